@@ -1,0 +1,1 @@
+#include "AFont.h"

@@ -1,0 +1,198 @@
+#include "PathTools.h"
+
+#include "platform/Platform.h"
+
+#include <utf8.h>
+
+#include <fstream>
+#include <stdexcept>
+
+std::string GetDyLibFullPath()
+{
+    return Norvane::Platform::ModulePathOf(reinterpret_cast<const void*>(&GetDyLibFullPath));
+}
+
+bool GetSystemFolder(std::string& outPath, int kind)
+{
+    std::string folder;
+    switch (kind) {
+    case 1:
+    case 2:
+        folder = "/usr/lib";
+        break;
+    case 3:
+        folder = Norvane::Platform::DesktopFolder();
+        break;
+    case 4:
+        folder = Norvane::Platform::DownloadsFolder();
+        break;
+    case 5:
+        folder = Norvane::Platform::HomeFolder();
+        break;
+    case 6:
+        folder = "/";
+        break;
+    default:
+        folder = Norvane::Platform::ProgramDataFolder();
+        break;
+    }
+    if (folder.empty())
+        return false;
+    outPath = folder;
+    return true;
+}
+
+std::string GetSeparator() { return "/"; }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string RemoveTrailingSeparators(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 0 && IsSeparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
+std::string GetParentFolder(const std::string& path)
+{
+    const std::string clean = Norvane::Platform::ToNativeSeparators(RemoveTrailingSeparators(path));
+    const size_t pos = clean.rfind('/');
+    if (pos == std::string::npos)
+        return {};
+    return clean.substr(0, pos);
+}
+
+std::string GetFileName(const std::string& path)
+{
+    const size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string RemoveExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return path;
+    const size_t sep = path.find_last_of("/\\");
+    if (sep != std::string::npos && dot < sep)
+        return path;
+    return path.substr(0, dot);
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced)
+{
+    replaced = false;
+    if (from.empty())
+        return text;
+    std::string result = text;
+    size_t pos = 0;
+    while ((pos = result.find(from, pos)) != std::string::npos) {
+        result.replace(pos, from.size(), to);
+        pos += to.size();
+        replaced = true;
+    }
+    return result;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    bool replaced = false;
+    return ReplaceAll(text, from, to, replaced);
+}
+
+void SplitString(const std::string& text, std::vector<std::string>& parts, const std::string& delimiter,
+                 bool wholeDelimiter)
+{
+    if (wholeDelimiter) {
+        if (delimiter.empty()) {
+            parts.push_back(text);
+            return;
+        }
+        size_t start = 0;
+        if (text.compare(0, delimiter.size(), delimiter) == 0)
+            start = delimiter.size();
+        while (true) {
+            const size_t pos = text.find(delimiter, start);
+            if (pos == std::string::npos) {
+                parts.push_back(text.substr(start));
+                return;
+            }
+            parts.push_back(text.substr(start, pos - start));
+            start = pos + delimiter.size();
+        }
+    }
+    size_t start = text.find_first_not_of(delimiter);
+    while (start != std::string::npos) {
+        const size_t end = text.find_first_of(delimiter, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return;
+        start = text.find_first_not_of(delimiter, end);
+    }
+}
+
+std::wstring Utf8ToWide(const std::string& utf8)
+{
+    std::u16string utf16;
+    try {
+        utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(utf16));
+    } catch (const utf8::exception&) {
+        throw std::range_error("bad conversion");
+    }
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+std::string WideToUtf8(const std::wstring& wide)
+{
+    std::string result;
+    try {
+        // wchar_t is 32 bits here; UTF-16 input (surrogate pairs) is accepted as well.
+        std::u16string utf16;
+        bool utf32 = false;
+        for (wchar_t c : wide)
+            if (static_cast<uint32_t>(c) > 0xFFFF)
+                utf32 = true;
+        if (utf32) {
+            std::u32string u32(wide.begin(), wide.end());
+            utf8::utf32to8(u32.begin(), u32.end(), std::back_inserter(result));
+        } else {
+            utf16.assign(wide.begin(), wide.end());
+            utf8::utf16to8(utf16.begin(), utf16.end(), std::back_inserter(result));
+        }
+    } catch (const utf8::exception&) {
+        throw std::range_error("bad conversion");
+    }
+    return result;
+}
+
+std::string PathToUtf8(const boost::filesystem::path& path)
+{
+    return path.string();
+}
+
+boost::filesystem::path UserFolderName()
+{
+    return boost::filesystem::path("User");
+}
+
+bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
+                      bool fullMode)
+{
+    std::ifstream file(filePath);
+    if (!file.is_open())
+        return false;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        outText += line;
+    }
+    if (outText.empty())
+        return false;
+    if (fullMode)
+        document.parse<rapidxml::parse_full>(&outText[0]);
+    else
+        document.parse<rapidxml::parse_default>(&outText[0]);
+    return true;
+}

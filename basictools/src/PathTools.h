@@ -1,0 +1,38 @@
+#pragma once
+// Path and text helpers of the whole product. Paths use "/"; a "\\" coming
+// from content data is read as a separator as well.
+#include <boost/filesystem/path.hpp>
+#include <rapidxml/rapidxml.hpp>
+
+#include <string>
+#include <vector>
+
+// Full path of the module (library or program) that holds this code.
+std::string GetDyLibFullPath();
+
+// System folder kinds: 0 product data root ("ProgramData"), 1 and 2 program
+// folders, 3 desktop, 4 downloads, 5 home, 6 the root drive ("/").
+// False (out path unchanged) when the folder is unknown.
+bool GetSystemFolder(std::string& outPath, int kind);
+
+std::string GetSeparator();
+bool IsSeparator(char c);
+std::string RemoveTrailingSeparators(const std::string& path);
+std::string GetParentFolder(const std::string& path);
+std::string GetFileName(const std::string& path);
+std::string RemoveExtension(const std::string& path);
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);
+void SplitString(const std::string& text, std::vector<std::string>& parts, const std::string& delimiter,
+                 bool wholeDelimiter);
+
+std::wstring Utf8ToWide(const std::string& utf8);   // throws std::range_error("bad conversion")
+std::string WideToUtf8(const std::wstring& wide);   // throws std::range_error("bad conversion")
+std::string PathToUtf8(const boost::filesystem::path& path);
+boost::filesystem::path UserFolderName();
+
+// Reads a text file, joining its lines without their breaks, and parses the
+// text in place into the document. The text must outlive the document.
+bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
+                      bool fullMode);

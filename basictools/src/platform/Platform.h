@@ -1,0 +1,56 @@
+#pragma once
+// The one place where the product meets the operating system: library loading,
+// module paths, known folders, clocks, threads and floating-point control.
+// Everything above this layer uses "/" paths and these calls only.
+#include <cstdint>
+#include <string>
+
+namespace Norvane::Platform {
+
+// Run-time libraries. Failures keep the system's error text.
+void* OpenLibrary(const std::string& path, std::string* errorText);
+void* FindSymbol(void* library, const char* name, std::string* errorText);
+void CloseLibrary(void* library);
+
+// Content files name libraries with the Windows suffix (".dll"); this maps such
+// a name to the platform's own suffix (".so"). Other names pass unchanged.
+std::string LibraryFileName(const std::string& contentName);
+const char* LibrarySuffix();
+
+// Full, resolved path of the module (library or program) holding the given address.
+std::string ModulePathOf(const void* addressInModule);
+
+// Known folders, without trailing separator; empty when unknown.
+// The product data root ("ProgramData") comes from POLYVAULT_PROGRAMDATA, else
+// the per-user data folder ($XDG_DATA_HOME or ~/.local/share).
+std::string ProgramDataFolder();
+std::string HomeFolder();
+std::string DesktopFolder();
+std::string DownloadsFolder();
+std::string XdgUserFolder(const char* key, const char* fallbackName);
+
+// Content data may carry "\\" separators: this turns them into "/".
+std::string ToNativeSeparators(const std::string& path);
+
+// Clocks.
+int64_t NowTicks100ns();         // wall clock, 100-ns ticks since 1970
+int64_t MonotonicNanoseconds();  // steady clock for durations and load measurement
+uint64_t CurrentThreadId();      // operating-system thread id
+
+// Threads: best-effort priority for real-time workers; false when refused.
+bool RaiseCurrentThreadPriority();
+
+// Flushes denormals to zero (FTZ/DAZ) for the lifetime of the object and
+// restores the previous floating-point control state afterwards.
+class ScopedDenormalFlush {
+public:
+    ScopedDenormalFlush();
+    ~ScopedDenormalFlush();
+    ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
+    ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
+
+private:
+    unsigned int mSaved = 0;
+};
+
+} // namespace Norvane::Platform

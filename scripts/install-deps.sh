@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# README, .ci/run and developers all use this one list.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  juce-modules-source
+  libboost-dev libboost-serialization-dev libboost-filesystem-dev libboost-system-dev
+  libsqlite3-0 libsqlite3-dev libsndfile1 libsndfile1-dev
+  libpoco-dev librapidxml-dev libutfcpp-dev libkissfft-dev libmsgsl-dev
+  fftw-dev libsoxr-dev fst-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libfreetype-dev libfontconfig-dev libasound2-dev libx11-dev libxrandr-dev
+  libxinerama-dev libxcursor-dev libxext-dev libgl-dev mesa-common-dev libgl1-mesa-dri
+  xvfb xauth fonts-dejavu-core
+)
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"

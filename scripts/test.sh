@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds, then runs the whole test suite (GUI tests under a virtual X server).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+"$(dirname "$0")/build.sh"
+cd "$BUILD_DIR"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
+fi
+exec ctest --output-on-failure -j "$(nproc)"

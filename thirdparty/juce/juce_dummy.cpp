@@ -1,0 +1,1 @@
+// JUCE modules are compiled into this library through the linked module targets.
