@@ -370,6 +370,8 @@ public:
     uint32_t GetBlockSize(float sampleRate) override
     {
         mCore.Emit({.mKind = EventKind::GetBlockSize, .mValue = sampleRate});
+        if (mCore.mControl && mCore.mControl->mBlockSizeAnswer >= 0)
+            return static_cast<uint32_t>(mCore.mControl->mBlockSizeAnswer);
         return mCore.BlockSize();
     }
 
