@@ -251,14 +251,20 @@ bool CLog::IsLogged(std::string_view category, int level)
     if (found.state == CLogCategories::State::kFound)
         return level >= found.threshold;
 
+    if (found.state == CLogCategories::State::kOverflow) {
+        // Only names longer than an entry, or beyond a full table, are read under the lock.
+        std::lock_guard<std::mutex> lock(mCategories.Mutex());
+        int threshold = kLogWarning;
+        if (mCategories.FindLocked(category, threshold))
+            return level >= threshold;
+        return level >= mCategories.InsertIfAbsent(category, kLogWarning);
+    }
+
     // Recording a new category never waits: while a writer holds the table, the call
     // filters with the default threshold and a later call records the category.
     std::unique_lock<std::mutex> lock(mCategories.Mutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return level >= kLogWarning;
-    int threshold = kLogWarning;
-    if (found.state == CLogCategories::State::kOverflow && mCategories.FindLocked(category, threshold))
-        return level >= threshold;
     return level >= mCategories.InsertIfAbsent(category, kLogWarning);
 }
 

@@ -136,8 +136,8 @@ public:
     CLog();
     ~CLog() override;
 
-    // Never waits and never allocates for a category already known; a new
-    // category is recorded with threshold 3.
+    // Takes no waiting lock and allocates nothing (names of up to 63 characters, first
+    // 192 names); a category not yet known is recorded with threshold 3.
     bool IsLogged(std::string_view category, int level);
     std::string FormatLine(std::string_view category, int level, const std::string& message) const;
 
