@@ -13,7 +13,7 @@
 namespace {
 
 class NoopView : public CLog::Output {
-public:
+  public:
     void Write(const std::string& line) override { benchmark::DoNotOptimize(line.data()); }
 };
 
@@ -82,7 +82,7 @@ BENCHMARK(BM_AcceptedRecord);
 
 // Keeps each run's time so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
@@ -100,7 +100,7 @@ public:
         std::cout << name << " / " << reference << " = " << a->second / b->second << "\n";
     }
 
-private:
+  private:
     std::map<std::string, double> mTimes;
 };
 

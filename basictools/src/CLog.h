@@ -26,7 +26,7 @@ enum CLogLevel : int {
 
 // Owns the flush task that drains the ring of text slots to standard output.
 class CLogBuffers {
-public:
+  public:
     static constexpr int kSlotCount = 20;
     static constexpr size_t kSlotSize = 10000;
 
@@ -52,12 +52,12 @@ public:
     Slot& GetSlot(int i) { return mSlots[i]; }
     char* GetSlotData(int i) { return mData + i * kSlotSize; }
 
-protected:
+  protected:
     // Serialises everything the loggers write to standard output and to their views:
     // std::cout may be redirected into a file buffer, which is not thread-safe.
     static std::mutex& OutputMutex();
 
-private:
+  private:
     void FlushLoop();
 
     mutable std::mutex mMutex;
@@ -76,7 +76,7 @@ private:
 // makes every stored threshold stale at once. Names too long for an entry, and new
 // names once the table is full, go to an overflow map that is read under the mutex.
 class CLogCategories {
-public:
+  public:
     static constexpr size_t kTableSize = 256; // power of two
     static constexpr size_t kMaxTableEntries = 192;
     static constexpr size_t kMaxNameLength = 63;
@@ -103,7 +103,7 @@ public:
 
     std::mutex& Mutex() const { return mMutex; }
 
-private:
+  private:
     struct Entry {
         std::atomic<bool> mPublished{false};
         uint32_t mLength = 0;
@@ -124,11 +124,11 @@ private:
 };
 
 class CLog : public CLogBuffers, public CSingleton<CLog> {
-public:
+  public:
     // A view that shows formatted lines (the user interface registers one).
     // Write is called on the logging thread and must not log itself.
     class Output {
-    public:
+      public:
         virtual void Write(const std::string& line) = 0;
         virtual ~Output() = default;
     };
@@ -141,8 +141,7 @@ public:
     bool IsLogged(std::string_view category, int level);
     std::string FormatLine(std::string_view category, int level, const std::string& message) const;
 
-    template <typename... Parts>
-    void Log(std::string_view category, int level, const Parts&... parts)
+    template <typename... Parts> void Log(std::string_view category, int level, const Parts&... parts)
     {
         if (!IsLogged(category, level))
             return;
@@ -150,8 +149,7 @@ public:
     }
 
     // Formats and writes a message that has passed IsLogged.
-    template <typename... Parts>
-    void LogAccepted(std::string_view category, int level, const Parts&... parts)
+    template <typename... Parts> void LogAccepted(std::string_view category, int level, const Parts&... parts)
     {
         std::ostringstream stream;
         (stream << ... << parts);
@@ -182,7 +180,7 @@ public:
     bool IsLogFileOpen() const;
     int64_t GetStartTime() const { return mStartTime; }
 
-private:
+  private:
     void ParseConfFileLocked(const std::string& confPath);
     void CloseLogFileLocked();
     static void Print(const std::string& text, bool flush);
@@ -207,33 +205,33 @@ std::string QualifiedFunctionName(const char* prettyFunction);
 } // namespace Norvane::LogTools
 
 // Plain record: the parts one after the other.
-#define NV_LOG(category, level, ...)                                                                                 \
-    do {                                                                                                             \
-        CLog& nvLog_ = CLog::GetInstance();                                                                          \
-        if (nvLog_.IsLogged((category), (level)))                                                                    \
-            nvLog_.LogAccepted((category), (level), __VA_ARGS__);                                                    \
+#define NV_LOG(category, level, ...)                                                                                   \
+    do {                                                                                                               \
+        CLog& nvLog_ = CLog::GetInstance();                                                                            \
+        if (nvLog_.IsLogged((category), (level)))                                                                      \
+            nvLog_.LogAccepted((category), (level), __VA_ARGS__);                                                      \
     } while (0)
 
 // Located record: file:line [ qualified function ] parts.
-#define NV_LOG_LOC(category, level, ...)                                                                             \
-    do {                                                                                                             \
-        CLog& nvLog_ = CLog::GetInstance();                                                                          \
-        if (nvLog_.IsLogged((category), (level)))                                                                    \
-            nvLog_.LogAccepted((category), (level), ::Norvane::LogTools::SourceFileName(__FILE__), ":", __LINE__,    \
-                               " [ ", ::Norvane::LogTools::QualifiedFunctionName(__PRETTY_FUNCTION__), " ] "        \
-                               __VA_OPT__(, ) __VA_ARGS__);                                                                       \
+#define NV_LOG_LOC(category, level, ...)                                                                               \
+    do {                                                                                                               \
+        CLog& nvLog_ = CLog::GetInstance();                                                                            \
+        if (nvLog_.IsLogged((category), (level)))                                                                      \
+            nvLog_.LogAccepted((category), (level), ::Norvane::LogTools::SourceFileName(__FILE__), ":", __LINE__,      \
+                               " [ ", ::Norvane::LogTools::QualifiedFunctionName(__PRETTY_FUNCTION__),                 \
+                               " ] " __VA_OPT__(, ) __VA_ARGS__);                                                      \
     } while (0)
 
 // Assertion record, logged at level "assert" when the condition fails.
-#define NV_LOG_ASSERT(category, condition, ...)                                                                      \
-    do {                                                                                                             \
-        if (!(condition)) {                                                                                          \
-            CLog& nvLog_ = CLog::GetInstance();                                                                      \
-            if (nvLog_.IsLogged((category), kLogAssert))                                                             \
-                nvLog_.LogAccepted((category), kLogAssert, "assert fail  => ", #condition, "\n", "at file : ",       \
-                                   ::Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__, "\n"               \
-                                   __VA_OPT__(, ) __VA_ARGS__);                                                                   \
-        }                                                                                                            \
+#define NV_LOG_ASSERT(category, condition, ...)                                                                        \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            CLog& nvLog_ = CLog::GetInstance();                                                                        \
+            if (nvLog_.IsLogged((category), kLogAssert))                                                               \
+                nvLog_.LogAccepted((category), kLogAssert, "assert fail  => ", #condition, "\n",                       \
+                                   "at file : ", ::Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__,        \
+                                   "\n" __VA_OPT__(, ) __VA_ARGS__);                                                   \
+        }                                                                                                              \
     } while (0)
 
 // A watched value appended to a located or assertion record.

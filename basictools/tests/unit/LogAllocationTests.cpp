@@ -23,8 +23,7 @@ void* CountedAlloc(std::size_t size)
 }
 
 // Number of allocations made by `fn` on this thread.
-template <typename Fn>
-long AllocationsOf(Fn&& fn)
+template <typename Fn> long AllocationsOf(Fn&& fn)
 {
     tAllocations = 0;
     tCounting = true;

@@ -41,7 +41,7 @@ ConfResult LoadConf(const std::filesystem::path& folder, const std::string& text
 
 // Sets or clears an environment variable and puts the old value back afterwards.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : mName(name)
     {
         if (const char* old = std::getenv(name))
@@ -59,7 +59,7 @@ public:
             ::unsetenv(mName.c_str());
     }
 
-private:
+  private:
     std::string mName;
     std::optional<std::string> mOld;
 };
@@ -83,7 +83,9 @@ TEST(LogConf, LinesSetThresholds)
         {"debug-all after", "gui error\nDebugAllFlag 1\n", {{"gui", 4}}, "## DebugAllFlag : 1\n"},
         {"debug-all zero", "DebugAllFlag 0\ngui info\n", {{"gui", 1}}, "## DebugAllFlag : 0\n"},
         {"debug-all not a number", "DebugAllFlag yes\ngui info\n", {{"gui", 1}}, "## DebugAllFlag : yes\n"},
-        {"debug-all beyond 32 bits", "DebugAllFlag 99999999999\ngui info\n", {{"gui", 1}},
+        {"debug-all beyond 32 bits",
+         "DebugAllFlag 99999999999\ngui info\n",
+         {{"gui", 1}},
          "## DebugAllFlag : 99999999999\n"},
         {"debug-all leading number", "DebugAllFlag 2x\ngui info\n", {{"gui", 0}}, "## DebugAllFlag : 2x\n"},
         {"debug-all skips level names", "DebugAllFlag 1\ngui verbose\n", {{"gui", 0}}, "## DebugAllFlag : 1\n"},
@@ -103,9 +105,13 @@ TEST(LogConf, LinesSetThresholds)
          {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4}, {"f", 5}, {"g", 6}},
          ""},
         {"line of 255 characters", cat249 + " debug\n", {{cat249, 0}}, ""},
-        {"line of 256 characters", cat249 + "  debug\nmidi info\n", {{"midi", 1}},
+        {"line of 256 characters",
+         cat249 + "  debug\nmidi info\n",
+         {{"midi", 1}},
          kNotWellFormed + cat249 + "  debu\n"},
-        {"long line, reading goes on", std::string(5000, 'x') + " debug\ngui info\n", {{"gui", 1}},
+        {"long line, reading goes on",
+         std::string(5000, 'x') + " debug\ngui info\n",
+         {{"gui", 1}},
          kNotWellFormed + std::string(255, 'x') + "\n"},
     };
     for (const auto& c : cases) {
@@ -182,8 +188,12 @@ TEST(LogConf, ExtendedFilenameAppendsTheStartTime)
         const char* extendedLine;
         bool extended;
     } cases[] = {
-        {"", true}, {"ExtendedFilename 1\n", true}, {"ExtendedFilename 0\n", false},
-        {"ExtendedFilename yes\n", false}, {"ExtendedFilename -3\n", false}, {"ExtendedFilename +2abc\n", true},
+        {"", true},
+        {"ExtendedFilename 1\n", true},
+        {"ExtendedFilename 0\n", false},
+        {"ExtendedFilename yes\n", false},
+        {"ExtendedFilename -3\n", false},
+        {"ExtendedFilename +2abc\n", true},
     };
     for (const auto& c : cases) {
         const std::string conf = WriteFile(folder / "log.conf", "OutputFile " + base + "\n" + c.extendedLine);

@@ -16,7 +16,7 @@ namespace LogTestSupport {
 
 // Swaps std::cout's buffer for a string buffer for the object's lifetime.
 class CoutCapture {
-public:
+  public:
     CoutCapture() : mSaved(std::cout.rdbuf(mStream.rdbuf())) {}
     ~CoutCapture() { std::cout.rdbuf(mSaved); }
     CoutCapture(const CoutCapture&) = delete;
@@ -25,13 +25,13 @@ public:
     std::string Text() const { return mStream.str(); }
     std::streambuf* Buffer() { return mStream.rdbuf(); }
 
-private:
+  private:
     std::ostringstream mStream;
     std::streambuf* mSaved;
 };
 
 class RecordingView : public CLog::Output {
-public:
+  public:
     void Write(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };

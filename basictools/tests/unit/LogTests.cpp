@@ -75,8 +75,8 @@ TEST(Log, LevelNameIsClampedToTheTable)
         int level;
         const char* field;
     } cases[] = {
-        {kLogDebug, "debug "}, {kLogNotice, "notice"}, {-1, "debug "}, {INT_MIN, "debug "},
-        {7, "assert"},         {INT_MAX, "assert"},
+        {kLogDebug, "debug "}, {kLogNotice, "notice"}, {-1, "debug "},
+        {INT_MIN, "debug "},   {7, "assert"},          {INT_MAX, "assert"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Fields(log.FormatLine("c", c.level, "m"))[3], c.field) << c.level;

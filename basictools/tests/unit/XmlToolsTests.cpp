@@ -10,8 +10,7 @@ using namespace Norvane::XmlTools;
 namespace {
 
 // The exception text of `fn`, or "no exception".
-template <typename Fn>
-std::string ThrownText(Fn&& fn)
+template <typename Fn> std::string ThrownText(Fn&& fn)
 {
     try {
         fn();
@@ -27,11 +26,11 @@ std::string Located(const std::string& message, int line)
 }
 
 class XmlDocument {
-public:
+  public:
     explicit XmlDocument(std::string text) : mText(std::move(text)) { mDocument.parse<0>(mText.data()); }
     Node* Root() { return mDocument.first_node(); }
 
-private:
+  private:
     std::string mText;
     rapidxml::xml_document<char> mDocument;
 };
@@ -63,10 +62,11 @@ TEST(XmlTools, ParseBoolAcceptsExactlyZeroAndOne)
     EXPECT_FALSE(ParseBool("0", "node", "attr"));
     EXPECT_TRUE(ParseBool("1", "node", "attr"));
     for (const char* bad : {"", "true", " 1", "1 ", "01", "10", "2", "-0"})
-        EXPECT_EQ(ThrownText([&] { ParseBool(bad, "param", "hidden"); }),
-                  Located(std::string("Invalid argument for attribute hidden in node param: required 0 or 1 instead of : ") +
-                              bad,
-                          139))
+        EXPECT_EQ(
+            ThrownText([&] { ParseBool(bad, "param", "hidden"); }),
+            Located(std::string("Invalid argument for attribute hidden in node param: required 0 or 1 instead of : ") +
+                        bad,
+                    139))
             << "'" << bad << "'";
 }
 
