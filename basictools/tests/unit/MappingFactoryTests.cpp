@@ -244,3 +244,15 @@ TEST(Mapping, FormatValue)
     EXPECT_EQ(two.FormatValue(0.5f), "0.5");
     EXPECT_EQ(two.FormatValue(0.5f, true), "0.500");
 }
+
+TEST(MappingTableCurves, KnobLandsWhereItsTimeIs)
+{
+    using namespace Norvane::MappingTools;
+    for (const char* spec : {"EnveloppeTime", "MixerTime"}) {
+        Mapping mapping(0.0f, 1.0f, -1, -1, GetPotardMapping(spec));
+        for (float p : {0.1f, 0.5f, 0.9f}) {
+            const float value = mapping.PositionToValue(p);
+            EXPECT_NEAR(mapping.ValueToPosition(value), p, 1e-3f) << spec << " at " << p;
+        }
+    }
+}

@@ -39,7 +39,11 @@ float Mapping::ValueToPosition(float value) const
 {
     float x = value;
     if (!mCurve->IsAbsolute()) {
-        const float v = std::clamp(value, std::min(mMin, mMax), std::max(mMin, mMax));
+        // Clamp to the values the knob can reach. For curves with outputs in
+        // [0, 1] that is [min, max]; table curves (milliseconds) reach further.
+        const float lo = PositionToValue(0.0f);
+        const float hi = PositionToValue(1.0f);
+        const float v = std::clamp(value, std::min(lo, hi), std::max(lo, hi));
         x = (mMax == mMin) ? 0.0f : (v - mMin) / (mMax - mMin);
     }
     return ClampPosition(mCurve->ValueToPosition(x));
