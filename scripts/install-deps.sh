@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev libasound2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev mesa-common-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core
+  zip unzip
 )
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
