@@ -39,6 +39,9 @@ class FontsTest : public ::testing::Test {
         fs::create_directories(mRoot / "fonts");
         Norvane::Resources::GetInstance().SetResourcesFolder(mRoot.Str());
         mVerbose = ResTest::SetCategoriesToDebug({"gui"});
+        static int run = 0;
+        mSuffix = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                  std::to_string(++run) + ".ttf";
     }
     void TearDown() override
     {
@@ -51,13 +54,11 @@ class FontsTest : public ::testing::Test {
         fs::copy_file(kFixtureFont, FontPath(name), fs::copy_options::overwrite_existing);
     }
     // A unique name per test: the singleton keeps what it loaded for the process.
-    std::string UniqueName(const char* stem) const
-    {
-        return std::string(stem) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ttf";
-    }
+    std::string UniqueName(const char* stem) const { return std::string(stem) + "-" + mSuffix; }
 
     ResTest::TempDir mRoot;
     bool mVerbose = false;
+    std::string mSuffix;
 };
 
 } // namespace
