@@ -261,6 +261,8 @@ void TextIArchive::Primitive(std::string& value)
         return;
     }
     value.clear();
+    if (mSizeKnown)
+        value.reserve(static_cast<size_t>(length));
     uint64_t left = length;
     while (left > 0) {
         const size_t piece = static_cast<size_t>(std::min(left, kReadChunk));

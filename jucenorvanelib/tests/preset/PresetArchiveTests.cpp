@@ -165,12 +165,14 @@ TEST(PresetArchive, ReadsEveryIdentifierVersion)
         {7, [](const PresetDataId& id) { EXPECT_EQ(id.mMetadata.at("k"), "v"); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("identifier version " + std::to_string(c.w));
+        // PresetData of the same version: the grandchildren list exists from version 3 on.
+        SCOPED_TRACE("version " + std::to_string(c.w));
         ArchiveText t;
-        t.N(0).N(7).N(0).N(c.w);
+        t.N(0).N(c.w).N(0).N(c.w);
         IdFields(t, c.w);
         t.N(0).N(0).N(0).N(7); // no children
-        t.N(0).N(0).N(0).N(0); // no grandchildren
+        if (c.w >= 3)
+            t.N(0).N(0).N(0).N(0); // no grandchildren
         t.N(0).N(0).N(1).N(0).N(0).N(0).S("Vol").F("0.25");
         if (c.w >= 7)
             t.N(0).N(0);
