@@ -63,9 +63,9 @@ bool PresetDataId::operator==(const PresetDataId& other) const
 {
     return mName == other.mName && mSoundDesigner == other.mSoundDesigner && mPack == other.mPack &&
            mType == other.mType && mInstrumentId == other.mInstrumentId && mIsFavorite == other.mIsFavorite &&
-           mCharacteristics == other.mCharacteristics && mComment == other.mComment &&
-           mIsFactory == other.mIsFactory && mLastSaveTime == other.mLastSaveTime &&
-           mProductVersion == other.mProductVersion && mFlagBytes == other.mFlagBytes && mMode == other.mMode;
+           mCharacteristics == other.mCharacteristics && mComment == other.mComment && mIsFactory == other.mIsFactory &&
+           mLastSaveTime == other.mLastSaveTime && mProductVersion == other.mProductVersion &&
+           mFlagBytes == other.mFlagBytes && mMode == other.mMode;
 }
 
 std::string PresetDataId::ModeText() const
@@ -197,8 +197,7 @@ bool PresetData::ConvertPresetToPolyvaultSlot(int32_t slot, int32_t mode)
         return false;
     }
     if (slot > 2) {
-        NV_LOG_LOC(kLogCategory, kLogError, "Cannot convert on slot bigger than 2 (polyvault slots nb)",
-                   IdToString());
+        NV_LOG_LOC(kLogCategory, kLogError, "Cannot convert on slot bigger than 2 (polyvault slots nb)", IdToString());
         return false;
     }
     if (slot < 0)
@@ -340,19 +339,17 @@ bool PresetData::ConvertPresetChildXToChildY(int32_t x, int32_t y)
 // ---------------------------------------------------------------- stream functions
 
 namespace {
-template <class T>
-void SaveTopLevel(std::ostream& stream, const T& object)
+template <class T> void SaveTopLevel(std::ostream& stream, const T& object)
 {
     Archive::TextOArchive archive(stream);
-    archive & object;
+    archive(object);
     archive.Close();
 }
 
-template <class T>
-void LoadTopLevel(T& object, std::istream& stream)
+template <class T> void LoadTopLevel(T& object, std::istream& stream)
 {
     Archive::TextIArchive archive(stream);
-    archive & object;
+    archive(object);
 }
 } // namespace
 

@@ -18,7 +18,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 class PresetDataId {
-public:
+  public:
     PresetDataId() = default;
     PresetDataId(const std::string& pack, const std::string& name, const std::string& type,
                  const std::string& soundDesigner);
@@ -67,7 +67,7 @@ public:
 };
 
 class PresetData {
-public:
+  public:
     PresetData() = default;
 
     // The stored value; an absent name is created with 0.

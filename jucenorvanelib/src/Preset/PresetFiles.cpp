@@ -41,12 +41,12 @@ bool Exists(const fs::path& path)
 
 // A file beside the target that is removed unless it was moved into place.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const fs::path& target)
     {
         static std::atomic<uint64_t> counter{0};
-        mPath = target.parent_path() / (".preset-saving-" + std::to_string(Platform::CurrentThreadId()) + "-" +
-                                        std::to_string(counter++));
+        mPath = target.parent_path() /
+                (".preset-saving-" + std::to_string(Platform::CurrentThreadId()) + "-" + std::to_string(counter++));
     }
     ~TemporaryFile()
     {
@@ -67,7 +67,7 @@ public:
             mPath.clear();
     }
 
-private:
+  private:
     fs::path mPath;
 };
 
@@ -126,10 +126,10 @@ std::string GetPresetsFolder()
     if (folder.empty()) {
         const std::string parent = GetParentFolder(resources.GetResourcesFolder());
         if (parent.empty()) {
-            const std::string message = "Presets folder unknown: " +
-                                        (programData.empty() ? std::string("no data root") : programData +
-                                                                   "/Norvane/Presets does not exist") +
-                                        " and no resources folder is defined";
+            const std::string message =
+                "Presets folder unknown: " +
+                (programData.empty() ? std::string("no data root") : programData + "/Norvane/Presets does not exist") +
+                " and no resources folder is defined";
             NV_LOG_LOC("description", kLogError, message);
             NV_THROW(message);
         }
@@ -210,12 +210,12 @@ bool PresetData::ReadPresetFile(const std::string& path, PresetData& preset, boo
                path);
         return true;
     } catch (const std::exception& e) {
-        NV_LOG_LOC(kLogCategory, kLogError, "Invalid preset : could not read data ",
-                   GetFileName(GetParentFolder(path)), " ", GetFileName(path));
+        NV_LOG_LOC(kLogCategory, kLogError, "Invalid preset : could not read data ", GetFileName(GetParentFolder(path)),
+                   " ", GetFileName(path));
         NV_LOG(kLogCategory, kLogError, "Invalid preset : ", path, " : ", e.what());
     } catch (...) {
-        NV_LOG_LOC(kLogCategory, kLogError, "Invalid preset : could not read data ",
-                   GetFileName(GetParentFolder(path)), " ", GetFileName(path));
+        NV_LOG_LOC(kLogCategory, kLogError, "Invalid preset : could not read data ", GetFileName(GetParentFolder(path)),
+                   " ", GetFileName(path));
     }
     return false;
 }
@@ -294,8 +294,8 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
     try {
         std::ofstream file(temporary.GetPath().string(), std::ios::binary | std::ios::trunc);
         if (!file)
-            NV_LOG_LOC(kLogCategory, kLogError, "could not reopen preset for save for error checking permissions: ",
-                       path);
+            NV_LOG_LOC(kLogCategory, kLogError,
+                       "could not reopen preset for save for error checking permissions: ", path);
         else
             NV_LOG(kLogCategory, kLogNotice, "save preset to file : ", path);
         SavePresetDataToStream(file, preset);
@@ -321,8 +321,8 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
             return false;
         }
     } catch (const std::exception& e) {
-        NV_LOG_LOC(kLogCategory, kLogError, "Failed to check for errors in file ", Quoted(path), " with error : ",
-                   e.what());
+        NV_LOG_LOC(kLogCategory, kLogError, "Failed to check for errors in file ", Quoted(path),
+                   " with error : ", e.what());
         return false;
     } catch (...) {
         NV_LOG_LOC(kLogCategory, kLogError, "Failed to check for errors in file ", Quoted(path));
@@ -332,8 +332,7 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
     boost::system::error_code ec;
     temporary.MoveTo(target, ec);
     if (ec) {
-        NV_LOG_LOC(kLogCategory, kLogError, "Failed to write data to ", Quoted(path), " with error : ",
-                   ec.message());
+        NV_LOG_LOC(kLogCategory, kLogError, "Failed to write data to ", Quoted(path), " with error : ", ec.message());
         return false;
     }
     return true;
@@ -342,8 +341,7 @@ bool PresetData::WritePresetFile(const std::string& path, const PresetData& pres
 bool PresetData::SaveToFile(const std::string& root) const
 {
     if (!IsSafePresetPathComponent(mId.mName) || !IsSafePresetPathComponent(mId.mPack)) {
-        NV_LOG_LOC(kLogCategory, kLogError, "can not save a preset that has no pack nor preset name : ",
-                   IdToString());
+        NV_LOG_LOC(kLogCategory, kLogError, "can not save a preset that has no pack nor preset name : ", IdToString());
         return false;
     }
     return WritePresetFile(mId.BuildFilePath(root), *this);

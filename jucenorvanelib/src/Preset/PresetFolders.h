@@ -19,8 +19,7 @@ std::string GetProductPresetsFolder(const std::string& presetsFolder, int32_t pr
 // "Factory" or "User".
 std::string GetFactoryOrUserFolderName(bool isFactory);
 // The bank folder that holds a product's factory or user presets of one pack.
-std::string GetBankFolder(const std::string& presetsFolder, int32_t productId, bool isFactory,
-                          const std::string& pack);
+std::string GetBankFolder(const std::string& presetsFolder, int32_t productId, bool isFactory, const std::string& pack);
 
 // A pack or preset name that can be used as one path component as it is:
 // not empty, not "." or "..", no "/", "\" or NUL.

@@ -2,9 +2,9 @@
 // Archive forms of the preset records. One function per record serves both
 // directions; older class versions are converted while reading and versions
 // newer than this build of PresetData and PresetDataId are refused.
+#include "PathTools.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetTextArchive.h"
-#include "PathTools.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -17,29 +17,36 @@ inline constexpr uint32_t kPresetDataIdVersion = 7;
 } // namespace Norvane::JuceNorvaneLib
 
 namespace Norvane::JuceNorvaneLib::Archive {
-template <>
-struct ClassVersion<PresetData> : std::integral_constant<uint32_t, kPresetDataVersion> {};
-template <>
-struct ClassVersion<PresetDataParseHelper> : std::integral_constant<uint32_t, kPresetDataVersion> {};
-template <>
-struct ClassVersion<PresetDataId> : std::integral_constant<uint32_t, kPresetDataIdVersion> {};
-template <>
-struct ClassVersion<PresetDataFactoryModified> : std::integral_constant<uint32_t, 7> {};
-template <>
-struct ClassVersion<FileToImport> : std::integral_constant<uint32_t, 1> {};
-template <>
-struct ClassVersion<SPlaylists> : std::integral_constant<uint32_t, 1> {};
-template <>
-struct ClassVersion<SPlaylistInfo> : std::integral_constant<uint32_t, 1> {};
-template <>
-struct ClassVersion<SPresetInfo> : std::integral_constant<uint32_t, 1> {};
+template <> struct ClassVersion<PresetData> {
+    static constexpr uint32_t value = kPresetDataVersion;
+};
+template <> struct ClassVersion<PresetDataParseHelper> {
+    static constexpr uint32_t value = kPresetDataVersion;
+};
+template <> struct ClassVersion<PresetDataId> {
+    static constexpr uint32_t value = kPresetDataIdVersion;
+};
+template <> struct ClassVersion<PresetDataFactoryModified> {
+    static constexpr uint32_t value = 7;
+};
+template <> struct ClassVersion<FileToImport> {
+    static constexpr uint32_t value = 1;
+};
+template <> struct ClassVersion<SPlaylists> {
+    static constexpr uint32_t value = 1;
+};
+template <> struct ClassVersion<SPlaylistInfo> {
+    static constexpr uint32_t value = 1;
+};
+template <> struct ClassVersion<SPresetInfo> {
+    static constexpr uint32_t value = 1;
+};
 } // namespace Norvane::JuceNorvaneLib::Archive
 
 namespace Norvane::JuceNorvaneLib {
 
 template <class Ar, class Id>
-void Serialize(Ar& ar, Id& id, uint32_t version)
-    requires std::is_same_v<std::remove_const_t<Id>, PresetDataId>
+void Serialize(Ar& ar, Id& id, uint32_t version) requires std::is_same_v<std::remove_const_t<Id>, PresetDataId>
 {
     if constexpr (Ar::kLoading) {
         if (version > kPresetDataIdVersion)
@@ -47,29 +54,29 @@ void Serialize(Ar& ar, Id& id, uint32_t version)
                                      " is too high. Can't read preset.");
     }
     if (version == 0) {
-        ar & id.mName & id.mSoundDesigner & id.mType & id.mIsFactory;
+        ar(id.mName, id.mSoundDesigner, id.mType, id.mIsFactory);
         if constexpr (Ar::kLoading)
             id.mPack = std::string(id.mIsFactory ? kFactoryText : kUserText);
         return;
     }
-    ar & id.mName & id.mPack & id.mInstrumentId & id.mSoundDesigner & id.mType & id.mCharacteristics;
-    ar & id.mIsFactory & id.mIsFavorite & id.mComment & id.mLastSaveTime & id.mProductVersion;
+    ar(id.mName, id.mPack, id.mInstrumentId, id.mSoundDesigner, id.mType, id.mCharacteristics);
+    ar(id.mIsFactory, id.mIsFavorite, id.mComment, id.mLastSaveTime, id.mProductVersion);
     if (version >= 2)
-        ar & id.mFlagBytes[0] & id.mFlagBytes[1] & id.mFlagBytes[2] & id.mMode;
+        ar(id.mFlagBytes[0], id.mFlagBytes[1], id.mFlagBytes[2], id.mMode);
     if (version >= 4)
-        ar & id.mVariationIndex;
+        ar(id.mVariationIndex);
     if (version >= 5)
-        ar & id.mProductIds & id.mExtraText;
+        ar(id.mProductIds, id.mExtraText);
     if (version == 6) {
         uint64_t sampleDuration = 0;
-        ar & sampleDuration;
+        ar(sampleDuration);
         if constexpr (Ar::kLoading) {
             if (sampleDuration != 0)
                 id.mMetadata[std::string(kSampleDurationKey)] = std::to_string(sampleDuration);
         }
     }
     if (version >= 7)
-        ar & id.mMetadata;
+        ar(id.mMetadata);
 }
 
 namespace PresetArchiveDetail {
@@ -87,11 +94,10 @@ struct VersionZeroPrefix {
     uint8_t mThird = 0;
     int32_t mMode = 0;
 
-    template <class Ar>
-    void Read(Ar& ar)
+    template <class Ar> void Read(Ar& ar)
     {
         bool dropped = false;
-        ar & mFirst & mSecond & mThird & mMode & dropped;
+        ar(mFirst, mSecond, mThird, mMode, dropped);
     }
     void Apply(PresetDataId& id) const
     {
@@ -125,8 +131,7 @@ inline void MoveNumbersOutOfTexts(PresetData& preset)
 } // namespace PresetArchiveDetail
 
 template <class Ar, class P>
-void Serialize(Ar& ar, P& preset, uint32_t version)
-    requires std::is_same_v<std::remove_const_t<P>, PresetData>
+void Serialize(Ar& ar, P& preset, uint32_t version) requires std::is_same_v<std::remove_const_t<P>, PresetData>
 {
     using namespace PresetArchiveDetail;
     if constexpr (Ar::kLoading) {
@@ -134,16 +139,16 @@ void Serialize(Ar& ar, P& preset, uint32_t version)
         VersionZeroPrefix prefix;
         if (version == 0)
             prefix.Read(ar);
-        ar & preset.mId;
+        ar(preset.mId);
         if (version == 0)
             prefix.Apply(preset.mId);
     } else {
-        ar & preset.mId;
+        ar(preset.mId);
     }
-    ar & preset.mChildrenIds;
+    ar(preset.mChildrenIds);
     if (version >= 3)
-        ar & preset.mGrandChildrenIds;
-    ar & preset.mFloatValues & preset.mStringValues;
+        ar(preset.mGrandChildrenIds);
+    ar(preset.mFloatValues, preset.mStringValues);
     if constexpr (Ar::kLoading) {
         if (version == 0)
             MoveNumbersOutOfTexts(preset);
@@ -151,8 +156,7 @@ void Serialize(Ar& ar, P& preset, uint32_t version)
 }
 
 // Read only: stops after the identifier.
-template <class Ar>
-void Serialize(Ar& ar, PresetDataParseHelper& helper, uint32_t version)
+template <class Ar> void Serialize(Ar& ar, PresetDataParseHelper& helper, uint32_t version)
 {
     static_assert(Ar::kLoading, "the parse helper is never written");
     using namespace PresetArchiveDetail;
@@ -160,52 +164,47 @@ void Serialize(Ar& ar, PresetDataParseHelper& helper, uint32_t version)
     VersionZeroPrefix prefix;
     if (version == 0)
         prefix.Read(ar);
-    ar & helper.mId;
+    ar(helper.mId);
     if (version == 0)
         prefix.Apply(helper.mId);
 }
 
 template <class Ar, class R>
-void Serialize(Ar& ar, R& info, uint32_t)
-    requires std::is_same_v<std::remove_const_t<R>, PresetDataFactoryModified>
+void Serialize(Ar& ar, R& info, uint32_t) requires std::is_same_v<std::remove_const_t<R>, PresetDataFactoryModified>
 {
-    ar & info.mIsFavorite;
+    ar(info.mIsFavorite);
 }
 
 // Bundle paths are written in generic form ("/" separators) as UTF-8.
 template <class Ar, class F>
-void Serialize(Ar& ar, F& file, uint32_t)
-    requires std::is_same_v<std::remove_const_t<F>, FileToImport>
+void Serialize(Ar& ar, F& file, uint32_t) requires std::is_same_v<std::remove_const_t<F>, FileToImport>
 {
     if constexpr (Ar::kLoading) {
         std::string path;
-        ar & path;
+        ar(path);
         file.mPath = boost::filesystem::path(path);
     } else {
-        ar & ReplaceAll(PathToUtf8(file.mPath), "\\", "/");
+        ar(ReplaceAll(PathToUtf8(file.mPath), "\\", "/"));
     }
-    ar & file.mData;
+    ar(file.mData);
 }
 
 template <class Ar, class R>
-void Serialize(Ar& ar, R& playlists, uint32_t)
-    requires std::is_same_v<std::remove_const_t<R>, SPlaylists>
+void Serialize(Ar& ar, R& playlists, uint32_t) requires std::is_same_v<std::remove_const_t<R>, SPlaylists>
 {
-    ar & playlists.mPlaylists;
+    ar(playlists.mPlaylists);
 }
 
 template <class Ar, class R>
-void Serialize(Ar& ar, R& playlist, uint32_t)
-    requires std::is_same_v<std::remove_const_t<R>, SPlaylistInfo>
+void Serialize(Ar& ar, R& playlist, uint32_t) requires std::is_same_v<std::remove_const_t<R>, SPlaylistInfo>
 {
-    ar & playlist.mName & playlist.mIdx & playlist.mPresets;
+    ar(playlist.mName, playlist.mIdx, playlist.mPresets);
 }
 
 template <class Ar, class R>
-void Serialize(Ar& ar, R& entry, uint32_t)
-    requires std::is_same_v<std::remove_const_t<R>, SPresetInfo>
+void Serialize(Ar& ar, R& entry, uint32_t) requires std::is_same_v<std::remove_const_t<R>, SPresetInfo>
 {
-    ar & entry.mPath & entry.mIdx;
+    ar(entry.mPath, entry.mIdx);
 }
 
 } // namespace Norvane::JuceNorvaneLib

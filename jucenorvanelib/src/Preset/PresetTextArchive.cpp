@@ -99,8 +99,7 @@ void TextOArchive::Primitive(bool value)
 }
 
 namespace {
-template <class T>
-std::pair<std::array<char, 32>, size_t> IntegerText(T value)
+template <class T> std::pair<std::array<char, 32>, size_t> IntegerText(T value)
 {
     std::array<char, 32> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -182,9 +181,8 @@ TextIArchive::TextIArchive(std::istream& stream) : mBuffer(stream.rdbuf())
         throw ArchiveError(ArchiveError::kInvalidSignature);
     Primitive(mLibraryVersion);
     if (mLibraryVersion > kLibraryVersion)
-        throw ArchiveError(ArchiveError::kUnsupportedVersion,
-                           "library version " + std::to_string(mLibraryVersion) + " is above " +
-                               std::to_string(kLibraryVersion));
+        throw ArchiveError(ArchiveError::kUnsupportedVersion, "library version " + std::to_string(mLibraryVersion) +
+                                                                  " is above " + std::to_string(kLibraryVersion));
 }
 
 int TextIArchive::Peek()
@@ -233,8 +231,7 @@ void TextIArchive::CheckLength(uint64_t length, const char* what) const
 }
 
 namespace {
-template <class T>
-T ParseInteger(std::string token, const char* what)
+template <class T> T ParseInteger(std::string token, const char* what)
 {
     const char* begin = token.data();
     const char* end = token.data() + token.size();

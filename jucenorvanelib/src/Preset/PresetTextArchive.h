@@ -4,7 +4,7 @@
 // single spaces between tokens, then one line feed. Records carry their class
 // info (tracking flag 0 and class version) before the first object of each
 // type. Reader and writer share one serialize function per record; the
-// archive's kLoading tells them apart.
+// archive's kLoading tells them apart; ar(a, b, ...) transfers members in order.
 #include <array>
 #include <cstdint>
 #include <istream>
@@ -29,25 +29,27 @@ inline constexpr const char* kSignature = "serialization::archive";
 // error", "output stream error", "invalid signature", "unsupported version"),
 // followed by details in brackets when there are any.
 class ArchiveError : public std::runtime_error {
-public:
+  public:
     enum Code { kInputStreamError, kOutputStreamError, kInvalidSignature, kUnsupportedVersion };
     explicit ArchiveError(Code code, const std::string& detail = {});
     Code GetCode() const { return mCode; }
     static const char* CodeText(Code code);
 
-private:
+  private:
     Code mCode;
 };
 
 // Class version written for a record type; collections and pairs are 0.
-template <class T>
-struct ClassVersion : std::integral_constant<uint32_t, 0> {};
+template <class T> struct ClassVersion {
+    static constexpr uint32_t value = 0;
+};
 
 template <class T>
 struct IsPrimitive
-    : std::bool_constant<std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
-                         std::is_same_v<T, int32_t> || std::is_same_v<T, uint8_t> || std::is_same_v<T, uint32_t> ||
-                         std::is_same_v<T, uint64_t> || std::is_same_v<T, float>> {};
+    : std::bool_constant<std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                         std::is_same_v<T, uint8_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, uint64_t> ||
+                         std::is_same_v<T, float>> {
+};
 
 class TextOArchive;
 class TextIArchive;
@@ -55,11 +57,10 @@ class TextIArchive;
 // Collections and pairs serialize themselves; records provide
 //   template <class Ar, class R> void Serialize(Ar&, R& record, uint32_t version)
 // found by argument-dependent lookup, with R const when writing.
-template <class Ar, class T>
-void Transfer(Ar& ar, T& value);
+template <class Ar, class T> void Transfer(Ar& ar, T& value);
 
 class TextOArchive {
-public:
+  public:
     static constexpr bool kLoading = false;
 
     // Writes the header.
@@ -73,12 +74,7 @@ public:
 
     uint32_t GetLibraryVersion() const { return kLibraryVersion; }
 
-    template <class T>
-    TextOArchive& operator&(const T& value)
-    {
-        Transfer(*this, value);
-        return *this;
-    }
+    template <class... T> void operator()(const T&... values) { (Transfer(*this, values), ...); }
 
     void Primitive(const std::string& value);
     void Primitive(bool value);
@@ -90,8 +86,7 @@ public:
 
     // Class info before the first object of each type; returns the version to
     // serialize the object with.
-    template <class T>
-    uint32_t ClassInfo()
+    template <class T> uint32_t ClassInfo()
     {
         const uint32_t version = ClassVersion<T>::value;
         if (mSeenTypes.insert(std::type_index(typeid(T))).second) {
@@ -107,7 +102,7 @@ public:
         Primitive(itemVersion);
     }
 
-private:
+  private:
     void Delimit();
     void Write(const char* data, size_t size);
     void CheckStream();
@@ -119,7 +114,7 @@ private:
 };
 
 class TextIArchive {
-public:
+  public:
     static constexpr bool kLoading = true;
 
     // Reads and checks the header. The stream is read from its current position;
@@ -131,12 +126,7 @@ public:
 
     uint32_t GetLibraryVersion() const { return mLibraryVersion; }
 
-    template <class T>
-    TextIArchive& operator&(T& value)
-    {
-        Transfer(*this, value);
-        return *this;
-    }
+    template <class... T> void operator()(T&... values) { (Transfer(*this, values), ...); }
 
     void Primitive(std::string& value);
     void Primitive(bool& value);
@@ -146,8 +136,7 @@ public:
     void Primitive(uint64_t& value);
     void Primitive(float& value);
 
-    template <class T>
-    uint32_t ClassInfo()
+    template <class T> uint32_t ClassInfo()
     {
         const std::type_index key(typeid(T));
         auto it = mTypeVersions.find(key);
@@ -167,7 +156,7 @@ public:
     // version 4 on, the item version, which is read and not used.
     uint64_t CollectionHeader();
 
-private:
+  private:
     int Peek();
     int Get();
     void SkipWhitespace();
@@ -185,8 +174,7 @@ private:
 // ---- collections ----
 
 // A vector of int32 carries no class info of its own.
-template <class Ar, class V>
-void TransferIntVector(Ar& ar, V& values)
+template <class Ar, class V> void TransferIntVector(Ar& ar, V& values)
 {
     if constexpr (Ar::kLoading) {
         const uint64_t count = ar.CollectionHeader();
@@ -203,8 +191,7 @@ void TransferIntVector(Ar& ar, V& values)
     }
 }
 
-template <class Ar, class T>
-void SerializeVector(Ar& ar, std::vector<T>& values)
+template <class Ar, class T> void SerializeVector(Ar& ar, std::vector<T>& values)
 {
     const uint64_t count = ar.CollectionHeader();
     values.clear();
@@ -215,8 +202,7 @@ void SerializeVector(Ar& ar, std::vector<T>& values)
     }
 }
 
-template <class Ar, class T>
-void SerializeVector(Ar& ar, const std::vector<T>& values)
+template <class Ar, class T> void SerializeVector(Ar& ar, const std::vector<T>& values)
 {
     ar.CollectionHeader(values.size(), IsPrimitive<T>::value ? 0 : ClassVersion<T>::value);
     for (const T& element : values)
@@ -224,8 +210,7 @@ void SerializeVector(Ar& ar, const std::vector<T>& values)
 }
 
 // A map's elements are pairs, a class type of their own with class info.
-template <class Ar, class K, class V>
-void SerializeMap(Ar& ar, std::map<K, V>& values)
+template <class Ar, class K, class V> void SerializeMap(Ar& ar, std::map<K, V>& values)
 {
     const uint64_t count = ar.CollectionHeader();
     values.clear();
@@ -239,8 +224,7 @@ void SerializeMap(Ar& ar, std::map<K, V>& values)
     }
 }
 
-template <class Ar, class K, class V>
-void SerializeMap(Ar& ar, const std::map<K, V>& values)
+template <class Ar, class K, class V> void SerializeMap(Ar& ar, const std::map<K, V>& values)
 {
     ar.CollectionHeader(values.size(), 0);
     for (const auto& entry : values) {
@@ -250,17 +234,16 @@ void SerializeMap(Ar& ar, const std::map<K, V>& values)
     }
 }
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V>
-struct IsMap<std::map<K, V>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {
+};
+template <class T> struct IsVector<std::vector<T>> : std::true_type {
+};
+template <class T> struct IsMap : std::false_type {
+};
+template <class K, class V> struct IsMap<std::map<K, V>> : std::true_type {
+};
 
-template <class Ar, class T>
-void Transfer(Ar& ar, T& value)
+template <class Ar, class T> void Transfer(Ar& ar, T& value)
 {
     using Plain = std::remove_const_t<T>;
     if constexpr (IsPrimitive<Plain>::value) {

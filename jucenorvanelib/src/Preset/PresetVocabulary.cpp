@@ -13,7 +13,7 @@ const std::string& GetPlaylistEntryName()
 
 const std::vector<std::string>& GetPresetTypes()
 {
-    static const std::vector<std::string> types = {"Bass", "Brass", "Keys",     "Lead", "Organ",   "Pad",
+    static const std::vector<std::string> types = {"Bass",       "Brass",    "Keys", "Lead",    "Organ",   "Pad",
                                                    "Percussion", "Sequence", "SFX",  "Strings", "Template"};
     return types;
 }
@@ -21,9 +21,9 @@ const std::vector<std::string>& GetPresetTypes()
 const std::vector<std::string>& GetSynthCharacteristics()
 {
     static const std::vector<std::string> list = {
-        "Vintage Factory", "Acid",   "Aggressive", "Ambient", "Bizarre", "Bright", "Complex", "Dark",
-        "Digital",         "Ensemble", "Evolving", "FM",      "Funky",   "Hard",   "Initial", "Long",
-        "Noise",           "Quiet",  "Short",      "Simple",  "Soft",    "Soundtrack", "Multi/Split"};
+        "Vintage Factory", "Acid",     "Aggressive", "Ambient", "Bizarre", "Bright",     "Complex",    "Dark",
+        "Digital",         "Ensemble", "Evolving",   "FM",      "Funky",   "Hard",       "Initial",    "Long",
+        "Noise",           "Quiet",    "Short",      "Simple",  "Soft",    "Soundtrack", "Multi/Split"};
     return list;
 }
 
@@ -48,9 +48,9 @@ const std::vector<std::string>& GetDefaultCharacteristics(int32_t category)
     static const std::vector<std::string> none;
     static const std::vector<std::string> pianos = {"Ambient", "Amp",       "Bizarre", "Bright", "Clean",   "Dark",
                                                     "Mellow",  "Overdrive", "Phase",   "Thin",   "Vibrato", "Wah"};
-    static const std::vector<std::string> organs = {"Additive", "Amp",   "Bright",   "Dark",     "Leslie",
-                                                    "Long Release", "Overdrive", "Phase", "Pop/Rock", "Reverb",
-                                                    "Sequence", "Thin",  "Vibrato"};
+    static const std::vector<std::string> organs = {"Additive",     "Amp",       "Bright", "Dark",     "Leslie",
+                                                    "Long Release", "Overdrive", "Phase",  "Pop/Rock", "Reverb",
+                                                    "Sequence",     "Thin",      "Vibrato"};
     switch (category) {
     case 1:
     case 4:

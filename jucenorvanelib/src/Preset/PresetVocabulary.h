@@ -41,9 +41,9 @@ const std::vector<std::string>& GetDefaultCharacteristics(int32_t category);
 const std::map<std::string, std::string>& GetTypeRenames();
 
 struct VariationEntry {
-    std::string mParameterName;         // float parameter that selects the variation
-    std::vector<std::string> mNames;    // variation names, in index order
-    bool mHasVariations = false;        // offered as variations where products are listed
+    std::string mParameterName;      // float parameter that selects the variation
+    std::vector<std::string> mNames; // variation names, in index order
+    bool mHasVariations = false;     // offered as variations where products are listed
 };
 // The entry of a product id, or nullptr when it has none.
 const VariationEntry* FindVariationEntry(int32_t productId);

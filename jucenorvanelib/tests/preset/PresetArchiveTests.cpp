@@ -50,13 +50,13 @@ PresetData Load(const std::string& text)
 
 // A stream that cannot tell its size, like a pipe.
 class UnseekableBuffer : public std::streambuf {
-public:
+  public:
     explicit UnseekableBuffer(std::string text) : mText(std::move(text))
     {
         setg(mText.data(), mText.data(), mText.data() + mText.size());
     }
 
-private:
+  private:
     std::string mText;
 };
 
@@ -209,8 +209,8 @@ TEST(PresetArchive, ConvertsVersionZero)
     ArchiveText t;
     t.N(0).N(0).N(1).N(2).N(3).N(3).N(1);
     t.N(0).N(0).S("Old").S("Ann").S("Percussive").N(1);
-    t.N(0).N(0).N(0).N(0);                                       // no children
-    t.N(0).N(0).N(1).N(0).N(0).N(0).S("a").F("9");               // floats
+    t.N(0).N(0).N(0).N(0);                         // no children
+    t.N(0).N(0).N(1).N(0).N(0).N(0).S("a").F("9"); // floats
     t.N(0).N(0).N(3).N(0).N(0).N(0).S("a").S(" 0.25").S("b").S("abc").S("c").S("12abc");
     const PresetData read = Load(t.Str());
     EXPECT_EQ(read.mId.mName, "Old");
@@ -246,10 +246,10 @@ TEST(PresetArchive, ReadsArchivesWithoutItemVersions)
     t.S("serialization::archive").N(3);
     t.N(0).N(7).N(0).N(7).S("N").S("P").N(5).S("").S("Pad").N(0).N(0).N(1).S("Warm");
     t.N(0).N(0).S("").N(0).S("").N(0).N(0).N(0).N(0).N(-1).N(0).S("").N(0).N(0).N(0);
-    t.N(0).N(0).N(0);               // children
-    t.N(0).N(0).N(0);               // grandchildren
+    t.N(0).N(0).N(0); // children
+    t.N(0).N(0).N(0); // grandchildren
     t.N(0).N(0).N(1).N(0).N(0).S("Gain").F("0.5");
-    t.N(0);                         // strings
+    t.N(0); // strings
     const PresetData read = Load(t.Str());
     EXPECT_EQ(read.mId.mCharacteristics, std::vector<std::string>{"Warm"});
     EXPECT_FLOAT_EQ(read.mFloatValues.at("Gain"), 0.5f);
@@ -350,10 +350,46 @@ TEST(PresetArchive, MalformedNumbersAreInputErrors)
         ArchiveText().N(0).N(7).N(0).N(7).S("N").S("P").F("5x").Str(),
         ArchiveText().N(0).N(7).N(0).N(7).S("N").S("P").F("99999999999").Str(),
         ArchiveText().N(0).N(7).N(0).N(7).S("N").S("P").N(1).S("").S("T").N(0).N(0).N(0).N(0).N(2).Str(),
-        ArchiveText().N(0).N(7).N(0).N(7).S("N").S("P").N(1).S("").S("T").N(0).N(0).N(0).N(0).N(0).N(0).S("")
-            .N(0).S("").N(256).Str(),
-        ArchiveText().N(0).N(7).N(0).N(7).S("N").S("P").N(1).S("").S("T").N(0).N(0).N(0).N(0).N(0).N(0).S("")
-            .F("-1").Str(),
+        ArchiveText()
+            .N(0)
+            .N(7)
+            .N(0)
+            .N(7)
+            .S("N")
+            .S("P")
+            .N(1)
+            .S("")
+            .S("T")
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .S("")
+            .N(0)
+            .S("")
+            .N(256)
+            .Str(),
+        ArchiveText()
+            .N(0)
+            .N(7)
+            .N(0)
+            .N(7)
+            .S("N")
+            .S("P")
+            .N(1)
+            .S("")
+            .S("T")
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .N(0)
+            .S("")
+            .F("-1")
+            .Str(),
     };
     for (const std::string& text : texts)
         EXPECT_THROW(Load(text), ArchiveError) << text;

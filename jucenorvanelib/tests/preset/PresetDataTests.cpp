@@ -52,7 +52,10 @@ TEST(PresetDataId, EqualityIgnoresOnlyTheCarriedMembers)
         {"metadata", [](PresetDataId& id) { id.mMetadata["k"] = "v"; }},
     };
     const std::pair<const char*, std::function<void(PresetDataId&)>> different[] = {
-        {"characteristics order", [](PresetDataId& id) { id.mCharacteristics = {"Dark", "Warm"}; }},
+        {"characteristics order",
+         [](PresetDataId& id) {
+             id.mCharacteristics = {"Dark", "Warm"};
+         }},
         {"flag byte", [](PresetDataId& id) { id.mFlagBytes[2] = 1; }},
         {"mode", [](PresetDataId& id) { id.mMode = 1; }},
         {"favourite", [](PresetDataId& id) { id.mIsFavorite = true; }},
@@ -77,7 +80,8 @@ TEST(PresetDataId, TextForms)
     PresetDataId id("My Bank", "Soft Pad", "Pad", "Ann");
     id.mInstrumentId = 5;
     id.mCharacteristics = {"Warm", "Dark"};
-    EXPECT_EQ(id.ToString(), "p : Soft Pad sd : Ann pk : My Bank i : Zephon -1 t : Pad m : Single c : [Warm, Dark] (User)");
+    EXPECT_EQ(id.ToString(),
+              "p : Soft Pad sd : Ann pk : My Bank i : Zephon -1 t : Pad m : Single c : [Warm, Dark] (User)");
     id.mMode = 2;
     id.mIsFactory = true;
     EXPECT_NE(id.ToString().find("m : Multi c : [Warm, Dark] (Factory)"), std::string::npos);
@@ -150,8 +154,8 @@ TEST(PresetData, UpdateInstrumentVariation)
         bool result;
         int32_t index;
     } cases[] = {
-        {6, "SYNTH_MODE", 1.0f, true, 2},  {6, "SYNTH_MODE", 0.34f, true, 1}, {6, "SYNTH_MODE", 0.5f, true, 1},
-        {6, "SYNTH_MODE", 0.67f, true, 2}, {6, "SYNTH_MODE", -0.5f, true, 0}, {6, "SYNTH_MODE", 7.0f, true, 2},
+        {6, "SYNTH_MODE", 1.0f, true, 2},  {6, "SYNTH_MODE", 0.34f, true, 1},     {6, "SYNTH_MODE", 0.5f, true, 1},
+        {6, "SYNTH_MODE", 0.67f, true, 2}, {6, "SYNTH_MODE", -0.5f, true, 0},     {6, "SYNTH_MODE", 7.0f, true, 2},
         {6, nullptr, 0.0f, false, 0},      {16, "Mic Setup Type", 0.5f, true, 1}, {2, nullptr, 0.0f, true, 0},
         {0, nullptr, 0.0f, false, 0},
     };

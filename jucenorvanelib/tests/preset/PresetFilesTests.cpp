@@ -22,7 +22,7 @@ namespace {
 // Every test gets its own product layout: <root>/product/resources/ as the
 // resources folder, so the presets folder is <root>/product/preset.
 class PresetFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         mRoot = PresetTest::FreshTestFolder();
@@ -156,9 +156,16 @@ TEST_F(PresetFiles, UnsafeNamesAreRefused)
     const struct {
         std::string pack, name;
     } cases[] = {
-        {"", "Soft Pad"},  {"My Bank", ""},        {"..", "x"},          {"My Bank", ".."},
-        {".", "x"},        {"My Bank", "a/b"},     {"My Bank", "..\\x"}, {"../..", "x"},
-        {"My Bank", "../../../escaped"},           {"My Bank", std::string("..\0", 3)},
+        {"", "Soft Pad"},
+        {"My Bank", ""},
+        {"..", "x"},
+        {"My Bank", ".."},
+        {".", "x"},
+        {"My Bank", "a/b"},
+        {"My Bank", "..\\x"},
+        {"../..", "x"},
+        {"My Bank", "../../../escaped"},
+        {"My Bank", std::string("..\0", 3)},
     };
     for (const auto& c : cases) {
         PresetData preset = UserPreset();

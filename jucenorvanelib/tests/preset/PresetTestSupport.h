@@ -17,7 +17,7 @@ namespace PresetTest {
 
 // Collects the log lines written while it exists.
 class LogCapture : public CLog::Output {
-public:
+  public:
     LogCapture() { CLog::GetInstance().SetOutput(this); }
     ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
     void Write(const std::string& line) override
@@ -42,14 +42,14 @@ public:
         return all;
     }
 
-private:
+  private:
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
 };
 
 // Builds archive text token by token: numbers, and texts as length, space, bytes.
 class ArchiveText {
-public:
+  public:
     explicit ArchiveText(bool header = true)
     {
         if (header)
@@ -82,7 +82,7 @@ public:
     }
     std::string Str() const { return mText + "\n"; }
 
-private:
+  private:
     void Delimit()
     {
         if (!mText.empty())
@@ -110,8 +110,8 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 inline std::string FreshTestFolder()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string folder = std::string(PV_TEST_BINARY_DIR) + "/testdata/preset/" + info->test_suite_name() + "_" +
-                               info->name();
+    const std::string folder =
+        std::string(PV_TEST_BINARY_DIR) + "/testdata/preset/" + info->test_suite_name() + "_" + info->name();
     boost::filesystem::remove_all(folder);
     boost::filesystem::create_directories(folder);
     return folder;
