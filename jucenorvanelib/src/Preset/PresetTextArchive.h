@@ -27,7 +27,7 @@ inline constexpr const char* kSignature = "serialization::archive";
 
 // An archive failure. what() starts with the archive's own text ("input stream
 // error", "output stream error", "invalid signature", "unsupported version"),
-// followed by details in brackets when there are any.
+// followed by details in parentheses when there are any.
 class ArchiveError : public std::runtime_error {
   public:
     enum Code { kInputStreamError, kOutputStreamError, kInvalidSignature, kUnsupportedVersion };
