@@ -132,10 +132,11 @@ void PolyvaultEffectsProcessor::BindMasterVolume(const char* name, const float* 
 
 void PolyvaultEffectsProcessor::ClearState()
 {
+    // The vocal filters keep their state (and their pad position).
     for (auto& bus : mModules)
-        for (auto& module : bus)
-            if (module)
-                module->Reset();
+        for (int32_t t = 1; t < kEffectTypeCount; ++t)
+            if (t != kEffectVocalFilter && bus[t])
+                bus[t]->Reset();
     mOutput.ClearState();
     for (PeakMeter& meter : mMeters)
         meter.ClearState();

@@ -88,7 +88,8 @@ public:
     // record ignore it. May allocate.
     virtual void SetSampleRate(float /*sampleRate*/) {}
     // Back to the start state without releasing memory: when the bus selects
-    // this type, when the bus is bypassed, and when the processor clears its state.
+    // this type, when the bus is bypassed, and when the processor clears its
+    // state. Never called for the vocal filter, which keeps its state.
     virtual void Reset() = 0;
     virtual bool IsReady() const = 0;
     // block.frames frames (1 to 32) from two input to two output channels.
