@@ -16,7 +16,9 @@ void SynthOutput::ClearState()
 {
     mPrevInput[0] = mPrevInput[1] = 0.0f;
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
-    mEnvelope = 0.0f;
+    // The level of silence: an envelope of 0 dB would have the limiter pull a
+    // fresh signal down as if it had been at full scale.
+    mEnvelope = kSilenceDb;
     mGainReduction = 0.0f;
 }
 
@@ -57,7 +59,7 @@ void SynthOutput::Process(float* const* channels, const BlockRecord& block)
     if (mParams.mValues[kLimiter] > 0.0f) {
         for (int32_t i = 0; i < frames; ++i) {
             const float peak = std::sqrt(std::fmax(Guard(left[i] * left[i]), Guard(right[i] * right[i])));
-            const float level = peak > 0.0f ? 20.0f * std::log10(peak) : -140.0f;
+            const float level = peak > 0.0f ? 20.0f * std::log10(peak) : kSilenceDb;
             mEnvelope += (level - mEnvelope) * (level > mEnvelope ? 0.05f : 0.001f);
             const float over = mEnvelope + 12.0f;
             if (over > 0.0f) {

@@ -16,11 +16,12 @@ public:
     enum Param { kMasterVolume, kLimiter, kSoftClip };
     // The processor parameter that the master volume stands for.
     static constexpr int32_t kMasterVolumeId = 215;
+    static constexpr float kSilenceDb = -140.0f;
 
     // Clears values, sources, ids and every state (so the output fades in
     // from silence) and sets the ready flag.
     void Prepare();
-    // Clears the DC-blocker and limiter states.
+    // Clears the DC-blocker and limiter states (the limiter envelope to silence).
     void ClearState();
     // As ModuleParameters::Bind, except that the id kept is always 215.
     int32_t BindParameter(const char* name, int32_t id, const float* source);
