@@ -53,7 +53,7 @@ inline Stereo Constant(size_t n, float value)
 
 // Runs the signal through the module in blocks of `blockSize` frames; false
 // when any block was refused. Mono modules take the left channel only.
-inline bool Run(UnitModule& module, const Stereo& in, Stereo& out, uint32_t blockSize, float tempo = 120.0f)
+inline bool RunSignal(UnitModule& module, const Stereo& in, Stereo& out, uint32_t blockSize, float tempo = 120.0f)
 {
     const uint32_t channels = module.GetNumInputs();
     out = Stereo(in.size());
