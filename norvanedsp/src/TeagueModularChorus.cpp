@@ -50,6 +50,7 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
     float* outL = outputs[0];
     float* outR = outputs[1];
     float longest = 0.0f;
+    float shortest = 3.0e38f;
     const int32_t frames = info.frames;
     for (int32_t n = 0; n < frames; ++n) {
         mDryWet += (dryWetTarget - mDryWet) * sm;
@@ -76,13 +77,15 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
             const float dl = (e * mDelay + offsetA) * fs;
             const float dr = (e * mDelay + offsetB) * fs;
             longest = std::max(longest, std::max(dl, dr));
-            wetL += mLine[0].Read(e * mDelay + offsetA, fs);
-            wetR += mLine[1].Read(e * mDelay + offsetB, fs);
+            shortest = std::min(shortest, std::min(dl, dr));
+            wetL += mLine[0].Read(dl, 1.0f);
+            wetR += mLine[1].Read(dr, 1.0f);
         }
         outL[n] = (1.0f - mDryWet) * xl + mDryWet * wetL;
         outR[n] = (1.0f - mDryWet) * xr + mDryWet * wetR;
     }
     mLongestRead = longest;
+    mShortestRead = shortest;
     return 0;
 }
 

@@ -27,6 +27,7 @@ public:
     int32_t GetExtraVoices() const { return mExtraVoices; }
     // Longest read of the last block, in samples.
     float GetLongestRead() const { return mLongestRead; }
+    float GetShortestRead() const { return mShortestRead; }
 
 private:
     MirroredDelayLine mLine[2];
@@ -36,6 +37,7 @@ private:
     float mSmoothing = 0.0f;
     int32_t mExtraVoices = 0;
     float mLongestRead = 0.0f;
+    float mShortestRead = 0.0f;
 };
 
 } // namespace Norvane::dsp
