@@ -1,5 +1,7 @@
 #include "MDADegrade.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,8 +44,6 @@ void MDADegrade::Recompute(float fs)
     const float f = std::pow(10.0f, 2.0f * mParams[kPostFilter] + 2.30104f);
     const float g = 2.0f - 1.9960021f * std::cos(0.647f * f / fs);
     mFilterCoefficient = (std::sqrt(g * g - 1.5983593e-5f) - g) * -250.12828f;
-    const float oneMinusK = 1.0f - mFilterCoefficient;
-    mFilterGain = oneMinusK * oneMinusK * oneMinusK * oneMinusK;
     const float m = std::exp2(std::trunc(12.0f * mParams[kBits]) + 2.0f);
     mStep = 1.0f / (2.0f * m);
     mInputGain = mMode > 0.0f ? -(m / static_cast<float>(mPeriod)) : -m;
@@ -77,8 +77,8 @@ int32_t MDADegrade::Run(const float* const* inputs, float* const* outputs, const
     float* outL = outputs[0];
     float* outR = outputs[1];
     const float k = mFilterCoefficient;
-    const float gain = mFilterGain;
-    const float inputLevel = mOutputLevel * gain;
+    const float oneMinusK = 1.0f - k;
+    const float inputLevel = mOutputLevel;
     float acc = mAccumulator, held = mHeld;
     float s1 = mFilter[0], s2 = mFilter[1], s3 = mFilter[2], s4 = mFilter[3];
     float s5 = mFilter[4], s6 = mFilter[5], s7 = mFilter[6], s8 = mFilter[7];
@@ -95,14 +95,18 @@ int32_t MDADegrade::Run(const float* const* inputs, float* const* outputs, const
             acc = 0.0f;
         }
         ++counter;
-        s1 = k * s1 + inputLevel * held;
-        s2 = k * s2 + s1;
-        s3 = k * s3 + s2;
-        s4 = k * s4 + s3;
-        s5 = k * s5 + s4 * gain;
-        s6 = k * s6 + s5;
-        s7 = k * s7 + s6;
-        s8 = k * s8 + s7;
+        // Each pole carries its share (1 - k) of the gain: the same response
+        // as the gain applied at the first and fifth poles, but no state can
+        // grow past the input when the cutoff moves. Tiny states are zeroed
+        // so the decay after the input stops never turns subnormal.
+        s1 = FlushTiny(k * s1 + oneMinusK * inputLevel * held);
+        s2 = FlushTiny(k * s2 + oneMinusK * s1);
+        s3 = FlushTiny(k * s3 + oneMinusK * s2);
+        s4 = FlushTiny(k * s4 + oneMinusK * s3);
+        s5 = FlushTiny(k * s5 + oneMinusK * s4);
+        s6 = FlushTiny(k * s6 + oneMinusK * s5);
+        s7 = FlushTiny(k * s7 + oneMinusK * s6);
+        s8 = FlushTiny(k * s8 + oneMinusK * s7);
         outL[n] = -s8;
         outR[n] = -s8;
     }

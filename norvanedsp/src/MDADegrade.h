@@ -33,7 +33,6 @@ private:
     int32_t mElapsed = 0;
     float mClipLevel = 0.0f;
     float mFilterCoefficient = 0.0f;
-    float mFilterGain = 0.0f;
     float mStep = 0.0f;
     float mInputGain = 0.0f;
     float mOutputLevel = 0.0f;

@@ -204,3 +204,20 @@ TEST(Compressor, GainsBelowThresholdAndReductionAbove)
     EXPECT_LT(ratioDb, -20.0);
     EXPECT_GT(static_cast<CompressorModule&>(*d).GetEffect().GetGainReduction(), 0.3f);
 }
+
+TEST(MDADegrade, MovingThePostFilterDoesNotBurst)
+{
+    auto dg = Make("mda-degrade", kFs);
+    Set(*dg, "rate", 1.0f);
+    Set(*dg, "bits", 1.0f);
+    Set(*dg, "clip", 1.0f);
+    Set(*dg, "level", 0.5f); // unity output level
+    Stereo in = Sine(256, 100.0f, kFs, 0.4f), out;
+    float peak = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        Set(*dg, "post-filt", (i & 1) ? 1.0f : 0.0f);
+        RunSignal(*dg, in, out, 256);
+        peak = std::max(peak, Peak(out.l));
+    }
+    EXPECT_LT(peak, 1.0f) << "the held mono sum stays below 0.8";
+}
