@@ -282,3 +282,25 @@ TEST(ModuleFramework, ObserversLinkAndUnlink)
     a.Detach(); // no dangling link left to follow
     EXPECT_TRUE(b.IsAttached());
 }
+
+TEST(ModuleFramework, CurvedParametersMapThroughTheFoundationCurves)
+{
+    ModuleParameter exp("cutoff");
+    exp.SetCurve(kCurveExponential, 20.0f, 20000.0f, 4.0f);
+    EXPECT_EQ(exp.value, 20.0f);
+    EXPECT_EQ(exp.mapping.mCurve->GetName().empty(), false);
+    exp.SetPosition(0.5f);
+    const float expected = 20.0f + (20000.0f - 20.0f) * (std::exp(2.0f) - 1.0f) / (std::exp(4.0f) - 1.0f);
+    EXPECT_NEAR(exp.value, expected, 0.05f);
+    EXPECT_NEAR(exp.GetPosition(), 0.5f, 1e-4f);
+
+    // Every curve kind maps back to the position it was given.
+    for (int32_t kind = kCurveLinear; kind <= kCurveMixerTime; ++kind) {
+        ModuleParameter p("p");
+        p.SetCurve(kind, 0.0f, 10.0f, 2.0f);
+        for (float position : {0.0f, 0.2f, 0.5f, 0.9f, 1.0f}) {
+            p.SetPosition(position);
+            EXPECT_NEAR(p.GetPosition(), position, 2e-3f) << ModuleParameter::CurveText(kind, 2.0f) << " " << position;
+        }
+    }
+}
