@@ -25,8 +25,8 @@ inline float TanhShaper(float x)
     const float x2 = x * x;
     const float x4 = x2 * x2;
     const float x6 = x4 * x2;
-    const float y = x * (x6 + 378.0f * x4 + 17325.0f * x2 + 135135.0f) /
-                    (28.0f * x6 + 3150.0f * x4 + 62370.0f * x2 + 135135.0f);
+    const float y =
+        x * (x6 + 378.0f * x4 + 17325.0f * x2 + 135135.0f) / (28.0f * x6 + 3150.0f * x4 + 62370.0f * x2 + 135135.0f);
     return ClampValue(y, -1.0f, 1.0f);
 }
 

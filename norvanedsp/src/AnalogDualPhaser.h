@@ -10,14 +10,26 @@
 namespace Norvane::dsp {
 
 class AnalogDualPhaser : public ModuleParams<14> {
-public:
+  public:
     static constexpr const char* kModuleId = "analog-dual-phaser";
     static constexpr std::array<const char*, 14> kParamNames = {
-        "rate1", "rate1synced", "feedback1", "depth1",    "type1", "rate2",  "rate2synced",
-        "feedback2", "depth2", "type2",    "midi sync", "dual mode", "stereo", "dry/wet"};
+        "rate1",     "rate1synced", "feedback1", "depth1",    "type1",     "rate2",  "rate2synced",
+        "feedback2", "depth2",      "type2",     "midi sync", "dual mode", "stereo", "dry/wet"};
     enum Param {
-        kRate1, kRate1Synced, kFeedback1, kDepth1, kType1, kRate2, kRate2Synced,
-        kFeedback2, kDepth2, kType2, kMidiSync, kDualMode, kStereo, kDryWet
+        kRate1,
+        kRate1Synced,
+        kFeedback1,
+        kDepth1,
+        kType1,
+        kRate2,
+        kRate2Synced,
+        kFeedback2,
+        kDepth2,
+        kType2,
+        kMidiSync,
+        kDualMode,
+        kStereo,
+        kDryWet
     };
 
     AnalogDualPhaser();
@@ -30,7 +42,7 @@ public:
     static int32_t SyncIndex(float x);
     float GetLfoRate(int phaser) const { return mRate[phaser]; }
 
-private:
+  private:
     struct Noise {
         uint32_t state = 0;
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;

@@ -8,9 +8,9 @@
 namespace Norvane::dsp {
 
 class Compressor : public ModuleParams<7> {
-public:
+  public:
     static constexpr const char* kModuleId = "compressor";
-    static constexpr std::array<const char*, 7> kParamNames = {"input_gain", "output_gain", "attack", "release",
+    static constexpr std::array<const char*, 7> kParamNames = {"input_gain", "output_gain", "attack",        "release",
                                                                "threshold",  "ratio",       "gain_reduction"};
     enum Param { kInputGain, kOutputGain, kAttack, kRelease, kThreshold, kRatio, kGainReduction };
 
@@ -25,7 +25,7 @@ public:
     float GetGainReduction() const { return mParams[kGainReduction]; }
     float GetEnvelope() const { return mEnvelope; }
 
-private:
+  private:
     void ControlUpdate(bool force);
 
     float mFs = 0.0f;

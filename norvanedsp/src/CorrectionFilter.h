@@ -8,7 +8,7 @@
 namespace Norvane::dsp {
 
 class CorrectionFilter {
-public:
+  public:
     // The switch is read through this pointer at every run (on at 0.5 and above).
     void BindSwitch(const float* value) { mSwitch = value ? value : &mOwnSwitch; }
     void SetSwitch(float value) { mOwnSwitch = value; }
@@ -16,7 +16,7 @@ public:
     // Channel 0 only; input and output may be the same array.
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
-private:
+  private:
     float mHistory[8] = {};
     uint32_t mPosition = 0;
     bool mOn = false;

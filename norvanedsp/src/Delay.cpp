@@ -24,9 +24,9 @@ inline float SoftClip(float q)
 
 float Delay::SyncDivision(float x)
 {
-    static constexpr float kDivisions[17] = {32.0f, 16.0f, 12.0f, 8.0f,        6.0f, 4.0f,        3.0f,
-                                             8.0f / 3.0f, 2.0f, 1.5f, 4.0f / 3.0f, 1.0f, 0.75f, 2.0f / 3.0f,
-                                             0.5f, 1.0f / 3.0f, 0.25f};
+    static constexpr float kDivisions[17] = {32.0f, 16.0f,       12.0f, 8.0f,        6.0f,        4.0f,
+                                             3.0f,  8.0f / 3.0f, 2.0f,  1.5f,        4.0f / 3.0f, 1.0f,
+                                             0.75f, 2.0f / 3.0f, 0.5f,  1.0f / 3.0f, 0.25f};
     const float steps = x * 16.0f;
     if (steps >= 0.0f && steps <= 16.0f && steps == std::floor(steps))
         return kDivisions[static_cast<int32_t>(steps)];
@@ -35,7 +35,8 @@ float Delay::SyncDivision(float x)
 
 float Delay::FreeDelayTime(float x)
 {
-    static constexpr float kCurve[9] = {200.0f, 400.0f, 800.0f, 1600.0f, 3200.0f, 6400.0f, 12800.0f, 17000.0f, 22050.0f};
+    static constexpr float kCurve[9] = {200.0f,  400.0f,   800.0f,   1600.0f, 3200.0f,
+                                        6400.0f, 12800.0f, 17000.0f, 22050.0f};
     if (!(x > 0.0f))
         return kCurve[0];
     if (x >= 1.0f)

@@ -10,14 +10,24 @@
 namespace Norvane::dsp {
 
 class Delay : public ModuleParams<12> {
-public:
+  public:
     static constexpr const char* kModuleId = "delay";
-    static constexpr std::array<const char*, 12> kParamNames = {
-        "time1", "time1sync", "feedback1", "time2",     "time2sync", "feedback2",
-        "damping", "midi sync", "ping pong", "link", "phase inv", "dry/wet"};
+    static constexpr std::array<const char*, 12> kParamNames = {"time1",     "time1sync", "feedback1", "time2",
+                                                                "time2sync", "feedback2", "damping",   "midi sync",
+                                                                "ping pong", "link",      "phase inv", "dry/wet"};
     enum Param {
-        kTime1, kTime1Sync, kFeedback1, kTime2, kTime2Sync, kFeedback2,
-        kDamping, kMidiSync, kPingPong, kLink, kPhaseInvert, kDryWet
+        kTime1,
+        kTime1Sync,
+        kFeedback1,
+        kTime2,
+        kTime2Sync,
+        kFeedback2,
+        kDamping,
+        kMidiSync,
+        kPingPong,
+        kLink,
+        kPhaseInvert,
+        kDryWet
     };
     static constexpr int32_t kLength = 96000;
     static constexpr int32_t kMinDelay = 65;
@@ -37,7 +47,7 @@ public:
     float GetFeedbackGain(int line) const { return mGain[line]; }
     float GetSmoothedTempo() const { return mTempo2; }
 
-private:
+  private:
     struct Line {
         std::vector<float> buffer;
         int32_t write = 0;

@@ -28,8 +28,8 @@ using AnalogDualPhaserModule = Modulev2Wrapper<ModulesT<AnalogDualPhaser>, 2, 2>
 using DelayModule = Modulev2Wrapper<ModulesT<Delay>, 2, 2>;
 
 inline constexpr std::array<std::string_view, 9> kEffectModuleIds = {
-    "TS808",         "mda-degrade",        "mda-dubdelay",          "FlangerStereo", "compressor",
-    "param-eq",      "teague-modular-chorus", "analog-dual-phaser", "delay"};
+    "TS808",    "mda-degrade",           "mda-dubdelay",       "FlangerStereo", "compressor",
+    "param-eq", "teague-modular-chorus", "analog-dual-phaser", "delay"};
 
 // A new wrapped effect for its module id; null for an unknown id. Allocates:
 // call outside the audio thread.

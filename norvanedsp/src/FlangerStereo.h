@@ -9,7 +9,7 @@
 namespace Norvane::dsp {
 
 class FlangerStereo : public ModuleParams<5> {
-public:
+  public:
     static constexpr const char* kModuleId = "FlangerStereo";
     static constexpr std::array<const char*, 5> kParamNames = {"delay", "feedback", "rate", "depth", "wet"};
     enum Param { kDelay, kFeedback, kRate, kDepth, kWet };
@@ -24,7 +24,7 @@ public:
     // Current modulated delay of the left channel in samples, for inspection.
     float GetMaxDepthSamples() const { return mMaxDepth; }
 
-private:
+  private:
     static constexpr int kControlInterval = 32;
     void ControlUpdate(bool force);
 

@@ -8,7 +8,7 @@
 namespace Norvane::dsp {
 
 class MDADegrade : public ModuleParams<6> {
-public:
+  public:
     static constexpr const char* kModuleId = "mda-degrade";
     static constexpr std::array<const char*, 6> kParamNames = {"clip", "bits", "rate", "post-filt", "non-lin", "level"};
     enum Param { kClip, kBits, kRate, kPostFilter, kNonLinearity, kLevel };
@@ -20,7 +20,7 @@ public:
 
     int32_t GetHoldPeriod() const { return mPeriod; }
 
-private:
+  private:
     void Recompute(float fs);
     void ClearSignal();
 

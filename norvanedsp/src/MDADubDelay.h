@@ -9,7 +9,7 @@
 namespace Norvane::dsp {
 
 class MDADubDelay : public ModuleParams<6> {
-public:
+  public:
     static constexpr const char* kModuleId = "mda-dubdelay";
     static constexpr std::array<const char*, 6> kParamNames = {"delay time", "fb tone",  "feedback",
                                                                "lfo depth",  "lfo rate", "dry/wet"};
@@ -25,7 +25,7 @@ public:
 
     float GetCurrentDelay(int channel) const { return mDelay[channel]; }
 
-private:
+  private:
     void ControlUpdate(float fs);
 
     std::vector<float> mBuffer[2];

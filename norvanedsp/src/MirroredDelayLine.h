@@ -7,7 +7,7 @@
 namespace Norvane::dsp {
 
 class MirroredDelayLine {
-public:
+  public:
     enum Interpolation : int32_t {
         kAllpass = 1,
         kLinear = 2,
@@ -61,7 +61,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<float> mBuffer;
     uint32_t mLength = 0;
     uint32_t mWrite = 0;

@@ -9,7 +9,7 @@
 namespace Norvane::dsp {
 
 class Module {
-public:
+  public:
     Module(std::string name, uint32_t numInputs, uint32_t numOutputs);
     virtual ~Module();
 
@@ -25,7 +25,7 @@ public:
 
     const std::string& GetName() const { return mName; }
 
-protected:
+  protected:
     virtual void OnPrepare(float sampleRate, uint32_t blockSize) = 0;
     virtual void OnReset() = 0;
     virtual bool OnProcess(BlockContext& block) = 0;

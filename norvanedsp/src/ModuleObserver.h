@@ -8,7 +8,7 @@
 namespace Norvane::dsp {
 
 class IModuleObserver {
-public:
+  public:
     IModuleObserver() = default;
     IModuleObserver(const IModuleObserver&) = delete;
     IModuleObserver& operator=(const IModuleObserver&) = delete;
@@ -16,17 +16,12 @@ public:
 
     virtual void OnParameterChanged(uint32_t index, float position) = 0;
 
-    template <class Subject>
-    void Attach(Subject& subject)
-    {
-        AttachToList(&subject.mObservers);
-    }
+    template <class Subject> void Attach(Subject& subject) { AttachToList(&subject.mObservers); }
     void Detach();
     bool IsAttached() const { return mSubjectLink != nullptr; }
 
-private:
-    template <class T>
-    friend class Observable;
+  private:
+    template <class T> friend class Observable;
 
     void AttachToList(IModuleObserver** head);
 
@@ -60,9 +55,8 @@ inline void IModuleObserver::Detach()
 }
 
 // A module class whose parameter changes reach its observers.
-template <class T>
-class Observable : public T {
-public:
+template <class T> class Observable : public T {
+  public:
     using T::T;
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
@@ -90,7 +84,7 @@ public:
 
     IModuleObserver* GetFirstObserver() const { return mObservers; }
 
-private:
+  private:
     friend class IModuleObserver;
     IModuleObserver* mObservers = nullptr;
 };

@@ -42,17 +42,42 @@ std::string ModuleParameter::CurveText(int32_t kind, float a)
     const char* curveName = nullptr;
     bool withArgument = true;
     switch (kind) {
-    case kCurveLinear: curveName = "linear"; withArgument = false; break;
-    case kCurvePower: curveName = "X"; break;
-    case kCurveInversePower: curveName = "InvX"; break;
-    case kCurveExponential: curveName = "Exp"; break;
-    case kCurveBipolarExponential: curveName = "BipolarExp"; break;
-    case kCurveBipolarPower: curveName = "BipolarX"; break;
-    case kCurveBipolarInversePower: curveName = "BipolarVariableCenterInvPow"; break;
-    case kCurvePotA: curveName = "PotA"; withArgument = false; break;
-    case kCurveEnvelopeTime: curveName = "EnveloppeTime"; withArgument = false; break;
-    case kCurveMixerTime: curveName = "MixerTime"; withArgument = false; break;
-    default: return {};
+    case kCurveLinear:
+        curveName = "linear";
+        withArgument = false;
+        break;
+    case kCurvePower:
+        curveName = "X";
+        break;
+    case kCurveInversePower:
+        curveName = "InvX";
+        break;
+    case kCurveExponential:
+        curveName = "Exp";
+        break;
+    case kCurveBipolarExponential:
+        curveName = "BipolarExp";
+        break;
+    case kCurveBipolarPower:
+        curveName = "BipolarX";
+        break;
+    case kCurveBipolarInversePower:
+        curveName = "BipolarVariableCenterInvPow";
+        break;
+    case kCurvePotA:
+        curveName = "PotA";
+        withArgument = false;
+        break;
+    case kCurveEnvelopeTime:
+        curveName = "EnveloppeTime";
+        withArgument = false;
+        break;
+    case kCurveMixerTime:
+        curveName = "MixerTime";
+        withArgument = false;
+        break;
+    default:
+        return {};
     }
     if (!withArgument)
         return curveName;

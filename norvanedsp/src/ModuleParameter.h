@@ -26,7 +26,7 @@ enum ModuleCurve : int32_t {
 };
 
 class ModuleParameter {
-public:
+  public:
     ModuleParameter();
     explicit ModuleParameter(std::string parameterName);
     // A stepped parameter of `count` values (0 to count - 1).

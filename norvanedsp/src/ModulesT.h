@@ -24,8 +24,7 @@ enum RunStatus : int32_t {
 // Parameter block of a module with N parameters: the binding table (pointer to
 // the float holding each parameter's position, and the feeding wrapper index),
 // the module's cached copies and the ready flag.
-template <size_t N>
-struct ModuleParams {
+template <size_t N> struct ModuleParams {
     static constexpr size_t kNumParams = N;
 
     std::array<const float*, N> mBinding{};
@@ -64,9 +63,8 @@ struct ModuleParams {
 // The module side of a wrapper. M supplies kModuleId, kParamNames, Open,
 // Init(sampleRate), ResetState and Run; an empty Init or ResetState stands for
 // a step the module does not have.
-template <class M>
-class ModulesT : public M {
-public:
+template <class M> class ModulesT : public M {
+  public:
     using Effect = M;
     static constexpr const char* kModuleId = M::kModuleId;
     static constexpr size_t kNumParams = M::kNumParams;

@@ -15,9 +15,8 @@ namespace Norvane::dsp {
 // Rates above this are refused: the modules size buffers from the rate.
 constexpr float kMaxModuleSampleRate = 768000.0f;
 
-template <class MT, uint32_t In, uint32_t Out>
-class alignas(16) Modulev2Wrapper : public MT, public UnitModule {
-public:
+template <class MT, uint32_t In, uint32_t Out> class alignas(16) Modulev2Wrapper : public MT, public UnitModule {
+  public:
     Modulev2Wrapper() : MT(), UnitModule(MT::kModuleId, In, Out, ParameterNames())
     {
         MT::mReady = false;
@@ -71,7 +70,7 @@ public:
         return mStatus == kRunOk;
     }
 
-private:
+  private:
     static bool IsUsableRate(float rate) { return rate > 0.0f && rate <= kMaxModuleSampleRate; }
 
     static bool ChannelsPresent(const BlockContext& block)

@@ -53,10 +53,16 @@ void ParamEq<2>::ControlUpdate(bool force)
             case kLsCutoff:
             case kP1Cutoff:
             case kP2Cutoff:
-            case kHsCutoff: mTarget[k] = CutoffPosition(p); break;
+            case kHsCutoff:
+                mTarget[k] = CutoffPosition(p);
+                break;
             case kP1Bandwidth:
-            case kP2Bandwidth: mTarget[k] = BandwidthPosition(p); break;
-            default: mTarget[k] = p; break;
+            case kP2Bandwidth:
+                mTarget[k] = BandwidthPosition(p);
+                break;
+            default:
+                mTarget[k] = p;
+                break;
             }
         }
         if (mSmoothed[k] != mTarget[k]) {

@@ -7,17 +7,26 @@
 
 namespace Norvane::dsp {
 
-template <int NumPeaks>
-class ParamEq;
+template <int NumPeaks> class ParamEq;
 
-template <>
-class ParamEq<2> : public ModuleParams<10> {
-public:
+template <> class ParamEq<2> : public ModuleParams<10> {
+  public:
     static constexpr const char* kModuleId = "param-eq";
-    static constexpr std::array<const char*, 10> kParamNames = {
-        "LS_cutoff", "LS_gain", "P1_cutoff", "P2_cutoff", "P1_gain",
-        "P2_gain",   "P1_bandwidth", "P2_bandwidth", "HS_cutoff", "HS_gain"};
-    enum Param { kLsCutoff, kLsGain, kP1Cutoff, kP2Cutoff, kP1Gain, kP2Gain, kP1Bandwidth, kP2Bandwidth, kHsCutoff, kHsGain };
+    static constexpr std::array<const char*, 10> kParamNames = {"LS_cutoff", "LS_gain", "P1_cutoff",    "P2_cutoff",
+                                                                "P1_gain",   "P2_gain", "P1_bandwidth", "P2_bandwidth",
+                                                                "HS_cutoff", "HS_gain"};
+    enum Param {
+        kLsCutoff,
+        kLsGain,
+        kP1Cutoff,
+        kP2Cutoff,
+        kP1Gain,
+        kP2Gain,
+        kP1Bandwidth,
+        kP2Bandwidth,
+        kHsCutoff,
+        kHsGain
+    };
 
     ParamEq();
     void Open();
@@ -28,7 +37,7 @@ public:
     // Smoothed physical values, for inspection.
     float GetSmoothed(int param) const { return mSmoothed[param]; }
 
-private:
+  private:
     static constexpr int kPeaks = 2;
     static constexpr int kControlInterval = 32;
 

@@ -10,7 +10,7 @@
 namespace Norvane::dsp {
 
 class TeagueModularChorus : public ModuleParams<7> {
-public:
+  public:
     static constexpr const char* kModuleId = "teague-modular-chorus";
     static constexpr std::array<const char*, 7> kParamNames = {"type",         "rate",        "amount", "delay",
                                                                "stereo width", "stereo rate", "dry/wet"};
@@ -29,7 +29,7 @@ public:
     float GetLongestRead() const { return mLongestRead; }
     float GetShortestRead() const { return mShortestRead; }
 
-private:
+  private:
     MirroredDelayLine mLine[2];
     float mStereoPhase = 0.0f;
     float mPhase[3] = {};

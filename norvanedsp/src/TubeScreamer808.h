@@ -8,7 +8,7 @@
 namespace Norvane::dsp {
 
 class TubeScreamer808 : public ModuleParams<3> {
-public:
+  public:
     static constexpr const char* kModuleId = "TS808";
     static constexpr std::array<const char*, 3> kParamNames = {"drive", "tone", "level"};
     enum Param { kDrive, kTone, kLevel };
@@ -19,7 +19,7 @@ public:
     void ResetState();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
-private:
+  private:
     static constexpr int kControlInterval = 32;
     void ControlUpdate(bool force);
 

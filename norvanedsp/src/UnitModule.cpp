@@ -4,8 +4,7 @@
 
 namespace Norvane::dsp {
 
-UnitModule::UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs,
-                       const std::vector<std::string>& names)
+UnitModule::UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs, const std::vector<std::string>& names)
     : Module(std::move(name), numInputs, numOutputs)
 {
     mParameters.reserve(names.size());

@@ -10,7 +10,7 @@
 namespace Norvane::dsp {
 
 class UnitModule : public Module {
-public:
+  public:
     UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs, const std::vector<std::string>& names);
     // Takes over prepared parameters; two inputs and two outputs.
     UnitModule(std::string name, std::vector<ModuleParameter>&& parameters);
@@ -43,7 +43,7 @@ public:
     float GetRampStep() const { return mRampStep; }
     float GetRampTime() const { return mRampTime; }
 
-protected:
+  protected:
     void SetAllChanged(uint8_t flag);
 
     std::vector<ModuleParameter> mParameters;

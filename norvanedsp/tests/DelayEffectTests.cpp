@@ -20,7 +20,8 @@ std::unique_ptr<UnitModule> WetDelay(float fs = kFs)
 
 TEST(Delay, SyncDivisionsAndFreeTimes)
 {
-    const float divisions[17] = {32, 16, 12, 8, 6, 4, 3, 8.0f / 3, 2, 1.5f, 4.0f / 3, 1, 0.75f, 2.0f / 3, 0.5f, 1.0f / 3, 0.25f};
+    const float divisions[17] = {32,   16,       12, 8,     6,        4,    3,        8.0f / 3, 2,
+                                 1.5f, 4.0f / 3, 1,  0.75f, 2.0f / 3, 0.5f, 1.0f / 3, 0.25f};
     for (int k = 0; k <= 16; ++k)
         EXPECT_FLOAT_EQ(Delay::SyncDivision(k / 16.0f), divisions[k]) << k;
     EXPECT_EQ(Delay::SyncDivision(0.3f), 0.3f) << "not a step: unchanged";
@@ -28,8 +29,8 @@ TEST(Delay, SyncDivisionsAndFreeTimes)
 
     const struct {
         float x, samples;
-    } times[] = {{-1.0f, 200}, {0.0f, 200}, {0.125f, 400}, {0.5f, 3200}, {0.9375f, 19525}, {1.0f, 22050},
-                 {5.0f, 22050}, {NAN, 200}};
+    } times[] = {{-1.0f, 200},     {0.0f, 200},   {0.125f, 400}, {0.5f, 3200},
+                 {0.9375f, 19525}, {1.0f, 22050}, {5.0f, 22050}, {NAN, 200}};
     for (const auto& t : times)
         EXPECT_FLOAT_EQ(Delay::FreeDelayTime(t.x), t.samples) << t.x;
 }
@@ -39,7 +40,7 @@ TEST(Delay, ImpulseEchoesAtTheDelayAndDecaysWithFeedback)
     for (uint32_t blockSize : {1u, 64u, 512u, 4096u}) {
         SCOPED_TRACE(blockSize);
         auto d = WetDelay();
-        Set(*d, "time1", 0.5f); // 2 x 3200 samples
+        Set(*d, "time1", 0.5f);  // 2 x 3200 samples
         Set(*d, "time2", 0.25f); // 2 x 800
         Set(*d, "feedback1", 0.5f);
         Stereo in = Impulse(20000), out;

@@ -12,7 +12,7 @@ namespace {
 
 // A module that records what the framework calls.
 class ProbeModule : public UnitModule {
-public:
+  public:
     ProbeModule(std::vector<std::string> names = {"a", "b"}, uint32_t channels = 2)
         : UnitModule("probe", channels, channels, names)
     {
@@ -62,7 +62,7 @@ BlockContext Block(uint32_t inputs, uint32_t outputs, uint32_t frames = 16)
 }
 
 class Follower : public IModuleObserver {
-public:
+  public:
     void OnParameterChanged(uint32_t index, float position) override
     {
         lastIndex = index;

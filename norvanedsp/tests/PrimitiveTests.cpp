@@ -18,10 +18,9 @@ TEST(DspPrimitives, SemitonesToRatio)
         float ratio;
         float tolerance;
     } cases[] = {
-        {12.0f, 2.0f, 1e-6f},          {0.0f, 1.0f, 0.0f},        {-120.0f, 0.000977f, 0.0f},
-        {200.0f, 65534.88f, 0.0f},     {192.0f, 65534.88f, 0.0f}, {-500.0f, 0.000977f, 0.0f},
-        {1.0f, 1.059463f, 1e-6f},      {0.5f, 1.0297315f, 1e-6f}, {-0.5f, 0.970269f, 2e-3f},
-        {NAN, 0.000977f, 0.0f},        {INFINITY, 65534.88f, 0.0f},
+        {12.0f, 2.0f, 1e-6f},      {0.0f, 1.0f, 0.0f},         {-120.0f, 0.000977f, 0.0f},  {200.0f, 65534.88f, 0.0f},
+        {192.0f, 65534.88f, 0.0f}, {-500.0f, 0.000977f, 0.0f}, {1.0f, 1.059463f, 1e-6f},    {0.5f, 1.0297315f, 1e-6f},
+        {-0.5f, 0.970269f, 2e-3f}, {NAN, 0.000977f, 0.0f},     {INFINITY, 65534.88f, 0.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(SemitonesToRatio(c.semitones), c.ratio, c.tolerance) << c.semitones;
@@ -92,7 +91,7 @@ TEST(DspPrimitives, CorrectionFilter)
     float* ro[1] = {r.data()};
     info.frames = 12;
     filter.Run(ii, ro, info);
-    const float taps[9] = {0.014249048f, -0.05980679f, 0.2597721f, -0.8253973f, 2.2223659f,
+    const float taps[9] = {0.014249048f, -0.05980679f, 0.2597721f,   -0.8253973f, 2.2223659f,
                            -0.8253973f,  0.2597721f,   -0.05980679f, 0.014249048f};
     float sum = 0.0f;
     for (int i = 0; i < 9; ++i) {

@@ -55,11 +55,11 @@ TEST(ParamEq, BandGainsAtTheirFrequencies)
         double expectedDb;
         double toleranceDb;
     } cases[] = {
-        {"P1_gain", "P1_cutoff", 1.0f, 5000.0f, 18.0, 0.3},   // peak at 5 kHz, full boost
-        {"P2_gain", "P2_cutoff", 0.0f, 250.0f, 18.0, 0.3},    // peak at 250 Hz
-        {"LS_gain", "LS_cutoff", 1.0f, 20.0f, 18.0, 0.5},     // low shelf far below 300 Hz
-        {"HS_gain", "HS_cutoff", 0.0f, 15000.0f, 18.0, 0.6},  // high shelf well above 1 kHz
-        {"LS_gain", "LS_cutoff", 0.0f, 5000.0f, 0.0, 0.3},    // low shelf leaves the top alone
+        {"P1_gain", "P1_cutoff", 1.0f, 5000.0f, 18.0, 0.3},  // peak at 5 kHz, full boost
+        {"P2_gain", "P2_cutoff", 0.0f, 250.0f, 18.0, 0.3},   // peak at 250 Hz
+        {"LS_gain", "LS_cutoff", 1.0f, 20.0f, 18.0, 0.5},    // low shelf far below 300 Hz
+        {"HS_gain", "HS_cutoff", 0.0f, 15000.0f, 18.0, 0.6}, // high shelf well above 1 kHz
+        {"LS_gain", "LS_cutoff", 0.0f, 5000.0f, 0.0, 0.3},   // low shelf leaves the top alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gain);

@@ -28,8 +28,7 @@ BlockContext MakeBlock(Buffers& b, uint32_t channels, uint32_t frames = 64, floa
     return block;
 }
 
-template <class W>
-int32_t StatusOf(UnitModule& m)
+template <class W> int32_t StatusOf(UnitModule& m)
 {
     return static_cast<W&>(m).GetStatus();
 }
@@ -37,14 +36,22 @@ int32_t StatusOf(UnitModule& m)
 int32_t Status(UnitModule& m)
 {
     const std::string& id = m.GetName();
-    if (id == "TS808") return StatusOf<TubeScreamer808Module>(m);
-    if (id == "mda-degrade") return StatusOf<MDADegradeModule>(m);
-    if (id == "mda-dubdelay") return StatusOf<MDADubDelayModule>(m);
-    if (id == "FlangerStereo") return StatusOf<FlangerStereoModule>(m);
-    if (id == "compressor") return StatusOf<CompressorModule>(m);
-    if (id == "param-eq") return StatusOf<ParamEqModule>(m);
-    if (id == "teague-modular-chorus") return StatusOf<TeagueModularChorusModule>(m);
-    if (id == "analog-dual-phaser") return StatusOf<AnalogDualPhaserModule>(m);
+    if (id == "TS808")
+        return StatusOf<TubeScreamer808Module>(m);
+    if (id == "mda-degrade")
+        return StatusOf<MDADegradeModule>(m);
+    if (id == "mda-dubdelay")
+        return StatusOf<MDADubDelayModule>(m);
+    if (id == "FlangerStereo")
+        return StatusOf<FlangerStereoModule>(m);
+    if (id == "compressor")
+        return StatusOf<CompressorModule>(m);
+    if (id == "param-eq")
+        return StatusOf<ParamEqModule>(m);
+    if (id == "teague-modular-chorus")
+        return StatusOf<TeagueModularChorusModule>(m);
+    if (id == "analog-dual-phaser")
+        return StatusOf<AnalogDualPhaserModule>(m);
     return StatusOf<DelayModule>(m);
 }
 
