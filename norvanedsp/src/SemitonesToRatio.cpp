@@ -22,22 +22,28 @@ std::array<float, kEntries> MakeTable()
     return table;
 }
 
-const std::array<float, kEntries> kRatios = MakeTable();
+// Built on first use, so a static initialiser elsewhere may call it safely.
+const std::array<float, kEntries>& Ratios()
+{
+    static const std::array<float, kEntries> table = MakeTable();
+    return table;
+}
 
 } // namespace
 
 float SemitonesToRatio(float x)
 {
+    const std::array<float, kEntries>& ratios = Ratios();
     if (x > 192.0f)
-        return kRatios[kEntries - 1];
+        return ratios[kEntries - 1];
     if (!(x >= -120.0f)) // also a NaN
-        return kRatios[0];
+        return ratios[0];
     const int i = static_cast<int>(x);
     const float f = x - static_cast<float>(i);
     const int k = i - kLowest;
     if (k >= kEntries - 1)
-        return kRatios[kEntries - 1];
-    return (1.0f - f) * kRatios[k] + f * kRatios[k + 1];
+        return ratios[kEntries - 1];
+    return (1.0f - f) * ratios[k] + f * ratios[k + 1];
 }
 
 } // namespace Norvane::dsp
