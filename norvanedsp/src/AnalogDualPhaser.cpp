@@ -55,6 +55,7 @@ void AnalogDualPhaser::Open()
 void AnalogDualPhaser::ResetState()
 {
     mComputed = false;
+    mCountdown = 0;
     std::fill(&mAllpass[0][0], &mAllpass[0][0] + 10, 0.0f);
     mNoise[0] = Noise{kSeed1};
     mNoise[1] = Noise{kSeed2};
@@ -97,13 +98,8 @@ float AnalogDualPhaser::NoiseLfo(Noise& noise, float rate, float fs)
     return noise.y1;
 }
 
-int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
+void AnalogDualPhaser::ModulationUpdate(float tempo, float fs, int32_t frames)
 {
-    if (TakeOverParameters() || !mComputed)
-        ControlUpdate();
-    const float fs = info.sampleRate;
-    const int32_t frames = info.frames;
-
     mStereo += (mParams[kStereo] - mStereo) * 0.01f;
     mDepth[0] += (mParams[kDepth1] - mDepth[0]) * 0.01f;
     mDepth[1] += (mParams[kDepth2] - mDepth[1]) * 0.01f;
@@ -113,8 +109,7 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
     const bool synced = mParams[kMidiSync] > 0.0f;
     for (int i = 0; i < 2; ++i) {
         const int32_t k = mSynced[i];
-        mRate[i] = synced ? (k > 0 ? info.tempo * static_cast<float>(k) / 60.0f
-                                   : info.tempo / (60.0f * static_cast<float>(-k)))
+        mRate[i] = synced ? (k > 0 ? tempo * static_cast<float>(k) / 60.0f : tempo / (60.0f * static_cast<float>(-k)))
                           : mFreeRate[i];
     }
 
@@ -133,20 +128,25 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
         lfo[1] = mStereo * y + (1.0f - mStereo) * lfo[0];
     }
 
-    float t[2], u[2];
     for (int i = 0; i < 2; ++i) {
         const float fc = ClampValue(520.0f * SemitonesToRatio(100.0f * lfo[i] * mDepth[i]), 10.0f, 16000.0f);
         const float o = -kTwoPi * fc / fs;
-        t[i] = ((o / 6.0f + 0.5f) * o + 1.0f) * o + 1.0f;
-        u[i] = 1.0f - t[i];
+        mCoefficient[i] = ((o / 6.0f + 0.5f) * o + 1.0f) * o + 1.0f;
     }
+}
+
+int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
+{
+    if (TakeOverParameters() || !mComputed)
+        ControlUpdate();
+    const float fs = info.sampleRate;
+    const int32_t frames = info.frames;
 
     const float d = mParams[kDryWet];
     const float wetGain = ((2.0f - 2.0f * d) * d + 1.0f) * (2.0f * d - d * d);
     const float dryGain = 1.0f - d * d;
     const float g = mDual > 0.0f ? 0.5f : 1.0f;
     const float dual = mDual, complement = mComplement;
-    const float fb1 = mFeedback[0], fb2 = mFeedback[1];
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];
@@ -155,24 +155,38 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
     float* a2 = mAllpass[1];
     float state1 = mFeedbackState[0], state2 = mFeedbackState[1];
     float ramp = mRamp;
-    for (int32_t n = 0; n < frames; ++n) {
-        const float xl = inL[n];
-        const float xr = inR[n];
-        const float in1 = (dual * xr + xl) * g;
-        float v = Allpass(in1, a1[0], t[0], u[0]) - TanhShaper(state1 * fb1);
-        for (int s = 1; s < 5; ++s)
-            v = Allpass(v, a1[s], t[0], u[0]);
-        const float p1 = Clean(v);
-        state1 = Clean(ramp * p1);
-        const float in2 = dual * p1 + complement * xr;
-        v = Allpass(in2, a2[0], t[1], u[1]) - TanhShaper(state2 * fb2);
-        for (int s = 1; s < 5; ++s)
-            v = Allpass(v, a2[s], t[1], u[1]);
-        const float p2 = Clean(v);
-        state2 = Clean(ramp * p2);
-        ramp += (1.0f - ramp) * 0.08f;
-        outL[n] = (complement * p1 + dual * p2) * wetGain + dryGain * xl;
-        outR[n] = dryGain * xr + p2 * wetGain;
+    // The LFOs, the smoothing and the allpass coefficients move every 32
+    // frames, also across block boundaries, so the sweep neither depends on
+    // the block size nor steps audibly on long blocks.
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ModulationUpdate(info.tempo, fs, kModulationInterval);
+            mCountdown = kModulationInterval;
+        }
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
+        const float t1 = mCoefficient[0], u1 = 1.0f - t1;
+        const float t2 = mCoefficient[1], u2 = 1.0f - t2;
+        const float fb1 = mFeedback[0], fb2 = mFeedback[1];
+        for (int32_t n = start; n < end; ++n) {
+            const float xl = inL[n];
+            const float xr = inR[n];
+            const float in1 = (dual * xr + xl) * g;
+            float v = Allpass(in1, a1[0], t1, u1) - TanhShaper(state1 * fb1);
+            for (int s = 1; s < 5; ++s)
+                v = Allpass(v, a1[s], t1, u1);
+            const float p1 = Clean(v);
+            state1 = Clean(ramp * p1);
+            const float in2 = dual * p1 + complement * xr;
+            v = Allpass(in2, a2[0], t2, u2) - TanhShaper(state2 * fb2);
+            for (int s = 1; s < 5; ++s)
+                v = Allpass(v, a2[s], t2, u2);
+            const float p2 = Clean(v);
+            state2 = Clean(ramp * p2);
+            ramp += (1.0f - ramp) * 0.08f;
+            outL[n] = (complement * p1 + dual * p2) * wetGain + dryGain * xl;
+            outR[n] = dryGain * xr + p2 * wetGain;
+        }
     }
     mFeedbackState[0] = state1;
     mFeedbackState[1] = state2;

@@ -48,7 +48,10 @@ class AnalogDualPhaser : public ModuleParams<14> {
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
 
+    static constexpr int32_t kModulationInterval = 32;
     void ControlUpdate();
+    // LFOs, smoothed controls and allpass coefficients for the next frames.
+    void ModulationUpdate(float tempo, float fs, int32_t frames);
     float NoiseLfo(Noise& noise, float rate, float fs);
 
     float mAllpass[2][5] = {};
@@ -62,6 +65,8 @@ class AnalogDualPhaser : public ModuleParams<14> {
     float mRate[2] = {};
     float mDual = 0.0f, mComplement = 1.0f;
     bool mComputed = false;
+    float mCoefficient[2] = {1.0f, 1.0f};
+    int32_t mCountdown = 0; // frames until the next modulation update
 };
 
 } // namespace Norvane::dsp

@@ -1,5 +1,6 @@
 #include "Compressor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::dsp {
@@ -21,6 +22,7 @@ void Compressor::Init(float sampleRate)
 {
     mFs = sampleRate;
     mSmoothing = 1.0f - std::exp(-640.0f / sampleRate);
+    mCountdown = 0;
     ControlUpdate(true);
 }
 
@@ -59,33 +61,42 @@ void Compressor::ControlUpdate(bool force)
 int32_t Compressor::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     TakeOverParameters();
-    ControlUpdate(false);
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];
     float* outR = outputs[1];
-    const float inGain = mInputGainValue;
-    const float outGain = mOutputGainValue;
-    const float threshold = mThresholdDb;
-    const float inverseRatio = 1.0f / mRatioValue;
-    const float attack = mAttackCoefficient, release = mReleaseCoefficient;
     float envelope = mEnvelope;
     float lastReduction = 0.0f;
     const int32_t frames = info.frames;
-    for (int32_t n = 0; n < frames; ++n) {
-        const float l = inGain * inL[n];
-        const float r = inGain * inR[n];
-        const float x = std::fabs(l) + std::fabs(r);
-        envelope += (x - envelope) * (x > envelope ? attack : release);
-        const float level = envelope < 1e-7f ? -140.0f : 8.685889f * std::log(envelope);
-        float gain = outGain;
-        if (level > threshold) {
-            const float reduction = (level - threshold) * inverseRatio + threshold - level;
-            lastReduction = reduction;
-            gain *= std::exp(reduction * 0.11512925f); // 10^(dB / 20)
+    // Controls are smoothed every 32 frames, also across block boundaries, so
+    // their time constant (1/20 s) does not depend on the block size.
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kControlInterval;
         }
-        outL[n] = gain * l;
-        outR[n] = gain * r;
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
+        const float inGain = mInputGainValue;
+        const float outGain = mOutputGainValue;
+        const float threshold = mThresholdDb;
+        const float inverseRatio = 1.0f / mRatioValue;
+        const float attack = mAttackCoefficient, release = mReleaseCoefficient;
+        for (int32_t n = start; n < end; ++n) {
+            const float l = inGain * inL[n];
+            const float r = inGain * inR[n];
+            const float x = std::fabs(l) + std::fabs(r);
+            envelope += (x - envelope) * (x > envelope ? attack : release);
+            const float level = envelope < 1e-7f ? -140.0f : 8.685889f * std::log(envelope);
+            float gain = outGain;
+            if (level > threshold) {
+                const float reduction = (level - threshold) * inverseRatio + threshold - level;
+                lastReduction = reduction;
+                gain *= std::exp(reduction * 0.11512925f); // 10^(dB / 20)
+            }
+            outL[n] = gain * l;
+            outR[n] = gain * r;
+        }
     }
     mEnvelope = envelope < 1e-20f ? 0.0f : envelope;
     mParams[kGainReduction] = std::fmin(std::fmax(-lastReduction, 0.0f), 60.0f) / 60.0f;

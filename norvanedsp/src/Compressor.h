@@ -26,10 +26,12 @@ class Compressor : public ModuleParams<7> {
     float GetEnvelope() const { return mEnvelope; }
 
   private:
+    static constexpr int32_t kControlInterval = 32;
     void ControlUpdate(bool force);
 
     float mFs = 0.0f;
     float mSmoothing = 0.0f;
+    int32_t mCountdown = 0; // frames until the next control update
     float mInputGainValue = 0.0f, mOutputGainValue = 0.0f, mRatioValue = 0.0f, mThresholdDb = 0.0f;
     float mAttackCoefficient = 0.0f, mReleaseCoefficient = 0.0f;
     float mInputPosition = 0.0f, mOutputPosition = 0.0f, mRatioPosition = 0.0f, mThresholdPosition = 0.0f;

@@ -47,6 +47,17 @@ float Delay::FreeDelayTime(float x)
     return kCurve[i] + (kCurve[i + 1] - kCurve[i]) * f;
 }
 
+// The next read sits exactly `delay` samples behind the write position: the
+// whole part in the read index, the rest in the accumulator, so a gliding
+// delay stays continuous across block boundaries.
+void Delay::PlaceReadPointer(Line& line, double delay)
+{
+    const double d = delay > 1.0 ? (delay < kLength - 2 ? delay : kLength - 2) : 1.0;
+    const int32_t whole = static_cast<int32_t>(std::ceil(d));
+    line.read = (line.write - whole + kLength) % kLength;
+    line.accumulator = static_cast<double>(whole) - d;
+}
+
 void Delay::Open()
 {
     mReady = true;
@@ -60,7 +71,7 @@ void Delay::ResetState()
     mPending = true;
     for (auto& line : mLine) {
         line.buffer.assign(kLength, 0.0f);
-        line.accumulator = 0.0f;
+        line.accumulator = 0.0;
     }
     mTempo1 = mTempo2 = 120.0f;
     mGain[0] = mGain[1] = 0.0f;
@@ -88,10 +99,7 @@ void Delay::ControlUpdate()
             mCurrent[l] = ClampValue(mFreeDelay[l], static_cast<float>(kMinDelay), static_cast<float>(kLength));
             // Start reading at the delay itself, so the first block's echoes
             // are not lost.
-            Line& line = mLine[l];
-            const int32_t d = std::min(static_cast<int32_t>(mCurrent[l]), kLength - 1);
-            line.read = (line.write - d + kLength) % kLength;
-            line.accumulator = 0.0f;
+            PlaceReadPointer(mLine[l], mCurrent[l]);
         }
         mInitialised = true;
     }
@@ -142,13 +150,17 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
     const float w = 2.0f * std::sin(300.0f * kPi / fs);
     const float G = pingPong ? 0.0375f : 0.25f;
     const float writeScale = 2.0f / G;
-    // Glide limits; a one-frame block glides as a two-frame one would, so the
-    // delay still reaches a new setting.
-    const float ng = static_cast<float>(std::max(n, 2));
+    // Glide limits: the read pointer runs at most 63/32 and at least 32/63
+    // times the write speed (the limits of a 32-frame block), whatever the
+    // block size, so a one-frame block still glides and long blocks glide no
+    // faster.
+    const float ng = static_cast<float>(kGlideFrames);
     const float up = (2.0f * ng - 1.0f) / ng - 1.0f;
     const float down = ng / (2.0f * ng - 1.0f) - 1.0f;
-    float rA = mCurrent[0] - tA;
-    float rB = mCurrent[1] - tB;
+    // The glide runs in double precision: rounding a float delay every
+    // frame would drift the read position by a fraction of a sample.
+    double rA = mCurrent[0] - tA;
+    double rB = mCurrent[1] - tB;
 
     const float damping = Clamp01(mParams[kDamping]);
     const float dryWet = Clamp01(mParams[kDryWet]);
@@ -185,12 +197,12 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
         const float xl = inL[k];
         const float xr = inR[k];
         const int32_t iA = static_cast<int32_t>(A.accumulator);
-        const float fA = A.accumulator - static_cast<float>(iA);
+        const float fA = static_cast<float>(A.accumulator - iA);
         const int32_t a0 = wrap(A.read + iA);
         const int32_t a1 = wrap(a0 + 1);
         const float readA = (1.0f - fA) * bufA[a0] + fA * bufA[a1] + eps;
         const int32_t iB = static_cast<int32_t>(B.accumulator);
-        const float fB = B.accumulator - static_cast<float>(iB);
+        const float fB = static_cast<float>(B.accumulator - iB);
         const int32_t b0 = wrap(B.read + iB);
         const int32_t b1 = wrap(b0 + 1);
         const float readB = (1.0f - fB) * bufB[b0] + fB * bufB[b1] + eps;
@@ -221,12 +233,12 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
         outL[k] = dry * xl + wet * readA;
         outR[k] = dry * xr + wet * readB;
 
-        const float stepA = ClampValue(0.005f * rA, down, up);
+        const double stepA = std::clamp(0.005 * rA, double(down), double(up));
         rA -= stepA;
-        A.accumulator += 1.0f + stepA;
-        const float stepB = ClampValue(0.005f * rB, down, up);
+        A.accumulator += 1.0 + stepA;
+        const double stepB = std::clamp(0.005 * rB, double(down), double(up));
         rB -= stepB;
-        B.accumulator += 1.0f + stepB;
+        B.accumulator += 1.0 + stepB;
     }
     mGain[0] = gA;
     mGain[1] = gB;
@@ -236,12 +248,9 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
     B.s2 = FlushTiny(B.s2);
     B.write = A.write = wrap(A.write + n);
     for (int l = 0; l < 2; ++l) {
-        Line& line = mLine[l];
-        line.accumulator -= std::floor(line.accumulator);
-        const float r = l == 0 ? rA : rB;
+        const double r = l == 0 ? rA : rB;
         mCurrent[l] = r + mTarget[l];
-        const int32_t d = std::min(static_cast<int32_t>(mCurrent[l]), kLength - 1);
-        line.read = (line.write - d + kLength) % kLength;
+        PlaceReadPointer(mLine[l], mCurrent[l]);
     }
     return 0;
 }

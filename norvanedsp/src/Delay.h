@@ -33,6 +33,8 @@ class Delay : public ModuleParams<12> {
     static constexpr int32_t kMinDelay = 65;
     // Frames over which a feedback change is ramped, whatever the block size.
     static constexpr int32_t kFeedbackRampFrames = 32;
+    // Block length whose glide limits apply to every block.
+    static constexpr int32_t kGlideFrames = 32;
 
     void Open();
     void Init(float) {}
@@ -43,7 +45,7 @@ class Delay : public ModuleParams<12> {
     static float SyncDivision(float x);
     static float FreeDelayTime(float x);
 
-    float GetCurrentDelay(int line) const { return mCurrent[line]; }
+    double GetCurrentDelay(int line) const { return mCurrent[line]; }
     float GetFeedbackGain(int line) const { return mGain[line]; }
     float GetSmoothedTempo() const { return mTempo2; }
 
@@ -52,15 +54,16 @@ class Delay : public ModuleParams<12> {
         std::vector<float> buffer;
         int32_t write = 0;
         int32_t read = 0;
-        float accumulator = 0.0f;
+        double accumulator = 0.0;
         float s1 = 0.0f, s2 = 0.0f;
         float lastMix = 0.0f;
     };
 
     void ControlUpdate();
+    static void PlaceReadPointer(Line& line, double delay);
 
     Line mLine[2];
-    float mCurrent[2] = {};
+    double mCurrent[2] = {};
     float mTarget[2] = {};
     float mGain[2] = {};
     float mGainTarget[2] = {};

@@ -38,6 +38,7 @@ void FlangerStereo::ResetState()
         std::fill(mModulated[c].begin(), mModulated[c].end(), 0.0f);
     }
     mDryWrite = mModulatedWrite = 0;
+    mCountdown = 0;
     mDepth = mDelay = 0.0f;
     mFeedback = mWet = 0.0f;
     mPhase[0] = 0.0f;
@@ -91,9 +92,15 @@ int32_t FlangerStereo::Run(const float* const* inputs, float* const* outputs, co
     const uint32_t dryLength = static_cast<uint32_t>(mDry[0].size());
     const uint32_t modulatedLength = static_cast<uint32_t>(mModulated[0].size());
     const int32_t frames = info.frames;
-    for (int32_t start = 0; start < frames; start += kControlInterval) {
-        ControlUpdate(false);
-        const int32_t end = std::min(start + kControlInterval, frames);
+    // The control cadence runs on across blocks, so glides and the cost of
+    // control updates do not depend on the block size.
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kControlInterval;
+        }
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
         for (int32_t n = start; n < end; ++n) {
             mDepth = std::min(mA * mDepthTarget + mR * mDepth, 1.0f);
             mDelay = std::min(mA * mDelayTarget + mR * mDelay, 1.0f);

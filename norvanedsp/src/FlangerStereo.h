@@ -32,6 +32,7 @@ class FlangerStereo : public ModuleParams<5> {
 
     float mA = 0.0f, mR = 0.0f;
     float mSlewStep = 0.0f;
+    int32_t mCountdown = 0; // frames until the next control update
     float mMaxDepth = 0.0f;
     float mFs = 0.0f;
 

@@ -10,7 +10,6 @@ namespace Norvane::dsp {
 void MDADegrade::ClearSignal()
 {
     mComputed = false;
-    mElapsed = 0;
     mAccumulator = 0.0f;
     mHeld = 0.0f;
     std::fill(std::begin(mFilter), std::end(mFilter), 0.0f);
@@ -38,8 +37,6 @@ void MDADegrade::Recompute(float fs)
     const float period = std::trunc(std::exp(18.0f * std::fabs(r - 0.5f)) * fs * 2.2675737e-5f);
     mPeriod = period >= 1.0f ? (period < 1e9f ? static_cast<int32_t>(period) : 1000000000) : 1;
     mHoldCounter = 1;
-    mSavedCounter = 1;
-    mElapsed = 0;
     mClipLevel = std::pow(10.0f, 1.5f * mParams[kClip] - 1.5f);
     const float f = std::pow(10.0f, 2.0f * mParams[kPostFilter] + 2.30104f);
     const float g = 2.0f - 1.9960021f * std::cos(0.647f * f / fs);
@@ -60,18 +57,11 @@ void MDADegrade::Recompute(float fs)
 int32_t MDADegrade::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     const float fs = info.sampleRate;
-    if (mComputed) {
-        if (TakeOverParameters() || fs != mComputedRate)
-            Recompute(fs);
-    } else {
+    // The bound values are taken over before the first computation too, so
+    // the first block after opening runs on the parameters, not on zeros.
+    if (TakeOverParameters() || !mComputed || fs != mComputedRate)
         Recompute(fs);
-    }
     const int32_t frames = info.frames;
-    mElapsed += frames;
-    if (mElapsed >= mPeriod) {
-        mHoldCounter = mSavedCounter;
-        mElapsed = 0;
-    }
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];
@@ -115,12 +105,13 @@ int32_t MDADegrade::Run(const float* const* inputs, float* const* outputs, const
         mHeld = held;
         mFilter[0] = s1, mFilter[1] = s2, mFilter[2] = s3, mFilter[3] = s4;
         mFilter[4] = s5, mFilter[5] = s6, mFilter[6] = s7, mFilter[7] = s8;
-        mSavedCounter = counter;
     } else {
         mAccumulator = 0.0f;
         mHeld = 0.0f;
         std::fill(std::begin(mFilter), std::end(mFilter), 0.0f);
     }
+    // The hold counter runs on across blocks, so where the samples are taken
+    // does not depend on how the signal is cut into blocks.
     mHoldCounter = counter;
     return 0;
 }

@@ -29,8 +29,6 @@ class MDADegrade : public ModuleParams<6> {
     float mMode = 0.0f;
     int32_t mPeriod = 1;
     int32_t mHoldCounter = 1;
-    int32_t mSavedCounter = 1;
-    int32_t mElapsed = 0;
     float mClipLevel = 0.0f;
     float mFilterCoefficient = 0.0f;
     float mStep = 0.0f;

@@ -33,12 +33,14 @@ void ParamEq<2>::Init(float sampleRate)
     mFs = sampleRate;
     mSlewStep = 5.0f / sampleRate * kControlInterval;
     mPiOverFs = kPi / sampleRate;
+    mCountdown = 0;
     ControlUpdate(true);
 }
 
 void ParamEq<2>::ResetState()
 {
     ClearStates();
+    mCountdown = 0;
     ControlUpdate(true);
 }
 
@@ -121,9 +123,15 @@ int32_t ParamEq<2>::Run(const float* const* inputs, float* const* outputs, const
 {
     TakeOverParameters();
     const int32_t frames = info.frames;
-    for (int32_t start = 0; start < frames; start += kControlInterval) {
-        ControlUpdate(false);
-        const int32_t end = std::min(start + kControlInterval, frames);
+    // The control cadence runs on across blocks, so glides and the cost of
+    // control updates do not depend on the block size.
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kControlInterval;
+        }
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
         const FirstOrder ls = mLowShelf, hs = mHighShelf;
         const Peak p0 = mPeak[0], p1 = mPeak[1];
         for (int c = 0; c < 2; ++c) {

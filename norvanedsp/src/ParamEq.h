@@ -62,6 +62,7 @@ template <> class ParamEq<2> : public ModuleParams<10> {
     float mFs = 44100.0f;
     float mPiOverFs = 0.0f;
     float mSlewStep = 0.0f;
+    int32_t mCountdown = 0; // frames until the next control update
 
     std::array<float, 10> mLastSeen{};
     std::array<float, 10> mTarget{};

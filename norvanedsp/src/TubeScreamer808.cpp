@@ -45,11 +45,13 @@ void TubeScreamer808::Init(float fs)
     mT[11] = (0.0121f * Z - 58.3f) * Z;
     mH = mS1 = mS2 = mS3 = mE1 = mE2 = 0.0f;
     mDrive = mToneValue = mLevelValue = 0.0f;
+    mCountdown = 0;
     ControlUpdate(true);
 }
 
 void TubeScreamer808::ResetState()
 {
+    mCountdown = 0;
     mH = mS1 = mS2 = mS3 = mE1 = mE2 = 0.0f;
     mDrive = mToneValue = mLevelValue = 0.0f;
 }
@@ -96,9 +98,15 @@ int32_t TubeScreamer808::Run(const float* const* inputs, float* const* outputs, 
     const float* in = inputs[0];
     float* out = outputs[0];
     const int32_t frames = info.frames;
-    for (int32_t start = 0; start < frames; start += kControlInterval) {
-        ControlUpdate(false);
-        const int32_t end = std::min(start + kControlInterval, frames);
+    // The control cadence runs on across blocks, so glides and the cost of
+    // control updates do not depend on the block size.
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kControlInterval;
+        }
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
         float h = mH, s1 = mS1, s2 = mS2, s3 = mS3, e1 = mE1, e2 = mE2;
         const float K3R = mK3 * mR;
         for (int32_t n = start; n < end; ++n) {

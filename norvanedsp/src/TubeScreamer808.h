@@ -24,6 +24,7 @@ class TubeScreamer808 : public ModuleParams<3> {
     void ControlUpdate(bool force);
 
     float mSlewStep = 0.0f;
+    int32_t mCountdown = 0; // frames until the next control update
     // Input high-pass.
     float mA = 0.0f, mBi = 0.0f;
     // Clipping network.

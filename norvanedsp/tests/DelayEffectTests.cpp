@@ -96,7 +96,7 @@ TEST(Delay, MidiSyncDelaysByABeat)
     auto d = WetDelay();
     Set(*d, "midi sync", 1.0f);
     Set(*d, "time1sync", 0.6875f); // one beat
-    Stereo settle(48000), out;
+    Stereo settle(2 * 48000), out; // glides up from the free time
     RunSignal(*d, settle, out, 512, 120.0f);
     EXPECT_NEAR(static_cast<DelayModule&>(*d).GetEffect().GetCurrentDelay(0), kFs / 2, 1.0f);
     Stereo in = Impulse(30000);

@@ -145,3 +145,42 @@ TEST(RealTime, ResetWithoutAllocation)
         EXPECT_EQ(guard.Count(), 0);
     }
 }
+
+// The response does not depend on how the owner cuts the signal into blocks.
+TEST(RealTime, OutputDoesNotDependOnTheBlockSize)
+{
+    const size_t n = 24000;
+    Stereo in = Sine(n, 220.0f, 48000.0f, 0.4f);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    for (size_t i = 0; i < n; ++i) {
+        in.l[i] += noise(random);
+        in.r[i] = 0.5f * in.l[i] + noise(random);
+    }
+    for (auto id : kEffectModuleIds) {
+        SCOPED_TRACE(std::string(id));
+        auto configure = [&](UnitModule& m) {
+            for (uint32_t p = 0; p < m.GetNumParameters(); ++p)
+                m.SetParameter(p, 0.6f);
+            for (const char* wet : {"dry/wet", "wet"})
+                for (uint32_t p = 0; p < m.GetNumParameters(); ++p)
+                    if (m.GetParameterSlot(p).name == wet)
+                        m.SetParameter(p, 1.0f);
+        };
+        auto reference = Make(std::string(id).c_str());
+        configure(*reference);
+        Stereo expected;
+        ASSERT_TRUE(RunSignal(*reference, in, expected, 32));
+        for (uint32_t blockSize : {1u, 7u, 100u, 512u, 4096u}) {
+            auto m = Make(std::string(id).c_str());
+            configure(*m);
+            Stereo out;
+            ASSERT_TRUE(RunSignal(*m, in, out, blockSize));
+            double worst = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                worst = std::max(
+                    {worst, double(std::fabs(out.l[i] - expected.l[i])), double(std::fabs(out.r[i] - expected.r[i]))});
+            EXPECT_LT(worst, 1e-3 * (1.0 + Peak(expected.l))) << "block size " << blockSize;
+        }
+    }
+}
