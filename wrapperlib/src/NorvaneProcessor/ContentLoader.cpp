@@ -215,7 +215,8 @@ void ContentLoader::ReadFile()
 
     if (mInstrumentId == 0) {
         const XmlNode* first = mRoot->first_node("processor");
-        const XmlNode* last = mRoot->last_node("processor");
+        // RapidXml's last_node must not be asked of a node without children.
+        const XmlNode* last = first ? mRoot->last_node("processor") : nullptr;
         const bool single = first && first == last;
         for (const XmlNode* node = first; node; node = node->next_sibling("processor"))
             ReadProcessor(node, single);
