@@ -77,8 +77,9 @@ TEST(MultiThreadLoader, FailedReadStaysFailed)
         std::atomic<int> reads{0};
         CountingLoader failing(reads, c.mMode);
         EXPECT_EQ(failing.Load(c.mPath, ""), 3) << c.mPath;
-        if (c.mLogged)
+        if (c.mLogged) {
             EXPECT_TRUE(log.Contains(c.mLogged)) << log.All();
+        }
         CountingLoader later(reads);
         EXPECT_EQ(later.Load(c.mPath, ""), 3) << c.mPath;
         EXPECT_EQ(reads, 1) << c.mPath;
@@ -104,14 +105,16 @@ TEST(MultiThreadLoader, ConcurrentLoadsReadOnce)
         EXPECT_EQ(reads, 1);
         int reader = 0;
         for (int32_t r : results) {
-            if (mode == CountingLoader::Mode::Succeed)
+            if (mode == CountingLoader::Mode::Succeed) {
                 EXPECT_TRUE(r == 0 || r == 1 || r == 2) << r;
-            else
+            } else {
                 EXPECT_EQ(r, 3);
+            }
             reader += r == 0;
         }
-        if (mode == CountingLoader::Mode::Succeed)
+        if (mode == CountingLoader::Mode::Succeed) {
             EXPECT_EQ(reader, 1);
+        }
     }
 }
 
