@@ -16,7 +16,7 @@ const std::string kContentPath = std::string(PV_DATA_RESOURCES) + "/polyvault2_v
 // Runs the read step directly: the once-per-process registry would skip every
 // iteration after the first.
 class RepeatedContentLoader : public Norvane::WrapperLib::ContentLoader {
-public:
+  public:
     RepeatedContentLoader() : ContentLoader(0, {}) { mPath = kContentPath; }
     int32_t Read() { return ReadContent(""); }
 };
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     class RatioReporter : public benchmark::ConsoleReporter {
-    public:
+      public:
         void ReportRuns(const std::vector<Run>& runs) override
         {
             ConsoleReporter::ReportRuns(runs);
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             }
         }
 
-    private:
+      private:
         double mReference = 0.0;
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -61,8 +61,7 @@ int32_t MultiThreadLoader::Load(const std::string& inPath, const std::string& ho
             std::lock_guard<std::mutex> lock(registry.mMutex);
             finalState = registry.mStates[inPath];
         }
-        NV_LOG_ASSERT("description", finalState == kInitialized || finalState == kFailed,
-                      NV_LOG_WATCH(inPath));
+        NV_LOG_ASSERT("description", finalState == kInitialized || finalState == kFailed, NV_LOG_WATCH(inPath));
         NV_LOG("description", kLogNotice, "Initialization done, exit");
         return finalState == kFailed ? kLoadFailed : kWaitedForLoad;
     }
@@ -112,8 +111,7 @@ std::string FormatTime(int64_t secondsSince1970)
     std::tm local{};
     if (!localtime_r(&time, &local))
         return {};
-    if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11 ||
-        local.tm_year + 1900 > 3000)
+    if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11 || local.tm_year + 1900 > 3000)
         return {};
     char buffer[100];
     const int n = std::snprintf(buffer, sizeof(buffer), "%s %s %2d %02d:%02d:%02d %04d\n", kDays[local.tm_wday],

@@ -10,7 +10,7 @@
 namespace Norvane {
 
 class MultiThreadLoader {
-public:
+  public:
     enum eState : int32_t {
         kInProgress = 1,
         kInitialized = 2,
@@ -38,7 +38,7 @@ public:
     // State of a path in the registry; 0 when it was never read.
     static int32_t GetLoadState(const std::string& path);
 
-protected:
+  protected:
     // The read step. Called with the path set and the registry mutex held:
     // it must not call Load itself. Result 3 means failure; the derived class
     // undoes what a failed read added to its singletons.

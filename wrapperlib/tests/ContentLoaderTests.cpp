@@ -36,7 +36,7 @@ std::vector<std::string> Names(const std::vector<ParamDescriptor>& list, size_t 
 
 // The basic product fixture, read once for every test that inspects it.
 class ProductContent : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         sResult = LoadContent(PvTest::FixturePath("product_basic.xml"), 0, {"Ctrl A", "Ctrl B"});
@@ -69,9 +69,9 @@ TEST_F(ProductContent, BlockExpansionNamesAndIds)
     ASSERT_EQ(sResult, 0);
     const auto& vst = Table(0).GetVstDescriptors();
     const std::vector<std::string> expected = {
-        "Volume",      "Osc1_Wave", "Osc1_Filter",    "Osc1_Level",        "Osc1_Env0Attack", "Osc1_Env1Attack",
-        "Osc2_Wave",   "Osc2_Filter", "Osc2_Level",   "Osc2_Env0Attack",   "Osc2_Env1Attack", "VST3_CtrlModWheel",
-        "Shape",       "Meter",     "VST_ProgramChange"};
+        "Volume",          "Osc1_Wave",         "Osc1_Filter", "Osc1_Level", "Osc1_Env0Attack",
+        "Osc1_Env1Attack", "Osc2_Wave",         "Osc2_Filter", "Osc2_Level", "Osc2_Env0Attack",
+        "Osc2_Env1Attack", "VST3_CtrlModWheel", "Shape",       "Meter",      "VST_ProgramChange"};
     EXPECT_EQ(Names(vst, 0, 15), expected);
     int32_t id = -1;
     ASSERT_TRUE(Table(0).FindParamId("Osc2_Level", id));
@@ -154,10 +154,10 @@ TEST_F(ProductContent, ReservedAndHelperParameters)
     const InstrumentParamDesc& table = Table(0);
     const auto& vst = table.GetVstDescriptors();
     const std::vector<std::string> reserved = {
-        "VST_ProgramChange",      "VST_PresetLoading", "Select Preset Timeout", "Browse Preset",
-        "Validate Preset",        "Browse Filter",     "Validate Filter",       "Select Multi Filter",
-        "Clear Filters",          "Active Filter Preset", "Active Filter Category", "SendValuesToMIDIController",
-        "Previous Preset",        "Next Preset",       "Select ManuvoMk2 Filter", "Oct Minus",
+        "VST_ProgramChange", "VST_PresetLoading",    "Select Preset Timeout",   "Browse Preset",
+        "Validate Preset",   "Browse Filter",        "Validate Filter",         "Select Multi Filter",
+        "Clear Filters",     "Active Filter Preset", "Active Filter Category",  "SendValuesToMIDIController",
+        "Previous Preset",   "Next Preset",          "Select ManuvoMk2 Filter", "Oct Minus",
         "Oct Plus"};
     EXPECT_EQ(Names(vst, 14, 31), reserved);
     const ParamDescriptor& programChange = vst[14];
@@ -274,7 +274,8 @@ TEST(ContentLoader, MandatoryParametersAndKeyboardRuns)
     size20.replace(size20.find("datasize=\"24\""), 13, "datasize=\"20\"");
     const std::string keyboard127 =
         PvTest::MandatoryInternals() +
-        std::string(R"(<block name="KeyboardNote" nbblock="127"><param name="" processor_instance="Mixer" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/></block>)");
+        std::string(
+            R"(<block name="KeyboardNote" nbblock="127"><param name="" processor_instance="Mixer" processor_paramname="DONT_TRANSMIT_TO_ENGINE"/></block>)");
     const Case cases[] = {
         {"lowercase", lowerCase,
          "[XML] Internal Params Mandatory (-2147483645) shoud be MIDI Channel but is MIDI channel"},
@@ -318,7 +319,11 @@ TEST(ContentLoader, ConfigurationErrors)
         return parts;
     };
     const Case cases[] = {
-        {"norootnode", with([](ContentParts& p) { p.mRootAttributes = "version=\"1.0.0\""; p.mHead = "</rootnode><other>"; p.mTail = "</other><x>"; }),
+        {"norootnode", with([](ContentParts& p) {
+             p.mRootAttributes = "version=\"1.0.0\"";
+             p.mHead = "</rootnode><other>";
+             p.mTail = "</other><x>";
+         }),
          ""},
         {"major128", with([](ContentParts& p) { p.mRootAttributes = R"(version="128.0.0")"; }),
          "Version major should be inferior to 127(Norvane::WrapperLib::ContentLoader::ReadContent::Line 255)"},
@@ -330,14 +335,21 @@ TEST(ContentLoader, ConfigurationErrors)
         {"noversion", with([](ContentParts& p) { p.mRootAttributes = ""; }),
          "Attribute (version) required not defined"},
         {"letters", with([](ContentParts& p) { p.mRootAttributes = R"(version="a.b.c")"; }), "stoi"},
-        {"nolibpath64", with([](ContentParts& p) { p.mHead = R"(<processor instance="Mixer" libname="m" libpath="x"/>)"; }),
+        {"nolibpath64",
+         with([](ContentParts& p) { p.mHead = R"(<processor instance="Mixer" libname="m" libpath="x"/>)"; }),
          "Attribute (libpath64) required not defined"},
-        {"dupprocessor",
-         with([](ContentParts& p) { p.mHead += R"(<processor instance="Mixer" libname="m2" libpath="x" libpath64="y"/>)"; }),
+        {"dupprocessor", with([](ContentParts& p) {
+             p.mHead += R"(<processor instance="Mixer" libname="m2" libpath="x" libpath64="y"/>)";
+         }),
          "Duplicate processor name Mixer"},
-        {"badismain", with([](ContentParts& p) { p.mHead = R"(<processor instance="Mixer" libname="m" libpath="x" libpath64="y" is_main="yes"/>)"; }),
+        {"badismain", with([](ContentParts& p) {
+             p.mHead = R"(<processor instance="Mixer" libname="m" libpath="x" libpath64="y" is_main="yes"/>)";
+         }),
          "Invalid argument for attribute is_main in node Mixer: required 0 or 1 instead of : yes"},
-        {"duplist", with([](ContentParts& p) { p.mHead += R"(<item_list name="L"><item text="a"/></item_list><item_list name="L"><item text="b"/></item_list>)"; }),
+        {"duplist", with([](ContentParts& p) {
+             p.mHead +=
+                 R"(<item_list name="L"><item text="a"/></item_list><item_list name="L"><item text="b"/></item_list>)";
+         }),
          "Duplicated Item List name L"},
         {"novst", with([](ContentParts& p) { p.mHead += "</rootnode><rootnode version=\"1.0.0\">"; }), ""},
         {"twovst", with([](ContentParts& p) { p.mTail = "<vst/>"; }), "Only one vst node is allowed"},
@@ -351,44 +363,76 @@ TEST(ContentLoader, ConfigurationErrors)
          "Parameter C can't be automatable because the previous parameter  is non automatable."},
         {"nonbblock", with([](ContentParts& p) { p.mVst = R"(<block name="B">)" + Param("P") + "</block>"; }),
          "Attribute (nbblock) required not defined"},
-        {"negativenbblock", with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="-2">)" + Param("P") + "</block>"; }),
+        {"negativenbblock",
+         with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="-2">)" + Param("P") + "</block>"; }),
          "Block B: nbblock should not be negative: -2"},
-        {"hugenbblock",
-         with([](ContentParts& p) {
+        {"hugenbblock", with([](ContentParts& p) {
              p.mVst = R"(<block name="B" nbblock="100000"><block name="C" nbblock="100000">)" + Param("P") +
                       "</block></block>";
          }),
          "Block C expands to more than 60000 parameters"},
-        {"toomanyvst", with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="58000">)" + Param("P") + "</block>"; }),
+        {"toomanyvst",
+         with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="58000">)" + Param("P") + "</block>"; }),
          "Too many parameters in vst: 58000 declared, at most 57903"},
-        {"firstblockneg", with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="2" firstblock="-1">)" + Param("P") + "</block>"; }),
+        {"firstblockneg", with([](ContentParts& p) {
+             p.mVst = R"(<block name="B" nbblock="2" firstblock="-1">)" + Param("P") + "</block>";
+         }),
          "stoul"},
-        {"firstblockhuge", with([](ContentParts& p) { p.mVst = R"(<block name="B" nbblock="2" firstblock="4294967295">)" + Param("P") + "</block>"; }),
+        {"firstblockhuge", with([](ContentParts& p) {
+             p.mVst = R"(<block name="B" nbblock="2" firstblock="4294967295">)" + Param("P") + "</block>";
+         }),
          "Block B: firstblock out of range (0 to 60000): 4294967295"},
         {"othernode", with([](ContentParts& p) { p.mVst = "<group/>"; }), "Node not enabled group under parent vst"},
         {"dupid", with([](ContentParts& p) { p.mVst = Param("A", "paramid=\"0\"") + Param("B", "paramid=\"0\""); }),
          "Duplicate param id 0 in B"},
         {"missingid", with([](ContentParts& p) { p.mVst = Param("A") + Param("B", "paramid=\"2\""); }),
          "Missing param id 1 (B has id 2)"},
-        {"blockid", with([](ContentParts& p) { p.mVst = Param("A") + R"(<block name="B" nbblock="1" paramid="5">)" + Param("P") + "</block>"; }),
+        {"blockid", with([](ContentParts& p) {
+             p.mVst = Param("A") + R"(<block name="B" nbblock="1" paramid="5">)" + Param("P") + "</block>";
+         }),
          "Missing param id 1 (Block B has id 5)"},
-        {"emptyidx", with([&block2x1](ContentParts& p) { p.mVst = block2x1; p.mVst.replace(p.mVst.find("/>"), 2, " singleid=\"IDX__x\"/>"); }),
+        {"emptyidx", with([&block2x1](ContentParts& p) {
+             p.mVst = block2x1;
+             p.mVst.replace(p.mVst.find("/>"), 2, " singleid=\"IDX__x\"/>");
+         }),
          "Empty block name in 'IDX__x' for parameter B1_P"},
-        {"unknownidx", with([&block2x1](ContentParts& p) { p.mVst = block2x1; p.mVst.replace(p.mVst.find("/>"), 2, " singleid=\"IDX_Q\"/>"); }),
+        {"unknownidx", with([&block2x1](ContentParts& p) {
+             p.mVst = block2x1;
+             p.mVst.replace(p.mVst.find("/>"), 2, " singleid=\"IDX_Q\"/>");
+         }),
          "Couldn't find idx in block Q for parameter B1_P"},
-        {"unknownlist", with([](ContentParts& p) { p.mVst = R"(<param name="L" processor_instance="Mixer" processor_paramname="L"><item_list name="Nope"/></param>)"; }),
+        {"unknownlist", with([](ContentParts& p) {
+             p.mVst =
+                 R"(<param name="L" processor_instance="Mixer" processor_paramname="L"><item_list name="Nope"/></param>)";
+         }),
          "Item List Nope not existing"},
-        {"defaultitem", with([](ContentParts& p) { p.mVst = R"(<param name="L" processor_instance="Mixer" processor_paramname="L" default_item="3"><item text="a"/><item text="b"/><item text="c"/></param>)"; }),
+        {"defaultitem", with([](ContentParts& p) {
+             p.mVst =
+                 R"(<param name="L" processor_instance="Mixer" processor_paramname="L" default_item="3"><item text="a"/><item text="b"/><item text="c"/></param>)";
+         }),
          "L: default_item 3 out of range (3 items)"},
-        {"defaultitemneg", with([](ContentParts& p) { p.mVst = R"(<param name="L" processor_instance="Mixer" processor_paramname="L" default_item="-1"><item text="a"/></param>)"; }),
+        {"defaultitemneg", with([](ContentParts& p) {
+             p.mVst =
+                 R"(<param name="L" processor_instance="Mixer" processor_paramname="L" default_item="-1"><item text="a"/></param>)";
+         }),
          "L: default_item -1 out of range (1 items)"},
-        {"hugerange", with([](ContentParts& p) { p.mVst = R"(<param name="L" processor_instance="Mixer" processor_paramname="L"><item from="0" to="2000000000"/></param>)"; }),
+        {"hugerange", with([](ContentParts& p) {
+             p.mVst =
+                 R"(<param name="L" processor_instance="Mixer" processor_paramname="L"><item from="0" to="2000000000"/></param>)";
+         }),
          "L: item range 0 to 2000000000 has more than 65536 items"},
-        {"negativedatasize", with([](ContentParts& p) { p.mInternal += R"(<param name="D" processor_instance="Mixer" transmittedtoprocessor="0" datasize="-8"/>)"; }),
+        {"negativedatasize", with([](ContentParts& p) {
+             p.mInternal += R"(<param name="D" processor_instance="Mixer" transmittedtoprocessor="0" datasize="-8"/>)";
+         }),
          "D: datasize out of range (0 to 1048576): -8"},
-        {"hugedatasize", with([](ContentParts& p) { p.mInternal += R"(<param name="D" processor_instance="Mixer" transmittedtoprocessor="0" datasize="4000000000"/>)"; }),
+        {"hugedatasize", with([](ContentParts& p) {
+             p.mInternal +=
+                 R"(<param name="D" processor_instance="Mixer" transmittedtoprocessor="0" datasize="4000000000"/>)";
+         }),
          "D: datasize out of range (0 to 1048576): 4000000000"},
-        {"unknownprocessor", with([](ContentParts& p) { p.mVst = R"(<param name="A" processor_instance="Nobody" processor_paramname="A"/>)"; }),
+        {"unknownprocessor", with([](ContentParts& p) {
+             p.mVst = R"(<param name="A" processor_instance="Nobody" processor_paramname="A"/>)";
+         }),
          "Processor name not defined Nobody"},
     };
     InstrumentParamDesc& table = Table(0);
@@ -402,8 +446,8 @@ TEST(ContentLoader, ConfigurationErrors)
         PvTest::LogCapture log;
         const std::string path = PvTest::WriteContent(std::string("error_") + c.mName, c.mParts);
         EXPECT_EQ(LoadContent(path, 0), 3) << c.mName;
-        const std::string expected = "[XML] Error on parse file " + path + " : " +
-                                     (c.mMessage.empty() ? std::string() : c.mMessage);
+        const std::string expected =
+            "[XML] Error on parse file " + path + " : " + (c.mMessage.empty() ? std::string() : c.mMessage);
         EXPECT_TRUE(log.Contains(expected)) << c.mName << "\nexpected: " << expected << "\n" << log.All();
         EXPECT_EQ(table.GetVstParamCount(), 1u + 17u + 2080u) << c.mName;
         EXPECT_EQ(table.GetVstDescriptors()[0].mName, "Kept") << c.mName;

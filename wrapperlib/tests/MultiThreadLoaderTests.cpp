@@ -13,14 +13,14 @@ using Norvane::MultiThreadLoader;
 namespace {
 
 class CountingLoader : public MultiThreadLoader {
-public:
+  public:
     enum class Mode { Succeed, Fail, ThrowStd, ThrowOther };
     explicit CountingLoader(std::atomic<int>& reads, Mode mode = Mode::Succeed, int sleepMs = 0)
         : mReads(reads), mMode(mode), mSleepMs(sleepMs)
     {
     }
 
-protected:
+  protected:
     int32_t ReadContent(const std::string&) override
     {
         ++mReads;
@@ -38,7 +38,7 @@ protected:
         }
     }
 
-private:
+  private:
     std::atomic<int>& mReads;
     Mode mMode;
     int mSleepMs;
@@ -123,10 +123,10 @@ TEST(MultiThreadLoader, DifferentPathsNeverOverlap)
     std::atomic<int> inside{0};
     std::atomic<int> overlaps{0};
     class Probe : public MultiThreadLoader {
-    public:
+      public:
         Probe(std::atomic<int>& in, std::atomic<int>& ov) : mIn(in), mOverlaps(ov) {}
 
-    protected:
+      protected:
         int32_t ReadContent(const std::string&) override
         {
             if (++mIn > 1)

@@ -17,7 +17,7 @@ namespace {
 
 // Reads one param element, given as text, the way the section reader does.
 class ParamReader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         mSaved = ProcessorDescriptors::GetInstance().GetDescriptors();
@@ -165,8 +165,9 @@ TEST_F(ParamReader, DataDefaultsAndFlags)
         int32_t mFlags;
     };
     const FlagCase flags[] = {
-        {"vstnoflag=\"1\"", "", 0},          {"bypass=\"1\"", "", 0x10001},     {"automatable=\"0\"", "", 2},
-        {"automatable=\"0\"", "PreSonus VST3 Host", 0}, {"midicc=\"2\"", "", 16}, {"isprogramchange=\"1\"", "", 0x8000},
+        {"vstnoflag=\"1\"", "", 0},       {"bypass=\"1\"", "", 0x10001},
+        {"automatable=\"0\"", "", 2},     {"automatable=\"0\"", "PreSonus VST3 Host", 0},
+        {"midicc=\"2\"", "", 16},         {"isprogramchange=\"1\"", "", 0x8000},
         {"isprogramchange=\"0\"", "", 1},
     };
     for (const FlagCase& c : flags) {
@@ -302,13 +303,20 @@ TEST_F(ParamReader, DiscreteItems)
     };
     const Case cases[] = {
         {kSame, R"(<item text="a"/><item text="b"/><item text="c"/>)", {"a", "b", "c"}, {0, 1, 2}, 0.0f},
-        {kSame, R"(<item text="a" processorvalue="10"/><item text="b" processorvalue="20"/>)", {"a", "b"}, {10, 20}, 0.0f},
+        {kSame,
+         R"(<item text="a" processorvalue="10"/><item text="b" processorvalue="20"/>)",
+         {"a", "b"},
+         {10, 20},
+         0.0f},
         {kSame, R"(<item text="a"/><item text="b" processorvalue="5"/>)", {"a", "b"}, {0, 5}, 0.0f},
         {kDont, R"(<item text="a" processorvalue="5"/><item text="b"/>)", {"a", "b"}, {5, 1}, 0.0f},
         {kSame, R"(<item text="a" processorvalue="3.0"/>)", {"a"}, {3}, 0.0f},
         {kSame, R"(<item text="Ch" from="3" to="1"/>)", {"Ch3", "Ch2", "Ch1"}, {0, 1, 2}, 0.0f},
-        {std::string(kSame) + "default_item=\"1\"", R"(<item text="a"/><item text="b"/><item text="c"/>)",
-         {"a", "b", "c"}, {0, 1, 2}, 0.5f},
+        {std::string(kSame) + "default_item=\"1\"",
+         R"(<item text="a"/><item text="b"/><item text="c"/>)",
+         {"a", "b", "c"},
+         {0, 1, 2},
+         0.5f},
         {std::string(kSame) + "default_item=\"0\"", R"(<item text="a"/>)", {"a"}, {0}, 0.0f},
         {std::string(kSame) + "datasize=\"4\"", R"(<item text="a"/>)", {}, {}, -1.0f},
     };

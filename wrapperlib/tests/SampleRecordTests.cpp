@@ -24,7 +24,10 @@ std::string Hex(const std::string& bytes)
 
 const std::string kHeader = std::string("\x01\x16", 2) + "serialization::archive" + std::string("\x01\x0A\x00", 3);
 
-std::string Zeros(size_t n) { return std::string(n, '\0'); }
+std::string Zeros(size_t n)
+{
+    return std::string(n, '\0');
+}
 
 } // namespace
 
@@ -35,9 +38,13 @@ TEST(PortableArchive, IntegerEncoding)
         std::string mBytes;
     };
     const Case cases[] = {
-        {0, std::string("\x00", 1)},          {16, "\x01\x10"},      {-1, "\xFF\x01"},
-        {255, "\x01\xFF"},                     {256, std::string("\x02\x00\x01", 3)},
-        {-300, "\xFE\x2C\x01"},                {INT32_MIN, std::string("\xFC\x00\x00\x00\x80", 5)},
+        {0, std::string("\x00", 1)},
+        {16, "\x01\x10"},
+        {-1, "\xFF\x01"},
+        {255, "\x01\xFF"},
+        {256, std::string("\x02\x00\x01", 3)},
+        {-300, "\xFE\x2C\x01"},
+        {INT32_MIN, std::string("\xFC\x00\x00\x00\x80", 5)},
     };
     for (const Case& c : cases) {
         PortableBinaryOArchive out;
@@ -63,7 +70,8 @@ TEST(FilePathIndexer, DefaultStoredFormIsExact)
     const FilePathIndexer indexer(-1, -1);
     const std::string bytes = indexer.Serialize();
     ASSERT_EQ(bytes.size(), 4235u);
-    std::string expected = kHeader + std::string("\x00\x00\x00\xFF\x01\xFF\x01\x01\x10\x00\x00\x01\x10\x00\x00\x00", 16);
+    std::string expected =
+        kHeader + std::string("\x00\x00\x00\xFF\x01\xFF\x01\x01\x10\x00\x00\x01\x10\x00\x00\x00", 16);
     for (int i = 0; i < 16; ++i)
         expected += std::string("\xFF\x01", 2) + Zeros(260);
     EXPECT_EQ(Hex(bytes), Hex(expected));
@@ -128,7 +136,7 @@ TEST(FilePathIndexer, AddAndSetPaths)
 TEST(FilePathIndexer, NormalizePath)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a/./b", "a/b"}, {"a/b/../c", "a/c"}, {"../a", "../a"}, {"a/..", ""},
+        {"a/./b", "a/b"}, {"a/b/../c", "a/c"}, {"../a", "../a"},       {"a/..", ""},
         {".", "."},       {"/x/y/", "/x/y"},   {"a\\b\\..\\c", "a/c"}, {"a/b/../../..", ".."},
     };
     for (const auto& [in, out] : cases)
@@ -180,7 +188,8 @@ TEST(FilePathIndexer, UndecodableStoredForms)
         EXPECT_EQ(decoded.GetCount(), 0) << c.mName;
         EXPECT_EQ(decoded.GetNodeCount(), 16u) << c.mName;
         EXPECT_TRUE(log.Contains(std::string("[FILE PATH INDEXER]: Unable to deserialize indexer data, boost "
-                                             "exception: ") + c.mLogged))
+                                             "exception: ") +
+                                 c.mLogged))
             << c.mName << ": " << log.All();
     }
 }
@@ -254,7 +263,8 @@ TEST(AudioSample, UndecodableRecordsGiveTheDefault)
         EXPECT_TRUE(decoded == AudioSample()) << c.mName;
         EXPECT_EQ(decoded.GetPath(), "") << c.mName;
         EXPECT_TRUE(log.Contains(std::string("[AudioSample]: Unable to deserialize audio sample data, boost "
-                                             "exception: ") + c.mLogged))
+                                             "exception: ") +
+                                 c.mLogged))
             << c.mName << ": " << log.All();
     }
 }

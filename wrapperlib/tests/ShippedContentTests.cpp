@@ -33,9 +33,13 @@ TEST(ShippedContent, ProductFileReadsAndDescribesTheMixer)
     const InstrumentParamDesc& table = proxy.GetInstrumentParamDesc(0);
     EXPECT_EQ(table.GetVersionMajor(), 2);
     EXPECT_FALSE(table.GetVersionText().empty());
-    const std::vector<std::string> mixerNames = {"SLOT1_GAIN", "SLOT2_SEND2_PREPOST", "Send1_FXTYPE",
-                                                 "Send1_teague-modular-chorus_type", "Send2_param-eq_P2_bandwidth",
-                                                 "Send2_vocalfilter_drywet", "MasterVolume"};
+    const std::vector<std::string> mixerNames = {"SLOT1_GAIN",
+                                                 "SLOT2_SEND2_PREPOST",
+                                                 "Send1_FXTYPE",
+                                                 "Send1_teague-modular-chorus_type",
+                                                 "Send2_param-eq_P2_bandwidth",
+                                                 "Send2_vocalfilter_drywet",
+                                                 "MasterVolume"};
     for (const std::string& name : mixerNames) {
         int32_t id = -1;
         ASSERT_TRUE(table.FindParamId(name, id)) << name;

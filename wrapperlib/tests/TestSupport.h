@@ -13,7 +13,7 @@
 namespace PvTest {
 
 class LogCapture : public CLog::Output {
-public:
+  public:
     LogCapture() { CLog::GetInstance().SetOutput(this); }
     ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
     void Write(const std::string& line) override
@@ -43,7 +43,7 @@ public:
         mLines.clear();
     }
 
-private:
+  private:
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
 };

@@ -72,7 +72,7 @@ namespace {
 
 // Logs how long a part of the read took, in category "timing".
 class ScopedTiming {
-public:
+  public:
     explicit ScopedTiming(const char* label) : mLabel(label), mStart(Platform::MonotonicNanoseconds()) {}
     ~ScopedTiming()
     {
@@ -80,7 +80,7 @@ public:
         NV_LOG("timing", kLogNotice, mLabel, " : ", ms, " ", "ms");
     }
 
-private:
+  private:
     const char* mLabel;
     int64_t mStart;
 };
@@ -357,9 +357,9 @@ uint64_t ContentLoader::CountParams(const XmlNode* node, std::map<const XmlNode*
 void ContentLoader::ReadParams(const XmlNode* section, ParamReadContext& context)
 {
     const uint64_t count = CountParams(section, context.mNodeCounts);
-    const uint64_t reserved = context.mVstMode
-                                  ? (context.mMainFile ? kReservedVstParamCount + kMidiHelperCount : kReservedVstParamCount)
-                                  : kReservedInternalParamCount;
+    const uint64_t reserved =
+        context.mVstMode ? (context.mMainFile ? kReservedVstParamCount + kMidiHelperCount : kReservedVstParamCount)
+                         : kReservedInternalParamCount;
     if (count + reserved > kMaxParamsPerList)
         CONTENT_THROW("Too many parameters in " + NodeName(section) + ": " + std::to_string(count) +
                       " declared, at most " + std::to_string(kMaxParamsPerList - reserved));
@@ -440,13 +440,14 @@ void ContentLoader::ReadAndInsertParamsTags(const XmlNode* node, ParamReadContex
                 instanceDisplay = instanceName;
             const std::string instanceEngine = procname.empty() ? std::string() : procname + suffix;
 
-            const std::string childNamePrefix = namePrefix.empty() ? instanceName : namePrefix + separator + instanceName;
+            const std::string childNamePrefix =
+                namePrefix.empty() ? instanceName : namePrefix + separator + instanceName;
             const std::string childDisplayPrefix =
                 displayPrefix.empty() ? instanceDisplay : displayPrefix + displaySeparator + instanceDisplay;
             const std::string childEnginePrefix =
                 enginePrefix.empty() ? instanceEngine : enginePrefix + separator + instanceEngine;
-            ReadAndInsertParamsTags(child, context, previousId, childNamePrefix, childDisplayPrefix,
-                                    childEnginePrefix, blockUnderscore, blockNoPrefix);
+            ReadAndInsertParamsTags(child, context, previousId, childNamePrefix, childDisplayPrefix, childEnginePrefix,
+                                    blockUnderscore, blockNoPrefix);
             previousId += static_cast<int32_t>(perInstance);
         }
     }
@@ -460,8 +461,7 @@ int64_t ContentLoader::GetParamId(const XmlNode* node, int32_t previousId, int32
     return static_cast<int64_t>(baseId) + LenientInteger(Text(paramid));
 }
 
-int32_t ContentLoader::CheckParamId(const XmlNode* node, const std::string& label, int32_t previousId,
-                                   int32_t baseId)
+int32_t ContentLoader::CheckParamId(const XmlNode* node, const std::string& label, int32_t previousId, int32_t baseId)
 {
     const int64_t asserted = GetParamId(node, previousId, baseId);
     if (asserted == previousId)

@@ -44,12 +44,12 @@ struct ParamReadContext {
     void AddParameter(const ParamDescriptor& descriptor);
     void AddReservedParameter(const ParamDescriptor& descriptor, bool isMidiCCHelper);
 
-private:
+  private:
     void Add(const ParamDescriptor& descriptor, bool reserved, bool isMidiCCHelper);
 };
 
 class ContentLoader : public MultiThreadLoader {
-public:
+  public:
     ContentLoader(uint32_t instrumentId, const std::vector<std::string>& controllerNames);
     ~ContentLoader() override = default;
 
@@ -70,10 +70,10 @@ public:
                                                const std::string& displayPrefix, const std::string& enginePrefix,
                                                bool underscore, bool noEnginePrefix);
 
-protected:
+  protected:
     int32_t ReadContent(const std::string& hostName) override;
 
-private:
+  private:
     void ReadFile();
     void ReadProcessor(const XmlNode* node, bool singleProcessor);
     void ReadItemLists(const XmlNode* root);

@@ -39,4 +39,5 @@ size_t CountChildren(const XmlNode* node, const char* name);
 } // namespace Norvane::WrapperLib::ContentXml
 
 // Raises a configuration error located in the content loader's source.
-#define CONTENT_THROW(message) throw ::Norvane::CException((message), "wrapperlib/src/NorvaneProcessor/ContentLoader", __LINE__)
+#define CONTENT_THROW(message)                                                                                         \
+    throw ::Norvane::CException((message), "wrapperlib/src/NorvaneProcessor/ContentLoader", __LINE__)

@@ -159,8 +159,8 @@ ParamDescriptor ContentLoader::ReadParamAttributes(const XmlNode* node, const It
     if (const Attribute* a = Attr(node, "is_macro_name_param")) {
         desc.mIsMacroNameParam = ParseBoolAttribute(a, fullName);
         if (desc.mIsMacroNameParam && (desc.mIsMappingParam || desc.mIsMappingAmountParam))
-            CONTENT_THROW("Param " + fullName + " can't have " + "is_macro_name_param" + " and " +
-                          "is_mapping_param" + " or " + "is_mapping_amount_param" + " at the same time.");
+            CONTENT_THROW("Param " + fullName + " can't have " + "is_macro_name_param" + " and " + "is_mapping_param" +
+                          " or " + "is_mapping_amount_param" + " at the same time.");
         if (!desc.mData.IsData())
             CONTENT_THROW(std::string("Parameter with ") + "is_macro_name_param" + " must be a data parameter. " +
                           "(requires attribute " + "datasize" + ")");

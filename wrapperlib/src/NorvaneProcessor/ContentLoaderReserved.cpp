@@ -81,9 +81,10 @@ bool ContentLoader::AddReservedVstParameters(ParamReadContext& context, bool mai
     browser.mFlags = kFlagIgnoreOnLoad;
     NotToEngine(browser);
     browser.mData.SetFloat(0.5f);
-    static const char* const kHalfNames[] = {"Select Preset Timeout", "Browse Preset",   "Validate Preset",
-                                             "Browse Filter",         "Validate Filter", "Select Multi Filter",
-                                             "Clear Filters",         "Active Filter Preset",
+    static const char* const kHalfNames[] = {"Select Preset Timeout",  "Browse Preset",
+                                             "Validate Preset",        "Browse Filter",
+                                             "Validate Filter",        "Select Multi Filter",
+                                             "Clear Filters",          "Active Filter Preset",
                                              "Active Filter Category", "SendValuesToMIDIController"};
     for (const char* name : kHalfNames) {
         Name(browser, name);
@@ -91,8 +92,9 @@ bool ContentLoader::AddReservedVstParameters(ParamReadContext& context, bool mai
     }
     browser.mData.SetFloat(0.0f);
     const bool unusedNames = ContentBaseName(mPath) == "Vestrin";
-    const std::string zeroNames[] = {unusedNames ? "Unused" : "Previous Preset", unusedNames ? "Unused2" : "Next Preset",
-                                     "Select ManuvoMk2 Filter", "Oct Minus", "Oct Plus"};
+    const std::string zeroNames[] = {unusedNames ? "Unused" : "Previous Preset",
+                                     unusedNames ? "Unused2" : "Next Preset", "Select ManuvoMk2 Filter", "Oct Minus",
+                                     "Oct Plus"};
     for (const std::string& name : zeroNames) {
         Name(browser, name);
         context.AddReservedParameter(browser, false);
@@ -192,9 +194,9 @@ bool ContentLoader::AddReservedInternalParameters(ParamReadContext& context)
     const struct {
         const char* mName;
         bool mFoldedForProduct;
-    } kFolds[] = {{"BrowserFoldCharacteristics", false}, {"BrowserFoldTypes", true},
-                  {"BrowserFoldPacks", true},           {"BrowserFoldVariations", true},
-                  {"BrowserFoldInstruments", false},    {"BrowserFoldPlaylists", false}};
+    } kFolds[] = {
+        {"BrowserFoldCharacteristics", false}, {"BrowserFoldTypes", true},        {"BrowserFoldPacks", true},
+        {"BrowserFoldVariations", true},       {"BrowserFoldInstruments", false}, {"BrowserFoldPlaylists", false}};
     for (const auto& entry : kFolds) {
         Name(fold, entry.mName);
         fold.mData.SetFloat(!hostIsProduct || entry.mFoldedForProduct ? 1.0f : 0.0f);

@@ -18,7 +18,7 @@ struct ProcessorDescriptor {
 };
 
 class ProcessorDescriptors : public CSingleton<ProcessorDescriptors> {
-public:
+  public:
     ProcessorDescriptors() = default;
     ~ProcessorDescriptors() override = default;
 
@@ -35,7 +35,7 @@ public:
     // failed one puts the previous list back.
     void Reset(std::vector<ProcessorDescriptor> descriptors = {});
 
-private:
+  private:
     std::vector<ProcessorDescriptor> mDescriptors;
     ProcessorDescriptor mDefault;
 };

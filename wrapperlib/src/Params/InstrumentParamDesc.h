@@ -19,7 +19,7 @@ constexpr uint32_t kInternalParamBit = 0x80000000u;
 constexpr uint32_t kNoMidiHelper = ~0u;
 
 class InstrumentParamDesc {
-public:
+  public:
     InstrumentParamDesc() = default;
 
     // Appends a VST descriptor; the first MIDI CC helper added records its index.
@@ -65,7 +65,7 @@ public:
     std::set<int32_t> mStreamParameters;
     std::set<int32_t> mReadBackParameters;
 
-private:
+  private:
     std::vector<ParamDescriptor> mVstParamDescriptors;
     std::map<int32_t, int32_t> mControllerLinks;
     std::vector<ParamDescriptor> mInternalParamDescriptors;
@@ -80,7 +80,7 @@ private:
 // Holds one table per product id, all created up front: the tables never move,
 // so threads that hold a reference keep a valid one while others load content.
 class InstrumentParamDescArray : public CSingleton<InstrumentParamDescArray> {
-public:
+  public:
     InstrumentParamDescArray();
     ~InstrumentParamDescArray() override = default;
 
@@ -91,7 +91,7 @@ public:
     // An instrument's table: null for index 0 (the product's own) and beyond the array.
     InstrumentParamDesc* Get(uint32_t index);
 
-private:
+  private:
     std::vector<std::unique_ptr<InstrumentParamDesc>> mTables;
 };
 

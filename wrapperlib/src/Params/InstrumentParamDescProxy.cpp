@@ -79,7 +79,8 @@ const InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint
 
 InstrumentParamDesc& InstrumentParamDescProxy::GetInstrumentParamDesc(uint32_t slot)
 {
-    return const_cast<InstrumentParamDesc&>(static_cast<const InstrumentParamDescProxy*>(this)->GetInstrumentParamDesc(slot));
+    return const_cast<InstrumentParamDesc&>(
+        static_cast<const InstrumentParamDescProxy*>(this)->GetInstrumentParamDesc(slot));
 }
 
 uint64_t InstrumentParamDescProxy::GetVstParamCount(uint32_t slot) const noexcept

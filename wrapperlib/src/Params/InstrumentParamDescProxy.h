@@ -18,8 +18,14 @@ constexpr uint32_t kParamsPerSlot = 60000;
 constexpr uint32_t kSlotCount = 3;
 
 namespace InternalParamIds {
-inline bool IsInternalParam(uint32_t id) { return (id & kInternalParamBit) != 0; }
-inline uint32_t GetParamIndex(uint32_t id) { return id & ~kInternalParamBit; }
+inline bool IsInternalParam(uint32_t id)
+{
+    return (id & kInternalParamBit) != 0;
+}
+inline uint32_t GetParamIndex(uint32_t id)
+{
+    return id & ~kInternalParamBit;
+}
 } // namespace InternalParamIds
 
 // True when id lies among the 2080 MIDI CC helper parameters that start at first.
@@ -31,7 +37,7 @@ inline uint32_t MidiHelperIndex(uint32_t first, uint32_t channel, uint32_t contr
 }
 
 class InstrumentParamDescProxy {
-public:
+  public:
     InstrumentParamDescProxy();
 
     bool SetInstrumentIndexForSlot(uint32_t slot, int32_t index);
@@ -64,7 +70,7 @@ public:
         return (slot * kParamsPerSlot + (localId & ~kInternalParamBit)) | (localId & kInternalParamBit);
     }
 
-private:
+  private:
     std::array<int32_t, kSlotCount> mSlotToDescriptorsIndex{-1, -1, -1};
     ParamDescriptor mDefaultDescriptor;
     std::regex mSlotNamePattern;

@@ -17,8 +17,8 @@ MappingTools::IPotardMapping* LinearCurve()
 const std::map<std::string, int32_t>& GetUnitTable()
 {
     static const std::map<std::string, int32_t> table = {
-        {"Hz", 0}, {"%", 1}, {"ms", 2}, {"dB", 3}, {"semitones", 4},
-        {"cents", 5}, {"octaves", 6}, {"s", 7}, {"s-ms", 8}, {"noUnit", 9},
+        {"Hz", 0},    {"%", 1},       {"ms", 2}, {"dB", 3},   {"semitones", 4},
+        {"cents", 5}, {"octaves", 6}, {"s", 7},  {"s-ms", 8}, {"noUnit", 9},
     };
     return table;
 }

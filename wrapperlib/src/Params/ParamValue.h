@@ -6,7 +6,7 @@
 namespace Norvane::WrapperLib {
 
 class ParamValue {
-public:
+  public:
     // Type codes of the processor interface's parameter record.
     static constexpr uint32_t kType_Data = 0;
     static constexpr uint32_t kType_Float = 1;
@@ -43,7 +43,7 @@ public:
     bool IsHeapHeld() const { return mHeapCapacity != 0; }
     const uint8_t* Bytes() const;
 
-private:
+  private:
     void ReleaseHeap();
     uint8_t* MutableBytes();
 

@@ -71,10 +71,22 @@ inline constexpr std::array<MidiControllerName, 14> kMidiControllerNames = {{
 }};
 
 inline constexpr std::array<const char*, kReservedVstParamCount> kReservedVstNames = {
-    "VST_ProgramChange",    "VST_PresetLoading", "Select Preset Timeout",  "Browse Preset",
-    "Validate Preset",      "Browse Filter",     "Validate Filter",        "Select Multi Filter",
-    "Clear Filters",        "Active Filter Preset", "Active Filter Category", "SendValuesToMIDIController",
-    "Previous Preset",      "Next Preset",       "Oct Minus",              "Oct Plus",
+    "VST_ProgramChange",
+    "VST_PresetLoading",
+    "Select Preset Timeout",
+    "Browse Preset",
+    "Validate Preset",
+    "Browse Filter",
+    "Validate Filter",
+    "Select Multi Filter",
+    "Clear Filters",
+    "Active Filter Preset",
+    "Active Filter Category",
+    "SendValuesToMIDIController",
+    "Previous Preset",
+    "Next Preset",
+    "Oct Minus",
+    "Oct Plus",
     "Select ManuvoMk2 Filter",
 };
 

@@ -17,8 +17,7 @@ std::string AudioSample::GetPath() const
 bool AudioSample::operator==(const AudioSample& other) const
 {
     return std::memcmp(mPath.mText, other.mPath.mText, sizeof(mPath.mText)) == 0 &&
-           mPath.mLength == other.mPath.mLength && mIndexerId == other.mIndexerId &&
-           mPathIndex == other.mPathIndex;
+           mPath.mLength == other.mPath.mLength && mIndexerId == other.mIndexerId && mPathIndex == other.mPathIndex;
 }
 
 std::string SerializeAudioSample(const AudioSample& sample)
@@ -54,8 +53,8 @@ AudioSample DeserializeAudioSampleBytes(const void* data, size_t size)
         NV_LOG("parameters", kLogError,
                "[AudioSample]: Unable to deserialize audio sample data, boost exception: ", e.what());
     } catch (const std::exception& e) {
-        NV_LOG("parameters", kLogError, "[AudioSample]: Unable to deserialize audio sample data with error : ",
-               e.what());
+        NV_LOG("parameters", kLogError,
+               "[AudioSample]: Unable to deserialize audio sample data with error : ", e.what());
     } catch (...) {
         NV_LOG("parameters", kLogError, "[AudioSample]: Unable to deserialize audio sample data");
     }

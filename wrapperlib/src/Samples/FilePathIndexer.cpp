@@ -78,8 +78,8 @@ FilePathIndexer::FilePathIndexer(const void* bytes, size_t length)
         NV_LOG("parameters", kLogError,
                "[FILE PATH INDEXER]: Unable to deserialize indexer data, boost exception: ", e.what());
     } catch (const std::exception& e) {
-        NV_LOG("parameters", kLogError, "[FILE PATH INDEXER]: Unable to deserialize indexer data with error : ",
-               e.what());
+        NV_LOG("parameters", kLogError,
+               "[FILE PATH INDEXER]: Unable to deserialize indexer data with error : ", e.what());
     } catch (...) {
         NV_LOG("parameters", kLogError, "[FILE PATH INDEXER]: Unable to deserialize indexer data");
     }
@@ -194,8 +194,7 @@ bool FilePathIndexer::AddPath(const std::string& path, int32_t& outIndex, int32_
 
 bool FilePathIndexer::SetPath(int32_t index, const std::string& path, int32_t parentIndex)
 {
-    if (path.size() > kPathBytes - 1 || index < 0 || index >= mCount ||
-        static_cast<size_t>(index) >= mNodes.size())
+    if (path.size() > kPathBytes - 1 || index < 0 || index >= mCount || static_cast<size_t>(index) >= mNodes.size())
         return false;
     if (path.empty())
         mCount = mCount - 1 > 0 ? mCount - 1 : 0;

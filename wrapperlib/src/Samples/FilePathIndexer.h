@@ -15,7 +15,7 @@ std::string NormalizePath(const std::string& path);
 std::string CanonicalPath(const std::string& path);
 
 class FilePathIndexer {
-public:
+  public:
     static constexpr int32_t kDefaultMaxPaths = 16;
     static constexpr int32_t kMaxUsedPaths = 16;
     static constexpr size_t kPathBytes = 260;
@@ -46,7 +46,7 @@ public:
     std::string GetNodePath(size_t i) const;
     void SetParentId(int32_t parentId) { mParentId = parentId; }
 
-private:
+  private:
     void Deserialize(const void* bytes, size_t length);
 
     int32_t mCount = 0;

@@ -16,12 +16,12 @@ namespace Norvane::WrapperLib {
 // Any decoding failure of an archive: bad header, short data, an integer too
 // wide for its field, or a record that breaks its own invariants.
 class ArchiveError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class PortableBinaryOArchive {
-public:
+  public:
     static constexpr uint16_t kLibraryVersion = 10;
 
     PortableBinaryOArchive();
@@ -32,12 +32,12 @@ public:
     void WriteClassPreamble();
     const std::string& GetBytes() const { return mBytes; }
 
-private:
+  private:
     std::string mBytes;
 };
 
 class PortableBinaryIArchive {
-public:
+  public:
     // Reads and checks the header; throws ArchiveError.
     PortableBinaryIArchive(const void* bytes, size_t size);
 
@@ -51,7 +51,7 @@ public:
     uint16_t GetLibraryVersion() const { return mLibraryVersion; }
     size_t GetRemaining() const { return mSize - mPosition; }
 
-private:
+  private:
     uint64_t ReadMagnitude(int maxBytes, bool& negative);
 
     const uint8_t* mBytes;
