@@ -179,7 +179,10 @@ bool PresetData::HasSameFloatValues(const PresetData& other) const
     auto a = mFloatValues.begin();
     auto b = other.mFloatValues.begin();
     for (; a != mFloatValues.end() && b != other.mFloatValues.end(); ++a, ++b) {
-        if (a->first != b->first || !(std::fabs(a->second - b->second) < 1e-5f)) {
+        // Values are stored with 8 significant digits, so large values may come
+        // back one step off: compare relative to their size as well.
+        const float tolerance = std::max(1e-5f, 1e-6f * std::max(std::fabs(a->second), std::fabs(b->second)));
+        if (a->first != b->first || !(std::fabs(a->second - b->second) < tolerance)) {
             NV_LOG(kLogCategory, kLogInfo, "Preset are different ", a->first, " : ", a->second, " =/= ", b->first,
                    " : ", b->second);
             return false;

@@ -121,6 +121,12 @@ TEST_F(PresetFiles, SaveWritesTheArchiveUnderProductUserBankAndName)
     ASSERT_TRUE(changed.SaveToFile(product));
     EXPECT_EQ(ReadBytes(path), SavedText(changed));
     EXPECT_EQ(EntryCount(product + "/User/My Bank"), 1u);
+
+    // Large values lose their last digit in the 8-digit text form: still saved.
+    PresetData large = preset;
+    large.mFloatValues["Cutoff"] = 1000.00006f;
+    large.mFloatValues["Delay"] = 1000.00037f;
+    EXPECT_TRUE(large.SaveToFile(product));
 }
 
 TEST_F(PresetFiles, FailedSaveKeepsTheOldFile)
