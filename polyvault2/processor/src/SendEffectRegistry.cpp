@@ -1,6 +1,7 @@
 // The registry of send-effect types. Adding a module is a matter of writing
 // its class (an ISendModule, or a mono class wrapped in DualMonoModule) and
 // naming its creator in the type's entry below.
+#include "LibraryModules.h"
 #include "PassThroughModule.h"
 #include "SendEffectTypes.h"
 
@@ -40,17 +41,17 @@ constexpr SendEffectType Entry(int32_t type, const char* identifier, const char*
 }
 
 const std::array<SendEffectType, kEffectTypeCount - 1> kTypes = {
-    Entry(kEffectFlanger, "FlangerStereo", kFlangerNames, false, &CreatePassThroughModule),
+    Entry(kEffectFlanger, "FlangerStereo", kFlangerNames, false, &CreateLibraryFlanger),
     Entry(kEffectDualPhaser, "analog-dual-phaser", kDualPhaserNames, true, &CreatePassThroughModule),
-    Entry(kEffectChorus, "teague-modular-chorus", kChorusNames, true, &CreatePassThroughModule),
-    Entry(kEffectDelay, "delay", kDelayNames, true, &CreatePassThroughModule),
+    Entry(kEffectChorus, "teague-modular-chorus", kChorusNames, true, &CreateLibraryChorus),
+    Entry(kEffectDelay, "delay", kDelayNames, true, &CreateLibraryDelay),
     Entry(kEffectPlateReverb, "dattoro-reverb", kPlateReverbNames, true, &CreatePassThroughModule),
     Entry(kEffectAnalogDelay, "AnalogDelay", kAnalogDelayNames, false, &CreatePassThroughModule),
-    Entry(kEffectTS808, "TS808", kTS808Names, false, &CreatePassThroughModule),
+    Entry(kEffectTS808, "TS808", kTS808Names, false, &CreateLibraryTS808),
     Entry(kEffectRoundPanner, "mda-round-panner", kRoundPannerNames, true, &CreatePassThroughModule),
-    Entry(kEffectDegrade, "mda-degrade", kDegradeNames, true, &CreatePassThroughModule),
+    Entry(kEffectDegrade, "mda-degrade", kDegradeNames, true, &CreateLibraryDegrade),
     Entry(kEffectBitCrusher, "bitcrusher", kBitCrusherNames, true, &CreatePassThroughModule),
-    Entry(kEffectParamEq, "param-eq", kParamEqNames, true, &CreatePassThroughModule),
+    Entry(kEffectParamEq, "param-eq", kParamEqNames, true, &CreateLibraryParamEq),
     Entry(kEffectDetune, "mda-detune", kDetuneNames, true, &CreatePassThroughModule),
     Entry(kEffectVocalFilter, "vocalfilter", kVocalFilterNames, false, &CreatePassThroughModule),
 };
