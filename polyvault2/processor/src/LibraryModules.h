@@ -23,9 +23,8 @@ enum class LibraryRate {
     kFromBlock,
 };
 
-template <class Effect, LibraryRate kRate>
-class LibraryEffect {
-public:
+template <class Effect, LibraryRate kRate> class LibraryEffect {
+  public:
     int32_t BindParameter(const char* name, int32_t id, const float* source)
     {
         const int k = FindParameterName(Effect::kParamNames.data(), Effect::kParamNames.size(), name);
@@ -59,14 +58,13 @@ public:
 
     Effect& Get() { return mEffect; }
 
-private:
+  private:
     Effect mEffect;
 };
 
 // A stereo library effect.
-template <class Effect, LibraryRate kRate>
-class LibraryModule : public ISendModule {
-public:
+template <class Effect, LibraryRate kRate> class LibraryModule : public ISendModule {
+  public:
     int32_t BindParameter(const char* name, int32_t id, const float* source) override
     {
         return mEffect.BindParameter(name, id, source);
@@ -82,14 +80,13 @@ public:
 
     Effect& Get() { return mEffect.Get(); }
 
-private:
+  private:
     LibraryEffect<Effect, kRate> mEffect;
 };
 
 // One mono instance of a library effect, for DualMonoModule.
-template <class Effect, LibraryRate kRate>
-class LibraryMonoEffect : public LibraryEffect<Effect, kRate> {
-public:
+template <class Effect, LibraryRate kRate> class LibraryMonoEffect : public LibraryEffect<Effect, kRate> {
+  public:
     void Process(const float* input, float* output, const BlockRecord& block)
     {
         const float* inputs[1] = {input};

@@ -1,5 +1,6 @@
 #include "MasterStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::Polyvault {
@@ -111,13 +112,13 @@ void SmoothFader::Process(float* const* channels, const BlockRecord& block)
     const float step = mStep;
     if (target > level) {
         for (int32_t i = 0; i < block.frames; ++i) {
-            level = std::fmin(level + step, target);
+            level = std::min(level + step, target);
             left[i] *= level;
             right[i] *= level;
         }
     } else {
         for (int32_t i = 0; i < block.frames; ++i) {
-            level = std::fmax(level - step, target);
+            level = std::max(level - step, target);
             left[i] *= level;
             right[i] *= level;
         }
@@ -132,20 +133,41 @@ void PeakMeter::SetSampleRate(float sampleRate)
     mDecay = std::exp(-mK);
 }
 
+// Written without branches: a noisy signal would make the rise-or-fall
+// decision unpredictable.
+inline float PeakMeter::Step(float m, float x) const
+{
+    const float a = std::fabs(x);
+    const float fall = a * mK + m * mDecay;
+    m = a > m ? a : fall;
+    m = m < 1.0f ? m : 1.0f;
+    // A NaN reading would stay for ever: it counts as silence.
+    return m >= 0.0f ? m : 0.0f;
+}
+
 void PeakMeter::Process(const float* x, int32_t frames)
 {
     float m = mState;
-    for (int32_t i = 0; i < frames; ++i) {
-        const float a = std::fabs(x[i]);
-        if (a > m)
-            m = a;
-        else
-            m = a * mK + m * mDecay;
-        // A NaN reading would stay for ever: it counts as silence.
-        m = ClampUnit(m, 0.0f);
-    }
+    for (int32_t i = 0; i < frames; ++i)
+        m = Step(m, x[i]);
     mState = m;
     mValue = m;
+}
+
+void PeakMeter::ProcessAll(PeakMeter* meters, const float* const* signals, int count, int32_t frames)
+{
+    constexpr int kMax = 16;
+    float m[kMax];
+    count = count < kMax ? count : kMax;
+    for (int k = 0; k < count; ++k)
+        m[k] = meters[k].mState;
+    for (int32_t i = 0; i < frames; ++i)
+        for (int k = 0; k < count; ++k)
+            m[k] = meters[k].Step(m[k], signals[k][i]);
+    for (int k = 0; k < count; ++k) {
+        meters[k].mState = m[k];
+        meters[k].mValue = m[k];
+    }
 }
 
 } // namespace Norvane::Polyvault

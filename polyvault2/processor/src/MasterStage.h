@@ -10,7 +10,7 @@
 namespace Norvane::Polyvault {
 
 class SynthOutput {
-public:
+  public:
     static constexpr const char* kModuleId = "synth-output";
     static constexpr std::array<const char*, 3> kParamNames = {"mastervolume", "limiter", "softclip"};
     enum Param { kMasterVolume, kLimiter, kSoftClip };
@@ -32,7 +32,7 @@ public:
     const ModuleParameters<3>& Parameters() const { return mParams; }
     float SmoothedGain() const { return mGain; }
 
-private:
+  private:
     ModuleParameters<3> mParams;
     float mGain = 0.0f;
     float mPrevInput[2] = {};
@@ -43,7 +43,7 @@ private:
 };
 
 class SmoothFader {
-public:
+  public:
     static constexpr const char* kModuleId = "smoothFader";
     static constexpr std::array<const char*, 2> kParamNames = {"target", "current"};
     enum Param { kTarget, kCurrent };
@@ -62,7 +62,7 @@ public:
     float Step() const { return mStep; }
     const ModuleParameters<2>& Parameters() const { return mParams; }
 
-private:
+  private:
     ModuleParameters<2> mParams;
     float mStep = 0.0f;
     float mLevel = 0.0f;
@@ -70,16 +70,21 @@ private:
 
 // Instant rise, exponential fall of 20 dB in 1.7 s.
 class PeakMeter {
-public:
+  public:
     void SetSampleRate(float sampleRate);
     void Process(const float* x, int32_t frames);
+    // count meters at once, meter m reading signals[m]: the independent
+    // recursions interleave, which a meter on its own cannot do.
+    static void ProcessAll(PeakMeter* meters, const float* const* signals, int count, int32_t frames);
     void Publish(float value) { mValue = value; }
     void ClearState() { mState = 0.0f; }
 
     float Value() const { return mValue; }
     float Coefficient() const { return mK; }
 
-private:
+  private:
+    float Step(float m, float x) const;
+
     float mValue = 0.0f; // published reading
     float mK = 0.0f;
     float mDecay = 0.0f;

@@ -6,7 +6,7 @@
 namespace Norvane::Polyvault {
 
 class PassThroughModule : public ISendModule {
-public:
+  public:
     explicit PassThroughModule(const SendEffectType& type);
 
     int32_t BindParameter(const char* name, int32_t id, const float* source) override;
@@ -18,7 +18,7 @@ public:
 
     float Value(uint32_t k) const { return k < mCount ? mValues[k] : 0.0f; }
 
-private:
+  private:
     const SendEffectType& mType;
     uint32_t mCount;
     float mValues[kMaxModuleParameters] = {};

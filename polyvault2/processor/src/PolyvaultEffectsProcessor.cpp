@@ -98,8 +98,7 @@ void PolyvaultEffectsProcessor::SetSampleRate(float sampleRate)
 }
 
 void PolyvaultEffectsProcessor::BindBusParameter(int32_t bus, const char* moduleId, const char* parameterName,
-                                                 uint32_t id, const float* location,
-                                                 Processor::ParamInfo* descriptors)
+                                                 uint32_t id, const float* location, Processor::ParamInfo* descriptors)
 {
     if (bus < 0 || bus >= kBuses)
         throw std::runtime_error("Bad bus index in PolyvaultEffectsProcessor");
@@ -203,8 +202,8 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
             std::copy(in[c], in[c] + frames, out[c]);
         return;
     }
-    const bool runs = !info->mGated ||
-                      (module->IsReady() && frames >= 1 && block.sampleRate > 0.0f && block.tempo > 0.0f);
+    const bool runs =
+        !info->mGated || (module->IsReady() && frames >= 1 && block.sampleRate > 0.0f && block.tempo > 0.0f);
     if (runs) {
         module->Process(in, out, block);
     } else {
@@ -224,17 +223,8 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
 
     ProcessStrip(0, frames);
     ProcessStrip(1, frames);
-    mMeters[kMeterSlot1Left].Process(mChannels[kSlot1Post][0], frames);
-    mMeters[kMeterSlot1Right].Process(mChannels[kSlot1Post][1], frames);
-    mMeters[kMeterSlot2Left].Process(mChannels[kSlot2Post][0], frames);
-    mMeters[kMeterSlot2Right].Process(mChannels[kSlot2Post][1], frames);
-
     ProcessBus(0, record);
     ProcessBus(1, record);
-    mMeters[kMeterBus1Left].Process(mChannels[kBus1Output][0], frames);
-    mMeters[kMeterBus1Right].Process(mChannels[kBus1Output][1], frames);
-    mMeters[kMeterBus2Left].Process(mChannels[kBus2Output][0], frames);
-    mMeters[kMeterBus2Right].Process(mChannels[kBus2Output][1], frames);
 
     const float return1 = mReturnGain[0];
     const float return2 = mReturnGain[1];
@@ -254,8 +244,14 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
     if (mOutput.IsReady() && record.sampleRate > 0.0f && record.tempo > 0.0f)
         mOutput.Process(mChannels[kMaster], record);
     mFader.Process(mChannels[kMaster], record);
-    mMeters[kMeterMasterLeft].Process(mChannels[kMaster][0], frames);
-    mMeters[kMeterMasterRight].Process(mChannels[kMaster][1], frames);
+
+    // Nothing rewrites the metered buffers after their stage, so all ten
+    // meters run together at the end.
+    const float* signals[kMeters] = {mChannels[kMaster][0],     mChannels[kMaster][1],     mChannels[kBus1Output][0],
+                                     mChannels[kBus1Output][1], mChannels[kBus2Output][0], mChannels[kBus2Output][1],
+                                     mChannels[kSlot1Post][0],  mChannels[kSlot1Post][1],  mChannels[kSlot2Post][0],
+                                     mChannels[kSlot2Post][1]};
+    PeakMeter::ProcessAll(mMeters, signals, kMeters, frames);
 }
 
 } // namespace Norvane::Polyvault

@@ -15,7 +15,7 @@
 namespace Norvane::Polyvault {
 
 class PolyvaultEffectsProcessor {
-public:
+  public:
     static constexpr int kSlots = 2;
     static constexpr int kBuses = 2;
     static constexpr int kMeters = 10;
@@ -101,7 +101,7 @@ public:
     // The vocal filter's published pad point of a bus; false when it has none.
     bool GetVocalFilterPoint(int32_t bus, float* x, float* y) const;
 
-private:
+  private:
     void ProcessStrip(int slot, int32_t frames);
     void ProcessBus(int bus, const BlockRecord& block);
 

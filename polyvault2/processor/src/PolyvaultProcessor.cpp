@@ -408,8 +408,8 @@ void PolyvaultProcessor::ReadInputs(const ProcessData_V3& data, uint32_t offset,
     for (int slot = 0; slot < PolyvaultEffectsProcessor::kSlots; ++slot) {
         const auto buffer = slot == 0 ? PolyvaultEffectsProcessor::kSlot1Input : PolyvaultEffectsProcessor::kSlot2Input;
         const uint32_t first = static_cast<uint32_t>(slot) * 2;
-        const bool present = data.mInputs && data.mNumInputs >= first + 2 && data.mInputs[first] &&
-                             data.mInputs[first + 1];
+        const bool present =
+            data.mInputs && data.mNumInputs >= first + 2 && data.mInputs[first] && data.mInputs[first + 1];
         for (uint32_t c = 0; c < 2; ++c) {
             float* to = fx.Channel(buffer, static_cast<int>(c));
             // A slot without its input pair is silent, not a repeat of its last block.

@@ -17,7 +17,7 @@ class IPotardMapping;
 namespace Norvane::Polyvault {
 
 class PolyvaultProcessorFactory final : public Processor::IProcessorFactory {
-public:
+  public:
     static constexpr const char* kVersion = "?.?.?";
     static constexpr const char* kVendor = "Norvane";
     static constexpr const char* kName = "PolyvaultV2";
@@ -29,7 +29,7 @@ public:
 };
 
 class PolyvaultProcessor final : public Processor::IProcessor_V3 {
-public:
+  public:
     static constexpr uint32_t kStateSize = kParameterCount * sizeof(float); // 864
     static constexpr uint32_t kInputs = 4;
     static constexpr uint32_t kOutputs = 2;
@@ -79,7 +79,7 @@ public:
     float MasterGain() const { return mMasterGain; }
     const float* Values() const { return mParamValues; }
 
-private:
+  private:
     void BuildParameterNames();
     void BindModuleParameters();
     void ReadInputs(const Processor::ProcessData_V3& data, uint32_t offset, uint32_t frames);

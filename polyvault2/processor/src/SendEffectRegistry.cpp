@@ -12,14 +12,14 @@ namespace Norvane::Polyvault {
 namespace {
 
 constexpr const char* kFlangerNames[] = {"delay", "feedback", "rate", "depth", "wet"};
-constexpr const char* kDualPhaserNames[] = {"rate1",   "rate1synced", "feedback1", "depth1",    "type1",
-                                            "rate2",   "rate2synced", "feedback2", "depth2",    "type2",
-                                            "midi sync", "dual mode", "stereo",    "dry/wet"};
+constexpr const char* kDualPhaserNames[] = {"rate1",     "rate1synced", "feedback1", "depth1", "type1",
+                                            "rate2",     "rate2synced", "feedback2", "depth2", "type2",
+                                            "midi sync", "dual mode",   "stereo",    "dry/wet"};
 constexpr const char* kChorusNames[] = {"type", "rate", "amount", "delay", "stereo width", "stereo rate", "dry/wet"};
-constexpr const char* kDelayNames[] = {"time1",     "time1sync", "feedback1", "time2", "time2sync", "feedback2",
-                                       "damping",   "midi sync", "ping pong", "link",  "phase inv", "dry/wet"};
-constexpr const char* kPlateReverbNames[] = {"in gain", "damping", "brightness", "diffusion",
-                                             "decay",   "feedback", "time",      "dry/wet"};
+constexpr const char* kDelayNames[] = {"time1",   "time1sync", "feedback1", "time2", "time2sync", "feedback2",
+                                       "damping", "midi sync", "ping pong", "link",  "phase inv", "dry/wet"};
+constexpr const char* kPlateReverbNames[] = {"in gain", "damping",  "brightness", "diffusion",
+                                             "decay",   "feedback", "time",       "dry/wet"};
 constexpr const char* kAnalogDelayNames[] = {"delay", "feedback", "rate", "depth", "fb_tone", "wet"};
 constexpr const char* kTS808Names[] = {"drive", "tone", "level"};
 constexpr const char* kRoundPannerNames[] = {"pan", "auto"};

@@ -55,8 +55,7 @@ std::unique_ptr<ISendModule> CreateSendModule(const SendEffectType& type);
 std::unique_ptr<ISendModule> CreatePassThroughModule(const SendEffectType& type);
 
 // Builds a module class that has a default constructor.
-template <class Module>
-std::unique_ptr<ISendModule> CreateModule(const SendEffectType& /*type*/)
+template <class Module> std::unique_ptr<ISendModule> CreateModule(const SendEffectType& /*type*/)
 {
     return std::make_unique<Module>();
 }

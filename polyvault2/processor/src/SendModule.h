@@ -29,8 +29,7 @@ inline int FindParameterName(const char* const* names, size_t count, const char*
 
 // Values, sources and ids of a module with N parameters, in the module's
 // parameter order. A null source leaves its value where it was last set.
-template <size_t N>
-struct ModuleParameters {
+template <size_t N> struct ModuleParameters {
     static constexpr size_t kCount = N;
 
     std::array<float, N> mValues{};
@@ -75,7 +74,7 @@ struct ModuleParameters {
 // One module instance of a send bus (a stereo module, or a pair of mono ones).
 // Operations other than Prepare and SetSampleRate never allocate, lock or throw.
 class ISendModule {
-public:
+  public:
     virtual ~ISendModule() = default;
 
     // kBindOk, or kBindUnknownName leaving the module unchanged. A pair of mono
@@ -102,9 +101,8 @@ public:
 // A send-bus module built from two mono instances, left then right. Mono
 // provides BindParameter, Prepare, SetSampleRate, Reset, IsReady and
 // Process(const float* in, float* out, const BlockRecord&).
-template <class Mono>
-class DualMonoModule : public ISendModule {
-public:
+template <class Mono> class DualMonoModule : public ISendModule {
+  public:
     int32_t BindParameter(const char* name, int32_t id, const float* source) override
     {
         const int32_t result = mLeft.BindParameter(name, id, source);
@@ -136,7 +134,7 @@ public:
     Mono& Left() { return mLeft; }
     Mono& Right() { return mRight; }
 
-private:
+  private:
     Mono mLeft;
     Mono mRight;
 };

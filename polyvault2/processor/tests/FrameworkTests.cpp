@@ -113,17 +113,18 @@ TEST(ModuleToolsTest, BilinearSectionsMatchTheirPrototypeAtDcAndNyquist)
 
 TEST(SendEffectRegistryTest, TypesIdentifiersAndGating)
 {
-    const char* kIds[] = {"FlangerStereo", "analog-dual-phaser", "teague-modular-chorus", "delay", "dattoro-reverb",
-                          "AnalogDelay", "TS808", "mda-round-panner", "mda-degrade", "bitcrusher", "param-eq",
-                          "mda-detune", "vocalfilter"};
+    const char* kIds[] = {
+        "FlangerStereo", "analog-dual-phaser", "teague-modular-chorus", "delay",      "dattoro-reverb", "AnalogDelay",
+        "TS808",         "mda-round-panner",   "mda-degrade",           "bitcrusher", "param-eq",       "mda-detune",
+        "vocalfilter"};
     for (int32_t t = 1; t <= 13; ++t) {
         const SendEffectType* type = FindSendEffectType(t);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(type->mType, t);
         EXPECT_STREQ(type->mIdentifier, kIds[t - 1]);
         EXPECT_EQ(FindSendEffectType(kIds[t - 1]), type);
-        const bool ungated = t == kEffectFlanger || t == kEffectAnalogDelay || t == kEffectTS808 ||
-                             t == kEffectVocalFilter;
+        const bool ungated =
+            t == kEffectFlanger || t == kEffectAnalogDelay || t == kEffectTS808 || t == kEffectVocalFilter;
         EXPECT_EQ(type->mGated, !ungated) << t;
     }
     EXPECT_EQ(FindSendEffectType(0), nullptr);

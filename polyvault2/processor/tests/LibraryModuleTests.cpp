@@ -13,8 +13,7 @@ using namespace Norvane::Polyvault;
 
 namespace {
 
-template <class Effect>
-void ExpectSameNames(int32_t type)
+template <class Effect> void ExpectSameNames(int32_t type)
 {
     const SendEffectType& entry = *FindSendEffectType(type);
     ASSERT_EQ(entry.mParameterCount, Effect::kParamNames.size()) << entry.mIdentifier;
@@ -99,11 +98,9 @@ TEST_P(LibraryTypeTest, RunsOnTheBusAndResetsOnSelection)
         << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LibraryTypeTest,
-                         ::testing::Values(LibraryTypeCase{kEffectFlanger, "flanger"},
-                                           LibraryTypeCase{kEffectChorus, "chorus"},
-                                           LibraryTypeCase{kEffectDelay, "delay"},
-                                           LibraryTypeCase{kEffectTS808, "ts808"},
-                                           LibraryTypeCase{kEffectDegrade, "degrade"},
-                                           LibraryTypeCase{kEffectParamEq, "eq"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, LibraryTypeTest,
+    ::testing::Values(LibraryTypeCase{kEffectFlanger, "flanger"}, LibraryTypeCase{kEffectChorus, "chorus"},
+                      LibraryTypeCase{kEffectDelay, "delay"}, LibraryTypeCase{kEffectTS808, "ts808"},
+                      LibraryTypeCase{kEffectDegrade, "degrade"}, LibraryTypeCase{kEffectParamEq, "eq"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -12,8 +12,7 @@ using namespace Norvane::Polyvault;
 namespace {
 
 // Runs a stereo signal through a stage in place, 32 frames at a time.
-template <class Stage>
-Stereo RunStage(Stage& stage, Stereo signal, float fs = 44100.0f)
+template <class Stage> Stereo RunStage(Stage& stage, Stereo signal, float fs = 44100.0f)
 {
     for (size_t at = 0; at < signal.size(); at += 32) {
         const int32_t n = static_cast<int32_t>(std::min<size_t>(32, signal.size() - at));

@@ -46,8 +46,7 @@ TEST_F(MixFixture, PositionToGain)
         {0.95f, 1.15147f, 1e-5f},     // +1.23 dB
         {1e-6f, 0.000316f, 0.00001f}, // -70 dB just above 0
         {1.5f, 1.9952623f, 2e-6f},    // beyond the knob: its end
-        {-0.5f, 0.0f, 0.0f},
-        {NAN, 0.0f, 0.0f},
+        {-0.5f, 0.0f, 0.0f},          {NAN, 0.0f, 0.0f},
     };
     for (const auto& c : kCases)
         EXPECT_NEAR(GainOf(engine, c.position), c.gain, c.tolerance) << c.position;
@@ -104,8 +103,8 @@ TEST_F(MixFixture, MasterSumOfSlotsAndBusesOnceSettled)
         {kUnity, 0.5f, kUnity, 0.5f, 0, 0, 0, 0, 1, 1, kUnity, kUnity},
         {kUnity, 0.0f, kUnity, 1.0f, 0, 0, 0, 0, 1, 1, kUnity, kUnity},
         {1.0f, 0.25f, 0.5f, 0.8f, 0, 0, 0, 0, 1, 1, kUnity, kUnity},
-        {kUnity, 0.5f, 0.0f, 0.5f, 1, 0, 0, 0, 1, 1, kUnity, kUnity},     // post send of slot 1 to bus 1
-        {0.0f, 0.5f, 0.0f, 0.5f, 1, 0, 0.5f, 0, 0, 0, kUnity, kUnity},    // pre sends still feed with the gains at 0
+        {kUnity, 0.5f, 0.0f, 0.5f, 1, 0, 0, 0, 1, 1, kUnity, kUnity},  // post send of slot 1 to bus 1
+        {0.0f, 0.5f, 0.0f, 0.5f, 1, 0, 0.5f, 0, 0, 0, kUnity, kUnity}, // pre sends still feed with the gains at 0
         {0.0f, 0.5f, kUnity, 0.3f, 0.4f, 0.7f, 0.2f, 0.9f, 0, 1, 0.8f, 0.6f},
     };
     for (const auto& c : kCases) {

@@ -14,7 +14,7 @@ using Norvane::Polyvault::ISendModule;
 using Norvane::Polyvault::SendEffectType;
 
 class ProbeModule : public ISendModule {
-public:
+  public:
     explicit ProbeModule(const SendEffectType& type) : mType(type) {}
 
     int32_t BindParameter(const char* name, int32_t id, const float* source) override

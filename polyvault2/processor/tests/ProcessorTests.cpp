@@ -228,12 +228,14 @@ TEST_F(ProcessorFixture, SampleRateRule)
         float used;
         const char* message;
     } kCases[] = {
-        {0.0f, 44100.0f, "You're trying to set sample rate to 0, which is not supported. We automatically force "
-                         "sample rate to 44100\n"},
+        {0.0f, 44100.0f,
+         "You're trying to set sample rate to 0, which is not supported. We automatically force "
+         "sample rate to 44100\n"},
         {-1.0f, 44100.0f, "to 0"},
         {NAN, 44100.0f, "to 0"},
-        {192000.0f, 110000.0f, "You're trying to set sample rate too high, which is not supported. We "
-                               "automatically force sample rate to 110000\n"},
+        {192000.0f, 110000.0f,
+         "You're trying to set sample rate too high, which is not supported. We "
+         "automatically force sample rate to 110000\n"},
         {22050.0f, 22050.0f, ""},
         {48000.0f, 48000.0f, ""},
     };

@@ -122,7 +122,9 @@ TEST(RealTimeTest, TheCountersSeeWhatTheyCount)
     RealTimeGuard guard;
     auto p = std::make_unique<int>(3);
     std::mutex m;
-    { std::lock_guard<std::mutex> lock(m); }
+    {
+        std::lock_guard<std::mutex> lock(m);
+    }
     try {
         throw std::runtime_error("counted");
     } catch (const std::exception&) {

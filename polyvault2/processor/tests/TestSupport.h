@@ -23,7 +23,7 @@ using Norvane::Processor::ProcessData_V3;
 // alive (the test executable interposes malloc, pthread_mutex_lock and
 // __cxa_throw, for itself and for libraries it loads).
 class RealTimeGuard {
-public:
+  public:
     RealTimeGuard();
     ~RealTimeGuard();
     long Allocations() const;
@@ -41,14 +41,15 @@ inline Stereo Sine(size_t n, double frequency, double fs, float amplitude = 1.0f
 {
     Stereo s(n);
     for (size_t i = 0; i < n; ++i)
-        s.l[i] = s.r[i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / fs));
+        s.l[i] = s.r[i] =
+            amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / fs));
     return s;
 }
 
 // Drives one engine through the level-3 calls with a record of four inputs
 // and two outputs.
 class Host {
-public:
+  public:
     explicit Host(IProcessor_V3* engine, float sampleRate = 44100.0f, float tempo = 120.0f)
         : mEngine(engine), mSampleRate(sampleRate), mTempo(tempo)
     {
