@@ -101,3 +101,19 @@ TEST_F(LoadedMixer, EngineThroughTheInterfaceOnly)
     EXPECT_TRUE(engine->Terminate());
     EXPECT_EQ(engine->GetInfo()->mParameterNumber, 216u);
 }
+
+TEST_F(LoadedMixer, AnEngineThatCannotBeBuiltIsANullAnswer)
+{
+    IProcessor* engine = reinterpret_cast<IProcessor*>(1);
+    IProcessorFactory* second = reinterpret_cast<IProcessorFactory*>(1);
+    auto get = reinterpret_cast<GetProcessorFactoryFunction>(library.GetSymbol(kFactoryExportName));
+    {
+        AllocationFailure failing;
+        engine = factory->CreateProcessor();
+        second = get();
+    }
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_EQ(second, nullptr);
+    std::unique_ptr<IProcessor> fine(factory->CreateProcessor());
+    EXPECT_NE(fine, nullptr);
+}

@@ -269,3 +269,18 @@ TEST_F(ProcessorFixture, UnusableBlocksAreRefused)
     record.mNumSamples = 32;
     EXPECT_TRUE(engine.ProcessBlock(&record));
 }
+
+TEST_F(ProcessorFixture, TerminateClearsTheStateAndProcessingResumesWithAFadeIn)
+{
+    ASSERT_TRUE(host.Start(44100.0f));
+    host.SetUnityMix();
+    const Stereo tone = Sine(44100, 440.0, 44100.0, 0.5f);
+    host.Render(&tone, nullptr, 22050);
+    EXPECT_EQ(engine.Effects().Fader().Level(), 1.0f);
+    EXPECT_TRUE(engine.Terminate());
+    EXPECT_EQ(engine.Effects().Fader().Level(), 0.0f);
+    EXPECT_EQ(host.Get(209), 1.0f);
+    const Stereo out = host.Render(&tone, nullptr, 22050);
+    EXPECT_LT(Peak(out.l, 0, 32), 0.01f);
+    EXPECT_GT(Peak(out.l, 13230 + 441), 0.5f);
+}

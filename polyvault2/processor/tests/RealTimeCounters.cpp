@@ -21,6 +21,7 @@ thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
 thread_local long tLocks = 0;
 thread_local long tThrows = 0;
+thread_local bool tFailing = false;
 
 // Looked up on first use; plain atomics, so no guarded static initialisation
 // (which may itself lock) runs inside the interposed calls.
@@ -29,10 +30,12 @@ using ThrowFunction = void (*)(void*, void*, void (*)(void*));
 std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
-void CountAllocation()
+// False when the allocation is to fail.
+bool CountAllocation()
 {
     if (tCounting)
         ++tAllocations;
+    return !tFailing;
 }
 } // namespace
 
@@ -58,44 +61,46 @@ long RealTimeGuard::Throws() const
 {
     return tThrows;
 }
+AllocationFailure::AllocationFailure()
+{
+    tFailing = true;
+}
+AllocationFailure::~AllocationFailure()
+{
+    tFailing = false;
+}
 } // namespace mixertest
 
 extern "C" {
 
 void* malloc(size_t size)
 {
-    CountAllocation();
-    return __libc_malloc(size);
+    return CountAllocation() ? __libc_malloc(size) : nullptr;
 }
 
 void* calloc(size_t n, size_t size)
 {
-    CountAllocation();
-    return __libc_calloc(n, size);
+    return CountAllocation() ? __libc_calloc(n, size) : nullptr;
 }
 
 void* realloc(void* p, size_t size)
 {
-    CountAllocation();
-    return __libc_realloc(p, size);
+    return CountAllocation() ? __libc_realloc(p, size) : nullptr;
 }
 
 void* aligned_alloc(size_t alignment, size_t size)
 {
-    CountAllocation();
-    return __libc_memalign(alignment, size);
+    return CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
 }
 
 void* memalign(size_t alignment, size_t size)
 {
-    CountAllocation();
-    return __libc_memalign(alignment, size);
+    return CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
 }
 
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
-    CountAllocation();
-    void* p = __libc_memalign(alignment, size);
+    void* p = CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
     if (!p)
         return 12; // ENOMEM
     *out = p;

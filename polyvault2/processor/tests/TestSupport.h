@@ -31,6 +31,13 @@ class RealTimeGuard {
     long Throws() const;
 };
 
+// While alive, every allocation on this thread fails (malloc answers null).
+class AllocationFailure {
+public:
+    AllocationFailure();
+    ~AllocationFailure();
+};
+
 struct Stereo {
     std::vector<float> l, r;
     explicit Stereo(size_t n = 0, float value = 0.0f) : l(n, value), r(n, value) {}
