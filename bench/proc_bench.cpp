@@ -7,7 +7,7 @@
 // The direct reference does the engine work of N host samples per iteration:
 // whole engine blocks straight into the host buffers, the remainder carried
 // to the next iteration, so both sides process the same samples on average.
-// Each case is repeated and the fastest repetition compared.
+// Both run interleaved in one loop and are timed side by side.
 #include "DynamicLibrary.h"
 #include "platform/Platform.h"
 #include "NorvaneProcessor/PlugInHandler.h"
@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -75,74 +77,106 @@ struct Host {
     NP::ProcessData_V3 mRecord;
 };
 
-void BM_DirectEngine(benchmark::State& state)
-{
-    const uint32_t frames = static_cast<uint32_t>(state.range(0));
-    auto* engine = dynamic_cast<NP::IProcessor_V3*>(Library().Factory()->CreateProcessor());
-    engine->Initialize(nullptr, false);
-    float rate = 44100.0f;
-    engine->Setup(&rate);
-    engine->SetParameter(TP::kWorkId, kWorkStages);
-    Host host(frames);
-    float* outputs[2];
-    float* feedbacks[1];
-    NP::ProcessData_V3 block = host.mRecord;
-    block.mOutputs = outputs;
-    block.mFeedbacks = feedbacks;
-    block.mNumSamples = kEngineBlock;
-    uint32_t carried = 0;
-    for (auto _ : state) {
-        const uint32_t total = carried + frames;
+// The engine driven directly in its own blocks, the way a host without
+// rebufferizer would: whole engine blocks straight into the host buffers.
+class DirectEngine {
+  public:
+    explicit DirectEngine(uint32_t frames) : mHost(frames)
+    {
+        mEngine.reset(dynamic_cast<NP::IProcessor_V3*>(Library().Factory()->CreateProcessor()));
+        mEngine->Initialize(nullptr, false);
+        float rate = 44100.0f;
+        mEngine->Setup(&rate);
+        mEngine->SetParameter(TP::kWorkId, kWorkStages);
+        mBlock = mHost.mRecord;
+        mBlock.mOutputs = mOutputs;
+        mBlock.mFeedbacks = mFeedbacks;
+        mBlock.mNumSamples = kEngineBlock;
+    }
+    ~DirectEngine() { mEngine->Terminate(); }
+
+    void Process(uint32_t frames)
+    {
+        const uint32_t total = mCarried + frames;
         const uint32_t blocks = total / kEngineBlock;
-        carried = total % kEngineBlock;
+        mCarried = total % kEngineBlock;
         // A host calling the engine directly flushes denormals around it too.
         Norvane::Platform::ScopedDenormalFlush flush;
         for (uint32_t b = 0; b < blocks; ++b) {
-            // Whole engine blocks in place; the last partial one wraps to the start.
             const uint32_t at = (b * kEngineBlock) % (NP::kMaxBlockFrames - kEngineBlock);
-            outputs[0] = host.mOut[0].data() + at;
-            outputs[1] = host.mOut[1].data() + at;
-            feedbacks[0] = host.mFeedback.data() + at;
-            engine->BeginBlock();
-            engine->EndParameterChanges();
-            engine->ProcessBlock(&block);
+            mOutputs[0] = mHost.mOut[0].data() + at;
+            mOutputs[1] = mHost.mOut[1].data() + at;
+            mFeedbacks[0] = mHost.mFeedback.data() + at;
+            mEngine->BeginBlock();
+            mEngine->EndParameterChanges();
+            mEngine->ProcessBlock(&mBlock);
         }
         NP::ParameterPacket* params;
         NP::ParamDataPacket* data;
         NP::NorvaneMIDIPacket* midi;
         int32_t count;
-        engine->GetOutputParameters(&params, &count);
-        engine->GetOutputParamData(&data, &count);
-        engine->GetOutputMidiEvents(&midi, &count);
-        benchmark::DoNotOptimize(host.mOut[0].data());
+        mEngine->GetOutputParameters(&params, &count);
+        mEngine->GetOutputParamData(&data, &count);
+        mEngine->GetOutputMidiEvents(&midi, &count);
+        benchmark::DoNotOptimize(mHost.mOut[0].data());
     }
-    engine->Terminate();
-    delete engine;
-    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
-}
 
-void BM_SlotHandler(benchmark::State& state)
+  private:
+    Host mHost;
+    std::unique_ptr<NP::IProcessor_V3> mEngine;
+    float* mOutputs[2] = {};
+    float* mFeedbacks[1] = {};
+    NP::ProcessData_V3 mBlock;
+    uint32_t mCarried = 0; // samples of a partial engine block, done in the next call
+};
+
+struct SlotEngine {
+    explicit SlotEngine(uint32_t frames) : mHandler("bench", Library().Factory()), mHost(frames)
+    {
+        mHandler.Initialize(false);
+        float rate = 44100.0f;
+        mHandler.SetupProcessing(&rate);
+        mHandler.SetParameter(TP::kWorkId, kWorkStages);
+    }
+    void Process()
+    {
+        mHandler.Process(&mHost.mRecord);
+        benchmark::DoNotOptimize(mHost.mOut[0].data());
+    }
+    PlugInHandler mHandler;
+    Host mHost;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Each iteration runs one host block both ways, alternately, and times each
+// side, so that whatever else loads the machine weighs on both alike.
+void BM_SlotHandlerVsDirect(benchmark::State& state)
 {
     const uint32_t frames = static_cast<uint32_t>(state.range(0));
-    PlugInHandler handler("bench", Library().Factory());
-    handler.Initialize(false);
-    float rate = 44100.0f;
-    handler.SetupProcessing(&rate);
-    handler.SetParameter(TP::kWorkId, kWorkStages);
-    Host host(frames);
+    DirectEngine direct(frames);
+    SlotEngine slot(frames);
+    double directNs = 0.0;
+    double slotNs = 0.0;
     for (auto _ : state) {
-        handler.Process(&host.mRecord);
-        benchmark::DoNotOptimize(host.mOut[0].data());
+        const auto t0 = Clock::now();
+        direct.Process(frames);
+        const auto t1 = Clock::now();
+        slot.Process();
+        const auto t2 = Clock::now();
+        directNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        slotNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["direct_ns"] = directNs / n;
+    state.counters["slot_ns"] = slotNs / n;
+    state.counters["ratio"] = directNs > 0 ? slotNs / directNs : 0.0;
     state.SetItemsProcessed(int64_t(state.iterations()) * frames);
 }
 
-// Host blocks that are (64, 512, 4096) and are not (100, 500) multiples of the engine block.
-// Each is repeated and the fastest run kept, which filters out the other
-// loads of a shared machine.
-#define NV_HOST_BLOCKS ->Arg(64)->Arg(100)->Arg(500)->Arg(512)->Arg(4096)->Repetitions(7)->ReportAggregatesOnly(false)
-BENCHMARK(BM_DirectEngine) NV_HOST_BLOCKS;
-BENCHMARK(BM_SlotHandler) NV_HOST_BLOCKS;
+// Host blocks that are (64, 512, 4096) and are not (100, 500) multiples of the
+// engine block. Repeated; the reporter keeps the median ratio.
+BENCHMARK(BM_SlotHandlerVsDirect)->Arg(64)->Arg(100)->Arg(500)->Arg(512)->Arg(4096)->Repetitions(5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -151,26 +185,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            auto it = mTimes.find(name);
-            if (it == mTimes.end() || run.GetAdjustedRealTime() < it->second)
-                mTimes[name] = run.GetAdjustedRealTime();
+            auto it = run.counters.find("ratio");
+            if (it != run.counters.end())
+                mRatios[std::stoi(run.run_name.args)].push_back(it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatio(const std::string& name, const std::string& reference) const
+    void Print() const
     {
-        auto a = mTimes.find(name);
-        auto b = mTimes.find(reference);
-        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0)
-            return;
-        std::cout << name << " / " << reference << " = " << a->second / b->second << "  (difference "
-                  << a->second - b->second << " ns per block)\n";
+        std::cout << "\nSlot handler / direct engine, time per host block (median of repetitions):\n";
+        for (auto [frames, ratios] : mRatios) {
+            std::sort(ratios.begin(), ratios.end());
+            std::cout << "  " << frames << " frames" << (frames % kEngineBlock ? " (not a multiple of 32)" : "")
+                      << ": " << ratios[ratios.size() / 2] << "\n";
+        }
     }
 
   private:
-    std::map<std::string, double> mTimes;
+    std::map<int, std::vector<double>> mRatios;
 };
 
 } // namespace
@@ -184,9 +217,7 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout << "\nRatios of the fastest repetitions (time per host block, slot handler / direct engine):\n";
-    for (const char* frames : {"64", "100", "500", "512", "4096"})
-        reporter.PrintRatio(std::string("BM_SlotHandler/") + frames, std::string("BM_DirectEngine/") + frames);
+    reporter.Print();
     benchmark::Shutdown();
     return 0;
 }

@@ -45,7 +45,8 @@ enum class EventKind : int32_t {
     BeginBlock,
     EndParameterChanges,
     ProcessMidiEvent,    // mId: note, mOffset
-    ProcessBlock,        // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample
+    ProcessBlock,        // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample,
+                         // mId: 1 when denormals are flushed to zero
     Process,             // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
 };
 
