@@ -25,7 +25,7 @@ using namespace Norvane::WrapperLib;
 
 // The processor component's side, as far as the manager reads it.
 class FakeOwner : public IPlugInsManagerOwner {
-public:
+  public:
     InstrumentParamDesc& GetSlotParamDesc(uint32_t slot) override
     {
         if (slot >= mTables.size() || !mTables[slot])
@@ -78,7 +78,7 @@ inline std::string ContentPath(const std::string& library)
 }
 
 class PlugInsManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         Norvane::Resources& resources = Norvane::Resources::GetInstance();

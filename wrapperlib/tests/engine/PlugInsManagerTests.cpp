@@ -40,8 +40,8 @@ TEST_F(PlugInsManagerTest, LoadsEveryLibraryOnceAndPutsTheMainEngineOnSlotZero)
     for (const TP::Event& e : mRecorder.Events())
         if (std::string(e.mLibrary) == "TestProcL3B32")
             order.push_back(e.mKind);
-    const std::vector<Kind> expected = {Kind::FactoryCreated, Kind::EngineCreated, Kind::Initialize,
-                                        Kind::GetBlockSize, Kind::Setup};
+    const std::vector<Kind> expected = {Kind::FactoryCreated, Kind::EngineCreated, Kind::Initialize, Kind::GetBlockSize,
+                                        Kind::Setup};
     EXPECT_EQ(order, expected);
 
     mLog.Clear();
@@ -156,8 +156,8 @@ TEST_F(PlugInsManagerTest, FailureTextsOfTheLoaderAndTheSlots)
 
 TEST_F(PlugInsManagerTest, InconsistentDescriptorsAreRefused)
 {
-    ProcessorDescriptors::GetInstance().Reset({{ContentPath("TestProcL3B32"), "A", 0, true},
-                                                {ContentPath("TestProcL3B44"), "B", 5, false}});
+    ProcessorDescriptors::GetInstance().Reset(
+        {{ContentPath("TestProcL3B32"), "A", 0, true}, {ContentPath("TestProcL3B44"), "B", 5, false}});
     EXPECT_FALSE(Manager().Init(&mOwner));
     EXPECT_TRUE(mLog.Has("description", "error", "one of the processor is bad"));
 
@@ -168,7 +168,8 @@ TEST_F(PlugInsManagerTest, InconsistentDescriptorsAreRefused)
     EXPECT_FALSE(Manager().Init(&mOwner));
     EXPECT_TRUE(mLog.Has("description", "error", "twice the same "));
     EXPECT_TRUE(mLog.Has("[LOG] ## desc.mProcessorId = 0"));
-    EXPECT_TRUE(mLog.Has(" ProcessorDescriptor state:\n ProcessorDescriptor idx0 Type:testprocessors\\TestProcL3B32.dll"));
+    EXPECT_TRUE(
+        mLog.Has(" ProcessorDescriptor state:\n ProcessorDescriptor idx0 Type:testprocessors\\TestProcL3B32.dll"));
 }
 
 // The slot's descriptors are bound by engine name and receive their current
@@ -211,8 +212,9 @@ TEST_F(PlugInsManagerTest, BindsDescriptorsByEngineNameAndPushesTheirValues)
     EXPECT_EQ(table.GetDescriptor(0x80000000u).mEngineParamId, static_cast<int32_t>(TP::kBlobId));
     EXPECT_EQ(table.mStreamParameters, std::set<int32_t>{3});
     EXPECT_EQ(table.mEngineListeners, std::set<int32_t>{3});
-    EXPECT_TRUE(mLog.Has("parameters", "error",
-                         "the parameter Hidden did not provide processor_paramname informations and can't be connected"));
+    EXPECT_TRUE(
+        mLog.Has("parameters", "error",
+                 "the parameter Hidden did not provide processor_paramname informations and can't be connected"));
 
     std::map<uint32_t, float> pushed;
     for (const TP::Event& e : mRecorder.Events(Kind::SetParameter))
@@ -493,8 +495,7 @@ TEST_F(PlugInsManagerTest, ReloadingALibraryReleasesItsEnginesFirst)
     ASSERT_TRUE(Manager().CreateProcessorOnSlot(1, 1, 0));
     std::vector<std::string> order;
     mRecorder.mHook = [&](const TP::Event& e) {
-        if (e.mKind == Kind::EngineDestroyed || e.mKind == Kind::FactoryDestroyed ||
-            e.mKind == Kind::FactoryCreated)
+        if (e.mKind == Kind::EngineDestroyed || e.mKind == Kind::FactoryDestroyed || e.mKind == Kind::FactoryCreated)
             order.push_back(std::to_string(int(e.mKind)) + (IsLoaded(TestLibraryPath(e.mLibrary)) ? "" : "!"));
     };
     EXPECT_TRUE(Manager().LoadPlugIn(1));
@@ -519,8 +520,9 @@ TEST_F(PlugInsManagerTest, SetUpReachesEverySlotAndReportsTheFailingOne)
     EXPECT_FALSE(Manager().SetUpProcessing(&rate));
     EXPECT_EQ(mRecorder.Count(Kind::GetBlockSize), 2u);
     EXPECT_EQ(mLog.Find("error when setting processor::setup on plug in handler ").size(), 2u);
-    EXPECT_TRUE(mLog.Has("init", "error", "[ Norvane::WrapperLib::PlugInsManager::SetUpProcessing ] "
-                                          "error when setting processor::setup on plug in handler TestProcL3B44"));
+    EXPECT_TRUE(mLog.Has("init", "error",
+                         "[ Norvane::WrapperLib::PlugInsManager::SetUpProcessing ] "
+                         "error when setting processor::setup on plug in handler TestProcL3B44"));
 
     mRecorder.Control().mBlockSizeAnswer = -1;
     EXPECT_TRUE(Manager().SetUpProcessing(&rate));

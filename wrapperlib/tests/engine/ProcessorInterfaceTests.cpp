@@ -13,7 +13,7 @@ namespace {
 using namespace Norvane::Processor;
 
 class ProbeEngine final : public IProcessor_V3 {
-public:
+  public:
     std::vector<int> mCalls;
 
     const ProcessorInfo* GetInfo() override { return Record(0), &mInfo; }
@@ -44,7 +44,7 @@ public:
     uint32_t GetBlockSize(float) override { return Record(26); }
     bool ProcessBlock(ProcessData_V3*) override { return Record(27); }
 
-private:
+  private:
     bool Record(int operation)
     {
         mCalls.push_back(operation);
@@ -59,8 +59,7 @@ size_t SlotOf(int operation)
     return operation < 13 ? size_t(operation) : size_t(operation) + 1;
 }
 
-template <typename Result, typename... Args>
-Result CallSlot(IProcessor* engine, int operation, Args... args)
+template <typename Result, typename... Args> Result CallSlot(IProcessor* engine, int operation, Args... args)
 {
     using Function = Result (*)(IProcessor*, Args...);
     void** table = *reinterpret_cast<void***>(engine);
