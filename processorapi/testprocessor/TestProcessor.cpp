@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #ifndef TESTPROC_LEVEL
 #define TESTPROC_LEVEL 3
@@ -71,7 +72,7 @@ int FindParam(uint32_t id)
 
 // Everything the two engine shapes share.
 class EngineCore {
-public:
+  public:
     explicit EngineCore(const Control* control) : mControl(control), mSerial(++gEngineSerial) {}
 
     void Emit(Event event) const
@@ -181,8 +182,7 @@ public:
         mSample += n;
     }
 
-    template <typename Packet>
-    static bool HandOut(Packet* list, int32_t& count, Packet** outList, int32_t* outCount)
+    template <typename Packet> static bool HandOut(Packet* list, int32_t& count, Packet** outList, int32_t* outCount)
     {
         *outList = list;
         *outCount = count;
@@ -190,10 +190,7 @@ public:
         return true;
     }
 
-    uint32_t BlockSize() const
-    {
-        return (mControl && mControl->mBlockSize) ? mControl->mBlockSize : TESTPROC_BLOCK;
-    }
+    uint32_t BlockSize() const { return (mControl && mControl->mBlockSize) ? mControl->mBlockSize : TESTPROC_BLOCK; }
 
     uint32_t ParameterCount() const
     {
@@ -225,7 +222,7 @@ using EngineBase = IProcessor;
 #endif
 
 class Engine final : public EngineBase {
-public:
+  public:
     explicit Engine(const Control* control) : mCore(control)
     {
         mInfo.mOutputNumber = kOutputs;
@@ -307,8 +304,14 @@ public:
         return true;
     }
 
-    bool GetParameter(uint32_t id, float* value) override { return mCore.GetParam(id, value); }
-    bool SetParameter(uint32_t id, float value) override { return mCore.SetParam(id, value, mCore.mBlockIndex); }
+    bool GetParameter(uint32_t id, float* value) override
+    {
+        return mCore.GetParam(id, value);
+    }
+    bool SetParameter(uint32_t id, float value) override
+    {
+        return mCore.SetParam(id, value, mCore.mBlockIndex);
+    }
     bool GetParameterData(uint32_t id, void* buffer, uint32_t* size) override
     {
         return mCore.GetData(id, buffer, size);
@@ -338,8 +341,14 @@ public:
         mCore.Midi(packet);
         return true;
     }
-    bool Reset() override { return true; }
-    bool Release() override { return true; }
+    bool Reset() override
+    {
+        return true;
+    }
+    bool Release() override
+    {
+        return true;
+    }
 
     bool BeginBlock() override
     {
@@ -378,6 +387,7 @@ public:
     bool ProcessBlock(ProcessData_V3* data) override
     {
         mCore.Emit({.mKind = EventKind::ProcessBlock,
+                    .mId = (_mm_getcsr() & 0x8040u) == 0x8040u ? 1u : 0u,
                     .mValue = (data->mInputs && data->mNumInputs) ? data->mInputs[0][0] : 0.0f,
                     .mNumSamples = data->mNumSamples,
                     .mTempo = data->mHeader.mTempo,
@@ -391,13 +401,14 @@ public:
     }
 #endif
 
-private:
+  private:
     EngineCore mCore;
 };
 
 class Factory final : public IProcessorFactory {
-public:
-    explicit Factory(const Control* control) : IProcessorFactory("1.0.3", "Norvane Test", TESTPROC_NAME), mControl(control)
+  public:
+    explicit Factory(const Control* control)
+        : IProcessorFactory("1.0.3", "Norvane Test", TESTPROC_NAME), mControl(control)
     {
         Report(mControl, {.mKind = EventKind::FactoryCreated});
     }
@@ -405,7 +416,7 @@ public:
 
     IProcessor* CreateProcessor() override { return new Engine(mControl); }
 
-private:
+  private:
     const Control* mControl;
 };
 

@@ -137,7 +137,6 @@ void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t 
 
 void Rebufferizer::RunEngineBlock(IProcessor_V3* engine)
 {
-    Platform::ScopedDenormalFlush flush;
     engine->BeginBlock();
     for (uint32_t i = 0; i < mParams.mCount; ++i)
         engine->SetParameter(mParams.mItems[i].mId, mParams.mItems[i].mValue);
@@ -217,6 +216,9 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
 
     const uint32_t hostSamples = record->mNumSamples;
     mParams.mDropped = mMidi.mDropped = 0;
+    // Denormals are flushed while the engine blocks run; the caller's mode is
+    // restored afterwards.
+    Platform::ScopedDenormalFlush flush;
     uint32_t g = 0;
     uint32_t remaining = hostSamples;
     while (remaining > 0) {

@@ -1,6 +1,8 @@
 // The rebufferizer, driven through a slot handler around the test engines.
 #include "SlotFixture.h"
 
+#include <xmmintrin.h>
+
 using namespace EngineTests;
 using Norvane::WrapperLib::Rebufferizer;
 using Kind = TP::EventKind;
@@ -107,7 +109,7 @@ TEST_F(RebufferizerTest, PacketsAreRetimedIntoEngineBlocks)
     HostBlock lead(10);
     ASSERT_TRUE(mHandler->Process(&lead.Record())); // fill position 10
 
-    HostBlock block(50); // chunks: [0,22) completes block 0, [22,50) fills 28 of block 1
+    HostBlock block(50);                                // chunks: [0,22) completes block 0, [22,50) fills 28 of block 1
     block.mParams.push_back({TP::kGainId, 3, 0.25f});   // block 0, offset 13
     block.mParams.push_back({TP::kTwinAId, 60, 0.75f}); // beyond: last sample of the final chunk
     block.mParams.push_back({TP::kTwinBId, -1, 0.5f});  // never
@@ -141,10 +143,9 @@ TEST_F(RebufferizerTest, PacketsAreRetimedIntoEngineBlocks)
         if (e.mKind == Kind::BeginBlock || e.mKind == Kind::SetParameter || e.mKind == Kind::EndParameterChanges ||
             e.mKind == Kind::ProcessMidiEvent || e.mKind == Kind::ProcessBlock)
             order.push_back(e.mKind);
-    const std::vector<Kind> expected = {Kind::BeginBlock, Kind::SetParameter,     Kind::EndParameterChanges,
-                                        Kind::ProcessMidiEvent, Kind::ProcessBlock, Kind::BeginBlock,
-                                        Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent,
-                                        Kind::ProcessBlock};
+    const std::vector<Kind> expected = {
+        Kind::BeginBlock, Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent, Kind::ProcessBlock,
+        Kind::BeginBlock, Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent, Kind::ProcessBlock};
     EXPECT_EQ(order, expected);
 }
 
@@ -323,4 +324,21 @@ TEST_F(RebufferizerTest, InputsAreGatheredIntoEngineBlocks)
     EXPECT_EQ(blocks[1].mValue, 1032.0f);
     // Host sample 48 plays engine sample 16: ramp 17 plus input 1016.
     EXPECT_EQ(next.mOutputStore[0][0], 1016.0f + 17.0f);
+}
+
+// Engine blocks run with denormals flushed; the caller's floating-point mode
+// is what it was before, whichever it was.
+TEST_F(RebufferizerTest, DenormalModeIsFlushedAroundEngineBlocksAndRestored)
+{
+    ASSERT_TRUE(Open("TestProcL3B32"));
+    const unsigned int saved = _mm_getcsr();
+    for (const unsigned int mode : {saved & ~0x8040u, saved | 0x8040u}) {
+        _mm_setcsr(mode);
+        HostBlock block(32);
+        ASSERT_TRUE(mHandler->Process(&block.Record()));
+        EXPECT_EQ(_mm_getcsr(), mode);
+    }
+    _mm_setcsr(saved);
+    for (const TP::Event& e : mRecorder.Events(Kind::ProcessBlock))
+        EXPECT_EQ(e.mId, 1u);
 }
