@@ -37,7 +37,7 @@ namespace Norvane::JuceNorvaneLib {
     X(sqlite3_column_text)                                                                                             \
     X(sqlite3_column_name)                                                                                             \
     X(sqlite3_finalize)                                                                                                \
-    X(sqlite3_changes)                                                                                               \
+    X(sqlite3_changes)                                                                                                 \
     X(sqlite3_get_autocommit)
 
 // One loaded SQLite library with its bound functions. The addresses never
@@ -54,7 +54,10 @@ struct SQLiteLibrary {
     SQLiteLibrary() = default;
     SQLiteLibrary(const SQLiteLibrary&) = delete;
     SQLiteLibrary& operator=(const SQLiteLibrary&) = delete;
-    ~SQLiteLibrary() { mModule.Unload(); }
+    ~SQLiteLibrary()
+    {
+        mModule.Unload();
+    }
 };
 
 namespace {
@@ -110,7 +113,7 @@ AcquireResult AcquireLibrary(const std::string& path, bool isFile, std::shared_p
     }
     bool complete = true;
 #define PV_SQLITE_BIND(name)                                                                                           \
-    library->name = reinterpret_cast<decltype(&::name)>(library->mModule.GetSymbol(#name));                           \
+    library->name = reinterpret_cast<decltype(&::name)>(library->mModule.GetSymbol(#name));                            \
     complete = complete && library->name != nullptr;
     PV_SQLITE_FUNCTIONS(PV_SQLITE_BIND)
 #undef PV_SQLITE_BIND
@@ -207,12 +210,12 @@ bool Database::LoadLibrary()
     if (result == AcquireResult::kMissingFunctions) {
         NV_LOG(kCategory, kLogError, "Failed to load sqlite functions from ", chosen, " : ", errorText);
     } else if (isFile) {
-        NV_LOG(kCategory, kLogError, "assert fail  => ", "loadLibrarySuccess = mSharedSQLite.Load(", chosen, ")",
-               "\n", "at file : ", Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__, "\n",
+        NV_LOG(kCategory, kLogError, "assert fail  => ", "loadLibrarySuccess = mSharedSQLite.Load(", chosen, ")", "\n",
+               "at file : ", Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__, "\n",
                "Failed to load sqlite dynamic library from ", chosen, " : ", errorText);
     } else {
-        NV_LOG(kCategory, kLogError, "Failed to find sqlite dynamic library", resPath, "  ; ", devPath, "  ; ",
-               locPath, "  ; system library \"", systemName, "\" : ", errorText.empty() ? "not searched" : errorText);
+        NV_LOG(kCategory, kLogError, "Failed to find sqlite dynamic library", resPath, "  ; ", devPath, "  ; ", locPath,
+               "  ; system library \"", systemName, "\" : ", errorText.empty() ? "not searched" : errorText);
     }
     return false;
 }
@@ -235,6 +238,15 @@ Database::Database(const std::string& path, bool checkIntegrity) : mPath(path)
         ReCreateDatabase();
 }
 
+Database::Database(const std::string& path, const Database& libraryOf)
+    : mSharedSQLite(libraryOf.mUsable ? libraryOf.mSharedSQLite : nullptr), mPath(path)
+{
+    if (!mSharedSQLite)
+        return;
+    mUsable = true;
+    openDatabase(mPath, kDefaultBusyTimeoutMs);
+}
+
 Database::~Database()
 {
     if (mUsable && mHandle)
@@ -250,8 +262,8 @@ void Database::openDatabase(const std::string& path, uint32_t busyTimeoutMs)
     NV_LOG(kCategory, kLogNotice, "openDatabase");
     const SQLiteLibrary& api = *mSharedSQLite;
     sqlite3* handle = nullptr;
-    const int result = api.sqlite3_open_v2(
-        path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int result = api.sqlite3_open_v2(path.c_str(), &handle,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK) {
         const std::string errorText = handle ? api.sqlite3_errmsg(handle) : "out of memory";
         if (handle)

@@ -57,6 +57,9 @@ class Database {
     // with checkIntegrity, re-creates a file that fails the integrity check.
     // Throws DatabaseError when the file cannot be opened.
     explicit Database(const std::string& path, bool checkIntegrity = true);
+    // A further connection to the file through the library that another
+    // connection bound (not usable when that one is not); no integrity check.
+    Database(const std::string& path, const Database& libraryOf);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -50,8 +50,8 @@ const std::vector<SSchemaTable>& GetSchemaTables()
     return tables;
 }
 
-void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames,
-                 const IProductCatalog* catalog, std::vector<std::string>* configuredKeys)
+void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                 std::vector<std::string>* configuredKeys)
 {
     const int version = database.GetUserVersion();
     if (version < kDatabaseSchemaVersion) {
@@ -81,8 +81,8 @@ int CreateTables(Database& database)
     return transaction.Commit();
 }
 
-void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames,
-                    const IProductCatalog* catalog, std::vector<std::string>* keys)
+void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                    std::vector<std::string>* keys)
 {
     if (!catalog)
         return;

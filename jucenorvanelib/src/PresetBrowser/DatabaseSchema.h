@@ -36,15 +36,15 @@ const std::vector<SSchemaTable>& GetSchemaTables();
 // Version rules, then the tables of a file without tables, then AddInstruments.
 // A file of version 1..19 is deleted and rebuilt empty; 0 only gets the version;
 // 20 and above are used as they are. ReCreateDatabase's DatabaseError escapes.
-void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames,
-                 const IProductCatalog* catalog, std::vector<std::string>* configuredKeys);
+void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                 std::vector<std::string>* configuredKeys);
 
 // All tables in one transaction; the result of its COMMIT.
 int CreateTables(Database& database);
 
 // One Instruments row per name of a known instrument (others are skipped);
 // with keys, the decimal product ids written are appended to it.
-void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames,
-                    const IProductCatalog* catalog, std::vector<std::string>* keys);
+void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                    std::vector<std::string>* keys);
 
 } // namespace Norvane::JuceNorvaneLib

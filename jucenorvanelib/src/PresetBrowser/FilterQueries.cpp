@@ -26,23 +26,21 @@ SqlFragment BuildFillQuery(const SFilterPaneSql& pane, const SqlFragment& joins,
     query += joins;
     query += where;
     if (!pane.mFilterColumn.empty())
-        query += (where.IsEmpty() ? " WHERE " : " AND ") + alias + "." + pane.mFilterColumn + " = " +
-                 pane.mFilterValue;
+        query += (where.IsEmpty() ? " WHERE " : " AND ") + alias + "." + pane.mFilterColumn + " = " + pane.mFilterValue;
     if (orderByName)
         query += " ORDER BY LOWER(" + alias + ".name) ASC";
     return query;
 }
 
-SqlFragment BuildFillQueryFactoryFirst(const SFilterPaneSql& pane, const SqlFragment& joins,
-                                       const SqlFragment& where, const std::string& alias)
+SqlFragment BuildFillQueryFactoryFirst(const SFilterPaneSql& pane, const SqlFragment& joins, const SqlFragment& where,
+                                       const std::string& alias)
 {
     SqlFragment query = BuildFillQuery(pane, joins, where, alias, false);
     query += " ORDER BY " + alias + ".name == 'Factory' DESC, LOWER(" + alias + ".factory) DESC";
     return query;
 }
 
-SqlFragment BuildCharacteristicsFillQuery(const SqlFragment& joins, const SqlFragment& where,
-                                          const std::string& alias)
+SqlFragment BuildCharacteristicsFillQuery(const SqlFragment& joins, const SqlFragment& where, const std::string& alias)
 {
     SqlFragment query("SELECT DISTINCT " + alias +
                       ".name FROM (SELECT pi.Name AS pName, pi.key_id AS pKey FROM Preset_Id pi ");
@@ -89,8 +87,7 @@ SqlFragment GetCondition(Database& database, const SFilterPaneSql& pane, const s
     return condition;
 }
 
-size_t GetCharacteristicsCondition(const std::vector<std::string>& selected, SqlFragment& condition,
-                                   SqlFragment& joins)
+size_t GetCharacteristicsCondition(const std::vector<std::string>& selected, SqlFragment& condition, SqlFragment& joins)
 {
     condition = {};
     if (selected.empty())

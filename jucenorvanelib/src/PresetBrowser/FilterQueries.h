@@ -30,10 +30,9 @@ inline constexpr const char* kCharacteristicsJoins =
 SqlFragment BuildFillQuery(const SFilterPaneSql& pane, const SqlFragment& joins, const SqlFragment& where,
                            const std::string& alias, bool orderByName = true);
 // The same with the pack "Factory" first, then factory packs before user packs.
-SqlFragment BuildFillQueryFactoryFirst(const SFilterPaneSql& pane, const SqlFragment& joins,
-                                       const SqlFragment& where, const std::string& alias);
-SqlFragment BuildCharacteristicsFillQuery(const SqlFragment& joins, const SqlFragment& where,
-                                          const std::string& alias);
+SqlFragment BuildFillQueryFactoryFirst(const SFilterPaneSql& pane, const SqlFragment& joins, const SqlFragment& where,
+                                       const std::string& alias);
+SqlFragment BuildCharacteristicsFillQuery(const SqlFragment& joins, const SqlFragment& where, const std::string& alias);
 SqlFragment BuildPlaylistsFillQuery(int32_t hostProductId);
 
 // "(column=? <separator> column=? ...)" over the keys of the selected names

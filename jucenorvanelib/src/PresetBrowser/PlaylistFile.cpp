@@ -239,8 +239,8 @@ bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlayli
             }
             const std::string fullPath = base + item.mPath;
             if (!CanOpenForReading(fullPath)) {
-                NV_LOG_LOC("preset", kLogError, "[Playlist] Preset ", fullPath, " not found on filesystem for playlist ",
-                           record.mName);
+                NV_LOG_LOC("preset", kLogError, "[Playlist] Preset ", fullPath,
+                           " not found on filesystem for playlist ", record.mName);
                 continue;
             }
             database.SetPlaylistEntry(fullPath, record.mIdx, item.mIdx);

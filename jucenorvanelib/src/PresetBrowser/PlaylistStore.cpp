@@ -106,16 +106,16 @@ void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int
     const auto playlistKey = FindPlaylistKey(index);
     if (!playlistKey)
         return;
-    const auto presetKey = storedPath.empty() ? std::nullopt : FindPresetKey(storedPath);
+    // -1 marks an empty position.
+    const int64_t presetKey = storedPath.empty() ? -1 : FindPresetKey(storedPath).value_or(-1);
     const auto rowKey = LookupKey(mDatabase, "SELECT key_id FROM Preset_Playlists WHERE idx = ? AND playlist_key = ?",
                                   {int64_t(position), *playlistKey});
     if (rowKey)
-        mDatabase.ExecuteBound("UPDATE Preset_Playlists SET preset_key = ? WHERE key_id = ?",
-                               {presetKey.value_or(int64_t(-1)), *rowKey});
-    else if (presetKey)
+        mDatabase.ExecuteBound("UPDATE Preset_Playlists SET preset_key = ? WHERE key_id = ?", {presetKey, *rowKey});
+    else if (presetKey != -1)
         mDatabase.ExecuteBound(
             "INSERT OR IGNORE INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, ?, ?)",
-            {*presetKey, *playlistKey, int64_t(position)});
+            {presetKey, *playlistKey, int64_t(position)});
 }
 
 void PlaylistStore::RemovePlaylist(int32_t index)

@@ -79,7 +79,7 @@ class PresetBrowserController::LockKeeper {
     {
         try {
             if (!connection)
-                connection = std::make_unique<Database>(mOwner.mModel.mDatabasePath, false);
+                connection = std::make_unique<Database>(mOwner.mModel.mDatabasePath, mOwner.mModel.mDatabase);
         } catch (const DatabaseError& error) {
             NV_LOG(kCategory, kLogError, "Update lock keeper cannot open the database : ", error.what());
             return;
@@ -211,7 +211,7 @@ void PresetBrowserController::RunUpdateTask()
 {
     std::unique_ptr<Database> connection;
     try {
-        connection = std::make_unique<Database>(mModel.mDatabasePath, false);
+        connection = std::make_unique<Database>(mModel.mDatabasePath, mModel.mDatabase);
     } catch (const DatabaseError& error) {
         NV_LOG(kCategory, kLogError, "The database update cannot open the database : ", error.what());
     }

@@ -50,8 +50,8 @@ enum class EFilterPane { kPacks, kTypes, kCharacteristics, kPlaylists, kVariatio
 
 // One row of the result list.
 struct SPresetResultRow {
-    int64_t mKeyId = 0;     // Preset_Id key; 0 for an empty playlist position
-    std::string mFilePath;  // stored form of the path
+    int64_t mKeyId = 0;    // Preset_Id key; 0 for an empty playlist position
+    std::string mFilePath; // stored form of the path
     bool mFeatured = false;
 };
 

@@ -100,8 +100,7 @@ bool IsStale(int64_t timestamp, int64_t now)
     return difference >= kUpdateLockStaleSeconds;
 }
 
-int TryTake(Database& database, const std::string& owner, std::string& oldValue, int64_t& oldTimestamp,
-            bool& taken)
+int TryTake(Database& database, const std::string& owner, std::string& oldValue, int64_t& oldTimestamp, bool& taken)
 {
     taken = false;
     if (database.IsUsable())
@@ -123,10 +122,10 @@ int TryTake(Database& database, const std::string& owner, std::string& oldValue,
         return result;
 
     const int64_t now = Database::CurrentUnixTime();
-    result = database.ExecuteBound("UPDATE Status SET value = ?, timestamp = ? WHERE name = ? AND (value = '0' OR "
-                                   "abs(? - CAST(timestamp AS INTEGER)) >= ?)",
-                                   {HeldValue(owner), std::to_string(now), std::string(kStatusUpdateLock), now,
-                                    kUpdateLockStaleSeconds});
+    result = database.ExecuteBound(
+        "UPDATE Status SET value = ?, timestamp = ? WHERE name = ? AND (value = '0' OR "
+        "abs(? - CAST(timestamp AS INTEGER)) >= ?)",
+        {HeldValue(owner), std::to_string(now), std::string(kStatusUpdateLock), now, kUpdateLockStaleSeconds});
     if (result != 0)
         return result;
     const bool changed = database.GetChangeCount() == 1;
@@ -143,9 +142,9 @@ int TryTake(Database& database, const std::string& owner, std::string& oldValue,
 int Restamp(Database& database, const std::string& owner, bool& stillOwned)
 {
     stillOwned = false;
-    const int result = database.ExecuteBound("UPDATE Status SET timestamp = ? WHERE name = ? AND value = ?",
-                                             {Database::CurrentUnixTimeText(), std::string(kStatusUpdateLock),
-                                              HeldValue(owner)});
+    const int result =
+        database.ExecuteBound("UPDATE Status SET timestamp = ? WHERE name = ? AND value = ?",
+                              {Database::CurrentUnixTimeText(), std::string(kStatusUpdateLock), HeldValue(owner)});
     if (result == 0)
         stillOwned = database.GetChangeCount() == 1;
     return result;
@@ -157,9 +156,9 @@ int Release(Database& database, const std::string& owner, bool& wasOwner)
     Transaction transaction(database, Transaction::Mode::kImmediate);
     if (!transaction.IsActive())
         return transaction.GetBeginResult();
-    int result = database.ExecuteBound("UPDATE Status SET value = '0', timestamp = ? WHERE name = ? AND value = ?",
-                                       {Database::CurrentUnixTimeText(), std::string(kStatusUpdateLock),
-                                        HeldValue(owner)});
+    int result =
+        database.ExecuteBound("UPDATE Status SET value = '0', timestamp = ? WHERE name = ? AND value = ?",
+                              {Database::CurrentUnixTimeText(), std::string(kStatusUpdateLock), HeldValue(owner)});
     if (result != 0)
         return result;
     const bool owned = database.GetChangeCount() == 1;

@@ -40,8 +40,7 @@ bool IsStale(int64_t timestamp, int64_t now);
 // transaction, so that of several instances trying at once exactly one takes
 // it. A held lock is left as it is. oldValue / oldTimestamp give the row as
 // found. Returns 0 when the round completed (taken tells the outcome).
-int TryTake(Database& database, const std::string& owner, std::string& oldValue, int64_t& oldTimestamp,
-            bool& taken);
+int TryTake(Database& database, const std::string& owner, std::string& oldValue, int64_t& oldTimestamp, bool& taken);
 // Stamps the lock with the current time while the owner still holds it.
 int Restamp(Database& database, const std::string& owner, bool& stillOwned);
 // Frees the lock (and resets "UpdateCounter") only when the owner holds it.

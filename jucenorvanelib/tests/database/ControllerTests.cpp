@@ -248,7 +248,8 @@ TEST_F(ControllerTest, ALongUpdateKeepsItsLockFresh)
     std::atomic<bool> restamped{false};
     PresetBrowserController controller(mPath, nullptr, mNames, Options([&](PresetBrowserController& c) {
                                            Database& database = c.GetDatabase();
-                                           database.Execute("UPDATE Status SET timestamp = '1' WHERE name = 'DBUpdate'");
+                                           database.Execute(
+                                               "UPDATE Status SET timestamp = '1' WHERE name = 'DBUpdate'");
                                            restamped = WaitFor([&] {
                                                std::string value;
                                                uint64_t timestamp = 0;
@@ -277,9 +278,8 @@ TEST_F(ControllerTest, TheLockIsReleasedOnEveryExitPath)
 {
     {
         LogRecorder log;
-        PresetBrowserController controller(mPath, nullptr, mNames, Options([](PresetBrowserController&) {
-                                               throw std::runtime_error("disk gone");
-                                           }));
+        PresetBrowserController controller(
+            mPath, nullptr, mNames, Options([](PresetBrowserController&) { throw std::runtime_error("disk gone"); }));
         ASSERT_TRUE(RunLoopUntil([&] { return UpdateEnded(controller); }));
         EXPECT_EQ(log.Count("Error during populateDatabase : disk gone"), 1u);
         EXPECT_EQ(Status(kStatusUpdateLock), "0");

@@ -11,8 +11,7 @@ class SchemaTest : public ::testing::Test {
     fs::path mFolder = TestFolder();
     std::string mPath = (mFolder / "db.db3").string();
     TestCatalog mCatalog;
-    const std::vector<std::string> mNames = {"Polyvault 3", "Mono Synth", "Bob's Organ", "Spring Reverb", "Nobody",
-                                             ""};
+    const std::vector<std::string> mNames = {"Polyvault 3", "Mono Synth", "Bob's Organ", "Spring Reverb", "Nobody", ""};
 
     void InsertPreset(Database& database, const std::string& path)
     {
@@ -36,8 +35,8 @@ TEST_F(SchemaTest, AFreshFileGetsTheVersionTheTablesAndTheKnownInstruments)
     EXPECT_EQ(TableNames(database), SchemaTableNames());
     EXPECT_EQ(TableNames(database).size(), 12u);
     EXPECT_EQ(Column(database, "SELECT key_id, name, version, category_id FROM Instruments ORDER BY key_id"),
-              (std::vector<std::string>{"1", "Polyvault 3", "3", "4", "5", "Mono Synth", "1", "1", "9",
-                                        "Bob's Organ", "2", "3"}));
+              (std::vector<std::string>{"1", "Polyvault 3", "3", "4", "5", "Mono Synth", "1", "1", "9", "Bob's Organ",
+                                        "2", "3"}));
     EXPECT_EQ(keys, (std::vector<std::string>{"1", "5", "9"}));
 
     InsertPreset(database, "/p");

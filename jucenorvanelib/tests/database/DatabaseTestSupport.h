@@ -79,11 +79,8 @@ class TestCatalog : public IProductCatalog {
     SInstrumentProduct FindInstrument(const std::string& name) const override
     {
         static const std::map<std::string, SInstrumentProduct> products = {
-            {"Polyvault 3", {1, 3, 4}},
-            {"Mono Synth", {5, 1, 1}},
-            {"Tine Piano", {7, 1, 2}},
-            {"Bob's Organ", {9, 2, 3}},
-            {"Spring Reverb", {24, 0, 0}},
+            {"Polyvault 3", {1, 3, 4}}, {"Mono Synth", {5, 1, 1}},     {"Tine Piano", {7, 1, 2}},
+            {"Bob's Organ", {9, 2, 3}}, {"Spring Reverb", {24, 0, 0}},
         };
         const auto found = products.find(name);
         return found == products.end() ? SInstrumentProduct{} : found->second;

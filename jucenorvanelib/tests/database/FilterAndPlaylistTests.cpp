@@ -70,8 +70,7 @@ TEST_F(FilterQueryTest, SelectedNamesBecomeKeyConditions)
     EXPECT_EQ(condition.mText, "(pi.type=? OR pi.type=?)");
     EXPECT_EQ(condition.mValues, (SqlValues{lead, pad}));
 
-    const SqlFragment query = SqlFragment("SELECT pi.name FROM Preset_Id pi WHERE ") + condition +
-                              " ORDER BY pi.name";
+    const SqlFragment query = SqlFragment("SELECT pi.name FROM Preset_Id pi WHERE ") + condition + " ORDER BY pi.name";
     std::vector<std::string> names;
     ASSERT_EQ(query.Execute(*mDatabase, &Database::AppendAllValues, &names), 0);
     EXPECT_EQ(names, (std::vector<std::string>{"One", "Two"}));
@@ -236,8 +235,7 @@ TEST_F(PlaylistFileTest, CleaningFollowsAReadableFileAndKeepsEverythingForAnUnre
     };
     const Case unreadable[] = {
         {"not XML", "<rootnode><playlist", SPlaylistFileContent::Status::kUnreadable},
-        {"a playlist without name",
-         "<rootnode><playlist idx=\"0\" name=\"Kept\"/><playlist idx=\"1\"/></rootnode>",
+        {"a playlist without name", "<rootnode><playlist idx=\"0\" name=\"Kept\"/><playlist idx=\"1\"/></rootnode>",
          SPlaylistFileContent::Status::kUnreadable},
         {"wrong root", "<other/>", SPlaylistFileContent::Status::kUnreadable},
         {"empty", "", SPlaylistFileContent::Status::kUnreadable},
