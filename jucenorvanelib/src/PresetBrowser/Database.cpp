@@ -545,7 +545,8 @@ Transaction::Transaction(Database& database, Mode mode) : mDatabase(database)
 
 Transaction::~Transaction()
 {
-    if (IsActive())
+    // SQLite may have rolled back already after an error.
+    if (IsActive() && mDatabase.IsInTransaction())
         mDatabase.Execute("ROLLBACK");
 }
 

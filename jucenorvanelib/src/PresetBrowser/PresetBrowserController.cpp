@@ -111,7 +111,7 @@ PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databas
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  const std::vector<std::string>& instrumentNames,
                                                  SPresetBrowserControllerOptions options)
-    : mPresetManager(presetManager), mOptions(std::move(options)), mInstrumentNames(instrumentNames),
+    : mPresetManager(presetManager), mOptions(std::move(options)),
       mModel(databasePath, instrumentNames, mOptions.mProducts), mLockOwner(UpdateLock::MakeOwnerToken())
 {
     mHostProductId = mOptions.mProducts ? mOptions.mProducts->GetHostProductId() : 1;

@@ -174,7 +174,6 @@ class PresetBrowserController : public juce::MultiTimer {
 
     IPresetManager* mPresetManager;
     const SPresetBrowserControllerOptions mOptions;
-    std::vector<std::string> mInstrumentNames;
     SBrowserModel mModel;
     bool mViewAttached = false;
     uint32_t mCategoryTab = 0;
@@ -184,7 +183,6 @@ class PresetBrowserController : public juce::MultiTimer {
     IPresetBrowserView* mBrowserView = nullptr;
     IFilterPaneView* mFilterViews[size_t(EFilterPane::kCount)] = {};
     bool mSoundDesignMode = false;
-    int32_t mCurrentPlaylistIndex = -1;
     std::future<void> mUpdateTask;
     std::atomic<bool> mDatabaseChanged{false};
     std::atomic<bool> mStopRequest{false};

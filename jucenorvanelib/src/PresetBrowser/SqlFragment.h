@@ -1,7 +1,7 @@
 #pragma once
-// A piece of SQL text with the values of its "?" placeholders, in order.
-// Pieces are joined text to text and values to values, so a statement built
-// from several pieces keeps every value bound to its own placeholder.
+// SQL text with the values of its "?" placeholders, in order. Fragments join
+// text to text and values to values, so a statement built from several of them
+// keeps every value bound to its own placeholder.
 #include "PresetBrowser/Database.h"
 
 #include <string>

@@ -64,6 +64,20 @@ TEST_F(ConnectionTest, MissingLibraryLeavesAConnectionThatFailsEveryCall)
     EXPECT_FALSE(fs::exists(mPath));
 }
 
+TEST_F(ConnectionTest, TheSystemLibraryNameCanBeChanged)
+{
+    EXPECT_EQ(Database::GetSystemLibraryName(), "libsqlite3.so.0");
+    setenv("POLYVAULT_SQLITE_LIBRARY", "/opt/sqlite/libsqlite3.so", 1);
+    EXPECT_EQ(Database::GetSystemLibraryName(), "/opt/sqlite/libsqlite3.so");
+    Database::SetSystemLibraryName("other.so");
+    EXPECT_EQ(Database::GetSystemLibraryName(), "other.so");
+    Database::ResetLibrarySearch();
+    setenv("POLYVAULT_SQLITE_LIBRARY", "", 1);
+    Database database(mPath);
+    EXPECT_FALSE(database.IsUsable());
+    unsetenv("POLYVAULT_SQLITE_LIBRARY");
+}
+
 TEST_F(ConnectionTest, TheFirstExistingCandidateIsTheOnlyOneTried)
 {
     // A file that is no library, in the folder searched first.
