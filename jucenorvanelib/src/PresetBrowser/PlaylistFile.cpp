@@ -2,6 +2,8 @@
 
 #include "PresetBrowser/PlaylistStore.h"
 
+#include "Preset/PresetVocabulary.h"
+
 #include "CLog.h"
 #include "PathTools.h"
 #include "Resources.h"
@@ -35,13 +37,6 @@ std::string& PresetsFolder()
     static std::string path;
     return path;
 }
-
-// Paths of the previous product generation point into the current one.
-struct SGenerationRename {
-    const char* mFrom;
-    const char* mTo;
-};
-constexpr SGenerationRename kGenerationRenames[] = {{"Polyvault 2", "Polyvault 3"}};
 
 std::string AbsoluteText(const std::string& folder)
 {
@@ -157,7 +152,7 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
             const auto* name = node->first_attribute("name");
             Norvane::XmlTools::RequireAttribute(idx, __FILE__, __LINE__, "idx", "");
             Norvane::XmlTools::RequireAttribute(name, __FILE__, __LINE__, "name", "");
-            SPlaylistFileRecord record;
+            SPlaylistInfo record;
             record.mIdx = std::atoi(idx->value());
             record.mName = name->value();
             for (auto* item = node->first_node("item"); item; item = item->next_sibling("item")) {
@@ -165,10 +160,8 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
                 const auto* itemPath = item->first_attribute("path");
                 Norvane::XmlTools::RequireAttribute(position, __FILE__, __LINE__, "idx", "");
                 Norvane::XmlTools::RequireAttribute(itemPath, __FILE__, __LINE__, "path", "");
-                std::string stored = itemPath->value();
-                for (const SGenerationRename& rename : kGenerationRenames)
-                    stored = ReplaceAll(stored, rename.mFrom, rename.mTo);
-                record.mItems.push_back({std::atoi(position->value()), std::move(stored)});
+                // Paths of the previous product generation point into the current one.
+                record.mPresets.push_back({std::atoi(position->value()), UpgradeProductGenerations(itemPath->value())});
             }
             content.mPlaylists.push_back(std::move(record));
         }
@@ -194,8 +187,8 @@ void PlaylistFile::CleaningPlaylistDB(IPlaylistDatabase& database, const SPlayli
         return;
     }
     for (const PlaylistItem& playlist : database.GetPlaylists()) {
-        const SPlaylistFileRecord* record = nullptr;
-        for (const SPlaylistFileRecord& candidate : content.mPlaylists)
+        const SPlaylistInfo* record = nullptr;
+        for (const SPlaylistInfo& candidate : content.mPlaylists)
             if (candidate.mIdx == playlist.mIdx) {
                 record = &candidate;
                 break;
@@ -210,7 +203,7 @@ void PlaylistFile::CleaningPlaylistDB(IPlaylistDatabase& database, const SPlayli
             if (entry.mText.empty())
                 continue;
             bool listed = false;
-            for (const SPlaylistFileItem& item : record->mItems)
+            for (const SPresetInfo& item : record->mPresets)
                 listed = listed || item.mIdx == entry.mIdx;
             if (!listed) {
                 NV_LOG_LOC("preset", kLogError, "[Playlist Cleaning] Preset ", entry.mText,
@@ -228,9 +221,9 @@ void PlaylistFile::CleaningPlaylistDB(IPlaylistDatabase& database, const SPlayli
 bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlaylistFileContent& content)
 {
     const std::string base = AbsoluteText(GetPresetsFolder());
-    for (const SPlaylistFileRecord& record : content.mPlaylists) {
+    for (const SPlaylistInfo& record : content.mPlaylists) {
         database.AddOrRenamePlaylist(record.mName, record.mIdx);
-        for (const SPlaylistFileItem& item : record.mItems) {
+        for (const SPresetInfo& item : record.mPresets) {
             // Entries name presets below the presets folder, never above it.
             if (HasParentComponent(item.mPath)) {
                 NV_LOG_LOC("preset", kLogError, "[Playlist] Preset path ", item.mPath,

@@ -9,6 +9,8 @@
 //   </rootnode>
 //
 // Entry paths below the presets folder are stored without the folder text.
+#include "Preset/PresetPlaylists.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,22 +19,11 @@ namespace Norvane::JuceNorvaneLib {
 
 class IPlaylistDatabase;
 
-struct SPlaylistFileItem {
-    int32_t mIdx = 0; // position
-    std::string mPath;
-};
-
-struct SPlaylistFileRecord {
-    int32_t mIdx = 0;
-    std::string mName;
-    std::vector<SPlaylistFileItem> mItems;
-};
-
 struct SPlaylistFileContent {
     // kNotConfigured: InitPlaylistPaths has not run, so nothing is known of the file.
     enum class Status { kRead, kMissing, kUnreadable, kNotConfigured };
     Status mStatus = Status::kMissing;
-    std::vector<SPlaylistFileRecord> mPlaylists; // those read completely, in file order
+    std::vector<SPlaylistInfo> mPlaylists; // those read completely, in file order
 };
 
 class PlaylistFile {

@@ -3,6 +3,8 @@
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/StatusTable.h"
 
+#include "Preset/ProductTableAccess.h"
+
 #include "CLog.h"
 #include "PathTools.h"
 
@@ -114,7 +116,8 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     : mPresetManager(presetManager), mOptions(std::move(options)),
       mModel(databasePath, instrumentNames, mOptions.mProducts), mLockOwner(UpdateLock::MakeOwnerToken())
 {
-    mHostProductId = mOptions.mProducts ? mOptions.mProducts->GetHostProductId() : 1;
+    mHostProductId =
+        mOptions.mProducts ? mOptions.mProducts->GetHostProductId() : ProductTableAccess::GetHostProductId();
     mProductGroup = IsProductGroupId(mHostProductId);
     StartUpdateUnderLock();
 }

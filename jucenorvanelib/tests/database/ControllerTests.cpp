@@ -396,9 +396,9 @@ TEST_F(ControllerTest, ThePlaylistFileIsRewrittenOnlyFromADatabaseThatAgreesWith
     ASSERT_TRUE(PlaylistFile::ParseFromFile(content));
     ASSERT_EQ(content.mPlaylists.size(), 1u);
     EXPECT_EQ(content.mPlaylists[0].mName, "Live set");
-    ASSERT_EQ(content.mPlaylists[0].mItems.size(), 1u);
-    EXPECT_EQ(content.mPlaylists[0].mItems[0].mIdx, 3);
-    EXPECT_EQ(content.mPlaylists[0].mItems[0].mPath, "/Polyvault 3/User/Bank/Lead");
+    ASSERT_EQ(content.mPlaylists[0].mPresets.size(), 1u);
+    EXPECT_EQ(content.mPlaylists[0].mPresets[0].mIdx, 3);
+    EXPECT_EQ(content.mPlaylists[0].mPresets[0].mPath, "/Polyvault 3/User/Bank/Lead");
 }
 
 TEST_F(ControllerTest, ViewState)

@@ -175,8 +175,8 @@ TEST_F(PlaylistFileTest, SaveAndLoadGiveBackTheStoredPaths)
     EXPECT_EQ(content.mPlaylists[0].mName, name);
     EXPECT_EQ(content.mPlaylists[1].mIdx, 1);
     EXPECT_EQ(content.mPlaylists[2].mIdx, 5);
-    EXPECT_TRUE(content.mPlaylists[2].mItems.empty());
-    const auto& items = content.mPlaylists[0].mItems;
+    EXPECT_TRUE(content.mPlaylists[2].mPresets.empty());
+    const auto& items = content.mPlaylists[0].mPresets;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].mIdx, 0);
     EXPECT_EQ(items[0].mPath, "/Polyvault 3/User/Bank/Lead");
@@ -207,10 +207,10 @@ TEST_F(PlaylistFileTest, ParsingReadsNumbersLikeTheFileAndFollowsTheProductGener
     ASSERT_TRUE(PlaylistFile::ParseFromFile(content));
     ASSERT_EQ(content.mPlaylists.size(), 1u);
     EXPECT_EQ(content.mPlaylists[0].mIdx, 12);
-    ASSERT_EQ(content.mPlaylists[0].mItems.size(), 2u);
-    EXPECT_EQ(content.mPlaylists[0].mItems[0].mIdx, 7);
-    EXPECT_EQ(content.mPlaylists[0].mItems[0].mPath, "/Polyvault 3/User/B/P");
-    EXPECT_EQ(content.mPlaylists[0].mItems[1].mIdx, 0);
+    ASSERT_EQ(content.mPlaylists[0].mPresets.size(), 2u);
+    EXPECT_EQ(content.mPlaylists[0].mPresets[0].mIdx, 7);
+    EXPECT_EQ(content.mPlaylists[0].mPresets[0].mPath, "/Polyvault 3/User/B/P");
+    EXPECT_EQ(content.mPlaylists[0].mPresets[1].mIdx, 0);
 }
 
 TEST_F(PlaylistFileTest, CleaningFollowsAReadableFileAndKeepsEverythingForAnUnreadableOne)
