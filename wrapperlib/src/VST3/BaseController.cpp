@@ -469,13 +469,14 @@ void BaseController::editorDestroyed(Steinberg::Vst::EditorView* view)
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
     if (!view)
         NV_LOG("gui", kLogError, "inView is null");
+    // Only the live view's end detaches the interface: an earlier view, or one
+    // that terminate let go, may end later without touching the live one.
+    if (view && view != mPlugView)
+        return;
     if (!mPlugView) {
         NV_LOG("gui", kLogError, "mPlugView already destroyed and null");
         return;
     }
-    // Only the live view's end detaches the interface; an earlier view may go later.
-    if (view != mPlugView)
-        return;
     mPlugView = nullptr;
     NV_LOG_LOC("gui", kLogDebug, "Out : ", static_cast<const void*>(this));
 }

@@ -257,6 +257,11 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     void ResendAudioSamples();
     void MonoReaction(uint32_t slot);
 
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mHardwareControllerXML;
+    std::string mGUIXML;
+
   private:
     friend class BaseControllerMessageListener;
 
@@ -270,10 +275,6 @@ class BaseController : public IBaseController, public IParamListener, public IPa
 
     // Constructed first and destroyed last: the message thread outlives everything below.
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
-    std::string mParamXML;
-    std::string mActionsXML;
-    std::string mHardwareControllerXML;
-    std::string mGUIXML;
     bool mSettingState = false;
     int32_t mSynchronisationPhase = 0;
     Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references

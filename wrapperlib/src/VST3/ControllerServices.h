@@ -38,7 +38,6 @@ class IControllerPresetManager {
     virtual void ResetEngineLoading() = 0;
     // Applies the pending preset (the change of kind 2 of the central setter).
     virtual void ApplyPendingPreset(float value) = 0;
-    virtual void SetPresetsFolder(const std::string& folder) = 0;
     virtual std::string GetPresetsFolder() const = 0;
     // Opens the preset database; the manager owns the front end it makes.
     virtual void CreatePresetBrowserController(const std::string& databasePath,
