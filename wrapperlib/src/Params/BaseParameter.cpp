@@ -149,8 +149,8 @@ InternalParam::InternalParam(int32_t id, bool discrete, const std::string& name,
 
 // ---------------------------------------------------------------------------
 VstParam::VstParam(const int32_t& id, bool discrete, const std::string& name, const std::string& unit,
-                   float defaultNormalized, int32_t flags, const std::vector<std::string>& valueNames,
-                   int32_t unitId, const MappingTools::Mapping& mapping)
+                   float defaultNormalized, int32_t flags, const std::vector<std::string>& valueNames, int32_t unitId,
+                   const MappingTools::Mapping& mapping)
     : Steinberg::Vst::Parameter(), BaseParameter(id, name, discrete, valueNames, unit, defaultNormalized),
       mMapping(mapping)
 {

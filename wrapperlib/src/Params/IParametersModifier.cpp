@@ -6,10 +6,10 @@ namespace Norvane::WrapperLib {
 
 namespace {
 constexpr std::array<const char*, kMidiControllerCount> kControllerNames = {
-    "VST3_PitchBend",         "VST3_AfterTouch",      "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
-    "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression", "VST3_CtrlModWheel",     "VST3_CtrlBreath",
-    "VST3_CtrlAllNotesOff",   "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn",
-    "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn",
+    "VST3_PitchBend",          "VST3_AfterTouch",       "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff",
+    "VST3_CtrlSoftPedalOnOff", "VST3_CtrlExpression",   "VST3_CtrlModWheel",     "VST3_CtrlBreath",
+    "VST3_CtrlAllNotesOff",    "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff",  "VST3_CtrlOmniModeOn",
+    "VST3_CtrlPolyModeOnOff",  "VST3_CtrlPolyModeOn",
 };
 
 template <size_t N> void FillAll(std::array<std::array<int32_t, N>, kSlotCount>& table)

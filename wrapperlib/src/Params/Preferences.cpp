@@ -2,8 +2,8 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "PathTools.h"
 #include "Params/XmlDocument.h"
+#include "PathTools.h"
 #include "Resources.h"
 
 #include <boost/filesystem.hpp>

@@ -31,9 +31,8 @@ Element* CreateDocument(Document* document)
 
 Element* AddChildNode(Document& document, const std::string& name, Element* parent)
 {
-    Element* element =
-        document.allocate_node(rapidxml::node_element, document.allocate_string(name.c_str(), name.size() + 1), nullptr,
-                               name.size());
+    Element* element = document.allocate_node(
+        rapidxml::node_element, document.allocate_string(name.c_str(), name.size() + 1), nullptr, name.size());
     if (parent)
         parent->append_node(element);
     return element;

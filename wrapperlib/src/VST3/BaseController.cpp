@@ -3,8 +3,8 @@
 #include "CException.h"
 #include "CLog.h"
 #include "NorvaneProcessor/ContentLoader.h"
-#include "PathTools.h"
 #include "Params/XmlDocument.h"
+#include "PathTools.h"
 #include "Product/ProductHeader.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
@@ -533,13 +533,14 @@ bool BaseController::InitPresetBrowser()
                     continue;
                 if (GetProductIdFromName(name) == 0 && GetProductIdFromLabel(name) == 0)
                     throw Norvane::CException("Error: Unknown instrument name '" + name + "' in gui xml. ", __FILE__,
-                                     __LINE__);
+                                              __LINE__);
                 names.push_back(name);
             }
         } else if (!hostName.empty()) {
             if (GetProductIdFromName(hostName) == 0)
-                throw Norvane::CException("Error: Unknown default instrument name '" + hostName + "' for browser config. ",
-                                 __FILE__, __LINE__);
+                throw Norvane::CException("Error: Unknown default instrument name '" + hostName +
+                                              "' for browser config. ",
+                                          __FILE__, __LINE__);
             names.push_back(hostName);
         }
     } else if (!hostName.empty()) {

@@ -232,9 +232,8 @@ class BaseController : public IBaseController, public IParamListener, public IPa
                                                             const XmlElement* element,
                                                             const ParamNameResolver& resolver,
                                                             const ActionArrayContext* context);
-    virtual std::unique_ptr<ISlotSamplesManager> CreateSamplesManager(const XmlElement* element,
-                                                                      const ParamNameResolver& resolver,
-                                                                      int32_t productId);
+    virtual std::unique_ptr<ISlotSamplesManager>
+    CreateSamplesManager(const XmlElement* element, const ParamNameResolver& resolver, int32_t productId);
     virtual bool ReadSamplesInfo(const XmlElement* element, int32_t productId, SamplesInfo& out);
     // Expands an "array" of actions with the interface framework's alias mechanism.
     virtual void ExpandActionArray(uint32_t slot, const XmlElement* element);

@@ -119,13 +119,13 @@ bool BaseController::SendInternalParamToProcessor(const void* bytes, uint32_t si
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     const uint32_t idx = InternalParamIds::GetParamIndex(id);
     if (descriptor.mName.empty()) {
-        NV_LOG("description", kLogError, "BC::paramid descriptor not found - idx = ", idx, " name : ",
-               descriptor.mName);
+        NV_LOG("description", kLogError, "BC::paramid descriptor not found - idx = ", idx,
+               " name : ", descriptor.mName);
         return false;
     }
     if (!bytes || (!descriptor.HasFlag(kFlagVariableSize) && size > descriptor.mData.GetDataSize())) {
-        NV_LOG("description", kLogError, "BC::incoherent datasizeof no data - idx = ", idx, " name : ",
-               descriptor.mName);
+        NV_LOG("description", kLogError, "BC::incoherent datasizeof no data - idx = ", idx,
+               " name : ", descriptor.mName);
         return false;
     }
     if (!descriptor.HasFlag(kFlagTransmittedToProcessor)) {
@@ -135,8 +135,8 @@ bool BaseController::SendInternalParamToProcessor(const void* bytes, uint32_t si
     }
     Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
     if (!SetInternalParamOnMessage(id, bytes, size, message, mHostAttributeList)) {
-        NV_LOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", idx, " name : ",
-               descriptor.mName);
+        NV_LOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", idx,
+               " name : ", descriptor.mName);
         return false;
     }
     if (peerConnection && peerConnection->notify(message) == Steinberg::kResultOk)
@@ -191,8 +191,8 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
     }
     if (mPresetManager && mPresetManager->IsPreloading() && (slot == 1 || slot == 2) && !descriptor.mHasStream) {
         NV_LOG("internal", kLogNotice,
-               "[P->C] do not process other parameter than slot 0 during engine loading [Id:", inId, "][SlotId:",
-               slot, "]");
+               "[P->C] do not process other parameter than slot 0 during engine loading [Id:", inId, "][SlotId:", slot,
+               "]");
         return true;
     }
     BaseParameter* parameter = FindParameter(inId);
@@ -214,8 +214,7 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
 
     const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
     if (first != kNoMidiHelper && first >= 17 && inId == first - 17 && isFloat)
-        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(inId),
-                            ParamValue(x));
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(inId), ParamValue(x));
     return true;
 }
 

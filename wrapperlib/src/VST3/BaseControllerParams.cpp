@@ -36,13 +36,13 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
         record.mInternalParameters.reserve(descriptors.size());
         for (size_t i = 0; i < descriptors.size(); ++i) {
             const ParamDescriptor& descriptor = descriptors[i];
-            const auto id = static_cast<int32_t>(
-                kInternalParamBit | (slot * kParamsPerSlot + static_cast<uint32_t>(i)));
+            const auto id =
+                static_cast<int32_t>(kInternalParamBit | (slot * kParamsPerSlot + static_cast<uint32_t>(i)));
             if (descriptor.mName.empty())
                 NV_LOG("internal", kLogError, "descriptor is not initialized");
-            record.mInternalParameters.push_back(std::make_unique<InternalParam>(
-                id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText, descriptor.mData,
-                descriptor.mValueNames));
+            record.mInternalParameters.push_back(
+                std::make_unique<InternalParam>(id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText,
+                                                descriptor.mData, descriptor.mValueNames));
         }
     }
 
@@ -65,9 +65,9 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
                 if (it != mInitialPresetValues.end())
                     defaultValue = it->second;
             }
-            auto* parameter = new VstParam(id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText,
-                                           defaultValue, descriptor.mVstFlags, descriptor.mValueNames,
-                                           descriptor.mVstUnitId, descriptor.mMapping);
+            auto* parameter =
+                new VstParam(id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText, defaultValue,
+                             descriptor.mVstFlags, descriptor.mValueNames, descriptor.mVstUnitId, descriptor.mMapping);
             if (slot == 0)
                 parameters.addParameter(parameter);
             else
@@ -113,8 +113,8 @@ BaseParameter* BaseController::FindParameter(uint32_t inParamId)
         }
     }
     NV_LOG("internal", kLogError, "Error on read parameters ", NV_LOG_WATCH(inParamId),
-           NV_LOG_WATCH(InternalParamIds::GetParamIndex(inParamId)),
-           NV_LOG_WATCH(mSlots[0].mInternalParameters.size()), NV_LOG_WATCH(parameters.getParameterCount()));
+           NV_LOG_WATCH(InternalParamIds::GetParamIndex(inParamId)), NV_LOG_WATCH(mSlots[0].mInternalParameters.size()),
+           NV_LOG_WATCH(parameters.getParameterCount()));
     return nullptr;
 }
 
@@ -150,8 +150,8 @@ ParamInterface* BaseController::GetReservedInternalParam(uint32_t entry)
 {
     int32_t id = -1;
     if (!GetReservedInterfaceParamId(entry, id, 0))
-        throw std::out_of_range(std::string("ParamInterface for reserved internal ") +
-                                GetReservedInterfaceName(entry) + " not found");
+        throw std::out_of_range(std::string("ParamInterface for reserved internal ") + GetReservedInterfaceName(entry) +
+                                " not found");
     return GetParamInterface(static_cast<uint32_t>(id));
 }
 
@@ -176,8 +176,7 @@ void BaseController::UnregisterListener(uint32_t inParamId, IParamListener* list
                   NV_LOG_WATCH(InternalParamIds::GetParamIndex(inParamId)));
 }
 
-void BaseController::ChangeRegisteredController(IParamListener* listener, uint32_t inOldParamId,
-                                                uint32_t inNewParamId)
+void BaseController::ChangeRegisteredController(IParamListener* listener, uint32_t inOldParamId, uint32_t inNewParamId)
 {
     BaseParameter* oldparam = FindParameter(inOldParamId);
     if (!oldparam) {
@@ -268,8 +267,8 @@ bool BaseController::SetInternalValue(uint32_t inParamId, uint32_t inByteSize, c
     if (desc.mData.IsFloat()) {
         // A float is read only from exactly its four bytes.
         if (inByteSize != sizeof(float)) {
-            NV_LOG("state", kLogError, " float parameter received with a size other than 4 ",
-                   NV_LOG_WATCH(inByteSize), NV_LOG_WATCH(inParamId));
+            NV_LOG("state", kLogError, " float parameter received with a size other than 4 ", NV_LOG_WATCH(inByteSize),
+                   NV_LOG_WATCH(inParamId));
             return false;
         }
         float x = 0.0f;

@@ -81,8 +81,8 @@ void BaseController::HandleStoreOnly(int32_t origin, uint32_t id, const ParamVal
     // A direct change bypasses the central setter, not the descriptor's type and size.
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     if (!CheckValueAgainstDescriptor(descriptor, value)) {
-        NV_LOG("internal", kLogError, "value refused: its type or size does not match the parameter ",
-               NV_LOG_WATCH(id), NV_LOG_WATCH(value.GetDataSize()));
+        NV_LOG("internal", kLogError, "value refused: its type or size does not match the parameter ", NV_LOG_WATCH(id),
+               NV_LOG_WATCH(value.GetDataSize()));
         return;
     }
     if (BaseParameter* parameter = FindParameter(id))
@@ -247,8 +247,8 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
                                                                  Steinberg::Vst::ParamValue value)
 {
     if (mPresetManager && mPresetManager->IsPreloading()) {
-        NV_LOG("parameters", kLogWarning, "Engine is loading : do not process host event. [State status:",
-               mSynchronisationPhase, "]");
+        NV_LOG("parameters", kLogWarning,
+               "Engine is loading : do not process host event. [State status:", mSynchronisationPhase, "]");
         return Steinberg::kResultFalse;
     }
     NV_LOG_LOC("parameters", kLogInfo, "] receive id : ", id, " - value : ", value);
@@ -268,8 +268,7 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
                 const auto bank = static_cast<uint32_t>(RoundHalfAway(127.0 * value));
                 IPresetBrowserFrontEnd* browser =
                     mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
-                return browser && browser->SelectPlaylistViaCC(bank) ? Steinberg::kResultOk
-                                                                     : Steinberg::kResultFalse;
+                return browser && browser->SelectPlaylistViaCC(bank) ? Steinberg::kResultOk : Steinberg::kResultFalse;
             }
             if (number == 32)
                 return Steinberg::kResultOk;

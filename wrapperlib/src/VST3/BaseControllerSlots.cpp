@@ -5,8 +5,8 @@
 #include "CException.h"
 #include "CLog.h"
 #include "NorvaneProcessor/ContentLoader.h"
-#include "PathTools.h"
 #include "Params/XmlDocument.h"
+#include "PathTools.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
 #include "xml_tools.h"
@@ -48,8 +48,8 @@ std::unique_ptr<IParamAction> BaseController::CreateParamAction(uint32_t, const 
     return nullptr;
 }
 
-std::unique_ptr<ISlotSamplesManager> BaseController::CreateSamplesManager(const XmlElement*,
-                                                                          const ParamNameResolver&, int32_t)
+std::unique_ptr<ISlotSamplesManager> BaseController::CreateSamplesManager(const XmlElement*, const ParamNameResolver&,
+                                                                          int32_t)
 {
     return nullptr;
 }
@@ -229,7 +229,8 @@ void BaseController::CheckSlotChoiceNames()
             if (itemName != expected)
                 throw CException("Error in " + mParamXML + ":\ninstrument id " + std::to_string(id) +
                                      " corresponds to name '" + expected + "', but the name in the param xml is '" +
-                                     itemName + "'.\n\nPlease modify the param xml to match the content of "
+                                     itemName +
+                                     "'.\n\nPlease modify the param xml to match the content of "
                                      "InstrumentIds.\n",
                                  __FILE__, __LINE__);
         }

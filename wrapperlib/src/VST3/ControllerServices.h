@@ -41,8 +41,7 @@ class IControllerPresetManager {
     virtual std::string GetPresetsFolder() const = 0;
     // Opens the preset database; the manager owns the front end it makes.
     virtual void CreatePresetBrowserController(const std::string& databasePath,
-                                               const std::vector<std::string>& instrumentNames,
-                                               bool hostIsProduct) = 0;
+                                               const std::vector<std::string>& instrumentNames, bool hostIsProduct) = 0;
     virtual IPresetBrowserFrontEnd* GetPresetBrowserController() = 0;
     virtual int32_t GetCurrentMappingPage() const = 0;
 };

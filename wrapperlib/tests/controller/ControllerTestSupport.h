@@ -87,17 +87,23 @@ inline const char* Mandatory(const char* processor)
 {
     static std::string text;
     const std::string p = processor;
-    text = "<param name=\"PluginEnabled\" processor_instance=\"" + p +
-           "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
-           "<param name=\"MIDI Assign\" processor_instance=\"" + p +
-           "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
-           "<param name=\"CurrentParamIdSelectedForMidiCCAssignment\" processor_instance=\"" + p +
-           "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
-           "<param name=\"MIDI Channel\" processor_instance=\"" + p +
-           "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></param>\n"
-           "<param name=\"ParamIdMidiAssignmentChanged\" processor_instance=\"" + p +
-           "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" datasize=\"24\" notsetmodified=\"1\"/>\n"
-           "<param name=\"CPU\" processor_instance=\"" + p + "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n";
+    text =
+        "<param name=\"PluginEnabled\" processor_instance=\"" + p +
+        "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
+        "<param name=\"MIDI Assign\" processor_instance=\"" +
+        p +
+        "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
+        "<param name=\"CurrentParamIdSelectedForMidiCCAssignment\" processor_instance=\"" +
+        p +
+        "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n"
+        "<param name=\"MIDI Channel\" processor_instance=\"" +
+        p +
+        "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></param>\n"
+        "<param name=\"ParamIdMidiAssignmentChanged\" processor_instance=\"" +
+        p +
+        "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" datasize=\"24\" notsetmodified=\"1\"/>\n"
+        "<param name=\"CPU\" processor_instance=\"" +
+        p + "\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"/>\n";
     return text.c_str();
 }
 
@@ -124,37 +130,63 @@ inline void WriteFixtures()
     const std::string r = ResourcesFolder();
     boost::filesystem::remove_all(TestRoot());
     const std::string m = "processor_instance=\"Mixer\" ";
-    WriteText(r + "pvtest.xml",
-              std::string("<?xml version=\"1.0\"?>\n<rootnode version=\"1.0.0\" instrument_version_generated=\"\">\n"
-                          "<processor instance=\"Mixer\" libname=\"mixer\" libpath=\"x\" libpath64=\"x64\" is_main=\"1\"/>\n"
-                          "<processor instance=\"Synth\" libname=\"synth\" libpath=\"x\" libpath64=\"Synth\"/>\n"
-                          "<item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
-                          "<item_list name=\"Instruments\"><item text=\"Pelloran\" processorvalue=\"2\"/>"
-                          "<item text=\"Tessaly\" processorvalue=\"3\"/><item text=\"Yarrow\" processorvalue=\"4\"/>"
-                          "</item_list>\n<vst>\n"
-                          "<param name=\"Gain\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0.5\"/>\n"
-                          "<param name=\"Switch\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\"><item_list name=\"OffOn\"/></param>\n"
-                          "<param name=\"Wide\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" hide-on-mono=\"1\"/>\n"
-                          "</vst>\n<internal>\n") +
-                  Mandatory("Mixer") +
-                  "<block name=\"SlotChoice\" nbblock=\"2\"><param name=\"\" " + m +
-                  "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item_list name=\"Instruments\"/></param></block>\n"
-                  "<param name=\"StateSynchronisation\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\" notsetmodified=\"1\"/>\n"
-                  "<param name=\"GUI Size\" " + m + "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" defaultvalnorm=\"0\" savedinpreffile=\"1\"/>\n"
-                  "<param name=\"Mono\" " + m + "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item_list name=\"OffOn\"/></param>\n"
-                  "<param name=\"EngineLoading\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\"/>\n"
-                  "<param name=\"Blob\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" datasize=\"16\"/>\n"
-                  "<param name=\"Feedback\" " + m + "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\"/>\n"
-                  "<param name=\"Quiet\" " + m + "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" defaultvalnorm=\"0\"/>\n"
-                  "<param name=\"Palette\" " + m + "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" datasize=\"6\" savedinpreffile=\"1\"/>\n"
-                  "</internal>\n</rootnode>\n");
+    WriteText(
+        r + "pvtest.xml",
+        std::string("<?xml version=\"1.0\"?>\n<rootnode version=\"1.0.0\" instrument_version_generated=\"\">\n"
+                    "<processor instance=\"Mixer\" libname=\"mixer\" libpath=\"x\" libpath64=\"x64\" is_main=\"1\"/>\n"
+                    "<processor instance=\"Synth\" libname=\"synth\" libpath=\"x\" libpath64=\"Synth\"/>\n"
+                    "<item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
+                    "<item_list name=\"Instruments\"><item text=\"Pelloran\" processorvalue=\"2\"/>"
+                    "<item text=\"Tessaly\" processorvalue=\"3\"/><item text=\"Yarrow\" processorvalue=\"4\"/>"
+                    "</item_list>\n<vst>\n"
+                    "<param name=\"Gain\" " +
+                    m +
+                    "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0.5\"/>\n"
+                    "<param name=\"Switch\" " +
+                    m +
+                    "processor_paramname=\"SAME_AS_VST_NAME\"><item_list name=\"OffOn\"/></param>\n"
+                    "<param name=\"Wide\" " +
+                    m +
+                    "processor_paramname=\"SAME_AS_VST_NAME\" hide-on-mono=\"1\"/>\n"
+                    "</vst>\n<internal>\n") +
+            Mandatory("Mixer") + "<block name=\"SlotChoice\" nbblock=\"2\"><param name=\"\" " + m +
+            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item_list name=\"Instruments\"/></param></block>\n"
+            "<param name=\"StateSynchronisation\" " +
+            m +
+            "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\" notsetmodified=\"1\"/>\n"
+            "<param name=\"GUI Size\" " +
+            m +
+            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" defaultvalnorm=\"0\" "
+            "savedinpreffile=\"1\"/>\n"
+            "<param name=\"Mono\" " +
+            m +
+            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"><item_list name=\"OffOn\"/></param>\n"
+            "<param name=\"EngineLoading\" " +
+            m +
+            "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\"/>\n"
+            "<param name=\"Blob\" " +
+            m +
+            "processor_paramname=\"SAME_AS_VST_NAME\" datasize=\"16\"/>\n"
+            "<param name=\"Feedback\" " +
+            m +
+            "processor_paramname=\"SAME_AS_VST_NAME\" defaultvalnorm=\"0\"/>\n"
+            "<param name=\"Quiet\" " +
+            m +
+            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" defaultvalnorm=\"0\"/>\n"
+            "<param name=\"Palette\" " +
+            m +
+            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" transmittedtoprocessor=\"0\" datasize=\"6\" "
+            "savedinpreffile=\"1\"/>\n"
+            "</internal>\n</rootnode>\n");
     WriteText(r + "pvtest_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
     const std::string s = "processor_instance=\"Synth\" processor_paramname=\"SAME_AS_VST_NAME\" ";
     WriteText(r + "Pelloran Zorv3.xml",
               std::string("<?xml version=\"1.0\"?>\n<rootnode version=\"3.0.1\">\n"
                           "<processor instance=\"Ignored\" libname=\"ignored\" libpath=\"x\" libpath64=\"x\"/>\n<vst>\n"
-                          "<param name=\"Cutoff\" " + s + "/>\n<param name=\"Resonance\" " + s + "/>\n</vst>\n<internal>\n") +
-                  Mandatory("Synth") + "<param name=\"Panic\" " + s + "defaultvalnorm=\"0\"/>\n</internal>\n</rootnode>\n");
+                          "<param name=\"Cutoff\" " +
+                          s + "/>\n<param name=\"Resonance\" " + s + "/>\n</vst>\n<internal>\n") +
+                  Mandatory("Synth") + "<param name=\"Panic\" " + s +
+                  "defaultvalnorm=\"0\"/>\n</internal>\n</rootnode>\n");
     WriteText(r + "Pelloran Zorv3_actions.xml",
               "<?xml version=\"1.0\"?>\n<rootnode><param_linked name=\"a\"/><samplesmanager/><unknown/></rootnode>\n");
     // A content file that does not parse, and an actions file without "rootnode".
@@ -162,7 +194,8 @@ inline void WriteFixtures()
     WriteText(r + "Yarrow Zorv3.xml",
               std::string("<?xml version=\"1.0\"?>\n<rootnode version=\"3.0.1\">\n"
                           "<processor instance=\"Ignored\" libname=\"ignored\" libpath=\"x\" libpath64=\"x\"/>\n<vst>\n"
-                          "<param name=\"Drive\" " + s + "/>\n</vst>\n<internal>\n") +
+                          "<param name=\"Drive\" " +
+                          s + "/>\n</vst>\n<internal>\n") +
                   Mandatory("Synth") + "</internal>\n</rootnode>\n");
     WriteText(r + "Yarrow Zorv3_actions.xml", "<?xml version=\"1.0\"?>\n<notroot/>\n");
 }
@@ -176,10 +209,10 @@ inline void EnableAllLogs()
     done = true;
     // Held for the whole run: controllers going away never destroy the logger.
     CLog::InitFromConfFile();
-    const std::string conf = WriteText(TestRoot() + "/log.conf",
-                                       "init debug\nexit debug\nstate debug\ndescription debug\ninternal debug\n"
-                                       "gui debug\npreset debug\nmidi debug\nmessage debug\nparameters debug\n"
-                                       "param debug\naudio_engine debug\ncommon debug\nprocess debug\n");
+    const std::string conf =
+        WriteText(TestRoot() + "/log.conf", "init debug\nexit debug\nstate debug\ndescription debug\ninternal debug\n"
+                                            "gui debug\npreset debug\nmidi debug\nmessage debug\nparameters debug\n"
+                                            "param debug\naudio_engine debug\ncommon debug\nprocess debug\n");
     CLog::GetInstance().LoadConfFile(conf, "");
 }
 
@@ -411,10 +444,7 @@ class ActionDouble : public IParamAction {
 // The controller of the test product "pvtest", with service doubles.
 class TestController : public BaseController {
   public:
-    TestController()
-    {
-        SetXmlFileNames("pvtest.so");
-    }
+    TestController() { SetXmlFileNames("pvtest.so"); }
     void SetGuiXmlForTest(const std::string& path) { mGUIXML = path; }
     PresetManagerDouble* mPresets = nullptr;
     MidiTableDouble* mMidi = nullptr;

@@ -79,7 +79,8 @@ TEST(ControllerMessages, MalformedMessagesAreRefused)
     auto incoherent = NewMessage();
     SetBlob(incoherent, Blob(3, 8, {1, 2, 3, 4}));
     EXPECT_FALSE(GetInternalParamFromMessage(incoherent, id, payload, n));
-    EXPECT_TRUE(log.Contains("incoherent data sizes \n[LOG] ## size = 4\n[LOG] ## uintdata[1] = 8\n[LOG] ## paramid = 3"));
+    EXPECT_TRUE(
+        log.Contains("incoherent data sizes \n[LOG] ## size = 4\n[LOG] ## uintdata[1] = 8\n[LOG] ## paramid = 3"));
 
     auto shortBlob = NewMessage();
     SetBlob(shortBlob, {1, 2, 3});

@@ -98,8 +98,8 @@ TEST(ParamObjects, DiscreteConversions)
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"On", true, 1.0}, {"Off", true, 0.0}, {"1", true, 1.0}, {"2", false, 0}, {"on", false, 0},
-                 {"", false, 0},    {"x", false, 0}};
+    } cases[] = {{"On", true, 1.0}, {"Off", true, 0.0}, {"1", true, 1.0}, {"2", false, 0},
+                 {"on", false, 0},  {"", false, 0},     {"x", false, 0}};
     for (const auto& c : cases) {
         double x = -5.0;
         const std::u16string w = Wide(c.text);
