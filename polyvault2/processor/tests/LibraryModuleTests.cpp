@@ -43,16 +43,19 @@ TEST(LibraryModuleTest, MixerBindsTheLibraryEffectsToItsTable)
 {
     PolyvaultProcessor engine;
     ASSERT_TRUE(engine.Initialize(nullptr, false));
-    auto& eq = static_cast<ParamEqModule*>(engine.Effects().Module(1, kEffectParamEq))->Get();
-    // Bus 2 "HS_gain" is id 107 + 82; the library keeps it at position 9.
-    EXPECT_EQ(eq.mBinding[Norvane::dsp::ParamEq<2>::kHsGain], engine.Values() + 107 + 82);
-    EXPECT_EQ(eq.mBindingIndex[Norvane::dsp::ParamEq<2>::kHsGain], 107 + 82);
+    // Bus 2 "HS_gain" is id 107 + 82; the library keeps it at position 9 and
+    // reads it from the adapter's copy.
+    auto& eq = static_cast<ParamEqModule*>(engine.Effects().Module(1, kEffectParamEq))->Adapted();
+    EXPECT_EQ(eq.Parameters().mSources[Norvane::dsp::ParamEq<2>::kHsGain], engine.Values() + 107 + 82);
+    EXPECT_EQ(eq.Parameters().mIds[Norvane::dsp::ParamEq<2>::kHsGain], 107 + 82);
+    EXPECT_EQ(eq.Get().mBinding[Norvane::dsp::ParamEq<2>::kHsGain], &eq.Inputs()[Norvane::dsp::ParamEq<2>::kHsGain]);
     auto& ts = *static_cast<TS808Module*>(engine.Effects().Module(0, kEffectTS808));
-    EXPECT_EQ(ts.Left().Get().mBinding[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
-    EXPECT_EQ(ts.Right().Get().mBinding[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
+    EXPECT_EQ(ts.Left().Parameters().mSources[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
+    EXPECT_EQ(ts.Right().Parameters().mSources[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
     // Parameters the mixer does not offer stay unbound.
-    auto& delay = static_cast<DelayModule*>(engine.Effects().Module(0, kEffectDelay))->Get();
-    EXPECT_EQ(delay.mBinding[Norvane::dsp::Delay::kPhaseInvert], nullptr);
+    auto& delayModule = static_cast<DelayModule*>(engine.Effects().Module(0, kEffectDelay))->Adapted();
+    EXPECT_EQ(delayModule.Parameters().mSources[Norvane::dsp::Delay::kPhaseInvert], nullptr);
+    auto& delay = delayModule.Get();
     EXPECT_TRUE(delay.mReady);
 }
 
