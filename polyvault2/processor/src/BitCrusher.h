@@ -31,6 +31,7 @@ class BitCrusher final : public ISendModule {
 
     float B0() const { return mB0; }
     float A1() const { return mA1; }
+    float Held(int channel) const { return mHeld[channel]; }
 
   private:
     ModuleParameters<2> mParams;
