@@ -18,6 +18,7 @@
 #include <TeagueModularChorus.h>
 #include <TubeScreamer808.h>
 
+#include <algorithm>
 #include <array>
 
 namespace Norvane::Polyvault {
@@ -32,11 +33,20 @@ enum class LibraryRate {
 
 // The library's inputs from the pulled values: each limited to 0..1.
 struct PlainInputs {
+    // Lowest rate the effect is told.
+    static constexpr float kMinimumRate = 0.0f;
+
     template <size_t N> static void Adapt(const std::array<float, N>& values, std::array<float, N>& inputs)
     {
         for (size_t k = 0; k < N; ++k)
             inputs[k] = ClampUnit(values[k], 0.0f);
     }
+};
+
+// The flanger's LFO (up to 2 Hz) wraps its phase once per sample at most, so
+// it is never told a rate at or below its own.
+struct FlangerInputs : PlainInputs {
+    static constexpr float kMinimumRate = 4.0f;
 };
 
 // The bus chorus: "type" 0 gives one voice, 0.5 two and any other value three;
@@ -86,7 +96,7 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
     void SetSampleRate(float sampleRate)
     {
         if constexpr (kRate == LibraryRate::kSetByProcessor)
-            mEffect.Init(sampleRate);
+            mEffect.Init(std::max(sampleRate, Adapter::kMinimumRate));
     }
     void Reset() { mEffect.ResetState(); }
     bool IsReady() const { return mEffect.mReady; }
@@ -149,7 +159,7 @@ template <class Effect, LibraryRate kRate> class LibraryMonoEffect : public Libr
     }
 };
 
-using FlangerModule = LibraryModule<dsp::FlangerStereo, LibraryRate::kSetByProcessor>;
+using FlangerModule = LibraryModule<dsp::FlangerStereo, LibraryRate::kSetByProcessor, FlangerInputs>;
 using ChorusModule = LibraryModule<dsp::TeagueModularChorus, LibraryRate::kFromBlock, ChorusInputs>;
 using DelayModule = LibraryModule<dsp::Delay, LibraryRate::kFromBlock, DelayInputs>;
 using TS808Module = DualMonoModule<LibraryMonoEffect<dsp::TubeScreamer808, LibraryRate::kSetByProcessor>>;
