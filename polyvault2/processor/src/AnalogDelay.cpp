@@ -50,8 +50,8 @@ void AnalogDelay::Reset()
     mRateSmoothed = 1.0f;
     mDepthSmoothed = 0.0f;
     mDelay.current = mFeedbackAmount.current = mToneAmount.current = mWet.current = 0.0f;
-    for (Biquad* b : {&mInputBandPass, &mEmphasis, &mPreLowPass, &mReconstruction1, &mReconstruction2,
-                      &mFeedbackBandPass})
+    for (Biquad* b :
+         {&mInputBandPass, &mEmphasis, &mPreLowPass, &mReconstruction1, &mReconstruction2, &mFeedbackBandPass})
         b->Clear();
     for (FirstOrder* f : {&mCompressorEnvelope, &mExpanderEnvelope, &mBbdLowPass, &mTone})
         f->Clear();
@@ -96,8 +96,8 @@ void AnalogDelay::ControlUpdate(bool force)
     target(mWet, wet, wet);
 
     mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
-    mClockStep = std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells),
-                          kMinClockStep);
+    mClockStep =
+        std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
 
     mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, mSlewStep);
     mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
@@ -139,10 +139,9 @@ float AnalogDelay::ProcessSample(float x)
     }
     mClockPhase -= 1.0f;
     const float oldest = mBbd[static_cast<size_t>(mBbdWrite)];
-    const float w = mClockPhase >= step
-                        ? oldest
-                        : mBbd[static_cast<size_t>(mBbdNext)] +
-                              (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase / step);
+    const float w = mClockPhase >= step ? oldest
+                                        : mBbd[static_cast<size_t>(mBbdNext)] +
+                                              (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase / step);
     mBbdPrevInput = bi;
     const float s = SoftSaturate(w * 0.41666666f) * 3.0f;
 

@@ -14,9 +14,9 @@ struct ElementSpec {
 
 // Lengths in samples at 44100 Hz (before rounding down to a multiple of 4).
 constexpr ElementSpec kElements[PlateReverb::kElementCount - 1] = {
-    {210, 0.75f},  {158, 0.75f},  {562, 0.625f}, {410, 0.625f}, // input diffusers
-    {996, -0.7f},  {6598, 0.0f},  {2667, 0.7f},  {5512, 0.0f},  // left half
-    {1345, -0.5f}, {6249, 0.0f},  {3936, 0.5f},  {4687, 0.0f},  // right half
+    {210, 0.75f},   {158, 0.75f},  {562, 0.625f},  {410, 0.625f}, // input diffusers
+    {996, -0.7f},   {6598, 0.0f},  {2667, 0.7f},   {5512, 0.0f},  // left half
+    {1345, -0.5f},  {6249, 0.0f},  {3936, 0.5f},   {4687, 0.0f},  // right half
     {4412, 0.175f}, {440, 0.125f}, {2200, 0.175f}, {8888, 0.05f}, // early combs
 };
 
@@ -44,7 +44,8 @@ inline Quad LaggedLowPass(Quad x, float& state, float inputWeight, float stateWe
 uint32_t PreDelayLength(float time)
 {
     // time in [0, 1]: at most 131072.
-    return QuadDelayLine::RoundLength(static_cast<uint32_t>(time * time * static_cast<float>(QuadDelayLine::kCapacity)));
+    return QuadDelayLine::RoundLength(
+        static_cast<uint32_t>(time * time * static_cast<float>(QuadDelayLine::kCapacity)));
 }
 
 } // namespace

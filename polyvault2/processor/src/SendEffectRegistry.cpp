@@ -40,8 +40,9 @@ template <class Module, class Named = Module>
 constexpr SendEffectType Entry(int32_t type, const char* identifier, bool gated)
 {
     static_assert(Named::kParamNames.size() <= kMaxModuleParameters);
-    return SendEffectType{type, identifier, Named::kParamNames.data(),
-                          static_cast<uint32_t>(Named::kParamNames.size()), gated, &CreateModule<Module>};
+    return SendEffectType{
+        type,  identifier,           Named::kParamNames.data(), static_cast<uint32_t>(Named::kParamNames.size()),
+        gated, &CreateModule<Module>};
 }
 
 const std::array<SendEffectType, kEffectTypeCount - 1> kTypes = {

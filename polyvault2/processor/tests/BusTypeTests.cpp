@@ -170,7 +170,8 @@ TEST_P(BusTypeTest, SameSoundForAnyHostBlockLength)
         const Stereo out = render(block);
         double worst = 0.0;
         for (size_t i = 0; i < noise.size(); ++i)
-            worst = std::max(worst, double(std::fabs(out.l[i] - reference.l[i]) + std::fabs(out.r[i] - reference.r[i])));
+            worst =
+                std::max(worst, double(std::fabs(out.l[i] - reference.l[i]) + std::fabs(out.r[i] - reference.r[i])));
         EXPECT_LT(worst, 1e-5) << block;
     }
 }

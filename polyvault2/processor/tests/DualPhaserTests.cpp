@@ -59,8 +59,8 @@ TEST(DualPhaserTest, TempoLockedAndFreeRates)
     rig.Set(P::kRate1, 0.97f);
     rig.Set(P::kRate2, 0.0f);
     rig.Silence(32);
-    EXPECT_FLOAT_EQ(rig.module.Rate(0), 4.0f);           // twice the beat frequency
-    EXPECT_FLOAT_EQ(rig.module.Rate(1), 2.0f / 15.0f);   // once per 15 beats
+    EXPECT_FLOAT_EQ(rig.module.Rate(0), 4.0f);         // twice the beat frequency
+    EXPECT_FLOAT_EQ(rig.module.Rate(1), 2.0f / 15.0f); // once per 15 beats
     rig.Set(P::kMidiSync, 0.0f);
     rig.Silence(32);
     EXPECT_FLOAT_EQ(rig.module.Rate(0), 12.0f * 0.006783655f * (std::exp(5.0f * 0.97f) - 1.0f));

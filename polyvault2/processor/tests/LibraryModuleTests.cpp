@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 using namespace mixertest;
 using namespace Norvane::Polyvault;
@@ -160,8 +160,8 @@ TEST(LibraryModuleTest, ChorusVoicesFromTheTypeAndTheRateInHertz)
         reads.push_back(module.Get().GetLongestRead());
     }
     const std::vector<float> settled(reads.begin() + 44100 / 32, reads.end()); // after the glide of the delay
-    const float middle = 0.5f * (*std::min_element(settled.begin(), settled.end()) +
-                                 *std::max_element(settled.begin(), settled.end()));
+    const float middle =
+        0.5f * (*std::min_element(settled.begin(), settled.end()) + *std::max_element(settled.begin(), settled.end()));
     int rises = 0;
     for (size_t i = 1; i < settled.size(); ++i)
         rises += settled[i - 1] < middle && settled[i] >= middle;
