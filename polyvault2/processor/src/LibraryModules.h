@@ -74,6 +74,7 @@ struct DelayInputs {
 template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class LibraryEffect {
   public:
     static constexpr size_t kCount = Effect::kNumParams;
+    static constexpr float kMaxBlockRate = 384000.0f;
 
     int32_t BindParameter(const char* name, int32_t id, const float* source)
     {
@@ -108,7 +109,9 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
         }
         dsp::RunInfo info;
         info.tempo = block.tempo;
-        info.sampleRate = block.sampleRate;
+        // Far above any host's rate the degrader's filter formula fails, so a
+        // block's rate is taken as at most kMaxBlockRate.
+        info.sampleRate = std::min(block.sampleRate, kMaxBlockRate);
         info.frames = block.frames;
         mEffect.Run(inputs, outputs, info);
     }

@@ -167,10 +167,10 @@ TEST(RealTimeTest, BadValuesOddRatesAndShortBlocksStayFiniteAndAllocateNothing)
                 for (size_t s = 0; s < buffers.size(); ++s, ++block) {
                     ProcessData_V3& record = buffers[s]->record;
                     // The block's own rate and tempo may be unusable too.
-                    const float rates[] = {setupRate, 0.0f, NAN, 22050.0f};
+                    const float rates[] = {setupRate, 0.0f, NAN, 22050.0f, INFINITY, 1e7f};
                     const float tempos[] = {120.0f, 0.0f, NAN, INFINITY, 999.0f};
-                    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = rates[block % 4];
-                    record.mHeader.mTempo = record.mHeaderV3.mTempo = tempos[block % 5];
+                    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = rates[block % 6];
+                    record.mHeader.mTempo = record.mHeaderV3.mTempo = tempos[(block / 6) % 5];
                     ASSERT_TRUE(engine.ProcessBlock(&record));
                     for (int c = 0; c < 2; ++c)
                         for (float v : buffers[s]->out[c])
