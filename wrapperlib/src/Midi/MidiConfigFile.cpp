@@ -11,6 +11,10 @@
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
+// RapidXml reads a node's last-attribute link only once it has a first one; GCC
+// cannot see that through the memory pool.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
