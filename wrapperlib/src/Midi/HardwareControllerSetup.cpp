@@ -116,7 +116,8 @@ void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std:
     try {
         model.LoadControllerMIDIConfigs(hardware.mDescriptionPath, resolver);
     } catch (const std::exception& e) {
-        LogIgnoredDescription(hardware.mDescriptionPath, e.what());
+        NV_LOG_LOC(kMidiCategory, kLogError, "MIDI configurations of the hardware controller description ",
+                   hardware.mDescriptionPath, " : configurations ignored: ", e.what());
         model.ClearControllerMIDIConfigs();
         return;
     }
