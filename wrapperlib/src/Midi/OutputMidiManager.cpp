@@ -2,6 +2,8 @@
 
 #include "CLog.h"
 #include "Midi/ControllerMessages.h"
+#include "Params/IParamManager.h"
+#include "Params/ParamInterface.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +52,7 @@ float FloatOf(const ParamValue& value)
 
 } // namespace
 
-OutputMidiManager::OutputMidiManager(IMidiOutputParamOwner* owner, std::shared_ptr<IMidiOutputPorts> ports,
+OutputMidiManager::OutputMidiManager(IParamManager* owner, std::shared_ptr<IMidiOutputPorts> ports,
                                      Clock clock, MidiOutputQueue::Pause pause)
     : mOwner(owner), mPorts(std::move(ports)), mClock(std::move(clock)), mQueue(std::move(pause))
 {
@@ -92,10 +94,19 @@ void OutputMidiManager::Clear()
     mCurrentName.clear();
 }
 
-void OutputMidiManager::StartListening()
+ParamInterface* OutputMidiManager::OwnerParam(uint32_t id) const
 {
     if (mOwner == nullptr)
-        return;
+        return nullptr;
+    try {
+        return mOwner->GetParamInterface(id);
+    } catch (const std::out_of_range&) {
+        return nullptr;
+    }
+}
+
+std::vector<uint32_t> OutputMidiManager::ActionParamIds() const
+{
     std::vector<uint32_t> ids;
     for (const MidiControllerRecord& record : mControllers) {
         for (const MidiControllerAction& action : record.mParamActions) {
@@ -104,30 +115,35 @@ void OutputMidiManager::StartListening()
                 ids.push_back(id);
         }
     }
-    for (uint32_t id : ids)
-        mOwner->AddParamListener(id, this);
-    mListenedIds = ids;
+    return ids;
+}
+
+void OutputMidiManager::StartListening()
+{
+    if (mOwner == nullptr)
+        return;
+    for (uint32_t id : ActionParamIds()) {
+        if (ParamInterface* param = OwnerParam(id)) {
+            param->AddListener(this);
+            mListenedIds.push_back(id);
+        }
+    }
 }
 
 void OutputMidiManager::StopListening()
 {
     if (mOwner == nullptr)
         return;
-    std::vector<uint32_t> ids;
-    for (const MidiControllerRecord& record : mControllers) {
-        for (const MidiControllerAction& action : record.mParamActions) {
-            const uint32_t id = static_cast<uint32_t>(action.mParam);
-            if (std::find(ids.begin(), ids.end(), id) == ids.end())
-                ids.push_back(id);
-        }
-    }
-    // Parameters registered before a reload are released as well.
+    std::vector<uint32_t> ids = ActionParamIds();
+    // Parameters listened to before a reload are released as well.
     for (uint32_t id : mListenedIds) {
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
     }
-    for (uint32_t id : ids)
-        mOwner->RemoveParamListener(id, this);
+    for (uint32_t id : ids) {
+        if (ParamInterface* param = OwnerParam(id))
+            param->RemoveListener(this);
+    }
     mListenedIds.clear();
 }
 
@@ -230,10 +246,10 @@ void OutputMidiManager::SendCurrentValues()
     for (const MidiControllerAction& action : ActiveRecord().mParamActions) {
         if (action.mType != kMidiMessageSetValue && action.mType != kMidiMessageSetLed)
             continue;
-        ParamValue value;
-        if (!mOwner->GetParamValue(static_cast<uint32_t>(action.mParam), value))
+        ParamInterface* param = OwnerParam(static_cast<uint32_t>(action.mParam));
+        if (param == nullptr)
             continue;
-        ExecuteAction(action, value);
+        ExecuteAction(action, param->GetValue());
         Send({}, true);
     }
 }

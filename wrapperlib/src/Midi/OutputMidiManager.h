@@ -9,6 +9,7 @@
 #include "Midi/MidiAssignmentTypes.h"
 #include "Midi/MidiOutputPorts.h"
 #include "Midi/MidiOutputQueue.h"
+#include "Params/IParamListener.h"
 #include "Params/ParamValue.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -21,20 +22,8 @@
 
 namespace Norvane::WrapperLib {
 
-class OutputMidiManager;
-
-// What the MIDI output needs of the controller's parameters.
-class IMidiOutputParamOwner {
-  public:
-    virtual ~IMidiOutputParamOwner() = default;
-    // False when there is no such parameter.
-    virtual bool GetParamValue(uint32_t id, ParamValue& out) = 0;
-    // True for a discrete parameter, with the number of its value names.
-    virtual bool IsDiscreteParam(uint32_t id, size_t& valueNameCount) = 0;
-    // The manager's OnParamChanged is to be called for every change of the parameter.
-    virtual void AddParamListener(uint32_t id, OutputMidiManager* manager) = 0;
-    virtual void RemoveParamListener(uint32_t id, OutputMidiManager* manager) = 0;
-};
+class IParamManager;
+class ParamInterface;
 
 enum MidiControllerMessageType : uint64_t {
     kMidiMessageSetValue = 0,
@@ -77,17 +66,18 @@ struct MidiControllerRecord {
     uint32_t mFlags = 0;
 };
 
-class OutputMidiManager {
+class OutputMidiManager : public IParamListener {
   public:
     using Clock = std::function<int64_t()>; // nanoseconds of a steady clock
     using XmlNode = rapidxml::xml_node<char>;
     static constexpr int64_t kEchoWindowNs = 50'000'000;
 
-    // Without ports the system's MIDI outputs are used; without a clock, std::chrono::steady_clock.
-    explicit OutputMidiManager(IMidiOutputParamOwner* owner, std::shared_ptr<IMidiOutputPorts> ports = nullptr,
+    // The owner (the controller's parameters) may be null. Without ports the system's
+    // MIDI outputs are used; without a clock, std::chrono::steady_clock.
+    explicit OutputMidiManager(IParamManager* owner, std::shared_ptr<IMidiOutputPorts> ports = nullptr,
                                Clock clock = Clock(), MidiOutputQueue::Pause pause = MidiOutputQueue::Pause());
     // Sends what is still queued. The owner calls StopListening first.
-    virtual ~OutputMidiManager();
+    ~OutputMidiManager() override;
     OutputMidiManager(const OutputMidiManager&) = delete;
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
 
@@ -110,7 +100,7 @@ class OutputMidiManager {
     std::string FindConnectedController();
     void SendCurrentValues();
     void RunInitActions(const MidiControllerRecord& record);
-    void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin);
+    void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin) override;
     void ExecuteAction(const MidiControllerAction& action, const ParamValue& value);
 
     const std::vector<MidiControllerRecord>& GetControllers() const { return mControllers; }
@@ -132,12 +122,15 @@ class OutputMidiManager {
 
   private:
     MidiControllerRecord& ActiveRecord();
+    // The owner's parameter, null without owner or when it has none of that identifier.
+    ParamInterface* OwnerParam(uint32_t id) const;
+    std::vector<uint32_t> ActionParamIds() const;
     void ClosePort();
     // The messages of one action for the value (none when it sends nothing).
     std::vector<juce::MidiMessage> EncodeAction(const MidiControllerAction& action, const ParamValue& value) const;
     void Send(std::vector<juce::MidiMessage> messages, bool pauseAfter);
 
-    IMidiOutputParamOwner* mOwner = nullptr;
+    IParamManager* mOwner = nullptr;
     std::shared_ptr<IMidiOutputPorts> mPorts;
     Clock mClock;
     std::string mCurrentName;

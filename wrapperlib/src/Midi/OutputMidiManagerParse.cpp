@@ -4,6 +4,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "Midi/MidiTextTools.h"
+#include "Params/ParamInterface.h"
 #include "PathTools.h"
 #include "xml_tools.h"
 
@@ -327,12 +328,10 @@ void OutputMidiManager::ParseActionDetails(const XmlNode* element, MidiControlle
                          ": must have EITHER an itemid=Item HW or all_items_off='1' (all others items are off)");
             }
         }
-        size_t valueNames = 0;
-        if (action.mParam != -1 && mOwner != nullptr &&
-            mOwner->IsDiscreteParam(static_cast<uint32_t>(action.mParam), valueNames) &&
-            valueNames != action.mItems.size())
+        const ParamInterface* param = action.mParam != -1 ? OwnerParam(static_cast<uint32_t>(action.mParam)) : nullptr;
+        if (param != nullptr && param->IsDiscrete() && param->GetValueCount() != action.mItems.size())
             NV_THROW(controller.mName + ": nb items (" + std::to_string(action.mItems.size()) +
-                     ") MUST BE EQUAL to param nb items (" + std::to_string(valueNames) + ")");
+                     ") MUST BE EQUAL to param nb items (" + std::to_string(param->GetValueCount()) + ")");
         return;
     }
     if (itemId != nullptr || firstItem != nullptr)

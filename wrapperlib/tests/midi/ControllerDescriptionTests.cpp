@@ -22,20 +22,13 @@ const ParamNameResolver kResolver = [](const std::string& name) {
 };
 
 // "Mode" is discrete with four value names.
-class DiscreteOwner : public IMidiOutputParamOwner {
-  public:
-    bool GetParamValue(uint32_t, ParamValue& out) override
+struct DiscreteOwner : MidiTest::FakeParamManager {
+    DiscreteOwner()
     {
-        out.SetFloat(0.0f);
-        return true;
+        Add(7, 0.0f);
+        Add(8, 0.0f, 4);
+        Add(0x80000010u, 0.0f);
     }
-    bool IsDiscreteParam(uint32_t id, size_t& count) override
-    {
-        count = 4;
-        return id == 8;
-    }
-    void AddParamListener(uint32_t, OutputMidiManager*) override {}
-    void RemoveParamListener(uint32_t, OutputMidiManager*) override {}
 };
 
 std::string Description(const std::string& controllers, const std::string& defaultName = "Pad")

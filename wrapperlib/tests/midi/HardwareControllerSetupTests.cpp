@@ -135,25 +135,14 @@ TEST(HardwareControllerSetup, TheShippedDescriptionMatchesTheShippedContent)
         int32_t id = -1;
         return table.FindParamId(name, id) ? static_cast<uint32_t>(id) : kUnknownParamId;
     };
-    class ContentOwner : public IMidiOutputParamOwner {
-      public:
-        explicit ContentOwner(const InstrumentParamDesc& table) : mTable(table) {}
-        bool GetParamValue(uint32_t, ParamValue& out) override
-        {
-            out.SetFloat(0.0f);
-            return true;
-        }
-        bool IsDiscreteParam(uint32_t id, size_t& count) override
-        {
-            count = mTable.GetDescriptor(id).mValueNames.size();
-            return count > 0;
-        }
-        void AddParamListener(uint32_t, OutputMidiManager*) override {}
-        void RemoveParamListener(uint32_t, OutputMidiManager*) override {}
-
-      private:
-        const InstrumentParamDesc& mTable;
-    } owner(table);
+    // The parameters named by the description, with their value names as the content gives them.
+    MidiTest::FakeParamManager owner;
+    for (const char* name : {"SLOT1_GAIN", "SLOT2_GAIN", "SLOT1_PAN", "SLOT2_PAN", "Send1_GAIN", "Send2_GAIN",
+                             "MasterVolume", "Split Mode", "Mono", "Send1_ACTIVE", "Send2_ACTIVE"}) {
+        const uint32_t id = resolver(name);
+        ASSERT_NE(id, kUnknownParamId) << name;
+        owner.Add(id, 0.0f, table.GetDescriptor(id).mValueNames.size());
+    }
 
     const std::string resources = PV_DATA_RESOURCES;
     const std::string description = FindControllerDescriptionPath(resources);

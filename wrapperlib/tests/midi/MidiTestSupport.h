@@ -1,55 +1,28 @@
 #pragma once
-// Helpers of the MIDI tests: a log view that keeps every line, log thresholds
-// set for the length of a test, scratch files, and MIDI outputs that record
-// what they are sent.
+// Helpers of the MIDI tests: log thresholds set for the length of a test,
+// scratch files, parameters that a MIDI output can follow, and MIDI outputs
+// that record what they are sent.
 #include "CLog.h"
+#include "LogCapture.h"
 #include "Midi/MidiOutputPorts.h"
+#include "Params/IParamListener.h"
+#include "Params/IParamManager.h"
+#include "Params/ParamInterface.h"
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace MidiTest {
 
-class LogCapture : public CLog::Output {
-  public:
-    LogCapture() { CLog::GetInstance().SetOutput(this); }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (const auto& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string All() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::string all;
-        for (const auto& line : mLines)
-            all += line;
-        return all;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Norvane::Test::LogCapture;
 
 inline std::string ScratchFolder()
 {
@@ -86,6 +59,68 @@ class ScopedLogThresholds {
         CLog::GetInstance().LoadConfFile(WriteFile("log_thresholds.conf", conf), "");
     }
     ~ScopedLogThresholds() { CLog::GetInstance().LoadConfFile(WriteFile("log_defaults.conf", "\n"), ""); }
+};
+
+// One parameter of the fake owner below.
+class FakeParam : public Norvane::WrapperLib::ParamInterface {
+  public:
+    FakeParam(uint32_t id, float value, size_t valueNames) : mId(id), mValue(value), mValueNames(valueNames) {}
+    void AddListener(Norvane::WrapperLib::IParamListener* listener) override { mListeners.push_back(listener); }
+    bool RemoveListener(Norvane::WrapperLib::IParamListener* listener) override
+    {
+        const auto found = std::find(mListeners.begin(), mListeners.end(), listener);
+        if (found == mListeners.end())
+            return false;
+        mListeners.erase(found);
+        return true;
+    }
+    const Norvane::WrapperLib::ParamValue& GetValue() override { return mValue; }
+    const std::string& GetName() const override { return mName; }
+    uint32_t GetId() const override { return mId; }
+    float GetDefaultNormalized() const override { return 0.0f; }
+    bool IsDiscrete() const override { return mValueNames > 0; }
+    uint64_t GetValueCount() const override { return mValueNames; }
+
+    uint32_t mId;
+    Norvane::WrapperLib::ParamValue mValue;
+    size_t mValueNames;
+    std::string mName = "param";
+    std::vector<Norvane::WrapperLib::IParamListener*> mListeners;
+};
+
+// The controller's parameters as far as the MIDI output uses them.
+class FakeParamManager : public Norvane::WrapperLib::IParamManager {
+  public:
+    FakeParam& Add(uint32_t id, float value, size_t valueNames = 0)
+    {
+        return mParams.try_emplace(id, id, value, valueNames).first->second;
+    }
+    Norvane::WrapperLib::ParamInterface* GetParamInterface(uint32_t id) override
+    {
+        const auto found = mParams.find(id);
+        if (found == mParams.end())
+            throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+        return &found->second;
+    }
+
+    Norvane::WrapperLib::IMidiAssignmentTable* GetMidiAssignmentManager() override { return nullptr; }
+    void SetLastSelectedParameterId(int32_t, bool, void*) override {}
+    void BeginEdit(int32_t, uint32_t) override {}
+    void EndEdit(int32_t, uint32_t) override {}
+    bool SetParam(int32_t, uint32_t, const Norvane::WrapperLib::ParamValue&) override { return false; }
+    void NotifyViewParamSet(uint32_t, void*) override {}
+    void NotifyViewBeginEdit(uint32_t, void*) override {}
+    void NotifyViewEndEdit(uint32_t, void*) override {}
+    int32_t SetParamName(uint32_t, const std::string&) override { return 0; }
+    void SetParamDefaultValue(uint32_t, double) override {}
+    uint32_t RegisterListener(uint32_t, Norvane::WrapperLib::IParamListener*) override { return 0; }
+    void UnregisterListener(uint32_t, Norvane::WrapperLib::IParamListener*) override {}
+    void ChangeRegisteredController(Norvane::WrapperLib::IParamListener*, uint32_t, uint32_t) override {}
+    Norvane::WrapperLib::ParamInterface* GetReservedParam(uint32_t) override { return nullptr; }
+    Norvane::WrapperLib::ParamInterface* GetReservedVstParam(uint32_t) override { return nullptr; }
+    Norvane::WrapperLib::ParamInterface* GetReservedInternalParam(uint32_t) override { return nullptr; }
+
+    std::map<uint32_t, FakeParam> mParams;
 };
 
 using Bytes = std::vector<uint8_t>;

@@ -26,26 +26,15 @@ const ParamNameResolver kResolver = [](const std::string& name) {
     return found == params.end() ? kUnknownParamId : found->second;
 };
 
-class FakeOwner : public IMidiOutputParamOwner {
-  public:
-    bool GetParamValue(uint32_t id, ParamValue& out) override
+struct FakeOwner : MidiTest::FakeParamManager {
+    FakeOwner()
     {
-        const auto found = mValues.find(id);
-        if (found == mValues.end())
-            return false;
-        out.SetFloat(found->second);
-        return true;
+        Add(kVolume, 0.5f);
+        Add(kMode, 0.0f, 3);
+        Add(kPan, 1.0f);
+        Add(kScreen, 0.0f);
     }
-    bool IsDiscreteParam(uint32_t id, size_t& count) override
-    {
-        count = 3;
-        return id == kMode;
-    }
-    void AddParamListener(uint32_t id, OutputMidiManager*) override { ++mListeners[id]; }
-    void RemoveParamListener(uint32_t id, OutputMidiManager*) override { --mListeners[id]; }
-
-    std::map<uint32_t, float> mValues = {{kVolume, 0.5f}, {kMode, 0.0f}, {kPan, 1.0f}};
-    std::map<uint32_t, int> mListeners;
+    int Listeners(uint32_t id) { return static_cast<int>(mParams.at(id).mListeners.size()); }
 };
 
 const char* const kDescription = R"(<rootnode>
@@ -314,11 +303,12 @@ TEST(OutputMidiManager, CurrentValuesAndListeners)
 
     // Every parameter named by any controller is listened to once.
     f.manager.StartListening();
-    EXPECT_EQ(f.owner.mListeners,
-              (std::map<uint32_t, int>{{kVolume, 1}, {kMode, 1}, {kPan, 1}, {kScreen, 1}}));
+    for (uint32_t id : {kVolume, kMode, kPan, kScreen})
+        EXPECT_EQ(f.owner.Listeners(id), 1) << id;
+    EXPECT_EQ(f.owner.mParams.at(kVolume).mListeners.front(), &f.manager);
     f.manager.StopListening();
-    for (const auto& [id, count] : f.owner.mListeners)
-        EXPECT_EQ(count, 0) << id;
+    for (uint32_t id : {kVolume, kMode, kPan, kScreen})
+        EXPECT_EQ(f.owner.Listeners(id), 0) << id;
 }
 
 TEST(OutputMidiManager, PacingBetweenActionsDoesNotHoldTheCallingThread)
