@@ -8,3 +8,5 @@ if(TARGET wrapperlib_midi_tests)
     PV_MIDI_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/midi/fixtures"
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources")
 endif()
+# The audio-thread side of the assignments is checked for allocations and locks.
+pv_use_realtime_counters(wrapperlib_midi_tests)

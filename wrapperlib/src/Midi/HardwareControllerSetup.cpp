@@ -111,6 +111,12 @@ void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std:
                 model.LoadMIDIConfigs(path);
         }
     }
+    LoadControllerMidiConfigs(model, hardware, resolver);
+}
+
+void LoadControllerMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const HardwareControllerInfo& hardware,
+                               const JuceNorvaneLib::ParamNameResolver& resolver)
+{
     if (hardware.mDescriptionPath.empty())
         return;
     try {

@@ -38,9 +38,13 @@ HardwareControllerInfo ProbeHardwareControllers(const std::string& descriptionPa
 HardwareControllerInfo StartHardwareControllers(OutputMidiManager& output, const std::string& descriptionPath,
                                                 const JuceNorvaneLib::ParamNameResolver& resolver);
 
+// Reads the description's configurations into the controller list and selects
+// the configuration of the connected controller; a failure leaves the list empty.
+void LoadControllerMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const HardwareControllerInfo& hardware,
+                               const JuceNorvaneLib::ParamNameResolver& resolver);
+
 // Reads the factory file and the user's file into the user list (each when it
-// exists), then the description's configurations into the controller list, and
-// selects the configuration of the connected controller.
+// exists), then LoadControllerMidiConfigs.
 void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std::string& resourcesFolder,
                             const HardwareControllerInfo& hardware,
                             const JuceNorvaneLib::ParamNameResolver& resolver);

@@ -235,7 +235,8 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool controller
             auto empty = std::make_unique<MidiAssignmentConfig>();
             empty->SetName("Empty");
             StoreMIDIConfig("Empty", *empty, controllerConfigs ? mControllerConfigs : mConfigs);
-            if (selected.empty())
+            // An empty name that names a configuration of its own stays selected.
+            if (selected.empty() && !HasMIDIConfig("", controllerConfigs ? mControllerConfigs : mConfigs))
                 selected = "Empty";
         }
 

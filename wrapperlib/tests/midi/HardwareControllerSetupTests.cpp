@@ -161,7 +161,9 @@ TEST(HardwareControllerSetup, TheShippedDescriptionMatchesTheShippedContent)
     const HardwareControllerInfo info = ProbeHardwareControllers(description, resolver, ports);
     EXPECT_EQ(info.mConnectedController, "Generic Controller");
     ProcessorMidiAssignments model;
-    LoadStartupMidiConfigs(model, "", info, resolver);
+    LoadStartupMidiConfigs(model, resources, info, resolver);
+    EXPECT_EQ(model.GetMIDIConfigNames(), (std::vector<std::string>{"Default", "Empty"}));
+    EXPECT_EQ(model.GetCurrentMIDIConfigName(), "Default");
     EXPECT_EQ(model.GetCurrentControllerMIDIConfigName(), "Generic Controller");
     Norvane::JuceNorvaneLib::MidiCCAssignment volume;
     ASSERT_TRUE(model.ResolveMidiAssignment(7, 0, volume));

@@ -237,6 +237,17 @@ TEST(MidiConfigFile, TheEmptyConfigurationIsAddedOnceAndStaysEmpty)
             R"(<midiconfig name="Empty"><assignment controller="1" channel="0" paramid="3"/></midiconfig><defaultmidiconfig name="Empty"/>)"));
     ASSERT_TRUE(model.LoadMIDIConfigs(filledEmpty));
     EXPECT_EQ(At(model.GetMIDIConfig("Empty"), 1, 0).assigned, 0);
+
+    // Assignments learned before any configuration existed live under the empty name, and stay current.
+    MidiConfigManager unnamed;
+    ASSERT_TRUE(unnamed.SetMIDICCAssigned(7, 1, 0));
+    const std::string saved = MidiTest::ScratchFolder() + "/unnamed.prefmidi.xml";
+    ASSERT_TRUE(unnamed.SaveMIDIConfigs(saved, ""));
+    MidiConfigManager reread;
+    ASSERT_TRUE(reread.LoadMIDIConfigs(saved));
+    EXPECT_EQ(reread.GetMIDIConfigNames(), (std::vector<std::string>{"", "Empty"}));
+    EXPECT_EQ(reread.GetCurrentMIDIConfigName(), "");
+    EXPECT_EQ(At(reread.GetCurrentMIDIConfig(), 1, 0).paramId, 7);
 }
 
 TEST(MidiConfigFile, TheUsersSavedDefaultReplacesTheFactoryOne)

@@ -1,5 +1,6 @@
 #include "Midi/ProcessorMidiAssignments.h"
 #include "MidiTestSupport.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +129,30 @@ TEST(ProcessorMidiAssignments, TheAudioThreadNeverSeesAHalfWrittenAssignment)
     MidiCCAssignment last;
     ASSERT_TRUE(model.ResolveMidiAssignment(10, 1, last));
     EXPECT_EQ(last.paramId, 3999);
+}
+
+TEST(ProcessorMidiAssignments, TheAudioThreadSideNeitherAllocatesNorLocks)
+{
+    ProcessorMidiAssignments model;
+    ASSERT_TRUE(model.ApplyMidiAssignmentChange(Change(17, 3, 1)));
+    MidiAssignmentConfig hooked = model.GetCurrentMIDIConfig();
+    hooked.assignments[1 * 130 + 3].takeover = kTakeoverScale;
+    model.StoreMIDIConfig(hooked.Name(), hooked);
+    // Reset requests made on the message thread are carried out by the audio thread.
+    model.SetCurrentMIDIConfig("elsewhere");
+    model.SetCurrentMIDIConfig(hooked.Name());
+    model.ResetTakeoverState(3, 1);
+
+    Norvane::Test::RealTimeGuard guard;
+    float applied = 0.0f;
+    for (int i = 0; i < 64; ++i) {
+        MidiCCAssignment a;
+        if (model.ResolveMidiAssignment(3, 1, a))
+            model.MapControllerValue(a, 3, 1, static_cast<float>(i) / 63.0f, 0.9f, applied);
+        model.ResolveMidiAssignment(200, 1, a);
+        model.ApplyMidiControllerValue(5, 20, kTakeoverHook, 0.5f, applied);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
 }
