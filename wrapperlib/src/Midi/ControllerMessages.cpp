@@ -61,8 +61,8 @@ juce::MidiMessage MakeControllerDisplayMessage(std::optional<std::string_view> l
                                                std::optional<std::string_view> line2)
 {
     uint8_t bytes[10 + 2 * (kControllerDisplayLineLength + 2)] = {
-        kSysExStart, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42, 0x04,
-        0x00,        0x60};
+        kSysExStart, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42, 0x04, 0x00,
+        0x60};
     int size = 9;
     if (line1)
         AppendLine(bytes, size, 0x01, *line1);

@@ -11,7 +11,8 @@ ControllerMidiAssignments::ControllerMidiAssignments(Hooks hooks) : mHooks(std::
 
 bool ControllerMidiAssignments::CheckMIDIAssignmentConfig(int channels, int controllers)
 {
-    return channels == MidiAssignmentConfig::kNbChannels && controllers == MidiAssignmentConfig::kNbControllersPerChannel;
+    return channels == MidiAssignmentConfig::kNbChannels &&
+           controllers == MidiAssignmentConfig::kNbControllersPerChannel;
 }
 
 bool ControllerMidiAssignments::IsMIDIAssignModeOn()
@@ -73,7 +74,8 @@ MidiAssignmentEntry ControllerMidiAssignments::GetEntry(bool defaultConfiguratio
     const int index = MidiPositionIndex(static_cast<int>(number), static_cast<int>(channel));
     if (index < 0)
         return entry;
-    const MidiAssignmentConfig& config = defaultConfiguration ? GetCurrentControllerMIDIConfig() : GetCurrentMIDIConfig();
+    const MidiAssignmentConfig& config =
+        defaultConfiguration ? GetCurrentControllerMIDIConfig() : GetCurrentMIDIConfig();
     const MidiCCAssignment& position = config.assignments[index];
     entry.mAssigned = position.assigned != 0;
     entry.mParam = position.paramId;

@@ -102,8 +102,7 @@ HardwareControllerInfo StartHardwareControllers(OutputMidiManager& output, const
 }
 
 void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std::string& resourcesFolder,
-                            const HardwareControllerInfo& hardware,
-                            const JuceNorvaneLib::ParamNameResolver& resolver)
+                            const HardwareControllerInfo& hardware, const JuceNorvaneLib::ParamNameResolver& resolver)
 {
     if (!resourcesFolder.empty()) {
         for (const std::string& path : {FactoryMidiConfigPath(resourcesFolder), UserMidiConfigPath(resourcesFolder)}) {

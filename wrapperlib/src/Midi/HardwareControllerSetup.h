@@ -21,9 +21,9 @@ std::string FactoryMidiConfigPath(const std::string& resourcesFolder);
 std::string UserMidiConfigPath(const std::string& resourcesFolder);
 
 struct HardwareControllerInfo {
-    std::string mDescriptionPath; // empty: no usable description
+    std::string mDescriptionPath;              // empty: no usable description
     std::vector<std::string> mControllerNames; // the "MIDI Controller" value list
-    std::string mConnectedController; // first described controller present on the system
+    std::string mConnectedController;          // first described controller present on the system
 };
 
 // The processor's look at the description: controller names and the connected
@@ -46,7 +46,6 @@ void LoadControllerMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const H
 // Reads the factory file and the user's file into the user list (each when it
 // exists), then LoadControllerMidiConfigs.
 void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std::string& resourcesFolder,
-                            const HardwareControllerInfo& hardware,
-                            const JuceNorvaneLib::ParamNameResolver& resolver);
+                            const HardwareControllerInfo& hardware, const JuceNorvaneLib::ParamNameResolver& resolver);
 
 } // namespace Norvane::WrapperLib

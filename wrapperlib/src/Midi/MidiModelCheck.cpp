@@ -17,9 +17,9 @@ bool CheckMidiModel(bool condition, const char* expression, const char* message,
         return true;
     CLog& log = CLog::GetInstance();
     if (log.IsLogged(kCategory, kLogError)) {
-        log.LogAccepted(kCategory, kLogError, "assert fail  => ", expression, "\n", "at file : ",
-                        LogTools::SourceFileName(file), " +", line, "\n", LogTools::SourceFileName(file), ":", line,
-                        " [ ", LogTools::QualifiedFunctionName(function), " ] ", message);
+        log.LogAccepted(kCategory, kLogError, "assert fail  => ", expression, "\n",
+                        "at file : ", LogTools::SourceFileName(file), " +", line, "\n", LogTools::SourceFileName(file),
+                        ":", line, " [ ", LogTools::QualifiedFunctionName(function), " ] ", message);
     }
     // A threshold at the assertion level admits nothing below it.
     if (log.IsLogged(kCategory, kLogExcept))

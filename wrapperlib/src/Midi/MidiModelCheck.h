@@ -13,6 +13,6 @@ bool CheckMidiModel(bool condition, const char* expression, const char* message,
 
 } // namespace Norvane::JuceNorvaneLib
 
-#define NV_MIDI_CHECK(condition, expression, message)                                                                 \
-    ::Norvane::JuceNorvaneLib::CheckMidiModel((condition), (expression), (message), __FILE__, __LINE__,              \
+#define NV_MIDI_CHECK(condition, expression, message)                                                                  \
+    ::Norvane::JuceNorvaneLib::CheckMidiModel((condition), (expression), (message), __FILE__, __LINE__,                \
                                               __PRETTY_FUNCTION__)

@@ -52,8 +52,8 @@ float FloatOf(const ParamValue& value)
 
 } // namespace
 
-OutputMidiManager::OutputMidiManager(IParamManager* owner, std::shared_ptr<IMidiOutputPorts> ports,
-                                     Clock clock, MidiOutputQueue::Pause pause)
+OutputMidiManager::OutputMidiManager(IParamManager* owner, std::shared_ptr<IMidiOutputPorts> ports, Clock clock,
+                                     MidiOutputQueue::Pause pause)
     : mOwner(owner), mPorts(std::move(ports)), mClock(std::move(clock)), mQueue(std::move(pause))
 {
     if (mPorts == nullptr)
@@ -162,7 +162,8 @@ void OutputMidiManager::SelectController(MidiControllerRecord& record, int32_t i
         record.mOutputIndex = portNameIndex;
         std::unique_ptr<IMidiOutputPort> port = mPorts->OpenOutput(system);
         if (port == nullptr)
-            NV_LOG_LOC(kMidiCategory, kLogError, "Cannot open the MIDI output ", systemNames[static_cast<size_t>(system)]);
+            NV_LOG_LOC(kMidiCategory, kLogError, "Cannot open the MIDI output ",
+                       systemNames[static_cast<size_t>(system)]);
         mPort = std::move(port);
         RunInitActions(record);
     };
@@ -299,8 +300,8 @@ void OutputMidiManager::ExecuteAction(const MidiControllerAction& action, const 
         NV_LOG(kMidiCategory, kLogError, "OutputMidiManager: Unknown action");
         return;
     }
-    const bool hasEncoder = action.mVersion == 2 || action.mType == kMidiMessageSetValue ||
-                            action.mType == kMidiMessageSetLed;
+    const bool hasEncoder =
+        action.mVersion == 2 || action.mType == kMidiMessageSetValue || action.mType == kMidiMessageSetLed;
     if (!hasEncoder) {
         NV_LOG(kMidiCategory, kLogError, "OutputMidiManager: No action ", MidiControllerMessageTypeName(action.mType),
                " for protocol version ", action.mVersion);
@@ -368,8 +369,8 @@ std::vector<juce::MidiMessage> OutputMidiManager::EncodeAction(const MidiControl
                 NV_LOG(kMidiCategory, kLogDebug, "SetLed: itemid ", item, ", LED value ", level, " (float val: ", x,
                        ")");
             else
-                NV_LOG(kMidiCategory, kLogDebug, "SetLedColor: itemid ", item, ", LED color", level, " (float val: ",
-                       x, ")");
+                NV_LOG(kMidiCategory, kLogDebug, "SetLedColor: itemid ", item, ", LED color", level, " (float val: ", x,
+                       ")");
         }
         out.push_back(message(item, level));
         return out;

@@ -45,10 +45,10 @@ enum MidiControllerCCMode : int32_t {
 struct MidiControllerAction {
     uint64_t mType = 0;
     int32_t mVersion = 0;
-    int32_t mParam = -1; // -1 for start-up actions
-    uint32_t mItemId = 0; // 0: none
+    int32_t mParam = -1;          // -1 for start-up actions
+    uint32_t mItemId = 0;         // 0: none
     std::vector<uint32_t> mItems; // 0: all items off
-    int32_t mOnValue = -1; // 0..127, -1 when absent
+    int32_t mOnValue = -1;        // 0..127, -1 when absent
     int32_t mCCMode = kCCModeNormal;
     int64_t mLastCCTime = 0; // steady-clock nanoseconds; 0: never
 };

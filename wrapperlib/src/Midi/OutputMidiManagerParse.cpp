@@ -175,8 +175,7 @@ void OutputMidiManager::ParseControllerActions(const XmlNode* controllerNode, Mi
     for (const Node* element = controllerNode->first_node("action"); element != nullptr;
          element = element->next_sibling("action")) {
         const uint64_t type = ParseMessageType(element, record);
-        const int32_t version =
-            type == kMidiMessageSendCurrentValues ? 1 : ParseProtocolVersion(element, type, record);
+        const int32_t version = type == kMidiMessageSendCurrentValues ? 1 : ParseProtocolVersion(element, type, record);
         MidiControllerAction action;
         const bool init = element->first_attribute("init") != nullptr;
         if (init) {

@@ -60,8 +60,11 @@ TEST(ControllerMidiAssignments, ChangesArePublishedAndTheProcessorCopyFollows)
         float min, max;
         int relative;
         bool restart;
-    } expected[] = {{7, 3, 1, 0.0f, 1.0f, 0, true},  {7, 3, 1, half, 1.0f, 0, false}, {7, 3, 1, half, 1.0f, 1, false},
-                    {8, 4, 1, 0.0f, 1.0f, 0, true},  {8, -1, -1, 0.0f, 1.0f, 0, true}};
+    } expected[] = {{7, 3, 1, 0.0f, 1.0f, 0, true},
+                    {7, 3, 1, half, 1.0f, 0, false},
+                    {7, 3, 1, half, 1.0f, 1, false},
+                    {8, 4, 1, 0.0f, 1.0f, 0, true},
+                    {8, -1, -1, 0.0f, 1.0f, 0, true}};
     ASSERT_EQ(published.size(), std::size(expected));
     for (size_t i = 0; i < published.size(); ++i) {
         const MidiAssignmentChange& c = published[i].change;
@@ -138,7 +141,8 @@ TEST(ControllerHardwareOutput, StartsFromTheDescriptionOrRunsWithoutHardware)
     EXPECT_TRUE(params.mParams.at(7).mListeners.empty());
 
     MidiTest::LogCapture log;
-    const std::string bad = MidiTest::WriteFile("adapter/bad.prefmidi.xml", "<rootnode><controller name=\"Pad\"/></rootnode>");
+    const std::string bad =
+        MidiTest::WriteFile("adapter/bad.prefmidi.xml", "<rootnode><controller name=\"Pad\"/></rootnode>");
     ControllerMidiAssignments other;
     ControllerHardwareOutput broken(&params, resolver, &other, ports);
     std::vector<std::string> names;

@@ -7,10 +7,10 @@
 #include <map>
 
 using namespace Norvane::WrapperLib;
-using Norvane::JuceNorvaneLib::kUnknownParamId;
-using Norvane::JuceNorvaneLib::ParamNameResolver;
 using MidiTest::LogCapture;
 using MidiTest::WriteFile;
+using Norvane::JuceNorvaneLib::kUnknownParamId;
+using Norvane::JuceNorvaneLib::ParamNameResolver;
 
 namespace {
 
@@ -100,20 +100,23 @@ TEST(ControllerDescription, EveryCheckRaisesItsMessage)
          "Pad: lcd: can't have 'onvalue' attribute."},
         {Description(Controller("<action type=\"send_current_values\" init=\"1\" onvalue=\"1\"/>")),
          "Pad: send_current_values: can't have 'onvalue' attribute."},
-        {Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"x\"/>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"x\"/>")),
          "Pad: Bad onvalue: x"},
         {Description(Controller(
              "<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"99999999999\"/>")),
          "Pad: Bad onvalue: 99999999999"},
-        {Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"128\"/>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"128\"/>")),
          "Pad: onvalue must be between 0 and 127."},
-        {Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"-1\"/>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" onvalue=\"-1\"/>")),
          "Pad: onvalue must be between 0 and 127."},
         {Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" "
                                 "transmitfromcc=\"1\" onlyfromcc=\"0\"/>")),
          "Pad: can't have both transmitfromcc and onlyfromcc."},
-        {Description(Controller(
-             "<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" transmitfromcc=\"2\"/>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"1\" transmitfromcc=\"2\"/>")),
          "Invalid argument for attribute transmitfromcc in node action: required 0 or 1 instead of : 2"},
         {Description(Controller("<actions type=\"set_led\" version=\"1\"><param param=\"Volume\" itemid=\"1\">"
                                 "<item itemid=\"2\"/></param></actions>")),
@@ -122,8 +125,8 @@ TEST(ControllerDescription, EveryCheckRaisesItsMessage)
          "Pad: action on init : must have either an itemid attribute or a list of items'"},
         {Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\" itemid=\"one\"/>")),
          "Pad: Bad itemid: one"},
-        {Description(Controller(
-             "<action type=\"set_led\" version=\"1\" param=\"Volume\"><item itemid=\"0\"/></action>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"1\" param=\"Volume\"><item itemid=\"0\"/></action>")),
          "Pad: cannot have itemid=0. You must use all_items_off='1' (all others items are off)"},
         {Description(Controller(
              "<action type=\"set_led\" version=\"1\" param=\"Volume\"><item all_items_off=\"0\"/></action>")),
@@ -145,8 +148,8 @@ TEST(ControllerDescription, EveryCheckRaisesItsMessage)
         // Item numbers travel in seven bits: larger ones are refused here, not cut when sent.
         {Description(Controller("<action type=\"set_value\" version=\"1\" param=\"Volume\" itemid=\"128\"/>")),
          "Pad: itemid must be between 0 and 127: 128"},
-        {Description(Controller(
-             "<action type=\"set_led\" version=\"2\" param=\"Volume\"><item itemid=\"300\"/></action>")),
+        {Description(
+             Controller("<action type=\"set_led\" version=\"2\" param=\"Volume\"><item itemid=\"300\"/></action>")),
          "Pad: itemid must be between 0 and 127: 300"},
     };
     DiscreteOwner owner;
@@ -223,10 +226,10 @@ TEST(ControllerDescription, ControllersAndActionsAreReadIntoRecords)
     EXPECT_EQ(manager.GetCurrentControllerName(), "Pad");
 
     // Without an owner (the processor) the item count is not compared.
-    const std::string threeItems = WriteFile(
-        "threeitems.prefmidi.xml",
-        Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Mode\"><item itemid=\"1\"/>"
-                               "<item itemid=\"2\"/><item itemid=\"3\"/></action>")));
+    const std::string threeItems =
+        WriteFile("threeitems.prefmidi.xml",
+                  Description(Controller("<action type=\"set_led\" version=\"1\" param=\"Mode\"><item itemid=\"1\"/>"
+                                         "<item itemid=\"2\"/><item itemid=\"3\"/></action>")));
     OutputMidiManager processorSide(nullptr, NoPorts());
     EXPECT_TRUE(processorSide.LoadMIDIControllers(threeItems, kResolver));
 }
@@ -236,12 +239,12 @@ TEST(ControllerDescription, ControllerNamesForTheParameterList)
     MidiTest::ScopedLogThresholds thresholds("midi info\n");
     LogCapture log;
     const std::string listed = WriteFile(
-        "names.prefmidi.xml", Description("<controller name=\"A\" midiname=\"a\"/><controller name=\"B\" midiname=\"b\"/>",
-                                          "Extra"));
+        "names.prefmidi.xml",
+        Description("<controller name=\"A\" midiname=\"a\"/><controller name=\"B\" midiname=\"b\"/>", "Extra"));
     EXPECT_EQ(OutputMidiManager::ParseControllerNames(listed), (std::vector<std::string>{"A", "B", "Extra"}));
-    const std::string defaultListed = WriteFile(
-        "names2.prefmidi.xml", Description("<controller name=\"A\" midiname=\"a\"/><controller name=\"B\" midiname=\"b\"/>",
-                                           "B"));
+    const std::string defaultListed =
+        WriteFile("names2.prefmidi.xml",
+                  Description("<controller name=\"A\" midiname=\"a\"/><controller name=\"B\" midiname=\"b\"/>", "B"));
     EXPECT_EQ(OutputMidiManager::ParseControllerNames(defaultListed), (std::vector<std::string>{"A", "B"}));
 
     const std::string none = WriteFile("nocontroller.prefmidi.xml", "<rootnode/>");
@@ -254,7 +257,8 @@ TEST(ControllerDescription, ControllerNamesForTheParameterList)
                              missing))
         << log.All();
 
-    const std::string noDefault = WriteFile("nodefault.prefmidi.xml", "<rootnode><controller name=\"A\" midiname=\"a\"/></rootnode>");
+    const std::string noDefault =
+        WriteFile("nodefault.prefmidi.xml", "<rootnode><controller name=\"A\" midiname=\"a\"/></rootnode>");
     EXPECT_THROW(OutputMidiManager::ParseControllerNames(noDefault), Norvane::CException);
     const std::string bad = WriteFile("badxml.prefmidi.xml", "<rootnode><controller name=\"A\"");
     EXPECT_THROW(OutputMidiManager::ParseControllerNames(bad), rapidxml::parse_error);

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 using namespace Norvane::WrapperLib;
+using MidiTest::LogCapture;
+using MidiTest::WriteFile;
 using Norvane::JuceNorvaneLib::kUnknownParamId;
 using Norvane::JuceNorvaneLib::ParamNameResolver;
 using Norvane::JuceNorvaneLib::ProcessorMidiAssignments;
-using MidiTest::LogCapture;
-using MidiTest::WriteFile;
 
 namespace {
 
@@ -24,9 +24,7 @@ std::string ProductFolder(const std::string& name)
     return root;
 }
 
-const ParamNameResolver kResolver = [](const std::string& name) {
-    return name == "Volume" ? 7u : kUnknownParamId;
-};
+const ParamNameResolver kResolver = [](const std::string& name) { return name == "Volume" ? 7u : kUnknownParamId; };
 
 const char* const kValidDescription = R"(<rootnode>
 <defaultcontroller name="Pad"/>
@@ -43,8 +41,9 @@ TEST(HardwareControllerSetup, FilesAreReadInOrderAndTheConnectedControllerIsSele
 {
     const std::string root = ProductFolder("setup");
     const std::string resources = root + "/resources/";
-    WriteFile("setup/resources/plugin.prefmidi.xml",
-              R"(<rootnode><midiconfig name="Default"/><midiconfig name="Factory"/><defaultmidiconfig name="Factory"/></rootnode>)");
+    WriteFile(
+        "setup/resources/plugin.prefmidi.xml",
+        R"(<rootnode><midiconfig name="Default"/><midiconfig name="Factory"/><defaultmidiconfig name="Factory"/></rootnode>)");
     WriteFile("setup/tmp/plugin.prefmidi.xml",
               R"(<rootnode><midiconfig name="Mine"/><defaultmidiconfig name="Mine"/></rootnode>)");
     WriteFile("setup/resources/controllers/controllers-common.prefmidi.xml", kValidDescription);

@@ -45,7 +45,9 @@ TEST(MidiAssignmentModel, TakeoverDecisionsFollowTheControllerAsDescribed)
          kTakeoverScale,
          0.2f,
          {{0.5f, -1, false, 0.2f}, {0.6f, -1, true, 0.4f}, {0.8f, -1, true, 0.8f}, {0.85f, -1, true, 0.85f}}},
-        {"scale creeps when the parameter is ahead", kTakeoverScale, 0.9f,
+        {"scale creeps when the parameter is ahead",
+         kTakeoverScale,
+         0.9f,
          {{0.3f, -1, false, 0.9f}, {0.4f, -1, true, 0.9133333f}}},
         {"global behaves as none", kTakeoverGlobal, 0.9f, {{0.1f, -1, true, 0.1f}}},
         {"none follows at once", kTakeoverNone, 0.9f, {{0.1f, -1, true, 0.1f}}},
@@ -174,7 +176,9 @@ TEST(MidiAssignmentModel, RangesAreRoundedAndKeptWithinSevenBits)
     const struct {
         float min, max;
         uint8_t storedMin, storedMax;
-    } cases[] = {{0.5f, 1.0f, 64, 127}, {0.0f, 0.0039f, 0, 0}, {0.6f, 0.4f, 76, 51},
+    } cases[] = {{0.5f, 1.0f, 64, 127},
+                 {0.0f, 0.0039f, 0, 0},
+                 {0.6f, 0.4f, 76, 51},
                  // would have wrapped to 125 and 192 in eight bits
                  {3.0f, -0.5f, 127, 0},
                  {NAN, 2.0f, 0, 127}};

@@ -30,8 +30,8 @@ bool SameAssignments(const MidiAssignmentConfig& a, const MidiAssignmentConfig& 
         const MidiCCAssignment& y = b.assignments[i];
         if (x.assigned != y.assigned)
             return false;
-        if (x.assigned && (x.paramId != y.paramId || x.relative != y.relative || x.min != y.min ||
-                           x.max != y.max || x.takeover != y.takeover))
+        if (x.assigned && (x.paramId != y.paramId || x.relative != y.relative || x.min != y.min || x.max != y.max ||
+                           x.takeover != y.takeover))
             return false;
     }
     return true;
@@ -113,12 +113,16 @@ TEST(MidiConfigFile, AssignmentAttributesAreReadWithTheirDefaultsAndLimits)
     const struct {
         int controller, channel, paramId, relative, min, max, takeover;
     } expected[] = {
-        {1, 0, 17, 0, 0, 127, kTakeoverNone},  {2, 0, 18, 0, 0, 127, kTakeoverNone},
-        {3, 0, 19, 0, 64, 127, kTakeoverNone}, {4, 0, 20, 0, 76, 51, kTakeoverNone},
-        {5, 0, 21, 0, 0, 127, kTakeoverNone},  {6, 0, 22, 0, 0, 127, kTakeoverNone},
+        {1, 0, 17, 0, 0, 127, kTakeoverNone},
+        {2, 0, 18, 0, 0, 127, kTakeoverNone},
+        {3, 0, 19, 0, 64, 127, kTakeoverNone},
+        {4, 0, 20, 0, 76, 51, kTakeoverNone},
+        {5, 0, 21, 0, 0, 127, kTakeoverNone},
+        {6, 0, 22, 0, 0, 127, kTakeoverNone},
         // a later assignment of the same position replaces the earlier one
         {7, 1, 24, 0, 0, 127, kTakeoverLegacyRelative},
-        {8, 1, -1, 0, 0, 127, kTakeoverNone},  {9, 2, static_cast<int>(0x80000003u), 0, 0, 127, kTakeoverNone},
+        {8, 1, -1, 0, 0, 127, kTakeoverNone},
+        {9, 2, static_cast<int>(0x80000003u), 0, 0, 127, kTakeoverNone},
     };
     for (const auto& e : expected) {
         const MidiCCAssignment& position = At(a, e.controller, e.channel);
@@ -158,9 +162,7 @@ TEST(MidiConfigFile, AssignmentsWithoutAPositionAreSkippedNotWrittenOutOfTheTabl
 
 TEST(MidiConfigFile, FailuresAreReportedAndKeepWhatWasReadBefore)
 {
-    const ParamNameResolver resolver = [](const std::string& name) {
-        return name == "Gain" ? 42u : kUnknownParamId;
-    };
+    const ParamNameResolver resolver = [](const std::string& name) { return name == "Gain" ? 42u : kUnknownParamId; };
     const struct {
         const char* name;
         std::string body;
@@ -181,8 +183,7 @@ TEST(MidiConfigFile, FailuresAreReportedAndKeepWhatWasReadBefore)
         {"takeover word with a capital",
          R"(<midiconfig name="First"/><midiconfig name="X"><assignment controller="1" channel="0" paramid="3" takeover="Hook"/></midiconfig>)",
          false, " Unknown takeover mode : Hook"},
-        {"no defaultmidiconfig", R"(<midiconfig name="First"/>)", false,
-         "[XML] Error on parse midi config file "},
+        {"no defaultmidiconfig", R"(<midiconfig name="First"/>)", false, "[XML] Error on parse midi config file "},
         {"defaultmidiconfig without name", R"(<midiconfig name="First"/><defaultmidiconfig/>)", false,
          "Attribute (name) required not defined"},
     };
@@ -293,9 +294,8 @@ TEST(MidiConfigFile, AFailedWriteLeavesTheOldFileInPlace)
 
 TEST(MidiConfigFile, ControllerConfigurationsGoToTheirOwnList)
 {
-    const std::string path = WriteFile(
-        "controllers/controllers.prefmidi.xml",
-        ConfigFile(R"(<defaultcontroller name="Pad"/>
+    const std::string path =
+        WriteFile("controllers/controllers.prefmidi.xml", ConfigFile(R"(<defaultcontroller name="Pad"/>
 <midiconfig name="Pad"><assignment controller="74" channel="0" paramid="9"/></midiconfig>
 <midiconfig name="Default"><assignment controller="75" channel="0" paramid="10"/></midiconfig>
 <defaultmidiconfig name="Pad"/>)"));
@@ -311,7 +311,8 @@ TEST(MidiConfigFile, ControllerConfigurationsGoToTheirOwnList)
     EXPECT_EQ(model.GetMIDIConfigNames(), std::vector<std::string>{"Default"});
     EXPECT_EQ(At(model.GetMIDIConfig("Default"), 75, 0).assigned, 0);
 
-    const std::string without = WriteFile("controllers/nodefault.prefmidi.xml", ConfigFile(R"(<midiconfig name="Q"/>)"));
+    const std::string without =
+        WriteFile("controllers/nodefault.prefmidi.xml", ConfigFile(R"(<midiconfig name="Q"/>)"));
     try {
         model.LoadControllerMIDIConfigs(without, ParamNameResolver());
         FAIL() << "no exception";

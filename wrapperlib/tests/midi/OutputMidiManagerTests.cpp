@@ -9,11 +9,11 @@
 #include <map>
 
 using namespace Norvane::WrapperLib;
-using Norvane::JuceNorvaneLib::kUnknownParamId;
-using Norvane::JuceNorvaneLib::ParamNameResolver;
 using MidiTest::Bytes;
 using MidiTest::FakeMidiPorts;
 using MidiTest::LogCapture;
+using Norvane::JuceNorvaneLib::kUnknownParamId;
+using Norvane::JuceNorvaneLib::ParamNameResolver;
 
 namespace {
 
@@ -74,8 +74,9 @@ Bytes P1(uint8_t group, uint8_t item, uint8_t value)
 
 Bytes Display(const std::string& line1, const std::string& line2)
 {
-    Bytes bytes = {0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2],
-                   0x7F, 0x42, 0x04, 0x00, 0x60, 0x01};
+    Bytes bytes = {
+        0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42, 0x04, 0x00, 0x60,
+        0x01};
     bytes.insert(bytes.end(), line1.begin(), line1.end());
     bytes.insert(bytes.end(), {0x00, 0x02});
     bytes.insert(bytes.end(), line2.begin(), line2.end());
@@ -93,7 +94,8 @@ ParamValue Text(const std::string& text)
 struct Fixture {
     explicit Fixture(std::vector<std::string> systemOutputs = {"Other", "Pad Out B", "Keys Out"})
         : ports(std::make_shared<FakeMidiPorts>(std::move(systemOutputs))),
-          manager(&owner, ports, [this] { return now; }, [this] { ++pauses; })
+          manager(
+              &owner, ports, [this] { return now; }, [this] { ++pauses; })
     {
         const std::string path = MidiTest::WriteFile("output.prefmidi.xml", kDescription);
         loaded = manager.LoadMIDIControllers(path, kResolver);
@@ -135,15 +137,18 @@ MidiControllerAction Action(uint64_t type, int32_t version, uint32_t itemId, std
 TEST(ControllerMessages, BuildersWriteTheExactBytes)
 {
     EXPECT_EQ(MidiTest::BytesOf(MakeControllerDisplayMessage(std::string_view("Hello"), std::nullopt)),
-              (Bytes{0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42,
-                     0x04, 0x00, 0x60, 0x01, 0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00, 0xF7}));
-    EXPECT_EQ(MidiTest::BytesOf(MakeControllerDisplayMessage(std::string_view("ABCDEFGHIJKLMNOPQRST"),
-                                                             std::string_view(""))),
-              Display("ABCDEFGHIJKLMNOP", ""));
+              (Bytes{0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42, 0x04,
+                     0x00, 0x60, 0x01, 0x48, 0x65, 0x6C, 0x6C, 0x6F, 0x00, 0xF7}));
+    EXPECT_EQ(
+        MidiTest::BytesOf(MakeControllerDisplayMessage(std::string_view("ABCDEFGHIJKLMNOPQRST"), std::string_view(""))),
+        Display("ABCDEFGHIJKLMNOP", ""));
     // Characters are masked to seven bits, and a line ends at one that masks to zero.
-    EXPECT_EQ(MidiTest::BytesOf(MakeControllerDisplayMessage(std::string_view("A\xC1" "B\x80" "C"), std::nullopt)),
-              (Bytes{0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42,
-                     0x04, 0x00, 0x60, 0x01, 0x41, 0x41, 0x42, 0x00, 0xF7}));
+    EXPECT_EQ(MidiTest::BytesOf(MakeControllerDisplayMessage(std::string_view("A\xC1"
+                                                                              "B\x80"
+                                                                              "C"),
+                                                             std::nullopt)),
+              (Bytes{0xF0, kSysExManufacturerId[0], kSysExManufacturerId[1], kSysExManufacturerId[2], 0x7F, 0x42, 0x04,
+                     0x00, 0x60, 0x01, 0x41, 0x41, 0x42, 0x00, 0xF7}));
     EXPECT_EQ(MidiTest::BytesOf(MakeControllerDisplayMessage(std::nullopt, std::nullopt)).size(), 10u);
     EXPECT_EQ(MidiTest::BytesOf(MakeControllerShortItemValueMessage(kControllerGroupValue, 200, 130)),
               P1(0x02, 0x48, 0x02));
@@ -166,21 +171,33 @@ TEST(OutputMidiManager, ActionsSendTheBytesOfTheirMessageType)
         {"value p1 full", Action(kMidiMessageSetValue, 1, 5), ParamValue(1.0f), {P1(0x02, 5, 127)}},
         {"value p2 zero", Action(kMidiMessageSetValue, 2, 5), ParamValue(0.0f), {P2(0x00, 5, 0)}},
         {"value with on value", Action(kMidiMessageSetValue, 2, 5, {}, 100), ParamValue(0.1f), {P2(0x00, 5, 100)}},
-        {"value items", Action(kMidiMessageSetValue, 1, 0, {3, 4}), ParamValue(0.6f),
+        {"value items",
+         Action(kMidiMessageSetValue, 1, 0, {3, 4}),
+         ParamValue(0.6f),
          {P1(0x02, 3, 0), P1(0x02, 4, 0), P1(0x02, 4, 127)}},
         {"led p1 item above half", Action(kMidiMessageSetLed, 1, 5, {}, 70), ParamValue(0.51f), {P1(0x08, 5, 70)}},
         {"led p2 item at half", Action(kMidiMessageSetLed, 2, 5), ParamValue(0.5f), {P2(0x10, 5, 0)}},
-        {"led selects all off", Action(kMidiMessageSetLed, 2, 0, {3, 4, 0}), ParamValue(0.9f),
+        {"led selects all off",
+         Action(kMidiMessageSetLed, 2, 0, {3, 4, 0}),
+         ParamValue(0.9f),
          {P2(0x10, 3, 0), P2(0x10, 4, 0)}},
-        {"led selects first", Action(kMidiMessageSetLed, 1, 0, {3, 4}), ParamValue(0.4f),
+        {"led selects first",
+         Action(kMidiMessageSetLed, 1, 0, {3, 4}),
+         ParamValue(0.4f),
          {P1(0x08, 3, 0), P1(0x08, 4, 0), P1(0x08, 3, 127)}},
-        {"led colour items", Action(kMidiMessageSetLedColor, 2, 0, {7, 8}, 20), ParamValue(0.0f),
+        {"led colour items",
+         Action(kMidiMessageSetLedColor, 2, 0, {7, 8}, 20),
+         ParamValue(0.0f),
          {P2(0x11, 7, 20), P2(0x11, 8, 20)}},
         {"led colour item", Action(kMidiMessageSetLedColor, 2, 7), ParamValue(0.75f), {P2(0x11, 7, 127)}},
         {"no item at all", Action(kMidiMessageSetValue, 1, 0), ParamValue(1.0f), {}},
-        {"text with a line feed", Action(kMidiMessageLcd, 2, 0), Text("Preset:\nWarm Pad"),
+        {"text with a line feed",
+         Action(kMidiMessageLcd, 2, 0),
+         Text("Preset:\nWarm Pad"),
          {Display("Preset:", "Warm Pad        ")}},
-        {"long text", Action(kMidiMessageLcd, 2, 0), Text("ABCDEFGHIJKLMNOPQRST"),
+        {"long text",
+         Action(kMidiMessageLcd, 2, 0),
+         Text("ABCDEFGHIJKLMNOPQRST"),
          {Display("ABCDEFGHIJKLMNOP", "QRST            ")}},
         {"text on a float value", Action(kMidiMessageLcd, 2, 0), ParamValue(0.5f), {}},
         {"empty text", Action(kMidiMessageLcd, 2, 0), Text(""), {}},

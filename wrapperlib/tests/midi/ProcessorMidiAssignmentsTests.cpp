@@ -54,7 +54,8 @@ TEST(ProcessorMidiAssignments, MalformedChangesAreRefusedWithoutRaising)
 {
     LogCapture log;
     ProcessorMidiAssignments model;
-    for (const MidiAssignmentChange& change : {Change(17, 130, 0), Change(17, 2, 16), Change(17, -2, 0), Change(1, 5, -1)})
+    for (const MidiAssignmentChange& change :
+         {Change(17, 130, 0), Change(17, 2, 16), Change(17, -2, 0), Change(1, 5, -1)})
         EXPECT_FALSE(model.ApplyMidiAssignmentChange(change)) << change.controller << "," << change.channel;
     EXPECT_TRUE(log.Contains("MIDI assignment change refused")) << log.All();
     const uint8_t shortValue[20] = {};
