@@ -87,4 +87,50 @@ bool ProcessorMidiAssignments::ResolveMidiAssignment(int controller, int channel
     return false;
 }
 
+WrapperLib::MidiAssignmentEntry ProcessorMidiAssignments::GetEntry(bool defaultConfiguration, uint32_t channel,
+                                                                   uint32_t number) const
+{
+    WrapperLib::MidiAssignmentEntry entry;
+    const int index = MidiPositionIndex(static_cast<int>(number), static_cast<int>(channel));
+    if (index < 0)
+        return entry;
+    AudioSnapshot<MidiAssignmentSnapshot>::ReadScope snapshot(mSnapshot);
+    const MidiCCAssignment& position = defaultConfiguration ? snapshot->mController[index] : snapshot->mUser[index];
+    entry.mAssigned = position.assigned != 0;
+    entry.mParam = position.paramId;
+    entry.mRelative = position.relative;
+    entry.mMin = position.min;
+    entry.mMax = position.max;
+    entry.mTakeOverMode = position.takeover;
+    return entry;
+}
+
+bool ProcessorMidiAssignments::FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const
+{
+    int controller = -1;
+    int channel = -1;
+    GetMIDICCAssigned(param, controller, channel);
+    if (controller < 0)
+        return false;
+    outChannel = channel;
+    outNumber = controller;
+    return true;
+}
+
+bool ProcessorMidiAssignments::ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v,
+                                                    float& inOutValue)
+{
+    return ApplyMidiControllerValue(number, channel, mode, v, inOutValue);
+}
+
+bool ProcessorMidiAssignments::LoadMIDIConfigs(const std::string& path)
+{
+    return LoadMIDIConfigs(path, false, ParamNameResolver());
+}
+
+bool ProcessorMidiAssignments::SaveMIDIConfigs(const std::string& path)
+{
+    return IMidiAssignmentManager::SaveMIDIConfigs(path, std::string());
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -3,9 +3,11 @@
 // the controller's assignment changes) run on the message thread; after each one
 // the current user and controller configurations are published as one immutable
 // snapshot, which the audio thread reads without waiting. The audio thread also
-// runs the takeover decisions of the model.
+// runs the takeover decisions of the model. The process-data manager reaches it
+// as its IMidiAssignmentTable.
 #include "Midi/AudioSnapshot.h"
 #include "Midi/IMidiAssignmentManager.h"
+#include "VST3/ControllerServices.h"
 
 #include <cstddef>
 
@@ -16,7 +18,7 @@ struct MidiAssignmentSnapshot {
     MidiCCAssignment mController[MidiAssignmentConfig::kNbAssignableControllers] = {};
 };
 
-class ProcessorMidiAssignments : public IMidiAssignmentManager {
+class ProcessorMidiAssignments : public IMidiAssignmentManager, public WrapperLib::IMidiAssignmentTable {
   public:
     ProcessorMidiAssignments();
     ~ProcessorMidiAssignments() override;
@@ -58,7 +60,16 @@ class ProcessorMidiAssignments : public IMidiAssignmentManager {
     };
 
     bool LoadMIDIConfigs(const std::string& path, bool controllerConfigs, const ParamNameResolver& resolver) override;
-    using IMidiAssignmentManager::LoadMIDIConfigs;
+    using IMidiAssignmentManager::SaveMIDIConfigs;
+
+    // IMidiAssignmentTable. GetEntry and ApplyControllerValue are for the audio
+    // thread; "defaultConfiguration" is the current controller configuration.
+    WrapperLib::MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel,
+                                             uint32_t number) const override;
+    bool FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const override;
+    bool ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v, float& inOutValue) override;
+    bool LoadMIDIConfigs(const std::string& path) override;
+    bool SaveMIDIConfigs(const std::string& path) override;
 
     // Message thread: the snapshot last published.
     const MidiAssignmentSnapshot& GetPublishedSnapshot() const { return mSnapshot.Latest(); }

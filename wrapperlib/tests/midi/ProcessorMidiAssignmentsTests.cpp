@@ -146,14 +146,19 @@ TEST(ProcessorMidiAssignments, TheAudioThreadSideNeitherAllocatesNorLocks)
 
     Norvane::Test::RealTimeGuard guard;
     float applied = 0.0f;
+    int mismatches = 0;
     for (int i = 0; i < 64; ++i) {
         MidiCCAssignment a;
         if (model.ResolveMidiAssignment(3, 1, a))
             model.MapControllerValue(a, 3, 1, static_cast<float>(i) / 63.0f, 0.9f, applied);
         model.ResolveMidiAssignment(200, 1, a);
+        const Norvane::WrapperLib::IMidiAssignmentTable& table = model;
+        if (!table.GetEntry(false, 1, 3).mAssigned || table.GetEntry(true, 1, 3).mAssigned)
+            ++mismatches;
         model.ApplyMidiControllerValue(5, 20, kTakeoverHook, 0.5f, applied);
     }
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
     EXPECT_EQ(guard.Throws(), 0);
+    EXPECT_EQ(mismatches, 0);
 }
