@@ -1,8 +1,8 @@
 #pragma once
-// An immutable value published by one writer thread and read by one real-time
-// reader thread. The writer replaces the whole value; the reader never sees a
-// value change under it and never waits or allocates. A replaced value is freed
-// by a later Publish (or the destructor) once the reader no longer holds it.
+// An immutable value published by one writer thread and read by real-time
+// readers. The writer replaces the whole value; a reader never sees a value
+// change under it and never waits or allocates. A replaced value is freed by a
+// later Publish (or the destructor) at a moment when no reader is inside a scope.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -12,7 +12,7 @@ namespace Norvane::JuceNorvaneLib {
 template <typename T> class AudioSnapshot {
   public:
     explicit AudioSnapshot(std::unique_ptr<const T> initial) : mCurrent(initial.release()) {}
-    // The reader must have stopped.
+    // Every reader must have left its scope.
     ~AudioSnapshot()
     {
         delete mCurrent.load();
@@ -25,38 +25,27 @@ template <typename T> class AudioSnapshot {
     // Writer thread.
     void Publish(std::unique_ptr<const T> next)
     {
-        const T* old = mCurrent.exchange(next.release());
-        mRetired.push_back(old);
-        const T* held = mInUse.load();
-        std::vector<const T*> kept;
-        for (const T* retired : mRetired) {
-            if (retired == held)
-                kept.push_back(retired);
-            else
-                delete retired;
+        mRetired.push_back(mCurrent.exchange(next.release()));
+        // A reader that enters after this check finds the new value: the old ones can go.
+        if (mReaders.load() == 0) {
+            for (const T* old : mRetired)
+                delete old;
+            mRetired.clear();
         }
-        mRetired.swap(kept);
     }
 
     // Writer thread: the value last published.
     const T& Latest() const { return *mCurrent.load(); }
 
-    // Reader thread: holds the current value for the scope's life. One scope at a time.
+    // Reader threads: the current value, held for the scope's life.
     class ReadScope {
       public:
         explicit ReadScope(const AudioSnapshot& owner) : mOwner(owner)
         {
-            const T* value = owner.mCurrent.load();
-            for (;;) {
-                owner.mInUse.store(value);
-                const T* again = owner.mCurrent.load();
-                if (again == value)
-                    break;
-                value = again;
-            }
-            mValue = value;
+            mOwner.mReaders.fetch_add(1);
+            mValue = mOwner.mCurrent.load();
         }
-        ~ReadScope() { mOwner.mInUse.store(nullptr); }
+        ~ReadScope() { mOwner.mReaders.fetch_sub(1); }
         ReadScope(const ReadScope&) = delete;
         ReadScope& operator=(const ReadScope&) = delete;
         const T& operator*() const { return *mValue; }
@@ -69,7 +58,7 @@ template <typename T> class AudioSnapshot {
 
   private:
     std::atomic<const T*> mCurrent;
-    mutable std::atomic<const T*> mInUse{nullptr};
+    mutable std::atomic<int> mReaders{0};
     std::vector<const T*> mRetired; // writer thread only
 };
 
