@@ -127,7 +127,9 @@ TEST(HardwareControllerSetup, AMalformedDescriptionLeavesTheInstanceWithoutHardw
 TEST(HardwareControllerSetup, TheShippedDescriptionMatchesTheShippedContent)
 {
     ContentLoader loader(0, {"Controller One"});
-    ASSERT_EQ(loader.Load(std::string(PV_DATA_RESOURCES) + "/polyvault2_vst3.xml", ""), 0);
+    // Read once per process: a later test reads the table the first one filled.
+    ASSERT_NE(loader.Load(std::string(PV_DATA_RESOURCES) + "/polyvault2_vst3.xml", ""),
+              Norvane::MultiThreadLoader::kLoadFailed);
     InstrumentParamDescProxy proxy;
     const InstrumentParamDesc& table = proxy.GetInstrumentParamDesc(0);
     const ParamNameResolver resolver = [&](const std::string& name) {
