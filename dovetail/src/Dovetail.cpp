@@ -30,12 +30,28 @@
 
 namespace Norvane::DovetailEngine {
 
-const char* const kModuleNames[kModuleNameCount] = {
-    "NoModule",   "OutputSection", "Gate2",     "Gate2InputSelector",   "Gate1",      "ModulatorPartTwo",
-    "ComplexOscillatorPartTwo",    "ComplexOscillatorPartOne",         "ModulatorPartOne",
-    "ModulationOscillator",        "Pulser",    "Inverter",             "RandomVoltage", "Envelope",
-    "Sequencer",  "Keyboard",      "AuxEnvelopeDetector",               "AuxPreamp",  "KeyboardPreset",
-    "Clock",      "Noise",         "ModulesNb"};
+const char* const kModuleNames[kModuleNameCount] = {"NoModule",
+                                                    "OutputSection",
+                                                    "Gate2",
+                                                    "Gate2InputSelector",
+                                                    "Gate1",
+                                                    "ModulatorPartTwo",
+                                                    "ComplexOscillatorPartTwo",
+                                                    "ComplexOscillatorPartOne",
+                                                    "ModulatorPartOne",
+                                                    "ModulationOscillator",
+                                                    "Pulser",
+                                                    "Inverter",
+                                                    "RandomVoltage",
+                                                    "Envelope",
+                                                    "Sequencer",
+                                                    "Keyboard",
+                                                    "AuxEnvelopeDetector",
+                                                    "AuxPreamp",
+                                                    "KeyboardPreset",
+                                                    "Clock",
+                                                    "Noise",
+                                                    "ModulesNb"};
 
 namespace {
 
@@ -55,15 +71,15 @@ const ResetSlots kModulationAmounts[] = {
       Sequencer::kPulse5Modulation, Sequencer::kStagesModulation},
      11},
     {kEnvelope,
-     {EnvelopeGenerator::kAttackModulation, EnvelopeGenerator::kSustainModulation,
-      EnvelopeGenerator::kDecayModulation},
+     {EnvelopeGenerator::kAttackModulation, EnvelopeGenerator::kSustainModulation, EnvelopeGenerator::kDecayModulation},
      3},
     {kPulser, {Pulser::kPeriodAmountModulation, Pulser::kPeriodOffsetModulation}, 2},
     {kModulationOscillator,
      {ModulationOscillator::kFrequencyAmountModulation, ModulationOscillator::kFrequencyOffsetModulation,
       ModulationOscillator::kWaveformModulation, ModulationOscillator::kFineModulation},
      4},
-    {kModulatorPartOne, {ModulatorPartOne::kModulationAmountModulation, ModulatorPartOne::kModulationOffsetModulation},
+    {kModulatorPartOne,
+     {ModulatorPartOne::kModulationAmountModulation, ModulatorPartOne::kModulationOffsetModulation},
      2},
     {kComplexOscPartOne,
      {ComplexOscPartOne::kPitchAmountModulation, ComplexOscPartOne::kPitchOffsetModulation,
@@ -126,8 +142,7 @@ void Dovetail::CreateModules()
     global(kClock, std::make_unique<Clock>());
     global(kNoise, std::make_unique<Noise>());
     mGravity = static_cast<GravityGenerator*>(global(kGravity, std::make_unique<GravityGenerator>()));
-    mVoltageSequencer =
-        static_cast<VoltageSequencer*>(global(kVoltageSequencer, std::make_unique<VoltageSequencer>()));
+    mVoltageSequencer = static_cast<VoltageSequencer*>(global(kVoltageSequencer, std::make_unique<VoltageSequencer>()));
     mNoteSequencer = static_cast<NoteSequencer*>(global(kNoteSequencer, std::make_unique<NoteSequencer>()));
     mOutputSection = static_cast<OutputSection*>(global(kOutputSection, std::make_unique<OutputSection>()));
     for (int32_t n = 0; n < kModEnvelopeCount; ++n)
@@ -224,8 +239,8 @@ void Dovetail::WireChannels()
     const struct {
         int32_t source;
         uint32_t buffer;
-    } kVoiceSources[] = {{1, kSequencerLevel}, {2, kEnvelopeOut}, {3, kPulserLevel},  {4, kRandom1},
-                         {5, kRandom2},        {6, kRandom3},     {7, kRandom4},      {9, kVelocity},
+    } kVoiceSources[] = {{1, kSequencerLevel}, {2, kEnvelopeOut},  {3, kPulserLevel},     {4, kRandom1},
+                         {5, kRandom2},        {6, kRandom3},      {7, kRandom4},         {9, kVelocity},
                          {11, kKeyFollow},     {12, kInverterOut}, {14, kModulationOsc2}, {16, kKeyPulse}};
     for (const auto& entry : kVoiceSources)
         for (int32_t v = 0; v < kVoiceCount; ++v)
@@ -257,7 +272,8 @@ void Dovetail::InstallCurves()
         MakeStepped(env->GetParameterSlot(S::kFeedbackNextPoint), 16);
         MakeLinear(env->GetParameterSlot(S::kFeedbackPositionInSegment), 0.0f, 1.0f);
     }
-    for (SequencerBase* seq : {static_cast<SequencerBase*>(mVoltageSequencer), static_cast<SequencerBase*>(mNoteSequencer)}) {
+    for (SequencerBase* seq :
+         {static_cast<SequencerBase*>(mVoltageSequencer), static_cast<SequencerBase*>(mNoteSequencer)}) {
         namespace S = SequencerSlot;
         MakeStepped(seq->GetParameterSlot(S::kOnOff), 2);
         MakeStepped(seq->GetParameterSlot(S::kMode), 3);
@@ -474,8 +490,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     AccumulateEnvelopes();
 
     // 13-14. The modules of the execution order.
-    const int32_t voices =
-        std::clamp(static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
+    const int32_t voices = std::clamp(
+        static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -503,8 +519,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 
     // 15-16. The voice mixers and their sum.
     for (int32_t v = 0; v < voices; ++v)
-        Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
-            nullptr, nullptr, block);
+        Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v], nullptr,
+            nullptr, block);
     float* sum = mGlobalBuffers[kVoiceSum];
     std::memcpy(sum, mVoiceBuffers[0][kVoiceMix], frames * sizeof(float));
     for (int32_t v = 1; v < voices; ++v) {

@@ -84,7 +84,8 @@ bool Dovetail::Dispatch(uint32_t id, float v)
     if (id == 17) {
         bool result = true;
         for (int32_t voice = 0; voice < kVoiceCount; ++voice) {
-            result = Voice<ModulatorPartOne>(kModulatorPartOne, voice).SetParameter(ModulatorPartOne::kMode, v) && result;
+            result =
+                Voice<ModulatorPartOne>(kModulatorPartOne, voice).SetParameter(ModulatorPartOne::kMode, v) && result;
             result = Voice<Gate2InputSelector>(kGate2InputSelector, voice)
                          .SetParameter(Gate2InputSelector::kBalExt, v == 0.0f ? 1.0f : 0.0f) &&
                      result;

@@ -9,22 +9,53 @@
 namespace Norvane::DovetailEngine {
 
 const RoutingInput kRoutingInputs[kRoutingInputCount] = {
-    {"PulserPeriodIn", kPulser},          {"ModOscFrequencyIn", kModulationOscillator},
-    {"ModOscModulationIn", kModulatorPartOne}, {"ComplexOscPitchIn", kComplexOscPartOne},
-    {"ComplexOscTimbreIn", kComplexOscPartTwo}, {"Gate1In", kGate1},
-    {"Gate2In", kGate2},                  {"InverterIn", kInverter},
-    {"PortamentoIn", kKeyboard},          {"ArpeggioIn", kKeyboard},
+    {"PulserPeriodIn", kPulser},
+    {"ModOscFrequencyIn", kModulationOscillator},
+    {"ModOscModulationIn", kModulatorPartOne},
+    {"ComplexOscPitchIn", kComplexOscPartOne},
+    {"ComplexOscTimbreIn", kComplexOscPartTwo},
+    {"Gate1In", kGate1},
+    {"Gate2In", kGate2},
+    {"InverterIn", kInverter},
+    {"PortamentoIn", kKeyboard},
+    {"ArpeggioIn", kKeyboard},
 };
 
-const char* const kRoutingSourceNames[kRoutingSourceCount] = {
-    "None",      "SequencerOut", "EnvelopeOut",       "PulserOut", "RandomVoltageOut1", "RandomVoltageOut2",
-    "RandomVoltageOut3", "RandomVoltageOut4", "Pressure", "Velocity", "Wheel", "KeyFollow",
-    "InverterOut", "AuxEnvFollowerOut", "ModCV", "PresetVoltage", "KeyboardPulse"};
+const char* const kRoutingSourceNames[kRoutingSourceCount] = {"None",
+                                                              "SequencerOut",
+                                                              "EnvelopeOut",
+                                                              "PulserOut",
+                                                              "RandomVoltageOut1",
+                                                              "RandomVoltageOut2",
+                                                              "RandomVoltageOut3",
+                                                              "RandomVoltageOut4",
+                                                              "Pressure",
+                                                              "Velocity",
+                                                              "Wheel",
+                                                              "KeyFollow",
+                                                              "InverterOut",
+                                                              "AuxEnvFollowerOut",
+                                                              "ModCV",
+                                                              "PresetVoltage",
+                                                              "KeyboardPulse"};
 
-const int32_t kRoutingSourceKinds[kRoutingSourceCount] = {
-    kNoModule,     kSequencer,    kEnvelope, kPulser,   kRandomVoltage,       kRandomVoltage,
-    kRandomVoltage, kRandomVoltage, kKeyboard, kKeyboard, kKeyboard,           kKeyboard,
-    kInverter,     kAuxEnvelopeDetector, kModulationOscillator, kKeyboardPreset, kKeyboard};
+const int32_t kRoutingSourceKinds[kRoutingSourceCount] = {kNoModule,
+                                                          kSequencer,
+                                                          kEnvelope,
+                                                          kPulser,
+                                                          kRandomVoltage,
+                                                          kRandomVoltage,
+                                                          kRandomVoltage,
+                                                          kRandomVoltage,
+                                                          kKeyboard,
+                                                          kKeyboard,
+                                                          kKeyboard,
+                                                          kKeyboard,
+                                                          kInverter,
+                                                          kAuxEnvelopeDetector,
+                                                          kModulationOscillator,
+                                                          kKeyboardPreset,
+                                                          kKeyboard};
 
 const Edge kFixedEdges[kFixedEdgeCount] = {
     {2, 1},   {4, 1},   {3, 2},   {4, 3},   {5, 3},   {5, 4},   {17, 5},  {9, 5},   {8, 5},   {6, 5},
@@ -117,7 +148,8 @@ class OrderBuilder {
         for (const Edge& edge : mEdges) {
             if (edge.to != n)
                 continue;
-            const auto onPath = std::find_if(mPath.begin(), mPath.end(), [&](const Entry& e) { return e.kind == edge.from; });
+            const auto onPath =
+                std::find_if(mPath.begin(), mPath.end(), [&](const Entry& e) { return e.kind == edge.from; });
             if (onPath != mPath.end())
                 mGroups.emplace_back(onPath, mPath.end());
             else
@@ -201,7 +233,8 @@ class OrderBuilder {
                     continue;
                 if (!Contains(group, edge.from) || Contains(list, edge.from) || Contains(feeders, edge.from))
                     continue;
-                const auto it = std::find_if(group.begin(), group.end(), [&](const Entry& e) { return e.kind == edge.from; });
+                const auto it =
+                    std::find_if(group.begin(), group.end(), [&](const Entry& e) { return e.kind == edge.from; });
                 feeders.push_back(*it);
             }
             SortMembers(feeders);

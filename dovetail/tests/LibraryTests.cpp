@@ -16,7 +16,6 @@
 using namespace dovetailtest;
 using namespace Norvane::Processor;
 
-
 TEST_F(LoadedDovetail, IdentityRecordAndOnlyTheFactoryIsExported)
 {
     EXPECT_STREQ(factory->mVersion, "?.?.?");
@@ -158,7 +157,7 @@ TEST_F(LoadedDovetail, BlockSizesAndSampleRates)
     const struct {
         float rate;
         bool accepted;
-    } kRates[] = {{44100.0f, true},  {192000.0f, true}, {48000.0f, true},
+    } kRates[] = {{44100.0f, true},  {192000.0f, true},  {48000.0f, true},
                   {44099.9f, false}, {192000.5f, false}, {std::numeric_limits<float>::quiet_NaN(), false}};
     for (const auto& r : kRates) {
         float rate = r.rate;
@@ -229,14 +228,22 @@ TEST_F(LoadedDovetail, MidiQueueHolds254EventsPerBlock)
 TEST_F(LoadedDovetail, ToolTipRequests)
 {
     Start();
-    ASSERT_TRUE(engine->SetParameter(0, 0.25f)); // FrequencyAmount, linear 0..1
+    ASSERT_TRUE(engine->SetParameter(0, 0.25f));  // FrequencyAmount, linear 0..1
     ASSERT_TRUE(engine->SetParameter(608, 0.5f)); // ComplexOscPartOne Fine
     const struct {
         float request;
         const char* text; // null: no packet
-    } kCases[] = {{0.0f, "0.250"}, {608.9f, "0.500"}, {6.0f, ""},     {606.0f, ""},
-                  {651.0f, ""},    {714.0f, ""},     {903.0f, ""},   {905.0f, ""},
-                  {906.0f, nullptr}, {1e9f, nullptr}, {std::numeric_limits<float>::quiet_NaN(), nullptr}};
+    } kCases[] = {{0.0f, "0.250"},
+                  {608.9f, "0.500"},
+                  {6.0f, ""},
+                  {606.0f, ""},
+                  {651.0f, ""},
+                  {714.0f, ""},
+                  {903.0f, ""},
+                  {905.0f, ""},
+                  {906.0f, nullptr},
+                  {1e9f, nullptr},
+                  {std::numeric_limits<float>::quiet_NaN(), nullptr}};
     for (const auto& c : kCases) {
         EXPECT_TRUE(engine->SetParameter(904, c.request)) << c.request;
         const std::vector<ParamDataPacket> packets = CollectData();
@@ -320,8 +327,8 @@ TEST_F(LoadedDovetail, GuiCommandsAnswerWithTheGravityState)
         uint32_t id;
         uint32_t bytes;
         bool accepted;
-    } kSizes[] = {{581, 128, true}, {581, 127, false}, {581, 132, false}, {590, 3072, true},
-                  {590, 3068, false}, {0, 4, false},   {902, 4, false}};
+    } kSizes[] = {{581, 128, true},   {581, 127, false}, {581, 132, false}, {590, 3072, true},
+                  {590, 3068, false}, {0, 4, false},     {902, 4, false}};
     for (const auto& s : kSizes) {
         size = s.bytes;
         EXPECT_EQ(engine->SetParameterData(s.id, data.data(), &size), s.accepted) << s.id << " " << s.bytes;

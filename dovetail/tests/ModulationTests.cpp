@@ -169,9 +169,9 @@ TEST_F(Modulation, SwitchingTheEnvelopesOffReleasesTheirDestinations)
 TEST_F(Modulation, GravityRoutes)
 {
     GravityGenerator& gravity = engine.GetGravity();
-    ASSERT_TRUE(engine.SetParameter(559, 1.0f));                          // OnOff
-    ASSERT_TRUE(engine.SetParameter(553, Step(kPitchAmountEntry, 85)));   // DestYFirst
-    ASSERT_TRUE(engine.SetParameter(557, 0.75f));                         // AmountYFirst 0.5
+    ASSERT_TRUE(engine.SetParameter(559, 1.0f));                        // OnOff
+    ASSERT_TRUE(engine.SetParameter(553, Step(kPitchAmountEntry, 85))); // DestYFirst
+    ASSERT_TRUE(engine.SetParameter(557, 0.75f));                       // AmountYFirst 0.5
     gravity.SetValue(GravityGenerator::kIsRunning, 1.0f);
     gravity.SetValue(GravityGenerator::kProjectileY, 0.0f); // at the top: the full amount
     ASSERT_TRUE(RunBlock(engine));

@@ -39,7 +39,7 @@ TEST_F(LoadedDovetail, AudioCallsNeitherAllocateNorLockNorThrow)
             for (uint32_t id = 0; id < 903; id += 37)
                 engine->SetParameter(id, static_cast<float>((block + id) % 10) / 9.0f);
             engine->SetParameter(654, static_cast<float>(block / 40 % 17) / 17.0f + 0.01f); // routing
-            engine->SetParameter(143, 0.3f);                                                  // envelope target
+            engine->SetParameter(143, 0.3f);                                                // envelope target
             engine->SetParameter(902, 1.0f);
             engine->SetParameter(559, 1.0f);
             engine->SetParameter(553, 0.3f);

@@ -13,11 +13,34 @@ using namespace dovetailtest;
 
 namespace {
 
-enum Input { kPulserPeriodIn, kModOscFrequencyIn, kModOscModulationIn, kComplexOscPitchIn, kComplexOscTimbreIn,
-             kGate1In, kGate2In, kInverterIn, kPortamentoIn, kArpeggioIn };
-enum Source { kNone, kSequencerOut, kEnvelopeOutSource, kPulserOut, kRandom1Out, kPressureSource = 8,
-              kVelocitySource, kWheelSource, kKeyFollowSource, kInverterOutSource, kAuxEnvFollowerOut, kModCV,
-              kPresetVoltageSource, kKeyboardPulse };
+enum Input {
+    kPulserPeriodIn,
+    kModOscFrequencyIn,
+    kModOscModulationIn,
+    kComplexOscPitchIn,
+    kComplexOscTimbreIn,
+    kGate1In,
+    kGate2In,
+    kInverterIn,
+    kPortamentoIn,
+    kArpeggioIn
+};
+enum Source {
+    kNone,
+    kSequencerOut,
+    kEnvelopeOutSource,
+    kPulserOut,
+    kRandom1Out,
+    kPressureSource = 8,
+    kVelocitySource,
+    kWheelSource,
+    kKeyFollowSource,
+    kInverterOutSource,
+    kAuxEnvFollowerOut,
+    kModCV,
+    kPresetVoltageSource,
+    kKeyboardPulse
+};
 
 std::vector<int32_t> Compute(std::initializer_list<std::pair<int, int>> patch)
 {
@@ -42,7 +65,8 @@ TEST(ExecutionOrder, FollowsThePatch)
     // The inverter runs only once its output feeds an input a root reaches.
     for (int source : {kSequencerOut, kPressureSource, kInverterOutSource})
         EXPECT_EQ(Compute({{kInverterIn, source}}), kDefaultOrder) << source;
-    const std::vector<int32_t> inverted = Compute({{kInverterIn, kSequencerOut}, {kComplexOscPitchIn, kInverterOutSource}});
+    const std::vector<int32_t> inverted =
+        Compute({{kInverterIn, kSequencerOut}, {kComplexOscPitchIn, kInverterOutSource}});
     ASSERT_GE(Position(inverted, kInverter), 0);
     EXPECT_LT(Position(inverted, kSequencer), Position(inverted, kInverter));
     EXPECT_LT(Position(inverted, kInverter), Position(inverted, kComplexOscPartOne));
@@ -125,8 +149,8 @@ TEST_F(PreparedEngine, LatestRoutingWinsAfterChangesDuringAComputation)
     ASSERT_TRUE(WaitForOrder(engine));
     EXPECT_EQ(OrderOf(engine), kDefaultOrder);
     // Several changes in successive blocks, without waiting for the worker.
-    const std::pair<uint32_t, int> kChanges[] = {{654, kEnvelopeOutSource}, {651, kPulserOut}, {654, kModCV},
-                                                {659, kVelocitySource}, {651, kNone}};
+    const std::pair<uint32_t, int> kChanges[] = {
+        {654, kEnvelopeOutSource}, {651, kPulserOut}, {654, kModCV}, {659, kVelocitySource}, {651, kNone}};
     for (const auto& [id, source] : kChanges) {
         ASSERT_TRUE(engine.SetParameter(id, Step(source, 17)));
         RunBlock(engine);
@@ -156,10 +180,10 @@ TEST_F(PreparedEngine, RoutingRedirectsThePatchedInputs)
         EXPECT_EQ(engine.GetVoiceInput(kPulser, v, 3), zero);
     }
     const uint32_t computed = engine.GetScheduler().GetComputationCount();
-    ASSERT_TRUE(engine.SetParameter(659, Step(kPressureSource, 17)));  // PortamentoIn
-    ASSERT_TRUE(engine.SetParameter(660, Step(kVelocitySource, 17)));  // ArpeggioIn
-    ASSERT_TRUE(engine.SetParameter(651, Step(kEnvelopeOutSource, 17))); // PulserPeriodIn
-    ASSERT_TRUE(engine.SetParameter(656, Step(kWheelSource, 17)));       // Gate1In
+    ASSERT_TRUE(engine.SetParameter(659, Step(kPressureSource, 17)));      // PortamentoIn
+    ASSERT_TRUE(engine.SetParameter(660, Step(kVelocitySource, 17)));      // ArpeggioIn
+    ASSERT_TRUE(engine.SetParameter(651, Step(kEnvelopeOutSource, 17)));   // PulserPeriodIn
+    ASSERT_TRUE(engine.SetParameter(656, Step(kWheelSource, 17)));         // Gate1In
     ASSERT_TRUE(engine.SetParameter(654, Step(kPresetVoltageSource, 17))); // ComplexOscPitchIn
     ASSERT_TRUE(WaitForOrder(engine, computed + 1));
     for (int32_t v = 0; v < kVoiceCount; ++v) {

@@ -98,8 +98,8 @@ float DefaultValue(Dovetail& engine, uint32_t id)
 
 std::string Param(const std::string& name, const std::string& attributes)
 {
-    return "    <param name=\"" + Escape(name) + "\" processor_instance=\"Dovetail\" processor_paramname=\"SAME_AS_VST_NAME\"" +
-           attributes + "/>\n";
+    return "    <param name=\"" + Escape(name) +
+           "\" processor_instance=\"Dovetail\" processor_paramname=\"SAME_AS_VST_NAME\"" + attributes + "/>\n";
 }
 
 } // namespace

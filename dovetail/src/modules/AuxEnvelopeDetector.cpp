@@ -5,11 +5,7 @@
 
 namespace Norvane::DovetailEngine {
 
-AuxEnvelopeDetector::AuxEnvelopeDetector()
-    : UnitModule("AuxPreAmp", 1, 1,
-                 Slots{})
-{
-}
+AuxEnvelopeDetector::AuxEnvelopeDetector() : UnitModule("AuxPreAmp", 1, 1, Slots{}) {}
 
 bool AuxEnvelopeDetector::UpdateParameters(dsp::BlockContext&)
 {

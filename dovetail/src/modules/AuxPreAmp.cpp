@@ -5,12 +5,7 @@
 
 namespace Norvane::DovetailEngine {
 
-AuxPreAmp::AuxPreAmp()
-    : UnitModule("AuxPreAmp", 3, 2,
-                 Slots{
-                      SteppedSlot("InputSrc", 3)})
-{
-}
+AuxPreAmp::AuxPreAmp() : UnitModule("AuxPreAmp", 3, 2, Slots{SteppedSlot("InputSrc", 3)}) {}
 
 bool AuxPreAmp::UpdateParameters(dsp::BlockContext&)
 {

@@ -9,10 +9,7 @@ namespace Norvane::DovetailEngine {
 
 class AuxPreAmp : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kInputSrc,
-        kParamCount
-    };
+    enum Param : uint32_t { kInputSrc, kParamCount };
 
     AuxPreAmp();
 

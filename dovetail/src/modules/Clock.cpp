@@ -6,11 +6,9 @@
 namespace Norvane::DovetailEngine {
 
 Clock::Clock()
-    : UnitModule("Clock", 0, 1,
-                 Slots{
-                      SteppedSlot("MidiSync", 2),
-                      LinearSlot("RateUnSynced", 0.0f, 1.0f),
-                      SteppedSlot("RateSynced", 11)})
+    : UnitModule(
+          "Clock", 0, 1,
+          Slots{SteppedSlot("MidiSync", 2), LinearSlot("RateUnSynced", 0.0f, 1.0f), SteppedSlot("RateSynced", 11)})
 {
 }
 

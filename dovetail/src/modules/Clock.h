@@ -8,12 +8,7 @@ namespace Norvane::DovetailEngine {
 
 class Clock : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kMidiSync,
-        kRateUnSynced,
-        kRateSynced,
-        kParamCount
-    };
+    enum Param : uint32_t { kMidiSync, kRateUnSynced, kRateSynced, kParamCount };
 
     Clock();
 

@@ -7,17 +7,11 @@ namespace Norvane::DovetailEngine {
 
 ComplexOscPartOne::ComplexOscPartOne()
     : UnitModule("ComplexOscPartOne", 3, 2,
-                 Slots{
-                      LinearSlot("PitchAmount", 0.0f, 1.0f),
-                      LinearSlot("PitchAmountModulation", -1.0f, 1.0f),
-                      SteppedSlot("PitchOffsetIsQuantized", 2),
-                      LinearSlot("PitchOffset", 0.0f, 1.0f),
-                      SteppedSlot("PitchOffsetQuantized", 73),
-                      LinearSlot("PitchOffsetModulation", -1.0f, 1.0f),
-                      SteppedSlot("Polarity", 2),
-                      SteppedSlot("Keyboard", 2),
-                      LinearSlot("Fine", 0.0f, 1.0f),
-                      LinearSlot("FineModulation", -1.0f, 1.0f)})
+                 Slots{LinearSlot("PitchAmount", 0.0f, 1.0f), LinearSlot("PitchAmountModulation", -1.0f, 1.0f),
+                       SteppedSlot("PitchOffsetIsQuantized", 2), LinearSlot("PitchOffset", 0.0f, 1.0f),
+                       SteppedSlot("PitchOffsetQuantized", 73), LinearSlot("PitchOffsetModulation", -1.0f, 1.0f),
+                       SteppedSlot("Polarity", 2), SteppedSlot("Keyboard", 2), LinearSlot("Fine", 0.0f, 1.0f),
+                       LinearSlot("FineModulation", -1.0f, 1.0f)})
 {
 }
 

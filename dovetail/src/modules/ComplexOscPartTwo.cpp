@@ -7,15 +7,10 @@ namespace Norvane::DovetailEngine {
 
 ComplexOscPartTwo::ComplexOscPartTwo()
     : UnitModule("ComplexOscPartTwo", 3, 1,
-                 Slots{
-                      SteppedSlot("WaveformType", 3),
-                      LinearSlot("WaveformTypeModulation", -1.0f, 1.0f),
-                      LinearSlot("WaveformMix", 0.0f, 1.0f),
-                      LinearSlot("WaveformMixModulation", -1.0f, 1.0f),
-                      LinearSlot("TimbreAmount", 0.0f, 1.0f),
-                      LinearSlot("TimbreAmountModulation", -1.0f, 1.0f),
-                      LinearSlot("TimbreOffset", 0.0f, 1.0f),
-                      LinearSlot("TimbreOffsetModulation", -1.0f, 1.0f)})
+                 Slots{SteppedSlot("WaveformType", 3), LinearSlot("WaveformTypeModulation", -1.0f, 1.0f),
+                       LinearSlot("WaveformMix", 0.0f, 1.0f), LinearSlot("WaveformMixModulation", -1.0f, 1.0f),
+                       LinearSlot("TimbreAmount", 0.0f, 1.0f), LinearSlot("TimbreAmountModulation", -1.0f, 1.0f),
+                       LinearSlot("TimbreOffset", 0.0f, 1.0f), LinearSlot("TimbreOffsetModulation", -1.0f, 1.0f)})
 {
 }
 

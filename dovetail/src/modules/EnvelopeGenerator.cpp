@@ -7,16 +7,10 @@ namespace Norvane::DovetailEngine {
 
 EnvelopeGenerator::EnvelopeGenerator()
     : UnitModule("EnvelopeGenerator", 3, 1,
-                 Slots{
-                      LinearSlot("Attack", 0.0f, 1.0f),
-                      LinearSlot("AttackModulation", -1.0f, 1.0f),
-                      LinearSlot("Sustain", 0.0f, 1.0f),
-                      LinearSlot("SustainModulation", -1.0f, 1.0f),
-                      LinearSlot("Decay", 0.0f, 1.0f),
-                      LinearSlot("DecayModulation", -1.0f, 1.0f),
-                      SteppedSlot("Trigger", 3),
-                      SteppedSlot("Mode", 3),
-                      LinearSlot("LedOut", 0.0f, 1.0f)})
+                 Slots{LinearSlot("Attack", 0.0f, 1.0f), LinearSlot("AttackModulation", -1.0f, 1.0f),
+                       LinearSlot("Sustain", 0.0f, 1.0f), LinearSlot("SustainModulation", -1.0f, 1.0f),
+                       LinearSlot("Decay", 0.0f, 1.0f), LinearSlot("DecayModulation", -1.0f, 1.0f),
+                       SteppedSlot("Trigger", 3), SteppedSlot("Mode", 3), LinearSlot("LedOut", 0.0f, 1.0f)})
 {
 }
 

@@ -7,10 +7,7 @@ namespace Norvane::DovetailEngine {
 
 Gate2InputSelector::Gate2InputSelector()
     : UnitModule("Gate2InputSelector", 3, 1,
-                 Slots{
-                      SteppedSlot("Source", 3),
-                      SteppedSlot("Vca", 2),
-                      SteppedSlot("BalExt", 2)})
+                 Slots{SteppedSlot("Source", 3), SteppedSlot("Vca", 2), SteppedSlot("BalExt", 2)})
 {
 }
 

@@ -9,12 +9,7 @@ namespace Norvane::DovetailEngine {
 
 class Gate2InputSelector : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kSource,
-        kVca,
-        kBalExt,
-        kParamCount
-    };
+    enum Param : uint32_t { kSource, kVca, kBalExt, kParamCount };
 
     Gate2InputSelector();
 

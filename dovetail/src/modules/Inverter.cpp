@@ -5,11 +5,7 @@
 
 namespace Norvane::DovetailEngine {
 
-Inverter::Inverter()
-    : UnitModule("Inverter", 1, 1,
-                 Slots{})
-{
-}
+Inverter::Inverter() : UnitModule("Inverter", 1, 1, Slots{}) {}
 
 bool Inverter::UpdateParameters(dsp::BlockContext&)
 {

@@ -7,19 +7,12 @@ namespace Norvane::DovetailEngine {
 
 LowPassGate::LowPassGate()
     : UnitModule("LowPassGate", 2, 1,
-                 Slots{
-                      SteppedSlot("Mode", 3),
-                      LinearSlot("ModeModulation", -1.0f, 1.0f),
-                      LinearSlot("ChannelAmount", 0.0f, 1.0f),
-                      LinearSlot("ChannelAmountMod", -1.0f, 1.0f),
-                      LinearSlot("LedOut", 0.0f, 1.0f),
-                      LinearSlot("LevelAmount", 0.0f, 1.0f),
-                      LinearSlot("LevelAmountModulation", -1.0f, 1.0f),
-                      LinearSlot("LevelOffset", 0.0f, 1.0f),
-                      LinearSlot("LevelOffsetModulation", -1.0f, 1.0f),
-                      LinearSlot("VactrolAttack", 1e-06f, 0.05f),
-                      LinearSlot("VactrolRelease", 100000.0f, 1000000000.0f),
-                      SteppedSlot("VactrolTime", 3)})
+                 Slots{SteppedSlot("Mode", 3), LinearSlot("ModeModulation", -1.0f, 1.0f),
+                       LinearSlot("ChannelAmount", 0.0f, 1.0f), LinearSlot("ChannelAmountMod", -1.0f, 1.0f),
+                       LinearSlot("LedOut", 0.0f, 1.0f), LinearSlot("LevelAmount", 0.0f, 1.0f),
+                       LinearSlot("LevelAmountModulation", -1.0f, 1.0f), LinearSlot("LevelOffset", 0.0f, 1.0f),
+                       LinearSlot("LevelOffsetModulation", -1.0f, 1.0f), LinearSlot("VactrolAttack", 1e-06f, 0.05f),
+                       LinearSlot("VactrolRelease", 100000.0f, 1000000000.0f), SteppedSlot("VactrolTime", 3)})
 {
 }
 

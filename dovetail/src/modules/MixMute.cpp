@@ -7,11 +7,8 @@ namespace Norvane::DovetailEngine {
 
 MixMute::MixMute()
     : UnitModule("MixMute", 3, 1,
-                 Slots{
-                      LinearSlot("ChanA", 0.0f, 1.0f),
-                      LinearSlot("ChanB", 0.0f, 1.0f),
-                      LinearSlot("ChanAModulation", -1.0f, 1.0f),
-                      LinearSlot("ChanBModulation", -1.0f, 1.0f)})
+                 Slots{LinearSlot("ChanA", 0.0f, 1.0f), LinearSlot("ChanB", 0.0f, 1.0f),
+                       LinearSlot("ChanAModulation", -1.0f, 1.0f), LinearSlot("ChanBModulation", -1.0f, 1.0f)})
 {
 }
 

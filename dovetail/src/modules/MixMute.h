@@ -8,13 +8,7 @@ namespace Norvane::DovetailEngine {
 
 class MixMute : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kChanA,
-        kChanB,
-        kChanAModulation,
-        kChanBModulation,
-        kParamCount
-    };
+    enum Param : uint32_t { kChanA, kChanB, kChanAModulation, kChanBModulation, kParamCount };
 
     MixMute();
 

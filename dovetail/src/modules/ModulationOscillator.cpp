@@ -6,20 +6,13 @@
 namespace Norvane::DovetailEngine {
 
 ModulationOscillator::ModulationOscillator()
-    : UnitModule("ModulationOscillator", 2, 2,
-                 Slots{
-                      LinearSlot("FrequencyAmount", 0.0f, 1.0f),
-                      LinearSlot("FrequencyAmountModulation", -1.0f, 1.0f),
-                      SteppedSlot("FrequencyOffsetIsQuantized", 2),
-                      LinearSlot("FrequencyOffset", 0.0f, 1.0f),
-                      SteppedSlot("FrequencyOffsetQuantized", 73),
-                      LinearSlot("FrequencyOffsetModulation", -1.0f, 1.0f),
-                      SteppedSlot("Waveform", 3),
-                      LinearSlot("WaveformModulation", -1.0f, 1.0f),
-                      SteppedSlot("Keyboard", 2),
-                      SteppedSlot("Range", 2),
-                      LinearSlot("Fine", 0.0f, 1.0f),
-                      LinearSlot("FineModulation", -1.0f, 1.0f)})
+    : UnitModule(
+          "ModulationOscillator", 2, 2,
+          Slots{LinearSlot("FrequencyAmount", 0.0f, 1.0f), LinearSlot("FrequencyAmountModulation", -1.0f, 1.0f),
+                SteppedSlot("FrequencyOffsetIsQuantized", 2), LinearSlot("FrequencyOffset", 0.0f, 1.0f),
+                SteppedSlot("FrequencyOffsetQuantized", 73), LinearSlot("FrequencyOffsetModulation", -1.0f, 1.0f),
+                SteppedSlot("Waveform", 3), LinearSlot("WaveformModulation", -1.0f, 1.0f), SteppedSlot("Keyboard", 2),
+                SteppedSlot("Range", 2), LinearSlot("Fine", 0.0f, 1.0f), LinearSlot("FineModulation", -1.0f, 1.0f)})
 {
 }
 

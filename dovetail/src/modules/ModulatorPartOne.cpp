@@ -7,12 +7,10 @@ namespace Norvane::DovetailEngine {
 
 ModulatorPartOne::ModulatorPartOne()
     : UnitModule("ModulatorPartOne", 2, 3,
-                 Slots{
-                      SteppedSlot("Mode", 3),
-                      LinearSlot("ModulationAmount", 0.0f, 1.0f),
-                      LinearSlot("ModulationAmountModulation", -1.0f, 1.0f),
-                      LinearSlot("ModulationOffset", 0.0f, 1.0f),
-                      LinearSlot("ModulationOffsetModulation", -1.0f, 1.0f)})
+                 Slots{SteppedSlot("Mode", 3), LinearSlot("ModulationAmount", 0.0f, 1.0f),
+                       LinearSlot("ModulationAmountModulation", -1.0f, 1.0f),
+                       LinearSlot("ModulationOffset", 0.0f, 1.0f),
+                       LinearSlot("ModulationOffsetModulation", -1.0f, 1.0f)})
 {
 }
 

@@ -6,10 +6,7 @@
 namespace Norvane::DovetailEngine {
 
 ModulatorPartTwo::ModulatorPartTwo()
-    : UnitModule("ModulatorPartTwo", 5, 2,
-                 Slots{
-                      SteppedSlot("Mode", 3),
-                      SteppedSlot("VCAGate1", 2)})
+    : UnitModule("ModulatorPartTwo", 5, 2, Slots{SteppedSlot("Mode", 3), SteppedSlot("VCAGate1", 2)})
 {
 }
 

@@ -9,11 +9,7 @@ namespace Norvane::DovetailEngine {
 
 class ModulatorPartTwo : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kMode,
-        kVCAGate1,
-        kParamCount
-    };
+    enum Param : uint32_t { kMode, kVCAGate1, kParamCount };
 
     ModulatorPartTwo();
 

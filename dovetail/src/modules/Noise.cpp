@@ -5,11 +5,7 @@
 
 namespace Norvane::DovetailEngine {
 
-Noise::Noise()
-    : UnitModule("Noise", 0, 1,
-                 Slots{})
-{
-}
+Noise::Noise() : UnitModule("Noise", 0, 1, Slots{}) {}
 
 bool Noise::UpdateParameters(dsp::BlockContext&)
 {

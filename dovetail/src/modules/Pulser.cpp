@@ -7,16 +7,10 @@ namespace Norvane::DovetailEngine {
 
 Pulser::Pulser()
     : UnitModule("Pulser", 4, 2,
-                 Slots{
-                      LinearSlot("PeriodAmount", 0.0f, 1.0f),
-                      LinearSlot("PeriodAmountModulation", -1.0f, 1.0f),
-                      LinearSlot("PeriodOffset", 0.0f, 1.0f),
-                      LinearSlot("PeriodOffsetModulation", -1.0f, 1.0f),
-                      SteppedSlot("Trigger", 3),
-                      SteppedSlot("Mode", 3),
-                      LinearSlot("LedOut", 0.0f, 1.0f),
-                      SteppedSlot("SustainMode", 2),
-                      SteppedSlot("OutTrigger", 3)})
+                 Slots{LinearSlot("PeriodAmount", 0.0f, 1.0f), LinearSlot("PeriodAmountModulation", -1.0f, 1.0f),
+                       LinearSlot("PeriodOffset", 0.0f, 1.0f), LinearSlot("PeriodOffsetModulation", -1.0f, 1.0f),
+                       SteppedSlot("Trigger", 3), SteppedSlot("Mode", 3), LinearSlot("LedOut", 0.0f, 1.0f),
+                       SteppedSlot("SustainMode", 2), SteppedSlot("OutTrigger", 3)})
 {
 }
 

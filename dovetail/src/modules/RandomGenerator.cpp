@@ -6,10 +6,7 @@
 namespace Norvane::DovetailEngine {
 
 RandomGenerator::RandomGenerator()
-    : UnitModule("RandomGenerator", 3, 4,
-                 Slots{
-                      SteppedSlot("Source", 3),
-                      LinearSlot("LedOut", 0.0f, 1.0f)})
+    : UnitModule("RandomGenerator", 3, 4, Slots{SteppedSlot("Source", 3), LinearSlot("LedOut", 0.0f, 1.0f)})
 {
 }
 

@@ -8,11 +8,7 @@ namespace Norvane::DovetailEngine {
 
 class RandomGenerator : public dsp::UnitModule {
   public:
-    enum Param : uint32_t {
-        kSource,
-        kLedOut,
-        kParamCount
-    };
+    enum Param : uint32_t { kSource, kLedOut, kParamCount };
 
     RandomGenerator();
 

@@ -11,10 +11,10 @@ namespace {
 Slots MakeSlots(const std::vector<std::string>& ownNames)
 {
     Slots slots;
-    for (const char* name : {"OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentStep",
-                             "PositionInStep", "MatrixState", "CurrentStepData", "PositionInStepData",
-                             "TrackGateLength", "TrackGateLengthRandom", "TrackLength", "TrackSwing", "Polyrhythm",
-                             "NbStepsBeforeReset"})
+    for (const char* name :
+         {"OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentStep", "PositionInStep",
+          "MatrixState", "CurrentStepData", "PositionInStepData", "TrackGateLength", "TrackGateLengthRandom",
+          "TrackLength", "TrackSwing", "Polyrhythm", "NbStepsBeforeReset"})
         slots.push_back(RawSlot(name));
     for (const std::string& name : ownNames)
         slots.push_back(RawSlot(name));
