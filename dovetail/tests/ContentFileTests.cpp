@@ -42,13 +42,15 @@ class LogLines : public CLog::Output {
 TEST(ShippedContent, DeclaresTheEngineParametersByTheirNames)
 {
     LogLines log;
+    // Each content file is read once per process; a repeated run finds it read.
+    auto loaded = [](int32_t result) { return result == 0 || result == Norvane::MultiThreadLoader::kAlreadyLoaded; };
     ContentLoader product(0, {});
-    ASSERT_EQ(product.Load(std::string(PV_DATA_RESOURCES) + "/polyvault2_vst3.xml", ""), 0) << log.All();
+    ASSERT_TRUE(loaded(product.Load(std::string(PV_DATA_RESOURCES) + "/polyvault2_vst3.xml", ""))) << log.All();
     const int32_t instrument = 27;
     const std::string label = GetProductLabel(instrument);
     ASSERT_EQ(label, "Ormond Dovetail Zorv");
     ContentLoader loader(instrument, {});
-    ASSERT_EQ(loader.Load(std::string(PV_DATA_RESOURCES) + "/" + label + ".xml", ""), 0) << log.All();
+    ASSERT_TRUE(loaded(loader.Load(std::string(PV_DATA_RESOURCES) + "/" + label + ".xml", ""))) << log.All();
 
     const ProcessorDescriptor& processor = ProcessorDescriptors::GetInstance().GetDescriptorByName("Dovetail");
     ASSERT_GE(processor.mProcessorId, 0);
