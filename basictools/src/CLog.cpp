@@ -2,13 +2,19 @@
 
 #include "platform/Platform.h"
 
+#include <chrono>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
 
 namespace {
 const char* const kLevelNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
-}
+constexpr int kLevelCount = 7;
+constexpr auto kFlushPeriod = std::chrono::milliseconds(200);
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CLogBuffers
 
 CLogBuffers::CLogBuffers()
 {
@@ -17,8 +23,18 @@ CLogBuffers::CLogBuffers()
 
 CLogBuffers::~CLogBuffers()
 {
-    StopFlushTask();
+    try {
+        StopFlushTask();
+    } catch (...) {
+        // A failed last drain must not end the process from a destructor.
+    }
     delete[] mData;
+}
+
+std::mutex& CLogBuffers::OutputMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 void CLogBuffers::StartFlushTask()
@@ -35,7 +51,11 @@ void CLogBuffers::StopFlushTask()
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mFlushTask.valid())
         return;
-    mStop = true;
+    {
+        std::lock_guard<std::mutex> wake(mWakeMutex);
+        mStop = true;
+    }
+    mWake.notify_all();
     mFlushTask.get();
 }
 
@@ -47,41 +67,156 @@ bool CLogBuffers::IsFlushTaskRunning() const
 
 void CLogBuffers::FlushLoop()
 {
-    auto deadline = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mWakeMutex);
     while (!mStop) {
+        lock.unlock();
         FlushBuffers();
-        deadline += std::chrono::milliseconds(200);
-        std::this_thread::sleep_until(deadline);
+        lock.lock();
+        // A stop request wakes the task at once instead of letting it sleep out the period.
+        mWake.wait_until(lock, std::chrono::steady_clock::now() + kFlushPeriod, [this] { return mStop.load(); });
     }
+    lock.unlock();
     FlushBuffers();
 }
 
 void CLogBuffers::FlushBuffers()
 {
+    std::lock_guard<std::mutex> lock(OutputMutex());
     char* scratch = mData + kSlotCount * kSlotSize;
     for (int i = 0; i < kSlotCount; ++i) {
         Slot& slot = mSlots[i];
-        const uint64_t write = slot.mWriteIndex;
-        const uint64_t read = slot.mReadIndex.load();
-        if (!slot.mActive || write == read)
+        const uint64_t write = slot.mWriteIndex.load(std::memory_order_acquire);
+        const uint64_t read = slot.mReadIndex.load(std::memory_order_acquire);
+        if (!slot.mActive.load(std::memory_order_acquire) || write == read)
+            continue;
+        // Indexes outside the slot would copy beyond it.
+        if (write >= kSlotSize || read >= kSlotSize)
             continue;
         std::memset(scratch, 0, kSlotSize);
-        const char* data = GetSlotData(i);
-        size_t n = 0;
+        const char* data = GetSlotData(static_cast<int>(i));
         if (write >= read) {
-            n = write - read;
-            std::memcpy(scratch, data + read, n);
+            std::memcpy(scratch, data + read, write - read);
         } else {
             const size_t first = kSlotSize - read;
             std::memcpy(scratch, data + read, first);
             std::memcpy(scratch + first, data, write);
-            n = first + write;
         }
         slot.mReadIndex.exchange(write);
-        std::cout.write(scratch, static_cast<std::streamsize>(n));
+        // At most kSlotSize - 1 bytes were copied, so the text is always zero-terminated.
+        std::cout << scratch;
         std::cout.flush();
     }
 }
+
+// ---------------------------------------------------------------------------
+// CLogCategories
+
+uint32_t CLogCategories::Hash(std::string_view name)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+uint64_t CLogCategories::Pack(uint32_t generation, int threshold)
+{
+    return (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(threshold);
+}
+
+CLogCategories::Result CLogCategories::Find(std::string_view name) const
+{
+    if (name.size() > kMaxNameLength)
+        return {State::kOverflow, 0};
+    const uint32_t generation = mGeneration.load(std::memory_order_acquire);
+    const uint32_t hash = Hash(name);
+    for (size_t i = 0; i < kTableSize; ++i) {
+        const Entry& entry = mEntries[(hash + i) & (kTableSize - 1)];
+        if (!entry.mPublished.load(std::memory_order_acquire))
+            break;
+        if (entry.mLength == name.size() && std::memcmp(entry.mName, name.data(), name.size()) == 0) {
+            const uint64_t value = entry.mValue.load(std::memory_order_acquire);
+            if ((value >> 32) == generation)
+                return {State::kFound, static_cast<int32_t>(static_cast<uint32_t>(value))};
+            // A name that has an entry is never kept in the overflow map.
+            return {State::kAbsent, 0};
+        }
+    }
+    return {mOverflowUsed.load(std::memory_order_acquire) ? State::kOverflow : State::kAbsent, 0};
+}
+
+bool CLogCategories::FindLocked(std::string_view name, int& threshold) const
+{
+    const Result result = Find(name);
+    if (result.state == State::kFound) {
+        threshold = result.threshold;
+        return true;
+    }
+    auto it = mOverflow.find(name);
+    if (it == mOverflow.end())
+        return false;
+    threshold = it->second;
+    return true;
+}
+
+int CLogCategories::InsertIfAbsent(std::string_view name, int threshold)
+{
+    if (name.size() <= kMaxNameLength) {
+        const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
+        const uint32_t hash = Hash(name);
+        for (size_t i = 0; i < kTableSize; ++i) {
+            Entry& entry = mEntries[(hash + i) & (kTableSize - 1)];
+            if (!entry.mPublished.load(std::memory_order_relaxed)) {
+                if (mUsed >= kMaxTableEntries)
+                    break;
+                std::memcpy(entry.mName, name.data(), name.size());
+                entry.mName[name.size()] = '\0';
+                entry.mLength = static_cast<uint32_t>(name.size());
+                entry.mValue.store(Pack(generation, threshold), std::memory_order_relaxed);
+                entry.mPublished.store(true, std::memory_order_release);
+                ++mUsed;
+                return threshold;
+            }
+            if (entry.mLength == name.size() && std::memcmp(entry.mName, name.data(), name.size()) == 0) {
+                const uint64_t value = entry.mValue.load(std::memory_order_relaxed);
+                if ((value >> 32) == generation)
+                    return static_cast<int32_t>(static_cast<uint32_t>(value));
+                entry.mValue.store(Pack(generation, threshold), std::memory_order_release);
+                return threshold;
+            }
+        }
+    }
+    auto [it, inserted] = mOverflow.try_emplace(std::string(name), threshold);
+    if (inserted)
+        mOverflowUsed.store(true, std::memory_order_release);
+    return it->second;
+}
+
+void CLogCategories::Clear()
+{
+    mGeneration.fetch_add(1, std::memory_order_acq_rel);
+    mOverflow.clear();
+    mOverflowUsed.store(false, std::memory_order_release);
+}
+
+std::map<std::string, int, std::less<>> CLogCategories::Snapshot() const
+{
+    std::map<std::string, int, std::less<>> result = mOverflow;
+    const uint32_t generation = mGeneration.load(std::memory_order_relaxed);
+    for (const Entry& entry : mEntries) {
+        if (!entry.mPublished.load(std::memory_order_relaxed))
+            continue;
+        const uint64_t value = entry.mValue.load(std::memory_order_relaxed);
+        if ((value >> 32) == generation)
+            result.emplace(std::string(entry.mName, entry.mLength), static_cast<int32_t>(static_cast<uint32_t>(value)));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// CLog
 
 CLog::CLog()
 {
@@ -92,48 +227,70 @@ CLog::CLog()
 
 CLog::~CLog()
 {
-    StopFlushTask();
-    if (mSavedStdout)
+    try {
+        StopFlushTask();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> lock(OutputMutex());
+    CloseLogFileLocked();
+}
+
+void CLog::CloseLogFileLocked()
+{
+    // Standard output goes back to where it was, unless someone has moved it since.
+    if (mSavedStdout && std::cout.rdbuf() == mLogFile.rdbuf())
         std::cout.rdbuf(mSavedStdout);
-    mLogFile.close();
+    mSavedStdout = nullptr;
+    if (mLogFile.is_open())
+        mLogFile.close();
 }
 
 bool CLog::IsLogged(std::string_view category, int level)
 {
-    {
-        std::shared_lock<std::shared_mutex> lock(mThresholdMutex);
-        auto it = mThresholds.find(category);
-        if (it != mThresholds.end())
-            return level >= it->second;
+    const CLogCategories::Result found = mCategories.Find(category);
+    if (found.state == CLogCategories::State::kFound)
+        return level >= found.threshold;
+
+    if (found.state == CLogCategories::State::kOverflow) {
+        // Only names longer than an entry, or beyond a full table, are read under the lock.
+        std::lock_guard<std::mutex> lock(mCategories.Mutex());
+        int threshold = kLogWarning;
+        if (mCategories.FindLocked(category, threshold))
+            return level >= threshold;
+        return level >= mCategories.InsertIfAbsent(category, kLogWarning);
     }
-    std::unique_lock<std::shared_mutex> lock(mThresholdMutex);
-    auto it = mThresholds.emplace(std::string(category), kLogWarning).first;
-    return level >= it->second;
+
+    // Recording a new category never waits: while a writer holds the table, the call
+    // filters with the default threshold and a later call records the category.
+    std::unique_lock<std::mutex> lock(mCategories.Mutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return level >= kLogWarning;
+    return level >= mCategories.InsertIfAbsent(category, kLogWarning);
 }
 
 const char* CLog::LevelName(int level)
 {
     if (level < 0)
         level = 0;
-    if (level > 6)
-        level = 6;
+    if (level >= kLevelCount)
+        level = kLevelCount - 1;
     return kLevelNames[level];
 }
 
 std::string CLog::FormatLine(std::string_view category, int level, const std::string& message) const
 {
+    const auto elapsedMs = static_cast<int32_t>((Norvane::Platform::NowTicks100ns() - mStartTime) / 10000);
     std::ostringstream line;
-    line << std::left << "[LOG] " << std::setw(6)
-         << static_cast<int32_t>((Norvane::Platform::NowTicks100ns() - mStartTime) / 10000) << " | "
-         << std::setw(5) << Norvane::Platform::CurrentThreadId() << " | " << std::setw(15) << category
-         << " | " << std::setw(6) << LevelName(level) << " | " << message << "\n";
+    line << std::left << "[LOG] " << std::setw(6) << elapsedMs << " | " << std::setw(5)
+         << Norvane::Platform::CurrentThreadId() << " | " << std::setw(15) << category << " | " << std::setw(6)
+         << LevelName(level) << " | " << message << "\n";
     return line.str();
 }
 
 void CLog::Emit(std::string_view category, int level, const std::string& message)
 {
     const std::string line = FormatLine(category, level, message);
-    std::lock_guard<std::mutex> lock(mOutputMutex);
+    std::lock_guard<std::mutex> lock(OutputMutex());
     if (mLogFile.is_open())
         std::cout << line;
     if (Output* output = mOutput.load())
@@ -142,29 +299,43 @@ void CLog::Emit(std::string_view category, int level, const std::string& message
 
 void CLog::SetOutput(Output* output)
 {
-    std::lock_guard<std::mutex> lock(mOutputMutex);
+    std::lock_guard<std::mutex> lock(OutputMutex());
     mOutput = output;
 }
 
 std::map<std::string, int, std::less<>> CLog::GetThresholds() const
 {
-    std::shared_lock<std::shared_mutex> lock(mThresholdMutex);
-    return mThresholds;
+    std::lock_guard<std::mutex> lock(mCategories.Mutex());
+    return mCategories.Snapshot();
 }
 
-int CLog::LevelFromName(const std::string& name)
+std::string CLog::GetOutputFileName() const
 {
-    for (int i = 0; i < 7; ++i)
-        if (name == kLevelNames[i])
-            return i;
-    std::cout << "Log level " << name << " not existing." << std::endl;
-    return kLogError;
+    std::lock_guard<std::mutex> lock(mConfMutex);
+    return mOutputFileName;
 }
 
-void CLog::InitFromConfFile() {}
-void CLog::ReleaseConfFile() {}
-void CLog::LoadConfFile(const std::string&, const std::string&) {}
-void CLog::ParseConfFile(const std::string&) {}
+bool CLog::IsExtendedFileName() const
+{
+    std::lock_guard<std::mutex> lock(mConfMutex);
+    return mExtendedFileName;
+}
+
+bool CLog::IsLogFileOpen() const
+{
+    std::lock_guard<std::mutex> lock(OutputMutex());
+    return mLogFile.is_open();
+}
+
+void CLog::Print(const std::string& text, bool flush)
+{
+    std::lock_guard<std::mutex> lock(OutputMutex());
+    std::cout << text << '\n';
+    if (flush)
+        std::cout.flush();
+}
+
+// ---------------------------------------------------------------------------
 
 namespace Norvane::LogTools {
 

@@ -42,9 +42,15 @@ bool GetSystemFolder(std::string& outPath, int kind)
     return true;
 }
 
-std::string GetSeparator() { return "/"; }
+std::string GetSeparator()
+{
+    return "/";
+}
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 std::string RemoveTrailingSeparators(const std::string& path)
 {
@@ -132,32 +138,37 @@ void SplitString(const std::string& text, std::vector<std::string>& parts, const
     }
 }
 
+// wchar_t holds UTF-32 here, the form the system's wide interfaces (and JUCE)
+// expect, so characters beyond the BMP stay one code unit.
+static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 on this platform");
+
 std::wstring Utf8ToWide(const std::string& utf8)
 {
-    std::u16string utf16;
+    std::u32string utf32;
     try {
-        utf8::utf8to16(utf8.begin(), utf8.end(), std::back_inserter(utf16));
+        utf8::utf8to32(utf8.begin(), utf8.end(), std::back_inserter(utf32));
     } catch (const utf8::exception&) {
         throw std::range_error("bad conversion");
     }
-    return std::wstring(utf16.begin(), utf16.end());
+    return std::wstring(utf32.begin(), utf32.end());
 }
 
 std::string WideToUtf8(const std::wstring& wide)
 {
     std::string result;
     try {
-        // wchar_t is 32 bits here; UTF-16 input (surrogate pairs) is accepted as well.
-        std::u16string utf16;
+        // Text that came through a UTF-16 interface may carry surrogate pairs:
+        // when no code unit lies beyond the BMP, read it as UTF-16 so pairs are
+        // joined; a lone surrogate is an error either way.
         bool utf32 = false;
         for (wchar_t c : wide)
             if (static_cast<uint32_t>(c) > 0xFFFF)
                 utf32 = true;
         if (utf32) {
-            std::u32string u32(wide.begin(), wide.end());
+            const std::u32string u32(wide.begin(), wide.end());
             utf8::utf32to8(u32.begin(), u32.end(), std::back_inserter(result));
         } else {
-            utf16.assign(wide.begin(), wide.end());
+            const std::u16string utf16(wide.begin(), wide.end());
             utf8::utf16to8(utf16.begin(), utf16.end(), std::back_inserter(result));
         }
     } catch (const utf8::exception&) {

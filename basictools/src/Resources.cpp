@@ -29,40 +29,32 @@ Resources::Resources()
 
 bool Resources::BuildSearchFolders()
 {
-    const std::string sep = GetSeparator();
-    const std::string module = GetDyLibFullPath();
-    std::vector<std::string> folders;
-    const std::string entry1 = GetParentFolder(module) + sep;
-    NV_LOG("description", kLogNotice, "[CONF] Get Current Binary Folder absolute path:", entry1);
-    folders.push_back(entry1);
-    folders.push_back(entry1 + "resources" + sep);
-    folders.push_back(GetParentFolder(entry1) + sep + "resources" + sep);
-    folders.push_back(GetParentFolder(entry1) + sep);
-    folders.push_back("");
-    const std::string entry6 =
-        GetParentFolder(GetParentFolder(GetParentFolder(module))) + sep + "data" + sep + "resources" + sep;
-    NV_LOG("description", kLogNotice, "[CONF] Get Working copy resources folder:", entry6);
-    folders.push_back(entry6);
-    const std::string entry7 = mProgramDataFolder + sep + "Norvane" + sep + mProductName + sep;
-    NV_LOG("description", kLogNotice, "[CONF] Get Program Data Product Absolute path:", entry7);
-    folders.push_back(entry7);
-    folders.push_back(entry7 + sep + "resources" + sep);
-
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mSearchFolders.empty())
-        mSearchFolders = std::move(folders);
+    // Several threads may run the first search at once: one builds, the others wait.
+    std::call_once(mBuildOnce, [this] {
+        const std::string sep = GetSeparator();
+        const std::string module = GetDyLibFullPath();
+        const std::string entry1 = GetParentFolder(module) + sep;
+        NV_LOG("description", kLogNotice, "[CONF] Get Current Binary Folder absolute path:", entry1);
+        mSearchFolders.push_back(entry1);
+        mSearchFolders.push_back(entry1 + "resources" + sep);
+        mSearchFolders.push_back(GetParentFolder(entry1) + sep + "resources" + sep);
+        mSearchFolders.push_back(GetParentFolder(entry1) + sep);
+        mSearchFolders.push_back("");
+        const std::string entry6 =
+            GetParentFolder(GetParentFolder(GetParentFolder(module))) + sep + "data" + sep + "resources" + sep;
+        NV_LOG("description", kLogNotice, "[CONF] Get Working copy resources folder:", entry6);
+        mSearchFolders.push_back(entry6);
+        const std::string entry7 = mProgramDataFolder + sep + "Norvane" + sep + mProductName + sep;
+        NV_LOG("description", kLogNotice, "[CONF] Get Program Data Product Absolute path:", entry7);
+        mSearchFolders.push_back(entry7);
+        mSearchFolders.push_back(entry7 + sep + "resources" + sep);
+    });
     return true;
 }
 
-std::vector<std::string> Resources::GetSearchFolders()
+const std::vector<std::string>& Resources::GetSearchFolders()
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (!mSearchFolders.empty())
-            return mSearchFolders;
-    }
     BuildSearchFolders();
-    std::lock_guard<std::mutex> lock(mMutex);
     return mSearchFolders;
 }
 
@@ -74,7 +66,7 @@ static bool Exists(const std::string& path)
 
 bool Resources::FindFile(const std::string& relativeName, std::string& outFolder, bool warnWhenMissing)
 {
-    const std::vector<std::string> folders = GetSearchFolders();
+    const std::vector<std::string>& folders = GetSearchFolders();
     std::string resources;
     {
         std::lock_guard<std::mutex> lock(mMutex);

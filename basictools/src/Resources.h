@@ -12,15 +12,18 @@
 namespace Norvane {
 
 class Resources : public CSingleton<Resources> {
-public:
+  public:
     Resources();
     ~Resources() override = default;
 
-    // True when the file exists; outFolder receives its folder (the full path is
-    // outFolder + relativeName).
+    // True when the file (or folder) exists; outFolder receives its folder, so
+    // the full path is outFolder + relativeName. outFolder is unchanged when
+    // nothing is found. Safe from any thread.
     bool FindFile(const std::string& relativeName, std::string& outFolder, bool warnWhenMissing);
+    // Computes the search folders once per process; later calls keep the list.
     bool BuildSearchFolders();
 
+    // The folder always ends in "/" when not empty; an empty path clears it.
     void SetResourcesFolder(const std::string& path);
     std::string GetResourcesFolder() const;
 
@@ -28,14 +31,16 @@ public:
     std::string GetProductDataFolder() const;
     const std::string& GetProgramDataFolder() const { return mProgramDataFolder; }
     const std::string& GetProductName() const { return mProductName; }
-    std::vector<std::string> GetSearchFolders();
+    const std::vector<std::string>& GetSearchFolders();
 
-private:
+  private:
     std::string mProgramDataFolder;
     std::string mProductName;
+    // Written once under mBuildOnce, read-only afterwards.
     std::vector<std::string> mSearchFolders;
+    std::once_flag mBuildOnce;
     std::string mResourcesFolder;
-    mutable std::mutex mMutex;
+    mutable std::mutex mMutex; // guards mResourcesFolder
 };
 
 } // namespace Norvane

@@ -23,7 +23,7 @@ bool ParseBool(const std::string& value, const std::string& nodeName, const std:
         return true;
     throw CException("Invalid argument for attribute " + attributeName + " in node " + nodeName +
                          ": required 0 or 1 instead of : " + value,
-                     __FILE__, 139);
+                     HeaderPath(), 139);
 }
 
 std::string AttributeValue(const Attribute* attribute)
@@ -36,7 +36,7 @@ std::string AttributeValue(const Attribute* attribute)
 bool GetBoolAttribute(const Attribute* attribute, const std::string& nodeName)
 {
     if (!attribute)
-        throw CException("Attribute empty for node " + nodeName, __FILE__, 145);
+        throw CException("Attribute empty for node " + nodeName, HeaderPath(), 145);
     const std::string name = attribute->name() ? std::string(attribute->name(), attribute->name_size()) : "";
     return ParseBool(AttributeValue(attribute), nodeName, name);
 }

@@ -18,6 +18,12 @@ bool ParseBool(const std::string& value, const std::string& nodeName, const std:
 bool GetBoolAttribute(const Attribute* attribute, const std::string& nodeName);
 [[noreturn]] void ThrowMissingNode(const char* file, int line, const std::string& nodeName, const std::string& context);
 
+// Source path of this header: the location named by the bool-attribute checks.
+inline const char* HeaderPath()
+{
+    return __FILE__;
+}
+
 // First child element of the given name (any name when empty), or none.
 Node* FindChildNode(const Node* parent, const std::string& name);
 

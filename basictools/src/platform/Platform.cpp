@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -47,7 +48,10 @@ void CloseLibrary(void* library)
         dlclose(library);
 }
 
-const char* LibrarySuffix() { return ".so"; }
+const char* LibrarySuffix()
+{
+    return ".so";
+}
 
 std::string LibraryFileName(const std::string& contentName)
 {
@@ -125,8 +129,14 @@ std::string XdgUserFolder(const char* key, const char* fallbackName)
     return home + "/" + fallbackName;
 }
 
-std::string DesktopFolder() { return XdgUserFolder("XDG_DESKTOP_DIR", "Desktop"); }
-std::string DownloadsFolder() { return XdgUserFolder("XDG_DOWNLOAD_DIR", "Downloads"); }
+std::string DesktopFolder()
+{
+    return XdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+}
+std::string DownloadsFolder()
+{
+    return XdgUserFolder("XDG_DOWNLOAD_DIR", "Downloads");
+}
 
 std::string ToNativeSeparators(const std::string& path)
 {

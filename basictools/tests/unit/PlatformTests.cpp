@@ -1,4 +1,6 @@
 #include "DynamicLibrary.h"
+#include "PathTools.h"
+#include "ResTestSupport.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +28,55 @@ TEST(Platform, LibrarySuffixMapsContentNames)
 
 TEST(Platform, ProgramDataComesFromTheEnvironment)
 {
-    ::setenv("POLYVAULT_PROGRAMDATA", "/tmp/pv-root///", 1);
-    EXPECT_EQ(Platform::ProgramDataFolder(), "/tmp/pv-root");
-    ::unsetenv("POLYVAULT_PROGRAMDATA");
-    ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
-    EXPECT_EQ(Platform::ProgramDataFolder(), "/tmp/xdg");
-    ::unsetenv("XDG_DATA_HOME");
+    {
+        ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", "/tmp/pv-root///");
+        EXPECT_EQ(Platform::ProgramDataFolder(), "/tmp/pv-root");
+    }
+    ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", nullptr);
+    {
+        ResTest::EnvGuard xdg("XDG_DATA_HOME", "/tmp/xdg/");
+        EXPECT_EQ(Platform::ProgramDataFolder(), "/tmp/xdg");
+    }
+    ResTest::EnvGuard xdg("XDG_DATA_HOME", nullptr);
+    ResTest::EnvGuard home("HOME", "/home/pv");
+    EXPECT_EQ(Platform::ProgramDataFolder(), "/home/pv/.local/share");
+}
+
+TEST(Platform, SystemFoldersByKind)
+{
+    ResTest::TempDir tmp;
+    ResTest::EnvGuard home("HOME", tmp.Str().c_str());
+    ResTest::EnvGuard config("XDG_CONFIG_HOME", nullptr);
+    ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", "/tmp/pv-data");
+    // Desktop renamed through the user-dirs file, an invalid (relative) downloads entry.
+    ResTest::WriteFile(tmp / ".config/user-dirs.dirs",
+                       "# comment\nXDG_DESKTOP_DIR=\"$HOME/Bureau/\"\nXDG_DOWNLOAD_DIR=\"relative\"\n");
+
+    const struct {
+        int kind;
+        std::string folder;
+    } cases[] = {
+        {0, "/tmp/pv-data"},
+        {99, "/tmp/pv-data"},
+        {-1, "/tmp/pv-data"},
+        {3, tmp / "Bureau"},
+        {4, tmp / "Downloads"},
+        {5, tmp.Str()},
+        {6, "/"},
+    };
+    for (const auto& c : cases) {
+        std::string folder = "unchanged";
+        EXPECT_TRUE(GetSystemFolder(folder, c.kind)) << c.kind;
+        EXPECT_EQ(folder, c.folder) << c.kind;
+    }
+
+    // Without a home the user's folders are unknown and the out path stays.
+    ResTest::EnvGuard noHome("HOME", nullptr);
+    for (const int kind : {3, 4, 5}) {
+        std::string folder = "unchanged";
+        EXPECT_FALSE(GetSystemFolder(folder, kind)) << kind;
+        EXPECT_EQ(folder, "unchanged");
+    }
 }
 
 TEST(Platform, LoadsALibraryAndResolvesASymbol)
@@ -50,9 +95,32 @@ TEST(Platform, LoadsALibraryAndResolvesASymbol)
 
 TEST(Platform, FailedLoadKeepsTheSystemText)
 {
+    ResTest::TempDir tmp;
+    ResTest::WriteFile(tmp / "libcorrupt.so", "not an ELF file");
+    const struct {
+        std::string path;
+        std::string inText;
+    } cases[] = {
+        {"/nonexistent/libnothing.so", "libnothing.so"},
+        {tmp / "libcorrupt.so", "libcorrupt.so"},
+        {"libpv-no-such-library.so", "libpv-no-such-library.so"},
+    };
+    for (const auto& c : cases) {
+        DynamicLibrary library;
+        EXPECT_FALSE(library.Load(c.path)) << c.path;
+        EXPECT_FALSE(library.IsLoaded());
+        EXPECT_NE(library.GetErrorText().find(c.inText), std::string::npos) << library.GetErrorText();
+        library.Unload();
+        EXPECT_EQ(library.GetErrorText(), "");
+    }
+
+    // A failed load does not drop a library already held.
     DynamicLibrary library;
+    ASSERT_TRUE(library.Load(PV_TESTLIB_PATH));
     EXPECT_FALSE(library.Load("/nonexistent/libnothing.so"));
-    EXPECT_NE(library.GetErrorText().find("libnothing.so"), std::string::npos);
+    EXPECT_NE(library.GetSymbol("PvTestSymbolAnswer"), nullptr);
+    library.Unload();
+    EXPECT_EQ(library.GetSymbol("PvTestSymbolAnswer"), nullptr);
 }
 
 TEST(Platform, DenormalFlushIsScoped)

@@ -1,0 +1,184 @@
+#include "PathTools.h"
+#include "ResTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct PathCase {
+    const char* in;
+    const char* out;
+};
+
+} // namespace
+
+TEST(PathTools, ParentFolderUsesSlashesWithoutTrailingSeparator)
+{
+    const PathCase cases[] = {
+        {"C:/a/b/", "C:/a"},
+        {"C:\\a\\b", "C:/a"},
+        {"/usr/lib/x.so", "/usr/lib"},
+        {"a\\b/c//", "a/b"},
+        {"file.txt", ""},
+        {"///", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetParentFolder(c.in), c.out) << c.in;
+}
+
+TEST(PathTools, FileNameAndExtension)
+{
+    const PathCase names[] = {
+        {"/a/b/c.txt", "c.txt"}, {"a\\b\\c.txt", "c.txt"}, {"a\\b/c.txt", "c.txt"}, {"c.txt", "c.txt"}, {"/a/b/", ""},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(GetFileName(c.in), c.out) << c.in;
+
+    const PathCase stems[] = {
+        {"C:\\old.files\\readme", "C:\\old.files\\readme"}, // the point lies in a folder name
+        {"/old.files/readme", "/old.files/readme"},
+        {"/x/file.tar.gz", "/x/file.tar"},
+        {"C:\\x\\file.tar.gz", "C:\\x\\file.tar"},
+        {"plugin.so", "plugin"},
+        {"noext", "noext"},
+    };
+    for (const auto& c : stems)
+        EXPECT_EQ(RemoveExtension(c.in), c.out) << c.in;
+
+    const PathCase trimmed[] = {
+        {"a/b//", "a/b"}, {"a\\", "a"}, {"///", ""}, {"", ""}, {"/a", "/a"},
+    };
+    for (const auto& c : trimmed)
+        EXPECT_EQ(RemoveTrailingSeparators(c.in), c.out) << c.in;
+
+    EXPECT_EQ(GetSeparator(), "/");
+}
+
+TEST(PathTools, ReplaceAllNeverSearchesItsReplacements)
+{
+    const struct {
+        const char* text;
+        const char* from;
+        const char* to;
+        const char* out;
+        bool replaced;
+    } cases[] = {
+        {"aaa", "a", "aa", "aaaaaa", true}, {"a.b.c", ".", "", "abc", true}, {"\\x\\y", "\\", "/", "/x/y", true},
+        {"abc", "x", "y", "abc", false},    {"", "x", "y", "", false},
+    };
+    for (const auto& c : cases) {
+        bool replaced = !c.replaced;
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to, replaced), c.out) << c.text;
+        EXPECT_EQ(replaced, c.replaced) << c.text;
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.out) << c.text;
+    }
+}
+
+TEST(PathTools, SplitStringBothModes)
+{
+    using Parts = std::vector<std::string>;
+    const struct {
+        const char* text;
+        const char* delimiter;
+        bool whole;
+        Parts parts;
+    } cases[] = {
+        {",a,,b,", ",", true, {"a", "", "b", ""}},
+        {"a::b", "::", true, {"a", "b"}},
+        {"::a::", "::", true, {"a", ""}},
+        {"a:b", "::", true, {"a:b"}},
+        {" \ta  \t b\t ", " \t", false, {"a", "b"}},
+        {"x,y;;z", ",;", false, {"x", "y", "z"}},
+        {" \t ", " \t", false, {}},
+        {"", " ", false, {}},
+    };
+    for (const auto& c : cases) {
+        Parts parts = {"kept"};
+        SplitString(c.text, parts, c.delimiter, c.whole);
+        Parts expected = {"kept"}; // parts are appended
+        expected.insert(expected.end(), c.parts.begin(), c.parts.end());
+        EXPECT_EQ(parts, expected) << "'" << c.text << "' whole=" << c.whole;
+    }
+}
+
+TEST(PathTools, Utf8Conversions)
+{
+    const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E"; // café € and a clef beyond the BMP
+    const std::wstring wide = Utf8ToWide(utf8);
+    EXPECT_EQ(wide, std::wstring(L"caf\u00E9 \u20AC \U0001D11E"));
+    EXPECT_EQ(WideToUtf8(wide), utf8);
+    // Text from a UTF-16 source carries a surrogate pair for the clef.
+    EXPECT_EQ(WideToUtf8(std::wstring{0xD834, 0xDD1E}), "\xF0\x9D\x84\x9E");
+
+    for (const std::string& bad : {std::string("\xC3\x28"), std::string("abc\xFF"), std::string("\xE2\x82")}) {
+        try {
+            Utf8ToWide(bad);
+            ADD_FAILURE() << "accepted invalid UTF-8";
+        } catch (const std::range_error& e) {
+            EXPECT_STREQ(e.what(), "bad conversion");
+        }
+    }
+    for (const std::wstring& bad : {std::wstring{0xD834}, std::wstring{L'a', 0xDD1E}, std::wstring{0x1D11E, 0xD834}})
+        EXPECT_THROW(WideToUtf8(bad), std::range_error);
+
+    EXPECT_EQ(PathToUtf8(boost::filesystem::path("/presets/caf\xC3\xA9.pv")), "/presets/caf\xC3\xA9.pv");
+    EXPECT_EQ(UserFolderName(), boost::filesystem::path("User"));
+}
+
+TEST(PathTools, ReadFileToStringJoinsLinesAndParses)
+{
+    ResTest::TempDir tmp;
+    const std::string xml = "<?xml version=\"1.0\"?>\r\n<!-- note -->\r\n<root>\r\n  <a v=\"1\"/>\r\n</root>\r\n";
+    ResTest::WriteFile(tmp / "c.xml", xml);
+
+    for (const bool full : {false, true}) {
+        rapidxml::xml_document<char> document;
+        std::string text;
+        ASSERT_TRUE(ReadFileToString(tmp / "c.xml", document, text, full));
+        // Lines joined without their breaks (the parse then writes into the text).
+        EXPECT_EQ(text.size(), xml.size() - 10);
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+        rapidxml::xml_node<char>* first = document.first_node();
+        ASSERT_NE(first, nullptr);
+        if (full) {
+            EXPECT_EQ(first->type(), rapidxml::node_declaration);
+            EXPECT_EQ(first->next_sibling()->type(), rapidxml::node_comment);
+        } else {
+            EXPECT_STREQ(first->name(), "root");
+            EXPECT_EQ(first->next_sibling(), nullptr);
+        }
+        rapidxml::xml_node<char>* root = document.first_node("root");
+        ASSERT_NE(root, nullptr);
+        EXPECT_STREQ(root->first_node("a")->first_attribute("v")->value(), "1");
+    }
+}
+
+TEST(PathTools, ReadFileToStringLeavesTheDocumentOnEmptyOrMissingFiles)
+{
+    ResTest::TempDir tmp;
+    ResTest::WriteFile(tmp / "empty.xml", "");
+    ResTest::WriteFile(tmp / "blank.xml", "\n\r\n");
+
+    std::string kept = "<kept/>";
+    rapidxml::xml_document<char> document;
+    document.parse<0>(&kept[0]);
+    for (const std::string& path : {tmp / "empty.xml", tmp / "blank.xml", tmp / "missing.xml"}) {
+        std::string text;
+        EXPECT_FALSE(ReadFileToString(path, document, text, false)) << path;
+        EXPECT_EQ(text, "") << path;
+        ASSERT_NE(document.first_node(), nullptr);
+        EXPECT_STREQ(document.first_node()->name(), "kept");
+    }
+}
+
+TEST(PathTools, ReadFileToStringPassesParseErrorsOn)
+{
+    ResTest::TempDir tmp;
+    ResTest::WriteFile(tmp / "bad.xml", "<root><a></root>");
+    rapidxml::xml_document<char> document;
+    std::string text;
+    EXPECT_THROW(ReadFileToString(tmp / "bad.xml", document, text, false), rapidxml::parse_error);
+}
