@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #ifndef TESTPROC_LEVEL
 #define TESTPROC_LEVEL 3
@@ -370,12 +371,15 @@ public:
     uint32_t GetBlockSize(float sampleRate) override
     {
         mCore.Emit({.mKind = EventKind::GetBlockSize, .mValue = sampleRate});
+        if (mCore.mControl && mCore.mControl->mBlockSizeAnswer >= 0)
+            return static_cast<uint32_t>(mCore.mControl->mBlockSizeAnswer);
         return mCore.BlockSize();
     }
 
     bool ProcessBlock(ProcessData_V3* data) override
     {
         mCore.Emit({.mKind = EventKind::ProcessBlock,
+                    .mId = (_mm_getcsr() & 0x8040u) == 0x8040u ? 1u : 0u,
                     .mValue = (data->mInputs && data->mNumInputs) ? data->mInputs[0][0] : 0.0f,
                     .mNumSamples = data->mNumSamples,
                     .mTempo = data->mHeader.mTempo,

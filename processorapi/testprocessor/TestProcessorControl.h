@@ -45,7 +45,8 @@ enum class EventKind : int32_t {
     BeginBlock,
     EndParameterChanges,
     ProcessMidiEvent,    // mId: note, mOffset
-    ProcessBlock,        // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample
+    ProcessBlock,        // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample,
+                         // mId: 1 when denormals are flushed to zero
     Process,             // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
 };
 
@@ -72,6 +73,7 @@ struct Control {
     int32_t mParamInfoFailsAt = -1;  // GetParameterInfoByIndex answers false at this index
     int32_t mParameterCount = -1;    // replaces kParameterCount when >= 0
     uint32_t mBlockSize = 0;         // replaces the library's block size when not 0
+    int64_t mBlockSizeAnswer = -1;   // when >= 0, what GetBlockSize answers (mInfo keeps its block)
     uint32_t mInputs = 0;            // audio inputs the engine reports
     uint32_t mFeedbacks = 1;         // feedback channels the engine reports
     bool mSetupFails = false;
