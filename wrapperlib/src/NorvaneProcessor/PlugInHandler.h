@@ -5,6 +5,7 @@
 // 3), converts discrete values between host and engine form, and serves the
 // engine as its IProcessorHandler.
 #include "NorvaneProcessor/Rebufferizer.h"
+#include "Params/ParamDescriptor.h"
 
 #include <Processor/IProcessor.h>
 
@@ -29,6 +30,9 @@ struct ParamScaling {
     std::span<const int32_t> mDiscreteProcessorValues = {}; // engine value of each item
     int32_t mEngineParamId = -1;                       // bound engine parameter id
 };
+
+// The scaling view of a descriptor; it refers to the descriptor's own storage.
+ParamScaling ParamScalingOf(const ParamDescriptor& desc);
 
 // Interface level of an engine: 0 without engine, 1 when it is not an
 // IProcessor_V2, otherwise the level its information record reports.
@@ -76,6 +80,20 @@ public:
                                      float& result) const;
     // Engine value back to the normalized host value.
     float ScaleIProcessorValueToParam(const ParamScaling& desc, float engineValue) const;
+
+    bool CreateParameterPacket(const ParamDescriptor& desc, float value, Processor::ParameterPacket& packet) const
+    {
+        return CreateParameterPacket(ParamScalingOf(desc), value, packet);
+    }
+    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const Processor::ParamInfo& paraminfo,
+                                     float& result) const
+    {
+        return ScaleParamValueToIProcessor(ParamScalingOf(desc), value, paraminfo, result);
+    }
+    float ScaleIProcessorValueToParam(const ParamDescriptor& desc, float engineValue) const
+    {
+        return ScaleIProcessorValueToParam(ParamScalingOf(desc), engineValue);
+    }
 
     const std::string& GetName() const { return mName; }
     const std::map<std::string, uint32_t>& GetParamIds() const { return mParamIds; }

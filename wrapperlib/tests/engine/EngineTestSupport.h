@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,14 @@ private:
             self->mHook(event);
         std::lock_guard<std::mutex> lock(self->mMutex);
         self->mEvents.push_back(event);
+        // The library's own text goes when the library is unloaded.
+        self->mEvents.back().mLibrary = self->mLibraries.insert(event.mLibrary).first->c_str();
     }
 
     TP::Control mControl;
     mutable std::mutex mMutex;
     std::vector<TP::Event> mEvents;
+    std::set<std::string> mLibraries;
 };
 
 // A test library opened directly and its factory, for tests below the manager.
