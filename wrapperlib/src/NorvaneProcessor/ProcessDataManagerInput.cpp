@@ -340,9 +340,12 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
         if (event.type == Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
             (event.data.bytes[0] & 0xF0) == 0xC0) {
             // A program change reaches no engine: the controller hears of it
-            // through the product's program-change parameter.
+            // through the product's program-change parameter, once per block
+            // (on slot 0's call, the last one).
             if (!Owner() || !modifier)
                 return;
+            if (slot != 0)
+                continue;
             const int32_t programParam = modifier->GetVstParamId(0, IParametersModifier::kVstProgramChange);
             if (programParam < 0) {
                 NV_AUDIO_LOG(mAudioLog, "midi", kLogNotice,

@@ -168,14 +168,15 @@ public:
         return e;
     }
     // bytes must outlive the block.
-    static Vst::Event Data(const uint8_t* bytes, uint32_t size, int32_t offset = 0)
+    static Vst::Event Data(const uint8_t* bytes, uint32_t size, int32_t offset = 0,
+                           uint32_t type = Vst::DataEvent::kMidiSysEx)
     {
         Vst::Event e{};
         e.type = Vst::Event::kDataEvent;
         e.sampleOffset = offset;
         e.data.bytes = bytes;
         e.data.size = size;
-        e.data.type = Vst::DataEvent::kMidiSysEx;
+        e.data.type = type;
         return e;
     }
 
