@@ -89,6 +89,16 @@ std::string AudioThreadLog::Record::Format() const
     return stream.str();
 }
 
+bool AudioThreadLog::IsLogged(const char* category, int level) noexcept
+{
+    // Direct-mapped by the call site's text address and the level.
+    const auto key = reinterpret_cast<uintptr_t>(category) >> 2;
+    Threshold& entry = mThresholds[(key ^ (key >> 7) ^ static_cast<uintptr_t>(level) * 11) % kThresholdCache];
+    if (entry.mCategory != category || entry.mLevel != level || entry.mEpoch != mEpoch)
+        entry = {category, level, CLog::GetInstance().IsLogged(category, level), mEpoch};
+    return entry.mLogged;
+}
+
 void AudioThreadLog::Flush()
 {
     CLog& log = CLog::GetInstance();

@@ -11,6 +11,7 @@
 
 #include <boost/lockfree/spsc_queue.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -76,7 +77,7 @@ public:
     void Post(const char* category, int level, const char* file, int line, const char* function,
               const Parts&... parts) noexcept
     {
-        if (!CLog::GetInstance().IsLogged(category, level))
+        if (!IsLogged(category, level))
             return;
         Record record;
         record.mCategory = category;
@@ -89,11 +90,27 @@ public:
             mDropped.fetch_add(1, std::memory_order_relaxed);
     }
 
+    // Audio thread: the logger's thresholds are asked again from now on.
+    // Within a block each category and level is looked up once.
+    void NewBlock() noexcept { ++mEpoch; }
+
     // Message thread (one consumer at a time). Writes the queued records.
     void Flush();
     uint64_t GetDroppedCount() const { return mDropped.load(std::memory_order_relaxed); }
 
 private:
+    struct Threshold {
+        const char* mCategory = nullptr; // the call site's text: compared by address
+        int mLevel = 0;
+        bool mLogged = false;
+        uint64_t mEpoch = 0;
+    };
+    static constexpr size_t kThresholdCache = 64;
+
+    bool IsLogged(const char* category, int level) noexcept;
+
+    std::array<Threshold, kThresholdCache> mThresholds{};
+    uint64_t mEpoch = 1;
     boost::lockfree::spsc_queue<Record, boost::lockfree::capacity<kCapacity>> mRing;
     std::atomic<uint64_t> mDropped{0};
     uint64_t mReportedDropped = 0;

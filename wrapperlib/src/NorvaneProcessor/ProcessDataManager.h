@@ -182,7 +182,21 @@ private:
         std::array<SlotQueues, kSlotCount> mSlots;
     };
 
+    // A slot's keyboard settings, read once per block.
+    struct KeyboardSplit {
+        bool mOpen = false; // the slot takes MIDI at all
+        bool mSlotButtonHeld = false;
+        int32_t mLowNote = 0;
+        int32_t mHighNote = 127;
+        int32_t mMidiChannel = 0;
+        int32_t mTranspose = 0;
+        int32_t mOctave = 0;
+    };
+
     IProcessDataManagerOwner* Owner() const { return mOwner.load(std::memory_order_acquire); }
+    KeyboardSplit ReadKeyboardSplit(uint32_t slot) noexcept;
+    void RouteMidiToSlot(uint32_t slot, Processor::ProcessData_V3& record, const Processor::NorvaneMIDIPacket& packet,
+                         bool useSlotChannel, const KeyboardSplit& split) noexcept;
     // The named descriptor of a global id, or null; never logs.
     const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& proxy, uint32_t globalId) const noexcept;
     int32_t FindSlotOfParamList(const Processor::ProcessData_V3& record) const noexcept;
@@ -196,7 +210,7 @@ private:
                                    uint32_t slot, PlugInsManager& manager, const InstrumentParamDescProxy& proxy,
                                    IParametersModifier& modifier, bool& result) noexcept;
     void TranslateEvents(Steinberg::Vst::IEventList& events, Processor::ProcessData_V3& record, uint32_t slot,
-                         const InstrumentParamDescProxy& proxy, IParametersModifier* modifier) noexcept;
+                         const KeyboardSplit& split, IParametersModifier* modifier) noexcept;
     void DrainSlot(uint32_t slot, IProcessDataManagerOwner& owner, bool setUp);
     static void FreePayload(const Processor::ParamDataPacket& packet);
 

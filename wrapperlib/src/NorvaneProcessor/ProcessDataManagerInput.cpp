@@ -86,6 +86,7 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
                                                  PlugInsManager& manager) noexcept
 {
     try {
+        mAudioLog.NewBlock();
         if (!IsSetUp())
             NV_AUDIO_LOG_LOC(mAudioLog, "message", kLogError, "you need to call setup first");
         const InstrumentParamDescProxy* proxy = GetParamDescProxy();
@@ -181,14 +182,15 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
             ++record.mParamCount;
 
         record.mMidiPackets = q.mMidiList;
+        const KeyboardSplit split = ReadKeyboardSplit(slot);
         NorvaneMIDIPacket queued;
         while (record.mMidiCount < kMidiListSize && q.mMidiInputQueue.pop(queued))
-            ProcessMidiEventInSlots(slot, record, queued, true);
+            RouteMidiToSlot(slot, record, queued, true, split);
 
         if (host.inputParameterChanges)
             TranslateParameterChanges(*host.inputParameterChanges, record, slot, manager, *proxy, *modifier, result);
         if (host.inputEvents)
-            TranslateEvents(*host.inputEvents, record, slot, *proxy, modifier);
+            TranslateEvents(*host.inputEvents, record, slot, split, modifier);
         return result;
     } catch (...) {
         return false;
@@ -310,8 +312,8 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                     mapping->GetBaseValues(mMacroBaseValues);
                     mapping->ComputeMappedTargets(target, v, mMacroTargets, mMacroBaseValues, mMacroWork);
                     for (const MappedValue& mapped : mMacroTargets) {
-                        uint32_t mappedSlot = 0;
-                        if (proxy.GetSlotIdFromParamId(mapped.mParamId, mappedSlot) && mappedSlot == slot)
+                        const uint32_t mappedSlot = (mapped.mParamId & ~kInternalParamBit) / kParamsPerSlot;
+                        if (mappedSlot == slot)
                             AddParameterPacketOnAudioEngineQueue(record, manager, mapped.mParamId, mapped.mValue,
                                                                  offset, false);
                     }
@@ -322,8 +324,14 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
 }
 
 void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3& record, uint32_t slot,
-                                         const InstrumentParamDescProxy& proxy, IParametersModifier* modifier) noexcept
+                                         const KeyboardSplit& split, IParametersModifier* modifier) noexcept
 {
+    // The product's channel: 0 = all, n = channel n - 1.
+    uint32_t s = 0;
+    if (modifier) {
+        const float selected = StoredFloat(*modifier, kProductMidiChannelId, 0.0f) * 16.0f;
+        s = selected > 0.0f ? std::min(static_cast<uint32_t>(selected), 16u) : 0u;
+    }
     int32_t count = events.getEventCount();
     const int32_t room = static_cast<int32_t>(kMidiListSize - record.mMidiCount);
     if (count > room) {
@@ -367,14 +375,9 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
         if (!SteinbergToNorvaneMIDIPacket(event, packet))
             continue;
         const uint32_t c = packet.mStatus & 0x0F;
-        uint32_t s = 0;
-        if (modifier) {
-            const float selected = StoredFloat(*modifier, kProductMidiChannelId, 0.0f) * 16.0f;
-            s = selected > 0.0f ? std::min(static_cast<uint32_t>(selected), 16u) : 0u;
-        }
         NV_AUDIO_LOG(mAudioLog, "midi", kLogInfo, "Note on channel ", c, " - selected channel = ", s);
         if (s == 0 || s - 1 == c)
-            ProcessMidiEventInSlots(slot, record, packet, false);
+            RouteMidiToSlot(slot, record, packet, false, split);
     }
 }
 
@@ -397,8 +400,9 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessData_V3& re
                          desc->mName, " ignored");
         return false;
     }
-    uint32_t slot = 0;
-    if (!proxy->GetSlotIdFromParamId(id, slot) || slot >= manager.GetSlotCount()) {
+    // The descriptor was found, so the id's slot is one of the proxy's.
+    const uint32_t slot = (id & ~kInternalParamBit) / kParamsPerSlot;
+    if (slot >= manager.GetSlotCount()) {
         NV_AUDIO_LOG(mAudioLog, "parameters", kLogError, "Failed to CreateParameterPacket for param : ", desc->mName);
         return false;
     }
@@ -503,8 +507,48 @@ bool ProcessDataManager::SteinbergToNorvaneMIDIPacket(const Vst::Event& event, N
     }
 }
 
+ProcessDataManager::KeyboardSplit ProcessDataManager::ReadKeyboardSplit(uint32_t slot) noexcept
+{
+    KeyboardSplit split;
+    if (slot == 0) {
+        split.mOpen = true;
+        return split;
+    }
+    const InstrumentParamDescProxy* proxy = GetParamDescProxy();
+    if (!proxy) {
+        NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogDebug, "No Parameter Descriptors, can't process midi events.");
+        return split;
+    }
+    if (slot >= kDrainedSlots || proxy->GetInstrumentIndexForSlot(slot) < 0) {
+        NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogDebug, "No instrument on slot ", slot,
+                         ", can't process midi events.");
+        return split;
+    }
+    split.mOpen = true;
+    const uint32_t base = slot == 1 ? IParametersModifier::kSlot1LowNote : IParametersModifier::kSlot2LowNote;
+    GetSlotKeyboardSetting(base + 0, split.mLowNote, false);
+    GetSlotKeyboardSetting(base + 1, split.mHighNote, false);
+    GetSlotKeyboardSetting(base + 2, split.mMidiChannel, false);
+    GetSlotKeyboardSetting(base + 3, split.mTranspose, true);
+    GetSlotKeyboardSetting(base + 4, split.mOctave, true);
+    // 0 = all channels, n = channel n - 1; anything else is not a channel.
+    if (split.mMidiChannel < 0 || split.mMidiChannel > 16)
+        split.mMidiChannel = 0;
+    IProcessDataManagerOwner* owner = Owner();
+    IParamMappingMgr* mapping = owner ? owner->GetParamMappingMgr() : nullptr;
+    split.mSlotButtonHeld = mapping && mapping->IsSlotButtonHeld(0);
+    return split;
+}
+
 void ProcessDataManager::ProcessMidiEventInSlots(uint32_t slot, ProcessData_V3& record,
                                                  const NorvaneMIDIPacket& packet, bool useSlotChannel) noexcept
+{
+    if (slot < kSlotCount)
+        RouteMidiToSlot(slot, record, packet, useSlotChannel, ReadKeyboardSplit(slot));
+}
+
+void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, const NorvaneMIDIPacket& packet,
+                                         bool useSlotChannel, const KeyboardSplit& split) noexcept
 {
     if (slot >= kSlotCount || record.mMidiCount >= kMidiListSize)
         return;
@@ -515,49 +559,21 @@ void ProcessDataManager::ProcessMidiEventInSlots(uint32_t slot, ProcessData_V3& 
         q.mMidiList[record.mMidiCount++] = packet;
         return;
     }
-    const InstrumentParamDescProxy* proxy = GetParamDescProxy();
-    if (!proxy) {
-        NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogDebug, "No Parameter Descriptors, can't process midi events.");
+    if (!split.mOpen || split.mSlotButtonHeld)
         return;
-    }
-    if (proxy->GetInstrumentIndexForSlot(slot) < 0) {
-        NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogDebug, "No instrument on slot ", slot,
-                         ", can't process midi events.");
-        return;
-    }
-    const uint32_t base = slot == 1 ? IParametersModifier::kSlot1LowNote : IParametersModifier::kSlot2LowNote;
-    int32_t lowNote = 0;
-    int32_t highNote = 127;
-    int32_t midiChannel = 0;
-    int32_t transpose = 0;
-    int32_t octave = 0;
-    GetSlotKeyboardSetting(base + 0, lowNote, false);
-    GetSlotKeyboardSetting(base + 1, highNote, false);
-    GetSlotKeyboardSetting(base + 2, midiChannel, false);
-    GetSlotKeyboardSetting(base + 3, transpose, true);
-    GetSlotKeyboardSetting(base + 4, octave, true);
-    // 0 = all channels, n = channel n - 1; anything else is not a channel.
-    if (midiChannel < 0 || midiChannel > 16)
-        midiChannel = 0;
-
     const uint8_t kind = packet.mStatus & 0xF0;
     if (kind != 0x80 && kind != 0x90 && kind != 0xA0)
         return;
-    const uint8_t outChannel =
-        useSlotChannel ? static_cast<uint8_t>(midiChannel > 0 ? midiChannel - 1 : 0) : (packet.mStatus & 0x0F);
-
-    IProcessDataManagerOwner* owner = Owner();
-    IParamMappingMgr* mapping = owner ? owner->GetParamMappingMgr() : nullptr;
-    if (mapping && mapping->IsSlotButtonHeld(0))
-        return;
+    const uint8_t outChannel = useSlotChannel ? static_cast<uint8_t>(split.mMidiChannel > 0 ? split.mMidiChannel - 1 : 0)
+                                              : (packet.mStatus & 0x0F);
 
     const uint8_t n = packet.mData1;
-    if (n > 127 || n < lowNote || n > highNote)
+    if (n > 127 || n < split.mLowNote || n > split.mHighNote)
         return;
-    if (midiChannel != 0 && midiChannel - 1 != outChannel)
+    if (split.mMidiChannel != 0 && split.mMidiChannel - 1 != outChannel)
         return;
 
-    uint8_t t = static_cast<uint8_t>(n + transpose + 12 * octave);
+    uint8_t t = static_cast<uint8_t>(n + split.mTranspose + 12 * split.mOctave);
     uint8_t& sounding = q.mSoundingNotes[n];
     const bool noteOn = kind == 0x90 && packet.mData2 != 0;
     if (noteOn) {
