@@ -6,11 +6,13 @@
 // (levels 3, 3 and 1), each running 16 filter stages per sample and channel.
 //
 // Both sides run alternately in one loop and are timed side by side; the
-// bridge side also counts the heap allocations its blocks make (always 0).
-#define NV_DEFINE_MALLOC_COUNTER
-#include "MallocCounter.h"
-
+// bridge side also counts the heap allocations its blocks make (always 0),
+// when the real-time counters are built.
 #include "BridgeHost.h"
+
+#ifdef NV_BENCH_REALTIME_COUNTERS
+#include "RealTimeGuard.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -153,9 +155,13 @@ void BM_BridgeVsDirect(benchmark::State& state)
         direct.Process();
         const auto t1 = Clock::now();
         {
-            AllocationScope scope;
+#ifdef NV_BENCH_REALTIME_COUNTERS
+            Norvane::Test::RealTimeGuard guard;
             rig.Mixer().Process(data);
-            allocations += scope.Allocations();
+            allocations += static_cast<uint64_t>(guard.Allocations());
+#else
+            rig.Mixer().Process(data);
+#endif
         }
         const auto t2 = Clock::now();
         directNs += std::chrono::duration<double, std::nano>(t1 - t0).count();

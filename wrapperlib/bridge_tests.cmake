@@ -12,4 +12,5 @@ if(TARGET wrapperlib_bridge_tests)
   target_compile_definitions(wrapperlib_bridge_tests PRIVATE
     NV_TEST_PROCESSOR_DIR="${NV_TEST_PROCESSOR_DIR}")
   target_include_directories(wrapperlib_bridge_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/engine)
+  pv_use_realtime_counters(wrapperlib_bridge_tests)
 endif()

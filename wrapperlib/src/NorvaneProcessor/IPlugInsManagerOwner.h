@@ -9,7 +9,7 @@ namespace Norvane::WrapperLib {
 class InstrumentParamDesc;
 
 class IPlugInsManagerOwner {
-public:
+  public:
     virtual ~IPlugInsManagerOwner() = default;
 
     // The parameter table of the instrument on the slot. Throws

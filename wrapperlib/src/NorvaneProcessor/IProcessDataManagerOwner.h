@@ -2,17 +2,17 @@
 // What the process-data manager needs of its owner, the processor component.
 //
 // Threads: the descriptor proxy, the parameter modifier, the MIDI assignments
-// and the mapping manager are used on the audio thread as well (see their
-// headers); the flags are read on the audio and the message thread and must
-// be backed by atomics; the two senders run on the message thread only.
+// and the mapping manager are used on the audio thread as well, so the owner's
+// implementations of what the manager calls there (value getters and setters
+// with origin 3, the assignment entries and take-over, the mapping queries)
+// must neither wait nor allocate; the flags are read on the audio and the
+// message thread and must be backed by atomics; the two senders run on the
+// message thread only.
 #include <cstdint>
-
-namespace Norvane::JuceNorvaneLib {
-class IMidiAssignmentManager;
-}
 
 namespace Norvane::WrapperLib {
 
+class IMidiAssignmentTable;
 class InstrumentParamDescProxy;
 class IParametersModifier;
 class IParamMappingMgr;
@@ -27,7 +27,7 @@ public:
     virtual InstrumentParamDescProxy* GetParamDescProxy() = 0;
     virtual IParametersModifier* GetParametersModifier() = 0;
     // Null while there is none.
-    virtual JuceNorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() = 0;
+    virtual IMidiAssignmentTable* GetMidiAssignments() = 0;
     virtual IParamMappingMgr* GetParamMappingMgr() = 0;
 
     virtual bool IsConnectedToController() const = 0;

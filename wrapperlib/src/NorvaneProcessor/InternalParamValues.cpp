@@ -45,8 +45,7 @@ bool InternalParamValues::SetValue(uint32_t inParamId, int32_t inDataByteSize, c
     NV_LOG_ASSERT("parameters", inData != nullptr, "nbad size");
     // A float is read as 4 bytes: fewer would read past the caller's data.
     if (inDataByteSize < 0 || (value.IsFloat() && inDataByteSize < static_cast<int32_t>(sizeof(float)))) {
-        NV_LOG("parameters", kLogError, "internal value ", inParamId, ": ", inDataByteSize,
-               " bytes cannot be stored");
+        NV_LOG("parameters", kLogError, "internal value ", inParamId, ": ", inDataByteSize, " bytes cannot be stored");
         return false;
     }
     return value.SetValue(inData, value.GetType(), static_cast<uint64_t>(inDataByteSize));

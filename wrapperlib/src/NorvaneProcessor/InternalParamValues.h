@@ -14,7 +14,7 @@ namespace Norvane::WrapperLib {
 class InstrumentParamDesc;
 
 class InternalParamValues {
-public:
+  public:
     // One value per internal descriptor, copied from each default.
     bool Init(const InstrumentParamDesc& desc);
     void Clear();
@@ -28,7 +28,7 @@ public:
     // store throws std::out_of_range and writes nothing.
     bool SetValue(uint32_t inParamId, int32_t inDataByteSize, const void* inData);
 
-private:
+  private:
     std::vector<ParamValue> mValues;
     bool mLoaded = false;
 };

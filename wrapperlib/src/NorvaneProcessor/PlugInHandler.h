@@ -26,9 +26,9 @@ namespace Norvane::WrapperLib {
 struct ParamScaling {
     std::string_view mName = {};
     bool mDiscrete = false;
-    size_t mItemCount = 0;                             // host values of a discrete parameter
+    size_t mItemCount = 0;                                  // host values of a discrete parameter
     std::span<const int32_t> mDiscreteProcessorValues = {}; // engine value of each item
-    int32_t mEngineParamId = -1;                       // bound engine parameter id
+    int32_t mEngineParamId = -1;                            // bound engine parameter id
 };
 
 // The scaling view of a descriptor; it refers to the descriptor's own storage.
@@ -44,7 +44,7 @@ uint32_t GetInterfaceLevel(Processor::IProcessor* engine);
 Processor::ProcessorInfo GetProcessorInfo(Processor::IProcessor* engine, bool legacyInfo);
 
 class PlugInHandler : public Processor::IProcessorHandler {
-public:
+  public:
     // Creates the engine from the factory (none without factory). Not initialized.
     PlugInHandler(const std::string& name, Processor::IProcessorFactory* factory);
     ~PlugInHandler() override;
@@ -106,7 +106,7 @@ public:
     float* const* GetFeedbackChannels() { return mFeedbackChannels.data(); }
     uint32_t GetFeedbackChannelCount() const { return static_cast<uint32_t>(mFeedbackChannels.size()); }
 
-private:
+  private:
     std::unique_ptr<Processor::IProcessor> mProcessor;
     Processor::IProcessor_V3* mBlockProcessor = nullptr; // the engine, when it runs block-wise
     std::mutex mMutex;

@@ -173,8 +173,7 @@ bool PlugInsManager::Init(IPlugInsManagerOwner* owner)
         }
         if (mPlugInFactories.count(desc.mProcessorId)) {
             NV_LOG("description", kLogError, "twice the same ", NV_LOG_WATCH(desc.mProcessorId),
-                   NV_LOG_WATCH(desc.mProcessorInstanceName), " ProcessorDescriptor state:\n ",
-                   descriptors.ToString());
+                   NV_LOG_WATCH(desc.mProcessorInstanceName), " ProcessorDescriptor state:\n ", descriptors.ToString());
             return false;
         }
     }
@@ -273,8 +272,8 @@ bool PlugInsManager::CreateProcessorOnSlot(int32_t processorId, uint32_t slot, u
     if (!mParametersModifier)
         return false;
     if (slot >= mSlotIdToProcessorIdCache.size()) {
-        NV_LOG("process", kLogError, "invalid processor slot id:", slot, " (mSlotIdToProcessorIdCache Size:",
-               mSlotIdToProcessorIdCache.size(), ")");
+        NV_LOG("process", kLogError, "invalid processor slot id:", slot,
+               " (mSlotIdToProcessorIdCache Size:", mSlotIdToProcessorIdCache.size(), ")");
         return false;
     }
     if (slot >= mSlotCount.load()) {
@@ -416,8 +415,7 @@ bool PlugInsManager::BindParameter(PlugInHandler& handler, int32_t processorId, 
             }
         }
         ParameterPacket packet;
-        if (handler.CreateParameterPacket(desc, value, packet) &&
-            handler.SetParameter(engineId, packet.mValue))
+        if (handler.CreateParameterPacket(desc, value, packet) && handler.SetParameter(engineId, packet.mValue))
             return true;
         NV_LOG("parameters", kLogWarning, "set parameter failed for param ", desc.mName, " param id ", id);
         return false;

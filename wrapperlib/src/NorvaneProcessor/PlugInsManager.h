@@ -38,12 +38,12 @@ Processor::IProcessorFactory* LoadProcessorFactory(DynamicLibrary& library, cons
 bool MakeProductLibraryPath(const std::string& contentPath, std::string& relativePath);
 
 class PlugInsManager {
-public:
+  public:
     static constexpr uint32_t kMaxSlots = 3;
 
     // Audio thread: keeps a slot's handler alive while the object lives.
     class SlotUse {
-    public:
+      public:
         SlotUse() = default;
         SlotUse(SlotUse&& other) noexcept : mUsers(other.mUsers), mHandler(other.mHandler)
         {
@@ -62,7 +62,7 @@ public:
         PlugInHandler* operator->() const { return mHandler; }
         explicit operator bool() const { return mHandler != nullptr; }
 
-    private:
+      private:
         friend class PlugInsManager;
         SlotUse(std::atomic<int32_t>* users, PlugInHandler* handler) : mUsers(users), mHandler(handler) {}
         std::atomic<int32_t>* mUsers = nullptr;
@@ -105,7 +105,7 @@ public:
     // is empty or its handler refuses the block.
     bool ProcessSlot(uint32_t slot, Processor::ProcessData_V3* record) noexcept;
 
-private:
+  private:
     struct Slot {
         std::atomic<PlugInHandler*> mHandler{nullptr};
         // Audio-thread users, counted per parity of the generation they saw.

@@ -189,7 +189,7 @@ void ProcessDataManager::timerCallback()
     // State handshake: tell the controller that the processor's state is in.
     IParametersModifier* modifier = owner->GetParametersModifier();
     const int32_t syncId =
-        modifier ? modifier->GetInternalParamId(0, IParametersModifier::kStateSynchronisation) : -1;
+        modifier ? modifier->GetReservedInternalParamId(kRI_StateSynchronisation, 0) : -1;
     if (setUp && owner->IsConnectedToController() && syncId != -1) {
         if (owner->GetStateStep() == IProcessDataManagerOwner::kStateStepProcessorLoaded) {
             NV_LOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");

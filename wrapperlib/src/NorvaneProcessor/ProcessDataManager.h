@@ -71,6 +71,15 @@ public:
     static constexpr size_t kOutputArenaBytes = 512 * 1024;
     static constexpr uint8_t kNoSoundingNote = 255;
     static constexpr uint32_t kProductMidiChannelId = 0x80000003; // slot 0's "MIDI Channel"
+    // Origin of values read back from an engine or the audio path: stored,
+    // never sent to the engine again.
+    static constexpr int32_t kOriginAudioPath = 3;
+    // Entries of the reserved internal table: the first keyboard setting of
+    // each instrument slot ("_LowNote", "_HighNote", "_MidiChannel",
+    // "_Transpose", "_TransposeOctave" follow).
+    static constexpr uint32_t kSlot1KeyboardEntry = 27;
+    static constexpr uint32_t kSlot2KeyboardEntry = 32;
+    static constexpr uint32_t kLastKeyboardEntry = 36;
 
     enum class Queue { kMessageInput, kParamInput, kMirrorInput, kMidiInput, kMessageOutput, kParamOutput, kRelease };
 

@@ -2,9 +2,9 @@
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 
-#include "Midi/IMidiAssignmentManager.h"
 #include "Params/IParamMappingMgr.h"
 #include "Params/IParametersModifier.h"
+#include "VST3/ControllerServices.h"
 #include "Params/InstrumentParamDescProxy.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -16,14 +16,15 @@
 namespace Norvane::WrapperLib {
 
 using namespace Norvane::Processor;
-using JuceNorvaneLib::IMidiAssignmentManager;
-using JuceNorvaneLib::MidiAssignment;
 using Steinberg::kResultOk;
 namespace Vst = Steinberg::Vst;
 
 namespace {
 
 constexpr float kRelativeCentre = 64.0f / 127.0f;
+constexpr uint32_t kMidiChannels = 16;
+constexpr uint32_t kMidiHelperControllers = 130; // 0..127, then two more per channel
+constexpr int32_t kRelativeAssignment = 1;
 
 // A value scaled to a 7-bit MIDI data byte: 0..1 times 127, truncated, kept
 // within 0..127 (NaN gives 0).
@@ -45,9 +46,10 @@ bool IsBoundToEngine(const ParamDescriptor& desc)
 // The 4-byte float stored for an id, or fallback when there is none.
 float StoredFloat(IParametersModifier& modifier, uint32_t id, float fallback)
 {
-    uint32_t size = 0;
+    int32_t size = 0;
     const void* data = nullptr;
-    if (!modifier.GetParamData(id, size, data) || size != sizeof(float) || !data)
+    modifier.GetInternalValue(id, size, data);
+    if (size != static_cast<int32_t>(sizeof(float)) || !data)
         return fallback;
     float value = 0.0f;
     std::memcpy(&value, data, sizeof(value));
@@ -203,7 +205,7 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                                                    IParametersModifier& modifier, bool& result) noexcept
 {
     IProcessDataManagerOwner* owner = Owner();
-    IMidiAssignmentManager* midi = owner ? owner->GetMidiAssignmentManager() : nullptr;
+    IMidiAssignmentTable* midi = owner ? owner->GetMidiAssignments() : nullptr;
     IParamMappingMgr* mapping = owner ? owner->GetParamMappingMgr() : nullptr;
     const bool setUp = IsSetUp();
     const uint32_t firstHelper = proxy.GetFirstMIDICCHelperVstIndex();
@@ -235,21 +237,20 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
             }
             isHelper = true;
             const uint32_t t = id - firstHelper;
-            channel = t / JuceNorvaneLib::kMidiAssignableControllers;
-            controller = t % JuceNorvaneLib::kMidiAssignableControllers;
-            uint32_t entry = 0;
-            if (!JuceNorvaneLib::MidiAssignmentIndex(channel, controller, entry))
+            channel = t / kMidiHelperControllers;
+            controller = t % kMidiHelperControllers;
+            if (channel >= kMidiChannels)
                 continue;
-            const MidiAssignment* assignment = &midi->GetSelectedAssignments()[entry];
-            if (!assignment->mAssigned || assignment->mParamId == -1)
-                assignment = &midi->GetFallbackAssignments()[entry];
-            if (!assignment->mAssigned || assignment->mParamId == -1)
+            MidiAssignmentEntry assignment = midi->GetEntry(false, channel, controller);
+            if (!assignment.mAssigned || assignment.mParam == -1)
+                assignment = midi->GetEntry(true, channel, controller);
+            if (!assignment.mAssigned || assignment.mParam == -1)
                 continue;
-            target = static_cast<uint32_t>(assignment->mParamId);
-            minimum = static_cast<float>(assignment->mMin) / 127.0f;
-            maximum = static_cast<float>(assignment->mMax) / 127.0f;
-            relative = assignment->mKind == MidiAssignment::kKindRelative;
-            takeOverMode = assignment->mTakeOverMode;
+            target = static_cast<uint32_t>(assignment.mParam);
+            minimum = static_cast<float>(assignment.mMin) / 127.0f;
+            maximum = static_cast<float>(assignment.mMax) / 127.0f;
+            relative = assignment.mRelative == kRelativeAssignment;
+            takeOverMode = assignment.mTakeOverMode;
         }
 
         const ParamDescriptor* desc = FindDescriptor(proxy, target);
@@ -282,15 +283,18 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
             if (isHelper) {
                 v = (maximum - minimum) * v + minimum;
                 if (takeOverMode == 3) {
-                    float ignored = 0.0f;
-                    midi->ApplyMidiControllerValue(controller, channel, 3, v, ignored);
+                    float transformed = v;
+                    midi->ApplyControllerValue(static_cast<int32_t>(controller), static_cast<int32_t>(channel), 3, v,
+                                               transformed);
+                    v = transformed;
                 } else if (relative) {
                     v = (static_cast<float>(pointValue) - kRelativeCentre) * (maximum - minimum) +
-                        modifier.GetVstParameterValue(target);
+                        modifier.GetVstValue(target);
                     v = std::clamp(v, minimum, maximum);
                 } else if (takeOverMode != 0) {
-                    float current = modifier.GetVstParameterValue(target);
-                    if (midi->ApplyMidiControllerValue(controller, channel, takeOverMode, v, current))
+                    float current = modifier.GetVstValue(target);
+                    if (midi->ApplyControllerValue(static_cast<int32_t>(controller), static_cast<int32_t>(channel),
+                                                   takeOverMode, v, current))
                         v = current;
                 }
             }
@@ -301,7 +305,7 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                 for (uint32_t b = 0; b < IParamMappingMgr::kSlotButtonCount; ++b)
                     held = held || mapping->IsSlotButtonHeld(b);
                 if (!held) {
-                    modifier.GetSlotParamValues(target, mMirrorIds);
+                    modifier.GetLinkedParamIds(target, mMirrorIds);
                     for (uint32_t mirror : mMirrorIds)
                         AddParameterPacketOnAudioEngineQueue(record, manager, mirror, v, offset, true);
                 }
@@ -354,8 +358,8 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
                 return;
             if (slot != 0)
                 continue;
-            const int32_t programParam = modifier->GetVstParamId(0, IParametersModifier::kVstProgramChange);
-            if (programParam < 0) {
+            int32_t programParam = -1;
+            if (!modifier->GetReservedVstParamId(kRV_ProgramChange, programParam, 0) || programParam < 0) {
                 NV_AUDIO_LOG(mAudioLog, "midi", kLogNotice,
                              "Receive Program change event : the product has no program change parameter");
                 continue;
@@ -365,7 +369,7 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
                 continue;
             }
             const auto p = static_cast<uint32_t>(programParam);
-            modifier->SetVstValue(p, -1.0f, IParametersModifier::kOriginAudioPath);
+            modifier->SetVstValue(p, -1.0f, kOriginAudioPath);
             AddParameterPacketOnOutputQueue({p, 0, static_cast<float>(event.data.bytes[1] & 0x7F) * (1.0f / 127.0f)},
                                             0);
             continue;
@@ -392,7 +396,7 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessData_V3& re
     IParametersModifier* modifier = GetParamModifier();
     if (!modifier || !desc)
         return false;
-    modifier->SetVstValue(id, value, IParametersModifier::kOriginAudioPath);
+    modifier->SetVstValue(id, value, kOriginAudioPath);
     if (!IsBoundToEngine(*desc))
         return false;
     if (record.mParamCount >= kParamListSize) {
@@ -525,7 +529,7 @@ ProcessDataManager::KeyboardSplit ProcessDataManager::ReadKeyboardSplit(uint32_t
         return split;
     }
     split.mOpen = true;
-    const uint32_t base = slot == 1 ? IParametersModifier::kSlot1LowNote : IParametersModifier::kSlot2LowNote;
+    const uint32_t base = slot == 1 ? kSlot1KeyboardEntry : kSlot2KeyboardEntry;
     GetSlotKeyboardSetting(base + 0, split.mLowNote, false);
     GetSlotKeyboardSetting(base + 1, split.mHighNote, false);
     GetSlotKeyboardSetting(base + 2, split.mMidiChannel, false);
@@ -600,20 +604,20 @@ void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, 
 
 void ProcessDataManager::GetSlotKeyboardSetting(uint32_t entry, int32_t& result, bool centred) noexcept
 {
-    if (entry > IParametersModifier::kLastInternalEntry)
+    if (entry > kLastKeyboardEntry)
         return;
     IParametersModifier* modifier = GetParamModifier();
     const InstrumentParamDescProxy* proxy = GetParamDescProxy();
     if (!modifier || !proxy)
         return;
-    const int32_t id = modifier->GetInternalParamId(0, entry);
+    const int32_t id = modifier->GetReservedInternalParamId(entry, 0);
     if (id == -1)
         return;
     const auto globalId = static_cast<uint32_t>(id);
     const ParamDescriptor* desc = FindDescriptor(*proxy, globalId);
     const int32_t count = desc ? static_cast<int32_t>(desc->mValueNames.size()) : 0;
     const float value = (globalId & kInternalParamBit) ? StoredFloat(*modifier, globalId, -1.0f)
-                                                       : modifier->GetVstParameterValue(globalId);
+                                                       : modifier->GetVstValue(globalId);
     int32_t r = 0;
     if (count > 0) {
         const float scaled = static_cast<float>(count) * value;

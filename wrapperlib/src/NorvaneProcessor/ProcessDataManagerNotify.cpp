@@ -43,7 +43,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
         IParametersModifier* modifier = GetParamModifier();
         const int32_t k =
             (Owner() && modifier && slot_id < kDrainedSlots)
-                ? modifier->GetInternalParamId(slot_id, IParametersModifier::kKeyboardNote1)
+                ? modifier->GetReservedInternalParamId(kRI_KeyboardNote, slot_id)
                 : -1;
         if (k != -1 && id >= static_cast<uint32_t>(k) && id < static_cast<uint32_t>(k) + 128) {
             float velocity = 0.0f;

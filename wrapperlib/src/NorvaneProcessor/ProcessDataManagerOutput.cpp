@@ -124,19 +124,20 @@ void ProcessDataManager::CollectOutputParameters(ProcessData_V3& record, uint32_
                 value = use->ScaleIProcessorValueToParam(*desc, packet.mValue);
 
             if (globalId & kInternalParamBit) {
-                uint32_t size = 0;
+                int32_t size = 0;
                 const void* data = nullptr;
-                if (!modifier->GetParamData(globalId, size, data) || size != sizeof(float) || !data)
+                modifier->GetInternalValue(globalId, size, data);
+                if (size != static_cast<int32_t>(sizeof(float)) || !data)
                     continue;
                 float stored = 0.0f;
                 std::memcpy(&stored, data, sizeof(stored));
                 if (stored == value)
                     continue;
-                modifier->SetInternalValue(globalId, sizeof(value), &value, IParametersModifier::kOriginAudioPath);
+                modifier->SetInternalValue(globalId, sizeof(value), &value, kOriginAudioPath);
             } else {
-                if (modifier->GetVstParameterValue(globalId) == value)
+                if (modifier->GetVstValue(globalId) == value)
                     continue;
-                modifier->SetVstValue(globalId, value, IParametersModifier::kOriginAudioPath);
+                modifier->SetVstValue(globalId, value, kOriginAudioPath);
             }
             if (!AddParameterPacketOnOutputQueue({globalId, packet.mSampleOffset, value}, slot)) {
                 q.mOutputOverflow.store(true, std::memory_order_release);
@@ -187,8 +188,8 @@ void ProcessDataManager::ReportKeyboardNotes(const ProcessData_V3& record, uint3
     IParametersModifier* modifier = GetParamModifier();
     if (!Owner() || !modifier || slot >= kDrainedSlots)
         return;
-    const int32_t k = modifier->GetInternalParamId(slot, IParametersModifier::kKeyboardNote1);
-    const int32_t k0 = slot != 0 ? modifier->GetInternalParamId(0, IParametersModifier::kKeyboardNote1) : k;
+    const int32_t k = modifier->GetReservedInternalParamId(kRI_KeyboardNote, slot);
+    const int32_t k0 = slot != 0 ? modifier->GetReservedInternalParamId(kRI_KeyboardNote, 0) : k;
     if (k == -1 || k0 == -1)
         return;
     for (ParameterPacket& entry : mNoteReport)

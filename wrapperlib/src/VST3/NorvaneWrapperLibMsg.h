@@ -1,6 +1,7 @@
 #pragma once
 // The messages the edit controller and the processor component exchange
-// through IConnectionPoint::notify, outside the host's parameter automation.
+// through IConnectionPoint::notify, outside the host's parameter automation
+// (the "setInternalParam" reader and writer are in InternalParamMessage.h).
 //
 // Every message carries the id "norvanewrapperlibmsg". Attributes:
 //   "setInternalParam"  one parameter value, both directions:
@@ -16,6 +17,8 @@
 // values) are raw addresses of this process, the processor and the controller
 // must run in one process: the factory must not register the processor class
 // as distributable (kProcessorClassFlags).
+#include "VST3/InternalParamMessage.h"
+
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
@@ -25,28 +28,9 @@ namespace Norvane::WrapperLib {
 
 struct ParamDescriptor;
 
-inline constexpr const char* kWrapperLibMessageId = "norvanewrapperlibmsg";
-inline constexpr const char* kSetInternalParamAttribute = "setInternalParam";
-inline constexpr const char* kControllerLinkAttribute = "ContToProc";
-inline constexpr uint32_t kInternalParamHeaderSize = 8;
 inline constexpr uint32_t kControllerLinkSize = 8;
 // Class flags of the processor class: not distributable.
 inline constexpr uint32_t kProcessorClassFlags = 0;
-
-// The attribute list of a received message of ours; null (logged) when the
-// message has no id, another id, or no attribute list.
-Steinberg::Vst::IAttributeList* GetMessageAttributes(Steinberg::Vst::IMessage* message);
-
-// Reads "setInternalParam". True only for a coherent blob; payload points into
-// the message's attribute storage and lives as long as the message.
-bool GetInternalParamFromMessage(Steinberg::Vst::IMessage* message, uint32_t& id, const void*& payload,
-                                 uint64_t& payloadSize);
-
-// Sets the message id and writes the "setInternalParam" blob, staged through
-// the sender's scratch list. False (logged) when the message has no attribute
-// list, the payload does not fit a blob, or the list refuses it.
-bool SetInternalParamOnMessage(uint32_t id, const void* payload, uint64_t payloadSize,
-                               Steinberg::Vst::IMessage* message, Steinberg::Vst::IAttributeList* scratch);
 
 // "ContToProc": the address travels as its 8 bytes. Reading takes the first 8
 // bytes of a longer blob and refuses a shorter one.

@@ -1,10 +1,8 @@
-// Nothing under the mixer's Process allocates: busy blocks with parameter
-// changes of every kind, MIDI, controller values, engine output and the
-// audio thread's own error records.
-#define NV_DEFINE_MALLOC_COUNTER
-#include "MallocCounter.h"
-
+// Nothing under the mixer's Process allocates or waits on a lock: busy blocks
+// with parameter changes of every kind, MIDI, controller values, engine output
+// and the audio thread's own error records.
 #include "BridgeTestSupport.h"
+#include "RealTimeGuard.h"
 
 #include <vector>
 
@@ -43,18 +41,16 @@ void FillBusyBlock(BridgeRig& rig, int block)
 
 } // namespace
 
-TEST(BridgeAllocations, ProcessAllocatesNothing)
+TEST(BridgeRealTime, ProcessNeitherAllocatesNorLocks)
 {
     {
-        // The counter sees this thread's allocations.
+        // The guard sees this thread's allocations.
         void* (*volatile allocate)(size_t) = &malloc;
-        AllocationScope scope;
+        Norvane::Test::RealTimeGuard guard;
         void* p = allocate(32);
-        EXPECT_EQ(scope.Allocations(), 1u);
+        EXPECT_EQ(guard.Allocations(), 1);
         free(p);
-        EXPECT_EQ(scope.Frees(), 1u);
     }
-
     LogCapture log; // every bridge category open: records are made, never formatted on the way
     BridgeRig rig;
     ASSERT_TRUE(rig.Ok());
@@ -75,17 +71,20 @@ TEST(BridgeAllocations, ProcessAllocatesNothing)
         rig.Data().PushParamDataFromProcessorNotify(rig.KeyboardNote(0, 40 + block), &down, 4, rig.Manager());
         FillBusyBlock(rig, block);
         Vst::ProcessData& data = rig.Host().Prepare(block % 2 ? 256 : 333);
-        uint64_t allocations = 0;
-        uint64_t frees = 0;
+        long allocations = 0;
+        long locks = 0;
+        long throws = 0;
         {
-            AllocationScope scope;
+            Norvane::Test::RealTimeGuard guard;
             ASSERT_TRUE(rig.Mixer().Process(data));
-            allocations = scope.Allocations();
-            frees = scope.Frees();
+            allocations = guard.Allocations();
+            locks = guard.Locks();
+            throws = guard.Throws();
         }
+        EXPECT_EQ(allocations, 0) << "block " << block;
+        EXPECT_EQ(locks, 0) << "block " << block;
+        EXPECT_EQ(throws, 0) << "block " << block;
         rig.Host().ClearInput();
-        EXPECT_EQ(allocations, 0u) << "block " << block;
-        EXPECT_EQ(frees, 0u) << "block " << block;
         if (block % 4 == 3)
             rig.Data().timerCallback();
     }

@@ -7,7 +7,6 @@
 //
 // Slot 0 holds TestProcL3B32 (the "mixer" engine, 4 inputs), slot 1
 // TestProcL3B44 and slot 2 TestProcL1 unless the rig is told otherwise.
-#include "Midi/IMidiAssignmentManager.h"
 #include "NorvaneProcessor/IPlugInsManagerOwner.h"
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -20,6 +19,7 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "Product/ProductHeader.h"
 #include "Resources.h"
+#include "VST3/ControllerServices.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
 #include <Processor/IProcessor.h>
@@ -44,7 +44,6 @@ namespace BridgeTests {
 namespace NP = Norvane::Processor;
 namespace TP = Norvane::TestProcessor;
 namespace WL = Norvane::WrapperLib;
-namespace JN = Norvane::JuceNorvaneLib;
 namespace Vst = Steinberg::Vst;
 using Steinberg::kResultFalse;
 using Steinberg::kResultOk;
@@ -243,24 +242,34 @@ struct HostBlock {
     Vst::ProcessData mData;
 };
 
-// The MIDI-assignment service: two assignment tables and a takeover that
-// tests can recognise (mode 3 mirrors the value, other modes halve it).
-class MidiAssignments : public JN::IMidiAssignmentManager {
+// The MIDI-assignment service: the current and the default configuration,
+// and a take-over that tests can recognise (mode 3 mirrors the value, other
+// modes halve it).
+class MidiAssignments : public WL::IMidiAssignmentTable {
 public:
-    const JN::MidiAssignmentTable& GetSelectedAssignments() const override { return mSelected; }
-    const JN::MidiAssignmentTable& GetFallbackAssignments() const override { return mFallback; }
-    bool ApplyMidiControllerValue(uint32_t, uint32_t, int32_t mode, float& newValue, float& value) override
+    static constexpr size_t kEntries = 16 * 130;
+
+    WL::MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel, uint32_t number) const override
+    {
+        if (channel >= 16 || number >= 130)
+            return {};
+        return (defaultConfiguration ? mFallback : mSelected)[channel * 130 + number];
+    }
+    bool FindFirstAssignment(int32_t, int32_t&, int32_t&) const override { return false; }
+    bool ApplyControllerValue(int32_t, int32_t, int32_t mode, float v, float& inOutValue) override
     {
         if (mode == 3) {
-            newValue = 1.0f - newValue;
-            return false;
+            inOutValue = 1.0f - v;
+            return true;
         }
-        value = newValue * 0.5f;
+        inOutValue = v * 0.5f;
         return true;
     }
+    bool LoadMIDIConfigs(const std::string&) override { return true; }
+    bool SaveMIDIConfigs(const std::string&) override { return true; }
 
-    JN::MidiAssignmentTable mSelected{};
-    JN::MidiAssignmentTable mFallback{};
+    std::array<WL::MidiAssignmentEntry, kEntries> mSelected{};
+    std::array<WL::MidiAssignmentEntry, kEntries> mFallback{};
 };
 
 // The mapping service: a source drives its targets with a factor each.
@@ -329,22 +338,22 @@ public:
 
 // The processor component, as far as the engine manager and the process-data
 // manager see it. Values live in preallocated per-slot stores, so the audio
-// thread's reads and writes allocate nothing.
+// thread's reads and writes allocate nothing. Its descriptor proxy is the
+// parameter modifier's own.
 class Owner : public WL::IPlugInsManagerOwner, public WL::IProcessDataManagerOwner, public WL::IParametersModifier {
 public:
     static constexpr uint32_t kSlots = 3;
 
     // Sizes the stores from the slots' tables and resolves the id tables by name.
-    void Prepare(WL::InstrumentParamDescProxy& proxy)
+    void Prepare()
     {
-        mProxy = &proxy;
         for (uint32_t slot = 0; slot < kSlots; ++slot) {
-            mInternalIds[slot].fill(-1);
-            mVstIds[slot].fill(-1);
             mVst[slot].clear();
             mInternal[slot].clear();
-            const WL::InstrumentParamDesc* table =
-                proxy.GetInstrumentIndexForSlot(slot) >= 0 ? proxy.FindInstrumentParamDesc(slot) : nullptr;
+            InitSlotParameters(slot);
+            const WL::InstrumentParamDesc* table = mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0
+                                                       ? mParamDescriptors.FindInstrumentParamDesc(slot)
+                                                       : nullptr;
             if (!table)
                 continue;
             for (const WL::ParamDescriptor& desc : table->GetVstDescriptors())
@@ -355,27 +364,27 @@ public:
                     std::memcpy(bytes.data(), desc.mData.Bytes(), bytes.size());
                 mInternal[slot].push_back(std::move(bytes));
             }
-            for (size_t e = 0; e < WL::kWellKnownInternalNames.size(); ++e) {
-                int32_t local = -1;
-                if (*WL::kWellKnownInternalNames[e] && table->FindParamId(WL::kWellKnownInternalNames[e], local))
-                    mInternalIds[slot][e] = static_cast<int32_t>(WL::InstrumentParamDescProxy::MakeGlobalId(
-                        slot, static_cast<uint32_t>(local)));
-            }
-            for (size_t e = 0; e < WL::kReservedVstNames.size(); ++e) {
-                int32_t local = -1;
-                if (table->FindParamId(WL::kReservedVstNames[e], local))
-                    mVstIds[slot][e] = static_cast<int32_t>(
-                        WL::InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local)));
-            }
         }
+        mInitialised = true;
     }
 
     // IPlugInsManagerOwner
-    WL::InstrumentParamDesc& GetSlotParamDesc(uint32_t slot) override { return mProxy->GetInstrumentParamDesc(slot); }
+    WL::InstrumentParamDesc& GetSlotParamDesc(uint32_t slot) override
+    {
+        return mParamDescriptors.GetInstrumentParamDesc(slot);
+    }
     int32_t GetPresetLoadingParamId(uint32_t) const override { return -1; }
+    float GetVstParameterValue(uint32_t id) override { return GetVstValue(id); }
+    bool GetParamData(uint32_t id, uint32_t& size, const void*& data) override
+    {
+        int32_t n = 0;
+        GetInternalValue(id, n, data);
+        size = static_cast<uint32_t>(n);
+        return data != nullptr;
+    }
 
     // IParametersModifier
-    float GetVstParameterValue(uint32_t id) override
+    float GetVstValue(uint32_t id) override
     {
         float* value = VstValue(id);
         return value ? *value : -1.0f;
@@ -391,16 +400,14 @@ public:
         *stored = value;
         mLastOrigin = origin;
     }
-    bool GetParamData(uint32_t id, uint32_t& size, const void*& data) override
+    void GetInternalValue(uint32_t id, int32_t& size, const void*& data) override
     {
         size = 0;
         data = nullptr;
-        std::vector<uint8_t>* bytes = InternalValue(id);
-        if (!bytes)
-            return false;
-        size = static_cast<uint32_t>(bytes->size());
-        data = bytes->data();
-        return true;
+        if (std::vector<uint8_t>* bytes = InternalValue(id)) {
+            size = static_cast<int32_t>(bytes->size());
+            data = bytes->data();
+        }
     }
     bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t origin) override
     {
@@ -413,26 +420,18 @@ public:
         mLastOrigin = origin;
         return true;
     }
-    void GetSlotParamValues(uint32_t id, std::vector<uint32_t>& mirrors) override
+    void GetLinkedParamIds(uint32_t id, std::vector<uint32_t>& mirrors) override
     {
         mirrors.clear();
         const auto it = mMirrors.find(id);
         if (it != mMirrors.end())
             mirrors.insert(mirrors.end(), it->second.begin(), it->second.end());
     }
-    int32_t GetInternalParamId(uint32_t slot, uint32_t entry) const override
-    {
-        return (slot < kSlots && entry < mInternalIds[slot].size()) ? mInternalIds[slot][entry] : -1;
-    }
-    int32_t GetVstParamId(uint32_t slot, uint32_t entry) const override
-    {
-        return (slot < kSlots && entry < mVstIds[slot].size()) ? mVstIds[slot][entry] : -1;
-    }
 
     // IProcessDataManagerOwner
-    WL::InstrumentParamDescProxy* GetParamDescProxy() override { return mProxy; }
+    WL::InstrumentParamDescProxy* GetParamDescProxy() override { return &mParamDescriptors; }
     WL::IParametersModifier* GetParametersModifier() override { return this; }
-    JN::IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mMidi; }
+    WL::IMidiAssignmentTable* GetMidiAssignments() override { return &mMidi; }
     WL::IParamMappingMgr* GetParamMappingMgr() override { return mMappingEnabled ? &mMapping : nullptr; }
     bool IsConnectedToController() const override { return mPeer != nullptr; }
     int32_t GetStateStep() const override { return mStateStep.load(); }
@@ -444,20 +443,9 @@ public:
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override { mReadBacks.push_back({slot, localId}); }
 
     void SetInternalFloat(uint32_t id, float value) { SetInternalValue(id, sizeof(value), &value, 4); }
-    float InternalFloat(uint32_t id)
-    {
-        std::vector<uint8_t>* bytes = InternalValue(id);
-        float value = -1.0f;
-        if (bytes && bytes->size() == sizeof(float))
-            std::memcpy(&value, bytes->data(), sizeof(value));
-        return value;
-    }
 
-    WL::InstrumentParamDescProxy* mProxy = nullptr;
     std::array<std::vector<float>, kSlots> mVst;
     std::array<std::vector<std::vector<uint8_t>>, kSlots> mInternal;
-    std::array<std::array<int32_t, WL::kWellKnownInternalNames.size()>, kSlots> mInternalIds{};
-    std::array<std::array<int32_t, WL::kReservedVstNames.size()>, kSlots> mVstIds{};
     std::map<uint32_t, std::vector<uint32_t>> mMirrors;
     MidiAssignments mMidi;
     MappingManager mMapping;
@@ -546,7 +534,7 @@ public:
         WL::ProcessorDescriptors::GetInstance().Reset(list);
 
         BuildTables();
-        mOwner.Prepare(mProxy);
+        mOwner.Prepare();
         ResetKeyboardSettings();
         if (mOptions.mConnectPeer)
             mOwner.mPeer = &mPeer;
@@ -585,7 +573,7 @@ public:
     Owner& Parameters() { return mOwner; }
     ControllerPeer& Peer() { return mPeer; }
     HostBlock& Host() { return mHost; }
-    WL::InstrumentParamDescProxy& Proxy() { return mProxy; }
+    WL::InstrumentParamDescProxy& Proxy() { return mOwner.mParamDescriptors; }
 
     // One host block through the mixer; the host's changes and events are
     // cleared afterwards.
@@ -600,7 +588,7 @@ public:
     int32_t Id(uint32_t slot, const std::string& name) const
     {
         int32_t local = -1;
-        if (!mProxy.FindParamId(slot, name, local))
+        if (!mOwner.mParamDescriptors.FindParamId(slot, name, local))
             return -1;
         return static_cast<int32_t>(WL::InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local)));
     }
@@ -613,7 +601,7 @@ public:
     void SetKeyboardSetting(const std::string& name, int32_t item)
     {
         const auto id = static_cast<uint32_t>(Id(0, name));
-        const float count = static_cast<float>(mProxy.GetDescriptorFromId(id).mValueNames.size());
+        const float count = static_cast<float>(Proxy().GetDescriptorFromId(id).mValueNames.size());
         mOwner.SetInternalFloat(id, (static_cast<float>(item) + 0.5f) / count);
     }
     // Transposition in semitones for a slot (1 or 2), items centred on 0.
@@ -690,7 +678,7 @@ private:
             product.AddInternalDescriptor(Items(prefix + "_Transpose", kTransposeItems));
             product.AddInternalDescriptor(Items(prefix + "_TransposeOctave", kOctaveItems));
         }
-        mProxy.SetInstrumentIndexForSlot(0, 0);
+        Proxy().SetInstrumentIndexForSlot(0, 0);
 
         for (int slot = 1; slot <= 2; ++slot) {
             WL::InstrumentParamDesc& table = *array.GetTable(kInstrumentTables[slot - 1]);
@@ -701,7 +689,7 @@ private:
             WL::ParamDescriptor blob = Param("Blob", "Blob", slot);
             blob.mData.SetData(nullptr, TP::kBlobSize);
             table.AddInternalDescriptor(blob);
-            mProxy.SetInstrumentIndexForSlot(slot, kInstrumentTables[slot - 1]);
+            Proxy().SetInstrumentIndexForSlot(slot, kInstrumentTables[slot - 1]);
         }
     }
 
@@ -722,7 +710,6 @@ public:
 private:
     Options mOptions;
     TP::Control mControl;
-    WL::InstrumentParamDescProxy mProxy;
     Owner mOwner;
     ControllerPeer mPeer;
     HostBlock mHost;

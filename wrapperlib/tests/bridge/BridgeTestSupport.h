@@ -1,20 +1,21 @@
 #pragma once
-// GoogleTest side of the bridge tests: log capture and the allocation counter.
+// GoogleTest side of the bridge tests: the log capture with the bridge's
+// categories opened.
 #include "BridgeHost.h"
 #include "CLog.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <vector>
 
 namespace BridgeTests {
 
 // Every line the logger emits while it lives, with the bridge's categories
-// opened down to "debug" (except the per-packet notices, at "info").
-class LogCapture : public CLog::Output {
+// opened down to "debug" (the per-packet notices of "midi" and "parameters"
+// at "info").
+class LogCapture : public Norvane::Test::LogCapture {
 public:
     LogCapture()
     {
@@ -26,28 +27,9 @@ public:
             file << "midi info\nparameters info\n";
         }
         CLog::GetInstance().LoadConfFile(conf, "");
-        CLog::GetInstance().SetOutput(this);
     }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
 
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mLines;
-    }
-    size_t Count(const std::string& text) const
-    {
-        size_t n = 0;
-        for (const std::string& line : Lines())
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    bool Has(const std::string& text) const { return Count(text) > 0; }
+    bool Has(const std::string& text) const { return Contains(text); }
     // A line with the category, the level and the text.
     bool Has(const std::string& category, const std::string& level, const std::string& text) const
     {
@@ -57,15 +39,6 @@ public:
                 return true;
         return false;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
 };
 
 } // namespace BridgeTests

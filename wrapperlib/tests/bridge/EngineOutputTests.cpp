@@ -70,7 +70,7 @@ TEST_F(EngineOutputTest, OnlyChangedOutputValuesTravel)
     TearDown(1, block);
     EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kParamOutput), 1u) << "the same value twice is queued once";
     EXPECT_EQ(mRig.Parameters().mVst[1][kSlotGain], 0.25f);
-    EXPECT_EQ(mRig.Parameters().mLastOrigin, WL::IParametersModifier::kOriginAudioPath);
+    EXPECT_EQ(mRig.Parameters().mLastOrigin, WL::ProcessDataManager::kOriginAudioPath);
     block.mParams = {{TP::kGainId, 0, 0.5f}};
     TearDown(1, block);
 

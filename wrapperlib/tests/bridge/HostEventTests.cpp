@@ -148,7 +148,7 @@ TEST_F(HostEventTest, ProgramChangeGoesToTheControllerThroughItsNamedParameter)
     EXPECT_FLOAT_EQ(sent[0].Float(), 5.0f / 127.0f);
 
     // A product without the program-change parameter: nothing is written anywhere.
-    mRig.Parameters().mVstIds[0][0] = -1;
+    mRig.Parameters().mReservedVstIds[0][WL::kRV_ProgramChange] = -1;
     const uint64_t calls = mRig.Parameters().mSetVstCalls;
     Play(EventList::Data(program, 2));
     AllSlots();
@@ -252,7 +252,7 @@ TEST_F(HostEventTest, MidiControllerHelpersFollowTheirAssignment)
 {
     // Channel 1, controller 7 drives slot 1's "Gain" within 0.2 .. 0.6.
     const uint32_t helper = kFirstMidiHelper + 1 * 130 + 7;
-    JN::MidiAssignment& assignment = mRig.Parameters().mMidi.mFallback[1 * 130 + 7];
+    WL::MidiAssignmentEntry& assignment = mRig.Parameters().mMidi.mFallback[1 * 130 + 7];
     assignment = {true, static_cast<int32_t>(VstId(1, kSlotGain)), 0, 25, 76, 0};
     const float minimum = 25.0f / 127.0f, maximum = 76.0f / 127.0f;
 
@@ -270,13 +270,13 @@ TEST_F(HostEventTest, MidiControllerHelpersFollowTheirAssignment)
     mRig.Parameters().mMidi.mSelected[1 * 130 + 7] = {};
 
     // Relative: 64/127 keeps the value, 65/127 raises it by one step of the range.
-    assignment.mKind = JN::MidiAssignment::kKindRelative;
+    assignment.mRelative = 1;
     mRig.Parameters().mVst[1][kSlotGain] = 0.4f;
     EXPECT_FLOAT_EQ(gainPacket(64.0 / 127.0), 0.4f);
     EXPECT_NEAR(gainPacket(65.0 / 127.0), 0.4f + (maximum - minimum) / 127.0f, 1e-6);
 
     // Takeover modes go through the assignment service.
-    assignment.mKind = 0;
+    assignment.mRelative = 0;
     assignment.mTakeOverMode = 3;
     EXPECT_FLOAT_EQ(gainPacket(1.0), 1.0f - maximum);
     assignment.mTakeOverMode = 1;

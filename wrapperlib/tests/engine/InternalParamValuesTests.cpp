@@ -13,7 +13,7 @@ using namespace Norvane::WrapperLib;
 namespace {
 
 class InternalParamValuesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ParamDescriptor level;

@@ -1,133 +1,15 @@
 // The processor-library manager loading the test processor libraries from the
 // product's folders, creating engines on slots and binding their parameters.
-#include "EngineTestSupport.h"
+#include "ManagerFixture.h"
 
-#include "NorvaneProcessor/PlugInsManager.h"
-#include "NorvaneProcessor/ProcessorDescriptors.h"
-#include "Params/InstrumentParamDesc.h"
-#include "Params/InstrumentParamDescProxy.h"
-#include "Params/ParamDescriptor.h"
-#include "Resources.h"
-
-#include <boost/filesystem.hpp>
-
-#include <dlfcn.h>
-
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <future>
-#include <map>
-#include <stdexcept>
 #include <thread>
 
 using namespace EngineTests;
 using namespace Norvane::WrapperLib;
 using Kind = TP::EventKind;
-
-namespace {
-
-// The processor component's side, as far as the manager reads it.
-class FakeOwner : public IPlugInsManagerOwner {
-public:
-    InstrumentParamDesc& GetSlotParamDesc(uint32_t slot) override
-    {
-        if (slot >= mTables.size() || !mTables[slot])
-            throw std::out_of_range("empty slot");
-        return *mTables[slot];
-    }
-    int32_t GetPresetLoadingParamId(uint32_t slot) const override { return mLoadingIds[slot]; }
-    float GetVstParameterValue(uint32_t globalId) override
-    {
-        auto it = mVstValues.find(globalId);
-        return it == mVstValues.end() ? 0.0f : it->second;
-    }
-    bool GetParamData(uint32_t globalId, uint32_t& size, const void*& data) override
-    {
-        auto it = mData.find(globalId);
-        if (it == mData.end())
-            return false;
-        size = static_cast<uint32_t>(it->second.size());
-        data = it->second.data();
-        return true;
-    }
-
-    std::array<InstrumentParamDesc*, 3> mTables{};
-    std::array<int32_t, 3> mLoadingIds{-1, -1, -1};
-    std::map<uint32_t, float> mVstValues;
-    std::map<uint32_t, std::vector<uint8_t>> mData;
-};
-
-ParamDescriptor EngineParam(const std::string& name, const std::string& engineName, int32_t processor)
-{
-    ParamDescriptor desc;
-    desc.mName = name;
-    desc.mProcessorParamName = engineName;
-    desc.mProcessorIndex = processor;
-    return desc;
-}
-
-// Is the library at path loaded in this process right now?
-bool IsLoaded(const std::string& path)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
-    return handle != nullptr;
-}
-
-std::string ContentPath(const std::string& library)
-{
-    return "testprocessors\\" + library + ".dll";
-}
-
-class PlugInsManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Norvane::Resources& resources = Norvane::Resources::GetInstance();
-        mPreviousResources = resources.GetResourcesFolder();
-        resources.SetResourcesFolder(boost::filesystem::path(TestProcessorDir()).parent_path().string());
-        mPreviousDescriptors = ProcessorDescriptors::GetInstance().GetDescriptors();
-        for (auto& table : mTables)
-            table = std::make_unique<InstrumentParamDesc>();
-        for (uint32_t slot = 0; slot < 3; ++slot)
-            mOwner.mTables[slot] = mTables[slot].get();
-    }
-
-    void TearDown() override
-    {
-        mManager.reset();
-        ProcessorDescriptors::GetInstance().Reset(mPreviousDescriptors);
-        Norvane::Resources::GetInstance().SetResourcesFolder(mPreviousResources);
-    }
-
-    // Descriptors {library, is main}; processor ids follow the order.
-    void Declare(const std::vector<std::pair<std::string, bool>>& processors)
-    {
-        std::vector<ProcessorDescriptor> list;
-        for (const auto& [library, isMain] : processors)
-            list.push_back({ContentPath(library), library + "Instance", static_cast<int32_t>(list.size()), isMain});
-        ProcessorDescriptors::GetInstance().Reset(list);
-    }
-
-    PlugInsManager& Manager()
-    {
-        if (!mManager)
-            mManager = std::make_unique<PlugInsManager>();
-        return *mManager;
-    }
-
-    LogCapture mLog;
-    EngineRecorder mRecorder;
-    FakeOwner mOwner;
-    std::array<std::unique_ptr<InstrumentParamDesc>, 3> mTables;
-    std::unique_ptr<PlugInsManager> mManager;
-    std::string mPreviousResources;
-    std::vector<ProcessorDescriptor> mPreviousDescriptors;
-};
-
-} // namespace
 
 TEST_F(PlugInsManagerTest, LoadsEveryLibraryOnceAndPutsTheMainEngineOnSlotZero)
 {
@@ -158,8 +40,8 @@ TEST_F(PlugInsManagerTest, LoadsEveryLibraryOnceAndPutsTheMainEngineOnSlotZero)
     for (const TP::Event& e : mRecorder.Events())
         if (std::string(e.mLibrary) == "TestProcL3B32")
             order.push_back(e.mKind);
-    const std::vector<Kind> expected = {Kind::FactoryCreated, Kind::EngineCreated, Kind::Initialize,
-                                        Kind::GetBlockSize, Kind::Setup};
+    const std::vector<Kind> expected = {Kind::FactoryCreated, Kind::EngineCreated, Kind::Initialize, Kind::GetBlockSize,
+                                        Kind::Setup};
     EXPECT_EQ(order, expected);
 
     mLog.Clear();
@@ -274,8 +156,8 @@ TEST_F(PlugInsManagerTest, FailureTextsOfTheLoaderAndTheSlots)
 
 TEST_F(PlugInsManagerTest, InconsistentDescriptorsAreRefused)
 {
-    ProcessorDescriptors::GetInstance().Reset({{ContentPath("TestProcL3B32"), "A", 0, true},
-                                                {ContentPath("TestProcL3B44"), "B", 5, false}});
+    ProcessorDescriptors::GetInstance().Reset(
+        {{ContentPath("TestProcL3B32"), "A", 0, true}, {ContentPath("TestProcL3B44"), "B", 5, false}});
     EXPECT_FALSE(Manager().Init(&mOwner));
     EXPECT_TRUE(mLog.Has("description", "error", "one of the processor is bad"));
 
@@ -286,7 +168,8 @@ TEST_F(PlugInsManagerTest, InconsistentDescriptorsAreRefused)
     EXPECT_FALSE(Manager().Init(&mOwner));
     EXPECT_TRUE(mLog.Has("description", "error", "twice the same "));
     EXPECT_TRUE(mLog.Has("[LOG] ## desc.mProcessorId = 0"));
-    EXPECT_TRUE(mLog.Has(" ProcessorDescriptor state:\n ProcessorDescriptor idx0 Type:testprocessors\\TestProcL3B32.dll"));
+    EXPECT_TRUE(
+        mLog.Has(" ProcessorDescriptor state:\n ProcessorDescriptor idx0 Type:testprocessors\\TestProcL3B32.dll"));
 }
 
 // The slot's descriptors are bound by engine name and receive their current
@@ -329,8 +212,9 @@ TEST_F(PlugInsManagerTest, BindsDescriptorsByEngineNameAndPushesTheirValues)
     EXPECT_EQ(table.GetDescriptor(0x80000000u).mEngineParamId, static_cast<int32_t>(TP::kBlobId));
     EXPECT_EQ(table.mStreamParameters, std::set<int32_t>{3});
     EXPECT_EQ(table.mEngineListeners, std::set<int32_t>{3});
-    EXPECT_TRUE(mLog.Has("parameters", "error",
-                         "the parameter Hidden did not provide processor_paramname informations and can't be connected"));
+    EXPECT_TRUE(
+        mLog.Has("parameters", "error",
+                 "the parameter Hidden did not provide processor_paramname informations and can't be connected"));
 
     std::map<uint32_t, float> pushed;
     for (const TP::Event& e : mRecorder.Events(Kind::SetParameter))
@@ -611,8 +495,7 @@ TEST_F(PlugInsManagerTest, ReloadingALibraryReleasesItsEnginesFirst)
     ASSERT_TRUE(Manager().CreateProcessorOnSlot(1, 1, 0));
     std::vector<std::string> order;
     mRecorder.mHook = [&](const TP::Event& e) {
-        if (e.mKind == Kind::EngineDestroyed || e.mKind == Kind::FactoryDestroyed ||
-            e.mKind == Kind::FactoryCreated)
+        if (e.mKind == Kind::EngineDestroyed || e.mKind == Kind::FactoryDestroyed || e.mKind == Kind::FactoryCreated)
             order.push_back(std::to_string(int(e.mKind)) + (IsLoaded(TestLibraryPath(e.mLibrary)) ? "" : "!"));
     };
     EXPECT_TRUE(Manager().LoadPlugIn(1));
@@ -637,8 +520,9 @@ TEST_F(PlugInsManagerTest, SetUpReachesEverySlotAndReportsTheFailingOne)
     EXPECT_FALSE(Manager().SetUpProcessing(&rate));
     EXPECT_EQ(mRecorder.Count(Kind::GetBlockSize), 2u);
     EXPECT_EQ(mLog.Find("error when setting processor::setup on plug in handler ").size(), 2u);
-    EXPECT_TRUE(mLog.Has("init", "error", "[ Norvane::WrapperLib::PlugInsManager::SetUpProcessing ] "
-                                          "error when setting processor::setup on plug in handler TestProcL3B44"));
+    EXPECT_TRUE(mLog.Has("init", "error",
+                         "[ Norvane::WrapperLib::PlugInsManager::SetUpProcessing ] "
+                         "error when setting processor::setup on plug in handler TestProcL3B44"));
 
     mRecorder.Control().mBlockSizeAnswer = -1;
     EXPECT_TRUE(Manager().SetUpProcessing(&rate));
