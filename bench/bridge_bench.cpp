@@ -34,14 +34,14 @@ struct Target {
     uint32_t mGlobalId;
 };
 const Target kTargets[] = {
-    {0, VstId(0, kMixGain)}, {0, VstId(0, kMixMode)},  {1, VstId(1, kSlotGain)},
+    {0, VstId(0, kMixGain)},  {0, VstId(0, kMixMode)},  {1, VstId(1, kSlotGain)},
     {1, VstId(1, kSlotMode)}, {2, VstId(2, kSlotGain)}, {2, VstId(2, kSlotMode)},
 };
 
 // The slots' engines called through their handlers, with hand-made records:
 // what a host would do that needs no translation.
 class DirectSlots {
-public:
+  public:
     DirectSlots(BridgeRig& rig, int events) : mRig(rig)
     {
         for (auto& channel : mBuffers)
@@ -100,7 +100,7 @@ public:
         benchmark::DoNotOptimize(mBuffers[0].data());
     }
 
-private:
+  private:
     BridgeRig& mRig;
     std::array<std::vector<float>, 6> mBuffers;
     std::array<std::array<float*, 2>, 3> mOutputs{};
@@ -123,7 +123,8 @@ void FillHost(HostBlock& host, int events)
     for (int i = 0; i < events; ++i) {
         const auto pitch = static_cast<int16_t>(36 + (i / 2) % 60);
         const int32_t offset = (i * 3) % kFrames;
-        host.mEvents.Add(i % 2 ? EventList::NoteOff(pitch, 0.0f, offset) : EventList::NoteOn(pitch, 100.0f / 127.0f, offset));
+        host.mEvents.Add(i % 2 ? EventList::NoteOff(pitch, 0.0f, offset)
+                               : EventList::NoteOn(pitch, 100.0f / 127.0f, offset));
     }
 }
 
@@ -180,7 +181,7 @@ void BM_BridgeVsDirect(benchmark::State& state)
 BENCHMARK(BM_BridgeVsDirect)->Arg(0)->Arg(100)->Arg(1000)->Repetitions(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -202,13 +203,13 @@ public:
                   << "-frame block (median of repetitions):\n";
         for (auto [events, ratios] : mRatios) {
             std::sort(ratios.begin(), ratios.end());
-            std::cout << "  " << events << " parameter changes and " << events << " MIDI events: "
-                      << ratios[ratios.size() / 2] << "\n";
+            std::cout << "  " << events << " parameter changes and " << events
+                      << " MIDI events: " << ratios[ratios.size() / 2] << "\n";
         }
         std::cout << "Heap allocations in the bridge's blocks: " << mAllocations << "\n";
     }
 
-private:
+  private:
     std::map<int, std::vector<double>> mRatios;
     double mAllocations = 0;
 };

@@ -21,7 +21,7 @@
 namespace Norvane::WrapperLib {
 
 class AudioThreadLog {
-public:
+  public:
     static constexpr size_t kCapacity = 512;
     static constexpr size_t kMaxParts = 8;
     static constexpr size_t kNameLength = 96;
@@ -53,7 +53,7 @@ public:
         void Add(const std::string& name) { Add(std::string_view(name)); }
         void Add(bool value) { AddUnsigned(value ? 1u : 0u); }
         template <typename T>
-            requires std::is_arithmetic_v<T>
+        requires std::is_arithmetic_v<T>
         void Add(T value)
         {
             if constexpr (std::is_floating_point_v<T>)
@@ -68,7 +68,7 @@ public:
         void AddReal(double value);
         std::string Format() const;
 
-    private:
+      private:
         Part* ValuePart();
     };
 
@@ -98,7 +98,7 @@ public:
     void Flush();
     uint64_t GetDroppedCount() const { return mDropped.load(std::memory_order_relaxed); }
 
-private:
+  private:
     struct Threshold {
         const char* mCategory = nullptr; // the call site's text: compared by address
         int mLevel = 0;

@@ -13,7 +13,7 @@
 namespace Norvane::WrapperLib {
 
 class FeedbackStream {
-public:
+  public:
     using Ring = boost::lockfree::spsc_queue<float>;
 
     FeedbackStream() = default;
@@ -43,7 +43,7 @@ public:
     size_t Pop(float* out, size_t max);
     size_t ReadAvailable() const { return mRing ? mRing->read_available() : 0; }
 
-private:
+  private:
     void Lock();
     void Unlock() { mLock.exchange(0, std::memory_order_release); }
 

@@ -18,7 +18,7 @@ class IParametersModifier;
 class IParamMappingMgr;
 
 class IProcessDataManagerOwner {
-public:
+  public:
     // State step once the processor's own state has been applied.
     static constexpr int32_t kStateStepProcessorLoaded = 4;
 

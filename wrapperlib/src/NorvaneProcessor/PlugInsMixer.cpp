@@ -45,11 +45,14 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
         return false;
     AudioThreadLog& log = mProcessDataManager->GetAudioLog();
     if (data.numSamples < 0 || static_cast<uint32_t>(data.numSamples) > kMaxFrames) {
-        NV_AUDIO_LOG(log, "process", kLogError, "PlugInsMixer : the requested buffer period is too high : ",
-                     data.numSamples);
+        NV_AUDIO_LOG(log, "process", kLogError,
+                     "PlugInsMixer : the requested buffer period is too high : ", data.numSamples);
         return false;
     }
     const auto n = static_cast<uint32_t>(data.numSamples);
+    // Every engine of the block, those processed directly included, runs with
+    // denormals flushed; the host's mode is back when the block is done.
+    Platform::ScopedDenormalFlush flush;
     const uint32_t count = mPlugInsManager->GetSlotCount();
     const uint32_t instruments = count > 1 ? count - 1 : 0;
     for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair)

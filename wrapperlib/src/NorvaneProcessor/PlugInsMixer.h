@@ -16,7 +16,7 @@ class PlugInsManager;
 class ProcessDataManager;
 
 class PlugInsMixer {
-public:
+  public:
     static constexpr uint32_t kMaxFrames = Processor::kMaxBlockFrames;
     static constexpr uint32_t kInstrumentSlots = 2;
     // Internal parameter 5 of slot 0: "CPU".
@@ -40,7 +40,7 @@ public:
 
     float GetCpuLoad() const { return mCpuLoad; }
 
-private:
+  private:
     ProcessDataManager* mProcessDataManager = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     alignas(64) float mSlotBuffers[kInstrumentSlots][2][kMaxFrames];

@@ -188,8 +188,7 @@ void ProcessDataManager::timerCallback()
 
     // State handshake: tell the controller that the processor's state is in.
     IParametersModifier* modifier = owner->GetParametersModifier();
-    const int32_t syncId =
-        modifier ? modifier->GetReservedInternalParamId(kRI_StateSynchronisation, 0) : -1;
+    const int32_t syncId = modifier ? modifier->GetReservedInternalParamId(kRI_StateSynchronisation, 0) : -1;
     if (setUp && owner->IsConnectedToController() && syncId != -1) {
         if (owner->GetStateStep() == IProcessDataManagerOwner::kStateStepProcessorLoaded) {
             NV_LOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");
@@ -202,7 +201,8 @@ void ProcessDataManager::timerCallback()
 
     for (uint32_t slot = 0; slot < kDrainedSlots; ++slot) {
         if (!owner->GetParamDescProxy()) {
-            NV_LOG_LOC("parameters", kLogDebug, "No Parameter Descriptors, can't run the ProcessDataManager timerCallback!");
+            NV_LOG_LOC("parameters", kLogDebug,
+                       "No Parameter Descriptors, can't run the ProcessDataManager timerCallback!");
             return;
         }
         DrainSlot(slot, *owner, setUp);
@@ -239,9 +239,9 @@ void ProcessDataManager::DrainSlot(uint32_t slot, IProcessDataManagerOwner& owne
         if (budget < 0) {
             CLog& log = CLog::GetInstance();
             if (log.IsLogged("message", kLogError))
-                log.LogAccepted("message", kLogError, "assert fail  => ", "nb_messages_max >= 0", "\n", "at file : ",
-                                "ProcessDataManager", " +", 113, "\n", LogTools::SourceFileName(__FILE__), ":",
-                                __LINE__, " [ ", LogTools::QualifiedFunctionName(__PRETTY_FUNCTION__), " ] ",
+                log.LogAccepted("message", kLogError, "assert fail  => ", "nb_messages_max >= 0", "\n",
+                                "at file : ", "ProcessDataManager", " +", 113, "\n", LogTools::SourceFileName(__FILE__),
+                                ":", __LINE__, " [ ", LogTools::QualifiedFunctionName(__PRETTY_FUNCTION__), " ] ",
                                 "too many messages pushed on mMessageOutputQueue by audioengine");
         }
 

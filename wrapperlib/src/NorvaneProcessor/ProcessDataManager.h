@@ -50,7 +50,7 @@ class PlugInHandler;
 struct ParamDescriptor;
 
 class ProcessDataManager : public juce::Timer {
-public:
+  public:
     static constexpr uint32_t kSlotCount = 4;
     static constexpr uint32_t kDrainedSlots = 3;
     static constexpr uint32_t kParamListSize = 16384;
@@ -113,7 +113,8 @@ public:
                                  uint32_t slot, PlugInsManager& manager) noexcept;
     bool AddParameterPacketOnAudioEngineQueue(Processor::ProcessData_V3& record, PlugInsManager& manager, uint32_t id,
                                               float value, int32_t sampleOffset, bool deferred) noexcept;
-    bool SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Event& event, Processor::NorvaneMIDIPacket& packet) noexcept;
+    bool SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Event& event,
+                                      Processor::NorvaneMIDIPacket& packet) noexcept;
     void ProcessMidiEventInSlots(uint32_t slot, Processor::ProcessData_V3& record,
                                  const Processor::NorvaneMIDIPacket& packet, bool useSlotChannel) noexcept;
     void GetSlotKeyboardSetting(uint32_t entry, int32_t& result, bool centred) noexcept;
@@ -134,7 +135,7 @@ public:
     bool IsOutputOverflow(uint32_t slot) const;
     uint8_t GetSoundingNote(uint32_t slot, uint8_t note) const;
 
-private:
+  private:
     struct OutputDataEntry {
         Processor::ParamDataPacket mPacket;
         uint64_t mArenaEnd = 0; // arena position released once the entry is sent
@@ -144,7 +145,7 @@ private:
     // contiguous chunks at the head, the message thread releases them at the
     // tail in the order they were taken.
     class OutputArena {
-    public:
+      public:
         explicit OutputArena(size_t bytes) : mBytes(new uint8_t[bytes]), mSize(bytes) {}
         // Audio thread. Null when there is no room.
         uint8_t* Reserve(size_t n, uint64_t& end) noexcept;
@@ -154,15 +155,14 @@ private:
         // Message thread.
         void Release(uint64_t end) noexcept { mTail.store(end, std::memory_order_release); }
 
-    private:
+      private:
         std::unique_ptr<uint8_t[]> mBytes;
         size_t mSize;
         uint64_t mHead = 0;
         std::atomic<uint64_t> mTail{0};
     };
 
-    template <typename T, size_t N>
-    using Ring = boost::lockfree::spsc_queue<T, boost::lockfree::capacity<N>>;
+    template <typename T, size_t N> using Ring = boost::lockfree::spsc_queue<T, boost::lockfree::capacity<N>>;
 
     struct SlotQueues {
         SlotQueues();
@@ -210,7 +210,8 @@ private:
     const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& proxy, uint32_t globalId) const noexcept;
     int32_t FindSlotOfParamList(const Processor::ProcessData_V3& record) const noexcept;
     void HandOverConsumedData(const Processor::ProcessData_V3& record, SlotQueues& queues) noexcept;
-    void CollectOutputData(Processor::ProcessData_V3& record, uint32_t slot, const InstrumentParamDescProxy* proxy) noexcept;
+    void CollectOutputData(Processor::ProcessData_V3& record, uint32_t slot,
+                           const InstrumentParamDescProxy* proxy) noexcept;
     void CollectOutputParameters(Processor::ProcessData_V3& record, uint32_t slot, PlugInsManager& manager,
                                  const InstrumentParamDescProxy* proxy) noexcept;
     void CopyFeedbackStreams(const Processor::ProcessData_V3& record, uint32_t slot) noexcept;

@@ -4,8 +4,8 @@
 
 #include "Params/IParamMappingMgr.h"
 #include "Params/IParametersModifier.h"
-#include "VST3/ControllerServices.h"
 #include "Params/InstrumentParamDescProxy.h"
+#include "VST3/ControllerServices.h"
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
@@ -135,7 +135,8 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
                 record.mInputs = nullptr;
             } else {
                 if (record.mNumInputs > 2) {
-                    NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogInfo, "nb of channels not supported: ", record.mNumInputs);
+                    NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogInfo,
+                                     "nb of channels not supported: ", record.mNumInputs);
                     record.mNumInputs = 2;
                 }
                 float** channels = host.inputs[0].channelBuffers32;
@@ -201,8 +202,8 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
 
 void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& changes, ProcessData_V3& record,
                                                    uint32_t slot, PlugInsManager& manager,
-                                                   const InstrumentParamDescProxy& proxy,
-                                                   IParametersModifier& modifier, bool& result) noexcept
+                                                   const InstrumentParamDescProxy& proxy, IParametersModifier& modifier,
+                                                   bool& result) noexcept
 {
     IProcessDataManagerOwner* owner = Owner();
     IMidiAssignmentTable* midi = owner ? owner->GetMidiAssignments() : nullptr;
@@ -422,8 +423,8 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessData_V3& re
             usable = it != infos.end() && it->second.mName[0] != '\0';
         }
         if (!usable || !use->CreateParameterPacket(*desc, value, packet)) {
-            NV_AUDIO_LOG(mAudioLog, "parameters", kLogError, "Failed to CreateParameterPacket for param : ",
-                         desc->mName);
+            NV_AUDIO_LOG(mAudioLog, "parameters", kLogError,
+                         "Failed to CreateParameterPacket for param : ", desc->mName);
             return false;
         }
     }
@@ -470,8 +471,7 @@ bool ProcessDataManager::SteinbergToNorvaneMIDIPacket(const Vst::Event& event, N
         NV_AUDIO_LOG(mAudioLog, "midi", kLogNotice, "send note OFF");
         return true;
     case Vst::Event::kPolyPressureEvent:
-        return channelMessage(0xA0, event.polyPressure.channel, event.polyPressure.pitch,
-                              event.polyPressure.pressure);
+        return channelMessage(0xA0, event.polyPressure.channel, event.polyPressure.pitch, event.polyPressure.pressure);
     case Vst::Event::kDataEvent: {
         const uint8_t first = (event.data.bytes && event.data.size) ? event.data.bytes[0] : 0;
         switch (first & 0xF0) {
@@ -544,8 +544,8 @@ ProcessDataManager::KeyboardSplit ProcessDataManager::ReadKeyboardSplit(uint32_t
     return split;
 }
 
-void ProcessDataManager::ProcessMidiEventInSlots(uint32_t slot, ProcessData_V3& record,
-                                                 const NorvaneMIDIPacket& packet, bool useSlotChannel) noexcept
+void ProcessDataManager::ProcessMidiEventInSlots(uint32_t slot, ProcessData_V3& record, const NorvaneMIDIPacket& packet,
+                                                 bool useSlotChannel) noexcept
 {
     if (slot < kSlotCount)
         RouteMidiToSlot(slot, record, packet, useSlotChannel, ReadKeyboardSplit(slot));
@@ -568,8 +568,9 @@ void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, 
     const uint8_t kind = packet.mStatus & 0xF0;
     if (kind != 0x80 && kind != 0x90 && kind != 0xA0)
         return;
-    const uint8_t outChannel = useSlotChannel ? static_cast<uint8_t>(split.mMidiChannel > 0 ? split.mMidiChannel - 1 : 0)
-                                              : (packet.mStatus & 0x0F);
+    const uint8_t outChannel = useSlotChannel
+                                   ? static_cast<uint8_t>(split.mMidiChannel > 0 ? split.mMidiChannel - 1 : 0)
+                                   : (packet.mStatus & 0x0F);
 
     const uint8_t n = packet.mData1;
     if (n > 127 || n < split.mLowNote || n > split.mHighNote)
@@ -616,8 +617,8 @@ void ProcessDataManager::GetSlotKeyboardSetting(uint32_t entry, int32_t& result,
     const auto globalId = static_cast<uint32_t>(id);
     const ParamDescriptor* desc = FindDescriptor(*proxy, globalId);
     const int32_t count = desc ? static_cast<int32_t>(desc->mValueNames.size()) : 0;
-    const float value = (globalId & kInternalParamBit) ? StoredFloat(*modifier, globalId, -1.0f)
-                                                       : modifier->GetVstValue(globalId);
+    const float value =
+        (globalId & kInternalParamBit) ? StoredFloat(*modifier, globalId, -1.0f) : modifier->GetVstValue(globalId);
     int32_t r = 0;
     if (count > 0) {
         const float scaled = static_cast<float>(count) * value;

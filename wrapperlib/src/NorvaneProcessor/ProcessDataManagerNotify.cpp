@@ -41,10 +41,9 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
 
     if (!(desc->mTransmitToEngine && !desc->mProcessorParamName.empty() && desc->mProcessorIndex >= 0)) {
         IParametersModifier* modifier = GetParamModifier();
-        const int32_t k =
-            (Owner() && modifier && slot_id < kDrainedSlots)
-                ? modifier->GetReservedInternalParamId(kRI_KeyboardNote, slot_id)
-                : -1;
+        const int32_t k = (Owner() && modifier && slot_id < kDrainedSlots)
+                              ? modifier->GetReservedInternalParamId(kRI_KeyboardNote, slot_id)
+                              : -1;
         if (k != -1 && id >= static_cast<uint32_t>(k) && id < static_cast<uint32_t>(k) + 128) {
             float velocity = 0.0f;
             if (data && size >= sizeof(float))

@@ -16,7 +16,7 @@ struct MappedValue {
 static_assert(sizeof(MappedValue) == 8);
 
 class IParamMappingMgr {
-public:
+  public:
     static constexpr uint32_t kSlotButtonCount = 3;
 
     virtual ~IParamMappingMgr() = default;
@@ -28,8 +28,7 @@ public:
     // Fills targets with the (parameter, value) pairs that the mapped parameter
     // drives at this value; nothing when it has no mapping. work is scratch.
     virtual void ComputeMappedTargets(uint32_t paramId, float value, std::vector<MappedValue>& targets,
-                                      const std::vector<MappedValue>& baseValues,
-                                      std::vector<MappedValue>& work) = 0;
+                                      const std::vector<MappedValue>& baseValues, std::vector<MappedValue>& work) = 0;
 };
 
 } // namespace Norvane::WrapperLib

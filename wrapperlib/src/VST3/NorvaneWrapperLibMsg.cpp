@@ -70,8 +70,7 @@ bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address)
 SendResult SendInternalParam(Steinberg::Vst::IConnectionPoint* peer, IAttributeList* scratch, uint32_t id,
                              const void* payload, uint64_t payloadSize)
 {
-    Steinberg::IPtr<Steinberg::Vst::HostMessage> message =
-        Steinberg::owned(new Steinberg::Vst::HostMessage);
+    Steinberg::IPtr<Steinberg::Vst::HostMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage);
     if (!SetInternalParamOnMessage(id, payload, payloadSize, message, scratch))
         return SendResult::kNotBuilt;
     if (!peer)

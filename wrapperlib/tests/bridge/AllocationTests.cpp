@@ -19,22 +19,48 @@ void FillBusyBlock(BridgeRig& rig, int block)
     for (int i = 0; i < 100; ++i) {
         const double value = ((block * 100 + i) % 97) / 97.0;
         switch (i % 8) {
-        case 0: host.mChanges.Add(VstId(0, kMixGain), i % 64, value); break;
-        case 1: host.mChanges.Add(VstId(0, kMixMode), i % 64, value); break;
-        case 2: host.mChanges.Add(VstId(1, kSlotGain), i % 64, value); break;
-        case 3: host.mChanges.Add(VstId(2, kSlotMode), i % 64, value); break;
-        case 4: host.mChanges.Add(VstId(0, kSharedGain), i % 64, value); break;
-        case 5: host.mChanges.Add(VstId(0, kMacro), i % 64, value); break;
-        case 6: host.mChanges.Add(kFirstMidiHelper + 7, i % 64, value); break;
-        default: host.mChanges.Add(VstId(1, 777), i % 64, value); break; // unknown: an error record
+        case 0:
+            host.mChanges.Add(VstId(0, kMixGain), i % 64, value);
+            break;
+        case 1:
+            host.mChanges.Add(VstId(0, kMixMode), i % 64, value);
+            break;
+        case 2:
+            host.mChanges.Add(VstId(1, kSlotGain), i % 64, value);
+            break;
+        case 3:
+            host.mChanges.Add(VstId(2, kSlotMode), i % 64, value);
+            break;
+        case 4:
+            host.mChanges.Add(VstId(0, kSharedGain), i % 64, value);
+            break;
+        case 5:
+            host.mChanges.Add(VstId(0, kMacro), i % 64, value);
+            break;
+        case 6:
+            host.mChanges.Add(kFirstMidiHelper + 7, i % 64, value);
+            break;
+        default:
+            host.mChanges.Add(VstId(1, 777), i % 64, value);
+            break; // unknown: an error record
         }
         const auto note = static_cast<int16_t>(36 + (block * 7 + i) % 60);
         switch (i % 5) {
-        case 0: host.mEvents.Add(EventList::NoteOn(note, 0.8f, i % 64)); break;
-        case 1: host.mEvents.Add(EventList::NoteOff(note, 0.0f, i % 64)); break;
-        case 2: host.mEvents.Add(EventList::PolyPressure(note, 0.4f, i % 64)); break;
-        case 3: host.mEvents.Add(EventList::Data(cc, 3, i % 64)); break;
-        default: host.mEvents.Add(EventList::Data(program, 2, i % 64)); break;
+        case 0:
+            host.mEvents.Add(EventList::NoteOn(note, 0.8f, i % 64));
+            break;
+        case 1:
+            host.mEvents.Add(EventList::NoteOff(note, 0.0f, i % 64));
+            break;
+        case 2:
+            host.mEvents.Add(EventList::PolyPressure(note, 0.4f, i % 64));
+            break;
+        case 3:
+            host.mEvents.Add(EventList::Data(cc, 3, i % 64));
+            break;
+        default:
+            host.mEvents.Add(EventList::Data(program, 2, i % 64));
+            break;
         }
     }
 }

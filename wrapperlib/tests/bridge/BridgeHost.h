@@ -61,11 +61,17 @@ using Steinberg::tresult;
         *obj = nullptr;                                                                                                \
         return Steinberg::kNoInterface;                                                                                \
     }                                                                                                                  \
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                                       \
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override                                                                     \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    Steinberg::uint32 PLUGIN_API release() override                                                                    \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }
 
 class ParamQueue : public Vst::IParamValueQueue {
-public:
+  public:
     ParamQueue() { mPoints.reserve(64); }
     void Reset(Vst::ParamID id)
     {
@@ -92,14 +98,14 @@ public:
     }
     BRIDGE_TEST_FUNKNOWN(Vst::IParamValueQueue)
 
-private:
+  private:
     Vst::ParamID mId = 0;
     std::vector<std::pair<int32_t, double>> mPoints;
 };
 
 // Queues are preallocated so that filling them between blocks allocates nothing.
 class ParameterChanges : public Vst::IParameterChanges {
-public:
+  public:
     explicit ParameterChanges(size_t capacity = 2048) : mQueues(capacity) {}
     void Clear() { mCount = 0; }
     ParamQueue& Add(Vst::ParamID id)
@@ -122,13 +128,13 @@ public:
     }
     BRIDGE_TEST_FUNKNOWN(Vst::IParameterChanges)
 
-private:
+  private:
     std::vector<ParamQueue> mQueues;
     size_t mCount = 0;
 };
 
 class EventList : public Vst::IEventList {
-public:
+  public:
     EventList() { mEvents.reserve(4096); }
     void Clear() { mEvents.clear(); }
     void Add(const Vst::Event& e) { mEvents.push_back(e); }
@@ -194,7 +200,7 @@ public:
     }
     BRIDGE_TEST_FUNKNOWN(Vst::IEventList)
 
-private:
+  private:
     std::vector<Vst::Event> mEvents;
 };
 
@@ -246,7 +252,7 @@ struct HostBlock {
 // and a take-over that tests can recognise (mode 3 mirrors the value, other
 // modes halve it).
 class MidiAssignments : public WL::IMidiAssignmentTable {
-public:
+  public:
     static constexpr size_t kEntries = 16 * 130;
 
     WL::MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel, uint32_t number) const override
@@ -274,11 +280,8 @@ public:
 
 // The mapping service: a source drives its targets with a factor each.
 class MappingManager : public WL::IParamMappingMgr {
-public:
-    bool IsSlotButtonHeld(uint32_t button) const override
-    {
-        return button < kSlotButtonCount && mHeld[button].load();
-    }
+  public:
+    bool IsSlotButtonHeld(uint32_t button) const override { return button < kSlotButtonCount && mHeld[button].load(); }
     void GetBaseValues(std::vector<WL::MappedValue>& baseValues) override { baseValues.clear(); }
     void ComputeMappedTargets(uint32_t paramId, float value, std::vector<WL::MappedValue>& targets,
                               const std::vector<WL::MappedValue>&, std::vector<WL::MappedValue>&) override
@@ -296,7 +299,7 @@ public:
 
 // The edit controller's end of the connection: every value it is sent.
 class ControllerPeer : public Vst::IConnectionPoint {
-public:
+  public:
     struct Received {
         uint32_t mId = 0;
         std::vector<uint8_t> mBytes;
@@ -341,7 +344,7 @@ public:
 // thread's reads and writes allocate nothing. Its descriptor proxy is the
 // parameter modifier's own.
 class Owner : public WL::IPlugInsManagerOwner, public WL::IProcessDataManagerOwner, public WL::IParametersModifier {
-public:
+  public:
     static constexpr uint32_t kSlots = 3;
 
     // Sizes the stores from the slots' tables and resolves the id tables by name.
@@ -440,7 +443,10 @@ public:
     {
         return WL::SendInternalParam(mPeer, mScratch, id, data, size) == WL::SendResult::kSent;
     }
-    void SendEngineValueToController(uint32_t slot, uint32_t localId) override { mReadBacks.push_back({slot, localId}); }
+    void SendEngineValueToController(uint32_t slot, uint32_t localId) override
+    {
+        mReadBacks.push_back({slot, localId});
+    }
 
     void SetInternalFloat(uint32_t id, float value) { SetInternalValue(id, sizeof(value), &value, 4); }
 
@@ -459,7 +465,7 @@ public:
     int32_t mLastOrigin = 0;
     std::vector<std::pair<uint32_t, uint32_t>> mReadBacks;
 
-private:
+  private:
     bool Split(uint32_t id, uint32_t& slot, uint32_t& index) const
     {
         const uint32_t number = id & ~WL::kInternalParamBit;
@@ -506,7 +512,7 @@ inline uint32_t InternalId(uint32_t slot, uint32_t index)
 // Test processor libraries on the three slots, with the managers between
 // them and the host.
 class BridgeRig {
-public:
+  public:
     static constexpr int32_t kInstrumentTables[2] = {20, 21};
     static constexpr uint32_t kSlot0Inputs = 4;
 
@@ -613,7 +619,7 @@ public:
     static constexpr int32_t kTransposeItems = 49; // -24 .. +24
     static constexpr int32_t kOctaveItems = 9;     // -4 .. +4
 
-private:
+  private:
     static WL::ParamDescriptor Param(const std::string& name, const std::string& engineName, int32_t processor)
     {
         WL::ParamDescriptor desc;
@@ -693,7 +699,7 @@ private:
         }
     }
 
-public:
+  public:
     // Defaults of the keyboard settings: whole keyboard, all channels, centred transpositions.
     void ResetKeyboardSettings()
     {
@@ -707,7 +713,7 @@ public:
         }
     }
 
-private:
+  private:
     Options mOptions;
     TP::Control mControl;
     Owner mOwner;

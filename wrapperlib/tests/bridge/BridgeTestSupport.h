@@ -16,7 +16,7 @@ namespace BridgeTests {
 // opened down to "debug" (the per-packet notices of "midi" and "parameters"
 // at "info").
 class LogCapture : public Norvane::Test::LogCapture {
-public:
+  public:
     LogCapture()
     {
         const std::string conf = std::string(PV_TEST_BINARY_DIR) + "/bridge_tests_log.conf";

@@ -11,7 +11,7 @@ using Queue = WL::ProcessDataManager::Queue;
 namespace {
 
 class EngineOutputTest : public ::testing::Test {
-protected:
+  protected:
     // A record as the engine of the slot leaves it after a block.
     struct EngineBlock {
         std::vector<NP::ParameterPacket> mParams;
@@ -88,7 +88,8 @@ TEST_F(EngineOutputTest, OnlyChangedOutputValuesTravel)
     const auto modes = mRig.Peer().Find(VstId(1, kSlotMode));
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_FLOAT_EQ(modes[0].Float(), 2.0f / 5.0f);
-    EXPECT_TRUE(mLog.Has("parameters", "error", "Audio Engine parameter not found on processor (ProcessorParamId =9999)"));
+    EXPECT_TRUE(
+        mLog.Has("parameters", "error", "Audio Engine parameter not found on processor (ProcessorParamId =9999)"));
 }
 
 TEST_F(EngineOutputTest, FullParameterRingSuspendsReportsUntilTheNextDrain)

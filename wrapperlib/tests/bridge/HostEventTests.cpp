@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const Midi& m)
 }
 
 class HostEventTest : public ::testing::Test {
-protected:
+  protected:
     // The slot's record after set-up with the host block as it stands.
     NP::ProcessData_V3& SetUpSlot(uint32_t slot, int32_t frames = 64)
     {
@@ -36,8 +36,8 @@ protected:
     {
         std::vector<Midi> packets;
         for (uint32_t i = 0; i < record.mMidiCount; ++i)
-            packets.push_back({record.mMidiPackets[i].mStatus, record.mMidiPackets[i].mData1,
-                               record.mMidiPackets[i].mData2});
+            packets.push_back(
+                {record.mMidiPackets[i].mStatus, record.mMidiPackets[i].mData1, record.mMidiPackets[i].mData2});
         return packets;
     }
     std::vector<NP::ParameterPacket> ParamsOf(const NP::ProcessData_V3& record) const
@@ -54,7 +54,10 @@ protected:
         return lists;
     }
     void Play(const Vst::Event& event) { mRig.Host().mEvents.Add(event); }
-    void SetProductChannel(float value) { mRig.Parameters().SetInternalFloat(WL::ProcessDataManager::kProductMidiChannelId, value); }
+    void SetProductChannel(float value)
+    {
+        mRig.Parameters().SetInternalFloat(WL::ProcessDataManager::kProductMidiChannelId, value);
+    }
     uint32_t Id(uint32_t slot, const char* name) { return static_cast<uint32_t>(mRig.Id(slot, name)); }
 
     LogCapture mLog;
@@ -208,7 +211,7 @@ TEST_F(HostEventTest, KeyRangesAndChannelsSplitTheKeyboard)
     // Keys played on screen take the slot's channel.
     const float velocity = 1.0f;
     ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(mRig.KeyboardNote(2, 72), &velocity, sizeof(velocity),
-                                                            mRig.Manager()));
+                                                             mRig.Manager()));
     EXPECT_EQ(AllSlots()[2], (std::vector<Midi>{{0x92, 72, 127}}));
 }
 

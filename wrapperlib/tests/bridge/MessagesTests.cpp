@@ -95,10 +95,14 @@ TEST(WrapperLibMessages, IncoherentOrForeignMessagesAreRefusedBeforeUse)
 {
     LogCapture log;
     const std::vector<RefusedMessage> cases = {
-        {"size field says 8, payload 4", "norvanewrapperlibmsg", {0x65, 0xEA, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4},
+        {"size field says 8, payload 4",
+         "norvanewrapperlibmsg",
+         {0x65, 0xEA, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4},
          "incoherent data sizes \n[LOG] ## size = 4\n[LOG] ## uintdata[1] = 8\n[LOG] ## paramid = 60005"},
         {"shorter than the header", "norvanewrapperlibmsg", {1, 2, 3}, "incoherent data sizes "},
-        {"one more character in the id", "norvanewrapperlibmsgx", {1, 0, 0, 0, 0, 0, 0, 0},
+        {"one more character in the id",
+         "norvanewrapperlibmsgx",
+         {1, 0, 0, 0, 0, 0, 0, 0},
          "the msg id received is not correct"},
         {"no id", nullptr, {1, 0, 0, 0, 0, 0, 0, 0}, "this message has no id"},
     };
@@ -140,13 +144,13 @@ TEST(WrapperLibMessages, ControllerLinkTakesEightBytesAndNeverReadsPastAShortBlo
     LogCapture log;
     std::vector<uint8_t> longer = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     uint64_t address = 0;
-    ASSERT_TRUE(WL::GetControllerLinkFromMessage(MessageWithBlob("norvanewrapperlibmsg", "ContToProc", longer),
-                                                 address));
+    ASSERT_TRUE(
+        WL::GetControllerLinkFromMessage(MessageWithBlob("norvanewrapperlibmsg", "ContToProc", longer), address));
     EXPECT_EQ(address, 0x0807060504030201ull);
 
     address = 42;
-    EXPECT_FALSE(WL::GetControllerLinkFromMessage(
-        MessageWithBlob("norvanewrapperlibmsg", "ContToProc", {1, 2, 3, 4}), address));
+    EXPECT_FALSE(
+        WL::GetControllerLinkFromMessage(MessageWithBlob("norvanewrapperlibmsg", "ContToProc", {1, 2, 3, 4}), address));
     EXPECT_EQ(address, 42u);
     EXPECT_TRUE(log.Has("message", "error", "incoherent data sizes "));
 

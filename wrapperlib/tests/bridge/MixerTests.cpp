@@ -15,7 +15,7 @@ using Kind = TP::EventKind;
 namespace {
 
 class MixerTest : public ::testing::Test {
-protected:
+  protected:
     MixerTest() : mRig(Options()) {}
 
     BridgeRig::Options Options()

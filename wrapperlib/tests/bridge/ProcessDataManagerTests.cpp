@@ -15,7 +15,7 @@ using Queue = WL::ProcessDataManager::Queue;
 namespace {
 
 class ProcessDataManagerTest : public ::testing::Test {
-protected:
+  protected:
     ProcessDataManagerTest() : mRig(Options()) {}
     BridgeRig::Options Options()
     {
@@ -151,11 +151,13 @@ TEST_F(ProcessDataManagerTest, ControllerValuesAreCheckedBeforeTheyAreQueued)
     }
 
     // Not meant for the processor: refused with a warning.
-    WL::ParamDescriptor& gain =
-        *WL::InstrumentParamDescArray::GetInstance().GetTable(BridgeRig::kInstrumentTables[0])->FindMutableDescriptor(0);
+    WL::ParamDescriptor& gain = *WL::InstrumentParamDescArray::GetInstance()
+                                     .GetTable(BridgeRig::kInstrumentTables[0])
+                                     ->FindMutableDescriptor(0);
     gain.SetFlag(WL::kFlagTransmittedToProcessor, false);
     EXPECT_FALSE(Push(VstId(1, kSlotGain), 0.5f));
-    EXPECT_TRUE(mLog.Has("internal", "warning", "this message should not be transmitted to the processor for param Gain"));
+    EXPECT_TRUE(
+        mLog.Has("internal", "warning", "this message should not be transmitted to the processor for param Gain"));
     gain.SetFlag(WL::kFlagTransmittedToProcessor, true);
 
     // A product parameter without engine meaning is accepted and goes nowhere.
@@ -167,7 +169,8 @@ TEST_F(ProcessDataManagerTest, SetUpAndStateHandshake)
 {
     WL::ProcessDataManager& data = mRig.Data();
     EXPECT_TRUE(data.SetUp(&mRig.Parameters())) << "already set up";
-    EXPECT_TRUE(mLog.Has("internal", "error", "second call to this function processDataManager::SetUp should not happen"));
+    EXPECT_TRUE(
+        mLog.Has("internal", "error", "second call to this function processDataManager::SetUp should not happen"));
 
     const uint32_t sync = static_cast<uint32_t>(mRig.Id(0, "StateSynchronisation"));
     mRig.Parameters().mStateStep = WL::IProcessDataManagerOwner::kStateStepProcessorLoaded;
