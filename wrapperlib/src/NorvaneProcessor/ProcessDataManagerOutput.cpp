@@ -178,9 +178,11 @@ void ProcessDataManager::CopyFeedbackStreams(const ProcessData_V3& record, uint3
         NV_AUDIO_LOG(mAudioLog, "param", kLogError, "Too many feedback streams in the engine");
         return;
     }
+    // The handler's feedback buffers hold one block of at most 4096 frames.
+    const uint32_t frames = std::min(record.mNumSamples, kFeedbackFrames);
     for (uint32_t i = 0; i < n; ++i)
         if (record.mFeedbacks[i])
-            streams[i].Push(record.mFeedbacks[i], record.mNumSamples);
+            streams[i].Push(record.mFeedbacks[i], frames);
 }
 
 void ProcessDataManager::ReportKeyboardNotes(const ProcessData_V3& record, uint32_t slot) noexcept
