@@ -122,11 +122,11 @@ TEST_P(ConvolverNoise, MatchesDirectConvolution)
     const auto y = RunBlocks(conv, x, RandomBlockSizes(x[0].size(), c.maxBlock, 42));
 
     for (int i = 0; i < c.channels; ++i) {
-        const double e = RelativeError(x[i], h[c.responseChannels > 1 ? i : 0], y[i], 1200);
-        EXPECT_LT(e, 1e-4) << "channel " << i;
+        EXPECT_LT(RelativeError(x[i], h[c.responseChannels > 1 ? i : 0], y[i], 1200), 1e-4) << "channel " << i;
     }
-    if (c.holdWorker)
+    if (c.holdWorker) {
         EXPECT_GT(conv.GetLateBlockCount(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConvolverNoise,
