@@ -210,8 +210,10 @@ bool FunctionGenerator::IsActive()
     case 1:
     case 2: return true;
     case 0: {
+        // A cycle in progress. Its end point counts as inside, so that a
+        // position landing exactly on it still reaches the end of the cycle.
         const float end = mCurve.X(LastPoint());
-        if (mPosition > 0.0f && mPosition < end)
+        if (mPosition > 0.0f && mPosition <= end)
             return true;
         return AnyNoteHeld();
     }
