@@ -1,10 +1,12 @@
 // Audio-thread time of the library's zero-latency convolver against JUCE's
-// zero-latency convolution engine, on the same 4-second stereo response at
-// 48 kHz and the same block sizes. Each iteration renders one second of
+// zero-latency convolution engine, on the same 4-second response (the
+// convolution reverb's own, at 48 kHz) applied to both channels of a stereo
+// signal, at the same block sizes. Each iteration renders one second of
 // stereo noise as fast as the engine allows; the time counted is the time
 // spent inside the processing calls on the calling thread. The summary after
 // the run gives the ratio of the two for every block size (below 1: faster
 // than JUCE).
+#include "reverb/ConvolutionReverb.h"
 #include "reverb/PartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
@@ -23,17 +25,13 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kSecondFrames = 48000;
 
+// The convolution reverb's built-in response at 48 kHz (192,000 samples).
 const std::vector<float>& Response()
 {
     static const std::vector<float> h = [] {
-        // A 4-second decaying noise response.
-        std::vector<float> r(4 * kSecondFrames);
-        std::mt19937 rng(3);
-        std::normal_distribution<float> d(0.0f, 0.05f);
-        for (size_t i = 0; i < r.size(); ++i)
-            r[i] = d(rng) * std::pow(10.0f, -3.0f * static_cast<float>(i) / r.size());
-        r[13] = -0.99997f;
-        return r;
+        Norvane::dsp::ConvolutionReverb reverb;
+        reverb.Prepare(static_cast<float>(kRate), 512);
+        return reverb.GetSlot(0);
     }();
     return h;
 }
@@ -124,8 +122,8 @@ void BM_Juce(benchmark::State& state)
     juce::dsp::Convolution conv; // zero latency
     juce::AudioBuffer<float> ir(1, static_cast<int>(Response().size()));
     ir.copyFrom(0, 0, Response().data(), ir.getNumSamples());
-    conv.loadImpulseResponse(std::move(ir), kRate, juce::dsp::Convolution::Stereo::no,
-                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    conv.loadImpulseResponse(std::move(ir), kRate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                             juce::dsp::Convolution::Normalise::no);
     conv.prepare({kRate, static_cast<juce::uint32>(block), 2});
     Signal s;
     juce::AudioBuffer<float> buffer(2, block);

@@ -26,7 +26,7 @@ class FunctionCurve {
 
     struct Value {
         float target = 0.0f;
-        int next = 0;          // the point the curve heads for
+        int next = 0;           // the point the curve heads for
         float inSegment = 1.0f; // position within the current segment, 0 to 1
     };
 

@@ -208,7 +208,8 @@ bool FunctionGenerator::IsActive()
         return IGenerator::IsActive();
     switch (mMode) {
     case 1:
-    case 2: return true;
+    case 2:
+        return true;
     case 0: {
         // A cycle in progress. Its end point counts as inside, so that a
         // position landing exactly on it still reaches the end of the cycle.
@@ -217,7 +218,8 @@ bool FunctionGenerator::IsActive()
             return true;
         return AnyNoteHeld();
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -5,10 +5,9 @@
 
 namespace Norvane::dsp {
 
-const float IGenerator::kBars[IGenerator::kNumBars] = {8.0f,        7.0f,        6.0f,        5.0f,        4.0f,
-                                                       3.0f,        2.0f,        1.0f,        1.0f / 2,    1.0f / 3,
-                                                       1.0f / 4,    1.0f / 6,    1.0f / 8,    1.0f / 12,   1.0f / 16,
-                                                       1.0f / 24,   1.0f / 32};
+const float IGenerator::kBars[IGenerator::kNumBars] = {8.0f,     7.0f,      6.0f,      5.0f,      4.0f,     3.0f,
+                                                       2.0f,     1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4, 1.0f / 6,
+                                                       1.0f / 8, 1.0f / 12, 1.0f / 16, 1.0f / 24, 1.0f / 32};
 
 namespace {
 
@@ -112,10 +111,18 @@ bool IGenerator::UpdateParameters(BlockContext&)
         bool clearNotes = false;
         if (mAlternateModes != 0) {
             switch (v) {
-            case 0: mode = 4; break;
-            case 1: mode = 5; clearNotes = true; break;
-            case 2: mode = 0; break;
-            default: break;
+            case 0:
+                mode = 4;
+                break;
+            case 1:
+                mode = 5;
+                clearNotes = true;
+                break;
+            case 2:
+                mode = 0;
+                break;
+            default:
+                break;
             }
         } else if (v == 2) {
             clearNotes = true;
@@ -173,12 +180,17 @@ bool IGenerator::IsActive()
     const bool any = AnyNoteHeld();
     const bool running = Value(kIsRunning) >= 0.5f;
     switch (mMode) {
-    case 0: return any;
-    case 1: return any || running;
+    case 0:
+        return any;
+    case 1:
+        return any || running;
     case 2:
-    case 4: return true;
-    case 3: return running;
-    default: return false;
+    case 4:
+        return true;
+    case 3:
+        return running;
+    default:
+        return false;
     }
 }
 

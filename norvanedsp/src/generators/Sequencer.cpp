@@ -13,10 +13,10 @@ namespace {
 
 std::vector<std::string> SequencerNames(const std::vector<std::string>& extra)
 {
-    std::vector<std::string> names = {"CurrentStep",         "PositionInStep",  "MatrixState",
-                                      "CurrentStepData",     "PositionInStepData", "TrackGateLength",
-                                      "TrackGateLengthRandom", "TrackLength",   "TrackSwing",
-                                      "Polyrhythm",          "NbStepsBeforeReset"};
+    std::vector<std::string> names = {
+        "CurrentStep",        "PositionInStep",  "MatrixState",           "CurrentStepData",
+        "PositionInStepData", "TrackGateLength", "TrackGateLengthRandom", "TrackLength",
+        "TrackSwing",         "Polyrhythm",      "NbStepsBeforeReset"};
     names.insert(names.end(), extra.begin(), extra.end());
     return names;
 }

@@ -55,7 +55,8 @@ bool AlgoReverb::OnProcess(BlockContext& block)
     // keeps the left output.
     for (uint32_t start = 0; start < block.frames; start += AlgoReverbCore::kChunk) {
         const uint32_t n = std::min<uint32_t>(AlgoReverbCore::kChunk, block.frames - start);
-        const float* in[2] = {block.inputs[0] + start, block.numInputs > 1 ? block.inputs[1] + start : block.inputs[0] + start};
+        const float* in[2] = {block.inputs[0] + start,
+                              block.numInputs > 1 ? block.inputs[1] + start : block.inputs[0] + start};
         float* out[2] = {block.outputs[0] + start, mDiscard};
         mCore.Process(in, out, n);
     }

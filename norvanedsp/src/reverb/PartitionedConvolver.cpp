@@ -92,7 +92,7 @@ struct PartitionedConvolver::Level {
     RealFft fft;
     AlignedFloats time; // 2P
     AlignedFloats sumRe, sumIm;
-    Spectra history[kMaxChannels]; // spectra of past input blocks
+    Spectra history[kMaxChannels];           // spectra of past input blocks
     std::vector<int64_t> tags[kMaxChannels]; // block index of each history entry (worker levels)
     int historyPos = 0;                      // head levels: entry of the newest block
 
@@ -290,9 +290,8 @@ void PartitionedConvolver::Reset() noexcept
         }
         for (JobSlot& s : l.slots) {
             int state = s.state.load(std::memory_order_acquire);
-            if (state == kPosted &&
-                s.state.compare_exchange_strong(state, kAbandoned, std::memory_order_acq_rel,
-                                                std::memory_order_acquire))
+            if (state == kPosted && s.state.compare_exchange_strong(state, kAbandoned, std::memory_order_acq_rel,
+                                                                    std::memory_order_acquire))
                 continue;
             if (state == kDone)
                 s.state.store(kFree, std::memory_order_release);
@@ -488,8 +487,7 @@ void PartitionedConvolver::ComputeTailHere(Level& l, int64_t block) noexcept
                 tags[at] = b;
             }
             if (any)
-                simd::ComplexMultiplyAdd(l.sumRe.data(), l.sumIm.data(), h.Re(at), h.Im(at), r.Re(k), r.Im(k),
-                                         l.bins);
+                simd::ComplexMultiplyAdd(l.sumRe.data(), l.sumIm.data(), h.Re(at), h.Im(at), r.Re(k), r.Im(k), l.bins);
             else
                 simd::ComplexMultiply(l.sumRe.data(), l.sumIm.data(), h.Re(at), h.Im(at), r.Re(k), r.Im(k), l.bins);
             any = true;
@@ -577,8 +575,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
                 simd::ComplexMultiplyAdd(l.workerRe.data(), l.workerIm.data(), h.Re(e), h.Im(e), r.Re(k), r.Im(k),
                                          l.bins);
             else
-                simd::ComplexMultiply(l.workerRe.data(), l.workerIm.data(), h.Re(e), h.Im(e), r.Re(k), r.Im(k),
-                                      l.bins);
+                simd::ComplexMultiply(l.workerRe.data(), l.workerIm.data(), h.Re(e), h.Im(e), r.Re(k), r.Im(k), l.bins);
             any = true;
         }
         float* dst = s.output.data() + static_cast<size_t>(c) * P;

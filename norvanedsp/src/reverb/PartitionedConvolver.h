@@ -89,7 +89,7 @@ class PartitionedConvolver {
     int mActiveChannels = 0;
     size_t mLength = 0;
 
-    AlignedFloats mDirect[kMaxChannels];  // reversed first samples of each response channel
+    AlignedFloats mDirect[kMaxChannels]; // reversed first samples of each response channel
     AlignedFloats mFirHistory[kMaxChannels];
     AlignedFloats mHistory[kMaxChannels]; // input ring of the calling thread
     size_t mHistoryMask = 0;

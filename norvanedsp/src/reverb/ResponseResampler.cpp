@@ -31,8 +31,8 @@ class SoxrResponseResampler final : public IResponseResampler {
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
         size_t consumed = 0, produced = 0;
         // The one-shot call compensates the filter delay and flushes the end.
-        const soxr_error_t error = soxr_oneshot(sourceRate, targetRate, 1, src, srcLength, &consumed, dst,
-                                                dstLength, &produced, &io, &quality, nullptr);
+        const soxr_error_t error = soxr_oneshot(sourceRate, targetRate, 1, src, srcLength, &consumed, dst, dstLength,
+                                                &produced, &io, &quality, nullptr);
         return error == nullptr;
     }
 };

@@ -96,7 +96,7 @@ TEST_P(ConvolutionReverbRates, NoiseMatchesDirectConvolution)
     if (rate != 44100.0) {
         std::vector<float> expected(h.size());
         ASSERT_TRUE(Norvane::dsp::CreateResponseResampler()->Resample(BIR::Samples(), BIR::kLength, 44100.0, rate,
-                                                                       expected.data(), expected.size()));
+                                                                      expected.data(), expected.size()));
         for (size_t i = 0; i < h.size(); i += 101)
             ASSERT_FLOAT_EQ(h[i], expected[i] * static_cast<float>(44100.0 / rate)) << i;
     }

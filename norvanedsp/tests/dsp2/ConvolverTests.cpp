@@ -37,7 +37,7 @@ float PeakOf(const std::vector<double>& v)
 
 // Runs x through the convolver in the given block sizes, one channel or two.
 std::vector<std::vector<float>> RunBlocks(PartitionedConvolver& conv, const std::vector<std::vector<float>>& x,
-                                    const std::vector<int>& blocks)
+                                          const std::vector<int>& blocks)
 {
     const int channels = static_cast<int>(x.size());
     std::vector<std::vector<float>> y(channels, std::vector<float>(x[0].size()));
@@ -76,8 +76,8 @@ double RelativeError(const std::vector<float>& x, const std::vector<float>& h, c
 
 TEST(PartitionedConvolver, ImpulseGivesTheResponseSampleAligned)
 {
-    for (size_t length : {size_t(1), size_t(13), size_t(64), size_t(65), size_t(700), size_t(5000), size_t(40000),
-                          size_t(100000)}) {
+    for (size_t length :
+         {size_t(1), size_t(13), size_t(64), size_t(65), size_t(700), size_t(5000), size_t(40000), size_t(100000)}) {
         SCOPED_TRACE(length);
         const std::vector<float> h = DecayingResponse(length, 7);
         PartitionedConvolver conv;

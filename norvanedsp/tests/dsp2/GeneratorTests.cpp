@@ -50,7 +50,7 @@ TEST(IGenerator, ParametersAndModeTable)
         bool active; // with no note held and not latched
     };
     const Case cases[] = {{0, 0, 0, false}, {1, 0, 1, false}, {2, 0, 2, true}, {3, 0, 3, false}, {7, 0, 7, false},
-                          {2, 1, 0, false}, {3, 1, 3, false}, {0, 1, 4, true},  {1, 1, 5, false}};
+                          {2, 1, 0, false}, {3, 1, 3, false}, {0, 1, 4, true}, {1, 1, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         SCOPED_TRACE(c.alternate);

@@ -112,7 +112,10 @@ TEST(Sequencer, NotesByCellAndGate)
         {"cell of 1, half gate", {1, 0, 0, 0}, 0.5f, {0}, {0, 50}},
         {"cell of 2 over an empty step", {2, 0, 0, 0}, 0.5f, {0}, {0, 150}},
         {"full gates end at the next step", {1, 1, 0, 0}, 1.0f, {0, 100}, {0, 100, 200}},
-        {"active steps right under a long cell start new notes", {3, 1, 1, 0}, 0.25f, {0, 100, 200},
+        {"active steps right under a long cell start new notes",
+         {3, 1, 1, 0},
+         0.25f,
+         {0, 100, 200},
          {0, 100, 200, 225}},
         {"an active step after a held step is absorbed", {3, 0, 1, 0}, 0.25f, {0}, {0, 225}},
     };
