@@ -232,6 +232,24 @@ TEST(ConvolutionReverb, InvalidRatesThrow)
             EXPECT_STREQ(e.what(), "invalid sample rate");
         }
     }
+    // Memory exhausted while preparing: an exception and no response. (With
+    // every allocation failing, even the message of the invalid-argument
+    // exception cannot be made, and the allocation failure itself arrives.)
+    ConvolutionReverb starved;
+    bool thrown = false;
+    try {
+        Norvane::Test::AllocationFailure failing;
+        starved.Prepare(48000.0f, 256);
+    } catch (const std::invalid_argument& e) {
+        thrown = true;
+        EXPECT_STREQ(e.what(), "invalid sample rate");
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_TRUE(starved.GetSlot(0).empty());
+    EXPECT_EQ(starved.GetEngine().GetResponseLength(), 0u);
+
     // A low rate is no error: the response is just short.
     ConvolutionReverb low;
     low.Prepare(50.0f, 16);
@@ -260,4 +278,5 @@ TEST(ConvolutionReverb, ProcessingAndSwitchingNeverAllocate)
     }
     m.Reset();
     EXPECT_EQ(guard.Count(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
 }

@@ -239,5 +239,25 @@ TEST(PartitionedConvolver, ProcessAndResetNeverAllocate)
             conv.Process(in, out, 1, 100);
     }
     EXPECT_EQ(guard.Count(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
     conv.HoldWorkerForTesting(false);
+}
+
+TEST(PartitionedConvolver, ExhaustedMemoryLeavesNoResponse)
+{
+    const std::vector<float> h = DecayingResponse(50000, 6);
+    PartitionedConvolver conv;
+    const float* r[1] = {h.data()};
+    {
+        Norvane::Test::AllocationFailure failing;
+        EXPECT_FALSE(conv.SetResponse(r, 1, h.size(), 2));
+    }
+    EXPECT_EQ(conv.GetResponseLength(), 0u);
+    EXPECT_FALSE(conv.HasWorker());
+    std::vector<float> x = SeededNoise(1000, 1), y(1000);
+    const float* in[1] = {x.data()};
+    float* out[1] = {y.data()};
+    conv.Process(in, out, 1, 1000);
+    EXPECT_EQ(x, y); // no response: the input passes
+    EXPECT_TRUE(conv.SetResponse(r, 1, h.size(), 2));
 }

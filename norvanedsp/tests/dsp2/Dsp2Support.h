@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the generator and reverb tests: seeded signals, a double-precision
-// reference convolution and the allocation counter.
+// reference convolution and the real-time counters.
+#include "RealTimeGuard.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +11,11 @@
 
 namespace dsp2test {
 
-// Counts operator new calls on this thread while a guard is alive.
+// Counts allocations and mutex locks on this thread while a guard is alive.
 struct AllocationGuard {
-    AllocationGuard();
-    ~AllocationGuard();
-    long Count() const;
+    Norvane::Test::RealTimeGuard mGuard;
+    long Count() const { return mGuard.Allocations(); }
+    long Locks() const { return mGuard.Locks(); }
 };
 
 inline std::vector<float> SeededNoise(size_t n, uint32_t seed, float amplitude = 1.0f)

@@ -57,5 +57,6 @@ TEST(RealTime, ModulesProcessWithoutAllocating)
         }
     }
     EXPECT_EQ(guard.Count(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
     EXPECT_FALSE(host.sent.empty());
 }

@@ -1,0 +1,72 @@
+#pragma once
+// Two five-stage allpass phasers with feedback, each swept by a sine or a
+// smoothed-noise LFO (free or tempo-synced), run in parallel on left and right
+// or in series on the mono sum.
+#include "ModulesT.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Norvane::dsp {
+
+class AnalogDualPhaser : public ModuleParams<14> {
+  public:
+    static constexpr const char* kModuleId = "analog-dual-phaser";
+    static constexpr std::array<const char*, 14> kParamNames = {
+        "rate1",     "rate1synced", "feedback1", "depth1",    "type1",     "rate2",  "rate2synced",
+        "feedback2", "depth2",      "type2",     "midi sync", "dual mode", "stereo", "dry/wet"};
+    enum Param {
+        kRate1,
+        kRate1Synced,
+        kFeedback1,
+        kDepth1,
+        kType1,
+        kRate2,
+        kRate2Synced,
+        kFeedback2,
+        kDepth2,
+        kType2,
+        kMidiSync,
+        kDualMode,
+        kStereo,
+        kDryWet
+    };
+
+    AnalogDualPhaser();
+    void Open();
+    void Init(float) {}
+    void ResetState();
+    int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+
+    // Cycles per beat (positive) or beats per cycle (negative) of a synced rate.
+    static int32_t SyncIndex(float x);
+    float GetLfoRate(int phaser) const { return mRate[phaser]; }
+
+  private:
+    struct Noise {
+        uint32_t state = 0;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+
+    static constexpr int32_t kModulationInterval = 32;
+    void ControlUpdate();
+    // LFOs, smoothed controls and allpass coefficients for the next frames.
+    void ModulationUpdate(float tempo, float fs, int32_t frames);
+    float NoiseLfo(Noise& noise, float rate, float fs);
+
+    float mAllpass[2][5] = {};
+    float mFeedbackState[2] = {};
+    float mPhase[2] = {};
+    Noise mNoise[2];
+    float mRamp = 0.0f;
+    float mStereo = 0.0f, mDepth[2] = {}, mFeedback[2] = {};
+    int32_t mSynced[2] = {};
+    float mFreeRate[2] = {};
+    float mRate[2] = {};
+    float mDual = 0.0f, mComplement = 1.0f;
+    bool mComputed = false;
+    float mCoefficient[2] = {1.0f, 1.0f};
+    int32_t mCountdown = 0; // frames until the next modulation update
+};
+
+} // namespace Norvane::dsp

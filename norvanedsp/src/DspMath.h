@@ -1,0 +1,62 @@
+#pragma once
+// Small helpers shared by the effect modules.
+#include <cmath>
+#include <cstdint>
+
+namespace Norvane::dsp {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 6.28318530717959f;
+
+// Limits x to lo..hi; a NaN becomes lo.
+inline float ClampValue(float x, float lo, float hi)
+{
+    if (!(x > lo))
+        return lo;
+    return x < hi ? x : hi;
+}
+
+inline float Clamp01(float x)
+{
+    return ClampValue(x, 0.0f, 1.0f);
+}
+
+// Index into a table of `count` entries from a value that may be out of range.
+inline int32_t ClampIndex(float x, int32_t count)
+{
+    if (!(x > 0.0f))
+        return 0;
+    if (x >= static_cast<float>(count - 1))
+        return count - 1;
+    return static_cast<int32_t>(x);
+}
+
+// Moves current toward target by at most step.
+inline float SlewToward(float current, float target, float step)
+{
+    const float d = target - current;
+    if (std::fabs(d) <= step)
+        return target;
+    return d > 0.0f ? current + step : current - step;
+}
+
+// Cutoff knob curve: 0 -> 0, 1 -> 1, dense at the low end.
+inline float CutoffPosition(float p)
+{
+    return ((((1.92725f * p - 2.4292266f) * p + 1.5810138f) * p - 0.1339677f) * p + 0.054930616f) * p;
+}
+
+// Bandwidth knob curve: 0 -> 0, 1 -> 1.
+inline float BandwidthPosition(float p)
+{
+    return ((((1.92725f * p - 7.207023f) * p + 11.136607f) * p - 9.306213f) * p + 4.44938f) * p;
+}
+
+// Values this small only decay further; zeroing them keeps filter and feedback
+// states out of the subnormal range without relying on the FPU mode.
+inline float FlushTiny(float x)
+{
+    return std::fabs(x) < 1e-15f ? 0.0f : x;
+}
+
+} // namespace Norvane::dsp

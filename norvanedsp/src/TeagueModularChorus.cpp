@@ -1,0 +1,92 @@
+#include "TeagueModularChorus.h"
+
+#include "DspMath.h"
+#include "ExpTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::dsp {
+
+void TeagueModularChorus::Open()
+{
+    mReady = true;
+    ClearParameters();
+    ResetState();
+}
+
+void TeagueModularChorus::ResetState()
+{
+    for (auto& line : mLine) {
+        line.Resize(kLineLength);
+        line.SetInterpolation(MirroredDelayLine::kThreePoint);
+    }
+    FillExpTable();
+    mDryWet = 0.0f;
+}
+
+int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
+{
+    TakeOverParameters();
+    const float fs = info.sampleRate;
+    const int32_t extra = ClampIndex(std::trunc(2.0f * mParams[kType] + 0.5f), 3);
+    mExtraVoices = extra;
+    const float rate = 8.46f * mParams[kRate] + 0.04f;
+    const float amountTarget = 0.4f * mParams[kAmount];
+    const float delayTarget = 0.025f * mParams[kDelay];
+    const float stereoRate = 1.5f * mParams[kStereoRate];
+    const float widthTarget = mParams[kStereoWidth];
+    const float dryWetTarget = mParams[kDryWet];
+    mSmoothing = 1.0f - std::exp(-1.0f / (0.02f * fs));
+    const float sm = mSmoothing;
+
+    const float stereoIncrement = kTwoPi * stereoRate / fs;
+    const float increments[3] = {kTwoPi * rate / fs, kTwoPi * rate * 0.70710677f / fs,
+                                 kTwoPi * rate * 0.35355338f / fs};
+    const int32_t voices = 1 + extra;
+    const float* table = GetExpTable();
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    float longest = 0.0f;
+    float shortest = 3.0e38f;
+    const int32_t frames = info.frames;
+    for (int32_t n = 0; n < frames; ++n) {
+        mDryWet += (dryWetTarget - mDryWet) * sm;
+        mAmount += (amountTarget - mAmount) * sm;
+        mDelay += (delayTarget - mDelay) * sm;
+        mWidth += (widthTarget - mWidth) * sm;
+        mStereoPhase += stereoIncrement;
+        if (mStereoPhase >= kTwoPi)
+            mStereoPhase -= kTwoPi * std::floor(mStereoPhase / kTwoPi);
+        const float s = std::sin(mStereoPhase);
+        const float xl = inL[n];
+        const float xr = inR[n];
+        mLine[0].Write(xl);
+        mLine[1].Write(xr);
+        const float offsetA = (s + 1.0f) * mWidth * 0.05f;
+        const float offsetB = (1.0f - s) * mWidth * 0.05f;
+        float wetL = 0.0f, wetR = 0.0f;
+        for (int32_t v = 0; v < voices; ++v) {
+            float p = mPhase[v] + increments[v];
+            if (p >= kTwoPi)
+                p -= kTwoPi * std::floor(p / kTwoPi);
+            mPhase[v] = p;
+            const float e = ExpTableLookup(table, std::sin(p) * mAmount);
+            const float dl = (e * mDelay + offsetA) * fs;
+            const float dr = (e * mDelay + offsetB) * fs;
+            longest = std::max(longest, std::max(dl, dr));
+            shortest = std::min(shortest, std::min(dl, dr));
+            wetL += mLine[0].Read(dl, 1.0f);
+            wetR += mLine[1].Read(dr, 1.0f);
+        }
+        outL[n] = (1.0f - mDryWet) * xl + mDryWet * wetL;
+        outR[n] = (1.0f - mDryWet) * xr + mDryWet * wetR;
+    }
+    mLongestRead = longest;
+    mShortestRead = shortest;
+    return 0;
+}
+
+} // namespace Norvane::dsp

@@ -1,0 +1,231 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Norvane::dsp;
+using namespace dsptest;
+
+namespace {
+constexpr float kFs = 48000.0f;
+
+std::unique_ptr<UnitModule> WetDelay(float fs = kFs)
+{
+    auto d = Make("delay", fs);
+    Set(*d, "dry/wet", 1.0f);
+    return d;
+}
+} // namespace
+
+TEST(Delay, SyncDivisionsAndFreeTimes)
+{
+    const float divisions[17] = {32,   16,       12, 8,     6,        4,    3,        8.0f / 3, 2,
+                                 1.5f, 4.0f / 3, 1,  0.75f, 2.0f / 3, 0.5f, 1.0f / 3, 0.25f};
+    for (int k = 0; k <= 16; ++k)
+        EXPECT_FLOAT_EQ(Delay::SyncDivision(k / 16.0f), divisions[k]) << k;
+    EXPECT_EQ(Delay::SyncDivision(0.3f), 0.3f) << "not a step: unchanged";
+    EXPECT_EQ(Delay::SyncDivision(2.0f), 2.0f);
+
+    const struct {
+        float x, samples;
+    } times[] = {{-1.0f, 200},     {0.0f, 200},   {0.125f, 400}, {0.5f, 3200},
+                 {0.9375f, 19525}, {1.0f, 22050}, {5.0f, 22050}, {NAN, 200}};
+    for (const auto& t : times)
+        EXPECT_FLOAT_EQ(Delay::FreeDelayTime(t.x), t.samples) << t.x;
+}
+
+TEST(Delay, ImpulseEchoesAtTheDelayAndDecaysWithFeedback)
+{
+    for (uint32_t blockSize : {1u, 64u, 512u, 4096u}) {
+        SCOPED_TRACE(blockSize);
+        auto d = WetDelay();
+        Set(*d, "time1", 0.5f);  // 2 x 3200 samples
+        Set(*d, "time2", 0.25f); // 2 x 800
+        Set(*d, "feedback1", 0.5f);
+        Stereo in = Impulse(20000), out;
+        ASSERT_TRUE(RunSignal(*d, in, out, blockSize));
+        const size_t first = ArgMax(out.l, 0, 9000);
+        EXPECT_NEAR(double(first), 6400.0, 1.0);
+        EXPECT_NEAR(out.l[first], 0.6f, 0.01f);
+        const size_t second = ArgMax(out.l, 9000, 20000);
+        EXPECT_NEAR(double(second), 12800.0, 2.0);
+        EXPECT_NEAR(out.l[second] / out.l[first], 0.6f * 0.8f, 0.01f) << "loop gain 0.6 x 1.6 x feedback";
+        EXPECT_NEAR(double(ArgMax(out.r)), 1600.0, 1.0);
+        EXPECT_LT(Peak(out.r, 2000), 1e-6f) << "no feedback on the right line";
+    }
+}
+
+TEST(Delay, DryWetPhaseAndLink)
+{
+    auto d = Make("delay", kFs);
+    Stereo in = Sine(12000, 500.0f, kFs, 0.5f), out;
+    ASSERT_TRUE(RunSignal(*d, in, out, 256));
+    EXPECT_EQ(out.l, in.l) << "dry/wet 0 passes the input";
+
+    auto linked = WetDelay();
+    Set(*linked, "time1", 0.5f);
+    Set(*linked, "time2", 0.0f);
+    Set(*linked, "link", 1.0f);
+    Set(*linked, "phase inv", 1.0f);
+    Stereo imp = Impulse(8000);
+    RunSignal(*linked, imp, out, 512);
+    EXPECT_NEAR(double(ArgMax(out.r)), 6400.0, 1.0) << "the right line takes the left line's time";
+    EXPECT_LT(out.r[ArgMax(out.r)], -0.5f) << "inverted wet";
+}
+
+TEST(Delay, PingPongAlternatesSides)
+{
+    auto d = WetDelay();
+    Set(*d, "time1", 0.25f); // 1600
+    Set(*d, "time2", 0.5f);  // 6400
+    Set(*d, "feedback2", 1.0f);
+    Set(*d, "ping pong", 1.0f);
+    Stereo in(20000), out;
+    in.r[0] = 1.0f; // the left line's input is the sum of both sides
+    ASSERT_TRUE(RunSignal(*d, in, out, 512));
+    // The sum enters the right line first, whose mix feeds the left line.
+    const size_t right = ArgMax(out.r, 0, 7000);
+    EXPECT_NEAR(double(right), 6400.0, 1.0);
+    const size_t left = ArgMax(out.l);
+    EXPECT_NEAR(double(left), 6400.0 + 1600.0 + 1.0, 2.0);
+}
+
+TEST(Delay, MidiSyncDelaysByABeat)
+{
+    auto d = WetDelay();
+    Set(*d, "midi sync", 1.0f);
+    Set(*d, "time1sync", 0.6875f); // one beat
+    Stereo settle(2 * 48000), out; // glides up from the free time
+    RunSignal(*d, settle, out, 512, 120.0f);
+    EXPECT_NEAR(static_cast<DelayModule&>(*d).GetEffect().GetCurrentDelay(0), kFs / 2, 1.0f);
+    Stereo in = Impulse(30000);
+    RunSignal(*d, in, out, 512, 120.0f);
+    EXPECT_NEAR(double(ArgMax(out.l)), kFs / 2, 1.0);
+}
+
+TEST(Delay, TimeChangesGlideAndLongTimesAreHeld)
+{
+    for (uint32_t blockSize : {1u, 64u, 4096u}) {
+        SCOPED_TRACE(blockSize);
+        auto d = WetDelay();
+        auto& effect = static_cast<DelayModule&>(*d).GetEffect();
+        Set(*d, "time1", 0.5f);
+        Stereo in(4096 * 3), out;
+        RunSignal(*d, in, out, blockSize);
+        ASSERT_NEAR(effect.GetCurrentDelay(0), 6400.0f, 0.5f);
+        Set(*d, "time1", 0.25f);
+        float previous = effect.GetCurrentDelay(0);
+        Stereo block(blockSize);
+        float largestStep = 0.0f;
+        for (size_t done = 0; done < 48000; done += blockSize) {
+            RunSignal(*d, block, out, blockSize);
+            const float now = effect.GetCurrentDelay(0);
+            largestStep = std::max(largestStep, (previous - now) / float(blockSize));
+            previous = now;
+        }
+        EXPECT_NEAR(effect.GetCurrentDelay(0), 1600.0f, 1.0f) << "reaches the new delay";
+        EXPECT_GT(largestStep, 0.0f);
+        EXPECT_LE(largestStep, 1.0f) << "the read pointer runs at most twice the write speed";
+    }
+    // A free time of 1 is 44100 samples at every rate.
+    for (float fs : {44100.0f, 96000.0f, 192000.0f}) {
+        auto d = WetDelay(fs);
+        Set(*d, "time1", 1.0f);
+        Stereo in(512), out;
+        RunSignal(*d, in, out, 512);
+        EXPECT_EQ(static_cast<DelayModule&>(*d).GetEffect().GetCurrentDelay(0), 44100.0f);
+    }
+    // A synced delay longer than the line is held at 96000 - n.
+    auto d = WetDelay();
+    Set(*d, "midi sync", 1.0f);
+    Set(*d, "time1sync", 1.0f); // four beats
+    Stereo in(512), out;
+    for (int i = 0; i < 400; ++i)
+        RunSignal(*d, in, out, 512, 30.0f);
+    EXPECT_NEAR(static_cast<DelayModule&>(*d).GetEffect().GetCurrentDelay(0), 96000.0f - 512.0f, 1.0f);
+}
+
+TEST(Delay, FeedbackChangeOnALongBlockDoesNotOvershoot)
+{
+    // Fill the line with a moderate tone, then turn the feedback fully up
+    // with one 4096-frame block of silence.
+    auto d = WetDelay();
+    auto& effect = static_cast<DelayModule&>(*d).GetEffect();
+    Set(*d, "time1", 0.25f); // 1600 samples
+    Stereo tone = Sine(1600, 300.0f, kFs, 0.5f), out;
+    RunSignal(*d, tone, out, 1600);
+    Set(*d, "feedback1", 1.0f);
+    Stereo silence(4096);
+    RunSignal(*d, silence, out, 4096);
+    EXPECT_FLOAT_EQ(effect.GetFeedbackGain(0), 1.6f);
+    float peak = Peak(out.l);
+    for (int i = 0; i < 20; ++i) {
+        RunSignal(*d, silence, out, 4096);
+        peak = std::max(peak, Peak(out.l));
+        EXPECT_LE(effect.GetFeedbackGain(0), 1.6f);
+    }
+    EXPECT_LT(peak, 0.35f) << "the repeats only decay: no burst above the first echo";
+    EXPECT_GT(peak, 0.25f);
+}
+
+TEST(MDADubDelay, EchoesAtTheDelayTime)
+{
+    for (uint32_t blockSize : {1u, 100u, 512u, 4096u}) {
+        SCOPED_TRACE(blockSize);
+        auto d = Make("mda-dubdelay", kFs);
+        Set(*d, "delay time", 0.5f);
+        Set(*d, "fb tone", 0.5f);
+        Set(*d, "dry/wet", 1.0f);
+        Stereo settle(3 * size_t(kFs)), out; // the delay glides in from 0 after opening
+        RunSignal(*d, settle, out, blockSize);
+        const float m = (0.988f * 0.5f + 0.012f) * kFs;
+        EXPECT_NEAR(static_cast<MDADubDelayModule&>(*d).GetEffect().GetCurrentDelay(0), m, 1.0f);
+        Stereo in = Impulse(30000);
+        RunSignal(*d, in, out, blockSize);
+        const size_t echo = ArgMax(out.l);
+        EXPECT_NEAR(double(echo), m, 2.0);
+        EXPECT_GT(out.l[echo] + out.l[echo + 1], 0.95f) << "unit echo, shared by the two interpolated samples";
+        EXPECT_LT(Peak(out.l, 0, echo - 2), 1e-6f);
+    }
+}
+
+TEST(MDADubDelay, DryPassesAndFullFeedbackStaysBelowFullScale)
+{
+    auto d = Make("mda-dubdelay", kFs);
+    Set(*d, "feedback", 1.0f);
+    Stereo in = Sine(24000, 220.0f, kFs, 0.9f), out;
+    RunSignal(*d, in, out, 333);
+    EXPECT_EQ(out.l, in.l) << "dry/wet 0 passes the input";
+
+    auto e = Make("mda-dubdelay", kFs);
+    Set(*e, "feedback", 1.0f);
+    Set(*e, "delay time", 0.1f);
+    Set(*e, "dry/wet", 1.0f);
+    Stereo loud = Sine(48000, 220.0f, kFs, 0.9f);
+    RunSignal(*e, loud, out, 512);
+    Stereo silence(5 * 48000);
+    RunSignal(*e, silence, out, 512);
+    EXPECT_GT(Rms(out.l, 4 * 48000), 0.1) << "keeps repeating";
+    EXPECT_LE(Peak(out.l), 1.0f);
+    EXPECT_LE(Peak(out.r), 1.0f);
+}
+
+TEST(MDADubDelay, ModulationDoesNotDependOnTheBlockSize)
+{
+    Stereo outs[3];
+    const uint32_t sizes[3] = {1, 37, 512};
+    for (int i = 0; i < 3; ++i) {
+        auto d = Make("mda-dubdelay", kFs);
+        Set(*d, "delay time", 0.05f);
+        Set(*d, "lfo depth", 1.0f);
+        Set(*d, "lfo rate", 0.5f);
+        Set(*d, "feedback", 0.4f);
+        Set(*d, "dry/wet", 1.0f);
+        Stereo in = Sine(48000, 330.0f, kFs, 0.5f);
+        RunSignal(*d, in, outs[i], sizes[i]);
+    }
+    for (int i = 1; i < 3; ++i)
+        for (size_t k = 0; k < outs[0].size(); k += 13)
+            ASSERT_NEAR(outs[i].l[k], outs[0].l[k], 1e-4f) << sizes[i] << " @" << k;
+}

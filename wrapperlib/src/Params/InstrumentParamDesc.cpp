@@ -1,0 +1,181 @@
+#include "Params/InstrumentParamDesc.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "FixedString256.h"
+#include "Product/ProductHeader.h"
+#include "Product/ProductTable.h"
+
+namespace Norvane::WrapperLib {
+
+void InstrumentParamDesc::AddDescriptor(const ParamDescriptor& descriptor, bool isMidiCCHelper)
+{
+    const auto index = static_cast<int32_t>(mVstParamDescriptors.size());
+    if (isMidiCCHelper && mFirstMIDIHelper == kNoMidiHelper)
+        mFirstMIDIHelper = static_cast<uint32_t>(index);
+    mNameIndex[descriptor.mName] = index;
+    mVstParamDescriptors.push_back(descriptor);
+}
+
+int32_t InstrumentParamDesc::AddInternalDescriptor(const ParamDescriptor& descriptor)
+{
+    const auto id = static_cast<int32_t>(kInternalParamBit | static_cast<uint32_t>(mInternalParamDescriptors.size()));
+    mNameIndex[descriptor.mName] = id;
+    mInternalParamDescriptors.push_back(descriptor);
+    return id;
+}
+
+const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t localId) const
+{
+    if (localId & kInternalParamBit) {
+        const uint32_t param_idx = localId & ~kInternalParamBit;
+        if (param_idx < mInternalParamDescriptors.size())
+            return mInternalParamDescriptors[param_idx];
+        NV_LOG("internal", kLogError, "out of range internal param idx ", NV_LOG_WATCH(param_idx),
+               NV_LOG_WATCH(mInternalParamDescriptors.size()));
+        return mDefaultDescriptor;
+    }
+    const uint32_t inId = localId;
+    if (inId < mVstParamDescriptors.size())
+        return mVstParamDescriptors[inId];
+    NV_LOG("internal", kLogError, "out of range vst param id ", NV_LOG_WATCH(inId),
+           NV_LOG_WATCH(mVstParamDescriptors.size()));
+    return mDefaultDescriptor;
+}
+
+ParamDescriptor* InstrumentParamDesc::FindMutableDescriptor(uint32_t localId)
+{
+    if (localId & kInternalParamBit) {
+        const uint32_t index = localId & ~kInternalParamBit;
+        return index < mInternalParamDescriptors.size() ? &mInternalParamDescriptors[index] : nullptr;
+    }
+    return localId < mVstParamDescriptors.size() ? &mVstParamDescriptors[localId] : nullptr;
+}
+
+bool InstrumentParamDesc::FindParamId(const std::string& name, int32_t& localId) const
+{
+    auto it = mNameIndex.find(name);
+    if (it == mNameIndex.end())
+        return false;
+    localId = it->second;
+    return true;
+}
+
+int32_t InstrumentParamDesc::FindVstIndexForController(int32_t controller, int32_t& index) const
+{
+    auto it = mControllerLinks.find(controller);
+    if (it != mControllerLinks.end()) {
+        index = it->second;
+        return 0;
+    }
+    NV_LOG("midi", kLogInfo,
+           "BaseController::getMidiControllerAssignment : VST reserved not defined in parameter for steinberg id",
+           controller);
+    return 1;
+}
+
+void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& name, int32_t controller, bool strict)
+{
+    static const char* const kWhere = "Norvane::WrapperLib::InstrumentParamDesc::LinkParamToSteinbergId";
+    const bool checked = strict && !mVersionText.empty();
+    auto missing = [](const std::string& missingName) {
+        return "The parameter " + missingName + " has not been found. All VST3 should be defined in Polyvault.";
+    };
+    int32_t id = -1;
+    if (!FindParamId(name, id)) {
+        if (checked)
+            throw CException(missing(name), kWhere, 243);
+        return;
+    }
+    mControllerLinks[controller] = id;
+    if (checked) {
+        int32_t unused = -1;
+        const std::string slot1 = std::string(kOnlySlot1Prefix) + name;
+        if (!FindParamId(slot1, unused))
+            throw CException(missing(slot1), kWhere, 235);
+        const std::string slot2 = std::string(kOnlySlot2Prefix) + name;
+        if (!FindParamId(slot2, unused))
+            throw CException(missing(slot2), kWhere, 237);
+    }
+    if (id >= 0 && static_cast<size_t>(id) < mVstParamDescriptors.size()) {
+        mVstParamDescriptors[static_cast<size_t>(id)].mVstFlags = kVstNoFlags;
+        mVstParamDescriptors[static_cast<size_t>(id)].mMidiAssignable = false;
+    }
+}
+
+bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t localId, int32_t engineId)
+{
+    if (localId & kInternalParamBit) {
+        const uint32_t param_index = localId & ~kInternalParamBit;
+        if (param_index >= mInternalParamDescriptors.size()) {
+            NV_LOG_LOC("parameters", kLogError, "out of range internal param index ", NV_LOG_WATCH(param_index));
+            return false;
+        }
+        mInternalParamDescriptors[param_index].mEngineParamId = engineId;
+    } else {
+        const uint32_t inParamId = localId;
+        if (inParamId >= mVstParamDescriptors.size()) {
+            NV_LOG_LOC("parameters", kLogError, "out of range vst param index ", NV_LOG_WATCH(inParamId));
+            return false;
+        }
+        mVstParamDescriptors[inParamId].mEngineParamId = engineId;
+    }
+    mEngineIndex[engineId] = static_cast<int32_t>(localId);
+    return true;
+}
+
+bool InstrumentParamDesc::FindLocalIdFromEngineId(int32_t engineId, int32_t& localId) const
+{
+    auto it = mEngineIndex.find(engineId);
+    if (it == mEngineIndex.end())
+        return false;
+    localId = it->second;
+    return true;
+}
+
+uint32_t InstrumentParamDesc::GetFirstMIDICCHelperVstIndex() const
+{
+    NV_LOG_ASSERT("internal", mFirstMIDIHelper != static_cast<uint32_t>(~0),
+                  "First midi helper index is not initialized ");
+    return mFirstMIDIHelper;
+}
+
+void InstrumentParamDesc::SetVersion(uint8_t major, uint8_t minor, uint8_t bugfix)
+{
+    mVersion[0] = major;
+    mVersion[1] = minor;
+    mVersion[2] = bugfix;
+}
+
+int32_t InstrumentParamDesc::NormalizedToItem(const ParamDescriptor& descriptor, float normalized)
+{
+    const auto& values = descriptor.mDiscreteProcessorValues;
+    if (values.empty())
+        return 0;
+    const int index = NormalizedToIndex(normalized, static_cast<int>(values.size()));
+    return values[static_cast<size_t>(index)];
+}
+
+InstrumentParamDescArray::InstrumentParamDescArray()
+{
+    mTables.reserve(kProductCount);
+    for (int32_t i = 0; i < kProductCount; ++i)
+        mTables.push_back(std::make_unique<InstrumentParamDesc>());
+}
+
+InstrumentParamDesc* InstrumentParamDescArray::GetTable(uint32_t index)
+{
+    return index < mTables.size() ? mTables[index].get() : nullptr;
+}
+
+const InstrumentParamDesc* InstrumentParamDescArray::GetTable(uint32_t index) const
+{
+    return index < mTables.size() ? mTables[index].get() : nullptr;
+}
+
+InstrumentParamDesc* InstrumentParamDescArray::Get(uint32_t index)
+{
+    return index == 0 ? nullptr : GetTable(index);
+}
+
+} // namespace Norvane::WrapperLib
