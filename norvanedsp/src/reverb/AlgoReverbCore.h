@@ -2,7 +2,7 @@
 // The signal path of the algorithmic reverb: a pre-delay, a tank of ten damped
 // feedback combs in parallel and six allpasses in series per channel (the
 // right channel's delays 23 samples longer), a stereo width mix, a tone
-// section of two second-order Butterworth filters (high-pass, then low-pass)
+// section of two maximally flat second-order filters (high-pass, then low-pass)
 // and a dry/wet mix. The tank runs in double precision.
 //
 // Allocation happens only on a change of sample rate (SetSampleRate) and at
