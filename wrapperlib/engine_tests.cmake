@@ -1,0 +1,12 @@
+# Engine hosting: the processor contract and the tests of the slot handler,
+# the rebufferizer and the processor-library manager against the test
+# processor libraries, loaded at run time like real ones.
+target_link_libraries(wrapperlib PUBLIC norvane_processor_api)
+
+pv_test(wrapperlib_engine_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/engine
+  LIBS wrapperlib norvane_test_processor_control)
+if(TARGET wrapperlib_engine_tests)
+  add_dependencies(wrapperlib_engine_tests nv_test_processors)
+  target_compile_definitions(wrapperlib_engine_tests PRIVATE
+    NV_TEST_PROCESSOR_DIR="${NV_TEST_PROCESSOR_DIR}")
+endif()

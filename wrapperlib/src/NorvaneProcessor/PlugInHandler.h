@@ -1,0 +1,106 @@
+#pragma once
+// One engine instance in one slot: owns the engine, initializes it and reads
+// its parameter table, guards processing against termination, routes blocks
+// straight to the engine (level 1) or through the rebufferizer (levels 2 and
+// 3), converts discrete values between host and engine form, and serves the
+// engine as its IProcessorHandler.
+#include "NorvaneProcessor/Rebufferizer.h"
+
+#include <Processor/IProcessor.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// The parts of a parameter descriptor that packet building and the discrete
+// scalings read.
+struct ParamScaling {
+    std::string_view mName = {};
+    bool mDiscrete = false;
+    size_t mItemCount = 0;                             // host values of a discrete parameter
+    std::span<const int32_t> mDiscreteProcessorValues = {}; // engine value of each item
+    int32_t mEngineParamId = -1;                       // bound engine parameter id
+};
+
+// Interface level of an engine: 0 without engine, 1 when it is not an
+// IProcessor_V2, otherwise the level its information record reports.
+uint32_t GetInterfaceLevel(Processor::IProcessor* engine);
+
+// The host's copy of an engine's information record: all six fields for
+// engines of level 2 and above outside legacy-information mode, otherwise
+// only the first three.
+Processor::ProcessorInfo GetProcessorInfo(Processor::IProcessor* engine, bool legacyInfo);
+
+class PlugInHandler : public Processor::IProcessorHandler {
+public:
+    // Creates the engine from the factory (none without factory). Not initialized.
+    PlugInHandler(const std::string& name, Processor::IProcessorFactory* factory);
+    ~PlugInHandler() override;
+    PlugInHandler(const PlugInHandler&) = delete;
+    PlugInHandler& operator=(const PlugInHandler&) = delete;
+
+    // IProcessorHandler, called by the engine.
+    void Log(const char* text, int32_t type) override;
+    // Writes the bytes, whole and in binary, to a new uniquely named file in
+    // the product's "tmp" folder.
+    void DumpBinary(const uint8_t* data, uint64_t size) override;
+
+    // Audio thread. Never waits: a handler whose termination holds the lock
+    // skips the block.
+    virtual bool Process(Processor::ProcessData_V3* record);
+    virtual bool SetupProcessing(float* sampleRate);
+    virtual bool Initialize(bool legacyInfo);
+    // Waits for a block in progress to end.
+    virtual bool Terminate();
+    virtual bool SetState(const void* data, uint64_t size);
+    virtual bool GetState(void** buffer, uint64_t* size);
+    virtual bool SetParameter(uint32_t id, float value);
+    virtual bool GetParameter(uint32_t id, float* value);
+    virtual bool SetParameterData(uint32_t id, const void* data, uint32_t* size);
+    virtual bool GetParameterData(uint32_t id, void* buffer, uint32_t* size);
+    virtual const Processor::ProcessorInfo& GetProcessorInfo() const { return mProcessorInfo; }
+
+    // Packet for a normalized host value; discrete values are scaled to the
+    // engine's form. Audio thread safe.
+    bool CreateParameterPacket(const ParamScaling& desc, float value, Processor::ParameterPacket& packet) const;
+    // Discrete host value (0..1) to engine value.
+    bool ScaleParamValueToIProcessor(const ParamScaling& desc, float value, const Processor::ParamInfo& paraminfo,
+                                     float& result) const;
+    // Engine value back to the normalized host value.
+    float ScaleIProcessorValueToParam(const ParamScaling& desc, float engineValue) const;
+
+    const std::string& GetName() const { return mName; }
+    const std::map<std::string, uint32_t>& GetParamIds() const { return mParamIds; }
+    const std::map<uint32_t, Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
+    bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
+    Processor::IProcessor* GetProcessor() const { return mProcessor.get(); }
+    // Samples by which the slot's output trails its input: the block the
+    // rebufferizer runs (levels 2 and 3), 0 for engines processed directly.
+    uint32_t GetLatencySamples() const;
+    float* const* GetFeedbackChannels() { return mFeedbackChannels.data(); }
+    uint32_t GetFeedbackChannelCount() const { return static_cast<uint32_t>(mFeedbackChannels.size()); }
+
+private:
+    std::unique_ptr<Processor::IProcessor> mProcessor;
+    Processor::IProcessor_V3* mBlockProcessor = nullptr; // the engine, when it runs block-wise
+    std::mutex mMutex;
+    std::string mName;
+    std::map<uint32_t, Processor::ParamInfo> mParamInfos;
+    std::map<std::string, uint32_t> mParamIds;
+    std::atomic<bool> mInitialized{false};
+    bool mEngineInitialized = false; // the engine's own Initialize succeeded
+    Processor::ProcessorInfo mProcessorInfo;
+    Rebufferizer mRebufferizer;
+    std::vector<float> mFeedbackBuffers; // mFeedbackNumber x kFeedbackFrames
+    std::vector<float*> mFeedbackChannels;
+};
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,286 @@
+#include "Rebufferizer.h"
+
+#include "CLog.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace Norvane::WrapperLib {
+
+using namespace Norvane::Processor;
+
+namespace {
+constexpr float kMinutesPerSecond = 0.016666668f;
+
+ParameterPacket EmptyParameterPacket()
+{
+    return {0xFFFFFFFFu, 0, 0.0f};
+}
+} // namespace
+
+bool Rebufferizer::Init(const ProcessorInfo& info)
+{
+    mInfo = info;
+    mOutputStore.assign(size_t(info.mOutputNumber) * kStoreFrames, 0.0f);
+    mInputStore.assign(size_t(info.mInputNumber) * kStoreFrames, 0.0f);
+    mFeedbackStore.assign(size_t(info.mFeedbackNumber) * kStoreFrames, 0.0f);
+
+    mOutputChannels.assign(info.mOutputNumber, nullptr);
+    mInputChannels.resize(info.mInputNumber);
+    for (uint32_t i = 0; i < info.mInputNumber; ++i)
+        mInputChannels[i] = mInputStore.data() + size_t(i) * kStoreFrames;
+    mFeedbackChannels.assign(info.mFeedbackNumber, nullptr);
+
+    mParams.mItems = std::make_unique<ParameterPacket[]>(kPacketCapacity);
+    std::fill_n(mParams.mItems.get(), kPacketCapacity, EmptyParameterPacket());
+    mMidi.mItems = std::make_unique<NorvaneMIDIPacket[]>(kPacketCapacity);
+    mParams.mCount = mMidi.mCount = 0;
+
+    mEngineRecord = ProcessData_V3{};
+    mEngineRecord.mInputs = mInputChannels.empty() ? nullptr : mInputChannels.data();
+    mEngineRecord.mOutputs = mOutputChannels.data();
+    mEngineRecord.mFeedbacks = mFeedbackChannels.empty() ? nullptr : mFeedbackChannels.data();
+    mEngineRecord.mParamPackets = mParams.mItems.get();
+    mEngineRecord.mMidiPackets = mMidi.mItems.get();
+
+    mFillPosition = 0;
+    mBlockTempo = 0.0f;
+    mBlockPosition = 0.0f;
+    mDroppedTotal = 0;
+    mReady = true;
+    return true;
+}
+
+bool Rebufferizer::Terminate()
+{
+    mReady = false;
+    mOutputChannels.clear();
+    mOutputChannels.shrink_to_fit();
+    mInputChannels.clear();
+    mInputChannels.shrink_to_fit();
+    mFeedbackChannels.clear();
+    mFeedbackChannels.shrink_to_fit();
+    mParams.mItems.reset();
+    mMidi.mItems.reset();
+    mParams.mCount = mMidi.mCount = 0;
+    mEngineRecord = ProcessData_V3{};
+    return true;
+}
+
+void Rebufferizer::SetBlockSize(uint32_t blockSize)
+{
+    mInfo.mBlockSize = blockSize;
+    mFillPosition = 0;
+    mBlockTempo = 0.0f;
+    mBlockPosition = 0.0f;
+    // Events gathered for the dropped block carry offsets of the old size.
+    mParams.mCount = 0;
+    mMidi.mCount = 0;
+}
+
+void Rebufferizer::ReportThroughEngine(IProcessor_V3* engine, const char* text)
+{
+    if (engine->mHandler)
+        engine->mHandler->Log(text, IProcessorHandler::kLogTypeError);
+    else
+        NV_LOG("external", kLogError, text);
+}
+
+template <typename Packet>
+void Rebufferizer::MoveEvents(const Packet* source, uint32_t count, PacketList<Packet>& target, uint32_t g,
+                              uint32_t length, uint32_t hostSamples)
+{
+    if (!source)
+        return;
+    const int64_t begin = g;
+    const int64_t end = int64_t(g) + length;
+    const bool reachesEnd = end >= int64_t(hostSamples);
+    for (uint32_t i = 0; i < count; ++i) {
+        const int64_t e = source[i].mSampleOffset;
+        int64_t offset;
+        if (e >= begin && e < end)
+            offset = e - begin + mFillPosition;
+        else if (e >= int64_t(hostSamples) && reachesEnd)
+            offset = int64_t(mFillPosition) + (int64_t(hostSamples) - begin) - 1;
+        else
+            continue;
+        if (target.mCount >= kPacketCapacity) {
+            ++target.mDropped;
+            continue;
+        }
+        Packet& packet = target.mItems[target.mCount++];
+        packet = source[i];
+        packet.mSampleOffset = static_cast<int32_t>(offset);
+    }
+}
+
+void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs)
+{
+    const size_t bytes = size_t(length) * sizeof(float);
+    for (uint32_t ch = 0; ch < record.mNumInputs; ++ch) {
+        float* store = mInputStore.data() + size_t(ch) * kStoreFrames + mFillPosition;
+        const float* host = hasInputs ? record.mInputs[ch] : nullptr;
+        if (host)
+            std::memcpy(store, host + g, bytes);
+        else
+            std::memset(store, 0, bytes);
+    }
+    for (uint32_t ch = 0; ch < record.mNumOutputs; ++ch)
+        std::memcpy(record.mOutputs[ch] + g, mOutputStore.data() + size_t(ch) * kStoreFrames + mFillPosition, bytes);
+    for (uint32_t k = 0; k < record.mFeedbackCount; ++k)
+        if (record.mFeedbacks && record.mFeedbacks[k])
+            std::memcpy(record.mFeedbacks[k] + g, mFeedbackStore.data() + size_t(k) * kStoreFrames + mFillPosition,
+                        bytes);
+}
+
+void Rebufferizer::RunEngineBlock(IProcessor_V3* engine)
+{
+    engine->BeginBlock();
+    for (uint32_t i = 0; i < mParams.mCount; ++i)
+        engine->SetParameter(mParams.mItems[i].mId, mParams.mItems[i].mValue);
+    engine->EndParameterChanges();
+    for (uint32_t i = 0; i < mMidi.mCount; ++i)
+        engine->ProcessMidiEvent(&mMidi.mItems[i]);
+    engine->ProcessBlock(&mEngineRecord);
+}
+
+bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
+{
+    if (!engine || !record)
+        return false;
+    if (!record->mOutputs) {
+        ReportThroughEngine(engine, "Ctor failed or no output channel");
+        return false;
+    }
+    for (uint32_t i = 0; i < record->mNumOutputs; ++i) {
+        if (!record->mOutputs[i]) {
+            char text[128];
+            std::snprintf(text, sizeof(text), "Output channel %u empty (%u should have been allocated)", i,
+                          record->mNumOutputs);
+            ReportThroughEngine(engine, text);
+            return false;
+        }
+    }
+    if (!mReady)
+        return false;
+
+    for (uint32_t i = 0; i < record->mDataCount && record->mDataPackets; ++i) {
+        const ParamDataPacket& packet = record->mDataPackets[i];
+        uint32_t size = static_cast<uint32_t>(packet.mSize);
+        engine->SetParameterData(packet.mId, packet.mData, &size);
+    }
+
+    if (record->mNumInputs > mInfo.mInputNumber) {
+        NV_LOG("process", kLogError, "Data input (", record->mNumInputs, ") bigger than rebufferizer init (",
+               mInfo.mInputNumber, ")");
+        return false;
+    }
+    if (record->mNumOutputs > mInfo.mOutputNumber) {
+        NV_LOG("process", kLogError, "Data output (", record->mNumOutputs, ") bigger than rebufferizer init (",
+               mInfo.mOutputNumber, ")");
+        return false;
+    }
+    if (record->mFeedbackCount != mInfo.mFeedbackNumber) {
+        NV_LOG("process", kLogError, "Data feedback (", record->mFeedbackCount, ") not equal to rebufferizer init (",
+               mInfo.mFeedbackNumber, ")");
+        return false;
+    }
+    const uint32_t blockSize = mInfo.mBlockSize;
+    if (blockSize == 0 || blockSize > kStoreFrames)
+        return false;
+
+    const bool level3 = mInfo.mInterfaceVersion >= 3;
+    if (level3) {
+        mEngineRecord.mHeaderV3 = record->mHeaderV3;
+        mEngineRecord.mMusicalPosition = record->mMusicalPosition;
+    }
+    mEngineRecord.mHeader = record->mHeader;
+    mEngineRecord.mNumInputs = record->mNumInputs;
+    mEngineRecord.mNumOutputs = record->mNumOutputs;
+    mEngineRecord.mFeedbackCount = record->mFeedbackCount;
+    mEngineRecord.mNumSamples = blockSize;
+    const bool hasInputs = record->mNumInputs > 0 && record->mInputs;
+    mEngineRecord.mInputs = record->mNumInputs > 0 ? mInputChannels.data() : nullptr;
+
+    float tempo = record->mHeader.mTempo;
+    float quartersPerSample = 0.0f;
+    float start = 0.0f;
+    if (level3) {
+        tempo = record->mHeaderV3.mTempo;
+        const float rate = record->mHeaderV3.mSampleRate;
+        quartersPerSample = rate > 0.0f ? (kMinutesPerSecond / rate) * tempo : 0.0f;
+        start = record->mMusicalPosition;
+    }
+
+    const uint32_t hostSamples = record->mNumSamples;
+    mParams.mDropped = mMidi.mDropped = 0;
+    // Denormals are flushed while the engine blocks run; the caller's mode is
+    // restored afterwards.
+    Platform::ScopedDenormalFlush flush;
+    uint32_t g = 0;
+    uint32_t remaining = hostSamples;
+    while (remaining > 0) {
+        if (mFillPosition == 0) {
+            mBlockTempo = tempo;
+            mBlockPosition = static_cast<float>(g) * quartersPerSample + start;
+        }
+        const uint32_t room = blockSize - mFillPosition;
+        const uint32_t length = std::min(room, remaining);
+        MoveEvents(record->mParamPackets, record->mParamCount, mParams, g, length, hostSamples);
+        MoveEvents(record->mMidiPackets, record->mMidiCount, mMidi, g, length, hostSamples);
+        CopyChunk(*record, g, length, hasInputs);
+        if (remaining < room) {
+            mFillPosition += remaining;
+            break;
+        }
+        for (uint32_t ch = 0; ch < mOutputChannels.size(); ++ch)
+            mOutputChannels[ch] = mOutputStore.data() + size_t(ch) * kStoreFrames;
+        for (uint32_t k = 0; k < mFeedbackChannels.size(); ++k)
+            mFeedbackChannels[k] = mFeedbackStore.data() + size_t(k) * kStoreFrames;
+        if (level3) {
+            mEngineRecord.mHeaderV3.mTempo = mBlockTempo;
+            mEngineRecord.mMusicalPosition = mBlockPosition;
+        }
+        mEngineRecord.mHeader.mTempo = mBlockTempo;
+        mEngineRecord.mParamCount = mParams.mCount;
+        mEngineRecord.mMidiCount = mMidi.mCount;
+        RunEngineBlock(engine);
+        mParams.mCount = 0;
+        mMidi.mCount = 0;
+        mEngineRecord.mParamCount = 0;
+        mEngineRecord.mMidiCount = 0;
+        mFillPosition = 0;
+        remaining -= room;
+        g += room;
+    }
+
+    if (mParams.mDropped || mMidi.mDropped) {
+        mDroppedTotal += mParams.mDropped + mMidi.mDropped;
+        NV_LOG("process", kLogError, "engine block packet list full (", kPacketCapacity, "): dropped ",
+               mParams.mDropped, " parameter and ", mMidi.mDropped, " MIDI packets");
+    }
+
+    ParameterPacket* params = nullptr;
+    int32_t count = 0;
+    if (engine->GetOutputParameters(&params, &count)) {
+        record->mOutParamPackets = params;
+        record->mOutParamCount = count;
+    }
+    ParamDataPacket* data = nullptr;
+    count = 0;
+    if (engine->GetOutputParamData(&data, &count)) {
+        record->mOutDataPackets = data;
+        record->mOutDataCount = count;
+    }
+    NorvaneMIDIPacket* midi = nullptr;
+    count = 0;
+    if (engine->GetOutputMidiEvents(&midi, &count)) {
+        record->mOutMidiPackets = midi;
+        record->mOutMidiCount = count;
+    }
+    return true;
+}
+
+} // namespace Norvane::WrapperLib

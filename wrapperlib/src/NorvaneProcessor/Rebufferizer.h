@@ -1,0 +1,81 @@
+#pragma once
+// Drives an engine of interface level 2 or 3 in its own fixed block size from
+// host blocks of any length. Host samples and events are gathered into engine
+// blocks; each completed block runs the engine, and its output is played back
+// one engine block later, so every output and feedback channel is delayed by
+// exactly the engine block.
+#include <Processor/IProcessor.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class Rebufferizer {
+public:
+    static constexpr uint32_t kStoreFrames = Processor::kMaxBlockFrames;
+    // Packets one engine block can carry; more are dropped and logged.
+    static constexpr uint32_t kPacketCapacity = 16384;
+
+    Rebufferizer() = default;
+    virtual ~Rebufferizer() = default;
+    Rebufferizer(const Rebufferizer&) = delete;
+    Rebufferizer& operator=(const Rebufferizer&) = delete;
+
+    // Control thread. Sizes the stores and packet lists for the engine.
+    bool Init(const Processor::ProcessorInfo& info);
+    // Control thread. Releases the channel arrays and packet lists; the stores
+    // stay until destruction.
+    bool Terminate();
+
+    // Control thread, while not processing. Starts over at fill position 0:
+    // the samples and events of an unfinished engine block are dropped.
+    void SetBlockSize(uint32_t blockSize);
+    uint32_t GetBlockSize() const { return mInfo.mBlockSize; }
+    uint32_t GetFillPosition() const { return mFillPosition; }
+
+    // Audio thread. One host block through the engine. False refuses the
+    // block (missing channels, channel counts above what Init prepared, no
+    // usable block size); the host outputs are then left as they were.
+    bool Process(Processor::ProcessData_V3* record, Processor::IProcessor_V3* engine);
+
+    // Packets dropped because an engine block's list was full, since Init.
+    uint64_t GetDroppedPackets() const { return mDroppedTotal; }
+
+private:
+    template <typename Packet>
+    struct PacketList {
+        std::unique_ptr<Packet[]> mItems;
+        uint32_t mCount = 0;
+        uint32_t mDropped = 0; // in the current host block
+    };
+
+    template <typename Packet>
+    void MoveEvents(const Packet* source, uint32_t count, PacketList<Packet>& target, uint32_t g, uint32_t length,
+                    uint32_t hostSamples);
+    void CopyChunk(const Processor::ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs);
+    void RunEngineBlock(Processor::IProcessor_V3* engine);
+    void ReportThroughEngine(Processor::IProcessor_V3* engine, const char* text);
+
+    Processor::ProcessorInfo mInfo;
+    bool mReady = false;
+
+    std::vector<float> mOutputStore;   // mOutputNumber x kStoreFrames
+    std::vector<float> mInputStore;    // mInputNumber x kStoreFrames
+    std::vector<float> mFeedbackStore; // mFeedbackNumber x kStoreFrames
+    std::vector<float*> mOutputChannels;
+    std::vector<const float*> mInputChannels;
+    std::vector<float*> mFeedbackChannels;
+
+    Processor::ProcessData_V3 mEngineRecord;
+    PacketList<Processor::ParameterPacket> mParams;
+    PacketList<Processor::NorvaneMIDIPacket> mMidi;
+
+    uint32_t mFillPosition = 0;
+    float mBlockTempo = 0.0f;
+    float mBlockPosition = 0.0f;
+    uint64_t mDroppedTotal = 0;
+};
+
+} // namespace Norvane::WrapperLib
