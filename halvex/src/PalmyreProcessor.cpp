@@ -66,9 +66,15 @@ bool PalmyreProcessor::GetParameter(uint32_t id, float* value)
         return false;
     if (id == Id::kToolTipUpdate)
         return true;
-    if (id < Id::kEngineCount)
-        *value = mEngine.GetParameter(id);
-    return *value != -1.0f;
+    // The tooltip text is data and ids past the table have no value: both
+    // fail without looking at what the caller left in *value.
+    if (id >= Id::kEngineCount)
+        return false;
+    const float v = mEngine.GetParameter(id);
+    if (v == -1.0f)
+        return false;
+    *value = v;
+    return true;
 }
 
 bool PalmyreProcessor::SetParameter(uint32_t id, float value)
