@@ -5,7 +5,7 @@
 namespace Norvane::PalmyreEngine {
 
 inline constexpr float kMeterTimeConstant = 0.7383006f; // seconds
-inline constexpr float kMeterFloor = 1.0e-9f;          // -180 dB
+inline constexpr float kMeterFloor = 1.0e-9f;           // -180 dB
 
 // a: the new absolute sample; k: 1 / (time constant x rate); decay: e^(-k).
 inline float MeterStep(float meter, float a, float k, float decay)

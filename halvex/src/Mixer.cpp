@@ -25,7 +25,7 @@ std::vector<std::string> NoNames()
 
 template <uint32_t N, uint32_t O> Mixer<N, O>::Mixer() : dsp::UnitModule("Mixer", N, O, NoNames())
 {
-    static const char* const kKindNames[kNumKinds] = {"MainLevel", "AuxLevel", "Paning", "Mute",
+    static const char* const kKindNames[kNumKinds] = {"MainLevel", "AuxLevel", "Paning",  "Mute",
                                                       "Solo",      "VuMeterL", "VuMeterR"};
     mParameters.reserve(kNumParams);
     for (uint32_t kind = 0; kind < kNumKinds; ++kind) {

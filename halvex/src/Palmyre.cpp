@@ -53,9 +53,8 @@ void ClearPackets(std::array<Processor::ParameterPacket, Palmyre::kMaxOutputPara
 
 Palmyre::Palmyre()
     : dsp::Module("Palmyre", 0, 2), mProfiles(std::make_unique<HarmonicProfiles>()), mRandom(5489u),
-      mPolyVoices(std::make_unique<PolyVoice[]>(kNumPolyVoices)),
-      mMasterVolume(LevelSlot("master_volume_param")), mPreviewLevel(LevelSlot("Voice99_Mixer_MainLevel")),
-      mPreviewPan(LinearSlot("Voice99_Mixer_Paning", -0.5f, 0.5f))
+      mPolyVoices(std::make_unique<PolyVoice[]>(kNumPolyVoices)), mMasterVolume(LevelSlot("master_volume_param")),
+      mPreviewLevel(LevelSlot("Voice99_Mixer_MainLevel")), mPreviewPan(LinearSlot("Voice99_Mixer_Paning", -0.5f, 0.5f))
 {
     ClearPackets(mOutParams, mOutData);
 
@@ -77,8 +76,7 @@ Palmyre::Palmyre()
         DefineRunSlots(pattern);
         SetStepped(pattern, PalmyreSequencer::kCurrentStep, 32);
         pattern.GetParameterSlot(PalmyreSequencer::kPositionInStep).SetCurve(dsp::kCurveLinear, 0.0f, 1.0f, 1.0f);
-        pattern.GetParameterSlot(PalmyreSequencer::kNbStepsBeforeReset)
-            .SetCurve(dsp::kCurveLinear, 1.0f, 512.0f, 1.0f);
+        pattern.GetParameterSlot(PalmyreSequencer::kNbStepsBeforeReset).SetCurve(dsp::kCurveLinear, 1.0f, 512.0f, 1.0f);
     }
 
     for (uint32_t v = 0; v < mViews.size(); ++v) {

@@ -462,8 +462,8 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
 
 void Palmyre::SetPointCoordinate(uint32_t id, float value)
 {
-    const uint32_t element = id < Id::kAddSynthPointY ? 2 * (id - Id::kAddSynthPointX)
-                                                      : 2 * (id - Id::kAddSynthPointY) + 1;
+    const uint32_t element =
+        id < Id::kAddSynthPointY ? 2 * (id - Id::kAddSynthPointX) : 2 * (id - Id::kAddSynthPointY) + 1;
     VoiceParams& vp = mVoiceParams[mEditVoice];
     float* buffer = vp.GetPoints(mEditHarmonic);
     if (buffer[element] == value)
@@ -643,13 +643,13 @@ float Palmyre::GetParameter(uint32_t id)
         return s == VoiceSlot::kSpeed ? 1.0f - position : position;
     }
     if (id < Id::kAuxFx)
-        return mVoices[(id - Id::kVoiceFx) / Id::kInsertFxParams].insertFx.GetParameter(
-            (id - Id::kVoiceFx) % Id::kInsertFxParams);
+        return mVoices[(id - Id::kVoiceFx) / Id::kInsertFxParams].insertFx.GetParameter((id - Id::kVoiceFx) %
+                                                                                        Id::kInsertFxParams);
     if (id < Id::kMasterFx)
         return mAuxFx.GetParameter(id - Id::kAuxFx);
     if (id < Id::kMixer)
-        return mMasterFx[(id - Id::kMasterFx) / Id::kInsertFxParams].GetParameter(
-            (id - Id::kMasterFx) % Id::kInsertFxParams);
+        return mMasterFx[(id - Id::kMasterFx) / Id::kInsertFxParams].GetParameter((id - Id::kMasterFx) %
+                                                                                  Id::kInsertFxParams);
     if (id < Id::kPreviewLevel)
         return GetMixerParameter(id - Id::kMixer);
     if (id == Id::kPreviewLevel)

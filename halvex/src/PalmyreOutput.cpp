@@ -286,8 +286,8 @@ void Palmyre::WriteTooltipText(uint32_t id, char (&text)[kTooltipSize])
         break;
     case VoiceSlot::kDamping1:
     case VoiceSlot::kDamping2:
-        std::snprintf(text, kTooltipSize, "Track %u Damping %i: %.0f ms@", track,
-                      i == VoiceSlot::kDamping1 ? 1 : 2, plain(i));
+        std::snprintf(text, kTooltipSize, "Track %u Damping %i: %.0f ms@", track, i == VoiceSlot::kDamping1 ? 1 : 2,
+                      plain(i));
         break;
     case VoiceSlot::kVibratoSpeed:
         std::snprintf(text, kTooltipSize, "Track %u Vibrato Speed: %.3f Hz@", track, plain(i));
@@ -299,9 +299,9 @@ void Palmyre::WriteTooltipText(uint32_t id, char (&text)[kTooltipSize])
         std::snprintf(text, kTooltipSize, "Track %u Vibrato Attack: %.3f s@", track, plain(i));
         break;
     case VoiceSlot::kSpeed: {
-        const float rate = PortamentoRate(vp.GetParameter(VoiceSlot::kGlissando) > 0.0f,
-                                          vp.GetParameter(VoiceSlot::kConstantTime) > 0.0f,
-                                          vp.GetParameter(VoiceSlot::kSpeed));
+        const float rate =
+            PortamentoRate(vp.GetParameter(VoiceSlot::kGlissando) > 0.0f,
+                           vp.GetParameter(VoiceSlot::kConstantTime) > 0.0f, vp.GetParameter(VoiceSlot::kSpeed));
         std::snprintf(text, kTooltipSize, "Track %u Portamento Time: %.3f s@", track, 1.0 / rate);
         break;
     }

@@ -19,11 +19,10 @@ std::vector<dsp::ModuleParameter> PlainSlots(std::initializer_list<const char*> 
 
 const std::vector<dsp::ModuleParameter>& SequencerSlots()
 {
-    static const std::vector<dsp::ModuleParameter> slots =
-        PlainSlots({"OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentStep",
-                    "PositionInStep", "MatrixState", "CurrentStepData", "PositionInStepData", "TrackGateLength",
-                    "TrackGateLengthRandom", "TrackLength", "TrackSwing", "Polyrhythm", "NbStepsBeforeReset",
-                    "MatrixPitchState", "MatrixVelocityState"});
+    static const std::vector<dsp::ModuleParameter> slots = PlainSlots(
+        {"OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentStep", "PositionInStep",
+         "MatrixState", "CurrentStepData", "PositionInStepData", "TrackGateLength", "TrackGateLengthRandom",
+         "TrackLength", "TrackSwing", "Polyrhythm", "NbStepsBeforeReset", "MatrixPitchState", "MatrixVelocityState"});
     return slots;
 }
 

@@ -11,7 +11,7 @@ namespace {
 const std::vector<dsp::ModuleParameter>& PortamentoSlots()
 {
     static const std::vector<dsp::ModuleParameter> slots = {
-        SteppedSlot("State", 2),    SteppedSlot("Glissando", 2), PlainSlot("Speed"),
+        SteppedSlot("State", 2),       SteppedSlot("Glissando", 2),  PlainSlot("Speed"),
         SteppedSlot("ContantTime", 2), SteppedSlot("NextNote", 128), LinearSlot("CurrentPos", 0.0f, 127.0f),
     };
     return slots;

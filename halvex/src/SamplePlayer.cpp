@@ -52,17 +52,15 @@ struct Route {
 
 // Poly-voice slots that reach the player in every mode, then those that do
 // not reach a harmonic-cycle player.
-constexpr Route kAlways[] = {{3, SamplePlayer::kTuning},          {4, SamplePlayer::kPitchBend},
-                             {5, SamplePlayer::kKeyboardRoot},    {6, SamplePlayer::kKeyboardBaseInt},
-                             {7, SamplePlayer::kKeyboardBaseFrc}, {29, SamplePlayer::kBendWidth},
-                             {35, SamplePlayer::kOctave},         {36, SamplePlayer::kSemitone},
-                             {37, SamplePlayer::kFine}};
-constexpr Route kNotInCycleMode[] = {{2, SamplePlayer::kBitDepth},        {8, SamplePlayer::kStartTrim},
-                                     {9, SamplePlayer::kSampleLengthTrim}, {10, SamplePlayer::kLoopStartTrim},
-                                     {11, SamplePlayer::kLoopLengthTrim},  {12, SamplePlayer::kLoopSpeed},
-                                     {15, SamplePlayer::kSampleStart},     {16, SamplePlayer::kLoopStart},
-                                     {17, SamplePlayer::kLoopLength},      {39, SamplePlayer::kSampleLength},
-                                     {40, SamplePlayer::kLoopActive},      {41, SamplePlayer::kBFLoop}};
+constexpr Route kAlways[] = {
+    {3, SamplePlayer::kTuning},          {4, SamplePlayer::kPitchBend},       {5, SamplePlayer::kKeyboardRoot},
+    {6, SamplePlayer::kKeyboardBaseInt}, {7, SamplePlayer::kKeyboardBaseFrc}, {29, SamplePlayer::kBendWidth},
+    {35, SamplePlayer::kOctave},         {36, SamplePlayer::kSemitone},       {37, SamplePlayer::kFine}};
+constexpr Route kNotInCycleMode[] = {
+    {2, SamplePlayer::kBitDepth},       {8, SamplePlayer::kStartTrim},       {9, SamplePlayer::kSampleLengthTrim},
+    {10, SamplePlayer::kLoopStartTrim}, {11, SamplePlayer::kLoopLengthTrim}, {12, SamplePlayer::kLoopSpeed},
+    {15, SamplePlayer::kSampleStart},   {16, SamplePlayer::kLoopStart},      {17, SamplePlayer::kLoopLength},
+    {39, SamplePlayer::kSampleLength},  {40, SamplePlayer::kLoopActive},     {41, SamplePlayer::kBFLoop}};
 
 } // namespace
 

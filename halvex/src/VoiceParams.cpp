@@ -88,8 +88,8 @@ std::vector<dsp::ModuleParameter> BuildVoiceSlots()
         stepped(("Function" + std::to_string(j) + "_Poly").c_str(), 2);
     for (uint32_t d = 1; d <= kNumDestinations; ++d) {
         for (uint32_t src = 1; src <= kNumSources; ++src) {
-            s.push_back(LinearSlot("Dst" + std::to_string(d) + "_Src" + std::to_string(src) + "_MapAmount", -1.0f,
-                                   1.0f));
+            s.push_back(
+                LinearSlot("Dst" + std::to_string(d) + "_Src" + std::to_string(src) + "_MapAmount", -1.0f, 1.0f));
             s.back().value = 0.0f;
         }
     }
@@ -380,11 +380,11 @@ void VoiceParams::SetupHarmonicCyclePlayer(SamplePlayer& player, const float* cy
     player.SetValue(SamplePlayer::kFs, 14080.0f);
     player.SetValue(SamplePlayer::kRootNote, 45.0f);
     constexpr std::pair<uint32_t, float> kPositions[] = {
-        {SamplePlayer::kBitDepth, 1.0f},       {SamplePlayer::kLoopActive, 1.0f},
-        {SamplePlayer::kLoopStart, 0.0f},      {SamplePlayer::kLoopStartTrim, 0.0f},
-        {SamplePlayer::kLoopLength, 1.0f},     {SamplePlayer::kLoopLengthTrim, 0.0f},
-        {SamplePlayer::kLoopSpeed, 0.375f},    {SamplePlayer::kSampleStart, 0.0f},
-        {SamplePlayer::kSampleLength, 1.0f},   {SamplePlayer::kStartTrim, 0.0f},
+        {SamplePlayer::kBitDepth, 1.0f},         {SamplePlayer::kLoopActive, 1.0f},
+        {SamplePlayer::kLoopStart, 0.0f},        {SamplePlayer::kLoopStartTrim, 0.0f},
+        {SamplePlayer::kLoopLength, 1.0f},       {SamplePlayer::kLoopLengthTrim, 0.0f},
+        {SamplePlayer::kLoopSpeed, 0.375f},      {SamplePlayer::kSampleStart, 0.0f},
+        {SamplePlayer::kSampleLength, 1.0f},     {SamplePlayer::kStartTrim, 0.0f},
         {SamplePlayer::kSampleLengthTrim, 0.0f}, {SamplePlayer::kBFLoop, 0.0f},
     };
     for (const auto& [index, position] : kPositions)

@@ -89,12 +89,12 @@ enum : uint32_t {
     kPortamento = 69,
     kConstantTime = 70,
     kDeadSpot = 71,
-    kFunctionPoly = 72,    // 6
-    kMapAmount = 78,       // 25 destinations x 24 sources
-    kMapOverride = 678,    // 9 switch destinations x 24 sources
+    kFunctionPoly = 72,     // 6
+    kMapAmount = 78,        // 25 destinations x 24 sources
+    kMapOverride = 678,     // 9 switch destinations x 24 sources
     kLastActivePoint = 894, // 32 harmonics
-    kMapFeedback = 926,    // 25
-    kOnOffFeedback = 951,  // 9
+    kMapFeedback = 926,     // 25
+    kOnOffFeedback = 951,   // 9
     kCount = 960
 };
 } // namespace VoiceSlot

@@ -191,29 +191,32 @@ TEST_F(EngineTest, EditCursorAndSegmentCounts)
 TEST_F(EngineTest, PointInsertionAndRemoval)
 {
     LoadPreset();
+    ASSERT_TRUE(engine->SetParameter(Id::kCurrentSynthesisEditIdx, 1.0f / 31.0f)); // harmonic 1
     VoiceParams& vp = engine->GetVoiceParams(0);
-    float* pairs = vp.GetPoints(0);
+    float* pairs = vp.GetPoints(1);
+    const uint32_t last = VoiceSlot::kLastActivePoint + 1;
     for (uint32_t i = 0; i < 128; ++i) {
         pairs[2 * i] = static_cast<float>(i);
         pairs[2 * i + 1] = -static_cast<float>(i);
     }
-    ASSERT_TRUE(vp.SetParameterValue(VoiceSlot::kLastActivePoint, 3.0f));
+    ASSERT_TRUE(vp.SetParameterValue(last, 3.0f));
 
-    // A value below the first step (or negative) gives no pair: nothing moves,
-    // nothing is written ahead of the buffer.
-    const float guard = vp.GetPoints(0)[-1];
-    for (float small : {0.005f, -0.5f}) {
-        ASSERT_TRUE(engine->SetParameter(Id::kAddSynthAddedPoint, std::fabs(small) == small ? small : 0.0f));
-        ASSERT_TRUE(engine->SetParameter(Id::kAddSynthRemovedPoint, std::fabs(small) == small ? small : 0.0f));
-    }
-    EXPECT_EQ(vp.GetPoints(0)[-1], guard);
-    EXPECT_EQ(vp.GetStep(VoiceSlot::kLastActivePoint), 3);
+    // A value below the first step gives no pair: nothing moves, and nothing is
+    // written ahead of the buffer (the last pair of harmonic 0).
+    float* before = vp.GetPoints(0) + 254;
+    before[0] = 7.0f;
+    before[1] = 8.0f;
+    ASSERT_TRUE(engine->SetParameter(Id::kAddSynthAddedPoint, 0.005f));
+    ASSERT_TRUE(engine->SetParameter(Id::kAddSynthRemovedPoint, 0.005f));
+    EXPECT_EQ(before[0], 7.0f);
+    EXPECT_EQ(before[1], 8.0f);
+    EXPECT_EQ(vp.GetStep(last), 3);
     EXPECT_EQ(pairs[0], 0.0f);
     EXPECT_EQ(engine->GetVoiceChannel(0).pendingWork, 0u);
 
     // Insertion at p = 2 duplicates pair 1 at 2 and loses the last pair.
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthAddedPoint, 2.5f / 129.0f));
-    EXPECT_EQ(vp.GetStep(VoiceSlot::kLastActivePoint), 4);
+    EXPECT_EQ(vp.GetStep(last), 4);
     EXPECT_EQ(pairs[2 * 1], 1.0f);
     EXPECT_EQ(pairs[2 * 2], 1.0f);
     EXPECT_EQ(pairs[2 * 3], 2.0f);
@@ -222,16 +225,16 @@ TEST_F(EngineTest, PointInsertionAndRemoval)
 
     // Removal at p = 2 takes pair 1 out; the last pair stays.
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthRemovedPoint, 2.5f / 129.0f));
-    EXPECT_EQ(vp.GetStep(VoiceSlot::kLastActivePoint), 3);
+    EXPECT_EQ(vp.GetStep(last), 3);
     EXPECT_EQ(pairs[2 * 1], 1.0f);
     EXPECT_EQ(pairs[2 * 2], 2.0f);
     EXPECT_EQ(pairs[2 * 126], 126.0f);
     EXPECT_EQ(pairs[2 * 127], 126.0f);
 
     // With 128 points already active an insertion does nothing.
-    ASSERT_TRUE(vp.SetParameterValue(VoiceSlot::kLastActivePoint, 127.0f));
+    ASSERT_TRUE(vp.SetParameterValue(last, 127.0f));
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthAddedPoint, 0.5f));
-    EXPECT_EQ(vp.GetStep(VoiceSlot::kLastActivePoint), 127);
+    EXPECT_EQ(vp.GetStep(last), 127);
     EXPECT_EQ(pairs[2 * 64], 64.0f);
 
     // Coordinates address the cursor's buffer; in time synthesis they are queued.
@@ -239,9 +242,9 @@ TEST_F(EngineTest, PointInsertionAndRemoval)
     Drain();
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthPointY + 5, 0.25f));
     EXPECT_EQ(pairs[2 * 5 + 1], 0.25f);
-    EXPECT_EQ(DataCount(0), 1u);
+    EXPECT_EQ(DataCount(1), 1u);
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthPointX + 6, 0.75f));
-    EXPECT_EQ(DataCount(0), 1u) << "the same block is queued once";
+    EXPECT_EQ(DataCount(1), 1u) << "the same block is queued once";
 }
 
 TEST_F(EngineTest, ResetSlotResetsTheNumberedVoice)

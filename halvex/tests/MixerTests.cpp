@@ -19,8 +19,8 @@ template <class M> struct MixerRig {
     std::vector<float> outL, outR;
     float* outputs[2];
 
-    explicit MixerRig(uint32_t frames = 32) : in(M::kChannels * 2, std::vector<float>(frames, 0.0f)),
-                                              outL(frames), outR(frames)
+    explicit MixerRig(uint32_t frames = 32)
+        : in(M::kChannels * 2, std::vector<float>(frames, 0.0f)), outL(frames), outR(frames)
     {
         for (auto& c : in)
             inputs.push_back(c.data());

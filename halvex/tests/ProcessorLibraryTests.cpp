@@ -171,17 +171,17 @@ TEST(HalvexLibrary, ValuesRoundTripAndBadValuesAreRefused)
         float read;
     };
     const Case cases[] = {
-        {448 + 1, 0.25f, 0.25f},                // "Fs", linear
-        {448 + 51, 0.2f, 0.2f},                 // "Speed", kept inverted
-        {448 + 960 * 10 + 31, 1.0f, 0.0f},      // the preview voice always plays 2 poly voices
-        {448 + 21, 0.5f, 0.5f},                 // "EditMode": step 1 of 3
-        {448 + 14, 0.5f, 127.0f / 254.0f},      // "KeyboardRoot": 255 steps
-        {448 + 53, 0.921053f, 0.921053f},       // "Level" at 0 dB
-        {11008 + 116 * 3 + 0, 1.0f, 1.0f},      // insert "Type" 14
+        {448 + 1, 0.25f, 0.25f},           // "Fs", linear
+        {448 + 51, 0.2f, 0.2f},            // "Speed", kept inverted
+        {448 + 960 * 10 + 31, 1.0f, 0.0f}, // the preview voice always plays 2 poly voices
+        {448 + 21, 0.5f, 0.5f},            // "EditMode": step 1 of 3
+        {448 + 14, 0.5f, 127.0f / 254.0f}, // "KeyboardRoot": 255 steps
+        {448 + 53, 0.921053f, 0.921053f},  // "Level" at 0 dB
+        {11008 + 116 * 3 + 0, 1.0f, 1.0f}, // insert "Type" 14
         {11008 + 116 * 3 + 0, 14.0f / 15.0f, 1.0f},
         {11008 + 116 * 3 + 0, 0.93f, 13.0f / 14.0f},
-        {12601 + 2 * 11 + 4, 0.75f, 0.75f},     // "Paning" of channel 5
-        {12612 + 3, 0.5f, 0.5f},                // "AuxLevel" of channel 4, in the aux-send mixer
+        {12601 + 2 * 11 + 4, 0.75f, 0.75f}, // "Paning" of channel 5
+        {12612 + 3, 0.5f, 0.5f},            // "AuxLevel" of channel 4, in the aux-send mixer
         {12678, 0.3f, 0.3f},
         {12680 + 576 * 2 + 96 + 4, 0.5f, 0.5f}, // "RateSynced": 17 steps
         {19016, 1.0f, 1.0f},                    // voice 9
@@ -190,7 +190,7 @@ TEST(HalvexLibrary, ValuesRoundTripAndBadValuesAreRefused)
         {19497, 0.4f, 0.4f},
         {19514, 0.6f, 0.6f},
         {19517, 0.7f, 0.7f},
-        {19519, 0.8f, 1.0f},                    // quality round(1.6) = 2
+        {19519, 0.8f, 1.0f}, // quality round(1.6) = 2
         {19520, 0.1f, 1.0f},
         {19526, 0.9f, 0.9f},
         {352 + 4, 0.3f, 0.3f},

@@ -166,9 +166,9 @@ TEST(VoiceParams, SamplePlayerSetUpByEditMode)
 {
     auto vp = std::make_unique<VoiceParams>();
     SamplePlayer left, right;
-    ASSERT_TRUE(vp->SetParameter(1, 0.5f));   // "Fs"
-    ASSERT_TRUE(vp->SetParameter(2, 1.0f));   // "TimeSynthesisFs"
-    ASSERT_TRUE(vp->SetParameter(11, 0.5f));  // "BitDepth" step 8
+    ASSERT_TRUE(vp->SetParameter(1, 0.5f));  // "Fs"
+    ASSERT_TRUE(vp->SetParameter(2, 1.0f));  // "TimeSynthesisFs"
+    ASSERT_TRUE(vp->SetParameter(11, 0.5f)); // "BitDepth" step 8
     ASSERT_TRUE(vp->SetParameter(25, 60.0f / 127.0f));
     for (float mode : {0.0f, 1.0f}) { // "EditMode" 0 and 2
         ASSERT_TRUE(vp->SetParameter(21, mode));

@@ -136,19 +136,24 @@ float ModuleParameter::ValueAt(float p) const
 
 float ModuleParameter::GetPosition() const
 {
+    return PositionOf(value);
+}
+
+float ModuleParameter::PositionOf(float v) const
+{
     if (curve == kCurveRaw)
-        return value;
+        return v;
     if (curve == kCurveStepped)
-        return value / max;
+        return v / max;
     if (mapping.mCurve)
-        return mapping.ValueToPosition(value);
+        return mapping.ValueToPosition(v);
     const float range = mapping.mMax - mapping.mMin;
     if (range == 0.0f)
         return 0.0f;
     const float lo = std::fmin(mapping.mMin, mapping.mMax);
     const float hi = std::fmax(mapping.mMin, mapping.mMax);
-    const float v = std::fmin(std::fmax(value, lo), hi);
-    return Clamp01((v - mapping.mMin) / range);
+    const float clamped = std::fmin(std::fmax(v, lo), hi);
+    return Clamp01((clamped - mapping.mMin) / range);
 }
 
 } // namespace Norvane::dsp

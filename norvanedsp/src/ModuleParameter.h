@@ -44,6 +44,8 @@ class ModuleParameter {
     float GetPosition() const;
     // The value that SetPosition(p) would store, without storing it.
     float ValueAt(float p) const;
+    // The position that GetPosition() would give for a stored value v.
+    float PositionOf(float v) const;
 
     // The curve text given to the curve factory for a kind and argument;
     // empty for kinds that build no curve.

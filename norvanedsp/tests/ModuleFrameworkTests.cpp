@@ -317,6 +317,8 @@ TEST(ModuleFramework, CentredCurveWithBothNumbersAndValueWithoutStoring)
     EXPECT_EQ(level.value, -70.0f);
     EXPECT_NEAR(level.ValueAt(0.9210526f), 0.0f, 1e-4f) << "the centre position gives 0 dB";
     EXPECT_EQ(level.value, -70.0f) << "ValueAt stores nothing";
+    EXPECT_NEAR(level.PositionOf(0.0f), 0.9210526f, 1e-5f);
+    EXPECT_EQ(level.PositionOf(-70.0f), level.GetPosition());
     ModuleParameter steps("Steps", 9);
     EXPECT_EQ(steps.ValueAt(1.0f), 8.0f);
     EXPECT_EQ(steps.ValueAt(0.5f), 4.0f);
