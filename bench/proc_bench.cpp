@@ -9,8 +9,8 @@
 // to the next iteration, so both sides process the same samples on average.
 // Both run interleaved in one loop and are timed side by side.
 #include "DynamicLibrary.h"
-#include "platform/Platform.h"
 #include "NorvaneProcessor/PlugInHandler.h"
+#include "platform/Platform.h"
 
 #include <Processor/IProcessor.h>
 #include <TestProcessorControl.h>
@@ -197,8 +197,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::cout << "\nSlot handler / direct engine, time per host block (median of repetitions):\n";
         for (auto [frames, ratios] : mRatios) {
             std::sort(ratios.begin(), ratios.end());
-            std::cout << "  " << frames << " frames" << (frames % kEngineBlock ? " (not a multiple of 32)" : "")
-                      << ": " << ratios[ratios.size() / 2] << "\n";
+            std::cout << "  " << frames << " frames" << (frames % kEngineBlock ? " (not a multiple of 32)" : "") << ": "
+                      << ratios[ratios.size() / 2] << "\n";
         }
     }
 

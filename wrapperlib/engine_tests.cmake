@@ -10,3 +10,12 @@ if(TARGET wrapperlib_engine_tests)
   target_compile_definitions(wrapperlib_engine_tests PRIVATE
     NV_TEST_PROCESSOR_DIR="${NV_TEST_PROCESSOR_DIR}")
 endif()
+
+# These sources belong to wrapperlib_engine_tests alone, also when another
+# test target of this folder globs the whole tests tree.
+if(TARGET wrapperlib_tests)
+  get_target_property(nv_wrapperlib_test_sources wrapperlib_tests SOURCES)
+  list(FILTER nv_wrapperlib_test_sources EXCLUDE REGEX "/tests/engine/")
+  set_property(TARGET wrapperlib_tests PROPERTY SOURCES ${nv_wrapperlib_test_sources})
+endif()
+pv_use_realtime_counters(wrapperlib_engine_tests)

@@ -72,7 +72,7 @@ int FindParam(uint32_t id)
 
 // Everything the two engine shapes share.
 class EngineCore {
-public:
+  public:
     explicit EngineCore(const Control* control) : mControl(control), mSerial(++gEngineSerial) {}
 
     void Emit(Event event) const
@@ -182,8 +182,7 @@ public:
         mSample += n;
     }
 
-    template <typename Packet>
-    static bool HandOut(Packet* list, int32_t& count, Packet** outList, int32_t* outCount)
+    template <typename Packet> static bool HandOut(Packet* list, int32_t& count, Packet** outList, int32_t* outCount)
     {
         *outList = list;
         *outCount = count;
@@ -191,10 +190,7 @@ public:
         return true;
     }
 
-    uint32_t BlockSize() const
-    {
-        return (mControl && mControl->mBlockSize) ? mControl->mBlockSize : TESTPROC_BLOCK;
-    }
+    uint32_t BlockSize() const { return (mControl && mControl->mBlockSize) ? mControl->mBlockSize : TESTPROC_BLOCK; }
 
     uint32_t ParameterCount() const
     {
@@ -226,7 +222,7 @@ using EngineBase = IProcessor;
 #endif
 
 class Engine final : public EngineBase {
-public:
+  public:
     explicit Engine(const Control* control) : mCore(control)
     {
         mInfo.mOutputNumber = kOutputs;
@@ -308,8 +304,14 @@ public:
         return true;
     }
 
-    bool GetParameter(uint32_t id, float* value) override { return mCore.GetParam(id, value); }
-    bool SetParameter(uint32_t id, float value) override { return mCore.SetParam(id, value, mCore.mBlockIndex); }
+    bool GetParameter(uint32_t id, float* value) override
+    {
+        return mCore.GetParam(id, value);
+    }
+    bool SetParameter(uint32_t id, float value) override
+    {
+        return mCore.SetParam(id, value, mCore.mBlockIndex);
+    }
     bool GetParameterData(uint32_t id, void* buffer, uint32_t* size) override
     {
         return mCore.GetData(id, buffer, size);
@@ -339,8 +341,14 @@ public:
         mCore.Midi(packet);
         return true;
     }
-    bool Reset() override { return true; }
-    bool Release() override { return true; }
+    bool Reset() override
+    {
+        return true;
+    }
+    bool Release() override
+    {
+        return true;
+    }
 
     bool BeginBlock() override
     {
@@ -393,13 +401,14 @@ public:
     }
 #endif
 
-private:
+  private:
     EngineCore mCore;
 };
 
 class Factory final : public IProcessorFactory {
-public:
-    explicit Factory(const Control* control) : IProcessorFactory("1.0.3", "Norvane Test", TESTPROC_NAME), mControl(control)
+  public:
+    explicit Factory(const Control* control)
+        : IProcessorFactory("1.0.3", "Norvane Test", TESTPROC_NAME), mControl(control)
     {
         Report(mControl, {.mKind = EventKind::FactoryCreated});
     }
@@ -407,7 +416,7 @@ public:
 
     IProcessor* CreateProcessor() override { return new Engine(mControl); }
 
-private:
+  private:
     const Control* mControl;
 };
 

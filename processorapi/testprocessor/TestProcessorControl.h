@@ -36,18 +36,18 @@ enum class EventKind : int32_t {
     FactoryDestroyed,
     EngineCreated,
     EngineDestroyed,
-    Initialize,          // mValue: legacyInfo
+    Initialize, // mValue: legacyInfo
     Terminate,
-    Setup,               // mValue: sample rate
-    GetBlockSize,        // mValue: sample rate
-    SetParameter,        // mId, mValue; mBlockIndex: block being opened, or -1 outside blocks
-    SetParameterData,    // mId, mNumSamples: byte count, mValue: first byte
+    Setup,            // mValue: sample rate
+    GetBlockSize,     // mValue: sample rate
+    SetParameter,     // mId, mValue; mBlockIndex: block being opened, or -1 outside blocks
+    SetParameterData, // mId, mNumSamples: byte count, mValue: first byte
     BeginBlock,
     EndParameterChanges,
-    ProcessMidiEvent,    // mId: note, mOffset
-    ProcessBlock,        // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample,
-                         // mId: 1 when denormals are flushed to zero
-    Process,             // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
+    ProcessMidiEvent, // mId: note, mOffset
+    ProcessBlock,     // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample,
+                      // mId: 1 when denormals are flushed to zero
+    Process,          // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
 };
 
 struct Event {
@@ -68,14 +68,14 @@ struct Control {
     // Called on whatever thread the engine runs on, audio included.
     void (*mOnEvent)(void* context, const Event& event) = nullptr;
     void* mContext = nullptr;
-    bool mFactoryFails = false;      // GetProcessorFactory answers null
+    bool mFactoryFails = false; // GetProcessorFactory answers null
     bool mInitializeFails = false;
-    int32_t mParamInfoFailsAt = -1;  // GetParameterInfoByIndex answers false at this index
-    int32_t mParameterCount = -1;    // replaces kParameterCount when >= 0
-    uint32_t mBlockSize = 0;         // replaces the library's block size when not 0
-    int64_t mBlockSizeAnswer = -1;   // when >= 0, what GetBlockSize answers (mInfo keeps its block)
-    uint32_t mInputs = 0;            // audio inputs the engine reports
-    uint32_t mFeedbacks = 1;         // feedback channels the engine reports
+    int32_t mParamInfoFailsAt = -1; // GetParameterInfoByIndex answers false at this index
+    int32_t mParameterCount = -1;   // replaces kParameterCount when >= 0
+    uint32_t mBlockSize = 0;        // replaces the library's block size when not 0
+    int64_t mBlockSizeAnswer = -1;  // when >= 0, what GetBlockSize answers (mInfo keeps its block)
+    uint32_t mInputs = 0;           // audio inputs the engine reports
+    uint32_t mFeedbacks = 1;        // feedback channels the engine reports
     bool mSetupFails = false;
     bool mTerminateFails = false;
 };

@@ -34,11 +34,11 @@ class IProcessorFactory;
 // ---------------------------------------------------------------------------
 // Constants
 
-inline constexpr uint32_t kInterfaceVersion = 3;     // what factories and engines report
-inline constexpr uint32_t kMaxBlockFrames = 4096;    // longest host block a record describes
+inline constexpr uint32_t kInterfaceVersion = 3;      // what factories and engines report
+inline constexpr uint32_t kMaxBlockFrames = 4096;     // longest host block a record describes
 inline constexpr uint32_t kMaxEngineBlockSize = 4095; // GetBlockSize must answer below 4096
-inline constexpr uint32_t kFeedbackFrames = 4096;    // host buffer per feedback channel
-inline constexpr size_t kTextLength = 256;           // identity texts and parameter names
+inline constexpr uint32_t kFeedbackFrames = 4096;     // host buffer per feedback channel
+inline constexpr size_t kTextLength = 256;            // identity texts and parameter names
 inline constexpr const char* kFactoryExportName = "GetProcessorFactory";
 
 // Signature of the exported function. It allocates a new factory; the caller
@@ -79,39 +79,39 @@ struct ParamInfo {
 
 // ParameterPacket, 12 bytes: one float parameter change.
 struct ParameterPacket {
-    uint32_t mId = 0;           // +0 engine parameter id
-    int32_t mSampleOffset = 0;  // +4 relative to the first sample of the record's block
-    float mValue = 0.0f;        // +8 continuous: normalized 0..1; discrete: value / (mValuesNb - 1)
+    uint32_t mId = 0;          // +0 engine parameter id
+    int32_t mSampleOffset = 0; // +4 relative to the first sample of the record's block
+    float mValue = 0.0f;       // +8 continuous: normalized 0..1; discrete: value / (mValuesNb - 1)
 };
 
 // ParamDataPacket, 24 bytes: one data parameter change. Input data belongs to
 // the host, output data to the engine; valid for the duration of the call.
 struct ParamDataPacket {
-    uint32_t mId = 0;              // +0
-    uint32_t mPadding = 0;         // +4
-    uint64_t mSize = 0;            // +8  bytes at mData
+    uint32_t mId = 0;               // +0
+    uint32_t mPadding = 0;          // +4
+    uint64_t mSize = 0;             // +8  bytes at mData
     const uint8_t* mData = nullptr; // +16
 };
 
 // NorvaneMIDIPacket, 16 bytes: one MIDI event.
 struct NorvaneMIDIPacket {
-    uint8_t mStatus = 0;        // +0  0x90|ch note on, 0x80|ch note off, 0xA0|ch poly pressure, 0xF0 sysex
-    uint8_t mData1 = 0;         // +1  note number
-    uint8_t mData2 = 0;         // +2  velocity or pressure, 0..127
-    uint8_t mPadding1 = 0;      // +3
-    int32_t mSampleOffset = 0;  // +4  relative to the first sample of the record's block
-    uint32_t mSize = 0;         // +8  3 for channel messages, the byte count for sysex
-    uint32_t mPadding2 = 0;     // +12
+    uint8_t mStatus = 0;       // +0  0x90|ch note on, 0x80|ch note off, 0xA0|ch poly pressure, 0xF0 sysex
+    uint8_t mData1 = 0;        // +1  note number
+    uint8_t mData2 = 0;        // +2  velocity or pressure, 0..127
+    uint8_t mPadding1 = 0;     // +3
+    int32_t mSampleOffset = 0; // +4  relative to the first sample of the record's block
+    uint32_t mSize = 0;        // +8  3 for channel messages, the byte count for sysex
+    uint32_t mPadding2 = 0;    // +12
 };
 
 // The transport part of a process record, 16 bytes. Appears twice in
 // ProcessData_V3: at 0x00 for every level and at 0xA0 for level 3.
 struct ProcessHeader {
-    int32_t mOffline = 0;          // +0  1 when rendering offline
-    float mSampleRate = 44100.0f;  // +4  Hz; 44100 when the host gives no context
-    float mTempo = 120.0f;         // +8  beats per minute; 120 when the host gives none
-    bool mPlaying = false;         // +12 transport running
-    uint8_t mPadding[3] = {};      // +13
+    int32_t mOffline = 0;         // +0  1 when rendering offline
+    float mSampleRate = 44100.0f; // +4  Hz; 44100 when the host gives no context
+    float mTempo = 120.0f;        // +8  beats per minute; 120 when the host gives none
+    bool mPlaying = false;        // +12 transport running
+    uint8_t mPadding[3] = {};     // +13
 };
 
 // ProcessData_V3, 184 bytes: one block for one engine. The first 160 bytes
@@ -121,37 +121,37 @@ struct ProcessHeader {
 // call only. Output lists belong to the engine; the host copies what it needs
 // before the engine's next block.
 struct ProcessData_V3 {
-    ProcessHeader mHeader;                          // 0x00
-    float* const* mOutputs = nullptr;               // 0x10 numOutputs channels of numSamples floats
-    const float* const* mInputs = nullptr;          // 0x18 numInputs channels, or null
-    uint32_t mNumInputs = 0;                        // 0x20
-    uint32_t mNumOutputs = 0;                       // 0x24
-    uint32_t mNumSamples = 0;                       // 0x28 at most kMaxBlockFrames
-    uint32_t mPadding0 = 0;                         // 0x2C
-    uint32_t mMidiCount = 0;                        // 0x30
-    uint32_t mPadding1 = 0;                         // 0x34
+    ProcessHeader mHeader;                           // 0x00
+    float* const* mOutputs = nullptr;                // 0x10 numOutputs channels of numSamples floats
+    const float* const* mInputs = nullptr;           // 0x18 numInputs channels, or null
+    uint32_t mNumInputs = 0;                         // 0x20
+    uint32_t mNumOutputs = 0;                        // 0x24
+    uint32_t mNumSamples = 0;                        // 0x28 at most kMaxBlockFrames
+    uint32_t mPadding0 = 0;                          // 0x2C
+    uint32_t mMidiCount = 0;                         // 0x30
+    uint32_t mPadding1 = 0;                          // 0x34
     const NorvaneMIDIPacket* mMidiPackets = nullptr; // 0x38
-    uint32_t mParamCount = 0;                       // 0x40
-    uint32_t mPadding2 = 0;                         // 0x44
-    const ParameterPacket* mParamPackets = nullptr; // 0x48
-    uint32_t mDataCount = 0;                        // 0x50
-    uint32_t mPadding3 = 0;                         // 0x54
-    const ParamDataPacket* mDataPackets = nullptr;  // 0x58
-    int32_t mOutParamCount = 0;                     // 0x60
-    uint32_t mPadding4 = 0;                         // 0x64
-    ParameterPacket* mOutParamPackets = nullptr;    // 0x68 engine-owned
-    int32_t mOutDataCount = 0;                      // 0x70
-    uint32_t mPadding5 = 0;                         // 0x74
-    ParamDataPacket* mOutDataPackets = nullptr;     // 0x78 engine-owned
-    int32_t mOutMidiCount = 0;                      // 0x80
-    uint32_t mPadding6 = 0;                         // 0x84
-    NorvaneMIDIPacket* mOutMidiPackets = nullptr;   // 0x88 engine-owned
-    float* const* mFeedbacks = nullptr;             // 0x90 feedback channels of numSamples floats
-    uint32_t mFeedbackCount = 0;                    // 0x98
-    uint32_t mPadding7 = 0;                         // 0x9C
-    ProcessHeader mHeaderV3;                        // 0xA0 level 3 only
-    float mMusicalPosition = 0.0f;                  // 0xB0 level 3: first sample, in quarter notes
-    uint32_t mPadding8 = 0;                         // 0xB4
+    uint32_t mParamCount = 0;                        // 0x40
+    uint32_t mPadding2 = 0;                          // 0x44
+    const ParameterPacket* mParamPackets = nullptr;  // 0x48
+    uint32_t mDataCount = 0;                         // 0x50
+    uint32_t mPadding3 = 0;                          // 0x54
+    const ParamDataPacket* mDataPackets = nullptr;   // 0x58
+    int32_t mOutParamCount = 0;                      // 0x60
+    uint32_t mPadding4 = 0;                          // 0x64
+    ParameterPacket* mOutParamPackets = nullptr;     // 0x68 engine-owned
+    int32_t mOutDataCount = 0;                       // 0x70
+    uint32_t mPadding5 = 0;                          // 0x74
+    ParamDataPacket* mOutDataPackets = nullptr;      // 0x78 engine-owned
+    int32_t mOutMidiCount = 0;                       // 0x80
+    uint32_t mPadding6 = 0;                          // 0x84
+    NorvaneMIDIPacket* mOutMidiPackets = nullptr;    // 0x88 engine-owned
+    float* const* mFeedbacks = nullptr;              // 0x90 feedback channels of numSamples floats
+    uint32_t mFeedbackCount = 0;                     // 0x98
+    uint32_t mPadding7 = 0;                          // 0x9C
+    ProcessHeader mHeaderV3;                         // 0xA0 level 3 only
+    float mMusicalPosition = 0.0f;                   // 0xB0 level 3: first sample, in quarter notes
+    uint32_t mPadding8 = 0;                          // 0xB4
 };
 
 // ---------------------------------------------------------------------------
@@ -159,7 +159,7 @@ struct ProcessData_V3 {
 // it; it outlives the engine. Callable from any thread the engine runs on.
 
 class NV_PROCESSOR_INTERFACE IProcessorHandler {
-public:
+  public:
     static constexpr int32_t kLogTypeNotice = 0;
     static constexpr int32_t kLogTypeWarning = 1;
     static constexpr int32_t kLogTypeError = 2;
@@ -179,7 +179,7 @@ public:
 // the host (control thread), after every engine it created.
 
 class NV_PROCESSOR_INTERFACE IProcessorFactory {
-public:
+  public:
     IProcessorFactory(const char* version, const char* vendor, const char* name)
     {
         std::snprintf(mVersion, sizeof(mVersion), "%s", version ? version : "");
@@ -210,7 +210,7 @@ public:
 // directly. Derived data follows from +40.
 
 class NV_PROCESSOR_INTERFACE IProcessor {
-public:
+  public:
     IProcessor() = default;
     IProcessor(const IProcessor&) = delete;
     IProcessor& operator=(const IProcessor&) = delete;
@@ -261,7 +261,7 @@ public:
 
 // Level 2 adds operations 14 to 20.
 class NV_PROCESSOR_INTERFACE IProcessor_V2 : public IProcessor {
-public:
+  public:
     // 14. 3 in every engine; the host reads mInfo.mInterfaceVersion instead.
     virtual uint32_t GetVersion() { return kInterfaceVersion; }
     // 15. Equal to mParameterNumber after Initialize.
@@ -286,7 +286,7 @@ public:
 // Engines of level 2 implement this class as well; level 3 engines also read
 // the record's level-3 extension.
 class NV_PROCESSOR_INTERFACE IProcessor_V3 : public IProcessor_V2 {
-public:
+  public:
     // 21. Audio. Opens one engine block; result ignored.
     virtual bool BeginBlock() = 0;
     // 22. Audio. Closes the block's parameter packets; result ignored.

@@ -15,6 +15,15 @@ namespace Norvane::WrapperLib {
 
 using namespace Norvane::Processor;
 
+ParamScaling ParamScalingOf(const ParamDescriptor& desc)
+{
+    return ParamScaling{.mName = desc.mName,
+                        .mDiscrete = desc.mDiscrete,
+                        .mItemCount = desc.mValueNames.size(),
+                        .mDiscreteProcessorValues = desc.mDiscreteProcessorValues,
+                        .mEngineParamId = desc.mEngineParamId};
+}
+
 uint32_t GetInterfaceLevel(IProcessor* engine)
 {
     if (!engine)

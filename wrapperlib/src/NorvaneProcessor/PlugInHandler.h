@@ -5,6 +5,7 @@
 // 3), converts discrete values between host and engine form, and serves the
 // engine as its IProcessorHandler.
 #include "NorvaneProcessor/Rebufferizer.h"
+#include "Params/ParamDescriptor.h"
 
 #include <Processor/IProcessor.h>
 
@@ -25,10 +26,13 @@ namespace Norvane::WrapperLib {
 struct ParamScaling {
     std::string_view mName = {};
     bool mDiscrete = false;
-    size_t mItemCount = 0;                             // host values of a discrete parameter
+    size_t mItemCount = 0;                                  // host values of a discrete parameter
     std::span<const int32_t> mDiscreteProcessorValues = {}; // engine value of each item
-    int32_t mEngineParamId = -1;                       // bound engine parameter id
+    int32_t mEngineParamId = -1;                            // bound engine parameter id
 };
+
+// The scaling view of a descriptor; it refers to the descriptor's own storage.
+ParamScaling ParamScalingOf(const ParamDescriptor& desc);
 
 // Interface level of an engine: 0 without engine, 1 when it is not an
 // IProcessor_V2, otherwise the level its information record reports.
@@ -40,7 +44,7 @@ uint32_t GetInterfaceLevel(Processor::IProcessor* engine);
 Processor::ProcessorInfo GetProcessorInfo(Processor::IProcessor* engine, bool legacyInfo);
 
 class PlugInHandler : public Processor::IProcessorHandler {
-public:
+  public:
     // Creates the engine from the factory (none without factory). Not initialized.
     PlugInHandler(const std::string& name, Processor::IProcessorFactory* factory);
     ~PlugInHandler() override;
@@ -77,6 +81,20 @@ public:
     // Engine value back to the normalized host value.
     float ScaleIProcessorValueToParam(const ParamScaling& desc, float engineValue) const;
 
+    bool CreateParameterPacket(const ParamDescriptor& desc, float value, Processor::ParameterPacket& packet) const
+    {
+        return CreateParameterPacket(ParamScalingOf(desc), value, packet);
+    }
+    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const Processor::ParamInfo& paraminfo,
+                                     float& result) const
+    {
+        return ScaleParamValueToIProcessor(ParamScalingOf(desc), value, paraminfo, result);
+    }
+    float ScaleIProcessorValueToParam(const ParamDescriptor& desc, float engineValue) const
+    {
+        return ScaleIProcessorValueToParam(ParamScalingOf(desc), engineValue);
+    }
+
     const std::string& GetName() const { return mName; }
     const std::map<std::string, uint32_t>& GetParamIds() const { return mParamIds; }
     const std::map<uint32_t, Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
@@ -88,7 +106,7 @@ public:
     float* const* GetFeedbackChannels() { return mFeedbackChannels.data(); }
     uint32_t GetFeedbackChannelCount() const { return static_cast<uint32_t>(mFeedbackChannels.size()); }
 
-private:
+  private:
     std::unique_ptr<Processor::IProcessor> mProcessor;
     Processor::IProcessor_V3* mBlockProcessor = nullptr; // the engine, when it runs block-wise
     std::mutex mMutex;

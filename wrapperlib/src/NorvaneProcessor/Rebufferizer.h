@@ -13,7 +13,7 @@
 namespace Norvane::WrapperLib {
 
 class Rebufferizer {
-public:
+  public:
     static constexpr uint32_t kStoreFrames = Processor::kMaxBlockFrames;
     // Packets one engine block can carry; more are dropped and logged.
     static constexpr uint32_t kPacketCapacity = 16384;
@@ -43,9 +43,8 @@ public:
     // Packets dropped because an engine block's list was full, since Init.
     uint64_t GetDroppedPackets() const { return mDroppedTotal; }
 
-private:
-    template <typename Packet>
-    struct PacketList {
+  private:
+    template <typename Packet> struct PacketList {
         std::unique_ptr<Packet[]> mItems;
         uint32_t mCount = 0;
         uint32_t mDropped = 0; // in the current host block

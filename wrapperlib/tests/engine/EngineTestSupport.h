@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,14 @@ inline std::string TestLibraryPath(const std::string& name)
 // Collects every line the logger emits while it lives, with the categories
 // the engine code uses opened down to "debug".
 class LogCapture : public CLog::Output {
-public:
+  public:
     LogCapture()
     {
         const std::string conf = std::string(PV_TEST_BINARY_DIR) + "/engine_tests_log.conf";
         {
             std::ofstream file(conf);
-            for (const char* category : {"process", "parameters", "internal", "init", "state", "external",
-                                         "description", "audio_engine"})
+            for (const char* category :
+                 {"process", "parameters", "internal", "init", "state", "external", "description", "audio_engine"})
                 file << category << " debug\n";
         }
         CLog::GetInstance().LoadConfFile(conf, "");
@@ -97,14 +98,14 @@ public:
         mLines.clear();
     }
 
-private:
+  private:
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
 };
 
 // Publishes a control block to the test libraries and records their events.
 class EngineRecorder {
-public:
+  public:
     EngineRecorder()
     {
         mEvents.reserve(1 << 16);
@@ -139,7 +140,7 @@ public:
     // Called with each event before it is stored, on the engine's thread.
     std::function<void(const TP::Event&)> mHook;
 
-private:
+  private:
     static void OnEvent(void* context, const TP::Event& event)
     {
         auto* self = static_cast<EngineRecorder*>(context);
@@ -147,16 +148,19 @@ private:
             self->mHook(event);
         std::lock_guard<std::mutex> lock(self->mMutex);
         self->mEvents.push_back(event);
+        // The library's own text goes when the library is unloaded.
+        self->mEvents.back().mLibrary = self->mLibraries.insert(event.mLibrary).first->c_str();
     }
 
     TP::Control mControl;
     mutable std::mutex mMutex;
     std::vector<TP::Event> mEvents;
+    std::set<std::string> mLibraries;
 };
 
 // A test library opened directly and its factory, for tests below the manager.
 class LoadedFactory {
-public:
+  public:
     explicit LoadedFactory(const std::string& name)
     {
         if (!mLibrary.Load(TestLibraryPath(name)))
@@ -172,7 +176,7 @@ public:
     }
     NP::IProcessorFactory* Get() const { return mFactory; }
 
-private:
+  private:
     Norvane::DynamicLibrary mLibrary;
     NP::IProcessorFactory* mFactory = nullptr;
 };

@@ -78,13 +78,13 @@ TEST_F(PlugInHandlerTest, ParameterTableComesFromTheEnumeration)
 
     // The unnamed parameter can be enumerated but receives no packet.
     NP::ParameterPacket packet;
-    EXPECT_FALSE(mHandler->CreateParameterPacket(ParamScaling{.mName = "x", .mEngineParamId = TP::kUnnamedId}, 0.5f,
-                                                 packet));
+    EXPECT_FALSE(
+        mHandler->CreateParameterPacket(ParamScaling{.mName = "x", .mEngineParamId = TP::kUnnamedId}, 0.5f, packet));
     EXPECT_TRUE(mLog.Has("process", "error", "error paramid unknown"));
     EXPECT_FALSE(mHandler->CreateParameterPacket(ParamScaling{.mName = "x", .mEngineParamId = 9999}, 0.5f, packet));
     EXPECT_TRUE(mLog.Has("internal", "error", "processor param id 9999 not found on audio engine"));
-    ASSERT_TRUE(mHandler->CreateParameterPacket(ParamScaling{.mName = "Gain", .mEngineParamId = TP::kGainId}, 0.3f,
-                                                packet));
+    ASSERT_TRUE(
+        mHandler->CreateParameterPacket(ParamScaling{.mName = "Gain", .mEngineParamId = TP::kGainId}, 0.3f, packet));
     EXPECT_EQ(packet.mId, TP::kGainId);
     EXPECT_EQ(packet.mSampleOffset, 0);
     EXPECT_EQ(packet.mValue, 0.3f);
@@ -361,9 +361,8 @@ TEST_F(PlugInHandlerTest, DebugDumpsAreWholeBinaryFilesInTheTmpFolder)
     for (const auto& entry : fs::directory_iterator(root / "tmp"))
         files.push_back(entry.path());
     ASSERT_EQ(files.size(), 2u);
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return fs::file_size(a) > fs::file_size(b);
-    });
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
     std::ifstream file(files[0].string(), std::ios::binary);
     const std::vector<char> content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(content.size(), sizeof(bytes));

@@ -109,7 +109,7 @@ TEST_F(RebufferizerTest, PacketsAreRetimedIntoEngineBlocks)
     HostBlock lead(10);
     ASSERT_TRUE(mHandler->Process(&lead.Record())); // fill position 10
 
-    HostBlock block(50); // chunks: [0,22) completes block 0, [22,50) fills 28 of block 1
+    HostBlock block(50);                                // chunks: [0,22) completes block 0, [22,50) fills 28 of block 1
     block.mParams.push_back({TP::kGainId, 3, 0.25f});   // block 0, offset 13
     block.mParams.push_back({TP::kTwinAId, 60, 0.75f}); // beyond: last sample of the final chunk
     block.mParams.push_back({TP::kTwinBId, -1, 0.5f});  // never
@@ -143,10 +143,9 @@ TEST_F(RebufferizerTest, PacketsAreRetimedIntoEngineBlocks)
         if (e.mKind == Kind::BeginBlock || e.mKind == Kind::SetParameter || e.mKind == Kind::EndParameterChanges ||
             e.mKind == Kind::ProcessMidiEvent || e.mKind == Kind::ProcessBlock)
             order.push_back(e.mKind);
-    const std::vector<Kind> expected = {Kind::BeginBlock, Kind::SetParameter,     Kind::EndParameterChanges,
-                                        Kind::ProcessMidiEvent, Kind::ProcessBlock, Kind::BeginBlock,
-                                        Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent,
-                                        Kind::ProcessBlock};
+    const std::vector<Kind> expected = {
+        Kind::BeginBlock, Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent, Kind::ProcessBlock,
+        Kind::BeginBlock, Kind::SetParameter, Kind::EndParameterChanges, Kind::ProcessMidiEvent, Kind::ProcessBlock};
     EXPECT_EQ(order, expected);
 }
 

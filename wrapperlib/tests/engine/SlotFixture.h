@@ -9,7 +9,7 @@
 namespace EngineTests {
 
 class SlotFixture : public ::testing::Test {
-protected:
+  protected:
     // Opens the library, creates, initializes and sets up the engine.
     bool Open(const std::string& library, bool legacyInfo = false, float sampleRate = 44100.0f)
     {

@@ -1,0 +1,8 @@
+# Tests of the preset database: connection, schema, update lock, browser controller.
+pv_test(jucenorvanelib_db_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/database LIBS jucenorvanelib)
+if(TARGET jucenorvanelib_db_tests)
+  # A loadable library without the SQLite functions.
+  add_dependencies(jucenorvanelib_db_tests pv_testlib_symbols)
+  target_compile_definitions(jucenorvanelib_db_tests PRIVATE
+    PV_TESTLIB_PATH="$<TARGET_FILE:pv_testlib_symbols>")
+endif()

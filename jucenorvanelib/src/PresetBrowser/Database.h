@@ -1,0 +1,162 @@
+#pragma once
+// The connection to the preset database, an SQLite 3 file.
+//
+// SQLite is not linked into the plug-in: the library is found at run time and
+// its functions are bound by name, once per loaded library and process. A
+// connection without a library stays in existence but does nothing, and every
+// statement then answers kNotUsable.
+//
+// One connection serves one thread at a time. A thread that needs the database
+// concurrently with another (the background update) opens its own connection
+// on the same file; WAL mode lets them read while one of them writes.
+//
+// Every statement runs as exactly one prepared statement. Values that come from
+// users or files are passed as bound parameters ("?" placeholders), never
+// written into the statement text.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace Norvane::JuceNorvaneLib {
+
+// Version of the tables, kept in the file's user_version.
+inline constexpr int kDatabaseSchemaVersion = 20;
+
+class DatabaseError : public std::runtime_error {
+  public:
+    DatabaseError(const std::string& message, int32_t code) : std::runtime_error(message), mCode(code) {}
+    int32_t GetCode() const { return mCode; }
+
+  private:
+    int32_t mCode;
+};
+
+// A bound value: NULL, a signed 64-bit integer or a UTF-8 text.
+using SqlValue = std::variant<std::nullptr_t, int64_t, std::string>;
+using SqlValues = std::vector<SqlValue>;
+
+// SQLite's callback form: (context, column count, value texts (null for NULL),
+// column names) -> 0 to go on, non-zero to stop the statement. A handler may
+// throw: the statement is then abandoned and reported as failed.
+using RowHandler = int (*)(void* context, int columnCount, char** values, char** names);
+
+struct SQLiteLibrary;
+
+class Database {
+  public:
+    // The result of every operation of a connection without SQLite (0xDEAD).
+    static constexpr int kNotUsable = 57005;
+    static constexpr uint32_t kDefaultBusyTimeoutMs = 1000;
+
+    // Finds and binds SQLite, opens (creates) the file, switches it to WAL and,
+    // with checkIntegrity, re-creates a file that fails the integrity check.
+    // Throws DatabaseError when the file cannot be opened.
+    explicit Database(const std::string& path, bool checkIntegrity = true);
+    // A further connection to the file through the library that another
+    // connection bound (not usable when that one is not); no integrity check.
+    Database(const std::string& path, const Database& libraryOf);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void openDatabase(const std::string& path, uint32_t busyTimeoutMs);
+    // Closes the connection, deletes the file with its -wal, -shm and -journal
+    // side files and opens an empty database in its place.
+    void ReCreateDatabase();
+    bool IsCorrupted();
+
+    int GetUserVersion();
+    void SetUserVersion(); // writes kDatabaseSchemaVersion
+    void SetUserVersion(int version);
+
+    int Execute(const std::string& sql, RowHandler handler = nullptr, void* context = nullptr);
+    int ExecuteBound(const std::string& sql, const SqlValues& values, RowHandler handler = nullptr,
+                     void* context = nullptr);
+
+    // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
+    int64_t GetChangeCount() const;
+    // True while an explicit transaction of this connection is open.
+    bool IsInTransaction() const;
+
+    void SetBusyTimeout(uint32_t milliseconds);
+    uint32_t GetBusyTimeout() const { return mBusyTimeoutMs; }
+    // 0 passive, 1 full; the result is not looked at.
+    void Checkpoint(int mode);
+
+    bool IsUsable() const { return mUsable && mHandle != nullptr; }
+    const std::string& GetPath() const { return mPath; }
+    // The library file this connection bound; empty when not usable.
+    std::string GetLibraryPath() const;
+
+    // Doubles single quotes, for constant texts of the program written between quotes.
+    static std::string EscapeSqlText(const std::string& text);
+    // Whole seconds since 1970 as decimal text (the Status timestamps).
+    static std::string CurrentUnixTimeText();
+    static int64_t CurrentUnixTime();
+
+    // Standard row handlers.
+    // Context std::string: the value of a one-column row (NULL: empty); last row wins.
+    static int StoreSingleValue(void* context, int columnCount, char** values, char** names);
+    // Context std::vector<std::string>: every non-NULL value of every row.
+    static int AppendAllValues(void* context, int columnCount, char** values, char** names);
+    // Context uint64_t: a one-column row read as unsigned 0..4294967295; NULL keeps it.
+    // Throws std::invalid_argument / std::out_of_range for other texts.
+    static int StoreUnsignedValue(void* context, int columnCount, char** values, char** names);
+
+    // Library search. The connection looks for the file, in this order:
+    //   <database folder>/../Shared/x64/<name>, <resources folder>../Shared/x64/<name>,
+    //   ./<name> (name = the platform form of "sqlite.dll"),
+    // and when none exists it asks the system loader for the system library name
+    // (Debian installs SQLite as "libsqlite3.so.0"). POLYVAULT_SQLITE_LIBRARY
+    // replaces that last name (an empty value drops it); the setter below
+    // replaces both, until ResetLibrarySearch.
+    static void SetSystemLibraryName(const std::string& name);
+    static void ResetLibrarySearch();
+    static std::string GetSystemLibraryName();
+    static std::string LibraryFileName();
+
+  private:
+    bool LoadLibrary();
+    int Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context);
+    int RunOnce(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
+                std::string& errorText, bool& handlerThrew);
+
+    std::shared_ptr<const SQLiteLibrary> mSharedSQLite;
+    sqlite3* mHandle = nullptr;
+    std::string mPath;
+    uint32_t mBusyTimeoutMs = kDefaultBusyTimeoutMs;
+    bool mUsable = false;
+};
+
+// Scope guard of one transaction on one connection. A guard whose BEGIN failed
+// (for example inside another transaction of the same connection) owns no
+// transaction: it neither commits nor rolls back.
+class Transaction {
+  public:
+    enum class Mode { kDeferred, kImmediate };
+
+    explicit Transaction(Database& database, Mode mode = Mode::kDeferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // 0 when committed. A failed COMMIT rolls the transaction back and returns
+    // SQLite's code; a guard that owns no transaction returns its BEGIN result.
+    int Commit();
+    bool IsActive() const { return mBegun && !mCommitted; }
+    int GetBeginResult() const { return mBeginResult; }
+
+  private:
+    Database& mDatabase;
+    int mBeginResult = 0;
+    int mCommitResult = 0;
+    bool mBegun = false;
+    bool mCommitted = false;
+};
+
+} // namespace Norvane::JuceNorvaneLib

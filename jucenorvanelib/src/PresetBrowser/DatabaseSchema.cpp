@@ -1,0 +1,103 @@
+#include "PresetBrowser/DatabaseSchema.h"
+
+#include "PresetBrowser/Database.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+const std::vector<SSchemaTable>& GetSchemaTables()
+{
+    static const std::vector<SSchemaTable> tables = {
+        {"Status", "CREATE TABLE IF NOT EXISTS `Status` (`name` TEXT NOT NULL, `value` TEXT NOT NULL, `timestamp` "
+                   "TEXT NOT NULL, PRIMARY KEY(name)); "},
+        {"Characteristics", "CREATE TABLE IF NOT EXISTS `Characteristics` (`key_id` INTEGER, `name` TEXT UNIQUE NOT "
+                            "NULL, PRIMARY KEY(key_id));"},
+        {"Instruments", "CREATE TABLE IF NOT EXISTS `Instruments` (`key_id` INTEGER, `name` TEXT NOT NULL, `version` "
+                        "TEXT NOT NULL, `category_id` INTEGER, PRIMARY KEY(key_id));"},
+        {"Packs", "CREATE TABLE IF NOT EXISTS `Packs` ( `key_id` INTEGER, `name` TEXT NOT NULL, `factory` INTEGER "
+                  "DEFAULT 0, PRIMARY KEY(key_id),CONSTRAINT uc_Pack UNIQUE (name,factory));"},
+        {"Preset_Characteristics",
+         "CREATE TABLE IF NOT EXISTS `Preset_Characteristics` ( `key_id` INTEGER NOT NULL, `preset_key` INTEGER, "
+         "`characteristic_key` INTEGER, PRIMARY KEY(key_id), FOREIGN KEY(`preset_key`) REFERENCES "
+         "Preset_Id(key_id), FOREIGN KEY(`characteristic_key`) REFERENCES Characteristics(key_id), CONSTRAINT "
+         "uc_Preset_Char UNIQUE (preset_key,characteristic_key)); "},
+        {"Preset_Id",
+         "CREATE TABLE IF NOT EXISTS `Preset_Id` ( `key_id` INTEGER, `name`\tTEXT NOT NULL, `type`\tINTEGER NOT "
+         "NULL, `instrument_key` INTEGER NOT NULL, `sound_designer` INTEGER NOT NULL, `rating` REAL NOT NULL DEFAULT "
+         "0.0, `pack`\tINTEGER NOT NULL, `comment` TEXT NOT NULL DEFAULT '', `file_path` TEXT UNIQUE NOT NULL, "
+         "`time_last_save` TEXT NOT NULL, `favorite`\tINTEGER DEFAULT 0, `instrument_variation_key_id`\tINTEGER "
+         "DEFAULT 1, `featured_idx` INTEGER DEFAULT 10000, `mode`\tINTEGER DEFAULT 0, `hide_in_browser` INTEGER "
+         "DEFAULT 0, `sample_duration` INTEGER DEFAULT 0, PRIMARY KEY(key_id), FOREIGN KEY(`instrument_key`) "
+         "REFERENCES Instruments ( key_id ) ); "},
+        {"Sound_Designers", "CREATE TABLE IF NOT EXISTS `Sound_Designers` ( `key_id` INTEGER, `name` TEXT UNIQUE NOT "
+                            "NULL, PRIMARY KEY(key_id)); "},
+        {"Types", "CREATE TABLE IF NOT EXISTS `Types` (`key_id` INTEGER, `name` TEXT UNIQUE NOT NULL, PRIMARY "
+                  "KEY(key_id)); "},
+        {"Variations", "CREATE TABLE IF NOT EXISTS `Variations` (`key_id` INTEGER, `name` TEXT NOT NULL, "
+                       "`variation_idx` INTEGER DEFAULT 0, `instrument_id` INTEGER DEFAULT 0, PRIMARY KEY(key_id), "
+                       "CONSTRAINT uc_Variation UNIQUE (variation_idx,name,instrument_id)); "},
+        {"Preset_Playlists",
+         "CREATE TABLE IF NOT EXISTS `Preset_Playlists` ( `key_id` INTEGER NOT NULL, `preset_key` INTEGER DEFAULT "
+         "-1, `playlist_key` INTEGER, `idx` INTEGER DEFAULT 0, PRIMARY KEY(key_id), FOREIGN KEY(`preset_key`) "
+         "REFERENCES Preset_Id(key_id), FOREIGN KEY(`playlist_key`) REFERENCES Playlists(key_id) ); "},
+        {"Playlists", "CREATE TABLE IF NOT EXISTS `Playlists` (`key_id` INTEGER, `name` TEXT NOT NULL DEFAULT '', "
+                      "`idx` INTEGER DEFAULT 0, `instrument_id` INTEGER DEFAULT 0, `factory` INTEGER DEFAULT 0,  "
+                      "PRIMARY KEY(key_id));"},
+        {"Preset_Metadata",
+         "CREATE TABLE IF NOT EXISTS `Preset_Metadata`(`key_id` INTEGER NOT NULL, `preset_key` INTEGER NOT NULL, "
+         "`name`  TEXT NOT NULL,`value`  TEXT NOT NULL,PRIMARY KEY(`key_id`), FOREIGN KEY(`preset_key`) REFERENCES "
+         "Preset_Id(key_id), CONSTRAINT uc_Metadata UNIQUE (preset_key,name)); "},
+    };
+    return tables;
+}
+
+void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                 std::vector<std::string>* configuredKeys)
+{
+    const int version = database.GetUserVersion();
+    if (version < kDatabaseSchemaVersion) {
+        if (version != 0) {
+            database.ReCreateDatabase();
+            database.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+        }
+        database.SetUserVersion();
+    }
+
+    uint64_t tableCount = 0;
+    database.Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &Database::StoreUnsignedValue,
+                     &tableCount);
+    if (tableCount == 0)
+        CreateTables(database);
+
+    if (configuredKeys)
+        configuredKeys->clear();
+    AddInstruments(database, instrumentNames, catalog, configuredKeys);
+}
+
+int CreateTables(Database& database)
+{
+    Transaction transaction(database);
+    for (const SSchemaTable& table : GetSchemaTables())
+        database.Execute(table.mStatement);
+    return transaction.Commit();
+}
+
+void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                    std::vector<std::string>* keys)
+{
+    if (!catalog)
+        return;
+    for (const std::string& name : instrumentNames) {
+        if (name.empty())
+            continue;
+        const SInstrumentProduct product = catalog->FindInstrument(name);
+        if (product.mGeneration == 0)
+            continue;
+        database.ExecuteBound(
+            "INSERT OR REPLACE INTO Instruments (key_id, name, version, category_id) VALUES (?, ?, ?, ?)",
+            {int64_t(product.mProductId), name, std::to_string(product.mGeneration), int64_t(product.mCategory)});
+        if (keys)
+            keys->push_back(std::to_string(product.mProductId));
+    }
+}
+
+} // namespace Norvane::JuceNorvaneLib

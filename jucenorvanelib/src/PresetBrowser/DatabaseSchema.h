@@ -1,0 +1,50 @@
+#pragma once
+// The tables of the preset database, the version rules of the file and the
+// rows of table Instruments that every start writes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class Database;
+
+// What the schema needs of the product table: the product behind an
+// instrument name and its generation and category numbers.
+struct SInstrumentProduct {
+    int32_t mProductId = 0;  // 0: no product of that label or name
+    int32_t mGeneration = 0; // 0: not an instrument
+    int32_t mCategory = 0;   // 0 none, 1 Synths, 2 Pianos, 3 Organs, 4 Multi
+};
+
+class IProductCatalog {
+  public:
+    virtual ~IProductCatalog() = default;
+    // The product whose label equals the name, else whose display name equals it.
+    virtual SInstrumentProduct FindInstrument(const std::string& name) const = 0;
+    virtual int32_t GetHostProductId() const = 0;
+};
+
+struct SSchemaTable {
+    const char* mName;
+    const char* mStatement;
+};
+
+// The twelve tables in creation order.
+const std::vector<SSchemaTable>& GetSchemaTables();
+
+// Version rules, then the tables of a file without tables, then AddInstruments.
+// A file of version 1..19 is deleted and rebuilt empty; 0 only gets the version;
+// 20 and above are used as they are. ReCreateDatabase's DatabaseError escapes.
+void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                 std::vector<std::string>* configuredKeys);
+
+// All tables in one transaction; the result of its COMMIT.
+int CreateTables(Database& database);
+
+// One Instruments row per name of a known instrument (others are skipped);
+// with keys, the decimal product ids written are appended to it.
+void AddInstruments(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                    std::vector<std::string>* keys);
+
+} // namespace Norvane::JuceNorvaneLib

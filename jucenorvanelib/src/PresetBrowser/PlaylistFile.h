@@ -1,0 +1,56 @@
+#pragma once
+// The user's playlist file "plugin.playlist.xml", the durable copy of the
+// playlists that the database holds as its working copy:
+//
+//   <rootnode>
+//     <playlist idx="0" name="Live set">
+//       <item idx="0" path="/Polyvault 3/User/Bank/Preset"/>
+//     </playlist>
+//   </rootnode>
+//
+// Entry paths below the presets folder are stored without the folder text.
+#include "Preset/PresetPlaylists.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class IPlaylistDatabase;
+
+struct SPlaylistFileContent {
+    // kNotConfigured: InitPlaylistPaths has not run, so nothing is known of the file.
+    enum class Status { kRead, kMissing, kUnreadable, kNotConfigured };
+    Status mStatus = Status::kMissing;
+    std::vector<SPlaylistInfo> mPlaylists; // those read completely, in file order
+};
+
+class PlaylistFile {
+  public:
+    static constexpr const char* kFileName = "plugin.playlist.xml";
+
+    // The file lies in the "User" folder beside the resources folder (created
+    // when missing); entry paths are relative to the presets folder.
+    static void InitPlaylistPaths(const std::string& presetsFolder);
+    static void SetPlaylistPaths(const std::string& playlistFile, const std::string& presetsFolder);
+    static std::string GetPlaylistConfFile();
+    static std::string GetPresetsFolder();
+
+    // True when the file was read to the end. A file that exists but cannot be
+    // read or parsed is kept as "<file>.bad" before anything can replace it.
+    static bool ParseFromFile(SPlaylistFileContent& content);
+    // Makes the database agree with the file: removes the host product's
+    // playlists that the file lacks, and the entries whose positions the file
+    // lacks or whose preset file is gone. Does nothing when the file could not
+    // be read: its playlists may be exactly the ones the database still holds.
+    static void CleaningPlaylistDB(IPlaylistDatabase& database, const SPlaylistFileContent& content);
+    // Creates or renames every playlist of the file and places its entries whose
+    // preset file exists below the presets folder.
+    static bool LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlaylistFileContent& content);
+    // Rewrites the file from the database; the old file is replaced only once
+    // the new one is complete.
+    static bool SaveToFile(IPlaylistDatabase& database);
+};
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,66 @@
+#pragma once
+// The playlists of one host product in the preset database: the statements
+// behind the browser controller's playlist operations and the playlist file.
+// Names and paths are bound values, indexes, positions and keys bound integers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+class Database;
+
+struct PlaylistItem {
+    std::string mName;
+    int32_t mIdx = 0;
+};
+
+struct PlaylistEntry {
+    int32_t mIdx = 0;
+    std::string mText; // preset file path (empty: empty position), or a playlist name
+};
+
+// What the playlist file needs of the database.
+class IPlaylistDatabase {
+  public:
+    virtual ~IPlaylistDatabase() = default;
+    // Index and name of every playlist of the host product, ascending index.
+    virtual std::vector<PlaylistItem> GetPlaylists() = 0;
+    // Position and path of each position of the playlist, ascending position.
+    virtual std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) = 0;
+    // Renames the playlist of that index, or creates it with 128 empty positions.
+    virtual void AddOrRenamePlaylist(const std::string& name, int32_t index) = 0;
+    // Places the preset of that path (empty or unknown: clears the position).
+    virtual void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position) = 0;
+    virtual void RemovePlaylist(int32_t index) = 0;
+    // Clears every position of the playlist that holds the preset (stored path).
+    virtual void RemovePresetFromPlaylist(const std::string& path, int32_t index) = 0;
+};
+
+class PlaylistStore : public IPlaylistDatabase {
+  public:
+    static constexpr int32_t kPositionCount = 128;
+
+    PlaylistStore(Database& database, int32_t hostProductId) : mDatabase(database), mHostProductId(hostProductId) {}
+
+    std::vector<PlaylistItem> GetPlaylists() override;
+    std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) override;
+    // Refuses an empty name and a negative index.
+    void AddOrRenamePlaylist(const std::string& name, int32_t index) override;
+    // The path is brought to its stored form first.
+    void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position) override;
+    void RemovePlaylist(int32_t index) override;
+    void RemovePresetFromPlaylist(const std::string& path, int32_t index) override;
+    // Removes every playlist of the host product.
+    void RemoveAllPlaylists();
+
+    std::optional<int64_t> FindPlaylistKey(int32_t index);
+    std::optional<int64_t> FindPresetKey(const std::string& storedPath);
+
+  private:
+    Database& mDatabase;
+    int32_t mHostProductId;
+};
+
+} // namespace Norvane::JuceNorvaneLib

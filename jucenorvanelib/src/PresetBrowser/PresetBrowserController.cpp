@@ -1,0 +1,486 @@
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include "PresetBrowser/PlaylistFile.h"
+#include "PresetBrowser/StatusTable.h"
+
+#include "Preset/ProductTableAccess.h"
+
+#include "CLog.h"
+#include "PathTools.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+constexpr const char* kCategory = "database";
+
+// The update task's connection, seen only by the task's own thread.
+thread_local const PresetBrowserController* tTaskOwner = nullptr;
+thread_local Database* tTaskDatabase = nullptr;
+
+class TaskConnectionScope {
+  public:
+    TaskConnectionScope(const PresetBrowserController* owner, Database* database)
+    {
+        tTaskOwner = owner;
+        tTaskDatabase = database;
+    }
+    ~TaskConnectionScope()
+    {
+        tTaskOwner = nullptr;
+        tTaskDatabase = nullptr;
+    }
+    TaskConnectionScope(const TaskConnectionScope&) = delete;
+    TaskConnectionScope& operator=(const TaskConnectionScope&) = delete;
+};
+
+bool IsProductGroupId(int32_t productId)
+{
+    return productId == 24 || (productId >= 29 && productId <= 33);
+}
+
+} // namespace
+
+// Re-stamps the update lock while the update runs, on its own thread and
+// connection, so that a long update never looks stale to other instances.
+// When the stamp finds the lock taken over, the update is asked to stop.
+class PresetBrowserController::LockKeeper {
+  public:
+    explicit LockKeeper(PresetBrowserController& owner) : mOwner(owner), mThread([this] { Run(); }) {}
+    ~LockKeeper()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    LockKeeper(const LockKeeper&) = delete;
+    LockKeeper& operator=(const LockKeeper&) = delete;
+
+  private:
+    void Run()
+    {
+        std::unique_ptr<Database> connection;
+        std::unique_lock<std::mutex> lock(mMutex);
+        const auto interval = std::chrono::milliseconds(mOwner.mOptions.mLockRestampMs);
+        while (!mWake.wait_for(lock, interval, [this] { return mStop; })) {
+            lock.unlock();
+            Restamp(connection);
+            lock.lock();
+        }
+    }
+
+    void Restamp(std::unique_ptr<Database>& connection)
+    {
+        try {
+            if (!connection)
+                connection = std::make_unique<Database>(mOwner.mModel.mDatabasePath, mOwner.mModel.mDatabase);
+        } catch (const DatabaseError& error) {
+            NV_LOG(kCategory, kLogError, "Update lock keeper cannot open the database : ", error.what());
+            return;
+        }
+        bool stillOwned = false;
+        if (UpdateLock::Restamp(*connection, mOwner.mLockOwner, stillOwned) == 0 && !stillOwned) {
+            NV_LOG(kCategory, kLogWarning, "The database update lock was taken over; this update stops");
+            mOwner.mHoldsUpdateLock = false;
+            mOwner.mStopRequest.exchange(true);
+        }
+    }
+
+    PresetBrowserController& mOwner;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mStop = false;
+    std::thread mThread;
+};
+
+PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databasePath,
+                                                      const std::vector<std::string>& instrumentNames,
+                                                      const IProductCatalog* catalog)
+    : mDatabase(databasePath), mDatabasePath(databasePath)
+{
+    ApplySchema(mDatabase, instrumentNames, catalog, &mConfiguredInstrumentKeys);
+    mResultRows.reserve(10000);
+}
+
+PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                                                 const std::vector<std::string>& instrumentNames,
+                                                 SPresetBrowserControllerOptions options)
+    : mPresetManager(presetManager), mOptions(std::move(options)),
+      mModel(databasePath, instrumentNames, mOptions.mProducts), mLockOwner(UpdateLock::MakeOwnerToken())
+{
+    mHostProductId =
+        mOptions.mProducts ? mOptions.mProducts->GetHostProductId() : ProductTableAccess::GetHostProductId();
+    mProductGroup = IsProductGroupId(mHostProductId);
+    StartUpdateUnderLock();
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    stopTimer(kUpdateWatchTimer);
+    stopTimer(kDeferredSelectionTimer);
+    if (mUpdateTask.valid()) {
+        mStopRequest.exchange(true);
+        try {
+            mUpdateTask.get();
+        } catch (...) {
+            NV_LOG(kCategory, kLogError, "The database update task ended with an exception");
+        }
+    }
+    if (mHoldsUpdateLock)
+        ReleaseUpdateLock();
+    if (CanSavePlaylistFile()) {
+        PlaylistStore store = GetPlaylistStore();
+        PlaylistFile::SaveToFile(store);
+    }
+}
+
+Database& PresetBrowserController::GetDatabase()
+{
+    if (tTaskOwner == this && tTaskDatabase)
+        return *tTaskDatabase;
+    return mModel.mDatabase;
+}
+
+// ---------------------------------------------------------------------------
+// Update lock and task
+
+int PresetBrowserController::TryTakeUpdateLock(std::string& oldValue, int64_t& oldTimestamp, bool& taken)
+{
+    const int result = UpdateLock::TryTake(GetDatabase(), mLockOwner, oldValue, oldTimestamp, taken);
+    if (taken)
+        mHoldsUpdateLock = true;
+    return result;
+}
+
+void PresetBrowserController::ReleaseUpdateLock()
+{
+    bool wasOwner = false;
+    const int result = UpdateLock::Release(GetDatabase(), mLockOwner, wasOwner);
+    if (result == 0)
+        mHoldsUpdateLock = false;
+    else
+        NV_LOG(kCategory, kLogError, "The database update lock could not be released (", result, ")");
+    mUpdatePending = false;
+}
+
+int PresetBrowserController::ReadStatus(const std::string& name, std::string& value, uint64_t& timestamp)
+{
+    return Norvane::JuceNorvaneLib::ReadStatus(GetDatabase(), name, value, timestamp);
+}
+
+int PresetBrowserController::WriteStatus(const std::string& name, const std::string& value)
+{
+    return Norvane::JuceNorvaneLib::WriteStatus(GetDatabase(), name, value);
+}
+
+void PresetBrowserController::StartUpdateUnderLock()
+{
+    mUpdatePending = true;
+    std::string oldValue;
+    int64_t oldTimestamp = 0;
+    bool taken = false;
+    const int result = TryTakeUpdateLock(oldValue, oldTimestamp, taken);
+    if (result == 0 && taken) {
+        StartUpdateTask();
+        return;
+    }
+    if (result == 0)
+        NV_LOG(kCategory, kLogNotice, "Another instance updates the database; waiting for it");
+    startTimer(kUpdateWatchTimer, mOptions.mIdleWatchMs);
+}
+
+void PresetBrowserController::StartUpdateTask()
+{
+    try {
+        mUpdateTask = std::async(std::launch::async, [this] { RunUpdateTask(); });
+    } catch (const std::exception& error) {
+        NV_LOG(kCategory, kLogError, "The database update task cannot start : ", error.what());
+        ReleaseUpdateLock();
+        startTimer(kUpdateWatchTimer, mOptions.mIdleWatchMs);
+        return;
+    }
+    startTimer(kUpdateWatchTimer, mOptions.mUpdateWatchMs);
+}
+
+void PresetBrowserController::RunUpdateTask()
+{
+    std::unique_ptr<Database> connection;
+    try {
+        connection = std::make_unique<Database>(mModel.mDatabasePath, mModel.mDatabase);
+    } catch (const DatabaseError& error) {
+        NV_LOG(kCategory, kLogError, "The database update cannot open the database : ", error.what());
+    }
+    if (connection && connection->IsUsable()) {
+        const TaskConnectionScope scope(this, connection.get());
+        {
+            const LockKeeper keeper(*this);
+            populateDatabase(false);
+        }
+        ReleaseUpdateLock();
+    }
+    // A lock the task could not release is released by the message thread when it collects the task.
+    mUpdatePending = false;
+}
+
+void PresetBrowserController::populateDatabase(bool)
+{
+    if (mStopRequest)
+        return;
+    try {
+        if (mOptions.mUpdateSteps)
+            mOptions.mUpdateSteps(*this);
+        else
+            ReloadPlaylistsFromFile();
+    } catch (const std::exception& error) {
+        NV_LOG(kCategory, kLogError, "Error during populateDatabase : ", error.what());
+    } catch (...) {
+        NV_LOG(kCategory, kLogError, "Error during populateDatabase");
+    }
+}
+
+void PresetBrowserController::ReloadPlaylistsFromFile()
+{
+    SPlaylistFileContent content;
+    const bool parsed = PlaylistFile::ParseFromFile(content);
+    PlaylistStore store = GetPlaylistStore();
+    PlaylistFile::CleaningPlaylistDB(store, content);
+    if (parsed)
+        PlaylistFile::LoadFromFileIntoDB(store, content);
+    if (content.mStatus != SPlaylistFileContent::Status::kNotConfigured)
+        mPlaylistsSynced = true;
+}
+
+bool PresetBrowserController::CanSavePlaylistFile() const
+{
+    return mModel.mDatabase.IsUsable() && mPlaylistsSynced.load() && !mUpdateTask.valid();
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId == kUpdateWatchTimer)
+        OnUpdateWatch();
+    else if (timerId == kDeferredSelectionTimer)
+        OnDeferredSelection();
+}
+
+void PresetBrowserController::OnUpdateWatch()
+{
+    if (mUpdateTask.valid()) {
+        if (mUpdateTask.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+            if (mDatabaseChanged)
+                RefreshViews();
+            return;
+        }
+        try {
+            mUpdateTask.get();
+        } catch (...) {
+            NV_LOG(kCategory, kLogError, "The database update task ended with an exception");
+        }
+        if (mHoldsUpdateLock)
+            ReleaseUpdateLock();
+        mUpdatePending = false;
+        RefreshViews();
+        startTimer(kUpdateWatchTimer, mOptions.mIdleWatchMs);
+        return;
+    }
+    if (mDatabaseChanged) {
+        RefreshViews();
+        return;
+    }
+    RunIdleChecks();
+}
+
+void PresetBrowserController::RunIdleChecks()
+{
+    bool changed = false;
+    bool released = false;
+
+    std::string counter;
+    uint64_t counterTimestamp = 0;
+    const bool counterRead = ReadStatus(kStatusUpdateCounter, counter, counterTimestamp) == 0;
+    if (counterRead && counter.empty())
+        counter = "0"; // no row yet: nothing counted
+    if (counterRead && counter != mLastSeenUpdateCounter)
+        changed = true;
+
+    if (mUpdatePending) {
+        std::string value;
+        uint64_t timestamp = 0;
+        if (ReadStatus(kStatusUpdateLock, value, timestamp) == 0) {
+            if (UpdateLock::IsFreeValue(value)) {
+                released = true;
+            } else if (UpdateLock::IsStale(static_cast<int64_t>(timestamp), Database::CurrentUnixTime())) {
+                // The instance that held the lock is gone: this one updates instead.
+                std::string oldValue;
+                int64_t oldTimestamp = 0;
+                bool taken = false;
+                if (TryTakeUpdateLock(oldValue, oldTimestamp, taken) == 0 && taken) {
+                    NV_LOG(kCategory, kLogWarning, "Taking over the stale database update lock ", oldValue);
+                    StartUpdateTask();
+                    return;
+                }
+            }
+        }
+    }
+
+    std::vector<std::string> invalidInstruments;
+    if (mModel.mDatabase.Execute("SELECT DISTINCT name FROM Instruments WHERE category_id IS NULL",
+                                 &Database::AppendAllValues, &invalidInstruments) == 0 &&
+        !invalidInstruments.empty()) {
+        NV_LOG(kCategory, kLogWarning, "Categories invalid, refresh instrument id on database.");
+        AddInstruments(invalidInstruments, false);
+        changed = true;
+    }
+
+    if (!changed && !released)
+        return;
+    if (counterRead)
+        mLastSeenUpdateCounter = counter;
+    Refilter(false);
+    if (mBrowserView)
+        mBrowserView->UpdateResults(true, true);
+    if (released) {
+        mUpdatePending = false;
+        mPlaylistsSynced = true;
+    }
+}
+
+void PresetBrowserController::RefreshViews()
+{
+    Refilter(false);
+    mDatabaseChanged.exchange(false);
+    if (mBrowserView)
+        mBrowserView->UpdateResults(true, true);
+}
+
+void PresetBrowserController::OnDeferredSelection()
+{
+    int32_t result = mModel.mCurrentRowIndex;
+    const int32_t pending = mModel.mPendingRowIndex;
+    if (pending != -1) {
+        if (pending >= 0 && static_cast<size_t>(pending) < mModel.mResultRows.size()) {
+            mModel.mCurrentRowIndex = pending;
+            mModel.mCurrentPresetPath = mModel.mResultRows[static_cast<size_t>(pending)].mFilePath;
+            result = pending;
+        } else {
+            result = -1;
+        }
+    }
+    mModel.mPendingRowIndex = -1;
+    if (mBrowserView && result != -1) {
+        mBrowserView->SelectPresetRow(result);
+        mBrowserView->ScrollResultListTo(-1);
+    }
+    stopTimer(kDeferredSelectionTimer);
+}
+
+void PresetBrowserController::Refilter(bool)
+{
+    // The browser queries refill mModel.mResultRows here.
+}
+
+// ---------------------------------------------------------------------------
+// Instruments, folders
+
+void PresetBrowserController::AddInstruments(const std::vector<std::string>& instrumentNames, bool rememberKeys)
+{
+    if (rememberKeys)
+        mModel.mConfiguredInstrumentKeys.clear();
+    Norvane::JuceNorvaneLib::AddInstruments(mModel.mDatabase, instrumentNames, mOptions.mProducts,
+                                            rememberKeys ? &mModel.mConfiguredInstrumentKeys : nullptr);
+}
+
+std::string PresetBrowserController::GetPresetsRootFolder() const
+{
+    return GetParentFolder(mModel.mDatabasePath);
+}
+
+// ---------------------------------------------------------------------------
+// View state
+
+void PresetBrowserController::SelectCategoryTab(uint32_t tab)
+{
+    if (tab > 4)
+        return;
+    for (EFilterPane pane :
+         {EFilterPane::kVariations, EFilterPane::kTypes, EFilterPane::kCharacteristics, EFilterPane::kVariationsBottom})
+        if (IFilterPaneView* view = mFilterViews[size_t(pane)])
+            view->ClearSelection();
+    mCategoryTab = tab;
+    Refilter(false);
+    if (!mResetting)
+        SetPlaylistMode(false);
+}
+
+void PresetBrowserController::SetPlaylistMode(bool on)
+{
+    mPlaylistMode = on;
+    if (on) {
+        mResetting = true;
+        if (mCategoryTab != 0) {
+            if (mBrowserView)
+                mBrowserView->SelectCategoryTabControl(0);
+            else
+                SelectCategoryTab(0);
+        }
+        if (mEditedPart != 0) {
+            if (mBrowserView)
+                mBrowserView->SelectPartControl(0);
+            else
+                SetMultiEditMode(0);
+        }
+        mResetting = false;
+    }
+    if (mBrowserView)
+        mBrowserView->UpdateResults(true, true);
+    else
+        Refilter(false);
+    mPlaylistMode = on;
+}
+
+void PresetBrowserController::SetMultiEditMode(uint32_t part)
+{
+    if (part == mEditedPart)
+        return;
+    mEditedPart = part;
+    bool restoreSelection = false;
+    auto selectTab = [this](uint32_t tab) {
+        if (mBrowserView)
+            mBrowserView->SelectCategoryTabControl(tab);
+        else
+            SelectCategoryTab(tab);
+    };
+    if (part != 0 && mCategoryTab == 4) {
+        selectTab(0);
+        mLeftTab4 = true;
+    } else if (part == 0 && mLeftTab4) {
+        selectTab(4);
+        mLeftTab4 = false;
+        restoreSelection = true;
+    }
+    if (mBrowserView && !mResetting)
+        mBrowserView->UpdateResults(true, restoreSelection);
+}
+
+void PresetBrowserController::SetShowLegacyProducts(bool show)
+{
+    if (show == mShowLegacyProducts)
+        return;
+    mShowLegacyProducts = show;
+    Refilter(false);
+    if (mBrowserView)
+        mBrowserView->UpdateResults(true, true);
+}
+
+} // namespace Norvane::JuceNorvaneLib

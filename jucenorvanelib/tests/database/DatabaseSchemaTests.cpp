@@ -1,0 +1,108 @@
+// The tables, the version rules of the file and the Instruments rows.
+#include "DatabaseTestSupport.h"
+
+using namespace DbTest;
+
+namespace {
+
+class SchemaTest : public ::testing::Test {
+  protected:
+    LibrarySearchGuard mSearch;
+    fs::path mFolder = TestFolder();
+    std::string mPath = (mFolder / "db.db3").string();
+    TestCatalog mCatalog;
+    const std::vector<std::string> mNames = {"Polyvault 3", "Mono Synth", "Bob's Organ", "Spring Reverb", "Nobody", ""};
+
+    void InsertPreset(Database& database, const std::string& path)
+    {
+        ASSERT_EQ(database.ExecuteBound("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
+                                        "file_path, time_last_save) VALUES ('p', 1, 5, 1, 1, ?, '0')",
+                                        {path}),
+                  0);
+    }
+};
+
+} // namespace
+
+TEST_F(SchemaTest, AFreshFileGetsTheVersionTheTablesAndTheKnownInstruments)
+{
+    Database database(mPath);
+    std::vector<std::string> keys;
+    ApplySchema(database, mNames, &mCatalog, &keys);
+
+    EXPECT_EQ(database.GetUserVersion(), 20);
+    EXPECT_EQ(Value(database, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(TableNames(database), SchemaTableNames());
+    EXPECT_EQ(TableNames(database).size(), 12u);
+    EXPECT_EQ(Column(database, "SELECT key_id, name, version, category_id FROM Instruments ORDER BY key_id"),
+              (std::vector<std::string>{"1", "Polyvault 3", "3", "4", "5", "Mono Synth", "1", "1", "9", "Bob's Organ",
+                                        "2", "3"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "5", "9"}));
+
+    InsertPreset(database, "/p");
+    EXPECT_EQ(Column(database, "SELECT featured_idx, instrument_variation_key_id, favorite, mode, hide_in_browser, "
+                               "sample_duration, comment, rating FROM Preset_Id"),
+              (std::vector<std::string>{"10000", "1", "0", "0", "0", "0", "", "0.0"}));
+}
+
+TEST_F(SchemaTest, VersionRules)
+{
+    struct Case {
+        const char* name;
+        int version;
+        bool withSchema; // the file holds the product's tables (else one table of its own)
+        int expectedVersion;
+        bool rowsKept;
+        std::vector<std::string> expectedTables;
+    };
+    std::vector<std::string> schemaAndOwn = SchemaTableNames();
+    const Case cases[] = {
+        {"old version is rebuilt", 12, true, 20, false, SchemaTableNames()},
+        {"newer version is kept", 25, true, 25, true, SchemaTableNames()},
+        {"unversioned file with tables keeps them", 0, false, 20, true, {"own"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mPath);
+        {
+            Database database(mPath);
+            if (c.withSchema) {
+                CreateTables(database);
+                InsertPreset(database, "/old");
+            } else {
+                database.Execute("CREATE TABLE own (a)");
+                database.Execute("INSERT INTO own VALUES (1)");
+            }
+            database.SetUserVersion(c.version);
+        }
+        Database database(mPath);
+        ApplySchema(database, mNames, &mCatalog, nullptr);
+        EXPECT_EQ(database.GetUserVersion(), c.expectedVersion);
+        EXPECT_EQ(TableNames(database), c.expectedTables);
+        const std::string rows =
+            Value(database, c.withSchema ? "SELECT COUNT(*) FROM Preset_Id" : "SELECT COUNT(*) FROM own");
+        EXPECT_EQ(rows, c.rowsKept ? "1" : "0");
+    }
+}
+
+TEST_F(SchemaTest, ApplyingTwiceChangesNothing)
+{
+    Database database(mPath);
+    ApplySchema(database, mNames, &mCatalog, nullptr);
+    InsertPreset(database, "/p");
+    const auto before = Column(database, "SELECT * FROM Instruments ORDER BY key_id");
+    ApplySchema(database, mNames, &mCatalog, nullptr);
+    EXPECT_EQ(Column(database, "SELECT * FROM Instruments ORDER BY key_id"), before);
+    EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Id"), "1");
+    EXPECT_EQ(TableNames(database), SchemaTableNames());
+}
+
+TEST_F(SchemaTest, WithoutSQLiteNothingHappens)
+{
+    Database::SetSystemLibraryName("");
+    Database database(mPath);
+    std::vector<std::string> keys{"stale"};
+    ApplySchema(database, mNames, &mCatalog, &keys);
+    EXPECT_FALSE(fs::exists(mPath));
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "5", "9"})) << "the configured keys do not need the file";
+}

@@ -1,0 +1,173 @@
+#include "MasterStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::Polyvault {
+
+void SynthOutput::Prepare()
+{
+    mParams.Clear();
+    mGain = 0.0f;
+    ClearState();
+    mReady = true;
+}
+
+void SynthOutput::ClearState()
+{
+    mPrevInput[0] = mPrevInput[1] = 0.0f;
+    mPrevOutput[0] = mPrevOutput[1] = 0.0f;
+    // The level of silence: an envelope of 0 dB would have the limiter pull a
+    // fresh signal down as if it had been at full scale.
+    mEnvelope = kSilenceDb;
+    mGainReduction = 0.0f;
+}
+
+int32_t SynthOutput::BindParameter(const char* name, int32_t /*id*/, const float* source)
+{
+    return mParams.Bind(kParamNames, name, kMasterVolumeId, source);
+}
+
+void SynthOutput::Process(float* const* channels, const BlockRecord& block)
+{
+    mParams.Pull();
+    const float volume = mParams.mValues[kMasterVolume];
+    const float k = 1.0f - 126.0f / block.sampleRate;
+    float* left = channels[0];
+    float* right = channels[1];
+    const int32_t frames = block.frames;
+
+    float gain = mGain;
+    float xl = mPrevInput[0], yl = mPrevOutput[0];
+    float xr = mPrevInput[1], yr = mPrevOutput[1];
+    for (int32_t i = 0; i < frames; ++i) {
+        gain += (volume - gain) * 0.001f;
+        const float l = left[i];
+        const float r = right[i];
+        yl = Guard(Guard(l - xl) + k * yl);
+        yr = Guard(Guard(r - xr) + k * yr);
+        xl = l;
+        xr = r;
+        left[i] = yl * gain;
+        right[i] = yr * gain;
+    }
+    mGain = gain;
+    mPrevInput[0] = xl;
+    mPrevOutput[0] = yl;
+    mPrevInput[1] = xr;
+    mPrevOutput[1] = yr;
+
+    if (mParams.mValues[kLimiter] > 0.0f) {
+        for (int32_t i = 0; i < frames; ++i) {
+            const float peak = std::sqrt(std::fmax(Guard(left[i] * left[i]), Guard(right[i] * right[i])));
+            const float level = peak > 0.0f ? 20.0f * std::log10(peak) : kSilenceDb;
+            mEnvelope += (level - mEnvelope) * (level > mEnvelope ? 0.05f : 0.001f);
+            const float over = mEnvelope + 12.0f;
+            if (over > 0.0f) {
+                const float target = 6.0f * (1.0f - std::exp(-over / 6.0f)) - over;
+                mGainReduction += (target - mGainReduction) * (mGainReduction > target ? 0.7f : 0.05f);
+                const float g = std::exp(mGainReduction * 0.115129255f);
+                left[i] *= g;
+                right[i] *= g;
+            }
+        }
+    }
+
+    if (mParams.mValues[kSoftClip] > 0.0f) {
+        for (int32_t i = 0; i < frames; ++i) {
+            left[i] = std::tanh(left[i]);
+            right[i] = std::tanh(right[i]);
+        }
+    }
+}
+
+void SmoothFader::BindToOwnValues()
+{
+    for (size_t k = 0; k < kParamNames.size(); ++k) {
+        mParams.mSources[k] = &mParams.mValues[k];
+        mParams.mIds[k] = -1;
+    }
+}
+
+int32_t SmoothFader::BindParameter(const char* name, int32_t id, const float* source)
+{
+    return mParams.Bind(kParamNames, name, id, source);
+}
+
+void SmoothFader::SetSampleRate(float sampleRate)
+{
+    mStep = 3.3333333f / sampleRate;
+    mLevel = 0.0f;
+}
+
+void SmoothFader::Process(float* const* channels, const BlockRecord& block)
+{
+    mParams.Pull();
+    // The target is a gain between silence and unity: anything else (a NaN
+    // above all) would drive the level without bound.
+    const float target = ClampUnit(mParams.mValues[kTarget], 0.0f);
+    float* left = channels[0];
+    float* right = channels[1];
+    float level = mLevel;
+    const float step = mStep;
+    if (target > level) {
+        for (int32_t i = 0; i < block.frames; ++i) {
+            level = std::min(level + step, target);
+            left[i] *= level;
+            right[i] *= level;
+        }
+    } else {
+        for (int32_t i = 0; i < block.frames; ++i) {
+            level = std::max(level - step, target);
+            left[i] *= level;
+            right[i] *= level;
+        }
+    }
+    mLevel = level;
+    mParams.mValues[kCurrent] = level;
+}
+
+void PeakMeter::SetSampleRate(float sampleRate)
+{
+    mK = 1.0f / (0.7383006f * sampleRate);
+    mDecay = std::exp(-mK);
+}
+
+// Written without branches: a noisy signal would make the rise-or-fall
+// decision unpredictable.
+inline float PeakMeter::Step(float m, float x) const
+{
+    const float a = std::fabs(x);
+    const float fall = a * mK + m * mDecay;
+    m = a > m ? a : fall;
+    m = m < 1.0f ? m : 1.0f;
+    // A NaN reading would stay for ever: it counts as silence.
+    return m >= 0.0f ? m : 0.0f;
+}
+
+void PeakMeter::Process(const float* x, int32_t frames)
+{
+    float m = mState;
+    for (int32_t i = 0; i < frames; ++i)
+        m = Step(m, x[i]);
+    mState = m;
+    mValue = m;
+}
+
+void PeakMeter::ProcessAll(PeakMeter* meters, const float* const* signals, int count, int32_t frames)
+{
+    constexpr int kMax = 16;
+    float m[kMax];
+    count = count < kMax ? count : kMax;
+    for (int k = 0; k < count; ++k)
+        m[k] = meters[k].mState;
+    for (int32_t i = 0; i < frames; ++i)
+        for (int k = 0; k < count; ++k)
+            m[k] = meters[k].Step(m[k], signals[k][i]);
+    for (int k = 0; k < count; ++k) {
+        meters[k].mState = m[k];
+        meters[k].mValue = m[k];
+    }
+}
+
+} // namespace Norvane::Polyvault

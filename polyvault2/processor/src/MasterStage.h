@@ -1,0 +1,94 @@
+#pragma once
+// The master stage of the send-effects processor: the SynthOutput module
+// (master volume with DC blocker, optional limiter and soft clipper), the
+// SmoothFader output fader and the peak meters.
+#include "SendModule.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Norvane::Polyvault {
+
+class SynthOutput {
+  public:
+    static constexpr const char* kModuleId = "synth-output";
+    static constexpr std::array<const char*, 3> kParamNames = {"mastervolume", "limiter", "softclip"};
+    enum Param { kMasterVolume, kLimiter, kSoftClip };
+    // The processor parameter that the master volume stands for.
+    static constexpr int32_t kMasterVolumeId = 215;
+    static constexpr float kSilenceDb = -140.0f;
+
+    // Clears values, sources, ids and every state (so the output fades in
+    // from silence) and sets the ready flag.
+    void Prepare();
+    // Clears the DC-blocker and limiter states (the limiter envelope to silence).
+    void ClearState();
+    // As ModuleParameters::Bind, except that the id kept is always 215.
+    int32_t BindParameter(const char* name, int32_t id, const float* source);
+    bool IsReady() const { return mReady; }
+    // In place on the two channels of the master buffer.
+    void Process(float* const* channels, const BlockRecord& block);
+
+    const ModuleParameters<3>& Parameters() const { return mParams; }
+    float SmoothedGain() const { return mGain; }
+
+  private:
+    ModuleParameters<3> mParams;
+    float mGain = 0.0f;
+    float mPrevInput[2] = {};
+    float mPrevOutput[2] = {};
+    float mEnvelope = 0.0f;      // dB
+    float mGainReduction = 0.0f; // dB
+    bool mReady = false;
+};
+
+class SmoothFader {
+  public:
+    static constexpr const char* kModuleId = "smoothFader";
+    static constexpr std::array<const char*, 2> kParamNames = {"target", "current"};
+    enum Param { kTarget, kCurrent };
+
+    // Points both parameters at the fader's own values, so that they stay put
+    // until they are bound elsewhere.
+    void BindToOwnValues();
+    int32_t BindParameter(const char* name, int32_t id, const float* source);
+    // Step for a full move from 0 to 1 in 0.3 s; the level drops to 0.
+    void SetSampleRate(float sampleRate);
+    void SetLevel(float level) { mLevel = level; }
+    // In place on the two channels of the master buffer.
+    void Process(float* const* channels, const BlockRecord& block);
+
+    float Level() const { return mLevel; }
+    float Step() const { return mStep; }
+    const ModuleParameters<2>& Parameters() const { return mParams; }
+
+  private:
+    ModuleParameters<2> mParams;
+    float mStep = 0.0f;
+    float mLevel = 0.0f;
+};
+
+// Instant rise, exponential fall of 20 dB in 1.7 s.
+class PeakMeter {
+  public:
+    void SetSampleRate(float sampleRate);
+    void Process(const float* x, int32_t frames);
+    // count meters at once, meter m reading signals[m]: the independent
+    // recursions interleave, which a meter on its own cannot do.
+    static void ProcessAll(PeakMeter* meters, const float* const* signals, int count, int32_t frames);
+    void Publish(float value) { mValue = value; }
+    void ClearState() { mState = 0.0f; }
+
+    float Value() const { return mValue; }
+    float Coefficient() const { return mK; }
+
+  private:
+    float Step(float m, float x) const;
+
+    float mValue = 0.0f; // published reading
+    float mK = 0.0f;
+    float mDecay = 0.0f;
+    float mState = 0.0f;
+};
+
+} // namespace Norvane::Polyvault

@@ -1,0 +1,257 @@
+#include "PolyvaultEffectsProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace Norvane::Polyvault {
+namespace {
+
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kStartRate = 44100.0f;
+
+// Frame k of n is scaled by a + k (b - a) / n: the block starts at the old
+// gain and the next one starts at the new.
+void ApplyGainRamp(const float* in, float* out, float a, float b, int32_t n)
+{
+    const float step = (b - a) / static_cast<float>(n);
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = in[k] * (a + static_cast<float>(k) * step);
+}
+
+float ClampStep(float delta, float d)
+{
+    return std::clamp(delta, -d, d);
+}
+
+} // namespace
+
+PolyvaultEffectsProcessor::PolyvaultEffectsProcessor(SendModuleCreator creator)
+{
+    for (int s = 0; s < kSlots; ++s) {
+        for (int b = 0; b < kBuses; ++b) {
+            mPrePost[s][b] = 1;
+            mSendLevel[s][b] = 0.0f;
+        }
+        mSlotGainTarget[s] = 0.70710677f;
+        mSlotGain[s] = 0.0f;
+        mSlotPan[s] = 0.5f;
+        mSlotPanGain[s][0] = mSlotPanGain[s][1] = 0.70710677f;
+    }
+    for (int b = 0; b < kBuses; ++b) {
+        mReturnGain[b] = 0.70710677f;
+        mBypass[b] = 1;
+        mEffectType[b] = kEffectNone;
+    }
+    // Cleared so that a block whose stage is skipped never outputs stale memory.
+    std::memset(mStorage, 0, sizeof(mStorage));
+    for (int i = 0; i < kBufferCount; ++i)
+        for (int c = 0; c < 2; ++c)
+            mChannels[i][c] = mStorage[i][c];
+
+    if (!creator)
+        creator = &CreateSendModule;
+    for (int b = 0; b < kBuses; ++b)
+        for (int32_t t = 1; t < kEffectTypeCount; ++t)
+            mModules[b][t] = creator(*FindSendEffectType(t));
+}
+
+PolyvaultEffectsProcessor::~PolyvaultEffectsProcessor() = default;
+
+ISendModule* PolyvaultEffectsProcessor::Module(int32_t bus, int32_t type) const
+{
+    if (bus < 0 || bus >= kBuses || type < 1 || type >= kEffectTypeCount)
+        return nullptr;
+    return mModules[bus][type].get();
+}
+
+void PolyvaultEffectsProcessor::Reset()
+{
+    for (auto& bus : mModules)
+        for (auto& module : bus)
+            if (module)
+                module->Prepare();
+    mOutput.Prepare();
+    for (PeakMeter& meter : mMeters) {
+        meter.Publish(0.0f);
+        meter.SetSampleRate(kStartRate);
+    }
+    mFader.BindToOwnValues();
+    mFader.SetSampleRate(kStartRate);
+    mRampStep = (static_cast<float>(kBlockFrames) / kStartRate) / mFadeTime;
+}
+
+void PolyvaultEffectsProcessor::SetSampleRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    for (auto& bus : mModules)
+        for (auto& module : bus)
+            if (module)
+                module->SetSampleRate(sampleRate);
+    for (PeakMeter& meter : mMeters)
+        meter.SetSampleRate(sampleRate);
+    mFader.SetSampleRate(sampleRate);
+    mRampStep = static_cast<float>(kBlockFrames) / sampleRate / mFadeTime;
+}
+
+void PolyvaultEffectsProcessor::BindBusParameter(int32_t bus, const char* moduleId, const char* parameterName,
+                                                 uint32_t id, const float* location, Processor::ParamInfo* descriptors)
+{
+    if (bus < 0 || bus >= kBuses)
+        throw std::runtime_error("Bad bus index in PolyvaultEffectsProcessor");
+    if (id >= kParameterCount)
+        throw std::runtime_error("Parameter id out of range in PolyvaultEffectsProcessor");
+    if (!moduleId || !parameterName)
+        throw std::runtime_error("Unknown module in PolyvaultEffectsProcessor");
+    const float* source = location ? location : (mValueTable ? mValueTable + id : nullptr);
+    const int32_t engineId = static_cast<int32_t>(id);
+    if (std::strcmp(moduleId, SmoothFader::kModuleId) == 0) {
+        mFader.BindParameter(parameterName, engineId, source);
+    } else if (const SendEffectType* type = FindSendEffectType(moduleId)) {
+        mModules[bus][type->mType]->BindParameter(parameterName, engineId, source);
+    } else {
+        throw std::runtime_error("Unknown module in PolyvaultEffectsProcessor");
+    }
+    if (descriptors) {
+        std::snprintf(descriptors[id].mName, sizeof(descriptors[id].mName), "Send%d_%s_%s", bus + 1, moduleId,
+                      parameterName);
+    }
+}
+
+void PolyvaultEffectsProcessor::BindMasterVolume(const char* name, const float* location,
+                                                 Processor::ParamInfo* descriptors)
+{
+    mOutput.BindParameter(name, SynthOutput::kMasterVolumeId, location);
+    if (descriptors)
+        std::snprintf(descriptors[SynthOutput::kMasterVolumeId].mName, Processor::kTextLength, "%s", "MasterVolume");
+}
+
+void PolyvaultEffectsProcessor::ClearState()
+{
+    // The vocal filters keep their state (and their pad position).
+    for (auto& bus : mModules)
+        for (int32_t t = 1; t < kEffectTypeCount; ++t)
+            if (t != kEffectVocalFilter && bus[t])
+                bus[t]->Reset();
+    mOutput.ClearState();
+    for (PeakMeter& meter : mMeters)
+        meter.ClearState();
+    mFader.SetLevel(0.0f);
+}
+
+void PolyvaultEffectsProcessor::ResetModule(int32_t bus)
+{
+    if (bus < 0 || bus >= kBuses)
+        return;
+    const int32_t type = mEffectType[bus];
+    if (type >= 1 && type <= kEffectDetune && mModules[bus][type])
+        mModules[bus][type]->Reset();
+}
+
+bool PolyvaultEffectsProcessor::GetVocalFilterPoint(int32_t bus, float* x, float* y) const
+{
+    const ISendModule* module = Module(bus, kEffectVocalFilter);
+    return module && module->GetPoint(x, y);
+}
+
+void PolyvaultEffectsProcessor::ProcessStrip(int slot, int32_t frames)
+{
+    // A ramp step is the most a gain moves in a 32-frame block; shorter
+    // blocks move it proportionally less so the time stays the same.
+    const float d = mRampStep * static_cast<float>(frames) / static_cast<float>(kBlockFrames);
+    const float g = mSlotGain[slot];
+    const float l = mSlotPanGain[slot][0];
+    const float r = mSlotPanGain[slot][1];
+    const float p = mSlotPan[slot];
+    const float g2 = g + ClampStep(mSlotGainTarget[slot] - g, d);
+    const float l2 = l + ClampStep(std::sqrt(1.0f - p) - l, d);
+    const float r2 = r + ClampStep(std::sqrt(p) - r, d);
+    const Buffer in = slot == 0 ? kSlot1Input : kSlot2Input;
+    const Buffer post = slot == 0 ? kSlot1Post : kSlot2Post;
+    ApplyGainRamp(mChannels[in][0], mChannels[post][0], g * l, g2 * l2, frames);
+    ApplyGainRamp(mChannels[in][1], mChannels[post][1], g * r, g2 * r2, frames);
+    mSlotGain[slot] = g2;
+    mSlotPanGain[slot][0] = l2;
+    mSlotPanGain[slot][1] = r2;
+}
+
+void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
+{
+    const int32_t frames = block.frames;
+    const Buffer inBuffer = bus == 0 ? kBus1Input : kBus2Input;
+    const Buffer outBuffer = bus == 0 ? kBus1Output : kBus2Output;
+    float* const* in = mChannels[inBuffer];
+    float* const* out = mChannels[outBuffer];
+
+    float* const* source1 = mChannels[mPrePost[0][bus] != 0 ? kSlot1Post : kSlot1Input];
+    float* const* source2 = mChannels[mPrePost[1][bus] != 0 ? kSlot2Post : kSlot2Input];
+    const float send1 = mSendLevel[0][bus];
+    const float send2 = mSendLevel[1][bus];
+    for (int c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+            in[c][i] = source1[c][i] * send1 + source2[c][i] * send2;
+
+    const int32_t type = mEffectType[bus];
+    const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
+    ISendModule* module = info ? mModules[bus][type].get() : nullptr;
+    if (!module) {
+        for (int c = 0; c < 2; ++c)
+            std::copy(in[c], in[c] + frames, out[c]);
+        return;
+    }
+    const bool runs =
+        !info->mGated || (module->IsReady() && frames >= 1 && block.sampleRate > 0.0f && block.tempo > 0.0f);
+    if (runs) {
+        module->Process(in, out, block);
+    } else {
+        // A skipped module outputs silence rather than repeating its last block.
+        for (int c = 0; c < 2; ++c)
+            std::fill(out[c], out[c] + frames, 0.0f);
+    }
+}
+
+void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
+{
+    const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);
+    if (frames == 0)
+        return;
+    BlockRecord record = block;
+    record.frames = frames;
+
+    ProcessStrip(0, frames);
+    ProcessStrip(1, frames);
+    ProcessBus(0, record);
+    ProcessBus(1, record);
+
+    const float return1 = mReturnGain[0];
+    const float return2 = mReturnGain[1];
+    for (int c = 0; c < 2; ++c) {
+        const float* bus1 = mChannels[kBus1Output][c];
+        const float* bus2 = mChannels[kBus2Output][c];
+        const float* post1 = mChannels[kSlot1Post][c];
+        const float* post2 = mChannels[kSlot2Post][c];
+        float* master = mChannels[kMaster][c];
+        for (int32_t i = 0; i < frames; ++i) {
+            const float returns = bus1[i] * return1 + bus2[i] * return2;
+            const float dry = post1[i] * kSqrt2 + post2[i] * kSqrt2;
+            master[i] = returns * kSqrt2 + dry * kSqrt2;
+        }
+    }
+
+    if (mOutput.IsReady() && record.sampleRate > 0.0f && record.tempo > 0.0f)
+        mOutput.Process(mChannels[kMaster], record);
+    mFader.Process(mChannels[kMaster], record);
+
+    // Nothing rewrites the metered buffers after their stage, so all ten
+    // meters run together at the end.
+    const float* signals[kMeters] = {mChannels[kMaster][0],     mChannels[kMaster][1],     mChannels[kBus1Output][0],
+                                     mChannels[kBus1Output][1], mChannels[kBus2Output][0], mChannels[kBus2Output][1],
+                                     mChannels[kSlot1Post][0],  mChannels[kSlot1Post][1],  mChannels[kSlot2Post][0],
+                                     mChannels[kSlot2Post][1]};
+    PeakMeter::ProcessAll(mMeters, signals, kMeters, frames);
+}
+
+} // namespace Norvane::Polyvault

@@ -1,0 +1,119 @@
+#pragma once
+// Everything the mixer makes sound with: two slot strips, two send buses with
+// one instance of every effect module each, the master stage, the output fader,
+// ten meters and the buffers of one 32-frame block.
+#include "BlockRecord.h"
+#include "MasterStage.h"
+#include "SendEffectTypes.h"
+
+#include <Processor/IProcessor.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Norvane::Polyvault {
+
+class PolyvaultEffectsProcessor {
+  public:
+    static constexpr int kSlots = 2;
+    static constexpr int kBuses = 2;
+    static constexpr int kMeters = 10;
+    static constexpr uint32_t kParameterCount = 216;
+
+    enum Buffer {
+        kSlot1Input,
+        kSlot2Input,
+        kSlot1Post,
+        kSlot2Post,
+        kBus1Input,
+        kBus2Input,
+        kBus1Output,
+        kBus2Output,
+        kMaster,
+        kBufferCount
+    };
+
+    // Meter n (1 to 10) is Meters()[n - 1].
+    enum Meter {
+        kMeterMasterLeft,
+        kMeterMasterRight,
+        kMeterBus1Left,
+        kMeterBus1Right,
+        kMeterBus2Left,
+        kMeterBus2Right,
+        kMeterSlot1Left,
+        kMeterSlot1Right,
+        kMeterSlot2Left,
+        kMeterSlot2Right,
+    };
+
+    // Builds every module of every type for both buses with creator (the
+    // registry's by default). Allocates; throws std::bad_alloc.
+    explicit PolyvaultEffectsProcessor(SendModuleCreator creator = &CreateSendModule);
+    ~PolyvaultEffectsProcessor();
+    PolyvaultEffectsProcessor(const PolyvaultEffectsProcessor&) = delete;
+    PolyvaultEffectsProcessor& operator=(const PolyvaultEffectsProcessor&) = delete;
+
+    // Start-up state at 44100 Hz; parameters must be bound again afterwards.
+    void Reset();
+    // A rate of 0 or less (or NaN) is ignored.
+    void SetSampleRate(float sampleRate);
+    // Where a module parameter's value is read when no other location is
+    // given: the mixer's table of kParameterCount values.
+    void SetValueTable(float* values) { mValueTable = values; }
+    // Binds one parameter of a bus module (bus 0 or 1), or of the output
+    // fader for "smoothFader", and names descriptor id "Send<bus+1>_<module>_<name>".
+    // Throws std::runtime_error for an unknown module, a bus other than 0 and
+    // 1, or an id outside the table.
+    void BindBusParameter(int32_t bus, const char* moduleId, const char* parameterName, uint32_t id,
+                          const float* location, Processor::ParamInfo* descriptors);
+    // Binds the master stage's named parameter and names descriptor 215 "MasterVolume".
+    void BindMasterVolume(const char* name, const float* location, Processor::ParamInfo* descriptors);
+    // Every effect state back to its start (the vocal filters keep theirs),
+    // meters and master stage cleared, fader level 0. Allocates nothing.
+    void ClearState();
+    // Resets the module of the bus's current type (types 1 to 12).
+    void ResetModule(int32_t bus);
+    // One block of block.frames frames (1 to 32) from the slot inputs to the
+    // master buffer. Allocates, locks and throws nothing.
+    void ProcessBlock(const BlockRecord& block);
+
+    // Mixing fields, written by the mixer's parameter setter. Index [slot][bus].
+    int32_t mPrePost[kSlots][kBuses];
+    float mSlotGainTarget[kSlots];
+    float mSlotGain[kSlots];
+    float mSlotPan[kSlots];
+    float mSlotPanGain[kSlots][2];
+    float mSendLevel[kSlots][kBuses];
+    float mReturnGain[kBuses];
+    uint8_t mBypass[kBuses];
+    int32_t mEffectType[kBuses];
+
+    float* Channel(Buffer buffer, int channel) { return mChannels[buffer][channel]; }
+    float* const* Channels(Buffer buffer) { return mChannels[buffer]; }
+    ISendModule* Module(int32_t bus, int32_t type) const;
+    const PeakMeter& GetMeter(int meter) const { return mMeters[meter]; }
+    SynthOutput& Output() { return mOutput; }
+    SmoothFader& Fader() { return mFader; }
+    float RampStep() const { return mRampStep; }
+    float FadeTime() const { return mFadeTime; }
+    // The vocal filter's published pad point of a bus; false when it has none.
+    bool GetVocalFilterPoint(int32_t bus, float* x, float* y) const;
+
+  private:
+    void ProcessStrip(int slot, int32_t frames);
+    void ProcessBus(int bus, const BlockRecord& block);
+
+    alignas(64) float mStorage[kBufferCount][2][kBlockFrames];
+    float* mChannels[kBufferCount][2];
+    float* mValueTable = nullptr;
+    std::array<std::array<std::unique_ptr<ISendModule>, kEffectTypeCount>, kBuses> mModules;
+    SynthOutput mOutput;
+    PeakMeter mMeters[kMeters];
+    SmoothFader mFader;
+    float mFadeTime = 0.05f;
+    float mRampStep = 0.0f;
+};
+
+} // namespace Norvane::Polyvault
