@@ -99,10 +99,8 @@ const std::vector<dsp::ModuleParameter>& SlotParameters(uint32_t count)
 
 } // namespace
 
-BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, {})
+BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::ModuleParameter>(SlotParameters(count)))
 {
-    mParameters = SlotParameters(count);
-    mChanged.assign(mParameters.size(), 0);
     SetParameter(50, 0.724f);
 }
 

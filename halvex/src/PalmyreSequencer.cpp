@@ -44,10 +44,9 @@ template <size_t N> bool CopyExact(std::array<float, N>& to, const void* data, u
 
 } // namespace
 
-PalmyreSequencer::PalmyreSequencer() : dsp::UnitModule("Sequencer", 0, 0, {})
+PalmyreSequencer::PalmyreSequencer()
+    : dsp::UnitModule("Sequencer", 0, 0, std::vector<dsp::ModuleParameter>(SequencerSlots()))
 {
-    mParameters = SequencerSlots();
-    mChanged.assign(mParameters.size(), 0);
 }
 
 bool PalmyreSequencer::SetMatrixData(const void* data, uint32_t size)
@@ -87,10 +86,8 @@ bool PalmyreSequencer::OnProcess(dsp::BlockContext& /*block*/)
     return true;
 }
 
-PalmyreChain::PalmyreChain() : dsp::UnitModule("Chain", 0, 1, {})
+PalmyreChain::PalmyreChain() : dsp::UnitModule("Chain", 0, 1, std::vector<dsp::ModuleParameter>(ChainSlots()))
 {
-    mParameters = ChainSlots();
-    mChanged.assign(mParameters.size(), 0);
     SetParameter(kOnOff, 1.0f);
 }
 

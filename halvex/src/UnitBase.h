@@ -12,10 +12,8 @@ namespace Norvane::PalmyreEngine {
 class PolyVoiceUnit : public dsp::UnitModule, public dsp::IModuleObserver {
   public:
     PolyVoiceUnit(std::string name, uint32_t inputs, uint32_t outputs, const std::vector<dsp::ModuleParameter>& slots)
-        : dsp::UnitModule(std::move(name), inputs, outputs, {})
+        : dsp::UnitModule(std::move(name), inputs, outputs, std::vector<dsp::ModuleParameter>(slots))
     {
-        mParameters = slots;
-        mChanged.assign(mParameters.size(), 0);
     }
 
     // Sets every changed flag, so that the next block applies every value.

@@ -46,10 +46,9 @@ const std::vector<dsp::ModuleParameter>& GeneratorSlots()
 
 } // namespace
 
-FunctionGeneratorSlots::FunctionGeneratorSlots() : dsp::UnitModule("FunctionGenerator", 1, 0, {})
+FunctionGeneratorSlots::FunctionGeneratorSlots()
+    : dsp::UnitModule("FunctionGenerator", 1, 0, std::vector<dsp::ModuleParameter>(GeneratorSlots()))
 {
-    mParameters = GeneratorSlots();
-    mChanged.assign(mParameters.size(), 0);
 }
 
 bool FunctionGeneratorSlots::UpdateParameters(dsp::BlockContext& /*block*/)

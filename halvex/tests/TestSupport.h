@@ -2,6 +2,7 @@
 // Shared helpers of the sampling-workstation tests: the processor library as
 // the plug-in loads it, an engine block record, and the real-time counters.
 #include "DynamicLibrary.h"
+#include "RealTimeGuard.h"
 
 #include <Processor/IProcessor.h>
 
@@ -14,14 +15,7 @@
 namespace halvextest {
 
 // Counts allocations, mutex locks and throws on this thread while alive.
-class RealTimeGuard {
-  public:
-    RealTimeGuard();
-    ~RealTimeGuard();
-    long Allocations() const;
-    long Locks() const;
-    long Throws() const;
-};
+using Norvane::Test::RealTimeGuard;
 
 // The built halvexProcessor.so, loaded through the library holder, with one
 // factory and one processor.
