@@ -346,7 +346,7 @@ void PresetBrowserController::UpdatePresetColumn(const std::vector<std::string>&
     const auto number = ControllerSql::ParseKey(value);
     if (keys.empty() || !number)
         return;
-    (SqlFragment("UPDATE Preset_Id SET " + column + " = ", {*number}) + " WHERE key_id IN (" +
+    (SqlFragment("UPDATE Preset_Id SET " + column + " = ?", {*number}) + " WHERE key_id IN (" +
      ControllerSql::BoundList(keys) + ")")
         .Execute(GetDatabase());
 }

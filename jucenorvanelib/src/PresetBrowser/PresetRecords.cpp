@@ -351,7 +351,7 @@ void PresetBrowserController::linkPresetToCharacteristics(const std::vector<std:
         return;
     }
     const std::vector<int64_t> characteristicKeys = ControllerSql::ParseKeys(keyTexts);
-    (SqlFragment("DELETE FROM Preset_Characteristics WHERE preset_key = ", {*key}) +
+    (SqlFragment("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {*key}) +
      " AND characteristic_key NOT IN (" + ControllerSql::BoundList(characteristicKeys) + ")")
         .Execute(database);
     InsertInGroups(database, "INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES ",
