@@ -162,11 +162,10 @@ bool PresetBrowserController::SelectAndLoadRow(int32_t row)
     }
     if (mBrowserView)
         mBrowserView->SelectResultRow(row);
-    if (mPresetManager)
-        if (IPresetLoader* loader = mPresetManager->GetPresetLoader())
-            if (loader->InitPresetToLoad(0, mModel.mCurrentPresetPath, mEditedPart, mHostProductId, 1) == 0 &&
-                loader->HasPendingPreset())
-                loader->Step();
+    IPresetLoader* loader = mPresetManager ? mPresetManager->GetPresetLoader() : nullptr;
+    if (loader && loader->InitPresetToLoad(0, mModel.mCurrentPresetPath, mEditedPart, mHostProductId, 1) == 0 &&
+        loader->HasPendingPreset())
+        loader->Step();
     return true;
 }
 

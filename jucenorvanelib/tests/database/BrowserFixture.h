@@ -204,12 +204,12 @@ struct SPresetSpec {
     bool mFactory = false;
     std::string mType = "Lead";
     std::string mDesigner = "Ann";
-    std::vector<std::string> mCharacteristics;
+    std::vector<std::string> mCharacteristics{};
     bool mFavorite = false;
     int32_t mMode = 0;
-    std::map<std::string, float> mValues;
-    std::map<std::string, std::string> mMetadata;
-    std::string mComment;
+    std::map<std::string, float> mValues{};
+    std::map<std::string, std::string> mMetadata{};
+    std::string mComment{};
 };
 
 class BrowserFixture : public ::testing::Test {
@@ -299,8 +299,7 @@ class BrowserFixture : public ::testing::Test {
     std::string Save(const SPresetSpec& spec)
     {
         const PresetData preset = MakePreset(spec);
-        const std::string path =
-            preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
+        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
         EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
         EXPECT_GT(Controller().AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
         return NormalizePresetPath(path);
@@ -321,8 +320,8 @@ class BrowserFixture : public ::testing::Test {
     }
 
     // The default query: no search, both singles and multis, by name.
-    void Filter(const std::string& text = "", int32_t firstKey = 1, bool firstDescending = false,
-                int32_t secondKey = 0, bool favoritesFirst = false, int32_t selector = 2)
+    void Filter(const std::string& text = "", int32_t firstKey = 1, bool firstDescending = false, int32_t secondKey = 0,
+                bool favoritesFirst = false, int32_t selector = 2)
     {
         Controller().filterPresetList(text, favoritesFirst, selector, firstKey, firstDescending, secondKey, false);
     }

@@ -15,12 +15,25 @@ class BrowserQueryTest : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         const SPresetSpec library[] = {
-            {.mName = "Alpha", .mType = "Lead", .mDesigner = "Ann", .mCharacteristics = {"Dark", "Bright"},
-             .mFavorite = true, .mValues = {{"cutoff", 0.75f}}},
-            {.mName = "beta", .mType = "Bass", .mDesigner = "Zed", .mCharacteristics = {"Dark"},
+            {.mName = "Alpha",
+             .mType = "Lead",
+             .mDesigner = "Ann",
+             .mCharacteristics = {"Dark", "Bright"},
+             .mFavorite = true,
+             .mValues = {{"cutoff", 0.75f}}},
+            {.mName = "beta",
+             .mType = "Bass",
+             .mDesigner = "Zed",
+             .mCharacteristics = {"Dark"},
              .mValues = {{"cutoff", 0.25f}}},
-            {.mName = "Gamma", .mInstrument = kPiano, .mPack = "Keys Pack", .mFactory = true, .mType = "Standard",
-             .mDesigner = "Bob", .mCharacteristics = {"Bright"}, .mValues = {{"cutoff", 0.5f}}},
+            {.mName = "Gamma",
+             .mInstrument = kPiano,
+             .mPack = "Keys Pack",
+             .mFactory = true,
+             .mType = "Standard",
+             .mDesigner = "Bob",
+             .mCharacteristics = {"Bright"},
+             .mValues = {{"cutoff", 0.5f}}},
             {.mName = "Delta's", .mInstrument = kOrgan, .mType = "Standard", .mDesigner = "Cy"},
             {.mName = "Multi One", .mInstrument = kHost, .mType = "Pad", .mDesigner = "Ann", .mMode = 1},
             {.mName = "Old Piano", .mInstrument = kLegacy, .mType = "Standard", .mDesigner = "Ann"},
@@ -115,8 +128,7 @@ TEST_F(BrowserQueryTest, CategoryTabsKeepTheirProductsAndMarkTheButtons)
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Delta's"}));
     Controller().SelectCategoryTab(1);
     Filter();
-    EXPECT_EQ(RowNames(),
-              (std::vector<std::string>{"100% Wet", "a_b", "Alpha", "axb", "beta", "Sampler Multi"}));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"100% Wet", "a_b", "Alpha", "axb", "beta", "Sampler Multi"}));
     EXPECT_FALSE(view.mButtons[0]) << "no preset of product 0";
     for (uint32_t k = 1; k < 5; ++k)
         EXPECT_TRUE(view.mButtons[k]) << k;
@@ -134,9 +146,9 @@ TEST_F(BrowserQueryTest, TheTextSearchMatchesNamesLiterallyAndIgnoresCase)
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"ALPHA", {"Alpha"}},      {"'", {"Delta's"}},   {"%", {"100% Wet"}},
-        {"_", {"a_b"}},            {"a_b", {"a_b"}},     {"Ann", {}},
-        {"x' OR '1'='1", {}},      {"\\", {}},           {"ta", {"beta", "Delta's"}},
+        {"ALPHA", {"Alpha"}}, {"'", {"Delta's"}}, {"%", {"100% Wet"}},
+        {"_", {"a_b"}},       {"a_b", {"a_b"}},   {"Ann", {}},
+        {"x' OR '1'='1", {}}, {"\\", {}},         {"ta", {"beta", "Delta's"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -177,8 +189,8 @@ TEST_F(BrowserQueryTest, SortKeys)
     }
     Filter("", 0);
     EXPECT_EQ(RowNames().size(), 4u);
-    EXPECT_TRUE(Controller().GetResultRows()[0].mId.mName == "Gamma" ? Controller().GetResultRows()[0].mFeatured
-                                                                     : true);
+    for (const SPresetResultRow& row : Controller().GetResultRows())
+        EXPECT_EQ(row.mFeatured, row.mId.mName == "Gamma");
 
     Controller().RepeatFilter();
     EXPECT_EQ(Controller().GetFilterArguments().mFirstSortKey, 0);
@@ -213,7 +225,8 @@ TEST_F(BrowserQueryTest, PlaylistRowsAndTheReturnToAllPresets)
     EXPECT_TRUE(Pane(EFilterPane::kTypes).mSelected.empty());
     EXPECT_EQ(mPlaylists.mSelectedPlaylist, -1);
     EXPECT_EQ(Controller().GetCurrentPlaylistIndex(), -1);
-    EXPECT_EQ(RowNames(), (std::vector<std::string>{"a_b", "Alpha", "axb", "beta", "Delta's", "Gamma", "Sampler Multi"}));
+    EXPECT_EQ(RowNames(),
+              (std::vector<std::string>{"a_b", "Alpha", "axb", "beta", "Delta's", "Gamma", "Sampler Multi"}));
 
     view.mSearchText = "typed";
     view.mUpdates = 0;
@@ -252,7 +265,8 @@ TEST_F(BrowserQueryTest, TheSoundDesignFilterKeepsPresetsByParameterValue)
         view.mSearchText = c.text;
         Filter();
         EXPECT_EQ(RowNames(), c.names);
-        if (c.message)
+        if (c.message) {
             EXPECT_GE(log.Count(c.message), 1u);
+        }
     }
 }

@@ -102,8 +102,7 @@ TEST_F(PresetRecordsTest, HostileNamesAreStoredAndFoundExactly)
         EXPECT_TRUE(Controller().PresetNameExists(hostile[i]));
         EXPECT_TRUE(Controller().PackExists(hostile[i]));
         EXPECT_EQ(Controller().GetPresetFilePath(id), paths[i]);
-        EXPECT_EQ(Controller().SelectPresets(kAllModes, hostile[i], kAllPacks, hostile[i], kAllInstruments).size(),
-                  1u);
+        EXPECT_EQ(Controller().SelectPresets(kAllModes, hostile[i], kAllPacks, hostile[i], kAllInstruments).size(), 1u);
     }
     EXPECT_FALSE(Controller().PresetNameExists("O'Neil"));
     EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Id"), std::to_string(hostile.size()));
@@ -112,17 +111,15 @@ TEST_F(PresetRecordsTest, HostileNamesAreStoredAndFoundExactly)
 
 TEST_F(PresetRecordsTest, AMovedPresetKeepsItsKeyAndEveryLink)
 {
-    const std::string oldPath = Save({.mName = "Keeper",
-                                      .mPack = "Old",
-                                      .mCharacteristics = {"Dark"},
-                                      .mMetadata = {{"SampleDuration", "3"}}});
+    const std::string oldPath =
+        Save({.mName = "Keeper", .mPack = "Old", .mCharacteristics = {"Dark"}, .mMetadata = {{"SampleDuration", "3"}}});
     const int64_t key = KeyOf(oldPath);
     Controller().CreateOrRenamePlaylist("Set", 0);
     Controller().SetPlaylistEntry(oldPath, 0, 4);
 
     // The preset manager saved it under another pack and tells where it was.
-    SPresetSpec moved{.mName = "Keeper", .mPack = "New", .mCharacteristics = {"Dark"},
-                      .mMetadata = {{"SampleDuration", "3"}}};
+    SPresetSpec moved{
+        .mName = "Keeper", .mPack = "New", .mCharacteristics = {"Dark"}, .mMetadata = {{"SampleDuration", "3"}}};
     const PresetData preset = MakePreset(moved);
     const std::string newPath = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), kSynth));
     ASSERT_TRUE(PresetData::WritePresetFile(newPath, preset));
