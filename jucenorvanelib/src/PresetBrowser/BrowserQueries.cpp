@@ -274,9 +274,10 @@ SFilterConditions PresetBrowserController::BuildFilterConditions(const std::stri
         AppendCondition(conditions.mBase, "(instrument_key=1)");
 
     if (!searchText.empty()) {
-        conditions.mSearch = " LOWER(pi.name) LIKE LOWER(";
+        // LIKE itself ignores the case of ASCII letters, as LOWER does.
+        conditions.mSearch = " pi.name LIKE ";
         conditions.mSearch.Bind(ContainsPattern(searchText));
-        conditions.mSearch += ") ESCAPE '\\' ";
+        conditions.mSearch += " ESCAPE '\\' ";
     }
 
     AppendCondition(conditions.mBase, GetVisibilityCondition(false));
@@ -332,14 +333,14 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, bo
     statement.Execute(GetDatabase(), &AppendResultRow, this);
 
     if (panesAttached)
-        NarrowFilterPanes(conditions, SqlFragment());
+        NarrowFilterPanes(conditions);
     if (mSoundDesignMode)
         ApplySoundDesignFilter();
 }
 
-void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditions, const SqlFragment&)
+std::vector<std::pair<EFilterPane, SqlFragment>>
+PresetBrowserController::BuildNarrowingQueries(const SFilterConditions& conditions) const
 {
-    Database& database = GetDatabase();
     const SqlFragment joins = SqlFragment(kInnerJoins) + conditions.mJoins;
     auto whereOf = [&](std::initializer_list<const SqlFragment*> parts) {
         SqlFragment where = conditions.mBase;
@@ -347,13 +348,7 @@ void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditi
             AppendCondition(where, *part);
         return where;
     };
-    auto fill = [&](EFilterPane pane, const SqlFragment& query) {
-        if (IFilterPaneView* view = mFilterViews[size_t(pane)]) {
-            std::vector<std::string> names;
-            query.Execute(database, &Database::AppendAllValues, &names);
-            view->SetAvailableItems(names);
-        }
-    };
+    std::vector<std::pair<EFilterPane, SqlFragment>> queries;
 
     SqlFragment characteristicsWhere =
         whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
@@ -361,41 +356,62 @@ void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditi
     if (conditions.mCharacteristicCount > 0)
         characteristicsWhere +=
             " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(conditions.mCharacteristicCount) + " ";
-    fill(EFilterPane::kCharacteristics, FilterQueries::BuildCharacteristicsFillQuery(joins, characteristicsWhere, "c"));
+    queries.emplace_back(EFilterPane::kCharacteristics,
+                         FilterQueries::BuildCharacteristicsFillQuery(joins, characteristicsWhere, "c"));
 
     const EFilterPane variations = mCategoryTab == 1 ? EFilterPane::kVariationsBottom : EFilterPane::kVariations;
-    fill(variations,
-         FilterQueries::BuildFillQuery(PaneSql(variations), joins,
-                                       whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
-                                                &conditions.mInstruments, &conditions.mSearch}),
-                                       "v"));
-    fill(EFilterPane::kTypes, FilterQueries::BuildFillQuery(
-                                  PaneSql(EFilterPane::kTypes), joins,
-                                  whereOf({&conditions.mPacks, &conditions.mCharacteristics, &conditions.mInstruments,
-                                           &conditions.mVariations, &conditions.mSearch}),
-                                  "t"));
-    fill(EFilterPane::kPacks, FilterQueries::BuildFillQueryFactoryFirst(
-                                  PaneSql(EFilterPane::kPacks), joins,
-                                  whereOf({&conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
-                                           &conditions.mVariations, &conditions.mSearch}),
-                                  "p"));
+    queries.emplace_back(variations, FilterQueries::BuildFillQuery(
+                                         PaneSql(variations), joins,
+                                         whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
+                                                  &conditions.mInstruments, &conditions.mSearch}),
+                                         "v"));
+    queries.emplace_back(
+        EFilterPane::kTypes,
+        FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kTypes), joins,
+                                      whereOf({&conditions.mPacks, &conditions.mCharacteristics,
+                                               &conditions.mInstruments, &conditions.mVariations, &conditions.mSearch}),
+                                      "t"));
+    queries.emplace_back(EFilterPane::kPacks,
+                         FilterQueries::BuildFillQueryFactoryFirst(
+                             PaneSql(EFilterPane::kPacks), joins,
+                             whereOf({&conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
+                                      &conditions.mVariations, &conditions.mSearch}),
+                             "p"));
 
-    if (!mBrowserView)
-        return;
+    // The instruments behind the category buttons.
     SqlFragment categories("SELECT DISTINCT v.instrument_id FROM Preset_Id pi ");
     categories += joins;
     categories += whereOf({&conditions.mPacks, &conditions.mSearch});
-    std::vector<std::string> ids;
-    categories.Execute(database, &Database::AppendAllValues, &ids);
-    bool marked[5] = {};
-    for (const std::string& text : ids) {
-        const auto id = ControllerSql::ParseKey(text);
-        const int32_t category = id ? ProductInfo::Category(static_cast<int32_t>(*id)) : 0;
-        if (category >= 0 && category < 5)
-            marked[category] = true;
+    queries.emplace_back(EFilterPane::kCount, categories);
+    return queries;
+}
+
+void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditions)
+{
+    Database& database = GetDatabase();
+    for (const auto& [pane, query] : BuildNarrowingQueries(conditions)) {
+        if (pane != EFilterPane::kCount) {
+            if (IFilterPaneView* view = mFilterViews[size_t(pane)]) {
+                std::vector<std::string> names;
+                query.Execute(database, &Database::AppendAllValues, &names);
+                view->SetAvailableItems(names);
+            }
+            continue;
+        }
+        if (!mBrowserView)
+            continue;
+        std::vector<std::string> ids;
+        query.Execute(database, &Database::AppendAllValues, &ids);
+        bool marked[5] = {};
+        for (const std::string& text : ids) {
+            const auto id = ControllerSql::ParseKey(text);
+            const int32_t category = id ? ProductInfo::Category(static_cast<int32_t>(*id)) : 0;
+            if (category >= 0 && category < 5)
+                marked[category] = true;
+        }
+        for (uint32_t k = 0; k < 5; ++k)
+            mBrowserView->SetCategoryButtonEnabled(k, marked[k]);
     }
-    for (uint32_t k = 0; k < 5; ++k)
-        mBrowserView->SetCategoryButtonEnabled(k, marked[k]);
 }
 
 void PresetBrowserController::RepeatFilter()

@@ -70,10 +70,35 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
         CreateTables(database);
     else
         KeepPresetKeysUnique(database);
+    CreateIndexes(database);
 
     if (configuredKeys)
         configuredKeys->clear();
     AddInstruments(database, instrumentNames, catalog, configuredKeys);
+}
+
+const std::vector<SSchemaTable>& GetSchemaIndexes()
+{
+    // The browser's queries scan the presets by the columns they test and join
+    // on, and find the presets of a characteristic from the characteristic.
+    static const std::vector<SSchemaTable> indexes = {
+        {"Preset_Id_browse",
+         "CREATE INDEX IF NOT EXISTS Preset_Id_browse ON Preset_Id (name, hide_in_browser, instrument_key, mode, type, "
+         "pack, instrument_variation_key_id, sound_designer)"},
+        {"Preset_Characteristics_by_characteristic",
+         "CREATE INDEX IF NOT EXISTS Preset_Characteristics_by_characteristic ON Preset_Characteristics "
+         "(characteristic_key, preset_key)"},
+    };
+    return indexes;
+}
+
+int CreateIndexes(Database& database)
+{
+    int result = 0;
+    for (const SSchemaTable& index : GetSchemaIndexes())
+        if (const int r = database.Execute(index.mStatement); r != 0)
+            result = r;
+    return result;
 }
 
 int KeepPresetKeysUnique(Database& database)

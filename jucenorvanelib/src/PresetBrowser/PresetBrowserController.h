@@ -191,6 +191,9 @@ class PresetBrowserController : public juce::MultiTimer {
                                             bool conditionsOnly);
     // The main statement of filterPresetList for these conditions and sort keys.
     SqlFragment BuildFilterStatement(const SFilterConditions& conditions, const SFilterArguments& arguments) const;
+    // The list queries that narrow the panes after a filter query, each with its
+    // pane; the last one (kCount) lists the instruments behind the category buttons.
+    std::vector<std::pair<EFilterPane, SqlFragment>> BuildNarrowingQueries(const SFilterConditions& conditions) const;
     SqlFragment BuildInstrumentClause(const std::vector<std::string>& productKeys, bool multiOnlyException,
                                       bool showLegacy) const;
     SqlFragment BuildLegacyExclusion(bool showLegacy) const;
@@ -340,7 +343,7 @@ class PresetBrowserController : public juce::MultiTimer {
     // Query helpers.
     std::vector<std::string> CategoryProductKeys() const;
     SFilterPaneSql PaneSql(EFilterPane pane) const;
-    void NarrowFilterPanes(const SFilterConditions& conditions, const SqlFragment& fullWhere);
+    void NarrowFilterPanes(const SFilterConditions& conditions);
     PresetDataId SelectPresetId(const SqlFragment& condition);
     void ScanForCurrent(int32_t start, int32_t step);
     void SelectTabThroughView(uint32_t tab);

@@ -183,6 +183,11 @@ TEST_F(PresetRecordsTest, AnOlderFileGetsKeysThatAreNeverReused)
     EXPECT_NE(Value(Db(), "SELECT sql FROM sqlite_master WHERE name = 'Preset_Id'").find("AUTOINCREMENT"),
               std::string::npos);
     EXPECT_EQ(Value(Db(), "SELECT name FROM Preset_Id WHERE key_id = 3"), "Kept");
+    for (const SSchemaTable& index : GetSchemaIndexes())
+        EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+                        {std::string(index.mName)}),
+                  "1")
+            << index.mName;
     const std::string path = Save({.mName = "New"});
     EXPECT_EQ(KeyOf(path), 8);
 }
