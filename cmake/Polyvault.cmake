@@ -28,7 +28,7 @@ function(pv_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${PV_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${POLYVAULT_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${PV_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${PV_LIBS} pv_testsupport GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     PV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

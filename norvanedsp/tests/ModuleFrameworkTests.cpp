@@ -18,6 +18,10 @@ class ProbeModule : public UnitModule {
     {
     }
     ProbeModule(std::vector<ModuleParameter>&& parameters) : UnitModule("probe", std::move(parameters)) {}
+    ProbeModule(uint32_t inputs, uint32_t outputs, std::vector<ModuleParameter>&& parameters)
+        : UnitModule("probe", inputs, outputs, std::move(parameters))
+    {
+    }
 
     bool UpdateParameters(BlockContext&) override
     {
@@ -115,6 +119,26 @@ TEST(ModuleFramework, ChannelCountsBoundTheBlock)
     EXPECT_FALSE(m.Process(more));
     EXPECT_EQ(m.processed, 1);
     EXPECT_FALSE(m.IsChanged(0)) << "flags are cleared even for a refused block";
+}
+
+TEST(ModuleFramework, ReadySlotsWithTheirOwnChannelCounts)
+{
+    std::vector<ModuleParameter> slots;
+    slots.emplace_back("mode", 3);
+    slots.emplace_back("level", -1.0f, 1.0f);
+    ProbeModule m(1, 3, std::move(slots));
+    EXPECT_EQ(m.GetNumInputs(), 1u);
+    EXPECT_EQ(m.GetNumOutputs(), 3u);
+    ASSERT_EQ(m.GetNumParameters(), 2u);
+    EXPECT_EQ(m.GetParameterSlot(0).curve, kCurveStepped);
+    EXPECT_EQ(m.GetParameterSlot(1).value, -1.0f);
+    EXPECT_FALSE(m.IsChanged(0));
+    EXPECT_FALSE(m.IsChanged(1));
+    auto fits = Block(1, 3);
+    EXPECT_TRUE(m.Process(fits));
+    auto more = Block(2, 3);
+    EXPECT_FALSE(m.Process(more));
+    EXPECT_EQ(m.GetParameterFullName(1), "probe_level");
 }
 
 TEST(ModuleFramework, SteppedAndLinearParameters)

@@ -2,6 +2,7 @@
 // Helpers shared by the DSP tests: signal runs through a module in blocks,
 // signal measures and the allocation counter.
 #include "EffectModules.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,10 @@ namespace dsptest {
 using Norvane::dsp::BlockContext;
 using Norvane::dsp::UnitModule;
 
-// Counts operator new calls on this thread while a guard is alive.
+// Counts allocations on this thread while a guard is alive.
 struct AllocationGuard {
-    AllocationGuard();
-    ~AllocationGuard();
-    long Count() const;
+    Norvane::Test::RealTimeGuard mGuard;
+    long Count() const { return mGuard.Allocations(); }
 };
 
 struct Stereo {

@@ -63,10 +63,11 @@ TEST(ShippedContent, ProductFileReadsAndDescribesTheMixer)
     }
     ASSERT_TRUE(table.FindParamId("SlotChoice2", id));
     const ParamDescriptor& choice = table.GetDescriptor(static_cast<uint32_t>(id));
-    EXPECT_EQ(choice.mValueNames.front(), "None");
+    // The controller's start-up check wants each item named as the product table names its id.
+    EXPECT_EQ(choice.mValueNames.front(), "");
     EXPECT_EQ(InstrumentParamDesc::NormalizedToItem(choice, 1.0f), 27);
-    for (size_t i = 1; i < choice.mValueNames.size(); ++i)
-        EXPECT_EQ(GetProductIdFromLabel(choice.mValueNames[i]), choice.mDiscreteProcessorValues[i]);
+    for (size_t i = 0; i < choice.mValueNames.size(); ++i)
+        EXPECT_EQ(choice.mValueNames[i], GetProductName(choice.mDiscreteProcessorValues[i]));
     ASSERT_TRUE(table.FindParamId("digitalPPM_10_level", id));
     EXPECT_TRUE(table.GetDescriptor(static_cast<uint32_t>(id)).mEngineListener);
     ASSERT_TRUE(table.FindParamId("Panic", id));

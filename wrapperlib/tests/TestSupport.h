@@ -2,6 +2,7 @@
 // Helpers shared by the wrapperlib tests: a log view that keeps every line, and
 // writing of generated fixture files into the test's own folder.
 #include "CLog.h"
+#include "LogCapture.h"
 
 #include <boost/filesystem.hpp>
 
@@ -12,41 +13,7 @@
 
 namespace PvTest {
 
-class LogCapture : public CLog::Output {
-  public:
-    LogCapture() { CLog::GetInstance().SetOutput(this); }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (const auto& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string All() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::string all;
-        for (const auto& line : mLines)
-            all += line;
-        return all;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Norvane::Test::LogCapture;
 
 inline std::string FixturePath(const std::string& name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the ziptool tests: log capture, scratch folders, raw bytes.
 #include "CLog.h"
+#include "LogCapture.h"
 #include "ZipFile.h"
 
 #include <boost/filesystem.hpp>
@@ -16,31 +17,7 @@ namespace ZipTest {
 
 namespace fs = boost::filesystem;
 
-// Collects every log line written while it lives.
-class LogCapture : public CLog::Output {
-  public:
-    LogCapture() { CLog::GetInstance().SetOutput(this); }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
-
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (const std::string& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Norvane::Test::LogCapture;
 
 // A fresh folder under the build tree, removed afterwards.
 class ScratchFolder {

@@ -1,78 +1,12 @@
 // Counts heap allocations of the current thread to show that a suppressed log
-// record allocates nothing. This file replaces the global operator new of the
-// basictools test program; other tests of this program may use the counter.
+// record allocates nothing.
 #include "CLog.h"
 #include "LogTestSupport.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-
-void* CountedAlloc(std::size_t size)
-{
-    if (tCounting)
-        ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Number of allocations made by `fn` on this thread.
-template <typename Fn> long AllocationsOf(Fn&& fn)
-{
-    tAllocations = 0;
-    tCounting = true;
-    fn();
-    tCounting = false;
-    return tAllocations;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using Norvane::Test::AllocationsOf;
 
 TEST(LogAllocation, SuppressedRecordsAllocateNothing)
 {

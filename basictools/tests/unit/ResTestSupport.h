@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the resource, path, font and platform tests.
 #include "CLog.h"
+#include "LogCapture.h"
 
 #include <boost/filesystem.hpp>
 
@@ -71,43 +72,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-// Collects every line the logger hands to its output view.
-class LogCapture : public CLog::Output {
-  public:
-    LogCapture() { CLog::GetInstance().SetOutput(this); }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
-
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    // Lines whose message part (after the header) starts with prefix.
-    std::vector<std::string> Messages(const std::string& prefix) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::vector<std::string> found;
-        for (const std::string& line : mLines) {
-            const size_t pos = line.find(" | " + prefix);
-            if (pos == std::string::npos)
-                continue;
-            std::string message = line.substr(pos + 3);
-            if (!message.empty() && message.back() == '\n')
-                message.pop_back();
-            found.push_back(message);
-        }
-        return found;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Norvane::Test::LogCapture;
 
 // Puts the given categories at "debug" through a configuration file. False
 // when the logger in this build does not apply configuration files; callers

@@ -5,6 +5,7 @@
 #include "PresetBrowser/DatabaseSchema.h"
 
 #include "CLog.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,29 +50,7 @@ inline std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-// Records every log line written while it lives; safe from any thread.
-class LogRecorder : public CLog::Output {
-  public:
-    LogRecorder() { CLog::GetInstance().SetOutput(this); }
-    ~LogRecorder() override { CLog::GetInstance().SetOutput(nullptr); }
-
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    size_t Count(const std::string& fragment) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return static_cast<size_t>(std::count_if(mLines.begin(), mLines.end(), [&](const std::string& line) {
-            return line.find(fragment) != std::string::npos;
-        }));
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogRecorder = Norvane::Test::LogCapture;
 
 // A few products: the host, a synth, a piano, an effect (no generation).
 class TestCatalog : public IProductCatalog {

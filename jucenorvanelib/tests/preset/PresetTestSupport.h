@@ -2,6 +2,7 @@
 // Helpers shared by the preset tests: log capture, archive text fixtures and
 // per-test folders.
 #include "CLog.h"
+#include "LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -15,37 +16,7 @@
 
 namespace PresetTest {
 
-// Collects the log lines written while it exists.
-class LogCapture : public CLog::Output {
-  public:
-    LogCapture() { CLog::GetInstance().SetOutput(this); }
-    ~LogCapture() override { CLog::GetInstance().SetOutput(nullptr); }
-    void Write(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        for (const auto& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string All() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        std::string all;
-        for (const auto& line : mLines)
-            all += line;
-        return all;
-    }
-
-  private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Norvane::Test::LogCapture;
 
 // Builds archive text token by token: numbers, and texts as length, space, bytes.
 class ArchiveText {

@@ -6,6 +6,8 @@
 
 #include <Processor/IProcessor.h>
 
+#include "RealTimeGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,24 +21,9 @@ using Norvane::Polyvault::PolyvaultProcessor;
 using Norvane::Processor::IProcessor_V3;
 using Norvane::Processor::ProcessData_V3;
 
-// Counts allocations, mutex locks and thrown exceptions on this thread while
-// alive (the test executable interposes malloc, pthread_mutex_lock and
-// __cxa_throw, for itself and for libraries it loads).
-class RealTimeGuard {
-  public:
-    RealTimeGuard();
-    ~RealTimeGuard();
-    long Allocations() const;
-    long Locks() const;
-    long Throws() const;
-};
-
-// While alive, every allocation on this thread fails (malloc answers null).
-class AllocationFailure {
-public:
-    AllocationFailure();
-    ~AllocationFailure();
-};
+// Counters of allocations, locks and throws on this thread (shared test support).
+using Norvane::Test::AllocationFailure;
+using Norvane::Test::RealTimeGuard;
 
 struct Stereo {
     std::vector<float> l, r;

@@ -1,74 +1,9 @@
 // The audio path allocates nothing: blocks through the manager's slots, the
 // slot handler and the rebufferizer, with parameter, MIDI and data packets.
-// This file replaces the global operator new of the engine test program.
 #include "ManagerFixture.h"
+#include "RealTimeGuard.h"
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-
-void* CountedAlloc(std::size_t size)
-{
-    if (tCounting)
-        ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-template <typename Fn> long AllocationsOf(Fn&& fn)
-{
-    tAllocations = 0;
-    tCounting = true;
-    fn();
-    tCounting = false;
-    return tAllocations;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAlloc(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using Norvane::Test::AllocationsOf;
 
 using namespace EngineTests;
 

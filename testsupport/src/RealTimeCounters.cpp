@@ -1,6 +1,6 @@
-// Interposed allocation, lock and throw entry points of the test executable.
+// Interposed allocation, lock and throw entry points of a test executable.
 // The executable exports them, so libraries loaded at run time call these too.
-#include "TestSupport.h"
+#include "RealTimeGuard.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -39,7 +39,7 @@ bool CountAllocation()
 }
 } // namespace
 
-namespace mixertest {
+namespace Norvane::Test {
 RealTimeGuard::RealTimeGuard()
 {
     tAllocations = tLocks = tThrows = 0;
@@ -69,7 +69,7 @@ AllocationFailure::~AllocationFailure()
 {
     tFailing = false;
 }
-} // namespace mixertest
+} // namespace Norvane::Test
 
 extern "C" {
 

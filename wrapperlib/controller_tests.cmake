@@ -1,0 +1,19 @@
+# Edit controller: the VST3 SDK classes and the message thread of the
+# interface framework, and the tests of parameter objects, preferences,
+# messages and the controller in a small VST3 host made of the SDK's hosting
+# classes.
+target_link_libraries(wrapperlib PUBLIC vst3sdk polyvault_juce)
+
+pv_test(wrapperlib_controller_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/controller LIBS wrapperlib)
+if(TARGET wrapperlib_controller_tests)
+  target_compile_definitions(wrapperlib_controller_tests PRIVATE
+    PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources")
+endif()
+
+# These sources belong to wrapperlib_controller_tests alone, also when another
+# test target of this folder globs the whole tests tree.
+if(TARGET wrapperlib_tests)
+  get_target_property(nv_wrapperlib_test_sources wrapperlib_tests SOURCES)
+  list(FILTER nv_wrapperlib_test_sources EXCLUDE REGEX "/tests/controller/")
+  set_property(TARGET wrapperlib_tests PROPERTY SOURCES ${nv_wrapperlib_test_sources})
+endif()

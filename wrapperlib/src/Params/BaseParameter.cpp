@@ -1,0 +1,284 @@
+#include "Params/BaseParameter.h"
+
+#include "CLog.h"
+
+#include <pluginterfaces/base/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+constexpr size_t kMaxHostText = 127;
+
+// UTF-8 to UTF-16, at most maxUnits code units; invalid bytes become U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& text, size_t maxUnits)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < text.size() && out.size() < maxUnits) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c >> 4) == 0xE) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c >> 3) == 0x1E) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            len = 1;
+        }
+        if (len > 1) {
+            if (i + len > text.size()) {
+                cp = 0xFFFD;
+                len = 1;
+            } else {
+                for (size_t k = 1; k < len; ++k) {
+                    const auto cc = static_cast<unsigned char>(text[i + k]);
+                    if ((cc >> 6) != 0x2) {
+                        cp = 0xFFFD;
+                        len = k;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+            }
+        }
+        i += len;
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            if (out.size() + 2 > maxUnits)
+                break;
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+    return out;
+}
+
+void CopyToHostString(const std::u16string& text, Steinberg::Vst::String128 out)
+{
+    const size_t n = std::min(text.size(), kMaxHostText);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<Steinberg::Vst::TChar>(text[i]);
+    out[n] = 0;
+}
+
+size_t HostStringLength(const Steinberg::Vst::TChar* text)
+{
+    size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+BaseParameter::BaseParameter(const int32_t& id, const std::string& name, bool discrete,
+                             const std::vector<std::string>& valueNames, const std::string& unit,
+                             float defaultNormalized)
+    : mId(id), mName(name), mDiscrete(discrete), mValueNames(valueNames), mUnit(unit),
+      mDefaultNormalized(defaultNormalized)
+{
+}
+
+void BaseParameter::AddListener(IParamListener* listener)
+{
+    mListeners.push_back(listener);
+}
+
+bool BaseParameter::RemoveListener(IParamListener* listener)
+{
+    const auto it = std::find(mListeners.begin(), mListeners.end(), listener);
+    if (it == mListeners.end()) {
+        NV_LOG_LOC("internal", kLogWarning, "could not find listener to remove ");
+        return false;
+    }
+    mListeners.erase(it);
+    return true;
+}
+
+void BaseParameter::NotifyListeners(uint32_t origin)
+{
+    // A listener may add or remove listeners: walk the list as it was.
+    const std::vector<IParamListener*> listeners = mListeners;
+    const bool wasNotifying = mNotifying;
+    mNotifying = true;
+    for (IParamListener* listener : listeners)
+        listener->OnParamChanged(GetId(), GetValue(), origin);
+    mNotifying = wasNotifying;
+}
+
+void BaseParameter::NotifyListenersWithValue(const ParamValue& value, uint32_t origin)
+{
+    const std::vector<IParamListener*> listeners = mListeners;
+    const bool wasNotifying = mNotifying;
+    mNotifying = true;
+    for (IParamListener* listener : listeners)
+        listener->OnParamChanged(GetId(), value, origin);
+    mNotifying = wasNotifying;
+}
+
+void BaseParameter::SetParamValue(const ParamValue& value, uint32_t origin)
+{
+    mValue = value;
+    ApplyValue(value, origin);
+    NotifyListeners(origin);
+}
+
+// ---------------------------------------------------------------------------
+InternalParam::InternalParam(int32_t id, bool discrete, const std::string& name, const std::string& unit,
+                             const ParamValue& defaultValue, const std::vector<std::string>& valueNames)
+    : BaseParameter(id, name, discrete, valueNames, unit, defaultValue.IsFloat() ? defaultValue.GetFloat() : 0.0f)
+{
+    mValue = defaultValue;
+}
+
+// ---------------------------------------------------------------------------
+VstParam::VstParam(const int32_t& id, bool discrete, const std::string& name, const std::string& unit,
+                   float defaultNormalized, int32_t flags, const std::vector<std::string>& valueNames, int32_t unitId,
+                   const MappingTools::Mapping& mapping)
+    : Steinberg::Vst::Parameter(), BaseParameter(id, name, discrete, valueNames, unit, defaultNormalized),
+      mMapping(mapping)
+{
+    info.id = static_cast<Steinberg::Vst::ParamID>(id);
+    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.title);
+    CopyToHostString(Utf8ToUtf16(unit, kMaxHostText), info.units);
+    info.defaultNormalizedValue = defaultNormalized;
+    const int64_t steps = static_cast<int64_t>(valueNames.size()) - 1;
+    info.stepCount = steps > 0 ? static_cast<Steinberg::int32>(steps) : 0;
+    info.flags = flags;
+    info.unitId = unitId;
+    mValue = ParamValue(defaultNormalized);
+    valueNormalized = std::clamp<double>(defaultNormalized, 0.0, 1.0);
+    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.shortTitle);
+}
+
+void VstParam::SetTitles(const std::string& name)
+{
+    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.title);
+    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.shortTitle);
+}
+
+void VstParam::SetName(const std::string& name)
+{
+    BaseParameter::SetName(name);
+    SetTitles(name);
+}
+
+const ParamValue& VstParam::GetValue()
+{
+    mValue.SetFloat(static_cast<float>(getNormalized()));
+    return mValue;
+}
+
+void VstParam::ApplyValue(const ParamValue& value, uint32_t origin)
+{
+    const float x = value.GetFloat();
+    if (origin <= 1)
+        valueNormalized = x;
+    else
+        setNormalized(x);
+}
+
+Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue x) const
+{
+    if (mDiscrete) {
+        const auto n = static_cast<int64_t>(mValueNames.size());
+        if (n <= 0)
+            return 0.0;
+        const float scaled = static_cast<float>(n) * static_cast<float>(x);
+        int64_t i = std::isfinite(scaled) ? static_cast<int64_t>(std::trunc(scaled)) : 0;
+        i = std::clamp<int64_t>(i, 0, n - 1);
+        return static_cast<double>(i);
+    }
+    return mMapping.PositionToValue(static_cast<float>(x));
+}
+
+Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue p) const
+{
+    if (mDiscrete) {
+        const float d = static_cast<float>(static_cast<int64_t>(mValueNames.size()) - 1);
+        if (d == 0.0f)
+            return 0.0;
+        return std::trunc(p) / d;
+    }
+    return mMapping.ValueToPosition(static_cast<float>(p));
+}
+
+void VstParam::toString(Steinberg::Vst::ParamValue x, Steinberg::Vst::String128 out) const
+{
+    if (!out)
+        return;
+    out[0] = 0;
+    const double p = toPlain(x);
+    if (mDiscrete) {
+        const auto index = static_cast<size_t>(p);
+        if (index < mValueNames.size())
+            CopyToHostString(Utf8ToUtf16(mValueNames[index], kMaxHostText), out);
+        return;
+    }
+    const double magnitude = std::fabs(p);
+    const int precision = magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
+    char text[kMaxHostText + 1];
+    std::snprintf(text, sizeof(text), "%.*lf", precision, p);
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+    out[n] = 0;
+}
+
+bool VstParam::fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::ParamValue& x) const
+{
+    if (!text)
+        return false;
+    const size_t length = HostStringLength(text);
+    if (!mDiscrete) {
+        double number = 0.0;
+        Steinberg::UString scanned(const_cast<Steinberg::Vst::TChar*>(text), static_cast<Steinberg::int32>(length + 1));
+        if (!scanned.scanFloat(number))
+            return false;
+        x = toNormalized(number);
+        return true;
+    }
+    if (length == 0)
+        return false;
+    const int64_t lastIndex = info.stepCount;
+    for (int64_t i = 0; i <= lastIndex && i < static_cast<int64_t>(mValueNames.size()); ++i) {
+        const std::string& name = mValueNames[static_cast<size_t>(i)];
+        if (name.size() != length)
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < length && same; ++k)
+            same = text[k] == static_cast<Steinberg::Vst::TChar>(static_cast<unsigned char>(name[k]));
+        if (same) {
+            x = toNormalized(static_cast<double>(i));
+            return true;
+        }
+    }
+    char narrow[kMaxHostText + 1];
+    const size_t n = std::min(length, kMaxHostText);
+    for (size_t k = 0; k < n; ++k)
+        narrow[k] = text[k] < 0x80 ? static_cast<char>(text[k]) : '?';
+    narrow[n] = 0;
+    long long number = 0;
+    if (std::sscanf(narrow, "%lld", &number) != 1 || number > lastIndex)
+        return false;
+    x = toNormalized(static_cast<double>(number));
+    return true;
+}
+
+} // namespace Norvane::WrapperLib

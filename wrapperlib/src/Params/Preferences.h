@@ -1,0 +1,54 @@
+#pragma once
+// The user's installation-wide settings: values of the parameters marked
+// "savedinpreffile" and the preset browser's interface values, kept in memory
+// and written as "plugin.pref.xml" in the "tmp" folder beside the resources folder.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class Preferences {
+  public:
+    using ValueEntry = std::pair<std::string, float>;
+    using DataEntry = std::pair<std::string, std::vector<uint8_t>>;
+
+    // Files larger than this are refused as not being a preferences file.
+    static constexpr uint64_t kMaxFileSize = 16ull << 20;
+
+    Preferences() = default;
+    virtual ~Preferences() = default;
+
+    // Replaces the whole content from the file.
+    bool Load();
+    // Writes the whole content to the file. Refuses to replace a file that the
+    // last Load could not read, so that a bad or half-read file is never
+    // overwritten with what little was read of it.
+    bool Save();
+    void SetValue(const std::string& name, float value);
+    void SetData(const std::string& name, const void* bytes, uint64_t count);
+    bool GetGuiValue(const std::string& name, float& outValue) const;
+    void SetGuiValue(const std::string& name, float value) { mGuiValues[name] = value; }
+    void Clear();
+    virtual std::string GetFilePath() const;
+
+    const std::vector<ValueEntry>& GetValues() const { return mValues; }
+    const std::vector<DataEntry>& GetDatas() const { return mDatas; }
+    const std::map<std::string, float>& GetGuiValues() const { return mGuiValues; }
+    bool HasValue(const std::string& name) const;
+
+    static std::string EncodeBase64(const uint8_t* bytes, uint64_t count);
+    // False at the first character outside the alphabet or a truncated group;
+    // out then holds the bytes decoded so far.
+    static bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out);
+
+  private:
+    std::vector<ValueEntry> mValues;
+    std::vector<DataEntry> mDatas;
+    std::map<std::string, float> mGuiValues;
+    bool mUnreadableFile = false;
+};
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,748 @@
+#include "VST3/BaseController.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "NorvaneProcessor/ContentLoader.h"
+#include "Params/XmlDocument.h"
+#include "PathTools.h"
+#include "Product/ProductHeader.h"
+#include "Product/ProductTable.h"
+#include "Resources.h"
+
+#include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <fstream>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+// Instances that joined the interface framework; message thread only.
+std::vector<void*>& GuiRegistry()
+{
+    static std::vector<void*> registry;
+    return registry;
+}
+
+bool CanOpen(const std::string& path)
+{
+    std::ifstream file(path);
+    return file.is_open();
+}
+
+std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
+{
+    std::string out;
+    for (size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
+        uint32_t cp = static_cast<uint16_t>(text[i]);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < maxUnits) {
+            const uint32_t low = static_cast<uint16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string TmpFolderFile(const std::string& name)
+{
+    const std::string resources = Resources::GetInstance().GetResourcesFolder();
+    if (resources.empty())
+        return std::string();
+    return GetParentFolder(resources) + "/tmp/" + name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+BaseControllerView::BaseControllerView(BaseController* controller, Steinberg::ViewRect* size)
+    : Steinberg::Vst::EditorView(controller, size)
+{
+}
+
+Steinberg::tresult PLUGIN_API BaseControllerView::isPlatformTypeSupported(Steinberg::FIDString type)
+{
+    if (type && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0)
+        return Steinberg::kResultTrue;
+    return Steinberg::kResultFalse;
+}
+
+// ---------------------------------------------------------------------------
+BaseController::BaseController()
+    : IParametersModifier(0), mHostAttributeList(Steinberg::owned(new Steinberg::Vst::HostAttributeList()))
+{
+    NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
+    CLog::InitFromConfFile();
+    std::string name = GetFileName(GetDyLibFullPath());
+    if (name.rfind("lib", 0) == 0)
+        name = name.substr(3);
+    SetXmlFileNames(name);
+}
+
+BaseController::~BaseController()
+{
+    NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
+               CLog::GetConfUseCount());
+    NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
+    if (mMessageListener)
+        mMessageListener->Detach();
+    // Parameters of the instrument slots go before the services they may call.
+    for (auto& slot : mSlots) {
+        slot.mParamActions.clear();
+        slot.mSamplesManager.reset();
+    }
+    CLog::ReleaseConfFile();
+}
+
+void BaseController::SetXmlFileNames(const std::string& pluginFileName)
+{
+    const size_t dot = pluginFileName.rfind('.');
+    const std::string base = dot == std::string::npos ? pluginFileName : pluginFileName.substr(0, dot);
+    Resources& resources = Resources::GetInstance();
+    std::string folder;
+
+    mParamXML.clear();
+    bool fileStatus = resources.FindFile(base + ".xml", folder, true);
+    if (fileStatus)
+        mParamXML = folder + base + ".xml";
+    NV_LOG_ASSERT("description", fileStatus, "content XML not found for ", base);
+
+    mActionsXML.clear();
+    folder.clear();
+    if (resources.FindFile(base + "_actions.xml", folder, false))
+        mActionsXML = folder + base + "_actions.xml";
+    else
+        NV_LOG("description", kLogNotice, "There's no parameter actions XML.");
+
+    mHardwareControllerXML.clear();
+    if (!mParamXML.empty()) {
+        const std::string contentFolder = GetParentFolder(mParamXML);
+        const std::string main = contentFolder + "/controllers/controllers.prefmidi.xml";
+        const std::string common = contentFolder + "/controllers/controllers-common.prefmidi.xml";
+        if (CanOpen(main))
+            mHardwareControllerXML = main;
+        else if (CanOpen(common))
+            mHardwareControllerXML = common;
+    }
+
+    mGUIXML.clear();
+    folder.clear();
+    fileStatus = resources.FindFile(base + "_gui.xml", folder, true);
+    if (fileStatus)
+        mGUIXML = folder + base + "_gui.xml";
+    NV_LOG_ASSERT("description", fileStatus, "GUI XML not found for ", base);
+}
+
+std::string BaseController::GetHostName(Steinberg::FUnknown* context)
+{
+    if (!context)
+        return std::string();
+    Steinberg::Vst::IHostApplication* application = nullptr;
+    if (context->queryInterface(Steinberg::Vst::IHostApplication::iid, reinterpret_cast<void**>(&application)) !=
+            Steinberg::kResultOk ||
+        !application)
+        return std::string();
+    Steinberg::Vst::String128 name = {};
+    std::string result;
+    if (application->getName(name) == Steinberg::kResultOk)
+        result = Utf16ToUtf8(name, 128);
+    application->release();
+    return result;
+}
+
+void BaseController::AcquireGuiFramework(void* instance)
+{
+    auto& registry = GuiRegistry();
+    if (registry.empty())
+        NV_LOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
+    else
+        NV_LOG("gui", kLogError, "JUCE already initialized, ", registry.size(), " running.");
+    registry.push_back(instance);
+}
+
+void BaseController::ReleaseGuiFramework(void* instance)
+{
+    auto& registry = GuiRegistry();
+    const auto it = std::find(registry.begin(), registry.end(), instance);
+    if (it != registry.end())
+        registry.erase(it);
+    if (registry.empty())
+        NV_LOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", registry.size(), " instance");
+    else
+        NV_LOG("gui", kLogError, "JUCE shutdowned asked, still ", registry.size(), " running.");
+}
+
+int32_t BaseController::GetGuiFrameworkInstanceCount()
+{
+    return static_cast<int32_t>(GuiRegistry().size());
+}
+
+void BaseController::CreateServices()
+{
+    if (mServicesCreated)
+        return;
+    mServicesCreated = true;
+    mMacroMapping = CreateMacroMapping();
+    mMidiTable = CreateMidiAssignmentTable();
+    mHardwareOutput = CreateHardwareOutput();
+}
+
+Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
+    return EditControllerEx1::queryInterface(iid, obj);
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* context)
+{
+    NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
+    NV_LOG("description", kLogNotice, "VST3 64 bits");
+    // A second initialize changes nothing: no registration, no listener.
+    if (hostContext)
+        return Steinberg::kResultFalse;
+
+    bool joined = false;
+    auto undo = [&] {
+        if (joined)
+            ReleaseGuiFramework(this);
+        hostContext = nullptr;
+    };
+    try {
+        AcquireGuiFramework(this);
+        joined = true;
+        mMessageListener = std::make_unique<BaseControllerMessageListener>(this);
+        if (EditControllerEx1::initialize(context) != Steinberg::kResultOk) {
+            undo();
+            return Steinberg::kResultFalse;
+        }
+        CreateServices();
+
+        std::vector<std::string> controllerNames;
+        if (!mHardwareControllerXML.empty() && mHardwareOutput)
+            controllerNames = mHardwareOutput->ParseControllerNames(mHardwareControllerXML);
+
+        {
+            ContentLoader loader(0, controllerNames);
+            if (loader.Load(mParamXML, GetHostName()) == MultiThreadLoader::kLoadFailed) {
+                undo();
+                return Steinberg::kResultFalse;
+            }
+        }
+
+        mSlots[0].mProductId = GetHostProductId();
+        mSlots[0].mProductLabel = GetProductLabel(mSlots[0].mProductId);
+        LoadFeaturedPresets();
+
+        CreateAndAddAllParameters(0, 0);
+        CreateUnitsAndProgramList();
+        CheckSlotChoiceNames();
+
+        const std::string contentFolder = GetParentFolder(mParamXML);
+        NV_LOG("description", kLogNotice, "Set Resources Folder to : ", contentFolder);
+        Resources::GetInstance().SetResourcesFolder(contentFolder);
+
+        const std::string resources = Resources::GetInstance().GetResourcesFolder();
+        if (!resources.empty()) {
+            const boost::filesystem::path tmp = boost::filesystem::path(GetParentFolder(resources)) / "tmp";
+            boost::system::error_code error;
+            if (!boost::filesystem::exists(tmp, error))
+                boost::filesystem::create_directories(tmp, error);
+        }
+
+        AddProductResourceFolders();
+
+        mPresetManager = CreatePresetManager();
+        InitPresetBrowser();
+        CreateAndAddAllParamActions(0, std::string());
+
+        if (mMidiTable && !resources.empty()) {
+            const std::string shipped = RemoveTrailingSeparators(resources) + "/plugin.prefmidi.xml";
+            if (CanOpen(shipped))
+                mMidiTable->LoadMIDIConfigs(shipped);
+            const std::string user = TmpFolderFile("plugin.prefmidi.xml");
+            if (CanOpen(user))
+                mMidiTable->LoadMIDIConfigs(user);
+        }
+
+        if (mMacroMapping) {
+            mMacroMapping->Init(mPresetManager.get());
+            mMacroMapping->LoadMainMapping(mPresetManager ? mPresetManager->GetCurrentMappingPage() : 0);
+        }
+
+        ApplyInitialPreset();
+
+        if (!FindParameter(kParamIdMidiAssignmentChanged)) {
+            NV_LOG("internal", kLogError,
+                   "The parameter kParamIdMidiAssignmentChanged could not be retrieved. param file = ", mParamXML);
+            undo();
+            return Steinberg::kResultFalse;
+        }
+        uint8_t record[24] = {};
+        const int32_t none[3] = {-1, -1, -1};
+        const float range[2] = {0.0f, 1.0f};
+        std::memcpy(record, none, sizeof(none));
+        std::memcpy(record + 12, range, sizeof(range));
+        ParamValue empty;
+        empty.SetData(record, sizeof(record));
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController,
+                            static_cast<int32_t>(kParamIdMidiAssignmentChanged), empty);
+
+        LoadPreferences();
+        RegisterReservedListeners(true);
+        if (BaseParameter* midiAssign = FindParameter(kParamIdMidiAssign))
+            midiAssign->RegisterListener(this);
+
+        if (!mHardwareControllerXML.empty() && mHardwareOutput) {
+            std::string device = mHardwareOutput->Start(mHardwareControllerXML);
+            int32_t controllerParam = -1;
+            if (GetReservedInterfaceParamId(kRF_MidiController, controllerParam, 0)) {
+                if (device.empty())
+                    device = mHardwareOutput->GetConfiguredControllerName();
+                SetFromItemName(static_cast<uint32_t>(controllerParam), device);
+            }
+        }
+
+        if (mPresetManager)
+            mPresetManager->ResetEngineLoading();
+        mInitialised = true;
+    } catch (const std::exception& e) {
+        NV_LOG_ASSERT("init", false, e.what());
+        undo();
+        return Steinberg::kResultFalse;
+    } catch (...) {
+        NV_LOG_ASSERT("internal", false, "unknown exception in initialize");
+        undo();
+        return Steinberg::kResultFalse;
+    }
+    NV_LOG_LOC("init", kLogDebug, "Out : ", static_cast<const void*>(this));
+    return Steinberg::kResultOk;
+}
+
+void BaseController::SetFromItemName(uint32_t id, const std::string& name)
+{
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    const auto& items = descriptor.mValueNames;
+    const auto it = std::find(items.begin(), items.end(), name);
+    if (it == items.end())
+        return;
+    const size_t n = items.size();
+    const float value = n <= 1 ? 0.0f : static_cast<float>(it - items.begin()) / static_cast<float>(n - 1);
+    PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id), ParamValue(value));
+}
+
+void BaseController::CreateUnitsAndProgramList()
+{
+    Steinberg::Vst::String128 name;
+    Steinberg::UString(name, 128).fromAscii("Root");
+    addUnit(new Steinberg::Vst::Unit(name, Steinberg::Vst::kRootUnitId, Steinberg::Vst::kNoParentUnitId, 0));
+    Steinberg::UString(name, 128).fromAscii("ProgramList");
+    auto* list = new Steinberg::Vst::ProgramList(name, 0, Steinberg::Vst::kRootUnitId);
+    Steinberg::UString(name, 128).fromAscii("ProgramChange");
+    list->addProgram(name);
+    addProgramList(list);
+}
+
+void BaseController::RegisterReservedListeners(bool add)
+{
+    auto apply = [&](int32_t first, uint32_t run) {
+        if (first == -1)
+            return;
+        for (uint32_t k = 0; k < run; ++k) {
+            BaseParameter* parameter = FindParameter(static_cast<uint32_t>(first) + k);
+            if (!parameter)
+                continue;
+            if (add)
+                parameter->RegisterListener(this);
+            else
+                parameter->UnregisterListener(this);
+        }
+    };
+    for (uint32_t e = 0; e < kReservedInternalCount; ++e)
+        apply(mReservedInternalIds[0][e], GetReservedInternalRunLength(e));
+    for (uint32_t e = 0; e < kReservedVstCount; ++e)
+        apply(mReservedVstIds[0][e], 1);
+    for (uint32_t e = 0; e < kReservedInterfaceCount; ++e)
+        apply(mReservedInterfaceIds[0][e], GetReservedInterfaceRunLength(e));
+}
+
+void BaseController::OnParamChanged(uint32_t, const ParamValue&, uint32_t)
+{
+    // The reactions to the reserved parameters belong to the controller's parameter listener.
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::tresult PLUGIN_API BaseController::terminate()
+{
+    try {
+        NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this));
+        if (mHardwareOutput)
+            mHardwareOutput->ShowText(std::string());
+        RegisterReservedListeners(false);
+        if (mHardwareOutput)
+            mHardwareOutput->Stop();
+        if (mMacroMapping)
+            mMacroMapping->ReloadAllSlots();
+
+        // The host keeps the references it holds on the view; the view only loses its content.
+        if (mPlugView) {
+            static_cast<BaseControllerView*>(mPlugView)->DetachFromController();
+            mPlugView = nullptr;
+        }
+        RemoveSlotGui(1);
+        RemoveSlotGui(2);
+
+        if (mMidiTable) {
+            const std::string user = TmpFolderFile("plugin.prefmidi.xml");
+            if (!user.empty())
+                mMidiTable->SaveMIDIConfigs(user);
+        }
+        SavePreferences(-1);
+
+        for (auto& slot : mSlots) {
+            slot.mSamplesManager.reset();
+            slot.mParamActions.clear();
+        }
+        mPresetManager.reset();
+        NV_LOG_LOC("exit", kLogDebug, "Out : ", static_cast<const void*>(this));
+        const Steinberg::tresult result = EditControllerEx1::terminate();
+        mInitialised = false;
+        ReleaseGuiFramework(this);
+        return result;
+    } catch (const std::exception& e) {
+        NV_LOG("internal", kLogError, "could not terminate with exception : ", e.what());
+    } catch (...) {
+        NV_LOG("internal", kLogError, "could not terminate");
+    }
+    return Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStream*)
+{
+    return Steinberg::kResultOk;
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString)
+{
+    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
+    try {
+        auto* view = new BaseControllerView(this, nullptr);
+        mPlugView = view;
+        NotifyAllParameters(0);
+    } catch (const std::exception& e) {
+        NV_LOG("internal", kLogError, "exception caught when creating view :", e.what());
+    } catch (...) {
+        NV_LOG("internal", kLogError, "non std exception caught when creating view");
+    }
+    if (!mPlugView) {
+        NV_LOG("gui", kLogError, "gui not loaded");
+        return nullptr;
+    }
+    NV_LOG_LOC("gui", kLogDebug, "Out : ", static_cast<const void*>(this));
+    return mPlugView;
+}
+
+void BaseController::editorDestroyed(Steinberg::Vst::EditorView* view)
+{
+    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
+    if (!view)
+        NV_LOG("gui", kLogError, "inView is null");
+    // Only the live view's end detaches the interface: an earlier view, or one
+    // that terminate let go, may end later without touching the live one.
+    if (view && view != mPlugView)
+        return;
+    if (!mPlugView) {
+        NV_LOG("gui", kLogError, "mPlugView already destroyed and null");
+        return;
+    }
+    mPlugView = nullptr;
+    NV_LOG_LOC("gui", kLogDebug, "Out : ", static_cast<const void*>(this));
+}
+
+void BaseController::editorAttached(Steinberg::Vst::EditorView*)
+{
+    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
+}
+
+void BaseController::editorRemoved(Steinberg::Vst::EditorView*)
+{
+    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinberg::int32 busIndex,
+                                                                          Steinberg::int16 channel,
+                                                                          Steinberg::Vst::CtrlNumber number,
+                                                                          Steinberg::Vst::ParamID& id)
+{
+    // Every controller of every channel maps to its MIDI CC assignment parameter.
+    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    if (busIndex != 0 || first == kNoMidiHelper || channel < 0 || channel >= kMidiHelperChannels || number < 0 ||
+        number >= kMidiHelperControllers)
+        return Steinberg::kResultFalse;
+    id = MidiHelperIndex(first, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
+    return Steinberg::kResultOk;
+}
+
+// ---------------------------------------------------------------------------
+bool BaseController::InitPresetBrowser()
+{
+    XMLReader reader(mGUIXML);
+    if (!reader.mOk) {
+        NV_LOG("init", kLogError, "GUI XML file not found for database initialization ", mGUIXML);
+        return false;
+    }
+    std::string databasePath;
+    if (mPresetManager) {
+        const std::string presets = mPresetManager->GetPresetsFolder();
+        if (!presets.empty())
+            databasePath = (boost::filesystem::path(presets) / "db.db3").string();
+    }
+    const std::string hostName = GetProductName(GetHostProductId());
+    std::vector<std::string> names;
+    const XmlTools::NamedNode database = XmlTools::GetChildNode(reader.mRoot, "database");
+    if (database.mNode) {
+        const XmlTools::NamedNode instruments = XmlTools::GetChildNode(database.mNode, "instruments");
+        if (instruments.mNode) {
+            std::vector<std::string> parts;
+            SplitString(std::string(instruments.mNode->value(), instruments.mNode->value_size()), parts, ",", true);
+            for (const auto& name : parts) {
+                if (name.empty())
+                    continue;
+                if (GetProductIdFromName(name) == 0 && GetProductIdFromLabel(name) == 0)
+                    throw Norvane::CException("Error: Unknown instrument name '" + name + "' in gui xml. ", __FILE__,
+                                              __LINE__);
+                names.push_back(name);
+            }
+        } else if (!hostName.empty()) {
+            if (GetProductIdFromName(hostName) == 0)
+                throw Norvane::CException("Error: Unknown default instrument name '" + hostName +
+                                              "' for browser config. ",
+                                          __FILE__, __LINE__);
+            names.push_back(hostName);
+        }
+    } else if (!hostName.empty()) {
+        names.push_back(hostName);
+    } else {
+        databasePath.clear();
+    }
+    if (mPresetManager)
+        mPresetManager->CreatePresetBrowserController(databasePath, names, GetHostProductId() == 1);
+    return true;
+}
+
+bool BaseController::LoadPreferences()
+{
+    if (!mPreferences.Load())
+        return false;
+    for (const auto& [name, value] : mPreferences.GetValues()) {
+        int32_t local = -1;
+        if (!mParamDescriptors.FindParamId(0, name, local))
+            continue;
+        const uint32_t id = InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local));
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id),
+                            ParamValue(value));
+    }
+    for (const auto& [name, bytes] : mPreferences.GetDatas()) {
+        int32_t local = -1;
+        if (!mParamDescriptors.FindParamId(0, name, local))
+            continue;
+        const uint32_t id = InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local));
+        ParamValue value;
+        value.SetData(bytes.data(), bytes.size());
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id), value);
+    }
+    return true;
+}
+
+bool BaseController::SavePreferences(int32_t index)
+{
+    auto store = [&](uint32_t id, const ParamDescriptor& descriptor) {
+        BaseParameter* parameter = FindParameter(id);
+        if (!parameter)
+            return;
+        const ParamValue& value = parameter->GetValue();
+        if (descriptor.mData.IsFloat()) {
+            mPreferences.SetValue(descriptor.mName, value.GetFloat());
+        } else if (descriptor.mData.IsData()) {
+            const void* bytes = nullptr;
+            int32_t size = 0;
+            value.GetData(&bytes, &size);
+            mPreferences.SetData(descriptor.mName, bytes, size > 0 ? static_cast<uint64_t>(size) : 0);
+        } else {
+            NV_LOG("internal", kLogError, "type is wrong");
+            mPreferences.SetData(descriptor.mName, nullptr, 0);
+        }
+    };
+    if (index == -1) {
+        const uint64_t internalCount = mParamDescriptors.GetInternalParamCount(0);
+        for (uint32_t i = 0; i < internalCount; ++i) {
+            const uint32_t id = i | kInternalParamBit;
+            const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+            if (!descriptor.HasFlag(kFlagSavedInPrefFile))
+                continue;
+            BaseParameter* parameter = FindParameter(id);
+            if (!parameter)
+                continue;
+            if (descriptor.mData.IsFloat() && descriptor.HasFlag(kFlagOptimizeSave) &&
+                parameter->GetValue() == descriptor.mData)
+                continue;
+            store(id, descriptor);
+        }
+        const uint64_t vstCount = mParamDescriptors.GetVstParamCount(0);
+        for (uint32_t i = 0; i < vstCount; ++i) {
+            const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(i);
+            if (descriptor.HasFlag(kFlagSavedInPrefFile))
+                store(i, descriptor);
+        }
+    } else {
+        const auto id = static_cast<uint32_t>(index);
+        store(id, mParamDescriptors.GetDescriptorFromId(id));
+    }
+    return mPreferences.Save();
+}
+
+// ---------------------------------------------------------------------------
+bool BaseController::GetProductFolder(const std::string& resourcesFolder, std::string& outProductFolder)
+{
+    const std::string parent = GetParentFolder(resourcesFolder);
+    if (GetFileName(parent) == "data") {
+        outProductFolder = GetParentFolder(parent);
+        return true;
+    }
+    outProductFolder = parent;
+    return false;
+}
+
+namespace {
+std::vector<std::string>& ProductFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+} // namespace
+
+const std::vector<std::string>& BaseController::GetProductResourceFolders()
+{
+    return ProductFolders();
+}
+
+void BaseController::AddProductResourceFolders()
+{
+    if (GetHostProductId() != 1)
+        return;
+    Resources& resources = Resources::GetInstance();
+    const std::string kept = resources.GetResourcesFolder();
+    NV_LOG("init", kLogNotice, "Polyvault Resources Folder : ", kept);
+    std::string productFolder;
+    const bool underData = GetProductFolder(kept, productFolder);
+    NV_LOG("init", kLogNotice, "Polyvault Product Folder : ", productFolder);
+    // Later additions are searched first, as a list that grows at its front.
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& folder) {
+        NV_LOG("init", kLogNotice, "Polyvault : add new resources path : ", folder);
+        folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+        folders.insert(folders.begin(), folder);
+    };
+    for (int32_t id = 2; id < kProductCount; ++id) {
+        const std::string label = GetProductLabel(id);
+        if (!underData)
+            add(GetParentFolder(productFolder) + "/" + label + "data/resources/");
+        add(RemoveTrailingSeparators(kept) + "/" + label + "/resources/");
+    }
+    ProductFolders() = std::move(folders);
+    resources.SetResourcesFolder(kept);
+}
+
+bool BaseController::FindProductFile(const std::string& name, std::string& outFolder)
+{
+    if (Resources::GetInstance().FindFile(name, outFolder, false))
+        return true;
+    for (const auto& folder : ProductFolders()) {
+        boost::system::error_code error;
+        if (boost::filesystem::exists(folder + name, error)) {
+            outFolder = folder;
+            return true;
+        }
+    }
+    return false;
+}
+
+void BaseController::LoadPrefMidiForSlot(uint32_t slot, const std::string& engineName)
+{
+    if (slot == 0 || slot >= kSlotCount)
+        return;
+    const std::string programData = Resources::GetInstance().GetProgramDataFolder();
+    const std::string candidates[3] = {
+        programData + "/Norvane/" + engineName + "/tmp/plugin.prefmidi.xml",
+        programData + "/Norvane/" + engineName + "/resources/plugin.prefmidi.xml",
+        programData + "/Norvane/Polyvault 3/resources/" + engineName + "/resources/plugin.prefmidi.xml",
+    };
+    std::unique_ptr<IMidiAssignmentTable> table = CreateMidiAssignmentTable();
+    if (table && !programData.empty()) {
+        for (const auto& path : candidates)
+            if (CanOpen(path)) {
+                table->LoadMIDIConfigs(path);
+                break;
+            }
+    }
+    const InstrumentParamDesc* slot0 = mParamDescriptors.FindInstrumentParamDesc(0);
+    for (uint32_t e = 0; e < kMidiControllerCount; ++e) {
+        int32_t& entry = mMidiControllerIds[slot][e];
+        entry = -1;
+        int32_t local = -1;
+        if (mParamDescriptors.FindParamId(slot, GetMidiControllerName(e), local)) {
+            entry = static_cast<int32_t>(InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local)));
+            continue;
+        }
+        int32_t helperIndex = -1;
+        if (!slot0 || !slot0->FindParamId(GetMidiControllerName(e), helperIndex)) {
+            NV_LOG("midi", kLogInfo,
+                   "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter ", e);
+            continue;
+        }
+        int32_t controller = -1;
+        for (const auto& [number, index] : slot0->GetControllerLinks())
+            if (index == helperIndex)
+                controller = number;
+        if (controller < 0) {
+            NV_LOG("midi", kLogInfo,
+                   "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter ", e);
+            continue;
+        }
+        if (!table)
+            continue;
+        for (uint32_t c = 0; c < kMidiHelperChannels; ++c) {
+            const MidiAssignmentEntry assigned = table->GetEntry(false, c, static_cast<uint32_t>(controller));
+            if (assigned.mAssigned && assigned.mParam >= 0 &&
+                !mParamDescriptors.IsInvalidIndex(slot, static_cast<uint32_t>(assigned.mParam), true)) {
+                entry = static_cast<int32_t>(slot * kParamsPerSlot) + assigned.mParam;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,293 @@
+#pragma once
+// The VST3 edit controller of the plug-in. It reads the product's content,
+// owns the host-visible and internal parameters of the three engine slots,
+// answers the host about them, exchanges internal values with the processor by
+// message and keeps the user's preferences. Message thread only: changes that
+// arrive on other threads are posted there (PostParameterChange).
+#include "Params/BaseParameter.h"
+#include "Params/IParamAction.h"
+#include "Params/IParamListener.h"
+#include "Params/IParamManager.h"
+#include "Params/IParametersModifier.h"
+#include "Params/Preferences.h"
+#include "VST3/ControllerServices.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class BaseController;
+
+// Name of a parameter of a slot -> its global id, -1 (as unsigned) when absent.
+using ParamNameResolver = std::function<uint32_t(const std::string&)>;
+using XmlElement = rapidxml::xml_node<char>;
+
+// Substitutions in force while an "array" of parameter actions is expanded.
+struct ActionArrayContext {
+    std::map<std::string, std::string> mVariables;
+    std::string mResourcesFolder;
+    uint32_t mSlot = 0;
+};
+
+// A change on its way to the central setter. Kinds: 0 store in the parameter
+// object only, 1 the central setter, 2 apply the preset manager's pending preset.
+class PostParamMessage : public juce::Message {
+  public:
+    enum Kind : int32_t { kStoreOnly = 0, kSetParam = 1, kApplyPreset = 2 };
+    PostParamMessage(int32_t kind, int32_t origin, int32_t id, const ParamValue& value)
+        : mKind(kind), mOrigin(origin), mId(id), mValue(value)
+    {
+    }
+    int32_t mKind;
+    int32_t mOrigin;
+    int32_t mId;
+    ParamValue mValue;
+};
+
+// The only receiver of posted changes; it outlives no controller.
+class BaseControllerMessageListener : public juce::MessageListener {
+  public:
+    explicit BaseControllerMessageListener(BaseController* controller) : mController(controller) {}
+    void handleMessage(const juce::Message& message) override;
+    void Handle(const PostParamMessage& message);
+    void Detach() { mController = nullptr; }
+
+  private:
+    BaseController* mController;
+};
+
+// The plug-in view handed to the host. Its content is built by the interface
+// layer; on its own it is an empty view.
+class BaseControllerView : public Steinberg::Vst::EditorView {
+  public:
+    BaseControllerView(BaseController* controller, Steinberg::ViewRect* size);
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    // The controller is terminating: the view keeps living for the host but shows nothing.
+    void DetachFromController() { mDetached = true; }
+    bool IsDetached() const { return mDetached; }
+
+  private:
+    bool mDetached = false;
+};
+
+class IBaseController : public Steinberg::Vst::EditControllerEx1,
+                        public Steinberg::Vst::IMidiMapping,
+                        public IParamManager {};
+
+class BaseController : public IBaseController, public IParamListener, public IParametersModifier {
+  public:
+    struct SlotRecord {
+        int32_t mProductId = 0;
+        std::string mProductLabel;
+        std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+        std::vector<Steinberg::IPtr<VstParam>> mVstParameters; // slots 1 and 2 only
+        std::vector<std::unique_ptr<IParamAction>> mParamActions;
+        std::unique_ptr<ISlotSamplesManager> mSamplesManager;
+    };
+
+    BaseController();
+    ~BaseController() override;
+
+    // IPluginBase
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    // IEditController
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    // IMidiMapping
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    REFCOUNT_METHODS(Steinberg::Vst::EditControllerEx1)
+
+    // Description files.
+    virtual void SetXmlFileNames(const std::string& pluginFileName);
+    const std::string& GetParamXml() const { return mParamXML; }
+    const std::string& GetActionsXml() const { return mActionsXML; }
+    const std::string& GetHardwareControllerXml() const { return mHardwareControllerXML; }
+    const std::string& GetGuiXml() const { return mGUIXML; }
+
+    static std::string GetHostName(Steinberg::FUnknown* context);
+    std::string GetHostName() const { return GetHostName(hostContext); }
+    static void AcquireGuiFramework(void* instance);
+    static void ReleaseGuiFramework(void* instance);
+    static int32_t GetGuiFrameworkInstanceCount();
+
+    // Parameter tables.
+    void CreateAndAddAllParameters(uint32_t slot, int32_t descriptorIndex);
+    BaseParameter* FindParameter(uint32_t id);
+    void NotifyAllParameters(uint32_t slot);
+
+    // IParametersModifier
+    float GetVstValue(uint32_t id) override;
+    void SetVstValue(uint32_t id, float value, int32_t origin) override;
+    void GetInternalValue(uint32_t id, int32_t& outSize, const void*& outData) override;
+    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t origin) override;
+    void GetLinkedParamIds(uint32_t id, std::vector<uint32_t>& out) override;
+
+    // IParamManager
+    IMidiAssignmentTable* GetMidiAssignmentManager() override { return mMidiTable.get(); }
+    void SetLastSelectedParameterId(int32_t id, bool unassign, void* widget) override;
+    void BeginEdit(int32_t origin, uint32_t id) override;
+    void EndEdit(int32_t origin, uint32_t id) override;
+    bool SetParam(int32_t origin, uint32_t id, const ParamValue& value) override;
+    void NotifyViewParamSet(uint32_t id, void* source) override;
+    void NotifyViewBeginEdit(uint32_t id, void* source) override;
+    void NotifyViewEndEdit(uint32_t id, void* source) override;
+    int32_t SetParamName(uint32_t id, const std::string& name) override;
+    void SetParamDefaultValue(uint32_t id, double value) override;
+    uint32_t RegisterListener(uint32_t id, IParamListener* listener) override;
+    void UnregisterListener(uint32_t id, IParamListener* listener) override;
+    void ChangeRegisteredController(IParamListener* listener, uint32_t oldId, uint32_t newId) override;
+    ParamInterface* GetParamInterface(uint32_t id) override;
+    ParamInterface* GetReservedParam(uint32_t entry) override;
+    ParamInterface* GetReservedVstParam(uint32_t entry) override;
+    ParamInterface* GetReservedInternalParam(uint32_t entry) override;
+
+    // IParamListener: the controller's own reserved parameters.
+    void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin) override;
+
+    // Central setter entry from any thread.
+    void PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value);
+
+    // Controller-processor messages.
+    bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
+    bool ApplyParameterFromProcessor(const void* bytes, uint32_t size, uint32_t id);
+    static float GetStateSynchronisationValue(int32_t step);
+
+    // Slot products and parameter actions.
+    void SetSlotProduct(uint32_t slot, int32_t productId);
+    void CreateAndAddAllParamActions(uint32_t slot, const std::string& label);
+    void CreateParamActions(uint32_t slot, const XmlElement* element, const ActionArrayContext* context);
+    bool GetProductSamplesInfo(int32_t productId, SamplesInfo& out);
+    void CheckSlotChoiceNames();
+    ParamNameResolver MakeNameResolver(uint32_t slot) const;
+
+    // Product folders and MIDI set-up of a slot.
+    static bool GetProductFolder(const std::string& resourcesFolder, std::string& outProductFolder);
+    // The resource folders of every product of the table, searched after the resources singleton.
+    static void AddProductResourceFolders();
+    static const std::vector<std::string>& GetProductResourceFolders();
+    // Resources::FindFile, then the product resource folders; quiet when not found.
+    static bool FindProductFile(const std::string& name, std::string& outFolder);
+    void LoadPrefMidiForSlot(uint32_t slot, const std::string& engineName);
+
+    // Preferences.
+    bool InitPresetBrowser();
+    bool LoadPreferences();
+    bool SavePreferences(int32_t index);
+    Preferences& GetPreferences() { return mPreferences; }
+
+    // Access for the parts built on the controller and for tests.
+    const SlotRecord& GetSlot(uint32_t slot) const { return mSlots.at(slot); }
+    IControllerPresetManager* GetPresetManager() { return mPresetManager.get(); }
+    IMacroMapping* GetMacroMapping() { return mMacroMapping.get(); }
+    IHardwareOutput* GetHardwareOutput() { return mHardwareOutput.get(); }
+    Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
+    bool IsSettingState() const { return mSettingState; }
+    void SetSettingState(bool on) { mSettingState = on; }
+    int32_t GetSynchronisationPhase() const { return mSynchronisationPhase; }
+    void SetSynchronisationPhase(int32_t phase) { mSynchronisationPhase = phase; }
+    BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return componentHandler; }
+
+    // Process-wide pacing of host notifications of preset application.
+    static int32_t GetHostNotificationCounter();
+    static void ResetHostNotificationCounter();
+
+  protected:
+    // Services made by the product or by the parts built later; none by default.
+    virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager() { return nullptr; }
+    virtual std::unique_ptr<IMacroMapping> CreateMacroMapping() { return nullptr; }
+    virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable() { return nullptr; }
+    virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput() { return nullptr; }
+    // Makes one action of "param_info_modifier", "param_reseter" or "param_linked".
+    virtual std::unique_ptr<IParamAction> CreateParamAction(uint32_t slot, const std::string& elementName,
+                                                            const XmlElement* element,
+                                                            const ParamNameResolver& resolver,
+                                                            const ActionArrayContext* context);
+    virtual std::unique_ptr<ISlotSamplesManager>
+    CreateSamplesManager(const XmlElement* element, const ParamNameResolver& resolver, int32_t productId);
+    virtual bool ReadSamplesInfo(const XmlElement* element, int32_t productId, SamplesInfo& out);
+    // Expands an "array" of actions with the interface framework's alias mechanism.
+    virtual void ExpandActionArray(uint32_t slot, const XmlElement* element);
+    // MIDI learn of a controller that moved (the MIDI assignment part).
+    virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel) {}
+
+    // Interface hooks; the interface layer implements them.
+    virtual bool BuildGui(bool rebuild) { return false; }
+    virtual void RemoveSlotGui(uint32_t slot) {}
+    virtual bool BuildSlotGui(uint32_t slot, const std::string& label) { return false; }
+    virtual void CreateUnitsAndProgramList();
+    // The preset model's start-up steps: reading the initial preset of the
+    // featured-presets list (its values go to mInitialPresetValues) and applying it.
+    virtual bool LoadFeaturedPresets() { return false; }
+    virtual void ApplyInitialPreset() {}
+
+    // The processor's link message and a resend of the slots' audio samples.
+    // False when the link message could not be built.
+    bool SendControllerLink();
+    void ResendAudioSamples();
+    void MonoReaction(uint32_t slot);
+
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mHardwareControllerXML;
+    std::string mGUIXML;
+
+  private:
+    friend class BaseControllerMessageListener;
+
+    void CreateServices();
+    void RegisterReservedListeners(bool add);
+    void SetFromItemName(uint32_t id, const std::string& name);
+    bool IsMessageThread() const;
+    bool CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const;
+    void HandleStoreOnly(int32_t origin, uint32_t id, const ParamValue& value);
+    std::string ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const;
+
+    // Constructed first and destroyed last: the message thread outlives everything below.
+    juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    bool mSettingState = false;
+    int32_t mSynchronisationPhase = 0;
+    Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references
+    std::array<SlotRecord, kSlotCount> mSlots;
+    std::unique_ptr<IControllerPresetManager> mPresetManager;
+    Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mHostAttributeList;
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    std::unique_ptr<IMacroMapping> mMacroMapping;
+    Preferences mPreferences;
+    std::unique_ptr<IHardwareOutput> mHardwareOutput;
+    std::unique_ptr<IMidiAssignmentTable> mMidiTable;
+    void* mProcessorLink = nullptr;
+    uint32_t mRegistrationCounter = kFirstRegistrationNumber;
+    bool mServicesCreated = false;
+};
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,246 @@
+// Messages between the controller and the processor: the connection, internal
+// values sent to the processor and values the processor reports back.
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "Product/ProductTable.h"
+#include "VST3/InternalParamMessage.h"
+
+#include <cstring>
+
+namespace Norvane::WrapperLib {
+
+float BaseController::GetStateSynchronisationValue(int32_t step)
+{
+    switch (step) {
+    case 0:
+        return 0.0f;
+    case 2:
+        return 0.2f;
+    case 3:
+        return 0.3f;
+    case 4:
+        return 0.4f;
+    case 5:
+        return 1.0f;
+    default:
+        return 0.1f;
+    }
+}
+
+bool BaseController::SendControllerLink()
+{
+    Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
+    message->setMessageID(kNorvaneMessageId);
+    Steinberg::Vst::IAttributeList* attributes = message->getAttributes();
+    if (!attributes) {
+        NV_LOG("message", kLogError, "could not retrive attributes");
+        return false;
+    }
+    mProcessorLink = mMacroMapping.get();
+    const void* link = mProcessorLink;
+    if (attributes->setBinary(kContToProcAttribute, &link, sizeof(link)) == Steinberg::kResultFalse) {
+        NV_LOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
+        return false;
+    }
+    if (!peerConnection || peerConnection->notify(message) != Steinberg::kResultOk)
+        NV_LOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
+    return true;
+}
+
+void BaseController::ResendAudioSamples()
+{
+    for (auto& slot : mSlots) {
+        if (!slot.mSamplesManager)
+            continue;
+        for (const uint32_t id : slot.mSamplesManager->GetSampleParamIds()) {
+            int32_t size = 0;
+            const void* data = nullptr;
+            GetInternalValue(id, size, data);
+            slot.mSamplesManager->SetSampleFromData(id, data, size, true);
+        }
+    }
+}
+
+Steinberg::tresult PLUGIN_API BaseController::connect(Steinberg::Vst::IConnectionPoint* other)
+{
+    NV_LOG_LOC("init", kLogDebug, "BaseController connect()");
+    Steinberg::tresult result = Steinberg::kResultOk;
+    if (!other)
+        return Steinberg::kInvalidArgument;
+    if (peerConnection)
+        result = Steinberg::kResultFalse;
+    else
+        peerConnection = other;
+
+    if (GetProductLabel(1) == "Polyvault 3" && !SendControllerLink())
+        return Steinberg::kResultOk;
+    ResendAudioSamples();
+    LoadPreferences();
+    return result;
+}
+
+Steinberg::tresult PLUGIN_API BaseController::disconnect(Steinberg::Vst::IConnectionPoint* other)
+{
+    NV_LOG_LOC("exit", kLogDebug, "BaseController::disconnect()");
+    if (!peerConnection || other != peerConnection)
+        return Steinberg::kResultFalse;
+    peerConnection = nullptr;
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* message)
+{
+    if (!message) {
+        NV_LOG("message", kLogError, "input message ptr is null");
+        return Steinberg::kResultFalse;
+    }
+    try {
+        uint32_t id = 0;
+        const void* payload = nullptr;
+        uint64_t size = 0;
+        const bool ours = GetInternalParamFromMessage(message, id, payload, size);
+        if (ours)
+            ApplyParameterFromProcessor(payload, static_cast<uint32_t>(size), id);
+        const bool base = EditControllerEx1::notify(message) == Steinberg::kResultOk;
+        if (!ours && !base) {
+            NV_LOG("message", kLogError, "could not convert message");
+            return Steinberg::kResultFalse;
+        }
+        return Steinberg::kResultOk;
+    } catch (...) {
+        NV_LOG("message", kLogError, "exception when sending message");
+    }
+    return Steinberg::kResultFalse;
+}
+
+bool BaseController::SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id)
+{
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    const uint32_t idx = InternalParamIds::GetParamIndex(id);
+    if (descriptor.mName.empty()) {
+        NV_LOG("description", kLogError, "BC::paramid descriptor not found - idx = ", idx,
+               " name : ", descriptor.mName);
+        return false;
+    }
+    if (!bytes || (!descriptor.HasFlag(kFlagVariableSize) && size > descriptor.mData.GetDataSize())) {
+        NV_LOG("description", kLogError, "BC::incoherent datasizeof no data - idx = ", idx,
+               " name : ", descriptor.mName);
+        return false;
+    }
+    if (!descriptor.HasFlag(kFlagTransmittedToProcessor)) {
+        NV_LOG("message", kLogError, "BC::this message should not be send to the processor - idx = ", idx,
+               " name : ", descriptor.mName);
+        return false;
+    }
+    Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
+    if (!SetInternalParamOnMessage(id, bytes, size, message, mHostAttributeList)) {
+        NV_LOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", idx,
+               " name : ", descriptor.mName);
+        return false;
+    }
+    if (peerConnection && peerConnection->notify(message) == Steinberg::kResultOk)
+        return true;
+    NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", idx, " name : ", descriptor.mName);
+    return false;
+}
+
+bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t size, uint32_t inId)
+{
+    if (!bytes) {
+        NV_LOG("internal", kLogError, "feedback data parameter of applyprocessing feedback is null");
+        return false;
+    }
+    if (!mInitialised) {
+        NV_LOG("internal", kLogError, "[P->C] do not process as Controller not yet initialized [Id:", inId, "]");
+        return true;
+    }
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(inId);
+    // A float is read only from exactly four bytes; data never beyond the descriptor's size.
+    const bool isFloat = descriptor.mData.IsFloat();
+    if ((isFloat && size != sizeof(float)) ||
+        (!isFloat && !descriptor.HasFlag(kFlagVariableSize) && size > descriptor.mData.GetDataSize())) {
+        NV_LOG("internal", kLogError, "[P->C] value refused: its size does not match the parameter [Id:", inId,
+               "][Size:", size, "]");
+        return false;
+    }
+    float x = 0.0f;
+    if (isFloat)
+        std::memcpy(&x, bytes, sizeof(x));
+
+    const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
+    if (sync != -1 && static_cast<uint32_t>(sync) == inId && mSynchronisationPhase == 2 && isFloat &&
+        x == GetStateSynchronisationValue(4)) {
+        NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
+        mSynchronisationPhase = 5;
+        mSettingState = false;
+        const float done = GetStateSynchronisationValue(2);
+        SendInternalParamToProcessor(&done, sizeof(done), inId);
+        ResendAudioSamples();
+    }
+
+    uint32_t slot = 0;
+    if (!mParamDescriptors.GetSlotIdFromParamId(inId, slot)) {
+        NV_LOG("internal", kLogError, "[P->C] cannot find slot id associated to parameter [Id:", inId, "]");
+        return false;
+    }
+    if (mSettingState && !descriptor.mHasStream) {
+        NV_LOG("internal", kLogNotice, "[P->C] do not process as Controller is loading its state [Id:", inId,
+               "][State Status ", mSynchronisationPhase, "]");
+        return true;
+    }
+    if (mPresetManager && mPresetManager->IsPreloading() && (slot == 1 || slot == 2) && !descriptor.mHasStream) {
+        NV_LOG("internal", kLogNotice,
+               "[P->C] do not process other parameter than slot 0 during engine loading [Id:", inId, "][SlotId:", slot,
+               "]");
+        return true;
+    }
+    BaseParameter* parameter = FindParameter(inId);
+    if (!parameter) {
+        NV_LOG_LOC("process", kLogError, "can' t apply param ", NV_LOG_WATCH(inId), " as parameter is not found ");
+        return true;
+    }
+    NV_LOG("parameters", kLogDebug, "BaseController::Apply internal parameter (Proc->Cont) ", inId,
+           " name:", parameter->GetName());
+    ParamValue value;
+    if (isFloat)
+        value.SetFloat(x);
+    else
+        value.SetData(bytes, size);
+    PostParameterChange(PostParamMessage::kStoreOnly, kOriginController, static_cast<int32_t>(inId), value);
+
+    if (descriptor.mName == "Mono" && isFloat && x == 1.0f)
+        MonoReaction(slot);
+
+    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    if (first != kNoMidiHelper && first >= 17 && inId == first - 17 && isFloat)
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(inId), ParamValue(x));
+    return true;
+}
+
+void BaseController::MonoReaction(uint32_t slot)
+{
+    const uint64_t vstCount = mParamDescriptors.GetVstParamCount(slot);
+    for (uint32_t i = 0; i < vstCount; ++i) {
+        const uint32_t id = slot * kParamsPerSlot + i;
+        if (!mParamDescriptors.GetDescriptorFromId(id).HasFlag(kFlagHideOnMono) || !FindParameter(id))
+            continue;
+        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(id)) {
+            auto& info = parameter->getInfo();
+            info.flags = (info.flags & ~Steinberg::Vst::ParameterInfo::kCanAutomate) |
+                         Steinberg::Vst::ParameterInfo::kIsReadOnly;
+        }
+    }
+    const uint64_t internalCount = mParamDescriptors.GetInternalParamCount(slot);
+    for (uint32_t i = 0; i < internalCount; ++i) {
+        const uint32_t id = (slot * kParamsPerSlot + i) | kInternalParamBit;
+        if (mParamDescriptors.GetDescriptorFromId(id).mName != "Variations")
+            continue;
+        if (BaseParameter* parameter = FindParameter(id))
+            parameter->SetParamValue(ParamValue(1.0f), kOriginController);
+    }
+    if (componentHandler && mInitialised)
+        componentHandler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,359 @@
+// The central parameter setter: every change of a parameter value ends here,
+// whatever its source, and is then told to the host or the processor.
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "Product/ProductHeader.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace Norvane::WrapperLib {
+
+namespace {
+constexpr const char* kAaxShellName = "Norvane AAX Shell";
+constexpr uint32_t kProgramChangeOffset = 17;
+
+// Host notifications of origin 4, counted across every controller of the process.
+std::atomic<int32_t> gHostNotificationCounter{0};
+
+int32_t RoundHalfAway(double x)
+{
+    return static_cast<int32_t>(std::lround(x));
+}
+} // namespace
+
+int32_t BaseController::GetHostNotificationCounter()
+{
+    return gHostNotificationCounter.load();
+}
+
+void BaseController::ResetHostNotificationCounter()
+{
+    gHostNotificationCounter = 0;
+}
+
+bool BaseController::IsMessageThread() const
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+bool BaseController::CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const
+{
+    if (value.GetType() != descriptor.mData.GetType())
+        return false;
+    if (value.IsFloat())
+        return value.GetDataSize() == sizeof(float);
+    return descriptor.HasFlag(kFlagVariableSize) || value.GetDataSize() <= descriptor.mData.GetDataSize();
+}
+
+// ---------------------------------------------------------------------------
+void BaseControllerMessageListener::handleMessage(const juce::Message& message)
+{
+    if (const auto* change = dynamic_cast<const PostParamMessage*>(&message))
+        Handle(*change);
+}
+
+void BaseControllerMessageListener::Handle(const PostParamMessage& message)
+{
+    if (!mController)
+        return;
+    switch (message.mKind) {
+    case PostParamMessage::kSetParam:
+        mController->SetParam(message.mOrigin, static_cast<uint32_t>(message.mId), message.mValue);
+        break;
+    case PostParamMessage::kStoreOnly:
+        mController->HandleStoreOnly(message.mOrigin, static_cast<uint32_t>(message.mId), message.mValue);
+        break;
+    case PostParamMessage::kApplyPreset:
+        if (IControllerPresetManager* presets = mController->GetPresetManager())
+            presets->ApplyPendingPreset(message.mValue.IsFloat() ? message.mValue.GetFloat() : 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void BaseController::HandleStoreOnly(int32_t origin, uint32_t id, const ParamValue& value)
+{
+    // A direct change bypasses the central setter, not the descriptor's type and size.
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    if (!CheckValueAgainstDescriptor(descriptor, value)) {
+        NV_LOG("internal", kLogError, "value refused: its type or size does not match the parameter ", NV_LOG_WATCH(id),
+               NV_LOG_WATCH(value.GetDataSize()));
+        return;
+    }
+    if (BaseParameter* parameter = FindParameter(id))
+        parameter->SetParamValue(value, static_cast<uint32_t>(origin));
+}
+
+void BaseController::PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value)
+{
+    if (!mMessageListener)
+        return;
+    if (IsMessageThread()) {
+        const PostParamMessage message(kind, origin, id, value);
+        mMessageListener->Handle(message);
+        return;
+    }
+    mMessageListener->postMessage(new PostParamMessage(kind, origin, id, value));
+}
+
+// ---------------------------------------------------------------------------
+bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& value)
+{
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    if (!CheckValueAgainstDescriptor(descriptor, value))
+        return false;
+    if (!IsMessageThread()) {
+        // Parameter objects have no lock: the change is applied on the message thread.
+        if (!mMessageListener) {
+            NV_LOG("message", kLogError,
+                   "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
+            return false;
+        }
+        mMessageListener->postMessage(
+            new PostParamMessage(PostParamMessage::kSetParam, origin, static_cast<int32_t>(id), value));
+        return true;
+    }
+
+    BaseParameter* parameter = FindParameter(id);
+    if (!parameter)
+        return false;
+    uint32_t slot = 0;
+    const bool slotKnown = mParamDescriptors.GetSlotIdFromParamId(id, slot);
+
+    if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) &&
+        (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
+        !descriptor.HasFlag(kFlagNotSetModified) && mPresetManager && !mPresetManager->IsPresetLoading() &&
+        parameter->GetValue() != value)
+        mPresetManager->NotifyChildSelected(slotKnown ? slot : 0, descriptor.mSingleId);
+
+    if (origin == kOriginPreview)
+        parameter->NotifyListenersWithValue(value, kOriginPreview);
+    else
+        parameter->SetParamValue(value, static_cast<uint32_t>(origin));
+
+    if (mMacroMapping && mMacroMapping->IsTwoPartModeOn()) {
+        mMacroMapping->PropagateTwoPart(id, value, origin);
+    } else {
+        std::vector<uint32_t> linked;
+        GetLinkedParamIds(id, linked);
+        for (const uint32_t target : linked)
+            SetParam(origin, target, value);
+    }
+
+    if (descriptor.mMappable && origin != kOriginMacroMapping && mMacroMapping)
+        mMacroMapping->PropagateChange(id, value, origin);
+
+    const uint32_t firstHelper = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    if (firstHelper != kNoMidiHelper && firstHelper >= kProgramChangeOffset &&
+        id == firstHelper - kProgramChangeOffset && value.IsFloat()) {
+        const int32_t program = RoundHalfAway(static_cast<double>(value.GetFloat()) * 127.0);
+        NV_LOG("midi", kLogNotice, " Program Change message catch to select a preset ", program);
+        IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
+        if (!browser || !browser->SelectPresetViaCC(program))
+            return false;
+    }
+
+    if (origin == kOriginPreview)
+        return false;
+
+    if (descriptor.HasFlag(kFlagSavedInPrefFile) && mInitialised && origin != kOriginPreset)
+        SavePreferences(static_cast<int32_t>(id));
+
+    if ((origin == 1 || origin == 2 || origin == 4 || origin >= 7) && mInitialised) {
+        if (!InternalParamIds::IsInternalParam(id) && slotKnown && slot == 0) {
+            if (mSettingState && GetHostName() == kAaxShellName) {
+                NV_LOG("message", kLogNotice, "do not process any vst parameter during the state loading");
+                return true;
+            }
+            if (mPresetManager && mPresetManager->IsPreloading()) {
+                NV_LOG("message", kLogNotice, "no need to inform the host on the preload step");
+                return true;
+            }
+            if (mPresetManager && mPresetManager->IsPresetLoading() && mPresetManager->IsApplying() &&
+                descriptor.mMappable) {
+                NV_LOG("message", kLogNotice,
+                       "no need to inform the host for the mappable parameter - we will call LoadCurrentSlot at the "
+                       "end");
+                return true;
+            }
+            const float x = value.GetFloat();
+            NV_LOG("parameters", kLogInfo, "send vst ", id, " (", parameter->GetName(), ") to host ", x);
+            if (!componentHandler || performEdit(id, static_cast<double>(x)) != Steinberg::kResultOk) {
+                NV_LOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ",
+                       parameter->GetName());
+                return false;
+            }
+            if (origin == kOriginPreset) {
+                const int32_t seen = gHostNotificationCounter.fetch_add(1);
+                if (seen > 50) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    gHostNotificationCounter = 0;
+                }
+            }
+            return true;
+        }
+        if (descriptor.HasFlag(kFlagTransmittedToProcessor)) {
+            if (mSettingState) {
+                const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
+                if (!slotKnown || slot != 0 || sync == -1 || static_cast<uint32_t>(sync) != id)
+                    return true;
+            }
+            if (slotKnown && (slot == 1 || slot == 2) && mMacroMapping &&
+                !(mPresetManager && mPresetManager->IsPresetLoading()) && origin < 8 &&
+                !mMacroMapping->GetAllMappablesAndAmountsForMapped(id).empty())
+                return true;
+            const void* bytes = nullptr;
+            int32_t size = 0;
+            value.GetData(&bytes, &size);
+            if (size == 4 && value.IsFloat())
+                NV_LOG("parameters", kLogInfo, "send internal ", id, " to processor - val = ", value.GetFloat());
+            else
+                NV_LOG("parameters", kLogInfo, "send internal ", id, " to processor - val = ", "Data");
+            return SendInternalParamToProcessor(bytes, static_cast<uint32_t>(size), id);
+        }
+        return true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+void BaseController::BeginEdit(int32_t origin, uint32_t id)
+{
+    beginEdit(id);
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    if (descriptor.mMappable && mMacroMapping)
+        for (const uint32_t target : mMacroMapping->GetAllMappablesAndAmountsForMapped(id))
+            if (!InternalParamIds::IsInternalParam(target) && target < kParamsPerSlot)
+                BeginEdit(origin, target);
+}
+
+void BaseController::EndEdit(int32_t origin, uint32_t id)
+{
+    endEdit(id);
+    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+    if (descriptor.mMappable && mMacroMapping)
+        for (const uint32_t target : mMacroMapping->GetAllMappablesAndAmountsForMapped(id))
+            if (!InternalParamIds::IsInternalParam(target) && target < kParamsPerSlot)
+                EndEdit(origin, target);
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue value)
+{
+    if (mPresetManager && mPresetManager->IsPreloading()) {
+        NV_LOG("parameters", kLogWarning,
+               "Engine is loading : do not process host event. [State status:", mSynchronisationPhase, "]");
+        return Steinberg::kResultFalse;
+    }
+    NV_LOG_LOC("parameters", kLogInfo, "] receive id : ", id, " - value : ", value);
+    if (!(value >= 0.0 && value <= 1.0))
+        return value == -1.0 ? Steinberg::kResultOk : Steinberg::kResultFalse;
+    try {
+        const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+        if (first != kNoMidiHelper && IsMidiHelperParam(first, id)) {
+            if (Steinberg::Vst::Parameter* helper = parameters.getParameter(id))
+                helper->setNormalized(value);
+            const auto channel = static_cast<int32_t>((id - first) / kMidiHelperControllers);
+            const auto number = static_cast<int32_t>((id - first) % kMidiHelperControllers);
+            NV_LOG_LOC("midi", kLogInfo, "] MidiAssignment Parameter: midi cc ", number, " chan ", channel, " val ",
+                       value);
+            if (number == 0) {
+                NV_LOG("midi", kLogNotice, " Midi message catch to select a bank ", number, " ", channel, " ", value);
+                const auto bank = static_cast<uint32_t>(RoundHalfAway(127.0 * value));
+                IPresetBrowserFrontEnd* browser =
+                    mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
+                return browser && browser->SelectPlaylistViaCC(bank) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+            }
+            if (number == 32)
+                return Steinberg::kResultOk;
+            MIDICCAssignmentParamChanged(number, channel);
+            if (!mMidiTable) {
+                NV_LOG("midi", kLogInfo, " Param midi ", id, " not assigned");
+                return Steinberg::kResultOk;
+            }
+            MidiAssignmentEntry entry =
+                mMidiTable->GetEntry(false, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
+            if (!entry.mAssigned || entry.mParam == -1)
+                entry = mMidiTable->GetEntry(true, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
+            if (!entry.mAssigned || entry.mParam == -1) {
+                NV_LOG("midi", kLogInfo, " Param midi ", id, " not assigned");
+                return Steinberg::kResultOk;
+            }
+            const auto target = static_cast<uint32_t>(entry.mParam);
+            const float lo = entry.mMin / 127.0f;
+            const float hi = entry.mMax / 127.0f;
+            const auto x = static_cast<float>(value);
+            float v = lo + x * (hi - lo);
+            const int32_t mode = entry.mTakeOverMode;
+            if (mode == 3) {
+                float converted = v;
+                mMidiTable->ApplyControllerValue(number, channel, mode, v, converted);
+                v = converted;
+            }
+            if (entry.mRelative) {
+                BaseParameter* targetParam = FindParameter(target);
+                if (!targetParam || !targetParam->GetValue().IsFloat())
+                    return Steinberg::kResultFalse;
+                v = targetParam->GetValue().GetFloat() + (x - 64.0f / 127.0f) * (hi - lo);
+                v = std::min(std::max(v, lo), hi);
+            } else if (mode != 0 && mode != 3) {
+                BaseParameter* targetParam = FindParameter(target);
+                if (!targetParam || !targetParam->GetValue().IsFloat())
+                    return Steinberg::kResultFalse;
+                float current = targetParam->GetValue().GetFloat();
+                const bool accepted = mMidiTable->ApplyControllerValue(number, channel, mode, v, current);
+                PostParameterChange(PostParamMessage::kSetParam, kOriginPreview, static_cast<int32_t>(target),
+                                    ParamValue(v));
+                if (!accepted)
+                    return Steinberg::kResultOk;
+                v = current;
+            }
+            PostParameterChange(PostParamMessage::kSetParam, kOriginMidiLearn, static_cast<int32_t>(target),
+                                ParamValue(v));
+            if (mHardwareOutput && mHardwareOutput->ShowsParameterValues())
+                mHardwareOutput->ShowParameter(target, v);
+            return Steinberg::kResultOk;
+        }
+
+        if (mMidiTable) {
+            int32_t channel = -1;
+            int32_t number = -1;
+            if (mMidiTable->FindFirstAssignment(static_cast<int32_t>(id), channel, number) && first != kNoMidiHelper) {
+                NV_LOG_LOC("midi", kLogInfo, "] Unassigned param id ", id, " cc ", number, " chan ", channel);
+                PostParameterChange(PostParamMessage::kStoreOnly, kOriginController,
+                                    static_cast<int32_t>(MidiHelperIndex(first, static_cast<uint32_t>(channel),
+                                                                         static_cast<uint32_t>(number))),
+                                    ParamValue(-1.0f));
+            }
+        }
+        if (EditControllerEx1::setParamNormalized(id, value) != Steinberg::kResultOk)
+            return Steinberg::kResultFalse;
+        PostParameterChange(PostParamMessage::kSetParam, kOriginHost, static_cast<int32_t>(id),
+                            ParamValue(static_cast<float>(value)));
+        return Steinberg::kResultOk;
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("internal", kLogError, e.what());
+    } catch (...) {
+        NV_LOG_LOC("internal", kLogError, "unknown exception");
+    }
+    return Steinberg::kResultFalse;
+}
+
+Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinberg::Vst::ParamID id)
+{
+    if (InternalParamIds::IsInternalParam(id)) {
+        NV_LOG_ASSERT("internal", false, "This id is Not a vst ParamId");
+        return 0.0;
+    }
+    if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(id))
+        return parameter->getNormalized();
+    return 0.0;
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,121 @@
+#pragma once
+// The narrow interfaces through which the edit controller reaches the parts of
+// the plug-in that are built elsewhere: the preset manager and the preset
+// database front end, the macro mapping, the MIDI assignment table, MIDI output
+// to hardware controllers and the samples manager of a slot. The controller
+// works without any of them: each step that needs a missing one is skipped.
+#include "Params/ParamValue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+// The preset database front end (the preset browser controller).
+class IPresetBrowserFrontEnd {
+  public:
+    virtual ~IPresetBrowserFrontEnd() = default;
+    // Selects the preset of that program number in the current playlist.
+    virtual bool SelectPresetViaCC(int32_t program) = 0;
+    // Selects the playlist of that bank number.
+    virtual bool SelectPlaylistViaCC(uint32_t bank) = 0;
+};
+
+// What the controller needs of its preset manager.
+class IControllerPresetManager {
+  public:
+    virtual ~IControllerPresetManager() = default;
+    // An engine preload is in progress (engines requested, not all loaded yet).
+    virtual bool IsPreloading() const = 0;
+    virtual bool IsPresetLoading() const = 0;
+    // A preset is being applied parameter by parameter.
+    virtual bool IsApplying() const = 0;
+    // The current preset was changed by the user on that slot and child.
+    virtual void NotifyChildSelected(uint32_t slot, int32_t child) = 0;
+    virtual void RemoveSlotFromCurrentPreset(uint32_t slot) = 0;
+    // Sets the internal parameter "EngineLoading" back to 0.
+    virtual void ResetEngineLoading() = 0;
+    // Applies the pending preset (the change of kind 2 of the central setter).
+    virtual void ApplyPendingPreset(float value) = 0;
+    virtual std::string GetPresetsFolder() const = 0;
+    // Opens the preset database; the manager owns the front end it makes.
+    virtual void CreatePresetBrowserController(const std::string& databasePath,
+                                               const std::vector<std::string>& instrumentNames, bool hostIsProduct) = 0;
+    virtual IPresetBrowserFrontEnd* GetPresetBrowserController() = 0;
+    virtual int32_t GetCurrentMappingPage() const = 0;
+};
+
+// What the controller needs of the macro mapping.
+class IMacroMapping {
+  public:
+    virtual ~IMacroMapping() = default;
+    virtual void Init(IControllerPresetManager* presetManager) = 0;
+    virtual void LoadMainMapping(int32_t page) = 0;
+    // The slot's parameter objects are about to be replaced.
+    virtual void ReloadSlot(uint32_t slot) = 0;
+    virtual void LoadSlotMapping(uint32_t slot, int32_t productId) = 0;
+    virtual void ReloadAllSlots() = 0;
+    virtual void PropagateChange(uint32_t id, const ParamValue& value, int32_t origin) = 0;
+    // The parameters that a mapped parameter drives (empty when none).
+    virtual std::vector<uint32_t> GetAllMappablesAndAmountsForMapped(uint32_t id) = 0;
+    // One of the two-part modes is on: linked changes follow the two-part rules.
+    virtual bool IsTwoPartModeOn() const = 0;
+    virtual void PropagateTwoPart(uint32_t id, const ParamValue& value, int32_t origin) = 0;
+};
+
+struct MidiAssignmentEntry {
+    bool mAssigned = false;
+    int32_t mParam = -1;
+    int32_t mRelative = 0;
+    uint8_t mMin = 0;
+    uint8_t mMax = 127;
+    int32_t mTakeOverMode = 0;
+};
+
+// What the controller needs of the MIDI assignment table (16 channels x 130 controllers).
+class IMidiAssignmentTable {
+  public:
+    virtual ~IMidiAssignmentTable() = default;
+    // The entry of the current configuration, or of the default one.
+    virtual MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel, uint32_t number) const = 0;
+    // The first (channel, number) that assigns a controller to the parameter.
+    virtual bool FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const = 0;
+    // The take-over decision: whether v may be applied, and the value to apply.
+    virtual bool ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v, float& inOutValue) = 0;
+    virtual bool LoadMIDIConfigs(const std::string& path) = 0;
+    virtual bool SaveMIDIConfigs(const std::string& path) = 0;
+};
+
+// MIDI output and the display of a hardware controller.
+class IHardwareOutput {
+  public:
+    virtual ~IHardwareOutput() = default;
+    virtual std::vector<std::string> ParseControllerNames(const std::string& path) = 0;
+    // Loads the description, starts, opens the device; gives its name.
+    virtual std::string Start(const std::string& descriptionPath) = 0;
+    virtual void Stop() = 0;
+    virtual std::string GetConfiguredControllerName() const = 0;
+    virtual bool ShowsParameterValues() const = 0;
+    virtual void ShowText(const std::string& text) = 0;
+    virtual void ShowParameter(uint32_t id, float value) = 0;
+};
+
+struct SamplesInfo {
+    std::vector<int32_t> mSampleParams;
+    std::vector<int32_t> mPathParams;
+    std::vector<int32_t> mIndexParams;
+    std::string mText;
+};
+
+// The samples manager of a slot.
+class ISlotSamplesManager {
+  public:
+    virtual ~ISlotSamplesManager() = default;
+    virtual std::vector<uint32_t> GetSampleParamIds() const = 0;
+    // A new sample for a parameter, described by the parameter's current data.
+    virtual void SetSampleFromData(uint32_t id, const void* data, int32_t size, bool notify) = 0;
+    virtual void GetInfo(SamplesInfo& out) const = 0;
+};
+
+} // namespace Norvane::WrapperLib

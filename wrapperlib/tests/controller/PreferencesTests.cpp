@@ -1,0 +1,206 @@
+#include "ControllerTestSupport.h"
+
+#include "CException.h"
+
+#include "Params/Preferences.h"
+#include "Params/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+using namespace Norvane::WrapperLib;
+using CtrlTest::LogCapture;
+using CtrlTest::ReadText;
+using CtrlTest::WriteText;
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        CtrlTest::PrepareProduct();
+        boost::filesystem::create_directories(CtrlTest::TestRoot() + "/data/tmp");
+        mPath = mPrefs.GetFilePath();
+        boost::system::error_code error;
+        boost::filesystem::remove(mPath, error);
+    }
+    Preferences mPrefs;
+    std::string mPath;
+    LogCapture mLog;
+};
+
+} // namespace
+
+TEST_F(PreferencesTest, PathIsTmpBesideResources)
+{
+    EXPECT_EQ(mPath, CtrlTest::TestRoot() + "/data/tmp/plugin.pref.xml");
+}
+
+TEST_F(PreferencesTest, RoundTripKeepsValuesGuiTableAndData)
+{
+    const uint8_t bytes[5] = {0, 1, 0xFE, 0xFF, 0x7F};
+    mPrefs.SetValue("GUI Size", 0.5f);
+    mPrefs.SetValue("Anti-aliasing", 1.0f);
+    mPrefs.SetValue("GUI Size", 0.25f); // the first entry is updated
+    mPrefs.SetGuiValue("Pref_presetbrowserresultlist_favorites", 1.0f);
+    mPrefs.SetData("Palette", bytes, sizeof(bytes));
+    ASSERT_TRUE(mPrefs.Save());
+    EXPECT_EQ(ReadText(mPath), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                               "\t<param name=\"GUI Size\" value=\"0.250000\"/>\n"
+                               "\t<param name=\"Anti-aliasing\" value=\"1.000000\"/>\n"
+                               "\t<gui name=\"Pref_presetbrowserresultlist_favorites\" value=\"1.000000\"/>\n"
+                               "\t<param name=\"Palette\" data=\"AAH+/38=\"/>\n</rootnode>\n\n");
+
+    Preferences other;
+    ASSERT_TRUE(other.Load());
+    ASSERT_EQ(other.GetValues().size(), 2u);
+    EXPECT_EQ(other.GetValues()[0], (Preferences::ValueEntry{"GUI Size", 0.25f}));
+    float gui = 0;
+    EXPECT_TRUE(other.GetGuiValue("Pref_presetbrowserresultlist_favorites", gui));
+    EXPECT_EQ(gui, 1.0f);
+    ASSERT_EQ(other.GetDatas().size(), 1u);
+    EXPECT_EQ(other.GetDatas()[0].second, std::vector<uint8_t>(bytes, bytes + 5));
+    // No temporary file is left beside the file.
+    int files = 0;
+    for (const auto& entry : boost::filesystem::directory_iterator(CtrlTest::TestRoot() + "/data/tmp"))
+        files += entry.path().filename().string().rfind("plugin.pref.xml", 0) == 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(PreferencesTest, Base64)
+{
+    const std::string samples[] = {"", "f", "fo", "foo", "foob", "fooba", "foobar"};
+    const std::string encoded[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE=", "Zm9vYmFy"};
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(Preferences::EncodeBase64(reinterpret_cast<const uint8_t*>(samples[i].data()), samples[i].size()),
+                  encoded[i]);
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(Preferences::DecodeBase64(encoded[i], out));
+        EXPECT_EQ(std::string(out.begin(), out.end()), samples[i]);
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Preferences::DecodeBase64("Zm9vY!Fy", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "foo");
+    EXPECT_FALSE(Preferences::DecodeBase64("Zm9vYg", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "foo");
+}
+
+TEST_F(PreferencesTest, ReadingAcceptsAnyOrderAndSkipsUnknownElements)
+{
+    WriteText(mPath, "<rootnode>\n<other name=\"a\" value=\"3\"/>\n<gui name=\"g\" value=\"2\"/><gui name=\"g\" "
+                     "value=\"4\"/>\n<x name=\"d\" data=\"AQI=\"/><param name=\"p\" value=\"abc\"/>\n"
+                     "<param name=\"bad\" data=\"A*==\"/></rootnode>");
+    ASSERT_TRUE(mPrefs.Load());
+    ASSERT_EQ(mPrefs.GetValues().size(), 1u);
+    EXPECT_EQ(mPrefs.GetValues()[0].second, 0.0f);
+    float g = 0;
+    EXPECT_TRUE(mPrefs.GetGuiValue("g", g));
+    EXPECT_EQ(g, 4.0f);
+    ASSERT_EQ(mPrefs.GetDatas().size(), 2u);
+    EXPECT_EQ(mPrefs.GetDatas()[0].second, (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(mLog.Contains(" Error while reading preference (bad data for data pref bad)"));
+}
+
+TEST_F(PreferencesTest, LoadFailuresAreReported)
+{
+    struct Case {
+        const char* text; // null: no file
+        const char* report;
+        size_t valuesKept;
+    } cases[] = {
+        {nullptr, " Error on opening preferences XML file : ", 0},
+        {"", " Error on opening preferences XML file : ", 0},
+        {"<other/>", " Error on opening preferences XML file : ", 0},
+        {"<rootnode><param name=\"a\" value=\"1\"", "[XML] Error on parse preferences file ", 0},
+        {"<rootnode><param name=\"a\" value=\"1\"/><param value=\"2\"/></rootnode>",
+         "Attribute (name) required not defined", 1},
+        {"<rootnode><param name=\"a\" value=\"1\"/><param name=\"b\"/></rootnode>",
+         "Attribute (value) required not defined", 1},
+    };
+    for (const auto& c : cases) {
+        boost::system::error_code error;
+        boost::filesystem::remove(mPath, error);
+        if (c.text)
+            WriteText(mPath, c.text);
+        mLog.Clear();
+        EXPECT_FALSE(mPrefs.Load()) << c.report;
+        EXPECT_TRUE(mLog.Contains(c.report)) << c.report;
+        EXPECT_EQ(mPrefs.GetValues().size(), c.valuesKept) << c.report;
+    }
+}
+
+TEST_F(PreferencesTest, AFileThatCouldNotBeReadIsNeverOverwritten)
+{
+    const std::string damaged =
+        "<rootnode><param name=\"a\" value=\"1\"/><param value=\"2\"/><param name=\"c\" value=\"3\"/></rootnode>";
+    WriteText(mPath, damaged);
+    EXPECT_FALSE(mPrefs.Load());
+    mPrefs.SetValue("GUI Size", 0.5f);
+    EXPECT_FALSE(mPrefs.Save());
+    EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file "));
+    EXPECT_EQ(ReadText(mPath), damaged);
+
+    // Once the file reads again, saving works again.
+    WriteText(mPath, "<rootnode/>");
+    EXPECT_TRUE(mPrefs.Load());
+    mPrefs.SetValue("GUI Size", 0.5f);
+    EXPECT_TRUE(mPrefs.Save());
+    // A missing file is no reason to refuse.
+    boost::filesystem::remove(mPath);
+    EXPECT_FALSE(mPrefs.Load());
+    EXPECT_TRUE(mPrefs.Save());
+}
+
+TEST_F(PreferencesTest, SaveFailsWithoutTmpFolder)
+{
+    boost::filesystem::remove_all(CtrlTest::TestRoot() + "/data/tmp");
+    EXPECT_FALSE(mPrefs.Save());
+    EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file " + mPath));
+}
+
+// ---------------------------------------------------------------------------
+TEST(XmlReader, FilesAndAttributes)
+{
+    LogCapture log;
+    const std::string folder = CtrlTest::TestRoot() + "/xml/";
+    {
+        Norvane::XMLReader missing(folder + "missing.xml");
+        EXPECT_FALSE(missing.mOk);
+        EXPECT_FALSE(missing.mDocument);
+        EXPECT_TRUE(log.Contains(" File not found : "));
+    }
+    {
+        Norvane::XMLReader other(WriteText(folder + "other.xml", "<other/>"));
+        EXPECT_FALSE(other.mOk);
+        EXPECT_TRUE(log.Contains(" Error on opening XML file : "));
+    }
+    Norvane::XMLReader reader(WriteText(folder + "ok.xml", "<rootnode a=\"1\" b=\"ON\" c=\"yes\"><item/></rootnode>"));
+    ASSERT_TRUE(reader.mOk);
+    EXPECT_EQ(Norvane::XmlTools::GetAttributeName(1), "path");
+    try {
+        Norvane::XmlTools::GetAttributeName(4);
+        ADD_FAILURE();
+    } catch (const Norvane::CException& e) {
+        EXPECT_NE(std::string(e.what()).find("Attribute name not defined for id 4"), std::string::npos);
+    }
+    try {
+        Norvane::XmlTools::GetRequiredAttribute(reader.mRoot, "version");
+        ADD_FAILURE();
+    } catch (const Norvane::CException& e) {
+        EXPECT_NE(std::string(e.what()).find("Attribute (version) required not defined"), std::string::npos);
+    }
+    EXPECT_TRUE(Norvane::XmlTools::GetChildNode(reader.mRoot, "item").mNode);
+    EXPECT_FALSE(Norvane::XmlTools::GetChildNode(reader.mRoot, "none").mNode);
+    const std::map<std::string, std::string> constants = {{"ON", "1"}};
+    EXPECT_TRUE(Norvane::XmlTools::ReadBoolAttribute(reader.mRoot->first_attribute("a"), "rootnode", &constants));
+    EXPECT_TRUE(Norvane::XmlTools::ReadBoolAttribute(reader.mRoot->first_attribute("b"), "rootnode", &constants));
+    try {
+        Norvane::XmlTools::ReadBoolAttribute(reader.mRoot->first_attribute("c"), "rootnode", &constants);
+        ADD_FAILURE();
+    } catch (const Norvane::CException& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "Invalid argument for attribute c in node rootnode: required 0 or 1 instead of : yes"),
+                  std::string::npos);
+    }
+    EXPECT_THROW(Norvane::XmlTools::ReadBoolAttribute(nullptr, "rootnode", nullptr), Norvane::CException);
+}
