@@ -98,6 +98,7 @@ void AnalogDelay::ControlUpdate(bool force)
     mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
     mClockStep =
         std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
+    mClockStepInverse = 1.0f / mClockStep;
 
     mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, mSlewStep);
     mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
@@ -139,9 +140,10 @@ float AnalogDelay::ProcessSample(float x)
     }
     mClockPhase -= 1.0f;
     const float oldest = mBbd[static_cast<size_t>(mBbdWrite)];
-    const float w = mClockPhase >= step ? oldest
-                                        : mBbd[static_cast<size_t>(mBbdNext)] +
-                                              (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase / step);
+    const float w = mClockPhase >= step
+                        ? oldest
+                        : mBbd[static_cast<size_t>(mBbdNext)] +
+                              (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase * mClockStepInverse);
     mBbdPrevInput = bi;
     const float s = SoftSaturate(w * 0.41666666f) * 3.0f;
 

@@ -62,6 +62,7 @@ class AnalogDelay {
     float mDepthTarget = 0.0f, mDepthSmoothed = 0.0f, mDepthSeen = -1.0f;
     Slewed mDelay, mFeedbackAmount, mToneAmount, mWet;
     float mClockStep = 1.0f;
+    float mClockStepInverse = 1.0f;
     float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
 
     Biquad mInputBandPass, mEmphasis, mPreLowPass, mReconstruction1, mReconstruction2, mFeedbackBandPass;

@@ -80,6 +80,11 @@ TEST(RealTimeTest, NoAllocationLockOrThrowInTheAudioCalls)
     RealTimeGuard guard;
     int block = 0;
     for (int round = 0; round < 3; ++round) {
+        // Rounds with unusable module parameter values: NaN, then out of range.
+        const float moduleValues[] = {0.6f, NAN, 2.0f};
+        for (uint32_t id = kBus1FirstModuleParameter; id <= kBus2LastModuleParameter; ++id)
+            if (id < kSend2Gain || id > kSend2Active)
+                engine->SetParameter(id, moduleValues[round]);
         for (int32_t type = 0; type < 14; ++type) {
             for (size_t s = 0; s < buffers.size(); ++s, ++block) {
                 engine->BeginBlock();
@@ -107,8 +112,10 @@ TEST(RealTimeTest, NoAllocationLockOrThrowInTheAudioCalls)
                 engine->GetOutputMidiEvents(&midi, &count);
                 float meter = 0.0f;
                 engine->GetParameter(kFirstMeter, &meter);
-                for (float v : buffers[s]->out[0])
-                    ASSERT_TRUE(std::isfinite(v)) << "type " << type << " block " << buffers[s]->record.mNumSamples;
+                for (int c = 0; c < 2; ++c)
+                    for (float v : buffers[s]->out[c])
+                        ASSERT_TRUE(std::isfinite(v))
+                            << "round " << round << " type " << type << " block " << buffers[s]->record.mNumSamples;
             }
         }
     }
