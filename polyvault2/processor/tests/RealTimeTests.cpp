@@ -189,8 +189,9 @@ TEST(RealTimeTest, BadValuesOddRatesAndShortBlocksStayFiniteAndAllocateNothing)
         for (uint32_t id = kFirstMeter; id <= kSend2VocalY; ++id) {
             float v = 0.0f;
             engine.GetParameter(id, &v);
-            if (id <= kLastMeter || id >= kSend1VocalX)
+            if (id <= kLastMeter || id >= kSend1VocalX) {
                 EXPECT_TRUE(std::isfinite(v)) << id;
+            }
         }
         allocations += guard.Allocations();
         locks += guard.Locks();
