@@ -7,13 +7,13 @@
 namespace Norvane::Polyvault {
 namespace {
 
-struct ElementSpec {
+struct ElementDefault {
     uint32_t mLength;
     float mGain;
 };
 
 // Lengths in samples at 44100 Hz (before rounding down to a multiple of 4).
-constexpr ElementSpec kElements[PlateReverb::kElementCount - 1] = {
+constexpr ElementDefault kElements[PlateReverb::kElementCount - 1] = {
     {210, 0.75f},   {158, 0.75f},  {562, 0.625f},  {410, 0.625f}, // input diffusers
     {996, -0.7f},   {6598, 0.0f},  {2667, 0.7f},   {5512, 0.0f},  // left half
     {1345, -0.5f},  {6249, 0.0f},  {3936, 0.5f},   {4687, 0.0f},  // right half
