@@ -235,8 +235,10 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     virtual std::unique_ptr<ISlotSamplesManager>
     CreateSamplesManager(const XmlElement* element, const ParamNameResolver& resolver, int32_t productId);
     virtual bool ReadSamplesInfo(const XmlElement* element, int32_t productId, SamplesInfo& out);
-    // Expands an "array" of actions with the interface framework's alias mechanism.
-    virtual void ExpandActionArray(uint32_t slot, const XmlElement* element);
+    // Builds the "actions" children of an "array" once per repetition, each with
+    // its substitutions (on top of those of an enclosing array).
+    virtual void ExpandActionArray(uint32_t slot, const XmlElement* element,
+                                   const ActionArrayContext* parent = nullptr);
     // MIDI learn of a controller that moved (the MIDI assignment part).
     virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel) {}
 
