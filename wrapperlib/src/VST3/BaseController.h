@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+namespace Norvane {
+class NKSHostNotifier;
+}
+
 namespace Norvane::WrapperLib {
 
 class BaseController;
@@ -216,6 +220,9 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     void SetSynchronisationPhase(int32_t phase) { mSynchronisationPhase = phase; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return componentHandler; }
+    // The vendor-extension notifier of the VST2 wrapper (not owned); none under VST3.
+    void SetHostNotifier(NKSHostNotifier* notifier) { mHostNotifier = notifier; }
+    NKSHostNotifier* GetHostNotifier() const { return mHostNotifier; }
 
     // Process-wide pacing of host notifications of preset application.
     static int32_t GetHostNotificationCounter();
@@ -290,6 +297,7 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     void* mProcessorLink = nullptr;
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
+    NKSHostNotifier* mHostNotifier = nullptr;
 };
 
 } // namespace Norvane::WrapperLib

@@ -93,6 +93,10 @@ void ParamLinked::OnParamChanged(uint32_t id, const ParamValue& value, uint32_t)
     if (mHandledParamId != 0 && mHandledParamId != static_cast<int32_t>(id))
         return;
     mHandledParamId = static_cast<int32_t>(id);
+    struct ClearOnExit {
+        int32_t& mId;
+        ~ClearOnExit() { mId = 0; }
+    } clear{mHandledParamId};
     const bool isSwitch = id == static_cast<uint32_t>(mLinkParamId);
 
     IControllerPresetManager* presets = mController->GetPresetManager();
@@ -114,7 +118,6 @@ void ParamLinked::OnParamChanged(uint32_t id, const ParamValue& value, uint32_t)
         mLastValue = value.GetFloat();
         WriteLinked(mLastValue, id, true);
     }
-    mHandledParamId = 0;
 }
 
 } // namespace Norvane::WrapperLib

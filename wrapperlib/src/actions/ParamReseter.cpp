@@ -112,11 +112,12 @@ void ParamReseter::OnParamChanged(uint32_t id, const ParamValue& value, uint32_t
         return;
     }
     mGroupsInProgress.push_back(groupIndex);
-    // Copied: a nested write may not invalidate the loop.
-    const auto values = found->mValues;
-    for (const auto& [target, normalized] : values)
+    struct PopOnExit {
+        std::vector<size_t>& mStack;
+        ~PopOnExit() { mStack.pop_back(); }
+    } pop{mGroupsInProgress};
+    for (const auto& [target, normalized] : found->mValues)
         SetTargetValue(mController, static_cast<uint32_t>(target), normalized);
-    mGroupsInProgress.pop_back();
 }
 
 } // namespace Norvane::WrapperLib
