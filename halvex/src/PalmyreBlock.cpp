@@ -92,11 +92,11 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         const float* in[1] = {modInput};
         for (uint32_t g = 0; g < kNumGenerators; ++g) {
             VoiceGenerator& gen = voice.generators[g];
-            const float before = gen.GetParameterSlot(FunctionGeneratorSlots::kOutputValue).value;
+            const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
             dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
             b.position = block.position;
             gen.Process(b);
-            if (gen.GetParameterSlot(FunctionGeneratorSlots::kOutputValue).value != before)
+            if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
                 voice.changedSources |= 1u << (kSourceGenerator + g);
         }
     }

@@ -25,13 +25,13 @@ void Palmyre::GatherSources(uint32_t k, int64_t p, float (&sources)[kNumSources]
         sources[kSourceNote] = pv.params.note / 127.0f;
         for (uint32_t g = 0; g < kNumGenerators; ++g)
             sources[kSourceGenerator + g] =
-                pv.generatorRefs[g]->GetParameterSlot(FunctionGeneratorSlots::kOutputValue).GetPosition();
+                pv.generatorRefs[g]->GetParameterSlot(VoiceGenerator::kOutputValue).GetPosition();
     } else {
         sources[kSourceVelocity] = voice.lastVelocity;
         sources[kSourceNote] = voice.lastNote;
         for (uint32_t g = 0; g < kNumGenerators; ++g)
             sources[kSourceGenerator + g] =
-                voice.generators[g].GetParameterSlot(FunctionGeneratorSlots::kOutputValue).GetPosition();
+                voice.generators[g].GetParameterSlot(VoiceGenerator::kOutputValue).GetPosition();
     }
     sources[14] = mAfterTouch;
     sources[15] = mModWheel;

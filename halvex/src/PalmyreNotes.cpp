@@ -141,7 +141,7 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     pv.startTime = NowMilliseconds();
 
     for (auto& g : voice.generators)
-        g.SetParameter(FunctionGeneratorSlots::kOnOff, 1.0f);
+        g.SetParameter(VoiceGenerator::kOnOff, 1.0f);
 
     if (previous != -1 && previous != static_cast<int64_t>(p)) {
         PolyVoice& old = mPolyVoices[previous];
