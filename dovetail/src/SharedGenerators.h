@@ -1,21 +1,27 @@
 #pragma once
 // The generator classes of the shared DSP library that the engine builds on:
 // the function generator behind the five modulation envelopes and the
-// step-sequencer base of the voltage and note sequencers.
+// step-sequencer base of the voltage and note sequencers; and its two
+// reverbs, the output section's convolution reverb and the algorithmic
+// reverb of the insert slots.
 //
 // The shared library does not carry them yet. Until it does, the stand-ins
 // below take their place: the same parameter slots in the same order, the
 // same data calls and MIDI forwarding, but no generator behaviour (the
 // envelopes never run, the sequencers never step). When the shared classes
 // land, the two aliases change to Norvane::dsp::FunctionGenerator and
-// Norvane::dsp::Sequencer and the stand-ins go.
+// Norvane::dsp::Sequencer and the stand-ins go; likewise the reverb aliases
+// change to Norvane::dsp::ConvolutionReverb and Norvane::dsp::AlgoReverb.
 #include "pending/FunctionGeneratorStandIn.h"
+#include "pending/ReverbStandIns.h"
 #include "pending/SequencerStandIn.h"
 
 namespace Norvane::DovetailEngine {
 
 using ModEnvelopeModule = FunctionGeneratorStandIn;
 using SequencerBase = SequencerStandIn;
+using ConvolutionReverbModule = ConvolutionReverbStandIn;
+using AlgoReverbModule = AlgoReverbStandIn;
 
 // Slots of the function generator that the engine reads or writes.
 namespace FunctionGeneratorSlot {
