@@ -77,13 +77,14 @@ inline float WrightOmegaFast(float x)
     return (b * x + 0.36189625f) * x + 0.56714326f;
 }
 
-// Wright omega (w + ln w = x): the first guess (e^x far below zero), then one
-// Newton step. 0 at or below -30.
+// Wright omega (w + ln w = x): the first guess (e^(x - e^x) below -2, where
+// the polynomial loses its relative accuracy), then one Newton step. 0 at or
+// below -30.
 inline float WrightOmega(float x)
 {
     if (!(x > -30.0f))
         return 0.0f;
-    float w = x < -7.0f ? FastExp(x) : WrightOmegaFast(x);
+    float w = x < -2.0f ? FastExp(x - FastExp(x)) : WrightOmegaFast(x);
     if (!(w > 1e-30f))
         return w > 0.0f ? w : 0.0f;
     w = w * (1.0f + x - FastLn(w)) / (1.0f + w);
