@@ -3,17 +3,13 @@
 #include "EffectModules.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
-#include "SharedGenerators.h"
+#include "reverb/AlgoReverb.h"
 
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
 
 namespace {
-
-// The algorithmic reverb's module name and parameter names.
-const char* const kAlgoReverbName = "AlgoReverb";
-const char* const kAlgoReverbParameters[] = {"RoomSize", "PreDelay", "Width", "Tone", "Tame", "Gain", "Dry/Wet"};
 
 template <class Wrapper> void AddFullNames(std::vector<std::string>& names, uint32_t first)
 {
@@ -67,8 +63,7 @@ std::vector<std::string> InsertFx::SlotNames()
     AddFullNames<dsp::MDADubDelayModule>(names, kTypeSlots[5].first);
     AddFullNames<dsp::MDADegradeModule>(names, kTypeSlots[7].first);
     AddFullNames<dsp::CompressorModule>(names, kTypeSlots[9].first);
-    for (uint32_t i = 0; i < kTypeSlots[10].count; ++i)
-        names[kTypeSlots[10].first + i] = std::string(kAlgoReverbName) + "_" + kAlgoReverbParameters[i];
+    AddFullNames<dsp::AlgoReverb>(names, kTypeSlots[10].first);
     AddFullNames<dsp::TubeScreamer808Module>(names, kTypeSlots[6].first);
     names[kDryWet] = "Dry/Wet";
     return names;
@@ -86,7 +81,7 @@ InsertFx::InsertFx(int number) : UnitModule("FX" + std::to_string(number), 2, 2,
     mOwned[7] = std::make_unique<dsp::MDADegradeModule>();
     mOwned[8] = std::make_unique<dsp::ParamEqModule>();
     mOwned[9] = std::make_unique<dsp::CompressorModule>();
-    mOwned[10] = std::make_unique<AlgoReverbModule>();
+    mOwned[10] = std::make_unique<dsp::AlgoReverb>();
     mOwned[kTypeCount] = std::make_unique<dsp::TubeScreamer808Module>();
     for (uint32_t t = 1; t < kTypeCount; ++t)
         mEffects[t] = mOwned[t].get();

@@ -16,7 +16,7 @@ OutputSection::OutputSection()
                        RawSlot("ReverberationType"), SteppedSlot("ReverberationActive", 2),
                        LinearSlot("MasterVolume", 0.0f, 1.0f)})
 {
-    mReverb = std::make_unique<ConvolutionReverbModule>();
+    mReverb = std::make_unique<dsp::ConvolutionReverb>();
     for (uint32_t s = 0; s < kInsertSlotCount; ++s)
         mInserts[s] = std::make_unique<InsertFx>(static_cast<int>(s + 1));
 }
@@ -56,15 +56,15 @@ void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
     for (auto& insert : mInserts)
         insert->Prepare(sampleRate, blockSize);
     mReverb->Prepare(sampleRate, blockSize);
-    mReverb->SetParameter(ConvolutionReverbModule::kImpulse, 0.0f);
+    mReverb->SetParameter(dsp::ConvolutionReverb::kImpulse, 0.0f);
     mE10 = static_cast<float>(std::exp(-100.0 / fs));
     mE1 = static_cast<float>(std::exp(-999.99994 / fs));
 }
 
 void OutputSection::OnReset()
 {
-    mReverb->SetParameter(ConvolutionReverbModule::kDry, 0.0f);
-    mReverb->SetParameter(ConvolutionReverbModule::kWet, 1.0f);
+    mReverb->SetParameter(dsp::ConvolutionReverb::kDry, 0.0f);
+    mReverb->SetParameter(dsp::ConvolutionReverb::kWet, 1.0f);
     for (auto& insert : mInserts)
         insert->Reset();
     mVolume = 0.0f;

@@ -4,7 +4,7 @@
 // the master volume. Outputs: left, right, and the mono mixer output (the
 // output return that the engine feeds back to the auxiliary preamplifier).
 #include "DovetailConstants.h"
-#include "SharedGenerators.h"
+#include "reverb/ConvolutionReverb.h"
 #include "modules/InsertFx.h"
 
 #include "UnitModule.h"
@@ -45,12 +45,12 @@ class OutputSection : public dsp::UnitModule {
 
   public:
     float GetSmoothedVolume() const { return mVolume; }
-    ConvolutionReverbModule& GetReverb() { return *mReverb; }
+    dsp::ConvolutionReverb& GetReverb() { return *mReverb; }
 
   private:
     void Gains();
 
-    std::unique_ptr<ConvolutionReverbModule> mReverb;
+    std::unique_ptr<dsp::ConvolutionReverb> mReverb;
     std::unique_ptr<InsertFx> mInserts[kInsertSlotCount];
     float mA1 = 0, mA2 = 0, mA3 = 0, mB1 = 0, mB2 = 0, mH1 = 0, mH2 = 0;
     float mE10 = 0, mE1 = 0;
