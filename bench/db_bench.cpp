@@ -555,6 +555,22 @@ void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
 }
 BENCHMARK(BM_RawBulkInsertOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Only reading the identifiers of the same files: the part of the population
+// that no bulk insert has.
+void BM_ReadPresetIdentifiersOfFolderRows(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    for (auto _ : state) {
+        size_t read = 0;
+        for (const std::string& path : library.mPaths) {
+            PresetDataId id;
+            read += id.LoadFromPresetFile(path);
+        }
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_ReadPresetIdentifiersOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_PopulationFromFolders(benchmark::State& state)
 {
     PresetFolderLibrary& library = FolderLibrary();
@@ -635,6 +651,7 @@ int main(int argc, char** argv)
     reporter.PrintTime("BM_BrowserCharacteristicsQuery");
     reporter.PrintRatio("BM_PopulationFromFolders/iterations:3", "BM_RawBulkInsertOfFolderRows/iterations:3");
     reporter.PrintTime("BM_PopulationFromFolders/iterations:3");
+    reporter.PrintTime("BM_ReadPresetIdentifiersOfFolderRows/iterations:3");
     reporter.PrintTime("BM_RescanOfUnchangedFolders/iterations:5");
     std::filesystem::remove_all(std::filesystem::path(LibraryPath()).parent_path());
     LibraryHolder().reset();

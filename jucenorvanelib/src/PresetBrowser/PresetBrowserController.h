@@ -18,6 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -403,6 +404,7 @@ class PresetBrowserController : public juce::MultiTimer {
     void RunUpdateTask();
     void populateDatabase(bool refresh);
     bool OnUpdateTask() const;
+    void LogScanTime(const std::string& folder, std::chrono::high_resolution_clock::time_point start);
     void OnUpdateWatch();
     void RunIdleChecks();
     void RefreshViews();

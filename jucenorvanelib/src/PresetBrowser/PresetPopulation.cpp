@@ -80,12 +80,177 @@ int AppendKeyAndPath(void* context, int columnCount, char** values, char**)
     return 0;
 }
 
+// The keys of one scan's names, read once after their batch inserts, so that a
+// new preset costs one statement for its row and one for its links.
+class ScanKeys {
+  public:
+    ScanKeys(PresetBrowserController& controller, Database& database) : mController(controller)
+    {
+        database.Execute("SELECT name, factory, key_id FROM Packs", &StorePack, &mPacks);
+        database.Execute("SELECT name, key_id FROM Types", &StoreName, &mTypes);
+        database.Execute("SELECT name, key_id FROM Sound_Designers", &StoreName, &mDesigners);
+        database.Execute("SELECT name, key_id FROM Characteristics", &StoreName, &mCharacteristics);
+    }
+
+    // Queues the row of a preset file met for the first time; false when its
+    // names have no keys (the caller then uses the general writer).
+    bool Queue(const SPendingPreset& pending)
+    {
+        const PresetDataId& id = pending.mId;
+        const auto pack = mPacks.find({id.mPack, id.mIsFactory});
+        const auto type = mTypes.find(id.mType);
+        const auto designer = mDesigners.find(id.mSoundDesigner);
+        if (pack == mPacks.end() || type == mTypes.end() || designer == mDesigners.end())
+            return false;
+        SQueued queued{&pending, pack->second, type->second, designer->second, VariationKey(id), {}};
+        for (const std::string& name : id.mCharacteristics) {
+            const auto found = mCharacteristics.find(name);
+            if (found == mCharacteristics.end())
+                return false;
+            queued.mCharacteristics.push_back(found->second);
+        }
+        mQueue.push_back(std::move(queued));
+        return true;
+    }
+
+    // One multi-row insert for the queued rows, one for their links. Returns
+    // the presets whose row could not be inserted (their path already has a row).
+    std::vector<const SPendingPreset*> Flush(Database& database, uint64_t& added)
+    {
+        std::vector<const SPendingPreset*> left;
+        if (mQueue.empty())
+            return left;
+        SqlFragment rows("INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
+                         "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
+                         "hide_in_browser) VALUES ");
+        for (size_t i = 0; i < mQueue.size(); ++i) {
+            const SQueued& queued = mQueue[i];
+            const PresetDataId& id = queued.mPending->mId;
+            rows += i == 0 ? "(" : ", (";
+            for (const SqlValue& value :
+                 SqlValues{id.mName, queued.mType, int64_t(id.mInstrumentId), queued.mDesigner, queued.mPack,
+                           int64_t(queued.mVariation), queued.mPending->mText,
+                           std::to_string(queued.mPending->mFileTime), id.mComment, int64_t(id.mMode),
+                           int64_t(id.mIsFavorite ? 1 : 0)}) {
+                rows.Bind(value);
+                rows += ", ";
+            }
+            rows += "0)";
+        }
+        rows += " RETURNING file_path, key_id";
+        std::map<std::string, std::string> keys;
+        rows.Execute(database, &StoreReturnedKey, &keys);
+
+        SqlFragment links("INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES ");
+        bool anyLink = false;
+        for (const SQueued& queued : mQueue) {
+            const auto found = keys.find(queued.mPending->mText);
+            const auto key = found == keys.end() ? std::nullopt : ControllerSql::ParseKey(found->second);
+            if (!key) {
+                left.push_back(queued.mPending);
+                continue;
+            }
+            ++added;
+            for (int64_t characteristic : queued.mCharacteristics) {
+                links += anyLink ? ", (" : "(";
+                links.Bind(*key);
+                links += ",";
+                links.Bind(characteristic);
+                links += ")";
+                anyLink = true;
+            }
+            if (!queued.mPending->mId.mMetadata.empty())
+                mController.writePresetMetadata(found->second, queued.mPending->mId.mMetadata);
+        }
+        if (anyLink)
+            links.Execute(database);
+        mQueue.clear();
+        return left;
+    }
+
+  private:
+    int32_t VariationKey(const PresetDataId& id)
+    {
+        const std::pair<int32_t, int32_t> wanted{id.mVariationIndex, id.mInstrumentId};
+        const auto found = mVariations.find(wanted);
+        if (found != mVariations.end())
+            return found->second;
+        const int32_t key =
+            mController.getVariationKey(id.mVariationIndex, static_cast<uint32_t>(id.mInstrumentId), false);
+        mVariations.emplace(wanted, key);
+        return key;
+    }
+
+    struct SQueued {
+        const SPendingPreset* mPending;
+        int64_t mPack;
+        int64_t mType;
+        int64_t mDesigner;
+        int32_t mVariation;
+        std::vector<int64_t> mCharacteristics;
+    };
+
+    static int StoreReturnedKey(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 2 && values[0] && values[1])
+            (*static_cast<std::map<std::string, std::string>*>(context))[values[0]] = values[1];
+        return 0;
+    }
+    static int StorePack(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 3 && values[0] && values[1] && values[2])
+            (*static_cast<std::map<std::pair<std::string, bool>, int64_t>*>(context))[{
+                values[0], std::string(values[1]) == "1"}] = ControllerSql::LeadingInteger(values[2]);
+        return 0;
+    }
+    static int StoreName(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 2 && values[0] && values[1])
+            (*static_cast<std::map<std::string, int64_t>*>(context))[values[0]] =
+                ControllerSql::LeadingInteger(values[1]);
+        return 0;
+    }
+
+    PresetBrowserController& mController;
+    std::map<std::pair<std::string, bool>, int64_t> mPacks;
+    std::map<std::string, int64_t> mTypes;
+    std::map<std::string, int64_t> mDesigners;
+    std::map<std::string, int64_t> mCharacteristics;
+    std::map<std::pair<int32_t, int32_t>, int32_t> mVariations;
+    std::vector<SQueued> mQueue;
+};
+
+// The database only mirrors the preset files, so the complete update does not
+// wait for the disk on each of its many commits: in WAL mode a crash can only
+// lose the last commits, which the next update writes again.
+class RelaxedSyncScope {
+  public:
+    explicit RelaxedSyncScope(Database& database) : mDatabase(database)
+    {
+        mDatabase.Execute("PRAGMA synchronous", &Database::StoreSingleValue, &mPrevious);
+        if (ControllerSql::ParseKey(mPrevious))
+            mDatabase.Execute("PRAGMA synchronous=NORMAL");
+    }
+    ~RelaxedSyncScope()
+    {
+        if (const auto previous = ControllerSql::ParseKey(mPrevious))
+            mDatabase.Execute("PRAGMA synchronous=" + std::to_string(*previous));
+    }
+    RelaxedSyncScope(const RelaxedSyncScope&) = delete;
+    RelaxedSyncScope& operator=(const RelaxedSyncScope&) = delete;
+
+  private:
+    Database& mDatabase;
+    std::string mPrevious;
+};
+
 } // namespace
 
 void PresetBrowserController::RunCompleteUpdate()
 {
     mPopulationStats = {};
     const ScopeTiming timing("complete Database update");
+    const RelaxedSyncScope sync(GetDatabase());
     removeMissingPresets();
 
     const std::string root = GetPresetsRootFolder();
@@ -260,15 +425,26 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             names->Commit();
     }
 
+    if (toUpdate.empty() && toAdd.empty())
+        return LogScanTime(folder, start);
+    ScanKeys keys(*this, database);
     {
         std::optional<Transaction> batch;
         if (useTransactions)
             batch.emplace(database);
         int inBatch = 0;
+        // The queued rows are written before each commit, so that the rows of
+        // 31 presets, updates and additions together, share one transaction.
+        auto flush = [&] {
+            for (const SPendingPreset* rest : keys.Flush(database, mPopulationStats.mRowsAdded))
+                if (addPresetFromFile(rest->mId, rest->mText, rest->mFileTime, false, false) > 0)
+                    ++mPopulationStats.mRowsAdded;
+        };
         auto next = [&] {
             if (++inBatch < kPresetsPerTransaction)
                 return;
             inBatch = 0;
+            flush();
             if (batch) {
                 batch->Commit();
                 batch.reset();
@@ -281,18 +457,26 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             next();
         }
         for (SPendingPreset& pending : toAdd) {
-            if (addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0)
-                ++mPopulationStats.mRowsAdded;
+            if (!keys.Queue(pending)) {
+                flush();
+                if (addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0)
+                    ++mPopulationStats.mRowsAdded;
+            }
             next();
         }
+        flush();
         if (batch)
             batch->Commit();
     }
 
-    if (!toUpdate.empty() || !toAdd.empty()) {
-        IncrementUpdateCounter();
-        mDatabaseChanged.exchange(true);
-    }
+    IncrementUpdateCounter();
+    mDatabaseChanged.exchange(true);
+    LogScanTime(folder, start);
+}
+
+void PresetBrowserController::LogScanTime(const std::string& folder,
+                                          std::chrono::high_resolution_clock::time_point start)
+{
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::high_resolution_clock::now() - start);
     char milliseconds[32];
