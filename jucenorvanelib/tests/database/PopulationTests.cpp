@@ -134,6 +134,19 @@ TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
               "Pad");
 }
 
+TEST_F(PopulationTest, LegacyPresetKeepsItsRowAndAMissingFolderIsLogged)
+{
+    const std::string legacy = Save({.mName = "Old", .mInstrument = kLegacy});
+    fs::remove(legacy);
+    Controller().RunCompleteUpdate();
+    EXPECT_NE(KeyOf(legacy), 0);
+
+    LogRecorder log;
+    KnownPresetFiles known;
+    Controller().processPresetsFiles((mRoot / "absent").string(), known, true);
+    EXPECT_TRUE(log.Contains("[DIR NOT FOUND] Cannot process presets " + (mRoot / "absent").string()));
+}
+
 TEST_F(PopulationTest, BackgroundUpdateFillsTheDatabaseAndReleasesTheLock)
 {
     WriteLibrary();
@@ -158,7 +171,7 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
     const std::string alpha = "/" + host + "/User/Bank A/Alpha";
     const std::string b = "/" + host + "/User/Bank A/B";
-    const std::string gamma = "/" + synth + "/Factory/Bank B/Delta";
+    const std::string delta = "/" + synth + "/Factory/Bank B/Delta";
     auto featured = [&](std::vector<std::string> items) {
         std::string xml = "<rootnode>";
         for (const std::string& item : items)
@@ -173,8 +186,8 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     featured({alpha, b});
     EXPECT_EQ(index(alpha), "1");
     EXPECT_EQ(index(b), "2");
-    featured({alpha, gamma});
-    EXPECT_EQ(index(gamma), "2");
+    featured({alpha, delta});
+    EXPECT_EQ(index(delta), "2");
     EXPECT_EQ(index(b), "10000");
 
     WriteFile(mRoot / "presets.featured.xml", "<rootnode><item path=\"" + b + "\"/><item/></rootnode>");
