@@ -1,6 +1,7 @@
 #include "EffectSlots.h"
 
 #include "ParameterSlots.h"
+#include "reverb/AlgoReverb.h"
 
 #include <cstring>
 #include <string>
@@ -56,11 +57,16 @@ const std::vector<EffectRange>& InsertRanges()
     return ranges;
 }
 
+// The aux slot's reverb carries the shared reverb module's own names.
 const std::vector<EffectRange>& AuxRanges()
 {
-    static const std::vector<EffectRange> ranges = {
-        {77, "AlgoReverb", {"RoomSize", "PreDelay", "Width", "Tone", "Tame", "Gain", "Dry/Wet"}},
-    };
+    static const std::vector<std::string> reverbNames = dsp::AlgoReverb::ParameterNames();
+    static const std::vector<EffectRange> ranges = [] {
+        EffectRange reverb{77, dsp::AlgoReverb::kModuleId, {}};
+        for (const std::string& name : reverbNames)
+            reverb.names.push_back(name.c_str());
+        return std::vector<EffectRange>{reverb};
+    }();
     return ranges;
 }
 

@@ -20,6 +20,21 @@ class Envelope : public PolyVoiceUnit {
     void OnReset() override {}
     bool OnProcess(dsp::BlockContext& block) override;
     bool UpdateParameters(dsp::BlockContext& block) override;
+
+  private:
+    // Level of the falling ramp at the current count.
+    float Ramp() const;
+
+    float mRate = 0.0f;
+    float mAttackTime = 0.0f;
+    float mDampingTime1 = 0.0f;
+    float mDampingTime2 = 0.0f;
+    float mSegmentLength = 0.0f;
+    float mLevel = 0.0f;
+    int32_t mUseDamping2 = 0;
+    bool mHold = false;
+    int32_t mState = 0;
+    uint32_t mCount = 0;
 };
 
 } // namespace Norvane::PalmyreEngine

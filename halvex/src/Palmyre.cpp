@@ -59,12 +59,15 @@ Palmyre::Palmyre()
     ClearPackets(mOutParams, mOutData);
 
     for (auto& voice : mVoices)
-        for (auto& g : voice.generators)
+        for (auto& g : voice.generators) {
             DefineGeneratorSlots(g);
+            g.SetRandomGenerator(&mRandom);
+        }
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
         PolyVoice& pv = mPolyVoices[p];
         for (uint32_t g = 0; g < kNumGenerators; ++g) {
             DefineGeneratorSlots(pv.generators[g]);
+            pv.generators[g].SetRandomGenerator(&mRandom);
             pv.generatorRefs[g] = &pv.generators[g];
         }
     }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace Norvane::PalmyreEngine {
 
@@ -157,6 +158,10 @@ class Palmyre : public dsp::Module {
     float GetMasterMeter(uint32_t side) const { return mMasterMeter[side]; }
     int32_t GetPreviewCountdown() const { return mPreviewCountdown; }
 
+    // Marks a voice's sample load as done: its sample buffers hold the sound.
+    // The sample worker ends its load jobs here; tests inject samples with it.
+    void CompleteSampleLoad(uint32_t voice);
+
     static constexpr uint32_t kHarmonicSampleView = 11;
     static constexpr uint32_t kHarmonicOutputView = 12;
 
@@ -211,6 +216,28 @@ class Palmyre : public dsp::Module {
     void NoteOn(uint32_t voice, uint8_t note, uint8_t velocity, bool retrigger);
     void NoteOff(uint32_t voice, uint8_t note);
     void ReleaseVoice(uint32_t voice, int kind);
+    int64_t FindSoundingPolyVoice(uint32_t start, uint32_t n, uint8_t note, bool mono) const;
+    std::pair<uint32_t, int64_t> AllocatePolyVoice(uint32_t start, uint32_t n, bool mono, uint8_t note);
+    void StartPolyVoice(uint32_t p, uint32_t voice, uint8_t note, uint8_t velocity);
+    void RemoveHeldNote(uint32_t voice, uint8_t note);
+    bool IsNoteHeld(uint32_t voice, uint8_t note) const;
+    void MarkNoteSourcesChanged();
+    static void ConfigurePortamento(Portamento& portamento, const VoiceParams& vp);
+
+    // Modulation matrix (PalmyreModulation.cpp); p -1 reads the voice's own sources.
+    static constexpr uint32_t kSourceVelocity = 12;
+    static constexpr uint32_t kSourceNote = 13;
+    static constexpr uint32_t kSourceGenerator = 17;
+    void GatherSources(uint32_t voice, int64_t p, float (&sources)[kNumSources]) const;
+    float ContinuousValue(uint32_t voice, uint32_t d, const float (&sources)[kNumSources]) const;
+    float SwitchValue(uint32_t voice, uint32_t d, const float (&sources)[kNumSources], bool* byOverride) const;
+    // d 0-24 continuous, 25-33 the switch destinations.
+    void ApplyDestination(uint32_t voice, uint32_t p, uint32_t d, const float (&sources)[kNumSources]);
+    void ComputeAllDestinations(uint32_t p);
+    void UpdateFeedback(uint32_t voice, uint32_t d);
+    void UpdateModulation();
+    void RecomputeDestination(uint32_t voice, uint32_t d);
+    void RecomputeVoiceDestinations(uint32_t voice);
     void ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators);
     void StopPolyVoice(uint32_t p);
     void ResetAllVoices();
@@ -223,6 +250,8 @@ class Palmyre : public dsp::Module {
     void StartTimeSynthesisJob(uint32_t voice);
 
     // Block steps (PalmyreBlock.cpp).
+    void RenderPolyVoices(uint32_t frames, bool& result);
+    void RetirePolyVoices();
     void MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result);
     void MixPreview(uint32_t frames, float* const* outputs);
     void ApplyMasterVolume(uint32_t frames, float* const* outputs);
@@ -291,6 +320,9 @@ class Palmyre : public dsp::Module {
     float mDcState[2] = {0.0f, 0.0f};
 
     std::array<SampleView, 13> mViews;
+    // End of each voice's poly-voice range in this block (its start when empty).
+    std::array<uint32_t, kNumVoices> mRangeEnd{};
+    float mPlayerInput[1] = {};
 };
 
 } // namespace Norvane::PalmyreEngine

@@ -623,7 +623,7 @@ void Palmyre::StopPreview()
     ReleasePolyVoice(kPreviewPolyVoice, kReleaseNormal, false);
     ReleasePolyVoice(kPreviewPolyVoice + 1, kReleaseNormal, false);
     for (auto& g : mVoices[kPreviewVoice].generators)
-        g.SetParameter(FunctionGeneratorSlots::kOnOff, 0.0f);
+        g.SetParameter(VoiceGenerator::kOnOff, 0.0f);
 }
 
 float Palmyre::GetParameter(uint32_t id)
@@ -662,7 +662,7 @@ float Palmyre::GetParameter(uint32_t id)
         const uint32_t g = (f % Id::kGeneratorsPerVoice) / Id::kGeneratorParams;
         const uint32_t param = f % Id::kGeneratorParams;
         const int64_t current = mVoices[k].currentPolyVoice;
-        if ((param == FunctionGeneratorSlots::kOutputValue || param >= FunctionGeneratorSlots::kFeedbackNextPoint) &&
+        if ((param == VoiceGenerator::kOutputValue || param >= VoiceGenerator::kFeedbackNextPoint) &&
             current >= 0)
             return mPolyVoices[current].generatorRefs[g]->GetParameter(param);
         return mVoices[k].generators[g].GetParameter(param);

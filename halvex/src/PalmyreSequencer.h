@@ -1,84 +1,51 @@
 #pragma once
 // The pattern sequencer (10 tracks of 32 steps, each step with a pitch and a
-// velocity) and the chain of eight patterns that the engine plays. Both carry
-// their parameter lists and data grids here; the step timing comes with the
-// shared library's sequencer base.
-#include "UnitModule.h"
+// velocity) on the shared step-sequencer base, and the chain of eight
+// patterns that the engine plays, on the shared generator base.
+#include "generators/IGenerator.h"
+#include "generators/Sequencer.h"
 
 #include <array>
 #include <cstdint>
 
 namespace Norvane::PalmyreEngine {
 
-class PalmyreSequencer : public dsp::UnitModule {
+class PalmyreSequencer : public dsp::Sequencer {
   public:
     enum Param : uint32_t {
-        kOnOff = 0,
-        kMode,
-        kMidiSync,
-        kRateUnSynced,
-        kRateSynced,
-        kIsRunning,
-        kCurrentStep,
-        kPositionInStep,
-        kMatrixState,
-        kCurrentStepData,
-        kPositionInStepData,
-        kTrackGateLength,
-        kTrackGateLengthRandom,
-        kTrackLength,
-        kTrackSwing,
-        kPolyrhythm,
-        kNbStepsBeforeReset,
-        kMatrixPitchState,
+        kMatrixPitchState = kNumSequencerParameters,
         kMatrixVelocityState,
         kNumParams
     };
     static constexpr uint32_t kTracks = 10;
-    static constexpr uint32_t kSteps = 32;
+    static constexpr uint32_t kSteps = kMaxSteps;
     static constexpr uint32_t kGridBytes = kTracks * kSteps * sizeof(float);
     static constexpr uint32_t kTrackBytes = kTracks * sizeof(float);
 
     PalmyreSequencer();
 
     // Each false unless the byte count is exact.
-    bool SetMatrixData(const void* data, uint32_t size);
-    bool SetTrackLengthData(const void* data, uint32_t size);
-    bool SetSwingData(const float* data, uint32_t size);
+    bool SetMatrixData(const void* data, uint32_t size) { return SetStepMatrix(data, size); }
+    bool SetTrackLengthData(const void* data, uint32_t size) { return SetTrackLengths(data, size); }
+    bool SetSwingData(const float* data, uint32_t size) { return SetTrackSwings(data, size); }
     bool SetPitchData(const void* data, uint32_t size);
     bool SetVelocityData(const void* data, uint32_t size);
 
-    const std::array<float, kTracks * kSteps>& GetMatrix() const { return mMatrix; }
+    const float* GetMatrix() const { return mMatrix.data(); }
     const std::array<float, kTracks * kSteps>& GetPitchGrid() const { return mPitch; }
     const std::array<float, kTracks * kSteps>& GetVelocityGrid() const { return mVelocity; }
-    const std::array<float, kTracks>& GetTrackLengths() const { return mTrackLengths; }
-    const std::array<float, kTracks>& GetSwing() const { return mSwing; }
-
-    bool UpdateParameters(dsp::BlockContext& block) override;
-
-  protected:
-    void OnPrepare(float sampleRate, uint32_t blockSize) override;
-    void OnReset() override {}
-    bool OnProcess(dsp::BlockContext& block) override;
+    const float* GetTrackLengths() const { return mTrackLength.data(); }
+    const float* GetSwing() const { return mSwing.data(); }
 
   private:
-    std::array<float, kTracks * kSteps> mMatrix{};
     std::array<float, kTracks * kSteps> mPitch{};
     std::array<float, kTracks * kSteps> mVelocity{};
-    std::array<float, kTracks> mTrackLengths{};
-    std::array<float, kTracks> mSwing{};
 };
 
-class PalmyreChain : public dsp::UnitModule {
+class PalmyreChain : public dsp::IGenerator {
   public:
     enum Param : uint32_t {
-        kOnOff = 0,
-        kMode,
-        kMidiSync,
-        kRateUnSynced,
-        kRateSynced,
-        kIsRunning,
-        kCurrentSequencerEdited,
+        kCurrentSequencerEdited = kNumGeneratorParameters,
         kState,
         kSequencerNextToEdit,
         kCurrentStepData,
@@ -103,12 +70,9 @@ class PalmyreChain : public dsp::UnitModule {
     // Puts back the value the chain keeps aside while a preset loads.
     void RestoreStoredValue() {}
 
-    bool UpdateParameters(dsp::BlockContext& block) override;
-
-  protected:
-    void OnPrepare(float sampleRate, uint32_t blockSize) override;
-    void OnReset() override {}
-    bool OnProcess(dsp::BlockContext& block) override;
+    // Playing the patterns is not in yet: the chain emits no notes.
+    bool Generate(dsp::BlockContext& block) override;
+    void Restart() override {}
 
   private:
     std::array<PalmyreSequencer, kPatterns> mSequencers;

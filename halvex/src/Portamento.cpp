@@ -53,16 +53,109 @@ void Portamento::OnParameterChanged(uint32_t index, float position)
     }
 }
 
-void Portamento::OnPrepare(float /*sampleRate*/, uint32_t /*blockSize*/) {}
-
-// Gliding comes with the portamento's own work; until then it writes nothing.
-bool Portamento::OnProcess(dsp::BlockContext& /*block*/)
+void Portamento::OnPrepare(float sampleRate, uint32_t /*blockSize*/)
 {
-    return true;
+    mStartPitch = static_cast<float>(mTargetNote);
+    mPosition = 0;
+    mRate = sampleRate;
+    OnReset();
+    SetAllChanged(1);
+}
+
+void Portamento::CopyStateFrom(const Portamento& other)
+{
+    for (uint32_t i = 0; i < kNumParams; ++i) {
+        if (other.GetValue(i) != GetValue(i))
+            mChanged[i] = 1;
+        mParameters[i].value = other.GetValue(i);
+    }
+    mRate = other.mRate;
+    mGlideLength = other.mGlideLength;
+    mPosition = other.mPosition;
+    mStartPitch = other.mStartPitch;
+    mTargetNote = other.mTargetNote;
+}
+
+bool Portamento::IsActive() const
+{
+    return GetValue(kState) != 0.0f || GetValue(kGlissando) != 0.0f;
+}
+
+bool Portamento::IsGlissando() const
+{
+    return GetValue(kState) == 0.0f && GetValue(kGlissando) != 0.0f;
+}
+
+void Portamento::SetUpGlide()
+{
+    const bool glissando = IsGlissando();
+    const bool constant = GetValue(kConstantTime) != 0.0f;
+    const float t = 1.0f / PortamentoRate(glissando, constant, GetValue(kSpeed));
+    mPosition = 0;
+    const uint32_t unit = static_cast<uint32_t>(mRate * t);
+    mGlideLength = unit;
+    if (constant)
+        return;
+    const float target = static_cast<float>(mTargetNote);
+    const bool up = target > mStartPitch;
+    const float l = up ? std::floor(mStartPitch) : std::ceil(mStartPitch);
+    mGlideLength = unit * static_cast<uint32_t>(std::fabs(l - target));
+    if (l != mStartPitch && l != target) {
+        if (up) {
+            mPosition = static_cast<uint32_t>((mStartPitch - l) * static_cast<float>(unit));
+        } else {
+            // Downward from between two notes: the glide starts at the note
+            // above, already the part of a semitone covered, so the first
+            // output is the pitch in force.
+            mPosition = static_cast<uint32_t>((l - mStartPitch) * static_cast<float>(unit));
+        }
+        mStartPitch = l;
+    }
 }
 
 bool Portamento::UpdateParameters(dsp::BlockContext& /*block*/)
 {
+    const bool active = IsActive();
+    if (!active)
+        mStartPitch = -1.0f;
+    if (!IsChanged(kSpeed) && !IsChanged(kNextNote))
+        return true;
+    const float current = GetValue(kCurrentPos);
+    const bool idle = mStartPitch == -1.0f || current == static_cast<float>(mTargetNote);
+    mTargetNote = static_cast<int8_t>(GetValue(kNextNote));
+    if (!active)
+        return true;
+    const float target = static_cast<float>(mTargetNote);
+    if (mStartPitch == -1.0f) {
+        mStartPitch = target;
+        SetValue(kCurrentPos, target);
+        SetUpGlide();
+        return true;
+    }
+    mStartPitch = current;
+    if (IsGlissando() && idle && mStartPitch > target && mStartPitch < 127.0f)
+        mStartPitch = std::nextafter(mStartPitch + 1.0f, -1.0f);
+    SetUpGlide();
+    return true;
+}
+
+bool Portamento::OnProcess(dsp::BlockContext& block)
+{
+    float* out = block.outputs[0];
+    const float target = static_cast<float>(mTargetNote);
+    if (mStartPitch == -1.0f || GetValue(kCurrentPos) == target) {
+        out[0] = target;
+        return true;
+    }
+    float f = target;
+    if (mPosition < mGlideLength) {
+        f = mStartPitch + (target - mStartPitch) * static_cast<float>(mPosition) / static_cast<float>(mGlideLength);
+        mPosition += kEngineBlock;
+    }
+    SetValue(kCurrentPos, f);
+    if (IsGlissando())
+        f = std::floor(f);
+    out[0] = f;
     return true;
 }
 
@@ -88,15 +181,47 @@ void Vibrato::OnParameterChanged(uint32_t index, float position)
     }
 }
 
-void Vibrato::OnPrepare(float /*sampleRate*/, uint32_t /*blockSize*/) {}
-
-bool Vibrato::OnProcess(dsp::BlockContext& /*block*/)
+void Vibrato::OnPrepare(float sampleRate, uint32_t /*blockSize*/)
 {
-    return true;
+    mRate = sampleRate;
+    OnReset();
+    SetAllChanged(1);
+}
+
+void Vibrato::OnReset()
+{
+    mPhase = 0.0f;
+    mCounter = 0;
 }
 
 bool Vibrato::UpdateParameters(dsp::BlockContext& /*block*/)
 {
+    if (IsChanged(kDelay))
+        mDelayLength = static_cast<uint32_t>(GetValue(kDelay) * mRate);
+    if (IsChanged(kAttack))
+        mAttackLength = static_cast<uint32_t>(GetValue(kAttack) * mRate);
+    if (IsChanged(kSpeed) && mRate > 0.0f)
+        mIncrement = GetValue(kSpeed) / mRate;
+    return true;
+}
+
+bool Vibrato::OnProcess(dsp::BlockContext& block)
+{
+    float* out = block.outputs[0];
+    for (uint32_t i = 0; i < block.frames; ++i) {
+        if (mPhase >= 0.25f)
+            mPhase -= 1.0f;
+        float value = 0.5f;
+        if (mCounter >= mDelayLength) {
+            value = std::fabs(2.0f * mPhase + 0.5f);
+            mPhase += mIncrement;
+            const uint32_t since = mCounter - mDelayLength;
+            if (since < mAttackLength)
+                value = 0.5f + (value - 0.5f) * static_cast<float>(since) / static_cast<float>(mAttackLength);
+        }
+        out[i] = value;
+        ++mCounter;
+    }
     return true;
 }
 

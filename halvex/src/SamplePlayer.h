@@ -5,6 +5,7 @@
 #include "UnitBase.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Norvane::PalmyreEngine {
 
@@ -66,6 +67,15 @@ class SamplePlayer : public PolyVoiceUnit {
     bool UpdateParameters(dsp::BlockContext& block) override;
 
   private:
+    static constexpr float kSilence = 1.0f / 65536.0f;
+
+    // Length of a span fraction in whole 128-sample segments.
+    uint64_t SegmentLength(float x) const;
+    void ComputePitchRatio(double inputOffset);
+    void UpdateLoopBounds();
+    float FetchOne();
+    void Fetch();
+
     const float* mSpanData = nullptr;
     size_t mSpanLength = 0;
     bool mRangeChanged = false;
@@ -74,6 +84,26 @@ class SamplePlayer : public PolyVoiceUnit {
     float mOutputRate = 0.0f;
     double mPosition = 0.0;
     double mPitchRatio = 1.0;
+    double mRateRatio = 0.0;
+    double mKeyboardFactor = 0.0;
+    float mHalfLevels = 1.0f;
+    float mInvLevels = 0.5f;
+    float mTwoOverLevels = 1.0f;
+    uint64_t mReadIndex = 0;
+    uint64_t mTargetIndex = 0;
+    uint64_t mStart = 0;
+    uint64_t mEnd = 0;
+    uint64_t mLoopStart = 0;
+    uint64_t mLoopEnd = 0;
+    uint64_t mActiveStart = 0;
+    uint64_t mActiveEnd = 0;
+    int8_t mDirection = 1;
+    bool mLoopEnabled = false;
+    bool mBackAndForth = false;
+    bool mWrapPending = false;
+    bool mSegmentLoop = false;
+    bool mRestartPending = false;
+    float mHistory[4] = {};
 };
 
 } // namespace Norvane::PalmyreEngine

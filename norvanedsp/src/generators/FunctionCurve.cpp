@@ -151,4 +151,19 @@ FunctionCurve::Value FunctionCurve::Evaluate(float position, int last) const
     return v;
 }
 
+void FunctionCurve::CopyLayoutFrom(const FunctionCurve& other)
+{
+    auto copy = [](float* to, const float* from, int n) { std::copy(from, from + n, to); };
+    copy(mPointX, other.mPointX, kNumPoints);
+    copy(mPointY, other.mPointY, kNumPoints);
+    copy(mRandomX, other.mRandomX, kNumPoints);
+    copy(mRandomY, other.mRandomY, kNumPoints);
+    copy(mWidth, other.mWidth, kNumSegments);
+    copy(mHeight, other.mHeight, kNumSegments);
+    copy(mRandomWidth, other.mRandomWidth, kNumSegments);
+    copy(mRandomHeight, other.mRandomHeight, kNumSegments);
+    copy(mInvWidth, other.mInvWidth, kNumSegments);
+    copy(mSlope, other.mSlope, kNumSegments);
+}
+
 } // namespace Norvane::dsp

@@ -40,6 +40,10 @@ class FunctionCurve {
     // generator is given; without one, clears every displacement.
     void Randomize(std::mt19937* rng, float amount, const Points& p, int last);
 
+    // Takes over another curve's points, displacements and segment caches;
+    // the tensions stay this curve's own.
+    void CopyLayoutFrom(const FunctionCurve& other);
+
     // The curve's value at a position in the cycle.
     Value Evaluate(float position, int last) const;
 

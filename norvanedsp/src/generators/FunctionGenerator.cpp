@@ -43,6 +43,11 @@ FunctionGenerator::FunctionGenerator() : Observable<IGenerator>("FunctionGenerat
     mRampTime = 0.00001f;
 }
 
+FunctionGenerator::FunctionGenerator(std::mt19937& random) : FunctionGenerator()
+{
+    mRandom = &random;
+}
+
 FunctionGenerator::~FunctionGenerator() = default;
 
 int FunctionGenerator::LastPoint() const
@@ -227,6 +232,20 @@ void FunctionGenerator::OnParameterChanged(uint32_t index, float position)
 {
     if (index != kOnOff)
         SetParameter(index, position);
+}
+
+void FunctionGenerator::CopyStateFrom(const FunctionGenerator& source)
+{
+    if (&source == this)
+        return;
+    for (uint32_t i = kOnOff + 1; i < kNumFunctionParameters; ++i)
+        Observable<IGenerator>::SetParameter(i, source.GetParameterSlot(i).GetPosition());
+    mBlockSeconds = source.mBlockSeconds;
+    mBlockCount = source.mBlockCount;
+    mCurve.CopyLayoutFrom(source.mCurve);
+    mPosition = source.mPosition;
+    mRate = source.mRate;
+    mSampleRate = source.mSampleRate;
 }
 
 } // namespace Norvane::dsp

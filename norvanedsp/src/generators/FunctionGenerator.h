@@ -35,6 +35,8 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     };
 
     FunctionGenerator();
+    // Draws its point displacements from the owner's shared generator.
+    explicit FunctionGenerator(std::mt19937& random);
     ~FunctionGenerator() override;
 
     // The owner's random-number generator, shared by its generators; null
@@ -47,6 +49,14 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     virtual float ComputePosition(BlockContext& block);
 
     void OnParameterChanged(uint32_t index, float position) override;
+
+    // Makes this generator continue where `source` is: every parameter but
+    // "OnOff" (changed flags raised and observers told as by SetParameter),
+    // then the block timing, the point layout with its displacements and
+    // segment caches, the position in the curve and the sample rate. The
+    // tensions, the smoothed output, the beat count, the last frame count and
+    // the random generator stay this generator's own.
+    void CopyStateFrom(const FunctionGenerator& source);
 
     float GetCurrent() const { return mCurrent; }
     float GetPosition() const { return mPosition; }

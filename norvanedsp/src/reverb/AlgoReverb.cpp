@@ -4,8 +4,12 @@
 
 namespace Norvane::dsp {
 
-AlgoReverb::AlgoReverb()
-    : UnitModule("AlgoReverb", 2, 2, {"RoomSize", "PreDelay", "Width", "Tone", "Tame", "Gain", "Dry/Wet"})
+std::vector<std::string> AlgoReverb::ParameterNames()
+{
+    return {"RoomSize", "PreDelay", "Width", "Tone", "Tame", "Gain", "Dry/Wet"};
+}
+
+AlgoReverb::AlgoReverb() : UnitModule(kModuleId, 2, 2, ParameterNames())
 {
     mParameters[kPreDelay].SetCurve(kCurveLinear, 0.0f, 0.5f, 1.0f);
     mParameters[kRoomSize].SetCurve(kCurveExponential, 0.3f, 0.99f, -3.0f);

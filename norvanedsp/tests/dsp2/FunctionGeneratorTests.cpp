@@ -267,3 +267,87 @@ TEST(FunctionGenerator, ObserverCopiesEveryChangeButTheSwitch)
     first.SetParameter(FG::kSmooth, 0.2f);
     EXPECT_TRUE(second.IsAttached());
 }
+
+namespace {
+
+struct IndexRecorder : Norvane::dsp::IModuleObserver {
+    std::vector<uint32_t> indices;
+    void OnParameterChanged(uint32_t index, float) override { indices.push_back(index); }
+};
+
+} // namespace
+
+TEST(FunctionGenerator, CopyStateContinuesFromTheSource)
+{
+    // The source runs with displaced points for a while; the copy must carry
+    // on from its position with the same displacements, whatever its own
+    // random generator would have drawn.
+    std::mt19937 sourceRng(1), targetRng(2);
+    FG source(sourceRng), target(targetRng);
+    for (FG* g : {&source, &target})
+        Start(*g, 1.0f, 0.5f);
+    SetCurve(source, {{0, 0.1f}, {0.4f, 0.9f}, {1, 0.3f}}, {3.0f, -2.0f});
+    for (int k = 0; k < 3; ++k) {
+        source.SetParameter(FG::kRandomX1 + k, 0.3f);
+        source.SetParameter(FG::kRandomY1 + k, 0.4f);
+    }
+    Host hs;
+    for (int b = 0; b < 37; ++b)
+        hs.Block(source, kBlock, kRate);
+    target.SetParameter(IGenerator::kOnOff, 0.0f);
+    Host ht;
+    ht.Block(target, kBlock, kRate);
+
+    target.CopyStateFrom(source);
+    EXPECT_EQ(target.GetParameterSlot(IGenerator::kOnOff).value, 0.0f);
+    for (uint32_t i = 1; i < FG::kNumFunctionParameters; ++i)
+        EXPECT_EQ(target.GetParameter(i), source.GetParameter(i)) << i;
+    EXPECT_EQ(target.GetPosition(), source.GetPosition());
+    EXPECT_GT(source.GetPosition(), 0.0f);
+    bool displaced = false;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(target.GetCurve().X(k), source.GetCurve().X(k)) << k;
+        EXPECT_EQ(target.GetCurve().Y(k), source.GetCurve().Y(k)) << k;
+        displaced = displaced || source.GetCurve().RandomY(k) != 0.0f;
+    }
+    EXPECT_TRUE(displaced);
+
+    // Switched on, the copy's next blocks follow the source's.
+    target.SetParameter(IGenerator::kOnOff, 1.0f);
+    for (int b = 0; b < 10; ++b) {
+        hs.Block(source, kBlock, kRate);
+        ht.Block(target, kBlock, kRate);
+        EXPECT_FLOAT_EQ(Out(target), Out(source)) << b;
+        EXPECT_EQ(target.GetPosition(), source.GetPosition()) << b;
+    }
+}
+
+TEST(FunctionGenerator, CopyStateTellsObserversAndRaisesOnlyRealChanges)
+{
+    FG source, target;
+    for (FG* g : {&source, &target}) {
+        g->Prepare(kRate, kBlock);
+        Host h;
+        h.Block(*g, kBlock, kRate); // clears the changed flags
+    }
+    IndexRecorder recorder;
+    recorder.Attach(target);
+
+    // Identical values: 95 notifications, indices 1 to 95 in order, and no
+    // changed flag.
+    target.CopyStateFrom(source);
+    ASSERT_EQ(recorder.indices.size(), 95u);
+    for (uint32_t i = 0; i < 95; ++i)
+        EXPECT_EQ(recorder.indices[i], i + 1);
+    for (uint32_t i = 0; i < FG::kNumFunctionParameters; ++i)
+        EXPECT_FALSE(target.IsChanged(i)) << i;
+
+    // Differing values raise exactly their flags.
+    source.SetParameter(FG::kPointY1 + 1, 0.6f);
+    source.SetParameter(FG::kLastActivePointIndex, 4.0f / 15.0f);
+    source.SetParameter(IGenerator::kOnOff, 1.0f);
+    target.CopyStateFrom(source);
+    for (uint32_t i = 0; i < FG::kNumFunctionParameters; ++i)
+        EXPECT_EQ(target.IsChanged(i), i == FG::kPointY1 + 1 || i == FG::kLastActivePointIndex) << i;
+    EXPECT_EQ(target.GetParameterSlot(FG::kLastActivePointIndex).value, 4.0f);
+}
