@@ -239,7 +239,9 @@ bool PresetBrowserController::updatePreset(const SPresetEditInfo& edit, const st
     id.mLastSaveTime = static_cast<uint64_t>(Database::CurrentUnixTime());
     if (applyComment)
         id.mComment = edit.mFields[SPresetEditInfo::kComment];
-    id.mIsFavorite = edit.mFields[SPresetEditInfo::kFavorite] == "1";
+    // Presets selected together whose marks differ keep their own.
+    if (!edit.Differs(SPresetEditInfo::kFavorite))
+        id.mIsFavorite = edit.mFields[SPresetEditInfo::kFavorite] == "1";
 
     std::string target;
     if (packChanged)

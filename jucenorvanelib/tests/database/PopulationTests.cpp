@@ -204,7 +204,7 @@ class PresetEditTest : public BrowserFixture {
         BrowserFixture::SetUp();
         mOne = Save({.mName = "One", .mCharacteristics = {"Warm"}});
         mTwo = Save({.mName = "Two", .mCharacteristics = {"Dark"}});
-        mThree = Save({.mName = "Three", .mComment = "third"});
+        mThree = Save({.mName = "Three", .mFavorite = true, .mComment = "third"});
         Filter(); // One, Three, Two
         ASSERT_EQ(RowNames(), (std::vector<std::string>{"One", "Three", "Two"}));
     }
@@ -238,6 +238,9 @@ TEST_F(PresetEditTest, CharacteristicSwitchedOnForSeveralKeepsTheirOthers)
         EXPECT_NE(std::find(names.begin(), names.end(), "Bright"), names.end()) << path;
     }
     EXPECT_EQ(Controller().GetSelectedCharacteristics(0), (std::vector<std::string>{"Bright", "Warm"}));
+    // The favourite marks differed: each preset keeps its own.
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mThree}), "1");
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mOne}), "0");
 }
 
 TEST_F(PresetEditTest, RenameMovesTheFileAndUpdatesTheRow)
