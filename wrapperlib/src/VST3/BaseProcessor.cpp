@@ -165,8 +165,14 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mDataManager = std::make_unique<ProcessDataManager>();
 
         const bool managerOk = mManager->Init(this);
+        // A library that is missing or does not load is logged by the manager;
+        // its instrument cannot be chosen, but the product runs as long as
+        // its main processor is on slot 0.
         const bool librariesOk = managerOk && mManager->LoadAllPlugIns();
-        const tresult result = (managerOk && librariesOk && contextTaken) ? kResultOk : kResultFalse;
+        const bool mainOk = managerOk && mManager->GetPlugInHandler(0) != nullptr;
+        if (!librariesOk)
+            NV_LOG("init", kLogWarning, "[Processor] some processor libraries could not be loaded");
+        const tresult result = (mainOk && contextTaken) ? kResultOk : kResultFalse;
 
         mDataManager->SetUp(this);
         mMixer->SetProcessDataManager(mDataManager.get());
