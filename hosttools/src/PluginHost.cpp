@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include <regex>
+
 namespace PvHost {
 
 std::vector<Note> MakePhrase(double sampleRate)
@@ -126,6 +128,31 @@ juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state,
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary(*xml, result);
     return result;
+}
+
+juce::MemoryBlock PluginHost::WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId)
+{
+    const std::string text(static_cast<const char*>(component.getData()), component.getSize());
+    static const std::regex slotIds(R"( 2 (\d+) 0  0  (\d+) )");
+    std::smatch match;
+    if (!std::regex_search(text, match, slotIds))
+        return {};
+    const std::string replaced = text.substr(0, static_cast<size_t>(match.position(2))) + std::to_string(instrumentId) +
+                                 text.substr(static_cast<size_t>(match.position(2) + match.length(2)));
+    return juce::MemoryBlock(replaced.data(), replaced.size());
+}
+
+bool PluginHost::ChooseInstrument(int instrumentId)
+{
+    const juce::MemoryBlock state = GetState();
+    const juce::MemoryBlock component = WithSlotInstrument(ComponentState(state), instrumentId);
+    if (component.isEmpty())
+        return false;
+    const juce::MemoryBlock next = WithComponentState(state, component);
+    if (next.isEmpty())
+        return false;
+    SetState(next);
+    return true;
 }
 
 bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)

@@ -46,6 +46,14 @@ class PluginHost {
     static juce::MemoryBlock ComponentState(const juce::MemoryBlock& state);
     static juce::MemoryBlock WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component);
 
+    // The component state with the instrument of slot 1 replaced: the slot
+    // ids follow the preset id in the state's text archive, as a count (2)
+    // and one identifier per slot, whose third field is the instrument id.
+    // Empty when the state does not have that shape.
+    static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId);
+    // Loads the instrument onto slot 1 through the plug-in's state.
+    bool ChooseInstrument(int instrumentId);
+
     static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
     static float Peak(const juce::AudioBuffer<float>& buffer);
 

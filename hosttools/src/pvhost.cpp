@@ -1,7 +1,8 @@
 // pvhost: loads a VST3 bundle through JUCE's VST3 hosting, plays a short MIDI
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
-//          [--save-state file] [--load-state file]
+//          [--instrument id] [--save-state file] [--load-state file]
+// The instrument (product id, 0 = none) goes onto slot 1 before rendering.
 #include "PluginHost.h"
 
 #include <iostream>
@@ -11,7 +12,7 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
-                 " [--save-state file] [--load-state file]\n";
+                 " [--instrument id] [--save-state file] [--load-state file]\n";
     return 2;
 }
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     double seconds = 1.2;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
     juce::String saveState, loadState;
+    int instrument = 27; // the west-coast synthesizer on slot 1
     for (int i = 2; i < argc; ++i) {
         const juce::String arg = argv[i];
         if (i + 1 >= argc)
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
             seconds = value.getDoubleValue();
         else if (arg == "--out")
             out = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (arg == "--instrument")
+            instrument = value.getIntValue();
         else if (arg == "--save-state")
             saveState = value;
         else if (arg == "--load-state")
@@ -67,6 +71,9 @@ int main(int argc, char** argv)
             return 1;
         }
         host.SetState(state);
+    } else if (instrument > 0 && !host.ChooseInstrument(instrument)) {
+        std::cerr << "pvhost: cannot choose instrument " << instrument << "\n";
+        return 1;
     }
     const auto notes = PvHost::MakePhrase(rate);
     const auto rendered = host.Render(notes, static_cast<int>(rate * seconds), block);
@@ -76,6 +83,9 @@ int main(int argc, char** argv)
     }
     if (saveState.isNotEmpty()) {
         const juce::MemoryBlock state = host.GetState();
+        const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(state);
+        juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(saveState).getFullPathName() + ".component")
+            .replaceWithData(component.getData(), component.getSize());
         if (!juce::File::getCurrentWorkingDirectory().getChildFile(saveState).replaceWithData(state.getData(),
                                                                                                 state.getSize())) {
             std::cerr << "pvhost: cannot write state " << saveState << "\n";
