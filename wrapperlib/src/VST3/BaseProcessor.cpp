@@ -201,10 +201,10 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             NV_LOG("description", kLogNotice, "[Processor] Preset Initialization");
             const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
             const float one = 1.0f, zero = 0.0f;
-            if (presetLoading >= 0)
+            if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &one, kOriginProcessor);
             setStateFromPresetData(initialPreset, true);
-            if (presetLoading >= 0)
+            if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
         }
 

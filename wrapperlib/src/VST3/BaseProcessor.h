@@ -112,6 +112,8 @@ class BaseProcessor : public AudioEffectBase,
     bool SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId) override;
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override;
     void SendFeedbackStreamsToController(uint32_t slot);
+    // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
+    void SendStateDone();
 
     // Observers for the host side and the tests.
     bool IsProcessing() const { return mProcessing.load(); }
@@ -152,6 +154,8 @@ class BaseProcessor : public AudioEffectBase,
 
     bool WaitForAudioThread(const char* what);
     bool SplitId(uint32_t id, uint32_t& slot, uint32_t& index) const;
+    // Global id of a reserved parameter of slot 0; -1 when not declared (internal
+    // ids have bit 31 set, so they read negative as int32).
     int32_t SlotZeroId(uint32_t entry) const { return GetReservedInternalParamId(entry, 0); }
     void HandleFloatRules(uint32_t id, const ParamDescriptor& desc, float f);
     void HandleEngineLoading(float f);
@@ -166,13 +170,14 @@ class BaseProcessor : public AudioEffectBase,
     std::array<InternalParamValues, kSlotCount> mInternalValues;
     std::atomic<bool> mProcessing{false};
     std::atomic<bool> mStateLoading{false};
+    // The controller announced (0.1) that it loads its state and has not ended (0.2).
+    std::atomic<bool> mControllerStateLoading{false};
     std::atomic<bool> mPresetLoading{false};
     std::atomic<bool> mVstPresetLoading{false};
     std::atomic<bool> mProcessCalled{false};
     std::atomic<uint32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mStateStep{0};
     std::atomic<int32_t> mAudioHolds{0};
-    std::atomic<uint32_t> mSlotsReady{0}; // slots whose value stores the audio thread may read
     bool mApplyingState = false;
     std::unique_ptr<PlugInsManager> mManager;
     std::unique_ptr<PlugInsMixer> mMixer;

@@ -231,15 +231,18 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         }
         received.UpdateTypeNames();
 
-        if (SlotZeroId(kRI_StateSynchronisation) < 0)
+        if (SlotZeroId(kRI_StateSynchronisation) == -1)
             return setStateFromPresetData(received, true);
         NV_LOG("state", kLogNotice, "[SYNCHRO] Processor state received");
         mStateLoading.store(true);
         mStateStep.store(3);
         const tresult result = setStateFromPresetData(received, false);
         mStateStep.store(kStateStepProcessorLoaded);
-        // Without a controller nothing ends the handshake.
-        if (!peerConnection)
+        // The audio stays held only while a controller has announced that it
+        // loads its own state: a controller that never takes part (or none)
+        // must not leave the plug-in silent for good.
+        SendStateDone();
+        if (!mControllerStateLoading.load())
             mStateLoading.store(false);
         return result;
     } catch (...) {

@@ -73,7 +73,7 @@ void BaseProcessor::SetVstValue(uint32_t id, float value, int32_t origin)
         mVstPresetLoading.store(value > 0.0f);
         NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", value > 0.0f);
         const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
-        if (mPresetLoading.load() && value == 0.0f && presetLoading >= 0) {
+        if (mPresetLoading.load() && value == 0.0f && presetLoading != -1) {
             const float zero = 0.0f;
             SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
         }
@@ -136,7 +136,7 @@ void BaseProcessor::HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc,
     mEnginesToLoad.store(count);
     NV_LOG("audio_engine", kLogNotice, "[Processor] set param EngineLoading to ", count);
     const int32_t engineLoading = SlotZeroId(kRI_EngineLoading);
-    if (count == 0 && engineLoading >= 0 && mDataManager) {
+    if (count == 0 && engineLoading != -1 && mDataManager) {
         NV_LOG("audio_engine", kLogNotice,
                "[Processor] EngineLoading Done - send it to the controller through asynchronous RunWorkingThread call");
         const Processor::ParameterPacket packet{static_cast<uint32_t>(engineLoading), 0, 0.0f};
@@ -149,7 +149,7 @@ void BaseProcessor::HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc,
 
 void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, float f)
 {
-    const auto is = [id](int32_t candidate) { return candidate >= 0 && static_cast<uint32_t>(candidate) == id; };
+    const auto is = [id](int32_t candidate) { return candidate != -1 && static_cast<uint32_t>(candidate) == id; };
     int32_t midiController = -1, previewMode = -1;
     GetReservedInterfaceParamId(kRF_MidiController, midiController, 0);
     GetReservedInterfaceParamId(4, previewMode, 0);
@@ -177,7 +177,7 @@ void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, f
     const int32_t slotChoice = SlotZeroId(kRI_SlotChoice);
     if (is(slotChoice))
         HandleSlotChoice(1, desc, f);
-    else if (slotChoice >= 0 && static_cast<uint32_t>(slotChoice) + 1 == id)
+    else if (slotChoice != -1 && static_cast<uint32_t>(slotChoice) + 1 == id)
         HandleSlotChoice(2, desc, f);
     if (is(SlotZeroId(kRI_MIDITakeOverMode))) {
         const int n = static_cast<int>(desc.mValueNames.size());
@@ -190,8 +190,14 @@ void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, f
     if (is(SlotZeroId(kRI_StateSynchronisation))) {
         if (f == 0.1f) {
             NV_LOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state loading");
+            mControllerStateLoading.store(true);
             mStateLoading.store(true);
+            // The processor's own state is already applied: tell the controller.
+            if (mStateStep.load() == kStateStepProcessorLoaded)
+                SendStateDone();
         }
+        if (f == 0.2f)
+            mControllerStateLoading.store(false);
         if (mStateStep.load() == kStateStepProcessorLoaded && f == 0.2f) {
             NV_LOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state done and processor state done - process");
             mStateLoading.store(false);
@@ -233,7 +239,7 @@ bool BaseProcessor::SetInternalValue(uint32_t id, uint32_t size, const void* dat
         if (data && size >= sizeof(float))
             std::memcpy(&f, data, sizeof(f));
         const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
-        if (presetLoading >= 0 && static_cast<uint32_t>(presetLoading) == id && f <= 0.0f && mPresetLoading.load() &&
+        if (presetLoading != -1 && static_cast<uint32_t>(presetLoading) == id && f <= 0.0f && mPresetLoading.load() &&
             mVstPresetLoading.load()) {
             NV_LOG("audio_engine", kLogNotice,
                    "[Processor] set internal PresetLoading status to false, BUT still some vst parameters loading "
@@ -297,6 +303,14 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
         NV_LOG("message", kLogError, "exception in notify");
     }
     return kResultFalse;
+}
+
+void BaseProcessor::SendStateDone()
+{
+    const int32_t sync = SlotZeroId(kRI_StateSynchronisation);
+    const float done = 0.4f;
+    if (sync != -1 && peerConnection)
+        SendInternalParamToController(&done, sizeof(done), static_cast<uint32_t>(sync));
 }
 
 bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId)
