@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,34 @@ class LimitedStream : public Steinberg::IBStream {
     int64_t mCapacity;
     int64_t mWritten = 0;
     int64_t mRead = 0;
+};
+
+// Host parameter changes that keep the audio thread inside its block until
+// released: the processor reads them while its slots run.
+class StallingChanges : public Vst::IParameterChanges {
+  public:
+    Steinberg::int32 PLUGIN_API getParameterCount() override
+    {
+        mEntered.store(true);
+        while (!mRelease.load())
+            std::this_thread::yield();
+        return 0;
+    }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<bool> mEntered{false};
+    std::atomic<bool> mRelease{false};
 };
 
 std::string StateBytes(WL::BaseProcessor& processor)
@@ -266,4 +297,35 @@ TEST_F(ProcessorTest, StateHandshakeHoldsTheAudioOnlyWhileTheControllerLoads)
     EXPECT_TRUE(SetFloat(sync, 0.2f));
     EXPECT_FALSE(mProcessor->IsStateLoading());
     EXPECT_EQ(mProcessor->GetStateStep(), 5);
+}
+
+TEST_F(ProcessorTest, EngineIsNotReplacedWhileABlockIsStillRunning)
+{
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    const int32_t before = mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1);
+    ASSERT_NE(before, -1);
+
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out;
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    StallingChanges changes;
+    Vst::ProcessData data;
+    data.numSamples = 64;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputParameterChanges = &changes;
+    std::thread audio([&] { mProcessor->process(data); });
+    while (!changes.mEntered.load())
+        std::this_thread::yield();
+
+    // The block never ends while the slot change waits: the change is refused.
+    EXPECT_FALSE(mProcessor->LoadEngineOnSlot(0, 1));
+    EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), before);
+    changes.mRelease.store(true);
+    audio.join();
+
+    EXPECT_TRUE(mProcessor->LoadEngineOnSlot(0, 1));
+    EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
 }
