@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(saveState).getFullPathName() + ".component")
             .replaceWithData(component.getData(), component.getSize());
         if (!juce::File::getCurrentWorkingDirectory().getChildFile(saveState).replaceWithData(state.getData(),
-                                                                                                state.getSize())) {
+                                                                                              state.getSize())) {
             std::cerr << "pvhost: cannot write state " << saveState << "\n";
             return 1;
         }

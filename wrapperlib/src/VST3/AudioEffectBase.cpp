@@ -38,16 +38,14 @@ EventBus* AudioEffectBase::addEventInput(const tchar* name, int32 channels, BusT
 
 AudioBus* AudioEffectBase::getAudioInput(int32 index)
 {
-    return index >= 0 && index < static_cast<int32>(audioInputs.size())
-               ? FCast<AudioBus>(audioInputs.at(index).get())
-               : nullptr;
+    return index >= 0 && index < static_cast<int32>(audioInputs.size()) ? FCast<AudioBus>(audioInputs.at(index).get())
+                                                                        : nullptr;
 }
 
 AudioBus* AudioEffectBase::getAudioOutput(int32 index)
 {
-    return index >= 0 && index < static_cast<int32>(audioOutputs.size())
-               ? FCast<AudioBus>(audioOutputs.at(index).get())
-               : nullptr;
+    return index >= 0 && index < static_cast<int32>(audioOutputs.size()) ? FCast<AudioBus>(audioOutputs.at(index).get())
+                                                                         : nullptr;
 }
 
 void AudioEffectBase::RemoveAllBuses()

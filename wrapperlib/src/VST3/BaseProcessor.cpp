@@ -74,8 +74,7 @@ std::string BaseProcessor::ContentFileNameForModule(const std::string& modulePat
     return RemoveExtension(name) + ".xml";
 }
 
-BaseProcessor::BaseProcessor()
-    : IParametersModifier(0), mScratchAttributes(owned(new HostAttributeList()))
+BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owned(new HostAttributeList()))
 {
     NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
     CLog::InitFromConfFile();
@@ -91,7 +90,8 @@ BaseProcessor::BaseProcessor()
 
     if (!mContentPath.empty()) {
         const std::string parent = GetParentFolder(mContentPath);
-        for (const char* candidate : {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
+        for (const char* candidate :
+             {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
             if (CanOpen(parent + candidate)) {
                 mControllersPath = parent + candidate;
                 break;
@@ -188,8 +188,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mMidi = CreateMidiService();
         if (mMidi) {
             const std::string resourcesFolder = RemoveTrailingSeparators(resources.GetResourcesFolder());
-            for (const std::string& path :
-                 {resourcesFolder + "/plugin.prefmidi.xml", GetParentFolder(resourcesFolder) + "/tmp/plugin.prefmidi.xml"})
+            for (const std::string& path : {resourcesFolder + "/plugin.prefmidi.xml",
+                                            GetParentFolder(resourcesFolder) + "/tmp/plugin.prefmidi.xml"})
                 if (CanOpen(path))
                     mMidi->LoadFromFile(path);
         }
@@ -260,7 +260,8 @@ tresult PLUGIN_API BaseProcessor::terminate()
         NV_LOG_LOC("exit", kLogDebug, "Out : ");
         return result;
     } catch (const std::exception& e) {
-        NV_LOG("exit", kLogError, "exception caught in Norvane::WrapperLib::BaseProcessor::terminate what : ", e.what());
+        NV_LOG("exit", kLogError,
+               "exception caught in Norvane::WrapperLib::BaseProcessor::terminate what : ", e.what());
     } catch (...) {
         NV_LOG("exit", kLogError, "unknown exception caught in Norvane::WrapperLib::BaseProcessor::terminate");
     }

@@ -70,9 +70,9 @@ void BaseProcessor::FillState(PresetData& preset)
     preset.mId.mInstrumentId = GetHostProductId();
     preset.mId.mProductVersion = kProductVersionText;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        const InstrumentParamDesc* table =
-            mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0 ? mParamDescriptors.FindInstrumentParamDesc(slot)
-                                                                   : nullptr;
+        const InstrumentParamDesc* table = mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0
+                                               ? mParamDescriptors.FindInstrumentParamDesc(slot)
+                                               : nullptr;
         if (!table)
             continue;
         const std::string prefix = mParamDescriptors.SlotPrefixedName(static_cast<int32_t>(slot), "");
@@ -106,9 +106,10 @@ void BaseProcessor::FillState(PresetData& preset)
             if (instrument < 0 || instrument >= kProductCount)
                 instrument = 0;
             child.mInstrumentId = instrument;
-            child.mProductVersion = instrument == 0 ? "" : mParamDescriptors.FindInstrumentParamDesc(slot)
-                                                                 ? mParamDescriptors.FindInstrumentParamDesc(slot)->GetVersionText()
-                                                                 : "";
+            child.mProductVersion = instrument == 0 ? ""
+                                    : mParamDescriptors.FindInstrumentParamDesc(slot)
+                                        ? mParamDescriptors.FindInstrumentParamDesc(slot)->GetVersionText()
+                                        : "";
             preset.mChildrenIds.push_back(child);
         }
     }
@@ -118,9 +119,9 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset)
 {
     mApplyingState = true;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        const InstrumentParamDesc* table =
-            mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0 ? mParamDescriptors.FindInstrumentParamDesc(slot)
-                                                                   : nullptr;
+        const InstrumentParamDesc* table = mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0
+                                               ? mParamDescriptors.FindInstrumentParamDesc(slot)
+                                               : nullptr;
         if (!table)
             continue;
         const std::string prefix = mParamDescriptors.SlotPrefixedName(static_cast<int32_t>(slot), "");
@@ -137,7 +138,8 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset)
         for (size_t i = 0; i < internal.size(); ++i) {
             if (!InState(internal[i]) || internal[i].HasFlag(kFlagIgnoreOnLoad))
                 continue;
-            const uint32_t id = InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(i) | kInternalParamBit);
+            const uint32_t id =
+                InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(i) | kInternalParamBit);
             const std::string name = prefix + internal[i].mName;
             if (internal[i].mData.IsFloat()) {
                 const auto it = preset.mFloatValues.find(name);

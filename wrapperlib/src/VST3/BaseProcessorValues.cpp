@@ -123,8 +123,8 @@ void BaseProcessor::HandleEngineLoading(float f)
         mPresetLoading.store(true);
         WaitForAudioThread("EngineLoading");
     }
-    NV_LOG("audio_engine", kLogNotice,
-           "[Processor] receive nb engine to load from controller or RunWorkingThread ", count);
+    NV_LOG("audio_engine", kLogNotice, "[Processor] receive nb engine to load from controller or RunWorkingThread ",
+           count);
 }
 
 void BaseProcessor::HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc, float f)
@@ -320,13 +320,13 @@ bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t siz
         return true;
     const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(globalId);
     if (result == SendResult::kNotBuilt)
-        NV_LOG("message", kLogError, "BP::could not process message to steinberg message - idx = ",
-               globalId & ~kInternalParamBit, " internal = ", (globalId & kInternalParamBit) != 0, " name : ",
-               desc.mName);
+        NV_LOG("message", kLogError,
+               "BP::could not process message to steinberg message - idx = ", globalId & ~kInternalParamBit,
+               " internal = ", (globalId & kInternalParamBit) != 0, " name : ", desc.mName);
     else
-        NV_LOG("message", kLogError, "BP::could not send message to the controller - idx = ",
-               globalId & ~kInternalParamBit, " internal = ", (globalId & kInternalParamBit) != 0, " name : ",
-               desc.mName);
+        NV_LOG("message", kLogError,
+               "BP::could not send message to the controller - idx = ", globalId & ~kInternalParamBit,
+               " internal = ", (globalId & kInternalParamBit) != 0, " name : ", desc.mName);
     return false;
 }
 
@@ -356,7 +356,8 @@ void BaseProcessor::SendEngineValueToController(uint32_t slot, uint32_t localId)
         float engineValue = 0.0f;
         if (!handler->GetParameter(static_cast<uint32_t>(desc.mEngineParamId), &engineValue))
             return;
-        const float value = desc.mData.IsFloat() ? handler->ScaleIProcessorValueToParam(desc, engineValue) : engineValue;
+        const float value =
+            desc.mData.IsFloat() ? handler->ScaleIProcessorValueToParam(desc, engineValue) : engineValue;
         if (internal) {
             int32_t size = 0;
             const void* stored = nullptr;

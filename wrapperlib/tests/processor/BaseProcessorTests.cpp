@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,7 +204,8 @@ TEST_F(ProcessorTest, StartsWithTheMixerOnSlotZeroAndTheProductBuses)
 
 TEST_F(ProcessorTest, AnnouncedEngineLoadsEndWithOneEngineLoadingZeroForTheController)
 {
-    ASSERT_EQ(mProcessor->GetReservedInternalParamId(WL::kRI_EngineLoading, 0), static_cast<int32_t>(Id("EngineLoading")));
+    ASSERT_EQ(mProcessor->GetReservedInternalParamId(WL::kRI_EngineLoading, 0),
+              static_cast<int32_t>(Id("EngineLoading")));
     EXPECT_TRUE(SetFloat(Id("EngineLoading"), 2.0f));
     EXPECT_EQ(mProcessor->GetEnginesToLoad(), 2u);
     EXPECT_TRUE(mProcessor->IsPresetLoading());
