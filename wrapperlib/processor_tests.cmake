@@ -17,3 +17,4 @@ if(TARGET wrapperlib_processor_tests)
             "$<TARGET_FILE_DIR:wrapperlib_processor_tests>/Ormond Dovetail Zorv/"
     VERBATIM)
 endif()
+pv_use_realtime_counters(wrapperlib_processor_tests)

@@ -6,6 +6,8 @@
 #include "VST3/BaseProcessor.h"
 #include "VST3/InternalParamMessage.h"
 
+#include <RealTimeGuard.h>
+
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
@@ -329,4 +331,33 @@ TEST_F(ProcessorTest, EngineIsNotReplacedWhileABlockIsStillRunning)
 
     EXPECT_TRUE(mProcessor->LoadEngineOnSlot(0, 1));
     EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+}
+
+TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
+{
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    std::vector<float> left(8192), right(8192);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out;
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    Vst::ProcessData data;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    Vst::ProcessContext context{};
+    context.sampleRate = 44100.0;
+    context.tempo = 120.0;
+    data.processContext = &context;
+    // Warm-up: first blocks may prepare what later ones reuse.
+    for (int32_t frames : {64, 4096})
+        data.numSamples = frames, mProcessor->process(data);
+
+    for (int32_t frames : {1, 33, 64, 512, 4096, 4097}) {
+        data.numSamples = frames;
+        Norvane::Test::RealTimeGuard guard;
+        EXPECT_EQ(mProcessor->process(data), kResultOk) << frames;
+        EXPECT_EQ(guard.Allocations(), 0) << frames;
+        EXPECT_EQ(guard.Locks(), 0) << frames;
+        EXPECT_EQ(guard.Throws(), 0) << frames;
+    }
 }
