@@ -142,11 +142,13 @@ bool Dovetail::Dispatch(uint32_t id, float v)
     if (id <= 581)
         return mVoltageSequencer->SetParameter(id - 563, v);
     if (id <= 599) {
+        const bool accepted = mNoteSequencer->SetParameter(id - 582, v);
         if (id == 594) {
+            // The new offsets are drawn with the amount just stored.
             const TrackValues values(v);
             mNoteSequencer->SetTrackGateLengthRandom(values.values, sizeof(values.values));
         }
-        return mNoteSequencer->SetParameter(id - 582, v);
+        return accepted;
     }
     if (id <= 609)
         return SetAllVoices(kComplexOscPartOne, id - 600, v);

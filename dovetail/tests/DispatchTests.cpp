@@ -13,6 +13,7 @@
 #include "modules/Sequencer.h"
 #include "modules/VoltageSequencer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -228,8 +229,14 @@ TEST_F(PreparedEngine, EnvelopeSwitchesAndSequencerCommands)
     for (uint32_t t = 0; t < NoteSequencer::kTracks; ++t) {
         EXPECT_EQ(notes.GetTrackLengths()[t], 1.0f);
         EXPECT_EQ(notes.GetTrackGateLengths()[t], 0.75f);
-        EXPECT_EQ(notes.GetTrackGateLengthRandom()[t], 0.2f);
+        // Offsets drawn with the new amount: within half of it either way.
+        EXPECT_LE(std::abs(notes.GetGateOffsets()[t]), 0.1f);
     }
+    EXPECT_FLOAT_EQ(notes.GetParameterSlot(SequencerSlot::kTrackGateLengthRandom).value, 0.2f);
+    bool drawn = false;
+    for (uint32_t t = 0; t < NoteSequencer::kTracks; ++t)
+        drawn = drawn || notes.GetGateOffsets()[t] != 0.0f;
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(engine.GetVoltageSequencer().GetTrackLengths()[0], 1.0f);
     ASSERT_TRUE(engine.SetParameter(895, 1.0f));
     EXPECT_EQ(notes.GetTrackLengths()[23], 32.0f);

@@ -31,15 +31,23 @@ struct Modulation : PreparedEngine {
         ASSERT_TRUE(WaitForOrder(engine));
     }
 
-    // Envelope n running with the given output, aimed at a menu entry.
+    // Envelope n free running on a flat two-point curve at `output`, aimed
+    // at a menu entry.
     void Envelope(int n, int entry, float output, float amount = 1.0f, bool bipolar = false)
     {
         ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kOnOff), 1.0f));
+        ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kMode), 1.0f));
+        ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kLastActivePointIndex), 1.0f / 15.0f));
+        Level(n, output);
         ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kDestination), Step(entry, 85)));
         ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kAmount), (amount + 1.0f) * 0.5f));
         ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kBipolar), bipolar ? 1.0f : 0.0f));
-        engine.GetModEnvelope(n).SetValue(S::kIsRunning, 1.0f);
-        engine.GetModEnvelope(n).SetValue(S::kOutputValue, output);
+    }
+
+    void Level(int n, float output)
+    {
+        ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kPointY1), output));
+        ASSERT_TRUE(engine.SetParameter(EnvelopeId(n, S::kPointY1 + 1), output));
     }
 
     // The position of the pitch modulation in every voice, or -1 when they differ.
@@ -148,7 +156,7 @@ TEST_F(Modulation, ContributionsToOneDestinationAddUp)
     ASSERT_TRUE(RunBlock(engine));
     EXPECT_FLOAT_EQ(engine.GetNoteSequencer().GetParameter(SequencerSlot::kRateUnSynced), 1.0f);
     EXPECT_EQ(engine.GetParameter(898), 0.5f);
-    engine.GetModEnvelope(0).SetValue(S::kOutputValue, 0.1f);
+    Level(0, 0.1f);
     ASSERT_TRUE(RunBlock(engine));
     EXPECT_NEAR(engine.GetNoteSequencer().GetParameter(SequencerSlot::kRateUnSynced), 0.8f, 1e-5f);
 }

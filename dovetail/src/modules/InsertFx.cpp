@@ -3,15 +3,11 @@
 #include "EffectModules.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
+#include "reverb/AlgoReverb.h"
 
 namespace Norvane::DovetailEngine {
 
 namespace {
-
-// The shared library's algorithmic reverb (type 10) is not in it yet; its
-// module name and parameter names are fixed, so the slots carry them already.
-const char* const kAlgoReverbName = "AlgoReverb";
-const char* const kAlgoReverbParameters[] = {"RoomSize", "PreDelay", "Width", "Tone", "Tame", "Gain", "Dry/Wet"};
 
 template <class Wrapper> void AddFullNames(std::vector<std::string>& names, uint32_t first)
 {
@@ -65,8 +61,7 @@ std::vector<std::string> InsertFx::SlotNames()
     AddFullNames<dsp::MDADubDelayModule>(names, kTypeSlots[5].first);
     AddFullNames<dsp::MDADegradeModule>(names, kTypeSlots[7].first);
     AddFullNames<dsp::CompressorModule>(names, kTypeSlots[9].first);
-    for (uint32_t i = 0; i < kTypeSlots[10].count; ++i)
-        names[kTypeSlots[10].first + i] = std::string(kAlgoReverbName) + "_" + kAlgoReverbParameters[i];
+    AddFullNames<dsp::AlgoReverb>(names, kTypeSlots[10].first);
     AddFullNames<dsp::TubeScreamer808Module>(names, kTypeSlots[6].first);
     names[kDryWet] = "Dry/Wet";
     return names;
