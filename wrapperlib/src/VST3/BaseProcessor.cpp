@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "FixedString256.h"
+#include "Midi/OutputMidiManager.h"
 #include "MultiThreadLoader.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -14,6 +15,7 @@
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
+#include "VST3/ProcessorMidiService.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -120,6 +122,11 @@ FUnknown* BaseProcessor::createInstance(void*)
     }
 }
 
+std::unique_ptr<IProcessorMidiService> BaseProcessor::CreateMidiService()
+{
+    return std::make_unique<ProcessorMidiService>();
+}
+
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
 {
@@ -130,8 +137,15 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
         addEventInput(STR16("Midi In"), 0);
 
+        // The hardware controllers' names make the "MIDI Controller" item list.
         std::vector<std::string> controllerNames;
-        // The hardware controllers' names come with the MIDI service.
+        if (!mControllersPath.empty()) {
+            try {
+                controllerNames = OutputMidiManager::ParseControllerNames(mControllersPath);
+            } catch (const std::exception& e) {
+                NV_LOG("init", kLogError, "hardware controllers not read: ", e.what());
+            }
+        }
         ContentLoader loader(0, controllerNames);
         if (mContentPath.empty() ||
             loader.Load(mContentPath, BaseController::GetHostName(context)) == MultiThreadLoader::kLoadFailed) {

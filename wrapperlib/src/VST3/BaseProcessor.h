@@ -131,8 +131,9 @@ class BaseProcessor : public AudioEffectBase,
     REFCOUNT_METHODS(AudioEffectBase)
 
   protected:
-    // Services built by other parts of the plug-in; none by default.
-    virtual std::unique_ptr<IProcessorMidiService> CreateMidiService() { return nullptr; }
+    // Services built by other parts of the plug-in. The MIDI service is the
+    // processor's copy of the MIDI assignment model by default.
+    virtual std::unique_ptr<IProcessorMidiService> CreateMidiService();
     // Loads the featured initial preset; the preset browser provides it.
     virtual bool LoadFeaturedPresets(JuceNorvaneLib::PresetData& preset) { return false; }
 
