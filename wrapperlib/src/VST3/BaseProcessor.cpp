@@ -209,6 +209,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         }
 
         mInitialised = true;
+        mReady.store(true);
 
         JuceNorvaneLib::PresetData initialPreset;
         if (LoadFeaturedPresets(initialPreset)) {
@@ -257,9 +258,13 @@ tresult PLUGIN_API BaseProcessor::terminate()
     NV_LOG_LOC("exit", kLogDebug, "In : ");
     try {
         mInitialised = false;
+        mReady.store(false);
         {
-            // No block may run while the stores and the engines go.
+            // No block may run while the stores and the engines go: a host that
+            // terminates during a block gets its block finished first.
             AudioHold hold(*this);
+            while (!hold.Ok() && mProcessing.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
             mDataManager.reset();
             mMixer.reset();
             mManager.reset();
@@ -364,7 +369,7 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
         for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot)
             someEngine = someEngine || mManager->GetProcessorIdForSlot(slot) != -1;
     }
-    if (!ran || mPresetLoading.load() || !mInitialised || !someEngine)
+    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
         ClearOutputs(data);
     mProcessing.store(false);
 }

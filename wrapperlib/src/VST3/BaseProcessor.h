@@ -179,6 +179,8 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<uint32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mStateStep{0};
     std::atomic<int32_t> mAudioHolds{0};
+    // The audio thread's view of the initialised flag.
+    std::atomic<bool> mReady{false};
     bool mApplyingState = false;
     std::unique_ptr<PlugInsManager> mManager;
     std::unique_ptr<PlugInsMixer> mMixer;
