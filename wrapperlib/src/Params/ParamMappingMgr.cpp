@@ -549,13 +549,14 @@ void ParamMappingMgr::UpdateComponentLabels(int32_t mappable, int32_t destinatio
     for (IMappingLabel* component : it->second) {
         const int32_t k = component->GetMappingIndex();
         std::string text;
-        if (k == index || (k == -1 && info->mNbMapping == 1)) {
-            text = component->IsWithPrefix() ? (name.empty() ? std::string() : prefix + name) : name;
-        } else if (k == -1 && info->mNbMapping > 1) {
+        // The whole of a macro shows its name, also when the name itself changed (index -1).
+        if (k == -1 && info->mNbMapping > 1) {
             const auto macro = std::find(mMacros.begin(), mMacros.end(), mappable);
             const std::string macroName =
                 macro == mMacros.end() ? std::string() : mMacroNames[static_cast<size_t>(macro - mMacros.begin())];
             text = macroName.empty() ? Descriptor(mappable).mDisplayName : macroName;
+        } else if (k == index || (k == -1 && info->mNbMapping == 1)) {
+            text = component->IsWithPrefix() ? (name.empty() ? std::string() : prefix + name) : name;
         } else {
             continue;
         }
