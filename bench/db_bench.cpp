@@ -1,9 +1,15 @@
 // Cost of opening the preset database and checking its schema, for a library
-// of 10,000 presets, set against raw SQLite calls in the same run; and the
-// cost of one round of the update lock (take and release).
+// of 10,000 presets, set against raw SQLite calls in the same run; the cost of
+// one round of the update lock (take and release); and the browser's text and
+// characteristics queries (the filter query and the narrowing of the panes)
+// against the same statements stepped through raw SQLite.
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/ProductCatalog.h"
 #include "PresetBrowser/StatusTable.h"
+
+#include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -36,6 +42,13 @@ struct RawSQLite {
     decltype(&::sqlite3_open_v2) open = nullptr;
     decltype(&::sqlite3_exec) exec = nullptr;
     decltype(&::sqlite3_close) close = nullptr;
+    decltype(&::sqlite3_prepare_v2) prepare = nullptr;
+    decltype(&::sqlite3_bind_text) bindText = nullptr;
+    decltype(&::sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&::sqlite3_step) step = nullptr;
+    decltype(&::sqlite3_column_count) columnCount = nullptr;
+    decltype(&::sqlite3_column_text) columnText = nullptr;
+    decltype(&::sqlite3_finalize) finalize = nullptr;
 
     RawSQLite()
     {
@@ -45,8 +58,19 @@ struct RawSQLite {
         open = reinterpret_cast<decltype(open)>(dlsym(library, "sqlite3_open_v2"));
         exec = reinterpret_cast<decltype(exec)>(dlsym(library, "sqlite3_exec"));
         close = reinterpret_cast<decltype(close)>(dlsym(library, "sqlite3_close"));
+        prepare = reinterpret_cast<decltype(prepare)>(dlsym(library, "sqlite3_prepare_v2"));
+        bindText = reinterpret_cast<decltype(bindText)>(dlsym(library, "sqlite3_bind_text"));
+        bindInt64 = reinterpret_cast<decltype(bindInt64)>(dlsym(library, "sqlite3_bind_int64"));
+        step = reinterpret_cast<decltype(step)>(dlsym(library, "sqlite3_step"));
+        columnCount = reinterpret_cast<decltype(columnCount)>(dlsym(library, "sqlite3_column_count"));
+        columnText = reinterpret_cast<decltype(columnText)>(dlsym(library, "sqlite3_column_text"));
+        finalize = reinterpret_cast<decltype(finalize)>(dlsym(library, "sqlite3_finalize"));
     }
-    bool Ok() const { return open && exec && close; }
+    bool Ok() const
+    {
+        return open && exec && close && prepare && bindText && bindInt64 && step && columnCount && columnText &&
+               finalize;
+    }
 };
 const RawSQLite& Raw()
 {
@@ -197,6 +221,186 @@ void BM_UpdateLockRound(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateLockRound)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------------------
+// Browser queries over 10,000 presets recorded by the controller's own writer.
+
+class Pane : public IFilterPaneView {
+  public:
+    void ClearSelection() override { mSelected.clear(); }
+    std::vector<std::string> GetSelectedItems() const override { return mSelected; }
+    void SetAvailableItems(const std::vector<std::string>& names) override { mAvailable = names.size(); }
+    std::vector<std::string> mSelected;
+    size_t mAvailable = 0;
+};
+
+struct BrowserLibrary {
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    std::filesystem::path mFolder =
+        std::filesystem::temp_directory_path() / ("pv_browser_bench_" + std::to_string(getpid()));
+    ProductTableCatalog mCatalog;
+    std::unique_ptr<PresetBrowserController> mController;
+    Pane mPanes[size_t(EFilterPane::kCount)];
+
+    BrowserLibrary()
+    {
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        SPresetBrowserControllerOptions options;
+        options.mProducts = &mCatalog;
+        options.mUpdateWatchMs = 5;
+        options.mIdleWatchMs = 600000;
+        options.mUpdateSteps = [](PresetBrowserController& controller) { controller.updateAllVariations(); };
+        mController = std::make_unique<PresetBrowserController>(
+            (mFolder / "db.db3").string(), nullptr,
+            std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3", "Brisant Zorv2"}, options);
+        while (mController->IsUpdateTaskRunning())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+
+        Database& database = mController->GetDatabase();
+        Transaction transaction(database);
+        for (int i = 0; i < kPresetCount; ++i) {
+            PresetDataId id;
+            id.mName = "Preset " + std::to_string(i);
+            id.mPack = "Pack " + std::to_string(i % 20);
+            id.mIsFactory = i % 3 == 0;
+            id.mInstrumentId = i % 2 == 0 ? 2 : 9;
+            id.mType = "Type " + std::to_string(i % 20);
+            id.mSoundDesigner = "Designer " + std::to_string(i % 7);
+            id.mCharacteristics = {"Char " + std::to_string(i % 20), "Char " + std::to_string((i + 7) % 20)};
+            id.mVariationIndex = 0;
+            id.mComment = "A comment of moderate length";
+            id.mMetadata = {{"SampleDuration", std::to_string(i)}};
+            const std::string path = mFolder.string() + "/" +
+                                     (id.mInstrumentId == 2 ? "Pelloran Zorv3" : "Brisant Zorv2") + "/" +
+                                     (id.mIsFactory ? "Factory/" : "User/") + id.mPack + "/" + id.mName;
+            mController->AddOrUpdatePreset(id, path, 1700000000, true);
+        }
+        transaction.Commit();
+        database.Checkpoint(1);
+        for (size_t i = 0; i < size_t(EFilterPane::kCount); ++i)
+            if (EFilterPane(i) != EFilterPane::kPlaylists)
+                mController->AttachFilterView(EFilterPane(i), &mPanes[i]);
+    }
+    ~BrowserLibrary()
+    {
+        mController.reset();
+        std::filesystem::remove_all(mFolder);
+    }
+
+    void Select(const std::string& text, const std::vector<std::string>& characteristics)
+    {
+        mPanes[size_t(EFilterPane::kCharacteristics)].mSelected = characteristics;
+        mSearchText = text;
+    }
+    void Filter() { mController->filterPresetList(mSearchText, false, 2, 1, false, 2, false); }
+
+    // The statements that Filter runs, for the reference runs.
+    std::vector<SqlFragment> Statements()
+    {
+        const SFilterConditions conditions = mController->BuildFilterConditions(mSearchText, 2, false);
+        SFilterArguments arguments;
+        arguments.mSearchText = mSearchText;
+        arguments.mSecondSortKey = 2;
+        std::vector<SqlFragment> statements = {mController->BuildFilterStatement(conditions, arguments)};
+        for (const auto& [pane, query] : mController->BuildNarrowingQueries(conditions))
+            if (pane != EFilterPane::kCount)
+                statements.push_back(query);
+        return statements;
+    }
+
+    std::string mSearchText;
+};
+
+std::unique_ptr<BrowserLibrary>& LibraryHolder()
+{
+    static std::unique_ptr<BrowserLibrary> library;
+    return library;
+}
+
+BrowserLibrary& Library()
+{
+    if (!LibraryHolder())
+        LibraryHolder() = std::make_unique<BrowserLibrary>();
+    return *LibraryHolder();
+}
+
+// Prepares, binds and steps each statement, reading every column of every row.
+size_t RunRaw(sqlite3* handle, const std::vector<SqlFragment>& statements)
+{
+    size_t cells = 0;
+    for (const SqlFragment& fragment : statements) {
+        sqlite3_stmt* statement = nullptr;
+        Raw().prepare(handle, fragment.mText.c_str(), static_cast<int>(fragment.mText.size() + 1), &statement, nullptr);
+        for (size_t i = 0; i < fragment.mValues.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            if (const auto* text = std::get_if<std::string>(&fragment.mValues[i]))
+                Raw().bindText(statement, index, text->c_str(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            else if (const auto* number = std::get_if<int64_t>(&fragment.mValues[i]))
+                Raw().bindInt64(statement, index, *number);
+        }
+        while (Raw().step(statement) == SQLITE_ROW) {
+            const int columns = Raw().columnCount(statement);
+            for (int c = 0; c < columns; ++c)
+                cells += Raw().columnText(statement, c) != nullptr;
+        }
+        Raw().finalize(statement);
+    }
+    return cells;
+}
+
+void RawBrowserQuery(benchmark::State& state, const std::string& text, const std::vector<std::string>& selection)
+{
+    BrowserLibrary& library = Library();
+    if (!Raw().Ok())
+        return state.SkipWithError("no SQLite library");
+    library.Select(text, selection);
+    const std::vector<SqlFragment> statements = library.Statements();
+    sqlite3* handle = nullptr;
+    Raw().open(library.mController->GetDatabasePath().c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+               nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunRaw(handle, statements));
+    Raw().close(handle);
+}
+
+void ControllerBrowserQuery(benchmark::State& state, const std::string& text, const std::vector<std::string>& selection)
+{
+    BrowserLibrary& library = Library();
+    library.Select(text, selection);
+    for (auto _ : state) {
+        library.Filter();
+        benchmark::DoNotOptimize(library.mController->GetResultRows().size());
+    }
+    state.counters["rows"] = static_cast<double>(library.mController->GetResultRows().size());
+}
+
+const std::string kSearchText = "preset 12";
+const std::vector<std::string> kOneCharacteristic = {"Char 3"};
+
+void BM_RawTextQuery(benchmark::State& state)
+{
+    RawBrowserQuery(state, kSearchText, {});
+}
+BENCHMARK(BM_RawTextQuery)->Unit(benchmark::kMillisecond);
+
+void BM_BrowserTextQuery(benchmark::State& state)
+{
+    ControllerBrowserQuery(state, kSearchText, {});
+}
+BENCHMARK(BM_BrowserTextQuery)->Unit(benchmark::kMillisecond);
+
+void BM_RawCharacteristicsQuery(benchmark::State& state)
+{
+    RawBrowserQuery(state, "", kOneCharacteristic);
+}
+BENCHMARK(BM_RawCharacteristicsQuery)->Unit(benchmark::kMillisecond);
+
+void BM_BrowserCharacteristicsQuery(benchmark::State& state)
+{
+    ControllerBrowserQuery(state, "", kOneCharacteristic);
+}
+BENCHMARK(BM_BrowserCharacteristicsQuery)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -205,6 +409,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Iteration)
                 mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintTime(const std::string& name) const
+    {
+        const auto found = mTimes.find(name);
+        if (found != mTimes.end())
+            std::cout << name << " : " << found->second << " ms per call\n";
     }
 
     void PrintRatio(const std::string& name, const std::string& reference) const
@@ -235,7 +446,12 @@ int main(int argc, char** argv)
     reporter.PrintRatio("BM_DatabaseOpenAndSchemaSecondInstance", "BM_RawOpenAndIntegrityCheck");
     reporter.PrintRatio("BM_RawOpenAndIntegrityCheck", "BM_RawOpenAndPragmas");
     reporter.PrintRatio("BM_UpdateLockRound", "BM_RawWriteRound");
+    reporter.PrintRatio("BM_BrowserTextQuery", "BM_RawTextQuery");
+    reporter.PrintRatio("BM_BrowserCharacteristicsQuery", "BM_RawCharacteristicsQuery");
+    reporter.PrintTime("BM_BrowserTextQuery");
+    reporter.PrintTime("BM_BrowserCharacteristicsQuery");
     std::filesystem::remove_all(std::filesystem::path(LibraryPath()).parent_path());
+    LibraryHolder().reset();
     benchmark::Shutdown();
     return 0;
 }

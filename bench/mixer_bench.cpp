@@ -1,6 +1,8 @@
 // Cost of one 512-frame block at 48 kHz through the mixer processor, as a
 // fraction of the block's duration on one core ("core_fraction"), and as a
-// ratio to a plain stereo gain loop run in the same process ("x_gain").
+// ratio to a plain stereo gain loop run in the same process ("x_gain"). For
+// each effect type on bus 1, "bus_fraction" is what the type adds to the
+// bypassed mixer (measured in the same process), as a fraction of real time.
 #include "PolyvaultParameters.h"
 #include "PolyvaultProcessor.h"
 #include "SendEffectTypes.h"
@@ -8,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -91,42 +94,70 @@ void BM_ReferenceGain(benchmark::State& state)
 }
 
 // The mixer with both slots at unity, sends at half, and the given effect
-// types on the two buses (0: bypassed).
-void BM_Mixer(benchmark::State& state, int32_t type1, int32_t type2)
-{
+// types on the two buses (0: bypassed), its controls settled.
+struct MixerRun {
     PolyvaultProcessor engine;
-    engine.Initialize(nullptr, false);
-    float rate = kRate;
-    engine.Setup(&rate);
-    for (uint32_t id = kBus1FirstModuleParameter; id <= kBus2LastModuleParameter; ++id)
-        engine.SetParameter(id, 0.6f);
-    const float unity = 70.0f / 76.0f;
-    for (uint32_t id : {kSlot1Gain, kSlot2Gain, kMasterVolume, kSend1Gain, kSend2Gain})
-        engine.SetParameter(id, unity);
-    for (uint32_t id : {kSlot1Pan, kSlot2Pan, kSlot1Send1, kSlot1Send2, kSlot2Send1, kSlot2Send2})
-        engine.SetParameter(id, 0.5f);
-    engine.SetParameter(kSend1FxType, static_cast<float>(type1) / 13.0f);
-    engine.SetParameter(kSend2FxType, static_cast<float>(type2) / 13.0f);
-    engine.SetParameter(kSend1Active, type1 ? 1.0f : 0.0f);
-    engine.SetParameter(kSend2Active, type2 ? 1.0f : 0.0f);
-
     Signal s;
     ProcessData_V3 record;
-    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
-    record.mInputs = s.inputs;
-    record.mNumInputs = 4;
-    record.mOutputs = s.outputs;
-    record.mNumOutputs = 2;
-    record.mNumSamples = kFrames;
-    for (int i = 0; i < 100; ++i) // ramps, fader and smoothed controls settle
-        engine.ProcessBlock(&record);
-    const int64_t start = Norvane::Platform::MonotonicNanoseconds();
-    for (auto _ : state) {
+
+    MixerRun(int32_t type1, int32_t type2)
+    {
+        engine.Initialize(nullptr, false);
+        float rate = kRate;
+        engine.Setup(&rate);
+        for (uint32_t id = kBus1FirstModuleParameter; id <= kBus2LastModuleParameter; ++id)
+            engine.SetParameter(id, 0.6f);
+        const float unity = 70.0f / 76.0f;
+        for (uint32_t id : {kSlot1Gain, kSlot2Gain, kMasterVolume, kSend1Gain, kSend2Gain})
+            engine.SetParameter(id, unity);
+        for (uint32_t id : {kSlot1Pan, kSlot2Pan, kSlot1Send1, kSlot1Send2, kSlot2Send1, kSlot2Send2})
+            engine.SetParameter(id, 0.5f);
+        engine.SetParameter(kSend1FxType, static_cast<float>(type1) / 13.0f);
+        engine.SetParameter(kSend2FxType, static_cast<float>(type2) / 13.0f);
+        engine.SetParameter(kSend1Active, type1 ? 1.0f : 0.0f);
+        engine.SetParameter(kSend2Active, type2 ? 1.0f : 0.0f);
+        record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
+        record.mInputs = s.inputs;
+        record.mNumInputs = 4;
+        record.mOutputs = s.outputs;
+        record.mNumOutputs = 2;
+        record.mNumSamples = kFrames;
+        for (int i = 0; i < 100; ++i) // ramps, fader and smoothed controls settle
+            engine.ProcessBlock(&record);
+    }
+    void Block()
+    {
         engine.ProcessBlock(&record);
         benchmark::DoNotOptimize(s.out[0].data());
         benchmark::ClobberMemory();
     }
-    Report(state, Norvane::Platform::MonotonicNanoseconds() - start);
+};
+
+double BypassedSecondsPerBlock()
+{
+    static const double seconds = [] {
+        MixerRun run(0, 0);
+        constexpr int kBlocks = 20000;
+        const int64_t start = Norvane::Platform::MonotonicNanoseconds();
+        for (int i = 0; i < kBlocks; ++i)
+            run.Block();
+        return (Norvane::Platform::MonotonicNanoseconds() - start) * 1e-9 / kBlocks;
+    }();
+    return seconds;
+}
+
+void BM_Mixer(benchmark::State& state, int32_t type1, int32_t type2)
+{
+    MixerRun run(type1, type2);
+    const int64_t start = Norvane::Platform::MonotonicNanoseconds();
+    for (auto _ : state)
+        run.Block();
+    const int64_t elapsed = Norvane::Platform::MonotonicNanoseconds() - start;
+    Report(state, elapsed);
+    if (type1 != 0 && type2 == 0) {
+        const double perBlock = elapsed * 1e-9 / double(state.iterations());
+        state.counters["bus_fraction"] = std::max(perBlock - BypassedSecondsPerBlock(), 0.0) / kBlockSeconds;
+    }
 }
 
 const int kRegistered = [] {

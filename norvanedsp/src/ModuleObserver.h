@@ -7,6 +7,8 @@
 
 namespace Norvane::dsp {
 
+class ObserverList;
+
 class IModuleObserver {
   public:
     IModuleObserver() = default;
@@ -17,11 +19,15 @@ class IModuleObserver {
     virtual void OnParameterChanged(uint32_t index, float position) = 0;
 
     template <class Subject> void Attach(Subject& subject) { AttachToList(&subject.mObservers); }
+    void Attach(ObserverList& list);
     void Detach();
     bool IsAttached() const { return mSubjectLink != nullptr; }
+    bool IsAttachedTo(const ObserverList& list) const;
+    IModuleObserver* GetNextObserver() const { return mNextObserver; }
 
   private:
     template <class T> friend class Observable;
+    friend class ObserverList;
 
     void AttachToList(IModuleObserver** head);
 
@@ -52,6 +58,50 @@ inline void IModuleObserver::Detach()
     }
     mNextObserver = nullptr;
     mSubjectLink = nullptr;
+}
+
+// The observers of a subject that is not a module (parameter sets): the head
+// of the list, the notification walk, and unlinking every observer at once.
+class ObserverList {
+  public:
+    ObserverList() = default;
+    ObserverList(const ObserverList&) = delete;
+    ObserverList& operator=(const ObserverList&) = delete;
+    ~ObserverList() { DetachAll(); }
+
+    void Notify(uint32_t index, float position) const
+    {
+        for (IModuleObserver* o = mHead; o; o = o->mNextObserver)
+            o->OnParameterChanged(index, position);
+    }
+    // Each observer's link and subject become none.
+    void DetachAll()
+    {
+        IModuleObserver* observer = mHead;
+        while (observer) {
+            IModuleObserver* next = observer->mNextObserver;
+            observer->mSubjectLink = nullptr;
+            observer->mNextObserver = nullptr;
+            observer = next;
+        }
+        mHead = nullptr;
+    }
+    IModuleObserver* GetFirst() const { return mHead; }
+    bool IsEmpty() const { return mHead == nullptr; }
+
+  private:
+    friend class IModuleObserver;
+    IModuleObserver* mHead = nullptr;
+};
+
+inline void IModuleObserver::Attach(ObserverList& list)
+{
+    AttachToList(&list.mHead);
+}
+
+inline bool IModuleObserver::IsAttachedTo(const ObserverList& list) const
+{
+    return mSubjectLink == &list.mHead;
 }
 
 // A module class whose parameter changes reach its observers.

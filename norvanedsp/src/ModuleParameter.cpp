@@ -39,6 +39,11 @@ ModuleParameter::ModuleParameter(std::string parameterName, float minimum, float
 
 std::string ModuleParameter::CurveText(int32_t kind, float a)
 {
+    return CurveText(kind, a, 0.5f);
+}
+
+std::string ModuleParameter::CurveText(int32_t kind, float a, float b)
+{
     const char* curveName = nullptr;
     bool withArgument = true;
     switch (kind) {
@@ -84,19 +89,24 @@ std::string ModuleParameter::CurveText(int32_t kind, float a)
     std::ostringstream text;
     text << curveName << '(' << a;
     if (kind == kCurveBipolarInversePower)
-        text << ',' << 0.5;
+        text << ',' << b;
     text << ')';
     return text.str();
 }
 
 void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float a)
 {
+    SetCurve(kind, minimum, maximum, a, 0.5f);
+}
+
+void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float a, float b)
+{
     curve = kind;
     min = minimum;
     max = maximum;
     value = minimum;
     if (kind >= kCurveLinear && kind <= kCurveMixerTime) {
-        mapping.mCurve = MappingTools::GetPotardMapping(CurveText(kind, a));
+        mapping.mCurve = MappingTools::GetPotardMapping(CurveText(kind, a, b));
         mapping.mMin = minimum;
         mapping.mMax = maximum;
         mapping.mPrecision = -1;
@@ -105,36 +115,45 @@ void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float
 
 void ModuleParameter::SetPosition(float p)
 {
-    if (curve == kCurveRaw) {
-        value = p;
-    } else if (curve == kCurveStepped) {
+    value = ValueAt(p);
+}
+
+float ModuleParameter::ValueAt(float p) const
+{
+    if (curve == kCurveRaw)
+        return p;
+    if (curve == kCurveStepped) {
         // The step is used as a table index by its owners: kept within 0..max.
         float step = std::floor((max + 1.0f) * p);
         if (!(step > 0.0f))
             step = 0.0f;
-        value = step < max ? step : max;
-    } else if (mapping.mCurve) {
-        value = mapping.PositionToValue(p);
-    } else {
-        value = mapping.mMin + (mapping.mMax - mapping.mMin) * Clamp01(p);
+        return step < max ? step : max;
     }
+    if (mapping.mCurve)
+        return mapping.PositionToValue(p);
+    return mapping.mMin + (mapping.mMax - mapping.mMin) * Clamp01(p);
 }
 
 float ModuleParameter::GetPosition() const
 {
+    return PositionOf(value);
+}
+
+float ModuleParameter::PositionOf(float v) const
+{
     if (curve == kCurveRaw)
-        return value;
+        return v;
     if (curve == kCurveStepped)
-        return value / max;
+        return v / max;
     if (mapping.mCurve)
-        return mapping.ValueToPosition(value);
+        return mapping.ValueToPosition(v);
     const float range = mapping.mMax - mapping.mMin;
     if (range == 0.0f)
         return 0.0f;
     const float lo = std::fmin(mapping.mMin, mapping.mMax);
     const float hi = std::fmax(mapping.mMin, mapping.mMax);
-    const float v = std::fmin(std::fmax(value, lo), hi);
-    return Clamp01((v - mapping.mMin) / range);
+    const float clamped = std::fmin(std::fmax(v, lo), hi);
+    return Clamp01((clamped - mapping.mMin) / range);
 }
 
 } // namespace Norvane::dsp

@@ -37,12 +37,20 @@ class ModuleParameter {
     // Builds the knob curve for kinds 2-11 from its text (may throw CException
     // for a curve the factory does not know). Never call on the audio thread.
     void SetCurve(int32_t kind, float minimum, float maximum, float a);
+    // The same with both numbers of the curve text; only the centred kind
+    // (8, "BipolarVariableCenterInvPow(a,b)") reads the second one.
+    void SetCurve(int32_t kind, float minimum, float maximum, float a, float b);
     void SetPosition(float p);
     float GetPosition() const;
+    // The value that SetPosition(p) would store, without storing it.
+    float ValueAt(float p) const;
+    // The position that GetPosition() would give for a stored value v.
+    float PositionOf(float v) const;
 
     // The curve text given to the curve factory for a kind and argument;
     // empty for kinds that build no curve.
     static std::string CurveText(int32_t kind, float a);
+    static std::string CurveText(int32_t kind, float a, float b);
 
     std::string name;
     int32_t curve = kCurveRaw;

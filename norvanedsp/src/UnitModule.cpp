@@ -19,6 +19,13 @@ UnitModule::UnitModule(std::string name, std::vector<ModuleParameter>&& paramete
     mChanged.assign(mParameters.size(), 0);
 }
 
+UnitModule::UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs,
+                       std::vector<ModuleParameter>&& parameters)
+    : Module(std::move(name), numInputs, numOutputs), mParameters(std::move(parameters))
+{
+    mChanged.assign(mParameters.size(), 0);
+}
+
 UnitModule::UnitModule(UnitModule&& other) noexcept
     : Module(other.mName, other.mNumInputs, other.mNumOutputs), mParameters(std::move(other.mParameters)),
       mChanged(std::move(other.mChanged)), mRampTime(other.mRampTime), mBlockSize(other.mBlockSize),

@@ -14,6 +14,8 @@ class UnitModule : public Module {
     UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs, const std::vector<std::string>& names);
     // Takes over prepared parameters; two inputs and two outputs.
     UnitModule(std::string name, std::vector<ModuleParameter>&& parameters);
+    // Takes over prepared parameters, with the given channel counts.
+    UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs, std::vector<ModuleParameter>&& parameters);
     UnitModule(UnitModule&& other) noexcept;
     ~UnitModule() override;
 

@@ -18,6 +18,10 @@ class ProbeModule : public UnitModule {
     {
     }
     ProbeModule(std::vector<ModuleParameter>&& parameters) : UnitModule("probe", std::move(parameters)) {}
+    ProbeModule(uint32_t inputs, uint32_t outputs, std::vector<ModuleParameter>&& parameters)
+        : UnitModule("probe", inputs, outputs, std::move(parameters))
+    {
+    }
 
     bool UpdateParameters(BlockContext&) override
     {
@@ -115,6 +119,26 @@ TEST(ModuleFramework, ChannelCountsBoundTheBlock)
     EXPECT_FALSE(m.Process(more));
     EXPECT_EQ(m.processed, 1);
     EXPECT_FALSE(m.IsChanged(0)) << "flags are cleared even for a refused block";
+}
+
+TEST(ModuleFramework, ReadySlotsWithTheirOwnChannelCounts)
+{
+    std::vector<ModuleParameter> slots;
+    slots.emplace_back("mode", 3);
+    slots.emplace_back("level", -1.0f, 1.0f);
+    ProbeModule m(1, 3, std::move(slots));
+    EXPECT_EQ(m.GetNumInputs(), 1u);
+    EXPECT_EQ(m.GetNumOutputs(), 3u);
+    ASSERT_EQ(m.GetNumParameters(), 2u);
+    EXPECT_EQ(m.GetParameterSlot(0).curve, kCurveStepped);
+    EXPECT_EQ(m.GetParameterSlot(1).value, -1.0f);
+    EXPECT_FALSE(m.IsChanged(0));
+    EXPECT_FALSE(m.IsChanged(1));
+    auto fits = Block(1, 3);
+    EXPECT_TRUE(m.Process(fits));
+    auto more = Block(2, 3);
+    EXPECT_FALSE(m.Process(more));
+    EXPECT_EQ(m.GetParameterFullName(1), "probe_level");
 }
 
 TEST(ModuleFramework, SteppedAndLinearParameters)
@@ -281,6 +305,48 @@ TEST(ModuleFramework, ObserversLinkAndUnlink)
     EXPECT_FALSE(a.IsAttached());
     a.Detach(); // no dangling link left to follow
     EXPECT_TRUE(b.IsAttached());
+}
+
+TEST(ModuleFramework, ObserverListOfAParameterSet)
+{
+    auto list = std::make_unique<ObserverList>();
+    Follower a, b;
+    a.Attach(*list);
+    b.Attach(*list);
+    a.Attach(*list);
+    EXPECT_TRUE(a.IsAttachedTo(*list));
+    EXPECT_EQ(list->GetFirst(), &b);
+    EXPECT_EQ(b.GetNextObserver(), &a);
+    list->Notify(3, 0.75f);
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(b.lastIndex, 3u);
+    b.Detach();
+    list->Notify(4, 0.5f);
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(a.calls, 2);
+    list->DetachAll();
+    EXPECT_TRUE(list->IsEmpty());
+    EXPECT_FALSE(a.IsAttached());
+    a.Attach(*list);
+    list.reset();
+    EXPECT_FALSE(a.IsAttached()) << "the list unlinks its observers when it goes";
+}
+
+TEST(ModuleFramework, CentredCurveWithBothNumbersAndValueWithoutStoring)
+{
+    EXPECT_EQ(ModuleParameter::CurveText(kCurveBipolarInversePower, 0.5f, 0.9210526f),
+              "BipolarVariableCenterInvPow(0.5,0.921053)");
+    ModuleParameter level("Level");
+    level.SetCurve(kCurveBipolarInversePower, -70.0f, 6.0f, 0.5f, 0.9210526f);
+    EXPECT_EQ(level.value, -70.0f);
+    EXPECT_NEAR(level.ValueAt(0.9210526f), 0.0f, 1e-4f) << "the centre position gives 0 dB";
+    EXPECT_EQ(level.value, -70.0f) << "ValueAt stores nothing";
+    EXPECT_NEAR(level.PositionOf(0.0f), 0.9210526f, 1e-5f);
+    EXPECT_EQ(level.PositionOf(-70.0f), level.GetPosition());
+    ModuleParameter steps("Steps", 9);
+    EXPECT_EQ(steps.ValueAt(1.0f), 8.0f);
+    EXPECT_EQ(steps.ValueAt(0.5f), 4.0f);
+    EXPECT_EQ(steps.value, 0.0f);
 }
 
 TEST(ModuleFramework, CurvedParametersMapThroughTheFoundationCurves)

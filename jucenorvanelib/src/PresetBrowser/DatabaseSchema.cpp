@@ -26,7 +26,8 @@ const std::vector<SSchemaTable>& GetSchemaTables()
          "0.0, `pack`\tINTEGER NOT NULL, `comment` TEXT NOT NULL DEFAULT '', `file_path` TEXT UNIQUE NOT NULL, "
          "`time_last_save` TEXT NOT NULL, `favorite`\tINTEGER DEFAULT 0, `instrument_variation_key_id`\tINTEGER "
          "DEFAULT 1, `featured_idx` INTEGER DEFAULT 10000, `mode`\tINTEGER DEFAULT 0, `hide_in_browser` INTEGER "
-         "DEFAULT 0, `sample_duration` INTEGER DEFAULT 0, PRIMARY KEY(key_id), FOREIGN KEY(`instrument_key`) "
+         "DEFAULT 0, `sample_duration` INTEGER DEFAULT 0, PRIMARY KEY(key_id AUTOINCREMENT), FOREIGN "
+         "KEY(`instrument_key`) "
          "REFERENCES Instruments ( key_id ) ); "},
         {"Sound_Designers", "CREATE TABLE IF NOT EXISTS `Sound_Designers` ( `key_id` INTEGER, `name` TEXT UNIQUE NOT "
                             "NULL, PRIMARY KEY(key_id)); "},
@@ -67,10 +68,76 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
                      &tableCount);
     if (tableCount == 0)
         CreateTables(database);
+    else
+        KeepPresetKeysUnique(database);
+    CreateIndexes(database);
 
     if (configuredKeys)
         configuredKeys->clear();
     AddInstruments(database, instrumentNames, catalog, configuredKeys);
+}
+
+const std::vector<SSchemaTable>& GetSchemaIndexes()
+{
+    // The browser's queries scan the presets by the columns they test and join
+    // on, and find the presets of a characteristic from the characteristic.
+    static const std::vector<SSchemaTable> indexes = {
+        {"Preset_Id_browse",
+         "CREATE INDEX IF NOT EXISTS Preset_Id_browse ON Preset_Id (name, hide_in_browser, instrument_key, mode, type, "
+         "pack, instrument_variation_key_id, sound_designer)"},
+        {"Preset_Characteristics_by_characteristic",
+         "CREATE INDEX IF NOT EXISTS Preset_Characteristics_by_characteristic ON Preset_Characteristics "
+         "(characteristic_key, preset_key)"},
+    };
+    return indexes;
+}
+
+int CreateIndexes(Database& database)
+{
+    int result = 0;
+    for (const SSchemaTable& index : GetSchemaIndexes())
+        if (const int r = database.Execute(index.mStatement); r != 0)
+            result = r;
+    return result;
+}
+
+int KeepPresetKeysUnique(Database& database)
+{
+    std::string definition;
+    database.Execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Preset_Id'",
+                     &Database::StoreSingleValue, &definition);
+    if (definition.empty() || definition.find("AUTOINCREMENT") != std::string::npos)
+        return 0;
+
+    std::string create;
+    for (const SSchemaTable& table : GetSchemaTables())
+        if (std::string(table.mName) == "Preset_Id")
+            create = table.mStatement;
+    const std::string name = "`Preset_Id`";
+    create.replace(create.find(name), name.size(), "`Preset_Id_rebuilt`");
+
+    Transaction transaction(database, Transaction::Mode::kImmediate);
+    int result = database.Execute("DROP TABLE IF EXISTS Preset_Id_rebuilt");
+    if (result == 0)
+        result = database.Execute(create);
+    if (result == 0)
+        result = database.Execute("INSERT INTO Preset_Id_rebuilt SELECT * FROM Preset_Id");
+    if (result == 0)
+        result = database.Execute("DROP TABLE Preset_Id");
+    if (result == 0)
+        result = database.Execute("ALTER TABLE Preset_Id_rebuilt RENAME TO Preset_Id");
+    // The highest key any row still names counts as used, so no new preset takes over its links.
+    if (result == 0)
+        result = database.Execute("DELETE FROM sqlite_sequence WHERE name = 'Preset_Id'");
+    if (result == 0)
+        result = database.Execute(
+            "INSERT INTO sqlite_sequence (name, seq) SELECT 'Preset_Id', MAX((SELECT COALESCE(MAX(key_id), 0) FROM "
+            "Preset_Id), (SELECT COALESCE(MAX(preset_key), 0) FROM Preset_Playlists), (SELECT "
+            "COALESCE(MAX(preset_key), 0) FROM Preset_Characteristics), (SELECT COALESCE(MAX(preset_key), 0) FROM "
+            "Preset_Metadata))");
+    if (result != 0)
+        return result; // rolled back: the old table stays as it was
+    return transaction.Commit();
 }
 
 int CreateTables(Database& database)

@@ -39,6 +39,14 @@ const std::vector<SSchemaTable>& GetSchemaTables();
 void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
                  std::vector<std::string>* configuredKeys);
 
+// The indexes of the browser's queries, created on every start when missing.
+const std::vector<SSchemaTable>& GetSchemaIndexes();
+int CreateIndexes(Database& database);
+
+// Rebuilds a Preset_Id table of an older file whose keys SQLite may hand out
+// again after a deletion, so that keys are never reused; its rows keep their keys.
+int KeepPresetKeysUnique(Database& database);
+
 // All tables in one transaction; the result of its COMMIT.
 int CreateTables(Database& database);
 

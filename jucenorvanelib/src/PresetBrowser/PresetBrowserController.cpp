@@ -347,6 +347,7 @@ void PresetBrowserController::RunIdleChecks()
         return;
     if (counterRead)
         mLastSeenUpdateCounter = counter;
+    updateAllVariations();
     Refilter(false);
     if (mBrowserView)
         mBrowserView->UpdateResults(true, true);
@@ -370,8 +371,8 @@ void PresetBrowserController::OnDeferredSelection()
     const int32_t pending = mModel.mPendingRowIndex;
     if (pending != -1) {
         if (pending >= 0 && static_cast<size_t>(pending) < mModel.mResultRows.size()) {
-            mModel.mCurrentRowIndex = pending;
-            mModel.mCurrentPresetPath = mModel.mResultRows[static_cast<size_t>(pending)].mFilePath;
+            const SPresetResultRow& row = mModel.mResultRows[static_cast<size_t>(pending)];
+            SetCurrentPreset(row.mId, row.mFilePath, pending);
             result = pending;
         } else {
             result = -1;
@@ -385,11 +386,6 @@ void PresetBrowserController::OnDeferredSelection()
     stopTimer(kDeferredSelectionTimer);
 }
 
-void PresetBrowserController::Refilter(bool)
-{
-    // The browser queries refill mModel.mResultRows here.
-}
-
 // ---------------------------------------------------------------------------
 // Instruments, folders
 
@@ -399,6 +395,18 @@ void PresetBrowserController::AddInstruments(const std::vector<std::string>& ins
         mModel.mConfiguredInstrumentKeys.clear();
     Norvane::JuceNorvaneLib::AddInstruments(mModel.mDatabase, instrumentNames, mOptions.mProducts,
                                             rememberKeys ? &mModel.mConfiguredInstrumentKeys : nullptr);
+}
+
+void PresetBrowserController::AttachFilterView(EFilterPane pane, IFilterPaneView* view)
+{
+    mFilterViews[size_t(pane)] = view;
+    if (pane == EFilterPane::kPlaylists)
+        mPlaylistPane = dynamic_cast<IPlaylistPaneView*>(view);
+}
+
+std::string PresetBrowserController::GetVisibilityCondition(bool) const
+{
+    return "(pi.hide_in_browser = 0)";
 }
 
 std::string PresetBrowserController::GetPresetsRootFolder() const
@@ -445,7 +453,7 @@ void PresetBrowserController::SetPlaylistMode(bool on)
     if (mBrowserView)
         mBrowserView->UpdateResults(true, true);
     else
-        Refilter(false);
+        RepeatFilter();
     mPlaylistMode = on;
 }
 

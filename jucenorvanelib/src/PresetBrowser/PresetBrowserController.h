@@ -9,6 +9,8 @@
 // task with a connection of its own, so that its transactions and those of the
 // message thread never mix. While it runs, a keeper thread re-stamps the update
 // lock that lets only one instance sharing the file update at a time.
+#include "PresetBrowser/BrowserRows.h"
+#include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/PlaylistStore.h"
@@ -19,43 +21,49 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
-class IPresetManager;
-
-// What the controller calls on the browser screen.
-class IPresetBrowserView {
-  public:
-    virtual ~IPresetBrowserView() = default;
-    virtual void UpdateResults(bool refresh, bool restoreSelection) = 0;
-    virtual void SelectPresetRow(int32_t row) = 0;
-    virtual void ScrollResultListTo(int32_t row) = 0;
-    // Through the screen's controls, which call SelectCategoryTab / SetMultiEditMode back.
-    virtual void SelectCategoryTabControl(uint32_t tab) = 0;
-    virtual void SelectPartControl(uint32_t part) = 0;
-};
-
-// What the controller calls on a filter pane.
-class IFilterPaneView {
-  public:
-    virtual ~IFilterPaneView() = default;
-    virtual void ClearSelection() = 0;
-};
+class PresetBrowserController;
 
 enum class EFilterPane { kPacks, kTypes, kCharacteristics, kPlaylists, kVariations, kVariationsBottom, kCount };
 
-// One row of the result list.
-struct SPresetResultRow {
-    int64_t mKeyId = 0;    // Preset_Id key; 0 for an empty playlist position
-    std::string mFilePath; // stored form of the path
-    bool mFeatured = false;
+// Special argument values of the browser queries.
+inline constexpr int32_t kAllInstruments = 34;
+inline constexpr int32_t kAllModes = 2;
+inline constexpr int32_t kFactoryPacksOnly = 0;
+inline constexpr int32_t kUserPacksOnly = 1;
+inline constexpr int32_t kAllPacks = 2;
+inline constexpr int32_t kNotFeatured = 10000;
+
+// The arguments of the last filterPresetList call.
+struct SFilterArguments {
+    std::string mSearchText;
+    bool mFavoritesFirst = false;
+    int32_t mSinglesOrMultis = 2; // 0 other products, 1 host product only, other: both
+    int32_t mFirstSortKey = 1;
+    bool mFirstDescending = false;
+    int32_t mSecondSortKey = 0;
+    bool mSecondDescending = false;
 };
 
-class PresetBrowserController;
+// The conditions of the browser's filter query; every value is bound.
+struct SFilterConditions {
+    SqlFragment mBase; // singles/multis, visibility, legacy exclusion
+    SqlFragment mPacks;
+    SqlFragment mTypes;
+    SqlFragment mCharacteristics;
+    SqlFragment mInstruments;
+    SqlFragment mVariations;
+    SqlFragment mSearch;
+    SqlFragment mJoins; // the characteristics joins
+    size_t mCharacteristicCount = 0;
+};
 
 struct SPresetBrowserControllerOptions {
     // The product table's instruments; without it no Instruments row is written.
@@ -72,6 +80,7 @@ class PresetBrowserController : public juce::MultiTimer {
   public:
     static constexpr int kUpdateWatchTimer = 0;
     static constexpr int kDeferredSelectionTimer = 1;
+    static constexpr int kStepLoadDelayMs = 1000;
 
     // databasePath: "db.db3" in the presets folder. A DatabaseError of the
     // connection escapes.
@@ -113,15 +122,22 @@ class PresetBrowserController : public juce::MultiTimer {
     std::string GetPresetsRootFolder() const;
     const std::string& GetDatabasePath() const { return mModel.mDatabasePath; }
     const std::vector<std::string>& GetConfiguredInstrumentKeys() const { return mModel.mConfiguredInstrumentKeys; }
+    void SetConfiguredInstrumentKeys(std::vector<std::string> keys)
+    {
+        mModel.mConfiguredInstrumentKeys = std::move(keys);
+    }
     int32_t GetHostProductId() const { return mHostProductId; }
     bool IsProductGroup() const { return mProductGroup; }
     IPresetManager* GetPresetManager() const { return mPresetManager; }
 
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool rememberKeys);
 
-    // View state.
+    // ---------------------------------------------------------------- view state
     void AttachBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
-    void AttachFilterView(EFilterPane pane, IFilterPaneView* view) { mFilterViews[size_t(pane)] = view; }
+    void AttachFilterView(EFilterPane pane, IFilterPaneView* view);
+    // Throws std::runtime_error "Failed to load mandatory playlists filter" without a pane.
+    void AttachPlaylistsFilter(IPlaylistPaneView* pane);
+    IFilterPaneView* GetFilterView(EFilterPane pane) const { return mFilterViews[size_t(pane)]; }
     void SetViewAttached(bool attached) { mViewAttached = attached; }
     bool IsViewAttached() const { return mViewAttached; }
     void SelectCategoryTab(uint32_t tab);
@@ -134,18 +150,169 @@ class PresetBrowserController : public juce::MultiTimer {
     bool GetShowLegacyProducts() const { return mShowLegacyProducts; }
     void SetSoundDesignMode(bool on) { mSoundDesignMode = on; }
     bool IsSoundDesignMode() const { return mSoundDesignMode; }
-    virtual std::string GetVisibilityCondition() const { return "(pi.hide_in_browser = 0)"; }
+    virtual std::string GetVisibilityCondition(bool conditionsOnly = false) const;
 
-    // Result rows and the deferred selection of timer 1.
+    // ---------------------------------------------------------------- result rows
     std::vector<SPresetResultRow>& GetResultRows() { return mModel.mResultRows; }
+    const std::vector<SPresetResultRow>& GetResultRows() const { return mModel.mResultRows; }
     int32_t GetCurrentRowIndex() const { return mModel.mCurrentRowIndex; }
     const std::string& GetCurrentPresetPath() const { return mModel.mCurrentPresetPath; }
+    const PresetDataId& GetCurrentPresetId() const { return mModel.mCurrentPresetId; }
     void SetPendingRow(int32_t row) { mModel.mPendingRowIndex = row; }
     int32_t GetPendingRow() const { return mModel.mPendingRowIndex; }
     void StartDeferredSelection(int milliseconds) { startTimer(kDeferredSelectionTimer, milliseconds); }
+    int32_t GetCurrentPlaylistIndex() const { return mCurrentPlaylistIndex; }
+    const SFilterArguments& GetFilterArguments() const { return mFilterArguments; }
 
-    // Refills the result rows from the database (the browser queries).
-    void Refilter(bool refilter);
+    void ClearRows();
+    void AppendRow(const SPresetResultRow& row);
+    SPresetResultRow& NewRow();
+    // Makes the row pending; its preset name and product name, or empty texts
+    // for an index outside the rows.
+    PresetRowTexts SelectRow(int32_t row);
+    // Ignored for an identifier without product or an empty path.
+    void SetCurrentPreset(const PresetDataId& id, const std::string& path, int32_t row);
+    // Room for the visible presets and a few more.
+    void ReserveResultRows();
+    // The result-row handler of the browser queries (context: the controller).
+    static int AppendResultRow(void* context, int columnCount, char** values, char** names);
+
+    // ---------------------------------------------------------------- browser queries
+    void filterPresetList(const std::string& searchText, bool favoritesFirst, int32_t singlesOrMultis,
+                          int32_t firstSortKey, bool firstDescending, int32_t secondSortKey, bool secondDescending);
+    void RepeatFilter();
+    void SearchAllPresets(const std::string& searchText, int32_t firstSortKey, bool firstDescending,
+                          int32_t secondSortKey, bool secondDescending);
+    void ResetSearch();
+    int FilterPlaylistPresets(int32_t playlistIndex);
+    // The conditions of the filter query from the attached panes (none read
+    // with conditionsOnly).
+    SFilterConditions BuildFilterConditions(const std::string& searchText, int32_t singlesOrMultis,
+                                            bool conditionsOnly);
+    // The main statement of filterPresetList for these conditions and sort keys.
+    SqlFragment BuildFilterStatement(const SFilterConditions& conditions, const SFilterArguments& arguments) const;
+    // The list queries that narrow the panes after a filter query, each with its
+    // pane; the last one (kCount) lists the instruments behind the category buttons.
+    std::vector<std::pair<EFilterPane, SqlFragment>> BuildNarrowingQueries(const SFilterConditions& conditions) const;
+    SqlFragment BuildInstrumentClause(const std::vector<std::string>& productKeys, bool multiOnlyException,
+                                      bool showLegacy) const;
+    SqlFragment BuildLegacyExclusion(bool showLegacy) const;
+    void ApplySoundDesignFilter();
+
+    // ---------------------------------------------------------------- preset records
+    // After a preset file was saved. previousPath: where the preset was stored
+    // before (a rename or move); its row is updated in place.
+    virtual int32_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t saveTime,
+                                      bool useTransaction, const std::string& previousPath = {});
+    // A preset file that has no row yet (the folder scan): looks keys up only.
+    // The new key, 0 when the statement failed, -1 on an exception.
+    virtual int32_t addPresetFromFile(const PresetDataId& id, const std::string& path, uint64_t saveTime,
+                                      bool useTransaction, bool hideInBrowser);
+    void updatePresetFromFile(const PresetDataId& id, const std::string& keyText, uint64_t saveTime,
+                              bool hideInBrowser);
+    int32_t insertPreset(const PresetDataId& id, int64_t typeKey, int64_t instrumentKey, int64_t soundDesignerKey,
+                         int64_t packKey, int64_t variationKey, const std::string& path, const std::string& comment,
+                         uint64_t saveTime, const std::string& modeText, bool favorite, bool hideInBrowser);
+    // Empty texts leave their columns as they are; key texts are decimal numbers.
+    void updatePresetFields(const std::string& keyText, const std::string& soundDesignerText, bool favorite,
+                            const std::string& comment, uint64_t saveTime, const std::string& modeText,
+                            const std::string& typeText, const std::string& packText, const std::string& variationText,
+                            const std::string& name, const std::string& path, bool updateComment, bool hideInBrowser,
+                            const std::map<std::string, std::string>& metadata, bool updateMetadata);
+    void linkPresetToCharacteristics(const std::vector<std::string>& names, const std::string& keyText,
+                                     bool useTransaction);
+    void linkPresetToCharacteristics(const PresetDataId& id, int32_t key);
+    void writePresetMetadata(const std::string& keyText, const std::map<std::string, std::string>& metadata);
+    void insertInstruments(const std::set<int32_t>& productIds);
+    void insertTypes(const std::set<std::string>& names);
+    void insertSoundDesigners(const std::set<std::string>& names);
+    void insertPacks(const std::map<std::string, bool>& packs);
+    void insertCharacteristics(const std::set<std::string>& names);
+    void insertCharacteristics(const std::vector<std::string>& names);
+    int32_t getOrInsertPack(const std::string& name, bool factory);
+    int32_t getOrInsertSoundDesigner(const std::string& name);
+    int32_t getOrInsertType(const std::string& name);
+    void insertInstrument(uint32_t productId);
+    int32_t getVariationKey(int32_t variationIndex, uint32_t productId, bool ensureRow);
+    void updateAllVariations();
+    // The first column of the last row as a decimal integer; 0 for no row.
+    int64_t selectKeyId(const SqlFragment& query);
+    void DeletePreset(const std::string& keyText, const std::string& path);
+    void DeletePresetsByKey(const std::vector<std::string>& keyTexts);
+    // Deletes the row of that stored path and its file; nothing without a row.
+    void DeletePresetWithPath(const std::string& path);
+    void deletePackPresets(const std::string& packName, int32_t productId, bool factory = false);
+    // Deletes the user pack (or, with factory, the factory pack) of that name.
+    void DeletePack(const std::string& packName, bool factory = false);
+    // Row handler: the one column of every row; another width stops the query.
+    static int CollectSingleColumn(void* context, int columnCount, char** values, char** names);
+
+    // ---------------------------------------------------------------- playlists
+    virtual void CreateOrRenamePlaylist(const std::string& name, int32_t index);
+    virtual void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position);
+    virtual void DeletePlaylist(int32_t index);
+    virtual void DeleteAllPlaylists();
+    virtual void RemovePresetFromPlaylist(const std::string& path, int32_t index);
+    virtual std::vector<PlaylistItem> GetPlaylists();
+    virtual std::vector<PlaylistEntry> GetPlaylistsOfPreset(const std::string& path);
+    virtual std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index);
+    virtual void MovePlaylist(const std::string& name, int32_t oldIndex, int32_t newIndex);
+    void OnPlaylistsChanged();
+    int32_t CountPlaylistPresets(int32_t index);
+    int32_t GetNextPlaylistPosition(int32_t index);
+    int32_t GetNextPlaylistIndex();
+    void ExportPlaylists(std::vector<PresetData>& presets, std::vector<SPlaylistInfo>& playlists);
+    bool ImportPlaylist(std::vector<PresetData>& presets, std::vector<SPlaylistInfo>& playlists);
+
+    // ---------------------------------------------------------------- navigation
+    int32_t SelectNextPreset();
+    int32_t SelectPreviousPreset();
+    PresetRowTexts FindNextPreset(int32_t step);
+    void LoadNextPreset(int32_t step);
+    PresetRowTexts ReselectCurrentPreset();
+    bool SelectAndLoadRow(int32_t row);
+    bool SelectPlaylistViaCC(int32_t value);
+    bool SelectPresetViaCC(int32_t value);
+    bool SelectPartViaCC(int32_t part, std::string& text);
+    bool SelectCategoryViaController(int32_t category);
+    std::string GetDisplayHeader(const std::string& text) const;
+    std::string GetSlotDisplayName(int32_t slot) const;
+    std::string GetRowDisplayText(const PresetRowTexts& row, const std::string& header) const;
+    // Database and favourite files agree for every preset: a preset whose file
+    // cannot be written keeps its old flag in both.
+    void SetFavorite(const std::vector<std::string>& keyIds, bool favorite);
+    // column and value are the program's own texts.
+    void UpdatePresetColumn(const std::vector<std::string>& keyIds, const std::string& column,
+                            const std::string& value);
+    virtual uint64_t CountAllPresets();
+    virtual uint64_t CountVisiblePresets();
+    // Refills the filter panes; with refilterResults also the result rows.
+    void Refilter(bool refilterResults);
+    void UpdateFilterVisibility();
+    void FillFilterPane(IFilterPaneView* pane, const SqlFragment& query);
+    int32_t FindCurrentRow() const;
+
+    // ---------------------------------------------------------------- lists and look-ups
+    std::vector<PresetDataId> SelectPresets(int32_t mode, const std::string& packName, int32_t factoryChoice,
+                                            const std::string& typeName, int32_t instrumentKey);
+    std::vector<PresetDataId> SelectPresets(int32_t mode, int32_t instrumentKey);
+    std::vector<std::string> GetTypes(int32_t mode, const std::string& packName, int32_t factoryChoice,
+                                      int32_t instrumentKey);
+    std::vector<std::string> GetPackNames(int32_t factoryChoice);
+    virtual std::vector<std::string> GetPackNamesOfInstrument(int32_t factoryChoice, int32_t mode,
+                                                              int32_t instrumentKey);
+    void GetTypesOfCategory(std::vector<std::string>& list, int32_t category);
+    void GetCharacteristicsOfCategory(std::vector<std::string>& list, int32_t category);
+    virtual std::string GetPresetFilePath(const PresetDataId& id);
+    virtual bool PresetNameExists(const std::string& name);
+    virtual bool PackExists(const std::string& name);
+    virtual PresetDataId GetPresetByKeyId(int64_t keyId);
+    PresetDataId GetPresetByFilePath(const std::string& path);
+    std::string GetFilePathByKeyId(const std::string& keyId);
+    void RemoveUnusedEntries(bool useTransaction);
+    // keys: decimal preset keys joined by ","; names are appended to out.
+    void GetCharacteristicsOfPresets(const std::string& keys, std::vector<std::string>& out);
+    void readPresetMetadata(const std::string& keyText, std::map<std::string, std::string>& metadata);
 
   private:
     struct SBrowserModel {
@@ -156,6 +323,7 @@ class PresetBrowserController : public juce::MultiTimer {
         int32_t mPendingRowIndex = -1;
         std::vector<SPresetResultRow> mResultRows;
         std::vector<std::string> mConfiguredInstrumentKeys;
+        PresetDataId mCurrentPresetId;
         std::string mCurrentPresetPath;
         Database mDatabase;
         std::string mDatabasePath;
@@ -172,6 +340,17 @@ class PresetBrowserController : public juce::MultiTimer {
     void RefreshViews();
     void OnDeferredSelection();
 
+    // Query helpers.
+    std::vector<std::string> CategoryProductKeys() const;
+    SFilterPaneSql PaneSql(EFilterPane pane) const;
+    void NarrowFilterPanes(const SFilterConditions& conditions);
+    PresetDataId SelectPresetId(const SqlFragment& condition);
+    void ScanForCurrent(int32_t start, int32_t step);
+    void SelectTabThroughView(uint32_t tab);
+    void SelectPartThroughView(uint32_t part);
+    const PresetDataId* EditedPresetId(PresetDataId& storage) const;
+    IPlaylistPaneView* PlaylistPane() const { return mPlaylistPane; }
+
     IPresetManager* mPresetManager;
     const SPresetBrowserControllerOptions mOptions;
     SBrowserModel mModel;
@@ -182,7 +361,10 @@ class PresetBrowserController : public juce::MultiTimer {
     bool mShowLegacyProducts = false;
     IPresetBrowserView* mBrowserView = nullptr;
     IFilterPaneView* mFilterViews[size_t(EFilterPane::kCount)] = {};
+    IPlaylistPaneView* mPlaylistPane = nullptr;
     bool mSoundDesignMode = false;
+    SFilterArguments mFilterArguments;
+    int32_t mCurrentPlaylistIndex = -1;
     std::future<void> mUpdateTask;
     std::atomic<bool> mDatabaseChanged{false};
     std::atomic<bool> mStopRequest{false};

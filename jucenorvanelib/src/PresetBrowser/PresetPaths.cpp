@@ -10,7 +10,7 @@ std::string NormalizePresetPath(const std::string& path)
     std::error_code error;
     const std::filesystem::path absolute =
         path.empty() ? std::filesystem::current_path(error) : std::filesystem::absolute(path, error);
-    std::string result = absolute.string();
+    std::string result = absolute.lexically_normal().string();
     if (error)
         return path;
     if (result.size() >= 3 && result[1] == ':' && (result[2] == '\\' || result[2] == '/'))

@@ -453,7 +453,12 @@ TEST_F(ControllerTest, TheDeferredSelectionFiresOnce)
     PresetBrowserController controller(mPath, nullptr, mNames, Options());
     ASSERT_TRUE(RunLoopUntil([&] { return UpdateEnded(controller); }));
     TestView view(controller);
-    controller.GetResultRows() = {{1, "/a", false}, {2, "/b", true}};
+    PresetDataId a;
+    a.mName = "A";
+    a.mInstrumentId = 1;
+    PresetDataId b = a;
+    b.mName = "B";
+    controller.GetResultRows() = {{a, 1, "/a", false}, {b, 2, "/b", true}};
 
     controller.SetPendingRow(2); // one past the rows
     controller.StartDeferredSelection(10);

@@ -84,7 +84,8 @@ inline std::string Value(Database& database, const std::string& sql, const SqlVa
 
 inline std::vector<std::string> TableNames(Database& database)
 {
-    auto names = Column(database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    auto names = Column(
+        database, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     return names;
 }
 

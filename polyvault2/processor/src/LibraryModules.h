@@ -2,6 +2,11 @@
 // Send-bus modules whose DSP comes from the shared effects library: the
 // library effect (a ModulesT-style class with kParamNames, Open, Init,
 // ResetState and Run) presented as an ISendModule.
+//
+// The adapter pulls the mixer's values itself (bit for bit, as every bus
+// module does) and hands the library its own copies: values limited to 0..1
+// (a NaN to 0), and for the chorus and the delay the positions that give the
+// library the behaviour the bus asks for.
 #include "SendEffectTypes.h"
 #include "SendModule.h"
 
@@ -13,6 +18,9 @@
 #include <TeagueModularChorus.h>
 #include <TubeScreamer808.h>
 
+#include <algorithm>
+#include <array>
+
 namespace Norvane::Polyvault {
 
 // How the processor drives a library effect.
@@ -23,47 +31,105 @@ enum class LibraryRate {
     kFromBlock,
 };
 
-template <class Effect, LibraryRate kRate> class LibraryEffect {
+// The library's inputs from the pulled values: each limited to 0..1.
+struct PlainInputs {
+    // Lowest rate the effect is told.
+    static constexpr float kMinimumRate = 0.0f;
+
+    template <size_t N> static void Adapt(const std::array<float, N>& values, std::array<float, N>& inputs)
+    {
+        for (size_t k = 0; k < N; ++k)
+            inputs[k] = ClampUnit(values[k], 0.0f);
+    }
+};
+
+// The flanger's LFO (up to 2 Hz) wraps its phase once per sample at most, so
+// it is never told a rate at or below its own.
+struct FlangerInputs : PlainInputs {
+    static constexpr float kMinimumRate = 4.0f;
+};
+
+// The bus chorus: "type" 0 gives one voice, 0.5 two and any other value three;
+// "rate" is the LFO rate in Hz (the library maps its position to
+// 8.46 x + 0.04 Hz, so the adapter gives it the position of that rate).
+struct ChorusInputs {
+    using Chorus = dsp::TeagueModularChorus;
+    static float TypePosition(float type);
+    static float RatePosition(float hertz);
+    static void Adapt(const std::array<float, Chorus::kNumParams>& values,
+                      std::array<float, Chorus::kNumParams>& inputs);
+};
+
+// The bus delay: with "midi sync" on, each side's time parameter also picks
+// its tempo division (32 repeats per beat at 0, then 16, 12, ... 0.25 over
+// sixteen equal steps); the library reads the division from its sync inputs,
+// which the bus does not offer, so the adapter derives them.
+struct DelayInputs {
+    using Line = dsp::Delay;
+    // The library's sync position whose division the time position selects.
+    static float SyncPosition(float time);
+    static void Adapt(const std::array<float, Line::kNumParams>& values, std::array<float, Line::kNumParams>& inputs);
+};
+
+template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class LibraryEffect {
   public:
+    static constexpr size_t kCount = Effect::kNumParams;
+    static constexpr float kMaxBlockRate = 384000.0f;
+
     int32_t BindParameter(const char* name, int32_t id, const float* source)
     {
-        const int k = FindParameterName(Effect::kParamNames.data(), Effect::kParamNames.size(), name);
-        if (k < 0)
-            return kBindUnknownName;
-        mEffect.mBinding[static_cast<size_t>(k)] = source;
-        mEffect.mBindingIndex[static_cast<size_t>(k)] = id;
-        return kBindOk;
+        return mParams.Bind(Effect::kParamNames, name, id, source);
     }
     void Prepare()
     {
+        mParams.Clear();
+        mInputs.fill(0.0f);
         mEffect.Open();
+        // The library reads every parameter from the adapter's copies.
+        for (size_t k = 0; k < kCount; ++k) {
+            mEffect.mBinding[k] = &mInputs[k];
+            mEffect.mBindingIndex[k] = -1;
+        }
+        mAdapted = false;
         if constexpr (kRate == LibraryRate::kSetByProcessor)
             mEffect.Init(44100.0f);
     }
     void SetSampleRate(float sampleRate)
     {
         if constexpr (kRate == LibraryRate::kSetByProcessor)
-            mEffect.Init(sampleRate);
+            mEffect.Init(std::max(sampleRate, Adapter::kMinimumRate));
     }
     void Reset() { mEffect.ResetState(); }
     bool IsReady() const { return mEffect.mReady; }
     void Run(const float* const* inputs, float* const* outputs, const BlockRecord& block)
     {
+        if (mParams.Pull() || !mAdapted) {
+            Adapter::Adapt(mParams.mValues, mInputs);
+            mAdapted = true;
+        }
         dsp::RunInfo info;
         info.tempo = block.tempo;
-        info.sampleRate = block.sampleRate;
+        // Far above any host's rate the degrader's filter formula fails, so a
+        // block's rate is taken as at most kMaxBlockRate.
+        info.sampleRate = std::min(block.sampleRate, kMaxBlockRate);
         info.frames = block.frames;
         mEffect.Run(inputs, outputs, info);
     }
 
     Effect& Get() { return mEffect; }
+    const ModuleParameters<kCount>& Parameters() const { return mParams; }
+    // What the library is given.
+    const std::array<float, kCount>& Inputs() const { return mInputs; }
 
   private:
     Effect mEffect;
+    ModuleParameters<kCount> mParams;
+    std::array<float, kCount> mInputs{};
+    bool mAdapted = false;
 };
 
 // A stereo library effect.
-template <class Effect, LibraryRate kRate> class LibraryModule : public ISendModule {
+template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class LibraryModule : public ISendModule {
   public:
     int32_t BindParameter(const char* name, int32_t id, const float* source) override
     {
@@ -79,9 +145,10 @@ template <class Effect, LibraryRate kRate> class LibraryModule : public ISendMod
     }
 
     Effect& Get() { return mEffect.Get(); }
+    LibraryEffect<Effect, kRate, Adapter>& Adapted() { return mEffect; }
 
   private:
-    LibraryEffect<Effect, kRate> mEffect;
+    LibraryEffect<Effect, kRate, Adapter> mEffect;
 };
 
 // One mono instance of a library effect, for DualMonoModule.
@@ -95,9 +162,9 @@ template <class Effect, LibraryRate kRate> class LibraryMonoEffect : public Libr
     }
 };
 
-using FlangerModule = LibraryModule<dsp::FlangerStereo, LibraryRate::kSetByProcessor>;
-using ChorusModule = LibraryModule<dsp::TeagueModularChorus, LibraryRate::kFromBlock>;
-using DelayModule = LibraryModule<dsp::Delay, LibraryRate::kFromBlock>;
+using FlangerModule = LibraryModule<dsp::FlangerStereo, LibraryRate::kSetByProcessor, FlangerInputs>;
+using ChorusModule = LibraryModule<dsp::TeagueModularChorus, LibraryRate::kFromBlock, ChorusInputs>;
+using DelayModule = LibraryModule<dsp::Delay, LibraryRate::kFromBlock, DelayInputs>;
 using TS808Module = DualMonoModule<LibraryMonoEffect<dsp::TubeScreamer808, LibraryRate::kSetByProcessor>>;
 using DegradeModule = LibraryModule<dsp::MDADegrade, LibraryRate::kFromBlock>;
 using ParamEqModule = LibraryModule<dsp::ParamEq<2>, LibraryRate::kSetByProcessor>;

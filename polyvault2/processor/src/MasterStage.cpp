@@ -32,7 +32,8 @@ void SynthOutput::Process(float* const* channels, const BlockRecord& block)
 {
     mParams.Pull();
     const float volume = mParams.mValues[kMasterVolume];
-    const float k = 1.0f - 126.0f / block.sampleRate;
+    // The blocker's pole; below 63 Hz it would leave the unit circle.
+    const float k = std::max(1.0f - 126.0f / block.sampleRate, 0.0f);
     float* left = channels[0];
     float* right = channels[1];
     const int32_t frames = block.frames;

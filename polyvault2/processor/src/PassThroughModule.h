@@ -1,6 +1,6 @@
 #pragma once
 // A module that binds its type's parameters and copies its input to its
-// output. It stands in for effect types whose DSP is not built yet.
+// output: what a registry entry without a creator runs.
 #include "SendEffectTypes.h"
 
 namespace Norvane::Polyvault {

@@ -1,9 +1,15 @@
 // The registry of send-effect types. Adding a module is a matter of writing
 // its class (an ISendModule, or a mono class wrapped in DualMonoModule) and
 // naming its creator in the type's entry below.
+#include "AnalogDelay.h"
+#include "BitCrusher.h"
+#include "DualPhaser.h"
 #include "LibraryModules.h"
+#include "MDADetune.h"
 #include "PassThroughModule.h"
+#include "PlateReverb.h"
 #include "SendEffectTypes.h"
+#include "VocalFilter.h"
 
 #include <array>
 #include <cstring>
@@ -12,25 +18,13 @@ namespace Norvane::Polyvault {
 namespace {
 
 constexpr const char* kFlangerNames[] = {"delay", "feedback", "rate", "depth", "wet"};
-constexpr const char* kDualPhaserNames[] = {"rate1",     "rate1synced", "feedback1", "depth1", "type1",
-                                            "rate2",     "rate2synced", "feedback2", "depth2", "type2",
-                                            "midi sync", "dual mode",   "stereo",    "dry/wet"};
 constexpr const char* kChorusNames[] = {"type", "rate", "amount", "delay", "stereo width", "stereo rate", "dry/wet"};
 constexpr const char* kDelayNames[] = {"time1",   "time1sync", "feedback1", "time2", "time2sync", "feedback2",
                                        "damping", "midi sync", "ping pong", "link",  "phase inv", "dry/wet"};
-constexpr const char* kPlateReverbNames[] = {"in gain", "damping",  "brightness", "diffusion",
-                                             "decay",   "feedback", "time",       "dry/wet"};
-constexpr const char* kAnalogDelayNames[] = {"delay", "feedback", "rate", "depth", "fb_tone", "wet"};
 constexpr const char* kTS808Names[] = {"drive", "tone", "level"};
-constexpr const char* kRoundPannerNames[] = {"pan", "auto"};
 constexpr const char* kDegradeNames[] = {"clip", "bits", "rate", "post-filt", "non-lin", "level"};
-constexpr const char* kBitCrusherNames[] = {"bitdepth", "downsample"};
 constexpr const char* kParamEqNames[] = {"LS_cutoff", "LS_gain",      "P1_cutoff",    "P2_cutoff", "P1_gain",
                                          "P2_gain",   "P1_bandwidth", "P2_bandwidth", "HS_cutoff", "HS_gain"};
-constexpr const char* kDetuneNames[] = {"detune", "latency", "output", "mix"};
-constexpr const char* kVocalFilterNames[] = {"drywet",   "resonance", "lfo_on",   "lfo_rate", "current_x", "current_y",
-                                             "vowel1_X", "vowel2_X",  "vowel3_X", "vowel4_X", "vowel5_X",  "vowel1_Y",
-                                             "vowel2_Y", "vowel3_Y",  "vowel4_Y", "vowel5_Y"};
 
 template <size_t N>
 constexpr SendEffectType Entry(int32_t type, const char* identifier, const char* const (&names)[N], bool gated,
@@ -40,20 +34,31 @@ constexpr SendEffectType Entry(int32_t type, const char* identifier, const char*
     return SendEffectType{type, identifier, names, static_cast<uint32_t>(N), gated, create};
 }
 
+// A type whose module class (or, for a pair of mono instances, the mono
+// class) lists its own parameter names.
+template <class Module, class Named = Module>
+constexpr SendEffectType Entry(int32_t type, const char* identifier, bool gated)
+{
+    static_assert(Named::kParamNames.size() <= kMaxModuleParameters);
+    return SendEffectType{
+        type,  identifier,           Named::kParamNames.data(), static_cast<uint32_t>(Named::kParamNames.size()),
+        gated, &CreateModule<Module>};
+}
+
 const std::array<SendEffectType, kEffectTypeCount - 1> kTypes = {
     Entry(kEffectFlanger, "FlangerStereo", kFlangerNames, false, &CreateLibraryFlanger),
-    Entry(kEffectDualPhaser, "analog-dual-phaser", kDualPhaserNames, true, &CreatePassThroughModule),
+    Entry<AnalogDualPhaser>(kEffectDualPhaser, "analog-dual-phaser", true),
     Entry(kEffectChorus, "teague-modular-chorus", kChorusNames, true, &CreateLibraryChorus),
     Entry(kEffectDelay, "delay", kDelayNames, true, &CreateLibraryDelay),
-    Entry(kEffectPlateReverb, "dattoro-reverb", kPlateReverbNames, true, &CreatePassThroughModule),
-    Entry(kEffectAnalogDelay, "AnalogDelay", kAnalogDelayNames, false, &CreatePassThroughModule),
+    Entry<PlateReverb>(kEffectPlateReverb, "dattoro-reverb", true),
+    Entry<AnalogDelayModule, AnalogDelay>(kEffectAnalogDelay, "AnalogDelay", false),
     Entry(kEffectTS808, "TS808", kTS808Names, false, &CreateLibraryTS808),
-    Entry(kEffectRoundPanner, "mda-round-panner", kRoundPannerNames, true, &CreatePassThroughModule),
+    Entry<RoundPanner>(kEffectRoundPanner, "mda-round-panner", true),
     Entry(kEffectDegrade, "mda-degrade", kDegradeNames, true, &CreateLibraryDegrade),
-    Entry(kEffectBitCrusher, "bitcrusher", kBitCrusherNames, true, &CreatePassThroughModule),
+    Entry<BitCrusher>(kEffectBitCrusher, "bitcrusher", true),
     Entry(kEffectParamEq, "param-eq", kParamEqNames, true, &CreateLibraryParamEq),
-    Entry(kEffectDetune, "mda-detune", kDetuneNames, true, &CreatePassThroughModule),
-    Entry(kEffectVocalFilter, "vocalfilter", kVocalFilterNames, false, &CreatePassThroughModule),
+    Entry<MDADetune>(kEffectDetune, "mda-detune", true),
+    Entry<VocalFilter>(kEffectVocalFilter, "vocalfilter", false),
 };
 
 } // namespace

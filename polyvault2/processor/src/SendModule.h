@@ -5,6 +5,7 @@
 #include "BlockRecord.h"
 #include "ModuleTools.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,34 @@ template <size_t N> struct ModuleParameters {
         }
         return changed;
     }
+};
+
+// The control work that a module does once per 32-frame block, kept on a
+// 32-frame cadence of the module's own frame count across calls, so that it
+// responds alike whatever the length of the calls. Run calls tick() at every
+// 32-frame boundary and body(start, end) for the frames between boundaries.
+class ControlCadence {
+  public:
+    void Restart() { mLeft = 0; }
+    // True when the next frame starts a new 32-frame block.
+    bool AtBoundary() const { return mLeft == 0; }
+
+    template <class Tick, class Body> void Run(int32_t frames, Tick&& tick, Body&& body)
+    {
+        for (int32_t start = 0; start < frames;) {
+            if (mLeft == 0) {
+                tick();
+                mLeft = kBlockFrames;
+            }
+            const int32_t end = std::min(frames, start + mLeft);
+            body(start, end);
+            mLeft -= end - start;
+            start = end;
+        }
+    }
+
+  private:
+    int32_t mLeft = 0; // frames until the next boundary
 };
 
 // One module instance of a send bus (a stereo module, or a pair of mono ones).

@@ -80,6 +80,11 @@ TEST(RealTimeTest, NoAllocationLockOrThrowInTheAudioCalls)
     RealTimeGuard guard;
     int block = 0;
     for (int round = 0; round < 3; ++round) {
+        // Rounds with unusable module parameter values: NaN, then out of range.
+        const float moduleValues[] = {0.6f, NAN, 2.0f};
+        for (uint32_t id = kBus1FirstModuleParameter; id <= kBus2LastModuleParameter; ++id)
+            if (id < kSend2Gain || id > kSend2Active)
+                engine->SetParameter(id, moduleValues[round]);
         for (int32_t type = 0; type < 14; ++type) {
             for (size_t s = 0; s < buffers.size(); ++s, ++block) {
                 engine->BeginBlock();
@@ -107,8 +112,10 @@ TEST(RealTimeTest, NoAllocationLockOrThrowInTheAudioCalls)
                 engine->GetOutputMidiEvents(&midi, &count);
                 float meter = 0.0f;
                 engine->GetParameter(kFirstMeter, &meter);
-                for (float v : buffers[s]->out[0])
-                    ASSERT_TRUE(std::isfinite(v)) << "type " << type << " block " << buffers[s]->record.mNumSamples;
+                for (int c = 0; c < 2; ++c)
+                    for (float v : buffers[s]->out[c])
+                        ASSERT_TRUE(std::isfinite(v))
+                            << "round " << round << " type " << type << " block " << buffers[s]->record.mNumSamples;
             }
         }
     }
@@ -132,4 +139,65 @@ TEST(RealTimeTest, TheCountersSeeWhatTheyCount)
     EXPECT_GE(guard.Allocations(), 1);
     EXPECT_GE(guard.Locks(), 1);
     EXPECT_EQ(guard.Throws(), 1);
+}
+
+TEST(RealTimeTest, BadValuesOddRatesAndShortBlocksStayFiniteAndAllocateNothing)
+{
+    const float kValues[] = {NAN, INFINITY, -INFINITY, -1.0f, 2.0f, 0.0f, 1.0f, 0.5f};
+    const uint32_t kSizes[] = {1, 3, 32, 37, 512};
+    const float kSetupRates[] = {1.0f, 8000.0f, 11025.0f, 44100.0f, 96000.0f, 192000.0f};
+    long allocations = 0, locks = 0, throws = 0;
+    for (const float setupRate : kSetupRates) {
+        PolyvaultProcessor engine;
+        ASSERT_TRUE(engine.Initialize(nullptr, false));
+        float rate = setupRate;
+        ASSERT_TRUE(engine.Setup(&rate));
+        std::vector<std::unique_ptr<BlockBuffers>> buffers;
+        for (uint32_t n : kSizes)
+            buffers.push_back(std::make_unique<BlockBuffers>(n, setupRate));
+        const float unity = 70.0f / 76.0f;
+        for (uint32_t id : {kSlot1Gain, kSlot2Gain, kMasterVolume, kSend1Gain, kSend2Gain, kSlot1Send1, kSlot1Send2,
+                            kSlot2Send1, kSlot2Send2, kSend1Active, kSend2Active})
+            engine.SetParameter(id, id == kSend1Active || id == kSend2Active ? 1.0f : unity);
+
+        RealTimeGuard guard;
+        int block = 0;
+        for (int32_t type = 1; type < kEffectTypeCount; ++type) {
+            engine.SetParameter(kSend1FxType, static_cast<float>(type) / 13.0f);
+            engine.SetParameter(kSend2FxType, static_cast<float>(kEffectTypeCount - type) / 13.0f);
+            for (const float value : kValues) {
+                for (uint32_t id = kBus1FirstModuleParameter; id <= kBus2LastModuleParameter; ++id)
+                    if (id < kSend2Gain || id > kSend2Active)
+                        engine.SetParameter(id, value);
+                engine.SetParameter(kSend1VocalX, value);
+                engine.SetParameter(kSend2VocalY, value);
+                for (size_t s = 0; s < buffers.size(); ++s, ++block) {
+                    ProcessData_V3& record = buffers[s]->record;
+                    // The block's own rate and tempo may be unusable too.
+                    const float rates[] = {setupRate, 0.0f, NAN, 22050.0f, INFINITY, 1e7f};
+                    const float tempos[] = {120.0f, 0.0f, NAN, INFINITY, 999.0f};
+                    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = rates[block % 6];
+                    record.mHeader.mTempo = record.mHeaderV3.mTempo = tempos[(block / 6) % 5];
+                    ASSERT_TRUE(engine.ProcessBlock(&record));
+                    for (int c = 0; c < 2; ++c)
+                        for (float v : buffers[s]->out[c])
+                            ASSERT_TRUE(std::isfinite(v)) << "rate " << setupRate << " type " << type << " value "
+                                                          << value << " frames " << record.mNumSamples;
+                }
+            }
+        }
+        for (uint32_t id = kFirstMeter; id <= kSend2VocalY; ++id) {
+            float v = 0.0f;
+            engine.GetParameter(id, &v);
+            if (id <= kLastMeter || id >= kSend1VocalX) {
+                EXPECT_TRUE(std::isfinite(v)) << id;
+            }
+        }
+        allocations += guard.Allocations();
+        locks += guard.Locks();
+        throws += guard.Throws();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(throws, 0);
 }

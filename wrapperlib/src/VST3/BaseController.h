@@ -28,6 +28,10 @@
 #include <string>
 #include <vector>
 
+namespace Norvane {
+class NKSHostNotifier;
+}
+
 namespace Norvane::WrapperLib {
 
 class BaseController;
@@ -217,6 +221,9 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     void SetSynchronisationPhase(int32_t phase) { mSynchronisationPhase = phase; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
     Steinberg::Vst::IComponentHandler* GetComponentHandler() const { return componentHandler; }
+    // The vendor-extension notifier of the VST2 wrapper (not owned); none under VST3.
+    void SetHostNotifier(NKSHostNotifier* notifier) { mHostNotifier = notifier; }
+    NKSHostNotifier* GetHostNotifier() const { return mHostNotifier; }
 
     // Process-wide pacing of host notifications of preset application.
     static int32_t GetHostNotificationCounter();
@@ -238,8 +245,10 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     virtual std::unique_ptr<ISlotSamplesManager>
     CreateSamplesManager(const XmlElement* element, const ParamNameResolver& resolver, int32_t productId);
     virtual bool ReadSamplesInfo(const XmlElement* element, int32_t productId, SamplesInfo& out);
-    // Expands an "array" of actions with the interface framework's alias mechanism.
-    virtual void ExpandActionArray(uint32_t slot, const XmlElement* element);
+    // Builds the "actions" children of an "array" once per repetition, each with
+    // its substitutions (on top of those of an enclosing array).
+    virtual void ExpandActionArray(uint32_t slot, const XmlElement* element,
+                                   const ActionArrayContext* parent = nullptr);
     // MIDI learn of a controller that moved (the MIDI assignment part).
     virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel) {}
 
@@ -292,6 +301,7 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     void* mProcessorLink = nullptr;
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
+    NKSHostNotifier* mHostNotifier = nullptr;
 };
 
 } // namespace Norvane::WrapperLib

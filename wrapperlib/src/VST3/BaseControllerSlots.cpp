@@ -9,6 +9,10 @@
 #include "PathTools.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
+#include "actions/ActionArray.h"
+#include "actions/ParamInfoModifier.h"
+#include "actions/ParamLinked.h"
+#include "actions/ParamReseter.h"
 #include "xml_tools.h"
 
 #include <boost/filesystem.hpp>
@@ -42,9 +46,18 @@ ParamNameResolver BaseController::MakeNameResolver(uint32_t slot) const
     };
 }
 
-std::unique_ptr<IParamAction> BaseController::CreateParamAction(uint32_t, const std::string&, const XmlElement*,
-                                                                const ParamNameResolver&, const ActionArrayContext*)
+std::unique_ptr<IParamAction> BaseController::CreateParamAction(uint32_t, const std::string& elementName,
+                                                                const XmlElement* element,
+                                                                const ParamNameResolver& resolver,
+                                                                const ActionArrayContext* context)
 {
+    const SubstitutionMap* map = context ? &context->mVariables : nullptr;
+    if (elementName == "param_info_modifier")
+        return std::unique_ptr<IParamAction>(ParamInfoModifier::Create(element, resolver, this));
+    if (elementName == "param_reseter")
+        return std::unique_ptr<IParamAction>(ParamReseter::Create(element, elementName, resolver, this, map));
+    if (elementName == "param_linked")
+        return std::unique_ptr<IParamAction>(ParamLinked::Create(element, elementName, resolver, this, map));
     return nullptr;
 }
 
@@ -59,9 +72,24 @@ bool BaseController::ReadSamplesInfo(const XmlElement*, int32_t, SamplesInfo&)
     return false;
 }
 
-void BaseController::ExpandActionArray(uint32_t, const XmlElement*)
+void BaseController::ExpandActionArray(uint32_t slot, const XmlElement* element, const ActionArrayContext* parent)
 {
-    NV_LOG("description", kLogDebug, "array of parameter actions left to the interface framework");
+    ActionArrayContext context;
+    if (parent)
+        context.mVariables = parent->mVariables;
+    if (const XmlElement* replace = element->first_node("replace"))
+        if (const auto* src = replace->first_attribute("src"))
+            context.mVariables[XmlTools::AttributeValue(src)] = "0";
+    context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+    context.mSlot = slot;
+    for (const ActionArrayItem& item : GetActionArrayItems(element)) {
+        ActionArrayContext itemContext = context;
+        for (const auto& [name, value] : item.mAliases)
+            itemContext.mVariables[name] = value;
+        for (const XmlElement* actions = item.mTarget->first_node("actions"); actions;
+             actions = actions->next_sibling("actions"))
+            CreateParamActions(slot, actions, &itemContext);
+    }
 }
 
 std::string BaseController::ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const
@@ -111,7 +139,7 @@ void BaseController::CreateParamActions(uint32_t slot, const XmlElement* element
             continue;
         const std::string name(child->name(), child->name_size());
         if (name == "array") {
-            ExpandActionArray(slot, child);
+            ExpandActionArray(slot, child, context);
         } else if (name == "param_info_modifier" || name == "param_reseter" || name == "param_linked") {
             if (auto action = CreateParamAction(slot, name, child, resolver, context))
                 record.mParamActions.push_back(std::move(action));

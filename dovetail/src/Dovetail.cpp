@@ -1,0 +1,673 @@
+#include "Dovetail.h"
+
+#include "ParameterSlots.h"
+#include "modules/AuxEnvelopeDetector.h"
+#include "modules/AuxPreAmp.h"
+#include "modules/Clock.h"
+#include "modules/ComplexOscPartOne.h"
+#include "modules/ComplexOscPartTwo.h"
+#include "modules/EnvelopeGenerator.h"
+#include "modules/Gate2InputSelector.h"
+#include "modules/GravityGenerator.h"
+#include "modules/Inverter.h"
+#include "modules/Keyboard.h"
+#include "modules/KeyboardPreset.h"
+#include "modules/LowPassGate.h"
+#include "modules/MixMute.h"
+#include "modules/ModulationOscillator.h"
+#include "modules/ModulatorPartOne.h"
+#include "modules/ModulatorPartTwo.h"
+#include "modules/Noise.h"
+#include "modules/NoteSequencer.h"
+#include "modules/OutputSection.h"
+#include "modules/Pulser.h"
+#include "modules/RandomGenerator.h"
+#include "modules/Sequencer.h"
+#include "modules/VoltageSequencer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Norvane::DovetailEngine {
+
+const char* const kModuleNames[kModuleNameCount] = {"NoModule",
+                                                    "OutputSection",
+                                                    "Gate2",
+                                                    "Gate2InputSelector",
+                                                    "Gate1",
+                                                    "ModulatorPartTwo",
+                                                    "ComplexOscillatorPartTwo",
+                                                    "ComplexOscillatorPartOne",
+                                                    "ModulatorPartOne",
+                                                    "ModulationOscillator",
+                                                    "Pulser",
+                                                    "Inverter",
+                                                    "RandomVoltage",
+                                                    "Envelope",
+                                                    "Sequencer",
+                                                    "Keyboard",
+                                                    "AuxEnvelopeDetector",
+                                                    "AuxPreamp",
+                                                    "KeyboardPreset",
+                                                    "Clock",
+                                                    "Noise",
+                                                    "ModulesNb"};
+
+namespace {
+
+// The modulation-amount slots that a reset sets to 0 (the bipolar
+// modulation destinations).
+struct ResetSlots {
+    int32_t kind;
+    uint32_t slots[11];
+    uint32_t count;
+};
+
+const ResetSlots kModulationAmounts[] = {
+    {kSequencer,
+     {Sequencer::kLevel1Modulation, Sequencer::kLevel2Modulation, Sequencer::kLevel3Modulation,
+      Sequencer::kLevel4Modulation, Sequencer::kLevel5Modulation, Sequencer::kPulse1Modulation,
+      Sequencer::kPulse2Modulation, Sequencer::kPulse3Modulation, Sequencer::kPulse4Modulation,
+      Sequencer::kPulse5Modulation, Sequencer::kStagesModulation},
+     11},
+    {kEnvelope,
+     {EnvelopeGenerator::kAttackModulation, EnvelopeGenerator::kSustainModulation, EnvelopeGenerator::kDecayModulation},
+     3},
+    {kPulser, {Pulser::kPeriodAmountModulation, Pulser::kPeriodOffsetModulation}, 2},
+    {kModulationOscillator,
+     {ModulationOscillator::kFrequencyAmountModulation, ModulationOscillator::kFrequencyOffsetModulation,
+      ModulationOscillator::kWaveformModulation, ModulationOscillator::kFineModulation},
+     4},
+    {kModulatorPartOne,
+     {ModulatorPartOne::kModulationAmountModulation, ModulatorPartOne::kModulationOffsetModulation},
+     2},
+    {kComplexOscPartOne,
+     {ComplexOscPartOne::kPitchAmountModulation, ComplexOscPartOne::kPitchOffsetModulation,
+      ComplexOscPartOne::kFineModulation},
+     3},
+    {kComplexOscPartTwo,
+     {ComplexOscPartTwo::kWaveformTypeModulation, ComplexOscPartTwo::kWaveformMixModulation,
+      ComplexOscPartTwo::kTimbreAmountModulation, ComplexOscPartTwo::kTimbreOffsetModulation},
+     4},
+    {kGate1,
+     {LowPassGate::kModeModulation, LowPassGate::kChannelAmountMod, LowPassGate::kLevelAmountModulation,
+      LowPassGate::kLevelOffsetModulation},
+     4},
+    {kGate2,
+     {LowPassGate::kModeModulation, LowPassGate::kChannelAmountMod, LowPassGate::kLevelAmountModulation,
+      LowPassGate::kLevelOffsetModulation},
+     4},
+    {kMixMute, {MixMute::kChanAModulation, MixMute::kChanBModulation}, 2},
+    {kOutputSection, {OutputSection::kReverberationModulation}, 1},
+    {kKeyboard, {Keyboard::kPortamentoModulation, Keyboard::kArpRateModulation, Keyboard::kArpRateSyncedModulation}, 3},
+    {kKeyboardPreset,
+     {KeyboardPreset::kKnob1Modulation, KeyboardPreset::kKnob2Modulation, KeyboardPreset::kKnob3Modulation,
+      KeyboardPreset::kKnob4Modulation, KeyboardPreset::kPadModulation},
+     5},
+};
+
+} // namespace
+
+Dovetail::Dovetail() : dsp::Module("Dovetail", 2, 2)
+{
+    for (int32_t kind = 0; kind < kKindCount; ++kind)
+        mPerVoice[kind] = IsPerVoiceKind(kind);
+    for (Processor::ParameterPacket& packet : mOutputParameters)
+        packet = {0xFFFFFFFFu, 0, 0.0f};
+    CreateModules();
+    WireChannels();
+    InstallCurves();
+    BuildOwnerTable();
+}
+
+Dovetail::~Dovetail() = default;
+
+void Dovetail::CreateModules()
+{
+    size_t next = 0;
+    auto own = [&](std::unique_ptr<dsp::UnitModule> module) {
+        dsp::UnitModule* raw = module.get();
+        mOwned[next++] = std::move(module);
+        return raw;
+    };
+    auto global = [&](int32_t kind, std::unique_ptr<dsp::UnitModule> module) {
+        mGlobalModules[kind] = own(std::move(module));
+        return mGlobalModules[kind];
+    };
+
+    mKeyboard = static_cast<Keyboard*>(global(kKeyboard, std::make_unique<Keyboard>()));
+    global(kAuxPreamp, std::make_unique<AuxPreAmp>());
+    global(kAuxEnvelopeDetector, std::make_unique<AuxEnvelopeDetector>());
+    mKeyboardPreset = static_cast<KeyboardPreset*>(global(kKeyboardPreset, std::make_unique<KeyboardPreset>()));
+    global(kClock, std::make_unique<Clock>());
+    global(kNoise, std::make_unique<Noise>());
+    mGravity = static_cast<GravityGenerator*>(global(kGravity, std::make_unique<GravityGenerator>()));
+    mVoltageSequencer = static_cast<VoltageSequencer*>(global(kVoltageSequencer, std::make_unique<VoltageSequencer>()));
+    mNoteSequencer = static_cast<NoteSequencer*>(global(kNoteSequencer, std::make_unique<NoteSequencer>()));
+    mOutputSection = static_cast<OutputSection*>(global(kOutputSection, std::make_unique<OutputSection>()));
+    for (int32_t n = 0; n < kModEnvelopeCount; ++n)
+        mEnvelopes[n] =
+            static_cast<ModEnvelopeModule*>(global(kModEnvelope1 + n, std::make_unique<ModEnvelopeModule>(mRandom)));
+
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        auto voice = [&](int32_t kind, std::unique_ptr<dsp::UnitModule> module) {
+            mVoiceModules[4 * kind + v] = own(std::move(module));
+        };
+        voice(kSequencer, std::make_unique<Sequencer>());
+        voice(kEnvelope, std::make_unique<EnvelopeGenerator>());
+        voice(kPulser, std::make_unique<Pulser>());
+        voice(kRandomVoltage, std::make_unique<RandomGenerator>());
+        voice(kModulationOscillator, std::make_unique<ModulationOscillator>());
+        voice(kComplexOscPartOne, std::make_unique<ComplexOscPartOne>());
+        voice(kComplexOscPartTwo, std::make_unique<ComplexOscPartTwo>());
+        voice(kModulatorPartOne, std::make_unique<ModulatorPartOne>());
+        voice(kModulatorPartTwo, std::make_unique<ModulatorPartTwo>());
+        voice(kInverter, std::make_unique<Inverter>());
+        voice(kGate2InputSelector, std::make_unique<Gate2InputSelector>());
+        voice(kGate1, std::make_unique<LowPassGate>());
+        voice(kGate2, std::make_unique<LowPassGate>());
+        voice(kMixMute, std::make_unique<MixMute>());
+    }
+}
+
+void Dovetail::WireChannels()
+{
+    float* zero = mGlobalBuffers[kZero];
+    auto g = [&](uint32_t b) { return mGlobalBuffers[b]; };
+
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        auto b = [&](uint32_t index) { return mVoiceBuffers[v][index]; };
+        auto wire = [&](int32_t kind, std::initializer_list<float*> in, std::initializer_list<float*> out) {
+            ChannelList& inputs = mVoiceInputs[4 * kind + v];
+            ChannelList& outputs = mVoiceOutputs[4 * kind + v];
+            for (float* p : in)
+                inputs.Add(p);
+            for (float* p : out)
+                outputs.Add(p);
+        };
+        wire(kSequencer, {b(kKeyPulse), b(kPulserPulse), g(kClockOut)}, {b(kSequencerLevel), b(kSequencerPulse)});
+        wire(kPulser, {b(kKeyPulse), b(kSequencerPulse), g(kClockOut), zero}, {b(kPulserLevel), b(kPulserPulse)});
+        wire(kEnvelope, {b(kKeyPulse), b(kPulserPulse), b(kSequencerPulse)}, {b(kEnvelopeOut)});
+        wire(kRandomVoltage, {b(kKeyPulse), b(kPulserPulse), b(kSequencerPulse)},
+             {b(kRandom1), b(kRandom2), b(kRandom3), b(kRandom4)});
+        wire(kInverter, {zero}, {b(kInverterOut)});
+        wire(kModulationOscillator, {b(kKeyFollow), zero}, {b(kModulationOsc1), b(kModulationOsc2)});
+        wire(kModulatorPartOne, {b(kModulationOsc1), zero}, {b(kModulatorOne1), b(kModulatorOne2), b(kModulatorOne3)});
+        wire(kComplexOscPartOne, {b(kKeyFollow), zero, b(kModulatorOne1)}, {b(kComplexOne1), b(kComplexOne2)});
+        wire(kComplexOscPartTwo, {b(kComplexOne2), b(kComplexOne1), zero}, {b(kComplexTwo)});
+        wire(kModulatorPartTwo,
+             {b(kModulationOsc1), g(kPreampMain), b(kComplexTwo), b(kModulatorOne2), b(kModulatorOne3)},
+             {b(kGate1Signal), b(kGate2Signal)});
+        wire(kGate1, {b(kGate1Signal), zero}, {b(kGate1Signal)});
+        wire(kGate2InputSelector, {b(kGate1Signal), b(kModulationOsc1), b(kGate2Signal)}, {b(kGate2Input)});
+        wire(kGate2, {b(kGate2Input), zero}, {b(kGate2Signal)});
+        wire(kMixMute, {b(kGate1Signal), b(kGate2Signal), b(kKeyPulse)}, {b(kVoiceMix)});
+    }
+
+    ChannelList& keyboardIn = mGlobalInputs[kKeyboard];
+    for (int i = 0; i < 8; ++i)
+        keyboardIn.Add(zero);
+    ChannelList& keyboardOut = mGlobalOutputs[kKeyboard];
+    keyboardOut.Add(g(kPressure));
+    keyboardOut.Add(g(kWheel));
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        keyboardOut.Add(mVoiceBuffers[v][kVelocity]);
+        keyboardOut.Add(mVoiceBuffers[v][kKeyFollow]);
+        keyboardOut.Add(mVoiceBuffers[v][kKeyPulse]);
+    }
+    mGlobalOutputs[kKeyboardPreset].Add(g(kPresetVoltage));
+    mGlobalOutputs[kClock].Add(g(kClockOut));
+    mGlobalOutputs[kNoise].Add(g(kNoiseOut));
+    mGlobalInputs[kAuxPreamp].Add(g(kAuxInput));
+    mGlobalInputs[kAuxPreamp].Add(g(kNoiseOut));
+    mGlobalInputs[kAuxPreamp].Add(g(kOutputReturn));
+    mGlobalOutputs[kAuxPreamp].Add(g(kPreampMain));
+    mGlobalOutputs[kAuxPreamp].Add(g(kPreampSide));
+    mGlobalInputs[kAuxEnvelopeDetector].Add(g(kPreampSide));
+    mGlobalOutputs[kAuxEnvelopeDetector].Add(g(kEnvelopeFollower));
+    mGlobalOutputs[kVoltageSequencer].Add(g(kVoltageSequence));
+    mGlobalOutputs[kNoteSequencer].Add(g(kNoteSequence));
+
+    // Source table: global sources (and "None") in the global entries,
+    // per-voice sources in the voice entries; the rest reads zero.
+    for (float*& entry : mSources)
+        entry = zero;
+    mSources[8] = g(kPressure);
+    mSources[10] = g(kWheel);
+    mSources[13] = g(kEnvelopeFollower);
+    mSources[15] = g(kPresetVoltage);
+    const struct {
+        int32_t source;
+        uint32_t buffer;
+    } kVoiceSources[] = {{1, kSequencerLevel}, {2, kEnvelopeOut},  {3, kPulserLevel},     {4, kRandom1},
+                         {5, kRandom2},        {6, kRandom3},      {7, kRandom4},         {9, kVelocity},
+                         {11, kKeyFollow},     {12, kInverterOut}, {14, kModulationOsc2}, {16, kKeyPulse}};
+    for (const auto& entry : kVoiceSources)
+        for (int32_t v = 0; v < kVoiceCount; ++v)
+            mSources[kRoutingSourceCount + 4 * entry.source + v] = mVoiceBuffers[v][entry.buffer];
+}
+
+void Dovetail::InstallCurves()
+{
+    // The modulation envelopes and the two sequencers come from the shared
+    // library with its own slot kinds; the engine gives them its curves.
+    for (ModEnvelopeModule* env : mEnvelopes) {
+        namespace S = FunctionGeneratorSlot;
+        MakeStepped(env->GetParameterSlot(S::kOnOff), 2);
+        MakeStepped(env->GetParameterSlot(S::kMode), 3);
+        MakeStepped(env->GetParameterSlot(S::kMidiSync), 2);
+        MakeCurve(env->GetParameterSlot(S::kRateUnSynced), dsp::kCurvePower, 0.1f, 20.0f, 5.0f);
+        MakeStepped(env->GetParameterSlot(S::kRateSynced), 17);
+        MakeStepped(env->GetParameterSlot(S::kIsRunning), 2);
+        MakeStepped(env->GetParameterSlot(S::kCntrl), 2);
+        for (uint32_t i = 0; i < 16; ++i) {
+            MakeLinear(env->GetParameterSlot(S::kPointX1 + i), 0.0f, 1.0f);
+            MakeLinear(env->GetParameterSlot(S::kPointY1 + i), 0.0f, 1.0f);
+        }
+        MakeLinear(env->GetParameterSlot(S::kOutputValue), 0.0f, 1.0f);
+        MakeStepped(env->GetParameterSlot(S::kLastActivePointIndex), 16);
+        MakeStepped(env->GetParameterSlot(S::kDestination), ModulationDestinations::kMenuSize);
+        MakeLinear(env->GetParameterSlot(S::kAmount), -1.0f, 1.0f);
+        MakeStepped(env->GetParameterSlot(S::kBipolar), 2);
+        MakeStepped(env->GetParameterSlot(S::kFeedbackNextPoint), 16);
+        MakeLinear(env->GetParameterSlot(S::kFeedbackPositionInSegment), 0.0f, 1.0f);
+    }
+    for (SequencerBase* seq :
+         {static_cast<SequencerBase*>(mVoltageSequencer), static_cast<SequencerBase*>(mNoteSequencer)}) {
+        namespace S = SequencerSlot;
+        MakeStepped(seq->GetParameterSlot(S::kOnOff), 2);
+        MakeStepped(seq->GetParameterSlot(S::kMode), 3);
+        MakeStepped(seq->GetParameterSlot(S::kMidiSync), 2);
+        MakeCurve(seq->GetParameterSlot(S::kRateUnSynced), dsp::kCurvePower, 40.0f, 300.0f, 3.0f);
+        MakeStepped(seq->GetParameterSlot(S::kRateSynced), 7);
+        MakeStepped(seq->GetParameterSlot(S::kIsRunning), 2);
+        MakeStepped(seq->GetParameterSlot(S::kCurrentStep), 32);
+        MakeLinear(seq->GetParameterSlot(S::kPositionInStep), 0.0f, 1.0f);
+        MakeLinear(seq->GetParameterSlot(S::kTrackGateLength), 0.01f, 0.99f);
+        MakeLinear(seq->GetParameterSlot(S::kTrackGateLengthRandom), 0.0f, 1.0f);
+    }
+    MakeLinear(mNoteSequencer->GetParameterSlot(NoteSequencer::kNoteVelocity), 0.0f, 1.0f);
+}
+
+void Dovetail::BuildOwnerTable()
+{
+    struct Range {
+        uint32_t first;
+        uint32_t last;
+        int32_t kind;
+    };
+    const Range kRanges[] = {{0, 11, kModulationOscillator},
+                             {12, 16, kModulatorPartOne},
+                             {17, 18, kModulatorPartTwo},
+                             {19, 21, kGate2InputSelector},
+                             {22, 22, kAuxPreamp},
+                             {23, 34, kGate1},
+                             {35, 46, kGate2},
+                             {47, 51, kOutputSection},
+                             {532, 562, kGravity},
+                             {563, 581, kVoltageSequencer},
+                             {582, 599, kNoteSequencer},
+                             {600, 609, kComplexOscPartOne},
+                             {610, 617, kComplexOscPartTwo},
+                             {618, 630, kKeyboardPreset},
+                             {631, 647, kKeyboard},
+                             {648, 650, kClock},
+                             {651, 660, kRouting},
+                             {661, 669, kEnvelope},
+                             {670, 678, kPulser},
+                             {679, 707, kSequencer},
+                             {708, 709, kRandomVoltage},
+                             {710, 713, kMixMute},
+                             {714, 893, kInsertEffects},
+                             {894, 903, kEngineLevel}};
+    for (const Range& r : kRanges)
+        for (uint32_t id = r.first; id <= r.last; ++id)
+            mOwnerKind[id] = r.kind;
+    for (uint32_t id = 52; id <= 531; ++id)
+        mOwnerKind[id] = kModEnvelope1 + static_cast<int32_t>((id - 52) / 96);
+    std::fill(std::begin(mFirstIdOfKind), std::end(mFirstIdOfKind), -1);
+    for (uint32_t id = 0; id < kCachedParameterCount; ++id) {
+        const int32_t kind = mOwnerKind[id];
+        if (mFirstIdOfKind[kind] < 0)
+            mFirstIdOfKind[kind] = static_cast<int32_t>(id);
+    }
+}
+
+dsp::UnitModule* Dovetail::GetGlobalModule(int32_t kind) const
+{
+    return (kind >= 0 && kind < kKindCount) ? mGlobalModules[kind] : nullptr;
+}
+
+dsp::UnitModule* Dovetail::GetVoiceModule(int32_t kind, int32_t voice) const
+{
+    if (kind < 0 || kind >= kKindCount || voice < 0 || voice >= kVoiceCount)
+        return nullptr;
+    return mVoiceModules[4 * kind + voice];
+}
+
+const float* Dovetail::GetVoiceInput(int32_t kind, int32_t voice, uint32_t slot) const
+{
+    if (!GetVoiceModule(kind, voice))
+        return nullptr;
+    const ChannelList& list = mVoiceInputs[4 * kind + voice];
+    return slot < list.count ? list.channels[slot] : nullptr;
+}
+
+void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
+{
+    mSampleRate = sampleRate;
+    for (dsp::UnitModule* module : mVoiceModules)
+        if (module)
+            module->Prepare(sampleRate, blockSize);
+    for (dsp::UnitModule* module : mGlobalModules)
+        if (module)
+            module->Prepare(sampleRate, blockSize);
+    mScheduler.Prepare(sampleRate, blockSize);
+}
+
+void Dovetail::OnReset()
+{
+    for (dsp::UnitModule* module : mVoiceModules)
+        if (module)
+            module->Reset();
+    for (dsp::UnitModule* module : mGlobalModules)
+        if (module)
+            module->Reset();
+    mScheduler.Reset();
+    for (const ResetSlots& entry : kModulationAmounts) {
+        for (uint32_t i = 0; i < entry.count; ++i) {
+            if (mPerVoice[entry.kind])
+                SetValueAllVoices(entry.kind, entry.slots[i], 0.0f);
+            else
+                mGlobalModules[entry.kind]->SetValue(entry.slots[i], 0.0f);
+        }
+    }
+}
+
+void Dovetail::Disconnect()
+{
+    for (dsp::UnitModule* module : mVoiceModules)
+        if (module)
+            module->Disconnect();
+    for (dsp::UnitModule* module : mGlobalModules)
+        if (module)
+            module->Disconnect();
+    mScheduler.Disconnect();
+}
+
+bool Dovetail::Run(dsp::UnitModule& module, const ChannelList& inputs, const ChannelList& outputs,
+                   const EngineMidiQueue* events, EngineMidiQueue* eventsOut, const dsp::BlockContext& host)
+{
+    if (!mChain)
+        return false;
+    dsp::BlockContext block;
+    block.inputs = inputs.channels;
+    block.numInputs = inputs.count;
+    block.outputs = outputs.channels;
+    block.numOutputs = outputs.count;
+    block.eventsIn = events;
+    block.eventsOut = eventsOut;
+    block.frames = host.frames;
+    block.tempo = host.tempo;
+    block.playing = host.playing;
+    block.position = host.position;
+    mChain = module.Process(block);
+    return mChain;
+}
+
+bool Dovetail::Process(dsp::BlockContext& block)
+{
+    if (block.numInputs > 2 || block.numOutputs != 2 || !block.outputs || !block.outputs[0] || !block.outputs[1])
+        return false;
+    if (block.frames <= kEngineBufferFrames)
+        return OnProcess(block);
+
+    // Longer blocks run in pieces that fit the engine's buffers. The MIDI
+    // events all sit at the block's start, so the first piece takes them.
+    bool result = true;
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+    dsp::BlockContext piece = block;
+    piece.inputs = inputs;
+    piece.outputs = outputs;
+    const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    for (uint32_t done = 0; done < block.frames;) {
+        const uint32_t frames = std::min(kEngineBufferFrames, block.frames - done);
+        for (uint32_t c = 0; c < 2; ++c) {
+            inputs[c] = (block.inputs && c < block.numInputs && block.inputs[c]) ? block.inputs[c] + done : nullptr;
+            outputs[c] = block.outputs[c] + done;
+        }
+        piece.frames = frames;
+        piece.eventsIn = done == 0 ? block.eventsIn : nullptr;
+        piece.position = static_cast<float>(block.position + quartersPerFrame * done);
+        result = OnProcess(piece) && result;
+        done += frames;
+    }
+    return result;
+}
+
+bool Dovetail::OnProcess(dsp::BlockContext& block)
+{
+    const uint32_t frames = block.frames;
+    const EngineMidiQueue* hostEvents = block.eventsIn;
+    mChain = true;
+
+    // 1. Host outputs cleared; host input 0 feeds the auxiliary input.
+    std::memset(block.outputs[0], 0, frames * sizeof(float));
+    std::memset(block.outputs[1], 0, frames * sizeof(float));
+    const float* auxIn = (block.inputs && block.numInputs > 0) ? block.inputs[0] : nullptr;
+    if (auxIn)
+        std::memcpy(mGlobalBuffers[kAuxInput], auxIn, frames * sizeof(float));
+    else
+        std::memset(mGlobalBuffers[kAuxInput], 0, frames * sizeof(float));
+
+    // 2-3. Routing changes are noticed; a new execution order is taken.
+    {
+        dsp::BlockContext empty;
+        empty.tempo = block.tempo;
+        empty.playing = block.playing;
+        empty.position = block.position;
+        mChain = mScheduler.Process(empty);
+    }
+    if (mScheduler.TakeResult())
+        ApplyRouting(mScheduler.GetResult());
+
+    // 4-12. The front modules.
+    mDestinations.ClearTotals();
+    Run(*mVoltageSequencer, mGlobalInputs[kVoltageSequencer], mGlobalOutputs[kVoltageSequencer], hostEvents, nullptr,
+        block);
+    FollowVoltagePad();
+    Run(*mNoteSequencer, mGlobalInputs[kNoteSequencer], mGlobalOutputs[kNoteSequencer], hostEvents, &mKeyboardQueue,
+        block);
+    Run(*mKeyboardPreset, mGlobalInputs[kKeyboardPreset], mGlobalOutputs[kKeyboardPreset], nullptr, nullptr, block);
+    mKeyboard->SetValue(Keyboard::kAddv,
+                        mKeyboardPreset->GetParameterSlot(KeyboardPreset::kAddToMainVoltageToKeyboard).value);
+    Run(*mKeyboard, mGlobalInputs[kKeyboard], mGlobalOutputs[kKeyboard], &mKeyboardQueue, nullptr, block);
+    mKeyboardQueue.Clear();
+    TriggerGravity();
+    for (ModEnvelopeModule* env : mEnvelopes)
+        Run(*env, mGlobalInputs[kModEnvelope1], mGlobalOutputs[kModEnvelope1], hostEvents, nullptr, block);
+    AccumulateEnvelopes();
+
+    // 13-14. The modules of the execution order.
+    const int32_t voices = std::clamp(
+        static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
+    std::fill(std::begin(mProcessed), std::end(mProcessed), false);
+    for (uint32_t i = 0; i < mOrder.count; ++i) {
+        const int32_t kind = mOrder.kinds[i];
+        if (kind <= kNoModule || kind >= kKindCount || kind == kKeyboardPreset || kind == kKeyboard ||
+            kind == kOutputSection)
+            continue;
+        if (mPerVoice[kind]) {
+            for (int32_t v = 0; v < voices; ++v) {
+                dsp::UnitModule* module = mVoiceModules[4 * kind + v];
+                ChannelList& inputs = mVoiceInputs[4 * kind + v];
+                const ChannelList& outputs = mVoiceOutputs[4 * kind + v];
+                if (!module || inputs.count != module->GetNumInputs() || outputs.count != module->GetNumOutputs())
+                    return false;
+                if (kind == kComplexOscPartOne || kind == kModulationOscillator)
+                    inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
+                Run(*module, inputs, outputs, hostEvents, nullptr, block);
+            }
+        } else if (dsp::UnitModule* module = mGlobalModules[kind]) {
+            Run(*module, mGlobalInputs[kind], mGlobalOutputs[kind], nullptr, nullptr, block);
+        }
+        mProcessed[kind] = true;
+        if (mProcessed[kPulser] && mProcessed[kSequencer] && !mProcessed[kGravity])
+            AfterGravityKinds(block);
+    }
+
+    // 15-16. The voice mixers and their sum.
+    for (int32_t v = 0; v < voices; ++v)
+        Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v], nullptr,
+            nullptr, block);
+    float* sum = mGlobalBuffers[kVoiceSum];
+    std::memcpy(sum, mVoiceBuffers[0][kVoiceMix], frames * sizeof(float));
+    for (int32_t v = 1; v < voices; ++v) {
+        const float* mix = mVoiceBuffers[v][kVoiceMix];
+        for (uint32_t i = 0; i < frames; ++i)
+            sum[i] += mix[i];
+    }
+
+    // 17-18. The output section writes the host outputs and the output return.
+    ChannelList outputInputs;
+    outputInputs.Add(sum);
+    ChannelList outputOutputs;
+    outputOutputs.Add(block.outputs[0]);
+    outputOutputs.Add(block.outputs[1]);
+    outputOutputs.Add(mGlobalBuffers[kOutputReturn]);
+    dsp::BlockContext outputBlock = block;
+    outputBlock.position = 0.0f;
+    const bool result = Run(*mOutputSection, outputInputs, outputOutputs, nullptr, nullptr, outputBlock);
+    if (voices > 1) {
+        const float scale = 1.0f / static_cast<float>(voices);
+        float* ret = mGlobalBuffers[kOutputReturn];
+        for (uint32_t i = 0; i < frames; ++i)
+            ret[i] *= scale;
+    }
+    return result;
+}
+
+void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)
+{
+    // The gravity generator runs once, right after the later of the pulser
+    // and the sequencer; a failed run still lets the sub-steps happen.
+    Run(*mGravity, mGlobalInputs[kGravity], mGlobalOutputs[kGravity], nullptr, nullptr, block);
+    AccumulateGravity();
+    mKeyboard->SetValue(Keyboard::kGateOff, mGravity->GetParameterSlot(GravityGenerator::kImpactGateTrigOut).value);
+    mDestinations.Apply(*this);
+    mProcessed[kGravity] = true;
+}
+
+void Dovetail::ApplyRouting(const Scheduler::Result& result)
+{
+    mAppliedRouting = result.routing;
+    mOrder = result.order;
+    for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
+        const int32_t target = kRoutingInputs[i].targetKind;
+        const int32_t slot = RoutedInputSlot(target);
+        if (target != kKeyboard && slot < 0)
+            continue;
+        const int32_t source = std::clamp<int32_t>(result.routing.source[i], 0, kRoutingSourceCount - 1);
+        const int32_t sourceKind = kRoutingSourceKinds[source];
+        const bool global = sourceKind == kKeyboard ? (source == 8 || source == 10) : !mPerVoice[sourceKind];
+        for (int32_t v = 0; v < kVoiceCount; ++v) {
+            float* buffer = global ? mSources[source] : mSources[kRoutingSourceCount + 4 * source + v];
+            if (target == kKeyboard)
+                mGlobalInputs[kKeyboard].channels[i == 9 ? 2 * v : 2 * v + 1] = buffer;
+            else
+                mVoiceInputs[4 * target + v].channels[slot] = buffer;
+        }
+    }
+}
+
+void Dovetail::QueueOutputParameter(uint32_t id, float value)
+{
+    if (mOutputCount >= kOutputQueueSize)
+        return;
+    mOutputParameters[mOutputCount++] = {id, 0, value};
+}
+
+void Dovetail::FollowVoltagePad()
+{
+    const dsp::ModuleParameter& voltagePad = mVoltageSequencer->GetParameterSlot(VoltageSequencer::kVoltagePad);
+    const float pad = voltagePad.value;
+    if (pad == static_cast<float>(VoltageSequencer::kNoPad) ||
+        pad == mKeyboardPreset->GetParameterSlot(KeyboardPreset::kPad).value)
+        return;
+    mKeyboardPreset->SetValue(KeyboardPreset::kPad, pad);
+    QueueOutputParameter(626, voltagePad.GetPosition());
+}
+
+void Dovetail::TriggerGravity()
+{
+    const int32_t master =
+        std::clamp(static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kMasterVoice).value), 0, kVoiceCount - 1);
+    const float source = mGravity->GetParameterSlot(GravityGenerator::kTrigSource).value;
+    float status = -1.0f;
+    if (source == 0.0f)
+        status = mKeyboard->GetParameterSlot(Keyboard::kNoteTriggered).value;
+    else if (source == 1.0f)
+        status = Voice<Pulser>(kPulser, master).GetParameterSlot(Pulser::kOutTrigger).value;
+    else if (source == 2.0f)
+        status = Voice<Sequencer>(kSequencer, master).GetParameterSlot(Sequencer::kOutTrigger).value;
+    if (status >= 0.0f)
+        mGravity->SetValue(GravityGenerator::kTriggerStatus, status);
+}
+
+void Dovetail::AccumulateEnvelopes()
+{
+    namespace S = FunctionGeneratorSlot;
+    for (int32_t n = 0; n < kModEnvelopeCount; ++n) {
+        ModEnvelopeModule& env = *mEnvelopes[n];
+        if (env.GetParameterSlot(S::kOnOff).value == 0.0f || env.GetParameterSlot(S::kIsRunning).value == 0.0f)
+            continue;
+        const int32_t index = static_cast<int32_t>(env.GetParameterSlot(S::kDestination).value);
+        if (index != 0) {
+            float v = env.GetParameterSlot(S::kOutputValue).value;
+            if (env.GetParameterSlot(S::kBipolar).value >= 0.5f)
+                v = (v - 0.5f) * 2.0f;
+            v = std::clamp(v * env.GetParameterSlot(S::kAmount).value, -1.0f, 1.0f);
+            mDestinations.Contribute(index, v);
+        }
+        mDestinations.Restore(n, index, *this);
+    }
+}
+
+void Dovetail::AccumulateGravity()
+{
+    GravityGenerator& gravity = *mGravity;
+    if (gravity.GetParameterSlot(GravityGenerator::kOnOff).value == 0.0f ||
+        gravity.GetParameterSlot(GravityGenerator::kIsRunning).value == 0.0f)
+        return;
+    const uint32_t destinations[4] = {GravityGenerator::kDestXFirst, GravityGenerator::kDestXSecond,
+                                      GravityGenerator::kDestYFirst, GravityGenerator::kDestYSecond};
+    const uint32_t amounts[4] = {GravityGenerator::kAmountXFirst, GravityGenerator::kAmountXSecond,
+                                 GravityGenerator::kAmountYFirst, GravityGenerator::kAmountYSecond};
+    for (int32_t r = 0; r < 4; ++r) {
+        const int32_t index = static_cast<int32_t>(gravity.GetParameterSlot(destinations[r]).value);
+        if (index != 0) {
+            float p = r < 2 ? gravity.GetParameterSlot(GravityGenerator::kProjectileX).GetPosition()
+                            : 1.0f - gravity.GetParameterSlot(GravityGenerator::kProjectileY).GetPosition();
+            const float v = std::clamp(p * gravity.GetParameterSlot(amounts[r]).value, -1.0f, 1.0f);
+            mDestinations.Contribute(index, v);
+        }
+        mDestinations.Restore(ModulationDestinations::kFirstGravityRoute + r, index, *this);
+    }
+}
+
+bool Dovetail::SetAllVoices(int32_t kind, uint32_t index, float value)
+{
+    bool result = true;
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        result = mVoiceModules[4 * kind + v]->SetParameter(index, value) && result;
+    return result;
+}
+
+void Dovetail::SetValueAllVoices(int32_t kind, uint32_t index, float value)
+{
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        mVoiceModules[4 * kind + v]->SetValue(index, value);
+}
+
+} // namespace Norvane::DovetailEngine

@@ -1,0 +1,226 @@
+#pragma once
+// The whole west-coast instrument: four voices of oscillators, gates,
+// sequencer, pulser, envelope, random source and mixer; the keyboard, clock,
+// note and voltage sequencers, five modulation envelopes, the gravity
+// generator and the output section once. It owns every module, the buffers
+// that connect them, the patch scheduler, the modulation destinations and the
+// parameter dispatch of the 903 engine parameters.
+//
+// Threads: everything runs on the host's audio thread, except Prepare and the
+// information calls, which run while no block does. The only other thread is
+// the scheduler's worker, which touches nothing but the scheduler's own data.
+#include "DovetailConstants.h"
+#include "ModulationDestinations.h"
+#include "Scheduler.h"
+#include "SharedGenerators.h"
+
+#include <Processor/IProcessor.h>
+
+#include "Module.h"
+#include "UnitModule.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace Norvane::DovetailEngine {
+
+class Keyboard;
+class KeyboardPreset;
+class GravityGenerator;
+class VoltageSequencer;
+class NoteSequencer;
+class OutputSection;
+class LowPassGate;
+
+class Dovetail : public dsp::Module, private IModulationTarget {
+  public:
+    static constexpr uint32_t kVoiceBufferCount = 25;
+    enum VoiceBuffer : uint32_t {
+        kSequencerLevel,
+        kSequencerPulse,
+        kPulserLevel,
+        kPulserPulse,
+        kEnvelopeOut,
+        kRandom1,
+        kRandom2,
+        kRandom3,
+        kRandom4,
+        kComplexTwo,
+        kComplexOne1,
+        kComplexOne2,
+        kModulatorOne1,
+        kModulationOsc1,
+        kModulationOsc2,
+        kModulatorOne2,
+        kModulatorOne3,
+        kGate1Signal,
+        kGate2Signal,
+        kGate2Input,
+        kVoiceMix,
+        kKeyFollow,
+        kVelocity,
+        kKeyPulse,
+        kInverterOut,
+    };
+    enum GlobalBuffer : uint32_t {
+        kZero,
+        kAuxInput,
+        kPreampMain,
+        kPreampSide,
+        kEnvelopeFollower,
+        kPresetVoltage,
+        kPressure,
+        kWheel,
+        kClockOut,
+        kNoiseOut,
+        kOutputReturn,
+        kVoltageSequence,
+        kNoteSequence,
+        kVoiceSum,
+        kGlobalBufferCount
+    };
+    static constexpr uint32_t kOutputQueueSize = 16;
+    static constexpr uint32_t kMaxChannels = 14;
+
+    // Builds every module and starts the scheduler's worker. Throws when a
+    // module or the worker cannot be created.
+    Dovetail();
+    ~Dovetail() override;
+
+    // Parameters (audio thread between blocks, or while no block runs).
+    // Refuses a value outside 0..1 or not a number; stores it as the host's
+    // value, then dispatches it to the modules.
+    bool SetParameter(uint32_t id, float value) override;
+    // The host's value, or the module's own for the read-back ids; -1 above 903.
+    float GetParameter(uint32_t id) override;
+    // Allocates: information calls only.
+    std::string GetParameterFullName(uint32_t id) override;
+    bool GetParameterData(uint32_t id, void* buffer, uint32_t* size);
+    bool SetParameterData(uint32_t id, const void* data, uint32_t* size);
+    // The tool-tip text of a parameter into a 256-byte buffer (cleared first):
+    // the module value with three decimals, empty for stepped slots and ids
+    // without a module.
+    void GetDisplayText(int32_t id, char* text) const;
+    // The dispatch of a value already known to lie in 0..1 (the cache is not
+    // written).
+    bool Dispatch(uint32_t id, float value);
+
+    // Runs a block: at most 2 inputs and at least / at most 2 outputs; any
+    // frame count, in pieces of kEngineBufferFrames. False when a module
+    // failed (the outputs are then unspecified).
+    bool Process(dsp::BlockContext& block) override;
+    void Disconnect() override;
+
+    // The output-parameter queue: filled during a block, read and emptied by
+    // the processor.
+    uint32_t GetOutputParameterCount() const { return static_cast<uint32_t>(mOutputCount); }
+    Processor::ParameterPacket* GetOutputParameters() { return mOutputParameters; }
+    void ClearOutputParameters() { mOutputCount = 0; }
+
+    // Inspection of the patch and the modules.
+    const ExecutionOrder& GetExecutionOrder() const { return mOrder; }
+    const Routing& GetAppliedRouting() const { return mAppliedRouting; }
+    Scheduler& GetScheduler() { return mScheduler; }
+    dsp::UnitModule* GetGlobalModule(int32_t kind) const;
+    dsp::UnitModule* GetVoiceModule(int32_t kind, int32_t voice) const;
+    ModEnvelopeModule& GetModEnvelope(int32_t n) { return *mEnvelopes[n]; }
+    Keyboard& GetKeyboard() { return *mKeyboard; }
+    KeyboardPreset& GetKeyboardPreset() { return *mKeyboardPreset; }
+    GravityGenerator& GetGravity() { return *mGravity; }
+    VoltageSequencer& GetVoltageSequencer() { return *mVoltageSequencer; }
+    NoteSequencer& GetNoteSequencer() { return *mNoteSequencer; }
+    OutputSection& GetOutputSection() { return *mOutputSection; }
+    const ModulationDestinations& GetDestinations() const { return mDestinations; }
+    // The buffer wired to input slot of a voice module / to keyboard entry e.
+    const float* GetVoiceInput(int32_t kind, int32_t voice, uint32_t slot) const;
+    const float* GetKeyboardInput(uint32_t entry) const { return mGlobalInputs[kKeyboard].channels[entry]; }
+    const float* GetVoiceBuffer(int32_t voice, uint32_t buffer) const { return mVoiceBuffers[voice][buffer]; }
+    const float* GetGlobalBuffer(uint32_t buffer) const { return mGlobalBuffers[buffer]; }
+    // The module slot an id addresses (voice 0 for per-voice modules); null
+    // for the engine-level ids.
+    const dsp::ModuleParameter* GetParameterSlot(uint32_t id) const;
+    // The owner kind of an id (-1 outside 0..903).
+    int32_t GetOwnerKind(uint32_t id) const { return id < kCachedParameterCount ? mOwnerKind[id] : -1; }
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    struct ChannelList {
+        float* channels[kMaxChannels] = {};
+        uint32_t count = 0;
+        void Add(float* buffer) { channels[count++] = buffer; }
+    };
+
+    void CreateModules();
+    void WireChannels();
+    void InstallCurves();
+    void BuildOwnerTable();
+
+    // Runs one module under the block's chain flag.
+    bool Run(dsp::UnitModule& module, const ChannelList& inputs, const ChannelList& outputs,
+             const EngineMidiQueue* events, EngineMidiQueue* eventsOut, const dsp::BlockContext& host);
+    void ApplyRouting(const Scheduler::Result& result);
+    void FollowVoltagePad();
+    void TriggerGravity();
+    void AccumulateEnvelopes();
+    void AccumulateGravity();
+    void AfterGravityKinds(const dsp::BlockContext& block);
+    void QueueOutputParameter(uint32_t id, float value);
+
+    template <class T> T& Voice(int32_t kind, int32_t voice) const
+    {
+        return static_cast<T&>(*mVoiceModules[4 * kind + voice]);
+    }
+    bool SetAllVoices(int32_t kind, uint32_t index, float value);
+    void SetValueAllVoices(int32_t kind, uint32_t index, float value);
+
+    // IModulationTarget
+    bool DispatchModulated(uint32_t id, float value) override { return Dispatch(id, value); }
+    float GetCachedValue(uint32_t id) const override { return id < kCachedParameterCount ? mCache[id] : 0.0f; }
+
+    // Built first, destroyed last: its worker stops before anything goes.
+    Scheduler mScheduler;
+    ModulationDestinations mDestinations;
+    std::mt19937 mRandom;
+
+    std::unique_ptr<dsp::UnitModule> mOwned[kKindCount + kKindCount * kVoiceCount];
+    dsp::UnitModule* mGlobalModules[kKindCount] = {};
+    dsp::UnitModule* mVoiceModules[kKindCount * kVoiceCount] = {};
+    bool mPerVoice[kKindCount] = {};
+    Keyboard* mKeyboard = nullptr;
+    KeyboardPreset* mKeyboardPreset = nullptr;
+    GravityGenerator* mGravity = nullptr;
+    VoltageSequencer* mVoltageSequencer = nullptr;
+    NoteSequencer* mNoteSequencer = nullptr;
+    OutputSection* mOutputSection = nullptr;
+    ModEnvelopeModule* mEnvelopes[kModEnvelopeCount] = {};
+
+    ChannelList mGlobalInputs[kKindCount];
+    ChannelList mGlobalOutputs[kKindCount];
+    ChannelList mVoiceInputs[kKindCount * kVoiceCount];
+    ChannelList mVoiceOutputs[kKindCount * kVoiceCount];
+    // Source table: 17 global entries, then 17 x 4 per-voice entries.
+    float* mSources[kRoutingSourceCount * (1 + kVoiceCount)] = {};
+
+    ExecutionOrder mOrder;
+    Routing mAppliedRouting;
+    float mCache[kCachedParameterCount] = {};
+    int32_t mOwnerKind[kCachedParameterCount] = {};
+    int32_t mFirstIdOfKind[kKindCount] = {};
+    EngineMidiQueue mKeyboardQueue;
+    uint64_t mOutputCount = 0;
+    Processor::ParameterPacket mOutputParameters[kOutputQueueSize];
+    bool mProcessed[kKindCount] = {};
+    bool mChain = true;
+    float mSampleRate = 44100.0f;
+
+    alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
+    alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};
+};
+
+} // namespace Norvane::DovetailEngine

@@ -1,0 +1,114 @@
+#pragma once
+// The gravity generator: a projectile crossing a field two units wide and one
+// high among 16 obstacles (walls, wormholes, planets, repellers). Its position
+// modulates up to four destinations and its impacts make a gate.
+//
+// The obstacles and their data calls are here; the simulation itself is added
+// with the generator's own issue (until then the projectile stays put).
+#include "DovetailUnitModule.h"
+
+#include <cstdint>
+
+namespace Norvane::DovetailEngine {
+
+struct ObstaclePoint {
+    float x = -1.0f;
+    float y = -1.0f;
+};
+
+// One obstacle slot. Walls, planets and repellers have one pair of points
+// (mouth 0); a wormhole has a second pair for its second mouth.
+class Obstacle {
+  public:
+    enum Kind : int32_t { kWall = 0, kWormHole = 1, kPlanet = 2, kRepeller = 3 };
+
+    Obstacle() = default;
+    Obstacle(Kind kind, int32_t slot) : mKind(kind), mSlot(slot) {}
+
+    Kind GetKind() const { return mKind; }
+    int32_t GetSlot() const { return mSlot; }
+    uint32_t GetMouthCount() const { return mKind == kWormHole ? 2u : 1u; }
+    ObstaclePoint PointA(uint32_t mouth) const { return mA[mouth < GetMouthCount() ? mouth : 0]; }
+    ObstaclePoint PointB(uint32_t mouth) const { return mB[mouth < GetMouthCount() ? mouth : 0]; }
+    // False (nothing stored) for a mouth the obstacle does not have.
+    bool SetPointA(uint32_t mouth, ObstaclePoint p);
+    bool SetPointB(uint32_t mouth, ObstaclePoint p);
+    // Planets and repellers: the circle's radius (|B - A|, at least 0.03)
+    // and core size (0.173 sqrt(radius)), computed when B is set.
+    float GetRadius() const { return mRadius; }
+    float GetCoreSize() const { return mCoreSize; }
+
+  private:
+    Kind mKind = kWall;
+    int32_t mSlot = 0;
+    ObstaclePoint mA[2];
+    ObstaclePoint mB[2];
+    float mRadius = 0.0f;
+    float mCoreSize = 0.0f;
+};
+
+class GravityGenerator : public DovetailUnitModule {
+  public:
+    enum Param : uint32_t {
+        kProjectileX,
+        kProjectileY,
+        kGUICommand,
+        kTrigMode,
+        kTrigSource,
+        kIsRunning,
+        kProjStartX,
+        kProjStartY,
+        kProjStartAngle,
+        kProjStartSpeed,
+        kLoopMidiSync,
+        kLoopRateUnsynced,
+        kLoopRateSynced,
+        kImpactGateHorizon,
+        kImpactGateWall,
+        kImpactGateLength,
+        kImpactGateTrigOut,
+        kGravityStateData,
+        kForceCoefficient,
+        kDestXFirst,
+        kDestXSecond,
+        kDestYFirst,
+        kDestYSecond,
+        kAmountXFirst,
+        kAmountXSecond,
+        kAmountYFirst,
+        kAmountYSecond,
+        kOnOff,
+        kProjRandomDirectionAmount,
+        kWormHoleActivated,
+        kTriggerStatus,
+        kParamCount
+    };
+    static constexpr uint32_t kObstacleCount = 16;
+    static constexpr uint32_t kCommandSize = 28;
+    static constexpr uint32_t kStateSize = 320;
+
+    GravityGenerator();
+
+    bool UpdateParameters(dsp::BlockContext& block) override;
+
+    // One obstacle edit from the screen. True when bytes is at most 28; the edit
+    // is applied only for exactly 28 bytes whose obstacle number matches its
+    // kind (x coordinates are doubled into simulation units).
+    bool ApplyGuiCommand(const void* data, uint32_t bytes);
+    // The 320-byte obstacle state: written only when *bytes is exactly 320
+    // (true either way, *bytes unchanged); read back only from exactly 320.
+    bool WriteState(void* buffer, const uint32_t* bytes) const;
+    bool ReadState(const void* data, uint32_t bytes);
+
+    const Obstacle& GetObstacle(uint32_t slot) const { return mObstacles[slot]; }
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    Obstacle mObstacles[kObstacleCount];
+};
+
+} // namespace Norvane::DovetailEngine

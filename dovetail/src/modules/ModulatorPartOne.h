@@ -1,0 +1,31 @@
+#pragma once
+// First half of a voice's balanced modulator: shapes the modulation oscillator
+// into the modulation signal of the complex oscillator and the gates.
+#include "UnitModule.h"
+
+#include <cstdint>
+
+namespace Norvane::DovetailEngine {
+
+class ModulatorPartOne : public dsp::UnitModule {
+  public:
+    enum Param : uint32_t {
+        kMode,
+        kModulationAmount,
+        kModulationAmountModulation,
+        kModulationOffset,
+        kModulationOffsetModulation,
+        kParamCount
+    };
+
+    ModulatorPartOne();
+
+    bool UpdateParameters(dsp::BlockContext& block) override;
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+};
+
+} // namespace Norvane::DovetailEngine

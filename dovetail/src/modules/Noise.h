@@ -1,0 +1,23 @@
+#pragma once
+// White noise source of the auxiliary preamplifier.
+#include "UnitModule.h"
+
+#include <cstdint>
+
+namespace Norvane::DovetailEngine {
+
+class Noise : public dsp::UnitModule {
+  public:
+    static constexpr uint32_t kParamCount = 0;
+
+    Noise();
+
+    bool UpdateParameters(dsp::BlockContext& block) override;
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+};
+
+} // namespace Norvane::DovetailEngine

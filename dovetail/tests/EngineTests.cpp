@@ -1,0 +1,123 @@
+// The engine's block: host channels, long blocks, the front modules'
+// hand-overs and the modules that run only inside the execution order.
+#include "TestSupport.h"
+
+#include "modules/GravityGenerator.h"
+#include "modules/Keyboard.h"
+#include "modules/KeyboardPreset.h"
+#include "modules/Sequencer.h"
+#include "modules/VoltageSequencer.h"
+
+using namespace dovetailtest;
+
+TEST_F(PreparedEngine, HostChannels)
+{
+    // Host input 0 feeds the auxiliary input; no input, or a null channel, is silence.
+    Block block(34);
+    Norvane::dsp::BlockContext context = block.Context();
+    ASSERT_TRUE(engine.Process(context));
+    EXPECT_EQ(engine.GetGlobalBuffer(Dovetail::kAuxInput)[33], 0.25f);
+    for (float s : block.left)
+        ASSERT_EQ(s, 0.0f);
+
+    context = block.Context(nullptr, false);
+    ASSERT_TRUE(engine.Process(context));
+    EXPECT_EQ(engine.GetGlobalBuffer(Dovetail::kAuxInput)[0], 0.0f);
+
+    context = block.Context();
+    const float* nullInputs[2] = {nullptr, nullptr};
+    context.inputs = nullInputs;
+    ASSERT_TRUE(engine.Process(context));
+    EXPECT_EQ(engine.GetGlobalBuffer(Dovetail::kAuxInput)[0], 0.0f);
+
+    // Channel layouts the engine cannot serve.
+    context = block.Context();
+    context.numOutputs = 1;
+    EXPECT_FALSE(engine.Process(context));
+    context = block.Context();
+    context.numInputs = 3;
+    EXPECT_FALSE(engine.Process(context));
+    context = block.Context();
+    float* missing[2] = {block.left.data(), nullptr};
+    context.outputs = missing;
+    EXPECT_FALSE(engine.Process(context));
+}
+
+TEST_F(PreparedEngine, BlocksBeyondTheBuffersRunInPieces)
+{
+    for (uint32_t frames : {511u, 512u, 513u, 1500u, 4096u}) {
+        Block block(frames);
+        Norvane::dsp::BlockContext context = block.Context();
+        ASSERT_TRUE(engine.Process(context)) << frames;
+        // Every frame was written (cleared, with the silent voices).
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(block.left[i], 0.0f) << frames << " " << i;
+        // The last piece's input reached the auxiliary buffer.
+        EXPECT_EQ(engine.GetGlobalBuffer(Dovetail::kAuxInput)[(frames - 1) % kEngineBufferFrames], 0.25f);
+    }
+}
+
+TEST_F(PreparedEngine, NoVoiceModuleRunsBeforeTheFirstOrder)
+{
+    EXPECT_EQ(engine.GetExecutionOrder().count, 0u);
+    // The gravity generator and the keyboard's gate override run inside the order.
+    engine.GetGravity().SetValue(GravityGenerator::kImpactGateTrigOut, 2.0f);
+    ASSERT_TRUE(RunBlock(engine));
+    if (engine.GetExecutionOrder().count == 0) {
+        EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 0.0f);
+    }
+    ASSERT_TRUE(WaitForOrder(engine));
+    EXPECT_EQ(OrderOf(engine), kDefaultOrder);
+    engine.GetGravity().SetValue(GravityGenerator::kImpactGateTrigOut, 2.0f);
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 2.0f);
+}
+
+TEST_F(PreparedEngine, VoltagePadReachesTheKeyboardPresetOnce)
+{
+    VoltageSequencer& sequencer = engine.GetVoltageSequencer();
+    KeyboardPreset& preset = engine.GetKeyboardPreset();
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(engine.GetOutputParameterCount(), 0u); // "VoltagePad" starts at 4: no pad
+
+    sequencer.SetValue(VoltageSequencer::kVoltagePad, 2.0f);
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(preset.GetParameterSlot(KeyboardPreset::kPad).value, 2.0f);
+    ASSERT_EQ(engine.GetOutputParameterCount(), 1u);
+    EXPECT_EQ(engine.GetOutputParameters()[0].mId, 626u);
+    EXPECT_EQ(engine.GetOutputParameters()[0].mValue, 0.5f);
+    EXPECT_FLOAT_EQ(engine.GetParameter(626), 2.0f / 3.0f);
+    engine.ClearOutputParameters();
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(engine.GetOutputParameterCount(), 0u);
+
+    // Back to "no pad": the preset keeps its pad.
+    sequencer.SetValue(VoltageSequencer::kVoltagePad, 4.0f);
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(preset.GetParameterSlot(KeyboardPreset::kPad).value, 2.0f);
+    EXPECT_EQ(engine.GetOutputParameterCount(), 0u);
+
+    // The queue holds 16 reports; later ones are dropped, the pad still moves.
+    for (int i = 0; i < 20; ++i) {
+        sequencer.SetValue(VoltageSequencer::kVoltagePad, static_cast<float>(i % 2));
+        ASSERT_TRUE(RunBlock(engine));
+    }
+    EXPECT_EQ(engine.GetOutputParameterCount(), 16u);
+    EXPECT_EQ(preset.GetParameterSlot(KeyboardPreset::kPad).value, 1.0f);
+}
+
+TEST_F(PreparedEngine, GravityTriggerFollowsTheSelectedSource)
+{
+    GravityGenerator& gravity = engine.GetGravity();
+    ASSERT_TRUE(engine.SetParameter(631, Step(2, 4))); // MasterVoice 2
+    engine.GetKeyboard().SetValue(Keyboard::kNoteTriggered, 3.0f);
+    static_cast<Sequencer*>(engine.GetVoiceModule(kSequencer, 2))->SetValue(Sequencer::kOutTrigger, 2.0f);
+    static_cast<Sequencer*>(engine.GetVoiceModule(kSequencer, 0))->SetValue(Sequencer::kOutTrigger, 1.0f);
+
+    ASSERT_TRUE(engine.SetParameter(536, Step(2, 3))); // TrigSource: sequencer
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kTriggerStatus).value, 2.0f);
+    ASSERT_TRUE(engine.SetParameter(536, 0.0f)); // TrigSource: keyboard
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kTriggerStatus).value, 3.0f);
+}

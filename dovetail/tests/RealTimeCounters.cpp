@@ -1,0 +1,130 @@
+// Interposed allocation, lock and throw entry points of the test executable.
+// The executable exports them, so libraries loaded at run time call these too.
+#include "TestSupport.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+thread_local long tLocks = 0;
+thread_local long tThrows = 0;
+
+// Looked up on first use; plain atomics, so no guarded static initialisation
+// (which may itself lock) runs inside the interposed calls.
+using LockFunction = int (*)(pthread_mutex_t*);
+using ThrowFunction = void (*)(void*, void*, void (*)(void*));
+std::atomic<LockFunction> sRealLock{nullptr};
+std::atomic<ThrowFunction> sRealThrow{nullptr};
+
+// False when the allocation is to fail.
+bool CountAllocation()
+{
+    if (tCounting)
+        ++tAllocations;
+    return true;
+}
+} // namespace
+
+namespace dovetailtest {
+RealTimeGuard::RealTimeGuard()
+{
+    tAllocations = tLocks = tThrows = 0;
+    tCounting = true;
+}
+RealTimeGuard::~RealTimeGuard()
+{
+    tCounting = false;
+}
+long RealTimeGuard::Allocations() const
+{
+    return tAllocations;
+}
+long RealTimeGuard::Locks() const
+{
+    return tLocks;
+}
+long RealTimeGuard::Throws() const
+{
+    return tThrows;
+}
+} // namespace dovetailtest
+
+extern "C" {
+
+void* malloc(size_t size)
+{
+    return CountAllocation() ? __libc_malloc(size) : nullptr;
+}
+
+void* calloc(size_t n, size_t size)
+{
+    return CountAllocation() ? __libc_calloc(n, size) : nullptr;
+}
+
+void* realloc(void* p, size_t size)
+{
+    return CountAllocation() ? __libc_realloc(p, size) : nullptr;
+}
+
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
+}
+
+void* memalign(size_t alignment, size_t size)
+{
+    return CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    void* p = CountAllocation() ? __libc_memalign(alignment, size) : nullptr;
+    if (!p)
+        return 12; // ENOMEM
+    *out = p;
+    return 0;
+}
+
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    LockFunction real = sRealLock.load(std::memory_order_acquire);
+    if (!real) {
+        real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+        sRealLock.store(real, std::memory_order_release);
+    }
+    if (tCounting)
+        ++tLocks;
+    return real(mutex);
+}
+
+[[noreturn]] void __cxa_throw(void* object, void* type, void (*destructor)(void*))
+{
+    ThrowFunction real = sRealThrow.load(std::memory_order_acquire);
+    if (!real) {
+        real = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
+        sRealThrow.store(real, std::memory_order_release);
+    }
+    if (tCounting)
+        ++tThrows;
+    real(object, type, destructor);
+    __builtin_unreachable();
+}
+}

@@ -1,0 +1,142 @@
+#include "Mixer.h"
+
+#include "MeterTools.h"
+#include "ParameterSlots.h"
+
+#include <cmath>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+float DbToGain(float dB)
+{
+    return std::pow(10.0f, dB * 0.05f);
+}
+
+std::vector<std::string> NoNames()
+{
+    return {};
+}
+
+} // namespace
+
+template <uint32_t N, uint32_t O> Mixer<N, O>::Mixer() : dsp::UnitModule("Mixer", N, O, NoNames())
+{
+    static const char* const kKindNames[kNumKinds] = {"MainLevel", "AuxLevel", "Paning",  "Mute",
+                                                      "Solo",      "VuMeterL", "VuMeterR"};
+    mParameters.reserve(kNumParams);
+    for (uint32_t kind = 0; kind < kNumKinds; ++kind) {
+        for (uint32_t ch = 0; ch < kChannels; ++ch) {
+            switch (kind) {
+            case kMainLevel:
+            case kAuxLevel:
+                mParameters.push_back(LevelSlot(kKindNames[kind]));
+                break;
+            case kPaning:
+                mParameters.push_back(LinearSlot(kKindNames[kind], -0.5f, 0.5f));
+                break;
+            case kMute:
+            case kSolo:
+                mParameters.push_back(SteppedSlot(kKindNames[kind], 2));
+                break;
+            default:
+                mParameters.push_back(PlainSlot(kKindNames[kind]));
+                break;
+            }
+        }
+    }
+    mChanged.assign(mParameters.size(), 0);
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        SetValue(SlotIndex(kAuxLevel, ch), 0.0f);
+        mChanged[SlotIndex(kAuxLevel, ch)] = 1;
+        mAuxGain[ch] = kLevelCentre;
+        SetParameter(SlotIndex(kVuMeterL, ch), 0.0f);
+        SetParameter(SlotIndex(kVuMeterR, ch), 0.0f);
+    }
+}
+
+template <uint32_t N, uint32_t O> void Mixer<N, O>::OnPrepare(float sampleRate, uint32_t /*blockSize*/)
+{
+    mRate = sampleRate;
+    mStep = 160.0f / sampleRate;
+    if (sampleRate > 0.0f) {
+        mMeterWeight = 1.0f / (kMeterTimeConstant * sampleRate);
+        mMeterDecay = std::exp(-mMeterWeight);
+    }
+    OnReset();
+    SetAllChanged(1);
+}
+
+template <uint32_t N, uint32_t O> float Mixer<N, O>::Slew(float current, float target) const
+{
+    if (current == target || current < 0.0f)
+        return target;
+    if (target > current + mStep)
+        return current + mStep;
+    if (target < current - mStep)
+        return current - mStep;
+    return target;
+}
+
+template <uint32_t N, uint32_t O> float Mixer<N, O>::SlewedGain(float dB, float current) const
+{
+    return Slew(current, DbToGain(dB));
+}
+
+template <uint32_t N, uint32_t O> bool Mixer<N, O>::UpdateParameters(dsp::BlockContext& /*block*/)
+{
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        mMainGain[ch] = Slew(mMainGain[ch], DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value));
+        mAuxGain[ch] = Slew(mAuxGain[ch], DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value));
+        const float a = mParameters[SlotIndex(kPaning, ch)].GetPosition() * kHalfPi;
+        mBalance[ch][0] = Slew(mBalance[ch][0], std::cos(a));
+        mBalance[ch][1] = Slew(mBalance[ch][1], std::sin(a));
+    }
+    return true;
+}
+
+template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext& block)
+{
+    bool anySolo = false;
+    for (uint32_t ch = 0; ch < kChannels; ++ch)
+        anySolo = anySolo || mParameters[SlotIndex(kSolo, ch)].value != 0.0f;
+    const bool canWrite = block.outputs && block.numOutputs >= 2 && block.outputs[0] && block.outputs[1];
+    const uint32_t frames = block.frames;
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        const uint32_t left = 2 * ch;
+        if (!block.inputs || left + 1 >= block.numInputs || !block.inputs[left] || !block.inputs[left + 1])
+            continue;
+        const bool solo = mParameters[SlotIndex(kSolo, ch)].value != 0.0f;
+        const bool plays = solo || (!anySolo && mParameters[SlotIndex(kMute, ch)].value == 0.0f);
+        const float g = mAuxGain[ch] * mMainGain[ch];
+        const float gL = g * mBalance[ch][0];
+        const float gR = g * mBalance[ch][1];
+        const float* inL = block.inputs[left];
+        const float* inR = block.inputs[left + 1];
+        float meterL = mMeter[ch][0];
+        float meterR = mMeter[ch][1];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float l = gL * inL[i];
+            const float r = gR * inR[i];
+            meterL = MeterStep(meterL, std::fabs(l), mMeterWeight, mMeterDecay);
+            meterR = MeterStep(meterR, std::fabs(r), mMeterWeight, mMeterDecay);
+            if (plays && canWrite) {
+                block.outputs[0][i] += l;
+                block.outputs[1][i] += r;
+            }
+        }
+        mMeter[ch][0] = meterL;
+        mMeter[ch][1] = meterR;
+        SetParameter(SlotIndex(kVuMeterL, ch), meterL);
+        SetParameter(SlotIndex(kVuMeterR, ch), meterR);
+    }
+    return true;
+}
+
+template class Mixer<20, 2>;
+template class Mixer<22, 2>;
+
+} // namespace Norvane::PalmyreEngine

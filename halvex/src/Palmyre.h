@@ -1,0 +1,328 @@
+#pragma once
+// The sampling-workstation engine: ten instrument voices and a preview voice,
+// 322 poly voices, effect slots, two mixers, the pattern chain and the output
+// lists through which it reports to the host. Every part is built with the
+// engine; nothing is allocated while it processes.
+#include "EffectSlots.h"
+#include "Envelope.h"
+#include "HarmonicProfiles.h"
+#include "Mixer.h"
+#include "Module.h"
+#include "ModuleParameter.h"
+#include "PalmyreSequencer.h"
+#include "ParameterIds.h"
+#include "Portamento.h"
+#include "SSM2045Filter.h"
+#include "SamplePlayer.h"
+#include "SampleView.h"
+#include "VoiceGenerator.h"
+#include "VoiceParams.h"
+
+#include <Processor/IProcessor.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+
+namespace Norvane::PalmyreEngine {
+
+// Bits of a voice's pending-work word.
+namespace Work {
+inline constexpr uint32_t kLoadSample = 0x01;
+inline constexpr uint32_t kReloadSample = 0x02;
+inline constexpr uint32_t kWavetable = 0x04;
+inline constexpr uint32_t kCompute = 0x08;
+inline constexpr uint32_t kAnalyse = 0x10;
+inline constexpr uint32_t kClearSegments = 0x20;
+inline constexpr uint32_t kScaleSegments = 0x40;
+inline constexpr uint32_t kTimeSynthesis = 0x80;
+} // namespace Work
+
+// How a poly voice is released: stopped at once, short release, release.
+enum ReleaseKind : int { kReleaseStop = 0, kReleaseShort = 1, kReleaseNormal = 2 };
+
+struct HeldNote {
+    uint8_t note = 0;
+    uint8_t velocity = 0;
+    int64_t polyVoice = -1;
+};
+
+// What the engine keeps per voice besides its VoiceParams.
+struct VoiceChannel {
+    static constexpr uint32_t kMaxHeldNotes = 32;
+
+    std::array<VoiceGenerator, kNumGenerators> generators;
+    char audioSamplePath[kPathSize] = {};
+    char wavetableVoicePath[kPathSize] = {};
+    std::array<HeldNote, kMaxHeldNotes> heldNotes{};
+    uint32_t heldCount = 0;
+    int64_t currentPolyVoice = -1;
+    uint32_t pendingWork = 0;
+    int64_t pendingSegments = 0;
+    uint32_t changedSources = 0; // 24 bits, one per modulation source
+    float lastNote = 0.0f;
+    float lastVelocity = 0.0f;
+    InsertFx insertFx;
+    float mix[2][kEngineBlock] = {};
+    float channel[2][kEngineBlock] = {};
+};
+
+// One playing unit: its parameter copy, generators and sound units.
+struct PolyVoice {
+    PolyVoiceParams params;
+    std::array<VoiceGenerator, kNumGenerators> generators;
+    std::array<VoiceGenerator*, kNumGenerators> generatorRefs{};
+    Portamento portamento;
+    Vibrato vibrato;
+    SamplePlayer players[2];
+    SSM2045Filter filters[2];
+    Envelope envelope;
+    float pitch[kEngineBlock] = {};
+    float vibratoBuffer[kEngineBlock] = {};
+    float raw[2][kEngineBlock] = {};
+    float filtered[2][kEngineBlock] = {};
+    float lastEnvelope = 0.0f;
+    float startTime = 0.0f;
+    float gain = 0.0f;
+    int64_t trackedSegment = -1;
+    int64_t trackedOffset = 0;
+};
+
+class Palmyre : public dsp::Module {
+  public:
+    static constexpr uint32_t kMaxOutputParameters = 300;
+    static constexpr uint32_t kMaxOutputData = 40;
+    static constexpr uint32_t kTooltipSize = 256;
+
+    Palmyre();
+    ~Palmyre() override;
+    Palmyre(const Palmyre&) = delete;
+    Palmyre& operator=(const Palmyre&) = delete;
+
+    // Unhooks every observer registration of the poly voices' units.
+    void Disconnect() override;
+    // A normalised value (0..1) for an engine parameter; false for ids outside
+    // the table, values outside 0..1 or NaN, and ids that take no value.
+    bool SetParameter(uint32_t id, float value) override;
+    // The normalised value, or -1 for ids without one.
+    float GetParameter(uint32_t id) override;
+    // The empty text for ids without a name.
+    std::string GetParameterFullName(uint32_t id) override;
+
+    // *size: bytes offered. False when the id takes no data or the size does
+    // not fit; *size then tells the size expected where there is one.
+    bool SetParameterData(uint32_t id, const void* data, uint32_t* size);
+    // *size: the buffer's size in, the bytes written out.
+    bool GetParameterData(uint32_t id, void* buffer, uint32_t* size);
+
+    // The note handler: note-on and note-off on the instrument voices.
+    bool HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    // The tooltip of a voice parameter; the 256 bytes are cleared first.
+    void WriteTooltipText(uint32_t id, char (&text)[kTooltipSize]);
+
+    // Output lists, drained by the processor after every block.
+    Processor::ParameterPacket* GetOutputParameters() { return mOutParams.data(); }
+    uint64_t GetOutputParameterCount() const { return mOutParamCount; }
+    void ClearOutputParameters() { mOutParamCount = 0; }
+    Processor::ParamDataPacket* GetOutputData() { return mOutData.data(); }
+    uint64_t GetOutputDataCount() const { return mOutDataCount; }
+    void ClearOutputData() { mOutDataCount = 0; }
+
+    bool PushOutputParameter(uint32_t id, float value);
+    bool PushOutputData(uint32_t id, uint64_t size, const void* address);
+    bool PutOutputData(uint32_t id, uint32_t floats, const float* address);
+    bool PublishVoiceParameters(uint32_t voice);
+    void PublishAddSynthState();
+
+    // Read access for the processor and for tests.
+    VoiceParams& GetVoiceParams(uint32_t voice) { return mVoiceParams[voice]; }
+    VoiceChannel& GetVoiceChannel(uint32_t voice) { return mVoices[voice]; }
+    PolyVoice& GetPolyVoice(uint32_t p) { return mPolyVoices[p]; }
+    MainMixer& GetMainMixer() { return mMainMixer; }
+    AuxSendMixer& GetAuxSendMixer() { return mAuxMixer; }
+    InsertFx& GetMasterFx(uint32_t i) { return mMasterFx[i]; }
+    AuxFx& GetAuxFx() { return mAuxFx; }
+    PalmyreChain& GetChain() { return mChain; }
+    HarmonicProfiles& GetProfiles() { return *mProfiles; }
+    SampleView& GetSampleView(uint32_t i) { return mViews[i]; }
+    bool IsReady() const { return mReady; }
+    bool IsPresetLoading() const { return mPresetLoading; }
+    bool IsWorkPending() const { return mWorkPending; }
+    bool IsGated() const { return mPresetLoading || !mReady; }
+    uint32_t GetCurrentEditVoice() const { return mEditVoice; }
+    uint32_t GetCurrentHarmonic() const { return mEditHarmonic; }
+    float GetSampleRate() const { return mSampleRate; }
+    float GetMasterMeter(uint32_t side) const { return mMasterMeter[side]; }
+    int32_t GetPreviewCountdown() const { return mPreviewCountdown; }
+
+    // Marks a voice's sample load as done: its sample buffers hold the sound.
+    // The sample worker ends its load jobs here; tests inject samples with it.
+    void CompleteSampleLoad(uint32_t voice);
+
+    static constexpr uint32_t kHarmonicSampleView = 11;
+    static constexpr uint32_t kHarmonicOutputView = 12;
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    // Parameter dispatch (PalmyreControl.cpp).
+    bool SetVoiceParameter(uint32_t voice, uint32_t slot, float value);
+    bool SetMixerParameter(uint32_t e, float value);
+    float GetMixerParameter(uint32_t e);
+    bool SetGlobal(uint32_t id, float value);
+    void SetSegmentCount(uint32_t id, uint32_t voice, float value, uint32_t workBit);
+    void SetPointCoordinate(uint32_t id, float value);
+    void InsertPoint(float value);
+    void RemovePoint(float value);
+    void ResetSlot(uint32_t voice);
+    void BeginPresetLoading();
+    void EndPresetLoading();
+    void ReloadWithSettings();
+    // The preview's conditions; a preset load also waits for a job of the preview voice.
+    bool PreviewMayPlay(bool checkJob) const;
+    void PlayPreview();
+    void StopPreview();
+    void MarkSourceChanged(uint32_t source);
+    // Modulation follow-up of a base slot, an amount or an override.
+    void OnModulationSlotChanged(uint32_t voice, uint32_t slot);
+
+    // Reports (PalmyreOutput.cpp).
+    bool AppendData(uint32_t id, uint64_t size, const void* address);
+    void QueueSegmentCount(uint32_t voice);
+    void PublishHarmonic(uint32_t voice, uint32_t harmonic);
+    void QueueHarmonicBuffer(uint32_t voice, uint32_t harmonic);
+    void PublishEditProfile();
+    void RebuildEvolutionProfile(uint32_t voice, bool markForUpdate);
+    void PublishSampleView(uint32_t voice, uint8_t newContent, const float* samples, size_t count, float rate);
+    void PublishVoiceSample(uint32_t voice, uint8_t newContent, bool useComputed, float rate);
+    void PublishTimeSynthesisView(uint32_t voice);
+    void PublishHarmonicView();
+    void PublishHarmonicOutput(size_t count, const float* samples);
+    void PublishPreviewView();
+    void ClearVoiceSample(uint32_t voice);
+
+    // Data parameters (PalmyreData.cpp).
+    bool SetAudioSamplePath(uint32_t voice, const void* data, uint32_t* size);
+    bool SetWavetableVoicePath(uint32_t voice, const void* data, uint32_t* size);
+    bool SetPatternData(uint32_t id, const void* data, uint32_t* size);
+
+    // Notes and voice stopping (PalmyreNotes.cpp).
+    void NoteOn(uint32_t voice, uint8_t note, uint8_t velocity, bool retrigger);
+    void NoteOff(uint32_t voice, uint8_t note);
+    void ReleaseVoice(uint32_t voice, int kind);
+    int64_t FindSoundingPolyVoice(uint32_t start, uint32_t n, uint8_t note, bool mono) const;
+    std::pair<uint32_t, int64_t> AllocatePolyVoice(uint32_t start, uint32_t n, bool mono, uint8_t note);
+    void StartPolyVoice(uint32_t p, uint32_t voice, uint8_t note, uint8_t velocity);
+    void RemoveHeldNote(uint32_t voice, uint8_t note);
+    bool IsNoteHeld(uint32_t voice, uint8_t note) const;
+    void MarkNoteSourcesChanged();
+    static void ConfigurePortamento(Portamento& portamento, const VoiceParams& vp);
+
+    // Modulation matrix (PalmyreModulation.cpp); p -1 reads the voice's own sources.
+    static constexpr uint32_t kSourceVelocity = 12;
+    static constexpr uint32_t kSourceNote = 13;
+    static constexpr uint32_t kSourceGenerator = 17;
+    void GatherSources(uint32_t voice, int64_t p, float (&sources)[kNumSources]) const;
+    float ContinuousValue(uint32_t voice, uint32_t d, const float (&sources)[kNumSources]) const;
+    float SwitchValue(uint32_t voice, uint32_t d, const float (&sources)[kNumSources], bool* byOverride) const;
+    // d 0-24 continuous, 25-33 the switch destinations.
+    void ApplyDestination(uint32_t voice, uint32_t p, uint32_t d, const float (&sources)[kNumSources]);
+    void ComputeAllDestinations(uint32_t p);
+    void UpdateFeedback(uint32_t voice, uint32_t d);
+    void UpdateModulation();
+    void RecomputeDestination(uint32_t voice, uint32_t d);
+    void RecomputeVoiceDestinations(uint32_t voice);
+    void ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators);
+    void StopPolyVoice(uint32_t p);
+    void ResetAllVoices();
+
+    // Background jobs (PalmyreJobs.cpp).
+    void DispatchJobs();
+    void StartSampleLoadJob(uint32_t voice, uint32_t kind);
+    void StartWavetableJob(uint32_t voice);
+    void StartComputeJob(uint32_t voice);
+    void StartTimeSynthesisJob(uint32_t voice);
+
+    // Block steps (PalmyreBlock.cpp).
+    void RenderPolyVoices(uint32_t frames, bool& result);
+    void RetirePolyVoices();
+    void MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result);
+    void MixPreview(uint32_t frames, float* const* outputs);
+    void ApplyMasterVolume(uint32_t frames, float* const* outputs);
+    void BlockDc(uint32_t frames, float* const* outputs);
+
+    // Voices, in construction order.
+    std::array<VoiceParams, kNumVoices> mVoiceParams;
+    std::array<Processor::ParameterPacket, kMaxOutputParameters> mOutParams{};
+    uint64_t mOutParamCount = 0;
+    std::array<Processor::ParamDataPacket, kMaxOutputData> mOutData{};
+    uint64_t mOutDataCount = 0;
+    uint32_t mEditVoice = 0;
+    uint32_t mEditHarmonic = 0;
+    uint32_t mCopyVoice = 0;
+    uint32_t mCopyHarmonic = 0;
+    std::unique_ptr<HarmonicProfiles> mProfiles;
+    std::mt19937 mRandom;
+    std::array<VoiceChannel, kNumVoices> mVoices;
+    std::unique_ptr<PolyVoice[]> mPolyVoices;
+    AuxFx mAuxFx;
+    float mAuxSend[2][kEngineBlock] = {};
+    float mAuxReturn[2][kEngineBlock] = {};
+    std::array<InsertFx, 2> mMasterFx;
+    float mMainMix[2][kEngineBlock] = {};
+    float mMasterInsert[2][kEngineBlock] = {};
+    MainMixer mMainMixer;
+    AuxSendMixer mAuxMixer;
+    PalmyreChain mChain;
+    dsp::EventList mChainEvents;
+    float mChainOutput[kEngineBlock] = {};
+    dsp::ModuleParameter mMasterVolume;
+    dsp::ModuleParameter mPreviewLevel;
+    dsp::ModuleParameter mPreviewPan;
+
+    // Engine values.
+    float mSampleRate = 44100.0f;
+    float mTempo = 1.0f;
+    std::array<float, kNumHarmonics> mTimeSynthOut{};
+    float mAfterTouch = 0.0f;
+    float mModWheel = 0.0f;
+    float mExpression = 0.0f;
+    float mSustain = 0.0f;
+    std::array<float, Id::kNumControllers> mControllers{};
+    std::array<float, Id::kNumGlobalOffsets> mGlobalOffsets{};
+    uint8_t mGlobalChanged = 0;
+    float mPreviewVolume = 0.0f;
+    int mResamplingQuality = 0;
+    bool mBitCrushResample = false;
+    bool mPresetLoading = false;
+    bool mWorkPending = false;
+    bool mReady = false;
+    bool mPreviewArmed = true;
+    bool mPreviewTriggered = false;
+    int32_t mPreviewCountdown = 0;
+    bool mJobPending = false;
+
+    // Master stage state.
+    float mPreviewGain = 0.0f;
+    float mPreviewPanGain[2] = {0.0f, 0.0f};
+    float mMasterGain = 0.0f;
+    float mMasterMeter[2] = {0.0f, 0.0f};
+    float mMeterWeight = 0.0f; // c = 1 / (time constant x rate)
+    float mMeterDecay = 0.0f;  // e^(-c)
+    float mDcB = 1.0f;
+    float mDcA = 1.0f;
+    float mDcState[2] = {0.0f, 0.0f};
+
+    std::array<SampleView, 13> mViews;
+    // End of each voice's poly-voice range in this block (its start when empty).
+    std::array<uint32_t, kNumVoices> mRangeEnd{};
+    float mPlayerInput[1] = {};
+};
+
+} // namespace Norvane::PalmyreEngine

@@ -1,0 +1,404 @@
+// One engine block of at most 32 frames, in its fixed order of work.
+#include "Palmyre.h"
+
+#include "MeterTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr uint32_t kMixerAuxLevel = 12612;
+
+void Clear(float (&buffer)[2][kEngineBlock])
+{
+    std::memset(buffer, 0, sizeof(buffer));
+}
+
+dsp::BlockContext StereoBlock(const dsp::BlockContext& host, const float* const* inputs, uint32_t numInputs,
+                              float* const* outputs, uint32_t numOutputs, uint32_t frames)
+{
+    dsp::BlockContext b;
+    b.inputs = inputs;
+    b.numInputs = numInputs;
+    b.outputs = outputs;
+    b.numOutputs = numOutputs;
+    b.frames = frames;
+    b.tempo = host.tempo;
+    b.playing = host.playing;
+    b.position = 0.0f;
+    return b;
+}
+
+} // namespace
+
+bool Palmyre::OnProcess(dsp::BlockContext& block)
+{
+    if (mPresetLoading || !mReady || block.frames == 0)
+        return true;
+    const uint32_t frames = std::min(block.frames, kEngineBlock);
+    mTempo = block.tempo;
+
+    // The pattern chain reads the block's MIDI list and writes its notes.
+    mChainEvents.Clear();
+    float* chainOutputs[1] = {mChainOutput};
+    dsp::BlockContext chainBlock;
+    chainBlock.outputs = chainOutputs;
+    chainBlock.numOutputs = 1;
+    chainBlock.eventsIn = block.eventsIn;
+    chainBlock.eventsOut = &mChainEvents;
+    chainBlock.frames = frames;
+    chainBlock.tempo = block.tempo;
+    chainBlock.playing = block.playing;
+    chainBlock.position = block.position;
+    bool result = mChain.Process(chainBlock);
+
+    // Notes the chain emitted: its channels are voice indices.
+    for (uint32_t i = 0; i < mChainEvents.count; ++i) {
+        const dsp::Event& e = mChainEvents.events[i];
+        const uint8_t kind = e.status & 0xF0;
+        if (kind == 0x90 && e.data2 > 0)
+            NoteOn(e.status & 0x0F, e.data1, e.data2, false);
+        else if (kind == 0x80 || kind == 0x90)
+            NoteOff(e.status & 0x0F, e.data1);
+    }
+
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const uint32_t start = k * kPolyVoicesPerVoice;
+        const uint32_t n = mVoiceParams[k].GetPolyphony();
+        mRangeEnd[k] = start;
+        for (uint32_t p = start; p < start + n && p < kNumPolyVoices; ++p) {
+            if (mPolyVoices[p].params.active) {
+                mRangeEnd[k] = std::min(start + n, kNumPolyVoices);
+                break;
+            }
+        }
+    }
+
+    // The voices' function generators read the controllers, note and velocity.
+    float modInput[16];
+    for (uint32_t s = 0; s < Id::kNumControllers; ++s)
+        modInput[s] = mControllers[s];
+    modInput[14] = mAfterTouch;
+    modInput[15] = mModWheel;
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        VoiceChannel& voice = mVoices[k];
+        modInput[12] = voice.lastVelocity;
+        modInput[13] = voice.lastNote;
+        const float* in[1] = {modInput};
+        for (uint32_t g = 0; g < kNumGenerators; ++g) {
+            VoiceGenerator& gen = voice.generators[g];
+            const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
+            dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
+            b.position = block.position;
+            gen.Process(b);
+            if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
+                voice.changedSources |= 1u << (kSourceGenerator + g);
+        }
+    }
+
+    bool changes = mGlobalChanged != 0;
+    for (const auto& voice : mVoices)
+        changes = changes || voice.changedSources != 0;
+    if (changes) {
+        UpdateModulation();
+        for (auto& voice : mVoices)
+            voice.changedSources = 0;
+        mGlobalChanged = 0;
+    }
+
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const int64_t q = mVoices[k].currentPolyVoice;
+        if (q >= 0)
+            SetParameter(kMixerAuxLevel + k, mPolyVoices[q].params.GetParameter(PolySlot::kAuxLevel));
+    }
+
+    RenderPolyVoices(frames, result);
+
+    if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
+        return false;
+    MixChannels(frames, block.outputs, block.numOutputs, result);
+    MixPreview(frames, block.outputs);
+    ApplyMasterVolume(frames, block.outputs);
+    BlockDc(frames, block.outputs);
+
+    RetirePolyVoices();
+    DispatchJobs();
+    if (mPreviewCountdown > 0 && --mPreviewCountdown == 0)
+        StopPreview();
+    return result;
+}
+
+void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
+{
+    const dsp::BlockContext host;
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            std::memset(pv.pitch, 0, sizeof(pv.pitch));
+            float* out[1] = {pv.pitch};
+            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+            result = pv.portamento.Process(b) && result;
+        }
+    }
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
+                continue;
+            std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
+            // The vibrato waits until a glide has arrived on the note.
+            if (pv.pitch[0] == static_cast<float>(pv.params.note)) {
+                float* out[1] = {pv.vibratoBuffer};
+                dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+                result = pv.vibrato.Process(b) && result;
+            }
+        }
+    }
+
+    for (uint32_t p = 0; p < kNumPolyVoices; ++p)
+        Clear(mPolyVoices[p].raw);
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const VoiceParams& vp = mVoiceParams[k];
+        const int mode = vp.GetStep(VoiceSlot::kEditMode);
+        const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && mode == 0;
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            const int state = pv.envelope.GetState();
+            if (state == Envelope::kIdle)
+                continue;
+            if (state == Envelope::kDampingState && pv.envelope.GetValue(Envelope::kTrigMode) != 0.0f) {
+                pv.players[0].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
+                pv.players[1].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
+            }
+            const float v = pv.vibratoBuffer[0];
+            float d = v - 0.5f;
+            d = v >= 0.5f ? 3.0f * d : 2.0f * d;
+            mPlayerInput[0] = d * pv.params.GetParameter(PolySlot::kVibratoDepth);
+            if (pv.players[0].GetValue(SamplePlayer::kMidiNote) != pv.pitch[0]) {
+                pv.players[0].SetParameter(SamplePlayer::kMidiNote, pv.pitch[0] / 127.0f);
+                if (mode != 2)
+                    pv.players[1].SetParameter(SamplePlayer::kMidiNote, pv.pitch[0] / 127.0f);
+            }
+            const float* in[1] = {mPlayerInput};
+            float* left[1] = {pv.raw[0]};
+            float* right[1] = {pv.raw[1]};
+            if (pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f) {
+                dsp::BlockContext b = StereoBlock(host, in, 1, left, 1, frames);
+                result = pv.players[0].Process(b) && result;
+            }
+            if (mode == 2) {
+                std::memcpy(pv.raw[1], pv.raw[0], sizeof(pv.raw[0]));
+            } else if (stereo && pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f) {
+                dsp::BlockContext b = StereoBlock(host, in, 1, right, 1, frames);
+                result = pv.players[1].Process(b) && result;
+            }
+        }
+    }
+
+    for (uint32_t p = 0; p < kNumPolyVoices; ++p)
+        Clear(mPolyVoices[p].filtered);
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const VoiceParams& vp = mVoiceParams[k];
+        const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && vp.GetStep(VoiceSlot::kEditMode) == 0;
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            if (pv.envelope.GetState() == Envelope::kIdle)
+                continue;
+            float offset[1] = {pv.params.GetParameter(PolySlot::kVibratoToFilter) * 64.0f * (pv.vibratoBuffer[0] - 0.5f)};
+            for (uint32_t c = 0; c < (stereo ? 2u : 1u); ++c) {
+                pv.filters[c].SetCutoffMultiplier(pv.players[c].GetPitchRatio());
+                const float* in[2] = {pv.raw[c], offset};
+                float* out[1] = {pv.filtered[c]};
+                dsp::BlockContext b = StereoBlock(host, in, 2, out, 1, frames);
+                result = pv.filters[c].Process(b) && result;
+            }
+        }
+    }
+
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        VoiceChannel& voice = mVoices[k];
+        bool handOff = false;
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            const int s0 = pv.envelope.GetState();
+            if (s0 == Envelope::kIdle)
+                continue;
+            float env[kEngineBlock] = {};
+            float* out[1] = {env};
+            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+            result = pv.envelope.Process(b) && result;
+            for (uint32_t i = 0; i < frames; ++i) {
+                pv.filtered[0][i] *= env[i];
+                pv.filtered[1][i] *= env[i];
+            }
+            pv.lastEnvelope = env[frames - 1];
+            const int s1 = pv.envelope.GetState();
+            if (s1 == Envelope::kIdle || s1 == Envelope::kDampingState) {
+                if (s0 == Envelope::kAttackState || s0 == Envelope::kFullLevel)
+                    RemoveHeldNote(k, pv.params.note);
+                if (voice.currentPolyVoice == static_cast<int64_t>(p)) {
+                    if (s1 == Envelope::kIdle || voice.heldCount > 0)
+                        handOff = true;
+                    if (s1 == Envelope::kIdle && voice.heldCount == 0)
+                        voice.currentPolyVoice = -1;
+                }
+            }
+        }
+        if (!handOff)
+            continue;
+        if (voice.heldCount == 0) {
+            SetVoiceParameter(k, VoiceSlot::kIsPlaying, 0.0f);
+        } else if (mVoiceParams[k].GetStep(VoiceSlot::kPoly) == 0) {
+            const HeldNote last = voice.heldNotes[voice.heldCount - 1];
+            NoteOn(k, last.note, last.velocity, true);
+        } else {
+            const HeldNote& first = voice.heldNotes[0];
+            voice.currentPolyVoice = first.polyVoice;
+            voice.lastNote = first.note / 127.0f;
+            voice.lastVelocity = first.velocity / 127.0f;
+            MarkNoteSourcesChanged();
+            RecomputeVoiceDestinations(k);
+        }
+    }
+
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        VoiceChannel& voice = mVoices[k];
+        Clear(voice.mix);
+        const VoiceParams& vp = mVoiceParams[k];
+        const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && vp.GetStep(VoiceSlot::kEditMode) == 0;
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            if (pv.envelope.GetState() == Envelope::kIdle)
+                continue;
+            const PolyVoiceParams& params = pv.params;
+            const float t = params.GetParameter(PolySlot::kVibratoToLevel);
+            float g;
+            if (params.GetParameter(PolySlot::kLevel) != params.GetParameter(PolySlot::kTargetLevel))
+                g = std::pow(10.0f, 0.05f * params.GetParameterValue(PolySlot::kLevel));
+            else
+                g = mMainMixer.SlewedGain(params.GetParameterValue(PolySlot::kTargetLevel), pv.gain);
+            pv.gain = g;
+            const float a = t * pv.vibratoBuffer[0] + (1.0f - t);
+            const float* right = stereo ? pv.filtered[1] : pv.filtered[0];
+            for (uint32_t i = 0; i < kEngineBlock; ++i) {
+                voice.mix[0][i] += pv.filtered[0][i] * a * g;
+                voice.mix[1][i] += right[i] * a * g;
+            }
+        }
+    }
+}
+
+void Palmyre::RetirePolyVoices()
+{
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            if (!pv.params.active)
+                continue;
+            const int state = pv.envelope.GetState();
+            if (state == Envelope::kIdle)
+                ReleasePolyVoice(p, kReleaseStop, false);
+            else if (state != Envelope::kRelease && pv.players[0].GetValue(SamplePlayer::kPlay) == 0.0f)
+                ReleasePolyVoice(p, kReleaseShort, false);
+        }
+    }
+}
+
+void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result)
+{
+    for (auto& voice : mVoices) {
+        Clear(voice.channel);
+        const float* in[2] = {voice.mix[0], voice.mix[1]};
+        float* out[2] = {voice.channel[0], voice.channel[1]};
+        dsp::BlockContext b = StereoBlock({}, in, 2, out, 2, frames);
+        result = voice.insertFx.Process(b) && result;
+    }
+
+    const float* mixerInputs[MainMixer::kChannels * 2];
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        mixerInputs[2 * k] = mVoices[k].channel[0];
+        mixerInputs[2 * k + 1] = mVoices[k].channel[1];
+    }
+    mixerInputs[2 * kNumInstrumentVoices] = mAuxReturn[0];
+    mixerInputs[2 * kNumInstrumentVoices + 1] = mAuxReturn[1];
+
+    Clear(mAuxSend);
+    float* auxSend[2] = {mAuxSend[0], mAuxSend[1]};
+    dsp::BlockContext send = StereoBlock({}, mixerInputs, AuxSendMixer::kChannels * 2, auxSend, 2, frames);
+    result = mAuxMixer.Process(send) && result;
+
+    Clear(mAuxReturn);
+    const float* auxIn[2] = {mAuxSend[0], mAuxSend[1]};
+    float* auxOut[2] = {mAuxReturn[0], mAuxReturn[1]};
+    dsp::BlockContext aux = StereoBlock({}, auxIn, 2, auxOut, 2, frames);
+    result = mAuxFx.Process(aux) && result;
+
+    Clear(mMainMix);
+    float* mainOut[2] = {mMainMix[0], mMainMix[1]};
+    dsp::BlockContext main = StereoBlock({}, mixerInputs, MainMixer::kChannels * 2, mainOut, 2, frames);
+    result = mMainMixer.Process(main) && result;
+
+    Clear(mMasterInsert);
+    const float* firstIn[2] = {mMainMix[0], mMainMix[1]};
+    float* firstOut[2] = {mMasterInsert[0], mMasterInsert[1]};
+    dsp::BlockContext first = StereoBlock({}, firstIn, 2, firstOut, std::min(numOutputs, 2u), frames);
+    result = mMasterFx[0].Process(first) && result;
+    const float* secondIn[2] = {mMasterInsert[0], mMasterInsert[1]};
+    dsp::BlockContext second = StereoBlock({}, secondIn, 2, outputs, std::min(numOutputs, 2u), frames);
+    result = mMasterFx[1].Process(second) && result;
+}
+
+void Palmyre::MixPreview(uint32_t frames, float* const* outputs)
+{
+    const float step = mMainMixer.GetStep();
+    auto slew = [step](float previous, float target) {
+        if (previous < 0.0f)
+            return target;
+        return std::clamp(target, previous - step, previous + step);
+    };
+    mPreviewGain = mMainMixer.SlewedGain(mPreviewLevel.value, mPreviewGain);
+    const float angle = mPreviewPan.GetPosition() * kHalfPi;
+    mPreviewPanGain[0] = slew(mPreviewPanGain[0], std::cos(angle));
+    mPreviewPanGain[1] = slew(mPreviewPanGain[1], std::sin(angle));
+    const VoiceChannel& preview = mVoices[kPreviewVoice];
+    const float g = mPreviewVolume * mPreviewGain;
+    for (uint32_t i = 0; i < frames; ++i) {
+        outputs[0][i] += g * mPreviewPanGain[0] * preview.channel[0][i];
+        outputs[1][i] += g * mPreviewPanGain[1] * preview.channel[1][i];
+    }
+}
+
+void Palmyre::ApplyMasterVolume(uint32_t frames, float* const* outputs)
+{
+    mMasterGain = mMainMixer.SlewedGain(mMasterVolume.value, mMasterGain);
+    for (uint32_t c = 0; c < 2; ++c) {
+        float meter = mMasterMeter[c];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float y = mMasterGain * outputs[c][i];
+            meter = MeterStep(meter, std::fabs(y), mMeterWeight, mMeterDecay);
+            outputs[c][i] = y;
+        }
+        mMasterMeter[c] = meter;
+    }
+}
+
+void Palmyre::BlockDc(uint32_t frames, float* const* outputs)
+{
+    for (uint32_t c = 0; c < 2; ++c) {
+        float state = mDcState[c];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float z = mDcB * outputs[c][i];
+            const float y = z + state;
+            state = mDcA * y - z;
+            outputs[c][i] = y;
+        }
+        mDcState[c] = state;
+    }
+}
+
+} // namespace Norvane::PalmyreEngine

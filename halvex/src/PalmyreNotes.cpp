@@ -1,0 +1,376 @@
+// Notes and poly-voice allocation: the MIDI note handler, note-on and
+// note-off of a voice, the poly-voice allocator with its stealing order, and
+// the release, stop and hand-over of poly voices.
+#include "Palmyre.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+float NowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration<float, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t RangeCount(uint32_t voice)
+{
+    return voice == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
+}
+
+} // namespace
+
+bool Palmyre::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (status < 0x80 || status > 0x9F)
+        return true;
+    const bool noteOn = (status & 0xF0) == 0x90 && data2 > 0;
+    if (noteOn && mChain.GetParameterSlot(PalmyreChain::kMode).value == 2.0f)
+        return true;
+    const int channel = status & 0x0F;
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const VoiceParams& vp = mVoiceParams[k];
+        const int m = vp.GetStep(VoiceSlot::kMidiChannel);
+        if (m != 0 && m - 1 != channel)
+            continue;
+        if (noteOn) {
+            if (vp.GetParameterValue(VoiceSlot::kLowNote) <= data1 && data1 <= vp.GetParameterValue(VoiceSlot::kHighNote))
+                NoteOn(k, data1, data2, false);
+        } else {
+            NoteOff(k, data1);
+        }
+    }
+    return true;
+}
+
+int64_t Palmyre::FindSoundingPolyVoice(uint32_t start, uint32_t n, uint8_t note, bool mono) const
+{
+    for (uint32_t p = start; p < start + n; ++p) {
+        const PolyVoice& pv = mPolyVoices[p];
+        const int state = pv.envelope.GetState();
+        if (pv.params.active && state != Envelope::kIdle && state != Envelope::kRelease && (mono || pv.params.note == note))
+            return p;
+    }
+    return -1;
+}
+
+std::pair<uint32_t, int64_t> Palmyre::AllocatePolyVoice(uint32_t start, uint32_t n, bool mono, uint8_t note)
+{
+    if (start + n > kNumPolyVoices || n > kPolyVoicesPerVoice)
+        return {start, -1};
+    const int64_t previous = FindSoundingPolyVoice(start, n, note, mono);
+    for (uint32_t p = start; p < start + n; ++p) {
+        const PolyVoice& pv = mPolyVoices[p];
+        if (!pv.params.active || pv.envelope.GetState() == Envelope::kIdle)
+            return {p, previous};
+    }
+    // Steal: a releasing poly voice scores its last level (0..1), a held one
+    // its start time in milliseconds, so the quietest releasing one goes
+    // first, else the oldest held one.
+    uint32_t best = start;
+    float bestScore = 0.0f;
+    for (uint32_t p = start; p < start + n; ++p) {
+        const PolyVoice& pv = mPolyVoices[p];
+        const int state = pv.envelope.GetState();
+        const float score = (state == Envelope::kAttackState || state == Envelope::kFullLevel) ? pv.startTime : pv.lastEnvelope;
+        if (p == start || score < bestScore) {
+            best = p;
+            bestScore = score;
+        }
+    }
+    RemoveHeldNote(best / kPolyVoicesPerVoice, mPolyVoices[best].params.note);
+    return {best, previous};
+}
+
+void Palmyre::RemoveHeldNote(uint32_t voice, uint8_t note)
+{
+    VoiceChannel& v = mVoices[voice];
+    for (uint32_t i = 0; i < v.heldCount; ++i) {
+        if (v.heldNotes[i].note != note)
+            continue;
+        for (uint32_t j = i + 1; j < v.heldCount; ++j)
+            v.heldNotes[j - 1] = v.heldNotes[j];
+        --v.heldCount;
+        return;
+    }
+}
+
+bool Palmyre::IsNoteHeld(uint32_t voice, uint8_t note) const
+{
+    const VoiceChannel& v = mVoices[voice];
+    for (uint32_t i = 0; i < v.heldCount; ++i)
+        if (v.heldNotes[i].note == note)
+            return true;
+    return false;
+}
+
+void Palmyre::MarkNoteSourcesChanged()
+{
+    for (auto& v : mVoices)
+        v.changedSources |= (1u << kSourceVelocity) | (1u << kSourceNote);
+}
+
+void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
+{
+    if (k >= kNumVoices || mPresetLoading || mWorkPending)
+        return;
+    VoiceParams& vp = mVoiceParams[k];
+    VoiceChannel& voice = mVoices[k];
+    if (vp.GetStep(VoiceSlot::kEditMode) == 0 && voice.audioSamplePath[0] == '\0')
+        return;
+    if (voice.pendingWork != 0)
+        return;
+    const uint32_t start = k * kPolyVoicesPerVoice;
+    const uint32_t n = std::min(vp.GetPolyphony(), RangeCount(k));
+    const bool mono = vp.GetStep(VoiceSlot::kPoly) == 0;
+    bool held = retrigger;
+    for (uint32_t p = start; p < start + n && !held; ++p) {
+        const int s = mPolyVoices[p].envelope.GetState();
+        held = s == Envelope::kAttackState || s == Envelope::kFullLevel;
+    }
+    const auto [p, previous] = AllocatePolyVoice(start, n, mono, note);
+    PolyVoice& pv = mPolyVoices[p];
+    pv.params.note = note;
+    pv.params.velocity = velocity;
+    pv.params.active = 1;
+    pv.params.generatorsRunning = 0;
+    pv.lastEnvelope = 0.0f;
+    pv.startTime = NowMilliseconds();
+
+    for (auto& g : voice.generators)
+        g.SetParameter(VoiceGenerator::kOnOff, 1.0f);
+
+    if (previous != -1 && previous != static_cast<int64_t>(p)) {
+        PolyVoice& old = mPolyVoices[previous];
+        pv.portamento.CopyStateFrom(old.portamento);
+        const int s = old.envelope.GetState();
+        if (s == Envelope::kAttackState || s == Envelope::kFullLevel) {
+            if (voice.heldCount < VoiceChannel::kMaxHeldNotes && !IsNoteHeld(k, old.params.note))
+                voice.heldNotes[voice.heldCount++] = {old.params.note, old.params.velocity, previous};
+            ReleasePolyVoice(static_cast<uint32_t>(previous), kReleaseShort, !mono);
+        } else if (s != Envelope::kRelease) {
+            ReleasePolyVoice(static_cast<uint32_t>(previous), kReleaseShort, !mono);
+        }
+    }
+    if (!held || mono) {
+        voice.currentPolyVoice = p;
+        SetVoiceParameter(k, VoiceSlot::kIsPlaying, 1.0f);
+        voice.lastNote = note / 127.0f;
+        voice.lastVelocity = velocity / 127.0f;
+        MarkNoteSourcesChanged();
+    }
+    if (!IsNoteHeld(k, note) && voice.heldCount < VoiceChannel::kMaxHeldNotes)
+        voice.heldNotes[voice.heldCount++] = {note, velocity, static_cast<int64_t>(p)};
+    StartPolyVoice(p, k, note, velocity);
+}
+
+void Palmyre::StartPolyVoice(uint32_t p, uint32_t k, uint8_t note, uint8_t /*velocity*/)
+{
+    PolyVoice& pv = mPolyVoices[p];
+    VoiceParams& vp = mVoiceParams[k];
+    const bool keepGlide = pv.portamento.GetStartPitch() != -1.0f;
+    for (auto& player : pv.players)
+        player.Reset();
+    for (auto& f : pv.filters)
+        f.Reset();
+    pv.envelope.Reset();
+    pv.vibrato.Reset();
+    if (!keepGlide)
+        pv.portamento.Reset();
+    else
+        pv.portamento.MarkAllChanged();
+
+    // Sample players: the voice's sample, left or only channel first.
+    if (vp.GetStep(VoiceSlot::kEditMode) != 2) {
+        vp.ApplyToSamplePlayer(pv.players[0], note, false);
+        vp.ApplyToSamplePlayer(pv.players[1], note, true);
+    } else {
+        auto& wave = mProfiles->PolyWave(p);
+        vp.SetupHarmonicCyclePlayer(pv.players[0], wave.data(), wave.size(), note);
+    }
+    for (uint32_t c = 0; c < 2; ++c) {
+        pv.filters[c].SetCutoffMultiplier(pv.players[c].GetPitchRatio());
+        pv.filters[c].SetParameter(SSM2045Filter::kCutoff, vp.GetParameter(VoiceSlot::kFilterCutoff));
+    }
+    Envelope& env = pv.envelope;
+    env.SetParameter(Envelope::kState, 0.25f);
+    env.SetParameter(Envelope::kAttack, vp.GetParameter(VoiceSlot::kAttackTime));
+    env.SetParameter(Envelope::kDamping1, vp.GetParameter(VoiceSlot::kDamping1));
+    env.SetParameter(Envelope::kDamping2, vp.GetParameter(VoiceSlot::kDamping2));
+    env.SetParameter(Envelope::kDampingMode, vp.GetParameter(VoiceSlot::kDampMode));
+    env.SetParameter(Envelope::kTrigMode, vp.GetParameter(VoiceSlot::kSustain));
+    Vibrato& vib = pv.vibrato;
+    vib.SetParameter(Vibrato::kState, 1.0f);
+    vib.SetParameter(Vibrato::kDepth, vp.GetParameter(VoiceSlot::kVibratoDepth));
+    vib.SetParameter(Vibrato::kSpeed, vp.GetParameter(VoiceSlot::kVibratoSpeed));
+    vib.SetParameter(Vibrato::kDelay, vp.GetParameter(VoiceSlot::kVibratoDelay));
+    vib.SetParameter(Vibrato::kAttack, vp.GetParameter(VoiceSlot::kVibratoAttack));
+    pv.portamento.SetParameter(Portamento::kNextNote, note / 127.0f);
+    ConfigurePortamento(pv.portamento, vp);
+
+    // The voice's generators stand for the poly voice's until poly copies run.
+    VoiceChannel& voice = mVoices[k];
+    for (uint32_t g = 0; g < kNumGenerators; ++g)
+        pv.generatorRefs[g] = &voice.generators[g];
+    pv.params.generatorsRunning = 0;
+
+    PolyVoiceParams& params = pv.params;
+    params.Detach();
+    params.GetObservers().DetachAll();
+    constexpr std::pair<uint32_t, uint32_t> kCopies[] = {
+        {VoiceSlot::kFs, PolySlot::kFs},
+        {VoiceSlot::kTuning, PolySlot::kTuning},
+        {VoiceSlot::kPitchBend, PolySlot::kPitchBend},
+        {VoiceSlot::kKeyboardRoot, PolySlot::kKeyboardRoot},
+        {VoiceSlot::kKeyboardBaseInt, PolySlot::kKeyboardBaseInt},
+        {VoiceSlot::kKeyboardBaseFrc, PolySlot::kKeyboardBaseFrc},
+        {VoiceSlot::kStartTrim, PolySlot::kStartTrim},
+        {VoiceSlot::kLoopStartTrim, PolySlot::kLoopStartTrim},
+        {VoiceSlot::kLoopLengthTrim, PolySlot::kLoopLengthTrim},
+        {VoiceSlot::kLoopSpeed, PolySlot::kLoopSpeed},
+    };
+    for (const auto& [from, to] : kCopies)
+        params.SetParameter(to, vp.GetParameter(from));
+    params.Attach(vp.GetObservers());
+    auto& list = params.GetObservers();
+    pv.envelope.Attach(list);
+    pv.players[0].Attach(list);
+    pv.players[1].Attach(list);
+    pv.vibrato.Attach(list);
+    pv.portamento.Attach(list);
+    pv.filters[0].Attach(list);
+    pv.filters[1].Attach(list);
+    PolyVoiceHarmonicsProfileNotifier& notifier = mProfiles->PolyNotifier(p);
+    notifier.SetObservedVoice(&vp);
+    notifier.Attach(list);
+    if (vp.GetStep(VoiceSlot::kEditMode) == 2)
+        notifier.ComputeProfile();
+
+    ComputeAllDestinations(p);
+    pv.gain = std::pow(10.0f, 0.05f * params.GetParameterValue(PolySlot::kLevel));
+}
+
+void Palmyre::ConfigurePortamento(Portamento& portamento, const VoiceParams& vp)
+{
+    portamento.SetParameter(Portamento::kState, vp.GetParameter(VoiceSlot::kPortamento));
+    portamento.SetParameter(Portamento::kGlissando, vp.GetParameter(VoiceSlot::kGlissando));
+    portamento.SetParameter(Portamento::kSpeed, vp.GetParameter(VoiceSlot::kSpeed));
+    portamento.SetParameter(Portamento::kConstantTime, vp.GetParameter(VoiceSlot::kConstantTime));
+}
+
+void Palmyre::NoteOff(uint32_t k, uint8_t note)
+{
+    if (k >= kNumVoices)
+        return;
+    const uint32_t start = k * kPolyVoicesPerVoice;
+    const uint32_t n = std::min(mVoiceParams[k].GetPolyphony(), RangeCount(k));
+    for (uint32_t p = start; p < start + n; ++p) {
+        const PolyVoice& pv = mPolyVoices[p];
+        const int s = pv.envelope.GetState();
+        if (pv.params.active && pv.params.note == note && s != Envelope::kIdle && s != Envelope::kRelease) {
+            ReleasePolyVoice(p, kReleaseNormal, true);
+            return;
+        }
+    }
+    RemoveHeldNote(k, note);
+}
+
+void Palmyre::ReleaseVoice(uint32_t voice, int kind)
+{
+    const uint32_t first = voice * kPolyVoicesPerVoice;
+    for (uint32_t p = first; p < first + RangeCount(voice); ++p)
+        ReleasePolyVoice(p, kind, false);
+}
+
+void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool /*notifyVoiceGenerators*/)
+{
+    const uint32_t k = p / kPolyVoicesPerVoice;
+    PolyVoice& pv = mPolyVoices[p];
+    Envelope& env = pv.envelope;
+    const bool hold = env.GetValue(Envelope::kTrigMode) != 0.0f;
+    if (hold) {
+        pv.players[0].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
+        pv.players[1].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
+    }
+    const int state = env.GetState();
+    VoiceChannel& voice = mVoices[k];
+    RemoveHeldNote(k, pv.params.note);
+    if (kind == kReleaseStop) {
+        StopPolyVoice(p);
+        if (state != Envelope::kIdle)
+            env.SetValue(Envelope::kState, 0.0f);
+        if (voice.currentPolyVoice == static_cast<int64_t>(p))
+            voice.currentPolyVoice = -1;
+        if (voice.heldCount > 0) {
+            if (mVoiceParams[k].GetStep(VoiceSlot::kPoly) > 0) {
+                const HeldNote& first = voice.heldNotes[0];
+                voice.currentPolyVoice = first.polyVoice;
+                voice.lastNote = first.note / 127.0f;
+                voice.lastVelocity = first.velocity / 127.0f;
+                MarkNoteSourcesChanged();
+            } else {
+                voice.heldCount = 0;
+            }
+        } else {
+            SetVoiceParameter(k, VoiceSlot::kIsPlaying, 0.0f);
+        }
+    } else if (kind == kReleaseShort) {
+        if (state != Envelope::kIdle)
+            env.SetValue(Envelope::kState, static_cast<float>(Envelope::kRelease));
+    } else if (state == Envelope::kAttackState || state == Envelope::kFullLevel || state == Envelope::kDampingState) {
+        if (!hold)
+            env.SetValue(Envelope::kState, static_cast<float>(Envelope::kDampingState));
+    }
+}
+
+void Palmyre::StopPolyVoice(uint32_t p)
+{
+    PolyVoice& pv = mPolyVoices[p];
+    pv.players[0].SetValue(SamplePlayer::kPlay, 0.0f);
+    pv.players[1].SetValue(SamplePlayer::kPlay, 0.0f);
+    pv.vibrato.SetValue(Vibrato::kState, 0.0f);
+    pv.lastEnvelope = 0.0f;
+    pv.params.Detach();
+    pv.params.GetObservers().DetachAll();
+    pv.params.Free();
+    mProfiles->PolyNotifier(p).Detach();
+}
+
+void Palmyre::ResetAllVoices()
+{
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const uint32_t first = k * kPolyVoicesPerVoice;
+        for (uint32_t p = first; p < first + RangeCount(k); ++p)
+            ReleasePolyVoice(p, kReleaseStop, true);
+    }
+    for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
+        PolyVoice& pv = mPolyVoices[p];
+        pv.players[0].SetValue(SamplePlayer::kPlay, 0.0f);
+        pv.players[1].SetValue(SamplePlayer::kPlay, 0.0f);
+        pv.envelope.SetValue(Envelope::kState, 0.0f);
+    }
+    for (auto& voice : mVoices) {
+        voice.currentPolyVoice = -1;
+        voice.heldCount = 0;
+    }
+    for (uint32_t k = 0; k < kNumVoices; ++k)
+        SetVoiceParameter(k, VoiceSlot::kIsPlaying, 0.0f);
+    if (mChain.GetParameterSlot(PalmyreChain::kMode).value != 0.0f) {
+        mChain.SetValue(PalmyreChain::kIsRunning, 0.0f);
+    } else {
+        mChain.SetValue(PalmyreChain::kMode, 1.0f);
+        PushOutputParameter(Id::kChainMode, mChain.GetParameter(PalmyreChain::kMode));
+    }
+    mChain.RequestRestart();
+}
+
+void Palmyre::CompleteSampleLoad(uint32_t voice)
+{
+    if (voice < kNumVoices)
+        mVoices[voice].pendingWork &= ~(Work::kLoadSample | Work::kReloadSample);
+}
+
+} // namespace Norvane::PalmyreEngine

@@ -1,0 +1,253 @@
+#include "PalmyreProcessor.h"
+
+#include "CLog.h"
+
+#include <cstring>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+const char* const kProcessorNames[] = {"ToolTipUpdate", "ToolTipText"};
+
+} // namespace
+
+PalmyreProcessor::PalmyreProcessor()
+{
+    mInfo = {};
+    mInfo.mParameterNumber = 0;
+    mInfo.mOutputNumber = 2;
+    mInfo.mInputNumber = 0;
+    mInfo.mFeedbackNumber = 0;
+    mInfo.mBlockSize = kBlockSize;
+    mInfo.mInterfaceVersion = Processor::kInterfaceVersion;
+    mMidiEvents.count = 0;
+    for (auto& e : mMidiEvents.events)
+        e.kind = 0;
+}
+
+PalmyreProcessor::~PalmyreProcessor()
+{
+    // The library's logger goes with the processor; a later record makes a new one.
+    CLog::DestroyInstance();
+}
+
+bool PalmyreProcessor::Process(Processor::ProcessData_V3* /*data*/)
+{
+    return false;
+}
+
+bool PalmyreProcessor::Setup(float* sampleRate)
+{
+    mEngine.Prepare(sampleRate ? *sampleRate : 0.0f, kBlockSize);
+    return true;
+}
+
+bool PalmyreProcessor::Initialize(Processor::IProcessorHandler* handler, bool /*legacyInfo*/)
+{
+    mHandler = handler;
+    mInfo.mParameterNumber = kParameterCount;
+    return true;
+}
+
+bool PalmyreProcessor::SetState(const void* /*data*/, uint64_t /*size*/)
+{
+    return true;
+}
+
+bool PalmyreProcessor::GetState(void* /*buffer*/, uint64_t* /*size*/)
+{
+    return true;
+}
+
+bool PalmyreProcessor::GetParameter(uint32_t id, float* value)
+{
+    if (!value)
+        return false;
+    if (id == Id::kToolTipUpdate)
+        return true;
+    // The tooltip text is data and ids past the table have no value: both
+    // fail without looking at what the caller left in *value.
+    if (id >= Id::kEngineCount)
+        return false;
+    const float v = mEngine.GetParameter(id);
+    if (v == -1.0f)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool PalmyreProcessor::SetParameter(uint32_t id, float value)
+{
+    if (id < Id::kEngineCount)
+        return mEngine.SetParameter(id, value);
+    if (id == Id::kToolTipUpdate) {
+        // The value carries the identifier of the parameter whose tooltip the
+        // screen wants.
+        if (value >= 0.0f && value < static_cast<float>(kParameterCount)) {
+            mToolTipPending = true;
+            mEngine.WriteTooltipText(static_cast<uint32_t>(value), mToolTipText);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool PalmyreProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* size)
+{
+    if (id < Id::kEngineCount)
+        return mEngine.GetParameterData(id, buffer, size);
+    return id == Id::kToolTipText;
+}
+
+bool PalmyreProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
+{
+    if (id < Id::kEngineCount)
+        return mEngine.SetParameterData(id, data, size);
+    return id == Id::kToolTipText;
+}
+
+uint64_t PalmyreProcessor::DataSize(uint32_t id)
+{
+    if (id < Id::kTimeSynthOut || id == Id::kAddSynthPointsBuffer)
+        return 1024;
+    if (id >= Id::kAudioSamplePath && id < Id::kChain)
+        return kPathSize;
+    if (id == Id::kChainCurrentStepData || id == Id::kChainPositionInStepData)
+        return 40;
+    if (id >= Id::kPatterns && id < Id::kGlobals) {
+        const uint32_t slot = (id - Id::kPatterns) % Id::kPatternParams;
+        if (slot == PalmyreSequencer::kMatrixState || slot == PalmyreSequencer::kMatrixPitchState ||
+            slot == PalmyreSequencer::kMatrixVelocityState)
+            return 1280;
+    }
+    if (id == Id::kSampleUpdate || id == Id::kHarmonicSampleUpdate || id == Id::kHarmonicOutputUpdate)
+        return sizeof(SampleView);
+    if (id == Id::kToolTipText)
+        return Palmyre::kTooltipSize;
+    return 0;
+}
+
+bool PalmyreProcessor::GetParameterInfo(uint32_t id, Processor::ParamInfo* info)
+{
+    if (!info || id >= kParameterCount)
+        return false;
+    if (id >= Id::kToolTipUpdate) {
+        std::snprintf(info->mName, sizeof(info->mName), "%s", kProcessorNames[id - Id::kToolTipUpdate]);
+    } else {
+        const std::string name = mEngine.GetParameterFullName(id);
+        if (name.empty())
+            return false;
+        std::snprintf(info->mName, sizeof(info->mName), "%s", name.c_str());
+    }
+    if (const uint64_t size = DataSize(id)) {
+        info->mType = Processor::ParamInfo::kType_Data;
+        info->mDataSize = size;
+    }
+    return true;
+}
+
+bool PalmyreProcessor::GetParameterInfoByIndex(uint32_t index, uint32_t* id, Processor::ParamInfo* info)
+{
+    if (index >= kParameterCount || !id)
+        return false;
+    *id = index;
+    return GetParameterInfo(index, info);
+}
+
+bool PalmyreProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket* packet)
+{
+    if (!packet)
+        return false;
+    mMidiEvents.AppendMidi(packet->mStatus, packet->mData1, packet->mData2);
+    return mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
+}
+
+bool PalmyreProcessor::BeginBlock()
+{
+    mMidiEvents.count = 0;
+    return true;
+}
+
+bool PalmyreProcessor::GetOutputParameters(Processor::ParameterPacket** list, int32_t* count)
+{
+    const int32_t n = static_cast<int32_t>(mEngine.GetOutputParameterCount());
+    if (count)
+        *count = n;
+    if (list)
+        *list = n > 0 ? mEngine.GetOutputParameters() : nullptr;
+    mEngine.ClearOutputParameters();
+    return n > 0;
+}
+
+bool PalmyreProcessor::GetOutputParamData(Processor::ParamDataPacket** list, int32_t* count)
+{
+    if (mToolTipPending) {
+        mToolTipPacket = {Id::kToolTipText, 0, Palmyre::kTooltipSize, reinterpret_cast<const uint8_t*>(mToolTipText)};
+        if (list)
+            *list = &mToolTipPacket;
+        if (count)
+            *count = 1;
+        mToolTipPending = false;
+        return true;
+    }
+    const int32_t n = static_cast<int32_t>(mEngine.GetOutputDataCount());
+    if (count)
+        *count = n;
+    if (list)
+        *list = n > 0 ? mEngine.GetOutputData() : nullptr;
+    mEngine.ClearOutputData();
+    return n > 0;
+}
+
+bool PalmyreProcessor::GetOutputMidiEvents(Processor::NorvaneMIDIPacket** list, int32_t* count)
+{
+    if (list)
+        *list = nullptr;
+    if (count)
+        *count = 0;
+    return false;
+}
+
+uint32_t PalmyreProcessor::GetBlockSize(float /*sampleRate*/)
+{
+    return mInfo.mBlockSize;
+}
+
+bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
+{
+    if (!data)
+        return false;
+    const uint32_t frames = data->mNumSamples;
+    if (data->mOutputs) {
+        for (uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)
+            if (data->mOutputs[c])
+                std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
+    }
+    dsp::BlockContext block;
+    block.inputs = data->mInputs;
+    block.numInputs = data->mNumInputs;
+    block.outputs = data->mOutputs;
+    block.numOutputs = data->mNumOutputs;
+    block.eventsIn = &mMidiEvents;
+    block.eventsOut = nullptr;
+    block.frames = frames;
+    block.tempo = data->mHeaderV3.mTempo;
+    block.playing = data->mHeaderV3.mPlaying;
+    block.position = data->mMusicalPosition;
+    mEngine.Process(block);
+    return true;
+}
+
+} // namespace Norvane::PalmyreEngine
+
+namespace Norvane::Processor {
+
+PalmyreProcessorFactory::PalmyreProcessorFactory() : IProcessorFactory("1.0.3", "Norvane", "Halvex V") {}
+
+IProcessor* PalmyreProcessorFactory::CreateProcessor()
+{
+    return new PalmyreEngine::PalmyreProcessor();
+}
+
+} // namespace Norvane::Processor

@@ -1,0 +1,76 @@
+#pragma once
+// The sampling workstation behind the processor interface: a thin adapter
+// that owns the engine, forwards parameter traffic and MIDI to it, hands out
+// its output lists and adds the two tooltip parameters of the screen. It keeps
+// no state chunk: the parameters are the whole state.
+#include "Palmyre.h"
+
+#include <Processor/IProcessor.h>
+
+#include "BlockContext.h"
+
+namespace Norvane::PalmyreEngine {
+
+class PalmyreProcessor : public Processor::IProcessor_V3 {
+  public:
+    static constexpr uint32_t kParameterCount = Id::kTotalCount;
+    static constexpr uint32_t kBlockSize = kEngineBlock;
+
+    PalmyreProcessor();
+    ~PalmyreProcessor() override;
+
+    const Processor::ProcessorInfo* GetInfo() override { return &mInfo; }
+    bool Process(Processor::ProcessData_V3* data) override;
+    bool Setup(float* sampleRate) override;
+    bool Initialize(Processor::IProcessorHandler* handler, bool legacyInfo) override;
+    bool Terminate() override { return true; }
+    bool SetState(const void* data, uint64_t size) override;
+    bool GetState(void* buffer, uint64_t* size) override;
+    bool GetParameter(uint32_t id, float* value) override;
+    bool SetParameter(uint32_t id, float value) override;
+    bool GetParameterData(uint32_t id, void* buffer, uint32_t* size) override;
+    bool SetParameterData(uint32_t id, const void* data, uint32_t* size) override;
+    bool GetParameterInfo(uint32_t id, Processor::ParamInfo* info) override;
+    bool GetParameterInfoByIndex(uint32_t index, uint32_t* id, Processor::ParamInfo* info) override;
+
+    uint32_t GetVersion() override { return Processor::kInterfaceVersion; }
+    uint32_t GetParameterCount() override { return kParameterCount; }
+    bool ProcessMidiEvent(const Processor::NorvaneMIDIPacket* packet) override;
+    bool Reset() override { return true; }
+    bool Release() override { return true; }
+
+    bool BeginBlock() override;
+    bool EndParameterChanges() override { return true; }
+    bool GetOutputParameters(Processor::ParameterPacket** list, int32_t* count) override;
+    bool GetOutputParamData(Processor::ParamDataPacket** list, int32_t* count) override;
+    bool GetOutputMidiEvents(Processor::NorvaneMIDIPacket** list, int32_t* count) override;
+    uint32_t GetBlockSize(float sampleRate) override;
+    bool ProcessBlock(Processor::ProcessData_V3* data) override;
+
+    // Data size of an engine or processor parameter that is a data block; 0
+    // for float parameters.
+    static uint64_t DataSize(uint32_t id);
+
+    Palmyre& GetEngine() { return mEngine; }
+    const dsp::EventList& GetBlockEvents() const { return mMidiEvents; }
+
+  private:
+    Palmyre mEngine;
+    dsp::EventList mMidiEvents;
+    char mToolTipText[Palmyre::kTooltipSize] = {};
+    bool mToolTipPending = false;
+    Processor::ParamDataPacket mToolTipPacket{};
+};
+
+} // namespace Norvane::PalmyreEngine
+
+namespace Norvane::Processor {
+
+class PalmyreProcessorFactory : public IProcessorFactory {
+  public:
+    PalmyreProcessorFactory();
+    uint32_t GetVersion() override { return kInterfaceVersion; }
+    IProcessor* CreateProcessor() override;
+};
+
+} // namespace Norvane::Processor

@@ -1,0 +1,43 @@
+#pragma once
+// The per-voice four-pole low-pass. Its cutoff follows the poly voice's
+// parameter set; the engine scales it per note by the playback ratio.
+#include "UnitBase.h"
+
+namespace Norvane::PalmyreEngine {
+
+class SSM2045Filter : public PolyVoiceUnit {
+  public:
+    enum Param : uint32_t { kCutoff = 0, kNumParams };
+
+    SSM2045Filter();
+
+    void OnParameterChanged(uint32_t index, float position) override;
+    void SetCutoffMultiplier(double multiplier) { mCutoffMultiplier = multiplier; }
+    double GetCutoffMultiplier() const { return mCutoffMultiplier; }
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool OnProcess(dsp::BlockContext& block) override;
+    bool UpdateParameters(dsp::BlockContext& block) override;
+
+  public:
+    float GetAppliedCutoff() const { return mApplied; }
+    // Fractional row of the coefficient table for a cutoff at a rate.
+    static float TableIndex(float cutoff, float sampleRate);
+    static float FastLn(float x);
+
+  private:
+    void LookUp(float cutoff);
+
+    double mCutoffMultiplier = 1.0;
+    float mRate = 44100.0f;
+    float mSmoothed = 0.0f;
+    float mSmoothing = 0.0f;
+    float mApplied = 0.0f;
+    bool mJump = false;
+    float mCoefficients[14] = {};
+    float mState[6] = {};
+};
+
+} // namespace Norvane::PalmyreEngine

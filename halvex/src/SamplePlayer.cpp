@@ -1,0 +1,345 @@
+#include "SamplePlayer.h"
+
+#include "ParameterSlots.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+const std::vector<dsp::ModuleParameter>& PlayerSlots()
+{
+    static const std::vector<dsp::ModuleParameter> slots = [] {
+        std::vector<dsp::ModuleParameter> s;
+        s.reserve(SamplePlayer::kNumParams);
+        s.push_back(LinearSlot("Fs", 2100.0f, 44100.0f));
+        s.push_back(SteppedSlot("BitDepth", 16));
+        s.push_back(LinearSlot("Octave", -3.0f, 3.0f));
+        s.push_back(LinearSlot("Semitone", -12.0f, 12.0f));
+        s.push_back(LinearSlot("Fine", -99.0f, 99.0f));
+        s.push_back(LinearSlot("MidiNote", 0.0f, 127.0f));
+        s.push_back(LinearSlot("Tuning", -1.0f, 1.0f));
+        s.push_back(SteppedSlot("Play", 2));
+        s.push_back(SteppedSlot("StartTrim", 128));
+        s.push_back(SteppedSlot("SampleLengthTrim", 128));
+        s.push_back(SteppedSlot("LoopStartTrim", 128));
+        s.push_back(SteppedSlot("LoopLengthTrim", 128));
+        s.push_back(LinearSlot("SampleStart", 0.0f, 1.0f));
+        s.push_back(LinearSlot("SampleLength", 0.0f, 1.0f));
+        s.push_back(SteppedSlot("LoopActive", 2));
+        s.push_back(LinearSlot("LoopStart", 0.0f, 1.0f));
+        s.push_back(LinearSlot("LoopLength", 0.0f, 1.0f));
+        s.push_back(LinearSlot("PitchBend", -1.0f, 1.0f));
+        s.push_back(SteppedSlot("BendWidth", 49));
+        s.push_back(SteppedSlot("BFLoop", 2));
+        s.push_back(SteppedSlot("LoopSpeed", 8));
+        s.push_back(SteppedSlot("RootNote", 128));
+        s.push_back(SteppedSlot("KeyboardRoot", 255));
+        s.push_back(SteppedSlot("KeyboardBaseInt", 7));
+        s.push_back(LinearSlot("KeyboardBaseFrc", 0.0f, 0.99f));
+        s.push_back(SteppedSlot("FinishLoop", 2));
+        s[SamplePlayer::kPitchBend].value = 0.0f;
+        s[SamplePlayer::kSampleStart].value = 1.0f;
+        s[SamplePlayer::kLoopStart].value = 1.0f;
+        return s;
+    }();
+    return slots;
+}
+
+struct Route {
+    uint32_t polyIndex;
+    uint32_t playerIndex;
+};
+
+// Poly-voice slots that reach the player in every mode, then those that do
+// not reach a harmonic-cycle player.
+constexpr Route kAlways[] = {
+    {3, SamplePlayer::kTuning},          {4, SamplePlayer::kPitchBend},       {5, SamplePlayer::kKeyboardRoot},
+    {6, SamplePlayer::kKeyboardBaseInt}, {7, SamplePlayer::kKeyboardBaseFrc}, {29, SamplePlayer::kBendWidth},
+    {35, SamplePlayer::kOctave},         {36, SamplePlayer::kSemitone},       {37, SamplePlayer::kFine}};
+constexpr Route kNotInCycleMode[] = {
+    {2, SamplePlayer::kBitDepth},       {8, SamplePlayer::kStartTrim},       {9, SamplePlayer::kSampleLengthTrim},
+    {10, SamplePlayer::kLoopStartTrim}, {11, SamplePlayer::kLoopLengthTrim}, {12, SamplePlayer::kLoopSpeed},
+    {15, SamplePlayer::kSampleStart},   {16, SamplePlayer::kLoopStart},      {17, SamplePlayer::kLoopLength},
+    {39, SamplePlayer::kSampleLength},  {40, SamplePlayer::kLoopActive},     {41, SamplePlayer::kBFLoop}};
+
+} // namespace
+
+SamplePlayer::SamplePlayer() : PolyVoiceUnit("Palmyre_Sample_Player", 1, 2, PlayerSlots()) {}
+
+void SamplePlayer::OnParameterChanged(uint32_t index, float position)
+{
+    for (const Route& r : kAlways) {
+        if (r.polyIndex == index) {
+            SetParameter(r.playerIndex, position);
+            return;
+        }
+    }
+    if (mMode != kModeCycle) {
+        for (const Route& r : kNotInCycleMode) {
+            if (r.polyIndex == index) {
+                SetParameter(r.playerIndex, position);
+                return;
+            }
+        }
+    }
+    if ((index == 0 && mMode == kModeSample) || (index == 1 && mMode == kModeComputed))
+        SetParameter(kFs, position);
+}
+
+void SamplePlayer::SetSpan(const float* samples, size_t count)
+{
+    if (count != mSpanLength)
+        mRangeChanged = true;
+    mSpanData = samples;
+    mSpanLength = count;
+}
+
+void SamplePlayer::Restart()
+{
+    mReadIndex = mTargetIndex = mStart;
+    mPosition = static_cast<double>(mStart);
+    mDirection = 1;
+    mWrapPending = false;
+    for (float& h : mHistory)
+        h = 0.0f;
+    mLoopEnabled = GetValue(kLoopActive) > 0.0f && mStart <= mLoopEnd;
+    mBackAndForth = mLoopEnabled && GetValue(kBFLoop) != 0.0f;
+    UpdateLoopBounds();
+}
+
+void SamplePlayer::OnPrepare(float sampleRate, uint32_t /*blockSize*/)
+{
+    mOutputRate = sampleRate;
+    OnReset();
+    SetAllChanged(1);
+}
+
+void SamplePlayer::OnReset()
+{
+    Restart();
+}
+
+uint64_t SamplePlayer::SegmentLength(float x) const
+{
+    const double n = static_cast<double>(mSpanLength / 128 * 128);
+    const int64_t l = static_cast<int64_t>(std::llround((n - 128.0) * x + 128.0));
+    return static_cast<uint64_t>(std::max<int64_t>(l, 0)) / 128 * 128;
+}
+
+void SamplePlayer::ComputePitchRatio(double inputOffset)
+{
+    const float steps = std::floor(GetValue(kSemitone)) + 12.0f * GetValue(kOctave) +
+                        0.01f * std::floor(GetValue(kFine)) + GetValue(kMidiNote) - GetValue(kRootNote) +
+                        GetValue(kTuning);
+    const double total = static_cast<double>(steps) +
+                         static_cast<double>(GetValue(kBendWidth)) * static_cast<double>(GetValue(kPitchBend)) +
+                         inputOffset;
+    const double base = static_cast<double>(GetValue(kKeyboardBaseInt)) + 1.0 + GetValue(kKeyboardBaseFrc);
+    mPitchRatio = std::pow(base, total * mKeyboardFactor);
+}
+
+void SamplePlayer::UpdateLoopBounds()
+{
+    const uint64_t n = mSpanLength / 128 * 128;
+    const uint64_t oldStart = mActiveStart;
+    const uint64_t oldEnd = mActiveEnd;
+    const uint64_t floorStart =
+        static_cast<uint64_t>(std::floor(static_cast<double>(n > 0 ? n - 1 : 0) * GetValue(kLoopStart))) / 128 * 128;
+    mLoopStart = std::min<uint64_t>(mEnd, static_cast<uint64_t>(GetValue(kLoopStartTrim)) + floorStart);
+    mLoopEnd = std::min<uint64_t>(mEnd, mLoopStart + SegmentLength(GetValue(kLoopLength)) +
+                                            static_cast<uint64_t>(GetValue(kLoopLengthTrim)));
+    bool segmentSet = false;
+    if (mLoopEnabled && mMode == kModeComputed && mSegmentLoop) {
+        int64_t seg = static_cast<int64_t>(mReadIndex / 128) - (mDirection < 0 ? 1 : 0);
+        if ((mDirection > 0 && mDurationMode == 0) || seg == -1) {
+            mSegmentLoop = false;
+        } else {
+            const uint64_t s = 128u * static_cast<uint64_t>(seg);
+            if ((mDirection > 0 && s <= mLoopEnd) || (mDirection < 0 && s >= mLoopStart)) {
+                mActiveStart = s;
+                mActiveEnd = s + 128;
+                segmentSet = true;
+            } else {
+                mSegmentLoop = false;
+            }
+        }
+    }
+    if (!segmentSet) {
+        mActiveStart = mLoopStart;
+        mActiveEnd = mLoopEnd;
+    }
+    if (mReadIndex >= oldStart && mReadIndex < oldEnd && (mReadIndex < mActiveStart || mReadIndex >= mActiveEnd)) {
+        mReadIndex = mActiveStart + (mReadIndex - oldStart);
+        mPosition = static_cast<double>(mActiveStart) + (mPosition - static_cast<double>(oldStart));
+    }
+    mRangeChanged = false;
+}
+
+bool SamplePlayer::UpdateParameters(dsp::BlockContext& /*block*/)
+{
+    if (IsChanged(kFs) && mOutputRate > 0.0f)
+        mRateRatio = static_cast<double>(GetValue(kFs)) / mOutputRate;
+    if (IsChanged(kKeyboardRoot))
+        mKeyboardFactor = 1.0 / (static_cast<double>(GetValue(kKeyboardRoot)) + 1.0);
+    if (IsChanged(kBitDepth)) {
+        const float a = std::ldexp(1.0f, static_cast<int>(GetValue(kBitDepth)) + 1);
+        mHalfLevels = a * 0.5f;
+        mInvLevels = 1.0f / a;
+        mTwoOverLevels = 2.0f / a;
+    }
+    if (IsChanged(kMidiNote) || IsChanged(kPitchBend) || IsChanged(kBendWidth) || IsChanged(kRootNote))
+        ComputePitchRatio(0.0);
+    if (IsChanged(kBFLoop)) {
+        mBackAndForth = GetValue(kBFLoop) != 0.0f && mLoopEnabled;
+        if (!mBackAndForth)
+            mDirection = 1;
+    }
+    if (IsChanged(kFinishLoop) && GetValue(kFinishLoop) > 0.0f && mDirection == 1)
+        SetValue(kLoopActive, 0.0f);
+    if (IsChanged(kLoopActive)) {
+        if (mLoopEnabled && mBackAndForth)
+            mDirection = 1;
+        mLoopEnabled = GetValue(kLoopActive) > 0.0f &&
+                       (mDirection > 0 ? mReadIndex <= mLoopEnd : mReadIndex >= mLoopStart);
+        mBackAndForth = mLoopEnabled && GetValue(kBFLoop) != 0.0f;
+    }
+    const bool range = mRangeChanged;
+    if (range || IsChanged(kStartTrim) || IsChanged(kSampleStart) || IsChanged(kSampleLength) ||
+        IsChanged(kSampleLengthTrim)) {
+        const uint64_t n = mSpanLength / 128 * 128;
+        mStart = static_cast<uint64_t>(std::floor(static_cast<double>(n > 0 ? n - 1 : 0) * GetValue(kSampleStart))) +
+                 static_cast<uint64_t>(GetValue(kStartTrim));
+        mEnd = std::min<uint64_t>(mSpanLength, mStart + SegmentLength(GetValue(kSampleLength)) +
+                                                   static_cast<uint64_t>(GetValue(kSampleLengthTrim)));
+        mRangeChanged = true;
+    }
+    if (mRangeChanged || IsChanged(kLoopStartTrim) || IsChanged(kLoopStart) || IsChanged(kLoopLengthTrim) ||
+        IsChanged(kLoopLength))
+        UpdateLoopBounds();
+    if (IsChanged(kPlay) && GetParameterSlot(kPlay).GetPosition() >= 0.5f) {
+        OnReset();
+        SetAllChanged(1);
+        if (mMode == kModeComputed)
+            mRestartPending = true;
+    }
+    return true;
+}
+
+float SamplePlayer::FetchOne()
+{
+    mHistory[0] = mHistory[1];
+    mHistory[1] = mHistory[2];
+    mHistory[2] = mHistory[3];
+    const float previous = mHistory[2];
+    const bool looping = mLoopEnabled || mSegmentLoop;
+    uint64_t index = mReadIndex;
+    if (looping && index >= mActiveEnd && mActiveEnd >= mActiveStart)
+        index = index + mActiveStart - mActiveEnd;
+    float x;
+    if (index < mEnd && index < mSpanLength) {
+        x = mSpanData[index];
+    } else if (std::fabs(previous) < kSilence) {
+        x = 0.0f;
+        if (!(looping && mActiveStart < mEnd))
+            SetValue(kPlay, 0.0f);
+    } else {
+        x = previous * 0.9f;
+    }
+    mHistory[3] = x;
+    mReadIndex += static_cast<uint64_t>(static_cast<int64_t>(mDirection));
+    return x;
+}
+
+void SamplePlayer::Fetch()
+{
+    const bool looping = mLoopEnabled || mSegmentLoop;
+    const bool bf = mBackAndForth && !mSegmentLoop;
+    const uint64_t span = mActiveEnd > mActiveStart ? mActiveEnd - mActiveStart : 0;
+    // Bounded by the distance to the target, so a fault in the bounds cannot spin.
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        bool more;
+        if (mDirection > 0)
+            more = mReadIndex <= mTargetIndex;
+        else
+            more = mReadIndex > mTargetIndex;
+        if (!more && mWrapPending && !bf && looping) {
+            if (mDirection > 0)
+                more = mReadIndex <= mTargetIndex + span;
+            else
+                more = mReadIndex + span > mTargetIndex;
+        }
+        if (!more)
+            break;
+        FetchOne();
+        if (mWrapPending && looping &&
+            ((mDirection > 0 && mReadIndex > mActiveEnd) || (mDirection < 0 && mReadIndex <= mActiveStart))) {
+            mWrapPending = false;
+            if (bf) {
+                mDirection = static_cast<int8_t>(-mDirection);
+                if (mDirection > 0 && GetValue(kFinishLoop) > 0.0f) {
+                    SetValue(kLoopActive, 0.0f);
+                    mLoopEnabled = false;
+                    mBackAndForth = false;
+                }
+            } else if (mDirection > 0) {
+                mReadIndex = mReadIndex >= span ? mReadIndex - span : 0;
+            } else {
+                mReadIndex += span;
+            }
+        }
+    }
+}
+
+bool SamplePlayer::OnProcess(dsp::BlockContext& block)
+{
+    float* out = block.outputs[0];
+    if (mSpanLength == 0 || !mSpanData || GetParameterSlot(kPlay).GetPosition() < 0.5f) {
+        for (uint32_t i = 0; i < block.frames; ++i)
+            out[i] = 0.0f;
+        return true;
+    }
+    if (mRestartPending) {
+        mRestartPending = false;
+        if (mMode == kModeComputed && mDirection > 0 && mDurationMode != 0) {
+            mActiveStart = 0;
+            mActiveEnd = 128;
+            mSegmentLoop = true;
+        } else {
+            mActiveStart = mLoopStart;
+            mActiveEnd = mLoopEnd;
+            mSegmentLoop = false;
+        }
+    }
+    const double offset = block.numInputs > 0 && block.inputs && block.inputs[0] ? block.inputs[0][0] : 0.0;
+    ComputePitchRatio(offset);
+    const double step = mPitchRatio * mRateRatio;
+    for (uint32_t i = 0; i < block.frames; ++i) {
+        if (mLoopEnabled || mSegmentLoop) {
+            const double start = static_cast<double>(mActiveStart);
+            const double end = static_cast<double>(mActiveEnd);
+            if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
+                mWrapPending = true;
+                if (!(mBackAndForth && !mSegmentLoop))
+                    mPosition -= (end - start) * mDirection;
+            }
+        }
+        const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);
+        mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
+        Fetch();
+        mPosition += mDirection * step;
+        const float x = mHistory[3];
+        float y = 0.0f;
+        if (!(x > -kSilence && x < kSilence)) {
+            const float q = std::trunc(x * mHalfLevels);
+            y = x > 0.0f ? q * mTwoOverLevels + mInvLevels : q * mTwoOverLevels - mInvLevels;
+            y = std::clamp(y, -1.0f, 1.0f);
+        }
+        out[i] = y;
+    }
+    return true;
+}
+
+} // namespace Norvane::PalmyreEngine

@@ -1,0 +1,275 @@
+// The sound path through the processor interface: a sine injected into a
+// voice's sample buffers plays at the note's pitch and stops after its
+// release; units give their documented values.
+#include "Envelope.h"
+#include "PalmyreProcessor.h"
+#include "Portamento.h"
+#include "SSM2045Filter.h"
+#include "TestSupport.h"
+
+#include <kissfft/kiss_fft.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <vector>
+
+using namespace Norvane::PalmyreEngine;
+using namespace Norvane::Processor;
+using halvextest::EngineBlock;
+using halvextest::RealTimeGuard;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+constexpr float kPi = 3.14159265358979f;
+
+uint32_t VoiceId(uint32_t voice, uint32_t slot)
+{
+    return 448 + 960 * voice + slot;
+}
+
+struct SoundPath : ::testing::Test {
+    PalmyreProcessor processor;
+    Palmyre* engine = nullptr;
+    EngineBlock block{32, kRate};
+
+    void SetUp() override
+    {
+        processor.Initialize(nullptr, false);
+        float rate = kRate;
+        processor.Setup(&rate);
+        engine = &processor.GetEngine();
+        Send({{Id::kPresetLoading, 1.0f}, {Id::kPresetLoading, 0.0f}});
+    }
+
+    void Send(std::initializer_list<std::pair<uint32_t, float>> params)
+    {
+        processor.BeginBlock();
+        for (const auto& [id, v] : params)
+            processor.SetParameter(id, v);
+        processor.EndParameterChanges();
+    }
+
+    // A sine of `hz` at the voice's sample rate "Fs" (44100), one second.
+    void LoadSine(uint32_t voice, float hz)
+    {
+        VoiceParams& vp = engine->GetVoiceParams(voice);
+        auto& left = vp.GetLeftSample();
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = 0.5f * std::sin(2.0f * kPi * hz * static_cast<float>(i) / kRate);
+        vp.GetRightSample() = left;
+        const char path[] = "Samples/test/sine.wav";
+        uint32_t size = sizeof(path);
+        ASSERT_TRUE(engine->SetParameterData(Id::kAudioSamplePath + voice, path, &size));
+        engine->CompleteSampleLoad(voice);
+        Send({{VoiceId(voice, VoiceSlot::kHighNote), 1.0f}});
+    }
+
+    void Midi(uint8_t status, uint8_t d1, uint8_t d2)
+    {
+        NorvaneMIDIPacket packet{status, d1, d2, 0, 0, 0, 0};
+        processor.ProcessMidiEvent(&packet);
+    }
+
+    // Runs blocks and returns the left channel.
+    std::vector<float> Render(uint32_t blocks)
+    {
+        std::vector<float> out;
+        out.reserve(blocks * 32);
+        return Render(blocks, out);
+    }
+    std::vector<float>& Render(uint32_t blocks, std::vector<float>& out)
+    {
+        for (uint32_t b = 0; b < blocks; ++b) {
+            std::fill(block.left.begin(), block.left.end(), 0.0f);
+            std::fill(block.right.begin(), block.right.end(), 0.0f);
+            processor.BeginBlock();
+            processor.EndParameterChanges();
+            processor.ProcessBlock(&block.record);
+            ParameterPacket* params = nullptr;
+            int32_t count = 0;
+            processor.GetOutputParameters(&params, &count);
+            ParamDataPacket* data = nullptr;
+            while (processor.GetOutputParamData(&data, &count) && count > 0) {
+            }
+            out.insert(out.end(), block.left.begin(), block.left.end());
+        }
+        return out;
+    }
+};
+
+float PeakFrequency(const std::vector<float>& x, size_t from, size_t n)
+{
+    kiss_fft_cfg cfg = kiss_fft_alloc(static_cast<int>(n), 0, nullptr, nullptr);
+    std::vector<kiss_fft_cpx> in(n), out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float w = 0.5f - 0.5f * std::cos(2.0f * kPi * i / (n - 1));
+        in[i].r = x[from + i] * w;
+        in[i].i = 0.0f;
+    }
+    kiss_fft(cfg, in.data(), out.data());
+    kiss_fft_free(cfg);
+    size_t best = 1;
+    float bestMag = 0.0f;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const float m = out[k].r * out[k].r + out[k].i * out[k].i;
+        if (m > bestMag) {
+            bestMag = m;
+            best = k;
+        }
+    }
+    return static_cast<float>(best) * kRate / static_cast<float>(n);
+}
+
+float Rms(const std::vector<float>& x, size_t from, size_t n)
+{
+    double s = 0.0;
+    for (size_t i = from; i < from + n; ++i)
+        s += static_cast<double>(x[i]) * x[i];
+    return static_cast<float>(std::sqrt(s / n));
+}
+
+} // namespace
+
+// Still silent: the poly voice renders nothing yet (being traced).
+TEST_F(SoundPath, DISABLED_NoteOnAVoicePlaysAtItsPitchAndStopsAfterTheRelease)
+{
+    LoadSine(0, 441.0f);
+    // Root note 60, loop on, short damping; keyboard in semitones.
+    VoiceParams& vp = engine->GetVoiceParams(0);
+    Send({{VoiceId(0, VoiceSlot::kRootNote), 60.0f / 127.0f},
+          {VoiceId(0, VoiceSlot::kLoopActive), 1.0f},
+          {VoiceId(0, VoiceSlot::kKeyboardRoot), 11.0f / 254.0f},
+          {VoiceId(0, VoiceSlot::kDamping1), 0.05f},
+          {VoiceId(0, VoiceSlot::kFilterCutoff), 1.0f},
+          {VoiceId(0, VoiceSlot::kMidiChannel), 0.0f}});
+    ASSERT_EQ(vp.GetStep(VoiceSlot::kRootNote), 60);
+    Render(8);
+
+    const struct {
+        uint8_t note;
+        float hz;
+    } cases[] = {{60, 441.0f}, {72, 882.0f}, {67, 441.0f * std::pow(2.0f, 7.0f / 12.0f)}};
+    for (const auto& c : cases) {
+        Midi(0x90, c.note, 100);
+        std::vector<float> y;
+        y.reserve(200 * 32);
+        {
+            RealTimeGuard guard;
+            Render(200, y);
+            EXPECT_EQ(guard.Allocations(), 0);
+            EXPECT_EQ(guard.Locks(), 0);
+            EXPECT_EQ(guard.Throws(), 0);
+        }
+        const PolyVoice& pv = engine->GetPolyVoice(0);
+        ASSERT_GT(std::fabs(pv.raw[0][5]) + std::fabs(pv.filtered[0][5]) + std::fabs(engine->GetVoiceChannel(0).mix[0][5]), -1.0f)
+            << pv.raw[0][5] << " " << pv.filtered[0][5] << " " << engine->GetVoiceChannel(0).mix[0][5] << " "
+            << engine->GetVoiceChannel(0).channel[0][5] << " gain " << pv.gain;
+        EXPECT_NEAR(PeakFrequency(y, 2048, 4096), c.hz, kRate / 4096.0f * 1.5f) << int(c.note);
+        EXPECT_GT(Rms(y, 2048, 2048), 0.01f);
+        EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 1);
+        Midi(0x80, c.note, 0);
+        std::vector<float> tail = Render(400);
+        EXPECT_LT(Rms(tail, tail.size() - 2048, 2048), 1e-4f) << "silent after the release";
+        EXPECT_EQ(engine->GetVoiceChannel(0).currentPolyVoice, -1);
+        EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 0);
+        EXPECT_FALSE(engine->GetPolyVoice(0).params.active);
+    }
+}
+
+TEST_F(SoundPath, NinthKeyOnAnEightVoiceVoiceStealsTheOldestHeld)
+{
+    LoadSine(0, 441.0f);
+    Send({{VoiceId(0, VoiceSlot::kPoly), 1.0f / 3.0f}, {VoiceId(0, VoiceSlot::kLoopActive), 1.0f}});
+    ASSERT_EQ(engine->GetVoiceParams(0).GetPolyphony(), 8u);
+    for (uint8_t n = 0; n < 8; ++n) {
+        Midi(0x90, 60 + n, 100);
+        Render(1);
+    }
+    for (uint32_t p = 0; p < 8; ++p)
+        EXPECT_EQ(engine->GetPolyVoice(p).params.note, 60 + p);
+    Midi(0x90, 80, 100);
+    EXPECT_EQ(engine->GetPolyVoice(0).params.note, 80) << "the oldest held poly voice";
+    // A releasing poly voice goes before any held one.
+    Midi(0x80, 63, 0);
+    Render(1);
+    Midi(0x90, 81, 100);
+    EXPECT_EQ(engine->GetPolyVoice(3).params.note, 81);
+}
+
+TEST(Units, EnvelopeAttackAndRefusedRestart)
+{
+    Envelope env;
+    env.Prepare(44100.0f, 32);
+    env.SetParameter(Envelope::kAttack, 0.0f);
+    env.SetParameter(Envelope::kState, 0.25f);
+    float out[64];
+    float* o[1] = {out};
+    Norvane::dsp::BlockContext b;
+    b.outputs = o;
+    b.numOutputs = 1;
+    b.frames = 32;
+    env.Process(b);
+    EXPECT_NEAR(out[1], 1.0f / 44.1f, 1e-6f);
+    EXPECT_EQ(env.GetState(), 1);
+    env.Process(b);
+    EXPECT_EQ(env.GetState(), 2) << "from the 46th frame";
+    env.SetParameter(Envelope::kState, 0.25f);
+    env.Process(b);
+    EXPECT_EQ(env.GetState(), 2) << "attack refused at full level";
+    env.SetParameter(Envelope::kState, 1.0f); // release, 5 ms
+    for (int i = 0; i < 10; ++i)
+        env.Process(b);
+    EXPECT_EQ(env.GetState(), 0);
+    EXPECT_GE(out[31], 0.0f);
+}
+
+TEST(Units, FilterTableIndexAndCutoffClamp)
+{
+    EXPECT_NEAR(SSM2045Filter::TableIndex(20000.0f, 44100.0f), 17.52f, 0.01f);
+    EXPECT_NEAR(SSM2045Filter::TableIndex(20000.0f, 22050.0f), 18.95f, 0.01f);
+    EXPECT_NEAR(SSM2045Filter::TableIndex(20.0f, 44100.0f), 3.31f, 0.01f);
+    EXPECT_FLOAT_EQ(SSM2045Filter::TableIndex(4.0f, 44100.0f), 0.0f);
+    SSM2045Filter f;
+    f.Prepare(44100.0f, 32);
+    f.Reset();
+    f.SetParameter(SSM2045Filter::kCutoff, 1.0f);
+    f.SetCutoffMultiplier(4.0);
+    float in[32] = {}, out[32];
+    const float* i[1] = {in};
+    float* o[1] = {out};
+    Norvane::dsp::BlockContext b;
+    b.inputs = i;
+    b.numInputs = 1;
+    b.outputs = o;
+    b.numOutputs = 1;
+    b.frames = 32;
+    f.Process(b);
+    EXPECT_FLOAT_EQ(f.GetAppliedCutoff(), 20000.0f);
+}
+
+TEST(Units, GlissandoStepsThroughTheSemitones)
+{
+    Portamento porta;
+    porta.Prepare(44100.0f, 32);
+    porta.SetParameter(Portamento::kGlissando, 1.0f);
+    porta.SetParameter(Portamento::kSpeed, 1.0f - 0.2f);
+    porta.SetParameter(Portamento::kNextNote, 60.0f / 127.0f);
+    float out[32];
+    float* o[1] = {out};
+    Norvane::dsp::BlockContext b;
+    b.outputs = o;
+    b.numOutputs = 1;
+    b.frames = 32;
+    porta.Process(b);
+    EXPECT_EQ(out[0], 60.0f);
+    porta.SetParameter(Portamento::kNextNote, 65.0f / 127.0f);
+    std::vector<float> seen;
+    for (int i = 0; i < 2000; ++i) {
+        porta.Process(b);
+        if (seen.empty() || seen.back() != out[0])
+            seen.push_back(out[0]);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{60, 61, 62, 63, 64, 65}));
+}

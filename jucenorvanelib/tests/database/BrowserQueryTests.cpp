@@ -1,0 +1,272 @@
+// The browser's filter query: conditions from the panes, the text search, the
+// sort keys, the narrowing of the panes, the rows of a playlist and the
+// sound-design filter.
+#include "BrowserFixture.h"
+
+using namespace DbTest;
+
+namespace {
+
+class BrowserQueryTest : public BrowserFixture {
+  protected:
+    std::map<std::string, std::string> mPaths;
+
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        const SPresetSpec library[] = {
+            {.mName = "Alpha",
+             .mType = "Lead",
+             .mDesigner = "Ann",
+             .mCharacteristics = {"Dark", "Bright"},
+             .mFavorite = true,
+             .mValues = {{"cutoff", 0.75f}}},
+            {.mName = "beta",
+             .mType = "Bass",
+             .mDesigner = "Zed",
+             .mCharacteristics = {"Dark"},
+             .mValues = {{"cutoff", 0.25f}}},
+            {.mName = "Gamma",
+             .mInstrument = kPiano,
+             .mPack = "Keys Pack",
+             .mFactory = true,
+             .mType = "Standard",
+             .mDesigner = "Bob",
+             .mCharacteristics = {"Bright"},
+             .mValues = {{"cutoff", 0.5f}}},
+            {.mName = "Delta's", .mInstrument = kOrgan, .mType = "Standard", .mDesigner = "Cy"},
+            {.mName = "Multi One", .mInstrument = kHost, .mType = "Pad", .mDesigner = "Ann", .mMode = 1},
+            {.mName = "Old Piano", .mInstrument = kLegacy, .mType = "Standard", .mDesigner = "Ann"},
+            {.mName = "Sampler Single", .mInstrument = kSampler, .mType = "Keys", .mMode = 0},
+            {.mName = "Sampler Multi", .mInstrument = kSampler, .mType = "Keys", .mMode = 1},
+            {.mName = "100% Wet", .mType = "Pad"},
+            {.mName = "a_b", .mType = "Pad"},
+            {.mName = "axb", .mType = "Pad"},
+            {.mName = "Hidden", .mType = "Pad"},
+        };
+        for (const SPresetSpec& spec : library)
+            mPaths[spec.mName] = Save(spec);
+        Controller().UpdatePresetColumn({std::to_string(KeyOf(mPaths["Hidden"]))}, "hide_in_browser", "1");
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserQueryTest, WithoutPanesEveryPresetIsListed)
+{
+    Filter();
+    EXPECT_EQ(RowNames().size(), 12u);
+}
+
+TEST_F(BrowserQueryTest, ConditionsOfThePanesAndTheSelector)
+{
+    AttachPanes();
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"100% Wet", "a_b", "Alpha", "axb", "beta", "Delta's", "Gamma",
+                                                    "Multi One", "Sampler Multi"}))
+        << "hidden, legacy and single sampler presets are left out";
+    Filter("", 1, false, 0, false, 0);
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"100% Wet", "a_b", "Alpha", "axb", "beta", "Delta's", "Gamma",
+                                                    "Sampler Multi"}));
+    Filter("", 1, false, 0, false, 1);
+    ASSERT_EQ(RowNames(), (std::vector<std::string>{"Multi One"}));
+    const SPresetResultRow multi = Controller().GetResultRows()[0];
+    EXPECT_EQ(multi.mId.mInstrumentId, kHost);
+    EXPECT_EQ(multi.mId.mMode, 1);
+    EXPECT_EQ(multi.mFilePath, mPaths["Multi One"]);
+    EXPECT_EQ(multi.mKeyId, KeyOf(mPaths["Multi One"]));
+
+    Controller().SetShowLegacyProducts(true);
+    Filter();
+    const auto withLegacy = RowNames();
+    EXPECT_EQ(std::count(withLegacy.begin(), withLegacy.end(), "Old Piano"), 1);
+    Controller().SetShowLegacyProducts(false);
+
+    // Types are OR-ed, packs restrict further.
+    Pane(EFilterPane::kTypes).mSelected = {"Lead", "Bass"};
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Alpha", "beta"}));
+    Pane(EFilterPane::kTypes).mSelected = {"Standard"};
+    Pane(EFilterPane::kPacks).mSelected = {"Keys Pack"};
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Gamma"}));
+    const SPresetResultRow& gamma = Controller().GetResultRows().at(0);
+    EXPECT_TRUE(gamma.mId.mIsFactory);
+    EXPECT_EQ(gamma.mId.mPack, "Keys Pack");
+    EXPECT_EQ(gamma.mId.mType, "Standard");
+    EXPECT_EQ(gamma.mId.mSoundDesigner, "Bob");
+}
+
+TEST_F(BrowserQueryTest, SelectedCharacteristicsMustAllBeCarriedAndThePanesNarrow)
+{
+    AttachPanes();
+    Pane(EFilterPane::kCharacteristics).mSelected = {"Dark", "Bright"};
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(Pane(EFilterPane::kCharacteristics).mAvailable, (std::vector<std::string>{"Bright", "Dark"}));
+    // The other panes offer what presets with any one of them use.
+    EXPECT_EQ(Pane(EFilterPane::kTypes).mAvailable, (std::vector<std::string>{"Bass", "Lead", "Standard"}));
+    EXPECT_EQ(Pane(EFilterPane::kPacks).mAvailable, (std::vector<std::string>{"Keys Pack", "Bank"}));
+
+    Pane(EFilterPane::kCharacteristics).mSelected = {"Dark"};
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Alpha", "beta"}));
+    Pane(EFilterPane::kCharacteristics).mSelected = {"Dark", "Nowhere"};
+    Filter();
+    EXPECT_TRUE(RowNames().empty());
+}
+
+TEST_F(BrowserQueryTest, CategoryTabsKeepTheirProductsAndMarkTheButtons)
+{
+    AttachPanes();
+    FakeView view(Controller());
+    Controller().SelectCategoryTab(2);
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Gamma"}));
+    Controller().SelectCategoryTab(3);
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Delta's"}));
+    Controller().SelectCategoryTab(1);
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"100% Wet", "a_b", "Alpha", "axb", "beta", "Sampler Multi"}));
+    EXPECT_FALSE(view.mButtons[0]) << "no preset of product 0";
+    for (uint32_t k = 1; k < 5; ++k)
+        EXPECT_TRUE(view.mButtons[k]) << k;
+    Pane(EFilterPane::kPacks).mSelected = {"Keys Pack"};
+    Filter();
+    EXPECT_EQ(std::vector<bool>(view.mButtons, view.mButtons + 5),
+              (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(BrowserQueryTest, TheTextSearchMatchesNamesLiterallyAndIgnoresCase)
+{
+    AttachPanes();
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"ALPHA", {"Alpha"}}, {"'", {"Delta's"}}, {"%", {"100% Wet"}},
+        {"_", {"a_b"}},       {"a_b", {"a_b"}},   {"Ann", {}},
+        {"x' OR '1'='1", {}}, {"\\", {}},         {"ta", {"beta", "Delta's"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Filter(c.text);
+        EXPECT_EQ(RowNames(), c.names);
+    }
+    EXPECT_EQ(TableNames(Db()), SchemaTableNames());
+}
+
+TEST_F(BrowserQueryTest, SortKeys)
+{
+    AttachPanes();
+    Pane(EFilterPane::kTypes).mSelected = {"Lead", "Bass", "Standard"};
+    Db().Execute("UPDATE Preset_Id SET featured_idx = 1 WHERE name = 'Gamma'");
+    struct Case {
+        const char* name;
+        int32_t first;
+        bool descending;
+        int32_t second;
+        bool favoritesFirst;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"name", 1, false, 0, false, {"Alpha", "beta", "Delta's", "Gamma"}},
+        {"name descending", 1, true, 0, false, {"Gamma", "Delta's", "beta", "Alpha"}},
+        {"type, then name", 2, false, 1, false, {"beta", "Alpha", "Delta's", "Gamma"}},
+        {"sound designer", 3, false, 0, false, {"Alpha", "Gamma", "Delta's", "beta"}},
+        {"instrument", 4, false, 1, false, {"Gamma", "Delta's", "Alpha", "beta"}},
+        {"pack descending, then name", 5, true, 1, false, {"Gamma", "Alpha", "beta", "Delta's"}},
+        {"featured first", 6, false, 0, false, {"Gamma", "Alpha", "beta", "Delta's"}},
+        {"favourites first", 1, true, 2, true, {"Alpha", "Gamma", "Delta's", "beta"}},
+        {"favourites need a second key", 1, true, 0, true, {"Gamma", "Delta's", "beta", "Alpha"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Filter("", c.first, c.descending, c.second, c.favoritesFirst);
+        EXPECT_EQ(RowNames(), c.names);
+    }
+    Filter("", 0);
+    EXPECT_EQ(RowNames().size(), 4u);
+    for (const SPresetResultRow& row : Controller().GetResultRows())
+        EXPECT_EQ(row.mFeatured, row.mId.mName == "Gamma");
+
+    Controller().RepeatFilter();
+    EXPECT_EQ(Controller().GetFilterArguments().mFirstSortKey, 0);
+}
+
+TEST_F(BrowserQueryTest, PlaylistRowsAndTheReturnToAllPresets)
+{
+    AttachPanes();
+    FakeView view(Controller());
+    Controller().CreateOrRenamePlaylist("Set", 3);
+    Controller().SetPlaylistEntry(mPaths["Gamma"], 3, 2);
+    Controller().SetPlaylistEntry(mPaths["Alpha"], 3, 0);
+
+    EXPECT_EQ(Controller().FilterPlaylistPresets(3), 0);
+    EXPECT_EQ(Controller().GetCurrentPlaylistIndex(), 3);
+    EXPECT_EQ(mPlaylists.mSelectedPlaylist, 3);
+    const auto& rows = Controller().GetResultRows();
+    ASSERT_EQ(rows.size(), 128u);
+    EXPECT_EQ(rows[0].mId.mName, "Alpha");
+    EXPECT_EQ(rows[2].mId.mName, "Gamma");
+    EXPECT_EQ(rows[2].mFilePath, mPaths["Gamma"]);
+    EXPECT_EQ(rows[1].mKeyId, 0);
+    EXPECT_EQ(rows[1].mId.mInstrumentId, 0);
+    EXPECT_TRUE(rows[1].mFilePath.empty());
+    Controller().FilterPlaylistPresets(9);
+    EXPECT_TRUE(Controller().GetResultRows().empty());
+
+    Pane(EFilterPane::kTypes).mSelected = {"Lead"};
+    Controller().SelectCategoryTab(2);
+    Controller().SearchAllPresets("a", 1, false, 0, false);
+    EXPECT_EQ(Controller().GetCategoryTab(), 0u);
+    EXPECT_TRUE(Pane(EFilterPane::kTypes).mSelected.empty());
+    EXPECT_EQ(mPlaylists.mSelectedPlaylist, -1);
+    EXPECT_EQ(Controller().GetCurrentPlaylistIndex(), -1);
+    EXPECT_EQ(RowNames(),
+              (std::vector<std::string>{"a_b", "Alpha", "axb", "beta", "Delta's", "Gamma", "Sampler Multi"}));
+
+    view.mSearchText = "typed";
+    view.mUpdates = 0;
+    Controller().ResetSearch();
+    EXPECT_TRUE(view.mSearchText.empty());
+    EXPECT_EQ(Controller().GetFilterArguments().mSearchText, "");
+    EXPECT_EQ(RowNames().size(), 9u);
+    EXPECT_GE(view.mUpdates, 1);
+}
+
+TEST_F(BrowserQueryTest, TheSoundDesignFilterKeepsPresetsByParameterValue)
+{
+    AttachPanes();
+    FakeView view(Controller());
+    mManager.mParameters = {{"Cutoff", "cutoff"}};
+    Pane(EFilterPane::kTypes).mSelected = {"Lead", "Bass", "Standard"};
+    Controller().SetSoundDesignMode(true);
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", {"Alpha", "beta", "Delta's", "Gamma"}, nullptr},
+        {"Cutoff", {"Alpha", "beta", "Delta's", "Gamma"}, ". Delimiters not found"},
+        {"Cutoff >", {"Alpha", "beta", "Delta's", "Gamma"}, ". No value found"},
+        {"Resonance > 1", {"Alpha", "beta", "Delta's", "Gamma"}, ". Invalid param name conversion"},
+        {"Cutoff > high", {"Alpha", "beta", "Delta's", "Gamma"}, ". Invalid param value high"},
+        {"  Cutoff  >  0.3 ", {"Alpha", "Gamma"}, nullptr},
+        {"Cutoff<0.5", {"beta"}, nullptr},
+        {"Cutoff=0.5", {"Gamma"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogRecorder log;
+        view.mSearchText = c.text;
+        Filter();
+        EXPECT_EQ(RowNames(), c.names);
+        if (c.message) {
+            EXPECT_GE(log.Count(c.message), 1u);
+        }
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A control-rate generator: once per block one value that follows a curve of
+// up to 16 points, run at a free rate, at a rate synchronised to the tempo,
+// locked to the host's musical position, or at a position given by a control
+// value. It follows another generator's parameter changes when attached to it
+// as an observer.
+#include "ModuleObserver.h"
+#include "generators/FunctionCurve.h"
+#include "generators/IGenerator.h"
+
+#include <random>
+
+namespace Norvane::dsp {
+
+class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver {
+  public:
+    enum FunctionParameter : uint32_t {
+        kCntrl = kNumGeneratorParameters,
+        kCntrlSrc,
+        kPointX1,
+        kPointY1 = kPointX1 + FunctionCurve::kNumPoints,
+        kTension1 = kPointY1 + FunctionCurve::kNumPoints,
+        kRandomX1 = kTension1 + FunctionCurve::kNumSegments,
+        kRandomY1 = kRandomX1 + FunctionCurve::kNumPoints,
+        kOutputValue = kRandomY1 + FunctionCurve::kNumPoints,
+        kLastActivePointIndex,
+        kRandomAmount,
+        kSmooth,
+        kDestination,
+        kAmount,
+        kBipolar,
+        kFeedbackNextPoint,
+        kFeedbackPositionInSegment,
+        kNumFunctionParameters
+    };
+
+    FunctionGenerator();
+    // Draws its point displacements from the owner's shared generator.
+    explicit FunctionGenerator(std::mt19937& random);
+    ~FunctionGenerator() override;
+
+    // The owner's random-number generator, shared by its generators; null
+    // leaves every point undisplaced.
+    void SetRandomGenerator(std::mt19937* random) { mRandom = random; }
+
+    bool IsActive() override;
+    bool Generate(BlockContext& block) override;
+    void Restart() override;
+    virtual float ComputePosition(BlockContext& block);
+
+    void OnParameterChanged(uint32_t index, float position) override;
+
+    // Makes this generator continue where `source` is: every parameter but
+    // "OnOff" (changed flags raised and observers told as by SetParameter),
+    // then the block timing, the point layout with its displacements and
+    // segment caches, the position in the curve and the sample rate. The
+    // tensions, the smoothed output, the beat count, the last frame count and
+    // the random generator stay this generator's own.
+    void CopyStateFrom(const FunctionGenerator& source);
+
+    float GetCurrent() const { return mCurrent; }
+    float GetPosition() const { return mPosition; }
+    const FunctionCurve& GetCurve() const { return mCurve; }
+
+  protected:
+    void OnPrepare(float sampleRate, uint32_t blockSize) override;
+    void OnReset() override;
+    bool UpdateParameters(BlockContext& block) override;
+
+  private:
+    int LastPoint() const;
+    bool ControlMode() const { return Value(kCntrl) != 0.0f; }
+    FunctionCurve::Points GatherPoints() const;
+    void Randomize();
+
+    float mBlockSeconds = 1.0f;
+    int64_t mBlockCount = 0;
+    int32_t mLastFrames = 0;
+    float mCurrent = -1.0f;
+    double mMinutesPerSample = 0.0;
+    double mBeats = 0.0;
+    FunctionCurve mCurve;
+    float mPosition = 0.0f;
+    float mRate = 0.0f;
+    float mSyncFactor = 0.0f;
+    std::mt19937* mRandom = nullptr;
+};
+
+} // namespace Norvane::dsp

@@ -1,0 +1,203 @@
+#include "AnalogDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::Polyvault {
+namespace {
+
+// Lower limit of the clock step: at most 512 cells are written per sample, so
+// very low rates cost no more per sample than the shortest delay at 1.3 kHz.
+constexpr float kMinClockStep = 1.0f / 512.0f;
+constexpr float kToneCorner = 942.47784f; // rad/s
+
+} // namespace
+
+void AnalogDelay::Prepare()
+{
+    SetSampleRate(44100.0f);
+    mReady = true;
+}
+
+void AnalogDelay::SetSampleRate(float fs)
+{
+    if (!(fs > 0.0f) || !std::isfinite(fs))
+        return;
+    mFs = fs;
+    mInvFs = 1.0f / fs;
+    mSmoothK = 99.99999f / fs;
+    mSmoothE = std::exp(-99.99999f / fs);
+    mSlewStep = (20.0f / (2.0f * fs)) * 32.0f;
+    const double r = fs;
+    mInputBandPass.SetBilinear(0.0, 0.020055188, 0.0, 1.10376e-6, 0.020055188, 1.0, r);
+    mEmphasis.SetBilinear(1.056e-6, 0.00464, 1.0, 1.056e-6, 0.00904, 1.0, r);
+    mCompressorEnvelope.SetBilinear(0.0, 1.0, 0.02, 1.0, r);
+    mExpanderEnvelope.SetBilinear(0.0, 1.0, 0.02, 1.0, r);
+    mPreLowPass.SetBilinear(0.0, 0.0, 1.36, 7.6142594e-9, 8.64e-5, 1.0, r);
+    mBbdLowPass.SetBilinear(0.0, 0.07122206, 6.526123e-5, 1.0, r);
+    mReconstruction1.SetBilinear(0.0, 0.0, 2.3645737, 7.461335e-9, 5.472898e-5, 1.0, r);
+    mReconstruction2.SetBilinear(0.0, 0.0, 1.3839688, 7.3517135e-9, 0.00013992323, 1.0, r);
+    mFeedbackBandPass.SetBilinear(0.0, 0.03525, 0.0, 8.836e-7, 0.01128, 1.0, r);
+    mFeedbackNumerator = mFeedbackBandPass.b0;
+    mModSize = static_cast<int32_t>(std::ceil(0.10355339 * r)) + 1;
+    mMod.assign(static_cast<size_t>(mModSize), 0.0f);
+    Reset();
+    ControlUpdate(true);
+}
+
+void AnalogDelay::Reset()
+{
+    mRateSmoothed = 1.0f;
+    mDepthSmoothed = 0.0f;
+    mDelay.current = mFeedbackAmount.current = mToneAmount.current = mWet.current = 0.0f;
+    for (Biquad* b :
+         {&mInputBandPass, &mEmphasis, &mPreLowPass, &mReconstruction1, &mReconstruction2, &mFeedbackBandPass})
+        b->Clear();
+    for (FirstOrder* f : {&mCompressorEnvelope, &mExpanderEnvelope, &mBbdLowPass, &mTone})
+        f->Clear();
+    mFeedback = 0.0f;
+    mBbd.fill(0.0f);
+    mClockPhase = 0.0f;
+    mBbdWrite = 0;
+    mBbdNext = 1;
+    mBbdPrevInput = 0.0f;
+    mLfoPhase = 0.0f;
+    std::fill(mMod.begin(), mMod.end(), 0.0f);
+    mModWrite = 0;
+    mCountdown = 0;
+}
+
+void AnalogDelay::ControlUpdate(bool force)
+{
+    const auto& v = mParams.mValues;
+    const float rate = ClampUnit(v[kRate], 0.0f);
+    if (force || rate != mRateSeen) {
+        mRateSeen = rate;
+        mRateTarget = 1.0f + 19.0f * AudioTaper(rate);
+    }
+    const float depth = ClampUnit(v[kDepth], 0.0f);
+    if (force || depth != mDepthSeen) {
+        mDepthSeen = depth;
+        mDepthTarget = AudioTaper(depth);
+    }
+    auto target = [force](Slewed& s, float raw, float mapped) {
+        if (force || raw != s.seen) {
+            s.seen = raw;
+            s.target = mapped;
+        }
+    };
+    const float delay = ClampUnit(v[kDelay], 0.0f);
+    const float feedback = ClampUnit(v[kFeedback], 0.0f);
+    const float tone = ClampUnit(v[kTone], 0.0f);
+    const float wet = ClampUnit(v[kWet], 0.0f);
+    target(mDelay, delay, delay);
+    target(mFeedbackAmount, feedback, feedback);
+    target(mToneAmount, tone, ReverseAudioTaper(tone));
+    target(mWet, wet, wet);
+
+    mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
+    mClockStep =
+        std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
+    mClockStepInverse = 1.0f / mClockStep;
+
+    mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, mSlewStep);
+    mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
+    mFeedbackBandPass.b2 = -mFeedbackBandPass.b0;
+
+    mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, mSlewStep);
+    const double treble = 300.0 / (5000.0 - 4700.0 * static_cast<double>(mToneAmount.current));
+    mTone.SetBilinear(treble, kToneCorner, 1.0, kToneCorner, mFs);
+
+    mWet.current = SlewLimit(mWet.target, mWet.current, mSlewStep);
+}
+
+float AnalogDelay::ProcessSample(float x)
+{
+    mRateSmoothed = mSmoothK * mRateTarget + mSmoothE * mRateSmoothed;
+    mDepthSmoothed = mSmoothK * mDepthTarget + mSmoothE * mDepthSmoothed;
+
+    const float fb = mFeedback;
+    const float y1 = mInputBandPass.Process(x);
+    const float c = mEmphasis.Process(2.0f * y1 - 2.0f * fb) + 2.0f * fb;
+
+    // Compressor ahead of the line.
+    const float env = mCompressorEnvelope.Process(std::fabs(c));
+    const float g = env >= 1e-6f ? 0.95177853f / std::sqrt(env) : 0.0f;
+    const float m = SoftSaturate(c * g * 0.13333334f) * 7.5f;
+    const float bi = mBbdLowPass.Process(mPreLowPass.Process(m));
+
+    // The clock writes a cell every clock step samples, interpolating between
+    // the previous and the current input.
+    const float step = mClockStep;
+    if (mClockPhase < 1.0f) {
+        do {
+            mBbd[static_cast<size_t>(mBbdWrite)] = mBbdPrevInput + (bi - mBbdPrevInput) * mClockPhase;
+            mBbdWrite = mBbdNext;
+            if (++mBbdNext == kCells)
+                mBbdNext = 0;
+            mClockPhase += step;
+        } while (mClockPhase < 1.0f);
+    }
+    mClockPhase -= 1.0f;
+    const float oldest = mBbd[static_cast<size_t>(mBbdWrite)];
+    const float w = mClockPhase >= step
+                        ? oldest
+                        : mBbd[static_cast<size_t>(mBbdNext)] +
+                              (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase * mClockStepInverse);
+    mBbdPrevInput = bi;
+    const float s = SoftSaturate(w * 0.41666666f) * 3.0f;
+
+    // Modulated short delay; the depth is divided by the rate so that the
+    // pitch deviation follows the depth alone.
+    mLfoPhase += mRateSmoothed * mInvFs;
+    if (mLfoPhase >= 1.0f)
+        mLfoPhase -= std::floor(mLfoPhase);
+    const float C = 0.5f - mLfoPhase;
+    const float ratio = mRateSmoothed > 0.0f ? mDepthSmoothed / mRateSmoothed : 0.0f;
+    float D = (0.051776696f + 0.41421357f * ratio * C * (1.0f - 2.0f * std::fabs(C))) * mFs;
+    D = std::min(D, static_cast<float>(mModSize - 1));
+    if (!(D >= 0.0f))
+        D = 0.0f;
+    mMod[static_cast<size_t>(mModWrite)] = s;
+    const int32_t n = static_cast<int32_t>(D);
+    const float f = D - static_cast<float>(n);
+    int32_t a = mModWrite - n;
+    if (a < 0)
+        a += mModSize;
+    int32_t b = a - 1;
+    if (b < 0)
+        b += mModSize;
+    const float v = mMod[static_cast<size_t>(a)] + (mMod[static_cast<size_t>(b)] - mMod[static_cast<size_t>(a)]) * f;
+    if (++mModWrite >= mModSize)
+        mModWrite = 0;
+
+    const float O = mReconstruction2.Process(mReconstruction1.Process(v));
+    // Expander after the line.
+    const float env2 = mExpanderEnvelope.Process(std::fabs(O));
+    const float R = SoftSaturate(env2 * 1.9642857f * O * 0.13333334f) * 7.5f;
+    const float V = mTone.Process(R);
+    mFeedback = mFeedbackBandPass.Process(V);
+    return x - (x + V) * mWet.current;
+}
+
+void AnalogDelay::Process(const float* input, float* output, const BlockRecord& block)
+{
+    mParams.Pull();
+    const int32_t frames = block.frames;
+    if (mMod.empty()) {
+        // Never told a rate: nothing to run on.
+        if (output != input)
+            std::copy(input, input + frames, output);
+        return;
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kBlockFrames;
+        }
+        --mCountdown;
+        output[i] = ProcessSample(input[i]);
+    }
+}
+
+} // namespace Norvane::Polyvault

@@ -1,0 +1,88 @@
+#pragma once
+// The bucket-brigade echo of the send buses ("AnalogDelay"), one instance per
+// channel: band-limited input, compander, anti-alias filtering, a clocked
+// bucket-brigade line whose clock sets the delay, a modulated short delay
+// (the chorus stage), reconstruction filters, a tone stage and a band-passed
+// feedback loop. The wet path comes out inverted.
+#include "ModuleTools.h"
+#include "SendModule.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Norvane::Polyvault {
+
+class AnalogDelay {
+  public:
+    static constexpr std::array<const char*, 6> kParamNames = {"delay", "feedback", "rate", "depth", "fb_tone", "wet"};
+    enum Param { kDelay, kFeedback, kRate, kDepth, kTone, kWet };
+    static constexpr int32_t kCells = 32768;
+
+    int32_t BindParameter(const char* name, int32_t id, const float* source)
+    {
+        return mParams.Bind(kParamNames, name, id, source);
+    }
+    // The processor's preparation: the 44100 Hz rate.
+    void Prepare();
+    // Coefficients and the modulation buffer for the rate (allocates), then
+    // Reset and a forced control update. A rate that is not above 0 is ignored.
+    void SetSampleRate(float sampleRate);
+    // Every signal state to silence, the smoothed controls to their start.
+    void Reset();
+    bool IsReady() const { return mReady; }
+    // One channel; the rate is the one last set, whatever the block says.
+    void Process(const float* input, float* output, const BlockRecord& block);
+
+    const ModuleParameters<6>& Parameters() const { return mParams; }
+    float SmoothedDelay() const { return mDelay.current; }
+    float ClockStep() const { return mClockStep; }
+    float LfoPhase() const { return mLfoPhase; }
+    float LfoRate() const { return mRateSmoothed; }
+    float SampleRate() const { return mFs; }
+
+  private:
+    struct Slewed {
+        float current = 0.0f;
+        float target = 0.0f;
+        float seen = -1.0f;
+    };
+
+    void ControlUpdate(bool force);
+    float ProcessSample(float x);
+
+    ModuleParameters<6> mParams;
+    float mFs = 0.0f;
+    float mSlewStep = 0.0f;
+    int32_t mCountdown = 0; // samples until the next control update
+    // LFO smoothing: s := k x target + e x s.
+    float mSmoothK = 0.0f;
+    float mSmoothE = 0.0f;
+    float mRateTarget = 1.0f, mRateSmoothed = 1.0f, mRateSeen = -1.0f;
+    float mDepthTarget = 0.0f, mDepthSmoothed = 0.0f, mDepthSeen = -1.0f;
+    Slewed mDelay, mFeedbackAmount, mToneAmount, mWet;
+    float mClockStep = 1.0f;
+    float mClockStepInverse = 1.0f;
+    float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
+
+    Biquad mInputBandPass, mEmphasis, mPreLowPass, mReconstruction1, mReconstruction2, mFeedbackBandPass;
+    FirstOrder mCompressorEnvelope, mExpanderEnvelope, mBbdLowPass, mTone;
+    float mFeedback = 0.0f; // feedback signal left by the previous sample
+
+    std::array<float, kCells> mBbd{};
+    int32_t mBbdWrite = 0;
+    int32_t mBbdNext = 1;
+    float mClockPhase = 0.0f;
+    float mBbdPrevInput = 0.0f;
+
+    std::vector<float> mMod;
+    int32_t mModWrite = 0;
+    int32_t mModSize = 0;
+    float mLfoPhase = 0.0f;
+    float mInvFs = 0.0f;
+    bool mReady = false;
+};
+
+using AnalogDelayModule = DualMonoModule<AnalogDelay>;
+
+} // namespace Norvane::Polyvault

@@ -1,0 +1,54 @@
+#pragma once
+// The controller's copy of the MIDI assignment model, as the edit controller
+// reaches it (IMidiAssignmentTable) and as the user interface reaches it
+// (IMidiAssignmentManager). Every change of an assignment is handed to the
+// publish hook as the record that the processor's copy applies.
+#include "Midi/IMidiAssignmentManager.h"
+#include "VST3/ControllerServices.h"
+
+#include <functional>
+#include <string>
+
+namespace Norvane::WrapperLib {
+
+class ControllerMidiAssignments : public JuceNorvaneLib::IMidiAssignmentManager, public IMidiAssignmentTable {
+  public:
+    struct Hooks {
+        // Value of "MIDI Assign" above 0.
+        std::function<bool()> mIsAssignModeOn;
+        std::function<std::string(int)> mParamName;
+        // Sends the change as the value of "ParamIdMidiAssignmentChanged"; the flag asks
+        // the host to query the MIDI mapping again.
+        std::function<void(const JuceNorvaneLib::MidiAssignmentChange&, bool restartMidiMapping)> mPublish;
+    };
+
+    explicit ControllerMidiAssignments(Hooks hooks = Hooks());
+
+    bool IsAftertouch(int controller) override { return controller == 128; }
+    bool IsPitchBend(int controller) override { return controller == 129; }
+    bool CheckMIDIAssignmentConfig(int channels, int controllers) override;
+    bool IsMIDIAssignModeOn() override;
+    uint32_t GetMIDIAssignParamId() override { return JuceNorvaneLib::kMidiAssignParamId; }
+    uint32_t GetMIDIAssignmentChangedParamId() override { return JuceNorvaneLib::kMidiAssignmentChangedParamId; }
+    std::string GetParamName(int paramId) override;
+
+    bool SetMIDICCAssigned(int paramId, int controller, int channel) override;
+    void SetMIDICCRelative(bool relative, int controller, int channel) override;
+    void SetMIDICCRange(float min, float max, int controller, int channel) override;
+
+    // IMidiAssignmentTable. "defaultConfiguration" is the current controller configuration.
+    MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel, uint32_t number) const override;
+    bool FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const override;
+    bool ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v, float& inOutValue) override;
+    bool LoadMIDIConfigs(const std::string& path) override;
+    bool SaveMIDIConfigs(const std::string& path) override;
+    using JuceNorvaneLib::IMidiAssignmentManager::LoadMIDIConfigs;
+    using JuceNorvaneLib::IMidiAssignmentManager::SaveMIDIConfigs;
+
+  private:
+    void Publish(int paramId, int controller, int channel, bool restart);
+
+    Hooks mHooks;
+};
+
+} // namespace Norvane::WrapperLib

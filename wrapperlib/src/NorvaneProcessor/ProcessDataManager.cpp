@@ -1,0 +1,281 @@
+#include "NorvaneProcessor/ProcessDataManager.h"
+
+#include "CLog.h"
+#include "Params/IParametersModifier.h"
+#include "Params/InstrumentParamDescProxy.h"
+
+#include <cstring>
+#include <exception>
+
+namespace Norvane::WrapperLib {
+
+using namespace Norvane::Processor;
+
+ProcessDataManager::SlotQueues::SlotQueues()
+{
+    for (ParameterPacket& packet : mParamList)
+        packet = {0xFFFFFFFFu, 0, 0.0f};
+    for (ParamDataPacket& packet : mDataList)
+        packet = {0xFFFFFFFFu, 0, 0, nullptr};
+    for (NorvaneMIDIPacket& packet : mMidiList)
+        packet = {};
+    std::memset(mSoundingNotes, kNoSoundingNote, sizeof(mSoundingNotes));
+}
+
+uint8_t* ProcessDataManager::OutputArena::Reserve(size_t n, uint64_t& end) noexcept
+{
+    if (n > mSize)
+        return nullptr;
+    const uint64_t tail = mTail.load(std::memory_order_acquire);
+    const size_t position = static_cast<size_t>(mHead % mSize);
+    // A chunk never wraps: the bytes left at the end are skipped.
+    const size_t skip = position + n > mSize ? mSize - position : 0;
+    if ((mHead - tail) + skip + n > mSize)
+        return nullptr;
+    uint8_t* chunk = mBytes.get() + (skip ? 0 : position);
+    mHead += skip + n;
+    end = mHead;
+    return chunk;
+}
+
+ProcessDataManager::ProcessDataManager() : mQueues(std::make_unique<QueueBlock>())
+{
+    mMacroBaseValues.reserve(kScratchReserve);
+    mMacroTargets.reserve(kScratchReserve);
+    mMacroWork.reserve(kScratchReserve);
+    mMirrorIds.reserve(kScratchReserve);
+    for (ParameterPacket& entry : mNoteReport)
+        entry = {0xFFFFFFFFu, 0, 0.0f};
+    startTimer(kTimerPeriodMs);
+}
+
+ProcessDataManager::~ProcessDataManager()
+{
+    NV_LOG("exit", kLogDebug, "In : ", "Norvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
+    stopTimer();
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        ClearSlotQueues(slot);
+    mAudioLog.Flush();
+    NV_LOG("exit", kLogDebug, "Out : ", "Norvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
+}
+
+bool ProcessDataManager::SetUp(IProcessDataManagerOwner* owner)
+{
+    if (Owner())
+        NV_LOG_LOC("internal", kLogError, "second call to this function processDataManager::SetUp should not happen");
+    mOwner.store(owner, std::memory_order_release);
+    return mSetUp.exchange(owner != nullptr, std::memory_order_acq_rel);
+}
+
+InstrumentParamDescProxy* ProcessDataManager::GetParamDescProxy()
+{
+    IProcessDataManagerOwner* owner = Owner();
+    return owner ? owner->GetParamDescProxy() : nullptr;
+}
+
+IParametersModifier* ProcessDataManager::GetParamModifier()
+{
+    IProcessDataManagerOwner* owner = Owner();
+    return owner ? owner->GetParametersModifier() : nullptr;
+}
+
+bool ProcessDataManager::AddParameterPacketOnOutputQueue(const ParameterPacket& packet, uint32_t slot) noexcept
+{
+    if (slot >= kSlotCount)
+        return false;
+    if (!mQueues->mSlots[slot].mParamOutputQueue.push(packet)) {
+        NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogError, "No more space available in the parameter output queue");
+        return false;
+    }
+    return true;
+}
+
+void ProcessDataManager::FreePayload(const ParamDataPacket& packet)
+{
+    delete[] const_cast<uint8_t*>(packet.mData);
+}
+
+void ProcessDataManager::ClearSlotQueues(uint32_t slot)
+{
+    if (slot >= kSlotCount)
+        return;
+    SlotQueues& q = mQueues->mSlots[slot];
+    q.mMessageInputQueue.consume_all([](const ParamDataPacket& p) { FreePayload(p); });
+    q.mReleaseQueue.consume_all([](const ParamDataPacket& p) { FreePayload(p); });
+    for (uint32_t i = 0; i < q.mPendingReleaseCount; ++i)
+        FreePayload(q.mPendingRelease[i]);
+    q.mPendingReleaseCount = 0;
+    q.mParamInputQueue.reset();
+    q.mMirrorInputQueue.reset();
+    q.mMidiInputQueue.reset();
+    q.mMessageOutputQueue.consume_all([&q](const OutputDataEntry& e) { q.mArena.Release(e.mArenaEnd); });
+    q.mParamOutputQueue.reset();
+}
+
+void ProcessDataManager::SetFeedbackStreamCount(uint32_t slot, uint32_t count, float sampleRate)
+{
+    if (slot >= kSlotCount)
+        return;
+    std::vector<FeedbackStream>& streams = mQueues->mSlots[slot].mFeedbackStreams;
+    streams.resize(count);
+    for (FeedbackStream& stream : streams)
+        stream.SetSampleRate(sampleRate);
+}
+
+void ProcessDataManager::SetFeedbackSampleRate(float sampleRate)
+{
+    for (SlotQueues& q : mQueues->mSlots)
+        for (FeedbackStream& stream : q.mFeedbackStreams)
+            stream.SetSampleRate(sampleRate);
+}
+
+uint32_t ProcessDataManager::GetFeedbackStreamCount(uint32_t slot) const
+{
+    return slot < kSlotCount ? static_cast<uint32_t>(mQueues->mSlots[slot].mFeedbackStreams.size()) : 0;
+}
+
+FeedbackStream* ProcessDataManager::GetFeedbackStream(uint32_t slot, uint32_t index)
+{
+    if (slot >= kSlotCount || index >= mQueues->mSlots[slot].mFeedbackStreams.size())
+        return nullptr;
+    return &mQueues->mSlots[slot].mFeedbackStreams[index];
+}
+
+size_t ProcessDataManager::GetQueuedCount(uint32_t slot, Queue queue) const
+{
+    if (slot >= kSlotCount)
+        return 0;
+    const SlotQueues& q = mQueues->mSlots[slot];
+    switch (queue) {
+    case Queue::kMessageInput:
+        return q.mMessageInputQueue.read_available();
+    case Queue::kParamInput:
+        return q.mParamInputQueue.read_available();
+    case Queue::kMirrorInput:
+        return q.mMirrorInputQueue.read_available();
+    case Queue::kMidiInput:
+        return q.mMidiInputQueue.read_available();
+    case Queue::kMessageOutput:
+        return q.mMessageOutputQueue.read_available();
+    case Queue::kParamOutput:
+        return q.mParamOutputQueue.read_available();
+    case Queue::kRelease:
+        return q.mReleaseQueue.read_available() + q.mPendingReleaseCount;
+    }
+    return 0;
+}
+
+bool ProcessDataManager::IsOutputOverflow(uint32_t slot) const
+{
+    return slot < kSlotCount && mQueues->mSlots[slot].mOutputOverflow.load(std::memory_order_acquire);
+}
+
+uint8_t ProcessDataManager::GetSoundingNote(uint32_t slot, uint8_t note) const
+{
+    return (slot < kSlotCount && note < 128) ? mQueues->mSlots[slot].mSoundingNotes[note] : kNoSoundingNote;
+}
+
+void ProcessDataManager::timerCallback()
+{
+    mAudioLog.Flush();
+    const bool setUp = IsSetUp();
+    if (!setUp)
+        NV_LOG_LOC("message", kLogError, "you need to call setup first");
+    NV_LOG_LOC("message", kLogDebug, "run ProcessDataManager::timerCallback");
+    IProcessDataManagerOwner* owner = Owner();
+    if (!owner)
+        return;
+
+    // State handshake: tell the controller that the processor's state is in.
+    IParametersModifier* modifier = owner->GetParametersModifier();
+    const int32_t syncId = modifier ? modifier->GetReservedInternalParamId(kRI_StateSynchronisation, 0) : -1;
+    if (setUp && owner->IsConnectedToController() && syncId != -1) {
+        if (owner->GetStateStep() == IProcessDataManagerOwner::kStateStepProcessorLoaded) {
+            NV_LOG("state", kLogNotice, "[SYNCHRO] P->C : Processor state loaded");
+            const float loaded = 0.4f;
+            owner->SendInternalParamToController(&loaded, sizeof(loaded), static_cast<uint32_t>(syncId));
+        }
+        if (owner->IsStateLoading())
+            return;
+    }
+
+    for (uint32_t slot = 0; slot < kDrainedSlots; ++slot) {
+        if (!owner->GetParamDescProxy()) {
+            NV_LOG_LOC("parameters", kLogDebug,
+                       "No Parameter Descriptors, can't run the ProcessDataManager timerCallback!");
+            return;
+        }
+        DrainSlot(slot, *owner, setUp);
+    }
+    mAudioLog.Flush();
+}
+
+void ProcessDataManager::DrainSlot(uint32_t slot, IProcessDataManagerOwner& owner, bool setUp)
+{
+    SlotQueues& q = mQueues->mSlots[slot];
+    // An entry popped but not yet handled when an error strikes; the guard releases it.
+    OutputDataEntry inFlight{};
+    bool holding = false;
+    try {
+        ParamDataPacket consumed;
+        for (uint32_t n = 0; n < kMaxReleasePerTick && q.mReleaseQueue.pop(consumed); ++n)
+            FreePayload(consumed);
+
+        int32_t budget = kSendBudget;
+        while (q.mMessageOutputQueue.pop(inFlight)) {
+            holding = true;
+            if (!setUp) {
+                q.mArena.Release(inFlight.mArenaEnd);
+                holding = false;
+                break;
+            }
+            owner.SendInternalParamToController(inFlight.mPacket.mData, static_cast<uint32_t>(inFlight.mPacket.mSize),
+                                                inFlight.mPacket.mId);
+            q.mArena.Release(inFlight.mArenaEnd);
+            holding = false;
+            if (--budget < 0)
+                break;
+        }
+        if (budget < 0) {
+            CLog& log = CLog::GetInstance();
+            if (log.IsLogged("message", kLogError))
+                log.LogAccepted("message", kLogError, "assert fail  => ", "nb_messages_max >= 0", "\n",
+                                "at file : ", "ProcessDataManager", " +", 113, "\n", LogTools::SourceFileName(__FILE__),
+                                ":", __LINE__, " [ ", LogTools::QualifiedFunctionName(__PRETTY_FUNCTION__), " ] ",
+                                "too many messages pushed on mMessageOutputQueue by audioengine");
+        }
+
+        budget = kSendBudget;
+        ParameterPacket value;
+        while (q.mParamOutputQueue.pop(value)) {
+            if (!setUp)
+                break;
+            owner.SendInternalParamToController(&value.mValue, sizeof(value.mValue), value.mId);
+            if (--budget < 0)
+                break;
+        }
+
+        q.mOutputOverflow.store(false, std::memory_order_release);
+
+        InstrumentParamDescProxy* proxy = owner.GetParamDescProxy();
+        if (setUp && owner.IsConnectedToController() && proxy && proxy->GetInstrumentIndexForSlot(slot) >= 0) {
+            const InstrumentParamDesc* table = proxy->FindInstrumentParamDesc(slot);
+            if (table) {
+                try {
+                    for (int32_t id : table->mReadBackParameters)
+                        owner.SendEngineValueToController(slot, static_cast<uint32_t>(id));
+                } catch (const std::out_of_range&) {
+                }
+            }
+        }
+    } catch (...) {
+        if (holding)
+            q.mArena.Release(inFlight.mArenaEnd);
+        try {
+            NV_LOG_LOC("message", kLogError, "ProcessDataManager::timerCallback working quit unexpectedly");
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,241 @@
+#pragma once
+// The bridge between the processor component (the owner) and the engines in
+// the slots. It owns every ring through which values, data and MIDI travel
+// between the message thread, the audio thread and the engines, and the
+// arrays the slots' process records point to:
+//   - per block and slot, on the audio thread, it fills the record from the
+//     host's process data before the engine runs (SetUpNorvaneProcessData)
+//     and collects the engine's output afterwards (TearDownNorvaneProcessData);
+//   - values the controller sets on an engine are queued on the message
+//     thread (PushParamDataFromProcessorNotify) and applied at the slot's
+//     next block on the audio thread;
+//   - a 20 ms timer on the message thread drains what goes back to the
+//     controller and frees what the audio thread handed back.
+//
+// Rings (per slot; capacities in elements):
+//   message input  4096   data values for the engine, payloads owned by the entries   message -> audio
+//   param input   16384   engine-ready parameter packets from the controller          message -> audio
+//   mirror input  16384   packets of mirrored parameters for the slot's next block    audio   -> audio
+//   MIDI input     1024   keyboard notes played on screen                             message -> audio
+//   message output  256   engine data for the controller (copies in the slot's arena) audio   -> message
+//   param output    256   normalised values for the controller                         audio   -> message
+//   release        4096   data values the engine consumed, freed by the timer         audio   -> message
+// Each ring has one producer and one consumer thread. ClearSlotQueues and
+// SetFeedbackStreamCount run on the message thread while the owner holds the
+// slot's processing back.
+#include "NorvaneProcessor/AudioThreadLog.h"
+#include "NorvaneProcessor/FeedbackStream.h"
+#include "NorvaneProcessor/IProcessDataManagerOwner.h"
+#include "Params/IParamMappingMgr.h"
+
+#include <Processor/IProcessor.h>
+#include <juce_events/juce_events.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstevents.h>
+
+#include <boost/lockfree/spsc_queue.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class InstrumentParamDescProxy;
+class IParametersModifier;
+class PlugInsManager;
+class PlugInHandler;
+struct ParamDescriptor;
+
+class ProcessDataManager : public juce::Timer {
+  public:
+    static constexpr uint32_t kSlotCount = 4;
+    static constexpr uint32_t kDrainedSlots = 3;
+    static constexpr uint32_t kParamListSize = 16384;
+    static constexpr uint32_t kDataListSize = 4096;
+    static constexpr uint32_t kMidiListSize = 1024;
+    static constexpr size_t kMessageInputCapacity = 4096;
+    static constexpr size_t kParamInputCapacity = 16384;
+    static constexpr size_t kMidiInputCapacity = 1024;
+    static constexpr size_t kMessageOutputCapacity = 256;
+    static constexpr size_t kParamOutputCapacity = 256;
+    static constexpr size_t kReleaseCapacity = 4096;
+    static constexpr uint32_t kMaxOutputDataPerBlock = 256;
+    static constexpr int32_t kSendBudget = 256;
+    static constexpr uint32_t kMaxReleasePerTick = 4098;
+    static constexpr int kTimerPeriodMs = 20;
+    static constexpr size_t kScratchReserve = 100;
+    // Bytes per slot for copies of engine output data on their way out.
+    static constexpr size_t kOutputArenaBytes = 512 * 1024;
+    static constexpr uint8_t kNoSoundingNote = 255;
+    static constexpr uint32_t kProductMidiChannelId = 0x80000003; // slot 0's "MIDI Channel"
+    // Origin of values read back from an engine or the audio path: stored,
+    // never sent to the engine again.
+    static constexpr int32_t kOriginAudioPath = 3;
+    // Entries of the reserved internal table: the first keyboard setting of
+    // each instrument slot ("_LowNote", "_HighNote", "_MidiChannel",
+    // "_Transpose", "_TransposeOctave" follow).
+    static constexpr uint32_t kSlot1KeyboardEntry = 27;
+    static constexpr uint32_t kSlot2KeyboardEntry = 32;
+    static constexpr uint32_t kLastKeyboardEntry = 36;
+
+    enum class Queue { kMessageInput, kParamInput, kMirrorInput, kMidiInput, kMessageOutput, kParamOutput, kRelease };
+
+    ProcessDataManager();
+    ~ProcessDataManager() override;
+    ProcessDataManager(const ProcessDataManager&) = delete;
+    ProcessDataManager& operator=(const ProcessDataManager&) = delete;
+
+    // Stores the owner; the result is the set-up flag's previous value.
+    bool SetUp(IProcessDataManagerOwner* owner);
+    bool IsSetUp() const { return mSetUp.load(std::memory_order_acquire); }
+
+    // Message thread, every 20 ms: the drain.
+    void timerCallback() override;
+    virtual InstrumentParamDescProxy* GetParamDescProxy();
+    virtual IParametersModifier* GetParamModifier();
+
+    // Audio thread. False (logged) when the slot's ring is full.
+    bool AddParameterPacketOnOutputQueue(const Processor::ParameterPacket& packet, uint32_t slot) noexcept;
+    void ClearSlotQueues(uint32_t slot);
+
+    // Feedback streams of a slot's engine.
+    void SetFeedbackStreamCount(uint32_t slot, uint32_t count, float sampleRate);
+    // Host thread at set-up: the new rate for every stream of every slot.
+    void SetFeedbackSampleRate(float sampleRate);
+    uint32_t GetFeedbackStreamCount(uint32_t slot) const;
+    FeedbackStream* GetFeedbackStream(uint32_t slot, uint32_t index);
+
+    // Host event translation (audio thread). See ProcessDataManagerInput.cpp.
+    bool SetUpNorvaneProcessData(const Steinberg::Vst::ProcessData& host, Processor::ProcessData_V3& record,
+                                 uint32_t slot, PlugInsManager& manager) noexcept;
+    bool AddParameterPacketOnAudioEngineQueue(Processor::ProcessData_V3& record, PlugInsManager& manager, uint32_t id,
+                                              float value, int32_t sampleOffset, bool deferred) noexcept;
+    bool SteinbergToNorvaneMIDIPacket(const Steinberg::Vst::Event& event,
+                                      Processor::NorvaneMIDIPacket& packet) noexcept;
+    void ProcessMidiEventInSlots(uint32_t slot, Processor::ProcessData_V3& record,
+                                 const Processor::NorvaneMIDIPacket& packet, bool useSlotChannel) noexcept;
+    void GetSlotKeyboardSetting(uint32_t entry, int32_t& result, bool centred) noexcept;
+
+    // Engine output collection (audio thread). See ProcessDataManagerOutput.cpp.
+    bool TearDownNorvaneProcessData(Processor::ProcessData_V3& record, uint32_t slot, PlugInsManager& manager) noexcept;
+
+    // Controller-to-engine delivery (message thread). See ProcessDataManagerNotify.cpp.
+    bool PushParamDataFromProcessorNotify(uint32_t id, const void* data, uint64_t size, PlugInsManager& manager);
+
+    // Log records of the audio thread, written at every timer tick.
+    AudioThreadLog& GetAudioLog() { return mAudioLog; }
+    void FlushAudioLog() { mAudioLog.Flush(); }
+
+    // Elements waiting in a slot's ring (consumer-side view; for tests and
+    // diagnostics while the rings are idle).
+    size_t GetQueuedCount(uint32_t slot, Queue queue) const;
+    bool IsOutputOverflow(uint32_t slot) const;
+    uint8_t GetSoundingNote(uint32_t slot, uint8_t note) const;
+
+  private:
+    struct OutputDataEntry {
+        Processor::ParamDataPacket mPacket;
+        uint64_t mArenaEnd = 0; // arena position released once the entry is sent
+    };
+
+    // Byte storage for copies of engine output data: the audio thread takes
+    // contiguous chunks at the head, the message thread releases them at the
+    // tail in the order they were taken.
+    class OutputArena {
+      public:
+        explicit OutputArena(size_t bytes) : mBytes(new uint8_t[bytes]), mSize(bytes) {}
+        // Audio thread. Null when there is no room.
+        uint8_t* Reserve(size_t n, uint64_t& end) noexcept;
+        // Audio thread: gives back the chunk just reserved.
+        void Unreserve(uint64_t previousHead) noexcept { mHead = previousHead; }
+        uint64_t Head() const noexcept { return mHead; }
+        // Message thread.
+        void Release(uint64_t end) noexcept { mTail.store(end, std::memory_order_release); }
+
+      private:
+        std::unique_ptr<uint8_t[]> mBytes;
+        size_t mSize;
+        uint64_t mHead = 0;
+        std::atomic<uint64_t> mTail{0};
+    };
+
+    template <typename T, size_t N> using Ring = boost::lockfree::spsc_queue<T, boost::lockfree::capacity<N>>;
+
+    struct SlotQueues {
+        SlotQueues();
+
+        Processor::ParameterPacket mParamList[kParamListSize];
+        Processor::ParamDataPacket mDataList[kDataListSize];
+        Processor::NorvaneMIDIPacket mMidiList[kMidiListSize];
+        Ring<Processor::ParamDataPacket, kMessageInputCapacity> mMessageInputQueue;
+        Ring<Processor::ParameterPacket, kParamInputCapacity> mParamInputQueue;
+        Ring<Processor::ParameterPacket, kParamInputCapacity> mMirrorInputQueue;
+        Ring<Processor::NorvaneMIDIPacket, kMidiInputCapacity> mMidiInputQueue;
+        Ring<OutputDataEntry, kMessageOutputCapacity> mMessageOutputQueue;
+        Ring<Processor::ParameterPacket, kParamOutputCapacity> mParamOutputQueue;
+        Ring<Processor::ParamDataPacket, kReleaseCapacity> mReleaseQueue;
+        // Consumed data values the release ring had no room for; handed over
+        // at the next block (audio thread only).
+        Processor::ParamDataPacket mPendingRelease[kReleaseCapacity];
+        uint32_t mPendingReleaseCount = 0;
+        OutputArena mArena{kOutputArenaBytes};
+        std::vector<FeedbackStream> mFeedbackStreams;
+        std::atomic<bool> mOutputOverflow{false};
+        uint8_t mSoundingNotes[128];
+    };
+
+    struct QueueBlock {
+        std::array<SlotQueues, kSlotCount> mSlots;
+    };
+
+    // A slot's keyboard settings, read once per block.
+    struct KeyboardSplit {
+        bool mOpen = false; // the slot takes MIDI at all
+        bool mSlotButtonHeld = false;
+        int32_t mLowNote = 0;
+        int32_t mHighNote = 127;
+        int32_t mMidiChannel = 0;
+        int32_t mTranspose = 0;
+        int32_t mOctave = 0;
+    };
+
+    IProcessDataManagerOwner* Owner() const { return mOwner.load(std::memory_order_acquire); }
+    KeyboardSplit ReadKeyboardSplit(uint32_t slot) noexcept;
+    void RouteMidiToSlot(uint32_t slot, Processor::ProcessData_V3& record, const Processor::NorvaneMIDIPacket& packet,
+                         bool useSlotChannel, const KeyboardSplit& split) noexcept;
+    // The named descriptor of a global id, or null; never logs.
+    const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& proxy, uint32_t globalId) const noexcept;
+    int32_t FindSlotOfParamList(const Processor::ProcessData_V3& record) const noexcept;
+    void HandOverConsumedData(const Processor::ProcessData_V3& record, SlotQueues& queues) noexcept;
+    void CollectOutputData(Processor::ProcessData_V3& record, uint32_t slot,
+                           const InstrumentParamDescProxy* proxy) noexcept;
+    void CollectOutputParameters(Processor::ProcessData_V3& record, uint32_t slot, PlugInsManager& manager,
+                                 const InstrumentParamDescProxy* proxy) noexcept;
+    void CopyFeedbackStreams(const Processor::ProcessData_V3& record, uint32_t slot) noexcept;
+    void ReportKeyboardNotes(const Processor::ProcessData_V3& record, uint32_t slot) noexcept;
+    void TranslateParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::ProcessData_V3& record,
+                                   uint32_t slot, PlugInsManager& manager, const InstrumentParamDescProxy& proxy,
+                                   IParametersModifier& modifier, bool& result) noexcept;
+    void TranslateEvents(Steinberg::Vst::IEventList& events, Processor::ProcessData_V3& record, uint32_t slot,
+                         const KeyboardSplit& split, IParametersModifier* modifier) noexcept;
+    void DrainSlot(uint32_t slot, IProcessDataManagerOwner& owner, bool setUp);
+    static void FreePayload(const Processor::ParamDataPacket& packet);
+
+    // Keeps JUCE's message machinery alive while any manager exists: the
+    // first live instance starts it, the last one shuts it down.
+    juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    std::atomic<bool> mSetUp{false};
+    std::atomic<IProcessDataManagerOwner*> mOwner{nullptr};
+    std::unique_ptr<QueueBlock> mQueues;
+    std::vector<MappedValue> mMacroBaseValues;
+    std::vector<MappedValue> mMacroTargets;
+    std::vector<MappedValue> mMacroWork;
+    std::vector<uint32_t> mMirrorIds;
+    Processor::ParameterPacket mNoteReport[128];
+    AudioThreadLog mAudioLog;
+};
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,81 @@
+#include "VST3/NorvaneWrapperLibMsg.h"
+
+#include "CLog.h"
+#include "Params/ParamDescriptor.h"
+
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <cstring>
+
+using Steinberg::kResultTrue;
+using Steinberg::Vst::IAttributeList;
+using Steinberg::Vst::IMessage;
+
+namespace Norvane::WrapperLib {
+
+bool SetControllerLinkOnMessage(uint64_t address, IMessage* message)
+{
+    if (!message)
+        return false;
+    message->setMessageID(kNorvaneMessageId);
+    IAttributeList* attributes = message->getAttributes();
+    if (!attributes) {
+        NV_LOG("message", kLogError, "could not retrive attributes");
+        return false;
+    }
+    if (attributes->setBinary(kContToProcAttribute, &address, kControllerLinkSize) != kResultTrue) {
+        NV_LOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
+        return false;
+    }
+    return true;
+}
+
+bool GetControllerLinkFromMessage(IMessage* message, uint64_t& address)
+{
+    IAttributeList* attributes = GetMessageAttributes(message);
+    if (!attributes)
+        return false;
+    const void* blob = nullptr;
+    Steinberg::uint32 blobSize = 0;
+    if (attributes->getBinary(kContToProcAttribute, blob, blobSize) != kResultTrue) {
+        NV_LOG("internal", kLogInfo,
+               "get binary of ControllerToProcessor message failed, maybe no attribute of this type ");
+        return false;
+    }
+    if (!blob || blobSize < kControllerLinkSize) {
+        NV_LOG("message", kLogError, "incoherent data sizes ", "\n[LOG] ## size = ", blobSize,
+               "\n[LOG] ## expected = ", kControllerLinkSize);
+        return false;
+    }
+    std::memcpy(&address, blob, kControllerLinkSize);
+    return true;
+}
+
+bool IsCoherentValueSize(const ParamDescriptor& desc, uint64_t size)
+{
+    if (desc.mData.IsFloat())
+        return size == sizeof(float);
+    return size <= desc.mData.GetDataSize() || desc.HasFlag(kFlagVariableSize);
+}
+
+bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address)
+{
+    if (!buffer || capacity < sizeof(uint64_t))
+        return false;
+    const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+    std::memcpy(buffer, &value, sizeof(value));
+    return true;
+}
+
+SendResult SendInternalParam(Steinberg::Vst::IConnectionPoint* peer, IAttributeList* scratch, uint32_t id,
+                             const void* payload, uint64_t payloadSize)
+{
+    Steinberg::IPtr<Steinberg::Vst::HostMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage);
+    if (!SetInternalParamOnMessage(id, payload, payloadSize, message, scratch))
+        return SendResult::kNotBuilt;
+    if (!peer)
+        return SendResult::kNoPeer;
+    return peer->notify(message) == Steinberg::kResultOk ? SendResult::kSent : SendResult::kRefused;
+}
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,55 @@
+#pragma once
+// The messages the edit controller and the processor component exchange
+// through IConnectionPoint::notify, outside the host's parameter automation
+// (the "setInternalParam" reader and writer are in InternalParamMessage.h).
+//
+// Every message carries the id "norvanewrapperlibmsg". Attributes:
+//   "setInternalParam"  one parameter value, both directions:
+//                         +0 uint32 global parameter id
+//                         +4 uint32 n, the payload size
+//                         +8 n bytes: a float parameter's 4-byte value, or a
+//                            data parameter's bytes (native little-endian)
+//   "ContToProc"        controller to processor, once at connection: the
+//                       8-byte in-process address of the controller's
+//                       parameter-mapping manager.
+//
+// Because "ContToProc" (and the feedback-stream addresses sent as parameter
+// values) are raw addresses of this process, the processor and the controller
+// must run in one process: the factory must not register the processor class
+// as distributable (kProcessorClassFlags).
+#include "VST3/InternalParamMessage.h"
+
+#include <pluginterfaces/vst/ivstattributes.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <cstdint>
+
+namespace Norvane::WrapperLib {
+
+struct ParamDescriptor;
+
+inline constexpr uint32_t kControllerLinkSize = 8;
+// Class flags of the processor class: not distributable.
+inline constexpr uint32_t kProcessorClassFlags = 0;
+
+// "ContToProc": the address travels as its 8 bytes. Reading takes the first 8
+// bytes of a longer blob and refuses a shorter one.
+bool SetControllerLinkOnMessage(uint64_t address, Steinberg::Vst::IMessage* message);
+bool GetControllerLinkFromMessage(Steinberg::Vst::IMessage* message, uint64_t& address);
+
+// Whether a received value's byte count fits its parameter: exactly 4 bytes
+// for a float parameter; for a data parameter at most the declared size,
+// unless the parameter is of variable size.
+bool IsCoherentValueSize(const ParamDescriptor& desc, uint64_t size);
+
+// Writes an address into a parameter's data buffer (the feedback-stream
+// links); false when the buffer cannot hold the 8 bytes.
+bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address);
+
+enum class SendResult { kSent, kNotBuilt, kNoPeer, kRefused };
+
+// Builds a host message for one value, sends it to the peer and releases it.
+SendResult SendInternalParam(Steinberg::Vst::IConnectionPoint* peer, Steinberg::Vst::IAttributeList* scratch,
+                             uint32_t id, const void* payload, uint64_t payloadSize);
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,235 @@
+// The slot mixer driving three test processor libraries with VST3 process
+// data: routing, order, the process record's header, block limits, the load
+// report, and the 20 ms drain to the controller.
+#include "BridgeTestSupport.h"
+
+#include <EngineTestSupport.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+using namespace BridgeTests;
+using Kind = TP::EventKind;
+
+namespace {
+
+class MixerTest : public ::testing::Test {
+  protected:
+    MixerTest() : mRig(Options()) {}
+
+    BridgeRig::Options Options()
+    {
+        BridgeRig::Options options;
+        options.mControl = &mRecorder.Control();
+        return options;
+    }
+
+    std::vector<TP::Event> EventsOf(const char* library, Kind kind) const
+    {
+        std::vector<TP::Event> found;
+        for (const TP::Event& e : mRecorder.Events(kind))
+            if (std::string(e.mLibrary) == library)
+                found.push_back(e);
+        return found;
+    }
+
+    LogCapture mLog;
+    EngineTests::EngineRecorder mRecorder;
+    BridgeRig mRig;
+};
+
+// Engine output at global sample h of the test engines: a ramp h + 1 on
+// channel 0 (negated on channel 1), plus the inputs of the same parity,
+// delayed by the engine block for the rebufferized engines.
+float Ramp(int64_t h, int64_t delay)
+{
+    return h >= delay ? static_cast<float>(h - delay + 1) : 0.0f;
+}
+
+} // namespace
+
+TEST_F(MixerTest, InstrumentSlotsFeedSlotZeroWhichWritesTheHostOutputs)
+{
+    ASSERT_TRUE(mRig.Ok());
+    ASSERT_EQ(mRig.Manager().GetSlotCount(), 3u);
+    mRecorder.Clear();
+
+    constexpr int32_t kFrames = 100;
+    constexpr int kBlocks = 4;
+    std::vector<float> left, right;
+    for (int b = 0; b < kBlocks; ++b) {
+        ASSERT_TRUE(mRig.RunBlock(kFrames));
+        left.insert(left.end(), mRig.Host().mOut[0].begin(), mRig.Host().mOut[0].begin() + kFrames);
+        right.insert(right.end(), mRig.Host().mOut[1].begin(), mRig.Host().mOut[1].begin() + kFrames);
+    }
+    // Slot 2 (level 1) plays at once, slot 1 one 44-sample block late; slot 0
+    // adds its own ramp and plays it all one 32-sample block late.
+    for (int64_t h = 0; h < kFrames * kBlocks; ++h) {
+        const int64_t in = h - 32;
+        const float mixed = in < 0 ? 0.0f : Ramp(in, 0) + Ramp(in, 44) + Ramp(in, 0);
+        ASSERT_EQ(left[h], mixed) << "sample " << h;
+        ASSERT_EQ(right[h], -mixed) << "sample " << h;
+    }
+
+    // Last slot first in every block.
+    std::vector<std::string> order;
+    for (const TP::Event& e : mRecorder.Events())
+        if (e.mKind == Kind::Process || e.mKind == Kind::ProcessBlock)
+            if (order.empty() || order.back() != e.mLibrary)
+                order.push_back(e.mLibrary);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "TestProcL1");
+    EXPECT_EQ(order[1], "TestProcL3B44");
+    EXPECT_EQ(order[2], "TestProcL3B32");
+}
+
+TEST_F(MixerTest, EachEngineReceivesItsOwnPacketsFromTheHostBlock)
+{
+    mRecorder.Clear();
+    HostBlock& host = mRig.Host();
+    host.mChanges.Add(VstId(0, kMixGain), 3, 0.2);
+    host.mChanges.Add(VstId(1, kSlotGain), 40, 0.6);
+    host.mChanges.Add(VstId(2, kSlotGain), 5, 0.9);
+    host.mEvents.Add(EventList::NoteOn(60, 1.0f, 10));
+    ASSERT_TRUE(mRig.RunBlock(64));
+
+    // Level 3 engines get their packets inside their own blocks, at the engine offset.
+    const auto slot0 = EventsOf("TestProcL3B32", Kind::SetParameter);
+    ASSERT_EQ(slot0.size(), 1u);
+    EXPECT_EQ(slot0[0].mId, TP::kGainId);
+    EXPECT_FLOAT_EQ(slot0[0].mValue, 0.2f);
+    EXPECT_EQ(slot0[0].mBlockIndex, 0);
+    const auto slot1 = EventsOf("TestProcL3B44", Kind::SetParameter);
+    ASSERT_EQ(slot1.size(), 1u);
+    EXPECT_FLOAT_EQ(slot1[0].mValue, 0.6f);
+    EXPECT_EQ(slot1[0].mBlockIndex, 0) << "offset 40 falls in the first 44-sample block";
+    const auto notes1 = EventsOf("TestProcL3B44", Kind::ProcessMidiEvent);
+    ASSERT_EQ(notes1.size(), 1u);
+    EXPECT_EQ(notes1[0].mId, 60u);
+    EXPECT_EQ(notes1[0].mOffset, 10);
+    // The level-1 engine takes the whole block in one call.
+    const auto process = EventsOf("TestProcL1", Kind::Process);
+    ASSERT_EQ(process.size(), 1u);
+    EXPECT_EQ(process[0].mId, 1u) << "one parameter packet";
+    EXPECT_EQ(process[0].mOffset, 1) << "one MIDI packet";
+    EXPECT_FLOAT_EQ(EventsOf("TestProcL1", Kind::SetParameter).at(0).mValue, 0.9f);
+    EXPECT_EQ(EventsOf("TestProcL3B32", Kind::ProcessMidiEvent).size(), 1u) << "slot 0 hears every note";
+}
+
+TEST_F(MixerTest, TransposedNoteOffReachesTheNoteItStarted)
+{
+    mRig.SetTranspose(1, 12);
+    mRecorder.Clear();
+    mRig.Host().mEvents.Add(EventList::NoteOn(60, 1.0f, 0));
+    ASSERT_TRUE(mRig.RunBlock(64));
+    mRig.SetTranspose(1, -5);
+    mRig.Host().mEvents.Add(EventList::NoteOff(60, 0.0f, 0));
+    ASSERT_TRUE(mRig.RunBlock(64));
+
+    const auto notes = EventsOf("TestProcL3B44", Kind::ProcessMidiEvent);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].mId, 72u);
+    EXPECT_EQ(notes[1].mId, 72u);
+    const auto untransposed = EventsOf("TestProcL1", Kind::ProcessMidiEvent);
+    ASSERT_EQ(untransposed.size(), 2u);
+    EXPECT_EQ(untransposed[0].mId, 60u);
+
+    // The keyboard shows the key down, then up, on the slot and on slot 0.
+    mRig.Data().timerCallback();
+    const auto shown = mRig.Peer().Find(mRig.KeyboardNote(1, 72));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Float(), 1.0f);
+    EXPECT_EQ(shown[1].Float(), 0.0f);
+    EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(0, 72)).size(), 2u);
+    EXPECT_TRUE(mRig.Peer().Find(mRig.KeyboardNote(1, 67)).empty());
+}
+
+TEST_F(MixerTest, RecordHeaderFollowsTheHostTransport)
+{
+    struct Case {
+        const char* mName;
+        bool mContext;
+        double mTempo;
+        uint32_t mState;
+        float mExpectedTempo;
+    };
+    const Case cases[] = {
+        {"no context", false, 90.0, 0, 120.0f},
+        {"valid tempo", true, 90.0, Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kPlaying, 90.0f},
+        {"tempo not valid", true, 90.0, Vst::ProcessContext::kPlaying, 120.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        mRig.Host().mContext.tempo = c.mTempo;
+        mRig.Host().mContext.state = c.mState;
+        mRig.Host().mContext.sampleRate = 48000.0;
+        mRecorder.Clear();
+        ASSERT_TRUE(mRig.RunBlock(64, c.mContext));
+        const auto blocks = EventsOf("TestProcL3B32", Kind::ProcessBlock);
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(blocks.back().mTempo, c.mExpectedTempo);
+        EXPECT_EQ(blocks.back().mTempoV3, c.mExpectedTempo) << "level 3: both headers";
+        const auto whole = EventsOf("TestProcL1", Kind::Process);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole[0].mTempo, c.mExpectedTempo);
+    }
+}
+
+TEST_F(MixerTest, BlocksLongerThanTheBuffersAreRefused)
+{
+    mRecorder.Clear();
+    EXPECT_FALSE(mRig.RunBlock(4097));
+    EXPECT_EQ(mRig.Host().mOut[0][0], -999.0f) << "nothing written";
+    EXPECT_TRUE(mRecorder.Events(Kind::ProcessBlock).empty());
+    EXPECT_TRUE(mRecorder.Events(Kind::Process).empty());
+    mRig.Data().FlushAudioLog();
+    EXPECT_TRUE(mLog.Has("process", "error", "PlugInsMixer : the requested buffer period is too high : 4097"));
+
+    EXPECT_TRUE(mRig.RunBlock(4096));
+    EXPECT_NE(mRig.Host().mOut[0][4095], -999.0f);
+
+    WL::PlugInsMixer unwired;
+    EXPECT_FALSE(unwired.Process(mRig.Host().Prepare(64)));
+}
+
+TEST_F(MixerTest, LoadIsReportedAboutTwicePerSecond)
+{
+    ASSERT_TRUE(mRig.Mixer().SetSampleRate(48000.0f));
+    mRig.Data().SetFeedbackSampleRate(48000.0f);
+    mRig.Data().timerCallback();
+    mRig.Peer().mReceived.clear();
+    // 24064 samples >= 24000: the 47th block of 512 reports.
+    for (int b = 1; b <= 46; ++b)
+        ASSERT_TRUE(mRig.RunBlock(512));
+    mRig.Data().timerCallback();
+    EXPECT_TRUE(mRig.Peer().Find(WL::PlugInsMixer::kLoadParamId).empty());
+    ASSERT_TRUE(mRig.RunBlock(512));
+    mRig.Data().timerCallback();
+    const auto load = mRig.Peer().Find(WL::PlugInsMixer::kLoadParamId);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0].mBytes.size(), 4u);
+    EXPECT_GT(load[0].Float(), 0.0f);
+    EXPECT_TRUE(std::isfinite(load[0].Float()));
+    EXPECT_EQ(load[0].Float(), mRig.Mixer().GetCpuLoad());
+
+    // An empty block leaves the load as it was.
+    const float before = mRig.Mixer().GetCpuLoad();
+    ASSERT_TRUE(mRig.RunBlock(0));
+    EXPECT_EQ(mRig.Mixer().GetCpuLoad(), before);
+}
+
+TEST(MixerSingleSlot, TheOnlyEngineReadsAndWritesTheHostBuses)
+{
+    LogCapture log;
+    BridgeRig::Options options;
+    options.mLibraries = {"TestProcL1"};
+    BridgeRig rig(options);
+    ASSERT_TRUE(rig.Ok());
+    ASSERT_EQ(rig.Manager().GetSlotCount(), 1u);
+    ASSERT_TRUE(rig.RunBlock(16));
+    for (int h = 0; h < 16; ++h) {
+        EXPECT_EQ(rig.Host().mOut[0][h], static_cast<float>(h + 1));
+        EXPECT_EQ(rig.Host().mOut[1][h], -static_cast<float>(h + 1));
+    }
+}

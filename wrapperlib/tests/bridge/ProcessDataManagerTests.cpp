@@ -1,0 +1,223 @@
+// The process-data manager's rings, set-up, drain timer and the controller's
+// values on their way to the engines.
+#include "BridgeTestSupport.h"
+
+#include <EngineTestSupport.h>
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+
+using namespace BridgeTests;
+using Kind = TP::EventKind;
+using Queue = WL::ProcessDataManager::Queue;
+
+namespace {
+
+class ProcessDataManagerTest : public ::testing::Test {
+  protected:
+    ProcessDataManagerTest() : mRig(Options()) {}
+    BridgeRig::Options Options()
+    {
+        BridgeRig::Options options;
+        options.mControl = &mRecorder.Control();
+        return options;
+    }
+    bool Push(uint32_t id, float value)
+    {
+        return mRig.Data().PushParamDataFromProcessorNotify(id, &value, sizeof(value), mRig.Manager());
+    }
+    std::vector<TP::Event> EventsOf(const char* library, Kind kind) const
+    {
+        std::vector<TP::Event> found;
+        for (const TP::Event& e : mRecorder.Events(kind))
+            if (std::string(e.mLibrary) == library)
+                found.push_back(e);
+        return found;
+    }
+
+    LogCapture mLog;
+    EngineTests::EngineRecorder mRecorder;
+    BridgeRig mRig;
+};
+
+} // namespace
+
+TEST_F(ProcessDataManagerTest, RingCapacitiesAndOverflow)
+{
+    WL::ProcessDataManager& data = mRig.Data();
+
+    // Parameter output: 256, the 257th refused with its message, room again after a drain.
+    for (uint32_t i = 0; i < 256; ++i)
+        ASSERT_TRUE(data.AddParameterPacketOnOutputQueue({0x80000005, 0, 0.5f}, 0)) << i;
+    EXPECT_FALSE(data.AddParameterPacketOnOutputQueue({0x80000005, 0, 0.5f}, 0));
+    data.FlushAudioLog();
+    EXPECT_TRUE(mLog.Has("parameters", "error", "No more space available in the parameter output queue"));
+    data.timerCallback();
+    EXPECT_EQ(data.GetQueuedCount(0, Queue::kParamOutput), 0u);
+    EXPECT_EQ(mRig.Peer().Find(0x80000005).size(), 256u);
+    EXPECT_TRUE(data.AddParameterPacketOnOutputQueue({0x80000005, 0, 0.5f}, 0));
+
+    // Keys played on screen: 1024 per slot; slot 0's reach all four slots.
+    const float down = 1.0f;
+    for (uint32_t i = 0; i < 1100; ++i)
+        ASSERT_TRUE(data.PushParamDataFromProcessorNotify(mRig.KeyboardNote(0, i % 128), &down, 4, mRig.Manager()));
+    for (uint32_t slot = 0; slot < WL::ProcessDataManager::kSlotCount; ++slot)
+        EXPECT_EQ(data.GetQueuedCount(slot, Queue::kMidiInput), 1024u) << slot;
+
+    // Engine parameters from the controller: 16384 waiting at most.
+    const uint32_t gain = VstId(1, kSlotGain);
+    size_t accepted = 0;
+    while (accepted < 20000 && Push(gain, 0.5f))
+        ++accepted;
+    EXPECT_EQ(accepted, WL::ProcessDataManager::kParamInputCapacity);
+    EXPECT_TRUE(mLog.Has("message", "error", " Push failed in mParamInputQueue for param Gain"));
+
+    data.ClearSlotQueues(1);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kParamInput), 0u);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kMidiInput), 0u);
+    EXPECT_EQ(data.GetQueuedCount(2, Queue::kMidiInput), 1024u);
+}
+
+TEST_F(ProcessDataManagerTest, ControllerValuesReachTheEngineAtItsNextBlock)
+{
+    // What the engines echo of their initial values is out of the way first.
+    ASSERT_TRUE(mRig.RunBlock(64));
+    mRig.Data().timerCallback();
+    mRig.Peer().mReceived.clear();
+    mRecorder.Clear();
+    const uint32_t mode = VstId(1, kSlotMode);
+    const uint32_t blob = static_cast<uint32_t>(mRig.Id(1, "Blob"));
+    const uint32_t l1Gain = VstId(2, kSlotGain);
+    ASSERT_TRUE(Push(mode, 0.5f));
+    ASSERT_TRUE(Push(l1Gain, 0.8f));
+    const uint8_t bytes[TP::kBlobSize] = {42, 1, 2};
+    ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(blob, bytes, sizeof(bytes), mRig.Manager()));
+    EXPECT_TRUE(mRecorder.Events(Kind::SetParameter).empty()) << "nothing is set from the message thread";
+    EXPECT_TRUE(mRecorder.Events(Kind::SetParameterData).empty());
+
+    ASSERT_TRUE(mRig.RunBlock(64));
+    // Level 3: inside the engine's first block; data before it.
+    const auto set = EventsOf("TestProcL3B44", Kind::SetParameter);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].mId, TP::kModeId);
+    EXPECT_FLOAT_EQ(set[0].mValue, 3.0f / 5.0f);
+    EXPECT_GE(set[0].mBlockIndex, 0);
+    const auto setData = EventsOf("TestProcL3B44", Kind::SetParameterData);
+    ASSERT_EQ(setData.size(), 1u);
+    EXPECT_EQ(setData[0].mValue, 42.0f);
+    EXPECT_EQ(setData[0].mNumSamples, TP::kBlobSize);
+    // Level 1: within its Process call.
+    const auto process = EventsOf("TestProcL1", Kind::Process);
+    ASSERT_EQ(process.size(), 1u);
+    EXPECT_EQ(process[0].mId, 1u);
+    EXPECT_FLOAT_EQ(EventsOf("TestProcL1", Kind::SetParameter).at(0).mValue, 0.8f);
+
+    // The engines echo what they were given; what differs from the stored
+    // values goes back to the controller with the next drain.
+    mRig.Data().timerCallback();
+    ASSERT_EQ(mRig.Peer().Find(mode).size(), 1u);
+    EXPECT_FLOAT_EQ(mRig.Peer().Find(mode)[0].Float(), 3.0f / 5.0f);
+    ASSERT_EQ(mRig.Peer().Find(blob).size(), 1u);
+    EXPECT_EQ(mRig.Peer().Find(blob)[0].mBytes, std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+}
+
+TEST_F(ProcessDataManagerTest, ControllerValuesAreCheckedBeforeTheyAreQueued)
+{
+    struct Case {
+        const char* mName;
+        uint32_t mId;
+        uint64_t mSize;
+        const char* mLog;
+    };
+    const uint32_t blob = static_cast<uint32_t>(mRig.Id(1, "Blob"));
+    const Case cases[] = {
+        {"float of 2 bytes", VstId(1, kSlotGain), 2, "message and data size are not coherent for param Gain"},
+        {"float of 8 bytes", VstId(1, kSlotGain), 8, "message and data size are not coherent for param Gain"},
+        {"data beyond its declared size", blob, TP::kBlobSize + 1,
+         "message and data size are not coherent for param Blob"},
+        {"unknown id", VstId(1, 500), 4, "message could not be delivered because descriptor does not exist"},
+        {"slot beyond the table", VstId(5, 0), 4, "out of range param id "},
+    };
+    const uint8_t bytes[64] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_FALSE(mRig.Data().PushParamDataFromProcessorNotify(c.mId, bytes, c.mSize, mRig.Manager()));
+        EXPECT_TRUE(mLog.Has(c.mLog)) << c.mLog;
+    }
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+        EXPECT_EQ(mRig.Data().GetQueuedCount(slot, Queue::kParamInput), 0u);
+        EXPECT_EQ(mRig.Data().GetQueuedCount(slot, Queue::kMessageInput), 0u);
+    }
+
+    // Not meant for the processor: refused with a warning.
+    WL::ParamDescriptor& gain = *WL::InstrumentParamDescArray::GetInstance()
+                                     .GetTable(BridgeRig::kInstrumentTables[0])
+                                     ->FindMutableDescriptor(0);
+    gain.SetFlag(WL::kFlagTransmittedToProcessor, false);
+    EXPECT_FALSE(Push(VstId(1, kSlotGain), 0.5f));
+    EXPECT_TRUE(
+        mLog.Has("internal", "warning", "this message should not be transmitted to the processor for param Gain"));
+    gain.SetFlag(WL::kFlagTransmittedToProcessor, true);
+
+    // A product parameter without engine meaning is accepted and goes nowhere.
+    EXPECT_TRUE(Push(VstId(0, kSharedGain), 0.5f));
+    EXPECT_TRUE(mLog.Has("internal", "info", "this message is not handled yet for param SharedGain"));
+}
+
+TEST_F(ProcessDataManagerTest, SetUpAndStateHandshake)
+{
+    WL::ProcessDataManager& data = mRig.Data();
+    EXPECT_TRUE(data.SetUp(&mRig.Parameters())) << "already set up";
+    EXPECT_TRUE(
+        mLog.Has("internal", "error", "second call to this function processDataManager::SetUp should not happen"));
+
+    const uint32_t sync = static_cast<uint32_t>(mRig.Id(0, "StateSynchronisation"));
+    mRig.Parameters().mStateStep = WL::IProcessDataManagerOwner::kStateStepProcessorLoaded;
+    data.timerCallback();
+    data.timerCallback();
+    ASSERT_EQ(mRig.Peer().Find(sync).size(), 2u) << "every tick while the state is applied";
+    EXPECT_FLOAT_EQ(mRig.Peer().Find(sync)[0].Float(), 0.4f);
+    EXPECT_EQ(mLog.Count("[SYNCHRO] P->C : Processor state loaded"), 2u);
+
+    // While the controller loads its state, nothing else is drained.
+    mRig.Parameters().mStateStep = 5;
+    mRig.Parameters().mStateLoading = true;
+    data.AddParameterPacketOnOutputQueue({0x80000005, 0, 0.5f}, 0);
+    data.timerCallback();
+    EXPECT_EQ(data.GetQueuedCount(0, Queue::kParamOutput), 1u);
+    mRig.Parameters().mStateLoading = false;
+    data.timerCallback();
+    EXPECT_EQ(data.GetQueuedCount(0, Queue::kParamOutput), 0u);
+
+    // Instruments' read-back parameters are asked for on every tick.
+    WL::InstrumentParamDescArray::GetInstance().GetTable(BridgeRig::kInstrumentTables[1])->mReadBackParameters = {1, 0};
+    mRig.Parameters().mReadBacks.clear();
+    data.timerCallback();
+    EXPECT_EQ(mRig.Parameters().mReadBacks, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 0}, {2, 1}}));
+    WL::InstrumentParamDescArray::GetInstance().GetTable(BridgeRig::kInstrumentTables[1])->mReadBackParameters.clear();
+
+    // Without an owner nothing is set up: values popped are dropped.
+    EXPECT_TRUE(data.SetUp(nullptr));
+    EXPECT_FALSE(data.IsSetUp());
+}
+
+TEST_F(ProcessDataManagerTest, TimerDrainsToTheControllerEveryTwentyMilliseconds)
+{
+    // The manager's timer runs on the JUCE message thread, which is this one.
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(messages->isThisTheMessageThread());
+    ASSERT_TRUE(mRig.Data().isTimerRunning());
+    EXPECT_EQ(mRig.Data().getTimerInterval(), 20);
+
+    const float velocity = 1.0f;
+    ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(mRig.KeyboardNote(1, 60), &velocity, 4, mRig.Manager()));
+    ASSERT_TRUE(mRig.RunBlock());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mRig.Peer().Find(mRig.KeyboardNote(1, 60)).empty() && std::chrono::steady_clock::now() < deadline)
+        messages->runDispatchLoopUntil(10);
+    ASSERT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60)).size(), 1u);
+    EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60))[0].Float(), 1.0f);
+    EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(0, 60)).size(), 1u);
+}
