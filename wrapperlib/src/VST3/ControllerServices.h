@@ -20,17 +20,19 @@ class IPresetBrowserFrontEnd {
     virtual bool SelectPresetViaCC(int32_t program) = 0;
     // Selects the playlist of that bank number.
     virtual bool SelectPlaylistViaCC(uint32_t bank) = 0;
+    // What the macro mapping and the hardware display ask; the answers given
+    // here are those of a browser without multi presets.
     // The part shown in the multi view: 1, 2, anything else for both.
-    virtual int32_t GetSelectedPart() const = 0;
-    virtual bool HasBoundPresetManager() const = 0;
+    virtual int32_t GetSelectedPart() const { return 0; }
+    virtual bool HasBoundPresetManager() const { return false; }
     // Selects a part (0 both, 1, 2) for the hardware controller; on success
     // gives the text to show on its display.
-    virtual bool SelectPartFromHardware(int32_t part, std::string& outText) = 0;
+    virtual bool SelectPartFromHardware(int32_t part, std::string& outText) { return false; }
     // The user browses categories from the hardware controller.
-    virtual bool IsBrowsingCategory() const = 0;
-    virtual int32_t GetCurrentSlotIndex() const = 0;
+    virtual bool IsBrowsingCategory() const { return false; }
+    virtual int32_t GetCurrentSlotIndex() const { return 0; }
     // Text of the preset of a slot (0 the main preset); "Browse to load" when there is none.
-    virtual std::string GetSlotDisplayName(int32_t slot) const = 0;
+    virtual std::string GetSlotDisplayName(int32_t slot) const { return "Browse to load"; }
 };
 
 // Told by the preset manager after every preset change.
@@ -73,12 +75,14 @@ class IControllerPresetManager {
                                                const std::vector<std::string>& instrumentNames, bool hostIsProduct) = 0;
     virtual IPresetBrowserFrontEnd* GetPresetBrowserController() = 0;
     virtual int32_t GetCurrentMappingPage() const = 0;
-    virtual void AddPresetListener(IPresetListener* listener) = 0;
-    virtual void RemovePresetListener(IPresetListener* listener) = 0;
+    // What the macro mapping asks; the answers given here are those of a
+    // manager of single presets that tells nobody of its changes.
+    virtual void AddPresetListener(IPresetListener* listener) {}
+    virtual void RemovePresetListener(IPresetListener* listener) {}
     // 1 once the edited preset is a multi preset (two parts), else 0.
-    virtual uint32_t GetMultiFlag() const = 0;
+    virtual uint32_t GetMultiFlag() const { return 0; }
     // The display of the controller that owns the preset manager; null when none.
-    virtual IHardwareDisplay* GetHardwareDisplay() = 0;
+    virtual IHardwareDisplay* GetHardwareDisplay() { return nullptr; }
 };
 
 // What the controller needs of the macro mapping.

@@ -354,12 +354,6 @@ class PresetManagerDouble : public IControllerPresetManager {
             mBanks.push_back(bank);
             return mAnswer;
         }
-        int32_t GetSelectedPart() const override { return 0; }
-        bool HasBoundPresetManager() const override { return false; }
-        bool SelectPartFromHardware(int32_t, std::string&) override { return false; }
-        bool IsBrowsingCategory() const override { return false; }
-        int32_t GetCurrentSlotIndex() const override { return 0; }
-        std::string GetSlotDisplayName(int32_t) const override { return "Browse to load"; }
         std::vector<int32_t> mPrograms;
         std::vector<uint32_t> mBanks;
         bool mAnswer = true;
@@ -382,10 +376,6 @@ class PresetManagerDouble : public IControllerPresetManager {
     }
     IPresetBrowserFrontEnd* GetPresetBrowserController() override { return &mBrowser; }
     int32_t GetCurrentMappingPage() const override { return 0; }
-    void AddPresetListener(IPresetListener*) override {}
-    void RemovePresetListener(IPresetListener*) override {}
-    uint32_t GetMultiFlag() const override { return 0; }
-    IHardwareDisplay* GetHardwareDisplay() override { return nullptr; }
 
     bool mPreloading = false;
     bool mPresetLoading = false;

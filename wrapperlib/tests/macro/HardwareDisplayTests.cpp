@@ -179,11 +179,11 @@ TEST_F(HardwareDisplay, ParameterTexts)
         {2, 1.0, "A parameter with:\n1.00 "},
         {3, 0.5, "Mode:\nHard"},
         {3, 1.0, "Mode:\nLoud"},
-        {4, 0.5, ""},                // not automatable
-        {5, 0.25, "Macro1:\n0.250 "}, // a macro shows itself
+        {4, 0.5, ""},                  // not automatable
+        {5, 0.25, "Macro1:\n0.250 "},  // a macro shows itself
         {6, 0.5, "Bright:\n0.500 Hz"}, // a single mapping shows its destination under its label
-        {7, 0.5, ""},                // a single mapping without destination
-        {8, 0.5, ""},                // a list without names
+        {7, 0.5, ""},                  // a single mapping without destination
+        {8, 0.5, ""},                  // a list without names
     };
     for (const auto& c : cases)
         EXPECT_EQ(mDisplay->MakeParamText(c.mId, c.mValue), c.mText) << c.mId;

@@ -64,8 +64,8 @@ inline void EnableAllLogs()
         return;
     done = true;
     CLog::InitFromConfFile();
-    const std::string conf = WriteText(TestRoot() + "/log.conf",
-                                       "parameters debug\ninternal debug\ngui debug\nmidi debug\nmessage debug\n");
+    const std::string conf =
+        WriteText(TestRoot() + "/log.conf", "parameters debug\ninternal debug\ngui debug\nmidi debug\nmessage debug\n");
     CLog::GetInstance().LoadConfFile(conf, "");
 }
 
@@ -163,7 +163,8 @@ inline InstrumentParamDesc& Table(uint32_t productId)
 inline void AddMandatory(InstrumentParamDesc& table)
 {
     for (const char* name : kMandatoryInternalNames)
-        table.AddInternalDescriptor(Internal(name, std::string(name) == "CurrentParamIdSelectedForMidiCCAssignment" ? -1.0f : 0.0f));
+        table.AddInternalDescriptor(
+            Internal(name, std::string(name) == "CurrentParamIdSelectedForMidiCCAssignment" ? -1.0f : 0.0f));
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +282,10 @@ class ParamManagerDouble : public IParamManager {
         mParams.at(id)->AddListener(listener);
         return 10;
     }
-    void UnregisterListener(uint32_t id, IParamListener* listener) override { mParams.at(id)->RemoveListener(listener); }
+    void UnregisterListener(uint32_t id, IParamListener* listener) override
+    {
+        mParams.at(id)->RemoveListener(listener);
+    }
     void ChangeRegisteredController(IParamListener*, uint32_t, uint32_t) override {}
     ParamInterface* GetReservedVstParam(uint32_t) override { return nullptr; }
     ParamInterface* GetReservedInternalParam(uint32_t) override { return nullptr; }

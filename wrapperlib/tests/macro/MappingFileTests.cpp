@@ -158,7 +158,8 @@ TEST_F(MappingFile, EveryErrorGivesItsMessage)
          "[XML] Mapping : bad instrument name found : Nope", 2},
         {"<rootnode>@<param name=\"P\" dest_slot=\"current\"><instrument name=\"Pelloran Zorv3\"/></param></rootnode>",
          "[XML] Mapping : instrument Pelloran not found.", 2},
-        {"<rootnode>@<param name=\"P\" dest_slot=\"current\"><slot id=\"3\"><dest name=\"A\"/></slot></param></rootnode>",
+        {"<rootnode>@<param name=\"P\" dest_slot=\"current\"><slot id=\"3\"><dest "
+         "name=\"A\"/></slot></param></rootnode>",
          "[XML] Mapping : slot id 3 of P is above 2", 2},
         {"<rootnode>@<param name=\"P\" dest_slot=\"current\"><slot id=\"4000000000\"><dest name=\"A\"/></slot>"
          "</param></rootnode>",
