@@ -154,6 +154,29 @@ inline void ResetTables()
         *array.GetTable(i) = InstrumentParamDesc();
 }
 
+// Keeps the process-wide tables as they were (the shipped content, read once
+// per process) across a test that builds its own.
+class TableGuard {
+  public:
+    TableGuard()
+    {
+        auto& array = InstrumentParamDescArray::GetInstance();
+        for (uint32_t i = 0; i < array.GetCount(); ++i)
+            mSaved.push_back(*array.GetTable(i));
+    }
+    ~TableGuard()
+    {
+        auto& array = InstrumentParamDescArray::GetInstance();
+        for (uint32_t i = 0; i < array.GetCount() && i < mSaved.size(); ++i)
+            *array.GetTable(i) = mSaved[i];
+    }
+    TableGuard(const TableGuard&) = delete;
+    TableGuard& operator=(const TableGuard&) = delete;
+
+  private:
+    std::vector<InstrumentParamDesc> mSaved;
+};
+
 inline InstrumentParamDesc& Table(uint32_t productId)
 {
     return *InstrumentParamDescArray::GetInstance().GetTable(productId);

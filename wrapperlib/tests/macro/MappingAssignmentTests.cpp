@@ -185,13 +185,10 @@ class MappingStartUp : public ::testing::Test {
         mParams.BuildSlot(0);
         mParams.mMapping = &mMapping;
     }
-    void TearDown() override
-    {
-        mMapping.Terminate();
-        ResetTables();
-    }
+    void TearDown() override { mMapping.Terminate(); }
     uint32_t Id(uint32_t slot, const std::string& name) const { return mParams.Id(slot, name); }
 
+    TableGuard mTables;
     LogCapture mLog;
     InstrumentParamDescProxy mProxy;
     ParamManagerDouble mParams{mProxy};

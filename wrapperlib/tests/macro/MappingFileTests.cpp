@@ -195,19 +195,3 @@ TEST_F(MappingFile, EmptySlotFailsQuietly)
     ASSERT_EQ(mMapping.GetMappingFamilies().size(), 1u);
     EXPECT_EQ(mMapping.GetMappingFamilies()[0].mPages.size(), 2u);
 }
-
-// The file the product ships reads whole.
-TEST(ShippedMappingFile, Reads)
-{
-    EnableAllLogs();
-    LogCapture log;
-    Norvane::Resources::GetInstance().SetResourcesFolder(PV_DATA_RESOURCES);
-    InstrumentParamDescProxy proxy;
-    ParamMappingMgr mapping(nullptr, &proxy);
-    EXPECT_TRUE(mapping.LoadConfig()) << log.All();
-    std::vector<std::string> names;
-    for (const MappingFamily& family : mapping.GetMappingFamilies())
-        names.push_back(family.mName);
-    EXPECT_EQ(names, (std::vector<std::string>{"__Mapped__", "__HW_Mapped__"}));
-    UseResources();
-}

@@ -98,11 +98,7 @@ class MappingFixture : public ::testing::Test {
         mMapping.LoadMainMapping(0);
         mMapping.LoadSlotMapping(1, kPelloran);
     }
-    void TearDown() override
-    {
-        mMapping.ReloadAllSlots();
-        ResetTables();
-    }
+    void TearDown() override { mMapping.ReloadAllSlots(); }
 
     // Slot 2 holds the same instrument; the preset becomes a multi preset.
     void LoadSecondPart()
@@ -133,6 +129,7 @@ class MappingFixture : public ::testing::Test {
         return mMapping.GetMappableTarget(static_cast<int32_t>(Id(mappable)), destination, n) ? destination : -1;
     }
 
+    TableGuard mTables;
     LogCapture mLog;
     InstrumentParamDescProxy mProxy;
     ParamManagerDouble mParams{mProxy};
