@@ -4,3 +4,4 @@ if(TARGET wrapperlib_macro_tests)
   target_compile_definitions(wrapperlib_macro_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources")
 endif()
+pv_use_realtime_counters(wrapperlib_macro_tests)

@@ -36,7 +36,12 @@ ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, InstrumentParamDes
         mSlots[i].mSlot = static_cast<int32_t>(i);
 }
 
-ParamMappingMgr::~ParamMappingMgr() = default;
+ParamMappingMgr::~ParamMappingMgr()
+{
+    delete mAudioMapping.exchange(nullptr);
+    for (const AudioMapping* mapping : mRetiredAudioMappings)
+        delete mapping;
+}
 
 // ---------------------------------------------------------------------------
 // Parameter access

@@ -9,10 +9,13 @@
 // "mapping.pref.xml".
 //
 // Message thread only; no lock. Every write goes through the controller's
-// central setter (IParamManager::SetParam).
+// central setter (IParamManager::SetParam). The audio path reads the mapping
+// through IParamMappingMgr: an immutable copy of what it needs, published after
+// every change and read without waiting or allocating.
 #include "Params/IMappingLabel.h"
 #include "Params/IParamListener.h"
 #include "Params/IParamManager.h"
+#include "Params/IParamMappingMgr.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/MappingFamily.h"
 #include "VST3/ControllerServices.h"
@@ -20,6 +23,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -46,7 +50,7 @@ enum MappingReservedEntry : uint32_t {
     kRM_CurrentMapAssignTarget = 17,
 };
 
-class ParamMappingMgr : public IParamListener, public IPresetListener, public IMacroMapping {
+class ParamMappingMgr : public IParamListener, public IPresetListener, public IMacroMapping, public IParamMappingMgr {
   public:
     using XmlNode = rapidxml::xml_node<char>;
     // (mappable, amount parameter); an amount of -1 marks a single mapping.
@@ -173,6 +177,13 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     bool IsTwoPartModeOn() const override { return false; }
     void PropagateTwoPart(uint32_t, const ParamValue&, int32_t) override {}
 
+    // IParamMappingMgr: the audio path, any thread, neither waits nor allocates
+    // while the lists stay within their reserved room.
+    bool IsSlotButtonHeld(uint32_t button) const override;
+    void GetBaseValues(std::vector<MappedValue>& baseValues) override;
+    void ComputeMappedTargets(uint32_t paramId, float value, std::vector<MappedValue>& targets,
+                              const std::vector<MappedValue>& baseValues, std::vector<MappedValue>& work) override;
+
     // State read by the controller, the parameter selector and the hardware display.
     int32_t GetCurrentAssignTarget() const { return mCurrentAssignTarget; }
     bool IsMapAssignModeOn() const { return mMapAssignMode; }
@@ -191,6 +202,45 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     const std::vector<BaseValue>& GetBaseValues() const { return mBaseValues; }
 
   private:
+    // What the audio path reads: every mapping in force with the values it needs.
+    struct AudioMapping {
+        struct Edge {
+            uint32_t mMappable = 0;
+            uint32_t mDestination = 0;
+            float mDestinationValue = 0.0f; // the base when none is stored
+        };
+        // A mapping that drives a destination, for the sum of contributions.
+        struct Driver {
+            uint32_t mDestination = 0;
+            uint32_t mMappable = 0;
+            bool mHasAmount = false;
+            float mAmount = 0.5f;
+            float mMappableValue = 0.0f;
+        };
+        std::vector<Edge> mEdges;
+        std::vector<Driver> mDrivers;
+        std::vector<uint32_t> mMappables;
+        std::vector<MappedValue> mBaseValues;
+    };
+    // Holds publishing back until the outermost operation ends.
+    class PublishScope {
+      public:
+        explicit PublishScope(ParamMappingMgr& owner) : mOwner(owner) { ++mOwner.mPublishDepth; }
+        ~PublishScope();
+        PublishScope(const PublishScope&) = delete;
+        PublishScope& operator=(const PublishScope&) = delete;
+
+      private:
+        ParamMappingMgr& mOwner;
+    };
+    void PublishAudioMapping();
+    void FreeRetiredAudioMappings();
+    const AudioMapping* AcquireAudioMapping() const;
+    void ReleaseAudioMapping() const;
+    float ComputeDestination(const AudioMapping& mapping, uint32_t destination, bool single, uint32_t mappable,
+                             float value, const std::vector<MappedValue>& baseValues) const;
+    void SetSelectButtonHeld(uint32_t button, bool held);
+
     // Parameter access through the controller.
     ParamInterface* FindParam(int32_t id) const;
     float ValueOf(int32_t id) const;
@@ -245,6 +295,12 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     int32_t mNotificationDepth = 0;
     // The destination UpdateDestination is writing, -1 none.
     int32_t mWritingDestination = -1;
+
+    int32_t mPublishDepth = 0;
+    std::atomic<const AudioMapping*> mAudioMapping{nullptr};
+    mutable std::atomic<int32_t> mAudioReaders{0};
+    std::vector<const AudioMapping*> mRetiredAudioMappings;
+    std::array<std::atomic<bool>, 3> mSelectButtonsHeld{};
 };
 
 } // namespace Norvane::WrapperLib

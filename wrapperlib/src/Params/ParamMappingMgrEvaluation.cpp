@@ -50,6 +50,7 @@ void ParamMappingMgr::OnMappableChanged(int32_t mappable, const ParamValue& valu
     const MappableInfo* info = FindMappable(mappable);
     if (!info || !value.IsFloat())
         return;
+    PublishScope publish(*this);
     if (std::find(mPropagating.begin(), mPropagating.end(), mappable) != mPropagating.end()) {
         NV_LOG(kLogCategory, kLogError, "Mapping chain comes back to parameter ", mappable, ": propagation stopped");
         return;
@@ -101,6 +102,7 @@ void ParamMappingMgr::OnParamChanged(uint32_t uid, const ParamValue& value, uint
 {
     if (origin == static_cast<uint32_t>(kOriginPreview))
         return;
+    PublishScope publish(*this);
     DepthGuard guard(mNotificationDepth);
     if (guard.TooDeep()) {
         NV_LOG(kLogCategory, kLogError, "Mapping notifications nested too deep at parameter ", uid, ": stopped");
@@ -249,7 +251,7 @@ void ParamMappingMgr::HandleSelectButton(uint32_t button, float value)
         return;
     }
     if (value == 1.0f) {
-        mSlots[button].mSelectButtonHeld = true;
+        SetSelectButtonHeld(button, true);
         if (mSlots[1].mSelectButtonHeld && mSlots[2].mSelectButtonHeld)
             mBothPartButtonsHeld = true;
         rewriteTab();
@@ -261,7 +263,7 @@ void ParamMappingMgr::HandleSelectButton(uint32_t button, float value)
     }
     if (!mSlots[button].mSelectButtonHeld)
         return;
-    mSlots[button].mSelectButtonHeld = false;
+    SetSelectButtonHeld(button, false);
     const bool anyHeld =
         std::any_of(mSlots.begin(), mSlots.end(), [](const SlotMapping& s) { return s.mSelectButtonHeld; });
     if (mBothPartButtonsHeld) {
@@ -307,6 +309,7 @@ void ParamMappingMgr::SetMapping(int32_t mappable, int32_t destination, int32_t 
     }
     if (n < 0)
         return;
+    PublishScope publish(*this);
     const int32_t slot = SlotOf(*info);
     const MappingFamily& family = FamilyOf(*info);
     const int32_t destSlot = family.mDestSlot == kDestSlotCurrent ? slot : family.mDestSlot;

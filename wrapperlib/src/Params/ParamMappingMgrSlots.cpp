@@ -22,6 +22,7 @@ constexpr float kThird = 0.33333334f;
 
 void ParamMappingMgr::Init(IControllerPresetManager* presetManager)
 {
+    PublishScope publish(*this);
     mPresetManager = presetManager;
     if (mPresetManager)
         mPresetManager->AddPresetListener(this);
@@ -102,6 +103,7 @@ bool ParamMappingMgr::LoadSlot(uint32_t slot, int32_t productId)
         return true;
     if (slot > static_cast<uint32_t>(kMaxSlot))
         return false;
+    PublishScope publish(*this);
     if (slot == 0 && productId == 0)
         productId = 1;
     mLoadingSlot = static_cast<int32_t>(slot);
@@ -163,6 +165,7 @@ bool ParamMappingMgr::LoadSlot(uint32_t slot, int32_t productId)
 
 void ParamMappingMgr::LoadCurrentSlot()
 {
+    PublishScope publish(*this);
     SetAllComponentTexts(std::string());
     if (mPresetManager && mPresetManager->GetMultiFlag() == 0)
         mLoadingSlot = mCurrentSlot = 1;
@@ -279,6 +282,7 @@ bool ParamMappingMgr::ClearSlot(uint32_t slot)
 {
     if (slot > static_cast<uint32_t>(kMaxSlot))
         return false;
+    PublishScope publish(*this);
     SetAllComponentTexts(std::string());
     SlotMapping& cleared = mSlots[slot];
     for (const int32_t id : cleared.mListenedParams) {
@@ -327,6 +331,7 @@ bool ParamMappingMgr::ClearSlot(uint32_t slot)
 
 void ParamMappingMgr::OnPresetChanged()
 {
+    PublishScope publish(*this);
     mCurrentSlot = 1;
     if (mPresetManager && mPresetManager->GetMultiFlag() == 1) {
         IPresetBrowserFrontEnd* browser = mPresetManager->GetPresetBrowserController();
@@ -352,6 +357,7 @@ void ParamMappingMgr::OnPresetChanged()
 
 void ParamMappingMgr::Terminate()
 {
+    PublishScope publish(*this);
     for (uint32_t slot = 0; slot <= static_cast<uint32_t>(kMaxSlot); ++slot)
         ClearSlot(slot);
     if (!mMappables.empty())

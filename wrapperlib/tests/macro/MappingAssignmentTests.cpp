@@ -167,6 +167,10 @@ TEST_F(MappingFixture, LabelsAndSelectableDestinations)
     mMapping.ClearSlot(1);
     EXPECT_EQ(whole.mText, "");
     EXPECT_EQ(first.mText, "1:Attack");
+    // Widgets leave before they go.
+    mMapping.RemoveComponentListener("Macro1", &whole);
+    mMapping.RemoveComponentListener("Macro1", &second);
+    mMapping.RemoveComponentListener("Knob1", &knob);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Evaluation of mappings: macros with amounts, single mappings, chains and cycles.
 #include "MappingFixture.h"
+#include "RealTimeGuard.h"
 
 using namespace MacroTest;
 
@@ -249,4 +250,58 @@ TEST_F(MappingFixture, SlotTabReadsBackTheCurrentSlot)
     mPresets.ChangePreset();
     EXPECT_FLOAT_EQ(Value(tab), 0.33333334f); // preset change: x 0.33333334
     EXPECT_EQ(mMapping.GetCurrentSlot(), 1);
+}
+
+// The audio path computes what the controller writes, from a published copy,
+// without allocating or locking.
+TEST_F(MappingFixture, AudioPathComputesTheDestinationsWithoutWaiting)
+{
+    const uint32_t cutoff = Inst("Cutoff");
+    const uint32_t resonance = Inst("Resonance");
+    Set(cutoff, 0.3f);
+    Set(Inst("MacroAmount1"), 1.0f);
+    ASSERT_TRUE(mMapping.SetMappingByName("Knob1", "Drive", 0, 1));
+    ASSERT_TRUE(mMapping.SetMappingByName("LinkA", "Knob1", 0, 0));
+
+    std::vector<MappedValue> base, targets, work;
+    base.reserve(100);
+    targets.reserve(100);
+    work.reserve(100);
+    {
+        Norvane::Test::RealTimeGuard guard;
+        mMapping.GetBaseValues(base);
+        mMapping.ComputeMappedTargets(Id("Macro1"), 0.5f, targets, base, work);
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+    }
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].mParamId, cutoff);
+    EXPECT_EQ(targets[1].mParamId, resonance);
+    Set(Id("Macro1"), 0.5f);
+    EXPECT_FLOAT_EQ(targets[0].mValue, Value(cutoff));
+    EXPECT_FLOAT_EQ(targets[1].mValue, Value(resonance));
+    EXPECT_NEAR(targets[0].mValue, 0.8f, 1e-6f);
+
+    // A chain of single mappings is carried to its end.
+    mMapping.ComputeMappedTargets(Id("LinkA"), 0.7f, targets, base, work);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].mParamId, Id("Knob1"));
+    EXPECT_EQ(targets[1].mParamId, Inst("Drive"));
+    EXPECT_FLOAT_EQ(targets[1].mValue, 0.7f);
+    // A cycle in stored values ends too.
+    ASSERT_TRUE(mParams.SetParam(kOriginController, Id("Link1"), MappingValue(static_cast<int32_t>(Id("LinkA")))));
+    ASSERT_TRUE(mParams.SetParam(kOriginController, Id("Link0"), MappingValue(static_cast<int32_t>(Id("LinkB")))));
+    mPresets.ChangePreset();
+    mMapping.ComputeMappedTargets(Id("LinkA"), 0.2f, targets, base, work);
+    EXPECT_LE(targets.size(), 2u);
+    // No more entries than the room the caller reserved.
+    std::vector<MappedValue> small;
+    small.reserve(1);
+    mMapping.ComputeMappedTargets(Id("Macro1"), 0.5f, small, base, work);
+    EXPECT_EQ(small.size(), 1u);
+    EXPECT_EQ(small.capacity(), 1u);
+
+    Set(Id("ControllerTabSelect2"), 1.0f, kOriginController);
+    EXPECT_TRUE(mMapping.IsSlotButtonHeld(1));
+    EXPECT_FALSE(mMapping.IsSlotButtonHeld(2));
 }
