@@ -7,7 +7,10 @@
 #include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
+#include "PresetBrowser/PresetPaths.h"
 #include "PresetBrowser/StatusTable.h"
+
+#include "Preset/PresetData.h"
 
 #include <juce_events/juce_events.h>
 
@@ -49,6 +52,7 @@ struct RawSQLite {
     decltype(&::sqlite3_column_count) columnCount = nullptr;
     decltype(&::sqlite3_column_text) columnText = nullptr;
     decltype(&::sqlite3_finalize) finalize = nullptr;
+    decltype(&::sqlite3_reset) reset = nullptr;
 
     RawSQLite()
     {
@@ -65,11 +69,12 @@ struct RawSQLite {
         columnCount = reinterpret_cast<decltype(columnCount)>(dlsym(library, "sqlite3_column_count"));
         columnText = reinterpret_cast<decltype(columnText)>(dlsym(library, "sqlite3_column_text"));
         finalize = reinterpret_cast<decltype(finalize)>(dlsym(library, "sqlite3_finalize"));
+        reset = reinterpret_cast<decltype(reset)>(dlsym(library, "sqlite3_reset"));
     }
     bool Ok() const
     {
         return open && exec && close && prepare && bindText && bindInt64 && step && columnCount && columnText &&
-               finalize;
+               finalize && reset;
     }
 };
 const RawSQLite& Raw()
@@ -401,6 +406,200 @@ void BM_BrowserCharacteristicsQuery(benchmark::State& state)
 }
 BENCHMARK(BM_BrowserCharacteristicsQuery)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Population from the preset folders: 10,000 preset files written by the
+// preset writer, in 20 banks of two products.
+
+struct PresetFolderLibrary {
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    std::filesystem::path mFolder =
+        std::filesystem::temp_directory_path() / ("pv_population_bench_" + std::to_string(getpid()));
+    ProductTableCatalog mCatalog;
+    std::vector<PresetDataId> mIds; // as the scan reads them, with their stored paths
+    std::vector<std::string> mPaths;
+    std::vector<uint64_t> mTimes;
+
+    PresetFolderLibrary()
+    {
+        std::filesystem::remove_all(mFolder);
+        for (int i = 0; i < kPresetCount; ++i) {
+            PresetData preset;
+            PresetDataId& id = preset.mId;
+            id.mName = "Preset " + std::to_string(i);
+            id.mPack = "Pack " + std::to_string(i % 20);
+            id.mIsFactory = i % 3 == 0;
+            id.mInstrumentId = i % 2 == 0 ? 1 : 2;
+            id.mType = "Type " + std::to_string(i % 20);
+            id.mSoundDesigner = "Designer " + std::to_string(i % 7);
+            id.mCharacteristics = {"Char " + std::to_string(i % 20), "Char " + std::to_string((i + 7) % 20)};
+            id.mComment = "A comment of moderate length";
+            id.mVariationIndex = 0;
+            const std::string path = mFolder.string() + "/" + (id.mInstrumentId == 1 ? "Polyvault 3" : "Pelloran Zorv3") +
+                                     "/" + (id.mIsFactory ? "Factory/" : "User/") + id.mPack + "/" + id.mName;
+            PresetData::WritePresetFile(path, preset);
+            mIds.push_back(id);
+            mPaths.push_back(NormalizePresetPath(path));
+            mTimes.push_back(static_cast<uint64_t>(
+                std::filesystem::last_write_time(path).time_since_epoch().count() / 1000000000));
+        }
+    }
+    ~PresetFolderLibrary() { std::filesystem::remove_all(mFolder); }
+
+    std::string DatabasePath() const { return (mFolder / "db.db3").string(); }
+    void RemoveDatabase() const
+    {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            std::filesystem::remove(DatabasePath() + suffix);
+    }
+    // A controller whose own update does nothing, so that the steps can be timed.
+    std::unique_ptr<PresetBrowserController> MakeController()
+    {
+        SPresetBrowserControllerOptions options;
+        options.mProducts = &mCatalog;
+        options.mUpdateWatchMs = 5;
+        options.mIdleWatchMs = 600000;
+        options.mUpdateSteps = [](PresetBrowserController&) {};
+        auto controller = std::make_unique<PresetBrowserController>(
+            DatabasePath(), nullptr, std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3"}, options);
+        while (controller->IsUpdateTaskRunning())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        return controller;
+    }
+};
+
+std::unique_ptr<PresetFolderLibrary>& FolderLibraryHolder()
+{
+    static std::unique_ptr<PresetFolderLibrary> library;
+    return library;
+}
+
+PresetFolderLibrary& FolderLibrary()
+{
+    if (!FolderLibraryHolder())
+        FolderLibraryHolder() = std::make_unique<PresetFolderLibrary>();
+    return *FolderLibraryHolder();
+}
+
+// The same rows in one transaction through raw prepared statements: the name
+// tables, Preset_Id and the characteristic links.
+void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    if (!Raw().Ok())
+        return state.SkipWithError("no SQLite library");
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.RemoveDatabase();
+        library.MakeController().reset(); // the schema
+        state.ResumeTiming();
+        sqlite3* handle = nullptr;
+        Raw().open(library.DatabasePath().c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        auto prepare = [&](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            Raw().prepare(handle, sql, -1, &statement, nullptr);
+            return statement;
+        };
+        sqlite3_stmt* names[3] = {prepare("INSERT OR IGNORE INTO Types (name) VALUES (?)"),
+                                  prepare("INSERT OR IGNORE INTO Sound_Designers (name) VALUES (?)"),
+                                  prepare("INSERT OR IGNORE INTO Characteristics (name) VALUES (?)")};
+        sqlite3_stmt* pack = prepare("INSERT OR IGNORE INTO Packs (name, factory) VALUES (?, ?)");
+        sqlite3_stmt* preset = prepare(
+            "INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, instrument_variation_key_id, "
+            "file_path, time_last_save, comment, mode, favorite, hide_in_browser) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, "
+            "0, 0, 0)");
+        sqlite3_stmt* link =
+            prepare("INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?)");
+        auto text = [&](sqlite3_stmt* statement, int index, const std::string& value) {
+            Raw().bindText(statement, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        };
+        auto run = [&](sqlite3_stmt* statement) {
+            Raw().step(statement);
+            Raw().reset(statement);
+        };
+        for (int i = 0; i < 20; ++i) {
+            for (sqlite3_stmt* statement : {names[0], names[2]}) {
+                text(statement, 1, (statement == names[0] ? "Type " : "Char ") + std::to_string(i));
+                run(statement);
+            }
+            text(pack, 1, "Pack " + std::to_string(i));
+            Raw().bindInt64(pack, 2, i % 3 == 0);
+            run(pack);
+        }
+        for (int i = 0; i < 7; ++i) {
+            text(names[1], 1, "Designer " + std::to_string(i));
+            run(names[1]);
+        }
+        for (size_t i = 0; i < library.mIds.size(); ++i) {
+            const PresetDataId& id = library.mIds[i];
+            text(preset, 1, id.mName);
+            Raw().bindInt64(preset, 2, int64_t(i % 20 + 1));
+            Raw().bindInt64(preset, 3, id.mInstrumentId);
+            Raw().bindInt64(preset, 4, int64_t(i % 7 + 1));
+            Raw().bindInt64(preset, 5, int64_t(i % 20 + 1));
+            text(preset, 6, library.mPaths[i]);
+            text(preset, 7, std::to_string(library.mTimes[i]));
+            text(preset, 8, id.mComment);
+            run(preset);
+            for (int c : {int(i % 20), int((i + 7) % 20)}) {
+                Raw().bindInt64(link, 1, int64_t(i + 1));
+                Raw().bindInt64(link, 2, c + 1);
+                run(link);
+            }
+        }
+        for (sqlite3_stmt* statement : {names[0], names[1], names[2], pack, preset, link})
+            Raw().finalize(statement);
+        Raw().exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        Raw().close(handle);
+    }
+}
+BENCHMARK(BM_RawBulkInsertOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Only reading the identifiers of the same files: the part of the population
+// that no bulk insert has.
+void BM_ReadPresetIdentifiersOfFolderRows(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    for (auto _ : state) {
+        size_t read = 0;
+        for (const std::string& path : library.mPaths) {
+            PresetDataId id;
+            read += id.LoadFromPresetFile(path);
+        }
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_ReadPresetIdentifiersOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PopulationFromFolders(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.RemoveDatabase();
+        auto controller = library.MakeController();
+        state.ResumeTiming();
+        controller->RunCompleteUpdate();
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(controller->GetPopulationStats().mRowsAdded);
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PopulationFromFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RescanOfUnchangedFolders(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    library.RemoveDatabase();
+    auto controller = library.MakeController();
+    controller->RunCompleteUpdate();
+    for (auto _ : state)
+        controller->RunCompleteUpdate();
+    state.counters["files_read"] = static_cast<double>(controller->GetPopulationStats().mFilesRead);
+}
+BENCHMARK(BM_RescanOfUnchangedFolders)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -450,8 +649,13 @@ int main(int argc, char** argv)
     reporter.PrintRatio("BM_BrowserCharacteristicsQuery", "BM_RawCharacteristicsQuery");
     reporter.PrintTime("BM_BrowserTextQuery");
     reporter.PrintTime("BM_BrowserCharacteristicsQuery");
+    reporter.PrintRatio("BM_PopulationFromFolders/iterations:3", "BM_RawBulkInsertOfFolderRows/iterations:3");
+    reporter.PrintTime("BM_PopulationFromFolders/iterations:3");
+    reporter.PrintTime("BM_ReadPresetIdentifiersOfFolderRows/iterations:3");
+    reporter.PrintTime("BM_RescanOfUnchangedFolders/iterations:5");
     std::filesystem::remove_all(std::filesystem::path(LibraryPath()).parent_path());
     LibraryHolder().reset();
+    FolderLibraryHolder().reset();
     benchmark::Shutdown();
     return 0;
 }

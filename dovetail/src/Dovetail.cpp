@@ -25,6 +25,8 @@
 #include "modules/Sequencer.h"
 #include "modules/VoltageSequencer.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -417,6 +419,9 @@ bool Dovetail::Run(dsp::UnitModule& module, const ChannelList& inputs, const Cha
 
 bool Dovetail::Process(dsp::BlockContext& block)
 {
+    // Decaying filter and vactrol states must never run into the subnormal
+    // range, whoever calls the engine.
+    Platform::ScopedDenormalFlush flush;
     if (block.numInputs > 2 || block.numOutputs != 2 || !block.outputs || !block.outputs[0] || !block.outputs[1])
         return false;
     if (block.frames <= kEngineBufferFrames)

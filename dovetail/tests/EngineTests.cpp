@@ -108,16 +108,20 @@ TEST_F(PreparedEngine, VoltagePadReachesTheKeyboardPresetOnce)
 
 TEST_F(PreparedEngine, GravityTriggerFollowsTheSelectedSource)
 {
+    // The master voice is the keyboard's (voice 0 after a reset); the
+    // keyboard reports a note from silence as 3.
     GravityGenerator& gravity = engine.GetGravity();
-    ASSERT_TRUE(engine.SetParameter(631, Step(2, 4))); // MasterVoice 2
-    engine.GetKeyboard().SetValue(Keyboard::kNoteTriggered, 3.0f);
     static_cast<Sequencer*>(engine.GetVoiceModule(kSequencer, 2))->SetValue(Sequencer::kOutTrigger, 2.0f);
     static_cast<Sequencer*>(engine.GetVoiceModule(kSequencer, 0))->SetValue(Sequencer::kOutTrigger, 1.0f);
 
     ASSERT_TRUE(engine.SetParameter(536, Step(2, 3))); // TrigSource: sequencer
     ASSERT_TRUE(RunBlock(engine));
-    EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kTriggerStatus).value, 2.0f);
+    EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kTriggerStatus).value, 1.0f);
     ASSERT_TRUE(engine.SetParameter(536, 0.0f)); // TrigSource: keyboard
-    ASSERT_TRUE(RunBlock(engine));
+    EngineMidiQueue notes;
+    notes.AppendMidi(0x90, 60, 100);
+    Block block(34);
+    Norvane::dsp::BlockContext context = block.Context(&notes);
+    ASSERT_TRUE(engine.Process(context));
     EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kTriggerStatus).value, 3.0f);
 }

@@ -3,6 +3,7 @@
 // wait for the scheduler's first order, and the real-time counters.
 #include "Dovetail.h"
 #include "DovetailVProcessor.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ using namespace Norvane::DovetailEngine;
 // Counts allocations, mutex locks and throws on the calling thread while alive
 // (the executable's interposed entry points, also reached from the library
 // loaded at run time).
-class RealTimeGuard {
-  public:
-    RealTimeGuard();
-    ~RealTimeGuard();
-    long Allocations() const;
-    long Locks() const;
-    long Throws() const;
-};
+using Norvane::Test::RealTimeGuard;
 
 // Stereo buffers and the block record for one engine run.
 struct Block {

@@ -1,8 +1,10 @@
 #include "EffectSlots.h"
 
+#include "EffectModules.h"
 #include "ParameterSlots.h"
 #include "reverb/AlgoReverb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,14 +105,88 @@ const std::vector<dsp::ModuleParameter>& SlotParameters(uint32_t count)
     return count == InsertFx::kNumParams ? insert : aux;
 }
 
+struct TypeRange {
+    uint32_t first;
+    uint32_t count;
+};
+
+// Slot parameter range of each type (type 0 has none).
+constexpr TypeRange kTypeRanges[BaseFx::kNumTypes] = {
+    {0, 0},   {2, 7},   {10, 12}, {23, 6},  {30, 14}, {45, 4},  {50, 16}, {67, 5},
+    {73, 3},  {77, 13}, {91, 7},  {99, 5},  {105, 6}, {112, 2}, {77, 7},
+};
+
+constexpr uint32_t kPhaserFeedback1 = 32;
+constexpr uint32_t kPhaserFeedback2 = 37;
+constexpr uint32_t kCompressorReduction = 97;
+
 } // namespace
 
 BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::ModuleParameter>(SlotParameters(count)))
 {
+    mInsert = count == InsertFx::kNumParams;
+    mAux = count == AuxFx::kNumParams;
+    // Types 5 (detune), 6 (rotary speaker), 9 (three-band equaliser), 11
+    // (limiter) and 13 (auto-panner) have no library module yet.
+    mModules[1] = std::make_unique<dsp::TeagueModularChorusModule>();
+    mModules[2] = std::make_unique<dsp::DelayModule>();
+    mModules[3] = std::make_unique<dsp::MDADubDelayModule>();
+    mModules[4] = std::make_unique<dsp::AnalogDualPhaserModule>();
+    mModules[7] = std::make_unique<dsp::FlangerStereoModule>();
+    mModules[kOverdrive] = std::make_unique<dsp::TubeScreamer808Module>();
+    mOverdriveRight = std::make_unique<dsp::TubeScreamer808Module>();
+    if (mInsert) {
+        mModules[kCompressor] = std::make_unique<dsp::CompressorModule>();
+        mModules[12] = std::make_unique<dsp::MDADegradeModule>();
+    }
+    if (mAux)
+        mModules[kReverb] = std::make_unique<dsp::AlgoReverb>();
     SetParameter(50, 0.724f);
 }
 
-void BaseFx::OnPrepare(float /*sampleRate*/, uint32_t /*blockSize*/) {}
+BaseFx::~BaseFx() = default;
+
+bool BaseFx::Holds(int type) const
+{
+    if (type >= 0 && type <= kOverdrive)
+        return true;
+    if (type > kOverdrive && type < kReverb)
+        return mInsert;
+    return type == kReverb && mAux;
+}
+
+dsp::UnitModule* BaseFx::GetModule(int type) const
+{
+    return Holds(type) ? mModules[static_cast<size_t>(type)].get() : nullptr;
+}
+
+void BaseFx::PrepareType(int type)
+{
+    if (dsp::UnitModule* m = GetModule(type))
+        m->Prepare(mRate, mBlockSize);
+    if (type == kOverdrive)
+        mOverdriveRight->Prepare(mRate, mBlockSize);
+}
+
+void BaseFx::OnPrepare(float sampleRate, uint32_t blockSize)
+{
+    mRate = sampleRate;
+    mBlockSize = blockSize > 0 ? blockSize : mBlockSize;
+    OnReset();
+    SetAllChanged(1);
+    for (auto& m : mModules)
+        if (m)
+            m->Prepare(sampleRate, mBlockSize);
+    mOverdriveRight->Prepare(sampleRate, mBlockSize);
+}
+
+void BaseFx::OnReset()
+{
+    for (auto& m : mModules)
+        if (m)
+            m->Reset();
+    mOverdriveRight->Reset();
+}
 
 bool BaseFx::PassThrough(dsp::BlockContext& block)
 {
@@ -122,17 +198,86 @@ bool BaseFx::PassThrough(dsp::BlockContext& block)
     return true;
 }
 
-// Until the effect modules are wired into the slot, every type passes the
-// signal through as type 0 does.
-bool BaseFx::OnProcess(dsp::BlockContext& block)
-{
-    return PassThrough(block);
-}
-
 bool BaseFx::UpdateParameters(dsp::BlockContext& /*block*/)
 {
-    if (IsChanged(kType))
+    const bool typeChanged = IsChanged(kType);
+    if (typeChanged) {
         mCurrentType = static_cast<int>(mParameters[kType].value);
+        if (!Holds(mCurrentType))
+            return false;
+        if (mCurrentType != 0 && mCurrentType != 6)
+            PrepareType(mCurrentType);
+    }
+    if (!Holds(mCurrentType))
+        return false;
+    dsp::UnitModule* m = GetModule(mCurrentType);
+    if (!m)
+        return true;
+    const TypeRange range = kTypeRanges[mCurrentType];
+    if (mCurrentType != kReverb && m->GetNumParameters() != range.count)
+        return false;
+    // The second phaser stage always runs with the first stage's feedback.
+    if (mCurrentType == 4 && mParameters[kPhaserFeedback2].value != mParameters[kPhaserFeedback1].value)
+        SetParameter(kPhaserFeedback2, mParameters[kPhaserFeedback1].value);
+    for (uint32_t i = 0; i < range.count; ++i) {
+        if (!typeChanged && !IsChanged(range.first + i))
+            continue;
+        const float v = mParameters[range.first + i].value;
+        m->SetParameter(i, v);
+        if (mCurrentType == kOverdrive)
+            mOverdriveRight->SetParameter(i, v);
+    }
+    return true;
+}
+
+bool BaseFx::RunModule(int type, dsp::BlockContext& block)
+{
+    dsp::UnitModule* m = GetModule(type);
+    if (type <= kOverdrive) {
+        if (block.numInputs < 2 || block.numOutputs < 2)
+            return false;
+        if (type == kOverdrive) {
+            // Two mono instances with the same settings, one per channel.
+            dsp::UnitModule* sides[2] = {m, mOverdriveRight.get()};
+            for (uint32_t c = 0; c < 2; ++c) {
+                dsp::BlockContext view = block;
+                view.inputs = block.inputs + c;
+                view.numInputs = 1;
+                view.outputs = block.outputs + c;
+                view.numOutputs = 1;
+                sides[c]->Process(view);
+            }
+        } else {
+            m->Process(block);
+        }
+        return true;
+    }
+    if (type == kReverb) {
+        m->Process(block);
+        return true;
+    }
+    const bool ok = m->Process(block);
+    if (type == kCompressor)
+        SetParameter(kCompressorReduction,
+                     static_cast<dsp::CompressorModule*>(m)->GetEffect().GetGainReduction());
+    return ok;
+}
+
+bool BaseFx::OnProcess(dsp::BlockContext& block)
+{
+    if (mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !GetModule(mCurrentType))
+        return Holds(mCurrentType) && PassThrough(block);
+    if (!RunModule(mCurrentType, block))
+        return false;
+    if (mInsert && block.numInputs >= 2 && block.numOutputs >= 2) {
+        const float w = mParameters[InsertFx::kDryWet].value;
+        for (uint32_t c = 0; c < 2; ++c) {
+            const float* in = block.inputs[c];
+            float* out = block.outputs[c];
+            for (uint32_t i = 0; i < block.frames; ++i)
+                out[i] = (1.0f - w) * in[i] + w * out[i];
+        }
+    }
     return true;
 }
 

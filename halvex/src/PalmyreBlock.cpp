@@ -311,11 +311,14 @@ void Palmyre::RetirePolyVoices()
 
 void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result)
 {
+    // The effect slots follow the host's tempo (delay and phaser sync).
+    dsp::BlockContext host;
+    host.tempo = mTempo;
     for (auto& voice : mVoices) {
         Clear(voice.channel);
         const float* in[2] = {voice.mix[0], voice.mix[1]};
         float* out[2] = {voice.channel[0], voice.channel[1]};
-        dsp::BlockContext b = StereoBlock({}, in, 2, out, 2, frames);
+        dsp::BlockContext b = StereoBlock(host, in, 2, out, 2, frames);
         result = voice.insertFx.Process(b) && result;
     }
 
@@ -329,27 +332,27 @@ void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOu
 
     Clear(mAuxSend);
     float* auxSend[2] = {mAuxSend[0], mAuxSend[1]};
-    dsp::BlockContext send = StereoBlock({}, mixerInputs, AuxSendMixer::kChannels * 2, auxSend, 2, frames);
+    dsp::BlockContext send = StereoBlock(host, mixerInputs, AuxSendMixer::kChannels * 2, auxSend, 2, frames);
     result = mAuxMixer.Process(send) && result;
 
     Clear(mAuxReturn);
     const float* auxIn[2] = {mAuxSend[0], mAuxSend[1]};
     float* auxOut[2] = {mAuxReturn[0], mAuxReturn[1]};
-    dsp::BlockContext aux = StereoBlock({}, auxIn, 2, auxOut, 2, frames);
+    dsp::BlockContext aux = StereoBlock(host, auxIn, 2, auxOut, 2, frames);
     result = mAuxFx.Process(aux) && result;
 
     Clear(mMainMix);
     float* mainOut[2] = {mMainMix[0], mMainMix[1]};
-    dsp::BlockContext main = StereoBlock({}, mixerInputs, MainMixer::kChannels * 2, mainOut, 2, frames);
+    dsp::BlockContext main = StereoBlock(host, mixerInputs, MainMixer::kChannels * 2, mainOut, 2, frames);
     result = mMainMixer.Process(main) && result;
 
     Clear(mMasterInsert);
     const float* firstIn[2] = {mMainMix[0], mMainMix[1]};
     float* firstOut[2] = {mMasterInsert[0], mMasterInsert[1]};
-    dsp::BlockContext first = StereoBlock({}, firstIn, 2, firstOut, std::min(numOutputs, 2u), frames);
+    dsp::BlockContext first = StereoBlock(host, firstIn, 2, firstOut, std::min(numOutputs, 2u), frames);
     result = mMasterFx[0].Process(first) && result;
     const float* secondIn[2] = {mMasterInsert[0], mMasterInsert[1]};
-    dsp::BlockContext second = StereoBlock({}, secondIn, 2, outputs, std::min(numOutputs, 2u), frames);
+    dsp::BlockContext second = StereoBlock(host, secondIn, 2, outputs, std::min(numOutputs, 2u), frames);
     result = mMasterFx[1].Process(second) && result;
 }
 

@@ -3,6 +3,7 @@
 // release; units give their documented values.
 #include "Envelope.h"
 #include "PalmyreProcessor.h"
+#include "ParameterSlots.h"
 #include "Portamento.h"
 #include "SSM2045Filter.h"
 #include "TestSupport.h"
@@ -30,15 +31,18 @@ uint32_t VoiceId(uint32_t voice, uint32_t slot)
 }
 
 struct SoundPath : ::testing::Test {
+    explicit SoundPath(float hostRate = kRate) : rate(hostRate), block(32, hostRate) {}
+
+    float rate;
     PalmyreProcessor processor;
     Palmyre* engine = nullptr;
-    EngineBlock block{32, kRate};
+    EngineBlock block;
 
     void SetUp() override
     {
         processor.Initialize(nullptr, false);
-        float rate = kRate;
-        processor.Setup(&rate);
+        float r = rate;
+        processor.Setup(&r);
         engine = &processor.GetEngine();
         Send({{Id::kPresetLoading, 1.0f}, {Id::kPresetLoading, 0.0f}});
     }
@@ -51,11 +55,15 @@ struct SoundPath : ::testing::Test {
         processor.EndParameterChanges();
     }
 
-    // A sine of `hz` at the voice's sample rate "Fs" (44100), one second.
+    // A sine of `hz` at the voice's sample rate "Fs" (44100), one second, at
+    // 16 bits. The rate and depth go first: once a path is set they would
+    // ask for a reload of the sample.
     void LoadSine(uint32_t voice, float hz)
     {
+        Send({{VoiceId(voice, VoiceSlot::kFs), 1.0f}, {VoiceId(voice, VoiceSlot::kBitDepth), 1.0f}});
         VoiceParams& vp = engine->GetVoiceParams(voice);
         auto& left = vp.GetLeftSample();
+        left.assign(44100, 0.0f);
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = 0.5f * std::sin(2.0f * kPi * hz * static_cast<float>(i) / kRate);
         vp.GetRightSample() = left;
@@ -99,7 +107,11 @@ struct SoundPath : ::testing::Test {
     }
 };
 
-float PeakFrequency(const std::vector<float>& x, size_t from, size_t n)
+struct PlayingNote : SoundPath, ::testing::WithParamInterface<float> {
+    PlayingNote() : SoundPath(GetParam()) {}
+};
+
+float PeakFrequency(const std::vector<float>& x, size_t from, size_t n, float rate)
 {
     kiss_fft_cfg cfg = kiss_fft_alloc(static_cast<int>(n), 0, nullptr, nullptr);
     std::vector<kiss_fft_cpx> in(n), out(n);
@@ -119,7 +131,7 @@ float PeakFrequency(const std::vector<float>& x, size_t from, size_t n)
             best = k;
         }
     }
-    return static_cast<float>(best) * kRate / static_cast<float>(n);
+    return static_cast<float>(best) * rate / static_cast<float>(n);
 }
 
 float Rms(const std::vector<float>& x, size_t from, size_t n)
@@ -132,51 +144,66 @@ float Rms(const std::vector<float>& x, size_t from, size_t n)
 
 } // namespace
 
-// Still silent: the poly voice renders nothing yet (being traced).
-TEST_F(SoundPath, DISABLED_NoteOnAVoicePlaysAtItsPitchAndStopsAfterTheRelease)
+// The voice's level, its mixer channel and the master volume at 0 dB, as a
+// preset sets them: a fresh engine starts them at -70 dB.
+TEST_P(PlayingNote, NoteOnAVoicePlaysAtItsPitchAndStopsAfterTheRelease)
 {
     LoadSine(0, 441.0f);
-    // Root note 60, loop on, short damping; keyboard in semitones.
+    // Root note 60, the whole sample looped, short damping; a keyboard of 12
+    // steps to the octave (base 2), no transposition or detune.
     VoiceParams& vp = engine->GetVoiceParams(0);
     Send({{VoiceId(0, VoiceSlot::kRootNote), 60.0f / 127.0f},
           {VoiceId(0, VoiceSlot::kLoopActive), 1.0f},
-          {VoiceId(0, VoiceSlot::kKeyboardRoot), 11.0f / 254.0f},
+          {VoiceId(0, VoiceSlot::kStartSeg), 0.0f},
+          {VoiceId(0, VoiceSlot::kSampleLength), 1.0f},
+          {VoiceId(0, VoiceSlot::kLoopStart), 0.0f},
+          {VoiceId(0, VoiceSlot::kLoopLength), 1.0f},
+          {VoiceId(0, VoiceSlot::kKeyboardRoot), 11.5f / 255.0f},
+          {VoiceId(0, VoiceSlot::kKeyboardBaseInt), 1.5f / 7.0f},
+          {VoiceId(0, VoiceSlot::kOctave), 0.5f},
+          {VoiceId(0, VoiceSlot::kSemitone), 0.5f},
+          {VoiceId(0, VoiceSlot::kFine), 0.5f},
+          {VoiceId(0, VoiceSlot::kTuning), 0.5f},
           {VoiceId(0, VoiceSlot::kDamping1), 0.05f},
           {VoiceId(0, VoiceSlot::kFilterCutoff), 1.0f},
-          {VoiceId(0, VoiceSlot::kMidiChannel), 0.0f}});
+          {VoiceId(0, VoiceSlot::kMidiChannel), 0.0f},
+          {VoiceId(0, VoiceSlot::kLevel), Norvane::PalmyreEngine::kLevelCentre},
+          {Id::kMixer, Norvane::PalmyreEngine::kLevelCentre},
+          {Id::kMasterVolume, Norvane::PalmyreEngine::kLevelCentre}});
     ASSERT_EQ(vp.GetStep(VoiceSlot::kRootNote), 60);
-    Render(8);
+    // The smoothed master and channel gains reach 0 dB from silence.
+    Render(static_cast<uint32_t>(rate / 160.0f) + 8);
 
     const struct {
         uint8_t note;
         float hz;
     } cases[] = {{60, 441.0f}, {72, 882.0f}, {67, 441.0f * std::pow(2.0f, 7.0f / 12.0f)}};
+    const size_t window = rate > 50000.0f ? 8192 : 4096;
+    const uint32_t blocks = static_cast<uint32_t>((2048 + window) / 32);
     for (const auto& c : cases) {
         Midi(0x90, c.note, 100);
         std::vector<float> y;
-        y.reserve(200 * 32);
+        y.reserve(blocks * 32);
         {
             RealTimeGuard guard;
-            Render(200, y);
+            Render(blocks, y);
             EXPECT_EQ(guard.Allocations(), 0);
             EXPECT_EQ(guard.Locks(), 0);
             EXPECT_EQ(guard.Throws(), 0);
         }
-        const PolyVoice& pv = engine->GetPolyVoice(0);
-        ASSERT_GT(std::fabs(pv.raw[0][5]) + std::fabs(pv.filtered[0][5]) + std::fabs(engine->GetVoiceChannel(0).mix[0][5]), -1.0f)
-            << pv.raw[0][5] << " " << pv.filtered[0][5] << " " << engine->GetVoiceChannel(0).mix[0][5] << " "
-            << engine->GetVoiceChannel(0).channel[0][5] << " gain " << pv.gain;
-        EXPECT_NEAR(PeakFrequency(y, 2048, 4096), c.hz, kRate / 4096.0f * 1.5f) << int(c.note);
-        EXPECT_GT(Rms(y, 2048, 2048), 0.01f);
+        EXPECT_NEAR(PeakFrequency(y, 2048, window, rate), c.hz, rate / window * 1.5f) << int(c.note);
+        EXPECT_GT(Rms(y, 2048, window), 0.1f) << "0.5 peak through unity gains";
         EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 1);
         Midi(0x80, c.note, 0);
-        std::vector<float> tail = Render(400);
+        std::vector<float> tail = Render(static_cast<uint32_t>(rate / 32.0f / 2.0f));
         EXPECT_LT(Rms(tail, tail.size() - 2048, 2048), 1e-4f) << "silent after the release";
         EXPECT_EQ(engine->GetVoiceChannel(0).currentPolyVoice, -1);
         EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 0);
         EXPECT_FALSE(engine->GetPolyVoice(0).params.active);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HostRates, PlayingNote, ::testing::Values(48000.0f, 96000.0f));
 
 TEST_F(SoundPath, NinthKeyOnAnEightVoiceVoiceStealsTheOldestHeld)
 {

@@ -5,6 +5,8 @@
 #include "ParameterSlots.h"
 #include "reverb/AlgoReverb.h"
 
+#include <cstring>
+
 namespace Norvane::DovetailEngine {
 
 namespace {
@@ -70,21 +72,131 @@ std::vector<std::string> InsertFx::SlotNames()
 InsertFx::InsertFx(int number) : UnitModule("FX" + std::to_string(number), 2, 2, MakeSlots())
 {
     mRampTime = 0.04f;
+    mOwned[1] = std::make_unique<dsp::FlangerStereoModule>();
+    mOwned[2] = std::make_unique<dsp::AnalogDualPhaserModule>();
+    mOwned[3] = std::make_unique<dsp::TeagueModularChorusModule>();
+    mOwned[4] = std::make_unique<dsp::DelayModule>();
+    mOwned[5] = std::make_unique<dsp::MDADubDelayModule>();
+    mOwned[6] = std::make_unique<dsp::TubeScreamer808Module>();
+    mOwned[7] = std::make_unique<dsp::MDADegradeModule>();
+    mOwned[8] = std::make_unique<dsp::ParamEqModule>();
+    mOwned[9] = std::make_unique<dsp::CompressorModule>();
+    mOwned[10] = std::make_unique<dsp::AlgoReverb>();
+    mOwned[kTypeCount] = std::make_unique<dsp::TubeScreamer808Module>();
+    for (uint32_t t = 1; t < kTypeCount; ++t)
+        mEffects[t] = mOwned[t].get();
+    mSecondDrive = mOwned[kTypeCount].get();
+}
+
+InsertFx::~InsertFx() = default;
+
+void InsertFx::PrepareEffect(uint32_t type)
+{
+    if (type == 0 || type >= kTypeCount)
+        return;
+    mEffects[type]->Prepare(mRate, mPreparedBlock);
+    if (type == kDriveType)
+        mSecondDrive->Prepare(mRate, mPreparedBlock);
+}
+
+void InsertFx::OnPrepare(float sampleRate, uint32_t blockSize)
+{
+    mRate = sampleRate;
+    mPreparedBlock = blockSize > 0 ? blockSize : 512;
+    OnReset();
+    SetAllChanged(1);
+    for (uint32_t t = 1; t < kTypeCount; ++t)
+        PrepareEffect(t);
+}
+
+void InsertFx::OnReset()
+{
+    for (auto& effect : mOwned)
+        if (effect)
+            effect->Reset();
 }
 
 bool InsertFx::UpdateParameters(dsp::BlockContext&)
 {
+    mActive = mParameters[kActive].value != 0.0f;
+    const float target = mParameters[kDryWet].value;
+    if (mMix != target)
+        mMix = Slew(mMix, target);
+
+    const bool typeChanged = IsChanged(kType);
+    if (typeChanged) {
+        const float stored = mParameters[kType].value;
+        mType = stored >= 0.0f ? static_cast<uint32_t>(stored) : kTypeCount;
+        PrepareEffect(mType);
+    }
+    if (mType >= kTypeCount)
+        return false;
+    if (mType == 0)
+        return true;
+
+    const TypeSlots range = kTypeSlots[mType];
+    dsp::UnitModule* effect = mEffects[mType];
+    if (effect->GetNumParameters() != range.count)
+        return false;
+    if (mType == 2 && mParameters[30].value != mParameters[25].value)
+        SetValue(30, mParameters[25].value);
+    for (uint32_t j = 0; j < range.count; ++j) {
+        const uint32_t slot = range.first + j;
+        if (!typeChanged && !IsChanged(slot))
+            continue;
+        effect->SetParameter(j, mParameters[slot].value);
+        if (mType == kDriveType)
+            mSecondDrive->SetParameter(j, mParameters[slot].value);
+    }
     return true;
 }
 
-void InsertFx::OnPrepare(float, uint32_t) {}
-
-void InsertFx::OnReset() {}
-
 bool InsertFx::OnProcess(dsp::BlockContext& block)
 {
-    // The effects are not in yet: the slot passes its inputs through.
-    PassThrough(block);
+    if (!block.inputs || !block.outputs || block.numInputs < 2 || block.numOutputs < 2 || !block.inputs[0] ||
+        !block.inputs[1] || !block.outputs[0] || !block.outputs[1] || mType >= kTypeCount)
+        return false;
+    const uint32_t frames = block.frames;
+    const auto copyDry = [&] {
+        for (uint32_t c = 0; c < 2; ++c)
+            if (block.outputs[c] != block.inputs[c])
+                std::memmove(block.outputs[c], block.inputs[c], frames * sizeof(float));
+    };
+    if (!mActive || mType == 0) {
+        copyDry();
+        return true;
+    }
+
+    dsp::BlockContext run = block;
+    run.numInputs = 2;
+    run.numOutputs = 2;
+    bool ran;
+    if (mType == kDriveType) {
+        dsp::BlockContext left = block;
+        left.numInputs = left.numOutputs = 1;
+        left.inputs = block.inputs;
+        left.outputs = block.outputs;
+        dsp::BlockContext right = left;
+        right.inputs = block.inputs + 1;
+        right.outputs = block.outputs + 1;
+        ran = mEffects[kDriveType]->Process(left);
+        ran = mSecondDrive->Process(right) && ran;
+    } else {
+        ran = mEffects[mType]->Process(run);
+    }
+    // An effect that cannot run (no tempo from the host, say) leaves the dry
+    // signal rather than silencing the instrument.
+    if (!ran) {
+        copyDry();
+        return true;
+    }
+    const float m = mMix < 0.0f ? 0.0f : mMix;
+    for (uint32_t c = 0; c < 2; ++c) {
+        const float* in = block.inputs[c];
+        float* out = block.outputs[c];
+        for (uint32_t i = 0; i < frames; ++i)
+            out[i] = (1.0f - m) * in[i] + m * out[i];
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
+
 namespace Norvane::DovetailEngine {
 
 KeyboardPreset::KeyboardPreset()
@@ -27,8 +29,15 @@ void KeyboardPreset::OnReset() {}
 
 bool KeyboardPreset::OnProcess(dsp::BlockContext& block)
 {
-    // The circuit model is not in yet: the module outputs silence.
+    // The preset voltages are not in yet: the module outputs silence. The
+    // voltage it adds to the keyboard follows "AddToMain" already (nothing,
+    // the silent output, or the pad's transposition), so the keyboard's
+    // pitch starts from 0 V and not from the slot's minimum.
     ClearOutputs(block);
+    static constexpr float kPadTransposition[4] = {-1.2f, 0.0f, 1.2f, 2.4f};
+    const float mode = mParameters[kAddToMain].value;
+    const uint32_t pad = std::min<uint32_t>(static_cast<uint32_t>(mParameters[kPad].value), 3);
+    SetValue(kAddToMainVoltageToKeyboard, mode == 2.0f ? kPadTransposition[pad] : 0.0f);
     return true;
 }
 

@@ -22,10 +22,17 @@ class ModulatorPartOne : public dsp::UnitModule {
 
     bool UpdateParameters(dsp::BlockContext& block) override;
 
+    float GetConductance(int vactrol) const { return mS[vactrol]; }
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    float mDeltaR = 0, mKA = 0, mCA = 0;
+    float mK[6] = {};
+    float mUPrev[2] = {}, mR[2] = {}, mS[2] = {};
 };
 
 } // namespace Norvane::DovetailEngine

@@ -1,8 +1,11 @@
 #include "modules/OutputSection.h"
 
+#include "CircuitMath.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
@@ -13,11 +16,17 @@ OutputSection::OutputSection()
                        RawSlot("ReverberationType"), SteppedSlot("ReverberationActive", 2),
                        LinearSlot("MasterVolume", 0.0f, 1.0f)})
 {
+    mReverb = std::make_unique<dsp::ConvolutionReverb>();
     for (uint32_t s = 0; s < kInsertSlotCount; ++s)
         mInserts[s] = std::make_unique<InsertFx>(static_cast<int>(s + 1));
 }
 
-OutputSection::~OutputSection() = default;
+OutputSection::~OutputSection()
+{
+    for (auto& insert : mInserts)
+        insert.reset();
+    mReverb.reset();
+}
 
 bool OutputSection::UpdateParameters(dsp::BlockContext&)
 {
@@ -33,30 +42,175 @@ std::string OutputSection::GetInsertFxParameterName(uint32_t slot, uint32_t inde
 
 void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
 {
+    const double fs = sampleRate;
+    mA1 = static_cast<float>(1.0 / (2e-4 * fs + 1.0));
+    mA2 = static_cast<float>((1.0 - 2e-4 * fs) * mA1);
+    mA3 = 1.0f - mA1;
+    const double d = 4.99e-4 * fs;
+    const double q = 6.225025e-8 * fs * fs;
+    const double f = 1.0 / (d + 1.0 + q);
+    mB1 = static_cast<float>((1.0 - d + q) * f);
+    mB2 = static_cast<float>((2.0 - 2.0 * q) * f);
+    mH1 = static_cast<float>(std::exp(-66666.664 / fs));
+    mH2 = (1.0f - mH1) * -1.5f;
     for (auto& insert : mInserts)
         insert->Prepare(sampleRate, blockSize);
+    mReverb->Prepare(sampleRate, blockSize);
+    mReverb->SetParameter(dsp::ConvolutionReverb::kImpulse, 0.0f);
+    mE10 = static_cast<float>(std::exp(-100.0 / fs));
+    mE1 = static_cast<float>(std::exp(-999.99994 / fs));
 }
 
 void OutputSection::OnReset()
 {
+    mReverb->SetParameter(dsp::ConvolutionReverb::kDry, 0.0f);
+    mReverb->SetParameter(dsp::ConvolutionReverb::kWet, 1.0f);
     for (auto& insert : mInserts)
         insert->Reset();
+    mVolume = 0.0f;
+    mReverbAmount = mReverbMod = 0.0f;
+    mU = 1.0f;
+    mKW = 0.0f;
+    mKV = 0.0f;
+    mDryGain = 1.0f;
+    mWetGain = 0.0f;
+    mL = 0.0f;
+    mFeedbackGain = 0.0f;
+    mKG = 1000.0f;
+    mS1 = mS2 = mS3 = mS4 = mS5 = 0.0f;
+}
+
+void OutputSection::Gains()
+{
+    const float t = mL * (1.0f - mL) * 0.5f;
+    const float m = 1.0f / ((1.0f - mKW + 2.0f * mU) * t + mU);
+    mWetGain = 0.023f * mU * mL * m;
+    mDryGain = mU * (1.0f - mL) * m;
+    mFeedbackGain = t * mKV * m;
 }
 
 bool OutputSection::OnProcess(dsp::BlockContext& block)
 {
-    // The mixer and effects are not in yet: the voice sum reaches every output.
+    const uint32_t frames = block.frames;
+    if (!block.outputs || block.numOutputs < 3 || !block.outputs[0] || !block.outputs[1] || !block.outputs[2] ||
+        frames > kEngineBufferFrames)
+        return false;
     const float* in = (block.inputs && block.numInputs > 0) ? block.inputs[0] : nullptr;
-    for (uint32_t c = 0; c < block.numOutputs; ++c) {
-        float* out = block.outputs ? block.outputs[c] : nullptr;
-        if (!out)
-            continue;
-        if (in)
-            std::memmove(out, in, block.frames * sizeof(float));
-        else
-            std::memset(out, 0, block.frames * sizeof(float));
+    float* mono = block.outputs[2];
+
+    // 1. Reverberation of the voice sum, into the mono output.
+    float reverbTarget = 0.0f;
+    float modTarget = 0.0f;
+    if (mParameters[kReverberationActive].value <= 0.5f || !in) {
+        std::memset(mono, 0, frames * sizeof(float));
+    } else {
+        const float* reverbIn[1] = {in};
+        float* reverbOut[1] = {mono};
+        dsp::BlockContext reverb = block;
+        reverb.inputs = reverbIn;
+        reverb.numInputs = 1;
+        reverb.outputs = reverbOut;
+        reverb.numOutputs = 1;
+        reverb.eventsIn = nullptr;
+        reverb.eventsOut = nullptr;
+        if (!mReverb->Process(reverb))
+            std::memset(mono, 0, frames * sizeof(float));
+        reverbTarget = mParameters[kReverberation].value;
+        modTarget = mParameters[kReverberationModulation].value;
     }
-    return true;
+
+    // 2. The output mixer.
+    const float v = mParameters[kMasterVolume].value;
+    const float e10 = mE10;
+    float g = mVolume;
+    bool volumeMoving = g != v;
+    bool amountMoving = mReverbAmount != reverbTarget;
+    bool modMoving = mReverbMod != modTarget;
+    for (uint32_t i = 0; i < frames; ++i) {
+        bool recompute = false;
+        if (volumeMoving) {
+            g = e10 * g + (1.0f - e10) * v;
+            if (std::fabs(g - v) <= 0.001f) {
+                g = v;
+                volumeMoving = false;
+            }
+            mU = 1.0f - g * 0.5f;
+            const float w = g / (mU * g * mA3 + 1.0f);
+            mKV = 1.1f * mU * w;
+            mKW = w * 0.5f;
+            mKG = 1.0f / std::max(g, 0.001f);
+            recompute = true;
+        }
+        if (amountMoving || modMoving) {
+            if (amountMoving) {
+                mReverbAmount = (1.0f - e10) * reverbTarget + e10 * mReverbAmount;
+                if (std::fabs(mReverbAmount - reverbTarget) <= 0.001f) {
+                    mReverbAmount = reverbTarget;
+                    amountMoving = false;
+                }
+            }
+            if (modMoving) {
+                mReverbMod = (1.0f - mE1) * modTarget + mE1 * mReverbMod;
+                if (std::fabs(mReverbMod - modTarget) <= 0.001f) {
+                    mReverbMod = modTarget;
+                    modMoving = false;
+                }
+            }
+            mL = Clamp(mReverbAmount + mReverbMod, 0.0f, 1.0f);
+            recompute = true;
+        }
+        if (recompute)
+            Gains();
+
+        const float x = in ? in[i] : 0.0f;
+        const float e = mA1 * mS1 - mA2 * mS2;
+        const float f = (x * mDryGain + mono[i] * mWetGain + e * mFeedbackGain) * mKW + e * mKV;
+        mS1 = f;
+        mS2 = mA1 * f + e;
+        const float d = (2.0f * (mA1 * f + e) - f) * mKG;
+        const float k = mB1 * d + mS3;
+        mS3 = (d - k) * mB2 + mS4;
+        mS4 = d - mB1 * k;
+        const float y = k * mH2 + mS5;
+        mS5 = y * mH1;
+        mono[i] = y;
+    }
+
+    // 3. The insert slots in series.
+    const float* firstIn[2] = {mono, mono};
+    float* between[2] = {mBetween[0], mBetween[1]};
+    dsp::BlockContext slot = block;
+    slot.inputs = firstIn;
+    slot.numInputs = 2;
+    slot.outputs = between;
+    slot.numOutputs = 2;
+    slot.eventsIn = nullptr;
+    slot.eventsOut = nullptr;
+    bool result = mInserts[0]->Process(slot);
+    const float* secondIn[2] = {mBetween[0], mBetween[1]};
+    float* outputs[2] = {block.outputs[0], block.outputs[1]};
+    slot.inputs = secondIn;
+    slot.outputs = outputs;
+    result = mInserts[1]->Process(slot) && result;
+
+    // 4. Master volume.
+    float* left = block.outputs[0];
+    float* right = block.outputs[1];
+    if (mVolume != v) {
+        float gv = mVolume;
+        for (uint32_t i = 0; i < frames; ++i) {
+            gv = (1.0f - e10) * v + e10 * gv;
+            left[i] *= gv;
+            right[i] *= gv;
+        }
+        mVolume = std::fabs(gv - v) <= 0.001f ? v : gv;
+    } else {
+        for (uint32_t i = 0; i < frames; ++i) {
+            left[i] *= v;
+            right[i] *= v;
+        }
+    }
+    return result;
 }
 
 } // namespace Norvane::DovetailEngine

@@ -3,9 +3,8 @@
 // mixer with its reverberation, then two insert-effect slots in series and
 // the master volume. Outputs: left, right, and the mono mixer output (the
 // output return that the engine feeds back to the auxiliary preamplifier).
-//
-// The mixer, reverberation and volume are added with the output section's own
-// issue; until then the voice sum passes to all three outputs.
+#include "DovetailConstants.h"
+#include "reverb/ConvolutionReverb.h"
 #include "modules/InsertFx.h"
 
 #include "UnitModule.h"
@@ -44,8 +43,23 @@ class OutputSection : public dsp::UnitModule {
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
 
+  public:
+    float GetSmoothedVolume() const { return mVolume; }
+    dsp::ConvolutionReverb& GetReverb() { return *mReverb; }
+
   private:
+    void Gains();
+
+    std::unique_ptr<dsp::ConvolutionReverb> mReverb;
     std::unique_ptr<InsertFx> mInserts[kInsertSlotCount];
+    float mA1 = 0, mA2 = 0, mA3 = 0, mB1 = 0, mB2 = 0, mH1 = 0, mH2 = 0;
+    float mE10 = 0, mE1 = 0;
+    float mVolume = 0, mReverbAmount = 0, mReverbMod = 0;
+    float mU = 1, mKW = 0, mKV = 0, mKG = 1000, mL = 0;
+    float mDryGain = 1, mWetGain = 0, mFeedbackGain = 0;
+    float mS1 = 0, mS2 = 0, mS3 = 0, mS4 = 0, mS5 = 0;
+    // Between the two insert slots; as long as the longest engine block.
+    alignas(16) float mBetween[2][kEngineBufferFrames] = {};
 };
 
 } // namespace Norvane::DovetailEngine

@@ -238,12 +238,17 @@ void PresetBrowserController::populateDatabase(bool)
         if (mOptions.mUpdateSteps)
             mOptions.mUpdateSteps(*this);
         else
-            ReloadPlaylistsFromFile();
+            RunCompleteUpdate();
     } catch (const std::exception& error) {
         NV_LOG(kCategory, kLogError, "Error during populateDatabase : ", error.what());
     } catch (...) {
         NV_LOG(kCategory, kLogError, "Error during populateDatabase");
     }
+}
+
+bool PresetBrowserController::OnUpdateTask() const
+{
+    return tTaskOwner == this;
 }
 
 void PresetBrowserController::ReloadPlaylistsFromFile()

@@ -18,6 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -63,6 +64,44 @@ struct SFilterConditions {
     SqlFragment mSearch;
     SqlFragment mJoins; // the characteristics joins
     size_t mCharacteristicCount = 0;
+};
+
+// Stored file path -> {save time text, key text} of every Preset_Id row, read
+// once per complete update; the folder scans remove the entries they meet.
+using KnownPresetFiles = std::map<std::string, std::pair<std::string, std::string>>;
+
+// What the last complete update did (for the views' log and for tools).
+struct SPopulationStats {
+    uint64_t mFilesSeen = 0;   // preset file candidates met by the folder scans
+    uint64_t mFilesRead = 0;   // files opened to read an identifier
+    uint64_t mPresetsRead = 0; // of them, the preset files (the others are tried again next time)
+    uint64_t mRowsAdded = 0;
+    uint64_t mRowsUpdated = 0;
+    uint64_t mRowsRemoved = 0; // rows of files that vanished
+};
+
+// The information panel's record of the selected presets.
+struct SPresetEditInfo {
+    enum EField { kName, kTypeKey, kTypeName, kPackKey, kPackName, kSoundDesigner, kInstrument, kFavorite, kFilePath,
+                  kComment, kFieldCount };
+
+    std::vector<std::string> mKeys;
+    std::string mFields[kFieldCount];
+    std::string mVariationKey;
+    std::vector<std::string> mCharacteristics;
+    uint32_t mDiffers = 0; // one bit per field: the selected presets differ there
+    bool mIncludesFactoryPack = false;
+
+    bool Differs(EField field) const { return (mDiffers >> field) & 1u; }
+    void Clear() { *this = SPresetEditInfo(); }
+    // Takes a value of one selected preset into a field.
+    void Merge(EField field, const std::string& value);
+};
+
+// A characteristic switched on or off for every selected preset.
+struct SCharacteristicEdit {
+    std::string mName;
+    bool mOn = false;
 };
 
 struct SPresetBrowserControllerOptions {
@@ -314,6 +353,35 @@ class PresetBrowserController : public juce::MultiTimer {
     void GetCharacteristicsOfPresets(const std::string& keys, std::vector<std::string>& out);
     void readPresetMetadata(const std::string& keyText, std::map<std::string, std::string>& metadata);
 
+    // ---------------------------------------------------------------- population
+    // The steps of the complete update, on the calling thread's connection;
+    // populateDatabase runs them under the update lock on the task.
+    void RunCompleteUpdate();
+    void removeMissingPresets();
+    // folder: the stored form of a product folder.
+    void processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles, bool useTransactions);
+    void IncrementUpdateCounter();
+    void populateFeatured();
+    void populateVariations();
+    bool updatePresetVariation(const std::string& path);
+    const SPopulationStats& GetPopulationStats() const { return mPopulationStats; }
+
+    // ---------------------------------------------------------------- information editing
+    SPresetEditInfo& GetEditInfo() { return mEditInfo; }
+    void LoadSelectedPresets(const std::vector<int32_t>& rowIndexes);
+    // Of selected preset i, or of all of them for an index outside the keys.
+    std::vector<std::string> GetSelectedCharacteristics(int32_t index);
+    void ApplyCharacteristicsEdit(const std::vector<std::string>& names, const std::vector<SCharacteristicEdit>& edits);
+    // table: "Packs" or "Types". True when the name is (now) a row.
+    bool InsertNamedRowIfMissing(const std::string& name, const std::string& table);
+    std::string SelectPackKeyId(const std::string& name);
+    std::string SelectTypeKeyId(const std::string& name);
+    void ApplyPresetEdit(bool characteristicsFromDatabase);
+    // Rewrites the preset file (moved on a new name or pack) and its row.
+    // False when nothing was changed.
+    bool updatePreset(const SPresetEditInfo& edit, const std::string& keyText, bool applyComment,
+                      bool characteristicsFromDatabase);
+
   private:
     struct SBrowserModel {
         SBrowserModel(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
@@ -335,6 +403,8 @@ class PresetBrowserController : public juce::MultiTimer {
     void StartUpdateTask();
     void RunUpdateTask();
     void populateDatabase(bool refresh);
+    bool OnUpdateTask() const;
+    void LogScanTime(const std::string& folder, std::chrono::high_resolution_clock::time_point start);
     void OnUpdateWatch();
     void RunIdleChecks();
     void RefreshViews();
@@ -377,6 +447,8 @@ class PresetBrowserController : public juce::MultiTimer {
     uint32_t mEditedPart = 0;
     bool mLeftTab4 = false;
     bool mProductGroup = false;
+    SPopulationStats mPopulationStats;
+    SPresetEditInfo mEditInfo;
 };
 
 } // namespace Norvane::JuceNorvaneLib

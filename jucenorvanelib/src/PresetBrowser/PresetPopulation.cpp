@@ -1,0 +1,561 @@
+// The complete database update: brings the preset database in step with the
+// preset folders on disk. Runs on the controller's update task under the
+// update lock; every value taken from files is a bound parameter.
+#include "PresetBrowser/ControllerSql.h"
+#include "PresetBrowser/PlaylistFile.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetPaths.h"
+#include "PresetBrowser/ScopeTiming.h"
+#include "PresetBrowser/StatusTable.h"
+
+#include "Preset/PresetData.h"
+#include "Preset/PresetVocabulary.h"
+#include "Preset/ProductTableAccess.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <juce_core/juce_core.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCategory = "database";
+constexpr const char* kFeaturedFileName = "presets.featured.xml";
+// The per-preset statements of this many presets share one transaction.
+constexpr int kPresetsPerTransaction = 31;
+
+struct SPendingPreset {
+    uint64_t mFileTime = 0;
+    std::string mText; // key text of a row to update, stored path of a preset to add
+    PresetDataId mId;
+};
+
+// Hidden entries, among them the preset writer's ".preset-saving-*" temporary files.
+bool IsHiddenName(const std::string& name)
+{
+    return name.size() >= 2 && name[0] == '.';
+}
+
+std::optional<uint64_t> ParseUnsigned(const std::string& text)
+{
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Whole seconds since 1970, the same clock as the save time stored by the preset writers.
+uint64_t FileTimeOf(const fs::path& path)
+{
+    const std::time_t written = boost::filesystem::last_write_time(boost::filesystem::path(path.string()));
+    return written < 0 ? 0 : static_cast<uint64_t>(written);
+}
+
+int StoreKnownFile(void* context, int columnCount, char** values, char**)
+{
+    if (columnCount == 3 && values[0])
+        (*static_cast<KnownPresetFiles*>(context))[values[0]] = {ControllerSql::Text(values[1]),
+                                                                  ControllerSql::Text(values[2])};
+    return 0;
+}
+
+int AppendKeyAndPath(void* context, int columnCount, char** values, char**)
+{
+    if (columnCount == 2)
+        static_cast<std::vector<std::pair<std::string, std::string>>*>(context)->emplace_back(
+            ControllerSql::Text(values[0]), ControllerSql::Text(values[1]));
+    return 0;
+}
+
+// The keys of one scan's names, read once after their batch inserts, so that a
+// new preset costs one statement for its row and one for its links.
+class ScanKeys {
+  public:
+    ScanKeys(PresetBrowserController& controller, Database& database) : mController(controller)
+    {
+        database.Execute("SELECT name, factory, key_id FROM Packs", &StorePack, &mPacks);
+        database.Execute("SELECT name, key_id FROM Types", &StoreName, &mTypes);
+        database.Execute("SELECT name, key_id FROM Sound_Designers", &StoreName, &mDesigners);
+        database.Execute("SELECT name, key_id FROM Characteristics", &StoreName, &mCharacteristics);
+    }
+
+    // Queues the row of a preset file met for the first time; false when its
+    // names have no keys (the caller then uses the general writer).
+    bool Queue(const SPendingPreset& pending)
+    {
+        const PresetDataId& id = pending.mId;
+        const auto pack = mPacks.find({id.mPack, id.mIsFactory});
+        const auto type = mTypes.find(id.mType);
+        const auto designer = mDesigners.find(id.mSoundDesigner);
+        if (pack == mPacks.end() || type == mTypes.end() || designer == mDesigners.end())
+            return false;
+        SQueued queued{&pending, pack->second, type->second, designer->second, VariationKey(id), {}};
+        for (const std::string& name : id.mCharacteristics) {
+            const auto found = mCharacteristics.find(name);
+            if (found == mCharacteristics.end())
+                return false;
+            queued.mCharacteristics.push_back(found->second);
+        }
+        mQueue.push_back(std::move(queued));
+        return true;
+    }
+
+    // One multi-row insert for the queued rows, one for their links. Returns
+    // the presets whose row could not be inserted (their path already has a row).
+    std::vector<const SPendingPreset*> Flush(Database& database, uint64_t& added)
+    {
+        std::vector<const SPendingPreset*> left;
+        if (mQueue.empty())
+            return left;
+        SqlFragment rows("INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
+                         "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
+                         "hide_in_browser) VALUES ");
+        for (size_t i = 0; i < mQueue.size(); ++i) {
+            const SQueued& queued = mQueue[i];
+            const PresetDataId& id = queued.mPending->mId;
+            rows += i == 0 ? "(" : ", (";
+            for (const SqlValue& value :
+                 SqlValues{id.mName, queued.mType, int64_t(id.mInstrumentId), queued.mDesigner, queued.mPack,
+                           int64_t(queued.mVariation), queued.mPending->mText,
+                           std::to_string(queued.mPending->mFileTime), id.mComment, int64_t(id.mMode),
+                           int64_t(id.mIsFavorite ? 1 : 0)}) {
+                rows.Bind(value);
+                rows += ", ";
+            }
+            rows += "0)";
+        }
+        rows += " RETURNING file_path, key_id";
+        std::map<std::string, std::string> keys;
+        rows.Execute(database, &StoreReturnedKey, &keys);
+
+        SqlFragment links("INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES ");
+        bool anyLink = false;
+        for (const SQueued& queued : mQueue) {
+            const auto found = keys.find(queued.mPending->mText);
+            const auto key = found == keys.end() ? std::nullopt : ControllerSql::ParseKey(found->second);
+            if (!key) {
+                left.push_back(queued.mPending);
+                continue;
+            }
+            ++added;
+            for (int64_t characteristic : queued.mCharacteristics) {
+                links += anyLink ? ", (" : "(";
+                links.Bind(*key);
+                links += ",";
+                links.Bind(characteristic);
+                links += ")";
+                anyLink = true;
+            }
+            if (!queued.mPending->mId.mMetadata.empty())
+                mController.writePresetMetadata(found->second, queued.mPending->mId.mMetadata);
+        }
+        if (anyLink)
+            links.Execute(database);
+        mQueue.clear();
+        return left;
+    }
+
+  private:
+    int32_t VariationKey(const PresetDataId& id)
+    {
+        const std::pair<int32_t, int32_t> wanted{id.mVariationIndex, id.mInstrumentId};
+        const auto found = mVariations.find(wanted);
+        if (found != mVariations.end())
+            return found->second;
+        const int32_t key =
+            mController.getVariationKey(id.mVariationIndex, static_cast<uint32_t>(id.mInstrumentId), false);
+        mVariations.emplace(wanted, key);
+        return key;
+    }
+
+    struct SQueued {
+        const SPendingPreset* mPending;
+        int64_t mPack;
+        int64_t mType;
+        int64_t mDesigner;
+        int32_t mVariation;
+        std::vector<int64_t> mCharacteristics;
+    };
+
+    static int StoreReturnedKey(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 2 && values[0] && values[1])
+            (*static_cast<std::map<std::string, std::string>*>(context))[values[0]] = values[1];
+        return 0;
+    }
+    static int StorePack(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 3 && values[0] && values[1] && values[2])
+            (*static_cast<std::map<std::pair<std::string, bool>, int64_t>*>(context))[{
+                values[0], std::string(values[1]) == "1"}] = ControllerSql::LeadingInteger(values[2]);
+        return 0;
+    }
+    static int StoreName(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount == 2 && values[0] && values[1])
+            (*static_cast<std::map<std::string, int64_t>*>(context))[values[0]] =
+                ControllerSql::LeadingInteger(values[1]);
+        return 0;
+    }
+
+    PresetBrowserController& mController;
+    std::map<std::pair<std::string, bool>, int64_t> mPacks;
+    std::map<std::string, int64_t> mTypes;
+    std::map<std::string, int64_t> mDesigners;
+    std::map<std::string, int64_t> mCharacteristics;
+    std::map<std::pair<int32_t, int32_t>, int32_t> mVariations;
+    std::vector<SQueued> mQueue;
+};
+
+// The database only mirrors the preset files, so the complete update does not
+// wait for the disk on each of its many commits: in WAL mode a crash can only
+// lose the last commits, which the next update writes again.
+class RelaxedSyncScope {
+  public:
+    explicit RelaxedSyncScope(Database& database) : mDatabase(database)
+    {
+        mDatabase.Execute("PRAGMA synchronous", &Database::StoreSingleValue, &mPrevious);
+        if (ControllerSql::ParseKey(mPrevious))
+            mDatabase.Execute("PRAGMA synchronous=NORMAL");
+    }
+    ~RelaxedSyncScope()
+    {
+        if (const auto previous = ControllerSql::ParseKey(mPrevious))
+            mDatabase.Execute("PRAGMA synchronous=" + std::to_string(*previous));
+    }
+    RelaxedSyncScope(const RelaxedSyncScope&) = delete;
+    RelaxedSyncScope& operator=(const RelaxedSyncScope&) = delete;
+
+  private:
+    Database& mDatabase;
+    std::string mPrevious;
+};
+
+} // namespace
+
+void PresetBrowserController::RunCompleteUpdate()
+{
+    mPopulationStats = {};
+    const ScopeTiming timing("complete Database update");
+    const RelaxedSyncScope sync(GetDatabase());
+    removeMissingPresets();
+
+    const std::string root = GetPresetsRootFolder();
+    if (root.empty())
+        return;
+    updateAllVariations();
+
+    KnownPresetFiles knownFiles;
+    GetDatabase().Execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", &StoreKnownFile, &knownFiles);
+
+    const fs::path rootPath(root);
+    const fs::path hostFolder = rootPath / ProductTableAccess::GetProductLabel(mHostProductId);
+    std::error_code error;
+    const bool hostScanned = fs::is_directory(hostFolder, error);
+    if (hostScanned) {
+        processPresetsFiles(NormalizePresetPath(hostFolder.string()), knownFiles, true);
+        populateFeatured();
+        populateVariations();
+    }
+
+    SPlaylistFileContent playlists;
+    const bool parsed = PlaylistFile::ParseFromFile(playlists);
+    {
+        PlaylistStore store = GetPlaylistStore();
+        PlaylistFile::CleaningPlaylistDB(store, playlists);
+        if (parsed)
+            PlaylistFile::LoadFromFileIntoDB(store, playlists);
+    }
+
+    for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
+        if (mStopRequest)
+            break;
+        if (entry.path() == hostFolder || !entry.is_directory())
+            continue;
+        processPresetsFiles(NormalizePresetPath(entry.path().string()), knownFiles, true);
+    }
+
+    // Entries of other products' presets are placed once those have rows.
+    if (parsed && mHostProductId == 1) {
+        PlaylistStore store = GetPlaylistStore();
+        PlaylistFile::LoadFromFileIntoDB(store, playlists);
+    }
+    if (playlists.mStatus != SPlaylistFileContent::Status::kNotConfigured)
+        mPlaylistsSynced = true;
+
+    populateFeatured();
+    populateVariations();
+}
+
+void PresetBrowserController::removeMissingPresets()
+{
+    const ScopeTiming timing("removeMissingPresets");
+    Database& database = GetDatabase();
+    const SqlFragment listed = BuildInstrumentClause(mModel.mConfiguredInstrumentKeys, true, false);
+
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!listed.IsEmpty()) {
+        std::string count;
+        (SqlFragment("SELECT COUNT(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE ") + listed)
+            .Execute(database, &Database::StoreSingleValue, &count);
+        if (const auto size = ParseUnsigned(count))
+            rows.reserve(static_cast<size_t>(*size));
+        (SqlFragment("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack "
+                     "WHERE ") +
+         listed)
+            .Execute(database, &AppendKeyAndPath, &rows);
+    }
+
+    {
+        Transaction transaction(database);
+        for (const auto& [keyText, path] : rows) {
+            const auto key = ControllerSql::ParseKey(keyText);
+            if (!key)
+                continue;
+            // Only a path reported as not found loses its rows; any other
+            // file-system error ends the update with this transaction rolled back.
+            const fs::file_status status = fs::status(fs::path(path));
+            if (status.type() != fs::file_type::not_found)
+                continue;
+            database.ExecuteBound("DELETE FROM `Preset_Id` WHERE key_id = ?", {*key});
+            database.ExecuteBound("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {*key});
+            ++mPopulationStats.mRowsRemoved;
+        }
+        transaction.Commit();
+    }
+    RemoveUnusedEntries(true);
+    IncrementUpdateCounter();
+}
+
+void PresetBrowserController::processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles,
+                                                  bool useTransactions)
+{
+    std::error_code error;
+    if (!fs::is_directory(fs::path(folder), error)) {
+        NV_LOG_LOC("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", folder);
+        return;
+    }
+    // Each folder's changes are shown before the next folder is scanned.
+    while (OnUpdateTask() && mDatabaseChanged && !mStopRequest)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (mStopRequest)
+        return;
+    const auto start = std::chrono::high_resolution_clock::now();
+
+    std::vector<SPendingPreset> toUpdate;
+    std::vector<SPendingPreset> toAdd;
+    std::set<int32_t> instruments;
+    std::set<std::string> types;
+    std::set<std::string> designers;
+    std::set<std::string> characteristics;
+    std::map<std::string, bool> packs;
+
+    auto take = [&](std::vector<SPendingPreset>& list, SPendingPreset pending, const fs::path& file, bool added) {
+        ++mPopulationStats.mFilesRead;
+        if (!pending.mId.LoadFromPresetFile(file.string()))
+            return;
+        ++mPopulationStats.mPresetsRead;
+        PresetDataId& id = pending.mId;
+        if (added && id.mSoundDesigner.empty())
+            id.mSoundDesigner = file.filename().string();
+        instruments.insert(id.mInstrumentId);
+        types.insert(id.mType);
+        designers.insert(id.mSoundDesigner);
+        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
+        packs.emplace(id.mPack, id.mIsFactory);
+        list.push_back(std::move(pending));
+    };
+
+    for (const fs::directory_entry& level : fs::directory_iterator(fs::path(folder))) {
+        if (!level.is_directory())
+            continue;
+        const std::string levelName = level.path().filename().string();
+        for (const fs::directory_entry& bank : fs::directory_iterator(level.path())) {
+            if (!bank.is_directory())
+                continue;
+            const std::string bankName = bank.path().filename().string();
+            for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
+                const std::string fileName = file.path().filename().string();
+                if (IsHiddenName(fileName) || !file.is_regular_file())
+                    continue;
+                ++mPopulationStats.mFilesSeen;
+                std::string stored = folder;
+                stored.append("/").append(levelName).append("/").append(bankName).append("/").append(fileName);
+                const uint64_t fileTime = FileTimeOf(file.path());
+
+                const auto known = knownFiles.find(stored);
+                if (known != knownFiles.end()) {
+                    const auto saved = ParseUnsigned(known->second.first);
+                    if (!saved)
+                        continue; // a row without a usable save time is left alone
+                    if (*saved != fileTime)
+                        take(toUpdate, {fileTime, known->second.second, {}}, file.path(), false);
+                    knownFiles.erase(known);
+                    continue;
+                }
+                take(toAdd, {fileTime, stored, {}}, file.path(), true);
+            }
+        }
+    }
+
+    Database& database = GetDatabase();
+    {
+        std::optional<Transaction> names;
+        if (useTransactions)
+            names.emplace(database);
+        insertInstruments(instruments);
+        insertTypes(types);
+        insertSoundDesigners(designers);
+        insertPacks(packs);
+        insertCharacteristics(characteristics);
+        if (names)
+            names->Commit();
+    }
+
+    if (toUpdate.empty() && toAdd.empty())
+        return LogScanTime(folder, start);
+    ScanKeys keys(*this, database);
+    {
+        std::optional<Transaction> batch;
+        if (useTransactions)
+            batch.emplace(database);
+        int inBatch = 0;
+        // The queued rows are written before each commit, so that the rows of
+        // 31 presets, updates and additions together, share one transaction.
+        auto flush = [&] {
+            for (const SPendingPreset* rest : keys.Flush(database, mPopulationStats.mRowsAdded))
+                if (addPresetFromFile(rest->mId, rest->mText, rest->mFileTime, false, false) > 0)
+                    ++mPopulationStats.mRowsAdded;
+        };
+        auto next = [&] {
+            if (++inBatch < kPresetsPerTransaction)
+                return;
+            inBatch = 0;
+            flush();
+            if (batch) {
+                batch->Commit();
+                batch.reset();
+                batch.emplace(database);
+            }
+        };
+        for (SPendingPreset& pending : toUpdate) {
+            updatePresetFromFile(pending.mId, pending.mText, pending.mFileTime, false);
+            ++mPopulationStats.mRowsUpdated;
+            next();
+        }
+        for (SPendingPreset& pending : toAdd) {
+            if (!keys.Queue(pending)) {
+                flush();
+                if (addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0)
+                    ++mPopulationStats.mRowsAdded;
+            }
+            next();
+        }
+        flush();
+        if (batch)
+            batch->Commit();
+    }
+
+    IncrementUpdateCounter();
+    mDatabaseChanged.exchange(true);
+    LogScanTime(folder, start);
+}
+
+void PresetBrowserController::LogScanTime(const std::string& folder,
+                                          std::chrono::high_resolution_clock::time_point start)
+{
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::high_resolution_clock::now() - start);
+    char milliseconds[32];
+    std::snprintf(milliseconds, sizeof milliseconds, "%f", static_cast<double>(float(elapsed.count()) * 0.001f));
+    NV_LOG("timing", kLogInfo, "processPresetsFiles ", folder, " : ", milliseconds, " ms");
+}
+
+void PresetBrowserController::IncrementUpdateCounter()
+{
+    Norvane::JuceNorvaneLib::IncrementUpdateCounter(GetDatabase());
+}
+
+void PresetBrowserController::populateFeatured()
+{
+    const ScopeTiming timing("populate Featured");
+    std::error_code error;
+    const std::string root = fs::absolute(fs::path(GetPresetsRootFolder()), error).string();
+    const juce::File file(juce::String::fromUTF8((fs::path(root) / kFeaturedFileName).string().c_str()));
+    if (!file.existsAsFile())
+        return;
+    const std::unique_ptr<juce::XmlElement> document = juce::XmlDocument::parse(file);
+    if (!document || !document->hasTagName("rootnode")) {
+        NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", file.getFullPathName().toStdString());
+        return;
+    }
+
+    Database& database = GetDatabase();
+    std::vector<std::string> stored;
+    database.Execute("SELECT file_path FROM Preset_Id WHERE featured_idx!='10000' ORDER BY featured_idx",
+                     &Database::AppendAllValues, &stored);
+
+    Transaction transaction(database);
+    int64_t index = 0;
+    for (const juce::XmlElement* item : document->getChildWithTagNameIterator("item")) {
+        if (!item->hasAttribute("path"))
+            NV_THROW(std::string("Attribute (path) required not defined"));
+        const std::string featured = root + item->getStringAttribute("path").toStdString();
+        const std::string expected = size_t(index) < stored.size() ? stored[size_t(index)] : std::string();
+        ++index;
+        if (featured == expected)
+            continue;
+        database.ExecuteBound("UPDATE Preset_Id SET featured_idx = ? WHERE file_path = ?", {index, featured});
+        if (!expected.empty())
+            database.ExecuteBound("UPDATE Preset_Id SET featured_idx = ? WHERE file_path = ?",
+                                  {int64_t(kNotFeatured), expected});
+    }
+    transaction.Commit();
+    if (index + 1 >= kNotFeatured)
+        NV_LOG(kCategory, kLogError, "Too many featured presets defined - you should increase kDBNbPresetFeaturedMax");
+}
+
+void PresetBrowserController::populateVariations()
+{
+    const ScopeTiming timing("populate Variations");
+    for (const auto& [productId, entry] : GetVariationTable()) {
+        std::vector<std::string> paths;
+        GetDatabase().ExecuteBound(
+            "SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = 1",
+            {int64_t(productId)}, &Database::AppendAllValues, &paths);
+        for (const std::string& path : paths)
+            updatePresetVariation(path);
+    }
+}
+
+bool PresetBrowserController::updatePresetVariation(const std::string& path)
+{
+    PresetData preset;
+    if (!PresetData::ReadPresetFile(path, preset, true, true))
+        return false;
+    preset.UpdateInstrumentVariation();
+    const PresetDataId& id = preset.mId;
+    const int32_t key = getVariationKey(id.mVariationIndex, static_cast<uint32_t>(id.mInstrumentId), false);
+    Database& database = GetDatabase();
+    database.ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?",
+                          {int64_t(key), path});
+    if (id.mInstrumentId == 7)
+        database.ExecuteBound("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
+                              {int64_t(id.mMode != 0 ? 1 : 0), path});
+    return true;
+}
+
+} // namespace Norvane::JuceNorvaneLib

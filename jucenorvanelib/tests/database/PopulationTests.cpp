@@ -1,0 +1,320 @@
+// The complete update over preset folders written by the preset model's own
+// writer, and the editing of preset information.
+#include "BrowserFixture.h"
+
+#include "PresetBrowser/StatusTable.h"
+
+#include "CException.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace DbTest {
+namespace {
+
+class PopulationTest : public BrowserFixture {
+  protected:
+    // Writes a preset file at an exact place below the presets root.
+    fs::path WriteAt(const fs::path& relative, const SPresetSpec& spec)
+    {
+        const fs::path path = mRoot / relative;
+        EXPECT_TRUE(PresetData::WritePresetFile(path.string(), MakePreset(spec))) << path;
+        return path;
+    }
+
+    std::string Stored(const fs::path& relative) const
+    {
+        return NormalizePresetPath((mRoot / relative).string());
+    }
+
+    // name|pack|designer|path of every row, by path.
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> values =
+            Column(Db(), "SELECT pi.name || '|' || p.name || '|' || sd.name || '|' || pi.file_path FROM Preset_Id pi "
+                         "JOIN Packs p ON p.key_id = pi.pack JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer "
+                         "ORDER BY pi.file_path");
+        return values;
+    }
+
+    std::string Snapshot()
+    {
+        std::string all;
+        for (const std::string& value :
+             Column(Db(), "SELECT key_id || name || type || pack || file_path || time_last_save || "
+                          "instrument_variation_key_id || featured_idx FROM Preset_Id ORDER BY key_id"))
+            all += value + "\n";
+        return all;
+    }
+
+    // Two banks of two products, with the entries the scan must skip.
+    void WriteLibrary()
+    {
+        const std::string host = ProductTableAccess::GetProductLabel(kHost);
+        const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+        WriteAt(fs::path(host) / "User" / "Bank A" / "Alpha",
+                {.mName = "Alpha", .mInstrument = kHost, .mPack = "Bank A", .mCharacteristics = {"Warm"}});
+        WriteAt(fs::path(host) / "User" / "Bank A" / "B", {.mName = "B", .mInstrument = kHost, .mPack = "Bank A"});
+        WriteAt(fs::path(host) / "User" / "Bank A" / ".hidden", {.mName = ".hidden", .mInstrument = kHost});
+        WriteAt(fs::path(host) / "User" / "Bank A" / ".preset-saving-1-0", {.mName = "Temp", .mInstrument = kHost});
+        WriteFile(mRoot / host / "User" / "Bank A" / "notes.txt", "not a preset");
+        WriteAt(fs::path(host) / "User" / "Bank A" / "Nested" / "Deep", {.mName = "Deep", .mInstrument = kHost});
+        WriteAt(fs::path(host) / "User" / "Stray", {.mName = "Stray", .mInstrument = kHost});
+        WriteAt(fs::path(synth) / "Factory" / "Bank B" / "Gamma",
+                {.mName = "Gamma", .mPack = "Bank B", .mFactory = true, .mDesigner = "", .mCharacteristics = {"Dark"}});
+        // Stored under another name and pack than its place says.
+        WriteAt(fs::path(synth) / "Factory" / "Bank B" / "Delta",
+                {.mName = "Wrong", .mPack = "Elsewhere", .mFactory = true, .mDesigner = "Bo"});
+    }
+
+    std::vector<std::string> ExpectedRows() const
+    {
+        const std::string host = ProductTableAccess::GetProductLabel(kHost);
+        const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+        std::vector<std::string> rows = {
+            "Alpha|Bank A|Ann|" + Stored(fs::path(host) / "User" / "Bank A" / "Alpha"),
+            "B|Bank A|Ann|" + Stored(fs::path(host) / "User" / "Bank A" / "B"),
+            "Gamma|Bank B|Gamma|" + Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma"),
+            "Delta|Bank B|Bo|" + Stored(fs::path(synth) / "Factory" / "Bank B" / "Delta"),
+        };
+        std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.rfind('|')) < b.substr(b.rfind('|'));
+        });
+        return rows;
+    }
+};
+
+TEST_F(PopulationTest, FixtureLibraryGivesExactlyItsPresetsAndASecondRunReadsNothing)
+{
+    WriteLibrary();
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Rows(), ExpectedRows());
+    EXPECT_EQ(Controller().GetPopulationStats().mRowsAdded, 4u);
+    const std::string gammaKey =
+        Value(Db(), "SELECT key_id FROM Preset_Id WHERE name = 'Gamma'");
+    EXPECT_EQ(Column(Db(), "SELECT c.name FROM Characteristics c JOIN Preset_Characteristics pc ON "
+                           "pc.characteristic_key = c.key_id WHERE pc.preset_key = ?",
+                     {std::stoll(gammaKey)}),
+              std::vector<std::string>{"Dark"});
+
+    const std::string before = Snapshot();
+    Controller().RunCompleteUpdate();
+    const SPopulationStats& second = Controller().GetPopulationStats();
+    EXPECT_EQ(second.mFilesSeen, 5u); // the four presets and notes.txt
+    EXPECT_EQ(second.mPresetsRead, 0u);
+    EXPECT_EQ(second.mFilesRead, 1u); // notes.txt, which never gets a row, is tried again
+    EXPECT_EQ(second.mRowsAdded + second.mRowsUpdated + second.mRowsRemoved, 0u);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
+{
+    WriteLibrary();
+    Controller().RunCompleteUpdate();
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    const int64_t gamma = KeyOf(Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma"));
+    ASSERT_NE(gamma, 0);
+
+    const fs::path alpha = WriteAt(fs::path(host) / "User" / "Bank A" / "Alpha",
+                                   {.mName = "Alpha", .mInstrument = kHost, .mPack = "Bank A", .mType = "Pad"});
+    boost::filesystem::last_write_time(boost::filesystem::path(alpha.string()), std::time(nullptr) + 100);
+    fs::remove(mRoot / synth / "Factory" / "Bank B" / "Gamma");
+    const int64_t alphaKey = KeyOf(Stored(fs::path(host) / "User" / "Bank A" / "Alpha"));
+
+    Controller().RunCompleteUpdate();
+    const SPopulationStats& stats = Controller().GetPopulationStats();
+    EXPECT_EQ(stats.mPresetsRead, 1u);
+    EXPECT_EQ(stats.mRowsUpdated, 1u);
+    EXPECT_EQ(stats.mRowsRemoved, 1u);
+    EXPECT_EQ(KeyOf(Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma")), 0);
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key = ?", {gamma}), "0");
+    EXPECT_EQ(KeyOf(Stored(fs::path(host) / "User" / "Bank A" / "Alpha")), alphaKey);
+    EXPECT_EQ(Value(Db(), "SELECT t.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE pi.key_id = ?",
+                    {alphaKey}),
+              "Pad");
+}
+
+TEST_F(PopulationTest, LegacyPresetKeepsItsRowAndAMissingFolderIsLogged)
+{
+    const std::string legacy = Save({.mName = "Old", .mInstrument = kLegacy});
+    fs::remove(legacy);
+    Controller().RunCompleteUpdate();
+    EXPECT_NE(KeyOf(legacy), 0);
+
+    LogRecorder log;
+    KnownPresetFiles known;
+    Controller().processPresetsFiles((mRoot / "absent").string(), known, true);
+    EXPECT_TRUE(log.Contains("[DIR NOT FOUND] Cannot process presets " + (mRoot / "absent").string()));
+}
+
+TEST_F(PopulationTest, BackgroundUpdateFillsTheDatabaseAndReleasesTheLock)
+{
+    WriteLibrary();
+    mController.reset();
+    SPresetBrowserControllerOptions options;
+    options.mProducts = &mCatalog;
+    options.mUpdateWatchMs = 5;
+    options.mIdleWatchMs = 600000;
+    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
+    ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
+    EXPECT_EQ(Rows(), ExpectedRows());
+    EXPECT_EQ(Value(Db(), "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
+    EXPECT_EQ(Value(Db(), "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
+    EXPECT_FALSE(Controller().IsUpdatePending());
+}
+
+TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
+{
+    WriteLibrary();
+    Controller().RunCompleteUpdate();
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    const std::string alpha = "/" + host + "/User/Bank A/Alpha";
+    const std::string b = "/" + host + "/User/Bank A/B";
+    const std::string delta = "/" + synth + "/Factory/Bank B/Delta";
+    auto featured = [&](std::vector<std::string> items) {
+        std::string xml = "<rootnode>";
+        for (const std::string& item : items)
+            xml += "<item path=\"" + item + "\"/>";
+        WriteFile(mRoot / "presets.featured.xml", xml + "</rootnode>");
+        Controller().populateFeatured();
+    };
+    auto index = [&](const std::string& relative) {
+        return Value(Db(), "SELECT featured_idx FROM Preset_Id WHERE file_path = ?",
+                     {NormalizePresetPath(mRoot.string()) + relative});
+    };
+    featured({alpha, b});
+    EXPECT_EQ(index(alpha), "1");
+    EXPECT_EQ(index(b), "2");
+    featured({alpha, delta});
+    EXPECT_EQ(index(delta), "2");
+    EXPECT_EQ(index(b), "10000");
+
+    WriteFile(mRoot / "presets.featured.xml", "<rootnode><item path=\"" + b + "\"/><item/></rootnode>");
+    EXPECT_THROW(Controller().populateFeatured(), Norvane::CException);
+    EXPECT_EQ(index(b), "10000"); // rolled back
+}
+
+// ---------------------------------------------------------------- information editing
+
+class PresetEditTest : public BrowserFixture {
+  protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        mOne = Save({.mName = "One", .mCharacteristics = {"Warm"}});
+        mTwo = Save({.mName = "Two", .mCharacteristics = {"Dark"}});
+        mThree = Save({.mName = "Three", .mFavorite = true, .mComment = "third"});
+        Filter(); // One, Three, Two
+        ASSERT_EQ(RowNames(), (std::vector<std::string>{"One", "Three", "Two"}));
+    }
+    std::string mOne, mTwo, mThree;
+};
+
+TEST_F(PresetEditTest, SelectedPresetsMergeIntoOneRecord)
+{
+    Controller().LoadSelectedPresets({0, 2});
+    const SPresetEditInfo& info = Controller().GetEditInfo();
+    EXPECT_EQ(info.mKeys.size(), 2u);
+    EXPECT_TRUE(info.Differs(SPresetEditInfo::kName));
+    EXPECT_EQ(info.mFields[SPresetEditInfo::kName], "");
+    EXPECT_FALSE(info.Differs(SPresetEditInfo::kPackName));
+    EXPECT_EQ(info.mFields[SPresetEditInfo::kPackName], "Bank");
+    EXPECT_EQ(info.mFields[SPresetEditInfo::kPackKey], Controller().SelectPackKeyId("Bank"));
+    EXPECT_FALSE(info.mIncludesFactoryPack);
+    EXPECT_EQ(Controller().GetSelectedCharacteristics(-1), (std::vector<std::string>{"Dark", "Warm"}));
+    EXPECT_EQ(Controller().GetSelectedCharacteristics(0), std::vector<std::string>{"Warm"});
+}
+
+TEST_F(PresetEditTest, CharacteristicSwitchedOnForSeveralKeepsTheirOthers)
+{
+    Controller().LoadSelectedPresets({0, 1, 2});
+    Controller().ApplyCharacteristicsEdit({"Bright"}, {{"Bright", true}});
+    Controller().ApplyPresetEdit(true);
+    for (const std::string& path : {mOne, mTwo, mThree}) {
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(path, preset, true, false));
+        const auto& names = preset.mId.mCharacteristics;
+        EXPECT_NE(std::find(names.begin(), names.end(), "Bright"), names.end()) << path;
+    }
+    EXPECT_EQ(Controller().GetSelectedCharacteristics(0), (std::vector<std::string>{"Bright", "Warm"}));
+    // The favourite marks differed: each preset keeps its own.
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mThree}), "1");
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mOne}), "0");
+}
+
+TEST_F(PresetEditTest, RenameMovesTheFileAndUpdatesTheRow)
+{
+    const int64_t key = KeyOf(mOne);
+    Controller().LoadSelectedPresets({0});
+    SPresetEditInfo& info = Controller().GetEditInfo();
+    info.mFields[SPresetEditInfo::kName] = "Renamed";
+    info.mFields[SPresetEditInfo::kComment] = "new words";
+    Controller().ApplyPresetEdit(false);
+
+    const std::string renamed = NormalizePresetPath((fs::path(mOne).parent_path() / "Renamed").string());
+    EXPECT_FALSE(fs::exists(mOne));
+    PresetData preset;
+    ASSERT_TRUE(PresetData::ReadPresetFile(renamed, preset, false, false));
+    EXPECT_EQ(preset.mId.mName, "Renamed");
+    EXPECT_EQ(preset.mId.mComment, "new words");
+    EXPECT_EQ(KeyOf(renamed), key);
+    EXPECT_EQ(Value(Db(), "SELECT name || '|' || comment FROM Preset_Id WHERE key_id = ?", {key}), "Renamed|new words");
+    EXPECT_EQ(Value(Db(), "SELECT time_last_save FROM Preset_Id WHERE key_id = ?", {key}),
+              std::to_string(boost::filesystem::last_write_time(boost::filesystem::path(renamed))));
+}
+
+TEST_F(PresetEditTest, RenameOntoAnotherPresetIsRefusedAndBothFilesStay)
+{
+    const std::string twoBytes = ReadFile(mTwo);
+    SPresetEditInfo edit;
+    edit.mFields[SPresetEditInfo::kName] = "Two";
+    for (const std::string& name : {std::string("Two"), std::string("../Escape")}) {
+        edit.mFields[SPresetEditInfo::kName] = name;
+        EXPECT_FALSE(Controller().updatePreset(edit, std::to_string(KeyOf(mOne)), true, false)) << name;
+    }
+    EXPECT_TRUE(fs::exists(mOne));
+    EXPECT_EQ(ReadFile(mTwo), twoBytes);
+    EXPECT_EQ(KeyOf(mOne) != 0 && KeyOf(mTwo) != 0, true);
+}
+
+TEST_F(PresetEditTest, PackChangeMovesTheFileIntoTheNewBank)
+{
+    const int64_t key = KeyOf(mTwo);
+    SPresetEditInfo edit;
+    edit.mFields[SPresetEditInfo::kPackName] = "Moved";
+    ASSERT_TRUE(Controller().updatePreset(edit, std::to_string(key), false, false));
+    const std::string target = NormalizePresetPath(
+        (fs::path(GetBankFolder(mRoot.string(), kSynth, false, "Moved")) / "Two").string());
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(mTwo));
+    EXPECT_EQ(Value(Db(), "SELECT p.name || '|' || pi.file_path FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                          "WHERE pi.key_id = ?",
+                    {key}),
+              "Moved|" + target);
+}
+
+TEST_F(PresetEditTest, MissingRowOrFileIsReported)
+{
+    LogRecorder log;
+    SPresetEditInfo edit;
+    EXPECT_FALSE(Controller().updatePreset(edit, "9999", true, false));
+    EXPECT_TRUE(log.Contains("Preset not found in DB. key_id=9999"));
+    fs::remove(mThree);
+    EXPECT_FALSE(Controller().updatePreset(edit, std::to_string(KeyOf(mThree)), true, false));
+    EXPECT_TRUE(log.Contains("Preset path not exiting. key_id=" + std::to_string(KeyOf(mThree))));
+}
+
+TEST_F(PresetEditTest, TypedPackOfEitherKindAddsNoRow)
+{
+    Db().Execute("INSERT INTO Packs (name, factory) VALUES ('Factory Pack', 1)");
+    const std::string count = Value(Db(), "SELECT COUNT(*) FROM Packs");
+    EXPECT_TRUE(Controller().InsertNamedRowIfMissing("Factory Pack", "Packs"));
+    EXPECT_TRUE(Controller().InsertNamedRowIfMissing("Bank", "Packs"));
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Packs"), count);
+    EXPECT_TRUE(Controller().InsertNamedRowIfMissing("Fresh", "Packs"));
+    EXPECT_FALSE(Controller().SelectPackKeyId("Fresh").empty());
+}
+
+} // namespace
+} // namespace DbTest
