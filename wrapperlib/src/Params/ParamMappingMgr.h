@@ -59,6 +59,7 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     using Choice = std::pair<std::string, std::string>;
 
     // Bounds of the mapping file.
+    static constexpr uint64_t kMaxMappingFileSize = 4u << 20;
     static constexpr uint32_t kMaxBlockRepetitions = 128;
     static constexpr size_t kMaxMappingFamilies = 1024;
     static constexpr int32_t kMaxSlot = 2;

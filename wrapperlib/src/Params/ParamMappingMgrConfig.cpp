@@ -8,6 +8,8 @@
 #include "Resources.h"
 #include "xml_tools.h"
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -119,6 +121,13 @@ bool ParamMappingMgr::LoadConfig()
         }
     }
     try {
+        boost::system::error_code error;
+        const auto size = boost::filesystem::file_size(path, error);
+        if (error || size > kMaxMappingFileSize) {
+            NV_LOG_LOC(kLogCategory, kLogError, " Error on opening mapping XML file : ", path, " (more than ",
+                       kMaxMappingFileSize, " bytes)");
+            return false;
+        }
         auto document = std::make_unique<rapidxml::xml_document<char>>();
         std::string text;
         const XmlNode* root = nullptr;

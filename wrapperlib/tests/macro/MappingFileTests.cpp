@@ -187,6 +187,16 @@ TEST_F(MappingFile, EveryErrorGivesItsMessage)
     }
 }
 
+TEST_F(MappingFile, OversizedFileIsRefusedUnread)
+{
+    std::string text = "<rootnode><param name=\"P\" dest_slot=\"current\"><dest name=\"A\"/></param>";
+    text.resize(ParamMappingMgr::kMaxMappingFileSize + 1, ' ');
+    EXPECT_FALSE(Load(text + "</rootnode>"));
+    EXPECT_TRUE(mLog.Contains(" Error on opening mapping XML file : " + MappingFilePath() + " (more than"))
+        << mLog.All();
+    EXPECT_TRUE(mMapping.GetMappingFamilies().empty());
+}
+
 // A slot without destinations fails the load without a record of its own.
 TEST_F(MappingFile, EmptySlotFailsQuietly)
 {
