@@ -1,5 +1,6 @@
 // Evaluation of mappings: macros with amounts, single mappings, chains and cycles.
 #include "MappingFixture.h"
+#include "Params/MappingNames.h"
 #include "RealTimeGuard.h"
 
 using namespace MacroTest;
@@ -304,4 +305,21 @@ TEST_F(MappingFixture, AudioPathComputesTheDestinationsWithoutWaiting)
     Set(Id("ControllerTabSelect2"), 1.0f, kOriginController);
     EXPECT_TRUE(mMapping.IsSlotButtonHeld(1));
     EXPECT_FALSE(mMapping.IsSlotButtonHeld(2));
+}
+
+TEST(MappingNamesTest, FamilyBaseAndIndexFromTheFirstNumber)
+{
+    using namespace Norvane::WrapperLib::MappingNames;
+    EXPECT_EQ(StripTrailingDigits("Cutoff12"), "Cutoff");
+    EXPECT_EQ(StripTrailingDigits("123"), "123");
+    EXPECT_EQ(StripTrailingDigits("__Mapped__10"), "__Mapped__");
+    const struct {
+        const char* mName;
+        const char* mFirst;
+        int32_t mIndex;
+    } cases[] = {{"Dest5", "Dest5", 0},          {"Dest8", "Dest5", 3},   {"Dest4", "Dest5", -1},
+                 {"Other6", "Dest5", -1},        {"Amount", "Amount", 0}, {"Amount7", "Amount", 7},
+                 {"Dest1234567890", "Dest1", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IndexFromFirst(c.mName, c.mFirst), c.mIndex) << c.mName;
 }
