@@ -87,8 +87,9 @@ float DefaultValue(Dovetail& engine, uint32_t id)
         return 1.0f;
     case 896:
         return 0.5f;
+    case 51: // OutputSection_MasterVolume: one voice peaks just below full scale
+        return 0.35f;
     case 30:  // Dovetail_LowPassGate1_LevelOffset
-    case 51:  // OutputSection_MasterVolume
     case 607: // ComplexOscPartOne_Keyboard
     case 710: // MixMute_ChanA
         return 1.0f;
