@@ -23,6 +23,8 @@ using MDADubDelayModule = Modulev2Wrapper<ModulesT<MDADubDelay>, 2, 2>;
 using FlangerStereoModule = Modulev2Wrapper<ModulesT<FlangerStereo>, 2, 2>;
 using CompressorModule = Modulev2Wrapper<ModulesT<Compressor>, 2, 2>;
 using ParamEqModule = Modulev2Wrapper<ModulesT<ParamEq<2>>, 2, 2>;
+// Three-band form; it carries the same module id as the two-band one.
+using ParamEq3Module = Modulev2Wrapper<ModulesT<ParamEq<3>>, 2, 2>;
 using TeagueModularChorusModule = Modulev2Wrapper<ModulesT<TeagueModularChorus>, 2, 2>;
 using AnalogDualPhaserModule = Modulev2Wrapper<ModulesT<AnalogDualPhaser>, 2, 2>;
 using DelayModule = Modulev2Wrapper<ModulesT<Delay>, 2, 2>;
