@@ -127,12 +127,12 @@ BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::Mo
 {
     mInsert = count == InsertFx::kNumParams;
     mAux = count == AuxFx::kNumParams;
-    // Type 6 (rotary speaker) has no library module yet: it passes the signal.
     mModules[1] = std::make_unique<dsp::TeagueModularChorusModule>();
     mModules[2] = std::make_unique<dsp::DelayModule>();
     mModules[3] = std::make_unique<dsp::MDADubDelayModule>();
     mModules[4] = std::make_unique<dsp::AnalogDualPhaserModule>();
     mModules[5] = std::make_unique<dsp::MDADetuneModule>();
+    mModules[6] = std::make_unique<dsp::MDALeslieModule>();
     mModules[7] = std::make_unique<dsp::FlangerStereoModule>();
     mModules[kOverdrive] = std::make_unique<dsp::TubeScreamer808Module>();
     mOverdriveRight = std::make_unique<dsp::TubeScreamer808Module>();

@@ -135,13 +135,14 @@ TEST(EffectSlots, SecondPhaserFeedbackFollowsTheFirst)
     EXPECT_FLOAT_EQ(slot.GetModule(4)->GetParameter(7), 0.6f) << "the module's feedback2";
 }
 
-TEST(EffectSlots, DetuneEqualiserLimiterAndPannerChangeTheSignal)
+TEST(EffectSlots, FormerlyPassingTypesChangeTheSignal)
 {
     const struct {
         int type;
         std::vector<std::pair<uint32_t, float>> settings;
     } cases[] = {
         {5, {{45, 1.0f}, {47, 1.0f}, {48, 1.0f}}},                        // detune, output, mix
+        {6, {{50, 0.724f}, {55, 0.5f}, {58, 0.5f}, {59, 0.5f}, {60, 1.0f}, {62, 1.0f}, {65, 0.5f}}}, // rotary, full speed
         {9, {{78, 1.0f}, {82, 0.5f}, {83, 1.0f}, {84, 0.5f}, {89, 0.5f}}}, // P1 boosted, others flat
         {11, {{99, 1.0f}, {102, 1.0f}}},                                  // +24 dB into the ceiling
         {13, {{112, 0.0f}, {113, 0.5f}}},                                 // hard left, still

@@ -28,6 +28,8 @@ std::unique_ptr<UnitModule> CreateEffectModule(std::string_view id)
         return std::make_unique<LimiterModule>();
     if (id == MDARoundPanner::kModuleId)
         return std::make_unique<MDARoundPannerModule>();
+    if (id == MDALeslie::kModuleId)
+        return std::make_unique<MDALeslieModule>();
     return nullptr;
 }
 

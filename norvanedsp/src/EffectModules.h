@@ -8,6 +8,7 @@
 #include "MDADegrade.h"
 #include "MDADetune.h"
 #include "MDADubDelay.h"
+#include "MDALeslie.h"
 #include "MDARoundPanner.h"
 #include "Modulev2Wrapper.h"
 #include "ParamEq.h"
@@ -34,10 +35,12 @@ using DelayModule = Modulev2Wrapper<ModulesT<Delay>, 2, 2>;
 using MDADetuneModule = Modulev2Wrapper<ModulesT<MDADetune>, 2, 2>;
 using LimiterModule = Modulev2Wrapper<ModulesT<Limiter>, 2, 2>;
 using MDARoundPannerModule = Modulev2Wrapper<ModulesT<MDARoundPanner>, 2, 2>;
+using MDALeslieModule = Modulev2Wrapper<ModulesT<MDALeslie>, 2, 2>;
 
-inline constexpr std::array<std::string_view, 12> kEffectModuleIds = {
+inline constexpr std::array<std::string_view, 13> kEffectModuleIds = {
     "TS808",    "mda-degrade",           "mda-dubdelay",       "FlangerStereo", "compressor", "param-eq",
-    "teague-modular-chorus", "analog-dual-phaser", "delay", "mda-detune",    "Limiter",    "mda-round-panner"};
+    "teague-modular-chorus", "analog-dual-phaser", "delay", "mda-detune",    "Limiter",    "mda-round-panner",
+    "mda-leslie"};
 
 // A new wrapped effect for its module id; null for an unknown id. "param-eq"
 // gives the two-band equaliser (ParamEq3Module is the three-band one). Allocates:

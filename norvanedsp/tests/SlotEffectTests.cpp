@@ -166,3 +166,53 @@ TEST(MDARoundPanner, PanPlacesTheMonoSumAndAutoTurnsIt)
     EXPECT_LT(lo, -0.9f);
     EXPECT_GT(hi, 0.9f);
 }
+
+TEST(MDALeslie, StoppedRotorsAtUnityRebuildTheInputAndTurningOnesModulate)
+{
+    auto flat = [](UnitModule& m) {
+        Set(m, "crossover_filter_coeff", 0.5f);
+        Set(m, "output_gain", 0.5f);
+        Set(m, "low_level", 0.5f);
+        Set(m, "high_level", 0.5f);
+    };
+    // Stopped, no sweep, no throb: low band plus the delayed high band. A
+    // low tone below the crossover comes through nearly unchanged.
+    auto still = Make("mda-leslie", kFs);
+    flat(*still);
+    Stereo in = Sine(size_t(kFs), 60.0f, kFs, 0.5f), out;
+    ASSERT_TRUE(RunSignal(*still, in, out, 128));
+    EXPECT_NEAR(Db(Rms(out.l, 24000) / Rms(in.l, 24000)), 0.0, 0.3);
+    EXPECT_EQ(static_cast<MDALeslieModule&>(*still).GetEffect().HighRate(), 0.0f);
+
+    // Full speed with sweep and throb: the level of a high tone swings, the
+    // channels differ, and the horn follows a drop to stop by its momentum.
+    auto spin = Make("mda-leslie", kFs);
+    flat(*spin);
+    Set(*spin, "high_speed", 1.0f);
+    Set(*spin, "high_depth", 1.0f);
+    Set(*spin, "high_throb", 0.5f);
+    Set(*spin, "high_width", 1.0f);
+    Set(*spin, "discrete_speed", 1.0f);
+    Stereo tone = Sine(size_t(kFs), 3000.0f, kFs, 0.5f);
+    ASSERT_TRUE(RunSignal(*spin, tone, out, 128));
+    auto& effect = static_cast<MDALeslieModule&>(*spin).GetEffect();
+    EXPECT_FLOAT_EQ(effect.HighRate(), 9.0f);
+    double lo = 1e9, hi = 0;
+    for (size_t start = 24000; start + 480 <= out.size(); start += 480) {
+        const double r = Rms(out.l, start, start + 480);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    EXPECT_GT(Db(hi / lo), 3.0);
+    EXPECT_GT(Rms(out.l, 24000), 0.1);
+    double diff = 0;
+    for (size_t i = 24000; i < out.size(); ++i)
+        diff += std::fabs(out.l[i] - out.r[i]);
+    EXPECT_GT(diff / 24000.0, 0.01);
+
+    Set(*spin, "discrete_speed", 0.0f);
+    Stereo shortBlock(4800);
+    RunSignal(*spin, shortBlock, out, 128);
+    EXPECT_GT(effect.HighRate(), 0.5f) << "slows down with inertia";
+    EXPECT_LT(effect.HighRate(), 9.0f);
+}

@@ -58,6 +58,8 @@ int32_t Status(UnitModule& m)
         return StatusOf<LimiterModule>(m);
     if (id == "mda-round-panner")
         return StatusOf<MDARoundPannerModule>(m);
+    if (id == "mda-leslie")
+        return StatusOf<MDALeslieModule>(m);
     return StatusOf<DelayModule>(m);
 }
 
