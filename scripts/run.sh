@@ -1,6 +1,22 @@
 #!/usr/bin/env bash
-# Runs the main job on its defaults.
+# Installs the built VST3 bundle into ~/.vst3 and renders a short MIDI phrase
+# through it with the test host, into a WAV file whose path it prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-exec "$BUILD_DIR/basictools/polyvault_smoke"
+BUNDLE="$BUILD_DIR/vst3/Polyvault.vst3"
+if [ ! -x "$BUILD_DIR/hosttools/pvhost" ] || [ ! -d "$BUNDLE" ]; then
+  echo "run.sh: build first (scripts/build.sh)" >&2
+  exit 1
+fi
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Polyvault.vst3"
+cp -a "$BUNDLE" "$HOME/.vst3/"
+echo "run.sh: installed $HOME/.vst3/Polyvault.vst3"
+OUT=${OUT:-$PWD/$BUILD_DIR/polyvault_render.wav}
+HOST=("$BUILD_DIR/hosttools/pvhost" "$HOME/.vst3/Polyvault.vst3" --rate 44100 --block 256 --seconds 1.2 --out "$OUT")
+# JUCE's message machinery wants a display: use a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a "${HOST[@]}"
+fi
+exec "${HOST[@]}"

@@ -289,6 +289,8 @@ void Dovetail::InstallCurves()
         MakeLinear(seq->GetParameterSlot(S::kTrackGateLengthRandom), 0.0f, 1.0f);
     }
     MakeLinear(mNoteSequencer->GetParameterSlot(NoteSequencer::kNoteVelocity), 0.0f, 1.0f);
+    // The sequencer plays at velocity 100 until the host sets another.
+    mNoteSequencer->GetParameterSlot(NoteSequencer::kNoteVelocity).value = 100.5f / 127.0f;
 }
 
 void Dovetail::BuildOwnerTable()

@@ -122,9 +122,17 @@ TEST(FilePathIndexer, AddAndSetPaths)
     EXPECT_TRUE(indexer.SetPath(1, long259, -1));
     EXPECT_FALSE(indexer.SetPath(1, std::string(260, 'a'), -1));
 
+    // Clearing entry 0 keeps entry 1 (still in use) inside the used range.
     EXPECT_TRUE(indexer.SetPath(0, "", -1));
+    EXPECT_EQ(indexer.GetCount(), 2);
+    EXPECT_TRUE(indexer.SetPath(1, "x", -1));
+    EXPECT_TRUE(indexer.AddPath("/y", index, -1));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(indexer.GetCount(), 2);
+    EXPECT_TRUE(indexer.SetPath(1, "", -1));
     EXPECT_EQ(indexer.GetCount(), 1);
-    EXPECT_FALSE(indexer.SetPath(1, "x", -1)); // at or above count
+    EXPECT_TRUE(indexer.SetPath(0, "", -1));
+    EXPECT_EQ(indexer.GetCount(), 0);
 
     FilePathIndexer full(0, 32);
     for (int i = 0; i < 16; ++i)

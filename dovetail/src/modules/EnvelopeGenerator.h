@@ -29,6 +29,33 @@ class EnvelopeGenerator : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  public:
+    float GetGateThreshold() const { return mGateThreshold; }
+
+  private:
+    struct Solved {
+        float out, vn;
+    };
+    Solved Solve(float delta, float e) const;
+
+    float mQUp = 0.0f, mQDown = 0.0f;
+    float mGA = 0.0f, mGB = 0.0f;
+    float mNQ = 0.0f, mNV = 0.0f, mNS = 0.0f, mNL = 0.0f;
+    float mALo = 0.0f, mAHi = 0.0f, mAN = 0.0f, mAD = 0.0f;
+    float mUA = 0.0f, mUB = 0.0f, mUC = 0.0f;
+    float mLA = 0.0f, mLB = 0.0f;
+    float mCA = 0.0f, mCB = 0.0f, mCG = 0.0f, mCC = 0.0f, mCLo = 0.0f, mCHi = 0.0f;
+    float mFA = 0.0f, mFB = 0.0f, mFC = 0.0f;
+
+    float mGateThreshold = 8.8375f;
+    float mGAtt = 0.0f, mGSus = 0.0f, mGDec = 0.0f;
+
+    float mLS = 0.0f, mCharge = 0.0f, mNode = 0.27644593f, mAmp = -13.0f;
+    bool mAttack = true, mTriggerFlag = false, mGateFlag = false;
+    float mLamp = 0.0f;
+    bool mFlag = true;
+    float mUS = 0.0f, mSelfLevel = 0.14590616f, mFS = 0.0f, mCS = 0.0f;
 };
 
 } // namespace Norvane::DovetailEngine

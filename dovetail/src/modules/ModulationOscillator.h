@@ -33,6 +33,45 @@ class ModulationOscillator : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  public:
+    static constexpr int kQuantizedSteps = 73;
+    static const float kQuantizedFrequency[kQuantizedSteps];
+
+    // Current waveform (0 triangle, 1 square, 2 ramp).
+    int GetWaveformMode() const { return mMode; }
+    float GetSmoothedFrequency() const { return mFrequency; }
+    // Above 0.5 the nine-tap post-filter runs on output 0.
+    float postFilterControl = 1.0f;
+
+  private:
+    void Recompute();
+    float Waveform(float v, float ph, float n, bool rising) const;
+
+    float mFs = 44100.0f, mT = 1.0f / 44100.0f;
+    float mGIn = 0.0f;
+    float mNet[3][2] = {};
+    float mEA = 0.0f, mEB = 0.0f, mEC = 0.0f, mED = 0.0f, mIncF = 0.0f, mIncR = 0.0f;
+    float mO0 = 0.0f, mO1 = 0.0f, mO2 = 0.0f;
+    float mSmooth = 0.0f;
+    bool mPostOn = true;
+    float mHistory[8] = {};
+
+    float mNG = 0.0f, mNO = 0.0f;
+    float mM[9] = {}; // m1..m8 at 1..8
+    float mVw = 1.0f;
+    float mFA = 1.0f, mFB = 1.0f, mFC = 1.0f, mKK = 0.0f;
+    float mF = 1.0f, mFinv = 1.0f, mFc = 0.0f, mFd = 0.0f, mFe = 0.0f;
+    int mNetwork = 0;
+    float mBScale = 0.9914472f, mBOffset = 0.0f;
+
+    float mKA = 0.0f, mKB = 0.0f, mKC = 0.0f, mKD = 0.0f;
+    bool mRecompute = false;
+    int mMode = 0;
+    bool mRising = false;
+    float mQ = 0.0f, mVc = 2.9244757f;
+    float mAS = 0.0f, mVN = 0.0f, mSO = 0.0f, mW = 2.9244757f;
+    float mAmount = 0.0f, mFrequency = 0.0f;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -1,4 +1,5 @@
 #include "Midi/ControllerMidiAssignments.h"
+#include "Midi/MidiAssignmentTableTools.h"
 
 namespace Norvane::WrapperLib {
 
@@ -77,25 +78,12 @@ MidiAssignmentEntry ControllerMidiAssignments::GetEntry(bool defaultConfiguratio
     const MidiAssignmentConfig& config =
         defaultConfiguration ? GetCurrentControllerMIDIConfig() : GetCurrentMIDIConfig();
     const MidiCCAssignment& position = config.assignments[index];
-    entry.mAssigned = position.assigned != 0;
-    entry.mParam = position.paramId;
-    entry.mRelative = position.relative;
-    entry.mMin = position.min;
-    entry.mMax = position.max;
-    entry.mTakeOverMode = position.takeover;
-    return entry;
+    return WrapperLib::ToAssignmentEntry(position);
 }
 
 bool ControllerMidiAssignments::FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const
 {
-    int controller = -1;
-    int channel = -1;
-    GetMIDICCAssigned(param, controller, channel);
-    if (controller < 0)
-        return false;
-    outChannel = channel;
-    outNumber = controller;
-    return true;
+    return WrapperLib::FindFirstAssignmentOf(*this, param, outChannel, outNumber);
 }
 
 bool ControllerMidiAssignments::ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v,

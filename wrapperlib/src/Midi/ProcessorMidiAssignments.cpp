@@ -1,4 +1,5 @@
 #include "Midi/ProcessorMidiAssignments.h"
+#include "Midi/MidiAssignmentTableTools.h"
 
 #include "CLog.h"
 
@@ -96,25 +97,12 @@ WrapperLib::MidiAssignmentEntry ProcessorMidiAssignments::GetEntry(bool defaultC
         return entry;
     AudioSnapshot<MidiAssignmentSnapshot>::ReadScope snapshot(mSnapshot);
     const MidiCCAssignment& position = defaultConfiguration ? snapshot->mController[index] : snapshot->mUser[index];
-    entry.mAssigned = position.assigned != 0;
-    entry.mParam = position.paramId;
-    entry.mRelative = position.relative;
-    entry.mMin = position.min;
-    entry.mMax = position.max;
-    entry.mTakeOverMode = position.takeover;
-    return entry;
+    return WrapperLib::ToAssignmentEntry(position);
 }
 
 bool ProcessorMidiAssignments::FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const
 {
-    int controller = -1;
-    int channel = -1;
-    GetMIDICCAssigned(param, controller, channel);
-    if (controller < 0)
-        return false;
-    outChannel = channel;
-    outNumber = controller;
-    return true;
+    return WrapperLib::FindFirstAssignmentOf(*this, param, outChannel, outNumber);
 }
 
 bool ProcessorMidiAssignments::ApplyControllerValue(int32_t number, int32_t channel, int32_t mode, float v,

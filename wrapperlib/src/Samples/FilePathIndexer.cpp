@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -186,7 +187,8 @@ bool FilePathIndexer::AddPath(const std::string& path, int32_t& outIndex, int32_
         std::memcpy(mNodes[i].mPath, normalized.c_str(), normalized.size() + 1);
         mNodes[i].mParentIndex = parentIndex;
         outIndex = static_cast<int32_t>(i);
-        ++mCount;
+        // A reused hole below the used range does not widen it.
+        mCount = std::max(mCount, static_cast<int32_t>(i) + 1);
         return true;
     }
     return false;
@@ -196,8 +198,6 @@ bool FilePathIndexer::SetPath(int32_t index, const std::string& path, int32_t pa
 {
     if (path.size() > kPathBytes - 1 || index < 0 || index >= mCount || static_cast<size_t>(index) >= mNodes.size())
         return false;
-    if (path.empty())
-        mCount = mCount - 1 > 0 ? mCount - 1 : 0;
     const std::string normalized = NormalizePath(path);
     if (normalized.size() >= kPathBytes)
         return false;
@@ -205,6 +205,10 @@ bool FilePathIndexer::SetPath(int32_t index, const std::string& path, int32_t pa
     std::memset(node.mPath, 0, kPathBytes);
     std::memcpy(node.mPath, normalized.c_str(), normalized.size() + 1);
     node.mParentIndex = parentIndex;
+    // count is the used range: clearing an entry shrinks it only past the last
+    // entry still in use, so no live entry above the cleared one drops out of it.
+    while (mCount > 0 && mNodes[static_cast<size_t>(mCount - 1)].mPath[0] == '\0')
+        --mCount;
     return true;
 }
 

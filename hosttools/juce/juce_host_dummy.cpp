@@ -1,0 +1,1 @@
+// JUCE modules of the test host are compiled into this library.

@@ -1,0 +1,181 @@
+#include "PluginHost.h"
+
+#include <regex>
+
+namespace PvHost {
+
+std::vector<Note> MakePhrase(double sampleRate)
+{
+    std::vector<Note> notes;
+    const int length = static_cast<int>(sampleRate * 0.2);
+    const int pitches[] = {48, 55, 60, 64};
+    for (int i = 0; i < 4; ++i)
+        notes.push_back({i * length, length, pitches[i], 0.8f});
+    return notes;
+}
+
+PluginHost::PluginHost()
+{
+    mFormats.addFormat(new juce::VST3PluginFormat());
+}
+
+PluginHost::~PluginHost()
+{
+    Unload();
+}
+
+std::vector<juce::PluginDescription> PluginHost::Scan(const std::string& bundlePath, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat format;
+    format.findAllTypesForFile(found, juce::String(bundlePath));
+    std::vector<juce::PluginDescription> result;
+    for (auto* description : found)
+        result.push_back(*description);
+    if (result.empty())
+        error = "no plug-in class found in " + juce::String(bundlePath);
+    return result;
+}
+
+bool PluginHost::Load(const std::string& bundlePath, double sampleRate, int maxBlock, juce::String& error)
+{
+    Unload();
+    const auto descriptions = Scan(bundlePath, error);
+    if (descriptions.empty())
+        return false;
+    mSampleRate = sampleRate;
+    mMaxBlock = maxBlock;
+    mInstance = mFormats.createPluginInstance(descriptions.front(), sampleRate, maxBlock, error);
+    if (!mInstance)
+        return false;
+    mInstance->enableAllBuses();
+    mInstance->setNonRealtime(true);
+    mInstance->prepareToPlay(sampleRate, maxBlock);
+    return true;
+}
+
+void PluginHost::Unload()
+{
+    if (mInstance) {
+        mInstance->releaseResources();
+        mInstance.reset();
+    }
+}
+
+void PluginHost::RenderBlock(juce::AudioBuffer<float>& output, int64_t position, int frames,
+                             const std::vector<Note>& notes)
+{
+    const int channels = juce::jmax(2, mInstance->getTotalNumOutputChannels(), mInstance->getTotalNumInputChannels());
+    output.setSize(channels, frames, false, false, true);
+    output.clear();
+    juce::MidiBuffer midi;
+    for (const Note& note : notes) {
+        const int64_t on = note.mStartFrame - position;
+        const int64_t off = note.mStartFrame + note.mLengthFrames - position;
+        if (on >= 0 && on < frames)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note.mPitch, note.mVelocity), static_cast<int>(on));
+        if (off >= 0 && off < frames)
+            midi.addEvent(juce::MidiMessage::noteOff(1, note.mPitch), static_cast<int>(off));
+    }
+    mInstance->processBlock(output, midi);
+}
+
+juce::AudioBuffer<float> PluginHost::Render(const std::vector<Note>& notes, int totalFrames, int blockSize)
+{
+    juce::AudioBuffer<float> result(2, totalFrames);
+    result.clear();
+    juce::AudioBuffer<float> block;
+    for (int64_t position = 0; position < totalFrames; position += blockSize) {
+        const int frames = static_cast<int>(juce::jmin<int64_t>(blockSize, totalFrames - position));
+        RenderBlock(block, position, frames, notes);
+        for (int channel = 0; channel < 2; ++channel)
+            result.copyFrom(channel, static_cast<int>(position), block, juce::jmin(channel, block.getNumChannels() - 1),
+                            0, frames);
+    }
+    return result;
+}
+
+juce::MemoryBlock PluginHost::GetState()
+{
+    juce::MemoryBlock state;
+    mInstance->getStateInformation(state);
+    return state;
+}
+
+void PluginHost::SetState(const juce::MemoryBlock& state)
+{
+    mInstance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+juce::MemoryBlock PluginHost::ComponentState(const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+        if (auto* element = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(element->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (!xml)
+        return {};
+    if (auto* element = xml->getChildByName("IComponent")) {
+        element->deleteAllTextElements();
+        element->addTextElement(component.toBase64Encoding());
+    }
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+juce::MemoryBlock PluginHost::WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId)
+{
+    const std::string text(static_cast<const char*>(component.getData()), component.getSize());
+    static const std::regex slotIds(R"( 2 (\d+) 0  0  (\d+) )");
+    std::smatch match;
+    if (!std::regex_search(text, match, slotIds))
+        return {};
+    const std::string replaced = text.substr(0, static_cast<size_t>(match.position(2))) + std::to_string(instrumentId) +
+                                 text.substr(static_cast<size_t>(match.position(2) + match.length(2)));
+    return juce::MemoryBlock(replaced.data(), replaced.size());
+}
+
+bool PluginHost::ChooseInstrument(int instrumentId)
+{
+    const juce::MemoryBlock state = GetState();
+    const juce::MemoryBlock component = WithSlotInstrument(ComponentState(state), instrumentId);
+    if (component.isEmpty())
+        return false;
+    const juce::MemoryBlock next = WithComponentState(state, component);
+    if (next.isEmpty())
+        return false;
+    SetState(next);
+    return true;
+}
+
+bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> stream(file.createOutputStream());
+    if (!stream)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(buffer.getNumChannels()), 24, {}, 0));
+    if (!writer)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+float PluginHost::Peak(const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = juce::jmax(peak, buffer.getMagnitude(channel, 0, buffer.getNumSamples()));
+    return peak;
+}
+
+} // namespace PvHost

@@ -1,0 +1,67 @@
+#pragma once
+// A small offline VST3 host on JUCE's own VST3 hosting: loads a bundle by
+// path, instantiates its instrument, plays MIDI into it block by block and
+// writes what it rendered into a WAV file. Message thread only, except
+// RenderBlock, which may run on a separate audio thread.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PvHost {
+
+struct Note {
+    int mStartFrame = 0;
+    int mLengthFrames = 0;
+    int mPitch = 60;
+    float mVelocity = 0.8f;
+};
+
+// A short phrase: a rising arpeggio of four notes, each 0.2 s long.
+std::vector<Note> MakePhrase(double sampleRate);
+
+class PluginHost {
+  public:
+    PluginHost();
+    ~PluginHost();
+
+    // The descriptions the bundle publishes; empty (with error) when none.
+    std::vector<juce::PluginDescription> Scan(const std::string& bundlePath, juce::String& error);
+    // Loads the first instrument of the bundle and prepares it.
+    bool Load(const std::string& bundlePath, double sampleRate, int maxBlock, juce::String& error);
+    juce::AudioPluginInstance* Instance() const { return mInstance.get(); }
+    void Unload();
+
+    // One block of frames at the given position of the phrase; output is
+    // resized to the block. Safe on an audio thread.
+    void RenderBlock(juce::AudioBuffer<float>& output, int64_t position, int frames, const std::vector<Note>& notes);
+    // The whole phrase plus a tail, in blocks of blockSize frames.
+    juce::AudioBuffer<float> Render(const std::vector<Note>& notes, int totalFrames, int blockSize);
+
+    juce::MemoryBlock GetState();
+    void SetState(const juce::MemoryBlock& state);
+    // The component part of a state blob (the processor's own bytes).
+    static juce::MemoryBlock ComponentState(const juce::MemoryBlock& state);
+    static juce::MemoryBlock WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component);
+
+    // The component state with the instrument of slot 1 replaced: the slot
+    // ids follow the preset id in the state's text archive, as a count (2)
+    // and one identifier per slot, whose third field is the instrument id.
+    // Empty when the state does not have that shape.
+    static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId);
+    // Loads the instrument onto slot 1 through the plug-in's state.
+    bool ChooseInstrument(int instrumentId);
+
+    static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    static float Peak(const juce::AudioBuffer<float>& buffer);
+
+  private:
+    juce::AudioPluginFormatManager mFormats;
+    std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    double mSampleRate = 44100.0;
+    int mMaxBlock = 512;
+};
+
+} // namespace PvHost

@@ -1,0 +1,99 @@
+// pvhost: loads a VST3 bundle through JUCE's VST3 hosting, plays a short MIDI
+// phrase into it offline and writes the result into a WAV file.
+//   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
+//          [--instrument id] [--save-state file] [--load-state file]
+// The instrument (product id, 0 = none) goes onto slot 1 before rendering.
+#include "PluginHost.h"
+
+#include <iostream>
+
+namespace {
+
+int Usage()
+{
+    std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
+                 " [--instrument id] [--save-state file] [--load-state file]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::string bundle = argv[1];
+    double rate = 44100.0;
+    int block = 256;
+    double seconds = 1.2;
+    juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
+    juce::String saveState, loadState;
+    int instrument = 27; // the west-coast synthesizer on slot 1
+    for (int i = 2; i < argc; ++i) {
+        const juce::String arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        const juce::String value = argv[++i];
+        if (arg == "--rate")
+            rate = value.getDoubleValue();
+        else if (arg == "--block")
+            block = value.getIntValue();
+        else if (arg == "--seconds")
+            seconds = value.getDoubleValue();
+        else if (arg == "--out")
+            out = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (arg == "--instrument")
+            instrument = value.getIntValue();
+        else if (arg == "--save-state")
+            saveState = value;
+        else if (arg == "--load-state")
+            loadState = value;
+        else
+            return Usage();
+    }
+    if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 4096 || seconds <= 0.0 || seconds > 600.0)
+        return Usage();
+
+    PvHost::PluginHost host;
+    juce::String error;
+    if (!host.Load(bundle, rate, block, error)) {
+        std::cerr << "pvhost: cannot load " << bundle << ": " << error << "\n";
+        return 1;
+    }
+    auto* instance = host.Instance();
+    std::cout << "pvhost: loaded \"" << instance->getName() << "\" (" << instance->getTotalNumOutputChannels()
+              << " outputs)\n";
+    if (loadState.isNotEmpty()) {
+        juce::MemoryBlock state;
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(loadState).loadFileAsData(state)) {
+            std::cerr << "pvhost: cannot read state " << loadState << "\n";
+            return 1;
+        }
+        host.SetState(state);
+    } else if (instrument > 0 && !host.ChooseInstrument(instrument)) {
+        std::cerr << "pvhost: cannot choose instrument " << instrument << "\n";
+        return 1;
+    }
+    const auto notes = PvHost::MakePhrase(rate);
+    const auto rendered = host.Render(notes, static_cast<int>(rate * seconds), block);
+    if (!PvHost::PluginHost::WriteWav(out, rendered, rate)) {
+        std::cerr << "pvhost: cannot write " << out.getFullPathName() << "\n";
+        return 1;
+    }
+    if (saveState.isNotEmpty()) {
+        const juce::MemoryBlock state = host.GetState();
+        const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(state);
+        juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(saveState).getFullPathName() + ".component")
+            .replaceWithData(component.getData(), component.getSize());
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(saveState).replaceWithData(state.getData(),
+                                                                                              state.getSize())) {
+            std::cerr << "pvhost: cannot write state " << saveState << "\n";
+            return 1;
+        }
+    }
+    host.Unload();
+    std::cout << "pvhost: peak " << PvHost::PluginHost::Peak(rendered) << "\n";
+    std::cout << "pvhost: wrote " << out.getFullPathName() << "\n";
+    return 0;
+}

@@ -1,0 +1,114 @@
+// Entry points of the plug-in library: the VST3 class factory, the module
+// entries of Linux hosts, the library pair InitDll / ExitDll and the VST2 entry.
+#include "CLog.h"
+#include "VST3/BaseController.h"
+#include "VST3/BaseProcessor.h"
+#include "VST3/NorvaneWrapperLibMsg.h"
+#include "VST3/PluginFactory.h"
+
+#include <pluginterfaces/fst/fst.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <cstring>
+#include <mutex>
+
+#define PV_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace Steinberg;
+using Norvane::WrapperLib::BaseController;
+using Norvane::WrapperLib::BaseProcessor;
+using Norvane::WrapperLib::PluginFactory;
+
+constexpr const char* kVendor = "Norvane";
+constexpr const char* kVendorUrl = "https://www.norvane.example";
+constexpr const char* kVendorEmail = "mailto:contact@norvane.example";
+constexpr const char* kDisplayName = "Polyvault 3";
+constexpr const char* kSdkVersion = "VST 3.5.2";
+constexpr int32 kManyInstances = 0x7FFFFFFF;
+// The VST2 unique id 'Plv2'.
+constexpr int32_t kVst2UniqueId = 0x506C7632;
+
+PluginFactory* gFactory = nullptr;
+std::mutex gFactoryMutex;
+
+FUnknown* CreateController(void*)
+{
+    try {
+        return static_cast<Vst::IEditController*>(new BaseController());
+    } catch (...) {
+        NV_LOG("internal", kLogError, "could not create instance of controller\n");
+        return nullptr;
+    }
+}
+
+PluginFactory* BuildFactory()
+{
+    PFactoryInfo info(kVendor, kVendorUrl, kVendorEmail, PFactoryInfo::kUnicode);
+    auto* factory = new PluginFactory(info);
+    TUID processorId;
+    TUID controllerId;
+    Norvane::WrapperLib::kProcessorClassUID.toTUID(processorId);
+    Norvane::WrapperLib::kControllerClassUID.toTUID(controllerId);
+    // The controller and the processor exchange in-process addresses, so the
+    // processor class is not distributable.
+    factory->RegisterClass(PClassInfo2(processorId, kManyInstances, kVstAudioEffectClass, kDisplayName,
+                                       static_cast<int32>(Norvane::WrapperLib::kProcessorClassFlags),
+                                       "Instrument|Synth", nullptr, Norvane::WrapperLib::kProductVersionText,
+                                       kSdkVersion),
+                           &BaseProcessor::createInstance);
+    factory->RegisterClass(PClassInfo2(controllerId, kManyInstances, kVstComponentControllerClass, kDisplayName, 0,
+                                       nullptr, nullptr, Norvane::WrapperLib::kProductVersionText, kSdkVersion),
+                           &CreateController);
+    return factory;
+}
+
+} // namespace
+
+PV_EXPORT IPluginFactory* GetPluginFactory()
+{
+    std::lock_guard<std::mutex> lock(gFactoryMutex);
+    if (gFactory) {
+        gFactory->addRef();
+        return gFactory;
+    }
+    // The library keeps one reference of its own: the factory lives as long
+    // as the library, whatever the host releases.
+    gFactory = BuildFactory();
+    gFactory->addRef();
+    return gFactory;
+}
+
+PV_EXPORT bool InitDll()
+{
+    return true;
+}
+
+PV_EXPORT bool ExitDll()
+{
+    return true;
+}
+
+PV_EXPORT bool ModuleEntry(void*)
+{
+    return true;
+}
+
+PV_EXPORT bool ModuleExit()
+{
+    return true;
+}
+
+// VST2 entry: asks the host for its VST version first. There is no VST2
+// wrapper in this build, so no effect is created.
+PV_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    if (!host)
+        return nullptr;
+    if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    NV_LOG("init", kLogError, "VST2 hosting is not available in this build (unique id ", kVst2UniqueId, ")");
+    return nullptr;
+}

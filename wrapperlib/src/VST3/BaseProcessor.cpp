@@ -1,0 +1,502 @@
+#include "VST3/BaseProcessor.h"
+
+#include "CLog.h"
+#include "FixedString256.h"
+#include "Midi/OutputMidiManager.h"
+#include "MultiThreadLoader.h"
+#include "NorvaneProcessor/ContentLoader.h"
+#include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/PlugInsMixer.h"
+#include "NorvaneProcessor/ProcessDataManager.h"
+#include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "PathTools.h"
+#include "Preset/PresetData.h"
+#include "Product/ProductTable.h"
+#include "Resources.h"
+#include "VST3/BaseController.h"
+#include "VST3/NorvaneWrapperLibMsg.h"
+#include "VST3/ProcessorMidiService.h"
+
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <boost/filesystem.hpp>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace Norvane::WrapperLib {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+const FUID kProcessorClassUID = FUID::fromTUID(reinterpret_cast<const char*>("rvoNVASIPlv2Proc"));
+const FUID kControllerClassUID = FUID::fromTUID(reinterpret_cast<const char*>("rvoNVASIPlv2Ctrl"));
+
+namespace {
+
+bool CanOpen(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+BaseProcessor::AudioHold::AudioHold(BaseProcessor& owner) : mOwner(owner)
+{
+    mOwner.mAudioHolds.fetch_add(1);
+    mOk = mOwner.WaitForAudioThread("hold");
+}
+
+BaseProcessor::AudioHold::~AudioHold()
+{
+    mOwner.mAudioHolds.fetch_sub(1);
+}
+
+bool BaseProcessor::WaitForAudioThread(const char* what)
+{
+    for (int i = 0; i < kWaitSteps && mProcessing.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+    if (!mProcessing.load())
+        return true;
+    NV_LOG("audio_engine", kLogError, "[Processor] STILL PROCESSING - SHOULD NEVER HAPPENED (", what, ")");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+std::string BaseProcessor::ContentFileNameForModule(const std::string& modulePath)
+{
+    std::string name = GetFileName(modulePath);
+    if (name.rfind("lib", 0) == 0)
+        name = name.substr(3);
+    return RemoveExtension(name) + ".xml";
+}
+
+BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owned(new HostAttributeList()))
+{
+    NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
+    CLog::InitFromConfFile();
+    setControllerClass(kControllerClassUID);
+
+    const std::string fileName = ContentFileNameForModule(GetDyLibFullPath());
+    std::string folder;
+    const bool fileStatus = Resources::GetInstance().FindFile(fileName, folder, true);
+    if (fileStatus)
+        mContentPath = folder + fileName;
+    NV_LOG_ASSERT("description", fileStatus, "[XML] File not found, unlock and exit.", NV_LOG_WATCH(fileName),
+                  NV_LOG_WATCH(mContentPath));
+
+    if (!mContentPath.empty()) {
+        const std::string parent = GetParentFolder(mContentPath);
+        for (const char* candidate :
+             {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
+            if (CanOpen(parent + candidate)) {
+                mControllersPath = parent + candidate;
+                break;
+            }
+    }
+    NV_LOG_LOC("init", kLogDebug, "Out : ");
+}
+
+BaseProcessor::~BaseProcessor()
+{
+    NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
+               CLog::GetConfUseCount());
+    mDataManager.reset();
+    mManager.reset();
+    mMixer.reset();
+    CLog::ReleaseConfFile();
+}
+
+FUnknown* BaseProcessor::createInstance(void*)
+{
+    try {
+        return static_cast<IAudioProcessor*>(new BaseProcessor());
+    } catch (...) {
+        NV_LOG("parameters", kLogError, "could not create instance of processor\n");
+        return nullptr;
+    }
+}
+
+std::unique_ptr<IProcessorMidiService> BaseProcessor::CreateMidiService()
+{
+    return std::make_unique<ProcessorMidiService>();
+}
+
+// ---------------------------------------------------------------------------
+tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
+{
+    NV_LOG_LOC("init", kLogDebug, "In : ");
+    try {
+        const bool contextTaken = Component::initialize(context) == kResultOk;
+
+        addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
+        addEventInput(STR16("Midi In"), 0);
+
+        // The hardware controllers' names make the "MIDI Controller" item list.
+        std::vector<std::string> controllerNames;
+        if (!mControllersPath.empty()) {
+            try {
+                controllerNames = OutputMidiManager::ParseControllerNames(mControllersPath);
+            } catch (const std::exception& e) {
+                NV_LOG("init", kLogError, "hardware controllers not read: ", e.what());
+            }
+        }
+        ContentLoader loader(0, controllerNames);
+        if (mContentPath.empty() ||
+            loader.Load(mContentPath, BaseController::GetHostName(context)) == MultiThreadLoader::kLoadFailed) {
+            NV_LOG("init", kLogError, "[XML] content file could not be read: ", mContentPath);
+            return kResultFalse;
+        }
+
+        Resources& resources = Resources::GetInstance();
+        if (resources.GetResourcesFolder().empty()) {
+            NV_LOG("description", kLogNotice, "Processor : Set Resources Folder to : ", GetParentFolder(mContentPath));
+            resources.SetResourcesFolder(GetParentFolder(mContentPath));
+        }
+        const std::string tmpFolder =
+            GetParentFolder(RemoveTrailingSeparators(resources.GetResourcesFolder())) + "/tmp";
+        boost::system::error_code ec;
+        if (!boost::filesystem::exists(tmpFolder, ec))
+            boost::filesystem::create_directories(tmpFolder, ec);
+        BaseController::AddProductResourceFolders();
+
+        mParamDescriptors.SetInstrumentIndexForSlot(0, 0);
+        for (uint32_t slot = 1; slot < kSlotCount; ++slot)
+            mParamDescriptors.SetInstrumentIndexForSlot(slot, -1);
+        if (!InitSlotValues(0))
+            return kResultFalse;
+
+        mDataManager.reset();
+        mMixer.reset();
+        mManager.reset();
+        mManager = std::make_unique<PlugInsManager>();
+        mMixer = std::make_unique<PlugInsMixer>();
+        mDataManager = std::make_unique<ProcessDataManager>();
+
+        const bool managerOk = mManager->Init(this);
+        // A library that is missing or does not load is logged by the manager;
+        // its instrument cannot be chosen, but the product runs as long as
+        // its main processor is on slot 0.
+        const bool librariesOk = managerOk && mManager->LoadAllPlugIns();
+        const bool mainOk = managerOk && mManager->GetPlugInHandler(0) != nullptr;
+        if (!librariesOk)
+            NV_LOG("init", kLogWarning, "[Processor] some processor libraries could not be loaded");
+        const tresult result = (mainOk && contextTaken) ? kResultOk : kResultFalse;
+
+        mDataManager->SetUp(this);
+        mMixer->SetProcessDataManager(mDataManager.get());
+        mMixer->SetPlugInsManager(mManager.get());
+        if (PlugInHandler* handler = mManager->GetPlugInHandler(0))
+            mDataManager->SetFeedbackStreamCount(0, handler->GetFeedbackChannelCount(), 0.0f);
+
+        if (GetHostProductId() != 1)
+            if (PlugInHandler* handler = mManager->GetPlugInHandler(0))
+                if (handler->GetProcessorInfo().mInputNumber > 0)
+                    addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
+
+        mMidi = CreateMidiService();
+        if (mMidi) {
+            const std::string resourcesFolder = RemoveTrailingSeparators(resources.GetResourcesFolder());
+            for (const std::string& path : {resourcesFolder + "/plugin.prefmidi.xml",
+                                            GetParentFolder(resourcesFolder) + "/tmp/plugin.prefmidi.xml"})
+                if (CanOpen(path))
+                    mMidi->LoadFromFile(path);
+        }
+
+        mInitialised = true;
+        mReady.store(true);
+
+        JuceNorvaneLib::PresetData initialPreset;
+        if (LoadFeaturedPresets(initialPreset)) {
+            NV_LOG("description", kLogNotice, "[Processor] Preset Initialization");
+            const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
+            const float one = 1.0f, zero = 0.0f;
+            if (presetLoading != -1)
+                SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &one, kOriginProcessor);
+            setStateFromPresetData(initialPreset, true);
+            if (presetLoading != -1)
+                SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
+        }
+
+        ApplyHardwareConfiguration();
+        NV_LOG_LOC("init", kLogDebug, "Out : ");
+        return result;
+    } catch (const std::exception& e) {
+        NV_LOG("init", kLogError, "exception caught in initialize what : ", e.what());
+    } catch (...) {
+        NV_LOG("init", kLogError, "unknown exception caught in initialize");
+    }
+    return kResultFalse;
+}
+
+void BaseProcessor::ApplyHardwareConfiguration()
+{
+    if (mControllersPath.empty() || !mMidi)
+        return;
+    try {
+        const SlotParamResolver resolver = [this](const std::string& name) {
+            int32_t local = -1;
+            if (!mParamDescriptors.FindParamId(0, name, local) || (local & kInternalParamBit))
+                return -1;
+            return local;
+        };
+        const std::string connected = mMidi->LoadControllerConfiguration(mControllersPath, resolver);
+        if (!connected.empty())
+            mMidi->SetCurrentController(connected);
+    } catch (const std::exception& e) {
+        NV_LOG("init", kLogError, "controller MIDI configuration not loaded: ", e.what());
+    }
+}
+
+tresult PLUGIN_API BaseProcessor::terminate()
+{
+    NV_LOG_LOC("exit", kLogDebug, "In : ");
+    try {
+        mInitialised = false;
+        mReady.store(false);
+        {
+            // No block may run while the stores and the engines go: a host that
+            // terminates during a block gets its block finished first.
+            AudioHold hold(*this);
+            while (!hold.Ok() && mProcessing.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+            mDataManager.reset();
+            mMixer.reset();
+            mManager.reset();
+            for (auto& values : mInternalValues)
+                values.Clear();
+            for (auto& values : mVstValues)
+                values.clear();
+        }
+        mMidi.reset();
+        RemoveAllBuses();
+        const tresult result = Component::terminate();
+        NV_LOG_LOC("exit", kLogDebug, "Out : ");
+        return result;
+    } catch (const std::exception& e) {
+        NV_LOG("exit", kLogError,
+               "exception caught in Norvane::WrapperLib::BaseProcessor::terminate what : ", e.what());
+    } catch (...) {
+        NV_LOG("exit", kLogError, "unknown exception caught in Norvane::WrapperLib::BaseProcessor::terminate");
+    }
+    return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------
+tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                     SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns != 0 && (!inputs || std::popcount(static_cast<uint64_t>(inputs[0])) != 2))
+        return kResultFalse;
+    if (numOuts == 0)
+        return kResultOk;
+    return outputs && std::popcount(static_cast<uint64_t>(outputs[0])) == 2 ? kResultOk : kResultFalse;
+}
+
+uint32 PLUGIN_API BaseProcessor::getLatencySamples()
+{
+    if (!mManager)
+        return 0;
+    if (mManager->GetSlotCount() == 0) {
+        NV_LOG("process", kLogError, "invalid processor slot id");
+        return 0;
+    }
+    return mManager->GetLatencySamples();
+}
+
+tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
+{
+    NV_LOG_LOC("init", kLogNotice, "sample rate ", setup.sampleRate, " block ", setup.maxSamplesPerBlock);
+    const tresult result = AudioEffectBase::setupProcessing(setup);
+    if (result != kResultOk)
+        NV_LOG("init", kLogError, "AudioEffect::setupProcessing failed ");
+    const float rate = static_cast<float>(processSetup.sampleRate);
+    {
+        AudioHold hold(*this);
+        if (!hold.Ok())
+            return kResultFalse;
+        if (mMixer)
+            mMixer->SetSampleRate(rate);
+        else
+            NV_LOG("init", kLogError, "No plugin mixer at this stage ");
+        if (mDataManager)
+            mDataManager->SetFeedbackSampleRate(rate);
+    }
+    if (mDataManager && mManager) {
+        SendFeedbackStreamsToController(0);
+        for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot)
+            if (mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0)
+                SendFeedbackStreamsToController(slot);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
+{
+    mProcessCalled.store(true, std::memory_order_relaxed);
+    if (data.numSamples <= 0)
+        return kResultOk;
+    tresult result = kResultOk;
+    try {
+        try {
+            ProcessAudio(data);
+        } catch (...) {
+            result = kResultFalse;
+        }
+    } catch (...) {
+        result = kResultFalse;
+    }
+    mProcessing.store(false);
+    return result;
+}
+
+void BaseProcessor::ProcessAudio(ProcessData& data)
+{
+    mProcessing.store(true);
+    bool ran = false;
+    if (mEnginesToLoad.load() == 0 && !mStateLoading.load() && mAudioHolds.load() == 0)
+        ran = mMixer ? mMixer->Process(data) : true;
+
+    bool someEngine = true;
+    if (mManager && mManager->GetSlotCount() > 1) {
+        someEngine = false;
+        for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot)
+            someEngine = someEngine || mManager->GetProcessorIdForSlot(slot) != -1;
+    }
+    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
+        ClearOutputs(data);
+    mProcessing.store(false);
+}
+
+void BaseProcessor::ClearOutputs(ProcessData& data)
+{
+    for (int32 bus = 0; bus < data.numOutputs; ++bus) {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        if (!buffers.channelBuffers32)
+            continue;
+        for (int32 channel = 0; channel < buffers.numChannels; ++channel)
+            if (buffers.channelBuffers32[channel])
+                std::memset(buffers.channelBuffers32[channel], 0, sizeof(float) * data.numSamples);
+    }
+}
+
+void BaseProcessor::UpdateSilenceFlags(ProcessData& data)
+{
+    for (int32 bus = 0; bus < data.numOutputs; ++bus) {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        buffers.silenceFlags = 0;
+        AudioBus* own = getAudioOutput(bus);
+        if (!own || !own->isActive() || !buffers.channelBuffers32)
+            continue;
+        for (int32 channel = 0; channel < buffers.numChannels && channel < 64; ++channel) {
+            bool silent = true;
+            if (data.numSamples > 0) {
+                const float* samples = buffers.channelBuffers32[channel];
+                for (int32 i = 0; samples && i < data.numSamples && silent; i += 10)
+                    silent = !(std::abs(static_cast<double>(samples[i])) > 0.000132184039);
+            }
+            if (silent)
+                buffers.silenceFlags |= (1ull << channel);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+bool BaseProcessor::InitSlotValues(uint32_t slot)
+{
+    if (slot >= kSlotCount)
+        return false;
+    try {
+        if (slot != 0)
+            mInternalValues[slot].Clear();
+        if (!mInternalValues[slot].IsLoaded())
+            if (!mInternalValues[slot].Init(mParamDescriptors.GetInstrumentParamDesc(slot)))
+                return false;
+        if (slot != 0 || mVstValues[slot].empty()) {
+            const InstrumentParamDesc& table = mParamDescriptors.GetInstrumentParamDesc(slot);
+            std::vector<float> values;
+            values.reserve(table.GetVstParamCount());
+            for (const ParamDescriptor& desc : table.GetVstDescriptors())
+                values.push_back(desc.mData.IsFloat() ? desc.mData.GetFloat() : 0.0f);
+            mVstValues[slot] = std::move(values);
+        }
+        InitSlotParameters(slot);
+        return true;
+    } catch (const std::out_of_range& e) {
+        NV_LOG("parameters", kLogError, "slot values not prepared: ", e.what());
+        return false;
+    }
+}
+
+bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
+{
+    const std::string label = GetProductLabel(static_cast<int32_t>(instrumentId));
+    const int32_t wanted =
+        instrumentId == 0 ? -1 : ProcessorDescriptors::GetInstance().GetDescriptorByPath(label).mProcessorId;
+    if (!mManager || slot == 0 || slot >= kSlotCount) {
+        NV_LOG("audio_engine", kLogNotice, "[Processor] ", label, " already loaded on slot ", slot);
+        return mManager == nullptr;
+    }
+    int32_t current = -1;
+    if (slot < mManager->GetSlotCount())
+        current = mManager->GetProcessorIdForSlot(slot);
+    else
+        NV_LOG("process", kLogError, "invalid processor slot id");
+    if (wanted == current) {
+        NV_LOG("audio_engine", kLogNotice, "[Processor] ", label, " already loaded on slot ", slot);
+        return true;
+    }
+    if (slot >= mManager->GetSlotCount())
+        return false;
+
+    // The value stores and the tables of the slot change below: no block may
+    // run through the slots meanwhile.
+    AudioHold hold(*this);
+    if (!hold.Ok()) {
+        NV_LOG("audio_engine", kLogError, "[Processor] engine not replaced on slot ", slot,
+               ": the audio thread did not leave its block");
+        return false;
+    }
+    NV_LOG("audio_engine", kLogNotice, "[Processor] Loading Params and Engine on slot ", slot,
+           " instrument id = ", label);
+    mDataManager->ClearSlotQueues(slot);
+    mManager->CreateProcessorOnSlot(-1, slot, 0);
+    mParamDescriptors.SetInstrumentIndexForSlot(slot, -1);
+    mInternalValues[slot].Clear();
+    mVstValues[slot].clear();
+    InitSlotParameters(slot);
+    if (instrumentId == 0)
+        return true;
+
+    std::string folder;
+    const std::string fileName = label + ".xml";
+    if (BaseController::FindProductFile(fileName, folder)) {
+        ContentLoader loader(instrumentId, {});
+        if (loader.Load(folder + fileName, BaseController::GetHostName(hostContext)) ==
+            MultiThreadLoader::kLoadFailed) {
+            NV_LOG("parameters", kLogError, "The parameter file '", folder + fileName,
+                   "' has not been parsed correctly");
+            return false;
+        }
+    }
+    mDataManager->ClearSlotQueues(slot);
+    mParamDescriptors.SetInstrumentIndexForSlot(slot, static_cast<int32_t>(instrumentId));
+    const bool valuesOk = InitSlotValues(slot);
+    const bool engineOk = valuesOk && mManager->CreateProcessorOnSlot(wanted, slot, instrumentId);
+    if (mMidi)
+        mMidi->LoadPrefMidiForSlot(slot, label);
+    if (PlugInHandler* handler = mManager->GetPlugInHandler(slot)) {
+        mDataManager->SetFeedbackStreamCount(slot, handler->GetFeedbackChannelCount(),
+                                             mMixer ? mMixer->GetSampleRate() : 0.0f);
+        SendFeedbackStreamsToController(slot);
+    }
+    return valuesOk && engineOk;
+}
+
+} // namespace Norvane::WrapperLib

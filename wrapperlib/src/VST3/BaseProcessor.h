@@ -1,0 +1,195 @@
+#pragma once
+// The VST3 audio processor component of the plug-in. It owns the engine
+// hosting (processor-library manager, slot mixer, process-data manager), keeps
+// the processor side of every parameter value, its state as the current
+// preset, and loads instruments onto slots 1 and 2 while audio runs.
+//
+// Threads: initialize, terminate, setState, getState, notify and the value
+// setters run on the host's control threads; process on the audio thread.
+// The flags that keep the audio thread out of the slot chain are atomics; a
+// control-thread change of the slots first raises a hold and waits (at most
+// 20 x 10 ms) for a running block to end, and is refused when it does not.
+#include "NorvaneProcessor/IPlugInsManagerOwner.h"
+#include "NorvaneProcessor/IProcessDataManagerOwner.h"
+#include "NorvaneProcessor/InternalParamValues.h"
+#include "Params/IParametersModifier.h"
+#include "VST3/AudioEffectBase.h"
+#include "VST3/ProcessorServices.h"
+
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+class PresetData;
+}
+
+namespace Norvane::WrapperLib {
+
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
+
+// Class ids and identity of the product's two classes.
+extern const Steinberg::FUID kProcessorClassUID;  // "rvoNVASIPlv2Proc"
+extern const Steinberg::FUID kControllerClassUID; // "rvoNVASIPlv2Ctrl"
+inline constexpr const char* kProductVersionText = "3.2.0.1509";
+
+class BaseProcessor : public AudioEffectBase,
+                      public IPlugInsManagerOwner,
+                      public IProcessDataManagerOwner,
+                      public IParametersModifier {
+  public:
+    // Origins of values (last argument of the setters).
+    static constexpr int32_t kOriginController = 2;
+    static constexpr int32_t kOriginAudioPath = 3;
+    static constexpr int32_t kOriginProcessor = 4;
+    static constexpr int32_t kOriginPreset = 5;
+    // The wait for the audio thread to leave a block.
+    static constexpr int kWaitSteps = 20;
+    static constexpr int kWaitStepMs = 10;
+    // setState reads at most this many bytes.
+    static constexpr int64_t kMaxStateBytes = 64ll * 1024 * 1024;
+    static constexpr uint32_t kMidiLearnParamId = 0x80000004u;
+
+    BaseProcessor();
+    ~BaseProcessor() override;
+
+    // The factory's create function.
+    static Steinberg::FUnknown* createInstance(void* context);
+
+    // IPluginBase
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    // IComponent
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    // IAudioProcessor
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool endLoading);
+    virtual void ProcessAudio(Steinberg::Vst::ProcessData& data);
+    virtual void UpdateSilenceFlags(Steinberg::Vst::ProcessData& data);
+
+    // Engine loading.
+    bool LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot);
+    bool InitSlotValues(uint32_t slot);
+
+    // IParametersModifier
+    float GetVstValue(uint32_t id) override;
+    void SetVstValue(uint32_t id, float value, int32_t origin) override;
+    void GetInternalValue(uint32_t id, int32_t& outSize, const void*& outData) override;
+    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t origin) override;
+
+    // IPlugInsManagerOwner
+    InstrumentParamDesc& GetSlotParamDesc(uint32_t slot) override;
+    int32_t GetPresetLoadingParamId(uint32_t slot) const override;
+    float GetVstParameterValue(uint32_t globalId) override { return GetVstValue(globalId); }
+    bool GetParamData(uint32_t globalId, uint32_t& size, const void*& data) override;
+
+    // IProcessDataManagerOwner
+    InstrumentParamDescProxy* GetParamDescProxy() override { return &mParamDescriptors; }
+    IParametersModifier* GetParametersModifier() override { return this; }
+    IMidiAssignmentTable* GetMidiAssignments() override;
+    IParamMappingMgr* GetParamMappingMgr() override { return nullptr; }
+    bool IsConnectedToController() const override { return peerConnection != nullptr; }
+    int32_t GetStateStep() const override { return mStateStep.load(); }
+    bool IsStateLoading() const override { return mStateLoading.load(); }
+    bool SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId) override;
+    void SendEngineValueToController(uint32_t slot, uint32_t localId) override;
+    void SendFeedbackStreamsToController(uint32_t slot);
+    // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
+    void SendStateDone();
+
+    // Observers for the host side and the tests.
+    bool IsProcessing() const { return mProcessing.load(); }
+    bool IsPresetLoading() const { return mPresetLoading.load(); }
+    uint32_t GetEnginesToLoad() const { return mEnginesToLoad.load(); }
+    uint64_t GetControllerLink() const { return mControllerLink; }
+    const std::string& GetContentPath() const { return mContentPath; }
+    const std::string& GetControllersPath() const { return mControllersPath; }
+    PlugInsManager* GetPlugInsManager() const { return mManager.get(); }
+    ProcessDataManager* GetProcessDataManager() const { return mDataManager.get(); }
+    // The content file name the module of that file name reads.
+    static std::string ContentFileNameForModule(const std::string& modulePath);
+
+    OBJ_METHODS(BaseProcessor, AudioEffectBase)
+    REFCOUNT_METHODS(AudioEffectBase)
+
+  protected:
+    // Services built by other parts of the plug-in. The MIDI service is the
+    // processor's copy of the MIDI assignment model by default.
+    virtual std::unique_ptr<IProcessorMidiService> CreateMidiService();
+    // Loads the featured initial preset; the preset browser provides it.
+    virtual bool LoadFeaturedPresets(JuceNorvaneLib::PresetData& preset) { return false; }
+
+  private:
+    // Keeps the audio thread out of the slot chain while it lives.
+    class AudioHold {
+      public:
+        explicit AudioHold(BaseProcessor& owner);
+        ~AudioHold();
+        AudioHold(const AudioHold&) = delete;
+        AudioHold& operator=(const AudioHold&) = delete;
+        // False when a block was still running after the whole wait.
+        bool Ok() const { return mOk; }
+
+      private:
+        BaseProcessor& mOwner;
+        bool mOk = false;
+    };
+
+    bool WaitForAudioThread(const char* what);
+    bool SplitId(uint32_t id, uint32_t& slot, uint32_t& index) const;
+    // Global id of a reserved parameter of slot 0; -1 when not declared (internal
+    // ids have bit 31 set, so they read negative as int32).
+    int32_t SlotZeroId(uint32_t entry) const { return GetReservedInternalParamId(entry, 0); }
+    void HandleFloatRules(uint32_t id, const ParamDescriptor& desc, float f);
+    void HandleEngineLoading(float f);
+    void HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc, float f);
+    bool HandleMidiLearn(uint32_t size, const void* data);
+    void ApplyHardwareConfiguration();
+    void FillState(JuceNorvaneLib::PresetData& preset);
+    bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset);
+    void ClearOutputs(Steinberg::Vst::ProcessData& data);
+
+    std::array<std::vector<float>, kSlotCount> mVstValues;
+    std::array<InternalParamValues, kSlotCount> mInternalValues;
+    std::atomic<bool> mProcessing{false};
+    std::atomic<bool> mStateLoading{false};
+    // The controller announced (0.1) that it loads its state and has not ended (0.2).
+    std::atomic<bool> mControllerStateLoading{false};
+    std::atomic<bool> mPresetLoading{false};
+    std::atomic<bool> mVstPresetLoading{false};
+    std::atomic<bool> mProcessCalled{false};
+    std::atomic<uint32_t> mEnginesToLoad{0};
+    std::atomic<int32_t> mStateStep{0};
+    std::atomic<int32_t> mAudioHolds{0};
+    // The audio thread's view of the initialised flag.
+    std::atomic<bool> mReady{false};
+    bool mApplyingState = false;
+    std::unique_ptr<PlugInsManager> mManager;
+    std::unique_ptr<PlugInsMixer> mMixer;
+    std::unique_ptr<ProcessDataManager> mDataManager;
+    std::unique_ptr<IProcessorMidiService> mMidi;
+    uint64_t mControllerLink = 0;
+    std::string mContentPath;
+    std::string mControllersPath;
+    Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;
+};
+
+} // namespace Norvane::WrapperLib

@@ -1,0 +1,287 @@
+// The processor component's VST3 state: the current preset as a text
+// archive, with one slot id per instrument slot.
+#include "CLog.h"
+#include "NorvaneProcessor/PlugInsManager.h"
+#include "Preset/PresetData.h"
+#include "Product/ProductTable.h"
+#include "VST3/BaseProcessor.h"
+
+#include <pluginterfaces/base/ibstream.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace Norvane::WrapperLib {
+
+using namespace Steinberg;
+using JuceNorvaneLib::PresetData;
+using JuceNorvaneLib::PresetDataId;
+
+namespace {
+
+// Parameters that take part in the state: saved in the state and transmitted
+// to the processor.
+constexpr uint32_t kStateFilter = kFlagSavedInState | kFlagTransmittedToProcessor;
+
+bool InState(const ParamDescriptor& desc)
+{
+    return !desc.mName.empty() && (desc.mFlags & kStateFilter) == kStateFilter;
+}
+
+std::string ToHex(const void* data, size_t size)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(size * 2);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+bool FromHex(const std::string& text, std::vector<uint8_t>& out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    out.clear();
+    out.reserve(text.size() / 2);
+    const auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = nibble(text[i]), low = nibble(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+} // namespace
+
+void BaseProcessor::FillState(PresetData& preset)
+{
+    preset.mId.mInstrumentId = GetHostProductId();
+    preset.mId.mProductVersion = kProductVersionText;
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const InstrumentParamDesc* table = mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0
+                                               ? mParamDescriptors.FindInstrumentParamDesc(slot)
+                                               : nullptr;
+        if (!table)
+            continue;
+        const std::string prefix = mParamDescriptors.SlotPrefixedName(static_cast<int32_t>(slot), "");
+        const auto& vst = table->GetVstDescriptors();
+        for (size_t i = 0; i < vst.size() && i < mVstValues[slot].size(); ++i)
+            if (InState(vst[i]))
+                preset.mFloatValues[prefix + vst[i].mName] = mVstValues[slot][i];
+        const auto& internal = table->GetInternalDescriptors();
+        for (size_t i = 0; i < internal.size(); ++i) {
+            if (!InState(internal[i]))
+                continue;
+            int32_t size = 0;
+            const void* data = nullptr;
+            GetInternalValue(InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(i) | kInternalParamBit),
+                             size, data);
+            if (!data)
+                continue;
+            if (internal[i].mData.IsFloat() && size == sizeof(float)) {
+                float value = 0.0f;
+                std::memcpy(&value, data, sizeof(value));
+                preset.mFloatValues[prefix + internal[i].mName] = value;
+            } else {
+                preset.SetStringValue(prefix + internal[i].mName, ToHex(data, static_cast<size_t>(size)));
+            }
+        }
+    }
+    if (mManager && mManager->GetSlotCount() > 1) {
+        for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot) {
+            PresetDataId child;
+            int32_t instrument = mParamDescriptors.GetInstrumentIndexForSlot(slot);
+            if (instrument < 0 || instrument >= kProductCount)
+                instrument = 0;
+            child.mInstrumentId = instrument;
+            child.mProductVersion = instrument == 0 ? ""
+                                    : mParamDescriptors.FindInstrumentParamDesc(slot)
+                                        ? mParamDescriptors.FindInstrumentParamDesc(slot)->GetVersionText()
+                                        : "";
+            preset.mChildrenIds.push_back(child);
+        }
+    }
+}
+
+bool BaseProcessor::ApplyStateValues(const PresetData& preset)
+{
+    mApplyingState = true;
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        const InstrumentParamDesc* table = mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0
+                                               ? mParamDescriptors.FindInstrumentParamDesc(slot)
+                                               : nullptr;
+        if (!table)
+            continue;
+        const std::string prefix = mParamDescriptors.SlotPrefixedName(static_cast<int32_t>(slot), "");
+        const auto& vst = table->GetVstDescriptors();
+        for (size_t i = 0; i < vst.size(); ++i) {
+            if (!InState(vst[i]) || vst[i].HasFlag(kFlagIgnoreOnLoad))
+                continue;
+            const auto it = preset.mFloatValues.find(prefix + vst[i].mName);
+            if (it != preset.mFloatValues.end())
+                SetVstValue(InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(i)), it->second,
+                            kOriginPreset);
+        }
+        const auto& internal = table->GetInternalDescriptors();
+        for (size_t i = 0; i < internal.size(); ++i) {
+            if (!InState(internal[i]) || internal[i].HasFlag(kFlagIgnoreOnLoad))
+                continue;
+            const uint32_t id =
+                InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(i) | kInternalParamBit);
+            const std::string name = prefix + internal[i].mName;
+            if (internal[i].mData.IsFloat()) {
+                const auto it = preset.mFloatValues.find(name);
+                if (it != preset.mFloatValues.end())
+                    SetInternalValue(id, sizeof(float), &it->second, kOriginPreset);
+                continue;
+            }
+            const auto it = preset.mStringValues.find(name);
+            std::vector<uint8_t> bytes;
+            if (it != preset.mStringValues.end() && FromHex(it->second, bytes))
+                SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
+        }
+    }
+    mApplyingState = false;
+    return true;
+}
+
+tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading)
+{
+    NV_LOG_LOC("state", kLogDebug, "In : ");
+    if (mProcessing.load())
+        NV_LOG("audio_engine", kLogError, "[Processor] STILL PROCESSING ON SET_STATE - SHOULD NEVER HAPPENED");
+    mStateLoading.store(true);
+    bool loaded = true;
+    {
+        AudioHold hold(*this);
+        if (!hold.Ok()) {
+            if (endLoading)
+                mStateLoading.store(false);
+            return kResultFalse;
+        }
+        if (mManager && mManager->GetSlotCount() > 1) {
+            for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot) {
+                if (slot - 1 >= preset.mChildrenIds.size())
+                    continue;
+                const int32_t instrument = preset.mChildrenIds[slot - 1].mInstrumentId;
+                NV_LOG("process", kLogNotice, "Loading Params and Engine on slot ", slot,
+                       " instrument id = ", GetProductLabel(instrument));
+                if (instrument >= 0 && LoadEngineOnSlot(static_cast<uint32_t>(instrument), slot)) {
+                    NV_LOG("process", kLogNotice, "Loading OK on slot ", slot);
+                } else {
+                    NV_LOG("process", kLogError, "Loading FAILED on slot ", slot);
+                    loaded = false;
+                }
+            }
+        }
+        if (loaded)
+            loaded = ApplyStateValues(preset);
+    }
+    if (endLoading)
+        mStateLoading.store(false);
+    NV_LOG_LOC("state", kLogDebug, "Out : ");
+    return loaded ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
+{
+    NV_LOG_LOC("state", kLogDebug, "In : ");
+    if (!state) {
+        NV_LOG("state", kLogNotice, "Empty state");
+        return kResultOk;
+    }
+    try {
+        // The whole stream, up to the cap; a larger one is refused.
+        std::string bytes;
+        char buffer[65536];
+        while (true) {
+            int32 read = 0;
+            if (state->read(buffer, sizeof(buffer), &read) != kResultOk && read <= 0)
+                break;
+            if (read <= 0)
+                break;
+            if (static_cast<int64_t>(bytes.size()) + read > kMaxStateBytes) {
+                NV_LOG("state", kLogError, "state larger than ", kMaxStateBytes, " bytes refused");
+                return kResultFalse;
+            }
+            bytes.append(buffer, static_cast<size_t>(read));
+        }
+        if (bytes.empty()) {
+            NV_LOG("state", kLogNotice, "Size null");
+            return kResultOk;
+        }
+        // Parsed into a fresh preset: a corrupt stream leaves the current state as it is.
+        PresetData received;
+        try {
+            std::istringstream stream(bytes);
+            JuceNorvaneLib::LoadPresetDataFromStream(received, stream);
+        } catch (const std::exception& e) {
+            NV_LOG("preset", kLogError, "error while reading in IBstream: ", e.what());
+            return kResultFalse;
+        }
+        received.UpdateTypeNames();
+
+        if (SlotZeroId(kRI_StateSynchronisation) == -1)
+            return setStateFromPresetData(received, true);
+        NV_LOG("state", kLogNotice, "[SYNCHRO] Processor state received");
+        mStateLoading.store(true);
+        mStateStep.store(3);
+        const tresult result = setStateFromPresetData(received, false);
+        mStateStep.store(kStateStepProcessorLoaded);
+        // The audio stays held only while a controller has announced that it
+        // loads its own state: a controller that never takes part (or none)
+        // must not leave the plug-in silent for good.
+        SendStateDone();
+        if (!mControllerStateLoading.load())
+            mStateLoading.store(false);
+        return result;
+    } catch (...) {
+        NV_LOG_ASSERT("state", false, "setState");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
+{
+    NV_LOG_LOC("state", kLogDebug, "In : ");
+    if (!state)
+        return kResultFalse;
+    try {
+        PresetData preset;
+        FillState(preset);
+        std::ostringstream stream;
+        JuceNorvaneLib::SavePresetDataToStream(stream, preset);
+        const std::string bytes = stream.str();
+        size_t written = 0;
+        while (written < bytes.size()) {
+            int32 chunk = 0;
+            const auto wanted = static_cast<int32>(std::min<size_t>(bytes.size() - written, 1 << 20));
+            if (state->write(const_cast<char*>(bytes.data() + written), wanted, &chunk) != kResultOk || chunk <= 0)
+                break;
+            written += static_cast<size_t>(chunk);
+        }
+        if (written != bytes.size()) {
+            NV_LOG("preset", kLogError, "error while writing in IBstream: ", written, " of ", bytes.size(), " bytes");
+            return kResultFalse;
+        }
+        NV_LOG_LOC("state", kLogDebug, "Out : ");
+        return kResultOk;
+    } catch (...) {
+        NV_LOG_ASSERT("state", false, "getState");
+    }
+    return kResultFalse;
+}
+
+} // namespace Norvane::WrapperLib

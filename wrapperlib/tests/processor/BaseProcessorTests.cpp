@@ -1,0 +1,363 @@
+// The processor component on the product's content, its mixer library and
+// the west-coast instrument, driven directly through its VST3 interfaces.
+#include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/ProcessDataManager.h"
+#include "Params/InstrumentParamDesc.h"
+#include "VST3/BaseProcessor.h"
+#include "VST3/InternalParamMessage.h"
+
+#include <RealTimeGuard.h>
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace WL = Norvane::WrapperLib;
+namespace Vst = Steinberg::Vst;
+using Steinberg::kResultFalse;
+using Steinberg::kResultOk;
+using Steinberg::tresult;
+
+constexpr uint32_t kDovetail = 27;
+
+// The edit controller's end of the connection: every value it is sent.
+class Peer : public Vst::IConnectionPoint {
+  public:
+    tresult PLUGIN_API connect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* message) override
+    {
+        uint32_t id = 0;
+        const void* payload = nullptr;
+        uint64_t size = 0;
+        if (!WL::GetInternalParamFromMessage(message, id, payload, size))
+            return kResultFalse;
+        float value = -1.0f;
+        if (size == sizeof(float))
+            std::memcpy(&value, payload, sizeof(value));
+        mReceived.push_back({id, value});
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<std::pair<uint32_t, float>> mReceived;
+};
+
+// A stream that takes at most a given number of bytes, or hands out endless
+// bytes when read.
+class LimitedStream : public Steinberg::IBStream {
+  public:
+    explicit LimitedStream(int64_t capacity) : mCapacity(capacity) {}
+    tresult PLUGIN_API read(void* buffer, Steinberg::int32 n, Steinberg::int32* done) override
+    {
+        std::memset(buffer, '7', static_cast<size_t>(n));
+        mRead += n;
+        if (done)
+            *done = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, Steinberg::int32 n, Steinberg::int32* done) override
+    {
+        const auto taken = static_cast<Steinberg::int32>(std::min<int64_t>(n, mCapacity - mWritten));
+        mWritten += taken;
+        if (done)
+            *done = taken;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(Steinberg::int64, Steinberg::int32, Steinberg::int64*) override { return kResultFalse; }
+    tresult PLUGIN_API tell(Steinberg::int64* pos) override
+    {
+        if (pos)
+            *pos = mWritten;
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    int64_t mCapacity;
+    int64_t mWritten = 0;
+    int64_t mRead = 0;
+};
+
+// Host parameter changes that keep the audio thread inside its block until
+// released: the processor reads them while its slots run.
+class StallingChanges : public Vst::IParameterChanges {
+  public:
+    Steinberg::int32 PLUGIN_API getParameterCount() override
+    {
+        mEntered.store(true);
+        while (!mRelease.load())
+            std::this_thread::yield();
+        return 0;
+    }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, Steinberg::int32&) override
+    {
+        return nullptr;
+    }
+    tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::atomic<bool> mEntered{false};
+    std::atomic<bool> mRelease{false};
+};
+
+std::string StateBytes(WL::BaseProcessor& processor)
+{
+    Steinberg::MemoryStream stream;
+    EXPECT_EQ(processor.getState(&stream), kResultOk);
+    return std::string(stream.getData(), static_cast<size_t>(stream.getSize()));
+}
+
+class ProcessorTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        mProcessor = Steinberg::owned(new WL::BaseProcessor());
+        ASSERT_FALSE(mProcessor->GetContentPath().empty());
+        ASSERT_EQ(mProcessor->initialize(nullptr), kResultOk);
+        mProcessor->connect(&mPeer);
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 44100.0};
+        ASSERT_EQ(mProcessor->setupProcessing(setup), kResultOk);
+    }
+    void TearDown() override
+    {
+        if (mProcessor) {
+            mProcessor->disconnect(&mPeer);
+            mProcessor->terminate();
+        }
+    }
+
+    uint32_t Id(const char* name) const
+    {
+        int32_t local = -1;
+        EXPECT_TRUE(mProcessor->GetParamDescProxy()->FindParamId(0, name, local)) << name;
+        return WL::InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local));
+    }
+    // The normalised value of a "SlotChoice" item.
+    float SlotChoiceValue(uint32_t instrument) const
+    {
+        const WL::ParamDescriptor& desc = mProcessor->GetParamDescProxy()->GetDescriptorFromId(Id("SlotChoice1"));
+        const auto& values = desc.mDiscreteProcessorValues;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i] == static_cast<int32_t>(instrument))
+                return (static_cast<float>(i) + 0.5f) / static_cast<float>(values.size());
+        ADD_FAILURE() << "no item for " << instrument;
+        return 0.0f;
+    }
+    bool SetFloat(uint32_t id, float value) { return mProcessor->SetInternalValue(id, sizeof(value), &value, 2); }
+
+    Peer mPeer;
+    Steinberg::IPtr<WL::BaseProcessor> mProcessor;
+};
+
+} // namespace
+
+TEST_F(ProcessorTest, StartsWithTheMixerOnSlotZeroAndTheProductBuses)
+{
+    WL::PlugInsManager* manager = mProcessor->GetPlugInsManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetSlotCount(), 3u);
+    EXPECT_NE(manager->GetPlugInHandler(0), nullptr);
+    EXPECT_EQ(manager->GetProcessorIdForSlot(1), -1);
+    EXPECT_EQ(mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ(mProcessor->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    EXPECT_EQ(mProcessor->getBusCount(Vst::kAudio, Vst::kInput), 0);
+
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono, stereo = Vst::SpeakerArr::kStereo;
+    EXPECT_EQ(mProcessor->setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);
+    EXPECT_EQ(mProcessor->setBusArrangements(nullptr, 0, &stereo, 1), kResultOk);
+
+    Vst::ProcessData empty;
+    empty.numSamples = 0;
+    EXPECT_EQ(mProcessor->process(empty), kResultOk);
+}
+
+TEST_F(ProcessorTest, AnnouncedEngineLoadsEndWithOneEngineLoadingZeroForTheController)
+{
+    ASSERT_EQ(mProcessor->GetReservedInternalParamId(WL::kRI_EngineLoading, 0),
+              static_cast<int32_t>(Id("EngineLoading")));
+    EXPECT_TRUE(SetFloat(Id("EngineLoading"), 2.0f));
+    EXPECT_EQ(mProcessor->GetEnginesToLoad(), 2u);
+    EXPECT_TRUE(mProcessor->IsPresetLoading());
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    EXPECT_EQ(mProcessor->GetEnginesToLoad(), 1u);
+    SetFloat(Id("SlotChoice1") + 1, SlotChoiceValue(0));
+    EXPECT_EQ(mProcessor->GetEnginesToLoad(), 0u);
+
+    EXPECT_NE(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+    EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(2), -1);
+    mPeer.mReceived.clear();
+    mProcessor->GetProcessDataManager()->timerCallback();
+    int engineLoadingZero = 0;
+    for (const auto& [id, value] : mPeer.mReceived)
+        if (id == Id("EngineLoading") && value == 0.0f)
+            ++engineLoadingZero;
+    EXPECT_EQ(engineLoadingZero, 1);
+}
+
+TEST_F(ProcessorTest, MidiLearnRecordMustHaveItsExactSize)
+{
+    WL::MidiLearnRecord record{};
+    record.mTarget = 5;
+    record.mController = -1;
+    EXPECT_TRUE(mProcessor->SetInternalValue(WL::BaseProcessor::kMidiLearnParamId, sizeof(record), &record, 2));
+    for (uint32_t size : {0u, 8u, 23u, 25u})
+        EXPECT_FALSE(mProcessor->SetInternalValue(WL::BaseProcessor::kMidiLearnParamId, size, &record, 2)) << size;
+}
+
+TEST_F(ProcessorTest, StateRoundTripsAndCorruptOrOversizedStreamsChangeNothing)
+{
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    const std::string saved = StateBytes(*mProcessor);
+    ASSERT_FALSE(saved.empty());
+
+    Steinberg::IPtr<WL::BaseProcessor> other = Steinberg::owned(new WL::BaseProcessor());
+    ASSERT_EQ(other->initialize(nullptr), kResultOk);
+    const std::string fresh = StateBytes(*other);
+    EXPECT_NE(fresh, saved);
+
+    // A truncated archive, garbage, and a stream longer than the cap.
+    for (const std::string& bad : {saved.substr(0, saved.size() / 2), std::string("not an archive at all")}) {
+        Steinberg::MemoryStream stream(const_cast<char*>(bad.data()), static_cast<Steinberg::TSize>(bad.size()));
+        EXPECT_EQ(other->setState(&stream), kResultFalse);
+        EXPECT_EQ(StateBytes(*other), fresh);
+    }
+    LimitedStream endless(0);
+    EXPECT_EQ(other->setState(&endless), kResultFalse);
+    EXPECT_LE(endless.mRead, WL::BaseProcessor::kMaxStateBytes + 65536);
+    EXPECT_EQ(StateBytes(*other), fresh);
+
+    Steinberg::MemoryStream stream(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
+    EXPECT_EQ(other->setState(&stream), kResultOk);
+    EXPECT_NE(other->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+    EXPECT_EQ(StateBytes(*other), saved);
+    other->terminate();
+}
+
+TEST_F(ProcessorTest, ShortStateWriteReportsFailure)
+{
+    const std::string saved = StateBytes(*mProcessor);
+    LimitedStream stream(static_cast<int64_t>(saved.size()) - 1);
+    EXPECT_EQ(mProcessor->getState(&stream), kResultFalse);
+    LimitedStream roomy(static_cast<int64_t>(saved.size()));
+    EXPECT_EQ(mProcessor->getState(&roomy), kResultOk);
+}
+
+TEST_F(ProcessorTest, StateHandshakeHoldsTheAudioOnlyWhileTheControllerLoads)
+{
+    const std::string saved = StateBytes(*mProcessor);
+    const uint32_t sync = Id("StateSynchronisation");
+    const auto doneSent = [&] {
+        int count = 0;
+        for (const auto& [id, value] : mPeer.mReceived)
+            if (id == sync && value == 0.4f)
+                ++count;
+        return count;
+    };
+
+    // A controller that takes no part: the state is applied and the audio runs on.
+    Steinberg::MemoryStream first(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
+    EXPECT_EQ(mProcessor->setState(&first), kResultOk);
+    EXPECT_FALSE(mProcessor->IsStateLoading());
+    EXPECT_EQ(doneSent(), 1);
+
+    // A controller that announces its own loading holds the audio until it is done.
+    EXPECT_TRUE(SetFloat(sync, 0.1f));
+    EXPECT_TRUE(mProcessor->IsStateLoading());
+    EXPECT_EQ(doneSent(), 2);
+    EXPECT_TRUE(SetFloat(sync, 0.2f));
+    EXPECT_FALSE(mProcessor->IsStateLoading());
+    EXPECT_EQ(mProcessor->GetStateStep(), 5);
+}
+
+TEST_F(ProcessorTest, EngineIsNotReplacedWhileABlockIsStillRunning)
+{
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    const int32_t before = mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1);
+    ASSERT_NE(before, -1);
+
+    std::vector<float> left(64), right(64);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out;
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    StallingChanges changes;
+    Vst::ProcessData data;
+    data.numSamples = 64;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputParameterChanges = &changes;
+    std::thread audio([&] { mProcessor->process(data); });
+    while (!changes.mEntered.load())
+        std::this_thread::yield();
+
+    // The block never ends while the slot change waits: the change is refused.
+    EXPECT_FALSE(mProcessor->LoadEngineOnSlot(0, 1));
+    EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), before);
+    changes.mRelease.store(true);
+    audio.join();
+
+    EXPECT_TRUE(mProcessor->LoadEngineOnSlot(0, 1));
+    EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+}
+
+TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
+{
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    std::vector<float> left(8192), right(8192);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out;
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    Vst::ProcessData data;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    Vst::ProcessContext context{};
+    context.sampleRate = 44100.0;
+    context.tempo = 120.0;
+    data.processContext = &context;
+    // Warm-up: first blocks may prepare what later ones reuse.
+    for (int32_t frames : {64, 4096})
+        data.numSamples = frames, mProcessor->process(data);
+
+    for (int32_t frames : {1, 33, 64, 512, 4096, 4097}) {
+        data.numSamples = frames;
+        Norvane::Test::RealTimeGuard guard;
+        EXPECT_EQ(mProcessor->process(data), kResultOk) << frames;
+        EXPECT_EQ(guard.Allocations(), 0) << frames;
+        EXPECT_EQ(guard.Locks(), 0) << frames;
+        EXPECT_EQ(guard.Throws(), 0) << frames;
+    }
+}
