@@ -119,6 +119,7 @@ constexpr TypeRange kTypeRanges[BaseFx::kNumTypes] = {
 constexpr uint32_t kPhaserFeedback1 = 32;
 constexpr uint32_t kPhaserFeedback2 = 37;
 constexpr uint32_t kCompressorReduction = 97;
+constexpr uint32_t kLimiterReduction = 103;
 
 } // namespace
 
@@ -126,18 +127,21 @@ BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::Mo
 {
     mInsert = count == InsertFx::kNumParams;
     mAux = count == AuxFx::kNumParams;
-    // Types 5 (detune), 6 (rotary speaker), 9 (three-band equaliser), 11
-    // (limiter) and 13 (auto-panner) have no library module yet.
     mModules[1] = std::make_unique<dsp::TeagueModularChorusModule>();
     mModules[2] = std::make_unique<dsp::DelayModule>();
     mModules[3] = std::make_unique<dsp::MDADubDelayModule>();
     mModules[4] = std::make_unique<dsp::AnalogDualPhaserModule>();
+    mModules[5] = std::make_unique<dsp::MDADetuneModule>();
+    mModules[6] = std::make_unique<dsp::MDALeslieModule>();
     mModules[7] = std::make_unique<dsp::FlangerStereoModule>();
     mModules[kOverdrive] = std::make_unique<dsp::TubeScreamer808Module>();
     mOverdriveRight = std::make_unique<dsp::TubeScreamer808Module>();
     if (mInsert) {
         mModules[kCompressor] = std::make_unique<dsp::CompressorModule>();
+        mModules[9] = std::make_unique<dsp::ParamEq3Module>();
+        mModules[kLimiter] = std::make_unique<dsp::LimiterModule>();
         mModules[12] = std::make_unique<dsp::MDADegradeModule>();
+        mModules[13] = std::make_unique<dsp::MDARoundPannerModule>();
     }
     if (mAux)
         mModules[kReverb] = std::make_unique<dsp::AlgoReverb>();
@@ -260,6 +264,8 @@ bool BaseFx::RunModule(int type, dsp::BlockContext& block)
     if (type == kCompressor)
         SetParameter(kCompressorReduction,
                      static_cast<dsp::CompressorModule*>(m)->GetEffect().GetGainReduction());
+    if (type == kLimiter)
+        SetParameter(kLimiterReduction, static_cast<dsp::LimiterModule*>(m)->GetEffect().GetGainReduction());
     return ok;
 }
 

@@ -134,3 +134,42 @@ TEST(EffectSlots, SecondPhaserFeedbackFollowsTheFirst)
     EXPECT_FLOAT_EQ(slot.GetParameter(37), 0.6f) << "undone at the next block";
     EXPECT_FLOAT_EQ(slot.GetModule(4)->GetParameter(7), 0.6f) << "the module's feedback2";
 }
+
+TEST(EffectSlots, FormerlyPassingTypesChangeTheSignal)
+{
+    const struct {
+        int type;
+        std::vector<std::pair<uint32_t, float>> settings;
+    } cases[] = {
+        {5, {{45, 1.0f}, {47, 1.0f}, {48, 1.0f}}},                        // detune, output, mix
+        {6, {{50, 0.724f}, {55, 0.5f}, {58, 0.5f}, {59, 0.5f}, {60, 1.0f}, {62, 1.0f}, {65, 0.5f}}}, // rotary, full speed
+        {9, {{78, 1.0f}, {82, 0.5f}, {83, 1.0f}, {84, 0.5f}, {89, 0.5f}}}, // P1 boosted, others flat
+        {11, {{99, 1.0f}, {102, 1.0f}}},                                  // +24 dB into the ceiling
+        {13, {{112, 0.0f}, {113, 0.5f}}},                                 // hard left, still
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        InsertFx slot;
+        slot.Prepare(44100.0f, kFrames);
+        ASSERT_NE(slot.GetModule(c.type), nullptr);
+        SlotRig rig;
+        slot.SetParameter(BaseFx::kType, TypeValue(c.type));
+        slot.SetParameter(InsertFx::kDryWet, 1.0f);
+        for (const auto& [index, value] : c.settings)
+            slot.SetParameter(index, value);
+        for (int b = 0; b < 200; ++b)
+            ASSERT_TRUE(rig.Run(slot));
+        EXPECT_FALSE(rig.PassedThrough());
+        EXPECT_FALSE(rig.Silent());
+    }
+    // The limiter's reduction is read back into its slot.
+    InsertFx slot;
+    slot.Prepare(44100.0f, kFrames);
+    SlotRig rig;
+    slot.SetParameter(BaseFx::kType, TypeValue(BaseFx::kLimiter));
+    slot.SetParameter(99, 1.0f);
+    slot.SetParameter(102, 1.0f);
+    for (int b = 0; b < 10; ++b)
+        rig.Run(slot);
+    EXPECT_GT(slot.GetParameter(103), 0.1f);
+}

@@ -22,6 +22,14 @@ std::unique_ptr<UnitModule> CreateEffectModule(std::string_view id)
         return std::make_unique<AnalogDualPhaserModule>();
     if (id == Delay::kModuleId)
         return std::make_unique<DelayModule>();
+    if (id == MDADetune::kModuleId)
+        return std::make_unique<MDADetuneModule>();
+    if (id == Limiter::kModuleId)
+        return std::make_unique<LimiterModule>();
+    if (id == MDARoundPanner::kModuleId)
+        return std::make_unique<MDARoundPannerModule>();
+    if (id == MDALeslie::kModuleId)
+        return std::make_unique<MDALeslieModule>();
     return nullptr;
 }
 

@@ -7,27 +7,27 @@
 
 namespace Norvane::dsp {
 
-ParamEq<2>::ParamEq()
+template <int N> ParamEq<N>::ParamEq()
 {
     mLastSeen.fill(-1.0f);
 }
 
-void ParamEq<2>::Open()
+template <int N> void ParamEq<N>::Open()
 {
-    mReady = true;
-    ClearParameters();
+    this->mReady = true;
+    this->ClearParameters();
     mSmoothed[kLsCutoff] = 0.0f;
     mSmoothed[kHsCutoff] = 0.0f;
 }
 
-void ParamEq<2>::ClearStates()
+template <int N> void ParamEq<N>::ClearStates()
 {
     std::fill(&mLowState[0][0], &mLowState[0][0] + 4, 0.0f);
     std::fill(&mHighState[0][0], &mHighState[0][0] + 4, 0.0f);
     std::fill(&mPeakState[0][0][0], &mPeakState[0][0][0] + 2 * kPeaks * 2, 0.0f);
 }
 
-void ParamEq<2>::Init(float sampleRate)
+template <int N> void ParamEq<N>::Init(float sampleRate)
 {
     ClearStates();
     mFs = sampleRate;
@@ -37,35 +37,26 @@ void ParamEq<2>::Init(float sampleRate)
     ControlUpdate(true);
 }
 
-void ParamEq<2>::ResetState()
+template <int N> void ParamEq<N>::ResetState()
 {
     ClearStates();
     mCountdown = 0;
     ControlUpdate(true);
 }
 
-void ParamEq<2>::ControlUpdate(bool force)
+template <int N> void ParamEq<N>::ControlUpdate(bool force)
 {
     bool moved = force;
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < kCount; ++k) {
         if (force || mParams[k] != mLastSeen[k]) {
             mLastSeen[k] = mParams[k];
             const float p = mParams[k];
-            switch (k) {
-            case kLsCutoff:
-            case kP1Cutoff:
-            case kP2Cutoff:
-            case kHsCutoff:
+            if (k == kLsCutoff || k == kHsCutoff || (k >= Cutoff(0) && k < Cutoff(kPeaks)))
                 mTarget[k] = CutoffPosition(p);
-                break;
-            case kP1Bandwidth:
-            case kP2Bandwidth:
+            else if (k >= Bandwidth(0) && k < Bandwidth(kPeaks))
                 mTarget[k] = BandwidthPosition(p);
-                break;
-            default:
+            else
                 mTarget[k] = p;
-                break;
-            }
         }
         if (mSmoothed[k] != mTarget[k]) {
             mSmoothed[k] = SlewToward(mSmoothed[k], mTarget[k], mSlewStep);
@@ -76,7 +67,7 @@ void ParamEq<2>::ControlUpdate(bool force)
         ComputeCoefficients();
 }
 
-void ParamEq<2>::ComputeCoefficients()
+template <int N> void ParamEq<N>::ComputeCoefficients()
 {
     // Cutoffs stay below the Nyquist frequency so the tangents stay finite and
     // positive at low sample rates.
@@ -101,9 +92,9 @@ void ParamEq<2>::ComputeCoefficients()
         mHighShelf.a1 = (G * t - 1.0f) * n;
     }
     for (int i = 0; i < kPeaks; ++i) {
-        const int cutoff = i == 0 ? kP1Cutoff : kP2Cutoff;
-        const int gain = i == 0 ? kP1Gain : kP2Gain;
-        const int bandwidth = i == 0 ? kP1Bandwidth : kP2Bandwidth;
+        const int cutoff = Cutoff(i);
+        const int gain = Gain(i);
+        const int bandwidth = Bandwidth(i);
         const float V = std::pow(10.0f, gainDb(gain) / 20.0f);
         const float v = std::min(V, 1.0f);
         const float fc = std::min(mPeakMin + mPeakRange * Clamp01(mSmoothed[cutoff]), maxCutoff);
@@ -119,9 +110,9 @@ void ParamEq<2>::ComputeCoefficients()
     }
 }
 
-int32_t ParamEq<2>::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
+template <int N> int32_t ParamEq<N>::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
-    TakeOverParameters();
+    this->TakeOverParameters();
     const int32_t frames = info.frames;
     // The control cadence runs on across blocks, so glides and the cost of
     // control updates do not depend on the block size.
@@ -133,14 +124,17 @@ int32_t ParamEq<2>::Run(const float* const* inputs, float* const* outputs, const
         end = std::min(start + mCountdown, frames);
         mCountdown -= end - start;
         const FirstOrder ls = mLowShelf, hs = mHighShelf;
-        const Peak p0 = mPeak[0], p1 = mPeak[1];
+        Peak p[kPeaks];
+        for (int i = 0; i < kPeaks; ++i)
+            p[i] = mPeak[i];
         for (int c = 0; c < 2; ++c) {
             const float* in = inputs[c];
             float* out = outputs[c];
             float l0 = mLowState[c][0], l1 = mLowState[c][1];
             float h0 = mHighState[c][0], h1 = mHighState[c][1];
-            float q0 = mPeakState[c][0][0], q1 = mPeakState[c][0][1];
-            float r0 = mPeakState[c][1][0], r1 = mPeakState[c][1][1];
+            float s[kPeaks][2];
+            for (int i = 0; i < kPeaks; ++i)
+                s[i][0] = mPeakState[c][i][0], s[i][1] = mPeakState[c][i][1];
             for (int32_t n = start; n < end; ++n) {
                 float x = in[n];
                 float y = ls.b0 * x + l0;
@@ -148,14 +142,12 @@ int32_t ParamEq<2>::Run(const float* const* inputs, float* const* outputs, const
                 x = y;
                 y = ls.b0 * x + l1;
                 l1 = ls.b1 * x - ls.a1 * y;
-                x = y;
-                y = p0.b0 * x + q0;
-                q0 = p0.b1 * (x - y) + q1;
-                q1 = p0.b2 * x - p0.a2 * y;
-                x = y;
-                y = p1.b0 * x + r0;
-                r0 = p1.b1 * (x - y) + r1;
-                r1 = p1.b2 * x - p1.a2 * y;
+                for (int i = 0; i < kPeaks; ++i) {
+                    x = y;
+                    y = p[i].b0 * x + s[i][0];
+                    s[i][0] = p[i].b1 * (x - y) + s[i][1];
+                    s[i][1] = p[i].b2 * x - p[i].a2 * y;
+                }
                 x = y;
                 y = hs.b0 * x + h0;
                 h0 = hs.b1 * x - hs.a1 * y;
@@ -168,13 +160,16 @@ int32_t ParamEq<2>::Run(const float* const* inputs, float* const* outputs, const
             mLowState[c][1] = FlushTiny(l1);
             mHighState[c][0] = FlushTiny(h0);
             mHighState[c][1] = FlushTiny(h1);
-            mPeakState[c][0][0] = FlushTiny(q0);
-            mPeakState[c][0][1] = FlushTiny(q1);
-            mPeakState[c][1][0] = FlushTiny(r0);
-            mPeakState[c][1][1] = FlushTiny(r1);
+            for (int i = 0; i < kPeaks; ++i) {
+                mPeakState[c][i][0] = FlushTiny(s[i][0]);
+                mPeakState[c][i][1] = FlushTiny(s[i][1]);
+            }
         }
     }
     return 0;
 }
+
+template class ParamEq<2>;
+template class ParamEq<3>;
 
 } // namespace Norvane::dsp

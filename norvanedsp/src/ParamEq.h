@@ -7,26 +7,42 @@
 
 namespace Norvane::dsp {
 
-template <int NumPeaks> class ParamEq;
+template <int NumPeaks> struct ParamEqNames;
+template <> struct ParamEqNames<2> {
+    static constexpr std::array<const char*, 10> kNames = {"LS_cutoff", "LS_gain", "P1_cutoff",    "P2_cutoff",
+                                                           "P1_gain",   "P2_gain", "P1_bandwidth", "P2_bandwidth",
+                                                           "HS_cutoff", "HS_gain"};
+};
+template <> struct ParamEqNames<3> {
+    static constexpr std::array<const char*, 13> kNames = {
+        "LS_cutoff",    "LS_gain",      "P1_cutoff",    "P2_cutoff", "P3_cutoff", "P1_gain", "P2_gain",
+        "P3_gain",      "P1_bandwidth", "P2_bandwidth", "P3_bandwidth", "HS_cutoff", "HS_gain"};
+};
 
-template <> class ParamEq<2> : public ModuleParams<10> {
+// Parameters: the low shelf, the cutoffs, gains and bandwidths of the peaks
+// (one group per kind), then the high shelf.
+template <int NumPeaks> class ParamEq : public ModuleParams<4 + 3 * NumPeaks> {
   public:
+    static constexpr int kCount = 4 + 3 * NumPeaks;
     static constexpr const char* kModuleId = "param-eq";
-    static constexpr std::array<const char*, 10> kParamNames = {"LS_cutoff", "LS_gain", "P1_cutoff",    "P2_cutoff",
-                                                                "P1_gain",   "P2_gain", "P1_bandwidth", "P2_bandwidth",
-                                                                "HS_cutoff", "HS_gain"};
+    static constexpr auto kParamNames = ParamEqNames<NumPeaks>::kNames;
     enum Param {
-        kLsCutoff,
-        kLsGain,
-        kP1Cutoff,
-        kP2Cutoff,
-        kP1Gain,
-        kP2Gain,
-        kP1Bandwidth,
-        kP2Bandwidth,
-        kHsCutoff,
-        kHsGain
+        kLsCutoff = 0,
+        kLsGain = 1,
+        kP1Cutoff = 2,
+        kP2Cutoff = 3,
+        kP1Gain = 2 + NumPeaks,
+        kP2Gain = 3 + NumPeaks,
+        kP1Bandwidth = 2 + 2 * NumPeaks,
+        kP2Bandwidth = 3 + 2 * NumPeaks,
+        kHsCutoff = 2 + 3 * NumPeaks,
+        kHsGain = 3 + 3 * NumPeaks
     };
+    using ModuleParams<kCount>::mParams;
+
+    static constexpr int Cutoff(int peak) { return 2 + peak; }
+    static constexpr int Gain(int peak) { return 2 + NumPeaks + peak; }
+    static constexpr int Bandwidth(int peak) { return 2 + 2 * NumPeaks + peak; }
 
     ParamEq();
     void Open();
@@ -38,7 +54,7 @@ template <> class ParamEq<2> : public ModuleParams<10> {
     float GetSmoothed(int param) const { return mSmoothed[param]; }
 
   private:
-    static constexpr int kPeaks = 2;
+    static constexpr int kPeaks = NumPeaks;
     static constexpr int kControlInterval = 32;
 
     struct FirstOrder {
@@ -64,9 +80,9 @@ template <> class ParamEq<2> : public ModuleParams<10> {
     float mSlewStep = 0.0f;
     int32_t mCountdown = 0; // frames until the next control update
 
-    std::array<float, 10> mLastSeen{};
-    std::array<float, 10> mTarget{};
-    std::array<float, 10> mSmoothed{};
+    std::array<float, kCount> mLastSeen{};
+    std::array<float, kCount> mTarget{};
+    std::array<float, kCount> mSmoothed{};
 
     FirstOrder mLowShelf, mHighShelf;
     Peak mPeak[kPeaks];
@@ -75,5 +91,8 @@ template <> class ParamEq<2> : public ModuleParams<10> {
     float mHighState[2][2] = {};
     float mPeakState[2][kPeaks][2] = {};
 };
+
+extern template class ParamEq<2>;
+extern template class ParamEq<3>;
 
 } // namespace Norvane::dsp

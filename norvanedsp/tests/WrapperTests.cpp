@@ -52,6 +52,14 @@ int32_t Status(UnitModule& m)
         return StatusOf<TeagueModularChorusModule>(m);
     if (id == "analog-dual-phaser")
         return StatusOf<AnalogDualPhaserModule>(m);
+    if (id == "mda-detune")
+        return StatusOf<MDADetuneModule>(m);
+    if (id == "Limiter")
+        return StatusOf<LimiterModule>(m);
+    if (id == "mda-round-panner")
+        return StatusOf<MDARoundPannerModule>(m);
+    if (id == "mda-leslie")
+        return StatusOf<MDALeslieModule>(m);
     return StatusOf<DelayModule>(m);
 }
 
