@@ -169,6 +169,8 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     uint32_t RegisterListener(uint32_t id, IParamListener* listener) override;
     void UnregisterListener(uint32_t id, IParamListener* listener) override;
     void ChangeRegisteredController(IParamListener* listener, uint32_t oldId, uint32_t newId) override;
+    // The next number of the registration counter, without registering anything.
+    uint32_t TakeRegistrationNumber();
     ParamInterface* GetParamInterface(uint32_t id) override;
     ParamInterface* GetReservedParam(uint32_t entry) override;
     ParamInterface* GetReservedVstParam(uint32_t entry) override;

@@ -159,6 +159,11 @@ uint32_t BaseController::RegisterListener(uint32_t id, IParamListener* listener)
 {
     if (BaseParameter* parameter = FindParameter(id))
         parameter->RegisterListener(listener);
+    return TakeRegistrationNumber();
+}
+
+uint32_t BaseController::TakeRegistrationNumber()
+{
     // Numbers run 10, 12, ... then 9, 11, ...: never one of the fixed origins 0 to 8.
     const uint32_t number = mRegistrationCounter;
     mRegistrationCounter = ((mRegistrationCounter - 7u) % 4294967287u) + 9u;

@@ -9,6 +9,7 @@
 #include "PathTools.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
+#include "VST3/ControllerSamplesManager.h"
 #include "actions/ActionArray.h"
 #include "actions/ParamInfoModifier.h"
 #include "actions/ParamLinked.h"
@@ -61,15 +62,20 @@ std::unique_ptr<IParamAction> BaseController::CreateParamAction(uint32_t, const 
     return nullptr;
 }
 
-std::unique_ptr<ISlotSamplesManager> BaseController::CreateSamplesManager(const XmlElement*, const ParamNameResolver&,
-                                                                          int32_t)
+std::unique_ptr<ISlotSamplesManager> BaseController::CreateSamplesManager(const XmlElement* element,
+                                                                          const ParamNameResolver& resolver,
+                                                                          int32_t productId)
 {
-    return nullptr;
+    return ControllerSamplesManager::Create(*this, element, resolver, productId);
 }
 
-bool BaseController::ReadSamplesInfo(const XmlElement*, int32_t, SamplesInfo&)
+bool BaseController::ReadSamplesInfo(const XmlElement* element, int32_t productId, SamplesInfo& out)
 {
-    return false;
+    // Without the product's parameters there are no ids to give: only the folder.
+    const SampleParameterNames names = SamplesManager::ReadParameterNames(element, GetProductFolderName(productId));
+    out = SamplesInfo();
+    out.mText = names.mSamplesFolder;
+    return true;
 }
 
 void BaseController::ExpandActionArray(uint32_t slot, const XmlElement* element, const ActionArrayContext* parent)

@@ -449,6 +449,8 @@ class TestController : public BaseController {
     PresetManagerDouble* mPresets = nullptr;
     MidiTableDouble* mMidi = nullptr;
     std::vector<std::string> mActionsMade;
+    // The controller's own samples manager in place of the double.
+    bool mRealSamplesManager = false;
 
   protected:
     std::unique_ptr<IControllerPresetManager> CreatePresetManager() override
@@ -470,9 +472,12 @@ class TestController : public BaseController {
         mActionsMade.push_back(name);
         return std::make_unique<ActionDouble>();
     }
-    std::unique_ptr<ISlotSamplesManager> CreateSamplesManager(const XmlElement*, const ParamNameResolver&,
-                                                              int32_t) override
+    std::unique_ptr<ISlotSamplesManager> CreateSamplesManager(const XmlElement* element,
+                                                              const ParamNameResolver& resolver,
+                                                              int32_t productId) override
     {
+        if (mRealSamplesManager)
+            return BaseController::CreateSamplesManager(element, resolver, productId);
         return std::make_unique<SamplesDouble>();
     }
 };
