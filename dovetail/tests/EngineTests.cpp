@@ -89,7 +89,12 @@ TEST_F(PreparedEngine, VoltagePadReachesTheKeyboardPresetOnce)
     ASSERT_TRUE(RunBlock(engine));
     EXPECT_EQ(engine.GetOutputParameterCount(), 0u); // "VoltagePad" starts at 4: no pad
 
-    sequencer.SetValue(VoltageSequencer::kVoltagePad, 2.0f);
+    // A running sequencer whose first step selects pad 2 (4 x 0.75 - 1).
+    float pattern[32] = {};
+    pattern[0] = 0.75f;
+    ASSERT_TRUE(sequencer.SetOctaveState(pattern, sizeof(pattern)));
+    sequencer.SetValue(SequencerSlot::kOnOff, 1.0f);
+    sequencer.SetValue(SequencerSlot::kMode, 2.0f);
     ASSERT_TRUE(RunBlock(engine));
     EXPECT_EQ(preset.GetParameterSlot(KeyboardPreset::kPad).value, 2.0f);
     ASSERT_EQ(engine.GetOutputParameterCount(), 1u);

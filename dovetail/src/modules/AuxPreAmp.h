@@ -19,6 +19,11 @@ class AuxPreAmp : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    float mK1 = 0.0f, mM1 = 0.0f, mKp = 0.0f, mKq = 0.0f, mKc = 0.0f, mKe = 0.0f, mMe = 0.0f, mKh = 0.0f;
+    float mKd = 0.0f, mKdc = 0.0f, mKg = 0.0f;
+    float mZ0 = 0.0f, mZ1 = 0.0f, mZ2 = 0.0f;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -3,7 +3,24 @@
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Norvane::DovetailEngine {
+
+namespace {
+
+constexpr float kPulse = 15.0f;
+// Ticks per beat of each "RateSynced" position.
+constexpr double kTicksPerBeat[11] = {0.0625, 0.125, 0.25, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0};
+
+// Free-running period in seconds of the rate knob.
+float PeriodSeconds(float x)
+{
+    return ((((18.752441f * x - 49.711182f) * x + 45.838524f) * x - 14.537192f) * x - 1.6182488f) * x + 1.3641418f;
+}
+
+} // namespace
 
 Clock::Clock()
     : UnitModule(
@@ -14,17 +31,59 @@ Clock::Clock()
 
 bool Clock::UpdateParameters(dsp::BlockContext&)
 {
+    if (IsChanged(kRateUnSynced)) {
+        const float x = std::clamp(mParameters[kRateUnSynced].value, 0.1f, 0.9f);
+        mPeriodSamples = PeriodSeconds(x) * mSampleRate;
+    }
+    if (IsChanged(kRateSynced))
+        mSyncIndex = std::clamp(static_cast<int32_t>(mParameters[kRateSynced].value), 0, 10);
+    if (IsChanged(kMidiSync))
+        mCounter = 0.0f;
     return true;
 }
 
-void Clock::OnPrepare(float, uint32_t) {}
+void Clock::OnPrepare(float sampleRate, uint32_t)
+{
+    mBeatsPerSampleAtOneBpm = sampleRate > 0.0f ? (1.0 / 60.0) / sampleRate : 0.0;
+    mPeriodSamples = PeriodSeconds(std::clamp(mParameters[kRateUnSynced].value, 0.1f, 0.9f)) * sampleRate;
+}
 
 void Clock::OnReset() {}
 
 bool Clock::OnProcess(dsp::BlockContext& block)
 {
-    // The circuit model is not in yet: the module outputs silence.
-    ClearOutputs(block);
+    float* out = (block.outputs && block.numOutputs > 0) ? block.outputs[0] : nullptr;
+    const uint32_t frames = block.frames;
+    double tempo = std::isfinite(block.tempo) ? std::max(0.0, static_cast<double>(block.tempo)) : 0.0;
+    const double step = tempo * mBeatsPerSampleAtOneBpm;
+    double b = mBeatPosition + step;
+    if (block.playing && std::isfinite(block.position))
+        b = block.position;
+
+    if (mParameters[kMidiSync].value == 0.0f) {
+        const double e = kTicksPerBeat[mSyncIndex];
+        for (uint32_t i = 0; i < frames; ++i) {
+            const bool tick = std::floor(e * b) != std::floor(e * mBeatPosition);
+            if (out)
+                out[i] = tick ? kPulse : 0.0f;
+            mBeatPosition = b;
+            b += step;
+        }
+    } else {
+        for (uint32_t i = 0; i < frames; ++i) {
+            float v = 0.0f;
+            if (mPeriodSamples >= mCounter) {
+                mCounter += 1.0f;
+            } else {
+                v = kPulse;
+                mCounter -= std::floor(mCounter);
+            }
+            if (out)
+                out[i] = v;
+        }
+        if (frames > 0)
+            mBeatPosition = b + (frames - 1) * step;
+    }
     return true;
 }
 

@@ -18,6 +18,13 @@ class Clock : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    int32_t mSyncIndex = 0;
+    double mBeatPosition = 0.0;
+    float mPeriodSamples = 0.0f;
+    float mCounter = 0.0f;
+    double mBeatsPerSampleAtOneBpm = 0.0;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -23,21 +23,49 @@ bool KeyboardPreset::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
-void KeyboardPreset::OnPrepare(float, uint32_t) {}
+void KeyboardPreset::OnPrepare(float sampleRate, uint32_t)
+{
+    mSlewStep = sampleRate > 0.0f ? 20.0f / sampleRate * 12.625f : 0.0f;
+}
 
-void KeyboardPreset::OnReset() {}
+void KeyboardPreset::OnReset()
+{
+    mPreviousPad = -1.0f;
+    mOutput = 0.0f;
+}
 
 bool KeyboardPreset::OnProcess(dsp::BlockContext& block)
 {
-    // The preset voltages are not in yet: the module outputs silence. The
-    // voltage it adds to the keyboard follows "AddToMain" already (nothing,
-    // the silent output, or the pad's transposition), so the keyboard's
-    // pitch starts from 0 V and not from the slot's minimum.
-    ClearOutputs(block);
     static constexpr float kPadTransposition[4] = {-1.2f, 0.0f, 1.2f, 2.4f};
+    const float p = 3.0f * mParameters[kPadModulation].value + mParameters[kPad].value;
+    const uint32_t pad = p < 0.5f ? 0 : (p < 1.5f ? 1 : (p < 2.5f ? 2 : 3));
+    const float v =
+        std::clamp(mParameters[kKnob1 + 2 * pad].value + mParameters[kKnob1Modulation + 2 * pad].value, 0.0f, 1.0f);
+    SetValue(kLedOut, std::clamp(1.6666666f * v - 0.5f, 0.0f, 1.0f));
+    const float target = std::clamp(12.932834f * v - 1.3543888f, 0.0f, 10.297f);
+
+    float* out = (block.outputs && block.numOutputs > 0) ? block.outputs[0] : nullptr;
+    if (p != mPreviousPad) {
+        mOutput = target;
+        mPreviousPad = p;
+        if (out)
+            for (uint32_t i = 0; i < block.frames; ++i)
+                out[i] = target;
+    } else {
+        for (uint32_t i = 0; i < block.frames; ++i) {
+            mOutput += std::clamp(target - mOutput, -mSlewStep, mSlewStep);
+            if (out)
+                out[i] = mOutput;
+        }
+    }
+
     const float mode = mParameters[kAddToMain].value;
-    const uint32_t pad = std::min<uint32_t>(static_cast<uint32_t>(mParameters[kPad].value), 3);
-    SetValue(kAddToMainVoltageToKeyboard, mode == 2.0f ? kPadTransposition[pad] : 0.0f);
+    float toKeyboard = 0.0f;
+    if (mode == 1.0f)
+        toKeyboard = mOutput * 0.32673267f;
+    else if (mode == 2.0f)
+        toKeyboard = kPadTransposition[pad];
+    SetValue(kAddToMainVoltageToKeyboard, toKeyboard);
     return true;
 }
 

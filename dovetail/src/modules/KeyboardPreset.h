@@ -34,6 +34,11 @@ class KeyboardPreset : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  private:
+    float mSlewStep = 0.0f;
+    float mPreviousPad = -1.0f;
+    float mOutput = 0.0f;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -18,6 +18,17 @@ class RandomGenerator : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  public:
+    uint8_t GetRegister() const { return mRegister; }
+    const float* GetHeld() const { return mHeld; }
+
+  private:
+    void UpdateHeld();
+
+    bool mWasHigh = false;
+    uint8_t mRegister = 0;
+    float mHeld[4] = {};
 };
 
 } // namespace Norvane::DovetailEngine

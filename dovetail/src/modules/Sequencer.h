@@ -49,6 +49,21 @@ class Sequencer : public dsp::UnitModule {
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
+
+  public:
+    static constexpr uint32_t kStageCount = 5;
+    // Index of the first active stage, kStageCount - 1 when none is.
+    uint32_t GetActiveStage() const;
+
+  private:
+    float mA1 = 0.0f, mG1 = 0.0f;
+    float mA2 = 0.0f, mG2 = 0.0f;
+    bool mWasHigh = false;
+    bool mStage[kStageCount] = {true, false, false, false, false};
+    float mGate[kStageCount] = {15.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    float mY1 = 0.0f, mY2 = 0.0f;
+    bool mWasPlaying = false;
+    bool mRestartPending = false;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -18,8 +18,14 @@ class VoltageSequencer : public SequencerBase {
     bool SetOctaveState(const void* data, uint32_t bytes);
     const float* GetPadPattern() const { return mPadPattern; }
 
+    bool Generate(dsp::BlockContext& block) override;
+
   protected:
     void GeneratorBlock(dsp::BlockContext& block) override;
+    // A step beginning selects its pad; its gate ending selects none. The
+    // voltage sequencer sends no notes.
+    void SendNoteOn(int track, float step, dsp::BlockContext& block) override;
+    void SendNoteOff(int track, float step, dsp::BlockContext& block) override;
 
   private:
     float mPadPattern[kSteps] = {};
