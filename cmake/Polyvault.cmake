@@ -43,3 +43,39 @@ find_package(Threads REQUIRED)
 if(POLYVAULT_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
+
+# pv_processor_library(<name> CORE <core target> DIR <folder> EXPORT <export .cpp> LIBS <libs...>)
+# A processor library loaded at run time by the plug-in: every .cpp under
+# <folder>/src but the export file is built once into the static <core target>
+# (tests drive it directly); the shared library <name>.so adds the one export.
+# Only GetProcessorFactory (and the processor interfaces' type information)
+# leaves the library: the static libraries linked in keep their symbols. The
+# library stays mapped once loaded: its own logger runs a flush thread that must
+# not lose its code when a host unloads the library.
+function(pv_processor_library name)
+  cmake_parse_arguments(PV "" "CORE;DIR;EXPORT" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PV_DIR}/src/*.cpp)
+  list(REMOVE_ITEM srcs ${PV_EXPORT})
+  add_library(${PV_CORE} STATIC ${srcs})
+  target_include_directories(${PV_CORE} PUBLIC ${PV_DIR}/src)
+  target_compile_options(${PV_CORE} PRIVATE ${POLYVAULT_WARNINGS})
+  target_link_libraries(${PV_CORE} PUBLIC norvane_processor_api ${PV_LIBS})
+  set_target_properties(${PV_CORE} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+  add_library(${name} SHARED ${PV_EXPORT})
+  target_link_libraries(${name} PRIVATE ${PV_CORE})
+  target_compile_options(${name} PRIVATE ${POLYVAULT_WARNINGS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name} CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  set(excluded "")
+  foreach(lib ${PV_LIBS})
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        list(APPEND excluded lib${lib}.a)
+      endif()
+    endif()
+  endforeach()
+  list(JOIN excluded ":" excluded)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete -Wl,--exclude-libs,${excluded})
+endfunction()

@@ -60,17 +60,26 @@ TEST_F(PreparedEngine, BlocksBeyondTheBuffersRunInPieces)
 TEST_F(PreparedEngine, NoVoiceModuleRunsBeforeTheFirstOrder)
 {
     EXPECT_EQ(engine.GetExecutionOrder().count, 0u);
-    // The gravity generator and the keyboard's gate override run inside the order.
-    engine.GetGravity().SetValue(GravityGenerator::kImpactGateTrigOut, 2.0f);
+    // The gravity generator and the keyboard's gate override run inside the
+    // order. The generator runs free from the top border with the horizon
+    // gate on, so each restart gives an impact in its first block.
+    ASSERT_TRUE(engine.SetParameter(535, Step(2, 3))); // TrigMode: free running
+    ASSERT_TRUE(engine.SetParameter(539, 1.0f));       // ProjStartY
+    ASSERT_TRUE(engine.SetParameter(540, 0.125f));     // ProjStartAngle: upwards
+    ASSERT_TRUE(engine.SetParameter(545, 1.0f));       // ImpactGateHorizon
+    ASSERT_TRUE(engine.SetParameter(559, 1.0f));       // OnOff
     ASSERT_TRUE(RunBlock(engine));
     if (engine.GetExecutionOrder().count == 0) {
         EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 0.0f);
     }
     ASSERT_TRUE(WaitForOrder(engine));
     EXPECT_EQ(OrderOf(engine), kDefaultOrder);
-    engine.GetGravity().SetValue(GravityGenerator::kImpactGateTrigOut, 2.0f);
+    ASSERT_TRUE(engine.SetParameter(559, 0.0f));
     ASSERT_TRUE(RunBlock(engine));
-    EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 2.0f);
+    ASSERT_TRUE(engine.SetParameter(559, 1.0f));
+    ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(engine.GetGravity().GetParameterSlot(GravityGenerator::kImpactGateTrigOut).value, 1.0f);
+    EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 1.0f);
 }
 
 TEST_F(PreparedEngine, VoltagePadReachesTheKeyboardPresetOnce)

@@ -180,18 +180,24 @@ TEST_F(Modulation, GravityRoutes)
     ASSERT_TRUE(engine.SetParameter(559, 1.0f));                        // OnOff
     ASSERT_TRUE(engine.SetParameter(553, Step(kPitchAmountEntry, 85))); // DestYFirst
     ASSERT_TRUE(engine.SetParameter(557, 0.75f));                       // AmountYFirst 0.5
-    gravity.SetValue(GravityGenerator::kIsRunning, 1.0f);
-    gravity.SetValue(GravityGenerator::kProjectileY, 0.0f); // at the top: the full amount
+    // Free running along the bottom border (y 0.015), moving right.
+    ASSERT_TRUE(engine.SetParameter(535, Step(2, 3))); // TrigMode
+    ASSERT_TRUE(engine.SetParameter(539, 0.0f));       // ProjStartY
+    ASSERT_TRUE(engine.SetParameter(540, 0.0f));       // ProjStartAngle
     ASSERT_TRUE(RunBlock(engine));
-    EXPECT_FLOAT_EQ(PitchModulation(), 0.75f);
+    EXPECT_EQ(gravity.GetParameterSlot(GravityGenerator::kIsRunning).value, 1.0f);
+    const float y = gravity.GetParameterSlot(GravityGenerator::kProjectileY).GetPosition();
+    EXPECT_FLOAT_EQ(y, 0.015f);
+    EXPECT_FLOAT_EQ(PitchModulation(), 0.5f + 0.25f * (1.0f - y));
 
     // The x routes read the normalised x (x / 2).
     ASSERT_TRUE(engine.SetParameter(551, Step(72, 85))); // DestXFirst: "Sequencer_RateUnsynced"
     ASSERT_TRUE(engine.SetParameter(555, 1.0f));         // AmountXFirst 1
     ASSERT_TRUE(engine.SetParameter(898, 0.25f));
-    gravity.SetValue(GravityGenerator::kProjectileX, 1.0f);
     ASSERT_TRUE(RunBlock(engine));
-    EXPECT_NEAR(engine.GetNoteSequencer().GetParameter(SequencerSlot::kRateUnSynced), 0.75f, 1e-5f);
+    const float x = gravity.GetParameterSlot(GravityGenerator::kProjectileX).GetPosition();
+    EXPECT_GT(x, 0.0075f);
+    EXPECT_NEAR(engine.GetNoteSequencer().GetParameter(SequencerSlot::kRateUnSynced), 0.25f + x, 1e-5f);
 
     // Switching the generator off gives both destinations back.
     ASSERT_TRUE(engine.SetParameter(559, 0.0f));

@@ -76,6 +76,9 @@ bool IsReported(uint32_t id)
 // The value a new preset starts from: the module's own value after the engine
 // was prepared, the centre for a symmetric range, and for the engine-level
 // group all sequencer steps and gates at half length, envelopes enabled.
+// A new preset plays the keyboard: the complex oscillator follows the keys
+// through an open first gate and mix-mute channel A at full volume; with the
+// modules' own values (all 0) it would be silent.
 float DefaultValue(Dovetail& engine, uint32_t id)
 {
     switch (id) {
@@ -84,6 +87,11 @@ float DefaultValue(Dovetail& engine, uint32_t id)
         return 1.0f;
     case 896:
         return 0.5f;
+    case 30:  // Dovetail_LowPassGate1_LevelOffset
+    case 51:  // OutputSection_MasterVolume
+    case 607: // ComplexOscPartOne_Keyboard
+    case 710: // MixMute_ChanA
+        return 1.0f;
     default:
         break;
     }

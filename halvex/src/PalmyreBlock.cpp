@@ -101,6 +101,28 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         }
     }
 
+    // Poly voices with their own generator copies read their own note.
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        VoiceChannel& voice = mVoices[k];
+        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+            PolyVoice& pv = mPolyVoices[p];
+            if (!pv.params.active || !pv.params.generatorsRunning)
+                continue;
+            modInput[12] = pv.params.velocity / 127.0f;
+            modInput[13] = pv.params.note / 127.0f;
+            const float* in[1] = {modInput};
+            for (uint32_t g = 0; g < kNumGenerators; ++g) {
+                VoiceGenerator& gen = pv.generators[g];
+                const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
+                dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
+                b.position = block.position;
+                gen.Process(b);
+                if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
+                    voice.changedSources |= 1u << (kSourceGenerator + g);
+            }
+        }
+    }
+
     bool changes = mGlobalChanged != 0;
     for (const auto& voice : mVoices)
         changes = changes || voice.changedSources != 0;

@@ -10,6 +10,16 @@ namespace Norvane::PalmyreEngine {
 
 namespace {
 
+dsp::Event MidiEvent(uint8_t status, uint8_t note, uint8_t velocity)
+{
+    dsp::Event e;
+    e.kind = dsp::kEventMidi;
+    e.status = status;
+    e.data1 = note & 0x7F;
+    e.data2 = velocity & 0x7F;
+    return e;
+}
+
 float NowMilliseconds()
 {
     using namespace std::chrono;
@@ -133,6 +143,15 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     }
     const auto [p, previous] = AllocatePolyVoice(start, n, mono, note);
     PolyVoice& pv = mPolyVoices[p];
+    // A stolen held poly voice ends its note for its own generators, which
+    // would otherwise keep it held and never restart on the new note.
+    const int stolenState = pv.envelope.GetState();
+    if (pv.params.active && pv.params.generatorsRunning &&
+        (stolenState == Envelope::kAttackState || stolenState == Envelope::kFullLevel)) {
+        const dsp::Event off = MidiEvent(0x80, pv.params.note, 0);
+        for (auto& g : pv.generators)
+            g.HandleMidiEvent(off);
+    }
     pv.params.note = note;
     pv.params.velocity = velocity;
     pv.params.active = 1;
@@ -140,8 +159,11 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     pv.lastEnvelope = 0.0f;
     pv.startTime = NowMilliseconds();
 
-    for (auto& g : voice.generators)
+    const dsp::Event on = MidiEvent(0x90, note, velocity);
+    for (auto& g : voice.generators) {
         g.SetParameter(VoiceGenerator::kOnOff, 1.0f);
+        g.HandleMidiEvent(on);
+    }
 
     if (previous != -1 && previous != static_cast<int64_t>(p)) {
         PolyVoice& old = mPolyVoices[previous];
@@ -167,7 +189,7 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     StartPolyVoice(p, k, note, velocity);
 }
 
-void Palmyre::StartPolyVoice(uint32_t p, uint32_t k, uint8_t note, uint8_t /*velocity*/)
+void Palmyre::StartPolyVoice(uint32_t p, uint32_t k, uint8_t note, uint8_t velocity)
 {
     PolyVoice& pv = mPolyVoices[p];
     VoiceParams& vp = mVoiceParams[k];
@@ -211,11 +233,34 @@ void Palmyre::StartPolyVoice(uint32_t p, uint32_t k, uint8_t note, uint8_t /*vel
     pv.portamento.SetParameter(Portamento::kNextNote, note / 127.0f);
     ConfigurePortamento(pv.portamento, vp);
 
-    // The voice's generators stand for the poly voice's until poly copies run.
+    // A generator driven by velocity or note, or switched polyphonic, runs
+    // per poly voice: a copy that continues from the voice generator's state
+    // and follows its later edits. Others are shared with the voice.
     VoiceChannel& voice = mVoices[k];
-    for (uint32_t g = 0; g < kNumGenerators; ++g)
-        pv.generatorRefs[g] = &voice.generators[g];
-    pv.params.generatorsRunning = 0;
+    const dsp::Event on = MidiEvent(0x90, note, velocity);
+    bool running = false;
+    for (uint32_t g = 0; g < kNumGenerators; ++g) {
+        VoiceGenerator& source = voice.generators[g];
+        VoiceGenerator& own = pv.generators[g];
+        const bool control = source.GetParameterSlot(VoiceGenerator::kCntrl).value != 0.0f;
+        const float controlSource = source.GetParameterSlot(VoiceGenerator::kCntrlSrc).value;
+        const bool poly = control ? (controlSource == static_cast<float>(kSourceVelocity) ||
+                                     controlSource == static_cast<float>(kSourceNote))
+                                  : vp.GetParameterValue(VoiceSlot::kFunctionPoly + g) > 0.0f;
+        if (!poly) {
+            own.Detach();
+            pv.generatorRefs[g] = &source;
+            continue;
+        }
+        own.Detach();
+        own.CopyStateFrom(source);
+        own.Attach(source);
+        own.SetParameter(VoiceGenerator::kOnOff, 1.0f);
+        own.HandleMidiEvent(on);
+        pv.generatorRefs[g] = &own;
+        running = true;
+    }
+    pv.params.generatorsRunning = running ? 1 : 0;
 
     PolyVoiceParams& params = pv.params;
     params.Detach();
@@ -276,6 +321,9 @@ void Palmyre::NoteOff(uint32_t k, uint8_t note)
         }
     }
     RemoveHeldNote(k, note);
+    const dsp::Event off = MidiEvent(0x80, note, 0);
+    for (auto& g : mVoices[k].generators)
+        g.HandleMidiEvent(off);
 }
 
 void Palmyre::ReleaseVoice(uint32_t voice, int kind)
@@ -285,7 +333,7 @@ void Palmyre::ReleaseVoice(uint32_t voice, int kind)
         ReleasePolyVoice(p, kind, false);
 }
 
-void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool /*notifyVoiceGenerators*/)
+void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators)
 {
     const uint32_t k = p / kPolyVoicesPerVoice;
     PolyVoice& pv = mPolyVoices[p];
@@ -297,6 +345,15 @@ void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool /*notifyVoiceGenerator
     }
     const int state = env.GetState();
     VoiceChannel& voice = mVoices[k];
+    if (state == Envelope::kAttackState || state == Envelope::kFullLevel) {
+        const dsp::Event off = MidiEvent(0x80, pv.params.note, 0);
+        if (pv.params.generatorsRunning)
+            for (auto& g : pv.generators)
+                g.HandleMidiEvent(off);
+        if (notifyVoiceGenerators)
+            for (auto& g : voice.generators)
+                g.HandleMidiEvent(off);
+    }
     RemoveHeldNote(k, pv.params.note);
     if (kind == kReleaseStop) {
         StopPolyVoice(p);
@@ -336,6 +393,9 @@ void Palmyre::StopPolyVoice(uint32_t p)
     pv.params.Detach();
     pv.params.GetObservers().DetachAll();
     pv.params.Free();
+    pv.params.generatorsRunning = 0;
+    for (auto& g : pv.generators)
+        g.Detach();
     mProfiles->PolyNotifier(p).Detach();
 }
 

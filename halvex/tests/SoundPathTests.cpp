@@ -300,3 +300,96 @@ TEST(Units, GlissandoStepsThroughTheSemitones)
     }
     EXPECT_EQ(seen, (std::vector<float>{60, 61, 62, 63, 64, 65}));
 }
+
+TEST_F(SoundPath, PolyGeneratorContinuesFromTheVoiceGeneratorAndFollowsItsNotes)
+{
+    LoadSine(0, 441.0f);
+    Send({{VoiceId(0, VoiceSlot::kPoly), 1.0f / 3.0f},
+          {VoiceId(0, VoiceSlot::kLoopActive), 1.0f},
+          {VoiceId(0, VoiceSlot::kFunctionPoly), 1.0f},
+          {VoiceId(0, VoiceSlot::kDamping1), 0.05f}});
+    VoiceGenerator& source = engine->GetVoiceChannel(0).generators[0];
+    // Two points: a ramp from 0 to 0.75 over the curve.
+    source.SetParameter(VoiceGenerator::kRateUnSynced, 0.2f);
+    source.SetParameter(VoiceGenerator::kLastActivePointIndex, 1.5f / 16.0f);
+    source.SetParameter(VoiceGenerator::kPointX1 + 1, 1.0f);
+    source.SetParameter(VoiceGenerator::kPointY1 + 1, 0.75f);
+
+    Midi(0x90, 60, 100);
+    Render(20);
+    ASSERT_TRUE(source.IsNoteHeld(60)) << "the voice generator hears the key";
+    ASSERT_GT(source.GetPosition(), 0.0f);
+
+    Midi(0x90, 64, 90);
+    PolyVoice& second = engine->GetPolyVoice(1);
+    ASSERT_EQ(second.params.note, 64);
+    VoiceGenerator& own = second.generators[0];
+    EXPECT_EQ(second.generatorRefs[0], &own);
+    EXPECT_EQ(second.generatorRefs[1], &engine->GetVoiceChannel(0).generators[1]) << "not polyphonic";
+    EXPECT_TRUE(second.params.generatorsRunning);
+    EXPECT_EQ(own.GetPosition(), source.GetPosition());
+    EXPECT_EQ(own.GetParameter(VoiceGenerator::kPointY1 + 1), 0.75f);
+    EXPECT_EQ(own.GetParameter(VoiceGenerator::kOnOff), 1.0f);
+    EXPECT_TRUE(own.IsNoteHeld(64));
+    EXPECT_FALSE(own.IsNoteHeld(60)) << "the copy holds only its own note";
+    EXPECT_TRUE(source.IsNoteHeld(64));
+
+    // Later edits of the voice generator reach the copy.
+    source.SetParameter(VoiceGenerator::kPointY1 + 1, 0.25f);
+    EXPECT_EQ(own.GetParameter(VoiceGenerator::kPointY1 + 1), 0.25f);
+
+    // The copy runs every block on its own.
+    const float before = own.GetParameterSlot(VoiceGenerator::kOutputValue).value;
+    Render(8);
+    EXPECT_NE(own.GetParameterSlot(VoiceGenerator::kOutputValue).value, before);
+
+    Midi(0x80, 64, 0);
+    EXPECT_FALSE(own.IsNoteHeld(64));
+    EXPECT_FALSE(source.IsNoteHeld(64));
+    EXPECT_TRUE(source.IsNoteHeld(60));
+
+    // A key never played still reaches the voice generators.
+    source.HandleMidiEvent({Norvane::dsp::kEventMidi, 0, 0x90, 30, 1});
+    Midi(0x80, 30, 0);
+    EXPECT_FALSE(source.IsNoteHeld(30));
+
+    // Once stopped, the copy no longer follows the voice generator.
+    Render(400);
+    ASSERT_FALSE(second.params.active);
+    source.SetParameter(VoiceGenerator::kPointY1 + 1, 0.5f);
+    EXPECT_EQ(own.GetParameter(VoiceGenerator::kPointY1 + 1), 0.25f);
+}
+
+TEST(Units, VibratoWaitsFadesInAndRunsATriangle)
+{
+    // At 1000 Hz, 10 Hz: a cycle of 100 samples, a quarter of 25.
+    const struct {
+        float delay, attack;
+        size_t index;
+        float expected;
+    } cases[] = {
+        {0.1f, 0.0f, 0, 0.5f},    {0.1f, 0.0f, 99, 0.5f},   {0.1f, 0.0f, 100, 0.5f},
+        {0.1f, 0.0f, 125, 1.0f},  {0.1f, 0.0f, 150, 0.5f},  {0.1f, 0.0f, 175, 0.0f},
+        {0.1f, 0.0f, 200, 0.5f},  {0.0f, 0.0f, 10, 0.7f},   {0.0f, 0.05f, 25, 0.75f},
+        {0.0f, 0.05f, 75, 0.0f},  {0.02f, 0.05f, 45, 0.75f},
+    };
+    for (const auto& c : cases) {
+        Vibrato vib;
+        vib.Prepare(1000.0f, 32);
+        vib.SetValue(Vibrato::kSpeed, 10.0f);
+        vib.SetValue(Vibrato::kDelay, c.delay);
+        vib.SetValue(Vibrato::kAttack, c.attack);
+        std::vector<float> y;
+        float out[32];
+        float* o[1] = {out};
+        Norvane::dsp::BlockContext b;
+        b.outputs = o;
+        b.numOutputs = 1;
+        b.frames = 32;
+        while (y.size() <= c.index) {
+            ASSERT_TRUE(vib.Process(b));
+            y.insert(y.end(), out, out + 32);
+        }
+        EXPECT_NEAR(y[c.index], c.expected, 1e-3f) << c.delay << " " << c.attack << " @" << c.index;
+    }
+}

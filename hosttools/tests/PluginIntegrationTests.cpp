@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -37,6 +39,40 @@ bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
             if (!std::isfinite(buffer.getSample(channel, i)))
                 return false;
     return true;
+}
+
+// The period in frames of the strongest repetition of a signal, between 30 Hz
+// and 2 kHz: the first lag whose autocorrelation comes within 10 % of the
+// best one, so a period is not mistaken for its multiple.
+double PeriodFrames(const std::vector<float>& x)
+{
+    const int minLag = static_cast<int>(kRate / 2000.0);
+    const int maxLag = static_cast<int>(kRate / 30.0);
+    const int n = static_cast<int>(x.size()) - maxLag;
+    if (n <= 0)
+        return 0.0;
+    std::vector<double> r(static_cast<size_t>(maxLag + 2), 0.0);
+    double best = 0.0;
+    for (int lag = minLag; lag <= maxLag + 1; ++lag) {
+        double sum = 0.0, ea = 0.0, eb = 0.0;
+        for (int i = 0; i < n; ++i) {
+            sum += static_cast<double>(x[i]) * x[i + lag];
+            ea += static_cast<double>(x[i]) * x[i];
+            eb += static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        r[static_cast<size_t>(lag)] = ea > 0.0 && eb > 0.0 ? sum / std::sqrt(ea * eb) : 0.0;
+        best = std::max(best, r[static_cast<size_t>(lag)]);
+    }
+    for (int lag = minLag + 1; lag <= maxLag; ++lag) {
+        const double c = r[static_cast<size_t>(lag)];
+        if (c >= 0.9 * best && c >= r[static_cast<size_t>(lag - 1)] && c >= r[static_cast<size_t>(lag + 1)]) {
+            // Parabolic interpolation around the peak.
+            const double a = r[static_cast<size_t>(lag - 1)], b = r[static_cast<size_t>(lag + 1)];
+            const double d = a - 2.0 * c + b;
+            return lag + (d != 0.0 ? 0.5 * (a - b) / d : 0.0);
+        }
+    }
+    return 0.0;
 }
 
 bool SameBytes(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
@@ -222,4 +258,31 @@ TEST_F(PluginTest, InstrumentSwitchWhileRenderingNeverBlocksTheAudioThread)
     // Blocks kept completing while the instrument was being loaded.
     EXPECT_GT(blocksDuringSwitch.load(), 0);
     EXPECT_NE(PvHost::PluginHost::ComponentState(mHost.GetState()).toString().indexOf(" 2 7 0  0  27 "), -1);
+}
+
+TEST_F(PluginTest, DovetailOnSlotOnePlaysTheNoteItIsGiven)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kDovetail));
+    // Each note on its own, held for the whole render; the period is measured
+    // on its second half, after the fade-in and the attack.
+    const int frames = static_cast<int>(kRate * 0.8);
+    double periods[2] = {};
+    const int pitches[2] = {57, 69};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<PvHost::Note> note = {{0, frames * 2, pitches[k], 0.8f}};
+        const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
+        // The note off of the held note, so the next render starts afresh.
+        juce::AudioBuffer<float> tail;
+        mHost.RenderBlock(tail, frames * 2 - 1, 256, note);
+        ASSERT_TRUE(AllFinite(out, frames)) << pitches[k];
+        const float peak = PvHost::PluginHost::Peak(out);
+        EXPECT_GT(peak, 1e-3f) << pitches[k];
+        EXPECT_LT(peak, 4.0f) << pitches[k];
+        std::vector<float> half(out.getReadPointer(0, frames / 2), out.getReadPointer(0) + frames);
+        periods[k] = PeriodFrames(half);
+        EXPECT_GT(periods[k], 0.0) << pitches[k];
+    }
+    ASSERT_GT(periods[1], 0.0);
+    // An octave up halves the period.
+    EXPECT_NEAR(periods[0] / periods[1], 2.0, 0.06);
 }

@@ -2,9 +2,7 @@
 // The gravity generator: a projectile crossing a field two units wide and one
 // high among 16 obstacles (walls, wormholes, planets, repellers). Its position
 // modulates up to four destinations and its impacts make a gate.
-//
-// The obstacles and their data calls are here; the simulation itself is added
-// with the generator's own issue (until then the projectile stays put).
+// The simulation advances once per audio block by the block's duration.
 #include "DovetailUnitModule.h"
 
 #include <cstdint>
@@ -37,6 +35,13 @@ class Obstacle {
     // and core size (0.173 sqrt(radius)), computed when B is set.
     float GetRadius() const { return mRadius; }
     float GetCoreSize() const { return mCoreSize; }
+    // Unset points (negative coordinates) make a mouth absent.
+    bool IsAbsent(uint32_t mouth) const;
+
+    // Wormholes: the mouth found by the last hit test, and the mouth the
+    // projectile leaves by (-1 none).
+    int32_t mMouthHit = 0;
+    int32_t mExitMouth = -1;
 
   private:
     Kind mKind = kWall;
@@ -102,13 +107,54 @@ class GravityGenerator : public DovetailUnitModule {
 
     const Obstacle& GetObstacle(uint32_t slot) const { return mObstacles[slot]; }
 
+    struct Projectile {
+        float startSpeed = 0.7f;
+        float speed = 0.7f;
+        float startAngle = 0.78539816f;
+        float startX = 0.015f;
+        float startY = 0.985f;
+        float angle = 0.78539816f;
+        float x = 0.015f;
+        float y = 0.985f;
+        int32_t impact = -1;
+        float forceCoefficient = 1.0f;
+        int32_t wormHole = -1;
+    };
+    const Projectile& GetProjectile() const { return mProjectile; }
+    double GetLoopPeriod() const { return mLoopPeriod; }
+    // One projectile step of dt seconds (no outputs touched).
+    void Step(float dt);
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
     bool OnProcess(dsp::BlockContext& block) override;
 
   private:
+    void NewStartDirection();
+    void Restart();
+    void ComputeLoopPeriod();
+    void Publish();
+    void StopGate();
+    int32_t FindHit();
+    void HitWall(const Obstacle& wall, float& dx, float& dy);
+    void HitWormHole(Obstacle& hole, float& dx, float& dy);
+    void HitBody(const Obstacle& body, float dt, float& dx, float& dy);
+
     Obstacle mObstacles[kObstacleCount];
+    Projectile mProjectile;
+    bool mSynced = false;
+    double mLoopPeriod = 0.0;
+    double mLoopPhase = 0.0;
+    float mTempo = 120.0f;
+    bool mWasPlaying = false;
+    int32_t mMode = 0;
+    int32_t mSource = 0;
+    bool mRestartRequest = false;
+    bool mHorizonGate = false;
+    bool mWallGate = false;
+    float mGateTimer = 0.0f;
+    uint32_t mRandom[2] = {0x67452301u, 0xefcdab89u};
 };
 
 } // namespace Norvane::DovetailEngine

@@ -24,11 +24,9 @@ class ControllerHardwareOutput : public IHardwareOutput {
     std::string Start(const std::string& descriptionPath) override;
     void Stop() override;
     std::string GetConfiguredControllerName() const override;
-    bool ShowsParameterValues() const override;
     // Texts reach the display through the "lcd" actions of the description, by
-    // the hardware display output; nothing is sent from here.
-    void ShowText(const std::string&) override {}
-    void ShowParameter(uint32_t, float) override {}
+    // the hardware display output (OutputHWDisplay); nothing is sent from here.
+    bool ShowsParameterValues() const override;
 
     OutputMidiManager& GetOutput() { return mOutput; }
     const HardwareControllerInfo& GetInfo() const { return mInfo; }

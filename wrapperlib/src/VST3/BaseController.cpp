@@ -206,6 +206,7 @@ void BaseController::CreateServices()
     mMacroMapping = CreateMacroMapping();
     mMidiTable = CreateMidiAssignmentTable();
     mHardwareOutput = CreateHardwareOutput();
+    mHardwareDisplay = CreateHardwareDisplay();
 }
 
 Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TUID iid, void** obj)
@@ -397,8 +398,10 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
 {
     try {
         NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this));
-        if (mHardwareOutput)
-            mHardwareOutput->ShowText(std::string());
+        if (mHardwareDisplay) {
+            mHardwareDisplay->Stop();
+            mHardwareDisplay->SendText(std::string());
+        }
         RegisterReservedListeners(false);
         if (mHardwareOutput)
             mHardwareOutput->Stop();

@@ -213,6 +213,7 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     IControllerPresetManager* GetPresetManager() { return mPresetManager.get(); }
     IMacroMapping* GetMacroMapping() { return mMacroMapping.get(); }
     IHardwareOutput* GetHardwareOutput() { return mHardwareOutput.get(); }
+    IHardwareDisplay* GetHardwareDisplay() { return mHardwareDisplay.get(); }
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
     bool IsSettingState() const { return mSettingState; }
     void SetSettingState(bool on) { mSettingState = on; }
@@ -229,11 +230,13 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     static void ResetHostNotificationCounter();
 
   protected:
-    // Services made by the product or by the parts built later; none by default.
+    // Services made by the product or by the parts built later.
     virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager() { return nullptr; }
-    virtual std::unique_ptr<IMacroMapping> CreateMacroMapping() { return nullptr; }
+    // The macro mapping (a ParamMappingMgr) and the hardware display (an OutputHWDisplay) by default.
+    virtual std::unique_ptr<IMacroMapping> CreateMacroMapping();
     virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable() { return nullptr; }
     virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput() { return nullptr; }
+    virtual std::unique_ptr<IHardwareDisplay> CreateHardwareDisplay();
     // Makes one action of "param_info_modifier", "param_reseter" or "param_linked".
     virtual std::unique_ptr<IParamAction> CreateParamAction(uint32_t slot, const std::string& elementName,
                                                             const XmlElement* element,
@@ -293,6 +296,7 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     std::unique_ptr<IMacroMapping> mMacroMapping;
     Preferences mPreferences;
     std::unique_ptr<IHardwareOutput> mHardwareOutput;
+    std::unique_ptr<IHardwareDisplay> mHardwareDisplay;
     std::unique_ptr<IMidiAssignmentTable> mMidiTable;
     void* mProcessorLink = nullptr;
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;

@@ -3,6 +3,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "Params/IParamMappingMgr.h"
 #include "Product/ProductTable.h"
 #include "VST3/InternalParamMessage.h"
 
@@ -37,7 +38,8 @@ bool BaseController::SendControllerLink()
         NV_LOG("message", kLogError, "could not retrive attributes");
         return false;
     }
-    mProcessorLink = mMacroMapping.get();
+    // The processor reads the mapping through its audio-path interface.
+    mProcessorLink = dynamic_cast<IParamMappingMgr*>(mMacroMapping.get());
     const void* link = mProcessorLink;
     if (attributes->setBinary(kContToProcAttribute, &link, sizeof(link)) == Steinberg::kResultFalse) {
         NV_LOG("internal", kLogError, "set binary of ControllerToProcessor message failed");

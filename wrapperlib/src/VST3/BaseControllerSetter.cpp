@@ -227,7 +227,7 @@ void BaseController::BeginEdit(int32_t origin, uint32_t id)
     beginEdit(id);
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     if (descriptor.mMappable && mMacroMapping)
-        for (const uint32_t target : mMacroMapping->GetAllMappablesAndAmountsForMapped(id))
+        for (const uint32_t target : mMacroMapping->GetAllTargetsOfMappable(id))
             if (!InternalParamIds::IsInternalParam(target) && target < kParamsPerSlot)
                 BeginEdit(origin, target);
 }
@@ -237,7 +237,7 @@ void BaseController::EndEdit(int32_t origin, uint32_t id)
     endEdit(id);
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     if (descriptor.mMappable && mMacroMapping)
-        for (const uint32_t target : mMacroMapping->GetAllMappablesAndAmountsForMapped(id))
+        for (const uint32_t target : mMacroMapping->GetAllTargetsOfMappable(id))
             if (!InternalParamIds::IsInternalParam(target) && target < kParamsPerSlot)
                 EndEdit(origin, target);
 }
@@ -316,8 +316,8 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
             }
             PostParameterChange(PostParamMessage::kSetParam, kOriginMidiLearn, static_cast<int32_t>(target),
                                 ParamValue(v));
-            if (mHardwareOutput && mHardwareOutput->ShowsParameterValues())
-                mHardwareOutput->ShowParameter(target, v);
+            if (mHardwareOutput && mHardwareOutput->ShowsParameterValues() && mHardwareDisplay)
+                mHardwareDisplay->SendParamText(static_cast<int32_t>(target), v);
             return Steinberg::kResultOk;
         }
 

@@ -2,7 +2,7 @@
 // The narrow interfaces through which the edit controller reaches the parts of
 // the plug-in that are built elsewhere: the preset manager and the preset
 // database front end, the macro mapping, the MIDI assignment table, MIDI output
-// to hardware controllers and the samples manager of a slot. The controller
+// to hardware controllers, the hardware display and the samples manager of a slot. The controller
 // works without any of them: each step that needs a missing one is skipped.
 #include "Params/ParamValue.h"
 
@@ -20,6 +20,37 @@ class IPresetBrowserFrontEnd {
     virtual bool SelectPresetViaCC(int32_t program) = 0;
     // Selects the playlist of that bank number.
     virtual bool SelectPlaylistViaCC(uint32_t bank) = 0;
+    // What the macro mapping and the hardware display ask; the answers given
+    // here are those of a browser without multi presets.
+    // The part shown in the multi view: 1, 2, anything else for both.
+    virtual int32_t GetSelectedPart() const { return 0; }
+    virtual bool HasBoundPresetManager() const { return false; }
+    // Selects a part (0 both, 1, 2) for the hardware controller; on success
+    // gives the text to show on its display.
+    virtual bool SelectPartFromHardware(int32_t part, std::string& outText) { return false; }
+    // The user browses categories from the hardware controller.
+    virtual bool IsBrowsingCategory() const { return false; }
+    virtual int32_t GetCurrentSlotIndex() const { return 0; }
+    // Text of the preset of a slot (0 the main preset); "Browse to load" when there is none.
+    virtual std::string GetSlotDisplayName(int32_t slot) const { return "Browse to load"; }
+};
+
+// Told by the preset manager after every preset change.
+class IPresetListener {
+  public:
+    virtual ~IPresetListener() = default;
+    virtual void OnPresetChanged() = 0;
+};
+
+// Texts on the display of the active hardware controller.
+class IHardwareDisplay {
+  public:
+    virtual ~IHardwareDisplay() = default;
+    virtual void SendText(const std::string& text) = 0;
+    // Shows a parameter's name and value (normalised) shortly afterwards.
+    virtual void SendParamText(int32_t id, double value) = 0;
+    // Drops the texts still waiting to be shown.
+    virtual void Stop() = 0;
 };
 
 // What the controller needs of its preset manager.
@@ -44,6 +75,14 @@ class IControllerPresetManager {
                                                const std::vector<std::string>& instrumentNames, bool hostIsProduct) = 0;
     virtual IPresetBrowserFrontEnd* GetPresetBrowserController() = 0;
     virtual int32_t GetCurrentMappingPage() const = 0;
+    // What the macro mapping asks; the answers given here are those of a
+    // manager of single presets that tells nobody of its changes.
+    virtual void AddPresetListener(IPresetListener* listener) {}
+    virtual void RemovePresetListener(IPresetListener* listener) {}
+    // 1 once the edited preset is a multi preset (two parts), else 0.
+    virtual uint32_t GetMultiFlag() const { return 0; }
+    // The display of the controller that owns the preset manager; null when none.
+    virtual IHardwareDisplay* GetHardwareDisplay() { return nullptr; }
 };
 
 // What the controller needs of the macro mapping.
@@ -51,14 +90,23 @@ class IMacroMapping {
   public:
     virtual ~IMacroMapping() = default;
     virtual void Init(IControllerPresetManager* presetManager) = 0;
+    // Slot 0's mapping, once at start-up.
     virtual void LoadMainMapping(int32_t page) = 0;
     // The slot's parameter objects are about to be replaced.
     virtual void ReloadSlot(uint32_t slot) = 0;
     virtual void LoadSlotMapping(uint32_t slot, int32_t productId) = 0;
+    // At terminate: forgets every slot and stops listening.
     virtual void ReloadAllSlots() = 0;
+    // A mappable parameter changed: its destinations follow.
     virtual void PropagateChange(uint32_t id, const ParamValue& value, int32_t origin) = 0;
-    // The parameters that a mapped parameter drives (empty when none).
+    // The mappables that drive a destination (empty when none).
     virtual std::vector<uint32_t> GetAllMappablesAndAmountsForMapped(uint32_t id) = 0;
+    // The destinations that a mappable drives (empty when none).
+    virtual std::vector<uint32_t> GetAllTargetsOfMappable(uint32_t id) = 0;
+    // The destination of a single mapping (a mappable with one mapping).
+    virtual bool GetSingleMappingTarget(uint32_t id, uint32_t& outTarget) = 0;
+    // The name shown for a parameter: a single mapping shows its final destination.
+    virtual std::string GetMappingLabel(uint32_t id, bool withPrefix) = 0;
     // One of the two-part modes is on: linked changes follow the two-part rules.
     virtual bool IsTwoPartModeOn() const = 0;
     virtual void PropagateTwoPart(uint32_t id, const ParamValue& value, int32_t origin) = 0;
@@ -87,7 +135,7 @@ class IMidiAssignmentTable {
     virtual bool SaveMIDIConfigs(const std::string& path) = 0;
 };
 
-// MIDI output and the display of a hardware controller.
+// MIDI output to hardware controllers.
 class IHardwareOutput {
   public:
     virtual ~IHardwareOutput() = default;
@@ -96,9 +144,9 @@ class IHardwareOutput {
     virtual std::string Start(const std::string& descriptionPath) = 0;
     virtual void Stop() = 0;
     virtual std::string GetConfiguredControllerName() const = 0;
+    // The active controller shows the values of the parameters moved from it
+    // (on the hardware display, IHardwareDisplay::SendParamText).
     virtual bool ShowsParameterValues() const = 0;
-    virtual void ShowText(const std::string& text) = 0;
-    virtual void ShowParameter(uint32_t id, float value) = 0;
 };
 
 struct SamplesInfo {
