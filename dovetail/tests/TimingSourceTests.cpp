@@ -1,5 +1,5 @@
 // The modulation oscillator, the pulser and the envelope generator run on
-// their own: oscillation at two rates, waveform selection, the pulser's tempo
+// their own: the oscillator's pitch at three rates, waveform selection, the pulser's tempo
 // lock (also at tempo 0), the envelope's gate choice and threshold.
 #include "TestSupport.h"
 
@@ -105,11 +105,22 @@ template <typename M> void PrepareModule(M& module, float sampleRate)
 
 } // namespace
 
-TEST(ModulationOscillatorModule, OscillatesWithFiniteOutputAtEveryRate)
+TEST(ModulationOscillatorModule, PitchIsTheSameAtEveryRateAndRisesWithTheKnob)
 {
-    for (float rate : {44100.0f, 48000.0f, 96000.0f})
-        for (float offset : {0.3f, 0.6f})
-            EXPECT_GT(OscillatorFrequency(rate, offset), 1.0) << rate << " " << offset;
+    for (float offset : {0.1f, 0.3f, 0.6f, 0.9f}) {
+        const double reference = OscillatorFrequency(48000.0f, offset);
+        ASSERT_GT(reference, 10.0) << offset;
+        for (float rate : {44100.0f, 96000.0f})
+            EXPECT_NEAR(OscillatorFrequency(rate, offset) / reference, 1.0, 0.03) << rate << " " << offset;
+    }
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        double previous = 0.0;
+        for (float offset : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f}) {
+            const double f = OscillatorFrequency(rate, offset);
+            EXPECT_GT(f, previous * 1.2) << rate << " " << offset;
+            previous = f;
+        }
+    }
 }
 
 TEST(ModulationOscillatorModule, WaveformAndQuantizingFollowTheirSwitches)
@@ -251,3 +262,4 @@ TEST(EnvelopeModule, GateInputThresholdAndShape)
     const auto out = RunModule(env, 3, 1, 24000, {0.0f, 0.0f, 5.0f});
     EXPECT_GT(*std::max_element(out[0].begin(), out[0].end()), 0.0f);
 }
+

@@ -30,6 +30,9 @@ constexpr float kBottom = 0.03946853f;
 constexpr float kMid = 2.9244757f;
 constexpr float kRampMid = 2.8434126f;
 constexpr float kInvVt = 29.51678f;
+// Fixed step of the amplifier's offset term. That term sets the DC pitch
+// voltage, so it must not follow the sample rate.
+constexpr float kOffsetStep = 2.2675737e-5f;
 
 constexpr float kFirTaps[9] = {0.01424905f, -0.05980679f, 0.25977209f, -0.82539731f, 2.22236586f,
                                -0.82539731f, 0.25977209f,  -0.05980679f, 0.01424905f};
@@ -185,7 +188,7 @@ void ModulationOscillator::Recompute()
     mKA = a2 * mKK;
     mKB = bb * mF * (tn - 1.0f);
     mKC = (0.3159722f * a - 1.0743055f) * a * potA * a2 * mF;
-    mKD = (mFd / tn + mFe) * a2 + (4.265625f * bp - 14.503125f) * bp * potB * a2 * mF;
+    mKD = (mFd / std::tan(omega * kOffsetStep) + mFe) * a2 + (4.265625f * bp - 14.503125f) * bp * potB * a2 * mF;
 }
 
 float ModulationOscillator::Waveform(float v, float ph, float n, bool rising) const
