@@ -125,11 +125,10 @@ std::string CheckLimits(uint64_t entryCount, uint64_t centralOffset, uint64_t ce
     return {};
 }
 
-std::string LocalHeader(const DirectoryEntry& entry)
+// The fields that local and central headers share, from "version needed" to
+// "uncompressed size".
+void PutEntryFields(std::string& out, const DirectoryEntry& entry)
 {
-    std::string out;
-    out.reserve(kLocalHeaderSize + entry.mFileName.size());
-    Put32(out, kLocalHeaderSignature);
     Put16(out, entry.mVersionNeeded);
     Put16(out, entry.mFlags);
     Put16(out, entry.mCompressionMethod);
@@ -138,6 +137,14 @@ std::string LocalHeader(const DirectoryEntry& entry)
     Put32(out, entry.mCrc32);
     Put32(out, entry.mCompressedSize);
     Put32(out, entry.mUncompressedSize);
+}
+
+std::string LocalHeader(const DirectoryEntry& entry)
+{
+    std::string out;
+    out.reserve(kLocalHeaderSize + entry.mFileName.size());
+    Put32(out, kLocalHeaderSignature);
+    PutEntryFields(out, entry);
     Put16(out, static_cast<uint16_t>(entry.mFileName.size()));
     Put16(out, 0);
     out += entry.mFileName;
@@ -148,14 +155,7 @@ void AppendCentralHeader(std::string& out, const DirectoryEntry& entry, uint32_t
 {
     Put32(out, kCentralHeaderSignature);
     Put16(out, entry.mVersionMadeBy);
-    Put16(out, entry.mVersionNeeded);
-    Put16(out, entry.mFlags);
-    Put16(out, entry.mCompressionMethod);
-    Put16(out, entry.mLastModTime);
-    Put16(out, entry.mLastModDate);
-    Put32(out, entry.mCrc32);
-    Put32(out, entry.mCompressedSize);
-    Put32(out, entry.mUncompressedSize);
+    PutEntryFields(out, entry);
     Put16(out, static_cast<uint16_t>(entry.mFileName.size()));
     Put16(out, static_cast<uint16_t>(entry.mExtraField.size()));
     Put16(out, static_cast<uint16_t>(entry.mFileComment.size()));
