@@ -207,4 +207,34 @@ extern const float kGateLightThreshold;      // low-pass gates, 400 MOhm dark
 extern const float kModulatorOneThreshold;   // modulator part one, 400 MOhm
 extern const float kMixResistorThreshold;    // 10 MOhm photoresistors
 
+// Coefficients of the circuit stages the pulser and the envelope generator share
+// (the vactrol light "L", the comparator "C" and the output filter "F"), for
+// one sample rate.
+struct GateStageCoefficients {
+    float mLA = 0.0f, mLB = 0.0f;
+    float mCA = 0.0f, mCB = 0.0f, mCG = 0.0f, mCC = 0.0f, mCLo = 0.0f, mCHi = 0.0f;
+    float mFA = 0.0f, mFB = 0.0f, mFC = 0.0f;
+
+    void PrepareGateStages(double fs)
+    {
+        const double t = 1.0 / fs;
+        mLA = static_cast<float>(43.982296 * t);
+        mLB = static_cast<float>(std::exp(-43.982296 * t));
+        const double r = 1.0 / (0.00026754 * fs + 1.0);
+        const double ca = (1.0 - 0.00026754 * fs) * r;
+        const double cb = (0.000182 * fs + 1.0) * r;
+        const double m = 8.554e-5 * fs * r;
+        mCA = static_cast<float>(ca);
+        mCB = static_cast<float>(cb);
+        mCG = static_cast<float>((-15.0 - 15.0 * ca) * m);
+        mCC = static_cast<float>((1.0 - 0.000182 * fs) * r - cb * ca);
+        mCLo = static_cast<float>(0.45572075 - 15.0 * m);
+        mCHi = 0.45572075f;
+        const double s = 1.0 / (0.00022022 * fs + 1.0);
+        mFA = static_cast<float>((1.0 - 0.00022022 * fs) * s);
+        mFB = static_cast<float>(std::log(0.041116916 * s) - 1.9775516 * s);
+        mFC = static_cast<float>(0.14548986 * s);
+    }
+};
+
 } // namespace Norvane::DovetailEngine

@@ -1,12 +1,13 @@
 #pragma once
 // Attack-sustain-decay envelope of a voice.
+#include "CircuitMath.h"
 #include "UnitModule.h"
 
 #include <cstdint>
 
 namespace Norvane::DovetailEngine {
 
-class EnvelopeGenerator : public dsp::UnitModule {
+class EnvelopeGenerator : public dsp::UnitModule, private GateStageCoefficients {
   public:
     enum Param : uint32_t {
         kAttack,
@@ -44,9 +45,6 @@ class EnvelopeGenerator : public dsp::UnitModule {
     float mNQ = 0.0f, mNV = 0.0f, mNS = 0.0f, mNL = 0.0f;
     float mALo = 0.0f, mAHi = 0.0f, mAN = 0.0f, mAD = 0.0f;
     float mUA = 0.0f, mUB = 0.0f, mUC = 0.0f;
-    float mLA = 0.0f, mLB = 0.0f;
-    float mCA = 0.0f, mCB = 0.0f, mCG = 0.0f, mCC = 0.0f, mCLo = 0.0f, mCHi = 0.0f;
-    float mFA = 0.0f, mFB = 0.0f, mFC = 0.0f;
 
     float mGateThreshold = 8.8375f;
     float mGAtt = 0.0f, mGSus = 0.0f, mGDec = 0.0f;

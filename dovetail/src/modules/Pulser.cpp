@@ -46,26 +46,7 @@ void Pulser::OnPrepare(float sampleRate, uint32_t)
         mO3 = static_cast<float>(-0.00375 * k);
         mO4 = static_cast<float>(std::log(0.05097138 * k) + 0.05097138 * k - 163.75421);
     }
-    {
-        const double r = 1.0 / (0.00026754 * fs + 1.0);
-        const double ca = (1.0 - 0.00026754 * fs) * r;
-        const double cb = (0.000182 * fs + 1.0) * r;
-        const double m = 8.554e-5 * fs * r;
-        mCA = static_cast<float>(ca);
-        mCB = static_cast<float>(cb);
-        mCG = static_cast<float>((-15.0 - 15.0 * ca) * m);
-        mCC = static_cast<float>((1.0 - 0.000182 * fs) * r - cb * ca);
-        mCLo = static_cast<float>(0.45572075 - 15.0 * m);
-        mCHi = 0.45572075f;
-    }
-    {
-        const double s = 1.0 / (0.00022022 * fs + 1.0);
-        mFA = static_cast<float>((1.0 - 0.00022022 * fs) * s);
-        mFB = static_cast<float>(std::log(0.041116916 * s) - 1.9775516 * s);
-        mFC = static_cast<float>(0.14548986 * s);
-    }
-    mLA = static_cast<float>(43.982296 * t);
-    mLB = static_cast<float>(std::exp(-43.982296 * t));
+    PrepareGateStages(fs);
 }
 
 void Pulser::OnReset()

@@ -1,13 +1,14 @@
 #pragma once
 // Pulse generator of a voice: a period with modulation, triggered by the keyboard,
 // the sequencer or the clock.
+#include "CircuitMath.h"
 #include "UnitModule.h"
 
 #include <cstdint>
 
 namespace Norvane::DovetailEngine {
 
-class Pulser : public dsp::UnitModule {
+class Pulser : public dsp::UnitModule, private GateStageCoefficients {
   public:
     enum Param : uint32_t {
         kPeriodAmount,
@@ -49,9 +50,6 @@ class Pulser : public dsp::UnitModule {
     float mPM = 0.0f, mPK = 0.0f, mPL = 0.0f, mPA = 0.0f, mPB = 0.0f;
     float mRDown = 0.0f, mRUp0 = 0.0f, mRLin = 0.0f, mRExp = 0.0f;
     float mO1 = 0.0f, mO2 = 0.0f, mO3 = 0.0f, mO4 = 0.0f;
-    float mCA = 0.0f, mCB = 0.0f, mCG = 0.0f, mCC = 0.0f, mCLo = 0.0f, mCHi = 0.0f;
-    float mFA = 0.0f, mFB = 0.0f, mFC = 0.0f;
-    float mLA = 0.0f, mLB = 0.0f;
 
     float mGA = 0.0f, mGO = 0.0f, mAmount = 0.0f, mOffsetBase = 0.0f;
     float mVT1 = 2.699324131011963f, mVT2 = 3.126685857772827f;
