@@ -236,7 +236,11 @@ float SamplePlayer::FetchOne()
     const float previous = mHistory[2];
     const bool looping = mLoopEnabled || mSegmentLoop;
     uint64_t index = mReadIndex;
-    if (looping && index >= mActiveEnd && mActiveEnd >= mActiveStart)
+    // Reads ahead of a forward wrap come from the loop's start. A
+    // back-and-forth loop turns there instead: its reads past the end stay
+    // where they are rather than jumping to the other end of the loop.
+    const bool turns = mBackAndForth && !mSegmentLoop;
+    if (looping && !turns && index >= mActiveEnd && mActiveEnd >= mActiveStart)
         index = index + mActiveStart - mActiveEnd;
     float x;
     if (index < mEnd && index < mSpanLength) {
