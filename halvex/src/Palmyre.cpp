@@ -80,7 +80,10 @@ Palmyre::Palmyre()
         SetStepped(pattern, PalmyreSequencer::kCurrentStep, 32);
         pattern.GetParameterSlot(PalmyreSequencer::kPositionInStep).SetCurve(dsp::kCurveLinear, 0.0f, 1.0f, 1.0f);
         pattern.GetParameterSlot(PalmyreSequencer::kNbStepsBeforeReset).SetCurve(dsp::kCurveLinear, 1.0f, 512.0f, 1.0f);
+        pattern.SetParameter(PalmyreSequencer::kOnOff, 1.0f);
     }
+    // Defining the curves put the values at their minimum; the chain starts on.
+    mChain.SetParameter(PalmyreChain::kOnOff, 1.0f);
 
     for (uint32_t v = 0; v < mViews.size(); ++v) {
         SampleView& view = mViews[v];

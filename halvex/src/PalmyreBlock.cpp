@@ -56,6 +56,10 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     chainBlock.playing = block.playing;
     chainBlock.position = block.position;
     bool result = mChain.Process(chainBlock);
+    // A pattern switch shows the screen the pattern now playing.
+    if (mChain.TakeSequencerChanged())
+        PushOutputParameter(Id::kChain + PalmyreChain::kCurrentSequencerEdited,
+                            static_cast<float>(mChain.GetCurrentSequencer()) / 7.0f);
 
     // Notes the chain emitted: its channels are voice indices.
     for (uint32_t i = 0; i < mChainEvents.count; ++i) {
