@@ -37,8 +37,8 @@ void ControllerMidiAssignments::Publish(int paramId, int controller, int channel
     const int index = MidiPositionIndex(controller, channel);
     if (index >= 0) {
         const MidiCCAssignment& position = GetCurrentMIDIConfig().assignments[index];
-        change.min = static_cast<float>(position.min) * kOneOver127;
-        change.max = static_cast<float>(position.max) * kOneOver127;
+        change.min = static_cast<float>(position.min) / 127.0f;
+        change.max = static_cast<float>(position.max) / 127.0f;
         change.relative = position.relative == 1 ? 1 : 0;
     }
     mHooks.mPublish(change, restart);
