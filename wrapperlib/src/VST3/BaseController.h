@@ -283,7 +283,8 @@ class BaseController : public IBaseController,
     virtual std::unique_ptr<IMacroMapping> CreateMacroMapping();
     // The controller's own assignment model (ControllerMidiAssignments) by default.
     virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable();
-    virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput() { return nullptr; }
+    // The MIDI output to hardware controllers (ControllerHardwareOutput) by default.
+    virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput();
     virtual std::unique_ptr<IHardwareDisplay> CreateHardwareDisplay();
     // Makes one action of "param_info_modifier", "param_reseter" or "param_linked".
     virtual std::unique_ptr<IParamAction> CreateParamAction(uint32_t slot, const std::string& elementName,

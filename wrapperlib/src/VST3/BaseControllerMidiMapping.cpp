@@ -5,6 +5,7 @@
 
 #include "CLog.h"
 #include "FixedString256.h"
+#include "Midi/ControllerHardwareOutput.h"
 #include "Midi/ControllerMidiAssignments.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Params/ParamMappingMgr.h"
@@ -45,6 +46,11 @@ std::unique_ptr<IMidiAssignmentTable> BaseController::CreateMidiAssignmentTable(
         PublishAssignmentChange(change, restart);
     };
     return std::make_unique<ControllerMidiAssignments>(std::move(hooks));
+}
+
+std::unique_ptr<IHardwareOutput> BaseController::CreateHardwareOutput()
+{
+    return std::make_unique<ControllerHardwareOutput>(this, MakeNameResolver(0), GetAssignmentModel());
 }
 
 JuceNorvaneLib::IMidiAssignmentManager* BaseController::GetAssignmentModel()

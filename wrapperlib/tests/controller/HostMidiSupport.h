@@ -9,6 +9,11 @@
 
 namespace CtrlTest {
 
+inline std::string MidiResourcesFolder()
+{
+    return TestRoot() + "/midi/data/resources/";
+}
+
 inline std::string MidiContent()
 {
     const std::string m = "processor_instance=\"Mixer\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" ";
@@ -263,13 +268,16 @@ class MidiControllerFixture : public ::testing::Test {
     void SetUp() override
     {
         PrepareProduct();
-        WriteText(ResourcesFolder() + "pvmidi.xml", MidiContent());
+        // A product folder of its own: its controller description stays away from the other fixtures.
+        const std::string resources = MidiResourcesFolder();
+        Norvane::Resources::GetInstance().SetResourcesFolder(resources);
+        WriteText(resources + "pvmidi.xml", MidiContent());
         // Any description file: the output double describes the controllers itself.
-        WriteText(ResourcesFolder() + "controllers/controllers.prefmidi.xml", "<rootnode/>\n");
-        WriteText(ResourcesFolder() + "pvmidi_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
+        WriteText(resources + "controllers/controllers.prefmidi.xml", "<rootnode/>\n");
+        WriteText(resources + "pvmidi_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
         boost::system::error_code error;
-        boost::filesystem::remove(TestRoot() + "/data/tmp/plugin.pref.xml", error);
-        boost::filesystem::remove(TestRoot() + "/data/tmp/plugin.prefmidi.xml", error);
+        boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.pref.xml", error);
+        boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.prefmidi.xml", error);
         mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
         mController = Steinberg::owned(new MidiController());
         ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
