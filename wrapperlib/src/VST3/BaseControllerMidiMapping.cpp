@@ -150,10 +150,11 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
             return Steinberg::kResultFalse;
         const std::string name = (part1 ? std::string(kOnlySlot1Prefix) : std::string(kOnlySlot2Prefix)) +
                                  mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(linked)).mName;
+        // Without the part's own parameter the controller has nowhere to go.
         int32_t local = -1;
-        id = mParamDescriptors.FindParamId(0, name, local)
-                 ? InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local))
-                 : static_cast<Steinberg::Vst::ParamID>(-1);
+        if (!mParamDescriptors.FindParamId(0, name, local))
+            return Steinberg::kResultFalse;
+        id = InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local));
         return Steinberg::kResultOk;
     }
 

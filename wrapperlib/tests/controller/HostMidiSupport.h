@@ -37,6 +37,7 @@ inline std::string MidiContent()
     text += param("VST3_CtrlModWheel");
     text += param("OnlySlot1_VST3_CtrlModWheel");
     text += param("OnlySlot2_VST3_CtrlModWheel");
+    text += param("VST3_CtrlBreath"); // without its two part companions
     text += "</vst>\n<internal>\n";
     text += Mandatory("Mixer");
     text += param("SlotTransfer1_Gain");

@@ -77,6 +77,14 @@ TEST_F(HostMidiMapping, TheModWheelGoesToThePartsThatListen)
         if (c.mParam)
             EXPECT_EQ(id, mController->Id(c.mParam)) << c.mParam;
     }
+    // One part listens but has no parameter of its own for the breath controller: refused.
+    mController->Set("Slot1_MidiChannel", Channel(3));
+    mController->Set("Slot2_MidiChannel", Channel(9));
+    Steinberg::Vst::ParamID id = 0;
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 2, 2, id), Steinberg::kResultFalse);
+    mController->Set("Slot2_MidiChannel", Channel(3));
+    ASSERT_EQ(mController->getMidiControllerAssignment(0, 2, 2, id), Steinberg::kResultOk);
+    EXPECT_EQ(id, mController->Id("VST3_CtrlBreath"));
 }
 
 TEST_F(HostMidiMapping, ControllersOutsideTheTableAreRefused)
@@ -171,6 +179,29 @@ TEST_F(HostMidiMapping, AControllerTakenFromAnotherParameterIsFirstRemovedFromIt
     ExpectRecord(records[0], gain, -1, -1);
     ExpectRecord(records[1], level, 20, 0);
     EXPECT_EQ(mController->GetParamIdAssignedToController(20, 0), level);
+}
+
+TEST_F(HostMidiMapping, RangeAndRelativeChangesPostARecordWithoutRemapping)
+{
+    const auto gain = static_cast<int32_t>(mController->Id("Gain"));
+    ASSERT_TRUE(Model().SetMIDICCAssigned(gain, 21, 3));
+    mPeer.mValues.clear();
+    mHandler.mRestarts.clear();
+    Model().SetMIDICCRange(0.25f, 0.8f, 21, 3);
+    Model().SetMIDICCRelative(true, 21, 3);
+    Model().SetMIDICCRelative(false, 22, 3); // an entry without parameter
+    const auto records = Records(mPeer);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].paramId, gain);
+    EXPECT_EQ(records[0].min, 0.25f);
+    EXPECT_EQ(records[0].max, 0.8f);
+    EXPECT_EQ(records[0].relative, 0);
+    EXPECT_EQ(records[1].relative, 1);
+    EXPECT_FLOAT_EQ(records[1].min, 32.0f / 127.0f);
+    EXPECT_FLOAT_EQ(records[1].max, 102.0f / 127.0f);
+    EXPECT_EQ(records[2].paramId, -1);
+    EXPECT_EQ(records[2].controller, 22);
+    EXPECT_TRUE(mHandler.mRestarts.empty());
 }
 
 TEST_F(HostMidiMapping, SelectionRulesOfMidiLearn)
