@@ -114,9 +114,9 @@ class BundleController : public ::testing::Test {
                 std::string(info.category) == kVstComponentControllerClass)
                 std::memcpy(controllerId, info.cid, sizeof(TUID));
         }
-        ASSERT_EQ(mFactory->createInstance(controllerId, Vst::IEditController::iid,
-                                           reinterpret_cast<void**>(&mController)),
-                  kResultOk);
+        ASSERT_EQ(
+            mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController)),
+            kResultOk);
         ASSERT_EQ(mController->initialize(&mHost), kResultOk);
         mController->setComponentHandler(&mHandler);
         for (int32 i = 0; i < mController->getParameterCount(); ++i) {

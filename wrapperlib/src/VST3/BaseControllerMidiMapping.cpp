@@ -291,8 +291,7 @@ void BaseController::SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host)
 
 void BaseController::OnStandaloneHostNotification(int code, const char* text)
 {
-    if (code != JuceNorvaneLib::IStandaloneHost::kNotificationMidiInputEnabled || !text || !*text ||
-        !mHardwareOutput)
+    if (code != JuceNorvaneLib::IStandaloneHost::kNotificationMidiInputEnabled || !text || !*text || !mHardwareOutput)
         return;
     if (!mHardwareOutput->SelectControllerForInput(text))
         return;

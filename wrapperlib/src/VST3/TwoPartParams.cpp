@@ -204,7 +204,7 @@ void TwoPartParams::UpdateKeyColours(uint32_t id, const ParamValue& value)
         if (product == 17 || product == 9 || product == 23)
             colour = key < 21 ? kColourOff : key <= 108 ? kColourPlayable : kColourOff;
         else if (value.IsFloat())
-            colour = static_cast<uint8_t>(static_cast<int32_t>(value.GetFloat()));
+            colour = static_cast<uint8_t>(std::clamp(value.GetFloat(), 0.0f, 255.0f));
         Paint(key, key + 1, colour);
     }
 

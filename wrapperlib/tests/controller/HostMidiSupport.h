@@ -21,16 +21,17 @@ inline std::string MidiContent()
         return "<param name=\"" + name + "\" " + m + rest + "\n";
     };
     const std::string items128 = "><item from=\"0\" to=\"127\"/></param>";
-    std::string text = "<?xml version=\"1.0\"?>\n<rootnode version=\"1.0.0\" instrument_version_generated=\"\">\n"
-                       "<processor instance=\"Mixer\" libname=\"mixer\" libpath=\"x\" libpath64=\"x64\" is_main=\"1\"/>\n"
-                       "<item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
-                       "<item_list name=\"Channels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n"
-                       "<item_list name=\"Octaves\"><item text=\"-2\"/><item text=\"-1\"/><item text=\"0\"/>"
-                       "<item text=\"+1\"/><item text=\"+2\"/></item_list>\n"
-                       "<item_list name=\"Modes\"><item text=\"Layer\"/><item text=\"Split\"/><item text=\"Drums\"/>"
-                       "<item text=\"Lower\"/><item text=\"Upper\"/></item_list>\n"
-                       "<item_list name=\"TakeOver\"><item text=\"None\"/><item text=\"Hook\"/><item text=\"Scale\"/>"
-                       "<item text=\"Legacy\"/></item_list>\n<vst>\n";
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<rootnode version=\"1.0.0\" instrument_version_generated=\"\">\n"
+        "<processor instance=\"Mixer\" libname=\"mixer\" libpath=\"x\" libpath64=\"x64\" is_main=\"1\"/>\n"
+        "<item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
+        "<item_list name=\"Channels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n"
+        "<item_list name=\"Octaves\"><item text=\"-2\"/><item text=\"-1\"/><item text=\"0\"/>"
+        "<item text=\"+1\"/><item text=\"+2\"/></item_list>\n"
+        "<item_list name=\"Modes\"><item text=\"Layer\"/><item text=\"Split\"/><item text=\"Drums\"/>"
+        "<item text=\"Lower\"/><item text=\"Upper\"/></item_list>\n"
+        "<item_list name=\"TakeOver\"><item text=\"None\"/><item text=\"Hook\"/><item text=\"Scale\"/>"
+        "<item text=\"Legacy\"/></item_list>\n<vst>\n";
     text += param("Gain", "display_name=\"Main Gain\" defaultvalnorm=\"0.5\"/>");
     text += param("Level", "defaultvalnorm=\"0.5\"/>");
     text += param("Locked", "defaultvalnorm=\"0.5\" midiassignable=\"0\"/>");
@@ -59,7 +60,8 @@ inline std::string MidiContent()
         text += param(std::string(part) + "LowNote", "defaultvalnorm=\"0\"/>");
         text += param(std::string(part) + "HighNote", "defaultvalnorm=\"1\"/>");
         text += param(std::string(part) + "MidiChannel", "><item_list name=\"Channels\"/></param>");
-        text += param(std::string(part) + "TransposeOctave", "default_item=\"2\"><item_list name=\"Octaves\"/></param>");
+        text +=
+            param(std::string(part) + "TransposeOctave", "default_item=\"2\"><item_list name=\"Octaves\"/></param>");
     }
     text += "</internal>\n</rootnode>\n";
     return text;
@@ -172,13 +174,13 @@ class HardwareBrowserDouble : public IPresetBrowserFrontEnd, public IHardwareBro
     }
     BrowseResult ValidateFilter(bool on) override { return {on ? "Keys" : "", "Type", on}; }
     void RefreshViews(int32_t part) override { mCalls.push_back("refresh " + std::to_string(part)); }
-    void SelectCategoryViaController(int32_t button) override { mCalls.push_back("category " + std::to_string(button)); }
+    void SelectCategoryViaController(int32_t button) override
+    {
+        mCalls.push_back("category " + std::to_string(button));
+    }
     void SetPreviousButtonState(bool down) override { mCalls.push_back(std::string("previous ") + (down ? "1" : "0")); }
     void SetNextButtonState(bool down) override { mCalls.push_back(std::string("next ") + (down ? "1" : "0")); }
-    void SetControllerTabState(int32_t tab, bool down) override
-    {
-        mCalls.push_back("tab " + Num(tab, down ? 1 : 0));
-    }
+    void SetControllerTabState(int32_t tab, bool down) override { mCalls.push_back("tab " + Num(tab, down ? 1 : 0)); }
     void ClearFiltersAndRefresh() override { mCalls.push_back("clear"); }
     BrowseResult FindCurrentPreset() override { return {"Warm Pad", "Preset", true}; }
     BrowseResult GetActiveCategory() override { return {"Keys", "Category", true}; }

@@ -248,8 +248,7 @@ TEST_F(HostMidiMapping, ModelAnswersAndUnitInfo)
     EXPECT_TRUE(model.IsMIDIAssignModeOn());
 
     Steinberg::Vst::IUnitInfo* units = nullptr;
-    ASSERT_EQ(mController->queryInterface(Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)),
-              kResultOk);
+    ASSERT_EQ(mController->queryInterface(Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
     Steinberg::Vst::UnitID unit = 7;
     EXPECT_EQ(units->getUnitByBus(Steinberg::Vst::kEvent, Steinberg::Vst::kInput, 3, 2, unit), kResultOk);
     EXPECT_EQ(unit, 0);

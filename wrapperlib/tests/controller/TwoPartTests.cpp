@@ -133,8 +133,8 @@ TEST_F(TwoPartFixture, KeyColoursOfTheSplitAndBassLayouts)
     mNotifier.mColours.clear();
     mController->Set("Split Point", 1.0f);
     EXPECT_EQ(Range(1), Keys(0, 127));
-    EXPECT_TRUE(std::all_of(mNotifier.mColours.begin(), mNotifier.mColours.end(),
-                            [](const auto& c) { return c.first < 128; }));
+    EXPECT_TRUE(
+        std::all_of(mNotifier.mColours.begin(), mNotifier.mColours.end(), [](const auto& c) { return c.first < 128; }));
     mController->Set("Split Point", 0.5f);
     EXPECT_EQ(Range(1), Keys(0, 63));
     EXPECT_EQ(Range(6), Keys(64, 127));
