@@ -213,12 +213,26 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             const float* in[1] = {mPlayerInput};
             float* left[1] = {pv.raw[0]};
             float* right[1] = {pv.raw[1]};
+            // A harmonic wave follows its profile's parameters as they change
+            // (the modulation writes them after the note's start).
+            bool recomputed = false;
+            if (mode == 2) {
+                PolyVoiceHarmonicsProfileNotifier& notifier = mProfiles->PolyNotifier(p);
+                if (notifier.NeedsUpdate()) {
+                    notifier.ComputeProfile();
+                    recomputed = true;
+                }
+            }
             if (pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, left, 1, frames);
                 result = pv.players[0].Process(b) && result;
             }
             if (mode == 2) {
                 std::memcpy(pv.raw[1], pv.raw[0], sizeof(pv.raw[0]));
+                if (recomputed && k == mEditVoice && mVoices[k].currentPolyVoice == static_cast<int64_t>(p)) {
+                    const auto& wave = mProfiles->PolyWave(p);
+                    PublishHarmonicOutput(wave.size(), wave.data());
+                }
             } else if (stereo && pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, right, 1, frames);
                 result = pv.players[1].Process(b) && result;

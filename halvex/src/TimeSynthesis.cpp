@@ -141,12 +141,11 @@ float Amplitude(float level)
     return static_cast<float>(static_cast<uint8_t>(a)) / 255.0f;
 }
 
-void RenderHarmonic(const VoiceParams& voice, uint32_t k, uint32_t segments, std::vector<float>& weights)
+void RenderHarmonic(const float* p, float lastActive, uint32_t k, uint32_t segments, std::vector<float>& weights)
 {
     if (k >= kHarmonics)
         return;
-    const float* p = voice.GetPoints(k);
-    const uint32_t n = LastPoint(voice, k);
+    const uint32_t n = lastActive > 0.0f ? std::min(static_cast<uint32_t>(lastActive), kPointsPerHarmonic - 1) : 0;
     int64_t end = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const int64_t start = Boundary(p[2 * i], segments);
@@ -161,6 +160,13 @@ void RenderHarmonic(const VoiceParams& voice, uint32_t k, uint32_t segments, std
     const float last = Amplitude(p[2 * n + 1]);
     for (int64_t s = n == 0 ? 0 : end; s < segments; ++s)
         Write(weights, static_cast<uint32_t>(s), k, last);
+}
+
+void RenderHarmonic(const VoiceParams& voice, uint32_t k, uint32_t segments, std::vector<float>& weights)
+{
+    if (k < kHarmonics)
+        RenderHarmonic(voice.GetPoints(k), voice.GetParameterValue(VoiceSlot::kLastActivePoint + k), k, segments,
+                       weights);
 }
 
 void RenderHarmonic(VoiceParams& voice, uint32_t k, uint32_t segments)
@@ -203,20 +209,27 @@ void RescaleTimes(VoiceParams& voice, float factor)
     }
 }
 
-void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<float>& weights,
-                 const std::vector<float>& basisIn)
+AnalysisSettings SettingsOf(const VoiceParams& voice)
 {
-    const std::vector<float>& left = voice.GetLeftSample();
-    const std::vector<float>& right = voice.GetRightSample();
+    AnalysisSettings settings;
+    settings.channel = voice.GetStep(VoiceSlot::kAnalyseChannel);
+    settings.filter = std::clamp(voice.GetStep(VoiceSlot::kAnalyseFilter), 0, 7);
+    settings.normalise = voice.GetParameterValue(VoiceSlot::kNormalizeTimeSynth) > 0.0f;
+    return settings;
+}
+
+void AnalyseSample(const std::vector<float>& left, const std::vector<float>& right, const AnalysisSettings& settings,
+                   const std::vector<float>& basisIn, std::vector<float>& computed, std::vector<float>& weights,
+                   float* points, float* lastActive)
+{
     const uint32_t segments = Segments(left.size());
     computed.assign(left.size(), 0.0f);
     weights.assign(static_cast<size_t>(segments) * kHarmonics, 0.0f);
 
-    const int channel = voice.GetStep(VoiceSlot::kAnalyseChannel);
     auto signal = [&](size_t i) -> float {
         const float l = i < left.size() ? left[i] : 0.0f;
         const float r = i < right.size() ? right[i] : 0.0f;
-        return channel == 0 ? l : channel == 1 ? l + r : r;
+        return settings.channel == 0 ? l : settings.channel == 1 ? l + r : r;
     };
     float cycle[kSegment];
     for (uint32_t s = 0; s < segments; ++s) {
@@ -225,8 +238,7 @@ void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<f
         AnalyseCycle(cycle, &weights[static_cast<size_t>(s) * kHarmonics]);
     }
 
-    const int filter = std::clamp(voice.GetStep(VoiceSlot::kAnalyseFilter), 0, 7);
-    const float b = std::ldexp(1.0f, -filter);
+    const float b = std::ldexp(1.0f, -std::clamp(settings.filter, 0, 7));
     for (uint32_t s = 1; s < segments; ++s)
         for (uint32_t k = 0; k < kHarmonics; ++k) {
             float& w = weights[static_cast<size_t>(s) * kHarmonics + k];
@@ -234,10 +246,9 @@ void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<f
             w = (w - before) * b + before;
         }
 
+    std::fill(points, points + static_cast<size_t>(kHarmonics) * kHarmonicBufferFloats, 0.0f);
     std::vector<float> envelope(segments);
     for (uint32_t k = 0; k < kHarmonics; ++k) {
-        float* points = voice.GetPoints(k);
-        std::fill(points, points + kHarmonicBufferFloats, 0.0f);
         for (uint32_t s = 0; s < segments; ++s)
             envelope[s] = weights[static_cast<size_t>(s) * kHarmonics + k];
         std::vector<uint32_t> kept;
@@ -248,21 +259,21 @@ void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<f
         }
         if (kept.size() < 2)
             continue;
-        voice.SetPlainValueSilently(VoiceSlot::kLastActivePoint + k, static_cast<float>(kept.size() - 1));
+        float* p = points + static_cast<size_t>(k) * kHarmonicBufferFloats;
+        lastActive[k] = static_cast<float>(kept.size() - 1);
         for (size_t j = 0; j < kept.size(); ++j) {
-            points[2 * j] = static_cast<float>(kept[j]) / static_cast<float>(segments);
-            points[2 * j + 1] = envelope[kept[j]];
+            p[2 * j] = static_cast<float>(kept[j]) / static_cast<float>(segments);
+            p[2 * j + 1] = envelope[kept[j]];
         }
     }
 
     const uint32_t rendered = Segments(computed.size());
     for (uint32_t k = 0; k < kHarmonics; ++k)
-        RenderHarmonic(voice, k, rendered, weights);
+        RenderHarmonic(points + static_cast<size_t>(k) * kHarmonicBufferFloats, lastActive[k], k, rendered, weights);
 
     const bool usable = HarmonicCycles::IsUsable(basisIn);
     const float* basis = usable ? basisIn.data() : HarmonicCycles::BuiltIn().data();
     const size_t basisCount = usable ? basisIn.size() : HarmonicCycles::kTableFloats;
-    const bool normalise = voice.GetParameterValue(VoiceSlot::kNormalizeTimeSynth) > 0.0f;
     float out[kSegment];
     for (uint32_t s = 0; s < rendered; ++s) {
         float w[kHarmonics];
@@ -270,7 +281,7 @@ void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<f
             const size_t i = static_cast<size_t>(s) * kHarmonics + k;
             w[k] = i < weights.size() ? weights[i] : 0.0f;
         }
-        HarmonicCycles::SumCycle(basis, basisCount, w, out, normalise);
+        HarmonicCycles::SumCycle(basis, basisCount, w, out, settings.normalise);
         for (uint32_t j = 0; j < kSegment; ++j) {
             const size_t i = static_cast<size_t>(s) * kSegment + j;
             if (i < computed.size())
@@ -283,7 +294,13 @@ void Analyse(VoiceParams& voice, std::vector<float>& computed, std::vector<float
 {
     voice.GetComputedSample().swap(computed);
     voice.GetHarmonicWeights().swap(weights);
-    AnalyseInto(voice, voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetHarmonicCycles());
+    float lastActive[kHarmonics];
+    for (uint32_t k = 0; k < kHarmonics; ++k)
+        lastActive[k] = voice.GetParameterValue(VoiceSlot::kLastActivePoint + k);
+    AnalyseSample(voice.GetLeftSample(), voice.GetRightSample(), SettingsOf(voice), voice.GetHarmonicCycles(),
+                  voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetPoints(0), lastActive);
+    for (uint32_t k = 0; k < kHarmonics; ++k)
+        voice.SetPlainValueSilently(VoiceSlot::kLastActivePoint + k, lastActive[k]);
 }
 
 } // namespace Norvane::PalmyreEngine::TimeSynthesis

@@ -41,9 +41,12 @@ std::vector<uint32_t> Simplify(const std::vector<float>& values, float tolerance
 float Amplitude(float level);
 
 // Harmonic k of weights (segment-major, 32 per segment) over `segments`
-// segments, from the voice's breakpoints of k.
+// segments from its breakpoints: points holds the harmonic's 128 (time,
+// level) pairs, points 0 to lastActive in use.
+void RenderHarmonic(const float* points, float lastActive, uint32_t k, uint32_t segments, std::vector<float>& weights);
+// The same from the voice's breakpoints of k, into weights or into the
+// voice's own harmonic weights.
 void RenderHarmonic(const VoiceParams& voice, uint32_t k, uint32_t segments, std::vector<float>& weights);
-// The same into the voice's own harmonic weights.
 void RenderHarmonic(VoiceParams& voice, uint32_t k, uint32_t segments);
 // Every harmonic into the voice's weights over the computed sample's segments.
 void RenderHarmonics(VoiceParams& voice);
@@ -51,16 +54,26 @@ void RenderHarmonics(VoiceParams& voice);
 // Multiplies every breakpoint time by factor and cuts each envelope at time 1.
 void RescaleTimes(VoiceParams& voice, float factor);
 
-// The analysis into the given buffers, sized here: computed to the length of
-// the voice's left sample, weights to its segments x 32. The voice's
-// breakpoints and last active points are rewritten; its own computed sample
-// and weights are not touched. The resynthesis sums each segment from basis
-// (the built-in sines when it is empty or silent).
-void AnalyseInto(VoiceParams& voice, std::vector<float>& computed, std::vector<float>& weights,
-                 const std::vector<float>& basis);
+struct AnalysisSettings {
+    int channel = 0;        // "AnalyseChannel": 0 left, 1 left + right, 2 right
+    int filter = 0;         // "AnalyseFilter" 0..7: smoothing by 0.5^filter
+    bool normalise = false; // "NormalizeTimeSynth": each resynthesised segment to -1..1
+};
+AnalysisSettings SettingsOf(const VoiceParams& voice);
+
+// The analysis of a sample (left and right channels) into the given buffers,
+// sized here: computed to the left channel's length, weights to its segments
+// x 32, points to 32 harmonics x 128 (time, level) pairs. lastActive holds
+// each harmonic's last active point, kept where a harmonic gets no points (a
+// sample of one segment). The resynthesis sums each segment from basis (the
+// built-in sines when it is empty or silent). Off the audio thread.
+void AnalyseSample(const std::vector<float>& left, const std::vector<float>& right, const AnalysisSettings& settings,
+                   const std::vector<float>& basis, std::vector<float>& computed, std::vector<float>& weights,
+                   float* points, float* lastActive);
 // The whole analysis of a voice: the given buffers are exchanged with the
-// voice's computed sample and harmonic weights, then filled as above with
-// the voice's own harmonic cycles as the basis. Not for the audio thread.
+// voice's computed sample and harmonic weights, then filled from its sample
+// with its own harmonic cycles as the basis; its breakpoints and last active
+// points are rewritten (without telling observers). Off the audio thread.
 void Analyse(VoiceParams& voice, std::vector<float>& computed, std::vector<float>& weights);
 
 } // namespace TimeSynthesis

@@ -5,6 +5,7 @@
 #include "HarmonicProfiles.h"
 #include "Palmyre.h"
 #include "ParameterSlots.h"
+#include "TestSupport.h"
 #include "TimeSynthesis.h"
 
 #include <gtest/gtest.h>
@@ -380,4 +381,55 @@ TEST(TimeSynthesis, AnalysedVoicePublishesAndPlaysItsComputedSample)
                 energy += static_cast<double>(v) * v;
     }
     EXPECT_GT(energy / (100 * 32), 1e-4) << "the computed sample sounds";
+}
+
+// In harmonic-wave mode a note plays its poly voice's wave of the profile,
+// computed on the audio thread without allocating.
+TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
+{
+    Palmyre engine;
+    engine.Prepare(44100.0f, kEngineBlock);
+    ASSERT_TRUE(engine.SetParameter(Id::kPresetLoading, 1.0f));
+    ASSERT_TRUE(engine.SetParameter(Id::kPresetLoading, 0.0f));
+    for (const auto& [slot, value] : std::initializer_list<std::pair<uint32_t, float>>{
+             {VoiceSlot::kEditMode, 1.0f},
+             {VoiceSlot::kHighNote, 1.0f},
+             {VoiceSlot::kEvoCenter, 3.5f / 31.0f},
+             {VoiceSlot::kEvoSpread, 0.0f},
+             {VoiceSlot::kLevel, kLevelCentre},
+             {VoiceSlot::kFilterCutoff, 1.0f}})
+        ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, slot), value));
+    ASSERT_EQ(engine.GetVoiceParams(0).GetStep(VoiceSlot::kEditMode), 2);
+    ASSERT_TRUE(engine.SetParameter(Id::kMixer, kLevelCentre));
+    ASSERT_TRUE(engine.SetParameter(Id::kMasterVolume, kLevelCentre));
+    std::vector<float> left(32), right(32);
+    float* outputs[2] = {left.data(), right.data()};
+    auto run = [&](int blocks) {
+        double energy = 0.0;
+        for (int b = 0; b < blocks; ++b) {
+            Norvane::dsp::BlockContext block;
+            block.outputs = outputs;
+            block.numOutputs = 2;
+            block.frames = 32;
+            engine.Process(block);
+            engine.ClearOutputParameters();
+            engine.ClearOutputData();
+            for (float v : left)
+                energy += static_cast<double>(v) * v;
+        }
+        return energy / (blocks * 32);
+    };
+    run(4);
+    double energy = 0.0;
+    {
+        halvextest::RealTimeGuard guard;
+        engine.HandleMidiEvent(0x90, 60, 100);
+        energy = run(300);
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+    }
+    const auto& wave = engine.GetProfiles().PolyWave(0);
+    for (uint32_t t = 0; t < 128; ++t)
+        ASSERT_NEAR(wave[t], HarmonicCycles::BuiltIn()[3 * 128 + t], 0.05f) << "cycle 4, stretched to -1..1";
+    EXPECT_GT(energy, 1e-4) << "the wave sounds";
 }
