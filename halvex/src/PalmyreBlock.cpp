@@ -240,6 +240,23 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
         }
     }
 
+    // The edit voice's profile as the screen shows it: that of the poly voice
+    // it follows, else its own, whose wave is shown while no note sounds.
+    if (mEditVoice < kNumInstrumentVoices && mVoiceParams[mEditVoice].GetStep(VoiceSlot::kEditMode) == 2) {
+        const int64_t q = mVoices[mEditVoice].currentPolyVoice;
+        const HarmonicProfiles::Profile& source =
+            q >= 0 ? mProfiles->PolyProfile(static_cast<uint32_t>(q)) : mProfiles->VoiceProfile(mEditVoice);
+        for (uint32_t h = 0; h < kNumHarmonics; ++h)
+            SetParameter(Id::kProfileFeedback + h, source[h]);
+        if (q < 0) {
+            MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(mEditVoice);
+            if (notifier.NeedsUpdate())
+                notifier.ComputeProfile();
+            const auto& wave = mProfiles->VoiceWave(mEditVoice);
+            PublishHarmonicOutput(wave.size(), wave.data());
+        }
+    }
+
     for (uint32_t p = 0; p < kNumPolyVoices; ++p)
         Clear(mPolyVoices[p].filtered);
     for (uint32_t k = 0; k < kNumVoices; ++k) {
@@ -284,8 +301,16 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                 if (voice.currentPolyVoice == static_cast<int64_t>(p)) {
                     if (s1 == Envelope::kIdle || voice.heldCount > 0)
                         handOff = true;
-                    if (s1 == Envelope::kIdle && voice.heldCount == 0)
+                    if (s1 == Envelope::kIdle && voice.heldCount == 0) {
                         voice.currentPolyVoice = -1;
+                        if (mVoiceParams[k].GetStep(VoiceSlot::kEditMode) == 2 && mEditVoice < kNumInstrumentVoices) {
+                            MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(mEditVoice);
+                            if (notifier.NeedsUpdate())
+                                notifier.ComputeProfile();
+                            const auto& wave = mProfiles->VoiceWave(mEditVoice);
+                            PublishHarmonicOutput(wave.size(), wave.data());
+                        }
+                    }
                 }
             }
         }

@@ -430,6 +430,23 @@ TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
     }
     const auto& wave = engine.GetProfiles().PolyWave(0);
     for (uint32_t t = 0; t < 128; ++t)
-        ASSERT_NEAR(wave[t], HarmonicCycles::BuiltIn()[3 * 128 + t], 0.05f) << "cycle 4, stretched to -1..1";
+        ASSERT_NEAR(wave[t], HarmonicCycles::BuiltIn()[3 * 128 + t], 1e-5f) << "cycle 4, already within -1..1";
     EXPECT_GT(energy, 1e-4) << "the wave sounds";
+    // The screen's feedback shows the followed poly voice's profile.
+    float value = -1.0f;
+    for (uint32_t h = 0; h < 32; ++h)
+        EXPECT_EQ(engine.GetParameter(Id::kProfileFeedback + h), h == 3 ? 1.0f : 0.0f) << h;
+
+    // With the note over, the voice's own wave of the new profile is shown.
+    engine.HandleMidiEvent(0x80, 60, 0);
+    ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, VoiceSlot::kEvoCenter), 7.5f / 31.0f));
+    run(400);
+    ASSERT_EQ(engine.GetVoiceChannel(0).currentPolyVoice, -1);
+    const SampleView& shown = engine.GetSampleView(Palmyre::kHarmonicOutputView);
+    ASSERT_EQ(shown.count, 128);
+    EXPECT_EQ(shown.samples, engine.GetProfiles().VoiceWave(0).data());
+    for (uint32_t t = 0; t < 128; t += 9)
+        ASSERT_NEAR(shown.samples[t], HarmonicCycles::BuiltIn()[7 * 128 + t], 1e-5f) << t;
+    value = engine.GetParameter(Id::kProfileFeedback + 7);
+    EXPECT_EQ(value, 1.0f);
 }
