@@ -59,8 +59,8 @@ struct Player {
         }
         for (uint32_t k = 0; k < voices; ++k) {
             for (uint32_t n = 0; n < notes; ++n) {
-                const Norvane::Processor::NorvaneMIDIPacket on{static_cast<uint8_t>(0x90 | k),
-                                                               static_cast<uint8_t>(40 + n), 100, 0, 0, 0, 0};
+                const Norvane::Processor::NorvaneMIDIPacket on{
+                    static_cast<uint8_t>(0x90 | k), static_cast<uint8_t>(40 + n), 100, 0, 0, 0, 0};
                 processor.ProcessMidiEvent(&on);
             }
         }
@@ -128,9 +128,8 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Halvex/idle", [](benchmark::State& st) { BM_Engine(st, 0, 0); });
     benchmark::RegisterBenchmark("Halvex/one_voice", [](benchmark::State& st) { BM_Engine(st, 1, 1); });
-    benchmark::RegisterBenchmark("Halvex/every_voice", [](benchmark::State& st) {
-        BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice);
-    });
+    benchmark::RegisterBenchmark(
+        "Halvex/every_voice", [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice); });
     return 0;
 }();
 

@@ -21,7 +21,10 @@ inline constexpr const char* kSineFile = "HarmonicCycles/Sine.wav";
 const std::array<float, kTableFloats>& BuiltIn();
 // A table that sums to sound: not empty and not all zero.
 bool IsUsable(const float* table, size_t count);
-inline bool IsUsable(const std::vector<float>& table) { return IsUsable(table.data(), table.size()); }
+inline bool IsUsable(const std::vector<float>& table)
+{
+    return IsUsable(table.data(), table.size());
+}
 
 // The file a basis name stands for: an absolute name as it is, a relative one
 // ("\" read as "/") through the resource folders. Empty when it is not found

@@ -126,8 +126,9 @@ void PalmyreSequencer::PassMidiThrough(dsp::BlockContext& /*block*/) {}
 // PalmyreChain
 
 PalmyreChain::PalmyreChain()
-    : dsp::IGenerator("Chain", 1,
-                      {"CurrentSequencerEdited", "State", "SequencerNextToEdit", "CurrentStepData", "PositionInStepData"})
+    : dsp::IGenerator(
+          "Chain", 1,
+          {"CurrentSequencerEdited", "State", "SequencerNextToEdit", "CurrentStepData", "PositionInStepData"})
 {
     SetParameter(kOnOff, 1.0f);
     SetAlternateModes(1);

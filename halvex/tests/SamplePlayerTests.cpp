@@ -187,8 +187,8 @@ TEST(SamplePlayer, ExtremePitchRatiosAreHeldToOneSegmentPerSample)
         p.Set(SamplePlayer::kLoopLength, c.loopLength);
         p.Set(SamplePlayer::kMidiNote, 1.0f);
         p.Set(SamplePlayer::kRootNote, 0.0f);
-        p.Set(SamplePlayer::kKeyboardRoot, 0.0f);      // one step per tuning base
-        p.Set(SamplePlayer::kKeyboardBaseInt, 1.0f);   // base 7.99: 7.99^127
+        p.Set(SamplePlayer::kKeyboardRoot, 0.0f);    // one step per tuning base
+        p.Set(SamplePlayer::kKeyboardBaseInt, 1.0f); // base 7.99: 7.99^127
         p.Set(SamplePlayer::kKeyboardBaseFrc, 1.0f);
         p.Set(SamplePlayer::kOctave, 1.0f);
         p.Start();

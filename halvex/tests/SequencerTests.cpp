@@ -78,8 +78,8 @@ TEST(PatternSequencer, StepNotesTransposeAndRelease)
         float pitch;
         int expected; // -1: no note
     } cases[] = {
-        {true, -60, 0.25f, 0},   {false, -60, 0.25f, 32}, {true, 2, 0.5f, 66},
-        {true, 67, 1.0f, -1},    {true, 64, 0.5f, -1}, {false, 67, 1.0f, 127},
+        {true, -60, 0.25f, 0}, {false, -60, 0.25f, 32}, {true, 2, 0.5f, 66},
+        {true, 67, 1.0f, -1},  {true, 64, 0.5f, -1},    {false, 67, 1.0f, 127},
     };
     for (const auto& c : cases) {
         StepFixture g;

@@ -67,8 +67,11 @@ TEST(HarmonicProfiles, ShapeFollowsTheFourEvolutionParameters)
     const struct {
         float centre, bias;
         bool below, above;
-    } cases[] = {{0.0f, 0.5f, false, true}, {1.0f, 0.5f, true, false}, {0.5f, 0.0f, true, false},
-                 {0.5f, 1.0f, false, true}, {0.5f, 0.5f, true, true}};
+    } cases[] = {{0.0f, 0.5f, false, true},
+                 {1.0f, 0.5f, true, false},
+                 {0.5f, 0.0f, true, false},
+                 {0.5f, 1.0f, false, true},
+                 {0.5f, 0.5f, true, true}};
     for (const auto& c : cases) {
         store->ShapeProfile(p, c.centre, c.bias, 0.5f, 0.0f);
         const int i0 = static_cast<int>(31.0f * c.centre);
@@ -187,7 +190,8 @@ TEST(TimeSynthesis, CycleLevelsSimplificationAndRendering)
 {
     float cycle[128], w[32] = {};
     for (int n = 0; n < 128; ++n)
-        cycle[n] = static_cast<float>(0.6 * std::sin(2.0 * kPi * 3 * n / 128) + 0.25 * std::cos(2.0 * kPi * 7 * n / 128));
+        cycle[n] =
+            static_cast<float>(0.6 * std::sin(2.0 * kPi * 3 * n / 128) + 0.25 * std::cos(2.0 * kPi * 7 * n / 128));
     TimeSynthesis::AnalyseCycle(cycle, w);
     EXPECT_NEAR(w[2], LevelOf(0.6), 1e-6f);
     EXPECT_NEAR(w[6], LevelOf(0.25), 1e-6f);
@@ -269,8 +273,8 @@ void FillSample(VoiceParams& voice, uint32_t segments, double (*amp)(uint32_t))
     left.assign(static_cast<size_t>(segments) * 128, 0.0f);
     for (uint32_t s = 0; s < segments; ++s)
         for (uint32_t n = 0; n < 128; ++n)
-            left[s * 128 + n] = static_cast<float>(amp(s) * std::sin(2.0 * kPi * n / 128) +
-                                                   0.25 * std::sin(2.0 * kPi * 4 * n / 128));
+            left[s * 128 + n] =
+                static_cast<float>(amp(s) * std::sin(2.0 * kPi * n / 128) + 0.25 * std::sin(2.0 * kPi * 4 * n / 128));
 }
 
 } // namespace
@@ -343,12 +347,12 @@ TEST(TimeSynthesis, AnalysedVoicePublishesAndPlaysItsComputedSample)
     std::vector<float> computed, weights;
     TimeSynthesis::Analyse(vp, computed, weights);
     const float* samples = vp.GetComputedSample().data();
-    for (const auto& [slot, value] : std::initializer_list<std::pair<uint32_t, float>>{
-             {VoiceSlot::kEditMode, 0.5f},
-             {VoiceSlot::kHighNote, 1.0f},
-             {VoiceSlot::kLoopActive, 1.0f},
-             {VoiceSlot::kLevel, kLevelCentre},
-             {VoiceSlot::kFilterCutoff, 1.0f}})
+    for (const auto& [slot, value] :
+         std::initializer_list<std::pair<uint32_t, float>>{{VoiceSlot::kEditMode, 0.5f},
+                                                           {VoiceSlot::kHighNote, 1.0f},
+                                                           {VoiceSlot::kLoopActive, 1.0f},
+                                                           {VoiceSlot::kLevel, kLevelCentre},
+                                                           {VoiceSlot::kFilterCutoff, 1.0f}})
         ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, slot), value));
     ASSERT_EQ(vp.GetStep(VoiceSlot::kEditMode), 1);
     ASSERT_TRUE(engine.SetParameter(Id::kMixer, kLevelCentre));
@@ -391,13 +395,13 @@ TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
     engine.Prepare(44100.0f, kEngineBlock);
     ASSERT_TRUE(engine.SetParameter(Id::kPresetLoading, 1.0f));
     ASSERT_TRUE(engine.SetParameter(Id::kPresetLoading, 0.0f));
-    for (const auto& [slot, value] : std::initializer_list<std::pair<uint32_t, float>>{
-             {VoiceSlot::kEditMode, 1.0f},
-             {VoiceSlot::kHighNote, 1.0f},
-             {VoiceSlot::kEvoCenter, 3.5f / 31.0f},
-             {VoiceSlot::kEvoSpread, 0.0f},
-             {VoiceSlot::kLevel, kLevelCentre},
-             {VoiceSlot::kFilterCutoff, 1.0f}})
+    for (const auto& [slot, value] :
+         std::initializer_list<std::pair<uint32_t, float>>{{VoiceSlot::kEditMode, 1.0f},
+                                                           {VoiceSlot::kHighNote, 1.0f},
+                                                           {VoiceSlot::kEvoCenter, 3.5f / 31.0f},
+                                                           {VoiceSlot::kEvoSpread, 0.0f},
+                                                           {VoiceSlot::kLevel, kLevelCentre},
+                                                           {VoiceSlot::kFilterCutoff, 1.0f}})
         ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, slot), value));
     ASSERT_EQ(engine.GetVoiceParams(0).GetStep(VoiceSlot::kEditMode), 2);
     ASSERT_TRUE(engine.SetParameter(Id::kMixer, kLevelCentre));
