@@ -3,6 +3,7 @@
 // data blocks that set them.
 #include "Palmyre.h"
 #include "PalmyreSequencer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -367,6 +368,8 @@ TEST(PatternChain, EnginePlaysThePatternsOnTheirVoicesAndShowsTheSwitch)
     float* outputs[2] = {left.data(), right.data()};
     bool voice0 = false, voice2 = false;
     std::vector<float> shown;
+    shown.reserve(64);
+    halvextest::RealTimeGuard guard;
     for (int b = 0; b < 600; ++b) { // 69 blocks a step at 300 steps a minute
         BlockContext block;
         block.outputs = outputs;
@@ -381,6 +384,8 @@ TEST(PatternChain, EnginePlaysThePatternsOnTheirVoicesAndShowsTheSwitch)
         voice0 = voice0 || (engine.GetPolyVoice(0).params.active && engine.GetPolyVoice(0).params.note == 50);
         voice2 = voice2 || (engine.GetPolyVoice(64).params.active && engine.GetPolyVoice(64).params.note == 52);
     }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
     EXPECT_TRUE(voice0) << "pattern 1, track 1 on voice 1";
     EXPECT_TRUE(voice2) << "pattern 3, track 3 on voice 3";
     ASSERT_GE(shown.size(), 2u);
