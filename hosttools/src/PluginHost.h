@@ -6,18 +6,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostNote.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace PvHost {
-
-struct Note {
-    int mStartFrame = 0;
-    int mLengthFrames = 0;
-    int mPitch = 60;
-    float mVelocity = 0.8f;
-};
 
 // A short phrase: a rising arpeggio of four notes, each 0.2 s long.
 std::vector<Note> MakePhrase(double sampleRate);
