@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kDovetail = 27;
-constexpr int kWarmUpBlocks = 8;
+constexpr int kWarmUpBlocks = 6;
 
 const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
 
@@ -190,13 +191,16 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     ASSERT_TRUE(vst3.ChooseInstrument(kDovetail));
     ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
 
-    // A few silent blocks first: the first render after an instrument is
-    // chosen is sometimes silent on either path.
+    // The instrument's module order comes from a worker thread that looks for
+    // a new patch every 10 ms: until its first order arrives the instrument is
+    // silent. Silent blocks with pauses between them let both instances get
+    // their order before the notes.
     juce::AudioBuffer<float> vst3Block;
     std::vector<std::vector<float>> vst2Block;
     for (int i = 0; i < kWarmUpBlocks; ++i) {
         vst3.RenderBlock(vst3Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
         mHost.RenderBlock(vst2Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 
     const auto notes = PvHost::MakePhrase(kRate);
@@ -211,7 +215,8 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
         for (int i = 0; i < frames; ++i)
             worst = std::max(worst, std::abs(static_cast<double>(expected.getSample(c, i)) -
                                              rendered[static_cast<size_t>(c)][static_cast<size_t>(i)]));
-    EXPECT_LE(worst, 1e-5 * std::max(1.0f, peak)) << "peak " << peak;
+    // The same block size gives the same samples.
+    EXPECT_LE(worst, 1e-6) << "peak " << peak;
 }
 
 TEST_F(Vst2Test, ChunkRestoresTheSameStateInAnotherInstance)
@@ -231,7 +236,7 @@ TEST_F(Vst2Test, ChunkRestoresTheSameStateInAnotherInstance)
     EXPECT_NE(ComponentText(other), component);
     EXPECT_TRUE(other.SetChunk(saved));
     EXPECT_EQ(ComponentText(other), component);
-    EXPECT_NEAR(other.GetParameter(0), mHost.GetParameter(0), 1e-6);
+    EXPECT_EQ(other.GetChunk(), saved);
 }
 
 TEST_F(Vst2Test, BadChunksAreRefusedAndLeaveTheStateAsItWas)
