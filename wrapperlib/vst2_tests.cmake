@@ -8,6 +8,7 @@ pv_test(wrapperlib_vst2_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/vst2 LIBS wr
 if(TARGET wrapperlib_vst2_tests)
   target_compile_options(wrapperlib_vst2_tests PRIVATE -Wno-cpp)
 endif()
+pv_use_realtime_counters(wrapperlib_vst2_tests)
 
 # These sources belong to wrapperlib_vst2_tests alone.
 if(TARGET wrapperlib_tests)

@@ -131,14 +131,14 @@ void Vst2Host::RenderBlock(std::vector<std::vector<float>>& output, int64_t posi
     for (const Note& note : notes) {
         const int64_t on = note.mStartFrame - position;
         const int64_t off = note.mStartFrame + note.mLengthFrames - position;
-        const auto velocity = static_cast<uint8_t>(std::clamp(static_cast<int>(note.mVelocity * 127.0f + 0.5f), 1, 127));
+        const auto velocity =
+            static_cast<uint8_t>(std::clamp(static_cast<int>(note.mVelocity * 127.0f + 0.5f), 1, 127));
         if (on >= 0 && on < frames)
             messages.push_back({static_cast<int>(on), {0x90, static_cast<uint8_t>(note.mPitch), velocity}});
         if (off >= 0 && off < frames)
             messages.push_back({static_cast<int>(off), {0x80, static_cast<uint8_t>(note.mPitch), 0}});
     }
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     SendEvents(messages);
     std::vector<float*> outs(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c)
@@ -148,7 +148,23 @@ void Vst2Host::RenderBlock(std::vector<std::vector<float>>& output, int64_t posi
     std::vector<float*> ins(inputBuffers.size() + 1, nullptr);
     for (size_t c = 0; c < inputBuffers.size(); ++c)
         ins[c] = inputBuffers[c].data();
-    mEffect->processReplacing(mEffect, ins.data(), outs.data(), frames);
+    if (!mDouble) {
+        mEffect->processReplacing(mEffect, ins.data(), outs.data(), frames);
+        return;
+    }
+    std::vector<std::vector<double>> wide(static_cast<size_t>(channels),
+                                          std::vector<double>(static_cast<size_t>(frames)));
+    std::vector<std::vector<double>> wideIn(inputBuffers.size(), std::vector<double>(static_cast<size_t>(frames)));
+    std::vector<double*> wideOuts, wideIns(wideIn.size() + 1, nullptr);
+    for (auto& channel : wide)
+        wideOuts.push_back(channel.data());
+    for (size_t c = 0; c < wideIn.size(); ++c)
+        wideIns[c] = wideIn[c].data();
+    mEffect->processDoubleReplacing(mEffect, wideIns.data(), wideOuts.data(), frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            output[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                static_cast<float>(wide[static_cast<size_t>(c)][static_cast<size_t>(i)]);
 }
 
 std::vector<std::vector<float>> Vst2Host::Render(const std::vector<Note>& notes, int totalFrames, int blockSize)

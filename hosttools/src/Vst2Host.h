@@ -34,6 +34,8 @@ class Vst2Host {
     void SetVersionAnswer(intptr_t version) { mVersion = version; }
     // What the host answers to "can do" queries.
     void SetCanDoAnswer(intptr_t answer) { mCanDo = answer; }
+    // Blocks through processDoubleReplacing instead of processReplacing.
+    void SetDoublePrecision(bool on) { mDouble = on; }
     // Opens the library and asks for an effect; false (with error) when there is none.
     bool Create(const std::string& libraryPath, std::string& error);
     // Create, then open, sample rate, block size and resume.
@@ -70,6 +72,7 @@ class Vst2Host {
     AEffect* mEffect = nullptr;
     intptr_t mVersion = 2400;
     intptr_t mCanDo = 0;
+    bool mDouble = false;
     double mSampleRate = 44100.0;
     int mBlockSize = 512;
     std::vector<Call> mCalls;

@@ -190,6 +190,12 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     ASSERT_TRUE(vst3.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
     ASSERT_TRUE(vst3.ChooseInstrument(kDovetail));
     ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    // A third instance takes 64-bit blocks.
+    PvHost::Vst2Host wide;
+    wide.SetDoublePrecision(true);
+    std::string wideError;
+    ASSERT_TRUE(wide.Load(kLibrary, kRate, kBlock, wideError)) << wideError;
+    ASSERT_TRUE(ChooseInstrument(wide, kDovetail));
 
     // The instrument's module order comes from a worker thread that looks for
     // a new patch every 10 ms: until its first order arrives the instrument is
@@ -200,6 +206,7 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     for (int i = 0; i < kWarmUpBlocks; ++i) {
         vst3.RenderBlock(vst3Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
         mHost.RenderBlock(vst2Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
+        wide.RenderBlock(vst2Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 
@@ -207,14 +214,16 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     const int frames = static_cast<int>(kRate * 1.0);
     const juce::AudioBuffer<float> expected = vst3.Render(notes, frames, kBlock);
     const auto rendered = mHost.Render(notes, frames, kBlock);
+    const auto renderedWide = wide.Render(notes, frames, kBlock);
     const float peak = PvHost::PluginHost::Peak(expected);
     EXPECT_GT(peak, 1e-3f);
     EXPECT_GT(Peak(rendered), 1e-3f);
     double worst = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
-            worst = std::max(worst, std::abs(static_cast<double>(expected.getSample(c, i)) -
-                                             rendered[static_cast<size_t>(c)][static_cast<size_t>(i)]));
+            for (const auto* r : {&rendered, &renderedWide})
+                worst = std::max(worst, std::abs(static_cast<double>(expected.getSample(c, i)) -
+                                                 (*r)[static_cast<size_t>(c)][static_cast<size_t>(i)]));
     // The same block size gives the same samples.
     EXPECT_LE(worst, 1e-6) << "peak " << peak;
 }

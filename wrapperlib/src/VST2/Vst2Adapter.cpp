@@ -86,8 +86,7 @@ int32_t VersionNumber(const char* text)
     return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& object)
+template <typename T> void ReleaseAndClear(T*& object)
 {
     if (object)
         object->release();
@@ -178,8 +177,7 @@ bool Vst2Adapter::Build(std::string& error)
 
     const TUID& cid = mConfig.mProcessorClassId;
     IPluginFactory2* factory2 = nullptr;
-    if (mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) == kResultOk &&
-        factory2) {
+    if (mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) == kResultOk && factory2) {
         for (int32 i = 0; i < factory2->countClasses(); ++i) {
             PClassInfo2 info;
             if (factory2->getClassInfo2(i, &info) == kResultOk && std::memcmp(info.cid, cid, sizeof(TUID)) == 0) {
@@ -237,8 +235,7 @@ bool Vst2Adapter::Build(std::string& error)
         mConfig.mControllerNotifier(mController, &mNotifier);
     mController->setComponentHandler(&mComponentHandler);
 
-    if (mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentConnection)) !=
-        kResultOk)
+    if (mComponent->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&mComponentConnection)) != kResultOk)
         mComponentConnection = nullptr;
     if (mController->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&mControllerConnection)) !=
         kResultOk)
@@ -614,8 +611,8 @@ void Vst2Adapter::ReadMidiMapping()
             if (!mapping || mapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
                                                                  static_cast<CtrlNumber>(controller), id) != kResultOk)
                 id = kNoParamId;
-            mMidiMapping[static_cast<size_t>(channel * kMidiControllers + controller)].store(
-                id, std::memory_order_relaxed);
+            mMidiMapping[static_cast<size_t>(channel * kMidiControllers + controller)].store(id,
+                                                                                             std::memory_order_relaxed);
         }
     if (mapping)
         mapping->release();

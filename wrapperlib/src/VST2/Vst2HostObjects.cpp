@@ -12,8 +12,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-template <typename Interface>
-tresult QueryOwn(Interface* self, const TUID iid, void** obj)
+template <typename Interface> tresult QueryOwn(Interface* self, const TUID iid, void** obj)
 {
     if (!obj)
         return kInvalidArgument;

@@ -22,8 +22,14 @@ namespace Norvane::WrapperLib {
 
 // Objects that live inside their owner: reference counting does not free them.
 #define NV_VST2_UNOWNED_REFCOUNT                                                                                       \
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }                                                       \
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::uint32 PLUGIN_API addRef() override                                                                     \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    Steinberg::uint32 PLUGIN_API release() override                                                                    \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }
 
 // The host application of a VST2 host: the name is the VST2 host's product
 // text; messages and attribute lists are the SDK's host classes.

@@ -1,6 +1,8 @@
 // The VST2 adapter over a small factory of its own: a processor that records
 // what each block brings and a controller with three parameters and a MIDI
 // mapping, driven through the VST2 entries by a fake host callback.
+#include "LogCapture.h"
+#include "RealTimeGuard.h"
 #include "VST2/Vst2Adapter.h"
 #include "VST2/Vst2Chunk.h"
 #include "VST3/AudioEffectBase.h"
@@ -34,7 +36,7 @@ using Norvane::WrapperLib::Vst2AdapterConfig;
 using Norvane::WrapperLib::Vst2Chunk;
 using Norvane::WrapperLib::Vst2ChunkParts;
 
-const char kProcessorId[] = "FakeVst2ProcCls";  // 15 characters and the terminator
+const char kProcessorId[] = "FakeVst2ProcCls"; // 15 characters and the terminator
 const char kControllerId[] = "FakeVst2CtrlCls";
 constexpr ParamID kGain = 10, kTone = 11, kModWheel = 12;
 
@@ -62,6 +64,7 @@ struct BlockRecord {
 };
 
 struct Shared {
+    bool mRecord = true;
     std::vector<BlockRecord> mBlocks;
     std::vector<uint8_t> mProcessorState = {'p', '0'};
     std::vector<uint8_t> mControllerState = {'c', '0'};
@@ -107,6 +110,12 @@ class FakeProcessor : public Norvane::WrapperLib::AudioEffectBase {
     }
     tresult PLUGIN_API process(ProcessData& data) override
     {
+        if (!gShared->mRecord) {
+            for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
+                for (int32 i = 0; i < data.numSamples; ++i)
+                    data.outputs[0].channelBuffers32[c][i] = 0.5f;
+            return kResultOk;
+        }
         BlockRecord record;
         record.mFrames = data.numSamples;
         record.mMode = data.processMode;
@@ -171,8 +180,8 @@ class FakeController : public EditController, public IMidiMapping {
     tresult PLUGIN_API getState(IBStream* state) override
     {
         int32 written = 0;
-        return state->write(gShared->mControllerState.data(),
-                            static_cast<int32>(gShared->mControllerState.size()), &written);
+        return state->write(gShared->mControllerState.data(), static_cast<int32>(gShared->mControllerState.size()),
+                            &written);
     }
     tresult PLUGIN_API getMidiControllerAssignment(int32 bus, int16 channel, CtrlNumber number, ParamID& id) override
     {
@@ -408,10 +417,10 @@ TEST_F(Vst2AdapterTest, MidiEventsBecomeNotesMappedParametersAndLegacyEvents)
     SendMidi({{3, {0x91, 60, 100}},
               {5, {0x81, 60, 64}},
               {6, {0x90, 62, 0}},
-              {7, {0xB0, 1, 127}},  // mapped: the mod wheel parameter
-              {8, {0xB0, 7, 90}},   // not mapped: a legacy controller event
-              {9, {0xC2, 5, 0}},    // program change as the raw two bytes
-              {10, {0xE0, 0, 64}},  // pitch bend, not mapped
+              {7, {0xB0, 1, 127}},    // mapped: the mod wheel parameter
+              {8, {0xB0, 7, 90}},     // not mapped: a legacy controller event
+              {9, {0xC2, 5, 0}},      // program change as the raw two bytes
+              {10, {0xE0, 0, 64}},    // pitch bend, not mapped
               {99, {0x90, 64, 10}}}); // past the block: kept inside it
     Process(16);
     ASSERT_EQ(mShared.mBlocks.size(), 1u);
@@ -490,13 +499,52 @@ TEST_F(Vst2AdapterTest, ChunkCarriesBothStatesAndBadOnesChangeNothing)
     auto refusedByProcessor = Vst2Chunk::Pack({'x'}, {'c', 'Q'});
     const std::vector<uint8_t> cases[] = {bad, {'N', 'V', '2', 'C'}, refusedByProcessor};
     for (const auto& c : cases) {
+        Norvane::Test::LogCapture log;
         const int processorSets = mShared.mProcessorSetStates;
         const int controllerSets = mShared.mControllerSetStates;
         EXPECT_EQ(Dispatch(effSetChunk, 0, static_cast<intptr_t>(c.size()), const_cast<uint8_t*>(c.data())), 0);
         EXPECT_EQ(mShared.mProcessorSetStates, processorSets);
         EXPECT_EQ(mShared.mControllerSetStates, controllerSets);
         EXPECT_EQ(mShared.mControllerState, (std::vector<uint8_t>{'c', 'Z'}));
+        EXPECT_TRUE(log.Contains("[VST2] chunk refused")) << log.All();
     }
+}
+
+TEST_F(Vst2AdapterTest, AudioThreadCallsNeitherAllocateNorLock)
+{
+    mShared.mRecord = false;
+    std::vector<float> left(64), right(64);
+    float* outs[2] = {left.data(), right.data()};
+    std::vector<double> leftDouble(200), rightDouble(200);
+    double* outsDouble[2] = {leftDouble.data(), rightDouble.data()};
+    std::vector<VstMidiEvent> midi(3);
+    std::vector<char> storage(sizeof(VstEvents) + sizeof(VstEvent*) * midi.size());
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = static_cast<int>(midi.size());
+    const uint8_t bytes[3][3] = {{0x90, 60, 100}, {0xB0, 1, 64}, {0xC0, 3, 0}};
+    for (size_t i = 0; i < midi.size(); ++i) {
+        std::memset(&midi[i], 0, sizeof(VstMidiEvent));
+        midi[i].type = kVstMidiType;
+        midi[i].deltaFrames = static_cast<int>(i);
+        std::memcpy(midi[i].midiData, bytes[i], 3);
+        events->events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+    gCalls = nullptr; // the fake host's record would allocate
+    std::thread audio([&] {
+        Norvane::Test::RealTimeGuard guard;
+        for (int block = 0; block < 4; ++block) {
+            mEffect->setParameter(mEffect, block % 3, 0.1f * static_cast<float>(block));
+            mEffect->dispatcher(mEffect, effProcessEvents, 0, 0, events, 0.0f);
+            mEffect->processReplacing(mEffect, nullptr, outs, 64);
+            mEffect->processDoubleReplacing(mEffect, nullptr, outsDouble, 200); // more than the block size
+            mEffect->getParameter(mEffect, 0);
+        }
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+    });
+    audio.join();
+    EXPECT_EQ(left[63], 0.5f);
+    EXPECT_EQ(rightDouble[199], 0.5);
 }
 
 TEST(Vst2ChunkFormat, UnpacksOnlyWholeChunksOfItsLayout)
