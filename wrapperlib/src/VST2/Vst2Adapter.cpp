@@ -119,7 +119,12 @@ AEffect* Vst2Adapter::Create(audioMasterCallback host, const Vst2AdapterConfig& 
             NV_LOG("init", kLogError, "[VST2] no plug-in factory");
             return nullptr;
         }
-        adapter = new Vst2Adapter(host, config, factory);
+        try {
+            adapter = new Vst2Adapter(host, config, factory);
+        } catch (...) {
+            factory->release();
+            throw;
+        }
         std::string error;
         if (adapter->Build(error))
             return &adapter->mEffect;
