@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -17,7 +16,6 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kDovetail = 27;
-constexpr int kWarmUpBlocks = 6;
 
 const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
 
@@ -197,19 +195,6 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     ASSERT_TRUE(wide.Load(kLibrary, kRate, kBlock, wideError)) << wideError;
     ASSERT_TRUE(ChooseInstrument(wide, kDovetail));
 
-    // The instrument's module order comes from a worker thread that looks for
-    // a new patch every 10 ms: until its first order arrives the instrument is
-    // silent. Silent blocks with pauses between them let both instances get
-    // their order before the notes.
-    juce::AudioBuffer<float> vst3Block;
-    std::vector<std::vector<float>> vst2Block;
-    for (int i = 0; i < kWarmUpBlocks; ++i) {
-        vst3.RenderBlock(vst3Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
-        mHost.RenderBlock(vst2Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
-        wide.RenderBlock(vst2Block, -kBlock * (kWarmUpBlocks - i), kBlock, {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-
     const auto notes = PvHost::MakePhrase(kRate);
     const int frames = static_cast<int>(kRate * 1.0);
     const juce::AudioBuffer<float> expected = vst3.Render(notes, frames, kBlock);
@@ -217,7 +202,11 @@ TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
     const auto renderedWide = wide.Render(notes, frames, kBlock);
     const float peak = PvHost::PluginHost::Peak(expected);
     EXPECT_GT(peak, 1e-3f);
-    EXPECT_GT(Peak(rendered), 1e-3f);
+    // The first note sounds already: the first render after the choice is not silent.
+    float firstNote = 0.0f;
+    for (int i = 0; i < notes[0].mLengthFrames; ++i)
+        firstNote = std::max(firstNote, std::abs(rendered[0][static_cast<size_t>(i)]));
+    EXPECT_GT(firstNote, 1e-3f);
     double worst = 0.0;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
