@@ -774,10 +774,11 @@ intptr_t Vst2Adapter::SetChunk(const void* data, intptr_t size)
         if (mController->setState(&stream) != kResultOk)
             NV_LOG("state", kLogError, "[VST2] the controller did not take its state");
     }
-    // The host's cache of every value is stale now.
+    // Values set before the chunk are stale now: none of them may reach the
+    // processor or the controller after it.
     for (int32_t i = 0; i < mParamCount; ++i) {
         ParamSlot& slot = mParams[static_cast<size_t>(i)];
-        slot.mPending.fetch_and(static_cast<uint8_t>(~kForController));
+        slot.mPending.store(0);
         slot.mValue.store(static_cast<float>(mController->getParamNormalized(slot.mId)));
     }
     HostCall(kHostOpcodeUpdateDisplay, 0, 0, nullptr, 0.0f);

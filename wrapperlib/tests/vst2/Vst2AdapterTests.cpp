@@ -490,9 +490,14 @@ TEST_F(Vst2AdapterTest, ChunkCarriesBothStatesAndBadOnesChangeNothing)
 
     mShared.mProcessorState = {'p', '1'};
     mShared.mControllerState = {'c', '1'};
+    // A value set before the chunk does not reach the processor after it.
+    std::thread other([this] { mEffect->setParameter(mEffect, 0, 0.9f); });
+    other.join();
     EXPECT_EQ(Dispatch(effSetChunk, 0, size, const_cast<uint8_t*>(chunk.data())), 1);
     EXPECT_EQ(mShared.mProcessorState, (std::vector<uint8_t>{'p', 'A', 'B'}));
     EXPECT_EQ(mShared.mControllerState, (std::vector<uint8_t>{'c', 'Z'}));
+    Process(8);
+    EXPECT_TRUE(mShared.mBlocks.back().mChanges.empty());
 
     auto bad = chunk;
     bad.pop_back();
