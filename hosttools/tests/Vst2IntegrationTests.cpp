@@ -85,15 +85,6 @@ bool ChooseInstrument(PvHost::Vst2Host& host, int instrumentId)
     return host.SetChunk(JoinChunk(parts));
 }
 
-float Peak(const std::vector<std::vector<float>>& channels)
-{
-    float peak = 0.0f;
-    for (const auto& channel : channels)
-        for (float x : channel)
-            peak = std::max(peak, std::abs(x));
-    return peak;
-}
-
 class Vst2Test : public ::testing::Test {
   protected:
     void SetUp() override
