@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Norvane::DovetailEngine {
 
@@ -367,6 +368,19 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
         if (module)
             module->Prepare(sampleRate, blockSize);
     mScheduler.Prepare(sampleRate, blockSize);
+
+    // The first blocks after a set-up play with the order of the current
+    // patch: computed here, off the audio thread, rather than waiting for the
+    // worker's first answer (an offline render can finish before it comes).
+    Scheduler::Result result;
+    for (uint32_t i = 0; i < kRoutingInputCount; ++i)
+        result.routing.source[i] = static_cast<int32_t>(mScheduler.GetParameterSlot(i).value);
+    try {
+        result.order = ComputeExecutionOrder(result.routing);
+        ApplyRouting(result);
+    } catch (const std::bad_alloc&) {
+        // The worker's answer brings the order.
+    }
 }
 
 void Dovetail::OnReset()
@@ -478,6 +492,11 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     }
     if (mScheduler.TakeResult())
         ApplyRouting(mScheduler.GetResult());
+    // A new patch is wired at once; its order follows from the worker, and
+    // until then a source computed later in the block arrives a block late.
+    const Routing& pending = mScheduler.GetPendingRouting();
+    if (!std::equal(std::begin(pending.source), std::end(pending.source), std::begin(mWiredRouting.source)))
+        WireRouting(pending);
 
     // 4-12. The front modules.
     mDestinations.ClearTotals();
@@ -570,12 +589,18 @@ void Dovetail::ApplyRouting(const Scheduler::Result& result)
 {
     mAppliedRouting = result.routing;
     mOrder = result.order;
+    WireRouting(result.routing);
+}
+
+void Dovetail::WireRouting(const Routing& routing)
+{
+    mWiredRouting = routing;
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
         if (target != kKeyboard && slot < 0)
             continue;
-        const int32_t source = std::clamp<int32_t>(result.routing.source[i], 0, kRoutingSourceCount - 1);
+        const int32_t source = std::clamp<int32_t>(routing.source[i], 0, kRoutingSourceCount - 1);
         const int32_t sourceKind = kRoutingSourceKinds[source];
         const bool global = sourceKind == kKeyboard ? (source == 8 || source == 10) : !mPerVoice[sourceKind];
         for (int32_t v = 0; v < kVoiceCount; ++v) {

@@ -342,8 +342,8 @@ TEST_F(LoadedDovetail, GuiCommandsAnswerWithTheGravityState)
 TEST_F(LoadedDovetail, WorkerPublishesTheOrderAndFollowsTheRouting)
 {
     Start();
-    // Until the worker delivers, no voice module runs.
-    EXPECT_TRUE(Order().empty());
+    // The set-up computes the first order; the worker's answer agrees.
+    EXPECT_EQ(Order(), kDefaultOrder);
     ASSERT_TRUE(WaitForComputations(1));
     EXPECT_EQ(Order(), kDefaultOrder);
 
