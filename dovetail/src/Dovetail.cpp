@@ -470,8 +470,20 @@ bool Dovetail::Process(dsp::BlockContext& block)
 bool Dovetail::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
-    const EngineMidiQueue* hostEvents = block.eventsIn;
     mChain = true;
+    // Every module sees a note-on with velocity 0 as the note-off it is.
+    const EngineMidiQueue* hostEvents = nullptr;
+    if (block.eventsIn) {
+        const uint32_t count = std::min(block.eventsIn->count, EngineMidiQueue::kCapacity);
+        for (uint32_t i = 0; i < count; ++i) {
+            dsp::Event e = block.eventsIn->events[i];
+            if (e.kind == dsp::kEventMidi && (e.status & 0xF0u) == 0x90u && e.data2 == 0)
+                e.status = static_cast<uint8_t>(0x80u | (e.status & 0x0Fu));
+            mHostQueue.events[i] = e;
+        }
+        mHostQueue.count = count;
+        hostEvents = &mHostQueue;
+    }
 
     // 1. Host outputs cleared; host input 0 feeds the auxiliary input.
     std::memset(block.outputs[0], 0, frames * sizeof(float));

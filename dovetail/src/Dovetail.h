@@ -218,6 +218,7 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     int32_t mOwnerKind[kCachedParameterCount] = {};
     int32_t mFirstIdOfKind[kKindCount] = {};
     EngineMidiQueue mKeyboardQueue;
+    EngineMidiQueue mHostQueue;
     uint64_t mOutputCount = 0;
     Processor::ParameterPacket mOutputParameters[kOutputQueueSize];
     bool mProcessed[kKindCount] = {};
