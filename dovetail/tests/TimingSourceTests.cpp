@@ -1,5 +1,5 @@
 // The modulation oscillator, the pulser and the envelope generator run on
-// their own: the oscillator's pitch at three rates, waveform selection, the pulser's tempo
+// their own: the oscillator's pitch at four rates, waveform selection, the pulser's tempo
 // lock (also at tempo 0), the envelope's gate choice and threshold.
 #include "TestSupport.h"
 
@@ -110,7 +110,7 @@ TEST(ModulationOscillatorModule, PitchIsTheSameAtEveryRateAndRisesWithTheKnob)
     for (float offset : {0.1f, 0.3f, 0.6f, 0.9f}) {
         const double reference = OscillatorFrequency(48000.0f, offset);
         ASSERT_GT(reference, 10.0) << offset;
-        for (float rate : {44100.0f, 96000.0f})
+        for (float rate : {44100.0f, 96000.0f, 192000.0f})
             EXPECT_NEAR(OscillatorFrequency(rate, offset) / reference, 1.0, 0.03) << rate << " " << offset;
     }
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
