@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace Norvane::DovetailEngine {
 
@@ -368,18 +367,19 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
         if (module)
             module->Prepare(sampleRate, blockSize);
     mScheduler.Prepare(sampleRate, blockSize);
-
-    // The first blocks after a set-up play with the order of the current
-    // patch: computed here, off the audio thread, rather than waiting for the
-    // worker's first answer (an offline render can finish before it comes).
-    Scheduler::Result result;
-    for (uint32_t i = 0; i < kRoutingInputCount; ++i)
-        result.routing.source[i] = static_cast<int32_t>(mScheduler.GetParameterSlot(i).value);
-    try {
-        result.order = ComputeExecutionOrder(result.routing);
-        ApplyRouting(result);
-    } catch (const std::bad_alloc&) {
-        // The worker's answer brings the order.
+    // Preparing runs while no block does, so the first order is computed
+    // here rather than waiting for the worker's next poll: a host rendering
+    // offline, much faster than real time, would otherwise get its first
+    // blocks (or a whole short render) silent.
+    if (mOrder.count == 0) {
+        try {
+            Scheduler::Result first;
+            first.routing = mScheduler.GetParameterRouting();
+            first.order = ComputeExecutionOrder(first.routing);
+            ApplyRouting(first);
+        } catch (...) {
+            // Out of memory: the worker delivers the order later.
+        }
     }
 }
 

@@ -57,9 +57,10 @@ TEST_F(PreparedEngine, BlocksBeyondTheBuffersRunInPieces)
     }
 }
 
-TEST_F(PreparedEngine, TheFirstBlockRunsTheOrderOfThePatch)
+TEST_F(PreparedEngine, TheFirstOrderIsInPlaceOncePrepared)
 {
-    // Computed by Prepare: the first block does not wait for the worker.
+    // Preparing computes the first order, so the voices sound from the first
+    // block even when blocks come faster than the worker polls.
     EXPECT_EQ(OrderOf(engine), kDefaultOrder);
     // The gravity generator and the keyboard's gate override run inside the
     // order. The generator runs free from the top border with the horizon

@@ -342,7 +342,8 @@ TEST_F(LoadedDovetail, GuiCommandsAnswerWithTheGravityState)
 TEST_F(LoadedDovetail, WorkerPublishesTheOrderAndFollowsTheRouting)
 {
     Start();
-    // The set-up computes the first order; the worker's answer agrees.
+    // The first order is in place from preparation on; the worker computes
+    // the same one when the first block reports the routing.
     EXPECT_EQ(Order(), kDefaultOrder);
     ASSERT_TRUE(WaitForComputations(1));
     EXPECT_EQ(Order(), kDefaultOrder);
