@@ -45,3 +45,112 @@ TEST_F(PluginTest, PhraseRendersIntoAWavFileThatReadsBack)
     EXPECT_LT(worst, 1e-6f);
     wav.deleteFile();
 }
+
+namespace {
+
+// The component state with one value of slot 1 replaced. The values follow
+// their names in the state's text archive: "<length> _Slot1_<name> <value>",
+// a data value as its byte count in hex digits and the digits. Empty when the
+// name is not there.
+std::string WithSlotValue(const std::string& state, const std::string& name, const std::string& value)
+{
+    const std::string key = " _Slot1_" + name + " ";
+    const size_t at = state.find(key);
+    if (at == std::string::npos)
+        return {};
+    size_t from = at + key.size();
+    size_t to = state.find(' ', from);
+    if (value.size() > 16) { // data: skip the digit count
+        from = to + 1;
+        to = state.find(' ', from);
+    }
+    if (to == std::string::npos)
+        return {};
+    return state.substr(0, from) + value + state.substr(to);
+}
+
+std::string Hex(const std::string& text, size_t size)
+{
+    std::string bytes = text;
+    bytes.resize(size, '\0');
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+} // namespace
+
+// A fresh sampling workstation is silent: no sample, levels at -70 dB and a
+// key range of note 0 alone. What a preset gives voice 1 here: a sine sample
+// of 441 Hz with its root on note 60, looped, a twelve-step keyboard, the
+// voice, its mixer channel and the master at 0 dB.
+// Disabled until the engine reads a voice's sample file from its path.
+TEST_F(PluginTest, DISABLED_HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kHalvex));
+    const juce::File folder = juce::File(::testing::TempDir()).getChildFile("plugin_render_tests");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File sample = folder.getChildFile("sine441.wav");
+    juce::AudioBuffer<float> sine(1, static_cast<int>(kRate));
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample(0, i, 0.5f * std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 * i / kRate));
+    ASSERT_TRUE(PvHost::PluginHost::WriteWav(sample, sine, kRate));
+
+    const juce::MemoryBlock saved = mHost.GetState();
+    const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(saved);
+    std::string state(static_cast<const char*>(component.getData()), component.getSize());
+    const std::pair<std::string, std::string> values[] = {
+        {"Voice1_Palmyre_Voice_Fs", "1"},
+        {"Voice1_Palmyre_Voice_BitDepth", "1"},
+        {"Voice1_Palmyre_Voice_RootNote", "0.47244094"},
+        {"Voice1_Palmyre_Voice_HighNote", "1"},
+        {"Voice1_Palmyre_Voice_LoopActive", "1"},
+        {"Voice1_Palmyre_Voice_SampleLength", "1"},
+        {"Voice1_Palmyre_Voice_LoopLength", "1"},
+        {"Voice1_Palmyre_Voice_KeyboardRoot", "0.045098"},
+        {"Voice1_Palmyre_Voice_KeyboardBaseInt", "0.21428571"},
+        {"Voice1_Palmyre_Voice_Octave", "0.5"},
+        {"Voice1_Palmyre_Voice_Semitone", "0.5"},
+        {"Voice1_Palmyre_Voice_Fine", "0.5"},
+        {"Voice1_Palmyre_Voice_Tuning", "0.5"},
+        {"Voice1_Palmyre_Voice_Damping1", "0.05"},
+        {"Voice1_Palmyre_Voice_FilterCutoff", "1"},
+        {"Voice1_Palmyre_Voice_Level", "0.92105263"},
+        {"Voice1_Mixer_MainLevel", "0.92105263"},
+        {"MasterVolume", "0.92105263"},
+        {"Voice1_AudioSamplePath", Hex(sample.getFullPathName().toStdString(), 260)},
+    };
+    for (const auto& [name, value] : values) {
+        state = WithSlotValue(state, name, value);
+        ASSERT_FALSE(state.empty()) << name;
+    }
+    mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
+    const juce::String reloaded = PvHost::PluginHost::ComponentState(mHost.GetState()).toString();
+    EXPECT_TRUE(reloaded.contains("_Slot1_Voice1_Palmyre_Voice_Level 0.92105263 "));
+    EXPECT_TRUE(reloaded.contains(Hex(sample.getFullPathName().toStdString(), 8)));
+
+    // Time for the sample to load and the gains to rise from silence.
+    mHost.Render({}, static_cast<int>(kRate * 0.5), 256);
+    const int frames = static_cast<int>(kRate * 0.5);
+    double periods[2] = {};
+    const int pitches[2] = {60, 72};
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<PvHost::Note> note = {{0, frames * 2, pitches[k], 0.8f}};
+        const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
+        juce::AudioBuffer<float> tail;
+        mHost.RenderBlock(tail, frames * 2 - 1, 256, note);
+        ASSERT_TRUE(AllFinite(out, frames)) << pitches[k];
+        EXPECT_GT(PvHost::PluginHost::Peak(out), 0.05f) << pitches[k];
+        EXPECT_LT(PvHost::PluginHost::Peak(out), 4.0f) << pitches[k];
+        std::vector<float> half(out.getReadPointer(0, frames / 2), out.getReadPointer(0) + frames);
+        periods[k] = PeriodFrames(half);
+    }
+    ASSERT_GT(periods[1], 0.0);
+    EXPECT_NEAR(periods[0], kRate / 441.0, 1.0);
+    EXPECT_NEAR(periods[0] / periods[1], 2.0, 0.06);
+    sample.deleteFile();
+}
