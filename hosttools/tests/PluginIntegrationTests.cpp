@@ -7,12 +7,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
-#include <vector>
 #include <thread>
+#include <vector>
 
 using namespace pvtest;
 
