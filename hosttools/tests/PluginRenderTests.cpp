@@ -20,8 +20,8 @@ TEST_F(PluginTest, PhraseRendersIntoAWavFileThatReadsBack)
     const int frames = end + static_cast<int>(kRate * 0.5);
     const juce::AudioBuffer<float> rendered = mHost.Render(phrase, frames, 512);
 
-    const juce::File folder = juce::File(::testing::TempDir()).getChildFile("plugin_render_tests");
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::File folder = TestFolder();
+    ASSERT_TRUE(folder.isDirectory());
     const juce::File wav = folder.getChildFile("phrase.wav");
     ASSERT_TRUE(PvHost::PluginHost::WriteWav(wav, rendered, kRate));
 
@@ -136,8 +136,8 @@ std::string Hex(const std::string& text, size_t size)
 TEST_F(PluginTest, DISABLED_HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
 {
     ASSERT_TRUE(mHost.ChooseInstrument(kHalvex));
-    const juce::File folder = juce::File(::testing::TempDir()).getChildFile("plugin_render_tests");
-    ASSERT_TRUE(folder.createDirectory());
+    const juce::File folder = TestFolder();
+    ASSERT_TRUE(folder.isDirectory());
     const juce::File sample = folder.getChildFile("sine441.wav");
     juce::AudioBuffer<float> sine(1, static_cast<int>(kRate));
     for (int i = 0; i < sine.getNumSamples(); ++i)

@@ -59,6 +59,18 @@ inline double PeriodFrames(const std::vector<float>& x)
     return 0.0;
 }
 
+// A folder of the test's own for the files it writes: under the home folder
+// that the test environment gives each test program, else the system's
+// temporary folder.
+inline juce::File TestFolder()
+{
+    const juce::String home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const juce::File root = home.isNotEmpty() ? juce::File(home) : juce::File(::testing::TempDir());
+    const juce::File folder = root.getChildFile("plugin_render_tests");
+    folder.createDirectory();
+    return folder;
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override
