@@ -49,6 +49,13 @@ class PluginHost {
     // Loads the instrument onto slot 1 through the plug-in's state.
     bool ChooseInstrument(int instrumentId);
 
+    // The host parameter with this name (the plug-in's own, e.g.
+    // "Send1_FXTYPE"), or null.
+    juce::AudioProcessorParameter* FindParameter(const juce::String& name) const;
+    // Sets a host parameter by name to a normalised value, the way a host's
+    // automation does; it reaches the processor with the next block.
+    bool SetParameter(const juce::String& name, float normalised);
+
     static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
     static float Peak(const juce::AudioBuffer<float>& buffer);
 
