@@ -257,6 +257,7 @@ class Palmyre : public dsp::Module {
     // Background jobs (PalmyreJobs.cpp).
     void DispatchJobs();
     void CompleteJob();
+    bool IsVoiceSounding(uint32_t voice) const;
     void StartNextJob();
     // Writes the voice's harmonic envelopes into its harmonic weights before
     // a synthesis job reads them.

@@ -21,9 +21,8 @@ void Palmyre::DispatchJobs()
         return;
     bool skipped = false;
     if (mJobPending) {
-        const uint32_t v = mWorker->GetVoiceIndex();
         // The job's voice is still sounding: take its result in a later block.
-        if (v < kNumVoices && mVoices[v].currentPolyVoice >= 0)
+        if (IsVoiceSounding(mWorker->GetVoiceIndex()))
             skipped = true;
         else
             CompleteJob();
@@ -40,6 +39,26 @@ void Palmyre::DispatchJobs()
     }
     if (!skipped)
         StartNextJob();
+}
+
+// Any poly voice of the voice, not only its current one: a player in its
+// release still reads the buffers that a completion would hand back to the
+// worker.
+bool Palmyre::IsVoiceSounding(uint32_t v) const
+{
+    if (v >= kNumVoices)
+        return false;
+    if (mVoices[v].currentPolyVoice >= 0)
+        return true;
+    const uint32_t first = v * kPolyVoicesPerVoice;
+    const uint32_t count = v == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
+    for (uint32_t p = first; p < first + count; ++p) {
+        const PolyVoice& pv = mPolyVoices[p];
+        if (pv.params.active || pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f ||
+            pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f)
+            return true;
+    }
+    return false;
 }
 
 void Palmyre::CompleteJob()

@@ -26,6 +26,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kBaseRate = 44100.0f;
 constexpr size_t kSegment = 128;
 constexpr int64_t kMaxClearSegments = 10500;
+constexpr const char* kSineCyclesName = "HarmonicCycles/Sine.wav";
 
 size_t Segments(size_t n)
 {
@@ -515,8 +516,14 @@ void SampleWorker::LoadHarmonicTable()
         mBasisTable.clear();
         return;
     }
-    mBasisTable.assign(kWeightFloats, 0.0f);
     const std::string name = ResolveBasisName(mFileName);
+    std::error_code error;
+    if (name == kSineCyclesName && !std::filesystem::exists(name, error)) {
+        // The engine's own name for the sine cycles: the built-in table.
+        mBasisTable.clear();
+        return;
+    }
+    mBasisTable.assign(kWeightFloats, 0.0f);
     if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2)
         mSoundFile.ReadFramesMono(mBasisTable);
     mLibraryMissing = !mSoundFile.HasLibrary();

@@ -177,16 +177,17 @@ void ApplyControlRecord(const ControlRecord& r, const Context& c)
     }
 }
 
-std::string ControlFilePath(const std::string& voicePath, const char (&field)[kNameSize])
+std::string ControlFilePath(const std::string& voicePath, std::string_view field)
 {
-    size_t length = strnlen(field, kNameSize);
+    field = field.substr(0, std::min(field.size(), kNameSize));
+    size_t length = std::min(field.find('\0'), field.size());
     while (length > 0 && field[length - 1] == ' ')
         --length;
     if (length < 1 || length > 8)
         return {};
     const size_t slash = voicePath.find_last_of("/\\");
     std::string path = slash == std::string::npos ? std::string() : voicePath.substr(0, slash + 1);
-    path.append(field, length);
+    path.append(field.substr(0, length));
     path += ".CO";
     if (path.size() > kMaxControlPathLength)
         return {};
@@ -347,7 +348,7 @@ bool ReadImage(const std::string& path, Image& image)
     }
     char field[kNameSize] = {};
     if (ReadAt(image.voice, kNameOffset, field, kNameSize)) {
-        const std::string controlPath = ControlFilePath(path, field);
+        const std::string controlPath = ControlFilePath(path, std::string_view(field, kNameSize));
         if (!controlPath.empty()) {
             image.controlOpened = ReadFile(FindIgnoringCase(controlPath), image.control, Image::kControlBytes);
             if (!image.controlOpened)

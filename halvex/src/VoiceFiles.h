@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norvane::PalmyreEngine {
@@ -79,9 +80,10 @@ bool LoadControlFile(VoiceParams& voice, MainMixer& mainMixer, AuxSendMixer& aux
 void ApplyControlRecord(const ControlRecord& record, const Context& context);
 bool ReadVoiceFileSample(const std::string& path, std::span<float> harmonics, std::span<float> sample);
 
-// The control file named in the 9-byte field beside the voice file; empty
+// The control file named in the 9-byte field (its characters before the
+// first zero byte) beside the voice file; empty
 // when the name is not usable or the path would be too long.
-std::string ControlFilePath(const std::string& voicePath, const char (&field)[kNameSize]);
+std::string ControlFilePath(const std::string& voicePath, std::string_view field);
 // The path of an existing file of that name in its folder, the name compared
 // without regard to case; the path unchanged when there is none.
 std::string FindIgnoringCase(const std::string& path);

@@ -138,8 +138,27 @@ struct VoiceJobs : ::testing::Test {
             std::count_if(data.begin(), data.end(), [id](const ParamDataPacket& p) { return p.mId == id; }));
     }
 
+    float LastValue(uint32_t id) const
+    {
+        float value = -2.0f;
+        for (const ParameterPacket& p : params)
+            if (p.mId == id)
+                value = p.mValue;
+        return value;
+    }
+
+    void Midi(uint8_t status, uint8_t note)
+    {
+        NorvaneMIDIPacket packet{status, note, 100, 0, 0, 0, 0};
+        processor.BeginBlock();
+        processor.EndParameterChanges();
+        processor.ProcessMidiEvent(&packet);
+        processor.ProcessBlock(&block.record);
+        Collect();
+    }
+
     // Level, mixer and master at 0 dB, an open filter, the whole keyboard.
-    float PlayNote(uint32_t voice)
+    void Configure(uint32_t voice)
     {
         Send({{VoiceParamId(voice, VoiceSlot::kRootNote), 60.0f / 127.0f},
               {VoiceParamId(voice, VoiceSlot::kHighNote), 1.0f},
@@ -152,11 +171,12 @@ struct VoiceJobs : ::testing::Test {
               {Id::kMasterVolume, kLevelCentre}});
         for (int i = 0; i < 300; ++i)
             Block();
-        NorvaneMIDIPacket on{0x90, 60, 100, 0, 0, 0, 0};
-        processor.BeginBlock();
-        processor.EndParameterChanges();
-        processor.ProcessMidiEvent(&on);
-        processor.ProcessBlock(&block.record);
+    }
+
+    float PlayNote(uint32_t voice)
+    {
+        Configure(voice);
+        Midi(0x90, 60);
         float peak = 0.0f;
         for (int i = 0; i < 200; ++i) {
             Block();
@@ -377,4 +397,94 @@ TEST_F(VoiceJobs, ViewsAreRepublishedOverExchangedBuffers)
     RunJobs();
     EXPECT_EQ(view.samples, vp.GetComputedSample().data());
     EXPECT_EQ(allocations, 0);
+}
+
+// The entry point of the analysis: the job body hands its frames to the
+// worker, and the engine makes them the voice's computed sample.
+TEST_F(VoiceJobs, AnalysisFramesBecomeTheVoicesComputedSample)
+{
+    int calls = 0;
+    engine->GetSampleWorker().SetAnalysisFunction(
+        [](void* context, SampleWorker& worker, const VoiceParams& voice, float) {
+            ++*static_cast<int*>(context);
+            const std::vector<float> rendered(voice.GetLeftSample().size(), 0.125f);
+            worker.StoreComputedFrames(rendered.data(), rendered.size());
+            worker.Coefficients()[5] = 0.75f;
+        },
+        &calls);
+    Send({{VoiceParamId(3, VoiceSlot::kAnalyse), 1.0f}});
+    RunJobs();
+    ASSERT_EQ(calls, 1);
+    VoiceParams& vp = engine->GetVoiceParams(3);
+    EXPECT_EQ(vp.GetStep(VoiceSlot::kEditMode), 1);
+    EXPECT_EQ(LastValue(VoiceParamId(3, VoiceSlot::kEditMode)), 0.5f);
+    ASSERT_EQ(vp.GetComputedSample().size(), vp.GetLeftSample().size());
+    EXPECT_EQ(vp.GetComputedSample()[100], 0.125f);
+    EXPECT_EQ(vp.GetHarmonicWeights()[5], 0.75f);
+    EXPECT_STREQ(engine->GetVoiceChannel(3).wavetableVoicePath, "HarmonicCycles/Sine.wav");
+    EXPECT_EQ(DataPackets(Id::kWavetableVoicePath + 3), 1u);
+    EXPECT_EQ(engine->GetSampleView(3).samples, vp.GetComputedSample().data());
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(VoiceJobs, CompletionWaitsWhileTheVoiceSounds)
+{
+    const std::string first = folder + "/first.wav";
+    const std::string second = folder + "/second.wav";
+    ASSERT_TRUE(halvextest::WriteSound(first, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
+                                       halvextest::Sine(441.0f, kRate, 40000, 0.5f)));
+    ASSERT_TRUE(halvextest::WriteSound(second, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
+                                       halvextest::Sine(441.0f, kRate, 40000, 0.25f)));
+    SetPath(0, first);
+    RunJobs();
+    Configure(0);
+    const VoiceParams& vp = engine->GetVoiceParams(0);
+    SetPath(0, second);
+    Block();        // hands the load out
+    Midi(0x90, 60); // sounds before the dispatcher of this block looks
+    for (int i = 0; i < 100; ++i) {
+        Block();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(engine->IsJobPending());
+    EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.5f, 1e-3f);
+    Midi(0x80, 60);
+    RunJobs();
+    EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.25f, 1e-3f);
+}
+
+TEST_F(VoiceJobs, OneWavetableJobTakesTheSynthesisRequestWithIt)
+{
+    const char name[] = "HarmonicCycles/Sine.wav";
+    uint32_t size = sizeof(name);
+    ASSERT_TRUE(engine->SetParameterData(Id::kWavetableVoicePath + 4, name, &size));
+    Send({{VoiceParamId(4, VoiceSlot::kNormalizeTimeSynth), 1.0f}});
+    ASSERT_EQ(engine->GetVoiceChannel(4).pendingWork, Work::kWavetable | Work::kTimeSynthesis);
+    Block();
+    EXPECT_EQ(engine->GetSampleWorker().GetJob(), SampleWorker::kJobWavetable);
+    EXPECT_EQ(engine->GetVoiceChannel(4).pendingWork, 0u);
+    RunJobs();
+    // The engine's sine-cycle name synthesises from the built-in cycles.
+    const VoiceParams& vp = engine->GetVoiceParams(4);
+    EXPECT_TRUE(vp.GetHarmonicCycles().empty());
+    EXPECT_EQ(engine->GetSampleWorker().GetJob(), SampleWorker::kJobWavetable);
+}
+
+// A block that completes a job and then finds only work it cannot start
+// (a compute outside the synthesis modes) must not take the results again:
+// that would hand the voice its old buffers back.
+TEST_F(VoiceJobs, AFinishedJobIsTakenOnce)
+{
+    const std::string path = folder + "/once.wav";
+    ASSERT_TRUE(
+        halvextest::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, halvextest::Sine(441.0f, kRate, 3000)));
+    SetPath(0, path);
+    Send({{Id::kCompute, 1.0f}});
+    RunJobs();
+    for (int i = 0; i < 10; ++i)
+        Block();
+    const VoiceParams& vp = engine->GetVoiceParams(0);
+    EXPECT_EQ(vp.GetLeftSample().size(), 3072u);
+    EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.5f, 1e-3f);
+    EXPECT_FALSE(engine->IsJobPending());
 }
