@@ -7,6 +7,7 @@
 #include "SamplePlayer.h"
 #include "VoiceFiles.h"
 #include "VoiceParams.h"
+#include "platform/Platform.h"
 
 #include <kissfft/kiss_fftr.h>
 
@@ -275,7 +276,11 @@ void SampleWorker::LoadSample()
     mCoefficients.clear();
     mStereo = false;
     bool read = false;
-    const std::string name = mFileName;
+    std::string name = mFileName;
+    std::error_code error;
+    // Names from presets may carry "\\" separators.
+    if (!name.empty() && !std::filesystem::exists(name, error))
+        name = Platform::ToNativeSeparators(name);
     if (!name.empty()) {
         if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2 &&
             mSoundFile.GetInfo().samplerate > 0)
