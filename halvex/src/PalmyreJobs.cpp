@@ -41,9 +41,9 @@ void Palmyre::DispatchJobs()
         StartNextJob();
 }
 
-// Any poly voice of the voice, not only its current one: a player in its
-// release still reads the buffers that a completion would hand back to the
-// worker.
+// Any poly voice of the voice, not only its current one: a player whose
+// envelope still runs reads the buffers that a completion would hand back
+// to the worker.
 bool Palmyre::IsVoiceSounding(uint32_t v) const
 {
     if (v >= kNumVoices)
@@ -52,12 +52,9 @@ bool Palmyre::IsVoiceSounding(uint32_t v) const
         return true;
     const uint32_t first = v * kPolyVoicesPerVoice;
     const uint32_t count = v == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
-    for (uint32_t p = first; p < first + count; ++p) {
-        const PolyVoice& pv = mPolyVoices[p];
-        if (pv.params.active || pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f ||
-            pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f)
+    for (uint32_t p = first; p < first + count; ++p)
+        if (mPolyVoices[p].envelope.GetState() != Envelope::kIdle)
             return true;
-    }
     return false;
 }
 
