@@ -5,6 +5,7 @@
 // back to the worker, so nothing is allocated or freed here.
 #include "Palmyre.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::PalmyreEngine {
@@ -96,6 +97,11 @@ void Palmyre::CompleteJob()
         // rather than while the worker runs.
         job.TakeOutput(vp.GetComputedSample());
         job.TakeCoefficients(vp.GetHarmonicWeights());
+        if (job.HasAnalysisPoints()) {
+            std::copy(job.GetAnalysisPoints().begin(), job.GetAnalysisPoints().end(), vp.GetPoints(0));
+            for (uint32_t h = 0; h < kNumHarmonics; ++h)
+                vp.SetPlainValueSilently(VoiceSlot::kLastActivePoint + h, job.GetLastActivePoints()[h]);
+        }
         vp.SetParameter(VoiceSlot::kEditMode, 0.5f);
         PushOutputParameter(VoiceParamId(v, VoiceSlot::kEditMode), 0.5f);
         vp.SetParameter(VoiceSlot::kTimeSynthesisFs, vp.GetParameter(VoiceSlot::kFs));

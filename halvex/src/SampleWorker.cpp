@@ -65,7 +65,7 @@ std::string ResolveBasisName(const std::string& name)
 
 SampleWorker::SampleWorker()
     : mLeft(kSampleFloats, 0.0f), mRight(kSampleFloats, 0.0f), mOutput(kSampleFloats, 0.0f),
-      mCoefficients(kWeightFloats, 0.0f), mBasisTable(kWeightFloats, 0.0f)
+      mCoefficients(kWeightFloats, 0.0f), mBasisTable(kWeightFloats, 0.0f), mPoints(VoiceParams::kPointFloats, 0.0f)
 {
     mThread = std::thread([this] { Run(); });
 }
@@ -135,6 +135,15 @@ bool SampleWorker::WaitIdle(int timeoutMs) const
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return mState.load() != kBusy;
+}
+
+void SampleWorker::StoreAnalysisPoints(const float* points, const float* lastActivePoints)
+{
+    if (!points || !lastActivePoints)
+        return;
+    std::copy(points, points + mPoints.size(), mPoints.begin());
+    std::copy(lastActivePoints, lastActivePoints + kNumHarmonics, mLastActive);
+    mHasPoints = true;
 }
 
 void SampleWorker::SetAnalysisFunction(AnalysisFunction function, void* context)
@@ -225,6 +234,7 @@ void SampleWorker::RunJob()
             RenderComputedSample();
             break;
         case kJobAnalyse:
+            mHasPoints = false;
             if (mVoice) {
                 mOutput.assign(mVoice->GetLeftSample().size(), 0.0f);
                 mCoefficients.assign(Segments(mOutput.size()) * 32, 0.0f);

@@ -40,9 +40,11 @@ class SampleWorker {
     static constexpr float kVoiceFileRate = 14080.0f;
 
     // The body of the analysis job (16), run on the worker thread with the
-    // job's voice. It leaves the computed sample in Output() (or hands it to
-    // StoreComputedFrames) and the harmonic weights in Coefficients(); the
-    // engine takes both into the voice when it completes the job.
+    // job's voice, which it only reads. It leaves the computed sample in
+    // Output() (or hands it to StoreComputedFrames), the harmonic weights in
+    // Coefficients() and may hand over breakpoints with StoreAnalysisPoints;
+    // the engine takes all of them into the voice when it completes the job.
+    // Set it while no job runs (the engine's owner does so once).
     using AnalysisFunction = void (*)(void* context, SampleWorker& worker, const VoiceParams& voice, float tempo);
 
     SampleWorker();
@@ -72,6 +74,13 @@ class SampleWorker {
     // job's computed sample (the output buffer), which the engine exchanges
     // into the job's voice as its computed sample when it completes the job.
     void StoreComputedFrames(const float* frames, size_t count);
+    // For the analysis body: the voice's 32 x 128 (time, level) points and
+    // the value of each harmonic's "AddSynthLastActivePoint" slot, written
+    // into the voice when the engine completes the job.
+    void StoreAnalysisPoints(const float* points, const float* lastActivePoints);
+    bool HasAnalysisPoints() const { return mHasPoints; }
+    const std::vector<float>& GetAnalysisPoints() const { return mPoints; }
+    const float* GetLastActivePoints() const { return mLastActive; }
 
     // Exchanges (constant time, no copy) a result buffer with a voice's
     // buffer of the same kind; false while a job runs or once that result of
@@ -155,6 +164,9 @@ class SampleWorker {
     int64_t mSegments = 128;
     bool mLibraryMissing = false;
     uint32_t mTaken = 0; // results of the last job already exchanged
+    std::vector<float> mPoints;
+    float mLastActive[kNumHarmonics] = {};
+    bool mHasPoints = false;
     AnalysisFunction mAnalysis = nullptr;
     void* mAnalysisContext = nullptr;
     std::thread mThread; // last: started once every field is set

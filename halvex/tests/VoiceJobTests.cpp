@@ -410,6 +410,11 @@ TEST_F(VoiceJobs, AnalysisFramesBecomeTheVoicesComputedSample)
             const std::vector<float> rendered(voice.GetLeftSample().size(), 0.125f);
             worker.StoreComputedFrames(rendered.data(), rendered.size());
             worker.Coefficients()[5] = 0.75f;
+            std::vector<float> points(VoiceParams::kPointFloats, 0.0f);
+            float last[kNumHarmonics] = {};
+            points[256 + 2] = 0.5f; // harmonic 1, point 1: its time
+            last[1] = 1.0f;
+            worker.StoreAnalysisPoints(points.data(), last);
         },
         &calls);
     Send({{VoiceParamId(3, VoiceSlot::kAnalyse), 1.0f}});
@@ -421,6 +426,9 @@ TEST_F(VoiceJobs, AnalysisFramesBecomeTheVoicesComputedSample)
     ASSERT_EQ(vp.GetComputedSample().size(), vp.GetLeftSample().size());
     EXPECT_EQ(vp.GetComputedSample()[100], 0.125f);
     EXPECT_EQ(vp.GetHarmonicWeights()[5], 0.75f);
+    EXPECT_EQ(vp.GetPoints(1)[2], 0.5f);
+    EXPECT_EQ(vp.GetParameterValue(VoiceSlot::kLastActivePoint + 1), 1.0f);
+    EXPECT_EQ(vp.GetParameterValue(VoiceSlot::kLastActivePoint + 0), 0.0f);
     EXPECT_STREQ(engine->GetVoiceChannel(3).wavetableVoicePath, "HarmonicCycles/Sine.wav");
     EXPECT_EQ(DataPackets(Id::kWavetableVoicePath + 3), 1u);
     EXPECT_EQ(engine->GetSampleView(3).samples, vp.GetComputedSample().data());
