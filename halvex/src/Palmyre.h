@@ -167,6 +167,8 @@ class Palmyre : public dsp::Module {
     // SampleWorker::StoreComputedFrames; the engine takes them into the job's
     // voice when it completes the job (PublishComputedSample).
     SampleWorker& GetSampleWorker() { return *mWorker; }
+    // Joins the worker ahead of the engine's destruction; no job runs after.
+    void StopSampleWorker() { mWorker->Stop(); }
     bool IsJobPending() const { return mJobPending; }
     // Exchanges the finished job's computed sample into voice v and shows it:
     // with "EditMode" 1 as the voice's time-synthesis view, otherwise the

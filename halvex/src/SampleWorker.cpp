@@ -72,10 +72,15 @@ SampleWorker::SampleWorker()
 
 SampleWorker::~SampleWorker()
 {
+    Stop();
+    mSoundFile.CloseFile();
+}
+
+void SampleWorker::Stop()
+{
     mState.exchange(kStopped);
     if (mThread.joinable())
         mThread.join();
-    mSoundFile.CloseFile();
 }
 
 int32_t SampleWorker::Request(const char* name, size_t length, uint32_t voice, float bitDepth, float lpCutoff,

@@ -63,6 +63,10 @@ class SampleWorker {
     int32_t RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceParams* voice, float tempo, const char* name,
                        size_t length, bool normalise, int64_t segments);
 
+    // Ends the thread after its current job or sleep; requests are refused
+    // from then on.
+    void Stop();
+
     int32_t GetState() const { return mState.load(); }
     bool IsBusy() const { return mState.load() == kBusy; }
     // Waits (off the audio thread only: tests, tools) until the worker is idle.
