@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 using namespace pvtest;
@@ -74,44 +73,6 @@ std::string WithSlotValue(const std::string& state, const std::string& name, con
     return state.substr(0, from) + value + state.substr(to);
 }
 
-// The component state with the float values whose names `drop` accepts
-// taken out of the state's float map ("<count> 0 0 0" and the entries);
-// empty when the map is not found.
-template <class Drop> std::string WithoutFloatValues(const std::string& state, Drop drop)
-{
-    static const std::regex header(R"( (\d+) 0 0 0 )");
-    for (auto it = std::sregex_iterator(state.begin(), state.end(), header); it != std::sregex_iterator(); ++it) {
-        const size_t count = std::stoul((*it)[1].str());
-        size_t at = static_cast<size_t>(it->position(0) + it->length(0));
-        std::string kept;
-        size_t keptCount = 0;
-        bool parsed = count >= 100;
-        for (size_t k = 0; parsed && k < count; ++k) {
-            const size_t space = state.find(' ', at);
-            if (space == std::string::npos || space == at || space - at > 4) {
-                parsed = false;
-                break;
-            }
-            const size_t length = std::stoul(state.substr(at, space - at));
-            const std::string name = state.substr(space + 1, length);
-            const size_t valueEnd = state.find(' ', space + 2 + length);
-            if (valueEnd == std::string::npos || state[space + 1 + length] != ' ') {
-                parsed = false;
-                break;
-            }
-            if (!drop(name)) {
-                kept += state.substr(at, valueEnd + 1 - at);
-                ++keptCount;
-            }
-            at = valueEnd + 1;
-        }
-        if (parsed)
-            return state.substr(0, static_cast<size_t>(it->position(0))) + " " + std::to_string(keptCount) + " 0 0 0 " +
-                   kept + state.substr(at);
-    }
-    return {};
-}
-
 std::string Hex(const std::string& text, size_t size)
 {
     std::string bytes = text;
@@ -131,9 +92,9 @@ std::string Hex(const std::string& text, size_t size)
 // key range of note 0 alone. What a preset gives voice 1 here: a sine sample
 // of 441 Hz with its root on note 60, looped, a twelve-step keyboard, the
 // voice, its mixer channel and the master at 0 dB.
-// Disabled until the engine reads a voice's sample file from its path (its
-// sample worker); with the worker in place it passes.
-TEST_F(PluginTest, DISABLED_HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
+// The whole state goes in (more values than the plug-in's rings hold), and
+// the master volume near its end must reach the engine.
+TEST_F(PluginTest, HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
 {
     ASSERT_TRUE(mHost.ChooseInstrument(kHalvex));
     const juce::File folder = TestFolder();
@@ -174,13 +135,6 @@ TEST_F(PluginTest, DISABLED_HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
         ASSERT_FALSE(state.empty()) << name;
     }
     state = WithSlotValue(state, "Voice1_AudioSamplePath", Hex(sample.getFullPathName().toStdString(), 260), true);
-    ASSERT_FALSE(state.empty());
-    // Only voice 1 of the workstation's voices: the plug-in queues at most
-    // 16384 values for an engine while a state loads, and the whole state
-    // holds more.
-    state = WithoutFloatValues(state, [](const std::string& name) {
-        return name.rfind("_Slot1_Voice", 0) == 0 && name.rfind("_Slot1_Voice1_", 0) != 0;
-    });
     ASSERT_FALSE(state.empty());
     mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
     const juce::String reloaded = PvHost::PluginHost::ComponentState(mHost.GetState()).toString();
