@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "MeterTools.h"
 #include "ParameterSlots.h"
+#include "TimeSynthesisJob.h"
 
 #include <cmath>
 
@@ -99,6 +100,7 @@ Palmyre::Palmyre()
     mRandom.seed(device());
 
     mWorker = std::make_unique<SampleWorker>();
+    mWorker->SetAnalysisFunction(&RunTimeSynthesisAnalysis, nullptr);
     mVoiceParams[kPreviewVoice].SetPreviewLock(true);
     for (uint32_t v = 0; v < kNumInstrumentVoices; ++v) {
         MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(v);
