@@ -200,10 +200,7 @@ void RescaleTimes(VoiceParams& voice, float factor)
                     p[2 * j + 1] = y0 + (y1 - y0) * (1.0f - t0) / (t1 - t0);
                 p[2 * j] = 1.0f;
             }
-            // The slot holds the point count itself, beyond a position's 0..1.
-            const uint32_t slot = VoiceSlot::kLastActivePoint + k;
-            voice.SetPlainValueSilently(slot, static_cast<float>(j));
-            voice.GetObservers().Notify(slot, static_cast<float>(j));
+            voice.SetParameterValue(VoiceSlot::kLastActivePoint + k, static_cast<float>(j));
             break;
         }
     }
