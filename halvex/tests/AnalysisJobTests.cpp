@@ -132,8 +132,8 @@ TEST_F(AnalysisJob, UnreadableBasisFilesGiveTheBuiltInSines)
     const std::string corrupt = folder + "/corrupt.wav";
     std::ofstream(corrupt, std::ios::binary) << "not a sound file at all";
     const std::string silent = folder + "/silent.wav";
-    ASSERT_TRUE(halvextest::WriteSound(silent, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
-                                       std::vector<float>(4096, 0.0f)));
+    ASSERT_TRUE(
+        halvextest::WriteSound(silent, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, std::vector<float>(4096, 0.0f)));
     for (const std::string& name : {std::string("HarmonicCycles/NoSuch.wav"), corrupt, silent}) {
         uint32_t size = static_cast<uint32_t>(name.size() + 1);
         ASSERT_TRUE(engine->SetParameterData(Id::kWavetableVoicePath + 5, name.c_str(), &size));

@@ -205,3 +205,34 @@ TEST(SamplePlayer, ExtremePitchRatiosAreHeldToOneSegmentPerSample)
         }
     }
 }
+
+TEST(SamplePlayer, LoopMovesWithItsStartAndTheDepthQuantises)
+{
+    // Moving the loop while the position is inside it keeps the offset.
+    Player p(Ramp(512));
+    p.Set(SamplePlayer::kLoopActive, 1.0f);
+    p.Set(SamplePlayer::kLoopStart, 0.3f); // [128, 256)
+    p.Start();
+    std::vector<float> y = p.Run(6);
+    const int before = IndexOf(y.back());
+    ASSERT_GE(before, 128);
+    ASSERT_LT(before, 256);
+    p.Set(SamplePlayer::kLoopStart, 0.6f); // 306 rounded down: [256, 384)
+    y = p.Run(1);
+    EXPECT_NEAR(IndexOf(y[0]), before + 128 + 1, 2);
+    for (float v : y) {
+        EXPECT_GE(IndexOf(v), 256);
+        EXPECT_LT(IndexOf(v), 384);
+    }
+
+    // Depth 0: two levels, every sample that is not silent becomes +-0.5.
+    std::vector<float> x(256);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (i % 2 ? -1.0f : 1.0f) * (0.001f + 0.003f * static_cast<float>(i));
+    Player q(x);
+    q.Set(SamplePlayer::kBitDepth, 0.0f);
+    q.Start();
+    y = q.Run(8);
+    for (size_t i = 0; i < 250; ++i)
+        ASSERT_EQ(std::fabs(y[i]), 0.5f) << i;
+}
