@@ -126,6 +126,43 @@ TEST_F(AnalysisJob, AnalyseMakesAComputedSampleThatIsShownAndPlays)
     EXPECT_EQ(engine->GetPolyVoice(64).players[0].GetSpanData(), vp.GetComputedSample().data());
 }
 
+TEST_F(AnalysisJob, AnEditedEnvelopeReachesTheResynthesisedSample)
+{
+    // One steady fourth harmonic, analysed.
+    VoiceParams& vp = engine->GetVoiceParams(2);
+    auto& left = vp.GetLeftSample();
+    left.assign(16 * 128, 0.0f);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * 4 * (i % 128) / 128));
+    Send({{VoiceParamId(2, VoiceSlot::kAnalyse), 1.0f}});
+    RunJobs();
+    ASSERT_EQ(vp.GetComputedSample().size(), left.size());
+    auto peak = [&vp] {
+        double p = 0.0;
+        for (float v : vp.GetComputedSample())
+            p = std::max(p, std::fabs(static_cast<double>(v)));
+        return p;
+    };
+    ASSERT_GT(peak(), 0.3);
+    const std::vector<float> before = vp.GetHarmonicWeights();
+
+    // "Init" on that harmonic of voice 3 empties its envelope: the weights are
+    // rendered again from it and the new computed sample is silent, while the
+    // other harmonics keep what the analysis gave them.
+    Send({{Id::kCurrentEditVoice, 0.2f}, {Id::kCurrentSynthesisEditIdx, 3.0f / 31.0f}});
+    Send({{Id::kInit, 1.0f}});
+    RunJobs();
+    const std::vector<float>& after = vp.GetHarmonicWeights();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i % 32 == 3)
+            EXPECT_EQ(after[i], 0.0f) << i;
+        else
+            EXPECT_EQ(after[i], before[i]) << i;
+    }
+    EXPECT_LT(peak(), 1e-3);
+}
+
 TEST_F(AnalysisJob, UnreadableBasisFilesGiveTheBuiltInSines)
 {
     const std::string folder = halvextest::FixtureFolder("basis");
