@@ -83,6 +83,15 @@ void SampleWorker::Stop()
         mThread.join();
 }
 
+size_t SampleWorker::CopyFileName(const char* name, size_t length)
+{
+    const size_t n = name ? strnlen(name, std::min<size_t>(length, kPathSize - 1)) : 0;
+    std::memset(mFileName, 0, kPathSize);
+    if (n > 0)
+        std::memcpy(mFileName, name, n);
+    return n;
+}
+
 int32_t SampleWorker::Request(const char* name, size_t length, uint32_t voice, float bitDepth, float lpCutoff,
                               float hpCutoff, bool lpBypass, bool hpBypass, float targetRate, bool autoset,
                               bool reverse, bool invert, float gainDb, int resamplingOption, uint32_t job)
@@ -90,10 +99,7 @@ int32_t SampleWorker::Request(const char* name, size_t length, uint32_t voice, f
     const int32_t state = mState.load();
     if (state != kIdle)
         return state;
-    const size_t n = name ? strnlen(name, std::min<size_t>(length, kPathSize - 1)) : 0;
-    std::memset(mFileName, 0, kPathSize);
-    if (n > 0)
-        std::memcpy(mFileName, name, n);
+    const size_t n = CopyFileName(name, length);
     mVoiceIndex = voice;
     mBitDepth = bitDepth;
     mLpCutoff = lpCutoff;
@@ -118,10 +124,7 @@ int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceP
     const int32_t state = mState.load();
     if (state != kIdle)
         return state;
-    const size_t n = name ? strnlen(name, std::min<size_t>(length, kPathSize - 1)) : 0;
-    std::memset(mFileName, 0, kPathSize);
-    if (n > 0)
-        std::memcpy(mFileName, name, n);
+    const size_t n = CopyFileName(name, length);
     mJob = job;
     mVoiceIndex = voiceIndex;
     mVoice = voice;
@@ -550,7 +553,8 @@ void SampleWorker::LoadHarmonicTable()
     // A basis that could not be read would leave the synthesis silent: the
     // built-in sines stand in for it.
     if (!HarmonicCycles::IsUsable(mBasisTable)) {
-        NV_LOG("audio_engine", kLogWarning, "harmonic cycles \"", mFileName, "\" unreadable; the built-in sines are used");
+        NV_LOG("audio_engine", kLogWarning, "harmonic cycles \"", mFileName,
+               "\" unreadable; the built-in sines are used");
         mBasisTable.assign(HarmonicCycles::BuiltIn().begin(), HarmonicCycles::BuiltIn().end());
     }
 }

@@ -142,6 +142,8 @@ class SampleWorker {
     const VoiceParams* mVoice = nullptr;
     float mTempo = 1.0f;
     char mComputedPath[kPathSize] = {};
+    // The job's file name, copied at request time (the caller's may change).
+    size_t CopyFileName(const char* name, size_t length);
     char mFileName[kPathSize] = {};
     std::vector<float> mLeft;
     std::vector<float> mRight;

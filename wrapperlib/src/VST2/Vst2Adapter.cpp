@@ -1026,6 +1026,27 @@ void Vst2Adapter::ProcessReplacingEntry(AEffect* effect, float** inputs, float**
     }
 }
 
+// Host buffers of any sample type through the 32-bit scratch, in pieces of
+// at most the scratch's length; `write` stores a piece's result.
+template <class Sample, class Write>
+void Vst2Adapter::ProcessThroughScratch(Sample** inputs, Sample** outputs, int frames, Write write)
+{
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, mScratchFrames);
+        for (int32_t c = 0; c < mInputChannels; ++c) {
+            float* in = mScratchIn[static_cast<size_t>(c)];
+            for (int i = 0; i < n; ++i)
+                in[i] = inputs && inputs[c] ? static_cast<float>(inputs[c][done + i]) : 0.0f;
+        }
+        ProcessBlock(mScratchIn.data(), mScratchOut.data(), n);
+        for (int32_t c = 0; c < mOutputChannels; ++c)
+            if (outputs[c])
+                for (int i = 0; i < n; ++i)
+                    write(outputs[c][done + i], mScratchOut[static_cast<size_t>(c)][i]);
+        done += n;
+    }
+}
+
 void Vst2Adapter::ProcessEntry(AEffect* effect, float** inputs, float** outputs, int frames)
 {
     // The accumulating entry: each piece is rendered into scratch and added.
@@ -1033,22 +1054,7 @@ void Vst2Adapter::ProcessEntry(AEffect* effect, float** inputs, float** outputs,
     if (!adapter || !outputs || frames <= 0)
         return;
     try {
-        for (int done = 0; done < frames;) {
-            const int n = std::min(frames - done, adapter->mScratchFrames);
-            for (int32_t c = 0; c < adapter->mInputChannels; ++c) {
-                float* in = adapter->mScratchIn[static_cast<size_t>(c)];
-                if (inputs && inputs[c])
-                    std::memcpy(in, inputs[c] + done, sizeof(float) * static_cast<size_t>(n));
-                else
-                    std::memset(in, 0, sizeof(float) * static_cast<size_t>(n));
-            }
-            adapter->ProcessBlock(adapter->mScratchIn.data(), adapter->mScratchOut.data(), n);
-            for (int32_t c = 0; c < adapter->mOutputChannels; ++c)
-                if (outputs[c])
-                    for (int i = 0; i < n; ++i)
-                        outputs[c][done + i] += adapter->mScratchOut[static_cast<size_t>(c)][i];
-            done += n;
-        }
+        adapter->ProcessThroughScratch(inputs, outputs, frames, [](float& out, float v) { out += v; });
     } catch (...) {
     }
 }
@@ -1059,20 +1065,7 @@ void Vst2Adapter::ProcessDoubleEntry(AEffect* effect, double** inputs, double** 
     if (!adapter || !outputs || frames <= 0)
         return;
     try {
-        for (int done = 0; done < frames;) {
-            const int n = std::min(frames - done, adapter->mScratchFrames);
-            for (int32_t c = 0; c < adapter->mInputChannels; ++c) {
-                float* in = adapter->mScratchIn[static_cast<size_t>(c)];
-                for (int i = 0; i < n; ++i)
-                    in[i] = inputs && inputs[c] ? static_cast<float>(inputs[c][done + i]) : 0.0f;
-            }
-            adapter->ProcessBlock(adapter->mScratchIn.data(), adapter->mScratchOut.data(), n);
-            for (int32_t c = 0; c < adapter->mOutputChannels; ++c)
-                if (outputs[c])
-                    for (int i = 0; i < n; ++i)
-                        outputs[c][done + i] = adapter->mScratchOut[static_cast<size_t>(c)][i];
-            done += n;
-        }
+        adapter->ProcessThroughScratch(inputs, outputs, frames, [](double& out, float v) { out = v; });
     } catch (...) {
     }
 }

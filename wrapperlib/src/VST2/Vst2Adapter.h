@@ -88,6 +88,8 @@ class Vst2Adapter : public IVst2EffectWrapper {
     static void ProcessEntry(AEffect* effect, float** inputs, float** outputs, int frames);
     static void ProcessReplacingEntry(AEffect* effect, float** inputs, float** outputs, int frames);
     static void ProcessDoubleEntry(AEffect* effect, double** inputs, double** outputs, int frames);
+    template <class Sample, class Write>
+    void ProcessThroughScratch(Sample** inputs, Sample** outputs, int frames, Write write);
     static void SetParameterEntry(AEffect* effect, int index, float value);
     static float GetParameterEntry(AEffect* effect, int index);
 
