@@ -124,7 +124,7 @@ int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceP
     const int32_t state = mState.load();
     if (state != kIdle)
         return state;
-    const size_t n = CopyFileName(name, length);
+    CopyFileName(name, length);
     mJob = job;
     mVoiceIndex = voiceIndex;
     mVoice = voice;
