@@ -10,6 +10,7 @@
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
+#include "Preset/PresetData.h"
 #include "VST3/ControllerServices.h"
 
 #include <juce_events/juce_events.h>
@@ -231,9 +232,28 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     static int32_t GetHostNotificationCounter();
     static void ResetHostNotificationCounter();
 
+    // Controller state and presets (BaseControllerState.cpp).
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    // Applies a preset the way a restored state is applied; clearSettingState
+    // ends the setting-state phase, checkModified takes over the preset's
+    // modified mark.
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset,
+                                                      bool clearSettingState, bool checkModified);
+    static bool WritePresetToStream(Steinberg::IBStream* stream, const JuceNorvaneLib::PresetData& preset);
+    // Reads the stream from its position to its end; throws on a corrupt archive.
+    static void ReadPresetFromStream(JuceNorvaneLib::PresetData& preset, Steinberg::IBStream* stream);
+    static void DebugDumpState(const JuceNorvaneLib::PresetData& preset, const std::string& fileName);
+    const JuceNorvaneLib::PresetData& GetStatePreset() const { return mStatePreset; }
+    bool IsStatePresetValid() const { return mStatePresetValid; }
+    const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
+    static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
+    static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+
   protected:
     // Services made by the product or by the parts built later.
-    virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager() { return nullptr; }
+    // The controller's PresetManager by default.
+    virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager();
     // The macro mapping (a ParamMappingMgr) and the hardware display (an OutputHWDisplay) by default.
     virtual std::unique_ptr<IMacroMapping> CreateMacroMapping();
     virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable() { return nullptr; }
@@ -261,8 +281,8 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     virtual void CreateUnitsAndProgramList();
     // The preset model's start-up steps: reading the initial preset of the
     // featured-presets list (its values go to mInitialPresetValues) and applying it.
-    virtual bool LoadFeaturedPresets() { return false; }
-    virtual void ApplyInitialPreset() {}
+    virtual bool LoadFeaturedPresets();
+    virtual void ApplyInitialPreset();
 
     // The processor's link message and a resend of the slots' audio samples.
     // False when the link message could not be built.
@@ -304,6 +324,14 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
     NKSHostNotifier* mHostNotifier = nullptr;
+    // Controller state (BaseControllerState.cpp).
+    JuceNorvaneLib::PresetData mStatePreset;
+    bool mStatePresetValid = false;
+    JuceNorvaneLib::PresetData mInitialPreset;
+    // The processor reported its state applied ("StateSynchronisation" 0.4)
+    // before the controller had applied its own.
+    bool mProcessorStateDone = false;
+    void FinishStateSynchronisation();
 };
 
 } // namespace Norvane::WrapperLib
