@@ -159,8 +159,12 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
                                          ".bin");
 
         const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
-        if (sync == -1)
-            return setStateFromPresetData(mStatePreset, true, true);
+        if (sync == -1) {
+            const tresult result = setStateFromPresetData(mStatePreset, true, true);
+            if (componentHandler)
+                componentHandler->restartComponent(Vst::kParamValuesChanged);
+            return result;
+        }
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
         mProcessorStateDone = false;
@@ -173,6 +177,9 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         // once, so it never holds its audio waiting for a controller answer
         // (an offline host renders on this thread right after setState).
         FinishStateSynchronisation();
+        // The host's copies of the parameter values are out of date.
+        if (componentHandler)
+            componentHandler->restartComponent(Vst::kParamValuesChanged);
         return result;
     } catch (const std::exception& e) {
         NV_LOG_ASSERT("state", false, e.what());
@@ -199,6 +206,9 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     mSettingState = true;
     PresetManager* presets = AsPresetManager(mPresetManager.get());
+    // A restored state supersedes a preset load that is still waiting.
+    if (presets)
+        presets->GetLoader().ResetPendingPreset();
     if (presets && GetHostName() == kAaxShellName) {
         presets->ResetEngineLoading();
         presets->SetPresetLoading(false, 0);
@@ -231,20 +241,7 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
 bool BaseController::LoadFeaturedPresets()
 {
     mInitialPreset = PresetData();
-    std::string presetsFolder;
-    if (mPresetManager)
-        presetsFolder = mPresetManager->GetPresetsFolder();
-    if (presetsFolder.empty()) {
-        try {
-            presetsFolder = JuceNorvaneLib::GetPresetsFolder();
-        } catch (const std::exception& e) {
-            NV_LOG("init", kLogError, "no presets folder for the initial preset: ", e.what());
-            return false;
-        }
-    }
-    const std::string relative = FindInitPresetPath(GetProductLabel(GetHostProductId()), presetsFolder,
-                                                    std::string(JuceNorvaneLib::kFeaturedPresetsFileName));
-    if (!LoadInitPreset(presetsFolder, relative, mInitialPreset))
+    if (!LoadFeaturedInitialPreset(mInitialPreset))
         return false;
     mInitialPresetValues = mInitialPreset.mFloatValues;
     return true;

@@ -2,6 +2,9 @@
 
 #include "CLog.h"
 #include "Params/XmlDocument.h"
+#include "Preset/PresetFolders.h"
+#include "Preset/PresetVocabulary.h"
+#include "VST3/BaseProcessor.h"
 #include "Product/ProductTable.h"
 
 #include <boost/filesystem.hpp>
@@ -134,6 +137,25 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativ
     read.UpdateTypeNames();
     preset = std::move(read);
     return true;
+}
+
+bool LoadFeaturedInitialPreset(PresetData& preset)
+{
+    std::string presetsFolder;
+    try {
+        presetsFolder = JuceNorvaneLib::GetPresetsFolder();
+    } catch (const std::exception& e) {
+        NV_LOG("init", kLogError, "no presets folder for the initial preset: ", e.what());
+        return false;
+    }
+    const std::string relative = FindInitPresetPath(GetProductLabel(GetHostProductId()), presetsFolder,
+                                                    std::string(JuceNorvaneLib::kFeaturedPresetsFileName));
+    return LoadInitPreset(presetsFolder, relative, preset);
+}
+
+bool BaseProcessor::LoadFeaturedPresets(PresetData& preset)
+{
+    return LoadFeaturedInitialPreset(preset);
 }
 
 } // namespace Norvane::WrapperLib

@@ -16,4 +16,7 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
 bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativePath,
                     JuceNorvaneLib::PresetData& preset);
 
+// Both steps with the product's label and presets folder.
+bool LoadFeaturedInitialPreset(JuceNorvaneLib::PresetData& preset);
+
 } // namespace Norvane::WrapperLib

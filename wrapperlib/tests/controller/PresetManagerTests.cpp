@@ -438,6 +438,9 @@ TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
     EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
     EXPECT_FALSE(mManager->IsPreloading());
     EXPECT_FALSE(mManager->IsPresetLoading());
+    // The host reads its copies of the values again.
+    ASSERT_FALSE(mHandler.mRestarts.empty());
+    EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kParamValuesChanged);
 
     // Null and empty streams change nothing.
     EXPECT_EQ(mController->setState(nullptr), Steinberg::kResultOk);
