@@ -55,7 +55,6 @@ void PresetLoader::ResetPendingPreset()
     mPendingPreset = PresetData();
     mPendingSlot = 0;
     mHasPending = false;
-    mRefusedCalls = 0;
 }
 
 void PresetLoader::Step()

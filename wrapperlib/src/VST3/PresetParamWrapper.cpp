@@ -187,6 +187,11 @@ void PresetParamWrapper::ApplyParameter(const PresetData& preset, uint32_t id)
     // Transient flags (loading states, the state handshake) never come back from a preset.
     if (descriptor.HasFlag(kFlagIgnoreOnLoad))
         return;
+    // The slots' instruments come from the preset's identifiers and were asked
+    // for before the values: a stored (or missing) choice must not replace them.
+    const int32_t slotChoice = mParameters->GetReservedInternalParamId(kRI_SlotChoice, 0);
+    if (slotChoice != -1 && id >= static_cast<uint32_t>(slotChoice) && id < static_cast<uint32_t>(slotChoice) + 2)
+        return;
     if (descriptor.mData.IsFloat())
         ApplyFloat(preset, id, descriptor);
     else
