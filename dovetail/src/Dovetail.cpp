@@ -367,6 +367,20 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
         if (module)
             module->Prepare(sampleRate, blockSize);
     mScheduler.Prepare(sampleRate, blockSize);
+    // Preparing runs while no block does, so the first order is computed
+    // here rather than waiting for the worker's next poll: a host rendering
+    // offline, much faster than real time, would otherwise get its first
+    // blocks (or a whole short render) silent.
+    if (mOrder.count == 0) {
+        try {
+            Scheduler::Result first;
+            first.routing = mScheduler.GetParameterRouting();
+            first.order = ComputeExecutionOrder(first.routing);
+            ApplyRouting(first);
+        } catch (...) {
+            // Out of memory: the worker delivers the order later.
+        }
+    }
 }
 
 void Dovetail::OnReset()

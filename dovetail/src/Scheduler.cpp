@@ -339,6 +339,14 @@ bool Scheduler::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
+Routing Scheduler::GetParameterRouting() const
+{
+    Routing routing;
+    for (uint32_t i = 0; i < kRoutingInputCount; ++i)
+        routing.source[i] = static_cast<int32_t>(mParameters[i].value);
+    return routing;
+}
+
 void Scheduler::WorkerLoop()
 {
     while (mRunning.load(std::memory_order_acquire)) {

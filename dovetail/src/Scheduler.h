@@ -113,6 +113,8 @@ class Scheduler : public DovetailUnitModule {
 
     // The source of each input as last seen in the parameters (audio thread).
     const Routing& GetPendingRouting() const { return mPending; }
+    // The routing the parameters hold now, changed or not (no block running).
+    Routing GetParameterRouting() const;
     // Number of orders computed so far (any thread).
     uint32_t GetComputationCount() const { return mComputations.load(std::memory_order_acquire); }
 

@@ -57,9 +57,11 @@ TEST_F(PreparedEngine, BlocksBeyondTheBuffersRunInPieces)
     }
 }
 
-TEST_F(PreparedEngine, NoVoiceModuleRunsBeforeTheFirstOrder)
+TEST_F(PreparedEngine, TheFirstOrderIsInPlaceOncePrepared)
 {
-    EXPECT_EQ(engine.GetExecutionOrder().count, 0u);
+    // Preparing computes the first order, so the voices sound from the first
+    // block even when blocks come faster than the worker polls.
+    EXPECT_EQ(OrderOf(engine), kDefaultOrder);
     // The gravity generator and the keyboard's gate override run inside the
     // order. The generator runs free from the top border with the horizon
     // gate on, so each restart gives an impact in its first block.
@@ -69,9 +71,6 @@ TEST_F(PreparedEngine, NoVoiceModuleRunsBeforeTheFirstOrder)
     ASSERT_TRUE(engine.SetParameter(545, 1.0f));       // ImpactGateHorizon
     ASSERT_TRUE(engine.SetParameter(559, 1.0f));       // OnOff
     ASSERT_TRUE(RunBlock(engine));
-    if (engine.GetExecutionOrder().count == 0) {
-        EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 0.0f);
-    }
     ASSERT_TRUE(WaitForOrder(engine));
     EXPECT_EQ(OrderOf(engine), kDefaultOrder);
     ASSERT_TRUE(engine.SetParameter(559, 0.0f));

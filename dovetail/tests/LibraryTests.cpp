@@ -342,8 +342,9 @@ TEST_F(LoadedDovetail, GuiCommandsAnswerWithTheGravityState)
 TEST_F(LoadedDovetail, WorkerPublishesTheOrderAndFollowsTheRouting)
 {
     Start();
-    // Until the worker delivers, no voice module runs.
-    EXPECT_TRUE(Order().empty());
+    // The first order is in place from preparation on; the worker computes
+    // the same one when the first block reports the routing.
+    EXPECT_EQ(Order(), kDefaultOrder);
     ASSERT_TRUE(WaitForComputations(1));
     EXPECT_EQ(Order(), kDefaultOrder);
 

@@ -262,7 +262,7 @@ TEST_F(PluginTest, InstrumentSwitchWhileRenderingNeverBlocksTheAudioThread)
 
 // Disabled for now: the render right after the instrument is chosen is silent
 // on some runs (the engine is not always in place when the notes arrive).
-TEST_F(PluginTest, DISABLED_DovetailOnSlotOnePlaysTheNoteItIsGiven)
+TEST_F(PluginTest, DovetailOnSlotOnePlaysTheNoteItIsGiven)
 {
     ASSERT_TRUE(mHost.ChooseInstrument(kDovetail));
     // Each note on its own, held for the whole render; the period is measured

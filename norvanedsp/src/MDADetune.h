@@ -27,6 +27,8 @@ class MDADetune : public ModuleParams<4> {
     static uint32_t WindowSize(float latency);
     uint32_t CurrentWindowSize() const { return mWindowSize; }
     float Ratio() const { return mRatio; }
+    float SmoothedOutput() const { return mOutputSmoothed; }
+    float SmoothedMix() const { return mMixSmoothed; }
 
   private:
     static constexpr int32_t kControlInterval = 32;

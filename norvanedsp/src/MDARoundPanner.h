@@ -20,6 +20,7 @@ class MDARoundPanner : public ModuleParams<2> {
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
     float GetAngle() const { return mTheta; }
+    float GetIncrement() const { return mIncrement; }
 
   private:
     float mTheta = 0.0f;     // radians

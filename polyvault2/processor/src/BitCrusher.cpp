@@ -76,47 +76,4 @@ void BitCrusher::Process(const float* const* inputs, float* const* outputs, cons
     }
 }
 
-void RoundPanner::Prepare()
-{
-    mParams.Clear();
-    mComputed = false;
-    mReady = true;
-}
-
-void RoundPanner::Process(const float* const* inputs, float* const* outputs, const BlockRecord& block)
-{
-    const float fs = block.sampleRate;
-    const bool changed = mParams.Pull();
-    if (changed || !mComputed) {
-        mTheta = (ClampUnit(mParams.mValues[kPan], 0.5f) - 0.5f) * kPi;
-        mComputed = false;
-    }
-    // The increment also follows a new rate, which leaves the angle where it is.
-    if (!mComputed || fs != mRate) {
-        const float automatic = ClampUnit(mParams.mValues[kAuto], 0.5f);
-        if (automatic > 0.55f)
-            mIncrement = (automatic - 0.55f) * 20.0f / fs;
-        else if (automatic < 0.45f)
-            mIncrement = (0.45f - automatic) * -20.0f / fs;
-        else
-            mIncrement = 0.0f;
-        mRate = fs;
-        mComputed = true;
-    }
-    float theta = mTheta;
-    for (int32_t n = 0; n < block.frames; ++n) {
-        const float m = 0.5f * (inputs[0][n] + inputs[1][n]);
-        const float half = 0.5f * theta;
-        outputs[0][n] = -std::sin(half - kQuarterPi) * m;
-        outputs[1][n] = std::sin(half + kQuarterPi) * m;
-        theta += mIncrement;
-    }
-    constexpr float kFourPi = 4.0f * kPi;
-    if (theta > kFourPi)
-        theta -= kFourPi;
-    else if (theta < 0.0f)
-        theta += kFourPi;
-    mTheta = theta;
-}
-
 } // namespace Norvane::Polyvault

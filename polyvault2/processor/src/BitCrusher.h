@@ -44,33 +44,4 @@ class BitCrusher final : public ISendModule {
     bool mReady = false;
 };
 
-// The auto-panner of the send buses ("mda-round-panner"): the mono sum placed
-// at a pan angle that can rotate continuously in either direction.
-class RoundPanner final : public ISendModule {
-  public:
-    static constexpr std::array<const char*, 2> kParamNames = {"pan", "auto"};
-    enum Param { kPan, kAuto };
-
-    int32_t BindParameter(const char* name, int32_t id, const float* source) override
-    {
-        return mParams.Bind(kParamNames, name, id, source);
-    }
-    void Prepare() override;
-    // The angle is set again from "pan" on the next call.
-    void Reset() override { mComputed = false; }
-    bool IsReady() const override { return mReady; }
-    void Process(const float* const* inputs, float* const* outputs, const BlockRecord& block) override;
-
-    float Angle() const { return mTheta; }
-    float Increment() const { return mIncrement; }
-
-  private:
-    ModuleParameters<2> mParams;
-    float mTheta = 0.0f;     // radians
-    float mIncrement = 0.0f; // radians per sample
-    float mRate = 0.0f;      // rate of the increment
-    bool mComputed = false;
-    bool mReady = false;
-};
-
 } // namespace Norvane::Polyvault

@@ -13,6 +13,8 @@
 #include <Delay.h>
 #include <FlangerStereo.h>
 #include <MDADegrade.h>
+#include <MDADetune.h>
+#include <MDARoundPanner.h>
 #include <ModulesT.h>
 #include <ParamEq.h>
 #include <TeagueModularChorus.h>
@@ -40,6 +42,16 @@ struct PlainInputs {
     {
         for (size_t k = 0; k < N; ++k)
             inputs[k] = ClampUnit(values[k], 0.0f);
+    }
+};
+
+// Controls whose middle is the neutral place (the panner's angle and its
+// still zone): a NaN gives 0.5 rather than 0.
+struct CentredInputs : PlainInputs {
+    template <size_t N> static void Adapt(const std::array<float, N>& values, std::array<float, N>& inputs)
+    {
+        for (size_t k = 0; k < N; ++k)
+            inputs[k] = ClampUnit(values[k], 0.5f);
     }
 };
 
@@ -168,6 +180,40 @@ using DelayModule = LibraryModule<dsp::Delay, LibraryRate::kFromBlock, DelayInpu
 using TS808Module = DualMonoModule<LibraryMonoEffect<dsp::TubeScreamer808, LibraryRate::kSetByProcessor>>;
 using DegradeModule = LibraryModule<dsp::MDADegrade, LibraryRate::kFromBlock>;
 using ParamEqModule = LibraryModule<dsp::ParamEq<2>, LibraryRate::kSetByProcessor>;
+
+// The pitch detuner of the send buses ("mda-detune"): the shared library's
+// detuner on a bus, its values limited to 0..1 like every library effect.
+class MDADetune final : public LibraryModule<dsp::MDADetune, LibraryRate::kFromBlock> {
+  public:
+    using Library = dsp::MDADetune;
+    static constexpr auto kParamNames = Library::kParamNames;
+    enum Param {
+        kDetune = Library::kDetune,
+        kLatency = Library::kLatency,
+        kOutput = Library::kOutput,
+        kMix = Library::kMix
+    };
+
+    // Window of "latency": 256, 512, 1024, 2048 or 4096 samples.
+    static uint32_t WindowSize(float latency) { return Library::WindowSize(latency); }
+    uint32_t CurrentWindowSize() { return Get().CurrentWindowSize(); }
+    float Ratio() { return Get().Ratio(); }
+    float SmoothedOutput() { return Get().SmoothedOutput(); }
+    float SmoothedMix() { return Get().SmoothedMix(); }
+};
+
+// The auto-panner of the send buses ("mda-round-panner"): the shared
+// library's panner, the mono sum placed at a pan angle that can rotate
+// continuously in either direction.
+class RoundPanner final : public LibraryModule<dsp::MDARoundPanner, LibraryRate::kFromBlock, CentredInputs> {
+  public:
+    using Library = dsp::MDARoundPanner;
+    static constexpr auto kParamNames = Library::kParamNames;
+    enum Param { kPan = Library::kPan, kAuto = Library::kAuto };
+
+    float Angle() { return Get().GetAngle(); }
+    float Increment() { return Get().GetIncrement(); }
+};
 
 // Creators of the library-backed types, for the registry.
 std::unique_ptr<ISendModule> CreateLibraryFlanger(const SendEffectType& type);

@@ -5,7 +5,6 @@
 #include "BitCrusher.h"
 #include "DualPhaser.h"
 #include "LibraryModules.h"
-#include "MDADetune.h"
 #include "PassThroughModule.h"
 #include "PlateReverb.h"
 #include "SendEffectTypes.h"

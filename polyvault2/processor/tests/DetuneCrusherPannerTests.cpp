@@ -2,7 +2,7 @@
 #include "ModuleRig.h"
 
 #include "BitCrusher.h"
-#include "MDADetune.h"
+#include "LibraryModules.h"
 
 using namespace mixertest;
 using namespace Norvane::Polyvault;

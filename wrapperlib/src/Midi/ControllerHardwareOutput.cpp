@@ -2,6 +2,8 @@
 
 #include "CLog.h"
 
+#include <algorithm>
+
 namespace Norvane::WrapperLib {
 
 ControllerHardwareOutput::ControllerHardwareOutput(IParamManager* params, JuceNorvaneLib::ParamNameResolver resolver,
@@ -43,6 +45,26 @@ std::string ControllerHardwareOutput::GetConfiguredControllerName() const
 bool ControllerHardwareOutput::ShowsParameterValues() const
 {
     return (mOutput.GetActiveRecord().mFlags & MidiControllerRecord::kFlagDisplayValues) != 0;
+}
+
+bool ControllerHardwareOutput::SelectControllerForInput(const std::string& inputName)
+{
+    return mOutput.SelectByInputName(inputName);
+}
+
+std::string ControllerHardwareOutput::SelectControllerByName(const std::string& name)
+{
+    const auto& controllers = mOutput.GetControllers();
+    const bool known = std::any_of(controllers.begin(), controllers.end(),
+                                   [&](const MidiControllerRecord& record) { return record.mName == name; });
+    // The default definition: the one chosen at start-up, else the first described.
+    std::string chosen = name;
+    if (!known)
+        chosen = !mInfo.mConnectedController.empty() ? mInfo.mConnectedController
+                 : controllers.empty()               ? std::string()
+                                                     : controllers.front().mName;
+    mOutput.SelectControllerByName(chosen);
+    return mOutput.GetCurrentInputName();
 }
 
 } // namespace Norvane::WrapperLib

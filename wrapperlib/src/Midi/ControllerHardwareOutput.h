@@ -27,6 +27,11 @@ class ControllerHardwareOutput : public IHardwareOutput {
     // Texts reach the display through the "lcd" actions of the description, by
     // the hardware display output (OutputHWDisplay); nothing is sent from here.
     bool ShowsParameterValues() const override;
+    std::string GetCurrentInputName() const override { return mOutput.GetCurrentInputName(); }
+    bool SelectControllerForInput(const std::string& inputName) override;
+    std::string GetCurrentControllerName() const override { return mOutput.GetCurrentControllerName(); }
+    std::string SelectControllerByName(const std::string& name) override;
+    void SendCurrentValues() override { mOutput.SendCurrentValues(); }
 
     OutputMidiManager& GetOutput() { return mOutput; }
     const HardwareControllerInfo& GetInfo() const { return mInfo; }

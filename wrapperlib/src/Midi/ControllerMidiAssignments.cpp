@@ -28,8 +28,12 @@ std::string ControllerMidiAssignments::GetParamName(int paramId)
 
 void ControllerMidiAssignments::Publish(int paramId, int controller, int channel, bool restart)
 {
-    if (!mHooks.mPublish)
-        return;
+    if (mHooks.mPublish)
+        mHooks.mPublish(MakeChange(paramId, controller, channel), restart);
+}
+
+MidiAssignmentChange ControllerMidiAssignments::MakeChange(int paramId, int controller, int channel) const
+{
     MidiAssignmentChange change;
     change.paramId = paramId;
     change.controller = controller;
@@ -37,11 +41,11 @@ void ControllerMidiAssignments::Publish(int paramId, int controller, int channel
     const int index = MidiPositionIndex(controller, channel);
     if (index >= 0) {
         const MidiCCAssignment& position = GetCurrentMIDIConfig().assignments[index];
-        change.min = static_cast<float>(position.min) * kOneOver127;
-        change.max = static_cast<float>(position.max) * kOneOver127;
+        change.min = static_cast<float>(position.min) / 127.0f;
+        change.max = static_cast<float>(position.max) / 127.0f;
         change.relative = position.relative == 1 ? 1 : 0;
     }
-    mHooks.mPublish(change, restart);
+    return change;
 }
 
 bool ControllerMidiAssignments::SetMIDICCAssigned(int paramId, int controller, int channel)
@@ -64,8 +68,14 @@ void ControllerMidiAssignments::SetMIDICCRange(float min, float max, int control
 {
     IMidiAssignmentManager::SetMIDICCRange(min, max, controller, channel);
     const int index = MidiPositionIndex(controller, channel);
-    if (index >= 0)
-        Publish(GetCurrentMIDIConfig().assignments[index].EffectiveTarget(), controller, channel, false);
+    if (index < 0 || !mHooks.mPublish)
+        return;
+    // The processor stores the range the way this table did: it gets the values as given.
+    MidiAssignmentChange change =
+        MakeChange(GetCurrentMIDIConfig().assignments[index].EffectiveTarget(), controller, channel);
+    change.min = min;
+    change.max = max;
+    mHooks.mPublish(change, false);
 }
 
 MidiAssignmentEntry ControllerMidiAssignments::GetEntry(bool defaultConfiguration, uint32_t channel,

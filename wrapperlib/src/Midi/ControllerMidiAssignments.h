@@ -47,6 +47,8 @@ class ControllerMidiAssignments : public JuceNorvaneLib::IMidiAssignmentManager,
 
   private:
     void Publish(int paramId, int controller, int channel, bool restart);
+    // The record of an entry: its bounds in 0..1 and relative flag (the neutral record for -1).
+    JuceNorvaneLib::MidiAssignmentChange MakeChange(int paramId, int controller, int channel) const;
 
     Hooks mHooks;
 };

@@ -77,6 +77,12 @@ class MidiConfigManager {
     const ConfigList& GetUserConfigs() const { return mConfigs; }
     const ConfigList& GetControllerConfigs() const { return mControllerConfigs; }
     int32_t GetGlobalTakeover() const { return mGlobalTakeover; }
+    // The table-wide mode (none, hook or scale); other values are ignored.
+    void SetGlobalTakeover(int32_t mode)
+    {
+        if (mode >= kTakeoverNone && mode <= kTakeoverScale)
+            mGlobalTakeover = mode;
+    }
     // The state as the applying thread will next see it (for inspection).
     TakeoverState GetTakeoverState(int controller, int channel) const;
 

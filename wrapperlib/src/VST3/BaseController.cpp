@@ -212,6 +212,7 @@ void BaseController::CreateServices()
 Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
+    QUERY_INTERFACE(iid, obj, Steinberg::Vst::IUnitInfo::iid, Steinberg::Vst::IUnitInfo)
     return EditControllerEx1::queryInterface(iid, obj);
 }
 
@@ -388,9 +389,9 @@ void BaseController::RegisterReservedListeners(bool add)
         apply(mReservedInterfaceIds[0][e], GetReservedInterfaceRunLength(e));
 }
 
-void BaseController::OnParamChanged(uint32_t, const ParamValue&, uint32_t)
+void BaseController::OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin)
 {
-    // The reactions to the reserved parameters belong to the controller's parameter listener.
+    mParamListener.OnParameterChanged(id, value, origin);
 }
 
 // ---------------------------------------------------------------------------
@@ -492,21 +493,6 @@ void BaseController::editorAttached(Steinberg::Vst::EditorView*)
 void BaseController::editorRemoved(Steinberg::Vst::EditorView*)
 {
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
-}
-
-// ---------------------------------------------------------------------------
-Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinberg::int32 busIndex,
-                                                                          Steinberg::int16 channel,
-                                                                          Steinberg::Vst::CtrlNumber number,
-                                                                          Steinberg::Vst::ParamID& id)
-{
-    // Every controller of every channel maps to its MIDI CC assignment parameter.
-    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
-    if (busIndex != 0 || first == kNoMidiHelper || channel < 0 || channel >= kMidiHelperChannels || number < 0 ||
-        number >= kMidiHelperControllers)
-        return Steinberg::kResultFalse;
-    id = MidiHelperIndex(first, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
-    return Steinberg::kResultOk;
 }
 
 // ---------------------------------------------------------------------------

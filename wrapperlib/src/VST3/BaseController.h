@@ -11,7 +11,11 @@
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
 #include "Preset/PresetData.h"
+#include "VST3/ControllerParamListener.h"
 #include "VST3/ControllerServices.h"
+#include "VST3/HardwareBrowser.h"
+#include "VST3/StandaloneHost.h"
+#include "VST3/TwoPartParams.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,6 +36,11 @@
 namespace Norvane {
 class NKSHostNotifier;
 }
+
+namespace Norvane::JuceNorvaneLib {
+class IMidiAssignmentManager;
+struct MidiAssignmentChange;
+} // namespace Norvane::JuceNorvaneLib
 
 namespace Norvane::WrapperLib {
 
@@ -77,10 +86,12 @@ class BaseControllerMessageListener : public juce::MessageListener {
 
 // The plug-in view handed to the host. Its content is built by the interface
 // layer; on its own it is an empty view.
-class BaseControllerView : public Steinberg::Vst::EditorView {
+class BaseControllerView : public Steinberg::Vst::EditorView, public JuceNorvaneLib::StandaloneHostNotifier {
   public:
     BaseControllerView(BaseController* controller, Steinberg::ViewRect* size);
     Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    // The standalone program registers here; the interface may then offer the audio settings.
+    void SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host) override { mHost = host; }
     // The controller is terminating: the view keeps living for the host but shows nothing.
     void DetachFromController() { mDetached = true; }
     bool IsDetached() const { return mDetached; }
@@ -93,7 +104,11 @@ class IBaseController : public Steinberg::Vst::EditControllerEx1,
                         public Steinberg::Vst::IMidiMapping,
                         public IParamManager {};
 
-class BaseController : public IBaseController, public IParamListener, public IParametersModifier {
+class BaseController : public IBaseController,
+                       public IParamListener,
+                       public IParametersModifier,
+                       public JuceNorvaneLib::StandaloneHostNotifier,
+                       public JuceNorvaneLib::IStandaloneHostListener {
   public:
     struct SlotRecord {
         int32_t mProductId = 0;
@@ -250,14 +265,46 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
     static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
 
+    // ---- Host MIDI mapping, unit info, MIDI learn, standalone host, two parts ----
+    // IUnitInfo (the rest is EditControllerEx1's over "Root" and "ProgramList").
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
+    Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
+                                                     Steinberg::IBStream* data) override;
+    // The assignment model behind the table; null when the table is not one
+    // (no MIDI learn then).
+    JuceNorvaneLib::IMidiAssignmentManager* GetAssignmentModel();
+    // The parameter of the current configuration's entry, -1 when unassigned.
+    virtual int32_t GetParamIdAssignedToController(int32_t number, int32_t channel);
+    virtual bool CanAssignController(int32_t number, int32_t channel) { return true; }
+    // The parameter selected for learning (-1: none).
+    int32_t GetSelectedLearnParam();
+    bool IsMidiLearnOn();
+    // Posts the record of an assignment change and, when asked, has the host map controllers again.
+    void PublishAssignmentChange(const JuceNorvaneLib::MidiAssignmentChange& change, bool restartMidiMapping);
+    virtual void OpenMidiAssignDialog(int32_t id, void* widget) {}
+    virtual void CloseMidiAssignDialog() {}
+    // StandaloneHostNotifier / IStandaloneHostListener.
+    void SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host) override;
+    void OnStandaloneHostNotification(int code, const char* text) override;
+    // The browser of the preset manager as the hardware controller drives it; null when none.
+    IHardwareBrowser* GetHardwareBrowser();
+    TwoPartParams& GetTwoPartParams() { return mTwoPartParams; }
+    // Interface reactions of the parameter listener; the interface layer implements them.
+    virtual void ApplyGuiSize(const std::string& resolution) {}
+    virtual void ApplyAntiAliasing() {}
+
   protected:
     // Services made by the product or by the parts built later.
     // The controller's PresetManager by default.
     virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager();
     // The macro mapping (a ParamMappingMgr) and the hardware display (an OutputHWDisplay) by default.
     virtual std::unique_ptr<IMacroMapping> CreateMacroMapping();
-    virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable() { return nullptr; }
-    virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput() { return nullptr; }
+    // The controller's own assignment model (ControllerMidiAssignments) by default.
+    virtual std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable();
+    // The MIDI output to hardware controllers (ControllerHardwareOutput) by default.
+    virtual std::unique_ptr<IHardwareOutput> CreateHardwareOutput();
     virtual std::unique_ptr<IHardwareDisplay> CreateHardwareDisplay();
     // Makes one action of "param_info_modifier", "param_reseter" or "param_linked".
     virtual std::unique_ptr<IParamAction> CreateParamAction(uint32_t slot, const std::string& elementName,
@@ -271,8 +318,8 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     // its substitutions (on top of those of an enclosing array).
     virtual void ExpandActionArray(uint32_t slot, const XmlElement* element,
                                    const ActionArrayContext* parent = nullptr);
-    // MIDI learn of a controller that moved (the MIDI assignment part).
-    virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel) {}
+    // MIDI learn of a controller that moved: assigns it to the selected parameter.
+    virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel);
 
     // Interface hooks; the interface layer implements them.
     virtual bool BuildGui(bool rebuild) { return false; }
@@ -332,6 +379,8 @@ class BaseController : public IBaseController, public IParamListener, public IPa
     // before the controller had applied its own.
     bool mProcessorStateDone = false;
     void FinishStateSynchronisation();
+    TwoPartParams mTwoPartParams{*this};
+    ControllerParamListener mParamListener{*this};
 };
 
 } // namespace Norvane::WrapperLib

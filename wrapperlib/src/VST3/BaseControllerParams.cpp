@@ -218,11 +218,6 @@ void BaseController::SetParamDefaultValue(uint32_t id, double value)
         parameter->SetDefaultNormalized(static_cast<float>(value));
 }
 
-void BaseController::SetLastSelectedParameterId(int32_t, bool, void*)
-{
-    // MIDI learn selection belongs to the MIDI assignment part.
-}
-
 void BaseController::NotifyViewParamSet(uint32_t, void*) {}
 void BaseController::NotifyViewBeginEdit(uint32_t, void*) {}
 void BaseController::NotifyViewEndEdit(uint32_t, void*) {}

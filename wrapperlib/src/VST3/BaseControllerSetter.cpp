@@ -136,6 +136,9 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
     else
         parameter->SetParamValue(value, static_cast<uint32_t>(origin));
 
+    if (origin != kOriginPreview && mTwoPartParams.AnyPartFlag())
+        mTwoPartParams.PublishPartTransfer(id);
+
     if (mMacroMapping && mMacroMapping->IsTwoPartModeOn()) {
         mMacroMapping->PropagateTwoPart(id, value, origin);
     } else {

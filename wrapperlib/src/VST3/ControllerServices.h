@@ -83,6 +83,10 @@ class IControllerPresetManager {
     virtual uint32_t GetMultiFlag() const { return 0; }
     // The display of the controller that owns the preset manager; null when none.
     virtual IHardwareDisplay* GetHardwareDisplay() { return nullptr; }
+    // The current preset's instrument (1: the host product; 0 when there is
+    // none) and its mode (0: single); the host MIDI mapping asks them.
+    virtual int32_t GetCurrentPresetInstrumentId() const { return 0; }
+    virtual int32_t GetCurrentPresetMode() const { return 0; }
 };
 
 // What the controller needs of the macro mapping.
@@ -147,6 +151,19 @@ class IHardwareOutput {
     // The active controller shows the values of the parameters moved from it
     // (on the hardware display, IHardwareDisplay::SendParamText).
     virtual bool ShowsParameterValues() const = 0;
+    // The hardware-controller definitions, for the standalone host and the
+    // "MIDI Controller" parameter; an output without definitions answers empty.
+    // The MIDI input of the current definition: its selected input, else its first.
+    virtual std::string GetCurrentInputName() const { return std::string(); }
+    // Selects the definition that lists the input; false when none does or when
+    // it is already the current one with that input selected.
+    virtual bool SelectControllerForInput(const std::string& inputName) { return false; }
+    virtual std::string GetCurrentControllerName() const { return std::string(); }
+    // Selects the definition of that name (the default one when none has it)
+    // and gives its MIDI input name.
+    virtual std::string SelectControllerByName(const std::string& name) { return std::string(); }
+    // Sends the current value of every output of the current definition.
+    virtual void SendCurrentValues() {}
 };
 
 struct SamplesInfo {

@@ -61,8 +61,8 @@ TEST(ControllerMidiAssignments, ChangesArePublishedAndTheProcessorCopyFollows)
         int relative;
         bool restart;
     } expected[] = {{7, 3, 1, 0.0f, 1.0f, 0, true},
-                    {7, 3, 1, half, 1.0f, 0, false},
-                    {7, 3, 1, half, 1.0f, 1, false},
+                    {7, 3, 1, 0.5f, 1.0f, 0, false}, // the range as given
+                    {7, 3, 1, half, 1.0f, 1, false}, // the entry's stored range
                     {8, 4, 1, 0.0f, 1.0f, 0, true},
                     {8, -1, -1, 0.0f, 1.0f, 0, true}};
     ASSERT_EQ(published.size(), std::size(expected));

@@ -26,7 +26,20 @@ constexpr uint32_t kCutoff1 = 60000;
 constexpr uint32_t kCutoff2 = 120000;
 constexpr int32_t kPelloran = 2;
 
+// The test product under a content file of its own. The content tables are
+// process-wide: these tests run before the fixtures of other products.
+inline void WritePresetProduct()
+{
+    PrepareProduct();
+    const std::string r = ResourcesFolder();
+    WriteText(r + "pvpreset.xml", ReadText(r + "pvtest.xml"));
+    WriteText(r + "pvpreset_gui.xml", ReadText(r + "pvtest_gui.xml"));
+}
+
 class PresetController : public TestController {
+  public:
+    PresetController() { SetXmlFileNames("pvpreset.so"); }
+
   protected:
     std::unique_ptr<IControllerPresetManager> CreatePresetManager() override
     {
@@ -130,7 +143,7 @@ class PresetFixture : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        PrepareProduct();
+        WritePresetProduct();
         boost::filesystem::remove_all(PresetsRoot());
         boost::filesystem::create_directories(PresetsRoot());
         mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
@@ -141,6 +154,7 @@ class PresetFixture : public ::testing::Test {
         mManager = dynamic_cast<PresetManager*>(mController->GetPresetManager());
         ASSERT_NE(mManager, nullptr);
         mManager->SetPresetDatabase(&mDatabase);
+        ASSERT_NE(mController->GetReservedInternalParamId(kRI_EngineLoading, 0), -1);
         mEngineLoading = static_cast<uint32_t>(mController->GetReservedInternalParamId(kRI_EngineLoading, 0));
         mHandler.mEdits.clear();
         mPeer.mValues.clear();
@@ -490,7 +504,7 @@ TEST_F(PresetFixture, NotificationsFromOtherThreadsArriveOnTheMessageThread)
 // ---------------------------------------------------------------------------
 TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
 {
-    PrepareProduct();
+    WritePresetProduct();
     LogCapture log;
     boost::filesystem::remove_all(PresetsRoot());
     PresetData initial = TwoSlotPreset("Init", "Factory");
