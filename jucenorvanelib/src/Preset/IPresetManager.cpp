@@ -96,6 +96,38 @@ PresetData IPresetParamWrapper::FillChildPresetData(int32_t child, int32_t slot)
     return preset;
 }
 
+bool IPresetParamWrapper::CopyPresetChild(int32_t x, int32_t y, int32_t slot)
+{
+    PresetData preset = FillChildPresetData(x, slot);
+    if (slot != 0) {
+        PresetData host;
+        host.mId.mInstrumentId = 1;
+        host.mChildrenIds.assign(2, PresetDataId());
+        host.mGrandChildrenIds.assign(2, {});
+        host.mFloatValues = std::move(preset.mFloatValues);
+        host.mStringValues = std::move(preset.mStringValues);
+        host.ConvertPolyvaultSlotToPluginSingle(slot);
+        preset = std::move(host);
+    }
+    preset.mId = mManager.GetCurrentEditedId();
+    preset.ConvertPresetChildXToChildY(x, y);
+    preset.ConvertPresetToPolyvaultSlot(slot, 2);
+    for (const uint32_t id : ParametersOfChild(y, slot))
+        ApplyParameter(preset, id);
+    return true;
+}
+
+bool IPresetParamWrapper::LoadChildFromPreset(const PresetDataId& id, int32_t x, int32_t y, int32_t slot)
+{
+    PresetData preset;
+    mManager.ReadPresetOfId(id, preset);
+    preset.ConvertPresetChildXToChildY(x == -1 ? 0 : x, y);
+    preset.ConvertPresetToPolyvaultSlot(slot, 2);
+    for (const uint32_t parameter : ParametersOfChild(y, slot))
+        ApplyParameter(preset, parameter);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 void IPresetManagerMessageListener::handleMessage(const juce::Message& message)
 {
@@ -186,8 +218,11 @@ IPresetDatabase* IPresetManager::GetPresetDatabase()
 // ---------------------------------------------------------------------------
 void IPresetManager::PostNotification(int32_t type)
 {
-    if (!mMessageListener)
-        mMessageListener = std::make_unique<IPresetManagerMessageListener>(*this);
+    {
+        std::lock_guard<std::mutex> lock(mMessageListenerMutex);
+        if (!mMessageListener)
+            mMessageListener = std::make_unique<IPresetManagerMessageListener>(*this);
+    }
     if (juce::MessageManager::existsAndIsCurrentThread()) {
         const IPresetManagerMessageListener::Message message(type);
         mMessageListener->handleMessage(message);
@@ -263,6 +298,127 @@ void IPresetManager::SetSlotPresetName(const std::string& name, int32_t slot)
         mPresetState.mIsModified = true;
     }
     NotifyIdChanged(child, slot, -1);
+}
+
+void IPresetManager::SetChildPresetName(const std::string& name, int32_t slot, int32_t child)
+{
+    PresetData& current = mPresetState.mPresetData;
+    if (slot != 0) {
+        const auto index = static_cast<size_t>(slot - 1);
+        if (slot < 1 || index >= current.mGrandChildrenIds.size() || index >= current.mChildrenIds.size() ||
+            child < 0 || static_cast<size_t>(child) >= current.mGrandChildrenIds[index].size())
+            return;
+        current.mGrandChildrenIds[index][static_cast<size_t>(child)].mName = name;
+        mPresetState.mIsModified = true;
+        NotifyIdChanged(current.mChildrenIds[index], slot, child);
+        return;
+    }
+    if (child < 0 || static_cast<size_t>(child) >= current.mChildrenIds.size())
+        return;
+    current.mChildrenIds[static_cast<size_t>(child)].mName = name;
+    mPresetState.mIsModified = true;
+    NotifyIdChanged(current.mChildrenIds[static_cast<size_t>(child)], 0, child);
+}
+
+void IPresetManager::SetCurrentEditedChildrenIds(const std::vector<PresetDataId>& ids)
+{
+    PresetData& current = mPresetState.mPresetData;
+    if (current.mId.mInstrumentId != 1 || mSelectedSlot == 0) {
+        current.mChildrenIds = ids;
+    } else if (mSelectedSlot >= 1 && static_cast<size_t>(mSelectedSlot) <= current.mChildrenIds.size()) {
+        if (current.mGrandChildrenIds.size() < current.mChildrenIds.size())
+            current.mGrandChildrenIds.resize(current.mChildrenIds.size());
+        current.mGrandChildrenIds[static_cast<size_t>(mSelectedSlot - 1)] = ids;
+    }
+    mPresetState.mIsModified = true;
+    NotifyIdChanged(current.mId, mSelectedSlot, -1);
+}
+
+bool IPresetManager::CopyPresetChild(int32_t x, int32_t y)
+{
+    RequirePresetParamWrapper();
+    SetPresetLoading(true, mSelectedSlot);
+    const bool done = mPresetParamWrapper->CopyPresetChild(x, y, mSelectedSlot);
+    SetPresetLoading(false, mSelectedSlot);
+    return done;
+}
+
+bool IPresetManager::ResetPresetChild(int32_t child)
+{
+    RequirePresetParamWrapper();
+    SetPresetLoading(true, mSelectedSlot);
+    const PresetData empty;
+    for (const uint32_t id : mPresetParamWrapper->ParametersOfChild(child, mSelectedSlot))
+        mPresetParamWrapper->ApplyParameter(empty, id);
+    SetPresetLoading(false, mSelectedSlot);
+    return true;
+}
+
+PresetData IPresetManager::GetChildPresetData(const PresetDataId& id, int32_t child)
+{
+    RequirePresetParamWrapper();
+    PresetData preset = mPresetParamWrapper->FillChildPresetData(child, mSelectedSlot);
+    if (mSelectedSlot != 0) {
+        PresetData host;
+        host.mId.mInstrumentId = 1;
+        host.mChildrenIds.assign(2, PresetDataId());
+        host.mGrandChildrenIds.assign(2, {});
+        host.mFloatValues = std::move(preset.mFloatValues);
+        host.mStringValues = std::move(preset.mStringValues);
+        host.ConvertPolyvaultSlotToPluginSingle(mSelectedSlot);
+        preset = std::move(host);
+    }
+    preset.mId = id;
+    preset.ConvertPresetChildXToChildY(child, 0);
+    preset.mId.mMode = 0;
+    preset.mChildrenIds.clear();
+    preset.mGrandChildrenIds.clear();
+    return preset;
+}
+
+bool IPresetManager::LoadPresetIntoChild(const PresetDataId& id, int32_t sourcePart, int32_t targetPart)
+{
+    RequirePresetParamWrapper();
+    SetPresetLoading(true, mSelectedSlot);
+    const bool done = mPresetParamWrapper->LoadChildFromPreset(id, sourcePart, targetPart, mSelectedSlot);
+    if (done) {
+        // The edited children follow the selected slot.
+        PresetData& current = mPresetState.mPresetData;
+        std::vector<PresetDataId>* children = &current.mChildrenIds;
+        if (current.mId.mInstrumentId == 1 && mSelectedSlot >= 1 &&
+            static_cast<size_t>(mSelectedSlot) <= current.mGrandChildrenIds.size())
+            children = &current.mGrandChildrenIds[static_cast<size_t>(mSelectedSlot - 1)];
+        if (targetPart >= 0 && static_cast<size_t>(targetPart) < children->size())
+            (*children)[static_cast<size_t>(targetPart)] = id;
+    }
+    SetPresetLoading(false, mSelectedSlot);
+    return done;
+}
+
+bool IPresetManager::WriteSlotPresetToTempFile(std::string& name, int32_t slot)
+{
+    if (slot == 0)
+        return false;
+    RequirePresetParamWrapper();
+    PresetData s = mPresetParamWrapper->FillPresetData(slot);
+    s.ConvertPolyvaultSlotToPluginSingle(slot);
+    s.UpdateInstrumentVariation();
+    UpdateProductVersions(s);
+    name = s.mId.mName;
+    if (!IsSafePresetPathComponent(name)) {
+        NV_LOG_LOC(kCategory, kLogError, "no temporary preset file for a preset without a name: ", s.IdToString());
+        return false;
+    }
+    return PresetData::WritePresetFile(AppendPathComponent(AppendPathComponent(mPresetsRoot, "tmp"), name), s);
+}
+
+const std::vector<PresetDataId>& IPresetManager::GetCurrentEditedChildrenIds() const
+{
+    const PresetData& current = mPresetState.mPresetData;
+    if (current.mId.mInstrumentId == 1 && mSelectedSlot >= 1 &&
+        static_cast<size_t>(mSelectedSlot) <= current.mChildrenIds.size())
+        return current.mGrandChildrenIds.at(static_cast<size_t>(mSelectedSlot - 1));
+    return current.mChildrenIds;
 }
 
 const PresetDataId& IPresetManager::GetCurrentEditedId() const

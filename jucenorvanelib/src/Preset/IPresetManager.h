@@ -15,8 +15,12 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <mutex>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,10 @@ class IPresetParamWrapper {
     bool ApplyPresetData(const PresetData& preset, int32_t slot);
     std::vector<uint32_t> ParametersOfChild(int32_t child, int32_t slot);
     PresetData FillChildPresetData(int32_t child, int32_t slot);
+    // Part x's values become part y's.
+    bool CopyPresetChild(int32_t x, int32_t y, int32_t slot);
+    // Part x of the stored preset of id goes to part y (x = -1: part 0).
+    bool LoadChildFromPreset(const PresetDataId& id, int32_t x, int32_t y, int32_t slot);
 
   protected:
     IPresetManager& mManager;
@@ -122,6 +130,10 @@ class IPresetManager : public IBrowserPresetManager {
     bool ConvertSingleOnSlot1ToMulti() override;
     virtual bool ComeBackToSingle(int32_t slot);
     virtual void SetSelectedSlot(int32_t slot) { mSelectedSlot = slot; }
+    virtual bool WriteSlotPresetToTempFile(std::string& name, int32_t slot);
+    virtual bool LoadPresetIntoChild(const PresetDataId& id, int32_t sourcePart, int32_t targetPart);
+    // Turns a hardware bank into presets; nothing without a converter.
+    virtual void ImportSysEx(std::istream& bank, std::vector<PresetData>& presets, const std::string& name) {}
     virtual bool CanImportSysEx() const { return false; }
     virtual bool GetPreference(const std::string& name, float& value) { return false; }
     virtual void SetPreference(const std::string& name, float value) {}
@@ -167,8 +179,15 @@ class IPresetManager : public IBrowserPresetManager {
     void NotifyCurrentPresetModified(int32_t slot);
     void NotifyChildSelected(int32_t slot, int32_t child);
     void SetSlotPresetName(const std::string& name, int32_t slot);
+    void SetChildPresetName(const std::string& name, int32_t slot, int32_t child);
+    void SetCurrentEditedChildrenIds(const std::vector<PresetDataId>& ids);
+
+    bool CopyPresetChild(int32_t x, int32_t y);
+    bool ResetPresetChild(int32_t child);
+    PresetData GetChildPresetData(const PresetDataId& id, int32_t child);
 
     const PresetDataId& GetCurrentEditedId() const;
+    const std::vector<PresetDataId>& GetCurrentEditedChildrenIds() const;
     std::string GetModifiedMarker() const { return mPresetState.mIsModified ? "*" : ""; }
     void RequirePresetParamWrapper() const;
 
@@ -205,6 +224,7 @@ class IPresetManager : public IBrowserPresetManager {
 
     std::set<IListener*> mListeners;
     std::unique_ptr<IPresetManagerMessageListener> mMessageListener;
+    std::mutex mMessageListenerMutex; // a worker thread may post the first notification
     std::string mPresetsRoot = "./";
     std::unique_ptr<PresetBrowserController> mBrowserController;
     std::unique_ptr<IPresetDatabase> mBrowserDatabase;
@@ -220,3 +240,27 @@ class IPresetManager : public IBrowserPresetManager {
 };
 
 } // namespace Norvane::JuceNorvaneLib
+
+namespace stlutils {
+
+// The texts of [begin, end) with the separator between neighbours. Refuses,
+// before reading any text, a range whose end cannot be reached from its begin.
+template <class Iterator> std::string join(const std::string& separator, Iterator begin, Iterator end)
+{
+    if (std::distance(begin, end) < 0)
+        throw std::invalid_argument("stlutils::join : end must be reachable from begin");
+    std::string out;
+    for (Iterator it = begin; it != end; ++it) {
+        if (it != begin)
+            out += separator;
+        out += *it;
+    }
+    return out;
+}
+
+template <class Range> std::string join(const std::string& separator, const Range& texts)
+{
+    return join(separator, std::begin(texts), std::end(texts));
+}
+
+} // namespace stlutils

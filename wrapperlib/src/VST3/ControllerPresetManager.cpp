@@ -231,6 +231,8 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     if (GetHostProductId() == 1)
         if (Steinberg::Vst::IComponentHandler* handler = mController->GetComponentHandler())
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    if (slot == 0)
+        mController->GetTwoPartParams().ResetSplitState();
     SetPresetLoading(false, slot);
     return result;
 }
