@@ -9,6 +9,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -44,6 +45,20 @@ class BrowserPresetDatabase : public IPresetDatabase {
   private:
     PresetBrowserController& mBrowser;
 };
+
+// A path below the presets folder, as playlists store them: relative, and
+// never climbing out of the folder.
+bool StaysInside(const std::string& relative)
+{
+    std::string text = relative;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    if (text.find(':') != std::string::npos)
+        return false;
+    for (const auto& part : boost::filesystem::path(text))
+        if (part == "..")
+            return false;
+    return true;
+}
 
 bool CanRead(const std::string& path)
 {
@@ -613,7 +628,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, cons
             database->CreateOrRenamePlaylist(playlist.mName, playlist.mIdx);
         for (const SPresetInfo& item : playlist.mPresets) {
             const std::string path = AppendPathComponent(mPresetsRoot, item.mPath);
-            if (!CanRead(path)) {
+            if (!StaysInside(item.mPath) || !CanRead(path)) {
                 NV_LOG_LOC(kCategory, kLogError, "Import : could not find preset ", path, " for playlist ",
                            playlist.mName);
                 continue;

@@ -118,6 +118,15 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
 bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativePath, PresetData& preset)
 {
     const std::string path = presetsFolder.empty() ? relativePath : presetsFolder + "/" + relativePath;
+    // The list names presets below the presets folder only.
+    bool inside = relativePath.empty() || (relativePath.front() != '/' && relativePath.front() != '\\');
+    for (const std::string& part : SplitPath(relativePath))
+        inside = inside && part != "..";
+    if (!inside) {
+        NV_LOG("init", kLogError, "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ",
+               relativePath);
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (relativePath.empty() || !file) {
         NV_LOG("init", kLogError, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", relativePath,

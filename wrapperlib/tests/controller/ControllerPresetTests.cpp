@@ -519,6 +519,12 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
     EXPECT_EQ(FindInitPresetPath("Polyvault 3", PresetsRoot(), "presets.featured.xml"),
               "Polyvault 3/Factory/Factory/Init");
     EXPECT_TRUE(log.Contains("featured presets list without version ignored"));
+    // The list names presets inside the presets folder only.
+    PresetData outside;
+    WriteText(PresetsRoot() + "/../Init", text.str());
+    EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "Polyvault 3/../../Init", outside));
+    EXPECT_TRUE(log.Contains("Path outside the presets folder"));
+    EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "Polyvault 3/Factory/Factory/Init", outside));
 
     auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
     auto controller = Steinberg::owned(new PresetController());
