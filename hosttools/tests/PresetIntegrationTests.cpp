@@ -101,9 +101,10 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
     }
     ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").create());
-    ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(),
-                                                                                           preset.size()));
-    ASSERT_TRUE(PresetsFolder().getChildFile("presets.featured.xml")
+    ASSERT_TRUE(
+        PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(), preset.size()));
+    ASSERT_TRUE(PresetsFolder()
+                    .getChildFile("presets.featured.xml")
                     .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
 
     PvHost::PluginHost host;

@@ -492,8 +492,8 @@ bool IPresetManager::Load(const PresetData& preset, int32_t slot)
     RequirePresetParamWrapper();
     mPresetParamWrapper->SelectPresetParameters(preset, slot);
     if (preset.mId.mName.empty() || preset.mId.mPack.empty()) {
-        NV_LOG_LOC(kCategory, kLogError, "can not load a preset that has no bank nor preset name : ",
-                   preset.IdToString());
+        NV_LOG_LOC(kCategory, kLogError,
+                   "can not load a preset that has no bank nor preset name : ", preset.IdToString());
         return false;
     }
     NV_LOG(kCategory, kLogInfo, "IPresetManager: Load Preset ", preset.ToStringWithChildren());
@@ -656,8 +656,9 @@ bool IPresetManager::ExportPresets(const boost::filesystem::path& path, std::vec
             preset = std::move(filled);
         }
     }
-    return Export(path, presets, playlists,
-                  [this](PresetData& preset, std::vector<FileToExport>& files) { CollectFilesToExport(preset, files); });
+    return Export(path, presets, playlists, [this](PresetData& preset, std::vector<FileToExport>& files) {
+        CollectFilesToExport(preset, files);
+    });
 }
 
 bool IPresetManager::ImportPresets(const boost::filesystem::path& path, std::vector<PresetData>& presets)
@@ -666,11 +667,10 @@ bool IPresetManager::ImportPresets(const boost::filesystem::path& path, std::vec
     SPlaylists playlists;
     try {
         const boost::filesystem::path filesFolder = boost::filesystem::path(mPresetsRoot) / "Imported Files";
-        if (!Import(path, imported, playlists,
-                    [this](PresetData& preset, std::vector<FileToImport>& files) {
-                        InstallImportedFiles(preset, files);
-                    },
-                    filesFolder) ||
+        if (!Import(
+                path, imported, playlists,
+                [this](PresetData& preset, std::vector<FileToImport>& files) { InstallImportedFiles(preset, files); },
+                filesFolder) ||
             imported.empty()) {
             ShowUserMessage("An error occured while importing " + path.string());
             return false;

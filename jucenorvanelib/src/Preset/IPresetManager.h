@@ -16,9 +16,9 @@
 
 #include <cstdint>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <mutex>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -151,10 +151,7 @@ class IPresetManager : public IBrowserPresetManager {
     bool IsMultiMode() const override;
     PresetDataId GetCurrentPresetId() const override { return mPresetState.mPresetData.mId; }
     std::vector<PresetDataId> GetSlotPresetIds() const override { return mPresetState.mPresetData.mChildrenIds; }
-    std::string GetParameterKey(const std::string& displayName) const override
-    {
-        return GetParameterName(displayName);
-    }
+    std::string GetParameterKey(const std::string& displayName) const override { return GetParameterName(displayName); }
     void SetCurrentPresetId(const PresetDataId& id, int32_t mode) override;
     IPresetLoader* GetPresetLoader() override { return &mPresetLoader; }
     PresetLoader& GetLoader() { return mPresetLoader; }

@@ -68,8 +68,8 @@ void PresetLoader::Step()
         NV_LOG(kCategory, kLogInfo, "Waiting for preload to succeed");
         if (mRefusedCalls < kMaxPreloadCalls)
             return;
-        NV_LOG(kCategory, kLogError, "Preload timed out after ", mRefusedCalls, " calls: ",
-               mPendingPreset.IdToString());
+        NV_LOG(kCategory, kLogError, "Preload timed out after ", mRefusedCalls,
+               " calls: ", mPendingPreset.IdToString());
         mManager.PreloadTimedOut(mPendingPreset, mPendingSlot);
     }
     stopTimer();

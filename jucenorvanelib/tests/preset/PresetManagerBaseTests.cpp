@@ -23,7 +23,10 @@ class MapWrapper : public IPresetParamWrapper {
         mValues[id] = found == preset.mFloatValues.end() ? 0.5f : found->second;
         ++mApplied;
     }
-    void StoreParameter(PresetData& preset, uint32_t id) override { preset.mFloatValues[GetParamName(id)] = mValues[id]; }
+    void StoreParameter(PresetData& preset, uint32_t id) override
+    {
+        preset.mFloatValues[GetParamName(id)] = mValues[id];
+    }
     std::string GetParamName(uint32_t id) override { return "P" + std::to_string(id % 2); }
     int32_t GetParameterChild(uint32_t id) override { return static_cast<int32_t>(id / 2); }
     std::vector<uint32_t> GetSlotParameters(int32_t) override { return {0, 1, 2, 3}; }

@@ -155,8 +155,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         received.UpdateTypeNames();
         mStatePreset = std::move(received);
         mStatePresetValid = true;
-        DebugDumpState(mStatePreset, "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) +
-                                         ".bin");
+        DebugDumpState(mStatePreset,
+                       "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) + ".bin");
 
         const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
         if (sync == -1) {

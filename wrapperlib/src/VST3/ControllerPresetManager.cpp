@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "Params/IParamManager.h"
 #include "Preset/PresetFolders.h"
+#include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
@@ -349,6 +350,8 @@ void PresetManager::CreatePresetBrowserController(const std::string& databasePat
     if (databasePath.empty())
         return;
     try {
+        if (mController)
+            JuceNorvaneLib::PlaylistFile::InitPlaylistPaths(GetPresetsRoot());
         SetPresetBrowserController(IPresetManager::CreatePresetBrowserController(databasePath, instrumentNames));
         mFrontEnd = std::make_unique<BrowserFrontEnd>(*FindPresetBrowserController());
     } catch (const std::exception& e) {

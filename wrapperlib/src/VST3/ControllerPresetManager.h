@@ -54,8 +54,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void ResetEngineLoading() override;
     void ApplyPendingPreset(float value) override;
     std::string GetPresetsFolder() const override { return GetPresetsRoot(); }
-    void CreatePresetBrowserController(const std::string& databasePath,
-                                       const std::vector<std::string>& instrumentNames, bool hostIsProduct) override;
+    void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                       bool hostIsProduct) override;
     IPresetBrowserFrontEnd* GetPresetBrowserController() override { return mFrontEnd.get(); }
     int32_t GetCurrentMappingPage() const override { return 0; }
     uint32_t GetMultiFlag() const override { return IsMultiMode() ? 1u : 0u; }

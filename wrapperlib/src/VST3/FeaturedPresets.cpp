@@ -4,8 +4,8 @@
 #include "Params/XmlDocument.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/PresetVocabulary.h"
-#include "VST3/BaseProcessor.h"
 #include "Product/ProductTable.h"
+#include "VST3/BaseProcessor.h"
 
 #include <boost/filesystem.hpp>
 
@@ -123,8 +123,8 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativ
     for (const std::string& part : SplitPath(relativePath))
         inside = inside && part != "..";
     if (!inside) {
-        NV_LOG("init", kLogError, "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ",
-               relativePath);
+        NV_LOG("init", kLogError,
+               "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ", relativePath);
         return false;
     }
     std::ifstream file(path, std::ios::binary);

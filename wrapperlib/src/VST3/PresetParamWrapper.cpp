@@ -226,8 +226,7 @@ void PresetParamWrapper::ApplyFloat(const PresetData& preset, uint32_t id, const
         std::string item;
         for (const auto& list : lists)
             if (!IsVersionLess(version, list.mVersion) && !list.mTexts.empty())
-                item = list.mTexts[static_cast<size_t>(
-                    NormalizedToIndex(v, static_cast<int>(list.mTexts.size())))];
+                item = list.mTexts[static_cast<size_t>(NormalizedToIndex(v, static_cast<int>(list.mTexts.size())))];
         const auto& current = lists.back().mTexts;
         const size_t n = current.size();
         bool matched = false;
@@ -267,9 +266,8 @@ void PresetParamWrapper::ApplyData(const PresetData& preset, uint32_t id, const 
             NV_LOG(kCategory, kLogError, "Data size too big for parameter ", key, " in preset: ", preset.mId.mName,
                    ", in bank: ", preset.mId.mPack, ", expected:", expected, ", received: ", bytes.size());
         else
-            NV_LOG(kCategory, kLogWarning, "Unexpected data size for parameter ", key,
-                   " in preset: ", preset.mId.mName, ", in bank: ", preset.mId.mPack, ", expected:", expected,
-                   ", received: ", bytes.size());
+            NV_LOG(kCategory, kLogWarning, "Unexpected data size for parameter ", key, " in preset: ", preset.mId.mName,
+                   ", in bank: ", preset.mId.mPack, ", expected:", expected, ", received: ", bytes.size());
         bytes.resize(expected, '\0');
     }
     mParameters->SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), mOrigin);

@@ -491,7 +491,8 @@ TEST_F(PresetFixture, NotificationsFromOtherThreadsArriveOnTheMessageThread)
 {
     CountingListener listener;
     mManager->AddListener(&listener);
-    std::thread worker([&] { mManager->PostNotification(Norvane::JuceNorvaneLib::IPresetManager::kNotifyPresetChanged); });
+    std::thread worker(
+        [&] { mManager->PostNotification(Norvane::JuceNorvaneLib::IPresetManager::kNotifyPresetChanged); });
     worker.join();
     EXPECT_EQ(listener.mChanged, 0);
     for (int i = 0; i < 100 && listener.mChanged == 0; ++i)

@@ -93,7 +93,8 @@ class ConnectedPair : public ::testing::Test {
 
 TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
 {
-    const uint32_t engineLoading = static_cast<uint32_t>(mController->GetReservedInternalParamId(WL::kRI_EngineLoading, 0));
+    const uint32_t engineLoading =
+        static_cast<uint32_t>(mController->GetReservedInternalParamId(WL::kRI_EngineLoading, 0));
     const uint32_t mono = Id(0, "Mono");
     OrderListener order;
     mController->RegisterListener(engineLoading, &order);
