@@ -32,7 +32,19 @@ inline void WritePresetProduct()
 {
     PrepareProduct();
     const std::string r = ResourcesFolder();
-    WriteText(r + "pvpreset.xml", ReadText(r + "pvtest.xml"));
+    // With a list parameter whose items changed between two versions of the product.
+    std::string content = ReadText(r + "pvtest.xml");
+    const std::string lists = "<item_list name=\"WavesOld\"><item text=\"A\"/><item text=\"B\"/><item text=\"C\"/>"
+                              "<item text=\"D\"/></item_list>\n<item_list name=\"WavesNew\"><item text=\"F\"/>"
+                              "<item text=\"E\"/><item text=\"X\"/><item text=\"Y\"/><item text=\"C\"/>"
+                              "<item text=\"Z\"/></item_list>\n<vst>";
+    const std::string wave =
+        "<param name=\"Wave\" processor_instance=\"Mixer\" processor_paramname=\"SAME_AS_VST_NAME\">"
+        "<item_list name=\"WavesOld\" version=\"1.0.0\"/>"
+        "<item_list name=\"WavesNew\" version=\"2.0.0\"/></param>\n</vst>";
+    content.replace(content.find("<vst>"), 5, lists);
+    content.replace(content.find("</vst>"), 6, wave);
+    WriteText(r + "pvpreset.xml", content);
     WriteText(r + "pvpreset_gui.xml", ReadText(r + "pvtest_gui.xml"));
 }
 
@@ -332,6 +344,25 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
         EXPECT_EQ(stored.find('a'), std::string::npos);
     }
 
+    // A list value saved by an older version is mapped by its item's text; an
+    // item that is gone leaves the parameter as it is.
+    const uint32_t wave = 3;
+    struct ListCase {
+        float mSaved;
+        float mExpected;
+        const char* mItem;
+    } lists[] = {{2.0f / 3.0f, 4.0f / 5.0f, nullptr}, {1.0f, 4.0f / 5.0f, "[D]"}};
+    for (const ListCase& c : lists) {
+        PresetData old = TwoSlotPreset("Old", "Bank");
+        old.mId.mProductVersion = "1.0.0";
+        old.mFloatValues["Wave"] = c.mSaved;
+        ASSERT_TRUE(mManager->Load(old, 0));
+        EXPECT_FLOAT_EQ(FloatOf(*mController, wave), c.mExpected) << c.mSaved;
+        if (c.mItem)
+            EXPECT_TRUE(mLog.Contains(std::string("Had value ") + c.mItem +
+                                      " for parameter [Wave] which does not exist anymore."));
+    }
+
     // A preset file of a newer version is refused by the loader.
     std::ostringstream text;
     Norvane::JuceNorvaneLib::SavePresetDataToStream(text, good);
@@ -341,8 +372,9 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
     archive.replace(header, 30, "serialization::archive 10 0 8 ");
     const std::string path = WriteText(PresetsRoot() + "/Polyvault 3/User/Bank/Newer", archive);
     EXPECT_EQ(mManager->GetLoader().InitPresetToLoad(0, path, 0, 1, 1), 1);
+    EXPECT_TRUE(mLog.Contains("Invalid preset"));
     EXPECT_FALSE(mManager->GetLoader().HasPendingPreset());
-    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Odd");
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Old");
 }
 
 TEST_F(PresetFixture, SavedPresetIsWrittenInItsFolderReadsBackAndIsRecorded)
