@@ -335,7 +335,10 @@ void PresetManager::ApplyPendingPreset(float value)
     }
     mApplying = false;
     if (value == 1.0f && !mPendingPreset.mId.mName.empty() && !mPendingPreset.mId.mPack.empty()) {
-        LoadPresetOnSlot(mPendingPreset, 0);
+        // The state's own mark does not belong to the preset.
+        PresetData applied = mPendingPreset;
+        applied.mStringValues.erase(BaseController::kModifiedMarkName);
+        LoadPresetOnSlot(applied, 0);
         mPresetState.mPresetData.mChildrenIds = mPendingPreset.mChildrenIds;
         mPresetState.mPresetData.mGrandChildrenIds = mPendingPreset.mGrandChildrenIds;
     }
