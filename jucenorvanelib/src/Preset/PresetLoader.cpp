@@ -63,7 +63,13 @@ void PresetLoader::Step()
         stopTimer();
         return;
     }
-    if (!mManager.Preload(mPendingPreset, mPendingSlot)) {
+    bool ready = true;
+    try {
+        ready = mManager.Preload(mPendingPreset, mPendingSlot);
+    } catch (const std::exception& e) {
+        NV_LOG_LOC(kCategory, kLogError, "preload failed: ", e.what());
+    }
+    if (!ready) {
         ++mRefusedCalls;
         NV_LOG(kCategory, kLogInfo, "Waiting for preload to succeed");
         if (mRefusedCalls < kMaxPreloadCalls)

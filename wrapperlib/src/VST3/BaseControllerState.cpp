@@ -252,7 +252,15 @@ void BaseController::ApplyInitialPreset()
     if (mInitialPreset.mId.mName.empty() || mInitialPreset.mId.mPack.empty())
         return;
     NV_LOG("description", kLogNotice, "[Controller] Preset Initialization");
-    setStateFromPresetData(mInitialPreset, true, false);
+    try {
+        setStateFromPresetData(mInitialPreset, true, false);
+    } catch (const std::exception& e) {
+        // The plug-in starts without its initial preset rather than not at all.
+        NV_LOG_LOC("init", kLogError, "initial preset not applied: ", e.what());
+        mSettingState = false;
+        if (mPresetManager)
+            mPresetManager->ResetEngineLoading();
+    }
 }
 
 } // namespace Norvane::WrapperLib

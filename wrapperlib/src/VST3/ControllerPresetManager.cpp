@@ -124,7 +124,17 @@ bool PresetManager::Preload(const PresetData& preset, int32_t slot)
         NV_LOG(kEngine, kLogNotice, "[Controller] Preset loading in progress, waiting...");
         return false;
     }
-    StartPreload(preset, slot);
+    try {
+        StartPreload(preset, slot);
+    } catch (const std::exception& e) {
+        // A slot that cannot take its product: nothing is waited for, the
+        // values are applied to what is there.
+        NV_LOG_LOC(kEngine, kLogError, "preload failed: ", e.what());
+        ResetEngineLoading();
+        mPresetLoading = false;
+        ShowUserMessage("The instruments of the preset " + preset.mId.mName + " could not be loaded.");
+        return true;
+    }
     return false;
 }
 

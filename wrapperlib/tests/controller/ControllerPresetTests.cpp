@@ -309,6 +309,21 @@ TEST_F(PresetFixture, PreloadTimeOutIsToldAndLeavesTheControllerUsable)
     mManager->RemoveListener(&listener);
 }
 
+TEST_F(PresetFixture, SlotThatCannotTakeItsInstrumentEndsThePreloadAtOnce)
+{
+    PresetData preset = TwoSlotPreset("Broken", "Bank");
+    preset.mChildrenIds[0].mInstrumentId = 4; // its actions file has no "rootnode"
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    loader.SetPendingPreset(preset, 0);
+    loader.Step();
+    EXPECT_FALSE(loader.IsWaiting());
+    EXPECT_FALSE(mManager->IsPreloading());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_NE(mManager->GetUserMessages().back().find("could not be loaded"), std::string::npos);
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.6), Steinberg::kResultOk);
+}
+
 TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
 {
     PresetData good = TwoSlotPreset("Good", "Bank");
