@@ -56,25 +56,41 @@ bool BaseController::WritePresetToStream(IBStream* stream, const PresetData& pre
     return true;
 }
 
-void BaseController::ReadPresetFromStream(PresetData& preset, IBStream* stream)
+bool BaseController::ReadStreamBytes(IBStream* stream, std::string& bytes)
 {
-    int64 position = 0, end = 0;
+    bytes.clear();
+    // The length the stream announces, when it can tell it.
+    int64 position = 0, end = -1;
     if (stream->tell(&position) != kResultOk || stream->seek(0, IBStream::kIBSeekEnd, &end) != kResultOk ||
         stream->seek(position, IBStream::kIBSeekSet, nullptr) != kResultOk || end < position)
-        throw std::runtime_error("error while reading in IBstream: the stream cannot be measured");
+        end = -1;
     if (end - position > kMaxStateBytes)
         throw std::runtime_error("error while reading in IBstream: state larger than " +
                                  std::to_string(kMaxStateBytes) + " bytes");
-    std::string bytes(static_cast<size_t>(end - position), '\0');
-    int32 read = 0;
-    if (!bytes.empty() && stream->read(bytes.data(), static_cast<int32>(bytes.size()), &read) != kResultOk)
-        read = 0;
-    if (read != static_cast<int32>(bytes.size())) {
-        NV_LOG("preset", kLogError, "error while reading in IBstream");
-        // A state cut short is refused whole.
-        throw std::runtime_error("error while reading in IBstream: " + std::to_string(read) + " of " +
-                                 std::to_string(bytes.size()) + " bytes");
+    char buffer[65536];
+    while (true) {
+        int32 got = 0;
+        if (stream->read(buffer, sizeof(buffer), &got) != kResultOk || got <= 0)
+            break;
+        if (static_cast<int64_t>(bytes.size()) + got > kMaxStateBytes)
+            throw std::runtime_error("error while reading in IBstream: state larger than " +
+                                     std::to_string(kMaxStateBytes) + " bytes");
+        bytes.append(buffer, static_cast<size_t>(got));
     }
+    if (end >= 0 && static_cast<int64_t>(bytes.size()) != end - position) {
+        NV_LOG("preset", kLogError, "error while reading in IBstream");
+        return false;
+    }
+    return true;
+}
+
+void BaseController::ReadPresetFromStream(PresetData& preset, IBStream* stream)
+{
+    std::string bytes;
+    if (!ReadStreamBytes(stream, bytes))
+        // A state cut short is refused whole.
+        throw std::runtime_error("error while reading in IBstream: " + std::to_string(bytes.size()) +
+                                 " bytes of a longer state");
     std::istringstream text(bytes);
     JuceNorvaneLib::LoadPresetDataFromStream(preset, text);
 }
@@ -138,20 +154,21 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         return kResultOk;
     }
     try {
-        int64 position = 0;
-        state->tell(&position);
-        char probe = 0;
-        int32 got = 0;
-        if (state->read(&probe, 1, &got) != kResultOk || got < 1) {
+        std::string bytes;
+        const bool whole = ReadStreamBytes(state, bytes);
+        if (bytes.empty() && whole) {
             NV_LOG_LOC("state", kLogNotice, "Size null");
             return kResultOk;
         }
-        state->seek(position, IBStream::kIBSeekSet, nullptr);
+        if (!whole)
+            throw std::runtime_error("error while reading in IBstream: " + std::to_string(bytes.size()) +
+                                     " bytes of a longer state");
 
         // Read into a fresh preset: the state preset changes only once the
         // whole stream has been read.
         PresetData received;
-        ReadPresetFromStream(received, state);
+        std::istringstream text(bytes);
+        JuceNorvaneLib::LoadPresetDataFromStream(received, text);
         received.UpdateTypeNames();
         mStatePreset = std::move(received);
         mStatePresetValid = true;

@@ -98,15 +98,32 @@ class CountingListener : public Norvane::JuceNorvaneLib::IPresetManager::IListen
     std::thread::id mThread;
 };
 
-// Delivers everything but the last bytes of a large read.
+// Announces its whole length but ends eight bytes early.
 class ShortReadStream : public Steinberg::MemoryStream {
   public:
-    ShortReadStream(const std::string& bytes) : Steinberg::MemoryStream(const_cast<char*>(bytes.data()), bytes.size())
+    ShortReadStream(const std::string& bytes)
+        : Steinberg::MemoryStream(const_cast<char*>(bytes.data()), bytes.size()), mLeft(bytes.size() - 8)
     {
     }
     Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 n, Steinberg::int32* done) override
     {
-        return Steinberg::MemoryStream::read(buffer, n > 1 ? n - 8 : n, done);
+        const auto wanted = static_cast<Steinberg::int32>(std::min<int64_t>(n, mLeft));
+        const Steinberg::tresult result = Steinberg::MemoryStream::read(buffer, wanted, done);
+        mLeft -= done ? *done : wanted;
+        return result;
+    }
+
+  private:
+    int64_t mLeft;
+};
+
+// A stream that cannot seek: it is read to its end all the same.
+class NoSeekStream : public Steinberg::MemoryStream {
+  public:
+    NoSeekStream(const std::string& bytes) : Steinberg::MemoryStream(const_cast<char*>(bytes.data()), bytes.size()) {}
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64, Steinberg::int32, Steinberg::int64*) override
+    {
+        return Steinberg::kResultFalse;
     }
 };
 
@@ -502,6 +519,11 @@ TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
     // The host reads its copies of the values again.
     ASSERT_FALSE(mHandler.mRestarts.empty());
     EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kParamValuesChanged);
+
+    mController->SetParam(kOriginController, kGain, ParamValue(0.1f));
+    NoSeekStream unseekable(saved);
+    EXPECT_EQ(mController->setState(&unseekable), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.8f);
 
     // Null and empty streams change nothing.
     EXPECT_EQ(mController->setState(nullptr), Steinberg::kResultOk);
