@@ -1,12 +1,15 @@
 // The west-coast engine at 48 kHz in 512-frame blocks: its real-time factor
 // ("realtime_factor": seconds of audio per second of one core) playing one
-// voice and all four voices, and the cost as a ratio to the same engine
-// run idle, with no note, in the same process ("x_idle").
+// voice and all four voices, and the cost as a ratio to the reference run in
+// the same process ("x_idle"): the same engine with one voice and no note.
+// Every module of a voice runs whether or not it plays, so the ratios show
+// the cost of a played note and of each further voice.
 #include "Dovetail.h"
 #include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -29,8 +32,12 @@ struct Player {
     {
         engine.Prepare(kRate, kFrames);
         // The minimal sounding patch of the voice tests, then the polyphony.
-        for (const auto& [id, value] : {std::pair<uint32_t, float>{607, 1.0f}, {603, 0.2f}, {30, 1.0f},
-                                        {710, 1.0f}, {51, 1.0f}, {635, (voices - 0.5f) / 4.0f}})
+        for (const auto& [id, value] : {std::pair<uint32_t, float>{607, 1.0f},
+                                        {603, 0.2f},
+                                        {30, 1.0f},
+                                        {710, 1.0f},
+                                        {51, 1.0f},
+                                        {635, (std::max(voices, 1) - 0.5f) / 4.0f}})
             engine.SetParameter(id, value);
         for (int i = 0; i < 2000 && engine.GetScheduler().GetComputationCount() == 0; ++i) {
             Run(nullptr);

@@ -470,8 +470,20 @@ bool Dovetail::Process(dsp::BlockContext& block)
 bool Dovetail::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
-    const EngineMidiQueue* hostEvents = block.eventsIn;
     mChain = true;
+    // Every module sees a note-on with velocity 0 as the note-off it is.
+    const EngineMidiQueue* hostEvents = nullptr;
+    if (block.eventsIn) {
+        const uint32_t count = std::min(block.eventsIn->count, EngineMidiQueue::kCapacity);
+        for (uint32_t i = 0; i < count; ++i) {
+            dsp::Event e = block.eventsIn->events[i];
+            if (e.kind == dsp::kEventMidi && (e.status & 0xF0u) == 0x90u && e.data2 == 0)
+                e.status = static_cast<uint8_t>(0x80u | (e.status & 0x0Fu));
+            mHostQueue.events[i] = e;
+        }
+        mHostQueue.count = count;
+        hostEvents = &mHostQueue;
+    }
 
     // 1. Host outputs cleared; host input 0 feeds the auxiliary input.
     std::memset(block.outputs[0], 0, frames * sizeof(float));
@@ -492,6 +504,11 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     }
     if (mScheduler.TakeResult())
         ApplyRouting(mScheduler.GetResult());
+    // A new patch is wired at once; its order follows from the worker, and
+    // until then a source computed later in the block arrives a block late.
+    const Routing& pending = mScheduler.GetPendingRouting();
+    if (!std::equal(std::begin(pending.source), std::end(pending.source), std::begin(mWiredRouting.source)))
+        WireRouting(pending);
 
     // 4-12. The front modules.
     mDestinations.ClearTotals();
@@ -584,12 +601,18 @@ void Dovetail::ApplyRouting(const Scheduler::Result& result)
 {
     mAppliedRouting = result.routing;
     mOrder = result.order;
+    WireRouting(result.routing);
+}
+
+void Dovetail::WireRouting(const Routing& routing)
+{
+    mWiredRouting = routing;
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
         if (target != kKeyboard && slot < 0)
             continue;
-        const int32_t source = std::clamp<int32_t>(result.routing.source[i], 0, kRoutingSourceCount - 1);
+        const int32_t source = std::clamp<int32_t>(routing.source[i], 0, kRoutingSourceCount - 1);
         const int32_t sourceKind = kRoutingSourceKinds[source];
         const bool global = sourceKind == kKeyboard ? (source == 8 || source == 10) : !mPerVoice[sourceKind];
         for (int32_t v = 0; v < kVoiceCount; ++v) {

@@ -164,7 +164,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // Runs one module under the block's chain flag.
     bool Run(dsp::UnitModule& module, const ChannelList& inputs, const ChannelList& outputs,
              const EngineMidiQueue* events, EngineMidiQueue* eventsOut, const dsp::BlockContext& host);
+    // Takes an order with the routing it was computed for.
     void ApplyRouting(const Scheduler::Result& result);
+    // Points the patched inputs at their sources' buffers (audio thread; no
+    // allocation).
+    void WireRouting(const Routing& routing);
     void FollowVoltagePad();
     void TriggerGravity();
     void AccumulateEnvelopes();
@@ -209,10 +213,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
 
     ExecutionOrder mOrder;
     Routing mAppliedRouting;
+    Routing mWiredRouting;
     float mCache[kCachedParameterCount] = {};
     int32_t mOwnerKind[kCachedParameterCount] = {};
     int32_t mFirstIdOfKind[kKindCount] = {};
     EngineMidiQueue mKeyboardQueue;
+    EngineMidiQueue mHostQueue;
     uint64_t mOutputCount = 0;
     Processor::ParameterPacket mOutputParameters[kOutputQueueSize];
     bool mProcessed[kKindCount] = {};

@@ -51,8 +51,8 @@ TEST(FoldingTable, MatchesTheFolderRowsAndCrossings)
     const struct {
         double o, f, s;
     } rows[] = {{-10, 2.3135, 0.3759}, {-8, 2.6161, -0.2387}, {-5, 2.9305, -0.0193}, {-3, 2.7563, 0.2512},
-                {-1, 2.9302, -0.2835}, {0, 2.7291, 0.0043},  {1, 2.9310, 0.2811},   {3, 2.7515, -0.2461},
-                {5, 2.9236, -0.0034},  {8, 2.6090, 0.2292},  {10, 2.2831, -0.3767}};
+                {-1, 2.9302, -0.2835}, {0, 2.7291, 0.0043},   {1, 2.9310, 0.2811},   {3, 2.7515, -0.2461},
+                {5, 2.9236, -0.0034},  {8, 2.6090, 0.2292},   {10, 2.2831, -0.3767}};
     for (const auto& row : rows) {
         EXPECT_NEAR(at(row.o), row.f, 0.03) << row.o;
         EXPECT_NEAR(slope(row.o), row.s, 0.03) << row.o;
@@ -83,7 +83,8 @@ struct KeyboardRig {
             p = buffer[&p - outputs];
         Run({});
     }
-    void Run(std::initializer_list<std::pair<uint8_t, uint8_t>> notes, uint32_t frames = 64)
+    void Run(std::initializer_list<std::pair<uint8_t, uint8_t>> notes, uint32_t frames = 64, float tempo = 120.0f,
+             bool playing = false, float position = 0.0f)
     {
         EngineMidiQueue queue;
         for (const auto& [note, velocity] : notes)
@@ -93,6 +94,9 @@ struct KeyboardRig {
         block.numOutputs = 14;
         block.eventsIn = &queue;
         block.frames = frames;
+        block.tempo = tempo;
+        block.playing = playing;
+        block.position = position;
         ASSERT_TRUE(keyboard.Process(block));
     }
     Keyboard keyboard;
@@ -109,7 +113,7 @@ TEST(KeyboardVoices, WaitingNotesAndStealing)
     mono.Run({{64, 100}});
     EXPECT_EQ(mono.keyboard.GetVoiceNote(0), 64);
     mono.Run({{64, 0}});
-    EXPECT_EQ(mono.keyboard.GetVoiceNote(0), 60); // back to the held note
+    EXPECT_EQ(mono.keyboard.GetVoiceNote(0), 60);  // back to the held note
     EXPECT_EQ(mono.keyboard.GetVoiceState(0), 3u); // retriggered
 
     KeyboardRig four(4);
@@ -181,4 +185,40 @@ TEST(VoiceModules, RestStatesOfGateAndMixMute)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(mix.Process(block));
     EXPECT_NEAR(out[63], gA, 2e-3f); // channel B is at 0
+}
+
+TEST(KeyboardVoices, TempoLockedArpeggioKeepsSteppingAtAnyTempo)
+{
+    // Tempos without a rate in the table step at the lowest rate (about one
+    // step in 7.3 s); very fast ones are held to 40 steps a second.
+    struct Case {
+        float tempo;
+        bool playing;
+        int minSteps, maxSteps;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{0.0f, false, 2, 3},       {0.0f, true, 2, 3},        {0.5f, false, 2, 3},
+                          {-60.0f, false, 2, 3},     {nan, false, 2, 3},        {1e-30f, true, 2, 3},
+                          {120.0f, false, 318, 322}, {999.0f, false, 664, 668}, {999.0f, true, 664, 668}};
+    for (const Case& c : cases) {
+        KeyboardRig arp(1, 2);
+        arp.keyboard.SetParameter(Keyboard::kArpSync, Step(0, 3));
+        arp.keyboard.SetParameter(Keyboard::kArpRateSynced, 1.0f);           // 8 steps a beat
+        arp.keyboard.SetParameter(Keyboard::kArpRateSyncedModulation, 0.5f); // no modulation
+        arp.Run({{60, 100}, {64, 100}, {67, 100}}, 64, c.tempo, c.playing);
+        int steps = 0;
+        double position = 0.0;
+        const double beatsPerBlock = (std::isfinite(c.tempo) ? c.tempo : 0.0) / 60.0 * 480.0 / 48000.0;
+        for (int block = 0; block < 2000; ++block) { // 20 s
+            position += beatsPerBlock;
+            arp.Run({}, 480, c.tempo, c.playing, static_cast<float>(position));
+            if (arp.keyboard.GetParameterSlot(Keyboard::kNoteTriggered).value == 3.0f)
+                ++steps;
+            for (int ch = 0; ch < 14; ++ch)
+                ASSERT_TRUE(std::isfinite(arp.buffer[ch][0]) && std::isfinite(arp.buffer[ch][479]));
+        }
+        EXPECT_GE(steps, c.minSteps) << c.tempo << " playing " << c.playing;
+        EXPECT_LE(steps, c.maxSteps) << c.tempo << " playing " << c.playing;
+        EXPECT_EQ(arp.keyboard.GetActiveVoiceCount(), 1);
+    }
 }

@@ -71,6 +71,7 @@ TEST_F(PreparedEngine, TheFirstOrderIsInPlaceOncePrepared)
     ASSERT_TRUE(engine.SetParameter(545, 1.0f));       // ImpactGateHorizon
     ASSERT_TRUE(engine.SetParameter(559, 1.0f));       // OnOff
     ASSERT_TRUE(RunBlock(engine));
+    EXPECT_EQ(engine.GetKeyboard().GetParameterSlot(Keyboard::kGateOff).value, 1.0f);
     ASSERT_TRUE(WaitForOrder(engine));
     EXPECT_EQ(OrderOf(engine), kDefaultOrder);
     ASSERT_TRUE(engine.SetParameter(559, 0.0f));

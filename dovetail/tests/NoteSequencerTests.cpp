@@ -2,6 +2,7 @@
 // every row once per stop, and no allocation while it runs.
 #include "TestSupport.h"
 
+#include "modules/Keyboard.h"
 #include "modules/NoteSequencer.h"
 
 #include <vector>
@@ -162,4 +163,35 @@ TEST(NoteSequencer, StopAndRestartWithoutAllocation)
     EXPECT_GE(offs, 4u * NoteSequencer::kTracks);
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
+}
+
+TEST(NoteSequencer, AHostNoteOnWithVelocityZeroDoesNotTransposeThePattern)
+{
+    // In the engine: row 0 plays from step 0 and the host's notes transpose
+    // it. A note-on with velocity 0 is the release of a key, not a new note.
+    Dovetail engine;
+    engine.Prepare(48000.0f, 512);
+    NoteSequencer& notes = engine.GetNoteSequencer();
+    std::vector<float> matrix(NoteSequencer::kTracks * NoteSequencer::kSteps, 0.0f);
+    matrix[0] = 1.0f;
+    ASSERT_TRUE(notes.SetMatrixState(matrix.data(), NoteSequencer::kMatrixBytes));
+    notes.SetValue(SequencerSlot::kOnOff, 1.0f);
+    notes.SetValue(SequencerSlot::kMode, 2.0f);
+    notes.SetValue(SequencerSlot::kTrackGateLength, 0.99f);
+    Block block(512);
+    EngineMidiQueue queue;
+    auto run = [&](uint8_t status, uint8_t note, uint8_t velocity) {
+        queue.Clear();
+        queue.AppendMidi(status, note, velocity);
+        Norvane::dsp::BlockContext context = block.Context(&queue);
+        EXPECT_TRUE(engine.Process(context));
+    };
+    run(0x90, 60, 100);
+    run(0xB0, 1, 0);
+    const int32_t transposed = NoteSequencer::kTracks + 60 - 1;
+    ASSERT_EQ(engine.GetKeyboard().GetVoiceNote(0), transposed);
+    run(0x90, 72, 0);
+    run(0xB0, 1, 0);
+    EXPECT_EQ(engine.GetKeyboard().GetVoiceNote(0), transposed);
+    EXPECT_TRUE(engine.GetKeyboard().IsHeld(transposed));
 }

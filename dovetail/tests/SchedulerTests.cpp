@@ -185,6 +185,10 @@ TEST_F(PreparedEngine, RoutingRedirectsThePatchedInputs)
     ASSERT_TRUE(engine.SetParameter(651, Step(kEnvelopeOutSource, 17)));   // PulserPeriodIn
     ASSERT_TRUE(engine.SetParameter(656, Step(kWheelSource, 17)));         // Gate1In
     ASSERT_TRUE(engine.SetParameter(654, Step(kPresetVoltageSource, 17))); // ComplexOscPitchIn
+    // Wired in the next block already; the order follows from the worker.
+    ASSERT_TRUE(RunBlock(engine));
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        EXPECT_EQ(engine.GetVoiceInput(kGate1, v, 1), engine.GetGlobalBuffer(Dovetail::kWheel)) << v;
     ASSERT_TRUE(WaitForOrder(engine, computed + 1));
     for (int32_t v = 0; v < kVoiceCount; ++v) {
         EXPECT_EQ(engine.GetKeyboardInput(2 * v + 1), engine.GetGlobalBuffer(Dovetail::kPressure)) << v;

@@ -1,5 +1,5 @@
 // The modulation oscillator, the pulser and the envelope generator run on
-// their own: the oscillator's pitch at three rates, waveform selection, the pulser's tempo
+// their own: the oscillator's pitch at four rates, waveform selection, the pulser's tempo
 // lock (also at tempo 0), the envelope's gate choice and threshold.
 #include "TestSupport.h"
 
@@ -19,8 +19,8 @@ namespace {
 // Runs a module over n frames with constant inputs, in blocks of 32.
 template <typename M>
 std::vector<std::vector<float>> RunModule(M& module, uint32_t inputs, uint32_t outputs, uint32_t frames,
-                                    std::vector<float> levels = {}, float tempo = 120.0f, bool playing = false,
-                                    double startPosition = 0.0, float sampleRate = 48000.0f)
+                                          std::vector<float> levels = {}, float tempo = 120.0f, bool playing = false,
+                                          double startPosition = 0.0, float sampleRate = 48000.0f)
 {
     constexpr uint32_t kBlock = 32;
     std::vector<std::vector<float>> in(inputs, std::vector<float>(kBlock, 0.0f));
@@ -110,7 +110,7 @@ TEST(ModulationOscillatorModule, PitchIsTheSameAtEveryRateAndRisesWithTheKnob)
     for (float offset : {0.1f, 0.3f, 0.6f, 0.9f}) {
         const double reference = OscillatorFrequency(48000.0f, offset);
         ASSERT_GT(reference, 10.0) << offset;
-        for (float rate : {44100.0f, 96000.0f})
+        for (float rate : {44100.0f, 96000.0f, 192000.0f})
             EXPECT_NEAR(OscillatorFrequency(rate, offset) / reference, 1.0, 0.03) << rate << " " << offset;
     }
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
@@ -129,7 +129,8 @@ TEST(ModulationOscillatorModule, WaveformAndQuantizingFollowTheirSwitches)
         float waveform, modulation;
         int mode;
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 0}, Case{0.5f, 0.0f, 1}, Case{0.5f, 0.3f, 2}, Case{0.5f, -0.6f, 0}, Case{1.0f, -0.6f, 1}}) {
+    for (const Case& c :
+         {Case{0.0f, 0.0f, 0}, Case{0.5f, 0.0f, 1}, Case{0.5f, 0.3f, 2}, Case{0.5f, -0.6f, 0}, Case{1.0f, -0.6f, 1}}) {
         ModulationOscillator osc;
         PrepareModule(osc);
         osc.SetParameter(ModulationOscillator::kWaveform, c.waveform);
@@ -262,4 +263,3 @@ TEST(EnvelopeModule, GateInputThresholdAndShape)
     const auto out = RunModule(env, 3, 1, 24000, {0.0f, 0.0f, 5.0f});
     EXPECT_GT(*std::max_element(out[0].begin(), out[0].end()), 0.0f);
 }
-

@@ -77,8 +77,9 @@ bool IsReported(uint32_t id)
 // was prepared, the centre for a symmetric range, and for the engine-level
 // group all sequencer steps and gates at half length, envelopes enabled.
 // A new preset plays the keyboard: the complex oscillator follows the keys
-// through an open first gate and mix-mute channel A at full volume; with the
-// modules' own values (all 0) it would be silent.
+// through the first gate and mix-mute channel A. The gate follows the voice's
+// envelope, which the key pulse starts and holds while the key is down, so a
+// released note ends; with the modules' own values (all 0) it would be silent.
 float DefaultValue(Dovetail& engine, uint32_t id)
 {
     switch (id) {
@@ -89,10 +90,18 @@ float DefaultValue(Dovetail& engine, uint32_t id)
         return 0.5f;
     case 51: // OutputSection_MasterVolume: one voice peaks just below full scale
         return 0.35f;
-    case 30:  // Dovetail_LowPassGate1_LevelOffset
+    case 656: // Scheduler_Gate1In: "EnvelopeOut"
+        return 2.0f / 16.0f;
+    case 28:  // Dovetail_LowPassGate1_LevelAmount
     case 607: // ComplexOscPartOne_Keyboard
     case 710: // MixMute_ChanA
+    case 661: // EnvelopeGenerator_Attack: fastest
+    case 667: // EnvelopeGenerator_Trigger: the key pulse
+    case 668: // EnvelopeGenerator_Mode: the low gate threshold holds while the key is down
         return 1.0f;
+    case 663: // EnvelopeGenerator_Sustain
+    case 665: // EnvelopeGenerator_Decay: about a quarter of a second
+        return 0.5f;
     default:
         break;
     }

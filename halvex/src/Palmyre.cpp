@@ -95,6 +95,7 @@ Palmyre::Palmyre()
     std::random_device device;
     mRandom.seed(device());
 
+    mWorker = std::make_unique<SampleWorker>();
     mVoiceParams[kPreviewVoice].SetPreviewLock(true);
     for (uint32_t v = 0; v < kNumInstrumentVoices; ++v) {
         MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(v);
@@ -105,6 +106,7 @@ Palmyre::Palmyre()
 
 Palmyre::~Palmyre()
 {
+    mWorker.reset();
     Disconnect();
 }
 

@@ -15,6 +15,7 @@
 #include "SSM2045Filter.h"
 #include "SamplePlayer.h"
 #include "SampleView.h"
+#include "SampleWorker.h"
 #include "VoiceGenerator.h"
 #include "VoiceParams.h"
 
@@ -159,8 +160,21 @@ class Palmyre : public dsp::Module {
     int32_t GetPreviewCountdown() const { return mPreviewCountdown; }
 
     // Marks a voice's sample load as done: its sample buffers hold the sound.
-    // The sample worker ends its load jobs here; tests inject samples with it.
+    // Tests inject samples with it instead of loading a file.
     void CompleteSampleLoad(uint32_t voice);
+
+    // The background worker. Its job bodies hand rendered frames over with
+    // SampleWorker::StoreComputedFrames; the engine takes them into the job's
+    // voice when it completes the job (PublishComputedSample).
+    SampleWorker& GetSampleWorker() { return *mWorker; }
+    // Joins the worker ahead of the engine's destruction; no job runs after.
+    void StopSampleWorker() { mWorker->Stop(); }
+    bool IsJobPending() const { return mJobPending; }
+    // Exchanges the finished job's computed sample into voice v and shows it:
+    // with "EditMode" 1 as the voice's time-synthesis view, otherwise the
+    // voice's view is republished over its current buffers. Audio thread; does
+    // nothing while a job runs.
+    void PublishComputedSample(uint32_t voice);
 
     static constexpr uint32_t kHarmonicSampleView = 11;
     static constexpr uint32_t kHarmonicOutputView = 12;
@@ -244,6 +258,14 @@ class Palmyre : public dsp::Module {
 
     // Background jobs (PalmyreJobs.cpp).
     void DispatchJobs();
+    void CompleteJob();
+    bool IsVoiceSounding(uint32_t voice) const;
+    void StartNextJob();
+    // Writes the voice's harmonic envelopes into its harmonic weights before
+    // a synthesis job reads them.
+    void RenderVoiceHarmonics(uint32_t voice);
+    // The view of voice v rewritten over the buffers the voice now owns.
+    void RepublishSampleView(uint32_t voice);
     void StartSampleLoadJob(uint32_t voice, uint32_t kind);
     void StartWavetableJob(uint32_t voice);
     void StartComputeJob(uint32_t voice);
@@ -323,6 +345,8 @@ class Palmyre : public dsp::Module {
     // End of each voice's poly-voice range in this block (its start when empty).
     std::array<uint32_t, kNumVoices> mRangeEnd{};
     float mPlayerInput[1] = {};
+    // Last: stopped and joined before anything its jobs read is destroyed.
+    std::unique_ptr<SampleWorker> mWorker;
 };
 
 } // namespace Norvane::PalmyreEngine

@@ -28,6 +28,8 @@ PalmyreProcessor::PalmyreProcessor()
 
 PalmyreProcessor::~PalmyreProcessor()
 {
+    // The sample worker may log: it ends before the logger does.
+    mEngine.StopSampleWorker();
     // The library's logger goes with the processor; a later record makes a new one.
     CLog::DestroyInstance();
 }

@@ -148,6 +148,10 @@ class VoiceParams {
     std::vector<float>& GetComputedSample() { return mComputedSample; }
     std::vector<float>& GetHarmonicWeights() { return mHarmonicWeights; }
     std::vector<float>& GetHarmonicCycles() { return mHarmonicCycles; }
+    const std::vector<float>& GetLeftSample() const { return mLeftSample; }
+    const std::vector<float>& GetComputedSample() const { return mComputedSample; }
+    const std::vector<float>& GetHarmonicWeights() const { return mHarmonicWeights; }
+    const std::vector<float>& GetHarmonicCycles() const { return mHarmonicCycles; }
     float* GetPoints(uint32_t harmonic) { return mPoints.data() + kHarmonicBufferFloats * harmonic; }
     const float* GetPoints(uint32_t harmonic) const { return mPoints.data() + kHarmonicBufferFloats * harmonic; }
     // Segments of 128 samples in the computed sample, rounded up, at least 1.

@@ -155,6 +155,25 @@ bool PluginHost::ChooseInstrument(int instrumentId)
     return true;
 }
 
+juce::AudioProcessorParameter* PluginHost::FindParameter(const juce::String& name) const
+{
+    if (!mInstance)
+        return nullptr;
+    for (auto* parameter : mInstance->getParameters())
+        if (parameter->getName(1024) == name)
+            return parameter;
+    return nullptr;
+}
+
+bool PluginHost::SetParameter(const juce::String& name, float normalised)
+{
+    auto* parameter = FindParameter(name);
+    if (!parameter)
+        return false;
+    parameter->setValueNotifyingHost(normalised);
+    return true;
+}
+
 bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     file.deleteFile();

@@ -6,18 +6,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostNote.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace PvHost {
-
-struct Note {
-    int mStartFrame = 0;
-    int mLengthFrames = 0;
-    int mPitch = 60;
-    float mVelocity = 0.8f;
-};
 
 // A short phrase: a rising arpeggio of four notes, each 0.2 s long.
 std::vector<Note> MakePhrase(double sampleRate);
@@ -53,6 +48,13 @@ class PluginHost {
     static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId);
     // Loads the instrument onto slot 1 through the plug-in's state.
     bool ChooseInstrument(int instrumentId);
+
+    // The host parameter with this name (the plug-in's own, e.g.
+    // "Send1_FXTYPE"), or null.
+    juce::AudioProcessorParameter* FindParameter(const juce::String& name) const;
+    // Sets a host parameter by name to a normalised value, the way a host's
+    // automation does; it reaches the processor with the next block.
+    bool SetParameter(const juce::String& name, float normalised);
 
     static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
     static float Peak(const juce::AudioBuffer<float>& buffer);

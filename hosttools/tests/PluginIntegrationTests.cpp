@@ -1,5 +1,5 @@
 // The built bundle loaded the way a DAW loads it, through JUCE's VST3 hosting.
-#include "PluginHost.h"
+#include "PluginTestSupport.h"
 
 #include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ipluginbase.h>
 
@@ -7,18 +7,16 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
-#include <vector>
 #include <thread>
+#include <vector>
+
+using namespace pvtest;
 
 namespace {
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
 
 // JUCE's message machinery for the whole program: the host calls it needs
 // run on this (the main) thread.
@@ -32,63 +30,10 @@ class JuceEnvironment : public ::testing::Environment {
 };
 const auto* const gJuce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
-bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < frames; ++i)
-            if (!std::isfinite(buffer.getSample(channel, i)))
-                return false;
-    return true;
-}
-
-// The period in frames of the strongest repetition of a signal, between 30 Hz
-// and 2 kHz: the first lag whose autocorrelation comes within 10 % of the
-// best one, so a period is not mistaken for its multiple.
-double PeriodFrames(const std::vector<float>& x)
-{
-    const int minLag = static_cast<int>(kRate / 2000.0);
-    const int maxLag = static_cast<int>(kRate / 30.0);
-    const int n = static_cast<int>(x.size()) - maxLag;
-    if (n <= 0)
-        return 0.0;
-    std::vector<double> r(static_cast<size_t>(maxLag + 2), 0.0);
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag + 1; ++lag) {
-        double sum = 0.0, ea = 0.0, eb = 0.0;
-        for (int i = 0; i < n; ++i) {
-            sum += static_cast<double>(x[i]) * x[i + lag];
-            ea += static_cast<double>(x[i]) * x[i];
-            eb += static_cast<double>(x[i + lag]) * x[i + lag];
-        }
-        r[static_cast<size_t>(lag)] = ea > 0.0 && eb > 0.0 ? sum / std::sqrt(ea * eb) : 0.0;
-        best = std::max(best, r[static_cast<size_t>(lag)]);
-    }
-    for (int lag = minLag + 1; lag <= maxLag; ++lag) {
-        const double c = r[static_cast<size_t>(lag)];
-        if (c >= 0.9 * best && c >= r[static_cast<size_t>(lag - 1)] && c >= r[static_cast<size_t>(lag + 1)]) {
-            // Parabolic interpolation around the peak.
-            const double a = r[static_cast<size_t>(lag - 1)], b = r[static_cast<size_t>(lag + 1)];
-            const double d = a - 2.0 * c + b;
-            return lag + (d != 0.0 ? 0.5 * (a - b) / d : 0.0);
-        }
-    }
-    return 0.0;
-}
-
 bool SameBytes(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     return a.getSize() == b.getSize() && std::memcmp(a.getData(), b.getData(), a.getSize()) == 0;
 }
-
-class PluginTest : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        juce::String error;
-        ASSERT_TRUE(mHost.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    }
-    PvHost::PluginHost mHost;
-};
 
 } // namespace
 
@@ -260,8 +205,6 @@ TEST_F(PluginTest, InstrumentSwitchWhileRenderingNeverBlocksTheAudioThread)
     EXPECT_NE(PvHost::PluginHost::ComponentState(mHost.GetState()).toString().indexOf(" 2 7 0  0  27 "), -1);
 }
 
-// Disabled for now: the render right after the instrument is chosen is silent
-// on some runs (the engine is not always in place when the notes arrive).
 TEST_F(PluginTest, DovetailOnSlotOnePlaysTheNoteItIsGiven)
 {
     ASSERT_TRUE(mHost.ChooseInstrument(kDovetail));

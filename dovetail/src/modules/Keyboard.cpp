@@ -466,10 +466,13 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
     const double pm = 1.0 / (twoFsD + 1.0);
     const double ph = (1.0 - twoFsD) * pm;
 
-    // 4. Musical position.
-    const double position =
-        block.playing ? static_cast<double>(block.position)
-                      : mPreviousPosition + (block.tempo / 60.0) * mPeriod * static_cast<double>(frames);
+    // 4. Musical position. A tempo below zero or not a number counts as a
+    // stopped clock, and a position that is not a number keeps the last one.
+    const double beat = std::isfinite(block.tempo) && block.tempo > 0.0f ? block.tempo / 60.0 : 0.0;
+    double position = block.playing ? static_cast<double>(block.position)
+                                    : mPreviousPosition + beat * mPeriod * static_cast<double>(frames);
+    if (!std::isfinite(position))
+        position = mPreviousPosition;
 
     float triggered = 1.0f;
     if (!arpOn) {
@@ -504,32 +507,43 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
     } else {
         const float a = firstFrame(2 * master);
         bool step = false;
+        // The free-running clock: a step each time the counter passes the
+        // period (in frames).
+        const auto countFrames = [&](double period) {
+            bool stepped = false;
+            if (mArpCounter > period) {
+                stepped = true;
+                mArpCounter = std::fmod(mArpCounter, period);
+            }
+            mArpCounter += frames;
+            return stepped;
+        };
         if (mParameters[kArpSync].value == 0.0f) {
-            const float x = std::min(std::max(mParameters[kArpRateSyncedModulation].value * 13.65f +
-                                                  mParameters[kArpRateSynced].value * 1.365f + a,
-                                              0.0f),
-                                     13.65f);
-            const float beat = block.tempo / 60.0f;
-            if (beat > 0.0f) {
+            const float x =
+                std::min(std::max(mParameters[kArpRateSyncedModulation].value * 13.65f +
+                                      mParameters[kArpRateSynced].value * 1.365f + (std::isfinite(a) ? a : 0.0f),
+                                  0.0f),
+                         13.65f);
+            if (kArpMultiples[10] * beat >= kArpMinRate) {
                 int32_t index = std::clamp(static_cast<int32_t>(std::lround(x * 0.73260075f)), 0, 10);
                 while (index > 0 && kArpMultiples[index] * beat > kArpMaxRate)
                     --index;
                 while (index < 10 && kArpMultiples[index] * beat < kArpMinRate)
                     ++index;
                 mArpIndex = index;
+                const double multiple = kArpMultiples[mArpIndex];
+                step = std::trunc(multiple * position) != std::trunc(multiple * mPreviousPosition);
+            } else {
+                // No rate of the table at this tempo (0, or about one beat per
+                // minute and less): the last index stays and the arpeggiator
+                // keeps stepping at the lowest rate the table allows.
+                step = countFrames(mSampleRate / kArpMinRate);
             }
-            const double multiple = kArpMultiples[mArpIndex];
-            step = std::trunc(multiple * position) != std::trunc(multiple * mPreviousPosition);
         } else {
-            const float u = std::min(0.08f * a + mRateKnob, 0.885354f);
+            const float u = std::min(0.08f * (std::isfinite(a) ? a : 0.0f) + mRateKnob, 0.885354f);
             const double seconds =
                 ((((18.752441 * u - 49.71118) * u + 45.838524) * u - 14.537192) * u - 1.6182488) * u + 1.3641418;
-            const double period = std::max(seconds * mSampleRate, 1.0);
-            if (mArpCounter > period) {
-                step = true;
-                mArpCounter = std::fmod(mArpCounter, period);
-            }
-            mArpCounter += frames;
+            step = countFrames(std::max(seconds * mSampleRate, 1.0));
         }
         triggered = step ? 3.0f : 1.0f;
         if (step)

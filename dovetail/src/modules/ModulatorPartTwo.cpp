@@ -1,16 +1,18 @@
 #include "modules/ModulatorPartTwo.h"
 
-#include "CircuitMath.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::DovetailEngine {
 
 namespace {
 constexpr uint32_t kModulator = 5;
-}
+constexpr float kDarkResistance = 1e7f;
+constexpr float kDarkConductance = 1e-7f;
+} // namespace
 
 ModulatorPartTwo::ModulatorPartTwo()
     : UnitModule("ModulatorPartTwo", 5, 2, Slots{SteppedSlot("Mode", 3), SteppedSlot("VCAGate1", 2)})
@@ -19,21 +21,65 @@ ModulatorPartTwo::ModulatorPartTwo()
 
 void ModulatorPartTwo::OnPrepare(float sampleRate, uint32_t)
 {
-    const double t = std::tan(61338.367 / sampleRate);
+    const double fs = sampleRate;
+    // The lamps' nonlinear servo runs at 176.4 kHz or more.
+    mFactor = fs >= 176400.0 ? 1 : (fs >= 88200.0 ? 2 : 4);
+    const double kfs = mFactor * fs;
+    mIntegratorGain = static_cast<float>(3030.303 / kfs);
+
+    const double c1 = 0.6392064 * fs;
+    const double d = 1.0 / (c1 + 1.0);
+    mPole1 = static_cast<float>(-((1.0 - c1) * d));
+    mGainQ1 = static_cast<float>(-0.6392 * fs * d);
+    const double e = 0.3005506 * fs;
+    const double f = 1.0 / (e + 1.0);
+    mPole2 = static_cast<float>(-((1.0 - e) * f));
+    mGainQ2 = static_cast<float>(-0.20437007 * fs * f);
+
+    const double t = std::tan(61338.367 / fs);
     const double k = t / (t + 1.0);
     mNetworkPole = static_cast<float>(2.0 * k - 1.0);
     mNetworkGain = static_cast<float>(-1.8602941 * k);
+
+    mRiseStep = 1e10f;
+    const double h = 5.698e-6 * kfs;
+    mGlideA = static_cast<float>(1.0 / (h + 1.0));
+    mGlideB = static_cast<float>((1.0 - h) / (h + 1.0));
+
+    const LowPassCoefficients& set = LowPassForFactor(mFactor);
+    mUpX.SetCoefficients(set);
+    mUpH.SetCoefficients(set);
+    mDown.SetCoefficients(set);
 }
 
 void ModulatorPartTwo::OnReset()
 {
+    for (int r = 0; r < 2; ++r) {
+        mR[r] = kDarkResistance;
+        mG[r] = mGPrev[r] = kDarkConductance;
+    }
+    mInputState = mIntegrator = 0.0f;
     mPrevIn = mPrevOut = 0.0f;
+    mUpX.Clear();
+    mUpH.Clear();
+    mDown.Clear();
 }
 
 bool ModulatorPartTwo::UpdateParameters(dsp::BlockContext&)
 {
     if (IsChanged(kMode)) {
         const float mode = mParameters[kMode].value;
+        if (mode == 1.0f) {
+            mInputChannel = 2;
+            mInputPole = mPole1;
+            mInputGain = mGainQ1;
+        } else if (mode == 2.0f) {
+            mInputChannel = 1;
+            mInputPole = mPole2;
+            mInputGain = mGainQ2;
+        } else {
+            mInputPole = mInputGain = 0.0f;
+        }
         mSource0 = mode == 1.0f ? kModulator : 2;
         mSource1 = mode == 2.0f ? kModulator : 1;
     }
@@ -50,26 +96,82 @@ bool ModulatorPartTwo::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
+float ModulatorPartTwo::ModulatorStep(float x, float h, float w3, float w4)
+{
+    // Servo: the integrator sets the lamp drive that balances the two
+    // resistors against the modulating signal.
+    const float a = ((mG[0] - mG[1]) * 49500.0f + x) / ((mG[0] + mG[1]) * 3300.0f + 1.0f);
+    const float vC = Clamp((mIntegratorGain + 1.0f) * a + mIntegrator, -13.0f, 13.0f);
+    mIntegrator = vC - a;
+
+    const float drives[2] = {std::max(56.59506f - 4.3928795f * vC, 0.0f) * 0.00015176075f - 1.3899299e-8f,
+                             std::max(4.3928795f * vC - 9.298131f, 0.0f) * 0.00015176075f - 1.3899299e-8f};
+    for (int r = 0; r < 2; ++r) {
+        const float drive = std::max(drives[r], kMixResistorThreshold);
+        const float target = FastExp2(49.285347f / (FastLog2(drive) * 0.30103f + 6.216224f));
+        const float u = 1.0f / target;
+        if (target >= mR[r]) {
+            // Getting darker: the resistance rises by at most one step.
+            mR[r] = std::min(mR[r] + mRiseStep, target);
+            mG[r] = 1.0f / mR[r];
+        } else {
+            mG[r] = (u + mGPrev[r]) * mGlideA - mG[r] * mGlideB;
+            mR[r] = 1.0f / mG[r];
+        }
+        mGPrev[r] = u;
+    }
+    const float ratio = ((1.1650486f * mG[1] - mG[0]) * 22000.0f * w3 + w4) / (w4 + w3 + 6.666667e-5f);
+    return Clamp(ratio * h * -2.2f, -13.0f, 13.0f);
+}
+
 bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
 {
     if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
         return false;
-    const auto source = [&](uint32_t c) -> const float* {
-        return (c != kModulator && block.inputs && c < block.numInputs) ? block.inputs[c] : nullptr;
+    const auto input = [&](uint32_t c) -> const float* {
+        return (block.inputs && c < block.numInputs) ? block.inputs[c] : nullptr;
     };
-    const float* in0 = source(mSource0);
-    const float* in1 = source(mSource1);
+    const float* modulating = input(0);
+    const float* selected = input(mInputChannel);
+    const float* weight3 = input(3);
+    const float* weight4 = input(4);
+    const float* pass0 = mSource0 != kModulator ? input(mSource0) : nullptr;
+    const float* pass1 = mSource1 != kModulator ? input(mSource1) : nullptr;
+    const bool modulated0 = mSource0 == kModulator;
+    const bool modulated1 = mSource1 == kModulator;
+    // In mode 0 the modulator's output goes nowhere: its lamps still follow
+    // the modulating signal.
     float* out0 = block.outputs[0];
     float* out1 = block.outputs[1];
+    const float k = static_cast<float>(mFactor);
+
     for (uint32_t i = 0; i < block.frames; ++i) {
-        const float v = in0 ? in0[i] : 0.0f;
+        const float s = selected ? selected[i] : 0.0f;
+        const float hN = Clamp(s * mInputGain + mInputState, -13.0f, 13.0f);
+        mInputState = hN * mInputPole - s * mInputGain;
+
+        const float x = modulating ? modulating[i] : 0.0f;
+        const float w3 = weight3 ? weight3[i] : 0.0f;
+        const float w4 = weight4 ? weight4[i] : 0.0f;
+        float m;
+        if (mFactor == 1) {
+            m = ModulatorStep(x, hN, w3, w4);
+        } else {
+            m = 0.0f;
+            for (int j = 0; j < mFactor; ++j) {
+                const float xs = mUpX.Process(j == 0 ? x * k : 0.0f);
+                const float hs = mUpH.Process(j == 0 ? hN * k : 0.0f);
+                m = mDown.Process(ModulatorStep(xs, hs, w3, w4));
+            }
+        }
+
+        const float v = modulated0 ? m : (pass0 ? pass0[i] : 0.0f);
         const float y = Clamp(v * mGain0 + mPrevIn * mGain1 - mPole * mPrevOut, -13.0f, 13.0f);
         mPrevIn = v;
         mPrevOut = y;
         out0[i] = y;
+        out1[i] = modulated1 ? m : (pass1 ? pass1[i] : 0.0f);
     }
-    for (uint32_t i = 0; i < block.frames; ++i)
-        out1[i] = in1 ? in1[i] : 0.0f;
     return true;
 }
 

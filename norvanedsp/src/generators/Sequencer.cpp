@@ -393,12 +393,13 @@ bool Sequencer::Generate(BlockContext& block)
         beat += beatsPerSample;
     }
 
-    // The last note played on the input transposes the running notes.
+    // The last note played on the input transposes the running notes; a note
+    // on with velocity 0 is a note off and transposes nothing.
     if (block.eventsIn) {
         const uint32_t count = std::min(block.eventsIn->count, EventList::kCapacity);
         for (uint32_t i = 0; i < count; ++i) {
             const Event& e = block.eventsIn->events[i];
-            if (e.status != 0x90 || e.data1 == mLastNote)
+            if (e.status != 0x90 || e.data2 == 0 || e.data1 == mLastNote)
                 continue;
             for (int t = 0; t < mNumTracks; ++t)
                 if (mNoteCounter[t] >= 0.0f)

@@ -191,6 +191,10 @@ TEST(Sequencer, InputNoteTransposesTheTracks)
     f.host.Note(kOn, 60, 0); // the same note, whatever its velocity
     f.Run(1);
     EXPECT_TRUE(f.host.sent.empty());
+    f.host.Note(kOn, 64, 0); // a note off in note-on form transposes nothing
+    f.Run(1);
+    EXPECT_TRUE(f.host.sent.empty());
+    EXPECT_EQ(f.seq.GetLastNote(), 60u);
 
     // Notes above 127 are not sent: with note 120 only tracks 16 to 23 play.
     f.host.Note(kOn, 120);

@@ -1,12 +1,12 @@
 // Entry points of the plug-in library: the VST3 class factory, the module
 // entries of Linux hosts, the library pair InitDll / ExitDll and the VST2 entry.
 #include "CLog.h"
+#include "VST2/Vst2Adapter.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/PluginFactory.h"
 
-#include <pluginterfaces/fst/fst.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -101,14 +101,22 @@ PV_EXPORT bool ModuleExit()
     return true;
 }
 
-// VST2 entry: asks the host for its VST version first. There is no VST2
-// wrapper in this build, so no effect is created.
+// VST2 entry: a host that answers 0 to the version query gets no effect;
+// otherwise the effect runs the factory's processor and controller.
 PV_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
 {
-    if (!host)
-        return nullptr;
-    if (host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
-        return nullptr;
-    NV_LOG("init", kLogError, "VST2 hosting is not available in this build (unique id ", kVst2UniqueId, ")");
-    return nullptr;
+    Norvane::WrapperLib::Vst2AdapterConfig config;
+    Norvane::WrapperLib::kProcessorClassUID.toTUID(config.mProcessorClassId);
+    config.mUniqueId = kVst2UniqueId;
+    config.mControllerNotifier = [](FUnknown* controller, Norvane::NKSHostNotifier* notifier) {
+        Vst::IEditController* edit = nullptr;
+        if (!controller ||
+            controller->queryInterface(Vst::IEditController::iid, reinterpret_cast<void**>(&edit)) != kResultOk)
+            return;
+        if (auto* own = dynamic_cast<BaseController*>(edit))
+            own->SetHostNotifier(notifier);
+        edit->release();
+    };
+    config.mGetFactory = [] { return GetPluginFactory(); };
+    return Norvane::WrapperLib::Vst2Adapter::Create(host, config);
 }

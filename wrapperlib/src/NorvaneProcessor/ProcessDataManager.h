@@ -124,6 +124,13 @@ class ProcessDataManager : public juce::Timer {
 
     // Controller-to-engine delivery (message thread). See ProcessDataManagerNotify.cpp.
     bool PushParamDataFromProcessorNotify(uint32_t id, const void* data, uint64_t size, PlugInsManager& manager);
+    // While the owner keeps every block out (a state or an engine being
+    // loaded), values go straight to the engines instead of the rings: a
+    // whole state can hold more values than a ring, and no block would come
+    // to drain it. Turning it on first hands the engines what is still
+    // queued, so they see the values in the order they were set.
+    void SetDirectDelivery(bool direct, PlugInsManager& manager);
+    bool IsDirectDelivery() const { return mDirectDelivery.load(std::memory_order_acquire); }
 
     // Log records of the audio thread, written at every timer tick.
     AudioThreadLog& GetAudioLog() { return mAudioLog; }
@@ -136,6 +143,10 @@ class ProcessDataManager : public juce::Timer {
     uint8_t GetSoundingNote(uint32_t slot, uint8_t note) const;
 
   private:
+    void DeliverQueuedValues(uint32_t slot, PlugInsManager& manager);
+
+    std::atomic<bool> mDirectDelivery{false};
+
     struct OutputDataEntry {
         Processor::ParamDataPacket mPacket;
         uint64_t mArenaEnd = 0; // arena position released once the entry is sent

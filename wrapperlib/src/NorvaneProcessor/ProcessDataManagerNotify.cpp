@@ -1,6 +1,7 @@
 // Controller-to-engine delivery: values the controller sets on an engine are
 // queued here on the message thread and reach the engine with the slot's next
-// block on the audio thread, never while it processes.
+// block on the audio thread, never while it processes. While the owner keeps
+// every block out they go to the engine at once instead.
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 
@@ -89,6 +90,8 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
             NV_LOG_LOC("message", kLogError, " CreateParamPacket failed for param ", desc->mName);
             return false;
         }
+        if (IsDirectDelivery())
+            return handler->SetParameter(packet.mId, packet.mValue);
         NV_LOG_LOC("message", kLogDebug, " Push on param queue ", desc->mName, " = ", value);
         if (!q.mParamInputQueue.push(packet)) {
             NV_LOG_LOC("message", kLogError, " Push failed in mParamInputQueue for param ", desc->mName);
@@ -101,6 +104,12 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
         NV_LOG_LOC("message", kLogError, " Push failed in mMessageInputQueue for param ", desc->mName,
                    " : no engine on slot ", slot_id);
         return false;
+    }
+    if (IsDirectDelivery()) {
+        if (size > UINT32_MAX || (size && !data))
+            return false;
+        uint32_t size32 = static_cast<uint32_t>(size);
+        return handler->SetParameterData(static_cast<uint32_t>(desc->mEngineParamId), data, &size32);
     }
     uint8_t* copy = nullptr;
     if (size) {
@@ -120,6 +129,32 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
         return false;
     }
     return true;
+}
+
+void ProcessDataManager::SetDirectDelivery(bool direct, PlugInsManager& manager)
+{
+    if (direct && !IsDirectDelivery())
+        for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+            DeliverQueuedValues(slot, manager);
+    mDirectDelivery.store(direct, std::memory_order_release);
+}
+
+// No block runs meanwhile, so this thread may take the consumer's side of the
+// rings, as clearing them does.
+void ProcessDataManager::DeliverQueuedValues(uint32_t slot, PlugInsManager& manager)
+{
+    SlotQueues& q = mQueues->mSlots[slot];
+    PlugInHandler* handler = slot < manager.GetSlotCount() ? manager.GetPlugInHandler(slot) : nullptr;
+    q.mMessageInputQueue.consume_all([handler](const ParamDataPacket& p) {
+        uint32_t size = static_cast<uint32_t>(p.mSize);
+        if (handler)
+            handler->SetParameterData(p.mId, p.mData, &size);
+        FreePayload(p);
+    });
+    q.mParamInputQueue.consume_all([handler](const ParameterPacket& p) {
+        if (handler)
+            handler->SetParameter(p.mId, p.mValue);
+    });
 }
 
 } // namespace Norvane::WrapperLib

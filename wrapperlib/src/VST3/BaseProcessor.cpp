@@ -50,10 +50,18 @@ BaseProcessor::AudioHold::AudioHold(BaseProcessor& owner) : mOwner(owner)
 {
     mOwner.mAudioHolds.fetch_add(1);
     mOk = mOwner.WaitForAudioThread("hold");
+    // No block runs while the hold lasts, so values reach the engines at once
+    // rather than through rings that only a block would drain.
+    if (mOk && mOwner.mDataManager && mOwner.mManager && !mOwner.mDataManager->IsDirectDelivery()) {
+        mOwner.mDataManager->SetDirectDelivery(true, *mOwner.mManager);
+        mDirect = true;
+    }
 }
 
 BaseProcessor::AudioHold::~AudioHold()
 {
+    if (mDirect && mOwner.mDataManager && mOwner.mManager)
+        mOwner.mDataManager->SetDirectDelivery(false, *mOwner.mManager);
     mOwner.mAudioHolds.fetch_sub(1);
 }
 

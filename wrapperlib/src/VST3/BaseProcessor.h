@@ -151,6 +151,7 @@ class BaseProcessor : public AudioEffectBase,
       private:
         BaseProcessor& mOwner;
         bool mOk = false;
+        bool mDirect = false; // this hold turned direct delivery on
     };
 
     bool WaitForAudioThread(const char* what);

@@ -122,6 +122,44 @@ TEST_F(ProcessDataManagerTest, ControllerValuesReachTheEngineAtItsNextBlock)
     EXPECT_EQ(mRig.Peer().Find(blob)[0].mBytes, std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
 }
 
+TEST_F(ProcessDataManagerTest, WhileBlocksAreHeldValuesGoStraightToTheEngineInOrder)
+{
+    ASSERT_TRUE(mRig.RunBlock(64));
+    mRecorder.Clear();
+    const uint32_t mode = VstId(1, kSlotMode);
+    const uint32_t blob = static_cast<uint32_t>(mRig.Id(1, "Blob"));
+    // Queued before the hold: handed over first, in order.
+    ASSERT_TRUE(Push(mode, 0.0f));
+    const uint8_t first[TP::kBlobSize] = {7};
+    ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(blob, first, sizeof(first), mRig.Manager()));
+    mRig.Data().SetDirectDelivery(true, mRig.Manager());
+    EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kParamInput), 0u);
+    EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kMessageInput), 0u);
+
+    // More values than a ring holds, as a large state brings: none is lost.
+    const size_t count = WL::ProcessDataManager::kParamInputCapacity + 2000;
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_TRUE(Push(mode, (i % 6) / 5.0f)) << i;
+    const uint8_t last[TP::kBlobSize] = {42};
+    ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(blob, last, sizeof(last), mRig.Manager()));
+    mRig.Data().SetDirectDelivery(false, mRig.Manager());
+
+    const auto set = EventsOf("TestProcL3B44", Kind::SetParameter);
+    ASSERT_EQ(set.size(), count + 1);
+    EXPECT_FLOAT_EQ(set.front().mValue, 0.0f);
+    EXPECT_FLOAT_EQ(set.back().mValue, ((count - 1) % 6) / 5.0f);
+    const auto setData = EventsOf("TestProcL3B44", Kind::SetParameterData);
+    ASSERT_EQ(setData.size(), 2u);
+    EXPECT_EQ(setData[0].mValue, 7.0f);
+    EXPECT_EQ(setData[1].mValue, 42.0f);
+
+    // Afterwards values wait for the next block again.
+    mRecorder.Clear();
+    ASSERT_TRUE(Push(mode, 1.0f));
+    EXPECT_TRUE(EventsOf("TestProcL3B44", Kind::SetParameter).empty());
+    EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kParamInput), 1u);
+}
+
 TEST_F(ProcessDataManagerTest, ControllerValuesAreCheckedBeforeTheyAreQueued)
 {
     struct Case {

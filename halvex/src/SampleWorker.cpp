@@ -1,0 +1,682 @@
+#include "SampleWorker.h"
+
+#include "CLog.h"
+#include "PalmyreHalvexADFilter.h"
+#include "Resampler.h"
+#include "Resources.h"
+#include "SamplePlayer.h"
+#include "VoiceFiles.h"
+#include "VoiceParams.h"
+#include "platform/Platform.h"
+
+#include <kissfft/kiss_fftr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <span>
+
+namespace Norvane::PalmyreEngine {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kBaseRate = 44100.0f;
+constexpr size_t kSegment = 128;
+constexpr int64_t kMaxClearSegments = 10500;
+constexpr const char* kSineCyclesName = "HarmonicCycles/Sine.wav";
+
+size_t Segments(size_t n)
+{
+    return std::max<size_t>(1, (n + kSegment - 1) / kSegment);
+}
+
+// The 128-point real transform, made once and used on the worker thread only.
+kiss_fftr_cfg CycleTransform()
+{
+    static const kiss_fftr_cfg config = kiss_fftr_alloc(128, 0, nullptr, nullptr);
+    return config;
+}
+
+void SetPlain(SamplePlayer& player, uint32_t index, float value)
+{
+    player.SetParameter(index, player.GetParameterSlot(index).PositionOf(value));
+}
+
+// A basis name that does not open as given is looked up in the resource folders.
+std::string ResolveBasisName(const std::string& name)
+{
+    std::error_code error;
+    if (name.empty() || std::filesystem::exists(name, error) || name.front() == '/')
+        return name;
+    std::string folder;
+    if (Resources::GetInstance().FindFile(name, folder, false) && !folder.empty()) {
+        if (folder.back() != '/')
+            folder += '/';
+        return folder + name;
+    }
+    return name;
+}
+
+} // namespace
+
+SampleWorker::SampleWorker()
+    : mLeft(kSampleFloats, 0.0f), mRight(kSampleFloats, 0.0f), mOutput(kSampleFloats, 0.0f),
+      mCoefficients(kWeightFloats, 0.0f), mBasisTable(kWeightFloats, 0.0f), mPoints(VoiceParams::kPointFloats, 0.0f)
+{
+    mThread = std::thread([this] { Run(); });
+}
+
+SampleWorker::~SampleWorker()
+{
+    Stop();
+    mSoundFile.CloseFile();
+}
+
+void SampleWorker::Stop()
+{
+    mState.exchange(kStopped);
+    if (mThread.joinable())
+        mThread.join();
+}
+
+int32_t SampleWorker::Request(const char* name, size_t length, uint32_t voice, float bitDepth, float lpCutoff,
+                              float hpCutoff, bool lpBypass, bool hpBypass, float targetRate, bool autoset,
+                              bool reverse, bool invert, float gainDb, int resamplingOption, uint32_t job)
+{
+    const int32_t state = mState.load();
+    if (state != kIdle)
+        return state;
+    const size_t n = name ? strnlen(name, std::min<size_t>(length, kPathSize - 1)) : 0;
+    std::memset(mFileName, 0, kPathSize);
+    if (n > 0)
+        std::memcpy(mFileName, name, n);
+    mVoiceIndex = voice;
+    mBitDepth = bitDepth;
+    mLpCutoff = lpCutoff;
+    mHpCutoff = hpCutoff;
+    mLpBypass = lpBypass;
+    mHpBypass = hpBypass;
+    mTargetRate = targetRate;
+    mAutoset = autoset;
+    mReverse = reverse;
+    mInvert = invert;
+    mGainFactor = std::pow(10.0f, gainDb * 0.05f) * (invert ? -1.0f : 1.0f);
+    mResampling = std::clamp(resamplingOption, 0, 2) + 1;
+    mIsVC = IsVoiceFileName(mFileName, n);
+    mJob = job;
+    mTaken = 0;
+    return mState.exchange(kBusy);
+}
+
+int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceParams* voice, float tempo,
+                                 const char* name, size_t length, bool normalise, int64_t segments)
+{
+    const int32_t state = mState.load();
+    if (state != kIdle)
+        return state;
+    const size_t n = name ? strnlen(name, std::min<size_t>(length, kPathSize - 1)) : 0;
+    std::memset(mFileName, 0, kPathSize);
+    if (n > 0)
+        std::memcpy(mFileName, name, n);
+    mJob = job;
+    mVoiceIndex = voiceIndex;
+    mVoice = voice;
+    mTempo = tempo;
+    mNormalise = normalise;
+    mSegments = std::clamp<int64_t>(segments, 1, kMaxClearSegments);
+    mTaken = 0;
+    return mState.exchange(kBusy);
+}
+
+bool SampleWorker::WaitIdle(int timeoutMs) const
+{
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        if (mState.load() != kBusy)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return mState.load() != kBusy;
+}
+
+void SampleWorker::StoreAnalysisPoints(const float* points, const float* lastActivePoints)
+{
+    if (!points || !lastActivePoints)
+        return;
+    std::copy(points, points + mPoints.size(), mPoints.begin());
+    std::copy(lastActivePoints, lastActivePoints + kNumHarmonics, mLastActive);
+    mHasPoints = true;
+}
+
+void SampleWorker::SetAnalysisFunction(AnalysisFunction function, void* context)
+{
+    mAnalysis = function;
+    mAnalysisContext = context;
+}
+
+void SampleWorker::StoreComputedFrames(const float* frames, size_t count)
+{
+    if (!frames)
+        count = 0;
+    mOutput.assign(frames, frames + count);
+}
+
+bool SampleWorker::Take(std::vector<float>& result, std::vector<float>& into, uint32_t bit)
+{
+    if (mState.load() == kBusy || (mTaken & bit) != 0)
+        return false;
+    result.swap(into);
+    mTaken |= bit;
+    return true;
+}
+
+bool SampleWorker::TakeLoadedSample(std::vector<float>& left, std::vector<float>& right)
+{
+    if (mState.load() == kBusy || (mTaken & 1u) != 0)
+        return false;
+    mLeft.swap(left);
+    mRight.swap(right);
+    mTaken |= 1u;
+    return true;
+}
+
+bool SampleWorker::TakeOutput(std::vector<float>& computed)
+{
+    return Take(mOutput, computed, 2u);
+}
+
+bool SampleWorker::TakeCoefficients(std::vector<float>& weights)
+{
+    return Take(mCoefficients, weights, 4u);
+}
+
+bool SampleWorker::TakeBasisTable(std::vector<float>& cycles)
+{
+    return Take(mBasisTable, cycles, 8u);
+}
+
+bool SampleWorker::IsVoiceFileName(const char* name, size_t length)
+{
+    const size_t n = name ? strnlen(name, length) : 0;
+    if (n <= 3)
+        return false;
+    const char* end = name + n - 3;
+    return end[0] == '.' && (end[1] == 'V' || end[1] == 'v') && (end[2] == 'C' || end[2] == 'c');
+}
+
+// ---------------------------------------------------------------------------
+// The thread
+
+void SampleWorker::Run()
+{
+    for (;;) {
+        const int32_t state = mState.load();
+        if (state == kStopped)
+            return;
+        if (state == kBusy) {
+            RunJob();
+            int32_t expected = kBusy;
+            // A stop that arrived during the job stays.
+            mState.compare_exchange_strong(expected, kIdle);
+            continue;
+        }
+        std::this_thread::sleep_until(std::chrono::high_resolution_clock::now() + std::chrono::milliseconds(10));
+    }
+}
+
+void SampleWorker::RunJob()
+{
+    try {
+        switch (mJob) {
+        case kJobWavetable:
+            LoadHarmonicTable();
+            SynthesiseHarmonics(mBasisTable);
+            break;
+        case kJobCompute:
+            RenderComputedSample();
+            break;
+        case kJobAnalyse:
+            mHasPoints = false;
+            if (mVoice) {
+                mOutput.assign(mVoice->GetLeftSample().size(), 0.0f);
+                mCoefficients.assign(Segments(mOutput.size()) * 32, 0.0f);
+                if (mAnalysis)
+                    mAnalysis(mAnalysisContext, *this, *mVoice, mTempo);
+            }
+            break;
+        case kJobClear:
+        case kJobScale:
+            ClearSegments();
+            break;
+        case kJobTimeSynthesis:
+            if (mVoice)
+                SynthesiseHarmonics(mVoice->GetHarmonicCycles());
+            break;
+        default:
+            LoadSample();
+            break;
+        }
+    } catch (const std::exception& e) {
+        NV_LOG("audio_engine", kLogError, "Sample job ", mJob, " failed: ", e.what());
+    } catch (...) {
+        NV_LOG("audio_engine", kLogError, "Sample job ", mJob, " failed");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sample loads
+
+void SampleWorker::LoadSample()
+{
+    mLibraryMissing = false;
+    if (mIsVC) {
+        mStereo = false;
+        mLeft.assign(kSampleFloats, 0.0f);
+        mRight.assign(kSampleFloats, 0.0f);
+        mCoefficients.assign(kWeightFloats, 0.0f);
+        VoiceFile::ReadImage(mFileName, mVoiceImage);
+        VoiceFile::SampleFromImage(mVoiceImage, mFileName, std::span(mCoefficients).first(1024), std::span(mLeft));
+        mOutput.assign(mLeft.size(), 0.0f);
+        mRate = kVoiceFileRate;
+        return;
+    }
+
+    mVoiceImage.Clear();
+    mLeft.clear();
+    mRight.clear();
+    mOutput.clear();
+    mCoefficients.clear();
+    mStereo = false;
+    bool read = false;
+    std::string name = mFileName;
+    std::error_code error;
+    // Names from presets may carry "\\" separators.
+    if (!name.empty() && !std::filesystem::exists(name, error))
+        name = Platform::ToNativeSeparators(name);
+    if (!name.empty()) {
+        if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2 &&
+            mSoundFile.GetInfo().samplerate > 0)
+            read = mSoundFile.ReadFramesStereo(mLeft, mRight, mStereo);
+        mLibraryMissing = !mSoundFile.HasLibrary();
+    }
+    if (!read) {
+        mStereo = false;
+        mLeft.assign(kSampleFloats, 0.0f);
+        mRight.assign(kSampleFloats, 0.0f);
+        mRate = mTargetRate;
+        return;
+    }
+    if (ComputedSampleCache::IsInCache(name))
+        ComputedSampleCache::Touch(name);
+    mRate = static_cast<float>(mSoundFile.GetInfo().samplerate);
+    const size_t padded = kSegment * Segments(mLeft.size());
+    mLeft.resize(padded, 0.0f);
+    mRight.resize(padded, 0.0f);
+
+    if (mRate < kBaseRate) {
+        Resample(mLeft, mRate, kBaseRate, kBandLimited);
+        if (mStereo)
+            Resample(mRight, mRate, kBaseRate, kBandLimited);
+        mRight.resize(mLeft.size(), 0.0f);
+        mRate = kBaseRate;
+    }
+    if (mAutoset) {
+        float f = DetectPitch(mLeft, mRate);
+        if (f > 0.0f) {
+            f *= 128.0f;
+            while (f > kBaseRate)
+                f *= 0.5f;
+            while (f < 2100.0f)
+                f *= 2.0f;
+            mTargetRate = f;
+        }
+    }
+    ApplyADFilter(mLeft);
+    if (mStereo)
+        ApplyADFilter(mRight);
+    if (mBitDepth > 0.0f) {
+        ReduceBitDepth(mLeft, mBitDepth);
+        if (mStereo)
+            ReduceBitDepth(mRight, mBitDepth);
+    }
+    if (mRate != mTargetRate && mTargetRate > 0.0f) {
+        Resample(mLeft, mRate, mTargetRate, mResampling);
+        if (mStereo)
+            Resample(mRight, mRate, mTargetRate, mResampling);
+        // The sample is now at the target rate, which the views show.
+        mRate = mTargetRate;
+    }
+    if (mReverse) {
+        std::reverse(mLeft.begin(), mLeft.end());
+        if (mStereo)
+            std::reverse(mRight.begin(), mRight.end());
+    }
+    for (float& x : mLeft)
+        x *= mGainFactor;
+    if (mStereo)
+        for (float& x : mRight)
+            x *= mGainFactor;
+    PadToSegments();
+}
+
+void SampleWorker::PadToSegments()
+{
+    const size_t padded = kSegment * Segments(mLeft.size());
+    mLeft.resize(padded, 0.0f);
+    if (!mStereo)
+        mRight.assign(padded, 0.0f);
+    else
+        mRight.resize(padded, 0.0f);
+}
+
+float SampleWorker::DetectPitch(const std::vector<float>& x, float rate)
+{
+    const size_t n = x.size();
+    size_t w = std::min<size_t>(n, 1000);
+    float threshold = 0.15f;
+    float f = -1.0f;
+    std::vector<float> d;
+    for (;;) {
+        const size_t h = w / 2;
+        d.assign(h, 0.0f);
+        for (size_t tau = 0; tau < h; ++tau) {
+            float sum = 0.0f;
+            for (size_t j = 0; j < h; ++j) {
+                const float diff = 32767.0f * x[j] - 32767.0f * x[j + tau];
+                sum += diff * diff;
+            }
+            d[tau] = sum;
+        }
+        if (h > 0)
+            d[0] = 1.0f;
+        float running = 0.0f;
+        for (size_t tau = 1; tau < h; ++tau) {
+            running += d[tau];
+            d[tau] = d[tau] * static_cast<float>(tau) / running;
+        }
+        f = -1.0f;
+        size_t tau = 2;
+        for (; tau < h; ++tau)
+            if (d[tau] < threshold)
+                break;
+        if (tau < h) {
+            while (tau + 1 < h && d[tau + 1] < d[tau])
+                ++tau;
+            float refined;
+            if (tau > 0 && tau < h - 1) {
+                const float denominator = 2.0f * (2.0f * d[tau] - d[tau + 1] - d[tau - 1]);
+                refined = denominator != 0.0f ? static_cast<float>(tau) + (d[tau + 1] - d[tau - 1]) / denominator
+                                              : static_cast<float>(tau);
+            } else if (tau == 0) {
+                refined = d[1] < d[0] ? 1.0f : 0.0f;
+            } else {
+                refined = d[tau - 1] < d[tau] ? static_cast<float>(tau - 1) : static_cast<float>(tau);
+            }
+            // The period is counted in samples of the sample's own rate.
+            if (refined > 0.0f)
+                f = rate / refined;
+        }
+        if (w < n)
+            w = std::min(n, w + 1000);
+        if (w > 15000 || w >= n) {
+            w = std::min(n, w + 4000);
+            threshold += 0.05f;
+        }
+        if (w > 30000 || threshold > 0.3f || f >= 110.0f)
+            break;
+    }
+    return f;
+}
+
+void SampleWorker::ReduceBitDepth(std::vector<float>& x, float bits)
+{
+    const float a = std::exp2(bits);
+    const float limit = 1.0f / 65536.0f;
+    for (float& s : x) {
+        if (s > -limit && s < limit) {
+            s = 0.0f;
+            continue;
+        }
+        const float q = std::trunc(s * a * 0.5f);
+        s = s > 0.0f ? q * 2.0f / a + 1.0f / a : q * 2.0f / a - 1.0f / a;
+        s = std::clamp(s, -1.0f, 1.0f);
+    }
+}
+
+void SampleWorker::Resample(std::vector<float>& x, float from, float to, int method)
+{
+    const size_t n = x.size();
+    if (n == 0 || !(from > 0.0f) || !(to > 0.0f))
+        return;
+    const size_t m = static_cast<size_t>(static_cast<double>(to) / from * static_cast<double>(n) + 0.5);
+    std::vector<float> out(m, 0.0f);
+    if (m > 0) {
+        switch (method) {
+        case kNearest: {
+            const float a = static_cast<float>(n) / static_cast<float>(m);
+            out[0] = x[0];
+            for (size_t i = 1; i < m; ++i)
+                out[i] = x[std::min(n - 1, static_cast<size_t>(static_cast<float>(i) * a))];
+            break;
+        }
+        case kLinear: {
+            const double a = static_cast<double>(n) / static_cast<double>(m);
+            out[0] = x[0];
+            for (size_t i = 1; i < m; ++i) {
+                const double p = static_cast<double>(i) * a;
+                const size_t j = static_cast<size_t>(p);
+                out[i] =
+                    j < n - 1 ? x[j] + (x[j + 1] - x[j]) * static_cast<float>(p - static_cast<double>(j)) : x[n - 1];
+            }
+            break;
+        }
+        case kHighest:
+            Resampler::Convert(x.data(), n, from, to, out.data(), m, Resampler::Quality::kHighest);
+            break;
+        default:
+            Resampler::Convert(x.data(), n, from, to, out.data(), m, Resampler::Quality::kHigh);
+            break;
+        }
+    }
+    x.swap(out);
+}
+
+void SampleWorker::ApplyADFilter(std::vector<float>& channel) const
+{
+    const size_t n = channel.size();
+    if (n == 0)
+        return;
+    dsp::PalmyreHalvexADFilter filter;
+    filter.Prepare(mRate, static_cast<uint32_t>(std::min<size_t>(n, UINT32_MAX)));
+    filter.Reset();
+    filter.SetParameter(dsp::PalmyreHalvexADFilter::kLpCutoff, mLpCutoff);
+    filter.SetParameter(dsp::PalmyreHalvexADFilter::kHpCutoff, mHpCutoff);
+    filter.SetParameter(dsp::PalmyreHalvexADFilter::kLpBypass, mLpBypass ? 1.0f : 0.0f);
+    filter.SetParameter(dsp::PalmyreHalvexADFilter::kHpBypass, mHpBypass ? 1.0f : 0.0f);
+
+    std::vector<float> output(n, 0.0f);
+    auto run = [&filter](const float* in, float* out, size_t frames) {
+        const float* inputs[1] = {in};
+        float* outputs[1] = {out};
+        dsp::BlockContext block;
+        block.inputs = inputs;
+        block.numInputs = 1;
+        block.outputs = outputs;
+        block.numOutputs = 1;
+        block.frames = static_cast<uint32_t>(frames);
+        block.tempo = 120.0f;
+        block.playing = true;
+        block.position = 0.0f;
+        filter.Process(block);
+    };
+    run(channel.data(), output.data(), n);
+    const bool active = !mLpBypass || !mHpBypass;
+    if (active && std::fabs(output.back()) > 1e-3f) {
+        // The filter rings on past the end: keep its tail until it falls quiet.
+        const std::vector<float> zeros(n, 0.0f);
+        output.resize(2 * n, 0.0f);
+        run(zeros.data(), output.data() + n, n);
+        size_t end = 2 * n;
+        while (end > n && std::fabs(output[end - 1]) <= 1e-3f)
+            --end;
+        output.resize(end);
+    }
+    channel.swap(output);
+}
+
+// ---------------------------------------------------------------------------
+// Harmonic synthesis and the clearing jobs
+
+void SampleWorker::LoadHarmonicTable()
+{
+    if (mFileName[0] == '\0') {
+        mBasisTable.clear();
+        return;
+    }
+    const std::string name = ResolveBasisName(mFileName);
+    std::error_code error;
+    if (name == kSineCyclesName && !std::filesystem::exists(name, error)) {
+        // The engine's own name for the sine cycles: the built-in table.
+        mBasisTable.clear();
+        return;
+    }
+    mBasisTable.assign(kWeightFloats, 0.0f);
+    if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2)
+        mSoundFile.ReadFramesMono(mBasisTable);
+    mLibraryMissing = !mSoundFile.HasLibrary();
+}
+
+void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)
+{
+    if (!mVoice)
+        return;
+    std::vector<float> builtIn;
+    const std::vector<float>* basis = &basisIn;
+    if (basisIn.empty()) {
+        builtIn.assign(kWeightFloats, 0.0f);
+        for (size_t k = 1; k <= 32; ++k)
+            for (size_t n = 0; n < kSegment; ++n)
+                builtIn[kSegment * (k - 1) + n] =
+                    std::sin(2.0f * kPi * static_cast<float>(k) * static_cast<float>(n) / 128.0f);
+        basis = &builtIn;
+    }
+    const std::vector<float>& weights = mVoice->GetHarmonicWeights();
+    const size_t length = mVoice->GetComputedSample().size();
+    mOutput.assign(length, 0.0f);
+    const size_t segments = Segments(length);
+    for (size_t s = 0; s < segments; ++s) {
+        for (size_t j = 0; j < kSegment && kSegment * s + j < length; ++j) {
+            float sum = 0.0f;
+            for (size_t k = 0; k < 32; ++k) {
+                const size_t b = j + kSegment * k;
+                const size_t w = 32 * s + k;
+                if (b < basis->size() && w < weights.size())
+                    sum += (*basis)[b] * weights[w];
+            }
+            mOutput[kSegment * s + j] = sum;
+        }
+        if (mNormalise) {
+            const size_t begin = kSegment * s;
+            const size_t end = std::min(length, begin + kSegment);
+            if (begin >= end)
+                continue;
+            const auto [lo, hi] = std::minmax_element(mOutput.begin() + begin, mOutput.begin() + end);
+            const float low = *lo;
+            const float high = *hi;
+            for (size_t i = begin; i < end; ++i)
+                mOutput[i] = high > low ? 2.0f * (mOutput[i] - low) / (high - low) - 1.0f : 0.0f;
+        }
+    }
+}
+
+void SampleWorker::ClearSegments()
+{
+    mOutput.assign(static_cast<size_t>(mSegments) * kSegment, 0.0f);
+    mCoefficients.assign(static_cast<size_t>(mSegments) * 32, 0.0f);
+}
+
+void SampleWorker::AnalyseCycleHarmonics(const float* cycle, float* weights)
+{
+    kiss_fft_scalar in[128];
+    kiss_fft_cpx out[65];
+    std::copy(cycle, cycle + 128, in);
+    kiss_fftr(CycleTransform(), in, out);
+    for (int h = 1; h <= 31; ++h) {
+        const float m = std::clamp(std::hypot(out[h].r, out[h].i) / 64.0f, 0.0f, 1.0f);
+        const float v = std::round(255.0f * m);
+        weights[h - 1] = std::log(v + 1.0f) / std::log(256.0f);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Computed-sample render
+
+void SampleWorker::RenderComputedSample()
+{
+    std::memset(mComputedPath, 0, kPathSize);
+    if (!mVoice)
+        return;
+    VoiceParams& voice = const_cast<VoiceParams&>(*mVoice); // read only: the player takes its settings
+    const float outputRate =
+        voice.GetNumParameters() >= 3 ? voice.GetParameterValue(VoiceSlot::kTimeSynthesisFs) : -1.0f;
+    mRate = outputRate;
+    SamplePlayer player;
+    player.Prepare(outputRate > 0.0f ? outputRate : kBaseRate, kEngineBlock);
+    player.Reset();
+    player.MarkAllChanged();
+    voice.ApplyToSamplePlayer(player, static_cast<uint8_t>(voice.GetStep(VoiceSlot::kRootNote)), false);
+    SetPlain(player, SamplePlayer::kOctave, 0.0f);
+    SetPlain(player, SamplePlayer::kSemitone, 0.0f);
+    SetPlain(player, SamplePlayer::kFine, 0.0f);
+    SetPlain(player, SamplePlayer::kTuning, 0.0f);
+    SetPlain(player, SamplePlayer::kPitchBend, 0.0f);
+    player.SetParameter(SamplePlayer::kBitDepth, 1.0f);
+    player.SetParameter(SamplePlayer::kLoopSpeed, 0.375f);
+    player.SetParameter(SamplePlayer::kSampleStart, 0.0f);
+    player.SetParameter(SamplePlayer::kSampleLengthTrim, 0.0f);
+    player.SetParameter(SamplePlayer::kSampleLength, 1.0f);
+    player.SetParameter(SamplePlayer::kLoopActive, 0.0f);
+
+    // The player reads the sample at its own rate and writes at the output
+    // rate, so the render is as long as the sample lasts at the output rate.
+    const size_t sourceLength = player.GetSpanLength();
+    const float sourceRate = player.GetValue(SamplePlayer::kFs);
+    const double ratio = outputRate > 0.0f && sourceRate > 0.0f ? static_cast<double>(outputRate) / sourceRate : 1.0;
+    const double length = std::ceil(static_cast<double>(sourceLength) * ratio / player.GetPitchRatio());
+    const size_t frames = static_cast<size_t>(std::clamp(length, 0.0, static_cast<double>(SoundFile::kMaxFrames)));
+    mOutput.assign(frames, 0.0f);
+    if (frames > 0) {
+        float* outputs[1] = {mOutput.data()};
+        dsp::BlockContext block;
+        block.outputs = outputs;
+        block.numOutputs = 1;
+        block.frames = static_cast<uint32_t>(frames);
+        block.tempo = 1.0f;
+        block.playing = true;
+        block.position = 0.0f;
+        player.Process(block);
+    }
+    mLeft = mOutput;
+    mRight = mOutput;
+
+    const std::string path = ComputedSampleCache::MakePath();
+    if (path.empty()) {
+        NV_LOG("common", kLogError,
+               "The folder for computed samples cannot be created: ", ComputedSampleCache::Folder());
+        return;
+    }
+    if (path.size() > kPathSize - 1) {
+        NV_LOG("common", kLogError, "Path for computed sample is too long. It cannot be saved to a file.");
+        return;
+    }
+    if (mSoundFile.WriteComputedSample(path, mOutput, static_cast<int>(outputRate))) {
+        std::memcpy(mComputedPath, path.c_str(), path.size());
+        ComputedSampleCache::Prune(ComputedSampleCache::Folder(), ComputedSampleCache::kLimitBytes);
+    }
+    mLibraryMissing = !mSoundFile.HasLibrary();
+}
+
+} // namespace Norvane::PalmyreEngine

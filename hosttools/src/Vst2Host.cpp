@@ -1,0 +1,242 @@
+#include "Vst2Host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace PvHost {
+
+namespace {
+
+// The host whose effect is being created: the first callbacks come before
+// the effect's user field can name its host.
+thread_local Vst2Host* gCreating = nullptr;
+
+using MainEntry = AEffect* (*)(audioMasterCallback);
+
+} // namespace
+
+Vst2Host::~Vst2Host()
+{
+    Unload();
+}
+
+bool Vst2Host::Create(const std::string& libraryPath, std::string& error)
+{
+    Unload();
+    mLibrary = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mLibrary) {
+        const char* text = dlerror();
+        error = text ? text : "library not loaded";
+        return false;
+    }
+    auto entry = reinterpret_cast<MainEntry>(dlsym(mLibrary, "VSTPluginMain"));
+    if (!entry) {
+        error = "no VSTPluginMain in " + libraryPath;
+        return false;
+    }
+    gCreating = this;
+    mEffect = entry(&Callback);
+    gCreating = nullptr;
+    if (!mEffect) {
+        error = "VSTPluginMain gave no effect";
+        return false;
+    }
+    mEffect->user = this;
+    return true;
+}
+
+bool Vst2Host::Load(const std::string& libraryPath, double sampleRate, int maxBlock, std::string& error)
+{
+    if (!Create(libraryPath, error))
+        return false;
+    mSampleRate = sampleRate;
+    mBlockSize = maxBlock;
+    Dispatch(effOpen);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
+    Dispatch(effSetBlockSize, 0, maxBlock);
+    Dispatch(effMainsChanged, 0, 1);
+    return true;
+}
+
+void Vst2Host::Unload()
+{
+    if (mEffect) {
+        Dispatch(effMainsChanged, 0, 0);
+        Dispatch(effClose);
+        mEffect = nullptr;
+    }
+    if (mLibrary) {
+        dlclose(mLibrary);
+        mLibrary = nullptr;
+    }
+}
+
+intptr_t Vst2Host::Dispatch(int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    return mEffect ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+std::string Vst2Host::Text(int opcode, int index)
+{
+    char text[256] = {};
+    Dispatch(opcode, index, 0, text);
+    text[sizeof(text) - 1] = '\0';
+    return text;
+}
+
+float Vst2Host::GetParameter(int index)
+{
+    return mEffect->getParameter(mEffect, index);
+}
+
+void Vst2Host::SetParameter(int index, float value)
+{
+    mEffect->setParameter(mEffect, index, value);
+}
+
+void Vst2Host::SendEvents(const std::vector<std::pair<int, std::vector<uint8_t>>>& messages)
+{
+    if (messages.empty())
+        return;
+    std::vector<VstMidiEvent> midi(messages.size());
+    std::vector<char> storage(sizeof(VstEvents) + sizeof(VstEvent*) * messages.size());
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = static_cast<int>(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        VstMidiEvent& e = midi[i];
+        std::memset(&e, 0, sizeof(e));
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        e.deltaFrames = messages[i].first;
+        for (size_t b = 0; b < 3 && b < messages[i].second.size(); ++b)
+            e.midiData[b] = messages[i].second[b];
+        events->events[i] = reinterpret_cast<VstEvent*>(&e);
+    }
+    Dispatch(effProcessEvents, 0, 0, events);
+}
+
+void Vst2Host::SendMidi(const std::vector<std::pair<int, std::vector<uint8_t>>>& messages)
+{
+    SendEvents(messages);
+}
+
+void Vst2Host::RenderBlock(std::vector<std::vector<float>>& output, int64_t position, int frames,
+                           const std::vector<Note>& notes)
+{
+    const int channels = std::max(2, mEffect->numOutputs);
+    output.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), 0.0f));
+    std::vector<std::pair<int, std::vector<uint8_t>>> messages;
+    for (const Note& note : notes) {
+        const int64_t on = note.mStartFrame - position;
+        const int64_t off = note.mStartFrame + note.mLengthFrames - position;
+        const auto velocity =
+            static_cast<uint8_t>(std::clamp(static_cast<int>(note.mVelocity * 127.0f + 0.5f), 1, 127));
+        if (on >= 0 && on < frames)
+            messages.push_back({static_cast<int>(on), {0x90, static_cast<uint8_t>(note.mPitch), velocity}});
+        if (off >= 0 && off < frames)
+            messages.push_back({static_cast<int>(off), {0x80, static_cast<uint8_t>(note.mPitch), 0}});
+    }
+    std::stable_sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    SendEvents(messages);
+    std::vector<float*> outs(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+        outs[static_cast<size_t>(c)] = output[static_cast<size_t>(c)].data();
+    std::vector<std::vector<float>> inputBuffers(static_cast<size_t>(std::max(mEffect->numInputs, 0)),
+                                                 std::vector<float>(static_cast<size_t>(frames), 0.0f));
+    std::vector<float*> ins(inputBuffers.size() + 1, nullptr);
+    for (size_t c = 0; c < inputBuffers.size(); ++c)
+        ins[c] = inputBuffers[c].data();
+    if (!mDouble) {
+        mEffect->processReplacing(mEffect, ins.data(), outs.data(), frames);
+        return;
+    }
+    std::vector<std::vector<double>> wide(static_cast<size_t>(channels),
+                                          std::vector<double>(static_cast<size_t>(frames)));
+    std::vector<std::vector<double>> wideIn(inputBuffers.size(), std::vector<double>(static_cast<size_t>(frames)));
+    std::vector<double*> wideOuts, wideIns(wideIn.size() + 1, nullptr);
+    for (auto& channel : wide)
+        wideOuts.push_back(channel.data());
+    for (size_t c = 0; c < wideIn.size(); ++c)
+        wideIns[c] = wideIn[c].data();
+    mEffect->processDoubleReplacing(mEffect, wideIns.data(), wideOuts.data(), frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            output[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                static_cast<float>(wide[static_cast<size_t>(c)][static_cast<size_t>(i)]);
+}
+
+std::vector<std::vector<float>> Vst2Host::Render(const std::vector<Note>& notes, int totalFrames, int blockSize)
+{
+    std::vector<std::vector<float>> result(2, std::vector<float>(static_cast<size_t>(totalFrames), 0.0f));
+    std::vector<std::vector<float>> block;
+    for (int64_t position = 0; position < totalFrames; position += blockSize) {
+        const int frames = static_cast<int>(std::min<int64_t>(blockSize, totalFrames - position));
+        RenderBlock(block, position, frames, notes);
+        for (size_t c = 0; c < 2; ++c)
+            std::copy(block[std::min(c, block.size() - 1)].begin(), block[std::min(c, block.size() - 1)].end(),
+                      result[c].begin() + position);
+    }
+    return result;
+}
+
+std::vector<uint8_t> Vst2Host::GetChunk()
+{
+    void* data = nullptr;
+    const intptr_t size = Dispatch(effGetChunk, 0, 0, &data);
+    if (!data || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+bool Vst2Host::SetChunk(const std::vector<uint8_t>& chunk)
+{
+    return Dispatch(effSetChunk, 0, static_cast<intptr_t>(chunk.size()),
+                    const_cast<uint8_t*>(chunk.empty() ? nullptr : chunk.data())) != 0;
+}
+
+size_t Vst2Host::CountCalls(int32_t opcode) const
+{
+    return static_cast<size_t>(
+        std::count_if(mCalls.begin(), mCalls.end(), [&](const Call& call) { return call.mOpcode == opcode; }));
+}
+
+intptr_t Vst2Host::Callback(AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    Vst2Host* host = effect && effect->user ? static_cast<Vst2Host*>(effect->user) : gCreating;
+    return host ? host->Answer(opcode, index, value, ptr, opt) : 0;
+}
+
+intptr_t Vst2Host::Answer(int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    mCalls.push_back({opcode, index, value, opt});
+    switch (opcode) {
+    case audioMasterVersion:
+        return mVersion;
+    case audioMasterGetSampleRate:
+        return static_cast<intptr_t>(mSampleRate);
+    case audioMasterGetBlockSize:
+        return mBlockSize;
+    case audioMasterGetCurrentProcessLevel:
+        // Offline, as the VST3 test host renders.
+        return kVstProcessLevelOffline;
+    case audioMasterGetProductString:
+        if (ptr)
+            std::strcpy(static_cast<char*>(ptr), "PvHost VST2");
+        return 1;
+    case audioMasterGetVendorString:
+        if (ptr)
+            std::strcpy(static_cast<char*>(ptr), "PvHost");
+        return 1;
+    case audioMasterCanDo:
+        return mCanDo;
+    case kOpcodeVendorSpecific:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace PvHost

@@ -1,0 +1,283 @@
+// The built plug-in loaded through its VST2 entry by a VST2 host of our own,
+// side by side with JUCE's VST3 hosting of the same bundle.
+#include "PluginHost.h"
+#include "Vst2Host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 512;
+constexpr int kDovetail = 27;
+
+const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
+
+struct Parts {
+    std::vector<uint8_t> mComponent;
+    std::vector<uint8_t> mController;
+};
+
+uint64_t Little(const uint8_t* at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+// The chunk's two parts, read the way the plug-in lays them out.
+bool SplitChunk(const std::vector<uint8_t>& chunk, Parts& parts)
+{
+    if (chunk.size() < 24 || std::memcmp(chunk.data(), "NV2C", 4) != 0)
+        return false;
+    const uint64_t component = Little(chunk.data() + 8, 8);
+    if (component > chunk.size() - 24)
+        return false;
+    const uint64_t controller = Little(chunk.data() + 16 + component, 8);
+    if (controller != chunk.size() - 24 - component)
+        return false;
+    parts.mComponent.assign(chunk.begin() + 16, chunk.begin() + 16 + static_cast<long>(component));
+    parts.mController.assign(chunk.begin() + 24 + static_cast<long>(component), chunk.end());
+    return true;
+}
+
+std::vector<uint8_t> JoinChunk(const Parts& parts)
+{
+    std::vector<uint8_t> out = {'N', 'V', '2', 'C', 1, 0, 0, 0};
+    auto put = [&](uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(parts.mComponent.size());
+    out.insert(out.end(), parts.mComponent.begin(), parts.mComponent.end());
+    put(parts.mController.size());
+    out.insert(out.end(), parts.mController.begin(), parts.mController.end());
+    return out;
+}
+
+std::string ComponentText(PvHost::Vst2Host& host)
+{
+    Parts parts;
+    if (!SplitChunk(host.GetChunk(), parts))
+        return {};
+    return std::string(parts.mComponent.begin(), parts.mComponent.end());
+}
+
+// Slot 1 gets the instrument through the state, as PluginHost::ChooseInstrument does.
+bool ChooseInstrument(PvHost::Vst2Host& host, int instrumentId)
+{
+    Parts parts;
+    if (!SplitChunk(host.GetChunk(), parts))
+        return false;
+    const juce::MemoryBlock component(parts.mComponent.data(), parts.mComponent.size());
+    const juce::MemoryBlock replaced = PvHost::PluginHost::WithSlotInstrument(component, instrumentId);
+    if (replaced.isEmpty())
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(replaced.getData());
+    parts.mComponent.assign(bytes, bytes + replaced.getSize());
+    return host.SetChunk(JoinChunk(parts));
+}
+
+class Vst2Test : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(mHost.Load(kLibrary, kRate, kBlock, error)) << error;
+    }
+    PvHost::Vst2Host mHost;
+};
+
+} // namespace
+
+TEST(Vst2Entry, HostTooOldGetsNoEffectAndNothingIsAskedOfIt)
+{
+    PvHost::Vst2Host host;
+    host.SetVersionAnswer(0);
+    std::string error;
+    EXPECT_FALSE(host.Create(kLibrary, error));
+    EXPECT_EQ(host.Effect(), nullptr);
+    // The version query is the only call: nothing was built that could ask more.
+    ASSERT_EQ(host.Calls().size(), 1u);
+    EXPECT_EQ(host.Calls()[0].mOpcode, audioMasterVersion);
+}
+
+TEST_F(Vst2Test, PublishesTheProductIdentityAsASynthWithoutEditor)
+{
+    AEffect* effect = mHost.Effect();
+    EXPECT_EQ(effect->magic, kEffectMagic);
+    EXPECT_EQ(effect->uniqueID, 0x506C7632); // 'Plv2'
+    EXPECT_NE(effect->flags & effFlagsIsSynth, 0);
+    EXPECT_NE(effect->flags & effFlagsCanReplacing, 0);
+    EXPECT_NE(effect->flags & effFlagsProgramChunks, 0);
+    EXPECT_EQ(effect->flags & effFlagsHasEditor, 0);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_EQ(effect->numPrograms, 1);
+    EXPECT_EQ(mHost.Dispatch(effGetPlugCategory), kPlugCategSynth);
+    EXPECT_EQ(mHost.Text(effGetEffectName, 0), "Polyvault 3");
+    EXPECT_EQ(mHost.Text(effGetVendorString, 0), "Norvane");
+    EXPECT_EQ(mHost.Dispatch(effGetVstVersion), 2400);
+    EXPECT_EQ(mHost.Dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
+    ERect* rect = reinterpret_cast<ERect*>(1);
+    EXPECT_EQ(mHost.Dispatch(effEditGetRect, 0, 0, &rect), 0);
+    EXPECT_EQ(rect, nullptr);
+    EXPECT_EQ(mHost.Dispatch(effEditOpen), 0);
+}
+
+TEST_F(Vst2Test, ParametersMatchTheVst3View)
+{
+    PvHost::PluginHost vst3;
+    juce::String error;
+    ASSERT_TRUE(vst3.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
+    const auto& parameters = vst3.Instance()->getParameters();
+    AEffect* effect = mHost.Effect();
+    ASSERT_GT(effect->numParams, 0);
+    ASSERT_EQ(effect->numParams, parameters.size());
+    for (int i = 0; i < effect->numParams; ++i) {
+        const std::string name = mHost.Text(effGetParamName, i);
+        const std::string full = parameters[i]->getName(1024).toStdString();
+        EXPECT_LE(name.size(), 8u);
+        EXPECT_EQ(full.compare(0, name.size(), name), 0) << i << " " << name << " / " << full;
+        EXPECT_NEAR(mHost.GetParameter(i), parameters[i]->getValue(), 1e-6) << i << " " << full;
+    }
+}
+
+TEST_F(Vst2Test, ParameterValuesReachControllerAndProcessor)
+{
+    // A parameter that the state keeps: the chunk's processor part changes with it.
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    const std::string before = ComponentText(mHost);
+    int changed = -1;
+    for (int i = 0; i < mHost.Effect()->numParams && changed < 0; ++i) {
+        const float old = mHost.GetParameter(i);
+        const float wanted = old < 0.5f ? 0.75f : 0.25f;
+        mHost.SetParameter(i, wanted);
+        EXPECT_NEAR(mHost.GetParameter(i), wanted, 1e-6) << i;
+        std::vector<std::vector<float>> block;
+        mHost.RenderBlock(block, 0, kBlock, {});
+        if (ComponentText(mHost) != before)
+            changed = i;
+        else
+            mHost.SetParameter(i, old);
+    }
+    EXPECT_GE(changed, 0) << "no parameter reached the processor's state";
+    // The display follows the value.
+    EXPECT_FALSE(mHost.Text(effGetParamDisplay, std::max(changed, 0)).empty());
+}
+
+TEST_F(Vst2Test, RendersTheSameSamplesAsTheVst3Path)
+{
+    PvHost::PluginHost vst3;
+    juce::String error;
+    ASSERT_TRUE(vst3.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
+    ASSERT_TRUE(vst3.ChooseInstrument(kDovetail));
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    // A third instance takes 64-bit blocks.
+    PvHost::Vst2Host wide;
+    wide.SetDoublePrecision(true);
+    std::string wideError;
+    ASSERT_TRUE(wide.Load(kLibrary, kRate, kBlock, wideError)) << wideError;
+    ASSERT_TRUE(ChooseInstrument(wide, kDovetail));
+
+    const auto notes = PvHost::MakePhrase(kRate);
+    const int frames = static_cast<int>(kRate * 1.0);
+    const juce::AudioBuffer<float> expected = vst3.Render(notes, frames, kBlock);
+    const auto rendered = mHost.Render(notes, frames, kBlock);
+    const auto renderedWide = wide.Render(notes, frames, kBlock);
+    const float peak = PvHost::PluginHost::Peak(expected);
+    EXPECT_GT(peak, 1e-3f);
+    // The first note sounds already: the first render after the choice is not silent.
+    float firstNote = 0.0f;
+    for (int i = 0; i < notes[0].mLengthFrames; ++i)
+        firstNote = std::max(firstNote, std::abs(rendered[0][static_cast<size_t>(i)]));
+    EXPECT_GT(firstNote, 1e-3f);
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            for (const auto* r : {&rendered, &renderedWide})
+                worst = std::max(worst, std::abs(static_cast<double>(expected.getSample(c, i)) -
+                                                 (*r)[static_cast<size_t>(c)][static_cast<size_t>(i)]));
+    // The same block size gives the same samples.
+    EXPECT_LE(worst, 1e-6) << "peak " << peak;
+}
+
+TEST_F(Vst2Test, ChunkRestoresTheSameStateInAnotherInstance)
+{
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    mHost.SetParameter(0, mHost.GetParameter(0) < 0.5f ? 0.8f : 0.2f);
+    mHost.Render(PvHost::MakePhrase(kRate), 4096, kBlock);
+    const std::vector<uint8_t> saved = mHost.GetChunk();
+    Parts parts;
+    ASSERT_TRUE(SplitChunk(saved, parts));
+    const std::string component(parts.mComponent.begin(), parts.mComponent.end());
+    EXPECT_NE(component.find(" 2 7 0  0  27 "), std::string::npos) << "slot 1 holds the instrument";
+
+    PvHost::Vst2Host other;
+    std::string error;
+    ASSERT_TRUE(other.Load(kLibrary, kRate, kBlock, error)) << error;
+    EXPECT_NE(ComponentText(other), component);
+    EXPECT_TRUE(other.SetChunk(saved));
+    EXPECT_EQ(ComponentText(other), component);
+    EXPECT_EQ(other.GetChunk(), saved);
+}
+
+TEST_F(Vst2Test, BadChunksAreRefusedAndLeaveTheStateAsItWas)
+{
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    const std::vector<uint8_t> good = mHost.GetChunk();
+    Parts parts;
+    ASSERT_TRUE(SplitChunk(good, parts));
+    const std::string before(parts.mComponent.begin(), parts.mComponent.end());
+
+    auto truncated = good;
+    truncated.resize(good.size() / 2);
+    auto tooLong = good;
+    tooLong.push_back(0);
+    auto wrongSize = good;
+    wrongSize[8] ^= 0x40;
+    auto hugeSize = good;
+    hugeSize[15] = 0x7F;
+    auto wrongMark = good;
+    wrongMark[0] = 'X';
+    Parts garbageParts = parts;
+    const std::string text = "garbage that is no archive";
+    garbageParts.mComponent.assign(text.begin(), text.end());
+    const std::string garbageRandom = "\x01\x02\x03 nothing";
+    struct Case {
+        const char* mName;
+        std::vector<uint8_t> mChunk;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+        {"truncated", truncated},
+        {"trailing byte", tooLong},
+        {"wrong component size", wrongSize},
+        {"huge component size", hugeSize},
+        {"wrong mark", wrongMark},
+        {"garbage component", JoinChunk(garbageParts)},
+        {"garbage bytes", std::vector<uint8_t>(garbageRandom.begin(), garbageRandom.end())},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(mHost.SetChunk(c.mChunk)) << c.mName;
+        EXPECT_EQ(ComponentText(mHost), before) << c.mName;
+    }
+    // A null pointer with a size is refused too.
+    EXPECT_EQ(mHost.Dispatch(effSetChunk, 0, 100, nullptr), 0);
+    EXPECT_EQ(ComponentText(mHost), before);
+}
+
+TEST_F(Vst2Test, VendorSpecificRequestsReachTheNotifier)
+{
+    int32_t answer = 0;
+    EXPECT_EQ(mHost.Dispatch(effVendorSpecific, static_cast<int>(0x4E49000C), 0, &answer), 1);
+    EXPECT_EQ(answer, 3);
+    EXPECT_EQ(mHost.Dispatch(effVendorSpecific, static_cast<int>(0x4E49000C), 0, nullptr), 0);
+}
