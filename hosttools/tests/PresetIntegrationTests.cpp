@@ -146,15 +146,8 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
     EXPECT_EQ(Text(ControllerState(other.GetState())), Text(controller));
     EXPECT_EQ(SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
 
-    // Rendering after the restore on this thread: the handshake has ended, so
-    // the audio is not held. (The engine's first blocks after it is chosen may
-    // still be silent: the note is played again until it sounds.)
+    // Rendering right after the restore on this thread: the handshake has
+    // ended, so the audio is not held.
     const std::vector<PvHost::Note> note = {{0, static_cast<int>(kRate / 4), 60, 0.8f}};
-    float peak = 0.0f;
-    for (int attempt = 0; attempt < 100 && peak <= 1e-3f; ++attempt) {
-        peak = PvHost::PluginHost::Peak(other.Render(note, static_cast<int>(kRate / 4), 512));
-        if (peak <= 1e-3f)
-            juce::Thread::sleep(20);
-    }
-    EXPECT_GT(peak, 1e-3f);
+    EXPECT_GT(PvHost::PluginHost::Peak(other.Render(note, static_cast<int>(kRate / 4), 512)), 1e-3f);
 }
