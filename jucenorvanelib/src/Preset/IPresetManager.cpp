@@ -619,6 +619,15 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, cons
         if (IsPresetInDatabase(preset.mId))
             preset.mId.mName = UniquePresetName(preset.mId.mName);
         preset.mId.mIsFactory = false;
+        // A user preset the database does not know of (or no database at all)
+        // is never overwritten by an imported one.
+        const std::string folder = GetProductPresetsFolder(mPresetsRoot, preset.mId.mInstrumentId);
+        PresetDataId target = preset.mId;
+        target.mIsFactory = IsSoundDesignMode();
+        boost::system::error_code error;
+        for (int k = 1; k < 10000 && boost::filesystem::exists(target.BuildFilePath(folder), error); ++k)
+            target.mName = preset.mId.mName + "_" + std::to_string(k);
+        preset.mId.mName = target.mName;
         if (!SavePresetFileAndUpdatePresetList(preset, 0))
             NV_LOG_LOC(kCategory, kLogError, "Import : could not save to file ", preset.ToStringWithChildren());
     }

@@ -3,9 +3,12 @@
 // browser reaches the processor's engines first and its values afterwards.
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "Params/IParamListener.h"
+#include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/ControllerPresetManager.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
@@ -41,10 +44,31 @@ class OrderListener : public WL::IParamListener {
     std::vector<std::pair<uint32_t, float>> mChanges;
 };
 
+std::string PresetsRoot()
+{
+    return Norvane::Resources::GetInstance().GetProgramDataFolder() + "/Norvane/Presets";
+}
+
+PresetData TwinsPreset()
+{
+    PresetData preset;
+    preset.mId.mName = "Twins";
+    preset.mId.mPack = "Bank";
+    preset.mId.mInstrumentId = 1;
+    preset.mId.mMode = 1;
+    PresetDataId child;
+    child.mInstrumentId = kDovetail;
+    preset.mChildrenIds = {child, child};
+    preset.mFloatValues["Mono"] = 1.0f;
+    return preset;
+}
+
 class ConnectedPair : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        boost::filesystem::remove_all(PresetsRoot());
+        boost::filesystem::create_directories(PresetsRoot());
         mHost = Steinberg::owned(new Vst::HostApplication());
         mProcessor = Steinberg::owned(new WL::BaseProcessor());
         ASSERT_EQ(mProcessor->initialize(mHost), Steinberg::kResultOk);
@@ -56,6 +80,14 @@ class ConnectedPair : public ::testing::Test {
         ASSERT_EQ(mProcessor->setupProcessing(setup), Steinberg::kResultOk);
         mManager = dynamic_cast<WL::PresetManager*>(mController->GetPresetManager());
         ASSERT_NE(mManager, nullptr);
+    }
+    void LoadThroughTheBrowsersLoader(const PresetData& preset)
+    {
+        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+        loader.SetPendingPreset(preset, 0);
+        for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_FALSE(loader.IsWaiting());
     }
     void TearDown() override
     {
@@ -100,16 +132,7 @@ TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
     mController->RegisterListener(engineLoading, &order);
     mController->RegisterListener(mono, &order);
 
-    PresetData preset;
-    preset.mId.mName = "Twins";
-    preset.mId.mPack = "Bank";
-    preset.mId.mInstrumentId = 1;
-    preset.mId.mMode = 1;
-    PresetDataId child;
-    child.mInstrumentId = kDovetail;
-    preset.mChildrenIds = {child, child};
-    preset.mFloatValues["Mono"] = 1.0f;
-
+    const PresetData preset = TwinsPreset();
     Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
     loader.SetPendingPreset(preset, 0);
     for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
@@ -138,4 +161,36 @@ TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
 
     mController->UnregisterListener(engineLoading, &order);
     mController->UnregisterListener(mono, &order);
+}
+
+TEST_F(ConnectedPair, SavedPresetReadsBackEqualAndABundleBringsItBackBesideIt)
+{
+    LoadThroughTheBrowsersLoader(TwinsPreset());
+    const uint32_t pan = Id(0, "SLOT1_PAN");
+    mController->SetParam(WL::kOriginHost, pan, WL::ParamValue(0.2f));
+    ASSERT_TRUE(mManager->SaveCurrentPreset(mManager->GetPresetState().mPresetData, 0, false));
+
+    const std::string path = PresetsRoot() + "/Polyvault 3/User/Bank/Twins";
+    PresetData saved;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, saved, true, true));
+    EXPECT_TRUE(saved.HasSameFloatValues(mManager->GetPresetState().mPresetData));
+    EXPECT_FLOAT_EQ(saved.mFloatValues.at("SLOT1_PAN"), 0.2f);
+    ASSERT_EQ(saved.mChildrenIds.size(), 2u);
+    EXPECT_EQ(saved.mChildrenIds[1].mInstrumentId, kDovetail);
+    EXPECT_FALSE(saved.mChildrenIds[1].mProductVersion.empty());
+
+    std::vector<PresetData> presets = {saved};
+    const std::string bundle = PresetsRoot() + "/../bundle.zip";
+    ASSERT_TRUE(mManager->ExportPresets(bundle, presets, {}));
+    std::vector<PresetData> imported;
+    ASSERT_TRUE(mManager->ImportPresets(bundle, imported));
+    ASSERT_EQ(imported.size(), 1u);
+    // Without a database the file on disk decides: the copy never replaces the original.
+    EXPECT_EQ(imported[0].mId.mName, "Twins_1");
+    PresetData copy, original;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path + "_1", copy, true, true));
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, original, true, true));
+    EXPECT_TRUE(copy.HasSameFloatValues(saved));
+    EXPECT_TRUE(original.HasSameFloatValues(saved));
+    EXPECT_EQ(copy.mChildrenIds.size(), 2u);
 }
