@@ -379,9 +379,7 @@ class BaseController : public IBaseController,
     JuceNorvaneLib::PresetData mStatePreset;
     bool mStatePresetValid = false;
     JuceNorvaneLib::PresetData mInitialPreset;
-    // The processor reported its state applied ("StateSynchronisation" 0.4)
-    // before the controller had applied its own.
-    bool mProcessorStateDone = false;
+    // Ends the "StateSynchronisation" handshake: 0.2 to the processor.
     void FinishStateSynchronisation();
     TwoPartParams mTwoPartParams{*this};
     ControllerParamListener mParamListener{*this};

@@ -171,14 +171,11 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
         std::memcpy(&x, bytes, sizeof(x));
 
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
-    if (sync != -1 && static_cast<uint32_t>(sync) == inId && isFloat && x == GetStateSynchronisationValue(4)) {
-        if (mSynchronisationPhase == 2) {
-            NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
-            FinishStateSynchronisation();
-        } else if (mSynchronisationPhase == 1) {
-            // Answered while the controller still applies its state: setState ends the handshake.
-            mProcessorStateDone = true;
-        }
+    // While the controller applies its state (phase 1) setState ends the handshake itself.
+    if (sync != -1 && static_cast<uint32_t>(sync) == inId && mSynchronisationPhase == 2 && isFloat &&
+        x == GetStateSynchronisationValue(4)) {
+        NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
+        FinishStateSynchronisation();
     }
 
     uint32_t slot = 0;

@@ -184,11 +184,16 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         }
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
-        mProcessorStateDone = false;
         mSynchronisationPhase = 1;
         const float starting = GetStateSynchronisationValue(1);
         SendInternalParamToProcessor(&starting, sizeof(starting), static_cast<uint32_t>(sync));
-        const tresult result = setStateFromPresetData(mStatePreset, false, true);
+        tresult result = kResultFalse;
+        try {
+            result = setStateFromPresetData(mStatePreset, false, true);
+        } catch (const std::exception& e) {
+            // The processor was told that a state comes: it is told the end too.
+            NV_LOG_ASSERT("state", false, e.what());
+        }
         mSynchronisationPhase = 2;
         // The controller's state is applied whole: the processor is told at
         // once, so it never holds its audio waiting for a controller answer
@@ -203,6 +208,7 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
     } catch (...) {
         NV_LOG_ASSERT("state", false, "setState");
     }
+    mSettingState = false;
     return kResultFalse;
 }
 
