@@ -1,5 +1,7 @@
 #include "HarmonicProfiles.h"
 
+#include "HarmonicCycles.h"
+#include "VoiceParams.h"
 #include "math/mapping/PotardMappingUtils.h"
 
 #include <algorithm>
@@ -91,8 +93,19 @@ void HarmonicProfiles::Compute(bool poly, uint32_t index, const HarmonicsProfile
 {
     Profile& profile = poly ? mPolyProfiles[index] : mVoiceProfiles[index];
     ShapeProfile(profile, notifier.GetCentre(), notifier.GetBias(), notifier.GetSpread(), notifier.GetBoost());
-    // The waveform follows from the profile through the cycle synthesis of
-    // the sample worker.
+    Wave& wave = poly ? mPolyWaves[index] : mVoiceWaves[index];
+    // The voice's own cycles, or the built-in sines when it has none (or
+    // only silence).
+    const float* table = HarmonicCycles::BuiltIn().data();
+    size_t count = HarmonicCycles::kTableFloats;
+    if (VoiceParams* voice = notifier.GetObservedVoice()) {
+        const std::vector<float>& cycles = voice->GetHarmonicCycles();
+        if (HarmonicCycles::IsUsable(cycles)) {
+            table = cycles.data();
+            count = cycles.size();
+        }
+    }
+    HarmonicCycles::SumCycle(table, count, profile.data(), wave.data(), true);
 }
 
 } // namespace Norvane::PalmyreEngine

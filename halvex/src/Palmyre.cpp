@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "MeterTools.h"
 #include "ParameterSlots.h"
+#include "TimeSynthesisJob.h"
 
 #include <cmath>
 
@@ -80,7 +81,10 @@ Palmyre::Palmyre()
         SetStepped(pattern, PalmyreSequencer::kCurrentStep, 32);
         pattern.GetParameterSlot(PalmyreSequencer::kPositionInStep).SetCurve(dsp::kCurveLinear, 0.0f, 1.0f, 1.0f);
         pattern.GetParameterSlot(PalmyreSequencer::kNbStepsBeforeReset).SetCurve(dsp::kCurveLinear, 1.0f, 512.0f, 1.0f);
+        pattern.SetParameter(PalmyreSequencer::kOnOff, 1.0f);
     }
+    // Defining the curves put the values at their minimum; the chain starts on.
+    mChain.SetParameter(PalmyreChain::kOnOff, 1.0f);
 
     for (uint32_t v = 0; v < mViews.size(); ++v) {
         SampleView& view = mViews[v];
@@ -96,6 +100,7 @@ Palmyre::Palmyre()
     mRandom.seed(device());
 
     mWorker = std::make_unique<SampleWorker>();
+    mWorker->SetAnalysisFunction(&RunTimeSynthesisAnalysis, nullptr);
     mVoiceParams[kPreviewVoice].SetPreviewLock(true);
     for (uint32_t v = 0; v < kNumInstrumentVoices; ++v) {
         MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(v);

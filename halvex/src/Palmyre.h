@@ -62,6 +62,9 @@ struct VoiceChannel {
     uint32_t heldCount = 0;
     int64_t currentPolyVoice = -1;
     uint32_t pendingWork = 0;
+    // Harmonics whose breakpoints were edited since their weights were last
+    // rendered, one bit per harmonic.
+    uint32_t editedHarmonics = 0;
     int64_t pendingSegments = 0;
     uint32_t changedSources = 0; // 24 bits, one per modulation source
     float lastNote = 0.0f;

@@ -56,6 +56,10 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     chainBlock.playing = block.playing;
     chainBlock.position = block.position;
     bool result = mChain.Process(chainBlock);
+    // A pattern switch shows the screen the pattern now playing.
+    if (mChain.TakeSequencerChanged())
+        PushOutputParameter(Id::kChain + PalmyreChain::kCurrentSequencerEdited,
+                            static_cast<float>(mChain.GetCurrentSequencer()) / 7.0f);
 
     // Notes the chain emitted: its channels are voice indices.
     for (uint32_t i = 0; i < mChainEvents.count; ++i) {
@@ -209,16 +213,47 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             const float* in[1] = {mPlayerInput};
             float* left[1] = {pv.raw[0]};
             float* right[1] = {pv.raw[1]};
+            // A harmonic wave follows its profile's parameters as they change
+            // (the modulation writes them after the note's start).
+            bool recomputed = false;
+            if (mode == 2) {
+                PolyVoiceHarmonicsProfileNotifier& notifier = mProfiles->PolyNotifier(p);
+                if (notifier.NeedsUpdate()) {
+                    notifier.ComputeProfile();
+                    recomputed = true;
+                }
+            }
             if (pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, left, 1, frames);
                 result = pv.players[0].Process(b) && result;
             }
             if (mode == 2) {
                 std::memcpy(pv.raw[1], pv.raw[0], sizeof(pv.raw[0]));
+                if (recomputed && k == mEditVoice && mVoices[k].currentPolyVoice == static_cast<int64_t>(p)) {
+                    const auto& wave = mProfiles->PolyWave(p);
+                    PublishHarmonicOutput(wave.size(), wave.data());
+                }
             } else if (stereo && pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, right, 1, frames);
                 result = pv.players[1].Process(b) && result;
             }
+        }
+    }
+
+    // The edit voice's profile as the screen shows it: that of the poly voice
+    // it follows, else its own, whose wave is shown while no note sounds.
+    if (mEditVoice < kNumInstrumentVoices && mVoiceParams[mEditVoice].GetStep(VoiceSlot::kEditMode) == 2) {
+        const int64_t q = mVoices[mEditVoice].currentPolyVoice;
+        const HarmonicProfiles::Profile& source =
+            q >= 0 ? mProfiles->PolyProfile(static_cast<uint32_t>(q)) : mProfiles->VoiceProfile(mEditVoice);
+        for (uint32_t h = 0; h < kNumHarmonics; ++h)
+            SetParameter(Id::kProfileFeedback + h, source[h]);
+        if (q < 0) {
+            MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(mEditVoice);
+            if (notifier.NeedsUpdate())
+                notifier.ComputeProfile();
+            const auto& wave = mProfiles->VoiceWave(mEditVoice);
+            PublishHarmonicOutput(wave.size(), wave.data());
         }
     }
 
@@ -266,8 +301,16 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                 if (voice.currentPolyVoice == static_cast<int64_t>(p)) {
                     if (s1 == Envelope::kIdle || voice.heldCount > 0)
                         handOff = true;
-                    if (s1 == Envelope::kIdle && voice.heldCount == 0)
+                    if (s1 == Envelope::kIdle && voice.heldCount == 0) {
                         voice.currentPolyVoice = -1;
+                        if (mVoiceParams[k].GetStep(VoiceSlot::kEditMode) == 2 && mEditVoice < kNumInstrumentVoices) {
+                            MonoHarmonicsProfileNotifier& notifier = mProfiles->VoiceNotifier(mEditVoice);
+                            if (notifier.NeedsUpdate())
+                                notifier.ComputeProfile();
+                            const auto& wave = mProfiles->VoiceWave(mEditVoice);
+                            PublishHarmonicOutput(wave.size(), wave.data());
+                        }
+                    }
                 }
             }
         }

@@ -357,6 +357,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
                 mVoiceParams[mCopyVoice].GetParameterValue(VoiceSlot::kLastActivePoint + mCopyHarmonic));
             PublishAddSynthState();
             mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mVoices[e].editedHarmonics |= 1u << h;
         }
         return true;
     case Id::kInit:
@@ -366,6 +367,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
             PublishHarmonic(e, h);
             PublishAddSynthState();
             mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mVoices[e].editedHarmonics |= 1u << h;
         }
         return true;
     case Id::kResetAll:
@@ -376,6 +378,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
                 QueueHarmonicBuffer(e, harmonic);
             }
             mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mVoices[e].editedHarmonics = ~0u;
             PublishAddSynthState();
         }
         return true;
@@ -470,6 +473,7 @@ void Palmyre::SetPointCoordinate(uint32_t id, float value)
         return;
     buffer[element] = value;
     mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     const uint32_t last = static_cast<uint32_t>(vp.GetStep(VoiceSlot::kLastActivePoint + mEditHarmonic));
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1 && element < 2 * (last + 1))
         QueueHarmonicBuffer(mEditVoice, mEditHarmonic);
@@ -509,6 +513,7 @@ void Palmyre::InsertPoint(float value)
         }
     }
     mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1)
         QueueHarmonicBuffer(mEditVoice, mEditHarmonic);
 }
@@ -531,6 +536,7 @@ void Palmyre::RemovePoint(float value)
     }
     vp.SetParameterValue(slot, static_cast<float>(last - 1));
     mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1)
         QueueHarmonicBuffer(mEditVoice, mEditHarmonic);
 }
@@ -662,8 +668,7 @@ float Palmyre::GetParameter(uint32_t id)
         const uint32_t g = (f % Id::kGeneratorsPerVoice) / Id::kGeneratorParams;
         const uint32_t param = f % Id::kGeneratorParams;
         const int64_t current = mVoices[k].currentPolyVoice;
-        if ((param == VoiceGenerator::kOutputValue || param >= VoiceGenerator::kFeedbackNextPoint) &&
-            current >= 0)
+        if ((param == VoiceGenerator::kOutputValue || param >= VoiceGenerator::kFeedbackNextPoint) && current >= 0)
             return mPolyVoices[current].generatorRefs[g]->GetParameter(param);
         return mVoices[k].generators[g].GetParameter(param);
     }

@@ -116,15 +116,15 @@ bool Palmyre::SetPatternData(uint32_t id, const void* data, uint32_t* size)
     case PalmyreSequencer::kTrackLength:
         return pattern.SetTrackLengthData(data, n);
     case PalmyreSequencer::kTrackSwing: {
-        if (n < PalmyreSequencer::kTrackBytes || n > PalmyreSequencer::kTrackBytes + 3)
+        // Only the whole table of ten floats is taken; anything else would be
+        // reported as taken while the pattern kept its old swing.
+        if (n != PalmyreSequencer::kTrackBytes || !data)
             return false;
         float swing[PalmyreSequencer::kTracks];
         std::memcpy(swing, data, sizeof(swing));
         for (float& s : swing)
             s *= 0.5f;
-        // The pattern takes the table only at its exact size.
-        pattern.SetSwingData(swing, n);
-        return true;
+        return pattern.SetSwingData(swing, n);
     }
     case PalmyreSequencer::kMatrixPitchState:
         return pattern.SetPitchData(data, n);
@@ -160,7 +160,15 @@ bool Palmyre::GetParameterData(uint32_t id, void* buffer, uint32_t* size)
         return true;
     }
     if (InRange(id, Id::kChain, Id::kChainParams)) {
-        // The chain shows no step data yet: nothing to copy.
+        if (!mChain.HasStepData())
+            return true;
+        const uint32_t offered = *size;
+        *size = mChain.GetStepDataSize();
+        const float* source = id == Id::kChainCurrentStepData      ? mChain.GetStepData()
+                              : id == Id::kChainPositionInStepData ? mChain.GetPositionData()
+                                                                   : nullptr;
+        if (source && buffer && offered >= *size)
+            std::memcpy(buffer, source, *size);
         return true;
     }
     if (id == Id::kAddSynthPointsBuffer || id == Id::kSampleUpdate || id == Id::kHarmonicSampleUpdate ||

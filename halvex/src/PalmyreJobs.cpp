@@ -4,6 +4,7 @@
 // a voice only by exchange with the worker's, and the voice's old storage goes
 // back to the worker, so nothing is allocated or freed here.
 #include "Palmyre.h"
+#include "TimeSynthesis.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,13 +130,10 @@ void Palmyre::CompleteJob()
         const uint32_t before = vp.SegmentCount();
         job.TakeOutput(vp.GetComputedSample());
         job.TakeCoefficients(vp.GetHarmonicWeights());
-        if (job.GetJob() == SampleWorker::kJobScale) {
-            const float scale = static_cast<float>(before) / static_cast<float>(vp.SegmentCount());
-            for (uint32_t h = 0; h < kNumHarmonics; ++h) {
-                float* points = vp.GetPoints(h);
-                for (uint32_t i = 0; i < kHarmonicBufferFloats; i += 2)
-                    points[i] *= scale;
-            }
+        if (job.GetJob() == SampleWorker::kJobScale && vp.SegmentCount() > 0) {
+            // The envelopes keep their place in time over the new length;
+            // what now falls beyond the end is cut at time 1.
+            TimeSynthesis::RescaleTimes(vp, static_cast<float>(before) / static_cast<float>(vp.SegmentCount()));
         }
         for (uint32_t h = 0; h < kNumHarmonics; ++h)
             PublishHarmonic(mEditVoice, h);
@@ -275,10 +273,19 @@ void Palmyre::StartTimeSynthesisJob(uint32_t k)
     mJobPending = true;
 }
 
-void Palmyre::RenderVoiceHarmonics(uint32_t /*voice*/)
+void Palmyre::RenderVoiceHarmonics(uint32_t voice)
 {
-    // The weights are those the voice holds (from its voice file, an analysis
-    // or a resize) until the envelope renderer writes them here.
+    // Only the harmonics whose breakpoints were edited: the others keep the
+    // weights the voice holds (from its voice file, an analysis or a resize).
+    uint32_t& edited = mVoices[voice].editedHarmonics;
+    if (edited == 0)
+        return;
+    VoiceParams& vp = mVoiceParams[voice];
+    const uint32_t segments = vp.SegmentCount();
+    for (uint32_t h = 0; h < kNumHarmonics; ++h)
+        if (edited & (1u << h))
+            TimeSynthesis::RenderHarmonic(vp, h, segments);
+    edited = 0;
 }
 
 void Palmyre::PublishComputedSample(uint32_t v)

@@ -170,7 +170,12 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
         pv.portamento.CopyStateFrom(old.portamento);
         const int s = old.envelope.GetState();
         if (s == Envelope::kAttackState || s == Envelope::kFullLevel) {
-            if (voice.heldCount < VoiceChannel::kMaxHeldNotes && !IsNoteHeld(k, old.params.note))
+            // The old key stays held (moved to the end of the list, as the
+            // release drops its first entry) so that a mono voice can return
+            // to it. The same key again is listed below with its new poly
+            // voice: an entry for the released one would be followed after
+            // that poly voice is freed.
+            if (old.params.note != note && voice.heldCount < VoiceChannel::kMaxHeldNotes)
                 voice.heldNotes[voice.heldCount++] = {old.params.note, old.params.velocity, previous};
             ReleasePolyVoice(static_cast<uint32_t>(previous), kReleaseShort, !mono);
         } else if (s != Envelope::kRelease) {
@@ -354,15 +359,22 @@ void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators)
             for (auto& g : voice.generators)
                 g.HandleMidiEvent(off);
     }
-    RemoveHeldNote(k, pv.params.note);
+    // Only a held poly voice gives up its key: one already releasing had its
+    // key taken off at its release, and the same key may be held again and
+    // sounding on another poly voice.
+    if (state == Envelope::kAttackState || state == Envelope::kFullLevel)
+        RemoveHeldNote(k, pv.params.note);
     if (kind == kReleaseStop) {
         StopPolyVoice(p);
         if (state != Envelope::kIdle)
             env.SetValue(Envelope::kState, 0.0f);
-        if (voice.currentPolyVoice == static_cast<int64_t>(p))
+        // The keys still held pass on only from the poly voice the voice
+        // follows; stopping another one leaves them to the one that sounds.
+        if (voice.currentPolyVoice == static_cast<int64_t>(p)) {
             voice.currentPolyVoice = -1;
-        if (voice.heldCount > 0) {
-            if (mVoiceParams[k].GetStep(VoiceSlot::kPoly) > 0) {
+            if (voice.heldCount == 0) {
+                SetVoiceParameter(k, VoiceSlot::kIsPlaying, 0.0f);
+            } else if (mVoiceParams[k].GetStep(VoiceSlot::kPoly) > 0) {
                 const HeldNote& first = voice.heldNotes[0];
                 voice.currentPolyVoice = first.polyVoice;
                 voice.lastNote = first.note / 127.0f;
@@ -371,8 +383,6 @@ void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators)
             } else {
                 voice.heldCount = 0;
             }
-        } else {
-            SetVoiceParameter(k, VoiceSlot::kIsPlaying, 0.0f);
         }
     } else if (kind == kReleaseShort) {
         if (state != Envelope::kIdle)

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::PalmyreEngine {
@@ -221,23 +222,41 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
     if (!data)
         return false;
     const uint32_t frames = data->mNumSamples;
-    if (data->mOutputs) {
-        for (uint32_t c = 0; c < 2 && c < data->mNumOutputs; ++c)
-            if (data->mOutputs[c])
-                std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
-    }
-    dsp::BlockContext block;
-    block.inputs = data->mInputs;
-    block.numInputs = data->mNumInputs;
-    block.outputs = data->mOutputs;
-    block.numOutputs = data->mNumOutputs;
-    block.eventsIn = &mMidiEvents;
-    block.eventsOut = nullptr;
-    block.frames = frames;
-    block.tempo = data->mHeaderV3.mTempo;
-    block.playing = data->mHeaderV3.mPlaying;
-    block.position = data->mMusicalPosition;
-    mEngine.Process(block);
+    // The engine has no inputs and two outputs: host inputs are not read and
+    // extra outputs stay cleared, so such a record still plays.
+    const uint32_t numOutputs = data->mOutputs ? std::min(data->mNumOutputs, 2u) : 0u;
+    for (uint32_t c = 0; c < numOutputs; ++c)
+        if (data->mOutputs[c])
+            std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
+    for (uint32_t c = 2; data->mOutputs && c < data->mNumOutputs; ++c)
+        if (data->mOutputs[c])
+            std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
+
+    // The engine runs in blocks of at most 32 frames; a longer record is
+    // played in consecutive pieces, the block's MIDI list going with the first.
+    const float tempo = data->mHeaderV3.mTempo;
+    const float rate = mEngine.GetSampleRate();
+    const float quartersPerFrame = rate > 0.0f ? tempo / 60.0f / rate : 0.0f;
+    uint32_t done = 0;
+    do {
+        const uint32_t length = std::min(frames - done, kBlockSize);
+        float* outputs[2] = {nullptr, nullptr};
+        for (uint32_t c = 0; c < numOutputs; ++c)
+            outputs[c] = data->mOutputs[c] ? data->mOutputs[c] + done : nullptr;
+        dsp::BlockContext block;
+        block.inputs = nullptr;
+        block.numInputs = 0;
+        block.outputs = numOutputs > 0 ? outputs : nullptr;
+        block.numOutputs = numOutputs;
+        block.eventsIn = done == 0 ? &mMidiEvents : &mNoEvents;
+        block.eventsOut = nullptr;
+        block.frames = length;
+        block.tempo = tempo;
+        block.playing = data->mHeaderV3.mPlaying;
+        block.position = data->mMusicalPosition + static_cast<float>(done) * quartersPerFrame;
+        mEngine.Process(block);
+        done += length;
+    } while (done < frames);
     return true;
 }
 

@@ -57,6 +57,7 @@ class PalmyreProcessor : public Processor::IProcessor_V3 {
   private:
     Palmyre mEngine;
     dsp::EventList mMidiEvents;
+    dsp::EventList mNoEvents; // for the later pieces of a long record
     char mToolTipText[Palmyre::kTooltipSize] = {};
     bool mToolTipPending = false;
     Processor::ParamDataPacket mToolTipPacket{};

@@ -236,7 +236,11 @@ float SamplePlayer::FetchOne()
     const float previous = mHistory[2];
     const bool looping = mLoopEnabled || mSegmentLoop;
     uint64_t index = mReadIndex;
-    if (looping && index >= mActiveEnd && mActiveEnd >= mActiveStart)
+    // Reads ahead of a forward wrap come from the loop's start. A
+    // back-and-forth loop turns there instead: its reads past the end stay
+    // where they are rather than jumping to the other end of the loop.
+    const bool turns = mBackAndForth && !mSegmentLoop;
+    if (looping && !turns && index >= mActiveEnd && mActiveEnd >= mActiveStart)
         index = index + mActiveStart - mActiveEnd;
     float x;
     if (index < mEnd && index < mSpanLength) {
@@ -315,15 +319,28 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
     }
     const double offset = block.numInputs > 0 && block.inputs && block.inputs[0] ? block.inputs[0][0] : 0.0;
     ComputePitchRatio(offset);
-    const double step = mPitchRatio * mRateRatio;
+    // Each output sample fetches about `step` stored samples: extreme ratios
+    // are held to one segment per output sample.
+    double step = mPitchRatio * mRateRatio;
+    if (!(step > 0.0))
+        step = 0.0;
+    else if (step > kMaxStep)
+        step = kMaxStep;
     for (uint32_t i = 0; i < block.frames; ++i) {
         if (mLoopEnabled || mSegmentLoop) {
             const double start = static_cast<double>(mActiveStart);
             const double end = static_cast<double>(mActiveEnd);
             if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
                 mWrapPending = true;
-                if (!(mBackAndForth && !mSegmentLoop))
+                if (!(mBackAndForth && !mSegmentLoop)) {
                     mPosition -= (end - start) * mDirection;
+                    // A loop shorter than the step would leave the position
+                    // behind for good; it is brought back into the loop.
+                    if (end > start && mDirection > 0 && mPosition >= end)
+                        mPosition = start + std::fmod(mPosition - start, end - start);
+                    else if (end > start && mDirection < 0 && mPosition <= start)
+                        mPosition = end - std::fmod(end - mPosition, end - start);
+                }
             }
         }
         const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);

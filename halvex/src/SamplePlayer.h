@@ -68,6 +68,7 @@ class SamplePlayer : public PolyVoiceUnit {
 
   private:
     static constexpr float kSilence = 1.0f / 65536.0f;
+    static constexpr double kMaxStep = 128.0;
 
     // Length of a span fraction in whole 128-sample segments.
     uint64_t SegmentLength(float x) const;

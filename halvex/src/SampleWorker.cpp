@@ -1,6 +1,6 @@
 #include "SampleWorker.h"
-
 #include "CLog.h"
+#include "HarmonicCycles.h"
 #include "PalmyreHalvexADFilter.h"
 #include "Resampler.h"
 #include "Resources.h"
@@ -547,6 +547,12 @@ void SampleWorker::LoadHarmonicTable()
     if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2)
         mSoundFile.ReadFramesMono(mBasisTable);
     mLibraryMissing = !mSoundFile.HasLibrary();
+    // A basis that could not be read would leave the synthesis silent: the
+    // built-in sines stand in for it.
+    if (!HarmonicCycles::IsUsable(mBasisTable)) {
+        NV_LOG("audio_engine", kLogWarning, "harmonic cycles \"", mFileName, "\" unreadable; the built-in sines are used");
+        mBasisTable.assign(HarmonicCycles::BuiltIn().begin(), HarmonicCycles::BuiltIn().end());
+    }
 }
 
 void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)

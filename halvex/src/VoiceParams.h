@@ -149,6 +149,7 @@ class VoiceParams {
     std::vector<float>& GetHarmonicWeights() { return mHarmonicWeights; }
     std::vector<float>& GetHarmonicCycles() { return mHarmonicCycles; }
     const std::vector<float>& GetLeftSample() const { return mLeftSample; }
+    const std::vector<float>& GetRightSample() const { return mRightSample; }
     const std::vector<float>& GetComputedSample() const { return mComputedSample; }
     const std::vector<float>& GetHarmonicWeights() const { return mHarmonicWeights; }
     const std::vector<float>& GetHarmonicCycles() const { return mHarmonicCycles; }

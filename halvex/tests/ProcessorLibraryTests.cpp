@@ -296,16 +296,19 @@ TEST(HalvexLibrary, DataParametersCheckTheSizeTheyAreGiven)
     EXPECT_EQ(size, 259u);
     EXPECT_FALSE(e.GetParameterData(19029 + 5, out, &size)) << "wavetable paths are not read back";
 
-    // Pattern grids take exactly 10 x 32 floats; swing 40 to 43 bytes.
+    // Pattern grids take exactly 10 x 32 floats, swing exactly 10 floats: a
+    // longer swing block would be reported as taken while the swing stayed.
     std::vector<float> grid(320, 0.5f);
     size = 1280;
     EXPECT_TRUE(e.SetParameterData(19322 + 19 * 2 + 17, grid.data(), &size));
     size = 1276;
     EXPECT_FALSE(e.SetParameterData(19322 + 19 * 2 + 18, grid.data(), &size));
-    size = 42;
+    size = 40;
     EXPECT_TRUE(e.SetParameterData(19322 + 14, grid.data(), &size));
-    size = 44;
-    EXPECT_FALSE(e.SetParameterData(19322 + 14, grid.data(), &size));
+    for (uint32_t bad : {0u, 36u, 41u, 42u, 43u, 44u}) {
+        size = bad;
+        EXPECT_FALSE(e.SetParameterData(19322 + 14, grid.data(), &size)) << bad;
+    }
     size = 40;
     EXPECT_FALSE(e.SetParameterData(19322 + 3, grid.data(), &size)) << "not a data parameter";
     size = 32;

@@ -393,3 +393,145 @@ TEST(Units, VibratoWaitsFadesInAndRunsATriangle)
         EXPECT_NEAR(y[c.index], c.expected, 1e-3f) << c.delay << " " << c.attack << " @" << c.index;
     }
 }
+
+// The matrix re-evaluates a destination only when a source routed to it or
+// its global offset changed: values planted in a poly voice's slots stay
+// until then.
+TEST_F(SoundPath, ModulationReevaluatesOnlyWhatChanged)
+{
+    LoadSine(0, 441.0f);
+    constexpr uint32_t kCutoff = 3, kDamping1 = 5;
+    auto amount = [](uint32_t d, uint32_t s) { return VoiceId(0, VoiceSlot::kMapAmount + kNumSources * d + s); };
+    Send({{VoiceId(0, VoiceSlot::kPoly), 1.0f / 3.0f},
+          {VoiceId(0, VoiceSlot::kLoopActive), 1.0f},
+          {VoiceId(0, VoiceSlot::kFilterCutoff), 0.5f},
+          {VoiceId(0, VoiceSlot::kDamping1), 0.25f},
+          {amount(kCutoff, 0), 0.75f},    // Cntrl1 x 0.5 on "FilterCutoff"
+          {amount(kDamping1, 1), 0.75f}}); // Cntrl2 x 0.5 on "Damping1"
+    Midi(0x90, 60, 100);
+    Midi(0x90, 64, 100);
+    Render(2);
+    PolyVoiceParams* polys[2] = {&engine->GetPolyVoice(0).params, &engine->GetPolyVoice(1).params};
+    ASSERT_TRUE(polys[0]->active && polys[1]->active);
+    EXPECT_NEAR(polys[1]->GetParameter(PolySlot::kFilterCutoff), 0.5f, 0.008f) << "base value with the sources at 0";
+
+    auto plant = [&] {
+        for (PolyVoiceParams* p : polys) {
+            p->SetParameter(PolySlot::kFilterCutoff, 0.125f);
+            p->SetParameter(PolySlot::kDamping1, 0.375f);
+            p->SetParameter(PolySlot::kLoopStart, 0.625f);
+        }
+    };
+    auto expect = [&](float cutoff, float damping, const char* what) {
+        for (PolyVoiceParams* p : polys) {
+            // The poly voice's slots keep their own steps and curves.
+            EXPECT_NEAR(p->GetParameter(PolySlot::kFilterCutoff), cutoff, 0.008f) << what;
+            EXPECT_NEAR(p->GetParameter(PolySlot::kDamping1), damping, 0.008f) << what;
+            EXPECT_NEAR(p->GetParameter(PolySlot::kLoopStart), 0.625f, 0.008f) << what << ": nothing routed";
+        }
+    };
+
+    plant();
+    Render(3);
+    expect(0.125f, 0.375f, "no change");
+
+    Send({{Id::kControllers + 0, 0.4f}});
+    Render(1);
+    expect(0.7f, 0.375f, "Cntrl1 reaches only its destination");
+    EXPECT_NEAR(engine->GetVoiceParams(0).GetParameter(VoiceSlot::kMapFeedback + kCutoff), 0.7f, 0.008f)
+        << "the feedback shows the followed poly voice";
+
+    plant();
+    Send({{Id::kGlobalOffsets + 0, 0.1f}}); // "Global Filter"
+    Render(1);
+    expect(0.8f, 0.375f, "Global Filter without a source change");
+
+    plant();
+    Send({{Id::kGlobalOffsets + 6, 0.05f}}); // "Global Damping1"
+    Render(1);
+    expect(0.125f, 0.3f, "Global Damping1");
+
+    // Results are clamped to 0..1.
+    Send({{Id::kControllers + 0, 1.0f}, {Id::kGlobalOffsets + 0, 0.5f}});
+    Render(1);
+    EXPECT_FLOAT_EQ(polys[0]->GetParameter(PolySlot::kFilterCutoff), 1.0f);
+    Send({{amount(kCutoff, 0), 0.0f}, {Id::kGlobalOffsets + 0, 0.0f}});
+    Render(1);
+    EXPECT_FLOAT_EQ(polys[0]->GetParameter(PolySlot::kFilterCutoff), 0.0f) << "0.5 - 1";
+}
+
+// A monophonic voice remembers the key it leaves; releasing the newer key
+// while the first is held plays the first again.
+TEST_F(SoundPath, MonoVoiceHandsBackToTheKeyStillHeld)
+{
+    LoadSine(0, 441.0f);
+    Send({{VoiceId(0, VoiceSlot::kPoly), 0.0f},
+          {VoiceId(0, VoiceSlot::kLoopActive), 1.0f},
+          {VoiceId(0, VoiceSlot::kDamping1), 0.05f}});
+    VoiceChannel& voice = engine->GetVoiceChannel(0);
+    Midi(0x90, 60, 100);
+    Render(2);
+    ASSERT_EQ(voice.currentPolyVoice, 0);
+    Midi(0x90, 62, 90);
+    EXPECT_EQ(voice.currentPolyVoice, 1);
+    EXPECT_EQ(engine->GetPolyVoice(0).envelope.GetState(), Envelope::kRelease) << "short release of the old note";
+    ASSERT_EQ(voice.heldCount, 2u) << "the first key is still held";
+    EXPECT_EQ(voice.heldNotes[0].note, 60);
+    EXPECT_EQ(voice.heldNotes[1].note, 62);
+
+    Midi(0x80, 62, 0);
+    Render(8);
+    const int64_t q = voice.currentPolyVoice;
+    ASSERT_GE(q, 0);
+    const PolyVoice& back = engine->GetPolyVoice(static_cast<uint32_t>(q));
+    EXPECT_TRUE(back.params.active);
+    EXPECT_EQ(back.params.note, 60);
+    const int state = back.envelope.GetState();
+    EXPECT_TRUE(state == Envelope::kAttackState || state == Envelope::kFullLevel) << state;
+    EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 1);
+
+    // The poly voice left behind ends without taking the key or the voice's
+    // playing state with it.
+    Render(200);
+    EXPECT_EQ(voice.currentPolyVoice, q);
+    EXPECT_EQ(voice.heldCount, 1u);
+    EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 1);
+    Midi(0x90, 64, 90);
+    Render(2);
+    Midi(0x80, 64, 0);
+    Render(8);
+    ASSERT_GE(voice.currentPolyVoice, 0);
+    EXPECT_EQ(engine->GetPolyVoice(static_cast<uint32_t>(voice.currentPolyVoice)).params.note, 60) << "back again";
+
+    Midi(0x80, 60, 0);
+    Render(400);
+    EXPECT_EQ(voice.currentPolyVoice, -1);
+    EXPECT_EQ(voice.heldCount, 0u);
+    EXPECT_EQ(engine->GetVoiceParams(0).GetStep(VoiceSlot::kIsPlaying), 0);
+}
+
+// The same key twice on a polyphonic voice: the new poly voice takes the
+// note, and once the old one is freed the voice follows the new one.
+TEST_F(SoundPath, SameKeyTwiceFollowsTheNewPolyVoice)
+{
+    LoadSine(0, 441.0f);
+    Send({{VoiceId(0, VoiceSlot::kPoly), 1.0f / 3.0f}, {VoiceId(0, VoiceSlot::kLoopActive), 1.0f}});
+    VoiceChannel& voice = engine->GetVoiceChannel(0);
+    Midi(0x90, 60, 100);
+    Render(2);
+    Midi(0x90, 60, 110);
+    EXPECT_EQ(engine->GetPolyVoice(1).params.note, 60);
+    EXPECT_EQ(engine->GetPolyVoice(0).envelope.GetState(), Envelope::kRelease);
+    ASSERT_EQ(voice.heldCount, 1u);
+    EXPECT_EQ(voice.heldNotes[0].polyVoice, 1) << "listed with the poly voice that sounds it";
+
+    Render(200);
+    ASSERT_FALSE(engine->GetPolyVoice(0).params.active) << "the old poly voice is freed";
+    ASSERT_EQ(voice.currentPolyVoice, 1);
+    EXPECT_TRUE(engine->GetPolyVoice(1).params.active);
+
+    Midi(0x80, 60, 0);
+    Render(400);
+    EXPECT_EQ(voice.currentPolyVoice, -1);
+    EXPECT_FALSE(engine->GetPolyVoice(1).params.active);
+}

@@ -2,6 +2,7 @@
 // sample data parameter load on the worker and play; "Compute" writes one
 // cache file that the voice then plays from; the views follow the buffers;
 // the audio thread neither allocates nor waits while jobs complete.
+#include "HarmonicCycles.h"
 #include "PalmyreProcessor.h"
 #include "ParameterSlots.h"
 #include "SampleFixtures.h"
@@ -472,9 +473,12 @@ TEST_F(VoiceJobs, OneWavetableJobTakesTheSynthesisRequestWithIt)
     EXPECT_EQ(engine->GetSampleWorker().GetJob(), SampleWorker::kJobWavetable);
     EXPECT_EQ(engine->GetVoiceChannel(4).pendingWork, 0u);
     RunJobs();
-    // The engine's sine-cycle name synthesises from the built-in cycles.
+    // The engine's sine-cycle name gives the sines: the shipped file, or the
+    // built-in cycles where it is not found.
     const VoiceParams& vp = engine->GetVoiceParams(4);
-    EXPECT_TRUE(vp.GetHarmonicCycles().empty());
+    const std::vector<float>& cycles = vp.GetHarmonicCycles();
+    EXPECT_TRUE(cycles.empty() || (cycles.size() == HarmonicCycles::kTableFloats &&
+                                   std::equal(cycles.begin(), cycles.end(), HarmonicCycles::BuiltIn().begin())));
     EXPECT_EQ(engine->GetSampleWorker().GetJob(), SampleWorker::kJobWavetable);
 }
 

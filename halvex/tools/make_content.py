@@ -169,12 +169,13 @@ out(2, "</block>")
 param(2, "Voice99_Mixer_MainLevel")
 param(2, "Voice99_Mixer_Paning")
 out(2, '<block name="Chain" nbblock="1">')
+# The chain and its patterns start switched on.
 for n in CHAIN_FLOATS:
-    param(3, n)
+    param(3, n, "1" if n == "OnOff" else "0")
 out(2, "</block>")
 out(2, '<block name="Pattern" nbblock="8"><block name="Sequencer" nbblock="1">')
 for n in PATTERN_FLOATS:
-    param(3, n)
+    param(3, n, "1" if n == "OnOff" else "0")
 out(2, "</block></block>")
 for n in GLOBAL_VST:
     param(2, n, GLOBAL_DEFAULTS.get(n, "0"))
