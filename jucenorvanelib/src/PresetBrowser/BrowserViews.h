@@ -84,10 +84,10 @@ class IPresetLoader {
     virtual bool HasPendingPreset() const = 0;
 };
 
-// What the controller uses of the preset manager.
-class IPresetManager {
+// The part of the preset manager (IPresetManager) that the browser controller calls.
+class IBrowserPresetManager {
   public:
-    virtual ~IPresetManager() = default;
+    virtual ~IBrowserPresetManager() = default;
     // The current preset is a multi preset.
     virtual bool IsMultiMode() const = 0;
     virtual PresetDataId GetCurrentPresetId() const = 0;
@@ -96,7 +96,7 @@ class IPresetManager {
     // The key of the first parameter whose display name is exactly the text; empty when none.
     virtual std::string GetParameterKey(const std::string& displayName) const = 0;
     virtual void SetCurrentPresetId(const PresetDataId& id, int32_t mode) = 0;
-    virtual void ConvertSingleOnSlot1ToMulti() = 0;
+    virtual bool ConvertSingleOnSlot1ToMulti() = 0;
     virtual IPresetLoader* GetPresetLoader() = 0;
 };
 

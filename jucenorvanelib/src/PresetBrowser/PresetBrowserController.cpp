@@ -110,7 +110,7 @@ PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databas
     mResultRows.reserve(10000);
 }
 
-PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+PresetBrowserController::PresetBrowserController(const std::string& databasePath, IBrowserPresetManager* presetManager,
                                                  const std::vector<std::string>& instrumentNames,
                                                  SPresetBrowserControllerOptions options)
     : mPresetManager(presetManager), mOptions(std::move(options)),

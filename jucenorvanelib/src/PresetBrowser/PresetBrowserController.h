@@ -123,7 +123,7 @@ class PresetBrowserController : public juce::MultiTimer {
 
     // databasePath: "db.db3" in the presets folder. A DatabaseError of the
     // connection escapes.
-    PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+    PresetBrowserController(const std::string& databasePath, IBrowserPresetManager* presetManager,
                             const std::vector<std::string>& instrumentNames,
                             SPresetBrowserControllerOptions options = {});
     ~PresetBrowserController() override;
@@ -167,7 +167,7 @@ class PresetBrowserController : public juce::MultiTimer {
     }
     int32_t GetHostProductId() const { return mHostProductId; }
     bool IsProductGroup() const { return mProductGroup; }
-    IPresetManager* GetPresetManager() const { return mPresetManager; }
+    IBrowserPresetManager* GetPresetManager() const { return mPresetManager; }
 
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool rememberKeys);
 
@@ -421,7 +421,7 @@ class PresetBrowserController : public juce::MultiTimer {
     const PresetDataId* EditedPresetId(PresetDataId& storage) const;
     IPlaylistPaneView* PlaylistPane() const { return mPlaylistPane; }
 
-    IPresetManager* mPresetManager;
+    IBrowserPresetManager* mPresetManager;
     const SPresetBrowserControllerOptions mOptions;
     SBrowserModel mModel;
     bool mViewAttached = false;

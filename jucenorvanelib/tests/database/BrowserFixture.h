@@ -167,7 +167,7 @@ class FakeLoader : public IPresetLoader {
     bool mRefuse = false;
 };
 
-class FakeManager : public IPresetManager {
+class FakeManager : public IBrowserPresetManager {
   public:
     bool IsMultiMode() const override { return mMulti; }
     PresetDataId GetCurrentPresetId() const override { return mCurrent; }
@@ -178,13 +178,14 @@ class FakeManager : public IPresetManager {
         return found == mParameters.end() ? std::string() : found->second;
     }
     void SetCurrentPresetId(const PresetDataId& id, int32_t) override { mCurrent = id; }
-    void ConvertSingleOnSlot1ToMulti() override
+    bool ConvertSingleOnSlot1ToMulti() override
     {
         ++mConversions;
         mMulti = true;
         mSlots = {mCurrent, PresetDataId()};
         mCurrent.mName = "New Multi";
         mCurrent.mInstrumentId = 1;
+        return true;
     }
     IPresetLoader* GetPresetLoader() override { return &mLoader; }
 

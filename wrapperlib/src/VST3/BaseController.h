@@ -10,6 +10,7 @@
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
+#include "Preset/PresetData.h"
 #include "VST3/ControllerParamListener.h"
 #include "VST3/ControllerServices.h"
 #include "VST3/HardwareBrowser.h"
@@ -246,6 +247,28 @@ class BaseController : public IBaseController,
     static int32_t GetHostNotificationCounter();
     static void ResetHostNotificationCounter();
 
+    // Controller state and presets (BaseControllerState.cpp).
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    // Applies a preset the way a restored state is applied; clearSettingState
+    // ends the setting-state phase, checkModified takes over the preset's
+    // modified mark.
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset,
+                                                      bool clearSettingState, bool checkModified);
+    static bool WritePresetToStream(Steinberg::IBStream* stream, const JuceNorvaneLib::PresetData& preset);
+    // Reads the stream from its position to its end; throws on a corrupt archive
+    // or a stream that ends before the length it announced.
+    static void ReadPresetFromStream(JuceNorvaneLib::PresetData& preset, Steinberg::IBStream* stream);
+    // The bytes from the position to the end, at most kMaxStateBytes (more throws);
+    // false when fewer arrive than the stream announced.
+    static bool ReadStreamBytes(Steinberg::IBStream* stream, std::string& bytes);
+    static void DebugDumpState(const JuceNorvaneLib::PresetData& preset, const std::string& fileName);
+    const JuceNorvaneLib::PresetData& GetStatePreset() const { return mStatePreset; }
+    bool IsStatePresetValid() const { return mStatePresetValid; }
+    const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
+    static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
+    static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+
     // ---- Host MIDI mapping, unit info, MIDI learn, standalone host, two parts ----
     // IUnitInfo (the rest is EditControllerEx1's over "Root" and "ProgramList").
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
@@ -278,7 +301,8 @@ class BaseController : public IBaseController,
 
   protected:
     // Services made by the product or by the parts built later.
-    virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager() { return nullptr; }
+    // The controller's PresetManager by default.
+    virtual std::unique_ptr<IControllerPresetManager> CreatePresetManager();
     // The macro mapping (a ParamMappingMgr) and the hardware display (an OutputHWDisplay) by default.
     virtual std::unique_ptr<IMacroMapping> CreateMacroMapping();
     // The controller's own assignment model (ControllerMidiAssignments) by default.
@@ -308,8 +332,8 @@ class BaseController : public IBaseController,
     virtual void CreateUnitsAndProgramList();
     // The preset model's start-up steps: reading the initial preset of the
     // featured-presets list (its values go to mInitialPresetValues) and applying it.
-    virtual bool LoadFeaturedPresets() { return false; }
-    virtual void ApplyInitialPreset() {}
+    virtual bool LoadFeaturedPresets();
+    virtual void ApplyInitialPreset();
 
     // The processor's link message and a resend of the slots' audio samples.
     // False when the link message could not be built.
@@ -351,6 +375,12 @@ class BaseController : public IBaseController,
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
     NKSHostNotifier* mHostNotifier = nullptr;
+    // Controller state (BaseControllerState.cpp).
+    JuceNorvaneLib::PresetData mStatePreset;
+    bool mStatePresetValid = false;
+    JuceNorvaneLib::PresetData mInitialPreset;
+    // Ends the "StateSynchronisation" handshake: 0.2 to the processor.
+    void FinishStateSynchronisation();
     TwoPartParams mTwoPartParams{*this};
     ControllerParamListener mParamListener{*this};
 };

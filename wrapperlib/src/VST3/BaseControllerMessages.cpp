@@ -171,14 +171,11 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
         std::memcpy(&x, bytes, sizeof(x));
 
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
+    // While the controller applies its state (phase 1) setState ends the handshake itself.
     if (sync != -1 && static_cast<uint32_t>(sync) == inId && mSynchronisationPhase == 2 && isFloat &&
         x == GetStateSynchronisationValue(4)) {
         NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
-        mSynchronisationPhase = 5;
-        mSettingState = false;
-        const float done = GetStateSynchronisationValue(2);
-        SendInternalParamToProcessor(&done, sizeof(done), inId);
-        ResendAudioSamples();
+        FinishStateSynchronisation();
     }
 
     uint32_t slot = 0;

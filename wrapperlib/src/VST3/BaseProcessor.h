@@ -134,8 +134,8 @@ class BaseProcessor : public AudioEffectBase,
     // Services built by other parts of the plug-in. The MIDI service is the
     // processor's copy of the MIDI assignment model by default.
     virtual std::unique_ptr<IProcessorMidiService> CreateMidiService();
-    // Loads the featured initial preset; the preset browser provides it.
-    virtual bool LoadFeaturedPresets(JuceNorvaneLib::PresetData& preset) { return false; }
+    // Reads the initial preset named by the featured-presets list (FeaturedPresets.cpp).
+    virtual bool LoadFeaturedPresets(JuceNorvaneLib::PresetData& preset);
 
   private:
     // Keeps the audio thread out of the slot chain while it lives.

@@ -196,8 +196,12 @@ void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, f
             if (mStateStep.load() == kStateStepProcessorLoaded)
                 SendStateDone();
         }
-        if (f == 0.2f)
+        if (f == 0.2f) {
             mControllerStateLoading.store(false);
+            // No state of the processor's own is pending: nothing holds the audio any more.
+            if (mStateStep.load() != kStateStepProcessorLoaded && mStateStep.load() != 3)
+                mStateLoading.store(false);
+        }
         if (mStateStep.load() == kStateStepProcessorLoaded && f == 0.2f) {
             NV_LOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state done and processor state done - process");
             mStateLoading.store(false);

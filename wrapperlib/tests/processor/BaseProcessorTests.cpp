@@ -300,6 +300,13 @@ TEST_F(ProcessorTest, StateHandshakeHoldsTheAudioOnlyWhileTheControllerLoads)
     EXPECT_TRUE(SetFloat(sync, 0.2f));
     EXPECT_FALSE(mProcessor->IsStateLoading());
     EXPECT_EQ(mProcessor->GetStateStep(), 5);
+
+    // A controller state restored on its own (no processor state follows): its
+    // end releases the audio as well.
+    EXPECT_TRUE(SetFloat(sync, 0.1f));
+    EXPECT_TRUE(mProcessor->IsStateLoading());
+    EXPECT_TRUE(SetFloat(sync, 0.2f));
+    EXPECT_FALSE(mProcessor->IsStateLoading());
 }
 
 TEST_F(ProcessorTest, EngineIsNotReplacedWhileABlockIsStillRunning)

@@ -1,0 +1,153 @@
+// Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
+// preset of the featured-presets list, and the host project's state with the
+// controller's part.
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kMaxBlock = 4096;
+constexpr int kDovetail = 27;
+constexpr int kHalvex = 26;
+
+std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock controller;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+        if (auto* element = xml->getChildByName("IEditController"))
+            controller.fromBase64Encoding(element->getAllSubText());
+    return controller;
+}
+
+// The instrument ids of slots 1 and 2 in a component state.
+std::pair<int, int> SlotInstruments(const juce::MemoryBlock& component)
+{
+    const std::string text = Text(component);
+    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
+    std::smatch match;
+    if (!std::regex_search(text, match, slots))
+        return {-1, -1};
+    return {std::stoi(match[1]), std::stoi(match[2])};
+}
+
+juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName(100) == name)
+            return parameter;
+    return nullptr;
+}
+
+juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder exists for one test only: the other tests run without presets.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
+    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+};
+
+// A component state whose preset carries a name and a pack.
+std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
+}
+
+} // namespace
+
+TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
+{
+    PresetsFolderGuard guard;
+    juce::String error;
+    std::string preset;
+    {
+        // A two-slot state made in the host: Dovetail and Halvex, a slot gain moved.
+        PvHost::PluginHost maker;
+        ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+        ASSERT_TRUE(maker.ChooseInstrument(kDovetail));
+        auto* gain = FindParameter(*maker.Instance(), "SLOT1_GAIN");
+        ASSERT_NE(gain, nullptr);
+        gain->setValueNotifyingHost(0.3f);
+        maker.Render({}, 512, 512);
+        const juce::MemoryBlock state = maker.GetState();
+        std::string component = Text(PvHost::PluginHost::ComponentState(state));
+        static const std::regex second(R"(( 2 7 0  0  \d+ .*? 0  0  )(\d+) )");
+        component = std::regex_replace(component, second, "$01" + std::to_string(kHalvex) + " ",
+                                       std::regex_constants::format_first_only);
+        preset = Named(juce::MemoryBlock(component.data(), component.size()), "Duo", "Bank");
+        ASSERT_FALSE(preset.empty());
+        ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
+    }
+    ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").create());
+    ASSERT_TRUE(
+        PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(), preset.size()));
+    ASSERT_TRUE(PresetsFolder()
+                    .getChildFile("presets.featured.xml")
+                    .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
+
+    PvHost::PluginHost host;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    const auto slots = SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
+    EXPECT_EQ(slots.first, kDovetail);
+    EXPECT_EQ(slots.second, kHalvex);
+    auto* gain = FindParameter(*host.Instance(), "SLOT1_GAIN");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_NEAR(gain->getValue(), 0.3f, 1e-6f);
+    // The controller took the preset as its current one.
+    const std::string controller = Text(ControllerState(host.GetState()));
+    EXPECT_NE(controller.find(" 3 Duo 4 Bank "), std::string::npos);
+}
+
+TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheAudioRuns)
+{
+    juce::String error;
+    PvHost::PluginHost host;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    ASSERT_TRUE(host.ChooseInstrument(kDovetail));
+    auto* pan = FindParameter(*host.Instance(), "SLOT1_PAN");
+    ASSERT_NE(pan, nullptr);
+    pan->setValueNotifyingHost(0.2f);
+    host.Render({}, 512, 512);
+    const juce::MemoryBlock saved = host.GetState();
+    const juce::MemoryBlock controller = ControllerState(saved);
+    ASSERT_GT(controller.getSize(), 0u);
+    EXPECT_NE(Text(controller).find("__STATE__RESERVED__MODIFIED"), std::string::npos);
+
+    PvHost::PluginHost other;
+    ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    other.SetState(saved);
+    // The host reads the parameter values again when the controller asks it to.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    auto* otherPan = FindParameter(*other.Instance(), "SLOT1_PAN");
+    ASSERT_NE(otherPan, nullptr);
+    EXPECT_NEAR(otherPan->getValue(), 0.2f, 1e-6f);
+    EXPECT_EQ(Text(ControllerState(other.GetState())), Text(controller));
+    EXPECT_EQ(SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
+
+    // Rendering right after the restore on this thread: the handshake has
+    // ended, so the audio is not held.
+    const std::vector<PvHost::Note> note = {{0, static_cast<int>(kRate / 4), 60, 0.8f}};
+    EXPECT_GT(PvHost::PluginHost::Peak(other.Render(note, static_cast<int>(kRate / 4), 512)), 1e-3f);
+}

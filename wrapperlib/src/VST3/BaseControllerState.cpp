@@ -1,0 +1,289 @@
+// The controller's part of the host session: one preset with the current
+// values of every slot, the current preset's identifier and its modified mark;
+// the handshake with the processor while it is restored; and the initial
+// preset of the featured-presets list.
+#include "VST3/BaseController.h"
+
+#include "CLog.h"
+#include "Preset/PresetFolders.h"
+#include "Preset/PresetVocabulary.h"
+#include "Product/ProductTable.h"
+#include "Resources.h"
+#include "VST3/ControllerPresetManager.h"
+#include "VST3/FeaturedPresets.h"
+
+#include <pluginterfaces/base/ibstream.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+namespace Norvane::WrapperLib {
+
+using JuceNorvaneLib::PresetData;
+using namespace Steinberg;
+
+namespace {
+
+constexpr const char* kAaxShellName = "Norvane AAX Shell";
+std::atomic<int32_t> gStateDumpCounter{1};
+
+PresetManager* AsPresetManager(IControllerPresetManager* manager)
+{
+    return dynamic_cast<PresetManager*>(manager);
+}
+
+} // namespace
+
+std::unique_ptr<IControllerPresetManager> BaseController::CreatePresetManager()
+{
+    return std::make_unique<PresetManager>(this, this);
+}
+
+// ---------------------------------------------------------------------------
+bool BaseController::WritePresetToStream(IBStream* stream, const PresetData& preset)
+{
+    std::ostringstream text;
+    JuceNorvaneLib::SavePresetDataToStream(text, preset);
+    const std::string bytes = text.str();
+    int32 written = 0;
+    if (!stream || bytes.size() > static_cast<size_t>(kMaxStateBytes) ||
+        stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk ||
+        written != static_cast<int32>(bytes.size())) {
+        NV_LOG("preset", kLogError, "error while writing in IBstream");
+        return false;
+    }
+    return true;
+}
+
+bool BaseController::ReadStreamBytes(IBStream* stream, std::string& bytes)
+{
+    bytes.clear();
+    // The length the stream announces, when it can tell it.
+    int64 position = 0, end = -1;
+    if (stream->tell(&position) != kResultOk || stream->seek(0, IBStream::kIBSeekEnd, &end) != kResultOk ||
+        stream->seek(position, IBStream::kIBSeekSet, nullptr) != kResultOk || end < position)
+        end = -1;
+    if (end - position > kMaxStateBytes)
+        throw std::runtime_error("error while reading in IBstream: state larger than " +
+                                 std::to_string(kMaxStateBytes) + " bytes");
+    char buffer[65536];
+    while (true) {
+        int32 got = 0;
+        if (stream->read(buffer, sizeof(buffer), &got) != kResultOk || got <= 0)
+            break;
+        if (static_cast<int64_t>(bytes.size()) + got > kMaxStateBytes)
+            throw std::runtime_error("error while reading in IBstream: state larger than " +
+                                     std::to_string(kMaxStateBytes) + " bytes");
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    if (end >= 0 && static_cast<int64_t>(bytes.size()) != end - position) {
+        NV_LOG("preset", kLogError, "error while reading in IBstream");
+        return false;
+    }
+    return true;
+}
+
+void BaseController::ReadPresetFromStream(PresetData& preset, IBStream* stream)
+{
+    std::string bytes;
+    if (!ReadStreamBytes(stream, bytes))
+        // A state cut short is refused whole.
+        throw std::runtime_error("error while reading in IBstream: " + std::to_string(bytes.size()) +
+                                 " bytes of a longer state");
+    std::istringstream text(bytes);
+    JuceNorvaneLib::LoadPresetDataFromStream(preset, text);
+}
+
+void BaseController::DebugDumpState(const PresetData& preset, const std::string& fileName)
+{
+    const auto thresholds = CLog::GetInstance().GetThresholds();
+    const auto found = thresholds.find("state");
+    if (found == thresholds.end()) {
+        CLog::GetInstance().IsLogged("state", kLogWarning);
+        return;
+    }
+    if (found->second != kLogDebug)
+        return;
+    const std::string folder = Resources::GetInstance().GetResourcesFolder();
+    if (folder.empty() || fileName.find('/') != std::string::npos)
+        return;
+    std::ofstream file(folder + fileName, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return;
+    try {
+        JuceNorvaneLib::SavePresetDataToStream(file, preset);
+    } catch (const std::exception& e) {
+        NV_LOG("state", kLogWarning, "state dump not written: ", e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------
+tresult PLUGIN_API BaseController::getState(IBStream* state)
+{
+    NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::getState");
+    try {
+        PresetData preset;
+        if (PresetManager* presets = AsPresetManager(mPresetManager.get())) {
+            PresetParamWrapper* wrapper = presets->GetParamWrapper();
+            wrapper->SelectStateParameters();
+            preset = wrapper->FillPresetData(0);
+            const PresetData& current = presets->GetPresetState().mPresetData;
+            preset.mId = current.mId;
+            preset.mChildrenIds = current.mChildrenIds;
+            preset.mGrandChildrenIds = current.mGrandChildrenIds;
+            preset.mStringValues[kModifiedMarkName] = presets->GetPresetState().mIsModified ? "1" : "0";
+        }
+        if (!WritePresetToStream(state, preset))
+            return kResultFalse;
+        DebugDumpState(preset, "debug_getStateController.bin");
+        return kResultOk;
+    } catch (const std::exception& e) {
+        NV_LOG_ASSERT("state", false, e.what());
+    } catch (...) {
+        NV_LOG_ASSERT("state", false, "getState");
+    }
+    return kResultFalse;
+}
+
+tresult PLUGIN_API BaseController::setState(IBStream* state)
+{
+    NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setState");
+    if (!state) {
+        NV_LOG_LOC("state", kLogNotice, "Empty state");
+        return kResultOk;
+    }
+    try {
+        std::string bytes;
+        const bool whole = ReadStreamBytes(state, bytes);
+        if (bytes.empty() && whole) {
+            NV_LOG_LOC("state", kLogNotice, "Size null");
+            return kResultOk;
+        }
+        if (!whole)
+            throw std::runtime_error("error while reading in IBstream: " + std::to_string(bytes.size()) +
+                                     " bytes of a longer state");
+
+        // Read into a fresh preset: the state preset changes only once the
+        // whole stream has been read.
+        PresetData received;
+        std::istringstream text(bytes);
+        JuceNorvaneLib::LoadPresetDataFromStream(received, text);
+        received.UpdateTypeNames();
+        mStatePreset = std::move(received);
+        mStatePresetValid = true;
+        DebugDumpState(mStatePreset,
+                       "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) + ".bin");
+
+        const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
+        if (sync == -1) {
+            const tresult result = setStateFromPresetData(mStatePreset, true, true);
+            if (componentHandler)
+                componentHandler->restartComponent(Vst::kParamValuesChanged);
+            return result;
+        }
+
+        NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
+        mSynchronisationPhase = 1;
+        const float starting = GetStateSynchronisationValue(1);
+        SendInternalParamToProcessor(&starting, sizeof(starting), static_cast<uint32_t>(sync));
+        tresult result = kResultFalse;
+        try {
+            result = setStateFromPresetData(mStatePreset, false, true);
+        } catch (const std::exception& e) {
+            // The processor was told that a state comes: it is told the end too.
+            NV_LOG_ASSERT("state", false, e.what());
+        }
+        mSynchronisationPhase = 2;
+        // The controller's state is applied whole: the processor is told at
+        // once, so it never holds its audio waiting for a controller answer
+        // (an offline host renders on this thread right after setState).
+        FinishStateSynchronisation();
+        // The host's copies of the parameter values are out of date.
+        if (componentHandler)
+            componentHandler->restartComponent(Vst::kParamValuesChanged);
+        return result;
+    } catch (const std::exception& e) {
+        NV_LOG_ASSERT("state", false, e.what());
+    } catch (...) {
+        NV_LOG_ASSERT("state", false, "setState");
+    }
+    mSettingState = false;
+    return kResultFalse;
+}
+
+void BaseController::FinishStateSynchronisation()
+{
+    const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
+    mSynchronisationPhase = 5;
+    mSettingState = false;
+    if (sync == -1)
+        return;
+    const float done = GetStateSynchronisationValue(2);
+    SendInternalParamToProcessor(&done, sizeof(done), static_cast<uint32_t>(sync));
+    ResendAudioSamples();
+}
+
+tresult BaseController::setStateFromPresetData(const PresetData& preset, bool clearSettingState, bool checkModified)
+{
+    NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
+    mSettingState = true;
+    PresetManager* presets = AsPresetManager(mPresetManager.get());
+    // A restored state supersedes a preset load that is still waiting.
+    if (presets)
+        presets->GetLoader().ResetPendingPreset();
+    if (presets && GetHostName() == kAaxShellName) {
+        presets->ResetEngineLoading();
+        presets->SetPresetLoading(false, 0);
+    }
+    if (presets) {
+        presets->SetPendingPreset(preset);
+        if (GetHostProductId() == 1)
+            presets->Preload(preset, 0);
+    }
+    PostParameterChange(PostParamMessage::kApplyPreset, kOriginController, -1, ParamValue(1.0f));
+    if (mHardwareDisplay)
+        mHardwareDisplay->SendText("Preset:\n" + preset.mId.mName);
+    if (presets && checkModified) {
+        const auto mark = preset.mStringValues.find(kModifiedMarkName);
+        if (mark != preset.mStringValues.end() && mark->second == "1") {
+            presets->GetPresetState().mIsModified = true;
+            if (presets->HasListeners())
+                presets->PostNotification(JuceNorvaneLib::IPresetManager::kNotifyPresetChanged);
+        }
+    }
+    if (mPresetManager)
+        mPresetManager->ResetEngineLoading();
+    if (clearSettingState)
+        mSettingState = false;
+    NV_LOG_LOC("state", kLogInfo, "Out : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------------------
+bool BaseController::LoadFeaturedPresets()
+{
+    mInitialPreset = PresetData();
+    if (!LoadFeaturedInitialPreset(mInitialPreset))
+        return false;
+    mInitialPresetValues = mInitialPreset.mFloatValues;
+    return true;
+}
+
+void BaseController::ApplyInitialPreset()
+{
+    if (mInitialPreset.mId.mName.empty() || mInitialPreset.mId.mPack.empty())
+        return;
+    NV_LOG("description", kLogNotice, "[Controller] Preset Initialization");
+    try {
+        setStateFromPresetData(mInitialPreset, true, false);
+    } catch (const std::exception& e) {
+        // The plug-in starts without its initial preset rather than not at all.
+        NV_LOG_LOC("init", kLogError, "initial preset not applied: ", e.what());
+        mSettingState = false;
+        if (mPresetManager)
+            mPresetManager->ResetEngineLoading();
+    }
+}
+
+} // namespace Norvane::WrapperLib

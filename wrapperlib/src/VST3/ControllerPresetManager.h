@@ -1,0 +1,84 @@
+#pragma once
+// The controller's preset manager: before a preset is applied it asks the
+// processor for the engines the preset needs and waits until the processor
+// reports them loaded (the preload); it raises and lowers the preset-loading
+// parameters around every load, stamps the build number into saved presets
+// and forwards preferences and sample files to the controller. Message thread
+// only. Without a controller (the processor's short-lived instances) every
+// operation that needs one answers its neutral value.
+#include "Preset/IPresetManager.h"
+#include "VST3/ControllerServices.h"
+#include "VST3/PresetParamWrapper.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+class BaseController;
+
+class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerPresetManager {
+  public:
+    using PresetData = JuceNorvaneLib::PresetData;
+
+    // The build number 1509 as the "BuildNumber" parameter stores it.
+    static constexpr float kBuildNumberValue = 0.01509f;
+
+    PresetManager(IParametersModifier* parameters, BaseController* controller);
+    ~PresetManager() override;
+
+    // IPresetManager
+    bool IsSoundDesignMode() const override { return mSoundDesignMode; }
+    bool IsPresetLoading() const override { return mPresetLoading; }
+    void SetPresetLoading(bool loading, int32_t slot) override;
+    void UpdateSlotMode(int32_t slot) override;
+    void LoadPresetOnSlot(const PresetData& preset, int32_t slot) override;
+    bool Preload(const PresetData& preset, int32_t slot) override;
+    bool Load(const PresetData& preset, int32_t slot) override;
+    bool SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag) override;
+    void SetSelectedSlot(int32_t slot) override;
+    bool GetPreference(const std::string& name, float& value) override;
+    void SetPreference(const std::string& name, float value) override;
+    std::string GetParameterName(const std::string& displayName) const override;
+    void CollectFilesToExport(PresetData& preset, std::vector<JuceNorvaneLib::FileToExport>& files) override;
+    void InstallImportedFiles(PresetData& preset, std::vector<JuceNorvaneLib::FileToImport>& files) override;
+    void ShowUserMessage(const std::string& text) override;
+    void PreloadTimedOut(const PresetData& preset, int32_t slot) override;
+
+    // IControllerPresetManager
+    bool IsPreloading() const override { return mPreloading; }
+    bool IsApplying() const override { return IsApplyingPreset(); }
+    void NotifyChildSelected(uint32_t slot, int32_t child) override;
+    void RemoveSlotFromCurrentPreset(uint32_t slot) override;
+    void ResetEngineLoading() override;
+    void ApplyPendingPreset(float value) override;
+    std::string GetPresetsFolder() const override { return GetPresetsRoot(); }
+    void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                       bool hostIsProduct) override;
+    IPresetBrowserFrontEnd* GetPresetBrowserController() override { return mFrontEnd.get(); }
+    int32_t GetCurrentMappingPage() const override { return 0; }
+    uint32_t GetMultiFlag() const override { return IsMultiMode() ? 1u : 0u; }
+
+    const PresetData& GetPendingPreset() const { return mPendingPreset; }
+    void SetPendingPreset(const PresetData& preset) { mPendingPreset = preset; }
+    PresetParamWrapper* GetParamWrapper() const { return static_cast<PresetParamWrapper*>(GetPresetParamWrapper()); }
+    BaseController* GetController() const { return mController; }
+    // The last texts shown to the user (the interface shows them in a dialog).
+    const std::vector<std::string>& GetUserMessages() const { return mUserMessages; }
+
+  private:
+    void SetFloatParam(int32_t id, float value, int32_t origin);
+    int32_t SlotZeroInternal(uint32_t entry) const;
+    void StartPreload(const PresetData& preset, int32_t slot);
+
+    BaseController* mController;
+    bool mSoundDesignMode = false;
+    bool mPresetLoading = false;
+    bool mPreloading = false;
+    PresetData mPendingPreset;
+    std::unique_ptr<IPresetBrowserFrontEnd> mFrontEnd;
+    std::vector<std::string> mUserMessages;
+};
+
+} // namespace Norvane::WrapperLib

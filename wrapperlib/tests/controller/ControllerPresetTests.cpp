@@ -1,0 +1,616 @@
+// The controller's preset manager on the test product: the preload handshake
+// with the processor, preset application through the central setter, saving,
+// bundles, the controller state with its handshake, and the initial preset.
+#include "ControllerTestSupport.h"
+
+#include "Preset/PresetFolders.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ControllerPresetManager.h"
+#include "VST3/FeaturedPresets.h"
+
+#include <public.sdk/source/common/memorystream.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+using namespace CtrlTest;
+using namespace Norvane::WrapperLib;
+using Norvane::JuceNorvaneLib::PresetData;
+using Norvane::JuceNorvaneLib::PresetDataId;
+
+namespace {
+
+constexpr uint32_t kCutoff1 = 60000;
+constexpr uint32_t kCutoff2 = 120000;
+constexpr int32_t kPelloran = 2;
+
+// The test product under a content file of its own. The content tables are
+// process-wide: these tests run before the fixtures of other products.
+inline void WritePresetProduct()
+{
+    PrepareProduct();
+    const std::string r = ResourcesFolder();
+    // With a list parameter whose items changed between two versions of the product.
+    std::string content = ReadText(r + "pvtest.xml");
+    const std::string lists = "<item_list name=\"WavesOld\"><item text=\"A\"/><item text=\"B\"/><item text=\"C\"/>"
+                              "<item text=\"D\"/></item_list>\n<item_list name=\"WavesNew\"><item text=\"F\"/>"
+                              "<item text=\"E\"/><item text=\"X\"/><item text=\"Y\"/><item text=\"C\"/>"
+                              "<item text=\"Z\"/></item_list>\n<vst>";
+    const std::string wave =
+        "<param name=\"Wave\" processor_instance=\"Mixer\" processor_paramname=\"SAME_AS_VST_NAME\">"
+        "<item_list name=\"WavesOld\" version=\"1.0.0\"/>"
+        "<item_list name=\"WavesNew\" version=\"2.0.0\"/></param>\n</vst>";
+    content.replace(content.find("<vst>"), 5, lists);
+    content.replace(content.find("</vst>"), 6, wave);
+    WriteText(r + "pvpreset.xml", content);
+    WriteText(r + "pvpreset_gui.xml", ReadText(r + "pvtest_gui.xml"));
+}
+
+class PresetController : public TestController {
+  public:
+    PresetController() { SetXmlFileNames("pvpreset.so"); }
+
+  protected:
+    std::unique_ptr<IControllerPresetManager> CreatePresetManager() override
+    {
+        return BaseController::CreatePresetManager();
+    }
+};
+
+// Records what the manager tells the database.
+class DatabaseDouble : public Norvane::JuceNorvaneLib::IPresetDatabase {
+  public:
+    void AddOrUpdatePreset(const PresetDataId& id, const std::string& path) override
+    {
+        mRows[path] = id;
+        mNames.insert(id.mName);
+        mPacks.insert(id.mPack);
+    }
+    std::string GetPresetFilePath(const PresetDataId& id) override
+    {
+        for (const auto& [path, row] : mRows)
+            if (row.mName == id.mName && row.mPack == id.mPack && row.mInstrumentId == id.mInstrumentId)
+                return path;
+        return {};
+    }
+    bool PresetNameExists(const std::string& name) override { return mNames.count(name) != 0; }
+    bool PackExists(const std::string& name) override { return mPacks.count(name) != 0; }
+    void CreateOrRenamePlaylist(const std::string&, int32_t) override {}
+    void SetPlaylistEntry(const std::string&, int32_t, int32_t) override {}
+    void RefreshLists() override { ++mRefreshes; }
+
+    std::map<std::string, PresetDataId> mRows;
+    std::set<std::string> mNames;
+    std::set<std::string> mPacks;
+    int mRefreshes = 0;
+};
+
+class CountingListener : public Norvane::JuceNorvaneLib::IPresetManager::IListener {
+  public:
+    void PresetChanged() override
+    {
+        ++mChanged;
+        mThread = std::this_thread::get_id();
+    }
+    int mChanged = 0;
+    std::thread::id mThread;
+};
+
+// Announces its whole length but ends eight bytes early.
+class ShortReadStream : public Steinberg::MemoryStream {
+  public:
+    ShortReadStream(const std::string& bytes)
+        : Steinberg::MemoryStream(const_cast<char*>(bytes.data()), bytes.size()), mLeft(bytes.size() - 8)
+    {
+    }
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 n, Steinberg::int32* done) override
+    {
+        const auto wanted = static_cast<Steinberg::int32>(std::min<int64_t>(n, mLeft));
+        const Steinberg::tresult result = Steinberg::MemoryStream::read(buffer, wanted, done);
+        mLeft -= done ? *done : wanted;
+        return result;
+    }
+
+  private:
+    int64_t mLeft;
+};
+
+// A stream that cannot seek: it is read to its end all the same.
+class NoSeekStream : public Steinberg::MemoryStream {
+  public:
+    NoSeekStream(const std::string& bytes) : Steinberg::MemoryStream(const_cast<char*>(bytes.data()), bytes.size()) {}
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64, Steinberg::int32, Steinberg::int64*) override
+    {
+        return Steinberg::kResultFalse;
+    }
+};
+
+std::string PresetsRoot()
+{
+    return Norvane::Resources::GetInstance().GetProgramDataFolder() + "/Norvane/Presets";
+}
+
+float FloatOf(BaseController& c, uint32_t id)
+{
+    BaseParameter* p = c.FindParameter(id);
+    return p && p->GetValue().IsFloat() ? p->GetValue().GetFloat() : -100.0f;
+}
+
+void Dispatch(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+PresetData TwoSlotPreset(const std::string& name, const std::string& pack)
+{
+    PresetData preset;
+    preset.mId.mName = name;
+    preset.mId.mPack = pack;
+    preset.mId.mInstrumentId = 1;
+    preset.mId.mMode = 1;
+    PresetDataId child;
+    child.mInstrumentId = kPelloran;
+    child.mName = "Part";
+    preset.mChildrenIds = {child, child};
+    preset.mFloatValues["Gain"] = 0.25f;
+    preset.mFloatValues["Switch"] = 1.0f;
+    preset.mFloatValues["_Slot1_Cutoff"] = 0.3f;
+    preset.mFloatValues["_Slot2_Cutoff"] = 0.7f;
+    return preset;
+}
+
+std::string StateOf(BaseController& controller)
+{
+    Steinberg::MemoryStream stream;
+    EXPECT_EQ(controller.getState(&stream), Steinberg::kResultOk);
+    return std::string(stream.getData(), static_cast<size_t>(stream.getSize()));
+}
+
+class PresetFixture : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        WritePresetProduct();
+        boost::filesystem::remove_all(PresetsRoot());
+        boost::filesystem::create_directories(PresetsRoot());
+        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mController = Steinberg::owned(new PresetController());
+        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        mController->setComponentHandler(&mHandler);
+        ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
+        mManager = dynamic_cast<PresetManager*>(mController->GetPresetManager());
+        ASSERT_NE(mManager, nullptr);
+        mManager->SetPresetDatabase(&mDatabase);
+        ASSERT_NE(mController->GetReservedInternalParamId(kRI_EngineLoading, 0), -1);
+        mEngineLoading = static_cast<uint32_t>(mController->GetReservedInternalParamId(kRI_EngineLoading, 0));
+        mHandler.mEdits.clear();
+        mPeer.mValues.clear();
+    }
+    void TearDown() override
+    {
+        if (mController) {
+            mManager->SetPresetDatabase(nullptr);
+            mController->disconnect(&mPeer);
+            mController->terminate();
+        }
+        mController = nullptr;
+    }
+
+    void ProcessorReportsEnginesLoaded()
+    {
+        const float zero = 0.0f;
+        ASSERT_TRUE(mController->ApplyParameterFromProcessor(&zero, 4, mEngineLoading));
+    }
+    // The browser's road: preload, the processor's answer, then the values.
+    void LoadThroughLoader(const PresetData& preset)
+    {
+        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+        loader.SetPendingPreset(preset, 0);
+        loader.Step();
+        ProcessorReportsEnginesLoaded();
+        loader.Step();
+        ASSERT_FALSE(loader.IsWaiting());
+    }
+    bool HostWasToldOf(uint32_t id) const
+    {
+        for (const auto& [edited, value] : mHandler.mEdits)
+            if (edited == id)
+                return true;
+        return false;
+    }
+    int CountSent(uint32_t id) const
+    {
+        int n = 0;
+        for (const auto& value : mPeer.mValues)
+            n += value.mId == id;
+        return n;
+    }
+
+    LogCapture mLog;
+    RecordingHandler mHandler;
+    RecordingPeer mPeer;
+    DatabaseDouble mDatabase;
+    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    Steinberg::IPtr<PresetController> mController;
+    PresetManager* mManager = nullptr;
+    uint32_t mEngineLoading = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngines)
+{
+    const PresetData preset = TwoSlotPreset("Pads", "Bank");
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    loader.SetPendingPreset(preset, 0);
+    loader.Step();
+    loader.Step();
+
+    // Both engines asked for, the count of requests first.
+    ASSERT_NE(mPeer.Last(mEngineLoading), nullptr);
+    EXPECT_EQ(mPeer.Last(mEngineLoading)->AsFloat(), 2.0f);
+    ASSERT_NE(mPeer.Last(kSlotChoice1), nullptr);
+    ASSERT_NE(mPeer.Last(kSlotChoice1 + 1), nullptr);
+    EXPECT_EQ(mController->GetSlot(1).mProductId, kPelloran);
+    EXPECT_EQ(mController->GetSlot(2).mProductId, kPelloran);
+    EXPECT_TRUE(mManager->IsPreloading());
+    EXPECT_TRUE(mLog.Contains("Waiting for preload to succeed"));
+
+    // Nothing applied while the processor has not answered; host events wait too.
+    EXPECT_NE(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_FALSE(HostWasToldOf(kGain));
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.9), Steinberg::kResultFalse);
+
+    ProcessorReportsEnginesLoaded();
+    loader.Step();
+    EXPECT_TRUE(mLog.Contains("[Controller] Preload done."));
+    EXPECT_FALSE(loader.IsWaiting());
+    EXPECT_FALSE(mManager->IsPreloading());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_EQ(FloatOf(*mController, kSwitch), 1.0f);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff1), 0.3f);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff2), 0.7f);
+    EXPECT_TRUE(HostWasToldOf(kGain));
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Pads");
+    EXPECT_EQ(mManager->GetModifiedMarker(), "");
+    ASSERT_FALSE(mHandler.mRestarts.empty());
+    EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kMidiCCAssignmentChanged);
+}
+
+TEST_F(PresetFixture, PreloadStartsAgainWhenAnotherPresetWasAskedFor)
+{
+    EXPECT_FALSE(mManager->Preload(TwoSlotPreset("A", "Bank"), 0));
+    ProcessorReportsEnginesLoaded();
+    PresetData other = TwoSlotPreset("B", "Bank");
+    other.mChildrenIds.pop_back();
+    mPeer.mValues.clear();
+    EXPECT_FALSE(mManager->Preload(other, 0));
+    EXPECT_TRUE(mLog.Contains("[Controller] Another preload has been asked."));
+    // One engine request follows, so the count asked for is one.
+    ASSERT_NE(mPeer.Last(mEngineLoading), nullptr);
+    EXPECT_EQ(mPeer.Last(mEngineLoading)->AsFloat(), 1.0f);
+    EXPECT_EQ(CountSent(kSlotChoice1 + 1), 0);
+
+    // Not a host-product preset, or an 8-byte zero: never a completed preload.
+    PresetData single = other;
+    single.mId.mInstrumentId = kPelloran;
+    EXPECT_TRUE(mManager->Preload(single, 0));
+    const double wide = 0.0;
+    mController->ApplyParameterFromProcessor(&wide, 8, mEngineLoading);
+    EXPECT_FALSE(mManager->Preload(other, 0));
+}
+
+TEST_F(PresetFixture, PreloadTimeOutIsToldAndLeavesTheControllerUsable)
+{
+    CountingListener listener;
+    mManager->AddListener(&listener);
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    loader.SetPendingPreset(TwoSlotPreset("Late", "Bank"), 0);
+    for (int i = 0; i < Norvane::JuceNorvaneLib::PresetLoader::kMaxPreloadCalls; ++i)
+        loader.Step();
+
+    EXPECT_FALSE(loader.IsWaiting());
+    EXPECT_FALSE(mManager->IsPreloading());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    ASSERT_FALSE(mManager->GetUserMessages().empty());
+    EXPECT_NE(mManager->GetUserMessages().back().find("could not be loaded in time"), std::string::npos);
+    // Applied all the same, and the host is heard again.
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.6), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.6f);
+    EXPECT_EQ(listener.mChanged, 1);
+    mManager->RemoveListener(&listener);
+}
+
+TEST_F(PresetFixture, SlotThatCannotTakeItsInstrumentEndsThePreloadAtOnce)
+{
+    PresetData preset = TwoSlotPreset("Broken", "Bank");
+    preset.mChildrenIds[0].mInstrumentId = 4; // its actions file has no "rootnode"
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    loader.SetPendingPreset(preset, 0);
+    loader.Step();
+    EXPECT_FALSE(loader.IsWaiting());
+    EXPECT_FALSE(mManager->IsPreloading());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_NE(mManager->GetUserMessages().back().find("could not be loaded"), std::string::npos);
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.6), Steinberg::kResultOk);
+}
+
+TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
+{
+    PresetData good = TwoSlotPreset("Good", "Bank");
+    good.mStringValues["Blob"] = std::string(16, 'a');
+    ASSERT_TRUE(mManager->Load(good, 0));
+
+    // No bank: refused, nothing applied.
+    PresetData nameless = TwoSlotPreset("NoBank", "");
+    nameless.mFloatValues["Gain"] = 0.9f;
+    EXPECT_FALSE(mManager->Load(nameless, 0));
+    EXPECT_TRUE(mLog.Contains("can not load a preset that has no bank nor preset name"));
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Good");
+
+    // A value of a parameter that no longer exists is passed over; a data value
+    // of the wrong size is cut or padded with its message.
+    struct Case {
+        size_t mSize;
+        const char* mMessage;
+    } cases[] = {{20, "Data size too big for parameter Blob"}, {10, "Unexpected data size for parameter Blob"}};
+    for (const Case& c : cases) {
+        PresetData odd = TwoSlotPreset("Odd", "Bank");
+        odd.mFloatValues["Gone"] = 0.5f;
+        odd.mStringValues["Blob"] = std::string(c.mSize, 'b');
+        ASSERT_TRUE(mManager->Load(odd, 0)) << c.mSize;
+        EXPECT_TRUE(mLog.Contains(c.mMessage)) << c.mSize;
+        int32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(kBlob, size, data);
+        ASSERT_EQ(size, 16);
+        const std::string stored(static_cast<const char*>(data), 16);
+        EXPECT_EQ(stored.substr(0, std::min<size_t>(c.mSize, 16)), std::string(std::min<size_t>(c.mSize, 16), 'b'));
+        EXPECT_EQ(stored.find('a'), std::string::npos);
+    }
+
+    // A list value saved by an older version is mapped by its item's text; an
+    // item that is gone leaves the parameter as it is.
+    const uint32_t wave = 3;
+    struct ListCase {
+        float mSaved;
+        float mExpected;
+        const char* mItem;
+    } lists[] = {{2.0f / 3.0f, 4.0f / 5.0f, nullptr}, {1.0f, 4.0f / 5.0f, "[D]"}};
+    for (const ListCase& c : lists) {
+        PresetData old = TwoSlotPreset("Old", "Bank");
+        old.mId.mProductVersion = "1.0.0";
+        old.mFloatValues["Wave"] = c.mSaved;
+        ASSERT_TRUE(mManager->Load(old, 0));
+        EXPECT_FLOAT_EQ(FloatOf(*mController, wave), c.mExpected) << c.mSaved;
+        if (c.mItem)
+            EXPECT_TRUE(mLog.Contains(std::string("Had value ") + c.mItem +
+                                      " for parameter [Wave] which does not exist anymore."));
+    }
+
+    // A preset file of a newer version is refused by the loader.
+    std::ostringstream text;
+    Norvane::JuceNorvaneLib::SavePresetDataToStream(text, good);
+    std::string archive = text.str();
+    const size_t header = archive.find("serialization::archive 10 0 7 ");
+    ASSERT_NE(header, std::string::npos);
+    archive.replace(header, 30, "serialization::archive 10 0 8 ");
+    const std::string path = WriteText(PresetsRoot() + "/Polyvault 3/User/Bank/Newer", archive);
+    EXPECT_EQ(mManager->GetLoader().InitPresetToLoad(0, path, 0, 1, 1), 1);
+    EXPECT_TRUE(mLog.Contains("Invalid preset"));
+    EXPECT_FALSE(mManager->GetLoader().HasPendingPreset());
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Old");
+}
+
+TEST_F(PresetFixture, SavedPresetIsWrittenInItsFolderReadsBackAndIsRecorded)
+{
+    ASSERT_TRUE(mManager->Load(TwoSlotPreset("Base", "Bank"), 0));
+    mController->SetParam(kOriginHost, kGain, ParamValue(0.4f));
+    EXPECT_EQ(mManager->GetModifiedMarker(), "*");
+
+    PresetData target = mManager->GetPresetState().mPresetData;
+    target.mId.mName = "Saved";
+    target.mId.mPack = "Mine";
+    target.mId.mProductIds = {3, 4};
+    target.mId.mExtraText = "extra";
+    ASSERT_TRUE(mManager->SaveCurrentPreset(target, 0, false));
+
+    const std::string path = PresetsRoot() + "/Polyvault 3/User/Mine/Saved";
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, true, true));
+    EXPECT_EQ(read.mId.mName, "Saved");
+    EXPECT_EQ(read.mId.mPack, "Mine");
+    EXPECT_FALSE(read.mId.mIsFactory);
+    EXPECT_TRUE(read.mId.mProductIds.empty());
+    EXPECT_EQ(read.mId.mProductVersion, "3.2.0.1509");
+    EXPECT_TRUE(read.HasSameFloatValues(mManager->GetPresetState().mPresetData));
+    EXPECT_FLOAT_EQ(read.mFloatValues.at("Gain"), 0.4f);
+    EXPECT_FLOAT_EQ(read.mFloatValues.at("_Slot2_Cutoff"), 0.7f);
+    ASSERT_EQ(mDatabase.mRows.count(path), 1u);
+    EXPECT_EQ(mManager->GetModifiedMarker(), "");
+
+    // Names already taken get a number.
+    EXPECT_EQ(mManager->UniquePresetName("Saved"), "Saved_1");
+    EXPECT_EQ(mManager->UniquePresetName("Saved_2"), "Saved_2_1");
+    EXPECT_EQ(mManager->UniquePresetName("Other_X"), "Other_X");
+    EXPECT_EQ(mManager->UniquePackName("Mine"), "Mine_1");
+}
+
+TEST_F(PresetFixture, ExportThenImportGivesBackThePresets)
+{
+    ASSERT_TRUE(mManager->Load(TwoSlotPreset("One", "Bank"), 0));
+    ASSERT_TRUE(mManager->SaveCurrentPreset(mManager->GetPresetState().mPresetData, 0, false));
+    PresetData second = TwoSlotPreset("Two", "Bank");
+    second.mFloatValues["Gain"] = 0.75f;
+    ASSERT_TRUE(mManager->Load(second, 0));
+    ASSERT_TRUE(mManager->SaveCurrentPreset(mManager->GetPresetState().mPresetData, 0, false));
+
+    std::vector<PresetData> presets(2);
+    ASSERT_TRUE(PresetData::ReadPresetFile(PresetsRoot() + "/Polyvault 3/User/Bank/One", presets[0], true, true));
+    ASSERT_TRUE(PresetData::ReadPresetFile(PresetsRoot() + "/Polyvault 3/User/Bank/Two", presets[1], true, true));
+    const std::vector<PresetData> exported = presets;
+    const std::string bundle = TestRoot() + "/bundle.zip";
+    ASSERT_TRUE(mManager->ExportPresets(bundle, presets, {}));
+
+    std::vector<PresetData> imported;
+    ASSERT_TRUE(mManager->ImportPresets(bundle, imported));
+    ASSERT_EQ(imported.size(), 2u);
+    EXPECT_EQ(mManager->GetUserMessages().back(), "Presets imported successfully.");
+    for (size_t i = 0; i < imported.size(); ++i) {
+        // The pack was taken already: the copies go to a pack of their own.
+        EXPECT_EQ(imported[i].mId.mPack, "Bank_1");
+        EXPECT_EQ(imported[i].mId.mName, exported[i].mId.mName);
+        PresetData onDisk;
+        ASSERT_TRUE(PresetData::ReadPresetFile(PresetsRoot() + "/Polyvault 3/User/Bank_1/" + exported[i].mId.mName,
+                                               onDisk, true, true));
+        EXPECT_TRUE(onDisk.HasSameFloatValues(exported[i]));
+        EXPECT_EQ(onDisk.mChildrenIds.size(), 2u);
+    }
+
+    // A file that is not a bundle: told, nothing saved.
+    const std::string junk = WriteText(TestRoot() + "/junk.zip", "not a zip");
+    std::vector<PresetData> none;
+    EXPECT_FALSE(mManager->ImportPresets(junk, none));
+    EXPECT_EQ(mManager->GetUserMessages().back(), "An error occured while importing " + junk);
+    EXPECT_TRUE(none.empty());
+}
+
+// ---------------------------------------------------------------------------
+TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
+{
+    LoadThroughLoader(TwoSlotPreset("Stated", "Bank"));
+    mController->SetParam(kOriginHost, kGain, ParamValue(0.8f));
+    const std::string saved = StateOf(*mController);
+    EXPECT_NE(saved.find("__STATE__RESERVED__MODIFIED"), std::string::npos);
+
+    mController->SetParam(kOriginController, kGain, ParamValue(0.1f));
+    mController->SetParam(kOriginController, kCutoff2, ParamValue(0.2f));
+    mManager->GetPresetState().mIsModified = false;
+    mPeer.mValues.clear();
+
+    Steinberg::MemoryStream stream(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
+    EXPECT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.8f);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff2), 0.7f);
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Stated");
+    EXPECT_EQ(mManager->GetModifiedMarker(), "*");
+    EXPECT_EQ(StateOf(*mController), saved);
+
+    // The handshake: announced, then done once the controller's state is applied,
+    // without waiting for an answer that a host on this thread cannot deliver.
+    std::vector<float> sync;
+    for (const auto& value : mPeer.mValues)
+        if (value.mId == kSync)
+            sync.push_back(value.AsFloat());
+    ASSERT_EQ(sync.size(), 2u);
+    EXPECT_EQ(sync[0], 0.1f);
+    EXPECT_EQ(sync[1], 0.2f);
+    EXPECT_FALSE(mController->IsSettingState());
+    EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
+    EXPECT_FALSE(mManager->IsPreloading());
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    // The host reads its copies of the values again.
+    ASSERT_FALSE(mHandler.mRestarts.empty());
+    EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kParamValuesChanged);
+
+    mController->SetParam(kOriginController, kGain, ParamValue(0.1f));
+    NoSeekStream unseekable(saved);
+    EXPECT_EQ(mController->setState(&unseekable), Steinberg::kResultOk);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.8f);
+
+    // Null and empty streams change nothing.
+    EXPECT_EQ(mController->setState(nullptr), Steinberg::kResultOk);
+    Steinberg::MemoryStream empty;
+    EXPECT_EQ(mController->setState(&empty), Steinberg::kResultOk);
+    EXPECT_EQ(StateOf(*mController), saved);
+}
+
+TEST_F(PresetFixture, StateReadInPartKeepsThePreviousState)
+{
+    LoadThroughLoader(TwoSlotPreset("First", "Bank"));
+    const std::string first = StateOf(*mController);
+    Steinberg::MemoryStream whole(const_cast<char*>(first.data()), static_cast<Steinberg::TSize>(first.size()));
+    ASSERT_EQ(mController->setState(&whole), Steinberg::kResultOk);
+    ASSERT_TRUE(mController->IsStatePresetValid());
+
+    mController->SetParam(kOriginController, kGain, ParamValue(0.6f));
+    const std::string second = StateOf(*mController);
+    ShortReadStream cut(second);
+    EXPECT_EQ(mController->setState(&cut), Steinberg::kResultFalse);
+    EXPECT_TRUE(mLog.Contains("error while reading in IBstream"));
+    EXPECT_FLOAT_EQ(mController->GetStatePreset().mFloatValues.at("Gain"), 0.25f);
+    EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.6f);
+
+    // A corrupt archive is refused the same way.
+    const std::string corrupt = second.substr(0, second.size() / 2);
+    Steinberg::MemoryStream half(const_cast<char*>(corrupt.data()), static_cast<Steinberg::TSize>(corrupt.size()));
+    EXPECT_EQ(mController->setState(&half), Steinberg::kResultFalse);
+    EXPECT_FLOAT_EQ(mController->GetStatePreset().mFloatValues.at("Gain"), 0.25f);
+    EXPECT_FALSE(mController->IsSettingState());
+}
+
+TEST_F(PresetFixture, NotificationsFromOtherThreadsArriveOnTheMessageThread)
+{
+    CountingListener listener;
+    mManager->AddListener(&listener);
+    std::thread worker(
+        [&] { mManager->PostNotification(Norvane::JuceNorvaneLib::IPresetManager::kNotifyPresetChanged); });
+    worker.join();
+    EXPECT_EQ(listener.mChanged, 0);
+    for (int i = 0; i < 100 && listener.mChanged == 0; ++i)
+        Dispatch(10);
+    EXPECT_EQ(listener.mChanged, 1);
+    EXPECT_EQ(listener.mThread, std::this_thread::get_id());
+    mManager->RemoveListener(&listener);
+}
+
+// ---------------------------------------------------------------------------
+TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
+{
+    WritePresetProduct();
+    LogCapture log;
+    boost::filesystem::remove_all(PresetsRoot());
+    PresetData initial = TwoSlotPreset("Init", "Factory");
+    std::ostringstream text;
+    Norvane::JuceNorvaneLib::SavePresetDataToStream(text, initial);
+    WriteText(PresetsRoot() + "/Polyvault 3/Factory/Factory/Init", text.str());
+    WriteText(PresetsRoot() + "/presets.featured.xml",
+              "<rootnode version=\"2\"><item path=\"Polyvault 3/Factory/Factory/Init\"/></rootnode>");
+    WriteText(PresetsRoot() + "/Polyvault 3/presets.featured.xml",
+              "<rootnode><item path=\"Polyvault 3/Factory/Factory/Other\"/></rootnode>");
+
+    EXPECT_EQ(FindInitPresetPath("Polyvault 3", PresetsRoot(), "presets.featured.xml"),
+              "Polyvault 3/Factory/Factory/Init");
+    EXPECT_TRUE(log.Contains("featured presets list without version ignored"));
+    // The list names presets inside the presets folder only.
+    PresetData outside;
+    WriteText(PresetsRoot() + "/../Init", text.str());
+    EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "Polyvault 3/../../Init", outside));
+    EXPECT_TRUE(log.Contains("Path outside the presets folder"));
+    EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "Polyvault 3/Factory/Factory/Init", outside));
+
+    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto controller = Steinberg::owned(new PresetController());
+    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    EXPECT_EQ(controller->GetInitialPreset().mId.mName, "Init");
+    EXPECT_EQ(FloatOf(*controller, kGain), 0.25f);
+    EXPECT_FALSE(controller->IsSettingState());
+    auto* manager = dynamic_cast<PresetManager*>(controller->GetPresetManager());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetCurrentPresetId().mName, "Init");
+    EXPECT_FALSE(manager->IsPreloading());
+    controller->terminate();
+
+    // A newer product list replaces the root copy.
+    WriteText(PresetsRoot() + "/Polyvault 3/presets.featured.xml",
+              "<rootnode version=\"3\"><item path=\"Polyvault 3/Factory/Factory/Other\"/></rootnode>");
+    EXPECT_EQ(FindInitPresetPath("Polyvault 3", PresetsRoot(), "presets.featured.xml"),
+              "Polyvault 3/Factory/Factory/Other");
+}
