@@ -1,4 +1,5 @@
 #include "VST2/Vst2Adapter.h"
+#include "VST3/HostRunLoop.h"
 
 #include "CLog.h"
 #include "VST2/Vst2Chunk.h"
@@ -482,7 +483,11 @@ intptr_t Vst2Adapter::Dispatch(int opcode, int index, intptr_t value, void* ptr,
         return 0;
     case effEditOpen:
     case effEditClose:
+        return 0;
     case effEditIdle:
+        // The host's idle calls come on its UI thread: the plug-in's deferred
+        // messages run there.
+        PumpPluginMessages();
         return 0;
     case effGetChunk:
         return GetChunk(static_cast<void**>(ptr));

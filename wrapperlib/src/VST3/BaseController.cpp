@@ -239,6 +239,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
             undo();
             return Steinberg::kResultFalse;
         }
+        mRunLoopPump.Attach(context);
         CreateServices();
 
         std::vector<std::string> controllerNames;
@@ -429,6 +430,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
             slot.mParamActions.clear();
         }
         mPresetManager.reset();
+        mRunLoopPump.Detach();
         NV_LOG_LOC("exit", kLogDebug, "Out : ", static_cast<const void*>(this));
         const Steinberg::tresult result = EditControllerEx1::terminate();
         mInitialised = false;

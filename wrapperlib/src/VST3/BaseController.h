@@ -11,6 +11,7 @@
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
 #include "Preset/PresetData.h"
+#include "VST3/HostRunLoop.h"
 #include "VST3/ControllerParamListener.h"
 #include "VST3/ControllerServices.h"
 #include "VST3/HardwareBrowser.h"
@@ -359,6 +360,9 @@ class BaseController : public IBaseController,
 
     // Constructed first and destroyed last: the message thread outlives everything below.
     juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    // Runs the framework's deferred messages on the host's run loop, when the
+    // host offers one.
+    HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
     int32_t mSynchronisationPhase = 0;
     Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references
