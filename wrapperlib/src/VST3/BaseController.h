@@ -11,10 +11,10 @@
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
 #include "Preset/PresetData.h"
-#include "VST3/HostRunLoop.h"
 #include "VST3/ControllerParamListener.h"
 #include "VST3/ControllerServices.h"
 #include "VST3/HardwareBrowser.h"
+#include "VST3/HostRunLoop.h"
 #include "VST3/StandaloneHost.h"
 #include "VST3/TwoPartParams.h"
 
@@ -96,9 +96,18 @@ class BaseControllerView : public Steinberg::Vst::EditorView, public JuceNorvane
     // The controller is terminating: the view keeps living for the host but shows nothing.
     void DetachFromController() { mDetached = true; }
     bool IsDetached() const { return mDetached; }
+    // A frame that offers the host's run loop also runs the deferred messages.
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override
+    {
+        mFramePump.Detach();
+        if (frame)
+            mFramePump.Attach(frame);
+        return EditorView::setFrame(frame);
+    }
 
   private:
     bool mDetached = false;
+    HostRunLoopPump mFramePump;
 };
 
 class IBaseController : public Steinberg::Vst::EditControllerEx1,
@@ -254,8 +263,8 @@ class BaseController : public IBaseController,
     // Applies a preset the way a restored state is applied; clearSettingState
     // ends the setting-state phase, checkModified takes over the preset's
     // modified mark.
-    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset,
-                                                      bool clearSettingState, bool checkModified);
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool clearSettingState,
+                                                      bool checkModified);
     static bool WritePresetToStream(Steinberg::IBStream* stream, const JuceNorvaneLib::PresetData& preset);
     // Reads the stream from its position to its end; throws on a corrupt archive
     // or a stream that ends before the length it announced.

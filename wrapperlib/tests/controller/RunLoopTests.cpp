@@ -91,3 +91,55 @@ TEST(HostRunLoop, AHostWithoutARunLoopIsNotAsked)
     // Off the framework's thread, pumping does nothing (and does not block).
     std::thread([] { Norvane::WrapperLib::PumpPluginMessages(); }).join();
 }
+
+namespace {
+
+// A plug frame offering the host's run loop (as hosts do for an open editor).
+class RunLoopFrame : public Steinberg::IPlugFrame {
+  public:
+    explicit RunLoopFrame(RunLoopHost& loop) : mLoop(loop) {}
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid))
+            return mLoop.queryInterface(iid, obj);
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+  private:
+    RunLoopHost& mLoop;
+};
+
+} // namespace
+
+TEST(HostRunLoop, AnEditorFrameOffersTheRunLoopWhenTheHostDoesNot)
+{
+    PrepareProduct();
+    Steinberg::IPtr<Steinberg::Vst::HostApplication> host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
+    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    Steinberg::IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+
+    Steinberg::IPtr<RunLoopHost> loop = Steinberg::owned(new RunLoopHost());
+    RunLoopFrame frame(*loop);
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_NE(loop->mTimer, nullptr);
+    bool ran = false;
+    juce::MessageManager::callAsync([&ran] { ran = true; });
+    for (int i = 0; i < 50 && !ran; ++i)
+        loop->mTimer->onTimer();
+    EXPECT_TRUE(ran);
+
+    // The frame going away takes the timer with it.
+    view->setFrame(nullptr);
+    EXPECT_EQ(loop->mTimer, nullptr);
+    view->release();
+    controller->terminate();
+}
