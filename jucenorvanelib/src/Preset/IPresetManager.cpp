@@ -103,6 +103,26 @@ std::vector<uint32_t> IPresetParamWrapper::ParametersOfChild(int32_t child, int3
     return out;
 }
 
+namespace {
+
+// Values read from an instrument slot (their names carry the slot's prefix)
+// as a single preset of that instrument; slot 0's values are already one.
+PresetData HostFormOfSlotValues(PresetData preset, int32_t slot)
+{
+    if (slot == 0)
+        return preset;
+    PresetData host;
+    host.mId.mInstrumentId = 1;
+    host.mChildrenIds.assign(2, PresetDataId());
+    host.mGrandChildrenIds.assign(2, {});
+    host.mFloatValues = std::move(preset.mFloatValues);
+    host.mStringValues = std::move(preset.mStringValues);
+    host.ConvertPolyvaultSlotToPluginSingle(slot);
+    return host;
+}
+
+} // namespace
+
 PresetData IPresetParamWrapper::FillChildPresetData(int32_t child, int32_t slot)
 {
     PresetData preset;
@@ -114,16 +134,7 @@ PresetData IPresetParamWrapper::FillChildPresetData(int32_t child, int32_t slot)
 bool IPresetParamWrapper::CopyPresetChild(int32_t x, int32_t y, int32_t slot)
 {
     PresetData preset = FillChildPresetData(x, slot);
-    if (slot != 0) {
-        PresetData host;
-        host.mId.mInstrumentId = 1;
-        host.mChildrenIds.assign(2, PresetDataId());
-        host.mGrandChildrenIds.assign(2, {});
-        host.mFloatValues = std::move(preset.mFloatValues);
-        host.mStringValues = std::move(preset.mStringValues);
-        host.ConvertPolyvaultSlotToPluginSingle(slot);
-        preset = std::move(host);
-    }
+    preset = HostFormOfSlotValues(std::move(preset), slot);
     preset.mId = mManager.GetCurrentEditedId();
     preset.ConvertPresetChildXToChildY(x, y);
     preset.ConvertPresetToPolyvaultSlot(slot, 2);
@@ -373,16 +384,7 @@ PresetData IPresetManager::GetChildPresetData(const PresetDataId& id, int32_t ch
 {
     RequirePresetParamWrapper();
     PresetData preset = mPresetParamWrapper->FillChildPresetData(child, mSelectedSlot);
-    if (mSelectedSlot != 0) {
-        PresetData host;
-        host.mId.mInstrumentId = 1;
-        host.mChildrenIds.assign(2, PresetDataId());
-        host.mGrandChildrenIds.assign(2, {});
-        host.mFloatValues = std::move(preset.mFloatValues);
-        host.mStringValues = std::move(preset.mStringValues);
-        host.ConvertPolyvaultSlotToPluginSingle(mSelectedSlot);
-        preset = std::move(host);
-    }
+    preset = HostFormOfSlotValues(std::move(preset), mSelectedSlot);
     preset.mId = id;
     preset.ConvertPresetChildXToChildY(child, 0);
     preset.mId.mMode = 0;
