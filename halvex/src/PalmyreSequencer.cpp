@@ -187,6 +187,16 @@ bool PalmyreChain::IsActive()
     return IGenerator::IsActive();
 }
 
+void PalmyreChain::OnPlayStateChanged(bool playing)
+{
+    IGenerator::OnPlayStateChanged(playing);
+    if (mMode != 5)
+        return;
+    Set(kIsRunning, playing ? 1.0f : 0.0f);
+    if (!playing)
+        mStopPending = true;
+}
+
 void PalmyreChain::OnReset()
 {
     IGenerator::OnReset();

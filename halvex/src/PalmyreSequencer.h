@@ -13,11 +13,7 @@ namespace Norvane::PalmyreEngine {
 
 class PalmyreSequencer : public dsp::Sequencer {
   public:
-    enum Param : uint32_t {
-        kMatrixPitchState = kNumSequencerParameters,
-        kMatrixVelocityState,
-        kNumParams
-    };
+    enum Param : uint32_t { kMatrixPitchState = kNumSequencerParameters, kMatrixVelocityState, kNumParams };
     static constexpr uint32_t kTracks = 10;
     static constexpr uint32_t kSteps = kMaxSteps;
     static constexpr uint32_t kGridBytes = kTracks * kSteps * sizeof(float);
@@ -137,6 +133,9 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
     void Restart() override;
     bool IsActive() override;
     bool ShouldContinue(uint32_t framesLeft) override;
+    // "Mode" 1 also follows the host's transport: starting it runs the chain,
+    // stopping it stops the chain and ends its notes at the next block.
+    void OnPlayStateChanged(bool playing) override;
 
   protected:
     void OnReset() override;

@@ -154,6 +154,8 @@ struct ChainFixture {
     EventList in, out;
     std::vector<std::pair<uint8_t, uint8_t>> notes; // status, note of every note-on
     std::vector<uint32_t> switches;                 // the pattern after each switch
+    size_t noteOffs = 0;
+    bool playing = false; // the host's transport
 
     ChainFixture()
     {
@@ -187,11 +189,14 @@ struct ChainFixture {
             block.eventsIn = &in;
             block.eventsOut = &out;
             block.frames = 32;
+            block.playing = playing;
             ASSERT_TRUE(chain.Process(block));
             in.Clear();
             for (uint32_t i = 0; i < out.count; ++i)
                 if ((out.events[i].status & 0xF0) == 0x90)
                     notes.emplace_back(out.events[i].status, out.events[i].data1);
+                else if ((out.events[i].status & 0xF0) == 0x80)
+                    ++noteOffs;
             if (chain.TakeSequencerChanged())
                 switches.push_back(chain.GetCurrentSequencer());
         }
@@ -253,6 +258,26 @@ TEST(PatternChain, NextPatternWaitsForTheEndWhileRunningAndTakesOverWhenStopped)
     stopped.Run(4);
     ASSERT_FALSE(stopped.notes.empty()) << "plays once switched on";
     EXPECT_EQ(stopped.notes.front(), std::make_pair(uint8_t{0x95}, uint8_t{45}));
+}
+
+TEST(PatternChain, ModeOneFollowsTheHostTransport)
+{
+    ChainFixture f;
+    f.chain.SetValue(PalmyreChain::kMode, 1.0f);
+    f.chain.SetValue(PalmyreChain::kIsRunning, 0.0f);
+    f.Run(3);
+    EXPECT_TRUE(f.notes.empty());
+    f.playing = true;
+    f.Run(4);
+    EXPECT_FALSE(f.notes.empty()) << "the transport starts the chain";
+    const size_t played = f.notes.size();
+    f.playing = false;
+    f.Run(2);
+    EXPECT_GT(f.noteOffs, 0u) << "stopping ends the sounding notes";
+    const size_t after = f.notes.size();
+    f.Run(8);
+    EXPECT_EQ(f.notes.size(), after) << "and the chain stays stopped";
+    EXPECT_GE(after, played);
 }
 
 TEST(PatternChain, KeyboardModeStartsTransposesAndStops)
