@@ -130,22 +130,37 @@ juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state,
     return result;
 }
 
-juce::MemoryBlock PluginHost::WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId)
+juce::MemoryBlock PluginHost::WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId, int slot)
 {
-    const std::string text(static_cast<const char*>(component.getData()), component.getSize());
-    static const std::regex slotIds(R"( 2 (\d+) 0  0  (\d+) )");
-    std::smatch match;
-    if (!std::regex_search(text, match, slotIds))
+    if (slot != 1 && slot != 2)
         return {};
-    const std::string replaced = text.substr(0, static_cast<size_t>(match.position(2))) + std::to_string(instrumentId) +
-                                 text.substr(static_cast<size_t>(match.position(2) + match.length(2)));
+    const std::string text(static_cast<const char*>(component.getData()), component.getSize());
+    // The first identifier carries its class version; the second starts at
+    // its two empty strings.
+    static const std::regex first(R"( 2 (\d+) 0  0  (\d+) 0  \d+ )");
+    static const std::regex second(R"(0  0  (\d+) 0  \d+ )");
+    std::smatch match;
+    if (!std::regex_search(text, match, first))
+        return {};
+    size_t at = static_cast<size_t>(match.position(2));
+    size_t length = static_cast<size_t>(match.length(2));
+    if (slot == 2) {
+        const size_t from = static_cast<size_t>(match.position(0) + match.length(0));
+        std::smatch next;
+        const std::string rest = text.substr(from);
+        if (!std::regex_search(rest, next, second))
+            return {};
+        at = from + static_cast<size_t>(next.position(1));
+        length = static_cast<size_t>(next.length(1));
+    }
+    const std::string replaced = text.substr(0, at) + std::to_string(instrumentId) + text.substr(at + length);
     return juce::MemoryBlock(replaced.data(), replaced.size());
 }
 
-bool PluginHost::ChooseInstrument(int instrumentId)
+bool PluginHost::ChooseInstrument(int instrumentId, int slot)
 {
     const juce::MemoryBlock state = GetState();
-    const juce::MemoryBlock component = WithSlotInstrument(ComponentState(state), instrumentId);
+    const juce::MemoryBlock component = WithSlotInstrument(ComponentState(state), instrumentId, slot);
     if (component.isEmpty())
         return false;
     const juce::MemoryBlock next = WithComponentState(state, component);

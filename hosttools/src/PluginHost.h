@@ -41,13 +41,13 @@ class PluginHost {
     static juce::MemoryBlock ComponentState(const juce::MemoryBlock& state);
     static juce::MemoryBlock WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component);
 
-    // The component state with the instrument of slot 1 replaced: the slot
-    // ids follow the preset id in the state's text archive, as a count (2)
-    // and one identifier per slot, whose third field is the instrument id.
-    // Empty when the state does not have that shape.
-    static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId);
-    // Loads the instrument onto slot 1 through the plug-in's state.
-    bool ChooseInstrument(int instrumentId);
+    // The component state with the instrument of slot 1 or 2 replaced: the
+    // slot ids follow the preset id in the state's text archive, as a count
+    // (2) and one identifier per slot, whose third field is the instrument
+    // id. Empty when the state does not have that shape.
+    static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId, int slot = 1);
+    // Loads the instrument onto slot 1 (or 2) through the plug-in's state.
+    bool ChooseInstrument(int instrumentId, int slot = 1);
 
     // The host parameter with this name (the plug-in's own, e.g.
     // "Send1_FXTYPE"), or null.
