@@ -211,7 +211,8 @@ intptr_t Vst2Host::Callback(AEffect* effect, int opcode, int index, intptr_t val
 
 intptr_t Vst2Host::Answer(int opcode, int index, intptr_t value, void* ptr, float opt)
 {
-    mCalls.push_back({opcode, index, value, opt});
+    if (mRecordCalls)
+        mCalls.push_back({opcode, index, value, opt});
     switch (opcode) {
     case audioMasterVersion:
         return mVersion;

@@ -61,6 +61,9 @@ class Vst2Host {
 
     const std::vector<Call>& Calls() const { return mCalls; }
     void ClearCalls() { mCalls.clear(); }
+    // Off, the callbacks are answered but not kept (nothing allocated on the
+    // audio thread on the host's side).
+    void SetRecordCalls(bool on) { mRecordCalls = on; }
     size_t CountCalls(int32_t opcode) const;
 
   private:
@@ -76,6 +79,7 @@ class Vst2Host {
     double mSampleRate = 44100.0;
     int mBlockSize = 512;
     std::vector<Call> mCalls;
+    bool mRecordCalls = true;
 };
 
 } // namespace PvHost

@@ -3,11 +3,14 @@
 #include "PluginHost.h"
 #include "Vst2Host.h"
 
+#include "RealTimeGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kDovetail = 27;
+constexpr int kHalvex = 26;
 
 const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
 
@@ -70,14 +74,14 @@ std::string ComponentText(PvHost::Vst2Host& host)
     return std::string(parts.mComponent.begin(), parts.mComponent.end());
 }
 
-// Slot 1 gets the instrument through the state, as PluginHost::ChooseInstrument does.
-bool ChooseInstrument(PvHost::Vst2Host& host, int instrumentId)
+// A slot gets the instrument through the state, as PluginHost::ChooseInstrument does.
+bool ChooseInstrument(PvHost::Vst2Host& host, int instrumentId, int slot = 1)
 {
     Parts parts;
     if (!SplitChunk(host.GetChunk(), parts))
         return false;
     const juce::MemoryBlock component(parts.mComponent.data(), parts.mComponent.size());
-    const juce::MemoryBlock replaced = PvHost::PluginHost::WithSlotInstrument(component, instrumentId);
+    const juce::MemoryBlock replaced = PvHost::PluginHost::WithSlotInstrument(component, instrumentId, slot);
     if (replaced.isEmpty())
         return false;
     const auto* bytes = static_cast<const uint8_t*>(replaced.getData());
@@ -280,4 +284,63 @@ TEST_F(Vst2Test, VendorSpecificRequestsReachTheNotifier)
     EXPECT_EQ(mHost.Dispatch(effVendorSpecific, static_cast<int>(0x4E49000C), 0, &answer), 1);
     EXPECT_EQ(answer, 3);
     EXPECT_EQ(mHost.Dispatch(effVendorSpecific, static_cast<int>(0x4E49000C), 0, nullptr), 0);
+}
+
+TEST_F(Vst2Test, AudioCallsWithBothInstrumentsNeitherAllocateNorLock)
+{
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail, 1));
+    ASSERT_TRUE(ChooseInstrument(mHost, kHalvex, 2));
+    // Warmed up: a phrase played through both slots.
+    mHost.Render(PvHost::MakePhrase(kRate), static_cast<int>(kRate), kBlock);
+    mHost.SetRecordCalls(false);
+
+    AEffect* effect = mHost.Effect();
+    std::vector<float> left(kBlock), right(kBlock), inLeft(kBlock), inRight(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    float* inputs[2] = {inLeft.data(), inRight.data()};
+    VstMidiEvent midi[2] = {};
+    alignas(VstEvents) char storage[sizeof(VstEvents) + 2 * sizeof(VstEvent*)] = {};
+    auto* events = reinterpret_cast<VstEvents*>(storage);
+    auto send = [&](uint8_t status, uint8_t note, uint8_t velocity, uint8_t ccValue) {
+        midi[0].type = midi[1].type = kVstMidiType;
+        midi[0].byteSize = midi[1].byteSize = sizeof(VstMidiEvent);
+        midi[0].deltaFrames = 3;
+        midi[0].midiData[0] = static_cast<char>(status);
+        midi[0].midiData[1] = static_cast<char>(note);
+        midi[0].midiData[2] = static_cast<char>(velocity);
+        midi[1].deltaFrames = 100;
+        midi[1].midiData[0] = static_cast<char>(0xB0);
+        midi[1].midiData[1] = 1;
+        midi[1].midiData[2] = static_cast<char>(ccValue);
+        events->numEvents = 2;
+        events->events[0] = reinterpret_cast<VstEvent*>(&midi[0]);
+        events->events[1] = reinterpret_cast<VstEvent*>(&midi[1]);
+        effect->dispatcher(effect, effProcessEvents, 0, 0, events, 0.0f);
+    };
+
+    {
+        // The counters see this program's allocations at all.
+        Norvane::Test::RealTimeGuard guard;
+        std::unique_ptr<char[]> probe(new char[64]);
+        asm volatile("" : : "r"(probe.get()) : "memory");
+        ASSERT_GT(guard.Allocations(), 0);
+    }
+    long allocations = 0, locks = 0, throws = 0;
+    for (int b = 0; b < 400; ++b) {
+        Norvane::Test::RealTimeGuard guard;
+        if (b % 40 == 0)
+            send(0x90, static_cast<uint8_t>(48 + b / 40), 100, static_cast<uint8_t>(b % 128));
+        else if (b % 40 == 20)
+            send(0x80, static_cast<uint8_t>(48 + b / 40), 0, static_cast<uint8_t>((b * 3) % 128));
+        effect->processReplacing(effect, inputs, outputs, kBlock);
+        allocations += guard.Allocations();
+        locks += guard.Locks();
+        throws += guard.Throws();
+    }
+    mHost.SetRecordCalls(true);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(throws, 0);
+    for (int i = 0; i < kBlock; ++i)
+        ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]));
 }
