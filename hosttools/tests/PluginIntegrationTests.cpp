@@ -153,6 +153,26 @@ TEST_F(PluginTest, SavedStateRestoresByteForByte)
     EXPECT_TRUE(SameBytes(PvHost::PluginHost::ComponentState(other.GetState()), component));
 }
 
+TEST_F(PluginTest, BothInstrumentsStateRestoresByteForByteAndPlays)
+{
+    // The sampling workstation's state alone holds more values than the
+    // plug-in's rings: all of them must come back.
+    ASSERT_TRUE(mHost.ChooseInstrument(kDovetail, 1));
+    ASSERT_TRUE(mHost.ChooseInstrument(kHalvex, 2));
+    mHost.Render(PvHost::MakePhrase(kRate), 4096, 512);
+    const juce::MemoryBlock saved = mHost.GetState();
+    const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(saved);
+
+    PvHost::PluginHost other;
+    juce::String error;
+    ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    other.SetState(saved);
+    EXPECT_TRUE(SameBytes(PvHost::PluginHost::ComponentState(other.GetState()), component));
+    const juce::AudioBuffer<float> out = other.Render(PvHost::MakePhrase(kRate), static_cast<int>(kRate), 512);
+    EXPECT_TRUE(AllFinite(out, out.getNumSamples()));
+    EXPECT_GT(PvHost::PluginHost::Peak(out), 1e-3f);
+}
+
 TEST_F(PluginTest, CorruptStateLeavesTheCurrentStateAlone)
 {
     ASSERT_TRUE(mHost.ChooseInstrument(kDovetail));
