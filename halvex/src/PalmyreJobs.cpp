@@ -3,6 +3,7 @@
 // the sample worker. Everything here runs on the audio thread: buffers enter
 // a voice only by exchange with the worker's, and the voice's old storage goes
 // back to the worker, so nothing is allocated or freed here.
+#include "HarmonicCycles.h"
 #include "Palmyre.h"
 #include "TimeSynthesis.h"
 
@@ -10,12 +11,6 @@
 #include <cstring>
 
 namespace Norvane::PalmyreEngine {
-
-namespace {
-
-constexpr char kSineCycles[] = "HarmonicCycles/Sine.wav";
-
-} // namespace
 
 void Palmyre::DispatchJobs()
 {
@@ -111,7 +106,7 @@ void Palmyre::CompleteJob()
             PublishHarmonic(v, h);
         QueueSegmentCount(v);
         std::memset(voice.wavetableVoicePath, 0, kPathSize);
-        std::memcpy(voice.wavetableVoicePath, kSineCycles, sizeof(kSineCycles));
+        std::memcpy(voice.wavetableVoicePath, HarmonicCycles::kSineFile, std::strlen(HarmonicCycles::kSineFile) + 1);
         if (!IsGated())
             PushOutputData(Id::kWavetableVoicePath + v, kPathSize, voice.wavetableVoicePath);
         PublishAddSynthState();

@@ -216,14 +216,8 @@ void PalmyreChain::EndCurrentNotes(dsp::BlockContext& block)
 {
     if (!block.eventsOut || mCurrent >= kPatterns)
         return;
-    PalmyreSequencer& s = mSequencers[mCurrent];
-    for (uint32_t t = 0; t < PalmyreSequencer::kTracks; ++t) {
-        const uint8_t note = s.GetPlayingNote(t);
-        if (note > 127)
-            continue;
-        block.eventsOut->AppendMidi(static_cast<uint8_t>(0x80 | t), note, 0);
-        s.ForgetNote(t);
-    }
+    for (uint32_t t = 0; t < PalmyreSequencer::kTracks; ++t)
+        mSequencers[mCurrent].ReleaseTrack(block, static_cast<int>(t));
 }
 
 bool PalmyreChain::OnProcess(dsp::BlockContext& block)

@@ -49,12 +49,6 @@ class PalmyreSequencer : public dsp::Sequencer {
     int8_t GetLastTranspose() const { return mLastTranspose; }
     // The note track t sounds, or kSilent (any value with its top bit set).
     uint8_t GetPlayingNote(uint32_t track) const { return track < kTracks ? mPlaying[track] : kSilent; }
-    // Forgets a track's note without sending anything.
-    void ForgetNote(uint32_t track)
-    {
-        if (track < kTracks)
-            mPlaying[track] = kSilent;
-    }
 
     // The chain's per-block parameter update: the values it copied in are
     // applied and their changed flags cleared.
@@ -145,7 +139,6 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
   private:
     void EndCurrentNotes(dsp::BlockContext& block);
     void ClearChanged(uint32_t index) { mChanged[index] = 0; }
-    void PublishStepData();
 
     std::array<PalmyreSequencer, kPatterns> mSequencers;
     std::array<float, kPatterns> mWeights{1.0f, 0, 0, 0, 0, 0, 0, 0};

@@ -9,8 +9,6 @@
 #include "VoiceParams.h"
 #include "platform/Platform.h"
 
-#include <kissfft/kiss_fftr.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,22 +21,13 @@ namespace Norvane::PalmyreEngine {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kBaseRate = 44100.0f;
 constexpr size_t kSegment = 128;
 constexpr int64_t kMaxClearSegments = 10500;
-constexpr const char* kSineCyclesName = "HarmonicCycles/Sine.wav";
 
 size_t Segments(size_t n)
 {
     return std::max<size_t>(1, (n + kSegment - 1) / kSegment);
-}
-
-// The 128-point real transform, made once and used on the worker thread only.
-kiss_fftr_cfg CycleTransform()
-{
-    static const kiss_fftr_cfg config = kiss_fftr_alloc(128, 0, nullptr, nullptr);
-    return config;
 }
 
 void SetPlain(SamplePlayer& player, uint32_t index, float value)
@@ -279,9 +268,11 @@ void SampleWorker::LoadSample()
         mStereo = false;
         mLeft.assign(kSampleFloats, 0.0f);
         mRight.assign(kSampleFloats, 0.0f);
-        mCoefficients.assign(kWeightFloats, 0.0f);
+        // The voice file's harmonic table enters the voice with the rest of
+        // the image when the job completes.
+        mCoefficients.clear();
         VoiceFile::ReadImage(mFileName, mVoiceImage);
-        VoiceFile::SampleFromImage(mVoiceImage, mFileName, std::span(mCoefficients).first(1024), std::span(mLeft));
+        VoiceFile::SampleFromImage(mVoiceImage, mFileName, std::span(mLeft));
         mOutput.assign(mLeft.size(), 0.0f);
         mRate = kVoiceFileRate;
         return;
@@ -541,7 +532,7 @@ void SampleWorker::LoadHarmonicTable()
     }
     const std::string name = ResolveBasisName(mFileName);
     std::error_code error;
-    if (name == kSineCyclesName && !std::filesystem::exists(name, error)) {
+    if (name == HarmonicCycles::kSineFile && !std::filesystem::exists(name, error)) {
         // The engine's own name for the sine cycles: the built-in table.
         mBasisTable.clear();
         return;
@@ -563,16 +554,9 @@ void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)
 {
     if (!mVoice)
         return;
-    std::vector<float> builtIn;
-    const std::vector<float>* basis = &basisIn;
-    if (basisIn.empty()) {
-        builtIn.assign(kWeightFloats, 0.0f);
-        for (size_t k = 1; k <= 32; ++k)
-            for (size_t n = 0; n < kSegment; ++n)
-                builtIn[kSegment * (k - 1) + n] =
-                    std::sin(2.0f * kPi * static_cast<float>(k) * static_cast<float>(n) / 128.0f);
-        basis = &builtIn;
-    }
+    // No basis: the built-in sines.
+    const float* basis = basisIn.empty() ? HarmonicCycles::BuiltIn().data() : basisIn.data();
+    const size_t basisCount = basisIn.empty() ? HarmonicCycles::kTableFloats : basisIn.size();
     const std::vector<float>& weights = mVoice->GetHarmonicWeights();
     const size_t length = mVoice->GetComputedSample().size();
     mOutput.assign(length, 0.0f);
@@ -583,8 +567,8 @@ void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)
             for (size_t k = 0; k < 32; ++k) {
                 const size_t b = j + kSegment * k;
                 const size_t w = 32 * s + k;
-                if (b < basis->size() && w < weights.size())
-                    sum += (*basis)[b] * weights[w];
+                if (b < basisCount && w < weights.size())
+                    sum += basis[b] * weights[w];
             }
             mOutput[kSegment * s + j] = sum;
         }
@@ -606,19 +590,6 @@ void SampleWorker::ClearSegments()
 {
     mOutput.assign(static_cast<size_t>(mSegments) * kSegment, 0.0f);
     mCoefficients.assign(static_cast<size_t>(mSegments) * 32, 0.0f);
-}
-
-void SampleWorker::AnalyseCycleHarmonics(const float* cycle, float* weights)
-{
-    kiss_fft_scalar in[128];
-    kiss_fft_cpx out[65];
-    std::copy(cycle, cycle + 128, in);
-    kiss_fftr(CycleTransform(), in, out);
-    for (int h = 1; h <= 31; ++h) {
-        const float m = std::clamp(std::hypot(out[h].r, out[h].i) / 64.0f, 0.0f, 1.0f);
-        const float v = std::round(255.0f * m);
-        weights[h - 1] = std::log(v + 1.0f) / std::log(256.0f);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -120,8 +120,6 @@ class SampleWorker {
     static void ReduceBitDepth(std::vector<float>& x, float bits);
     static void Resample(std::vector<float>& x, float from, float to, int method);
     void ApplyADFilter(std::vector<float>& channel) const;
-    // The 31 harmonic weights of one 128-sample cycle.
-    static void AnalyseCycleHarmonics(const float* cycle, float* weights);
     // True when the name ends in ".vc" in any case.
     static bool IsVoiceFileName(const char* name, size_t length);
 

@@ -358,19 +358,12 @@ bool ReadImage(const std::string& path, Image& image)
     return true;
 }
 
-bool SampleFromImage(const Image& image, const std::string& path, std::span<float> harmonics, std::span<float> sample)
+bool SampleFromImage(const Image& image, const std::string& path, std::span<float> sample)
 {
     const std::span<const uint8_t> data(image.voice);
     if (!image.voiceOpened || sample.size() < kSampleBytes) {
         NV_LOG("audio_engine", kLogError, "Failed to read sample in VC file : \"", path, "\"");
         return false;
-    }
-    uint8_t block[32];
-    for (size_t s = 0; s < 32; ++s) {
-        if (!ReadAt(data, kHarmonicOffset + 32 * s, block, sizeof(block)))
-            continue;
-        for (size_t k = 0; k < 32 && 32 * s + k < harmonics.size(); ++k)
-            harmonics[32 * s + k] = static_cast<float>(block[k]) / 255.0f;
     }
     if (data.size() < kSampleOffset + kSampleBytes) {
         NV_LOG("audio_engine", kLogError, "Failed to read sample in VC file : \"", path, "\"");
@@ -426,17 +419,6 @@ bool LoadControlFile(VoiceParams& vp, MainMixer& mainMixer, AuxSendMixer& auxMix
         return false;
     }
     return ApplyControlBytes(bytes, Context{vp, mainMixer, auxMixer, channel});
-}
-
-bool ReadVoiceFileSample(const std::string& path, std::span<float> harmonics, std::span<float> sample)
-{
-    Image image;
-    if (!ReadFile(FindIgnoringCase(path), image.voice, Image::kVoiceBytes)) {
-        NV_LOG("audio_engine", kLogError, "Failed to read sample in VC file : \"", path, "\"");
-        return false;
-    }
-    image.voiceOpened = true;
-    return SampleFromImage(image, path, harmonics, sample);
 }
 
 } // namespace Norvane::PalmyreEngine::VoiceFile

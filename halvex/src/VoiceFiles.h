@@ -63,9 +63,10 @@ struct Image {
 // Worker side: reads both files (logging what cannot be opened). False when
 // the voice file cannot be opened.
 bool ReadImage(const std::string& path, Image& image);
-// The 1024 first harmonic weights and the 16384 samples from an image; false
-// (with the sample record) when the sample region is not all there.
-bool SampleFromImage(const Image& image, const std::string& path, std::span<float> harmonics, std::span<float> sample);
+// The 16384 samples from an image; false (with the sample record) when the
+// sample region is not all there. The harmonic table enters the voice with
+// ApplyImage.
+bool SampleFromImage(const Image& image, const std::string& path, std::span<float> sample);
 // Engine side: the control file, the harmonic table and the control records
 // into the voice and the mixers, allocating nothing. False when the voice
 // file could not be opened.
@@ -78,7 +79,6 @@ bool LoadVoiceFile(VoiceParams& voice, MainMixer& mainMixer, AuxSendMixer& auxMi
 bool LoadControlFile(VoiceParams& voice, MainMixer& mainMixer, AuxSendMixer& auxMixer, int channel,
                      const std::string& path);
 void ApplyControlRecord(const ControlRecord& record, const Context& context);
-bool ReadVoiceFileSample(const std::string& path, std::span<float> harmonics, std::span<float> sample);
 
 // The control file named in the 9-byte field (its characters before the
 // first zero byte) beside the voice file; empty

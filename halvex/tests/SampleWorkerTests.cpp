@@ -4,6 +4,7 @@
 // library.
 #include "SampleFixtures.h"
 #include "SampleWorker.h"
+#include "TimeSynthesis.h"
 #include "VoiceParams.h"
 
 #include "LogCapture.h"
@@ -222,7 +223,7 @@ TEST(SampleChain, CycleHarmonics)
     for (int n = 0; n < 128; ++n)
         cycle[n] = std::sin(2.0f * 3.14159265f * 3.0f * n / 128.0f);
     float weights[31];
-    SampleWorker::AnalyseCycleHarmonics(cycle.data(), weights);
+    TimeSynthesis::AnalyseCycle(cycle.data(), weights);
     EXPECT_NEAR(weights[2], 1.0f, 1e-6f);
     EXPECT_NEAR(weights[0], 0.0f, 1e-6f);
 }
