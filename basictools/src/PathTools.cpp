@@ -75,6 +75,12 @@ std::string GetFileName(const std::string& path)
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+bool CanOpenForReading(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
 std::string RemoveExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');

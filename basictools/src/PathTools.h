@@ -21,14 +21,16 @@ std::string RemoveTrailingSeparators(const std::string& path);
 std::string GetParentFolder(const std::string& path);
 std::string GetFileName(const std::string& path);
 std::string RemoveExtension(const std::string& path);
+// True when the file opens for reading.
+bool CanOpenForReading(const std::string& path);
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);
 void SplitString(const std::string& text, std::vector<std::string>& parts, const std::string& delimiter,
                  bool wholeDelimiter);
 
-std::wstring Utf8ToWide(const std::string& utf8);   // throws std::range_error("bad conversion")
-std::string WideToUtf8(const std::wstring& wide);   // throws std::range_error("bad conversion")
+std::wstring Utf8ToWide(const std::string& utf8); // throws std::range_error("bad conversion")
+std::string WideToUtf8(const std::wstring& wide); // throws std::range_error("bad conversion")
 std::string PathToUtf8(const boost::filesystem::path& path);
 boost::filesystem::path UserFolderName();
 

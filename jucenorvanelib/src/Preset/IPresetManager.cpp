@@ -1,4 +1,6 @@
 #include "Preset/IPresetManager.h"
+#include "PathTools.h"
+#include "Product/ProductHeader.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 namespace Norvane::JuceNorvaneLib {
@@ -19,7 +20,6 @@ namespace Norvane::JuceNorvaneLib {
 namespace {
 
 constexpr const char* kCategory = "preset";
-constexpr const char* kHostProductVersion = "3.2.0.1509";
 
 // The browser controller seen as the manager's database.
 class BrowserPresetDatabase : public IPresetDatabase {
@@ -60,19 +60,13 @@ bool StaysInside(const std::string& relative)
     return true;
 }
 
-bool CanRead(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 std::string IPresetParamWrapper::GetProductVersion(int32_t productId)
 {
     if (productId == ProductTableAccess::GetHostProductId())
-        return kHostProductVersion;
+        return WrapperLib::kProductVersionText;
     if (productId < 0 || productId >= ProductTableAccess::kProductCount)
         return "0";
     return std::to_string(WrapperLib::GetProductGeneration(productId));
@@ -639,7 +633,7 @@ void IPresetManager::AddPresetsToDataBase(std::vector<PresetData>& presets, cons
             database->CreateOrRenamePlaylist(playlist.mName, playlist.mIdx);
         for (const SPresetInfo& item : playlist.mPresets) {
             const std::string path = AppendPathComponent(mPresetsRoot, item.mPath);
-            if (!StaysInside(item.mPath) || !CanRead(path)) {
+            if (!StaysInside(item.mPath) || !CanOpenForReading(path)) {
                 NV_LOG_LOC(kCategory, kLogError, "Import : could not find preset ", path, " for playlist ",
                            playlist.mName);
                 continue;

@@ -45,12 +45,6 @@ std::string AbsoluteText(const std::string& folder)
     return error ? folder : absolute.string();
 }
 
-bool CanOpenForReading(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
-}
-
 bool HasParentComponent(const std::string& path)
 {
     size_t start = 0;

@@ -4,19 +4,12 @@
 #include "PathTools.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace Norvane::WrapperLib {
 
 namespace {
 
 constexpr const char* kMidiCategory = "midi";
-
-bool CanOpen(const std::string& path)
-{
-    std::ifstream file(path);
-    return file.is_open();
-}
 
 std::string Folder(const std::string& resourcesFolder)
 {
@@ -42,7 +35,7 @@ std::string FindControllerDescriptionPath(const std::string& resourcesFolder)
         return std::string();
     for (const char* name : {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"}) {
         const std::string path = Folder(resourcesFolder) + name;
-        if (CanOpen(path))
+        if (CanOpenForReading(path))
             return path;
     }
     return std::string();
@@ -106,7 +99,7 @@ void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std:
 {
     if (!resourcesFolder.empty()) {
         for (const std::string& path : {FactoryMidiConfigPath(resourcesFolder), UserMidiConfigPath(resourcesFolder)}) {
-            if (CanOpen(path))
+            if (CanOpenForReading(path))
                 model.LoadMIDIConfigs(path);
         }
     }

@@ -151,10 +151,12 @@ void ProcessDataManager::DeliverQueuedValues(uint32_t slot, PlugInsManager& mana
             handler->SetParameterData(p.mId, p.mData, &size);
         FreePayload(p);
     });
-    q.mParamInputQueue.consume_all([handler](const ParameterPacket& p) {
+    const auto set = [handler](const ParameterPacket& p) {
         if (handler)
             handler->SetParameter(p.mId, p.mValue);
-    });
+    };
+    q.mParamInputQueue.consume_all(set);
+    q.mMirrorInputQueue.consume_all(set);
 }
 
 } // namespace Norvane::WrapperLib

@@ -6,6 +6,9 @@
 
 namespace Norvane::WrapperLib {
 
+// The host product's version, as its factory, its presets and its state give it.
+inline constexpr const char* kProductVersionText = "3.2.0.1509";
+
 inline constexpr const char* kMappedPrefix = "__Mapped__";
 inline constexpr const char* kHwMappedPrefix = "__HW_Mapped__";
 inline constexpr const char* kKeyboardNote = "KeyboardNote";

@@ -15,7 +15,6 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
-#include <fstream>
 
 namespace Norvane::WrapperLib {
 
@@ -26,12 +25,6 @@ std::vector<void*>& GuiRegistry()
 {
     static std::vector<void*> registry;
     return registry;
-}
-
-bool CanOpen(const std::string& path)
-{
-    std::ifstream file(path);
-    return file.is_open();
 }
 
 std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
@@ -140,9 +133,9 @@ void BaseController::SetXmlFileNames(const std::string& pluginFileName)
         const std::string contentFolder = GetParentFolder(mParamXML);
         const std::string main = contentFolder + "/controllers/controllers.prefmidi.xml";
         const std::string common = contentFolder + "/controllers/controllers-common.prefmidi.xml";
-        if (CanOpen(main))
+        if (CanOpenForReading(main))
             mHardwareControllerXML = main;
-        else if (CanOpen(common))
+        else if (CanOpenForReading(common))
             mHardwareControllerXML = common;
     }
 
@@ -282,10 +275,10 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
 
         if (mMidiTable && !resources.empty()) {
             const std::string shipped = RemoveTrailingSeparators(resources) + "/plugin.prefmidi.xml";
-            if (CanOpen(shipped))
+            if (CanOpenForReading(shipped))
                 mMidiTable->LoadMIDIConfigs(shipped);
             const std::string user = TmpFolderFile("plugin.prefmidi.xml");
-            if (CanOpen(user))
+            if (CanOpenForReading(user))
                 mMidiTable->LoadMIDIConfigs(user);
         }
 
@@ -694,7 +687,7 @@ void BaseController::LoadPrefMidiForSlot(uint32_t slot, const std::string& engin
     std::unique_ptr<IMidiAssignmentTable> table = CreateMidiAssignmentTable();
     if (table && !programData.empty()) {
         for (const auto& path : candidates)
-            if (CanOpen(path)) {
+            if (CanOpenForReading(path)) {
                 table->LoadMIDIConfigs(path);
                 break;
             }

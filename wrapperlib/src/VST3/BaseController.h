@@ -266,9 +266,6 @@ class BaseController : public IBaseController,
     virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool clearSettingState,
                                                       bool checkModified);
     static bool WritePresetToStream(Steinberg::IBStream* stream, const JuceNorvaneLib::PresetData& preset);
-    // Reads the stream from its position to its end; throws on a corrupt archive
-    // or a stream that ends before the length it announced.
-    static void ReadPresetFromStream(JuceNorvaneLib::PresetData& preset, Steinberg::IBStream* stream);
     // The bytes from the position to the end, at most kMaxStateBytes (more throws);
     // false when fewer arrive than the stream announced.
     static bool ReadStreamBytes(Steinberg::IBStream* stream, std::string& bytes);

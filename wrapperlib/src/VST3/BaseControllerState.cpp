@@ -84,17 +84,6 @@ bool BaseController::ReadStreamBytes(IBStream* stream, std::string& bytes)
     return true;
 }
 
-void BaseController::ReadPresetFromStream(PresetData& preset, IBStream* stream)
-{
-    std::string bytes;
-    if (!ReadStreamBytes(stream, bytes))
-        // A state cut short is refused whole.
-        throw std::runtime_error("error while reading in IBstream: " + std::to_string(bytes.size()) +
-                                 " bytes of a longer state");
-    std::istringstream text(bytes);
-    JuceNorvaneLib::LoadPresetDataFromStream(preset, text);
-}
-
 void BaseController::DebugDumpState(const PresetData& preset, const std::string& fileName)
 {
     const auto thresholds = CLog::GetInstance().GetThresholds();

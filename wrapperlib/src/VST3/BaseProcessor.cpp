@@ -24,7 +24,6 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 namespace Norvane::WrapperLib {
@@ -34,16 +33,6 @@ using namespace Steinberg::Vst;
 
 const FUID kProcessorClassUID = FUID::fromTUID(reinterpret_cast<const char*>("rvoNVASIPlv2Proc"));
 const FUID kControllerClassUID = FUID::fromTUID(reinterpret_cast<const char*>("rvoNVASIPlv2Ctrl"));
-
-namespace {
-
-bool CanOpen(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 BaseProcessor::AudioHold::AudioHold(BaseProcessor& owner) : mOwner(owner)
@@ -102,7 +91,7 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
         const std::string parent = GetParentFolder(mContentPath);
         for (const char* candidate :
              {"/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml"})
-            if (CanOpen(parent + candidate)) {
+            if (CanOpenForReading(parent + candidate)) {
                 mControllersPath = parent + candidate;
                 break;
             }
@@ -212,7 +201,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             const std::string resourcesFolder = RemoveTrailingSeparators(resources.GetResourcesFolder());
             for (const std::string& path : {resourcesFolder + "/plugin.prefmidi.xml",
                                             GetParentFolder(resourcesFolder) + "/tmp/plugin.prefmidi.xml"})
-                if (CanOpen(path))
+                if (CanOpenForReading(path))
                     mMidi->LoadFromFile(path);
         }
 

@@ -13,6 +13,7 @@
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "NorvaneProcessor/InternalParamValues.h"
 #include "Params/IParametersModifier.h"
+#include "Product/ProductHeader.h"
 #include "VST3/AudioEffectBase.h"
 #include "VST3/ProcessorServices.h"
 
@@ -38,7 +39,6 @@ class ProcessDataManager;
 // Class ids and identity of the product's two classes.
 extern const Steinberg::FUID kProcessorClassUID;  // "rvoNVASIPlv2Proc"
 extern const Steinberg::FUID kControllerClassUID; // "rvoNVASIPlv2Ctrl"
-inline constexpr const char* kProductVersionText = "3.2.0.1509";
 
 class BaseProcessor : public AudioEffectBase,
                       public IPlugInsManagerOwner,

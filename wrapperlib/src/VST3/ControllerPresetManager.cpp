@@ -1,4 +1,5 @@
 #include "VST3/ControllerPresetManager.h"
+#include "PathTools.h"
 
 #include "CLog.h"
 #include "Params/IParamManager.h"
@@ -12,7 +13,6 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
-#include <fstream>
 
 namespace Norvane::WrapperLib {
 
@@ -39,12 +39,6 @@ class BrowserFrontEnd : public IPresetBrowserFrontEnd {
     PresetBrowserController& mBrowser;
 };
 
-bool CanRead(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
-}
-
 bool SameInstruments(const PresetData& a, const PresetData& b, int32_t slot)
 {
     if (slot != 0)
@@ -68,7 +62,7 @@ PresetManager::PresetManager(IParametersModifier* parameters, BaseController* co
     Resources& resources = Resources::GetInstance();
     const std::string programData = resources.GetProgramDataFolder();
     std::string folder;
-    mSoundDesignMode = (!programData.empty() && CanRead(programData + "/Norvane/sounddesignmode.txt")) ||
+    mSoundDesignMode = (!programData.empty() && CanOpenForReading(programData + "/Norvane/sounddesignmode.txt")) ||
                        resources.FindFile("sounddesignmode.txt", folder, false);
     mPresetState.mPresetData.mId.mInstrumentId = GetHostProductId();
 
@@ -262,11 +256,6 @@ bool PresetManager::SaveCurrentPreset(const PresetData& preset, int32_t slot, bo
         child.mExtraText.clear();
     }
     return IPresetManager::SaveCurrentPreset(s, slot, flag);
-}
-
-void PresetManager::SetSelectedSlot(int32_t slot)
-{
-    IPresetManager::SetSelectedSlot(slot);
 }
 
 bool PresetManager::GetPreference(const std::string& name, float& value)

@@ -37,7 +37,6 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     bool Preload(const PresetData& preset, int32_t slot) override;
     bool Load(const PresetData& preset, int32_t slot) override;
     bool SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag) override;
-    void SetSelectedSlot(int32_t slot) override;
     bool GetPreference(const std::string& name, float& value) override;
     void SetPreference(const std::string& name, float value) override;
     std::string GetParameterName(const std::string& displayName) const override;

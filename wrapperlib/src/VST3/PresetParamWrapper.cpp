@@ -18,7 +18,6 @@ using JuceNorvaneLib::PresetData;
 namespace {
 
 constexpr const char* kCategory = "preset";
-constexpr const char* kHostProductVersion = "3.2.0.1509";
 
 std::array<int64_t, 3> ParseVersion(const std::string& text)
 {
@@ -145,7 +144,7 @@ std::vector<uint32_t> PresetParamWrapper::GetSlotParameters(int32_t slot)
 std::string PresetParamWrapper::GetProductVersion(int32_t productId)
 {
     if (productId == GetHostProductId())
-        return kHostProductVersion;
+        return WrapperLib::kProductVersionText;
     if (productId <= 0 || productId >= kProductCount)
         return std::string();
     const InstrumentParamDesc* table = InstrumentParamDescArray::GetInstance().Get(static_cast<uint32_t>(productId));
