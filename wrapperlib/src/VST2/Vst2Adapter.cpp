@@ -1,4 +1,5 @@
 #include "VST2/Vst2Adapter.h"
+#include "Params/HostText.h"
 #include "VST3/HostRunLoop.h"
 
 #include "CLog.h"
@@ -21,37 +22,6 @@ namespace {
 
 constexpr int32_t kVst2Version = 2400;
 constexpr int32_t kMidiControllers = kCountCtrlNumber; // 0-127, aftertouch, pitch bend
-
-std::string Utf16ToUtf8(const TChar* text, size_t maxUnits)
-{
-    std::string out;
-    for (size_t i = 0; i < maxUnits && text[i]; ++i) {
-        uint32_t c = static_cast<uint16_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < maxUnits) {
-            const uint32_t low = static_cast<uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 // Copies at most maxBytes bytes of text, never cutting a character, and ends it.
 void CopyText(void* destination, const std::string& text, size_t maxBytes)

@@ -1,4 +1,5 @@
 #include "VST3/BaseController.h"
+#include "Params/HostText.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -25,37 +26,6 @@ std::vector<void*>& GuiRegistry()
 {
     static std::vector<void*> registry;
     return registry;
-}
-
-std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
-{
-    std::string out;
-    for (size_t i = 0; i < maxUnits && text[i] != 0; ++i) {
-        uint32_t cp = static_cast<uint16_t>(text[i]);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < maxUnits) {
-            const uint32_t low = static_cast<uint16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::string TmpFolderFile(const std::string& name)

@@ -1,0 +1,13 @@
+#pragma once
+// Text exchanged with a host in its UTF-16 form.
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <cstddef>
+#include <string>
+
+namespace Norvane::WrapperLib {
+
+// UTF-16 text from the host (at most maxUnits code units, ending at a 0) as UTF-8.
+std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits);
+
+} // namespace Norvane::WrapperLib
