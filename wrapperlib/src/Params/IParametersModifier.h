@@ -29,14 +29,46 @@ enum ReservedInternal : uint32_t {
     kRI_EngineLoading = 7,
     kRI_StateSynchronisation = 8,
     kRI_GuiSize = 10,
+    kRI_AntiAliasing = 11,
     kRI_Mono = 12,
+    kRI_FirstPlayableNote = 18,
     kRI_MIDITakeOverMode = 19,
+    kRI_SplitMode = 20,
+    kRI_SplitPoint = 21,
+    kRI_BassOnOff = 22,
+    kRI_GreyKeys = 23,
+    kRI_LowerSplit = 24,
+    kRI_UpperSplit = 25,
+    kRI_MidiMode = 26,
+    kRI_Slot1LowNote = 27,
+    kRI_Slot1HighNote = 28,
+    kRI_Slot1MidiChannel = 29,
+    kRI_Slot1TransposeOctave = 31,
+    kRI_Slot2LowNote = 32,
+    kRI_Slot2HighNote = 33,
+    kRI_Slot2MidiChannel = 34,
+    kRI_Slot2TransposeOctave = 36,
 };
 
 // Entries of the reserved host table.
 enum ReservedVst : uint32_t {
     kRV_ProgramChange = 0,
     kRV_PresetLoading = 1,
+    kRV_SelectPresetTimeout = 2,
+    kRV_BrowsePreset = 3,
+    kRV_ValidatePreset = 4,
+    kRV_BrowseFilter = 5,
+    kRV_ValidateFilter = 6,
+    kRV_SelectMultiFilter = 7,
+    kRV_ClearFilters = 8,
+    kRV_ActiveFilterPreset = 9,
+    kRV_ActiveFilterCategory = 10,
+    kRV_SendValuesToController = 11,
+    kRV_PreviousPreset = 12,
+    kRV_NextPreset = 13,
+    kRV_OctMinus = 14,
+    kRV_OctPlus = 15,
+    kRV_SelectFilterButton = 16,
 };
 
 // Entries of the reserved interface table.
@@ -45,6 +77,7 @@ enum ReservedInterface : uint32_t {
     kRF_HwMapped = 1,
     kRF_MidiController = 2,
     kRF_HardwareDisplay = 3,
+    kRF_FilterButtonDisplay = 11,
 };
 
 // The mandatory internal parameters of slot 0.

@@ -175,7 +175,6 @@ void BaseController::CreateServices()
 Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, Steinberg::Vst::IMidiMapping::iid, Steinberg::Vst::IMidiMapping)
-    QUERY_INTERFACE(iid, obj, Steinberg::Vst::IUnitInfo::iid, Steinberg::Vst::IUnitInfo)
     return EditControllerEx1::queryInterface(iid, obj);
 }
 

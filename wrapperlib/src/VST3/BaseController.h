@@ -281,8 +281,6 @@ class BaseController : public IBaseController,
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
-    Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32 listOrUnitId, Steinberg::int32 programIndex,
-                                                     Steinberg::IBStream* data) override;
     // The assignment model behind the table; null when the table is not one
     // (no MIDI learn then).
     JuceNorvaneLib::IMidiAssignmentManager* GetAssignmentModel();

@@ -19,10 +19,8 @@ namespace Norvane::WrapperLib {
 
 namespace {
 
-constexpr uint32_t kSlot1MidiChannelEntry = 29;
-constexpr uint32_t kSlot2MidiChannelEntry = 34;
-constexpr int32_t kLastControllerNumber = 129;
-constexpr int32_t kLastChannel = 15;
+constexpr int32_t kLastControllerNumber = kMidiHelperControllers - 1;
+constexpr int32_t kLastChannel = kMidiHelperChannels - 1;
 
 // An identifier carried in a float: truncated toward zero; -1 when it is none.
 int32_t IdFromFloat(float x)
@@ -132,8 +130,8 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
     int32_t linked = -1;
     if (busIndex == 0 && slot0 && slot0->FindVstIndexForController(number, linked) == 0 && linked >= 0) {
         id = static_cast<Steinberg::Vst::ParamID>(linked);
-        const int32_t s1 = GetReservedInternalParamId(kSlot1MidiChannelEntry, 0);
-        const int32_t s2 = GetReservedInternalParamId(kSlot2MidiChannelEntry, 0);
+        const int32_t s1 = GetReservedInternalParamId(kRI_Slot1MidiChannel, 0);
+        const int32_t s2 = GetReservedInternalParamId(kRI_Slot2MidiChannel, 0);
         if (s1 == -1 || s2 == -1)
             return Steinberg::kResultOk;
         auto listens = [&](int32_t partChannel) {
@@ -270,12 +268,6 @@ Steinberg::tresult PLUGIN_API BaseController::getUnitByBus(Steinberg::Vst::Media
 {
     unitId = Steinberg::Vst::kRootUnitId;
     return Steinberg::kResultOk;
-}
-
-Steinberg::tresult PLUGIN_API BaseController::setUnitProgramData(Steinberg::int32, Steinberg::int32,
-                                                                 Steinberg::IBStream*)
-{
-    return Steinberg::kResultFalse;
 }
 
 // ---------------------------------------------------------------------------

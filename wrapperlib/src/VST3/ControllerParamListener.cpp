@@ -11,38 +11,6 @@ namespace Norvane::WrapperLib {
 
 namespace {
 
-enum ListenerVstEntry : uint32_t {
-    kPresetLoading = 1,
-    kSelectPresetTimeout = 2,
-    kBrowsePreset = 3,
-    kValidatePreset = 4,
-    kBrowseFilter = 5,
-    kValidateFilter = 6,
-    kSelectMultiFilter = 7,
-    kClearFilters = 8,
-    kActiveFilterPreset = 9,
-    kActiveFilterCategory = 10,
-    kSendValuesToController = 11,
-    kPreviousPreset = 12,
-    kNextPreset = 13,
-    kOctMinus = 14,
-    kOctPlus = 15,
-    kSelectFilterButton = 16,
-};
-
-enum ListenerInternalEntry : uint32_t {
-    kKeyboardNote = 0,
-    kControllerTabSelect = 3,
-    kGuiSize = 10,
-    kAntiAliasing = 11,
-    kTakeOverMode = 19,
-};
-
-enum ListenerInterfaceEntry : uint32_t {
-    kMidiController = 2,
-    kFilterButtonDisplay = 11,
-};
-
 constexpr int32_t kPresetLoadDelayMs = 1000;
 constexpr int32_t kValidateDelayMs = 100;
 
@@ -117,7 +85,7 @@ void ControllerParamListener::OnParameterChanged(uint32_t id, const ParamValue& 
     if (origin == static_cast<uint32_t>(kOriginPreview))
         return;
     const float x = value.IsFloat() ? value.GetFloat() : 0.0f;
-    const int32_t firstKey = Internal(kKeyboardNote);
+    const int32_t firstKey = Internal(kRI_KeyboardNote);
     if (firstKey != -1 && id >= static_cast<uint32_t>(firstKey) &&
         id - static_cast<uint32_t>(firstKey) < TwoPartParams::kKeyCount) {
         mController.GetTwoPartParams().OnKeyPressed(id - static_cast<uint32_t>(firstKey), x);
@@ -131,7 +99,7 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
 {
     const bool fromHardware = origin == static_cast<uint32_t>(kOriginMidiLearn);
 
-    if (Is(id, Interface(kMidiController))) {
+    if (Is(id, Interface(kRF_MidiController))) {
         const std::string name = ItemText(id, value);
         if (auto* model = mController.GetAssignmentModel())
             model->SetCurrentControllerMIDIConfig(name);
@@ -142,16 +110,16 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
         }
         return true;
     }
-    if (Is(id, Internal(kGuiSize))) {
+    if (Is(id, Internal(kRI_GuiSize))) {
         mController.ApplyGuiSize(ItemText(id, value));
         return true;
     }
-    if (Is(id, Internal(kAntiAliasing))) {
+    if (Is(id, Internal(kRI_AntiAliasing))) {
         if (value >= 0.5f)
             mController.ApplyAntiAliasing();
         return true;
     }
-    if (Is(id, Internal(kTakeOverMode))) {
+    if (Is(id, Internal(kRI_MIDITakeOverMode))) {
         const auto n = static_cast<int>(mController.mParamDescriptors.GetDescriptorFromId(id).mValueNames.size());
         const int i = NormalizedToIndex(value, n);
         if (auto* model = mController.GetAssignmentModel(); model && i < 3)
@@ -159,15 +127,15 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
         return true;
     }
 
-    const bool presetEncoder = Is(id, Vst(kSelectPresetTimeout));
-    if (presetEncoder || Is(id, Vst(kBrowsePreset)) || Is(id, Vst(kBrowseFilter))) {
+    const bool presetEncoder = Is(id, Vst(kRV_SelectPresetTimeout));
+    if (presetEncoder || Is(id, Vst(kRV_BrowsePreset)) || Is(id, Vst(kRV_BrowseFilter))) {
         const int32_t r = EncoderStep(value);
         if (r == 0)
             return true;
         if (IHardwareBrowser* browser = Browser()) {
             if (presetEncoder)
                 browser->LoadNextPreset(r, kPresetLoadDelayMs);
-            else if (Is(id, Vst(kBrowsePreset)))
+            else if (Is(id, Vst(kRV_BrowsePreset)))
                 Show(BrowseText(browser->FindNextPreset(r)));
             else
                 ShowResult(browser->MoveFilterSelection(r));
@@ -175,7 +143,7 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
         BackToRest(id);
         return true;
     }
-    if (Is(id, Vst(kValidatePreset))) {
+    if (Is(id, Vst(kRV_ValidatePreset))) {
         if (IHardwareBrowser* browser = Browser()) {
             if (value >= 0.5f)
                 browser->StartDeferredLoad(kValidateDelayMs);
@@ -184,25 +152,25 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
         }
         return true;
     }
-    if (Is(id, Vst(kValidateFilter))) {
+    if (Is(id, Vst(kRV_ValidateFilter))) {
         if (IHardwareBrowser* browser = Browser())
             ShowResult(browser->ValidateFilter(value >= 0.5f));
         return true;
     }
-    if (Is(id, Vst(kSelectMultiFilter))) {
+    if (Is(id, Vst(kRV_SelectMultiFilter))) {
         if (fromHardware)
             if (IHardwareBrowser* browser = Browser())
                 browser->RefreshViews(value >= 0.5f ? 4 : 0);
         return true;
     }
-    if (Is(id, Vst(kSelectFilterButton))) {
+    if (Is(id, Vst(kRV_SelectFilterButton))) {
         if (!fromHardware)
             return true;
         const int i = NormalizedToIndex(value, 128);
         if (i % 2 == 0)
             return true;
         int32_t button = i / 2 + 1;
-        const int32_t displayId = Interface(kFilterButtonDisplay);
+        const int32_t displayId = Interface(kRF_FilterButtonDisplay);
         int n = 0;
         if (displayId != -1) {
             n = static_cast<int>(
@@ -219,20 +187,20 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
                 ParamValue(n - 1 <= 0 ? 0.0f : static_cast<float>(button) / static_cast<float>(n - 1)));
         return true;
     }
-    if (Is(id, Vst(kPreviousPreset)) || Is(id, Vst(kNextPreset))) {
+    if (Is(id, Vst(kRV_PreviousPreset)) || Is(id, Vst(kRV_NextPreset))) {
         if (fromHardware)
             if (IHardwareBrowser* browser = Browser()) {
-                if (Is(id, Vst(kPreviousPreset)))
+                if (Is(id, Vst(kRV_PreviousPreset)))
                     browser->SetPreviousButtonState(value > 0.0f);
                 else
                     browser->SetNextButtonState(value > 0.0f);
             }
         return true;
     }
-    if (Is(id, Vst(kOctMinus)) || Is(id, Vst(kOctPlus))) {
+    if (Is(id, Vst(kRV_OctMinus)) || Is(id, Vst(kRV_OctPlus))) {
         if (fromHardware && value > 0.0f) {
             TwoPartParams& parts = mController.GetTwoPartParams();
-            const int32_t delta = Is(id, Vst(kOctMinus)) ? -1 : 1;
+            const int32_t delta = Is(id, Vst(kRV_OctMinus)) ? -1 : 1;
             if (parts.GetPartFlag(1))
                 parts.ShiftPartOctave(1, delta);
             if (parts.GetPartFlag(2))
@@ -240,7 +208,7 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
         }
         return true;
     }
-    const int32_t firstTab = Internal(kControllerTabSelect);
+    const int32_t firstTab = Internal(kRI_ControllerTabSelect);
     if (firstTab != -1 && id >= static_cast<uint32_t>(firstTab) && id - static_cast<uint32_t>(firstTab) < 3) {
         if (fromHardware)
             if (IHardwareBrowser* browser = Browser())
@@ -248,13 +216,13 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
                                                value > 0.0f);
         return true;
     }
-    if (Is(id, Vst(kClearFilters))) {
+    if (Is(id, Vst(kRV_ClearFilters))) {
         if (fromHardware && value >= 0.5f)
             if (IHardwareBrowser* browser = Browser())
                 browser->ClearFiltersAndRefresh();
         return true;
     }
-    if (Is(id, Vst(kActiveFilterPreset))) {
+    if (Is(id, Vst(kRV_ActiveFilterPreset))) {
         if (fromHardware && value >= 0.5f)
             if (IHardwareBrowser* browser = Browser()) {
                 const BrowseResult result = browser->FindCurrentPreset();
@@ -263,19 +231,19 @@ bool ControllerParamListener::HandleRow(uint32_t id, float value, uint32_t origi
             }
         return true;
     }
-    if (Is(id, Vst(kActiveFilterCategory))) {
+    if (Is(id, Vst(kRV_ActiveFilterCategory))) {
         if (fromHardware && value >= 0.5f)
             if (IHardwareBrowser* browser = Browser())
                 ShowResult(browser->GetActiveCategory());
         return true;
     }
-    if (Is(id, Vst(kPresetLoading))) {
+    if (Is(id, Vst(kRV_PresetLoading))) {
         if (value == 0.0f)
             if (IHardwareBrowser* browser = Browser())
                 Show(browser->GetCurrentPresetDisplayText());
         return true;
     }
-    if (Is(id, Vst(kSendValuesToController))) {
+    if (Is(id, Vst(kRV_SendValuesToController))) {
         if (value >= 0.5f)
             if (IHardwareOutput* output = mController.GetHardwareOutput())
                 output->SendCurrentValues();

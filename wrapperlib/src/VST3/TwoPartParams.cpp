@@ -13,26 +13,6 @@ namespace Norvane::WrapperLib {
 
 namespace {
 
-// Entries of the reserved internal table used by the two parts.
-enum TwoPartEntry : uint32_t {
-    kTP_KeyboardNote = 0,
-    kTP_NoteColor = 1,
-    kTP_FirstPlayableNote = 18,
-    kTP_SplitMode = 20,
-    kTP_SplitPoint = 21,
-    kTP_BassOnOff = 22,
-    kTP_GreyKeys = 23,
-    kTP_LowerSplit = 24,
-    kTP_UpperSplit = 25,
-    kTP_MidiMode = 26,
-    kTP_Slot1LowNote = 27,
-    kTP_Slot1HighNote = 28,
-    kTP_Slot1TransposeOctave = 31,
-    kTP_Slot2LowNote = 32,
-    kTP_Slot2HighNote = 33,
-    kTP_Slot2TransposeOctave = 36,
-};
-
 constexpr float kOneOver127 = 0.007874016f;
 
 int32_t RoundHalfAway(double x)
@@ -138,7 +118,7 @@ void TwoPartParams::PublishPartTransfer(uint32_t id)
 void TwoPartParams::ShiftPartOctave(int32_t part, int32_t delta)
 {
     mDisplayChanged = true;
-    const int32_t id = Reserved(part == 1 ? kTP_Slot1TransposeOctave : kTP_Slot2TransposeOctave);
+    const int32_t id = Reserved(part == 1 ? kRI_Slot1TransposeOctave : kRI_Slot2TransposeOctave);
     if (id == -1)
         return;
     const auto n = static_cast<int32_t>(ItemCount(id));
@@ -156,10 +136,10 @@ void TwoPartParams::OnKeyPressed(uint32_t key, float value)
     if (NKSHostNotifier* notifier = mController.GetHostNotifier())
         notifier->NotifyKeyState(static_cast<uint8_t>(key), value > 0.0f);
 
-    const int32_t low1 = Reserved(kTP_Slot1LowNote);
-    const int32_t high1 = Reserved(kTP_Slot1HighNote);
-    const int32_t low2 = Reserved(kTP_Slot2LowNote);
-    const int32_t high2 = Reserved(kTP_Slot2HighNote);
+    const int32_t low1 = Reserved(kRI_Slot1LowNote);
+    const int32_t high1 = Reserved(kRI_Slot1HighNote);
+    const int32_t low2 = Reserved(kRI_Slot2LowNote);
+    const int32_t high2 = Reserved(kRI_Slot2HighNote);
     if (!mPartFlags[0] || !(value > 0.0f) || low1 == -1 || high1 == -1 || low2 == -1 || high2 == -1)
         return;
     mDisplayChanged = true;
@@ -191,14 +171,14 @@ int32_t TwoPartParams::SplitKey(float value)
 
 void TwoPartParams::UpdateKeyColours(uint32_t id, const ParamValue& value)
 {
-    const int32_t firstPlayable = Reserved(kTP_FirstPlayableNote);
+    const int32_t firstPlayable = Reserved(kRI_FirstPlayableNote);
     if (firstPlayable != -1) {
         const auto n = static_cast<int32_t>(ItemCount(firstPlayable));
         Paint(0, static_cast<uint32_t>(std::max(0, NormalizedToIndex(FloatValue(firstPlayable), n))), kColourOff);
     }
 
     uint32_t key = 0;
-    if (InRun(Reserved(kTP_NoteColor), id, kKeyCount, key)) {
+    if (InRun(Reserved(kRI_NoteColor), id, kKeyCount, key)) {
         const int32_t product = mController.GetSlot(0).mProductId;
         uint8_t colour = 0;
         if (product == 17 || product == 9 || product == 23)
@@ -208,8 +188,8 @@ void TwoPartParams::UpdateKeyColours(uint32_t id, const ParamValue& value)
         Paint(key, key + 1, colour);
     }
 
-    const int32_t splitPoint = Reserved(kTP_SplitPoint);
-    const int32_t splitMode = Reserved(kTP_SplitMode);
+    const int32_t splitPoint = Reserved(kRI_SplitPoint);
+    const int32_t splitMode = Reserved(kRI_SplitMode);
     if (splitPoint != -1 &&
         (id == static_cast<uint32_t>(splitPoint) || (splitMode != -1 && id == static_cast<uint32_t>(splitMode)))) {
         if (splitMode == -1 || FloatValue(splitMode) != 0.0f) {
@@ -222,8 +202,8 @@ void TwoPartParams::UpdateKeyColours(uint32_t id, const ParamValue& value)
         }
     }
 
-    const int32_t bass = Reserved(kTP_BassOnOff);
-    const int32_t grey = Reserved(kTP_GreyKeys);
+    const int32_t bass = Reserved(kRI_BassOnOff);
+    const int32_t grey = Reserved(kRI_GreyKeys);
     if (bass != -1 && grey != -1 && (id == static_cast<uint32_t>(bass) || id == static_cast<uint32_t>(grey))) {
         Paint(0, 21, kColourOff);
         if (FloatValue(bass) == 0.0f) {
@@ -236,14 +216,14 @@ void TwoPartParams::UpdateKeyColours(uint32_t id, const ParamValue& value)
         Paint(109, kKeyCount, kColourOff);
     }
 
-    const int32_t mode = Reserved(kTP_MidiMode);
+    const int32_t mode = Reserved(kRI_MidiMode);
     if (mode == -1)
         return;
     const bool modeChanged = id == static_cast<uint32_t>(mode);
     const int32_t m = RoundHalfAway(static_cast<double>(FloatValue(mode)) * 4.0);
     if (m == 1) {
-        const int32_t lower = Reserved(kTP_LowerSplit);
-        const int32_t upper = Reserved(kTP_UpperSplit);
+        const int32_t lower = Reserved(kRI_LowerSplit);
+        const int32_t upper = Reserved(kRI_UpperSplit);
         if (lower == -1 || upper == -1 ||
             !(modeChanged || id == static_cast<uint32_t>(lower) || id == static_cast<uint32_t>(upper)))
             return;
