@@ -1,4 +1,5 @@
 #include "VST3/FeaturedPresets.h"
+#include "PathTools.h"
 
 #include "CLog.h"
 #include "Params/XmlDocument.h"
@@ -36,24 +37,6 @@ bool ReadVersion(const XMLReader& reader, const std::string& path, long& version
     }
     NV_LOG("init", kLogError, "featured presets list with an unreadable version ignored: ", path);
     return false;
-}
-
-std::vector<std::string> SplitPath(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : path) {
-        if (c == '/' || c == '\\') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
 }
 
 } // namespace
@@ -97,7 +80,8 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
             if (!attribute)
                 continue;
             const std::string path(attribute->value(), attribute->value_size());
-            const std::vector<std::string> parts = SplitPath(path);
+            std::vector<std::string> parts;
+            SplitString(path, parts, "/\\", false);
             if (productLabel == hostLabel)
                 return path;
             if (parts.size() >= 2 && parts.front() == productLabel)
@@ -120,7 +104,9 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativ
     const std::string path = presetsFolder.empty() ? relativePath : presetsFolder + "/" + relativePath;
     // The list names presets below the presets folder only.
     bool inside = relativePath.empty() || (relativePath.front() != '/' && relativePath.front() != '\\');
-    for (const std::string& part : SplitPath(relativePath))
+    std::vector<std::string> parts;
+    SplitString(relativePath, parts, "/\\", false);
+    for (const std::string& part : parts)
         inside = inside && part != "..";
     if (!inside) {
         NV_LOG("init", kLogError,
