@@ -117,7 +117,8 @@ Vst2Adapter* Vst2Adapter::FromEffect(AEffect* effect)
 }
 
 Vst2Adapter::Vst2Adapter(audioMasterCallback host, const Vst2AdapterConfig& config, IPluginFactory* factory)
-    : mHost(host), mConfig(config), mMainThread(std::this_thread::get_id()), mNotifier(this, host),
+    : mHost(host), mConfig(config), mMainThread(std::this_thread::get_id()), mHostWrapper(&mEffect, host),
+      mNotifier(&mHostWrapper, host),
       mComponentHandler(Vst2ComponentHandler::Callbacks{
           [this](ParamID id) { OnBeginEdit(id); }, [this](ParamID id, ParamValue v) { OnPerformEdit(id, v); },
           [this](ParamID id) { OnEndEdit(id); }, [this](int32 flags) { OnRestart(flags); }}),
@@ -325,11 +326,6 @@ void Vst2Adapter::Teardown()
 intptr_t Vst2Adapter::HostCall(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     return mHost ? mHost(&mEffect, opcode, index, value, ptr, opt) : 0;
-}
-
-intptr_t Vst2Adapter::canHostDo(char* text)
-{
-    return HostCall(audioMasterCanDo, 0, 0, text, 0.0f) != 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -40,7 +40,7 @@ struct Vst2AdapterConfig {
     std::function<void(Steinberg::FUnknown* controller, NKSHostNotifier* notifier)> mControllerNotifier;
 };
 
-class Vst2Adapter : public IVst2EffectWrapper {
+class Vst2Adapter {
   public:
     // Host opcodes beyond the ones the ABI header names.
     static constexpr int32_t kHostOpcodeIOChanged = 13;
@@ -54,13 +54,9 @@ class Vst2Adapter : public IVst2EffectWrapper {
     static AEffect* Create(audioMasterCallback host, const Vst2AdapterConfig& config);
     static Vst2Adapter* FromEffect(AEffect* effect);
 
-    ~Vst2Adapter() override;
+    ~Vst2Adapter();
     Vst2Adapter(const Vst2Adapter&) = delete;
     Vst2Adapter& operator=(const Vst2Adapter&) = delete;
-
-    // IVst2EffectWrapper
-    AEffect* GetEffect() override { return &mEffect; }
-    intptr_t canHostDo(char* text) override;
 
     NKSHostNotifier& GetNotifier() { return mNotifier; }
     Steinberg::Vst::IComponent* GetComponent() const { return mComponent; }
@@ -128,6 +124,8 @@ class Vst2Adapter : public IVst2EffectWrapper {
     audioMasterCallback mHost;
     Vst2AdapterConfig mConfig;
     std::thread::id mMainThread;
+    // The notifier asks the host through the plain callback wrapper.
+    Vst2HostCallbackWrapper mHostWrapper;
     NKSHostNotifier mNotifier;
     Vst2HostApplication mHostApplication;
     Vst2ComponentHandler mComponentHandler;
