@@ -69,14 +69,10 @@ void PluginHost::RenderBlock(juce::AudioBuffer<float>& output, int64_t position,
     output.setSize(channels, frames, false, false, true);
     output.clear();
     juce::MidiBuffer midi;
-    for (const Note& note : notes) {
-        const int64_t on = note.mStartFrame - position;
-        const int64_t off = note.mStartFrame + note.mLengthFrames - position;
-        if (on >= 0 && on < frames)
-            midi.addEvent(juce::MidiMessage::noteOn(1, note.mPitch, note.mVelocity), static_cast<int>(on));
-        if (off >= 0 && off < frames)
-            midi.addEvent(juce::MidiMessage::noteOff(1, note.mPitch), static_cast<int>(off));
-    }
+    for (const NoteEvent& e : NoteEventsInBlock(notes, position, frames))
+        midi.addEvent(e.mOn ? juce::MidiMessage::noteOn(1, e.mPitch, e.mVelocity)
+                            : juce::MidiMessage::noteOff(1, e.mPitch),
+                      e.mOffset);
     mInstance->processBlock(output, midi);
 }
 

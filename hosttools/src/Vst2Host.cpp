@@ -128,15 +128,11 @@ void Vst2Host::RenderBlock(std::vector<std::vector<float>>& output, int64_t posi
     const int channels = std::max(2, mEffect->numOutputs);
     output.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), 0.0f));
     std::vector<std::pair<int, std::vector<uint8_t>>> messages;
-    for (const Note& note : notes) {
-        const int64_t on = note.mStartFrame - position;
-        const int64_t off = note.mStartFrame + note.mLengthFrames - position;
-        const auto velocity =
-            static_cast<uint8_t>(std::clamp(static_cast<int>(note.mVelocity * 127.0f + 0.5f), 1, 127));
-        if (on >= 0 && on < frames)
-            messages.push_back({static_cast<int>(on), {0x90, static_cast<uint8_t>(note.mPitch), velocity}});
-        if (off >= 0 && off < frames)
-            messages.push_back({static_cast<int>(off), {0x80, static_cast<uint8_t>(note.mPitch), 0}});
+    for (const NoteEvent& e : NoteEventsInBlock(notes, position, frames)) {
+        const auto velocity = static_cast<uint8_t>(std::clamp(static_cast<int>(e.mVelocity * 127.0f + 0.5f), 1, 127));
+        messages.push_back({e.mOffset,
+                            {static_cast<uint8_t>(e.mOn ? 0x90 : 0x80), static_cast<uint8_t>(e.mPitch),
+                             e.mOn ? velocity : uint8_t{0}}});
     }
     std::stable_sort(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     SendEvents(messages);
