@@ -8,6 +8,8 @@ namespace Norvane::WrapperLib {
 
 // The host product's version, as its factory, its presets and its state give it.
 inline constexpr const char* kProductVersionText = "3.2.0.1509";
+// The largest state the processor or the controller reads from a host.
+inline constexpr int64_t kMaxStateBytes = 64ll * 1024 * 1024;
 
 inline constexpr const char* kMappedPrefix = "__Mapped__";
 inline constexpr const char* kHwMappedPrefix = "__HW_Mapped__";

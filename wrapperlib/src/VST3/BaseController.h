@@ -274,7 +274,6 @@ class BaseController : public IBaseController,
     bool IsStatePresetValid() const { return mStatePresetValid; }
     const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
-    static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
 
     // ---- Host MIDI mapping, unit info, MIDI learn, standalone host, two parts ----
     // IUnitInfo (the rest is EditControllerEx1's over "Root" and "ProgramList").

@@ -2,6 +2,7 @@
 // values of every slot, the current preset's identifier and its modified mark;
 // the handshake with the processor while it is restored; and the initial
 // preset of the featured-presets list.
+#include "Product/ProductHeader.h"
 #include "VST3/BaseController.h"
 
 #include "CLog.h"

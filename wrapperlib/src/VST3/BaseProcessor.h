@@ -53,8 +53,6 @@ class BaseProcessor : public AudioEffectBase,
     // The wait for the audio thread to leave a block.
     static constexpr int kWaitSteps = 20;
     static constexpr int kWaitStepMs = 10;
-    // setState reads at most this many bytes.
-    static constexpr int64_t kMaxStateBytes = 64ll * 1024 * 1024;
     static constexpr uint32_t kMidiLearnParamId = 0x80000004u;
 
     BaseProcessor();

@@ -256,7 +256,7 @@ TEST_F(ProcessorTest, StateRoundTripsAndCorruptOrOversizedStreamsChangeNothing)
     }
     LimitedStream endless(0);
     EXPECT_EQ(other->setState(&endless), kResultFalse);
-    EXPECT_LE(endless.mRead, WL::BaseProcessor::kMaxStateBytes + 65536);
+    EXPECT_LE(endless.mRead, WL::kMaxStateBytes + 65536);
     EXPECT_EQ(StateBytes(*other), fresh);
 
     Steinberg::MemoryStream stream(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
