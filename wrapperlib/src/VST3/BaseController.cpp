@@ -305,16 +305,23 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     return Steinberg::kResultOk;
 }
 
-void BaseController::SetFromItemName(uint32_t id, const std::string& name)
+bool BaseController::ItemNamePosition(uint32_t id, const std::string& name, float& position) const
 {
-    const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
-    const auto& items = descriptor.mValueNames;
+    const auto& items = mParamDescriptors.GetDescriptorFromId(id).mValueNames;
     const auto it = std::find(items.begin(), items.end(), name);
     if (it == items.end())
-        return;
+        return false;
     const size_t n = items.size();
-    const float value = n <= 1 ? 0.0f : static_cast<float>(it - items.begin()) / static_cast<float>(n - 1);
-    PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id), ParamValue(value));
+    position = n <= 1 ? 0.0f : static_cast<float>(it - items.begin()) / static_cast<float>(n - 1);
+    return true;
+}
+
+void BaseController::SetFromItemName(uint32_t id, const std::string& name)
+{
+    float value = 0.0f;
+    if (ItemNamePosition(id, name, value))
+        PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id),
+                            ParamValue(value));
 }
 
 void BaseController::CreateUnitsAndProgramList()

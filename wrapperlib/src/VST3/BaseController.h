@@ -355,6 +355,8 @@ class BaseController : public IBaseController,
 
     void CreateServices();
     void RegisterReservedListeners(bool add);
+    // The normalised position of a list item by name; false when the list has no such item.
+    bool ItemNamePosition(uint32_t id, const std::string& name, float& position) const;
     void SetFromItemName(uint32_t id, const std::string& name);
     bool IsMessageThread() const;
     bool CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const;

@@ -292,14 +292,8 @@ void BaseController::OnStandaloneHostNotification(int code, const char* text)
     if (!GetReservedInterfaceParamId(kRF_MidiController, controllerParam, 0))
         return;
     float value = 0.0f;
-    if (!name.empty()) {
-        const auto& items = mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(controllerParam)).mValueNames;
-        const auto it = std::find(items.begin(), items.end(), name);
-        if (it == items.end())
-            return;
-        const size_t n = items.size();
-        value = n <= 1 ? 0.0f : static_cast<float>(it - items.begin()) / static_cast<float>(n - 1);
-    }
+    if (!name.empty() && !ItemNamePosition(static_cast<uint32_t>(controllerParam), name, value))
+        return;
     PostParameterChange(PostParamMessage::kStoreOnly, kOriginHost, controllerParam, ParamValue(value));
 }
 
