@@ -242,9 +242,7 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
             controller = t % kMidiHelperControllers;
             if (channel >= kMidiChannels)
                 continue;
-            MidiAssignmentEntry assignment = midi->GetEntry(false, channel, controller);
-            if (!assignment.mAssigned || assignment.mParam == -1)
-                assignment = midi->GetEntry(true, channel, controller);
+            const MidiAssignmentEntry assignment = midi->ResolveEntry(channel, controller);
             if (!assignment.mAssigned || assignment.mParam == -1)
                 continue;
             target = static_cast<uint32_t>(assignment.mParam);

@@ -167,10 +167,8 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
     // A host-product single preset keeps the slot-0 parameters it saves away from the hardware.
     if (mPresetManager && mMidiTable && mPresetManager->GetCurrentPresetInstrumentId() == 1 &&
         mPresetManager->GetCurrentPresetMode() == 0) {
-        MidiAssignmentEntry entry =
-            mMidiTable->GetEntry(false, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
-        if (!entry.mAssigned || entry.mParam == -1)
-            entry = mMidiTable->GetEntry(true, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
+        const MidiAssignmentEntry entry =
+            mMidiTable->ResolveEntry(static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
         if (!entry.mAssigned || entry.mParam == -1)
             return Steinberg::kResultOk;
         const auto target = static_cast<uint32_t>(entry.mParam);

@@ -280,10 +280,8 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
                 NV_LOG("midi", kLogInfo, " Param midi ", id, " not assigned");
                 return Steinberg::kResultOk;
             }
-            MidiAssignmentEntry entry =
-                mMidiTable->GetEntry(false, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
-            if (!entry.mAssigned || entry.mParam == -1)
-                entry = mMidiTable->GetEntry(true, static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
+            const MidiAssignmentEntry entry =
+                mMidiTable->ResolveEntry(static_cast<uint32_t>(channel), static_cast<uint32_t>(number));
             if (!entry.mAssigned || entry.mParam == -1) {
                 NV_LOG("midi", kLogInfo, " Param midi ", id, " not assigned");
                 return Steinberg::kResultOk;

@@ -131,6 +131,14 @@ class IMidiAssignmentTable {
     virtual ~IMidiAssignmentTable() = default;
     // The entry of the current configuration, or of the default one.
     virtual MidiAssignmentEntry GetEntry(bool defaultConfiguration, uint32_t channel, uint32_t number) const = 0;
+    // The current configuration's assignment, else the default one's.
+    MidiAssignmentEntry ResolveEntry(uint32_t channel, uint32_t number) const
+    {
+        MidiAssignmentEntry entry = GetEntry(false, channel, number);
+        if (!entry.mAssigned || entry.mParam == -1)
+            entry = GetEntry(true, channel, number);
+        return entry;
+    }
     // The first (channel, number) that assigns a controller to the parameter.
     virtual bool FindFirstAssignment(int32_t param, int32_t& outChannel, int32_t& outNumber) const = 0;
     // The take-over decision: whether v may be applied, and the value to apply.
