@@ -228,7 +228,7 @@ double MeasuredPitch(const std::vector<float>& x, int from, int to, double expec
     double strongest = 0.0;
     for (int h = 1; h <= 8 && h * f < 0.45 * kRate; ++h)
         strongest = std::max(strongest, Magnitude(x, from, to, h * f));
-    return Magnitude(x, from, to, f) >= strongest * 0.0316 ? f : 0.0;
+    return strongest > 1e-6 && Magnitude(x, from, to, f) >= strongest * 0.0316 ? f : 0.0;
 }
 
 // Where a note is measured: from 40 ms after its start to its end or, for a
@@ -301,8 +301,10 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
         for (int c = 0; c < 2; ++c)
             out.copyFrom(c, at, block, std::min(c, block.getNumChannels() - 1), 0, frames);
     }
-    PvHost::PluginHost::WriteWav(juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck").getChildFile(Named(d) + ".wav"),
-                                 out, kRate);
+    // Kept for listening: <build>/testdata/plugin_factory_sound_check/soundcheck/<product>_<preset>.wav
+    const juce::File renders = juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck");
+    renders.createDirectory();
+    PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + ".wav"), out, kRate);
 
     Row row;
     const std::vector<float> mono = Mono(out);

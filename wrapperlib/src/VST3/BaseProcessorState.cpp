@@ -115,7 +115,7 @@ void BaseProcessor::FillState(PresetData& preset)
     }
 }
 
-bool BaseProcessor::ApplyStateValues(const PresetData& preset)
+bool BaseProcessor::ApplyStateValues(const PresetData& preset, PresetDataForm form)
 {
     mApplyingState = true;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -148,16 +148,25 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset)
                 continue;
             }
             const auto it = preset.mStringValues.find(name);
+            if (it == preset.mStringValues.end())
+                continue;
             std::vector<uint8_t> bytes;
-            if (it != preset.mStringValues.end() && FromHex(it->second, bytes))
-                SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
+            if (form == PresetDataForm::kRawBytes) {
+                bytes.assign(it->second.begin(), it->second.end());
+                // A preset file's block of another size is cut or padded, as the controller does.
+                if (!internal[i].HasFlag(kFlagVariableSize))
+                    bytes.resize(static_cast<size_t>(internal[i].mData.GetDataSize()), 0);
+            } else if (!FromHex(it->second, bytes)) {
+                continue;
+            }
+            SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
         }
     }
     mApplyingState = false;
     return true;
 }
 
-tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading)
+tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading, PresetDataForm form)
 {
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (mProcessing.load())
@@ -187,7 +196,7 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
             }
         }
         if (loaded)
-            loaded = ApplyStateValues(preset);
+            loaded = ApplyStateValues(preset, form);
     }
     if (endLoading)
         mStateLoading.store(false);
