@@ -164,14 +164,20 @@ std::vector<float> NylonPluck()
     const double c = (1.0 - fraction) / (1.0 + fraction);
     std::vector<double> line(static_cast<size_t>(whole), 0.0);
     Noise noise(11);
-    OnePole soften(3000.0);
-    for (double& v : line)
-        v = soften.LowPass(noise.Next());
+    OnePole soften(700.0), softer(1400.0);
+    // A soft fingertip: the burst filtered twice, and plucked a fifth of the
+    // way along the string (the comb takes out every fifth harmonic).
+    std::vector<double> burst(line.size());
+    for (double& v : burst)
+        v = softer.LowPass(soften.LowPass(noise.Next()));
+    const size_t position = line.size() / 5;
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = burst[i] - burst[(i + line.size() - position) % line.size()];
     size_t at = 0;
     double previous = 0.0, allpassIn = 0.0, allpassOut = 0.0;
     auto x = Render(3.0, [&](double, size_t) {
         const double y = line[at];
-        const double lossy = 0.996 * (averaging * y + (1.0 - averaging) * previous);
+        const double lossy = 0.995 * (averaging * y + (1.0 - averaging) * previous);
         previous = y;
         const double tuned = c * lossy + allpassIn - c * allpassOut;
         allpassIn = lossy;

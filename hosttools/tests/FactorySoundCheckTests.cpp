@@ -37,11 +37,22 @@ double Db(double x)
     return 20.0 * std::log10(std::max(x, 1e-12));
 }
 
+// Every description; one that cannot be read stands as a row without a name,
+// whose source is the reader's message.
 std::vector<PatchDescription> FactoryDescriptions()
 {
     std::vector<PatchDescription> descriptions;
-    for (const std::string& path : Norvane::JuceNorvaneLib::ListPatchDescriptions(PV_PATCH_DESCRIPTIONS))
-        descriptions.push_back(Norvane::JuceNorvaneLib::ReadPatchDescription(path));
+    for (const std::string& path : Norvane::JuceNorvaneLib::ListPatchDescriptions(PV_PATCH_DESCRIPTIONS)) {
+        try {
+            descriptions.push_back(Norvane::JuceNorvaneLib::ReadPatchDescription(path));
+        } catch (const std::exception& e) {
+            PatchDescription unreadable;
+            unreadable.mSource = e.what();
+            unreadable.mProduct = "Unreadable";
+            unreadable.mName = std::to_string(descriptions.size());
+            descriptions.push_back(unreadable);
+        }
+    }
     return descriptions;
 }
 
@@ -274,6 +285,7 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     const PatchDescription& d = GetParam();
     ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}).isNotEmpty())
         << "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
+    ASSERT_NE(d.mProduct, "Unreadable") << d.mSource;
     InstallFactoryLibrary();
     const std::string listed = ListedPath(d);
     ASSERT_FALSE(listed.empty()) << d.mSource << ": no factory preset built";

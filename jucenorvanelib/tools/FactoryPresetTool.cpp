@@ -236,6 +236,24 @@ class Builder {
         return id;
     }
 
+    // The values of a description and of the bases it builds on, the base's first.
+    void ApplyValues(const PatchDescription& d, int32_t product, const InstrumentParamDesc& table,
+                     PresetData& preset, std::set<std::string>& visited)
+    {
+        if (!d.mBase.empty()) {
+            const auto base = mDescriptions.find(d.mBase);
+            if (base == mDescriptions.end())
+                Fail(d, 0, "no description of " + d.mBase);
+            if (ProductOf(base->second) != product)
+                Fail(d, 0, d.mBase + " is a preset of another product");
+            if (!visited.insert(d.mBase).second)
+                Fail(d, 0, d.mBase + " builds on itself");
+            ApplyValues(base->second, product, table, preset, visited);
+        }
+        for (const PatchValue& value : d.mValues)
+            Apply(d, value, table, product, value.mName, "", preset);
+    }
+
     PresetData BuildSingle(const PatchDescription& d, int32_t product)
     {
         if (d.mSlots[0].size() + d.mSlots[1].size() > 0)
@@ -244,8 +262,8 @@ class Builder {
         preset.mId = MakeId(d, product);
         const InstrumentParamDesc& table = TableOf(product);
         AddDefaults(table, "", preset);
-        for (const PatchValue& value : d.mValues)
-            Apply(d, value, table, product, value.mName, "", preset);
+        std::set<std::string> visited{PatchReference(d)};
+        ApplyValues(d, product, table, preset, visited);
         preset.UpdateInstrumentVariation();
         return preset;
     }
@@ -254,6 +272,8 @@ class Builder {
     {
         if (d.mSlots[0].empty())
             Fail(d, 0, "a host-product preset names at least its slot1 preset");
+        if (!d.mBase.empty())
+            Fail(d, 0, "a host-product preset takes its parts from slot1 and slot2, not from a base");
         PresetData preset;
         preset.mId = MakeId(d, product);
         preset.mId.mMode = d.mSlots[1].empty() ? 0 : 1;

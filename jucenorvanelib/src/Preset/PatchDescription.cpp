@@ -10,6 +10,7 @@
 //   comment: ...                 free text shown in the browser
 //   slot1: Halvex/Factory/Felt Piano      host-product presets only: the single
 //   slot2: Ormond Dovetail/Factory/Drift  preset each part loads ("<product>/<pack>/<name>")
+//   base: Halvex/Factory/Init            start from that description's values (same product)
 //   check: pitched, velocity, soft-attack, drone, release 0.8, transpose -12, notes 48 55 60
 //   values:
 //   ComplexOscPartOne_Fine = 0.5          a normalised value
@@ -119,6 +120,10 @@ class Parser {
             if (SplitList(value, '/').size() != 3)
                 Fail(key + " names \"<product>/<pack>/<name>\"");
             d.mSlots[key == "slot1" ? 0 : 1] = value;
+        } else if (key == "base") {
+            if (SplitList(value, '/').size() != 3)
+                Fail("base names \"<product>/<pack>/<name>\"");
+            d.mBase = value;
         } else if (key == "check")
             Check(value);
         else

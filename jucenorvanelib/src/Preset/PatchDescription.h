@@ -45,6 +45,9 @@ struct PatchDescription {
     // Host-product presets: the single presets of slots 1 and 2, as
     // "<product>/<pack>/<name>"; empty for an unused slot.
     std::array<std::string, 2> mSlots;
+    // A description of the same product whose values come first, as
+    // "<product>/<pack>/<name>"; empty for none.
+    std::string mBase;
     SoundCheckSpec mCheck;
     std::vector<PatchValue> mValues;
 };
