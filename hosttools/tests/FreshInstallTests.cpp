@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
 
 namespace {
 
@@ -37,7 +36,12 @@ TEST(FreshInstall, TheInitialPresetPlaysWithNoStateSet)
     const juce::File installed = home.getChildFile(".vst3/Polyvault.vst3");
     installed.deleteRecursively();
     ASSERT_TRUE(installed.getParentDirectory().createDirectory());
-    ASSERT_TRUE(juce::File(PV_BUNDLE_PATH).copyDirectoryTo(installed));
+    // Copied as an installer does, keeping the bundle's link to the library.
+    std::error_code copied;
+    std::filesystem::copy(PV_BUNDLE_PATH, installed.getFullPathName().toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                          copied);
+    ASSERT_FALSE(copied) << copied.message();
     installed.getChildFile("Contents/preset/db.db3").deleteFile();
 
     const juce::String initial = FirstFeaturedName(installed);

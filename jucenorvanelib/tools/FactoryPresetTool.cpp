@@ -265,6 +265,11 @@ class Builder {
         std::set<std::string> visited{PatchReference(d)};
         ApplyValues(d, product, table, preset, visited);
         preset.UpdateInstrumentVariation();
+        if (d.mParts > 0) {
+            // As the single-to-multi conversion leaves it: each part a copy of the identifier.
+            preset.mChildrenIds.assign(size_t(d.mParts), preset.mId);
+            preset.mId.mMode = 1;
+        }
         return preset;
     }
 

@@ -11,6 +11,7 @@
 //   slot1: Halvex/Factory/Felt Piano      host-product presets only: the single
 //   slot2: Ormond Dovetail/Factory/Drift  preset each part loads ("<product>/<pack>/<name>")
 //   base: Halvex/Factory/Init            start from that description's values (same product)
+//   parts: 10                            a multi-part instrument's preset in multi mode, one child per part
 //   check: pitched, velocity, soft-attack, drone, release 0.8, transpose -12, notes 48 55 60
 //   values:
 //   ComplexOscPartOne_Fine = 0.5          a normalised value
@@ -124,6 +125,10 @@ class Parser {
             if (SplitList(value, '/').size() != 3)
                 Fail("base names \"<product>/<pack>/<name>\"");
             d.mBase = value;
+        } else if (key == "parts") {
+            d.mParts = Integer(value);
+            if (d.mParts < 1 || d.mParts > 16)
+                Fail("parts between 1 and 16");
         } else if (key == "check")
             Check(value);
         else

@@ -48,6 +48,9 @@ struct PatchDescription {
     // A description of the same product whose values come first, as
     // "<product>/<pack>/<name>"; empty for none.
     std::string mBase;
+    // A multi-part instrument's preset in multi mode holds one child per
+    // part; 0 for a single preset.
+    int mParts = 0;
     SoundCheckSpec mCheck;
     std::vector<PatchValue> mValues;
 };
