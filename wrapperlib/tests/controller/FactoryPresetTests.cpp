@@ -16,8 +16,9 @@ class FactoryPresetsTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        mFolder = TestRoot() + "/factory";
-        fs::remove_all(mFolder);
+        // Old in-bundle files are brought over once per path, ever: a path of this run's own.
+        fs::remove_all(TestRoot() + "/factory");
+        mFolder = TestRoot() + "/factory/" + fs::unique_path("%%%%-%%%%-%%%%").string();
         mBundle = mFolder + "/bundle/preset";
         mRoot = mFolder + "/root";
         fs::create_directories(mRoot);
