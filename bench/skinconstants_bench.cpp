@@ -2,11 +2,11 @@
 // every attribute of every widget is resolved, against the bare search of the
 // 500 names in the same value, in the same process.
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -58,27 +58,9 @@ BENCHMARK(BM_ResolveConstant)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    class RatioReporter : public benchmark::ConsoleReporter {
-      public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns(runs);
-            for (const Run& run : runs) {
-                if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                    continue;
-                const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                if (run.benchmark_name().find("PlainSearch") != std::string::npos) {
-                    mReference = seconds;
-                } else if (mReference > 0.0) {
-                    GetOutputStream() << "ResolveConstant / plain search = " << seconds / mReference << ", "
-                                      << seconds * 1e6 << " us per call (budget 50 us)\n";
-                }
-            }
-        }
-
-      private:
-        double mReference = 0.0;
-    } reporter;
+    RatioReporter reporter("PlainSearch", [](std::ostream& out, const std::string&, double seconds, double ratio) {
+        out << "ResolveConstant / plain search = " << ratio << ", " << seconds * 1e6 << " us per call (budget 50 us)\n";
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -34,6 +34,45 @@ template <typename... A> struct GuardedSlot<void(A...)> {
     }
 };
 
+using EntryTable = std::unordered_map<std::string, TypedEntry>;
+
+void InsertOnce(EntryTable& entries, const std::string& name, SignalType type, boost::any content,
+                const char* secondTime)
+{
+    if (entries.count(name)) {
+        NV_LOG("internal", kLogWarning, secondTime, name);
+        return;
+    }
+    entries.emplace(name, TypedEntry{name, type, std::move(content)});
+}
+
+// The texts of a table's lookup: its operation and its two failures.
+struct LookupTexts {
+    const char* mOperation;
+    const char* mNotCreated;
+    const char* mNotRegistered;
+};
+
+// Looks the name up, asking the table's owner to create it once when absent.
+template <typename Create>
+bool Lookup(EntryTable& entries, const std::string& name, TypedEntry& out, Create create, const LookupTexts& texts)
+{
+    auto found = entries.find(name);
+    if (found == entries.end()) {
+        if (!create(name)) {
+            NV_SIGNALS_LOG("internal", kLogWarning, texts.mOperation, texts.mNotCreated, name);
+            return false;
+        }
+        found = entries.find(name);
+        if (found == entries.end()) {
+            NV_SIGNALS_LOG("internal", kLogError, texts.mOperation, texts.mNotRegistered, name);
+            return false;
+        }
+    }
+    out = found->second;
+    return true;
+}
+
 } // namespace
 
 const char* SignalTypeName(int32_t code)
@@ -78,30 +117,15 @@ Signals::~Signals()
 
 void Signals::Insert(const std::string& name, SignalType type, boost::any content)
 {
-    if (mEntries.count(name)) {
-        NV_LOG("internal", kLogWarning, "[RegisterSignal] signal is registered for the second time : ", name);
-        return;
-    }
-    mEntries.emplace(name, TypedEntry{name, type, std::move(content)});
+    InsertOnce(mEntries, name, type, std::move(content),
+               "[RegisterSignal] signal is registered for the second time : ");
 }
 
 bool Signals::GetSignal(const std::string& name, TypedEntry& out)
 {
-    auto found = mEntries.find(name);
-    if (found == mEntries.end()) {
-        if (!CreateSignal(name)) {
-            NV_SIGNALS_LOG("internal", kLogWarning, kGetSignal, "this signal has not been created: ", name);
-            return false;
-        }
-        found = mEntries.find(name);
-        if (found == mEntries.end()) {
-            NV_SIGNALS_LOG("internal", kLogError, kGetSignal,
-                           "SHOULD NEVER HAPPENED - this signal is not registered: ", name);
-            return false;
-        }
-    }
-    out = found->second;
-    return true;
+    return Lookup(
+        mEntries, name, out, [this](const std::string& n) { return CreateSignal(n); },
+        {kGetSignal, "this signal has not been created: ", "SHOULD NEVER HAPPENED - this signal is not registered: "});
 }
 
 std::set<SignalConnection> Signals::GetConnections() const
@@ -148,30 +172,14 @@ Slots::~Slots()
 
 void Slots::Insert(const std::string& name, SignalType type, boost::any content)
 {
-    if (mEntries.count(name)) {
-        NV_LOG("internal", kLogWarning, "[RegisterSlot] slot is registered for the second time : ", name);
-        return;
-    }
-    mEntries.emplace(name, TypedEntry{name, type, std::move(content)});
+    InsertOnce(mEntries, name, type, std::move(content), "[RegisterSlot] slot is registered for the second time : ");
 }
 
 bool Slots::GetSlot(const std::string& name, TypedEntry& out)
 {
-    auto found = mEntries.find(name);
-    if (found == mEntries.end()) {
-        if (!CreateSlot(name)) {
-            NV_SIGNALS_LOG("internal", kLogWarning, kGetSlot, "this slot has not been created: ", name);
-            return false;
-        }
-        found = mEntries.find(name);
-        if (found == mEntries.end()) {
-            NV_SIGNALS_LOG("internal", kLogError, kGetSlot,
-                           "SHOULD NEVER HAPPENED - this slot is not registered: ", name);
-            return false;
-        }
-    }
-    out = found->second;
-    return true;
+    return Lookup(
+        mEntries, name, out, [this](const std::string& n) { return CreateSlot(n); },
+        {kGetSlot, "this slot has not been created: ", "SHOULD NEVER HAPPENED - this slot is not registered: "});
 }
 
 // ---------------------------------------------------------------------------

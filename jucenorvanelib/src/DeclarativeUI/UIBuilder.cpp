@@ -16,6 +16,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -254,35 +255,48 @@ std::string UIBuilder::ReadMacroValue(const XmlNode* element, const std::string&
 // ---------------------------------------------------------------------------
 // Predefined styles
 
+std::string UIBuilder::StyleTitle(const XmlNode* style) const
+{
+    const XmlAttribute* title = AttributeOf(style, "title");
+    XmlTools::RequireAttribute(title, __FILE__, __LINE__, "title", "");
+    return ResolveConstant(XmlTools::AttributeValue(title), mContext.mConstants);
+}
+
 void UIBuilder::AddPredefinedStyle(XmlNode* style)
 {
-    const XmlAttribute* titleAttribute = AttributeOf(style, "title");
-    XmlTools::RequireAttribute(titleAttribute, __FILE__, __LINE__, "title", "");
-    const std::string title = ResolveConstant(XmlTools::AttributeValue(titleAttribute), mContext.mConstants);
+    const std::string title = StyleTitle(style);
     if (!mContext.mPredefinedStyles.emplace(title, style).second)
         NV_THROW("Style    " + title + " already found    in predefined styles");
 }
 
-bool UIBuilder::BuildPredefinedStylesNode(XmlNode* element)
+void UIBuilder::WalkPredefinedStyles(XmlNode* element, const std::function<void(XmlNode*)>& onStyle,
+                                     const std::function<void(XmlNode*)>& onItemStyles)
 {
-    if (!element)
-        return true;
-    ForEachElement(element, [this](XmlNode* child) {
+    ForEachElement(element, [&](XmlNode* child) {
         const std::string kind = NameOf(child);
         if (kind == "predefined-style") {
-            AddPredefinedStyle(child);
+            onStyle(child);
         } else if (kind == "array") {
             for (const AliasItem& item : ReplaceNodeGetListOfAliasMap(child, mContext.mNumericConstants)) {
                 ReplaceNodeConstants(item, mContext.mConstants);
                 XmlNode* styles = item.mTarget->first_node("predefined-styles");
                 if (!styles)
                     XmlTools::ThrowMissingNode(__FILE__, __LINE__, "predefined-styles", "");
-                BuildPredefinedStylesNode(CopyWithResolvedAttributes(styles));
+                onItemStyles(styles);
             }
         } else {
             NV_THROW("predefined-styles    - Node not existing    " + kind);
         }
     });
+}
+
+bool UIBuilder::BuildPredefinedStylesNode(XmlNode* element)
+{
+    if (!element)
+        return true;
+    WalkPredefinedStyles(
+        element, [this](XmlNode* style) { AddPredefinedStyle(style); },
+        [this](XmlNode* styles) { BuildPredefinedStylesNode(CopyWithResolvedAttributes(styles)); });
     return true;
 }
 
@@ -290,25 +304,10 @@ bool UIBuilder::RemovePredefinedStylesNode(XmlNode* element)
 {
     if (!element)
         return true;
-    ForEachElement(element, [this](XmlNode* child) {
-        const std::string kind = NameOf(child);
-        if (kind == "predefined-style") {
-            const XmlAttribute* titleAttribute = AttributeOf(child, "title");
-            XmlTools::RequireAttribute(titleAttribute, __FILE__, __LINE__, "title", "");
-            mContext.mPredefinedStyles.erase(
-                ResolveConstant(XmlTools::AttributeValue(titleAttribute), mContext.mConstants));
-        } else if (kind == "array") {
-            for (const AliasItem& item : ReplaceNodeGetListOfAliasMap(child, mContext.mNumericConstants)) {
-                ReplaceNodeConstants(item, mContext.mConstants);
-                XmlNode* styles = item.mTarget->first_node("predefined-styles");
-                if (!styles)
-                    XmlTools::ThrowMissingNode(__FILE__, __LINE__, "predefined-styles", "");
-                RemovePredefinedStylesNode(styles);
-            }
-        } else {
-            NV_THROW("predefined-styles    - Node not existing    " + kind);
-        }
-    });
+    // An array's items are expanded again and their own elements (not the copies) walked.
+    WalkPredefinedStyles(
+        element, [this](XmlNode* style) { mContext.mPredefinedStyles.erase(StyleTitle(style)); },
+        [this](XmlNode* styles) { RemovePredefinedStylesNode(styles); });
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,12 @@ class UIBuilder : public IParameterControllerGenerator {
     // The "val" of the child at the parameter's current item index.
     std::string ReadMacroValue(const XmlNode* element, const std::string& name);
 
+    std::string StyleTitle(const XmlNode* style) const;
+    // Recording and removal walk alike: each "predefined-style" child, and for
+    // each item of an "array" child (its aliases written first) the item's
+    // "predefined-styles" element.
+    void WalkPredefinedStyles(XmlNode* element, const std::function<void(XmlNode*)>& onStyle,
+                              const std::function<void(XmlNode*)>& onItemStyles);
     // The document a style element lives in (a style copy's document for copies).
     XmlDocument* OwningDocument(const XmlNode* node);
     XmlNode* CopyWithResolvedAttributes(const XmlNode* source);
