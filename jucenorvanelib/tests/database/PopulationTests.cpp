@@ -195,6 +195,45 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     EXPECT_EQ(index(b), "10000"); // rolled back
 }
 
+TEST_F(PopulationTest, TheIdleTimerGivesPresetsWithoutAValidVariationTheirsAgain)
+{
+    const std::string suitcase =
+        Save({.mName = "Suitcase", .mInstrument = kStage, .mValues = {{"Keyboard Model", 1.0f}}});
+    const std::string stage = Save({.mName = "Stage", .mInstrument = kStage, .mValues = {{"Keyboard Model", 0.0f}}});
+    const std::string plain = Save({.mName = "Plain"});
+    auto variation = [&](const std::string& path) {
+        return Value(Db(),
+                     "SELECT COALESCE(v.name, '(none)') FROM Preset_Id pi LEFT JOIN Variations v ON v.key_id = "
+                     "pi.instrument_variation_key_id WHERE pi.file_path = ?",
+                     {path});
+    };
+    ASSERT_EQ(variation(suitcase), "Suitcase");
+    ASSERT_EQ(variation(stage), "Stage");
+    const std::string plainVariation = variation(plain);
+    // One marked with the variation of no instrument, one pointing at no variation row.
+    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = (SELECT key_id FROM Variations "
+                                "WHERE name = 'Undefined') WHERE file_path = ?",
+                                {suitcase}),
+              0);
+    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = 9999 WHERE file_path = ?", {stage}),
+              0);
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Plain", "Suitcase"})) << "the join hides the preset";
+
+    mController.reset();
+    LogRecorder log;
+    mController = MakeController(20);
+    FakeView view(Controller());
+    ASSERT_TRUE(RunLoopUntil([&] { return variation(suitcase) == "Suitcase" && variation(stage) == "Stage"; }));
+    EXPECT_TRUE(log.Contains(suitcase + " with variations invalid : update on database.")) << log.All();
+    EXPECT_TRUE(log.Contains(stage + " with variations invalid : update on database.")) << log.All();
+    EXPECT_FALSE(log.Contains(plain + " with variations invalid")) << log.All();
+    EXPECT_EQ(variation(plain), plainVariation);
+    ASSERT_TRUE(RunLoopUntil([&] { return view.mUpdates > 0; }));
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Plain", "Stage", "Suitcase"}));
+}
+
 // ---------------------------------------------------------------- information editing
 
 class PresetEditTest : public BrowserFixture {
