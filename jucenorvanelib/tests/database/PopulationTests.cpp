@@ -5,6 +5,7 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "CException.h"
+#include "xml_tools.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -193,6 +194,41 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     WriteFile(mRoot / "presets.featured.xml", "<rootnode><item path=\"" + b + "\"/><item/></rootnode>");
     EXPECT_THROW(Controller().populateFeatured(), Norvane::CException);
     EXPECT_EQ(index(b), "10000"); // rolled back
+}
+
+TEST_F(PopulationTest, PlaylistAndFeaturedFilesNestedTooDeepAreRefusedWithTheDepthError)
+{
+    struct Reader {
+        const char* name;
+        fs::path file;
+        std::function<bool()> refuses;
+    };
+    const Reader readers[] = {
+        {"playlists", mPlaylistFile,
+         [] {
+             SPlaylistFileContent content;
+             return !PlaylistFile::ParseFromFile(content) &&
+                    content.mStatus == SPlaylistFileContent::Status::kUnreadable;
+         }},
+        {"featured list", mRoot / "presets.featured.xml",
+         [this] {
+             Controller().populateFeatured();
+             return true; // refused when logged
+         }},
+    };
+    for (const Reader& reader : readers) {
+        for (const size_t depth : {size_t(10000), size_t(1000000)}) {
+            SCOPED_TRACE(std::string(reader.name) + " at " + std::to_string(depth));
+            std::string text = "<rootnode>";
+            for (size_t i = 0; i < depth; ++i)
+                text += "<item>";
+            WriteFile(reader.file, text);
+            LogRecorder log;
+            EXPECT_TRUE(reader.refuses());
+            EXPECT_TRUE(log.Contains(Norvane::XmlTools::TooDeepText())) << log.All();
+            fs::remove(reader.file);
+        }
+    }
 }
 
 TEST_F(PopulationTest, TheIdleTimerGivesPresetsWithoutAValidVariationTheirsAgain)
