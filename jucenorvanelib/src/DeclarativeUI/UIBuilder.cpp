@@ -368,6 +368,7 @@ void UIBuilder::SkinDocument::Parse(std::string text)
     mBuilder.ReleaseDocumentStyles(&mDocument);
     mDocument.clear();
     mText = std::move(text);
+    XmlTools::CheckXmlDepth(mText.data(), mText.size());
     mDocument.parse<rapidxml::parse_default>(mText.data());
 }
 

@@ -68,9 +68,9 @@ class UIBuilder : public IParameterControllerGenerator {
         SkinDocument& operator=(const SkinDocument&) = delete;
 
         // Reads the file as skins are read (lines joined); false when it cannot
-        // be opened or is empty. Parse errors throw.
+        // be opened or is empty. Parse errors, and a text nested too deeply, throw.
         bool ReadFile(const std::string& path, bool keepComments = false);
-        // Parses a skin held in memory. Parse errors throw.
+        // Parses a skin held in memory, under the same depth limit.
         void Parse(std::string text);
 
         XmlDocument& Document() { return mDocument; }

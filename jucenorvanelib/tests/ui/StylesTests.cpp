@@ -136,6 +136,18 @@ TEST(StylesTest, ReleasingADocumentTakesItsStylesAlong)
               kReads);
 }
 
+TEST(StylesTest, ASkinInMemoryIsReadUnderTheDepthLimit)
+{
+    TestUIBuilder builder;
+    UIBuilder::SkinDocument skin(builder);
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    EXPECT_EQ(ThrownMessage([&] { skin.Parse(deep); }), Norvane::XmlTools::TooDeepText());
+}
+
 TEST(StylesTest, TheSharedElementRecordsOneStyle)
 {
     TestUIBuilder builder;
