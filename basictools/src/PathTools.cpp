@@ -1,6 +1,7 @@
 #include "PathTools.h"
 
 #include "platform/Platform.h"
+#include "xml_tools.h"
 
 #include <unistd.h>
 #include <utf8.h>
@@ -257,6 +258,7 @@ bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>&
     }
     if (outText.empty())
         return false;
+    Norvane::XmlTools::CheckXmlDepth(&outText[0], outText.size());
     if (fullMode)
         document.parse<rapidxml::parse_full>(&outText[0]);
     else

@@ -42,5 +42,7 @@ boost::filesystem::path UserFolderName();
 
 // Reads a text file, joining its lines without their breaks, and parses the
 // text in place into the document. The text must outlive the document.
+// False for a missing or empty file; a malformed text, or one nested deeper
+// than XmlTools::kMaxXmlDepth, throws rapidxml::parse_error.
 bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
                       bool fullMode);

@@ -120,8 +120,10 @@ XMLReader::XMLReader(const std::string& path)
     bool parsed = false;
     try {
         parsed = ReadFileToString(path, *mDocument, mText, false);
-    } catch (const std::exception&) {
-        parsed = false;
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("gui", kLogError, " Error on opening XML file : ", path, " : ", e.what());
+        mDocument->clear();
+        return;
     }
     if (parsed)
         mRoot = mDocument->first_node("rootnode");

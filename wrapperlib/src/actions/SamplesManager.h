@@ -149,8 +149,11 @@ class SamplesManager : public ISlotSamplesManager {
     static bool WriteImportedSamples(const std::vector<SampleFileToImport>& files, const SampleParameterNames& names);
 
     static std::string StreamMd5(std::istream& stream);
+    // Empty, never a digest, when the file cannot be opened or read whole.
     static std::string FileMd5(const std::string& path);
+    // False, with a log record, when the file cannot be read.
     static bool FileMatchesData(const std::string& path, const std::string& data);
+    // A missing file throws the file-system error; an unreadable one is logged and differs.
     static bool SameFileContent(const std::string& a, const std::string& b);
     static std::string AddNumberSuffix(const std::string& path, int n);
 

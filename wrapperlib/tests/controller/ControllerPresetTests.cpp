@@ -4,7 +4,9 @@
 #include "ControllerTestSupport.h"
 
 #include "Preset/PresetFolders.h"
+#include "PresetBrowser/Database.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Product/ProductTable.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/FeaturedPresets.h"
 
@@ -721,4 +723,38 @@ TEST(ReadOnlyInstall, EverythingTheControllerWritesGoesToTheDataFolder)
         EXPECT_TRUE(boost::filesystem::is_regular_file(resources.GetUserDataPath(Norvane::UserData::kPreferences)));
         EXPECT_EQ(Listing(product), before);
     }
+}
+
+TEST(PresetDatabase, AFirstStartFillsInstrumentsWithEveryInstrumentOfTheProductTable)
+{
+    WritePresetProduct();
+    boost::filesystem::remove_all(PresetsRoot());
+    boost::filesystem::create_directories(PresetsRoot());
+    std::string labels;
+    std::vector<std::string> keys;
+    for (int32_t id = 1; id < kProductCount; ++id) {
+        if (GetProductGeneration(id) == 0)
+            continue; // no instrument
+        labels += (labels.empty() ? "" : ",") + GetProductLabel(id);
+        keys.push_back(std::to_string(id));
+    }
+    WriteText(ResourcesFolder() + "pvpreset_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database><instruments>" +
+                                                          labels + "</instruments></database></rootnode>\n");
+
+    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto controller = Steinberg::owned(new PresetController());
+    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    controller->terminate();
+    controller = nullptr;
+
+    Norvane::JuceNorvaneLib::Database database(PresetsRoot() + "/db.db3");
+    std::vector<std::string> stored;
+    database.Execute("SELECT key_id FROM Instruments ORDER BY key_id",
+                     &Norvane::JuceNorvaneLib::Database::AppendAllValues, &stored);
+    EXPECT_EQ(stored, keys);
+    std::string pelloran;
+    database.Execute("SELECT name || '|' || version || '|' || category_id FROM Instruments WHERE key_id = 2",
+                     &Norvane::JuceNorvaneLib::Database::StoreSingleValue, &pelloran);
+    EXPECT_EQ(pelloran, GetProductLabel(2) + "|3|1");
+    WritePresetProduct();
 }
