@@ -2,11 +2,13 @@
 // What the plug-in tests share: the rate and block limit they load the
 // bundle with, the fixture that loads it, and a few signal measures.
 #include "PluginHost.h"
+#include "VST3/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace pvtest {
@@ -57,6 +59,39 @@ inline double PeriodFrames(const std::vector<float>& x)
         }
     }
     return 0.0;
+}
+
+inline std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A component state whose preset carries a name and a pack.
+inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
+}
+
+// The data root's presets folder, empty as a user leaves it who removed every
+// factory preset: its stamp says the factory library is installed, so the
+// plug-in installs nothing and starts with empty slots.
+inline void EmptyPresetsFolder()
+{
+    const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
+    if (root.isEmpty())
+        return;
+    const juce::File folder = juce::File(root).getChildFile("Norvane/Presets");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    folder.getChildFile(Norvane::WrapperLib::kFactoryStampFileName).replaceWithText("99999\n");
 }
 
 // A folder of the test's own for the files it writes: under the home folder
