@@ -60,8 +60,7 @@ NorvaneMIDIPacket Note(uint8_t status, uint8_t note, uint8_t velocity)
 }
 
 // The left output of `frames`, in host blocks of 256.
-std::vector<float> RenderLeft(DovetailVProcessor& processor, uint32_t frames,
-                              std::vector<NorvaneMIDIPacket> notes = {})
+std::vector<float> RenderLeft(DovetailVProcessor& processor, uint32_t frames, std::vector<NorvaneMIDIPacket> notes = {})
 {
     std::vector<float> left(256), right(256), result;
     float* outs[2] = {left.data(), right.data()};

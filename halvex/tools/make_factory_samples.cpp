@@ -101,22 +101,29 @@ void FadeOut(std::vector<float>& x, double seconds)
         x[x.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
 }
 
+// A one-shot sample made ready: faded in and out, then normalised.
+std::vector<float> Finished(std::vector<float> x, double fadeIn, double fadeOut)
+{
+    FadeIn(x, fadeIn);
+    FadeOut(x, fadeOut);
+    Normalise(x);
+    return x;
+}
+
 // Electric piano: a sine carrier under a sine modulator at the same
 // frequency whose index falls from 1.6 to 0.25, a short bright tine partial
 // (14 times the fundamental) at the strike, and a long decay.
 std::vector<float> TinePiano()
 {
     const double f = NoteHz(60);
-    auto x = Render(3.0, [f](double t, size_t) {
-        const double index = 0.25 + 1.35 * std::exp(-t / 0.3);
-        const double body = std::sin(2.0 * kPi * f * t + index * std::sin(2.0 * kPi * f * t));
-        const double tine = 0.18 * std::sin(2.0 * kPi * 14.0 * f * t) * std::exp(-t / 0.04);
-        return (body + tine) * std::exp(-t / 1.3);
-    });
-    FadeIn(x, 0.002);
-    FadeOut(x, 0.05);
-    Normalise(x);
-    return x;
+    return Finished(Render(3.0,
+                           [f](double t, size_t) {
+                               const double index = 0.25 + 1.35 * std::exp(-t / 0.3);
+                               const double body = std::sin(2.0 * kPi * f * t + index * std::sin(2.0 * kPi * f * t));
+                               const double tine = 0.18 * std::sin(2.0 * kPi * 14.0 * f * t) * std::exp(-t / 0.04);
+                               return (body + tine) * std::exp(-t / 1.3);
+                           }),
+                    0.002, 0.05);
 }
 
 // Piano: 28 partials of a slightly stiff string (stretched upwards), rolled
@@ -130,25 +137,24 @@ std::vector<float> FeltPiano()
     const double stiffness = 0.0003;
     Noise noise(7);
     OnePole thump(900.0);
-    auto x = Render(4.0, [&](double t, size_t) {
-        double sum = 0.0;
-        for (int n = 1; n <= 28; ++n) {
-            const double fn = n * f * std::sqrt(1.0 + stiffness * n * n);
-            if (fn > 0.45 * kRate)
-                break;
-            const double amplitude = std::pow(n, -1.1) * std::exp(-n / 7.0);
-            const double prompt = std::exp(-t * (1.2 + 0.35 * n)), after = std::exp(-t * (0.35 + 0.05 * n));
-            const double decay = 0.7 * prompt + 0.3 * after;
-            const double detune = 1.0 + 0.0004 * (n % 3 == 0 ? 1.0 : 0.5);
-            sum += amplitude * decay *
-                   (std::sin(2.0 * kPi * fn * t) + 0.7 * std::sin(2.0 * kPi * fn * detune * t + 0.3 * n));
-        }
-        return sum + 0.25 * thump.LowPass(noise.Next()) * std::exp(-t / 0.012);
-    });
-    FadeIn(x, 0.001);
-    FadeOut(x, 0.1);
-    Normalise(x);
-    return x;
+    return Finished(
+        Render(4.0,
+               [&](double t, size_t) {
+                   double sum = 0.0;
+                   for (int n = 1; n <= 28; ++n) {
+                       const double fn = n * f * std::sqrt(1.0 + stiffness * n * n);
+                       if (fn > 0.45 * kRate)
+                           break;
+                       const double amplitude = std::pow(n, -1.1) * std::exp(-n / 7.0);
+                       const double prompt = std::exp(-t * (1.2 + 0.35 * n)), after = std::exp(-t * (0.35 + 0.05 * n));
+                       const double decay = 0.7 * prompt + 0.3 * after;
+                       const double detune = 1.0 + 0.0004 * (n % 3 == 0 ? 1.0 : 0.5);
+                       sum += amplitude * decay *
+                              (std::sin(2.0 * kPi * fn * t) + 0.7 * std::sin(2.0 * kPi * fn * detune * t + 0.3 * n));
+                   }
+                   return sum + 0.25 * thump.LowPass(noise.Next()) * std::exp(-t / 0.012);
+               }),
+        0.001, 0.1);
 }
 
 // Plucked nylon string: a loop of the string's length (a delay line with a
@@ -157,10 +163,10 @@ std::vector<float> FeltPiano()
 std::vector<float> NylonPluck()
 {
     const double f = NoteHz(48);
-    const double loop = kRate / f;                      // samples per round trip
-    const double averaging = 0.5;                       // delay of the loss filter
+    const double loop = kRate / f; // samples per round trip
+    const double averaging = 0.5;  // delay of the loss filter
     const double whole = std::floor(loop - averaging - 0.5);
-    const double fraction = loop - averaging - whole;   // left to the all-pass section
+    const double fraction = loop - averaging - whole; // left to the all-pass section
     const double c = (1.0 - fraction) / (1.0 + fraction);
     std::vector<double> line(static_cast<size_t>(whole), 0.0);
     Noise noise(11);
@@ -175,21 +181,19 @@ std::vector<float> NylonPluck()
         line[i] = burst[i] - burst[(i + line.size() - position) % line.size()];
     size_t at = 0;
     double previous = 0.0, allpassIn = 0.0, allpassOut = 0.0;
-    auto x = Render(3.0, [&](double, size_t) {
-        const double y = line[at];
-        const double lossy = 0.995 * (averaging * y + (1.0 - averaging) * previous);
-        previous = y;
-        const double tuned = c * lossy + allpassIn - c * allpassOut;
-        allpassIn = lossy;
-        allpassOut = tuned;
-        line[at] = tuned;
-        at = (at + 1) % line.size();
-        return y;
-    });
-    FadeIn(x, 0.001);
-    FadeOut(x, 0.1);
-    Normalise(x);
-    return x;
+    return Finished(Render(3.0,
+                           [&](double, size_t) {
+                               const double y = line[at];
+                               const double lossy = 0.995 * (averaging * y + (1.0 - averaging) * previous);
+                               previous = y;
+                               const double tuned = c * lossy + allpassIn - c * allpassOut;
+                               allpassIn = lossy;
+                               allpassOut = tuned;
+                               line[at] = tuned;
+                               at = (at + 1) % line.size();
+                               return y;
+                           }),
+                    0.001, 0.1);
 }
 
 // The length, a whole number of 128-sample segments between the two
@@ -269,15 +273,13 @@ std::vector<float> Sine()
 std::vector<float> Marimba()
 {
     const double f = NoteHz(60);
-    auto x = Render(2.0, [f](double t, size_t) {
-        return std::sin(2.0 * kPi * f * t) * std::exp(-t / 0.55) +
-               0.3 * std::sin(2.0 * kPi * 3.99 * f * t) * std::exp(-t / 0.12) +
-               0.1 * std::sin(2.0 * kPi * 9.95 * f * t) * std::exp(-t / 0.04);
-    });
-    FadeIn(x, 0.0015);
-    FadeOut(x, 0.05);
-    Normalise(x);
-    return x;
+    return Finished(Render(2.0,
+                           [f](double t, size_t) {
+                               return std::sin(2.0 * kPi * f * t) * std::exp(-t / 0.55) +
+                                      0.3 * std::sin(2.0 * kPi * 3.99 * f * t) * std::exp(-t / 0.12) +
+                                      0.1 * std::sin(2.0 * kPi * 9.95 * f * t) * std::exp(-t / 0.04);
+                           }),
+                    0.0015, 0.05);
 }
 
 // Kick: a sine whose pitch falls from 135 to 45 Hz, with a short click.
@@ -286,14 +288,13 @@ std::vector<float> Kick()
     double phase = 0.0;
     Noise noise(3);
     OnePole click(2500.0);
-    auto x = Render(0.8, [&](double t, size_t) {
-        phase += 2.0 * kPi * (45.0 + 90.0 * std::exp(-t / 0.035)) / kRate;
-        return std::sin(phase) * std::exp(-t / 0.28) + 0.3 * click.LowPass(noise.Next()) * std::exp(-t / 0.003);
-    });
-    FadeIn(x, 0.0005);
-    FadeOut(x, 0.05);
-    Normalise(x);
-    return x;
+    return Finished(Render(0.8,
+                           [&](double t, size_t) {
+                               phase += 2.0 * kPi * (45.0 + 90.0 * std::exp(-t / 0.035)) / kRate;
+                               return std::sin(phase) * std::exp(-t / 0.28) +
+                                      0.3 * click.LowPass(noise.Next()) * std::exp(-t / 0.003);
+                           }),
+                    0.0005, 0.05);
 }
 
 // Snare: two drum-head modes and a burst of bright noise (the wires).
@@ -301,16 +302,15 @@ std::vector<float> Snare()
 {
     Noise noise(5);
     OnePole low(1200.0);
-    auto x = Render(0.6, [&](double t, size_t) {
-        const double head = (std::sin(2.0 * kPi * 185.0 * t) + 0.5 * std::sin(2.0 * kPi * 330.0 * t)) *
-                            std::exp(-t / 0.06);
-        const double wires = low.HighPass(noise.Next()) * std::exp(-t / 0.13);
-        return 0.6 * head + wires;
-    });
-    FadeIn(x, 0.0005);
-    FadeOut(x, 0.05);
-    Normalise(x);
-    return x;
+    return Finished(Render(0.6,
+                           [&](double t, size_t) {
+                               const double head =
+                                   (std::sin(2.0 * kPi * 185.0 * t) + 0.5 * std::sin(2.0 * kPi * 330.0 * t)) *
+                                   std::exp(-t / 0.06);
+                               const double wires = low.HighPass(noise.Next()) * std::exp(-t / 0.13);
+                               return 0.6 * head + wires;
+                           }),
+                    0.0005, 0.05);
 }
 
 // Hi-hat: six detuned square waves (a metal cluster) and noise, both above
@@ -320,17 +320,15 @@ std::vector<float> HiHat(double seconds, double decay, uint32_t seed)
     Noise noise(seed);
     OnePole first(7000.0), second(7000.0);
     const double tones[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
-    auto x = Render(seconds, [&](double t, size_t) {
-        double metal = 0.0;
-        for (double hz : tones)
-            metal += std::sin(2.0 * kPi * hz * 1.3 * t) > 0.0 ? 1.0 : -1.0;
-        const double bright = second.HighPass(first.HighPass(0.15 * metal + noise.Next()));
-        return bright * std::exp(-t / decay);
-    });
-    FadeIn(x, 0.0005);
-    FadeOut(x, 0.02);
-    Normalise(x);
-    return x;
+    return Finished(Render(seconds,
+                           [&](double t, size_t) {
+                               double metal = 0.0;
+                               for (double hz : tones)
+                                   metal += std::sin(2.0 * kPi * hz * 1.3 * t) > 0.0 ? 1.0 : -1.0;
+                               const double bright = second.HighPass(first.HighPass(0.15 * metal + noise.Next()));
+                               return bright * std::exp(-t / decay);
+                           }),
+                    0.0005, 0.02);
 }
 
 // Clap: three quick bursts of band-passed noise and a short tail.
@@ -338,17 +336,15 @@ std::vector<float> Clap()
 {
     Noise noise(9);
     Resonator band(1300.0, 900.0);
-    auto x = Render(0.5, [&](double t, size_t) {
-        double envelope = std::exp(-t / 0.09) * 0.6;
-        for (double start : {0.0, 0.011, 0.022})
-            if (t >= start)
-                envelope += std::exp(-(t - start) / 0.005);
-        return band.Run(noise.Next()) * envelope;
-    });
-    FadeIn(x, 0.0005);
-    FadeOut(x, 0.05);
-    Normalise(x);
-    return x;
+    return Finished(Render(0.5,
+                           [&](double t, size_t) {
+                               double envelope = std::exp(-t / 0.09) * 0.6;
+                               for (double start : {0.0, 0.011, 0.022})
+                                   if (t >= start)
+                                       envelope += std::exp(-(t - start) / 0.005);
+                               return band.Run(noise.Next()) * envelope;
+                           }),
+                    0.0005, 0.05);
 }
 
 // Sub bass: a sine and a softer octave, periodic for looping.

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <regex>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 namespace PvHost {
 
@@ -116,13 +116,23 @@ void PluginHost::SetState(const juce::MemoryBlock& state)
     mInstance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
 }
 
+namespace {
+
+// One part of JUCE's state blob of a VST3 plug-in ("IComponent" or "IEditController").
+juce::MemoryBlock StatePart(const juce::MemoryBlock& state, const char* part)
+{
+    juce::MemoryBlock bytes;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+        if (auto* element = xml->getChildByName(part))
+            bytes.fromBase64Encoding(element->getAllSubText());
+    return bytes;
+}
+
+} // namespace
+
 juce::MemoryBlock PluginHost::ComponentState(const juce::MemoryBlock& state)
 {
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
-        if (auto* element = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(element->getAllSubText());
-    return component;
+    return StatePart(state, "IComponent");
 }
 
 juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component)
@@ -181,11 +191,7 @@ bool PluginHost::ChooseInstrument(int instrumentId, int slot)
 
 juce::MemoryBlock PluginHost::ControllerState(const juce::MemoryBlock& state)
 {
-    juce::MemoryBlock controller;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
-        if (auto* element = xml->getChildByName("IEditController"))
-            controller.fromBase64Encoding(element->getAllSubText());
-    return controller;
+    return StatePart(state, "IEditController");
 }
 
 namespace {

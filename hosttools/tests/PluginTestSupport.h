@@ -91,7 +91,7 @@ inline void EmptyPresetsFolder()
     const juce::File folder = juce::File(root).getChildFile("Norvane/Presets");
     folder.deleteRecursively();
     folder.createDirectory();
-    folder.getChildFile(Norvane::WrapperLib::kFactoryStampFileName).replaceWithText("99999\n");
+    folder.getChildFile(Norvane::WrapperLib::kFactoryStampFileName).replaceWithText("99999\n", false, false, "\n");
 }
 
 // A folder of the test's own for the files it writes: under the home folder

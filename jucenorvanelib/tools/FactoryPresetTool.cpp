@@ -95,10 +95,10 @@ class Builder {
             const PresetData preset = Build(description);
             if (!preset.SaveToFile(GetProductPresetsFolder(mPresets, preset.mId.mInstrumentId)))
                 throw std::runtime_error(description.mSource + ": the preset writer refused " + reference);
-            mWritten.insert(fs::path(preset.mId.BuildFilePath(
-                                         GetProductPresetsFolder(mPresets, preset.mId.mInstrumentId)))
-                                .lexically_normal()
-                                .string());
+            mWritten.insert(
+                fs::path(preset.mId.BuildFilePath(GetProductPresetsFolder(mPresets, preset.mId.mInstrumentId)))
+                    .lexically_normal()
+                    .string());
         }
         LayOutFeaturedList();
         std::cout << "pv_factory_presets: " << mDescriptions.size() << " presets in " << mPresets << "\n";
@@ -168,8 +168,8 @@ class Builder {
     }
 
     // Sets one described value on the table's parameter of that name.
-    void Apply(const PatchDescription& d, const PatchValue& value, const InstrumentParamDesc& table,
-               int32_t product, const std::string& name, const std::string& prefix, PresetData& preset)
+    void Apply(const PatchDescription& d, const PatchValue& value, const InstrumentParamDesc& table, int32_t product,
+               const std::string& name, const std::string& prefix, PresetData& preset)
     {
         int32_t local = -1;
         if (!table.FindParamId(name, local))
@@ -209,8 +209,9 @@ class Builder {
                 Fail(d, value.mLine, "only the macro mappings (" + std::string(kMappedPrefix) + "n) take a target");
             const auto page = mMappingPages.find(GetProductName(product));
             if (page == mMappingPages.end() || !page->second.count(value.mText))
-                Fail(d, value.mLine, "mapping.pref.xml offers no macro destination \"" + value.mText + "\" on " +
-                                         GetProductName(product));
+                Fail(d, value.mLine,
+                     "mapping.pref.xml offers no macro destination \"" + value.mText + "\" on " +
+                         GetProductName(product));
             int32_t target = -1;
             if (!table.FindParamId(value.mText, target) || target < 0)
                 Fail(d, value.mLine, "\"" + value.mText + "\" is no host parameter of " + GetProductName(product));
@@ -237,8 +238,8 @@ class Builder {
     }
 
     // The values of a description and of the bases it builds on, the base's first.
-    void ApplyValues(const PatchDescription& d, int32_t product, const InstrumentParamDesc& table,
-                     PresetData& preset, std::set<std::string>& visited)
+    void ApplyValues(const PatchDescription& d, int32_t product, const InstrumentParamDesc& table, PresetData& preset,
+                     std::set<std::string>& visited)
     {
         if (!d.mBase.empty()) {
             const auto base = mDescriptions.find(d.mBase);
@@ -321,8 +322,7 @@ class Builder {
             const int32_t part = slotProducts[size_t(slot - 1)];
             if (part == 0)
                 Fail(d, value.mLine, "slot " + std::to_string(slot) + " holds no preset");
-            Apply(d, value, TableOf(part), part, value.mName.substr(SlotPrefix(slot).size()), SlotPrefix(slot),
-                  preset);
+            Apply(d, value, TableOf(part), part, value.mName.substr(SlotPrefix(slot).size()), SlotPrefix(slot), preset);
         }
         return preset;
     }
@@ -371,8 +371,7 @@ class Builder {
         const fs::path host = fs::path(mPresets) / GetProductLabel(GetHostProductId());
         fs::create_directories(host);
         for (const fs::path& target : {fs::path(mPresets), host})
-            fs::copy_file(source, target / std::string(kFeaturedPresetsFileName),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(source, target / std::string(kFeaturedPresetsFileName), fs::copy_options::overwrite_existing);
     }
 
     std::string mResources;

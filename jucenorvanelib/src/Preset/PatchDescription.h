@@ -14,10 +14,10 @@ struct PatchValue {
 
     std::string mName;
     Kind mKind = Kind::kNumber;
-    float mNumber = 0.0f;        // kNumber: the normalised value
-    std::string mText;           // kText: the bytes; kTarget: the target parameter's name
-    std::vector<float> mFloats;  // kFloats
-    bool mHasFill = false;       // kFloats: the rest of the data block holds mFill
+    float mNumber = 0.0f;       // kNumber: the normalised value
+    std::string mText;          // kText: the bytes; kTarget: the target parameter's name
+    std::vector<float> mFloats; // kFloats
+    bool mHasFill = false;      // kFloats: the rest of the data block holds mFill
     float mFill = 0.0f;
     int mLine = 0;
 };
