@@ -178,6 +178,8 @@ void ALookAndFeel::ApplyColours()
     setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xFF5A5A5A));
     setColour(juce::ScrollBar::trackColourId, juce::Colour(0xFF000000));
     setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000));
+    // Alert texts read on the alert box's dark blue.
+    setColour(juce::AlertWindow::textColourId, juce::Colour(0xFFD3D3D3));
 }
 
 // ---------------------------------------------------------------------------
@@ -386,6 +388,9 @@ void ALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, fl
     }
     g.setColour(juce::Colour(0xFF2A2A2A));
     g.fillRoundedRectangle(x, y, w, h, 5.0f);
+    // The box is as dark as the windows it sits on: an edge keeps it in sight.
+    g.setColour(juce::Colour(0xFF5A5A5A));
+    g.drawRoundedRectangle(x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f, 5.0f, 1.0f);
     if (!ticked)
         return;
     const juce::Path tick = getTickShape(1.0f);
@@ -440,19 +445,60 @@ juce::Path ALookAndFeel::AlertOutline(float w, float h, float t)
     return outline;
 }
 
+juce::AlertWindow* ALookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    juce::AlertWindow* alert = LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3, iconType,
+                                                                 numButtons, associatedComponent);
+    // Before it shows: a window that changes its opacity is made anew.
+    alert->setOpaque(false);
+    return alert;
+}
+
 void ALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                                 juce::TextLayout& textLayout)
 {
-    alert.setOpaque(false);
+    // The outline leaves the corners clear. A window on the desktop is made anew
+    // when its opacity changes, so that cannot happen inside its own paint: it
+    // waits until the paint is over.
+    if (alert.isOpaque()) {
+        if (!alert.isOnDesktop())
+            alert.setOpaque(false);
+        else
+            juce::MessageManager::callAsync([window = juce::Component::SafePointer<juce::AlertWindow>(&alert)] {
+                if (window)
+                    window->setOpaque(false);
+            });
+    }
     const auto w = static_cast<float>(alert.getWidth());
     const auto h = static_cast<float>(alert.getHeight());
-    const juce::Path outline = AlertOutline(w, h, static_cast<float>(AlertTabWidth(alert.getName())));
+    const int tab = AlertTabWidth(alert.getName());
+    const juce::Path outline = AlertOutline(w, h, static_cast<float>(tab));
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF1D364B), 0.0f, 0.0f, juce::Colour(0xFF182633), 0.0f, h,
                                            false));
     g.fillPath(outline);
     g.setColour(juce::Colour(0xFFFFFFFF));
     g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-    textLayout.draw(g, textArea.toFloat());
+
+    // The title sits in the tab, which is sized for it; JUCE's layout puts it
+    // first, in bold, and those lines are left out of the layout drawn below.
+    juce::TextLayout body(textLayout);
+    if (alert.getName().isNotEmpty()) {
+        for (int i = 0; i < body.getNumLines(); ++i) {
+            juce::TextLayout::Line& line = body.getLine(i);
+            // A title line starts with a bold run (its end of line follows in the message's font).
+            if (line.runs.isEmpty() || !line.runs.getFirst()->font.isBold())
+                break;
+            for (auto* run : line.runs)
+                run->colour = juce::Colours::transparentBlack;
+        }
+        g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+        g.setFont(juce::Font(15.0f));
+        g.drawText(alert.getName(), 10, 1, tab + 10, 17, juce::Justification::centred, true);
+    }
+    body.draw(g, textArea.toFloat());
 }
 
 int ALookAndFeel::getAlertBoxWindowFlags()

@@ -83,6 +83,10 @@ class ALookAndFeel : public juce::LookAndFeel_V3, public CSingleton<ALookAndFeel
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     // Alert box
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                         int numButtons, juce::Component* associatedComponent) override;
     void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                       juce::TextLayout&) override;
     int getAlertBoxWindowFlags() override;

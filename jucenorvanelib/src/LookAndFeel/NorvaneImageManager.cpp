@@ -269,6 +269,14 @@ void NorvaneImageManager::ReloadImage(const std::string& name)
     }
 }
 
+std::vector<std::string> NorvaneImageManager::GetCachedImageNames() const
+{
+    std::vector<std::string> names;
+    for (const CachedImage& entry : mImages)
+        names.push_back(entry.mName);
+    return names;
+}
+
 NorvaneImageManager::ImageStrip* NorvaneImageManager::FindImageStrip(const std::string& name)
 {
     for (ImageStrip& strip : mImageStrips)

@@ -80,6 +80,8 @@ class NorvaneImageManager : public CSingleton<NorvaneImageManager> {
     static bool IsImageFullyTransparent(const juce::Image* image);
     static bool IsSvgFile(const std::string& name);
 
+    // Names of the cached images in the order they entered the cache.
+    std::vector<std::string> GetCachedImageNames() const;
     size_t GetCachedImageCount() const { return mImages.size(); }
     size_t GetImageStripCount() const { return mImageStrips.size(); }
 
