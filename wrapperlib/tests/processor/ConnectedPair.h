@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PairTest {
@@ -48,6 +49,7 @@ class RestartRecorder : public Vst::IComponentHandler {
     {
         mRestarts.push_back(flags);
         mLatencies.push_back(mProcessor ? static_cast<int64_t>(mProcessor->getLatencySamples()) : -1);
+        mThreads.push_back(std::this_thread::get_id());
         if ((flags & Vst::kParamValuesChanged) && mOnValuesRestart)
             mOnValuesRestart();
         return Steinberg::kResultOk;
@@ -74,6 +76,7 @@ class RestartRecorder : public Vst::IComponentHandler {
     {
         mRestarts.clear();
         mLatencies.clear();
+        mThreads.clear();
     }
 
     WL::BaseProcessor* mProcessor = nullptr;
@@ -81,6 +84,7 @@ class RestartRecorder : public Vst::IComponentHandler {
     std::function<void()> mOnValuesRestart;
     std::vector<Steinberg::int32> mRestarts;
     std::vector<int64_t> mLatencies;
+    std::vector<std::thread::id> mThreads;
     // Edits a host hands the processor with its next block.
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> mEdits;
 };

@@ -200,6 +200,15 @@ TEST_F(HostNotification, ASlotZeroEngineBlockChangeBringsTheLatencyRestartWithTh
         EXPECT_EQ(mHandler.mLatencies.back(), rate.mLatency) << rate.mRate;
         EXPECT_EQ(mProcessor->getLatencySamples(), static_cast<uint32_t>(rate.mLatency));
     }
+
+    // Set up from another thread: the host is asked on the message thread.
+    setup.sampleRate = 48000.0;
+    std::thread([&] { mProcessor->setupProcessing(setup); }).join();
+    EXPECT_EQ(mHandler.Count(Vst::kLatencyChanged), expected);
+    Pump(30);
+    ASSERT_EQ(mHandler.Count(Vst::kLatencyChanged), expected + 1);
+    EXPECT_EQ(mHandler.mLatencies.back(), 37);
+    EXPECT_EQ(mHandler.mThreads.back(), std::this_thread::get_id());
 }
 
 TEST_F(HostNotification, AHostValuePostedBeforeARestoreDoesNotReplaceTheRestoredValue)
