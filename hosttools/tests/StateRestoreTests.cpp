@@ -100,8 +100,8 @@ std::unique_ptr<PvHost::PluginHost> MakeOrigin(Origin origin, std::mt19937& rand
             auto maker = LoadInstance();
             EXPECT_TRUE(maker->ChooseInstrument(kDovetail));
             MoveEveryParameter(*maker, random);
-            preset = Named(PvHost::PluginHost::ComponentState(maker->GetState()), "Seed" + std::to_string(seed),
-                           "Bank");
+            preset =
+                Named(PvHost::PluginHost::ComponentState(maker->GetState()), "Seed" + std::to_string(seed), "Bank");
         }
         EXPECT_FALSE(preset.empty());
         EXPECT_TRUE(InstallFeaturedPreset(preset, "Bank", "Seed" + std::to_string(seed)));

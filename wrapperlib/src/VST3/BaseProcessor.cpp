@@ -315,8 +315,7 @@ void BaseProcessor::AnnounceLatency()
     if (static_cast<int64_t>(latency) == known)
         return;
     IPtr<IMessage> message = owned(new HostMessage());
-    if (!SetLatencyOnMessage(latency, message) || !peerConnection ||
-        peerConnection->notify(message) != kResultOk) {
+    if (!SetLatencyOnMessage(latency, message) || !peerConnection || peerConnection->notify(message) != kResultOk) {
         NV_LOG("message", kLogError, "BP::could not tell the controller of the latency ", latency);
         return;
     }

@@ -43,8 +43,7 @@ void Process(WL::BaseProcessor& processor, RestartRecorder& host, BridgeTests::H
     host.mEdits.clear();
     block.ClearInput();
     for (auto& [id, queue] : points) {
-        std::stable_sort(queue.begin(), queue.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(queue.begin(), queue.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         BridgeTests::ParamQueue& changes = block.mChanges.Add(id);
         for (const auto& [at, value] : queue)
             changes.Add(at, value);

@@ -39,8 +39,8 @@ PresetData PanPreset(const std::string& name)
 
 std::string WritePreset(const PresetData& preset)
 {
-    const std::string path = preset.mId.BuildFilePath(Norvane::JuceNorvaneLib::GetProductPresetsFolder(
-        PresetsRoot(), preset.mId.mInstrumentId));
+    const std::string path = preset.mId.BuildFilePath(
+        Norvane::JuceNorvaneLib::GetProductPresetsFolder(PresetsRoot(), preset.mId.mInstrumentId));
     EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
     return path;
 }
@@ -163,8 +163,7 @@ TEST_F(HostNotification, AProgramChangeBringsOneValuesRestart)
     int32_t programChange = -1;
     ASSERT_TRUE(mController->GetReservedVstParamId(WL::kRV_ProgramChange, programChange, 0));
     WatchValues(*mController);
-    EXPECT_EQ(mController->setParamNormalized(static_cast<uint32_t>(programChange), 5.0 / 127.0),
-              Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(static_cast<uint32_t>(programChange), 5.0 / 127.0), Steinberg::kResultOk);
     WaitForTheLoader();
     ExpectOneValuesRestart("program change");
     EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Fifth");
