@@ -60,6 +60,25 @@ inline double PeriodFrames(const std::vector<float>& x)
     return 0.0;
 }
 
+inline std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A component state whose preset carries a name and a pack.
+inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
+}
+
 // A folder of the test's own for the files it writes: under the home folder
 // that the test environment gives each test program, else the system's
 // temporary folder.
@@ -70,11 +89,6 @@ inline juce::File TestFolder()
     const juce::File folder = root.getChildFile("plugin_render_tests");
     folder.createDirectory();
     return folder;
-}
-
-inline std::string Text(const juce::MemoryBlock& block)
-{
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
 inline juce::File PresetsFolder()
@@ -89,21 +103,6 @@ class PresetsFolderGuard {
     PresetsFolderGuard() { PresetsFolder().createDirectory(); }
     ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
 };
-
-// A component state whose preset carries a name and a pack; empty when the
-// state does not have the shape of an unnamed preset.
-inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
-{
-    std::string text = Text(component);
-    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
-    const size_t at = text.find(unnamed);
-    if (at == std::string::npos)
-        return {};
-    text.replace(at, unnamed.size(),
-                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
-                     std::to_string(pack.size()) + " " + pack + " ");
-    return text;
-}
 
 // Writes a user preset of the product and names it the initial preset of
 // the featured-presets list: the next instance starts with it.
