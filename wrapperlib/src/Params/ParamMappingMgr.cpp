@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kLogCategory = "parameters";
 
-float Clamp01(float x)
-{
-    return std::min(1.0f, std::max(0.0f, x));
-}
-
 } // namespace
 
 ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, InstrumentParamDescProxy* descriptors)
