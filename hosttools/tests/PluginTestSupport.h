@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace pvtest {
@@ -69,6 +70,76 @@ inline juce::File TestFolder()
     const juce::File folder = root.getChildFile("plugin_render_tests");
     folder.createDirectory();
     return folder;
+}
+
+inline std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+inline juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder exists for one test only: the other tests run without presets.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
+    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+};
+
+// A component state whose preset carries a name and a pack.
+inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
+}
+
+// Makes a preset of the given state the featured initial preset, which both
+// sides of every instance created afterwards start with.
+inline bool FeatureInitialPreset(const std::string& preset, const std::string& name)
+{
+    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/" + name);
+    return file.create() && file.replaceWithData(preset.data(), preset.size()) &&
+           PresetsFolder()
+               .getChildFile("presets.featured.xml")
+               .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/" + name +
+                                "\"/></rootnode>");
+}
+
+// The processor's own value of a parameter in the text of its state
+// ("<length> <name> <value>" in the archive); NaN when the name is not there.
+inline float StoredValue(const std::string& componentText, const std::string& name)
+{
+    const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+    const size_t at = componentText.find(key);
+    if (at == std::string::npos)
+        return std::nanf("");
+    const size_t from = at + key.size();
+    return std::stof(componentText.substr(from, componentText.find(' ', from) - from));
+}
+
+// The west-coast synth on slot 1 as the featured initial preset, so that both
+// the processor and the controller of every instance created afterwards start
+// with it (a state changed in its component part only leaves the controller's
+// part without the instrument).
+inline bool FeatureWestCoastSolo()
+{
+    PvHost::PluginHost maker;
+    juce::String error;
+    if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
+        return false;
+    const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
+    return !preset.empty() && FeatureInitialPreset(preset, "Solo");
 }
 
 class PluginTest : public ::testing::Test {
