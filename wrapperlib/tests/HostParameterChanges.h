@@ -43,7 +43,8 @@ class ParamQueue : public Vst::IParamValueQueue {
 
     Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
     Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset, Vst::ParamValue& value) override
+    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
+                                           Vst::ParamValue& value) override
     {
         if (index < 0 || static_cast<size_t>(index) >= mPoints.size())
             return Steinberg::kResultFalse;
@@ -51,7 +52,8 @@ class ParamQueue : public Vst::IParamValueQueue {
         value = mPoints[index].second;
         return Steinberg::kResultOk;
     }
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 offset, Vst::ParamValue value, Steinberg::int32& index) override
+    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 offset, Vst::ParamValue value,
+                                           Steinberg::int32& index) override
     {
         index = static_cast<Steinberg::int32>(mPoints.size());
         Add(offset, value);

@@ -324,14 +324,15 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                 }
             }
             if (mappable)
-                AddMappedTargets(record, manager, *mapping, modifier, target, v, offset, slot, here && dependsOnHistory);
+                AddMappedTargets(record, manager, *mapping, modifier, target, v, offset, slot,
+                                 here && dependsOnHistory);
         }
     }
 }
 
 void ProcessDataManager::AddMappedTargets(ProcessData_V3& record, PlugInsManager& manager, IParamMappingMgr& mapping,
-                                          IParametersModifier& modifier, uint32_t mappable, float value,
-                                          int32_t offset, uint32_t slot, bool otherSlotsToo) noexcept
+                                          IParametersModifier& modifier, uint32_t mappable, float value, int32_t offset,
+                                          uint32_t slot, bool otherSlotsToo) noexcept
 {
     mMacroBaseValues.clear();
     mMacroTargets.clear();
@@ -346,7 +347,8 @@ void ProcessDataManager::AddMappedTargets(ProcessData_V3& record, PlugInsManager
         // an earlier point) is not applied again.
         if (modifier.GetVstValue(mapped.mParamId) == mapped.mValue)
             continue;
-        AddParameterPacketOnAudioEngineQueue(record, manager, mapped.mParamId, mapped.mValue, offset, mappedSlot != slot);
+        AddParameterPacketOnAudioEngineQueue(record, manager, mapped.mParamId, mapped.mValue, offset,
+                                             mappedSlot != slot);
     }
 }
 

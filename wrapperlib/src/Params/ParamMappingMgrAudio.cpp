@@ -102,8 +102,9 @@ bool ParamMappingMgr::IsSlotButtonHeld(uint32_t button) const
 bool ParamMappingMgr::IsMappedDestination(uint32_t paramId) const
 {
     const AudioMapping* mapping = AcquireAudioMapping();
-    const bool mapped = mapping && std::any_of(mapping->mEdges.begin(), mapping->mEdges.end(),
-                                               [paramId](const AudioMapping::Edge& e) { return e.mDestination == paramId; });
+    const bool mapped =
+        mapping && std::any_of(mapping->mEdges.begin(), mapping->mEdges.end(),
+                               [paramId](const AudioMapping::Edge& e) { return e.mDestination == paramId; });
     ReleaseAudioMapping();
     return mapped;
 }

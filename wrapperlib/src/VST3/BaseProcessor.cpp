@@ -438,9 +438,9 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
         }
         ~BlockScope()
         {
-            mOwner.mBlockMapping = nullptr;
-            if (mLink)
+            if (mOwner.mBlockMapping)
                 mLink->Release();
+            mOwner.mBlockMapping = nullptr;
             mOwner.mBlocksDone.fetch_add(1);
             mOwner.mProcessing.store(false);
         }

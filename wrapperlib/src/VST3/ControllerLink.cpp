@@ -15,10 +15,11 @@ struct ControllerLinkRegistry {
     std::mutex mMutex;
     std::vector<std::unique_ptr<ControllerLink>> mLinks;
 
+    // Never destroyed: a plug-in object that outlives static destruction may still withdraw.
     static ControllerLinkRegistry& Get()
     {
-        static ControllerLinkRegistry registry;
-        return registry;
+        static ControllerLinkRegistry* registry = new ControllerLinkRegistry();
+        return *registry;
     }
 
     // Under the mutex.
@@ -64,8 +65,10 @@ bool ControllerLink::Withdraw(ControllerLink* link)
         link->mWithdrawn = true;
         link->mManager.store(nullptr);
     }
-    for (int i = 0; i < kWaitSteps && link->mReaders.load() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+    // Looked at every millisecond: a busy audio thread leaves only short gaps
+    // between its blocks.
+    for (int i = 0; i < kWaitSteps * kWaitStepMs && link->mReaders.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool unread = link->mReaders.load() == 0;
     if (!unread)
         NV_LOG("audio_engine", kLogError,

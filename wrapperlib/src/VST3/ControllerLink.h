@@ -36,11 +36,15 @@ class ControllerLink {
     static constexpr int kWaitStepMs = 10;
 
     // Audio thread: the manager while the link holds one, counted in until
-    // Release; none once withdrawn. Neither waits nor allocates.
+    // Release (called only for a manager it gave); none once withdrawn, and
+    // then nothing stays counted in. Neither waits nor allocates.
     IParamMappingMgr* Acquire() noexcept
     {
         mReaders.fetch_add(1);
-        return mManager.load();
+        IParamMappingMgr* manager = mManager.load();
+        if (!manager)
+            mReaders.fetch_sub(1);
+        return manager;
     }
     void Release() noexcept { mReaders.fetch_sub(1); }
 

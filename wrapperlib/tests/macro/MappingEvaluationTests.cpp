@@ -1,9 +1,9 @@
 // Evaluation of mappings: macros with amounts, single mappings, chains and cycles.
 #include "MappingFixture.h"
 
-#include <cstring>
 #include "Params/MappingNames.h"
 #include "RealTimeGuard.h"
+#include <cstring>
 
 using namespace MacroTest;
 

@@ -2,8 +2,8 @@
 // by the controller link: the product's content with the shipped mapping
 // file, the west-coast synth and the sampling workstation on the slots.
 #include "NorvaneProcessor/PlugInsManager.h"
-#include "Preset/PresetLoader.h"
 #include "PathTools.h"
+#include "Preset/PresetLoader.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
@@ -14,6 +14,7 @@
 
 #include "../HostParameterChanges.h"
 
+#include <LogCapture.h>
 #include <RealTimeGuard.h>
 
 #include <boost/filesystem.hpp>
@@ -293,8 +294,10 @@ TEST_F(ControllerLinkTest, AutomationReachingBothSidesMovesEachTargetOnce)
         bool mLinked;
         size_t mSent;
     } cases[] = {
-        {"processor first", kProcessorFirst, true, 0},     {"controller first", kControllerFirst, true, 0},
-        {"processor only", kProcessorOnly, true, 0},       {"controller only", kControllerOnly, true, 0},
+        {"processor first", kProcessorFirst, true, 0},
+        {"controller first", kControllerFirst, true, 0},
+        {"processor only", kProcessorOnly, true, 0},
+        {"controller only", kControllerOnly, true, 0},
         {"controller first, no link", kControllerFirst, false, 1},
     };
     for (const auto& c : cases) {
@@ -459,6 +462,7 @@ TEST_F(ControllerLinkTest, BlocksWithMappingsActiveNeitherAllocateNorLockNorThro
 // another thread runs blocks that automate the macro.
 TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
 {
+    Norvane::Test::LogCapture log;
     Pair pair;
     pair.ConnectDirectly();
     pair.Choose(1, kDovetail);
@@ -514,4 +518,7 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
     audio.join();
     EXPECT_GT(blocks.load(), 100);
     EXPECT_GT(rounds, 5);
+    // Every withdrawal and every letting go saw its blocks end within the wait.
+    EXPECT_FALSE(log.Contains("still reads the mapping manager")) << log.All();
+    EXPECT_FALSE(log.Contains("did not end within the wait")) << log.All();
 }
