@@ -60,35 +60,10 @@ inline double PeriodFrames(const std::vector<float>& x)
     return 0.0;
 }
 
-// A folder of the test's own for the files it writes: under the home folder
-// that the test environment gives each test program, else the system's
-// temporary folder.
-inline juce::File TestFolder()
-{
-    const juce::String home = juce::SystemStats::getEnvironmentVariable("HOME", {});
-    const juce::File root = home.isNotEmpty() ? juce::File(home) : juce::File(::testing::TempDir());
-    const juce::File folder = root.getChildFile("plugin_render_tests");
-    folder.createDirectory();
-    return folder;
-}
-
 inline std::string Text(const juce::MemoryBlock& block)
 {
     return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
-
-inline juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
-
-// The presets folder exists for one test only: the other tests run without presets.
-class PresetsFolderGuard {
-  public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
-};
 
 // A component state whose preset carries a name and a pack.
 inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
@@ -104,16 +79,41 @@ inline std::string Named(const juce::MemoryBlock& component, const std::string& 
     return text;
 }
 
-// Makes a preset of the given state the featured initial preset, which both
-// sides of every instance created afterwards start with.
-inline bool FeatureInitialPreset(const std::string& preset, const std::string& name)
+// A folder of the test's own for the files it writes: under the home folder
+// that the test environment gives each test program, else the system's
+// temporary folder.
+inline juce::File TestFolder()
 {
-    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/" + name);
-    return file.create() && file.replaceWithData(preset.data(), preset.size()) &&
+    const juce::String home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const juce::File root = home.isNotEmpty() ? juce::File(home) : juce::File(::testing::TempDir());
+    const juce::File folder = root.getChildFile("plugin_render_tests");
+    folder.createDirectory();
+    return folder;
+}
+
+inline juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder exists for one test only: the other tests run without presets.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
+    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+};
+
+// Writes a user preset of the product and names it the initial preset of
+// the featured-presets list: the next instance starts with it.
+inline bool InstallFeaturedPreset(const std::string& text, const std::string& pack, const std::string& name)
+{
+    const juce::String relative = juce::String("Polyvault 3/User/") + pack + "/" + name;
+    const juce::File file = PresetsFolder().getChildFile(relative);
+    return file.create() && file.replaceWithData(text.data(), text.size()) &&
            PresetsFolder()
                .getChildFile("presets.featured.xml")
-               .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/" + name +
-                                "\"/></rootnode>");
+               .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
 }
 
 // The processor's own value of a parameter in the text of its state
@@ -139,7 +139,7 @@ inline bool FeatureWestCoastSolo()
     if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
         return false;
     const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
-    return !preset.empty() && FeatureInitialPreset(preset, "Solo");
+    return !preset.empty() && InstallFeaturedPreset(preset, "Bank", "Solo");
 }
 
 class PluginTest : public ::testing::Test {

@@ -8,17 +8,9 @@
 #include <regex>
 #include <string>
 
-using pvtest::Named;
-using pvtest::PresetsFolder;
-using pvtest::PresetsFolderGuard;
-using pvtest::Text;
+using namespace pvtest;
 
 namespace {
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
-constexpr int kHalvex = 26;
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -73,7 +65,7 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
         ASSERT_FALSE(preset.empty());
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
     }
-    ASSERT_TRUE(pvtest::FeatureInitialPreset(preset, "Duo"));
+    ASSERT_TRUE(pvtest::InstallFeaturedPreset(preset, "Bank", "Duo"));
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;

@@ -111,6 +111,12 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
         return Steinberg::kResultFalse;
     }
     try {
+        uint32_t latency = 0;
+        if (GetLatencyFromMessage(message, latency)) {
+            NV_LOG("message", kLogNotice, "the processor's latency is now ", latency, " samples");
+            RestartHost(Steinberg::Vst::kLatencyChanged);
+            return Steinberg::kResultOk;
+        }
         uint32_t id = 0;
         const void* payload = nullptr;
         uint64_t size = 0;

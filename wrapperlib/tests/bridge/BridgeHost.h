@@ -7,6 +7,7 @@
 //
 // Slot 0 holds TestProcL3B32 (the "mixer" engine, 4 inputs), slot 1
 // TestProcL3B44 and slot 2 TestProcL1 unless the rig is told otherwise.
+#include "HostBlock.h"
 #include "NorvaneProcessor/IPlugInsManagerOwner.h"
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "NorvaneProcessor/PlugInsManager.h"
@@ -21,8 +22,6 @@
 #include "Resources.h"
 #include "VST3/ControllerServices.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
-
-#include "../HostParameterChanges.h"
 
 #include <Processor/IProcessor.h>
 #include <TestProcessorControl.h>
@@ -50,124 +49,6 @@ namespace Vst = Steinberg::Vst;
 using Steinberg::kResultFalse;
 using Steinberg::kResultOk;
 using Steinberg::tresult;
-
-using HostData::ParameterChanges;
-using HostData::ParamQueue;
-
-class EventList : public Vst::IEventList {
-  public:
-    EventList() { mEvents.reserve(4096); }
-    void Clear() { mEvents.clear(); }
-    void Add(const Vst::Event& e) { mEvents.push_back(e); }
-
-    static Vst::Event NoteOn(int16_t pitch, float velocity, int32_t offset = 0, int16_t channel = 0)
-    {
-        Vst::Event e{};
-        e.type = Vst::Event::kNoteOnEvent;
-        e.sampleOffset = offset;
-        e.noteOn.channel = channel;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = velocity;
-        e.noteOn.noteId = -1;
-        return e;
-    }
-    static Vst::Event NoteOff(int16_t pitch, float velocity = 0.0f, int32_t offset = 0, int16_t channel = 0)
-    {
-        Vst::Event e{};
-        e.type = Vst::Event::kNoteOffEvent;
-        e.sampleOffset = offset;
-        e.noteOff.channel = channel;
-        e.noteOff.pitch = pitch;
-        e.noteOff.velocity = velocity;
-        e.noteOff.noteId = -1;
-        return e;
-    }
-    static Vst::Event PolyPressure(int16_t pitch, float pressure, int32_t offset = 0, int16_t channel = 0)
-    {
-        Vst::Event e{};
-        e.type = Vst::Event::kPolyPressureEvent;
-        e.sampleOffset = offset;
-        e.polyPressure.channel = channel;
-        e.polyPressure.pitch = pitch;
-        e.polyPressure.pressure = pressure;
-        e.polyPressure.noteId = -1;
-        return e;
-    }
-    // bytes must outlive the block.
-    static Vst::Event Data(const uint8_t* bytes, uint32_t size, int32_t offset = 0,
-                           uint32_t type = Vst::DataEvent::kMidiSysEx)
-    {
-        Vst::Event e{};
-        e.type = Vst::Event::kDataEvent;
-        e.sampleOffset = offset;
-        e.data.bytes = bytes;
-        e.data.size = size;
-        e.data.type = type;
-        return e;
-    }
-
-    Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(mEvents.size()); }
-    tresult PLUGIN_API getEvent(Steinberg::int32 index, Vst::Event& e) override
-    {
-        if (index < 0 || static_cast<size_t>(index) >= mEvents.size())
-            return kResultFalse;
-        e = mEvents[index];
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event& e) override
-    {
-        Add(e);
-        return kResultOk;
-    }
-    BRIDGE_TEST_FUNKNOWN(Vst::IEventList)
-
-  private:
-    std::vector<Vst::Event> mEvents;
-};
-
-// One host block: a stereo output bus, the parameter changes, the events
-// and the transport.
-struct HostBlock {
-    HostBlock() : mOut(2, std::vector<float>(NP::kMaxBlockFrames + 1024, 0.0f))
-    {
-        mChannels[0] = mOut[0].data();
-        mChannels[1] = mOut[1].data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputParameterChanges = &mChanges;
-        mData.inputEvents = &mEvents;
-        mData.processMode = Vst::kRealtime;
-        mContext.sampleRate = 44100.0;
-        mContext.tempo = 120.0;
-        mContext.state = Vst::ProcessContext::kTempoValid;
-    }
-
-    Vst::ProcessData& Prepare(int32_t frames, bool withContext = true)
-    {
-        mData.numSamples = frames;
-        mData.processContext = withContext ? &mContext : nullptr;
-        if (mMarkOutputs)
-            for (auto& channel : mOut)
-                std::fill(channel.begin(), channel.begin() + NP::kMaxBlockFrames, -999.0f);
-        return mData;
-    }
-    void ClearInput()
-    {
-        mChanges.Clear();
-        mEvents.Clear();
-    }
-
-    bool mMarkOutputs = true; // fill the outputs with -999 before each block
-    std::vector<std::vector<float>> mOut;
-    float* mChannels[2] = {};
-    Vst::AudioBusBuffers mBus;
-    ParameterChanges mChanges;
-    EventList mEvents;
-    Vst::ProcessContext mContext{};
-    Vst::ProcessData mData;
-};
 
 // The MIDI-assignment service: the current and the default configuration,
 // and a take-over that tests can recognise (mode 3 mirrors the value, other

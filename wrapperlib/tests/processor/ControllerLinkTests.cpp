@@ -12,7 +12,7 @@
 #include "VST3/InternalParamMessage.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
-#include "../HostParameterChanges.h"
+#include "HostBlock.h"
 
 #include <LogCapture.h>
 #include <RealTimeGuard.h>
@@ -147,7 +147,7 @@ struct Pair {
     // One block in which the host automates one parameter at one offset.
     void Automate(uint32_t id, int32_t offset, double value)
     {
-        HostData::ParameterChanges changes(4);
+        BridgeTests::ParameterChanges changes(4);
         changes.Add(id, offset, value);
         Block(&changes);
     }
@@ -440,13 +440,13 @@ TEST_F(ControllerLinkTest, BlocksWithMappingsActiveNeitherAllocateNorLockNorThro
     pair.ConnectDirectly();
     pair.Choose(1, kDovetail);
     const uint32_t macro = pair.Id(0, "Macro1");
-    HostData::ParameterChanges changes(4);
+    BridgeTests::ParameterChanges changes(4);
     // Warm-up: first blocks may prepare what later ones reuse.
     for (int i = 0; i < 4; ++i)
         pair.Automate(macro, 0, 0.1 * i);
     for (int i = 0; i < 16; ++i) {
         changes.Clear();
-        HostData::ParamQueue& queue = changes.Add(macro);
+        BridgeTests::ParamQueue& queue = changes.Add(macro);
         for (int32_t offset = 0; offset < kFrames; offset += 64)
             queue.Add(offset, (i * 8 + offset / 64) / 128.0);
         Norvane::Test::RealTimeGuard guard;
@@ -470,7 +470,7 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread audio([&] {
-        HostData::ParameterChanges changes(4);
+        BridgeTests::ParameterChanges changes(4);
         while (!stop.load()) {
             changes.Clear();
             changes.Add(macro, blocks.load() % kFrames, (blocks.load() % 100) / 100.0);
