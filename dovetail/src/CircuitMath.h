@@ -5,6 +5,7 @@
 // fourth-order oversampling low-pass sections and the vactrol light
 // thresholds.
 #include <cmath>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -214,29 +215,29 @@ template <typename T> class LowPass4 {
 // the arguments' bits: a settled circuit gives the same arguments sample
 // after sample (or two alternating sets, where a feedback loop dithers in
 // its last bit), and the step then costs a few comparisons.
-template <size_t N, size_t M> class ResultCache {
+template <size_t N, class R> class ResultCache {
   public:
     ResultCache() { Clear(); }
 
     // The results kept for these arguments, or null; the arguments are kept
     // for the next Store either way.
-    const float* Find(const float (&args)[N])
+    const R* Find(const float (&args)[N])
     {
         for (size_t i = 0; i < N; ++i)
             std::memcpy(&mPending[i], &args[i], sizeof(uint32_t));
         for (Entry& e : mEntries)
             if (std::memcmp(e.bits, mPending, sizeof(mPending)) == 0)
-                return e.results;
+                return &e.results;
         return nullptr;
     }
     // Keeps the results of the arguments of the last Find, in place of the
     // older entry.
-    void Store(const float (&results)[M])
+    void Store(const R& results)
     {
         Entry& e = mEntries[mNext];
         mNext ^= 1u;
         std::memcpy(e.bits, mPending, sizeof(mPending));
-        std::memcpy(e.results, results, sizeof(e.results));
+        e.results = results;
     }
     // Forgets every entry (after a coefficient change).
     void Clear()
@@ -251,7 +252,7 @@ template <size_t N, size_t M> class ResultCache {
     static constexpr uint32_t kNever = 0x7FC0DEADu;
     struct Entry {
         uint32_t bits[N];
-        float results[M] = {};
+        R results{};
     };
     Entry mEntries[2];
     uint32_t mPending[N] = {};
@@ -264,7 +265,7 @@ class Memo {
     template <class F> float operator()(float x, F&& f)
     {
         if (const float* r = mCache.Find({x}))
-            return r[0];
+            return *r;
         const float y = f(x);
         mCache.Store({y});
         return y;
@@ -272,7 +273,13 @@ class Memo {
     void Clear() { mCache.Clear(); }
 
   private:
-    ResultCache<1, 1> mCache;
+    ResultCache<1, float> mCache;
+};
+
+// The memos of a photoresistor: its resistance for the lamp's drive, the
+// conductance of that resistance, and both directions of the glided value.
+struct PhotoresistorMemos {
+    Memo resistance, conductance, glidedConductance, glidedResistance;
 };
 
 // Drive below which a vactrol's light source leaves its photoresistor at the

@@ -292,10 +292,10 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
         // output and the converter's node, which settle while the pitch
         // holds still.
         float ic, vbe;
-        if (const float* r = mConverter.Find({g, az})) {
-            mVN = r[0];
-            ic = r[1];
-            vbe = r[2];
+        if (const std::array<float, 3>* r = mConverter.Find({g, az})) {
+            mVN = (*r)[0];
+            ic = (*r)[1];
+            vbe = (*r)[2];
         } else {
             Convert(g, az, ic, vbe);
             mConverter.Store({mVN, ic, vbe});

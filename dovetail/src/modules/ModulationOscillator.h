@@ -80,7 +80,7 @@ class ModulationOscillator : public dsp::UnitModule {
 
     // The converter's results (node voltage, current, base-emitter voltage)
     // and the core's charging currents.
-    ResultCache<2, 3> mConverter;
+    ResultCache<2, std::array<float, 3>> mConverter;
     Memo mRiseCurrent, mFallCurrent;
 };
 

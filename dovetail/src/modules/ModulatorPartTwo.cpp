@@ -63,8 +63,8 @@ void ModulatorPartTwo::OnReset()
     mUpX.Clear();
     mUpH.Clear();
     mDown.Clear();
-    for (Lamp& lamp : mLamps)
-        lamp = Lamp();
+    for (PhotoresistorMemos& lamp : mLamps)
+        lamp = PhotoresistorMemos();
 }
 
 bool ModulatorPartTwo::UpdateParameters(dsp::BlockContext&)
@@ -110,7 +110,7 @@ float ModulatorPartTwo::ModulatorStep(float x, float h, float w3, float w4)
                              std::max(4.3928795f * vC - 9.298131f, 0.0f) * 0.00015176075f - 1.3899299e-8f};
     for (int r = 0; r < 2; ++r) {
         // A dark lamp (half of the servo's range) keeps the same drive.
-        Lamp& lamp = mLamps[r];
+        PhotoresistorMemos& lamp = mLamps[r];
         const float target = lamp.resistance(std::max(drives[r], kMixResistorThreshold), [](float drive) {
             return FastExp2(49.285347f / (FastLog2(drive) * 0.30103f + 6.216224f));
         });
@@ -118,10 +118,10 @@ float ModulatorPartTwo::ModulatorStep(float x, float h, float w3, float w4)
         if (target >= mR[r]) {
             // Getting darker: the resistance rises by at most one step.
             mR[r] = std::min(mR[r] + mRiseStep, target);
-            mG[r] = lamp.reciprocal(mR[r], [](float v) { return 1.0f / v; });
+            mG[r] = lamp.glidedConductance(mR[r], [](float v) { return 1.0f / v; });
         } else {
             mG[r] = (u + mGPrev[r]) * mGlideA - mG[r] * mGlideB;
-            mR[r] = 1.0f / mG[r];
+            mR[r] = lamp.glidedResistance(mG[r], [](float c) { return 1.0f / c; });
         }
         mGPrev[r] = u;
     }

@@ -38,12 +38,6 @@ class ModulatorPartTwo : public dsp::UnitModule {
     // One output sample of the balanced modulator, through the oversampling.
     float Modulate(float x, float h, float w3, float w4);
 
-    // A lamp's resistance for its drive, the conductance for that
-    // resistance, and the conductance of the glided resistance.
-    struct Lamp {
-        Memo resistance, conductance, reciprocal;
-    };
-
     int mFactor = 4;
     float mIntegratorGain = 0.0f;
     float mPole1 = 0.0f, mGainQ1 = 0.0f, mPole2 = 0.0f, mGainQ2 = 0.0f;
@@ -61,7 +55,7 @@ class ModulatorPartTwo : public dsp::UnitModule {
     float mIntegrator = 0.0f;
     float mR[2] = {}, mG[2] = {}, mGPrev[2] = {};
     float mPrevIn = 0.0f, mPrevOut = 0.0f;
-    Lamp mLamps[2];
+    PhotoresistorMemos mLamps[2];
     LowPass4<float> mUpX, mUpH, mDown;
 };
 
