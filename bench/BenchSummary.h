@@ -32,8 +32,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // True when the benchmark (named without its "/iterations:N" and
-    // "/repeats:N" parts) ran.
+    // True when the benchmark (named without its "/iterations:N",
+    // "/min_time:T" and "/repeats:N" parts) ran.
     bool Has(const std::string& name) const { return mRuns.count(name) != 0; }
     // Median wall time per iteration over the repetitions, in seconds; NaN
     // when the benchmark did not run.
@@ -90,7 +90,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
     };
     static std::string Name(const Run& run)
     {
-        static const std::regex counts("/(iterations|repeats):[0-9]+");
+        static const std::regex counts("/(iterations|repeats|min_time):[0-9.]+");
         return std::regex_replace(run.run_name.str(), counts, "");
     }
     std::map<std::string, Runs> mRuns;

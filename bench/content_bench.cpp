@@ -2,6 +2,8 @@
 // ones) against a bare RapidXml parse of the same text, in the same process.
 #include "NorvaneProcessor/ContentLoader.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
 
@@ -59,28 +61,7 @@ BENCHMARK(BM_ContentLoaderRead)->Unit(benchmark::kMillisecond);
 // Prints the loader's time as a multiple of the bare parse after both ran.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    class RatioReporter : public benchmark::ConsoleReporter {
-      public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns(runs);
-            for (const Run& run : runs) {
-                if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                    continue;
-                const double perIteration = run.GetAdjustedRealTime();
-                const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                if (run.benchmark_name().find("RapidXml") != std::string::npos)
-                    mReference = seconds;
-                else if (mReference > 0.0)
-                    GetOutputStream() << "ContentLoader read / RapidXml parse = " << seconds / mReference << "\n";
-            }
-        }
-
-      private:
-        double mReference = 0.0;
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        report.PrintRatio("BM_ContentLoaderRead", "BM_RapidXmlParse");
+    });
 }

@@ -325,6 +325,11 @@ void PartitionedConvolver::WakeWorker() noexcept
         mWake.release();
 }
 
+int64_t PartitionedConvolver::GetWorkerCpuNanoseconds()
+{
+    return std::max<int64_t>(Platform::ThreadCpuNanoseconds(mWorker), 0);
+}
+
 void PartitionedConvolver::HoldWorkerForTesting(bool hold)
 {
     mHold.store(hold);

@@ -68,6 +68,9 @@ class PartitionedConvolver {
     bool HasWorker() const { return mWorker.joinable(); }
     // Blocks whose tail the calling thread computed because the worker was late.
     uint64_t GetLateBlockCount() const { return mLateBlocks.load(std::memory_order_relaxed); }
+    // Processor time the worker thread has used since it started (0 without
+    // a worker), for measurements.
+    int64_t GetWorkerCpuNanoseconds();
 
     // Test hook: a held worker takes no work, so every tail block is late.
     void HoldWorkerForTesting(bool hold);
