@@ -203,13 +203,12 @@ int main(int argc, char** argv)
                 continue;
             const double time = report.Counter(ours, "ns_per_frame");
             const double cpu = report.Counter(ours, "cpu_ns_per_frame");
-            std::printf("  %5d  %6.3f  %6.3f                %6.3f  %6.3f   (ours %.1f ns per frame, %.1f of it on "
-                        "the worker)\n",
-                        block, time / report.Counter(uniform, "ns_per_frame"),
-                        time / report.Counter(nonUniform, "ns_per_frame"),
-                        cpu / report.Counter(uniform, "cpu_ns_per_frame"),
-                        cpu / report.Counter(nonUniform, "cpu_ns_per_frame"), cpu,
-                        report.Counter(ours, "worker_ns_per_frame"));
+            std::printf(
+                "  %5d  %6.3f  %6.3f                %6.3f  %6.3f   (ours %.1f ns per frame, %.1f of it on "
+                "the worker)\n",
+                block, time / report.Counter(uniform, "ns_per_frame"),
+                time / report.Counter(nonUniform, "ns_per_frame"), cpu / report.Counter(uniform, "cpu_ns_per_frame"),
+                cpu / report.Counter(nonUniform, "cpu_ns_per_frame"), cpu, report.Counter(ours, "worker_ns_per_frame"));
         }
     });
 }

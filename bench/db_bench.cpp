@@ -20,9 +20,9 @@
 #include <dlfcn.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -641,9 +641,9 @@ int main(int argc, char** argv)
         std::printf("First population (median of 5), against the same rows through raw SQLite:\n");
         report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows");
         report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction");
-        for (const char* name : {"BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows",
-                                 "BM_RawBulkInsertInOneTransaction", "BM_ReadPresetIdentifiersOfFolderRows",
-                                 "BM_RescanOfUnchangedFolders"})
+        for (const char* name :
+             {"BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows", "BM_RawBulkInsertInOneTransaction",
+              "BM_ReadPresetIdentifiersOfFolderRows", "BM_RescanOfUnchangedFolders"})
             report.PrintMilliseconds(name);
     });
     std::filesystem::remove_all(std::filesystem::path(LibraryPath()).parent_path());

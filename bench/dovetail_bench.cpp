@@ -124,8 +124,8 @@ void BM_Engine(benchmark::State& state, Patch patch, int voices)
         benchmark::DoNotOptimize(player.left.data());
         benchmark::ClobberMemory();
     }
-    const double perBlock = (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 /
-                            double(std::max<int64_t>(state.iterations(), 1));
+    const double perBlock =
+        (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
     state.counters["worst_block_fraction"] = worst * 1e-9 / kBlockSeconds;
@@ -162,8 +162,7 @@ void BM_WorstBlock(benchmark::State& state)
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Dovetail/idle", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
-    benchmark::RegisterBenchmark("Dovetail/four_voices",
-                                 [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
+    benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 1); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_four_voices",

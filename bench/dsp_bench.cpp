@@ -151,7 +151,8 @@ const int kRegistered = [] {
 int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 3, [](const benchsummary::MedianReporter& report) {
-        std::printf("%s (share of the block period, %s):\n", "Effect modules, 512-frame stereo block at 48 kHz", "x_biquad");
+        std::printf("%s (share of the block period, %s):\n", "Effect modules, 512-frame stereo block at 48 kHz",
+                    "x_biquad");
         for (const std::string& name : report.Names())
             std::printf("  %-40s %.5f  %8.2f\n", name.c_str(), report.Counter(name, "core_fraction"),
                         report.Counter(name, "x_biquad"));

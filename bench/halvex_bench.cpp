@@ -121,8 +121,8 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
         benchmark::DoNotOptimize(player->left.data());
         benchmark::ClobberMemory();
     }
-    const double perBlock = (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 /
-                            double(std::max<int64_t>(state.iterations(), 1));
+    const double perBlock =
+        (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
     state.counters["x_idle"] = perBlock / IdleSecondsPerBlock();

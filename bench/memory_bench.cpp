@@ -13,9 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -56,7 +56,8 @@ int MeasureInstances(int instrument)
     for (int i = 0; i < kInstances; ++i) {
         auto host = std::make_unique<PvHost::PluginHost>();
         juce::String error;
-        if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) || (instrument != 0 && !host->ChooseInstrument(instrument)))
+        if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
+            (instrument != 0 && !host->ChooseInstrument(instrument)))
             return 1;
         Settle();
         host->Render(notes, kBlock * 16, kBlock);

@@ -4,8 +4,8 @@
 // diode equations in closed form, the loaded-potentiometer factor, the
 // fourth-order oversampling low-pass sections and the vactrol light
 // thresholds.
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -244,13 +244,12 @@ void ComplexOscPartOne::CoreStep(float ic, float vbe, float& pv, float& rv)
             b = 1e-7f;
         if (mDischarging) {
             pv = 0.07f;
-            const float current = mDischargeCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage,
-                                                    [](float g) {
-                                                        const float h = WrightOmega(26.595064f - g);
-                                                        const float l = FastExp(-30.783373f - g);
-                                                        return (h * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) *
-                                                               212765950.0f;
-                                                    });
+            const float current =
+                mDischargeCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage, [](float g) {
+                    const float h = WrightOmega(26.595064f - g);
+                    const float l = FastExp(-30.783373f - g);
+                    return (h * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) * 212765950.0f;
+                });
             const float qn = current * (b * mTk) + mQ;
             rv = CoreRamp(qn);
             if (rv >= kRampReset) {

@@ -324,7 +324,8 @@ void LowPassGate::ComputeNetwork()
     mNet.ab = 23.038784f * zz;
     mNet.z2 = -2.001f * zz;
     mNet.cY = (qq[5] * mNet.y * (mNet.betaV * mNet.y + 1.0f) - mNet.betaV * mNet.y) * zz;
-    mNet.a0 = ((mNet.betaV * mNet.x4 * mNet.y + mNet.x4) * qq[5] + qq[8] - mNet.betaV * mNet.x4) * zz + mNet.ab * mNet.ab;
+    mNet.a0 =
+        ((mNet.betaV * mNet.x4 * mNet.y + mNet.x4) * qq[5] + qq[8] - mNet.betaV * mNet.x4) * zz + mNet.ab * mNet.ab;
 }
 
 bool LowPassGate::OnProcess(dsp::BlockContext& block)

@@ -73,8 +73,8 @@ class LowPassGate : public dsp::UnitModule {
     // conductance, kept for the last two conductances (a settled gate keeps
     // its conductance).
     struct Network {
-        float ps = 0, x2 = 0, wm = 0, vp = 0, w2 = 0, x = 0, y = 0, xW = 0, z0 = 0, x4 = 0, beta = 0, betaV = 0,
-              ab = 0, z2 = 0, cY = 0, a0 = 0;
+        float ps = 0, x2 = 0, wm = 0, vp = 0, w2 = 0, x = 0, y = 0, xW = 0, z0 = 0, x4 = 0, beta = 0, betaV = 0, ab = 0,
+              z2 = 0, cY = 0, a0 = 0;
     };
     void ComputeNetwork();
     // The lamp driver for a drive: updates mDrive, gives the LED's target and

@@ -327,12 +327,12 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
                 left = 1.0f - x;
                 done = x;
             } else {
-                const float zf = mFallCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage,
-                                              [](float g2) {
-                                                  return (WrightOmega(26.595064f - g2) * 9.98283e-4f - 5.911e-15f -
-                                                          (SafeExp(-32.002953f - g2) - 5.911e-15f)) *
-                                                         212765950.0f;
-                                              });
+                const float zf =
+                    mFallCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage, [](float g2) {
+                        return (WrightOmega(26.595064f - g2) * 9.98283e-4f - 5.911e-15f -
+                                (SafeExp(-32.002953f - g2) - 5.911e-15f)) *
+                               212765950.0f;
+                    });
                 const float t = left * mT * zf + mQ;
                 const float vc = CoreVoltage(t);
                 if (vc >= kBottom) {

@@ -167,8 +167,7 @@ bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
             const float s = selected ? selected[i] : 0.0f;
             const float hN = Clamp(s * mInputGain + mInputState, -13.0f, 13.0f);
             mInputState = hN * mInputPole - s * mInputGain;
-            m = Modulate(modulator ? modulator[i] : 0.0f, hN, weight3 ? weight3[i] : 0.0f,
-                         weight4 ? weight4[i] : 0.0f);
+            m = Modulate(modulator ? modulator[i] : 0.0f, hN, weight3 ? weight3[i] : 0.0f, weight4 ? weight4[i] : 0.0f);
         }
         const float v = modulated0 ? m : (pass0 ? pass0[i] : 0.0f);
         const float y = Clamp(v * mGain0 + mPrevIn * mGain1 - mPole * mPrevOut, -13.0f, 13.0f);

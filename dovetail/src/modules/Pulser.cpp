@@ -180,14 +180,14 @@ bool Pulser::OnProcess(dsp::BlockContext& block)
         const float r = mChargeRate(u, [this](float w) { return FastExp2(-4.4723544f * w) * mRExp + w * mRLin; });
         const float rUp = r + mRUp0;
         if (v >= mVT1) {
-            const float lowD =
-                mLowLevel(v, [this](float w) { return -0.2782573f - std::log(std::max(w + mOff1, 1e-30f)) * 0.0735707f; });
-            const float highH = v >= mVT2 ? mHighLevel(v,
-                                                       [this](float w) {
-                                                           return -0.2782573f -
-                                                                  std::log(std::max(w + mOff2, 1e-30f)) * 0.0735707f;
-                                                       })
-                                          : 1e6f;
+            const float lowD = mLowLevel(
+                v, [this](float w) { return -0.2782573f - std::log(std::max(w + mOff1, 1e-30f)) * 0.0735707f; });
+            const float highH =
+                v >= mVT2 ? mHighLevel(v,
+                                       [this](float w) {
+                                           return -0.2782573f - std::log(std::max(w + mOff2, 1e-30f)) * 0.0735707f;
+                                       })
+                          : 1e6f;
             float phi = 1.0f;
             for (int pass = 0; pass < 8 && phi > 0.0f; ++pass) {
                 if (!mCharging) {

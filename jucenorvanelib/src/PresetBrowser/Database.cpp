@@ -495,8 +495,8 @@ Database::Statement::Statement(Database& database, const std::string& sql) : mDa
     }
     const SQLiteLibrary& api = *mDatabase.mSharedSQLite;
     const char* tail = nullptr;
-    mPrepareResult = api.sqlite3_prepare_v2(mDatabase.mHandle, mSql.c_str(), static_cast<int>(mSql.size() + 1),
-                                            &mStatement, &tail);
+    mPrepareResult =
+        api.sqlite3_prepare_v2(mDatabase.mHandle, mSql.c_str(), static_cast<int>(mSql.size() + 1), &mStatement, &tail);
     if (mPrepareResult == SQLITE_OK && (!mStatement || !IsOnlySeparators(tail)))
         mPrepareResult = SQLITE_MISUSE;
     if (mPrepareResult != SQLITE_OK) {
@@ -519,8 +519,6 @@ int Database::Statement::Run(const SqlValues& values, RowHandler handler, void* 
         return mPrepareResult;
     return mDatabase.Run(mSql, &values, handler, context, mStatement);
 }
-
-
 
 // ---------------------------------------------------------------------------
 // Helpers

@@ -93,9 +93,10 @@ class ScanWriter {
           mInsertRow(database, "INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
                                "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
                                "hide_in_browser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING key_id"),
-          mUpdateRow(database, "UPDATE Preset_Id SET time_last_save = ?, sound_designer = ?, favorite = ?, comment = ?, "
-                               "type = ?, pack = ?, instrument_variation_key_id = ?, mode = ?, hide_in_browser = 0 "
-                               "WHERE key_id = ?"),
+          mUpdateRow(database,
+                     "UPDATE Preset_Id SET time_last_save = ?, sound_designer = ?, favorite = ?, comment = ?, "
+                     "type = ?, pack = ?, instrument_variation_key_id = ?, mode = ?, hide_in_browser = 0 "
+                     "WHERE key_id = ?"),
           mDeleteLinks(database, "DELETE FROM Preset_Characteristics WHERE preset_key = ?"),
           mInsertLink(database,
                       "INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?)"),
@@ -464,7 +465,8 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                 NV_LOG(kCategory, kLogError, "Error on addPresetFromFile ", pending.mId.ToString());
             }
             // A path that has a row already: that row is updated in place.
-            if (added || (!failed && addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0))
+            if (added ||
+                (!failed && addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0))
                 ++mPopulationStats.mRowsAdded;
             next();
         }

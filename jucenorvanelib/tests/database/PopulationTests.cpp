@@ -148,21 +148,24 @@ TEST_F(PopulationTest, ScanRowsAreThoseOfTheSinglePresetWriters)
         {factory / "Both",
          {.mName = "Both", .mFactory = true, .mFavorite = true, .mMode = 1, .mComment = "it's a 'quote'"}},
         {bank / "Meta",
-         {.mName = "Meta", .mCharacteristics = {"Warm", "Dark"}, .mMetadata = {{"SampleDuration", "12"}, {"Tag", "x"}}}},
+         {.mName = "Meta",
+          .mCharacteristics = {"Warm", "Dark"},
+          .mMetadata = {{"SampleDuration", "12"}, {"Tag", "x"}}}},
         {bank / "Twice", {.mName = "Twice", .mCharacteristics = {"Warm", "Warm"}}},
         {bank / "Nameless", {.mName = "Nameless", .mDesigner = ""}},
     };
     const std::string folder = NormalizePresetPath((mRoot / ProductTableAccess::GetProductLabel(kSynth)).string());
     auto rows = [&] {
-        return Column(Db(), "SELECT pi.name || '|' || pi.type || '|' || pi.instrument_key || '|' || pi.sound_designer "
-                            "|| '|' || pi.pack || '|' || pi.instrument_variation_key_id || '|' || pi.file_path || '|' "
-                            "|| pi.time_last_save || '|' || pi.comment || '|' || pi.mode || '|' || pi.favorite || '|' "
-                            "|| pi.hide_in_browser || '|' || (SELECT COALESCE(GROUP_CONCAT(c.name), '') FROM (SELECT "
-                            "c.name FROM Preset_Characteristics pc JOIN Characteristics c ON c.key_id = "
-                            "pc.characteristic_key WHERE pc.preset_key = pi.key_id ORDER BY c.name) c) || '|' || "
-                            "(SELECT COALESCE(GROUP_CONCAT(m.name || '=' || m.value), '') FROM (SELECT name, value FROM "
-                            "Preset_Metadata WHERE preset_key = pi.key_id ORDER BY name) m) FROM Preset_Id pi ORDER BY "
-                            "pi.file_path");
+        return Column(Db(),
+                      "SELECT pi.name || '|' || pi.type || '|' || pi.instrument_key || '|' || pi.sound_designer "
+                      "|| '|' || pi.pack || '|' || pi.instrument_variation_key_id || '|' || pi.file_path || '|' "
+                      "|| pi.time_last_save || '|' || pi.comment || '|' || pi.mode || '|' || pi.favorite || '|' "
+                      "|| pi.hide_in_browser || '|' || (SELECT COALESCE(GROUP_CONCAT(c.name), '') FROM (SELECT "
+                      "c.name FROM Preset_Characteristics pc JOIN Characteristics c ON c.key_id = "
+                      "pc.characteristic_key WHERE pc.preset_key = pi.key_id ORDER BY c.name) c) || '|' || "
+                      "(SELECT COALESCE(GROUP_CONCAT(m.name || '=' || m.value), '') FROM (SELECT name, value FROM "
+                      "Preset_Metadata WHERE preset_key = pi.key_id ORDER BY name) m) FROM Preset_Id pi ORDER BY "
+                      "pi.file_path");
     };
     // The single-preset writers over the same files, on the scan's name rows.
     auto writeEach = [&](bool update) {
@@ -201,11 +204,13 @@ TEST_F(PopulationTest, ScanRowsAreThoseOfTheSinglePresetWriters)
         boost::filesystem::last_write_time(boost::filesystem::path((mRoot / relative).string()),
                                            std::time(nullptr) + 100);
     }
-    Db().Execute("SELECT file_path, time_last_save, key_id FROM Preset_Id", [](void* context, int, char** values,
-                                                                             char**) {
-        (*static_cast<KnownPresetFiles*>(context))[values[0]] = {values[1], values[2]};
-        return 0;
-    }, &known);
+    Db().Execute(
+        "SELECT file_path, time_last_save, key_id FROM Preset_Id",
+        [](void* context, int, char** values, char**) {
+            (*static_cast<KnownPresetFiles*>(context))[values[0]] = {values[1], values[2]};
+            return 0;
+        },
+        &known);
     Controller().processPresetsFiles(folder, known, true);
     EXPECT_EQ(Controller().GetPopulationStats().mRowsUpdated, files.size());
     const std::vector<std::string> updated = rows();
