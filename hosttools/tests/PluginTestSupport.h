@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace pvtest {
@@ -59,6 +60,25 @@ inline double PeriodFrames(const std::vector<float>& x)
     return 0.0;
 }
 
+inline std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A component state whose preset carries a name and a pack.
+inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
+}
+
 // A folder of the test's own for the files it writes: under the home folder
 // that the test environment gives each test program, else the system's
 // temporary folder.
@@ -69,6 +89,31 @@ inline juce::File TestFolder()
     const juce::File folder = root.getChildFile("plugin_render_tests");
     folder.createDirectory();
     return folder;
+}
+
+inline juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder exists for one test only: the other tests run without presets.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
+    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+};
+
+// Writes a user preset of the product and names it the initial preset of
+// the featured-presets list: the next instance starts with it.
+inline bool InstallFeaturedPreset(const std::string& text, const std::string& pack, const std::string& name)
+{
+    const juce::String relative = juce::String("Polyvault 3/User/") + pack + "/" + name;
+    const juce::File file = PresetsFolder().getChildFile(relative);
+    return file.create() && file.replaceWithData(text.data(), text.size()) &&
+           PresetsFolder()
+               .getChildFile("presets.featured.xml")
+               .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
 }
 
 class PluginTest : public ::testing::Test {

@@ -1,24 +1,16 @@
 // Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
-#include "PluginHost.h"
+#include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
+using namespace pvtest;
+
 namespace {
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
-constexpr int kHalvex = 26;
-
-std::string Text(const juce::MemoryBlock& block)
-{
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -48,33 +40,6 @@ juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
-juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
-
-// The presets folder exists for one test only: the other tests run without presets.
-class PresetsFolderGuard {
-  public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
-};
-
-// A component state whose preset carries a name and a pack.
-std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
-{
-    std::string text = Text(component);
-    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
-    const size_t at = text.find(unnamed);
-    if (at == std::string::npos)
-        return {};
-    text.replace(at, unnamed.size(),
-                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
-                     std::to_string(pack.size()) + " " + pack + " ");
-    return text;
-}
-
 } // namespace
 
 TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
@@ -100,12 +65,7 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
         ASSERT_FALSE(preset.empty());
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
     }
-    ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").create());
-    ASSERT_TRUE(
-        PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(), preset.size()));
-    ASSERT_TRUE(PresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
+    ASSERT_TRUE(pvtest::InstallFeaturedPreset(preset, "Bank", "Duo"));
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
