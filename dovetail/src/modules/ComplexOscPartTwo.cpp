@@ -318,7 +318,7 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
         mGp = mGt;
 
         // Filter stage of waveform 2, only while that waveform is selected:
-        // it settles within a millisecond when it is selected again.
+        // selected again, it settles within a millisecond.
         float sw = 0.0f;
         if (mWaveform == 2) {
             float y;

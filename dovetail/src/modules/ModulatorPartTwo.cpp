@@ -159,7 +159,8 @@ bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
     float* out1 = block.outputs[1];
 
     // In mode 0 the modulator's output goes nowhere and it is not run: its
-    // lamps and servo resume from where they were when a mode selects it.
+    // lamps and servo resume from where they were when a mode selects it,
+    // and settle within about 10 ms.
     const bool modulating = modulated0 || modulated1;
     for (uint32_t i = 0; i < block.frames; ++i) {
         float m = 0.0f;
