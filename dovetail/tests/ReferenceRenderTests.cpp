@@ -39,4 +39,3 @@ INSTANTIATE_TEST_SUITE_P(Patches, ReferenceRender, ::testing::ValuesIn(dovetailr
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-

@@ -23,7 +23,7 @@ constexpr uint32_t kBlock = 37;
 // Output 0 of a module over generated inputs, in blocks of 37 frames; the
 // parameter takes `value` at frame `at` (before the first block when at is 0).
 std::vector<float> RunModule(Norvane::dsp::UnitModule& module, const std::function<float(uint32_t, uint32_t)>& input,
-                       uint32_t parameter, float value, uint32_t at, uint32_t frames)
+                             uint32_t parameter, float value, uint32_t at, uint32_t frames)
 {
     const uint32_t inputs = module.GetNumInputs(), outputs = module.GetNumOutputs();
     std::vector<std::vector<float>> in(inputs, std::vector<float>(kBlock)), out(outputs, std::vector<float>(kBlock));
