@@ -50,43 +50,42 @@ std::vector<std::unique_ptr<ADrawable>> MakeDrawables()
     return drawables;
 }
 
-void BM_PlainJuce(benchmark::State& state)
+// Paints every cell of a 1920 x 1080 screen, each in its own clipped origin
+// as components paint, once per iteration.
+template <typename PaintCell> void PaintScreens(benchmark::State& state, PaintCell&& paintCell)
 {
     juce::Image image(juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
-    const juce::Font font(15.0f);
     for (auto _ : state) {
         juce::Graphics g(image);
         for (int i = 0; i < kCount; ++i) {
             juce::Graphics::ScopedSaveState saved(g);
             g.setOrigin(Cell(i).getPosition());
             g.reduceClipRegion(0, 0, kCellWidth, kCellHeight);
-            const juce::Rectangle<float> area(0.0f, 0.0f, kCellWidth, kCellHeight);
-            g.setColour(juce::Colour(0xff2a2f39));
-            g.fillRoundedRectangle(area, 4.0f);
-            g.setColour(juce::Colour(0xff7aacde));
-            g.drawRoundedRectangle(area.reduced(0.5f), 4.0f, 1.0f);
-            g.setColour(juce::Colours::white);
-            g.setFont(font);
-            g.drawText(Caption(i), 0, 0, kCellWidth, kCellHeight, juce::Justification::centred, false);
+            paintCell(g, i);
         }
     }
     benchmark::DoNotOptimize(image.getPixelAt(5, 5));
 }
 
+void BM_PlainJuce(benchmark::State& state)
+{
+    const juce::Font font(15.0f);
+    PaintScreens(state, [&](juce::Graphics& g, int i) {
+        const juce::Rectangle<float> area(0.0f, 0.0f, kCellWidth, kCellHeight);
+        g.setColour(juce::Colour(0xff2a2f39));
+        g.fillRoundedRectangle(area, 4.0f);
+        g.setColour(juce::Colour(0xff7aacde));
+        g.drawRoundedRectangle(area.reduced(0.5f), 4.0f, 1.0f);
+        g.setColour(juce::Colours::white);
+        g.setFont(font);
+        g.drawText(Caption(i), 0, 0, kCellWidth, kCellHeight, juce::Justification::centred, false);
+    });
+}
+
 void BM_Drawables(benchmark::State& state)
 {
-    juce::Image image(juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
     const auto drawables = MakeDrawables();
-    for (auto _ : state) {
-        juce::Graphics g(image);
-        for (int i = 0; i < kCount; ++i) {
-            juce::Graphics::ScopedSaveState saved(g);
-            g.setOrigin(Cell(i).getPosition());
-            g.reduceClipRegion(0, 0, kCellWidth, kCellHeight);
-            drawables[static_cast<size_t>(i)]->Draw(g);
-        }
-    }
-    benchmark::DoNotOptimize(image.getPixelAt(5, 5));
+    PaintScreens(state, [&](juce::Graphics& g, int i) { drawables[static_cast<size_t>(i)]->Draw(g); });
 }
 
 } // namespace

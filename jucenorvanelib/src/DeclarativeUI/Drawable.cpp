@@ -299,8 +299,8 @@ void ADrawable::DrawBackground(juce::Graphics& g, bool down, bool over, juce::Co
     if (!shape.isEmpty())
         g.fillPath(shape);
     if (IsSet(mGradOutlineColour))
-        DrawBevel(g, x, y, width, height, radius, mGradOutlineColour,
-                  mGradOutlineColour.withMultipliedBrightness(0.4f), down || mGradDown);
+        DrawBevel(g, x, y, width, height, radius, mGradOutlineColour, mGradOutlineColour.withMultipliedBrightness(0.4f),
+                  down || mGradDown);
 }
 
 void ADrawable::DrawBevel(juce::Graphics& g, float x, float y, float w, float h, float corner, juce::Colour first,

@@ -144,7 +144,9 @@ void ADrawable::GetDrawableAttribute(const XmlNode* element, ADrawable& drawable
 
     const auto find = [&](const char* name) { return FindAttribute(name, element, style); };
     const auto raw = [](const XmlAttribute* attribute) { return XmlTools::AttributeValue(attribute); };
-    const auto text = [&](const XmlAttribute* attribute) { return ResolveConstant(raw(attribute), context.mConstants); };
+    const auto text = [&](const XmlAttribute* attribute) {
+        return ResolveConstant(raw(attribute), context.mConstants);
+    };
     const auto number = [&](const XmlAttribute* attribute) {
         return ArithmeticExpression::evaluate(raw(attribute), context.mNumericConstants);
     };
@@ -232,12 +234,15 @@ void ADrawable::GetDrawableAttribute(const XmlNode* element, ADrawable& drawable
             bool found = false;
             for (const juce::String& available : styles)
                 found = found || available.equalsIgnoreCase("bold");
-            if (!found)
+            if (!found) {
+                // The face whose styles were listed, not a placeholder such as "<Sans-Serif>".
+                const juce::Typeface::Ptr face = font.getTypefacePtr();
+                const juce::String faceName = face ? face->getName() : font.getTypefaceName();
                 throw CException("Component: " + drawable.mName +
-                                     ", bold type not available for the following font : " +
-                                     font.getTypefaceName().toStdString() + "<Regular>" + " Available: [" +
-                                     styles.joinIntoString(", ").toStdString() + "]",
+                                     ", bold type not available for the following font : " + faceName.toStdString() +
+                                     "<Regular>" + " Available: [" + styles.joinIntoString(", ").toStdString() + "]",
                                  kAttributeWhere, __LINE__);
+            }
         }
         font.setBold(bold);
     }

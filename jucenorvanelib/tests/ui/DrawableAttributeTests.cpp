@@ -20,8 +20,8 @@ TEST(DrawableGrammarTest, Justification)
         int mFlags;
     };
     const Case cases[] = {
-        {"c", 36}, {"cc", 36}, {"C", 36}, {"36", 36}, {"t", 12}, {"br", 18}, {"tl", 9}, {"LB", 17},
-        {"j", 96}, {"r", 34},  {"0x11", 17}, {"010", 8}, {"12abc", 12}, {" 9", 9},
+        {"c", 36},  {"cc", 36}, {"C", 36}, {"36", 36},   {"t", 12},  {"br", 18},    {"tl", 9},
+        {"LB", 17}, {"j", 96},  {"r", 34}, {"0x11", 17}, {"010", 8}, {"12abc", 12}, {" 9", 9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ADrawable::GetJustificationFromAttribute(c.mText, "D"), c.mFlags) << c.mText;
@@ -52,7 +52,7 @@ TEST(DrawableGrammarTest, Corners)
         int mFlags;
     };
     const Case cases[] = {
-        {"1", 15}, {"2", 0}, {"0", 0}, {"a", 15}, {"A", 15}, {"t", 1}, {"b", 2},
+        {"1", 15}, {"2", 0}, {"0", 0},  {"a", 15},  {"A", 15}, {"t", 1},   {"b", 2},
         {"l", 4},  {"r", 8}, {"tl", 5}, {"br", 10}, {"tt", 1}, {"at", 15}, {"1xyz", 15},
     };
     for (const Case& c : cases)

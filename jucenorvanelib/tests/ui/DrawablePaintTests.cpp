@@ -82,8 +82,8 @@ TEST(DrawablePaintTest, CornerFlagsRoundTheirCorners)
         bool mTopLeft, mTopRight, mBottomLeft, mBottomRight;
     };
     const Case cases[] = {
-        {"t", true, true, false, false},  {"b", false, false, true, true}, {"l", true, false, true, false},
-        {"r", false, true, false, true},  {"tl", true, true, true, false}, {"a", true, true, true, true},
+        {"t", true, true, false, false},   {"b", false, false, true, true}, {"l", true, false, true, false},
+        {"r", false, true, false, true},   {"tl", true, true, true, false}, {"a", true, true, true, true},
         {"0", false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -278,12 +278,8 @@ TEST_F(DrawableTextTest, JustificationPlacesTheInk)
     };
     // Bounds: ink left at most, right at least, top at most, bottom at least.
     const Case cases[] = {
-        {"l", 5, 0, 40, 0},
-        {"r", 200, 194, 40, 0},
-        {"t", 200, 0, 6, 0},
-        {"b", 200, 0, 40, 33},
-        {"tl", 5, 0, 6, 0},
-        {"br", 200, 194, 40, 33},
+        {"l", 5, 0, 40, 0},    {"r", 200, 194, 40, 0}, {"t", 200, 0, 6, 0},
+        {"b", 200, 0, 40, 33}, {"tl", 5, 0, 6, 0},     {"br", 200, 194, 40, 33},
     };
     for (const Case& c : cases) {
         mDrawable.mJustification = ADrawable::GetJustificationFromAttribute(c.mJustify, "Caption");

@@ -105,7 +105,8 @@ class DrawableSheet {
             juce::Graphics::ScopedSaveState state(g);
             g.reduceClipRegion(static_cast<int>(index % kColumns) * cellWidth,
                                static_cast<int>(index / kColumns) * cellHeight, cellWidth - 4, cellHeight - 4);
-            g.setOrigin(static_cast<int>(index % kColumns) * cellWidth, static_cast<int>(index / kColumns) * cellHeight);
+            g.setOrigin(static_cast<int>(index % kColumns) * cellWidth,
+                        static_cast<int>(index / kColumns) * cellHeight);
             drawable.SetSize(cellWidth - 4, cellHeight - 4);
             paint ? paint() : drawable.Draw(g);
         };

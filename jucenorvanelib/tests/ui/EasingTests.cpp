@@ -28,13 +28,24 @@ TEST(EasingTest, ValuesInsideTheCurves)
         float mValue;
     };
     const Case cases[] = {
-        {"Linear", 0.3f, 0.3f},           {"InQuad", 0.5f, 0.25f},        {"OutQuad", 0.5f, 0.75f},
-        {"InOutQuad", 0.25f, 0.125f},     {"InOutQuad", 0.75f, 0.875f},   {"OutCubic", 0.5f, 0.875f},
-        {"InOutCubic", 0.75f, 0.9375f},   {"OutQuart", 0.5f, 0.9375f},    {"InOutQuart", 0.25f, 0.03125f},
-        {"InOutQuart", 0.5f, 0.5f},       {"InOutQuint", 0.75f, 0.984375f}, {"SineEaseInOut", 0.5f, 0.5f},
-        {"SineEaseOut", 0.5f, 0.70710677f}, {"CircularEaseOut", 0.5f, 0.8660254f},
-        {"CircularEaseInOut", 0.5f, 0.5f}, {"ExponentialEaseInOut", 0.5f, 0.5f},
-        {"BounceEaseIn", 0.5f, 0.28125f}, {"BounceEaseInOut", 0.25f, 0.140625f},
+        {"Linear", 0.3f, 0.3f},
+        {"InQuad", 0.5f, 0.25f},
+        {"OutQuad", 0.5f, 0.75f},
+        {"InOutQuad", 0.25f, 0.125f},
+        {"InOutQuad", 0.75f, 0.875f},
+        {"OutCubic", 0.5f, 0.875f},
+        {"InOutCubic", 0.75f, 0.9375f},
+        {"OutQuart", 0.5f, 0.9375f},
+        {"InOutQuart", 0.25f, 0.03125f},
+        {"InOutQuart", 0.5f, 0.5f},
+        {"InOutQuint", 0.75f, 0.984375f},
+        {"SineEaseInOut", 0.5f, 0.5f},
+        {"SineEaseOut", 0.5f, 0.70710677f},
+        {"CircularEaseOut", 0.5f, 0.8660254f},
+        {"CircularEaseInOut", 0.5f, 0.5f},
+        {"ExponentialEaseInOut", 0.5f, 0.5f},
+        {"BounceEaseIn", 0.5f, 0.28125f},
+        {"BounceEaseInOut", 0.25f, 0.140625f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ComputeEasing(c.mT, EasingTypeFromName(c.mName)), c.mValue, 1e-5f) << c.mName << " at " << c.mT;

@@ -40,8 +40,8 @@ inline int CountDiffering(const juce::Image& image, juce::Rectangle<int> area, j
 
 // Bounds of the pixels that differ from the background: the ink of a text or
 // the extent of a shape. Empty when nothing was painted.
-inline juce::Rectangle<int> InkBounds(const juce::Image& image, juce::Colour background = juce::Colours::transparentBlack,
-                                      int tolerance = 24)
+inline juce::Rectangle<int> InkBounds(const juce::Image& image,
+                                      juce::Colour background = juce::Colours::transparentBlack, int tolerance = 24)
 {
     int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
     for (int y = 0; y < image.getHeight(); ++y)
