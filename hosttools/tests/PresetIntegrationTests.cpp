@@ -1,7 +1,6 @@
 // Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
-#include "PluginHost.h"
 #include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +8,9 @@
 #include <regex>
 #include <string>
 
+using namespace pvtest;
+
 namespace {
-
-using pvtest::Named;
-using pvtest::Text;
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
-constexpr int kHalvex = 26;
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -47,19 +40,6 @@ juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
-juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
-
-// The presets folder exists for one test only: the other tests run without presets.
-class PresetsFolderGuard {
-  public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
-};
-
 } // namespace
 
 TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
@@ -85,12 +65,7 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
         ASSERT_FALSE(preset.empty());
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
     }
-    ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").create());
-    ASSERT_TRUE(
-        PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(), preset.size()));
-    ASSERT_TRUE(PresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
+    ASSERT_TRUE(pvtest::InstallFeaturedPreset(preset, "Bank", "Duo"));
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
