@@ -1,7 +1,7 @@
 #include "DeclarativeUI/Drawable.h"
 
 #include "CException.h"
-#include "DeclarativeUI/PendingAColour.h"
+#include "LookAndFeel/AColour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "AFont.h"
 #include "ArithmeticExpression.h"
 #include "CException.h"
-#include "DeclarativeUI/PendingAColour.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "LookAndFeel/AColour.h"
 #include "xml_tools.h"
 
 #include <cctype>

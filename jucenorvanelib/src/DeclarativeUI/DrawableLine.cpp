@@ -1,8 +1,8 @@
 #include "DeclarativeUI/DrawableLine.h"
 
 #include "CException.h"
-#include "DeclarativeUI/PendingAColour.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "LookAndFeel/AColour.h"
 #include "xml_tools.h"
 
 #include <cstdlib>

@@ -4,6 +4,11 @@
 #include "UITestKit.h"
 
 #include "DeclarativeUI/Drawable.h"
+#include "FixturePictures.h"
+#include "LookAndFeel/AColour.h"
+#include "LookAndFeel/Glyphs.h"
+
+#include "AFont.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +219,44 @@ TEST_F(DrawableReaderTest, FontRows)
     EXPECT_FALSE(mDrawable.mFont.isItalic() || mDrawable.mFont.isBold());
     EXPECT_TRUE(mDrawable.mFont.isUnderlined()) << "kept";
     EXPECT_NEAR(mDrawable.GetFont().getHeightInPoints(), 24.0f, 1e-3f) << "kept";
+}
+
+TEST_F(DrawableReaderTest, BoldNeedsABoldStyle)
+{
+    Read(R"(font="DejaVu Sans" bold="1")");
+    EXPECT_TRUE(mDrawable.mFont.isBold()) << "an installed family with a bold style";
+
+    ScopedResourcesFolder resources(PV_BUNDLE_MODULE_DIR);
+    const juce::Font face = AFont::GetInstance().GetTypeface(kTextFontFile);
+    const juce::StringArray styles = face.getAvailableStyles();
+    ASSERT_FALSE(styles.contains("Bold", true));
+    mContext.mConstants["TEXT_FONT"] = kTextFontFile;
+    const std::string message = Failure(R"(font="TEXT_FONT" bold="1")");
+    EXPECT_EQ(message, "Component: D, bold type not available for the following font : " +
+                           face.getTypefacePtr()->getName().toStdString() + "<Regular> Available: [" +
+                           styles.joinIntoString(", ").toStdString() + "]");
+    Read(R"(font="TEXT_FONT" bold="0")");
+    EXPECT_FALSE(mDrawable.mFont.isBold()) << "clearing needs no check";
+    EXPECT_EQ(mDrawable.mFont.getTypefaceName(), face.getTypefaceName());
+}
+
+TEST_F(DrawableReaderTest, TextColourFromTheNamedColourAndFromSkinStyles)
+{
+    EXPECT_EQ(mDrawable.mTextColour, juce::Colour(0xff000000)) << "sc-default-text";
+    AColour::GetInstance().SetColour("sc-default-text", juce::Colour(0xff00ff00));
+    EXPECT_EQ(ADrawable("New").mTextColour, juce::Colour(0xff00ff00));
+
+    XmlFromString skins(R"(<skins><skin name="Dark"><style name="label" color="ff112233"/></skin>
+                                  <skin name="Light"><style name="label" color="ff445566"/></skin></skins>)");
+    for (XmlNode* skin = skins.Root()->first_node("skin"); skin; skin = skin->next_sibling("skin"))
+        AColour::GetInstance().LoadSkinFromXml(skin, mContext);
+    mContext.mCurrentSkin = "Dark";
+    Read(R"(text-color="ff000000" text-color-style="label")");
+    EXPECT_EQ(mDrawable.mTextColour, juce::Colour(0xff112233)) << "the style's colour at once";
+    mDrawable.ApplySkin("Light");
+    EXPECT_EQ(mDrawable.mTextColour, juce::Colour(0xff445566));
+    EXPECT_EQ(Failure(R"(text-color-style="title")"), "This font style doesn't exist");
+    AColour::DestroyInstance();
 }
 
 TEST_F(DrawableReaderTest, BadValuesNameTheirElement)

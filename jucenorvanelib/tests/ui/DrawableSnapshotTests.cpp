@@ -1,12 +1,16 @@
 // A sheet of drawables built from skin elements, as a skin would declare them
-// (buttons with gradients and bevels, corner variants, tabs, text layouts,
-// lines and arrows), painted at two sizes and written as PNG snapshots to be
-// looked at. The probes check that each cell painted inside its own bounds.
+// (buttons with gradients and bevels, corner variants, tabs, text layouts in
+// the system and the product fonts, lines and arrows, a picture), painted at
+// two sizes and written as PNG snapshots to be looked at. The probes check
+// that each cell painted inside its own bounds.
 #include "ImageProbes.h"
 #include "UITestKit.h"
 
 #include "DeclarativeUI/Drawable.h"
+#include "DeclarativeUI/DrawableImage.h"
 #include "DeclarativeUI/DrawableLine.h"
+#include "FixturePictures.h"
+#include "LookAndFeel/Glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -55,19 +59,38 @@ const char* const kSheet = R"(<sheet>
             bg-color="ff303030" text-color="ffffffff" fontsize="20"/>
   <drawable text="Boxed" text-x="80" text-w="80" text-justify="l" bg-color="ff303030" text-color="ffff9900"
             italic="1" underline="1" fontsize="16"/>
-  <drawable text="Hidden text" text-display="0" bg-color="ff303030"/>
+  <drawable text="Product font, 1.2 kHz" font="TEXT_FONT" fontsize="17" bg-color="ff303030" text-color="ffd3d3d3"/>
   <listed x="10" y="10" w="60" h="60" bg-color="ff2d7dd2" rounded-corners-size="30"/>
   <listed x="90" y="20" w="60" h="40" bg-color="80ffffff" border-color="ffffffff" text="Listed" fontsize="12"/>
   <line x1="10" x2="150" y1="70" y2="10" line-color="ffff4040" line-thickness="2" arrow-width="12" arrow-length="16"/>
   <line x1="10" x2="150" y1="40" y2="40" line-color="ffffffff"/>
+  <drawable-image x="8" y="8" w="144" h="64" bg-image="PICTURE" fg-color="30000000" border-color="ffffffff"
+                  text="Picture" text-color="ffffffff" rounded-corners-size="6"/>
 </sheet>)";
 
 class DrawableSheet {
   public:
     DrawableSheet() : mXml(kSheet)
     {
+        // A colour ramp for the image drawable; the product's text font from the bundle.
+        juce::Image ramp = BlankImage(64, 32);
+        {
+            juce::Graphics g(ramp);
+            g.setGradientFill(
+                juce::ColourGradient(juce::Colour(0xff2060c0), 0, 0, juce::Colour(0xffe08020), 64, 32, false));
+            g.fillAll();
+        }
+        mContext.mConstants = {{"PICTURE", mPictures.WritePng("sheet/ramp.png", ramp)}, {"TEXT_FONT", kTextFontFile}};
+        ScopedResourcesFolder bundle(PV_BUNDLE_MODULE_DIR);
         for (XmlNode* node = mXml.Root()->first_node(); node; node = node->next_sibling()) {
             const std::string name(node->name(), node->name_size());
+            if (name == "drawable-image") {
+                auto image = std::make_unique<DrawableImage>("image");
+                image->SetSize(kCellWidth, kCellHeight);
+                DrawableImage::GetDrawableImageAttribute(node, *image, mContext);
+                mImages.push_back(std::move(image));
+                continue;
+            }
             if (name == "line") {
                 auto line = std::make_unique<DrawableLine>("line");
                 line->SetSize(kCellWidth, kCellHeight);
@@ -125,15 +148,19 @@ class DrawableSheet {
             at(last, *drawable, {});
         for (auto& line : mLines)
             at(last + 1, *line, {});
+        for (auto& picture : mImages)
+            at(last + 2, *picture, {});
         return image;
     }
 
+    PictureTree mPictures{"drawable_sheet"};
     UIBuilderContext mContext;
     XmlFromString mXml;
     std::vector<std::unique_ptr<ADrawable>> mCells;
     std::vector<State> mStates;
     std::vector<std::unique_ptr<ADrawable>> mListed;
     std::vector<std::unique_ptr<DrawableLine>> mLines;
+    std::vector<std::unique_ptr<DrawableImage>> mImages;
 };
 
 TEST(DrawableSnapshotTest, SheetAtTwoSizes)

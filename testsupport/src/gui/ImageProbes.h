@@ -20,7 +20,7 @@ inline juce::Image BlankImage(int width, int height, juce::Colour background = j
 }
 
 // Every channel within tolerance.
-inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 8)
+inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 3)
 {
     const auto close = [tolerance](int x, int y) { return std::abs(x - y) <= tolerance; };
     return close(a.getAlpha(), b.getAlpha()) && close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) &&
@@ -57,19 +57,25 @@ inline juce::Rectangle<int> InkBounds(const juce::Image& image,
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// Writes the image as a PNG file, replacing what was there.
+inline void WritePng(const juce::Image& image, const std::string& path)
+{
+    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    if (stream.openedOk())
+        juce::PNGImageFormat().writeImageToStream(image, stream);
+}
+
 #ifdef PV_TEST_BINARY_DIR
 // Writes <test binary dir>/snapshots/<name>.png and returns its path.
 inline std::string WriteSnapshot(const juce::Image& image, const std::string& name)
 {
     const std::filesystem::path folder = std::filesystem::path(PV_TEST_BINARY_DIR) / "snapshots";
     std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / (name + ".png");
-    juce::File file(juce::String(path.string()));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    if (stream.openedOk())
-        juce::PNGImageFormat().writeImageToStream(image, stream);
-    return path.string();
+    const std::string path = (folder / (name + ".png")).string();
+    WritePng(image, path);
+    return path;
 }
 #endif
 
