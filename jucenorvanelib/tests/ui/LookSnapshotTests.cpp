@@ -1,6 +1,7 @@
 // The look-and-feel on the display: a popup menu, an alert window and a
 // gallery of JUCE controls are shown on the (virtual) X display, and their
 // snapshots are written to <build>/jucenorvanelib/snapshots/ and probed.
+#include "MessageLoop.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/ALookAndFeel.h"
@@ -29,7 +30,7 @@ bool Near(juce::Colour a, juce::Colour b, int tolerance = 4)
 
 void Pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    RunDispatchLoopFor(milliseconds);
 }
 
 std::string SaveSnapshot(const juce::Image& image, const std::string& name)
