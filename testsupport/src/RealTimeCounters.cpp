@@ -31,7 +31,7 @@ std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
 // False when the allocation is to fail.
-bool CountAllocation()
+[[maybe_unused]] bool CountAllocation()
 {
     if (tCounting)
         ++tAllocations;
@@ -73,6 +73,9 @@ AllocationFailure::~AllocationFailure()
 
 extern "C" {
 
+// An address-sanitizer build brings its own allocator, which these must not
+// bypass: allocations are then not counted.
+#if !defined(__SANITIZE_ADDRESS__)
 void* malloc(size_t size)
 {
     return CountAllocation() ? __libc_malloc(size) : nullptr;
@@ -111,6 +114,7 @@ void free(void* p)
 {
     __libc_free(p);
 }
+#endif
 
 int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
