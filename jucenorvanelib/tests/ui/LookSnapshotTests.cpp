@@ -90,7 +90,9 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
     menu.addItem(4, "Unavailable", false, false);
     menu.addSubMenu("More", more);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor).withStandardItemHeight(21));
-    Pump(300);
+    // A loaded machine may take a while to show it.
+    RunDispatchLoopUntil([&] { return FindShowingWindow({&anchor}) != nullptr; }, 3000);
+    Pump(100);
 
     juce::Component* window = FindShowingWindow({&anchor});
     ASSERT_NE(window, nullptr) << "the menu is on the display";

@@ -5,8 +5,10 @@
 // clock the test moves by hand, timers fired through their callback, and a
 // recorder in place of the web browser.
 //
-// Windows on the virtual display stay clear of its centre: the X pointer
-// rests there and would send its own enter and exit events.
+// JUCE reads the pointer's position from the window system (hover tests ask
+// it), so the mouse of a window also moves the X pointer; it parks it in the
+// screen's far corner when it goes. Test windows stay clear of that corner
+// and of the screen's centre, where the pointer starts.
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/Signals.h"
 
@@ -57,6 +59,21 @@ class PeerMouse {
   public:
     // window: a component on the desktop (it has a peer).
     explicit PeerMouse(juce::Component& window) : mWindow(window) {}
+    ~PeerMouse()
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        Park();
+    }
+    PeerMouse(const PeerMouse&) = delete;
+    PeerMouse& operator=(const PeerMouse&) = delete;
+
+    // The X pointer to the screen's bottom right corner.
+    static void Park()
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        if (display)
+            juce::Desktop::setMousePosition(display->totalArea.getBottomRight() - juce::Point<int>(2, 2));
+    }
 
     // Moves to a point of target (a component inside the window), with the
     // buttons held so far: a drag while a button is down.
@@ -99,7 +116,11 @@ class PeerMouse {
         if (!peer)
             return;
         mTime += 5;
+        juce::Desktop::setMousePosition(mWindow.localPointToGlobal(mPosition).roundToInt());
         const int flags = (keys.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers) | mButtons.getRawFlags();
+        // As the window system's event handler does: enter and exit events
+        // take the keys from here.
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys(flags);
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, mPosition, juce::ModifierKeys(flags),
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                mTime);
@@ -115,8 +136,7 @@ class PeerMouse {
 // The interface's steady clock, held at a time the test sets, while this lives.
 class FakeSteadyClock {
   public:
-    explicit FakeSteadyClock(int64_t start = 1000000)
-        : mNow(start)
+    explicit FakeSteadyClock(int64_t start = 1000000) : mNow(start)
     {
         JuceNorvaneLib::DeclarativeUI::SetSteadyClock([this] { return mNow; });
     }
@@ -133,8 +153,7 @@ class FakeSteadyClock {
 
 // The function of a registered (or creatable) slot; an empty function when
 // the name is unknown or of another signature.
-template <typename Sig>
-std::function<Sig> SlotOf(JuceNorvaneLib::DeclarativeUI::Slots& slots, const std::string& name)
+template <typename Sig> std::function<Sig> SlotOf(JuceNorvaneLib::DeclarativeUI::Slots& slots, const std::string& name)
 {
     JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     if (!slots.GetSlot(name, entry))
