@@ -163,6 +163,12 @@ void SmartComponent::RenderOpenGLSnapshot(juce::Graphics& g, juce::Rectangle<int
     OpenGLViewContext* context = mRenderContext;
     if (!context || !context->IsActive() || !context->mUsesOpenGL || !NeedsOpenGLRendering() || area.isEmpty())
         return;
+    // Components of a view with a context paint on its rendering thread, into
+    // the components' frame buffer: a snapshot taken there (a frozen
+    // component's refresh) keeps to the painted layers.
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread() ||
+        juce::OpenGLContext::getCurrentContext() != nullptr)
+        return;
     juce::OpenGLContext* gl = context->mGLContext;
     const juce::Component* target = gl->getTargetComponent();
     if (!target)

@@ -209,6 +209,26 @@ TEST_F(HostedView, SnapshotMatchesItsProbes)
         << snapshot.getPixelAt(350, 250).toString();
 }
 
+TEST_F(HostedView, FrozenComponentRefreshesWhilePaintedOnTheRenderingThread)
+{
+    LogCapture log;
+    StartOpenGL(log);
+    // The whole view frozen: its refresh runs in the first paint, which with a
+    // context happens on the rendering thread.
+    mView->mUseCachedImage = true;
+    mView->mRefreshCachedImage = true;
+    mView->repaint();
+    EXPECT_TRUE(RunDispatchLoopUntil([&] { return !mView->mRefreshCachedImage; }, 5000));
+    ASSERT_TRUE(mView->mCachedImage.isValid());
+    EXPECT_TRUE(Near(mView->mCachedImage.getPixelAt(100, 150), kRed));
+    // Frozen, the probe's OpenGL pass is skipped.
+    mProbe->mFrames = 0;
+    mView->repaint();
+    RunDispatchLoopFor(200);
+    EXPECT_EQ(mProbe->mFrames.load(), 0);
+    mView->mUseCachedImage = false;
+}
+
 TEST_F(HostedView, ClipAndViewportStacks)
 {
     LogCapture log;
