@@ -2,12 +2,13 @@
 // in the same process: a snapshot of a 1920 x 1080 screen of 1000 captioned
 // panels (software renderer), and a resize of a root holding 2000 children
 // that follow it in proportion.
+#include "BenchSummary.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,18 +154,18 @@ BENCHMARK(BM_SmartSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainResize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartResize)->Unit(benchmark::kMillisecond);
 
-// Prints each smart tree's time as a multiple of the plain tree before it, and
-// against its budget (150 ms per snapshot, 20 ms per resize).
+// Prints each smart tree's time as a multiple of the plain tree of the same
+// shape, and against its budget (150 ms per snapshot, 20 ms per resize);
+// medians of the repetitions.
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("Plain", [](std::ostream& out, const std::string& name, double seconds, double ratio) {
-        const bool snapshot = name.find("Snapshot") != std::string::npos;
-        out << (snapshot ? "1000-component snapshot" : "2000-child resize") << " / plain JUCE = " << ratio << ", "
-            << seconds * 1e3 << " ms (budget " << (snapshot ? 150 : 20) << " ms)\n";
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        report.PrintRatio("BM_SmartSnapshot", "BM_PlainSnapshot");
+        report.PrintRatio("BM_SmartResize", "BM_PlainResize");
+        std::printf("BM_SmartSnapshot: %.3f ms per 1920 x 1080 snapshot of 1000 components (budget 150 ms)\n",
+                    report.Seconds("BM_SmartSnapshot") * 1e3);
+        std::printf("BM_SmartResize: %.3f ms per resize of a root of 2000 components (budget 20 ms)\n",
+                    report.Seconds("BM_SmartResize") * 1e3);
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
 }
