@@ -191,8 +191,9 @@ struct TestUIBuilderParts {
 // give their ids, other names fall back to the base rule (decimal ids).
 class TestUIBuilder : public TestUIBuilderParts, public UI::UIBuilder {
   public:
-    explicit TestUIBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr)
-        : UIBuilder(presetManager, &mMidi, nullptr, slot)
+    explicit TestUIBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr,
+                           UI::ViewComp* rootView = nullptr)
+        : UIBuilder(presetManager, &mMidi, rootView, slot)
     {
     }
 
