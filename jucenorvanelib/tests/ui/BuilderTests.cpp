@@ -27,24 +27,6 @@ using namespace Norvane::Test;
 using namespace Norvane::JuceNorvaneLib;
 using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
-// A switch: a recording component with the toggle signal of a button.
-class FakeToggle : public RecordingComponent {
-  public:
-    FakeToggle(const std::string& name, CallLog& log) : RecordingComponent(name, log)
-    {
-        RegisterSignal<void()>("ToggleOn", &mToggleOn);
-    }
-    ~FakeToggle() override { EndLife(); }
-    Signal<void()> mToggleOn;
-};
-
-void AddToggle(SkinTestBuilder& builder)
-{
-    builder.mProductComponents["toggle"] = [&builder](XmlNode*, const std::string& title) -> SmartComponent* {
-        return new FakeToggle(title, builder.mCalls);
-    };
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -133,7 +115,6 @@ TEST(BuildUITest, AFixtureSkinBuildsIntoAHostedView)
     LogCapture log;
     {
         SkinTestBuilder builder;
-        AddToggle(builder);
         ASSERT_TRUE(builder.BuildUI(skin, "", true)) << builder.GetErrorText();
         juce::Component host;
         builder.mView.AttachToHostComponent(&host);
@@ -180,7 +161,7 @@ TEST(BuildUITest, AFixtureSkinBuildsIntoAHostedView)
 
         // The connections: the switch opens its panel and closes the others.
         builder.FindComponent("Osc1Panel")->Close({});
-        dynamic_cast<FakeToggle*>(builder.FindComponent("Osc1Switch"))->mToggleOn();
+        dynamic_cast<RecordingToggle*>(builder.FindComponent("Osc1Switch"))->mToggleOn();
         EXPECT_TRUE(builder.FindComponent("Osc1Panel")->isVisible());
         EXPECT_FALSE(builder.FindComponent("Osc2Panel")->isVisible());
         EXPECT_FALSE(builder.FindComponent("Osc3Panel")->isVisible());
