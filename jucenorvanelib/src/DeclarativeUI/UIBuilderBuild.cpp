@@ -163,8 +163,8 @@ bool UIBuilder::BuildDocument(SkinDocument& document, const std::string& path)
         opened = document.ReadFile(path);
     } catch (const std::exception& e) {
         if (std::string(e.what()) == "expected element name")
-            NV_LOG_LOC("gui", kLogError,
-                       " Error parsing the XML document, you might have too many closing brackets ", path);
+            NV_LOG_LOC("gui", kLogError, " Error parsing the XML document, you might have too many closing brackets ",
+                       path);
         throw;
     }
     XmlNode* root = opened ? document.Root() : nullptr;
@@ -403,8 +403,8 @@ void UIBuilder::SetComponentsListener(ISmartComponentListener* listener)
         if (SmartComponent* alive = component.Get())
             if (previous)
                 alive->RemoveListener(previous);
-    mComponentsListener = listener ? WatchedPointer<ISmartComponentListener>(listener)
-                                   : WatchedPointer<ISmartComponentListener>();
+    mComponentsListener =
+        listener ? WatchedPointer<ISmartComponentListener>(listener) : WatchedPointer<ISmartComponentListener>();
     if (!listener)
         return;
     for (const auto& [name, component] : mComponents)
@@ -441,8 +441,8 @@ bool UIBuilder::SaveBoundsInDocument(SmartComponent* component, const std::strin
         opened = document.ReadFile(skinFile, true);
     } catch (const std::exception& e) {
         if (std::string(e.what()) == "expected element name")
-            NV_LOG_LOC("gui", kLogError,
-                       " Error parsing the XML document, you might have too many closing brackets ", skinFile);
+            NV_LOG_LOC("gui", kLogError, " Error parsing the XML document, you might have too many closing brackets ",
+                       skinFile);
         throw;
     }
     XmlNode* root = opened ? document.Root() : nullptr;
@@ -521,19 +521,22 @@ std::string UIBuilder::SaveUsedComponents()
         return {};
     const fs::path skin(mSkinFile);
     const std::string fileName = "usedcomponents_" + skin.stem().string() + ".csv";
-    std::string folder = skin.parent_path().string();
-    if (!IsWritableFolder(folder)) {
-        // A read-only skin (inside the bundle): the list goes to the user's data.
-        folder = RemoveTrailingSeparators(Resources::GetInstance().GetProductDataFolder());
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-    }
-    const std::string path = folder + "/" + fileName;
-    NV_LOG("description", kLogNotice, "Record all used components on file ", path);
     std::string text;
     for (const std::string& name : mContext.mUsedElements)
         text += name + ",";
+    std::string path = skin.parent_path().string() + "/" + fileName;
     std::string reason;
+    if (IsWritableFolder(skin.parent_path().string())) {
+        NV_LOG("description", kLogNotice, "Record all used components on file ", path);
+        if (WriteFileReplacing(path, text, reason))
+            return path;
+    }
+    // A read-only skin (inside the bundle): the list goes to the user's data.
+    const std::string folder = RemoveTrailingSeparators(Resources::GetInstance().GetProductDataFolder());
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    path = folder + "/" + fileName;
+    NV_LOG("description", kLogNotice, "Record all used components on file ", path);
     if (!WriteFileReplacing(path, text, reason)) {
         NV_LOG_LOC("description", kLogError, "Could not write the used components into ", path, ": ", reason);
         return {};

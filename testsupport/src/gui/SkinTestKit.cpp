@@ -11,6 +11,7 @@ RecordingAction::RecordingAction(const std::string& name, CallLog& log) : ISmart
     RegisterSignal<void()>("Fire", &mFire);
     RegisterSlot<void()>("Hit", [this] { ++mHits; });
     RegisterSlot<void(int)>("Take", [this](int value) { mTaken.push_back(value); });
+    RegisterSlot<void()>("OpenComponentVoid", [this] { ++mOpens; });
 }
 
 SkinTestBuilder::SkinTestBuilder(int32_t slot, JuceNorvaneLib::IPresetManager* presetManager)
@@ -18,6 +19,9 @@ SkinTestBuilder::SkinTestBuilder(int32_t slot, JuceNorvaneLib::IPresetManager* p
 {
     GetComponentTable().Add({"recorder", [this](const UI::ComponentInputs& in) -> UI::SmartComponent* {
                                  return new RecordingComponent(in.mTitle, mCalls);
+                             }});
+    GetComponentTable().Add({"toggle", [this](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+                                 return new RecordingToggle(in.mTitle, mCalls);
                              }});
     GetActionTable().Add({"recording_action", [this](const UI::ActionInputs& in) -> UI::ISmartComponentListener* {
                               return new RecordingAction(in.mTitle, mCalls);

@@ -43,7 +43,19 @@ class RecordingComponent : public UI::SmartComponent {
     CallLog& mLog;
 };
 
-// An action with a signal "Fire" () and slots "Hit" () and "Take" (int).
+// A switch: a recording component with the "ToggleOn" signal of a button.
+class RecordingToggle : public RecordingComponent {
+  public:
+    RecordingToggle(const std::string& name, CallLog& log) : RecordingComponent(name, log)
+    {
+        RegisterSignal<void()>("ToggleOn", &mToggleOn);
+    }
+    ~RecordingToggle() override { EndLife(); }
+    UI::Signal<void()> mToggleOn;
+};
+
+// An action with a signal "Fire" () and slots "Hit" (), "Take" (int) and
+// "OpenComponentVoid" (), the last as components have it.
 class RecordingAction : public UI::ISmartComponentListener, public UI::Signals, public UI::Slots {
   public:
     RecordingAction(const std::string& name, CallLog& log);
@@ -53,6 +65,7 @@ class RecordingAction : public UI::ISmartComponentListener, public UI::Signals, 
 
     UI::Signal<void()> mFire;
     int mHits = 0;
+    int mOpens = 0;
     std::vector<int> mTaken;
 
   private:
@@ -76,8 +89,8 @@ struct SkinRootView {
 };
 
 // A test builder with its own root view and scripted product hooks. Its
-// tables are the standard ones plus "recorder" (a RecordingComponent) and
-// "recording_action" (a RecordingAction); the shared rows that wait for their
+// tables are the standard ones plus "recorder" (a RecordingComponent),
+// "toggle" (a RecordingToggle) and "recording_action" (a RecordingAction); the shared rows that wait for their
 // widget families get stand-ins ("messagemanager" makes a plain component
 // with a FakeTextTooltipManager, "text_tooltip" a FakeTextTooltipManager).
 class SkinTestBuilder : public SkinRootView, public TestUIBuilder {
