@@ -485,7 +485,15 @@ void Button::DrawStateImage(juce::Graphics& g, juce::Image* image)
                 drawImage(true);
         }
     }
-    SmartComponent::PaintComponent(g);
+    {
+        // The state image carries the hover tint itself: the component's own
+        // hover fill would also cover the image's transparent parts.
+        const juce::Colour hover = mHoverColour;
+        if (image && image->isValid())
+            mHoverColour = NoColour;
+        SmartComponent::PaintComponent(g);
+        mHoverColour = hover;
+    }
     if (mIcon.mHasIcon && !mIcon.mIconText.empty()) {
         const bool hoverText = mTextColourHover != NoColour && hovered && !down && enabled &&
                                !(mCustomTextColours && mToggleState);
