@@ -332,7 +332,7 @@ TEST_F(ParameterConstantsTest, SkinAndSizeAreNeverTextConstants)
     EXPECT_FALSE(mBuilder.GetContext().mConstants.count("__SIZE__"));
     EXPECT_EQ(mBuilder.mLiveControllers, 1) << "the builder keeps the size parameter's controller";
 
-    EXPECT_EQ(Read(R"(<string name="__SIZE__" value="100%"/>)"), "No parameter attribute for node __SIZE__");
+    EXPECT_EQ(Read(R"(<string name="__SIZE__" value="100%"/>)"), "No parameter passed to component: __SIZE__");
 }
 
 } // namespace
