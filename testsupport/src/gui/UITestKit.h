@@ -4,6 +4,7 @@
 // layer (FakeParameters.h) and a UI builder that serves its controllers. The program's JUCE GUI
 // set-up and its log thresholds come with the kit (GuiTestEnvironment.cpp).
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "FakeParameters.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Norvane::Test {
@@ -81,6 +83,19 @@ class XmlFromString {
 
     std::string mText;
     UI::XmlDocument mDocument;
+};
+
+// A bound view that records what the parameter layer calls it back with.
+class RecordingView : public UI::IViewControlled {
+  public:
+    using UI::IViewControlled::IViewControlled;
+    ~RecordingView() override = default;
+
+    void UpdateViewFromModel(int32_t paramId) override { mUpdates.push_back(paramId); }
+    void SetGhostValue(int32_t paramId, float value) override { mGhosts.emplace_back(paramId, value); }
+
+    std::vector<int32_t> mUpdates;
+    std::vector<std::pair<int32_t, float>> mGhosts;
 };
 
 // What the test builder serves. A base of the builder, so that it is there
