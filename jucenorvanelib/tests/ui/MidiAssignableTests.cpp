@@ -1,0 +1,260 @@
+// The MIDI-learn state of a binding: the veil's colour over the modes, the
+// controller label, the selection outline, the parameter layer driving it, and
+// the veil painted on a widget.
+#include "BoundViewFixtures.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/MidiAssignable.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace Norvane::Test;
+using namespace Norvane::JuceNorvaneLib;
+using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
+
+constexpr int32_t kKnob = 5;
+constexpr int32_t kPlain = 6;
+
+// A widget that paints a grey face and, over it, the veil of its current binding.
+class VeilWidget : public TestOwner, public RecordingView {
+  public:
+    VeilWidget(IParameterControllerGenerator* generator, std::vector<uint32_t> ids)
+        : TestOwner("Knob", 60, 40), RecordingView(generator, ids, this)
+    {
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff808080));
+        MidiAssignable& state = GetBindings().front().mMidiAssignable;
+        if (state.PaintOverlay(g))
+            g.fillRect(getLocalBounds());
+    }
+};
+
+class MidiAssignableTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        FakeParameter& knob = mBuilder.AddContinuous(kKnob, "Cutoff", 0.5f);
+        knob.mMidiAssignable = true;
+        knob.mMappable = true;
+        knob.mAutomatable = true;
+        mBuilder.AddContinuous(kPlain, "Hidden").mAutomatable = false;
+    }
+
+    std::unique_ptr<VeilWidget> MakeWidget(std::vector<uint32_t> ids = {kKnob})
+    {
+        auto widget = std::make_unique<VeilWidget>(&mBuilder, std::move(ids));
+        widget->InitMidiAssignables(mBuilder.GetMidiAssignmentTable(), widget.get());
+        return widget;
+    }
+
+    TestUIBuilder mBuilder;
+    FakeMidiLearn mLearn{mBuilder, mBuilder.mMidi};
+};
+
+TEST_F(MidiAssignableTest, TheVeilColourFollowsTheModes)
+{
+    struct Case {
+        const char* mName;
+        bool mLearn = false;
+        bool mMap = false;
+        bool mAutomation = false;
+        bool mSource = false;
+        bool mTarget = false;
+        bool mSelected = false;
+        bool mAssigned = false;
+        int32_t mParam = kKnob;
+        juce::uint32 mArgb = 0x00ffffffu;
+    };
+    const std::vector<Case> cases = {
+        {.mName = "no mode"},
+        {.mName = "learn, not assigned", .mLearn = true, .mArgb = 0x808a2be2u},
+        {.mName = "learn, assigned", .mLearn = true, .mAssigned = true, .mArgb = 0x80ff0000u},
+        {.mName = "map mode", .mMap = true, .mArgb = 0xd9008b8bu},
+        {.mName = "map mode, selected", .mMap = true, .mSelected = true, .mArgb = 0x80ff0000u},
+        {.mName = "map mode under learn", .mLearn = true, .mMap = true, .mArgb = 0x808a2be2u},
+        {.mName = "automation source", .mAutomation = true, .mSource = true, .mArgb = 0x80008b8bu},
+        {.mName = "automation target", .mAutomation = true, .mSource = true, .mTarget = true, .mArgb = 0x80ff0000u},
+        {.mName = "automation without a source", .mAutomation = true},
+        {.mName = "learn on a parameter that is not assignable", .mLearn = true, .mParam = kPlain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto widget = MakeWidget({static_cast<uint32_t>(c.mParam)});
+        MidiAssignable& state = widget->GetBindings().front().mMidiAssignable;
+        if (c.mAssigned) {
+            mBuilder.mMidi.Assign(c.mParam, 7, 0);
+            state.UpdateLabelText(c.mParam);
+        }
+        state.SetMidiLearnOn(c.mLearn);
+        state.SetMapModeOn(c.mMap);
+        state.SetAutomationModeOn(c.mAutomation);
+        state.SetModeSourceSet(c.mSource);
+        state.SetModeTargetIsThis(c.mTarget);
+        state.SetLearnState(c.mSelected);
+        EXPECT_EQ(state.GetOverlayColour().getARGB(), c.mArgb);
+        mBuilder.mMidi.Assign(-1, 7, 0);
+    }
+}
+
+TEST_F(MidiAssignableTest, NoVeilOnADisabledWidgetOrInsideADisabledPanel)
+{
+    juce::Component panel;
+    auto widget = MakeWidget();
+    panel.addAndMakeVisible(widget.get());
+    MidiAssignable& state = widget->GetBindings().front().mMidiAssignable;
+    state.SetMidiLearnOn(true);
+    EXPECT_EQ(state.GetOverlayColour().getAlpha(), 128);
+    panel.setEnabled(false);
+    EXPECT_EQ(state.GetOverlayColour().getARGB(), 0x00ffffffu);
+    juce::Image image(juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g(image);
+    EXPECT_FALSE(state.PaintOverlay(g));
+    panel.setEnabled(true);
+    widget->setEnabled(false);
+    EXPECT_FALSE(state.PaintOverlay(g));
+    panel.removeChildComponent(widget.get());
+}
+
+TEST_F(MidiAssignableTest, TheLabelSitsAtTheBottomAndShowsControllerAndChannel)
+{
+    auto widget = MakeWidget();
+    MidiAssignable& state = widget->GetBindings().front().mMidiAssignable;
+    juce::Component* label = state.GetLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getName(), "MidiCCLabel");
+    EXPECT_EQ(label->getParentComponent(), widget.get());
+    EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(0, 25, 60, 15));
+    EXPECT_FALSE(label->isVisible());
+    bool self = true;
+    bool children = true;
+    label->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_FALSE(children);
+    EXPECT_EQ(label->findColour(juce::Label::textColourId), juce::Colours::black);
+    EXPECT_EQ(state.GetLabelText(), "");
+    EXPECT_EQ(state.GetCC(), -1);
+
+    mBuilder.mMidi.Assign(kKnob, 74, 0);
+    state.UpdateLabelText(kKnob);
+    EXPECT_EQ(state.GetLabelText(), "74[1]");
+    mBuilder.mMidi.Assign(-1, 74, 0);
+    mBuilder.mMidi.Assign(kKnob, 7, 0);
+    state.UpdateLabelText(kKnob);
+    EXPECT_EQ(state.GetLabelText(), "7[1]");
+    EXPECT_EQ(state.GetChannel(), 0);
+
+    // Re-bound to a parameter that cannot be learned: hidden, text kept.
+    state.SetLabelVisible(true);
+    widget->SetParamIdForIndex(0, kPlain);
+    EXPECT_FALSE(state.IsMidiAssignable());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(state.GetLabelText(), "7[1]");
+    EXPECT_EQ(state.GetLabel(), label) << "the label stays until the binding goes";
+
+    // A parameter that cannot be learned gets no label at all.
+    auto plain = MakeWidget({kPlain});
+    EXPECT_EQ(plain->GetBindings().front().mMidiAssignable.GetLabel(), nullptr);
+    plain.reset();
+    widget.reset();
+    EXPECT_EQ(mBuilder.mLiveControllers, 0);
+}
+
+TEST_F(MidiAssignableTest, InitNeedsAnOwnerAndPaintingNeedsAManager)
+{
+    MidiAssignable state;
+    EXPECT_EQ(ThrownMessage([&] { state.Init(&mBuilder.mMidi, nullptr, nullptr); }), "Cannot have a parent null");
+    TestOwner owner("Knob");
+    state.Init(nullptr, &owner, nullptr);
+    state.SetMidiLearnOn(true);
+    juce::Image image(juce::Image::ARGB, 60, 40, true);
+    juce::Graphics g(image);
+    EXPECT_FALSE(state.PaintOverlay(g)) << "no manager";
+    state.UpdateLabelText(kKnob);
+    EXPECT_EQ(state.GetLabel(), nullptr) << "no controller: nothing learnable";
+}
+
+TEST_F(MidiAssignableTest, TheParameterLayerDrivesLearnMode)
+{
+    auto widget = MakeWidget();
+    MidiAssignable& state = widget->GetBindings().front().mMidiAssignable;
+    mLearn.SetLearnMode(true);
+    EXPECT_TRUE(state.IsMidiLearnOn());
+    EXPECT_TRUE(state.GetLabel()->isVisible());
+    mLearn.Select(kKnob);
+    EXPECT_TRUE(state.IsSelected());
+    mLearn.Assign(kKnob, 7, 0);
+    EXPECT_EQ(state.GetLabelText(), "7[1]");
+    EXPECT_EQ(state.GetOverlayColour().getARGB(), 0x80ff0000u);
+    ASSERT_FALSE(widget->mGhosts.empty());
+    EXPECT_EQ(widget->mGhosts.back().second, -1.0f) << "a new assignment clears the preview";
+    mLearn.Select(kPlain);
+    EXPECT_FALSE(state.IsSelected());
+    mLearn.SetLearnMode(false);
+    EXPECT_FALSE(state.GetLabel()->isVisible());
+    EXPECT_EQ(state.GetOverlayColour().getAlpha(), 0);
+
+    // A click while learn mode is on selects the parameter and is not the widget's.
+    mLearn.SetLearnMode(true);
+    EXPECT_TRUE(widget->GetParameterController(kKnob).SelectForLearn(false));
+    EXPECT_TRUE(state.IsSelected());
+    mLearn.SetLearnMode(false);
+    EXPECT_FALSE(widget->GetParameterController(kKnob).SelectForLearn(false));
+
+    mLearn.SetMapMode(true);
+    EXPECT_TRUE(state.IsMapModeOn());
+    mLearn.SetMacroMode(true);
+    EXPECT_TRUE(state.IsAutomationModeOn());
+    mLearn.SetMapTarget(kKnob);
+    EXPECT_TRUE(state.IsModeTargetThis());
+}
+
+std::string SaveSnapshot(const juce::Image& image, const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(PV_TEST_BINARY_DIR) / "snapshots";
+    std::filesystem::create_directories(folder);
+    const juce::File file((folder / (name + ".png")).string());
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat().writeImageToStream(image, stream);
+    return file.getFullPathName().toStdString();
+}
+
+TEST_F(MidiAssignableTest, TheVeilIsPaintedOverTheWidget)
+{
+    auto widget = MakeWidget();
+    widget->setVisible(true);
+    const auto snapshot = [&] { return widget->createComponentSnapshot(widget->getLocalBounds(), true, 1.0f); };
+
+    const juce::Image plain = snapshot();
+    EXPECT_EQ(plain.getPixelAt(30, 10).getARGB(), 0xff808080u) << "no veil outside the modes";
+
+    mLearn.SetLearnMode(true);
+    const juce::Image learn = snapshot();
+    SaveSnapshot(learn, "midi_learn_veil");
+    const juce::Colour expected = juce::Colour(0xff808080).overlaidWith(juce::Colour(0x808a2be2u));
+    const juce::Colour centre = learn.getPixelAt(30, 10);
+    EXPECT_NEAR(centre.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR(centre.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR(centre.getBlue(), expected.getBlue(), 2);
+
+    mLearn.Select(kKnob);
+    const juce::Image selected = snapshot();
+    SaveSnapshot(selected, "midi_learn_selected");
+    // The outline is drawn under the veil: black seen through it.
+    const juce::Colour edge = selected.getPixelAt(1, 20);
+    const juce::Colour veiledBlack = juce::Colours::black.overlaidWith(juce::Colour(0x808a2be2u));
+    EXPECT_NEAR(edge.getRed(), veiledBlack.getRed(), 24);
+    EXPECT_NEAR(edge.getGreen(), veiledBlack.getGreen(), 24);
+    EXPECT_LT(edge.getBrightness(), centre.getBrightness());
+    EXPECT_EQ(selected.getPixelAt(30, 10), centre) << "the inside keeps the veil alone";
+}
+
+} // namespace
