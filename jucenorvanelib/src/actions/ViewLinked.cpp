@@ -148,10 +148,11 @@ void ViewLinked::Propagate(int32_t paramId)
     const int32_t item = source.GetItemIndex();
     const auto count = static_cast<int32_t>(mLinkedParamIds.size());
     for (int32_t i = 0; i < count; ++i) {
-        const auto other = static_cast<int32_t>(GetParamIdFromIdx(i));
         if (i == changed)
             continue;
-        IParameterController& follower = GetParameterController(other);
+        const ParamBinding& binding = GetBindings()[static_cast<size_t>(i)];
+        const auto other = static_cast<int32_t>(binding.mParamId);
+        IParameterController& follower = binding.mController ? *binding.mController : GetParameterController(other);
         switch (mMode) {
         case kNotified:
             if (IsParamIdxActive(i) && follower.GetValue() != value)

@@ -2,13 +2,13 @@
 // controller label, the selection outline, the parameter layer driving it, and
 // the veil painted on a widget.
 #include "BoundViewFixtures.h"
+#include "ImageProbes.h"
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/MidiAssignable.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -216,17 +216,6 @@ TEST_F(MidiAssignableTest, TheParameterLayerDrivesLearnMode)
     EXPECT_TRUE(state.IsModeTargetThis());
 }
 
-std::string SaveSnapshot(const juce::Image& image, const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::path(PV_TEST_BINARY_DIR) / "snapshots";
-    std::filesystem::create_directories(folder);
-    const juce::File file((folder / (name + ".png")).string());
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
-    return file.getFullPathName().toStdString();
-}
-
 TEST_F(MidiAssignableTest, TheVeilIsPaintedOverTheWidget)
 {
     auto widget = MakeWidget();
@@ -238,21 +227,18 @@ TEST_F(MidiAssignableTest, TheVeilIsPaintedOverTheWidget)
 
     mLearn.SetLearnMode(true);
     const juce::Image learn = snapshot();
-    SaveSnapshot(learn, "midi_learn_veil");
+    WriteSnapshot(learn, "midi_learn_veil");
     const juce::Colour expected = juce::Colour(0xff808080).overlaidWith(juce::Colour(0x808a2be2u));
     const juce::Colour centre = learn.getPixelAt(30, 10);
-    EXPECT_NEAR(centre.getRed(), expected.getRed(), 2);
-    EXPECT_NEAR(centre.getGreen(), expected.getGreen(), 2);
-    EXPECT_NEAR(centre.getBlue(), expected.getBlue(), 2);
+    EXPECT_TRUE(Near(centre, expected, 2)) << centre.toDisplayString(true);
 
     mLearn.Select(kKnob);
     const juce::Image selected = snapshot();
-    SaveSnapshot(selected, "midi_learn_selected");
+    WriteSnapshot(selected, "midi_learn_selected");
     // The outline is drawn under the veil: black seen through it.
     const juce::Colour edge = selected.getPixelAt(1, 20);
     const juce::Colour veiledBlack = juce::Colours::black.overlaidWith(juce::Colour(0x808a2be2u));
-    EXPECT_NEAR(edge.getRed(), veiledBlack.getRed(), 24);
-    EXPECT_NEAR(edge.getGreen(), veiledBlack.getGreen(), 24);
+    EXPECT_TRUE(Near(edge, veiledBlack, 24)) << edge.toDisplayString(true);
     EXPECT_LT(edge.getBrightness(), centre.getBrightness());
     EXPECT_EQ(selected.getPixelAt(30, 10), centre) << "the inside keeps the veil alone";
 }
