@@ -28,7 +28,7 @@ class Generator : public UI::IParameterControllerGenerator {
   public:
     explicit Generator(FakeParameterTable& table) : mTable(table) {}
     Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
-                                                                              UI::IViewControlled* view) override
+                                                                             UI::IViewControlled* view) override
     {
         return new FakeParameterController(mTable, id, view);
     }

@@ -65,28 +65,26 @@ void IViewControlled::RegisterOnOwner()
     Slots& slots = mOwner->GetOwnerSlots();
     const LifeToken& life = GetLifeToken();
     slots.RegisterSlot<void(int)>("SwitchParam", life.Guard([this](int index) { SelectParamIdx(index); }));
-    slots.RegisterSlot<void(const std::string&)>("ResetParam", life.Guard([this](const std::string&) {
-                                                     SetAllParamValues(GetParamDefaultValue(-1), true);
-                                                 }));
-    slots.RegisterSlot<void(double)>("SetParamValue", life.Guard([this](double value) {
-                                         SetAllParamValues(static_cast<float>(value), true);
-                                     }));
+    slots.RegisterSlot<void(const std::string&)>(
+        "ResetParam", life.Guard([this](const std::string&) { SetAllParamValues(GetParamDefaultValue(-1), true); }));
+    slots.RegisterSlot<void(double)>(
+        "SetParamValue", life.Guard([this](double value) { SetAllParamValues(static_cast<float>(value), true); }));
     slots.RegisterSlot<void()>("Parameter_NotifyAll", life.Guard([this] {
-                                   for (ParamBinding& binding : mBindings)
-                                       binding.mActive = true;
-                               }));
+        for (ParamBinding& binding : mBindings)
+            binding.mActive = true;
+    }));
     slots.RegisterSlot<void()>("Parameter_NotifyFirst", life.Guard([this] {
-                                   for (ParamBinding& binding : mBindings)
-                                       binding.mActive = false;
-                                   mBindings.front().mActive = true;
-                               }));
-    slots.RegisterSlot<void(int, int)>(
-        "Parameter_NotifyIdx", life.Guard([this](int index, int active) { SetParamIdxActive(index, active); }));
+        for (ParamBinding& binding : mBindings)
+            binding.mActive = false;
+        mBindings.front().mActive = true;
+    }));
+    slots.RegisterSlot<void(int, int)>("Parameter_NotifyIdx",
+                                       life.Guard([this](int index, int active) { SetParamIdxActive(index, active); }));
     slots.RegisterSlot<void(int, int)>("SetParamIdForIndex", life.Guard([this](int index, int paramId) {
-                                           SetParamIdForIndex(index, paramId);
-                                           OnParamIdChanged(index, paramId);
-                                           UpdateViewFromModel(paramId);
-                                       }));
+        SetParamIdForIndex(index, paramId);
+        OnParamIdChanged(index, paramId);
+        UpdateViewFromModel(paramId);
+    }));
 }
 
 void IViewControlled::UnregisterFromOwner()
@@ -179,8 +177,8 @@ uint32_t IViewControlled::GetParamIdFromIdx(int32_t index) const
 {
     if (index >= 0 && index < static_cast<int32_t>(mBindings.size()))
         return mBindings[static_cast<size_t>(index)].mParamId;
-    NV_LOG_LOC("gui", kLogError, "Cannot find index ", index, " on the parameter controller list (size:",
-               mBindings.size(), ")");
+    NV_LOG_LOC("gui", kLogError, "Cannot find index ", index,
+               " on the parameter controller list (size:", mBindings.size(), ")");
     return kNoParamId;
 }
 
@@ -188,8 +186,8 @@ uint32_t IViewControlled::GetParamIdFromIdx(uint32_t index) const
 {
     if (index < mBindings.size())
         return mBindings[index].mParamId;
-    NV_LOG_LOC("gui", kLogError, "Cannot find index ", index, " on the parameter controller list (size:",
-               mBindings.size(), ")");
+    NV_LOG_LOC("gui", kLogError, "Cannot find index ", index,
+               " on the parameter controller list (size:", mBindings.size(), ")");
     return kNoParamId;
 }
 
@@ -198,8 +196,8 @@ int32_t IViewControlled::GetParamIdxFromId(int32_t paramId) const
     for (size_t i = 0; i < mBindings.size(); ++i)
         if (mBindings[i].mParamId == static_cast<uint32_t>(paramId))
             return static_cast<int32_t>(i);
-    NV_LOG_LOC("gui", kLogError, "Cannot find param id ", paramId, " on the parameter controller list (size:",
-               mBindings.size(), ")");
+    NV_LOG_LOC("gui", kLogError, "Cannot find param id ", paramId,
+               " on the parameter controller list (size:", mBindings.size(), ")");
     return -1;
 }
 
@@ -435,8 +433,8 @@ void IViewControlled::CheckParamIsData(int32_t paramId)
 // ---------------------------------------------------------------------------
 // IViewControlledWithParamList
 
-IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator,
-                                                           IViewOwner* owner, int32_t expectedCount,
+IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner,
+                                                           int32_t expectedCount,
                                                            const std::vector<std::string>& expectedNames,
                                                            const std::vector<uint32_t>& paramIds,
                                                            const std::vector<std::string>& givenNames)
@@ -458,8 +456,8 @@ IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerG
     }
 }
 
-IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator,
-                                                           IViewOwner* owner, NamedParamList list)
+IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner,
+                                                           NamedParamList list)
     : IViewControlledWithParamList(generator, owner, static_cast<int32_t>(list.mExpectedNames.size()),
                                    list.mExpectedNames, list.mParamIds, list.mNames)
 {

@@ -52,8 +52,7 @@ struct ParamBinding {
 
 class IViewControlled : public virtual LifeTokenOwner {
   public:
-    IViewControlled(IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds,
-                    IViewOwner* owner);
+    IViewControlled(IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds, IViewOwner* owner);
     IViewControlled(IParameterControllerGenerator* generator, int32_t paramId, IViewOwner* owner);
     virtual ~IViewControlled();
     IViewControlled(const IViewControlled&) = delete;

@@ -45,8 +45,7 @@ class MidiAssignable {
     MidiAssignable& operator=(const MidiAssignable&) = delete;
 
     // Throws CException "Cannot have a parent null" without an owner.
-    void Init(const MidiAssignmentManager* manager, DeclarativeUI::IViewOwner* owner,
-              IParameterController* controller);
+    void Init(const MidiAssignmentManager* manager, DeclarativeUI::IViewOwner* owner, IParameterController* controller);
     // Takes the parameter's flags; a MIDI-assignable parameter gets its label
     // (created hidden the first time, hidden again afterwards).
     void UpdateFromController(IParameterController* controller);

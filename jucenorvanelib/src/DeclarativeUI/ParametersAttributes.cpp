@@ -27,8 +27,7 @@ const XmlAttribute* AttributeOf(const XmlNode* node, const char* name)
 
 XmlNode* StyleOf(const XmlNode* element, const UIBuilderContext& context)
 {
-    return GetPredefinedStyle(AttributeOf(element, "predefined-style"), context.mPredefinedStyles,
-                              context.mConstants);
+    return GetPredefinedStyle(AttributeOf(element, "predefined-style"), context.mPredefinedStyles, context.mConstants);
 }
 
 // Leading blanks, an optional sign and the leading digits, as atoi reads them.
@@ -110,8 +109,7 @@ ParametersAttributes GetParamIdFromNode(const XmlNode* element, const std::strin
         result.mParamId = DecimalId(result.mParamName);
     }
     if (const XmlAttribute* tooltip = FindAttribute("param-tooltip", element, style))
-        result.mParamTooltip =
-            ReadInteger(ResolveConstant(XmlTools::AttributeValue(tooltip), context.mConstants)) > 0;
+        result.mParamTooltip = ReadInteger(ResolveConstant(XmlTools::AttributeValue(tooltip), context.mConstants)) > 0;
     return result;
 }
 
@@ -185,9 +183,7 @@ void ApplyToViewControlled(const XmlNode* element, const std::string& componentN
         view.SetDisplayName(ResolveConstant(XmlTools::AttributeValue(displayName), context.mConstants));
 }
 
-void RegisterParamTooltip(ParamTooltipManager& manager, IViewOwner& widget, IViewControlled& view)
-{
-}
+void RegisterParamTooltip(ParamTooltipManager& manager, IViewOwner& widget, IViewControlled& view) {}
 
 void FinishParamBoundWidget(const XmlNode* element, const std::string& componentName, UIBuilder& builder,
                             const ParametersAttributes& attributes, IViewControlled& view, IViewOwner& widget)

@@ -84,9 +84,9 @@ void FinishParamBoundWidget(const XmlNode* element, const std::string& component
 // settings applied to it; its MIDI-learn states initialised with the
 // builder's MIDI assignments; its parameter tooltip registered.
 template <typename Widget>
-std::unique_ptr<Widget> CreateParamBoundWidget(const XmlNode* element, const std::string& componentName,
-                                               UIBuilder& builder,
-                                               const std::function<std::unique_ptr<Widget>(const ParametersAttributes&)>& make)
+std::unique_ptr<Widget>
+CreateParamBoundWidget(const XmlNode* element, const std::string& componentName, UIBuilder& builder,
+                       const std::function<std::unique_ptr<Widget>(const ParametersAttributes&)>& make)
 {
     const ParametersAttributes attributes(element, componentName, builder.GetContext());
     std::unique_ptr<Widget> widget = make(attributes);

@@ -105,9 +105,9 @@ DataDispatcher* DataDispatcher::Create(const XmlNode* node, UIBuilderContext& co
     GetDispatchDataBlocks(node, context, blocks);
     const float ifDestEquals = ReadFloat(node, "if_dest_equals", -1.0f);
     const float destOffset = ReadFloat(node, "dest_offset", 0.0f);
-    auto dispatcher = std::make_unique<DataDispatcher>(context.mParameterControllerGenerator, attributes.mParamId,
-                                                       std::move(blocks), HasChildElement(node), ifDestEquals,
-                                                       destOffset);
+    auto dispatcher =
+        std::make_unique<DataDispatcher>(context.mParameterControllerGenerator, attributes.mParamId, std::move(blocks),
+                                         HasChildElement(node), ifDestEquals, destOffset);
     if (const XmlAttribute* build = node->first_attribute("build_data_when_children_changed"))
         dispatcher->SetBuildDataWhenChildrenChanged(XmlTools::GetBoolAttribute(build, NameOf(node)));
     return dispatcher.release();

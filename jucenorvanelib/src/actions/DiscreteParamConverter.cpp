@@ -160,8 +160,8 @@ DiscreteParamConverter* DiscreteParamConverter::Create(const XmlNode* node, UIBu
     return converter.release();
 }
 
-DiscreteParamConverter::DiscreteParamConverter(IParameterControllerGenerator* generator, int32_t paramId,
-                                               int32_t type, std::vector<Entry> table)
+DiscreteParamConverter::DiscreteParamConverter(IParameterControllerGenerator* generator, int32_t paramId, int32_t type,
+                                               std::vector<Entry> table)
     : IViewControlled(generator, paramId, nullptr), DiscreteSignalConverter(type, std::move(table))
 {
     CheckParamIsDiscrete(paramId);

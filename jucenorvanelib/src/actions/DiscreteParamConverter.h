@@ -69,8 +69,7 @@ class DiscreteSignalConverter : public DeclarativeUI::Signals, public Declarativ
 class DiscreteParamConverter : public DeclarativeUI::IViewControlled, public DiscreteSignalConverter {
   public:
     // Reads a "discrete_param_converter" element; the caller owns the result.
-    static DiscreteParamConverter* Create(const DeclarativeUI::XmlNode* node,
-                                          DeclarativeUI::UIBuilderContext& context);
+    static DiscreteParamConverter* Create(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilderContext& context);
 
     // Throws CException when the parameter is not discrete or its number of
     // items differs from the table (an empty "int" table is filled with 0 .. n-1).

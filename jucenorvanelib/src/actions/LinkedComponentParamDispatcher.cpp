@@ -28,8 +28,7 @@ std::string RequiredText(const XmlNode* node, const char* name)
 
 } // namespace
 
-LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(const XmlNode* node,
-                                                                       UIBuilderContext& context)
+LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(const XmlNode* node, UIBuilderContext& context)
 {
     const std::string prefix = RequiredText(node, "param_prefix");
     const int count = std::atoi(RequiredText(node, "params_count").c_str());

@@ -117,8 +117,7 @@ void ViewLinked::SetActive(int on)
     byValue.reserve(mLinkedParamIds.size());
     for (int32_t id : mLinkedParamIds)
         byValue.emplace_back(id, GetParameterController(id).GetValue());
-    std::stable_sort(byValue.begin(), byValue.end(),
-                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(byValue.begin(), byValue.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [id, value] : byValue)
         UpdateViewFromModel(id);
 }
@@ -183,8 +182,7 @@ void ViewLinked::Propagate(int32_t paramId)
 ViewLinkedControlled::ViewLinkedControlled(const std::string& name, PresetManager* presetManager,
                                            IParameterControllerGenerator* builder,
                                            const std::vector<uint32_t>& paramIds, int32_t mode)
-    : ViewLinked(name, presetManager, builder, paramIds, mode),
-      mControlParamId(static_cast<int32_t>(paramIds.back()))
+    : ViewLinked(name, presetManager, builder, paramIds, mode), mControlParamId(static_cast<int32_t>(paramIds.back()))
 {
     std::erase(mLinkedParamIds, mControlParamId);
 }

@@ -39,13 +39,12 @@ class ViewLinked : public DeclarativeUI::IViewControlled, public DeclarativeUI::
     ~ViewLinked() override;
 
     // Reads a "view_linked" element; the caller owns the result.
-    static ViewLinked* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
-                              PresetManager* presetManager, DeclarativeUI::UIBuilderContext& context);
+    static ViewLinked* Create(const DeclarativeUI::XmlNode* node, const std::string& name, PresetManager* presetManager,
+                              DeclarativeUI::UIBuilderContext& context);
     // Builds the link over the ids with the node's mode, start state and
     // affinity; controlled: a ViewLinkedControlled whose last id is the control.
     static std::unique_ptr<ViewLinked> CreateVL(const DeclarativeUI::XmlNode* node, const std::string& name,
-                                                PresetManager* presetManager,
-                                                DeclarativeUI::UIBuilderContext& context,
+                                                PresetManager* presetManager, DeclarativeUI::UIBuilderContext& context,
                                                 const std::vector<uint32_t>& paramIds, bool controlled);
     // 0 without "mode"; throws CException for an unknown mode.
     static int32_t GetSynchronousModeFromXml(const DeclarativeUI::XmlNode* node);

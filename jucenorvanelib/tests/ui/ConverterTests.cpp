@@ -77,13 +77,16 @@ TEST_F(ConverterTest, AnIndexBecomesTheEntryOfItsType)
         std::vector<std::string> mGot;
     };
     const std::vector<Case> cases = {
-        {R"(<c type="string"><child string="low"/><child string="high"/></c>)", "StringChanged", "Text",
-         {"text:high"}},
-        {R"(<c type="color"><child color="RED"/><child color="ff00ff00"/></c>)", "ColorChanged", "Text",
+        {R"(<c type="string"><child string="low"/><child string="high"/></c>)", "StringChanged", "Text", {"text:high"}},
+        {R"(<c type="color"><child color="RED"/><child color="ff00ff00"/></c>)",
+         "ColorChanged",
+         "Text",
          {"text:ff00ff00"}},
         {R"(<c type="int"><child int="10"/><child int="-20"/></c>)", "IntChanged", "Number", {"int:-20"}},
-        {R"(<c type="string_int"><child string="x" int="1"/><child string="y" int="2"/></c>)", "StringIntChanged",
-         "Both", {"y:2"}},
+        {R"(<c type="string_int"><child string="x" int="1"/><child string="y" int="2"/></c>)",
+         "StringIntChanged",
+         "Both",
+         {"y:2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mSignal);

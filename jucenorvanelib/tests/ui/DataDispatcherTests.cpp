@@ -85,8 +85,7 @@ TEST_F(DataDispatcherTest, SlicesOfTheSourceGoToTheirParameters)
     auto dispatcher = Make(R"(<data_dispatcher param="Record">
         <data_block forward_to="A"/><data_block skip="4"/><data_block forward_to="B" block_size="4"/>
       </data_dispatcher>)");
-    EXPECT_EQ(dispatcher->GetBlocks(),
-              (std::vector<DataDispatcher::Block>{{kA, 4}, {-1, 4}, {kB, 4}}));
+    EXPECT_EQ(dispatcher->GetBlocks(), (std::vector<DataDispatcher::Block>{{kA, 4}, {-1, 4}, {kB, 4}}));
     EXPECT_TRUE(dispatcher->HasBlocks());
     ASSERT_EQ(dispatcher->GetBindings().size(), 3u) << "the source, then each block's parameter";
     EXPECT_EQ(dispatcher->GetParamIdFromIdx(2), static_cast<uint32_t>(kB));
@@ -139,7 +138,8 @@ TEST_F(DataDispatcherTest, BlocksPastTheDataAreSkippedWithOneErrorAndBadFloatsAr
     EXPECT_EQ(log.Count("DataDispatcher::UpdateViewFromModel ]"), 1u) << log.All();
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    auto single = Make(R"(<data_dispatcher param="Record"><data_block forward_to="A"/><data_block forward_to="B"/></data_dispatcher>)");
+    auto single = Make(
+        R"(<data_dispatcher param="Record"><data_block forward_to="A"/><data_block forward_to="B"/></data_dispatcher>)");
     dispatcher.reset();
     WriteSource(Floats({nan, 1.5f, 0.0f}));
     EXPECT_FLOAT_EQ(mBuilder.Find(kA)->mValue, 0.125f);
@@ -257,7 +257,8 @@ TEST_F(DataDispatcherTest, MalformedElements)
               "[DATA DISPATCHER] Negative skip -8");
     EXPECT_EQ(MakeError(R"(<data_dispatcher param="Level" forward_to="Echo" if_dest_equals="high"/>)"), "stof");
     EXPECT_EQ(
-        MakeError(R"(<data_dispatcher param="Record" build_data_when_children_changed="2"><data_block forward_to="A"/></data_dispatcher>)"),
+        MakeError(
+            R"(<data_dispatcher param="Record" build_data_when_children_changed="2"><data_block forward_to="A"/></data_dispatcher>)"),
         "Invalid argument for attribute build_data_when_children_changed in node data_dispatcher: required 0 or 1 "
         "instead of : 2");
     mBuilder.GetContext().mThrowOnUnknownParam = true;

@@ -129,7 +129,8 @@ TEST_F(LinkTest, AbsoluteAndSignalModes)
         ~Receiver() override { EndLife(); }
         std::vector<std::pair<int, float>> mGot;
     } receiver;
-    receiver.RegisterSlot<void(int, float)>("Apply", [&receiver](int id, float v) { receiver.mGot.emplace_back(id, v); });
+    receiver.RegisterSlot<void(int, float)>("Apply",
+                                            [&receiver](int id, float v) { receiver.mGot.emplace_back(id, v); });
     ASSERT_TRUE(SignalConnector(signal.get(), &receiver).Connect("lcpd_updateparam", "Apply"));
     Values({{1, 0.5f}, {2, 0.2f}, {3, 0.5f}});
     signal->SetStatus(2, 1);
@@ -151,8 +152,9 @@ TEST_F(LinkTest, DispatcherElementErrors)
               "[LINKED COMPONENT PARAM DISPATCHER] Missing attribute param_prefix");
     EXPECT_EQ(MakeError<Lcpd>(R"(<linkedcompparamdispatcher param_prefix="Osc"/>)"),
               "[LINKED COMPONENT PARAM DISPATCHER] Missing attribute params_count");
-    EXPECT_EQ(MakeError<Lcpd>(R"(<linkedcompparamdispatcher param_prefix="Osc" params_count="4" param_suffix="_Level"/>)"),
-              "Param id not found Osc4_Level");
+    EXPECT_EQ(
+        MakeError<Lcpd>(R"(<linkedcompparamdispatcher param_prefix="Osc" params_count="4" param_suffix="_Level"/>)"),
+        "Param id not found Osc4_Level");
     EXPECT_EQ(mBuilder.mLiveControllers, 0);
 }
 

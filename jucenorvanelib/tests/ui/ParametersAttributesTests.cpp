@@ -70,16 +70,16 @@ TEST_F(ParametersAttributesTest, ABackwardRangeNamesNothing)
 {
     EXPECT_EQ(ReadError(R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="3" param-idx-max="1"/>)"),
               "No parameter passed to component: Knob");
-    const ParametersAttributes read = Read(
-        R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="3" param-idx-max="1" param="Osc_2_Level"/>)");
+    const ParametersAttributes read =
+        Read(R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="3" param-idx-max="1" param="Osc_2_Level"/>)");
     EXPECT_TRUE(read.mParamIds.empty());
     EXPECT_EQ(read.mParamId, 102);
 }
 
 TEST_F(ParametersAttributesTest, TheDefaultOfAFamilyStaysCurrentOnTheView)
 {
-    const ParametersAttributes read = Read(
-        R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="1" param-idx-max="3" param="Osc_2_Level"/>)");
+    const ParametersAttributes read =
+        Read(R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="1" param-idx-max="3" param="Osc_2_Level"/>)");
     EXPECT_EQ(read.mParamId, 102);
     EXPECT_EQ(read.mParamName, "Osc_2_Level");
     RecordingView view(&mBuilder, read.mParamId, nullptr);
@@ -126,10 +126,10 @@ TEST_F(ParametersAttributesTest, InternalFlagAsAnIntegerOrFromTheResolver)
         bool mInternal;
     };
     // The resolver corrects the flag for the names it knows.
-    for (const Case& c : {Case{R"(<knob param="55" internal="0"/>)", false},
-                          Case{R"(<knob param="55" internal="2"/>)", true},
-                          Case{R"(<knob param="55" internal="yes"/>)", false}, Case{R"(<knob param="Hidden"/>)", true},
-                          Case{R"(<knob param="Osc_1_Level" internal="1"/>)", false}}) {
+    for (const Case& c :
+         {Case{R"(<knob param="55" internal="0"/>)", false}, Case{R"(<knob param="55" internal="2"/>)", true},
+          Case{R"(<knob param="55" internal="yes"/>)", false}, Case{R"(<knob param="Hidden"/>)", true},
+          Case{R"(<knob param="Osc_1_Level" internal="1"/>)", false}}) {
         SCOPED_TRACE(c.mElement);
         EXPECT_EQ(Read(c.mElement).mInternal, c.mInternal);
     }
@@ -167,7 +167,8 @@ TEST_F(ParametersAttributesTest, ParameterChildrenAndArrays)
         <array><replace src="N" from="2" to="3"/><params><multiple_params param="Osc_N_Level" title="T_N"/></params></array>
       </knob>)");
     EXPECT_EQ(read.mParamIds, (std::vector<int32_t>{101, 102, 102, 103}));
-    EXPECT_EQ(read.mParamNames, (std::vector<std::string>{"First", "T_2", "T_3"})) << "a child without title adds no name";
+    EXPECT_EQ(read.mParamNames, (std::vector<std::string>{"First", "T_2", "T_3"}))
+        << "a child without title adds no name";
     EXPECT_EQ(read.GetParamIndex("T_2"), 1);
     EXPECT_EQ(read.mParamId, 101);
 
@@ -213,8 +214,8 @@ TEST_F(ParametersAttributesTest, TheCreatorOrderBindsTheListAndTheMidiLearnState
     XmlFromString element(
         R"(<knob multi-param="Osc_PARAM_IDX_Level" param-idx-min="1" param-idx-max="3" param="Osc_2_Level"/>)");
     std::vector<int32_t> madeWith;
-    const std::unique_ptr<BoundWidget> widget = CreateParamBoundWidget<BoundWidget>(
-        element.Root(), "Knob", mBuilder, [&](const ParametersAttributes& read) {
+    const std::unique_ptr<BoundWidget> widget =
+        CreateParamBoundWidget<BoundWidget>(element.Root(), "Knob", mBuilder, [&](const ParametersAttributes& read) {
             madeWith.push_back(read.mParamId);
             return std::make_unique<BoundWidget>("Knob", &mBuilder, read.mParamId);
         });

@@ -65,7 +65,8 @@ TEST_F(ViewControlledTest, SelectingAnIndexOutsideTheList)
         std::vector<bool> mActive;
         int32_t mRefreshed;
     };
-    for (const Case& c : {Case{5, 1, {false, false}, 9}, Case{-3, 0, {false, false}, 7}, Case{1, 1, {false, true}, 9}}) {
+    for (const Case& c :
+         {Case{5, 1, {false, false}, 9}, Case{-3, 0, {false, false}, 7}, Case{1, 1, {false, true}, 9}}) {
         SCOPED_TRACE(c.mIndex);
         RecordingView view(&mBuilder, {7, 9}, nullptr);
         LogCapture log;
@@ -286,8 +287,8 @@ TEST_F(ViewControlledTest, TheOwnerCarriesTheSignalsAndSlotsWhileTheViewLives)
 {
     TestOwner owner("Slider");
     auto view = std::make_unique<RecordingView>(&mBuilder, std::vector<uint32_t>{7, 9}, &owner);
-    for (const char* name : {"ParameterValueChanged", "ParameterValueChangedWithParamId",
-                             "DiscreteParameterValueChanged"})
+    for (const char* name :
+         {"ParameterValueChanged", "ParameterValueChangedWithParamId", "DiscreteParameterValueChanged"})
         EXPECT_TRUE(owner.HasSignal(name)) << name;
 
     ASSERT_TRUE(owner.CallSlot<void(double)>("SetParamValue", 0.8));
@@ -366,9 +367,7 @@ TEST_F(ViewControlledTest, RolesMapToTheBindingsGivenForThem)
                   RoleView bad(&mBuilder, &owner, NamedParamList{roles, {"R4"}, {7}});
               }),
               "Sequencer : unsupported parameter R4");
-    EXPECT_EQ(ThrownMessage([&] {
-                  RoleView bad(&mBuilder, nullptr, 2, roles, {7}, {"R1"});
-              }),
+    EXPECT_EQ(ThrownMessage([&] { RoleView bad(&mBuilder, nullptr, 2, roles, {7}, {"R1"}); }),
               "IViewControlledWithParamList : param count and param name incompatible");
     EXPECT_EQ(mBuilder.mLiveControllers, 2) << "a failed construction leaves no controller";
 }

@@ -31,8 +31,8 @@ std::string Fixed(double value, int decimals)
 // ---------------------------------------------------------------------------
 // FakeParameterTable
 
-FakeParameter& FakeParameterTable::AddContinuous(int32_t id, const std::string& name, float value,
-                                                 double defaultValue, const std::string& unit)
+FakeParameter& FakeParameterTable::AddContinuous(int32_t id, const std::string& name, float value, double defaultValue,
+                                                 const std::string& unit)
 {
     FakeParameter& parameter = mParameters[id];
     parameter = FakeParameter{.mName = name, .mValue = value, .mDefault = defaultValue, .mUnit = unit};

@@ -37,9 +37,9 @@ inline constexpr uint32_t kInternalIdBit = 0x80000000u;
 // parameters with bit 31 on their index.
 constexpr int32_t GlobalParamId(int32_t slot, int32_t index, bool internal = false)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(slot * kSlotIdStride) +
-                                (internal ? (static_cast<uint32_t>(index) | kInternalIdBit)
-                                          : static_cast<uint32_t>(index)));
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(slot * kSlotIdStride) +
+        (internal ? (static_cast<uint32_t>(index) | kInternalIdBit) : static_cast<uint32_t>(index)));
 }
 
 // The internal parameters of MIDI learn and of the mapping modes.
@@ -104,8 +104,7 @@ class FakeParameterTable {
 
     FakeParameter& AddContinuous(int32_t id, const std::string& name, float value = 0.0f, double defaultValue = 0.0,
                                  const std::string& unit = {});
-    FakeParameter& AddDiscrete(int32_t id, const std::string& name, std::vector<std::string> items,
-                               float value = 0.0f);
+    FakeParameter& AddDiscrete(int32_t id, const std::string& name, std::vector<std::string> items, float value = 0.0f);
     // A data parameter of that many zero bytes.
     FakeParameter& AddData(int32_t id, const std::string& name, size_t size);
     // Null when absent.
