@@ -11,6 +11,7 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -262,7 +263,7 @@ struct BrowserLibrary {
             (mFolder / "db.db3").string(), nullptr,
             std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3", "Brisant Zorv2"}, options);
         while (mController->IsUpdateTaskRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            Norvane::Test::RunDispatchLoopFor(5);
 
         Database& database = mController->GetDatabase();
         Transaction transaction(database);
@@ -465,7 +466,7 @@ struct PresetFolderLibrary {
         auto controller = std::make_unique<PresetBrowserController>(
             DatabasePath(), nullptr, std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3"}, options);
         while (controller->IsUpdateTaskRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            Norvane::Test::RunDispatchLoopFor(5);
         return controller;
     }
 };

@@ -8,6 +8,7 @@
 #include "Preset/PresetFolders.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
+#include "MessageLoop.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
@@ -53,7 +54,7 @@ void WriteText(const std::string& path, const std::string& text)
 
 void Pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    Norvane::Test::RunDispatchLoopFor(milliseconds);
 }
 
 // A controller whose interface description names a preset database, so that
