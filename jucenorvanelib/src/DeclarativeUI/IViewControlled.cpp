@@ -1,6 +1,6 @@
 #include "DeclarativeUI/IViewControlled.h"
 
-#include "DeclarativeUI/ViewOwner.h"
+#include "DeclarativeUI/SmartComponent.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -18,7 +18,7 @@ ParamBinding::ParamBinding(uint32_t paramId, std::unique_ptr<IParameterControlle
 // IViewControlled
 
 IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds,
-                                 IViewOwner* owner)
+                                 SmartComponent* owner)
     : mGenerator(generator), mOwner(owner)
 {
     BuildBindings(paramIds);
@@ -26,7 +26,7 @@ IViewControlled::IViewControlled(IParameterControllerGenerator* generator, const
         RegisterOnOwner();
 }
 
-IViewControlled::IViewControlled(IParameterControllerGenerator* generator, int32_t paramId, IViewOwner* owner)
+IViewControlled::IViewControlled(IParameterControllerGenerator* generator, int32_t paramId, SmartComponent* owner)
     : IViewControlled(generator, std::vector<uint32_t>{static_cast<uint32_t>(paramId)}, owner)
 {
 }
@@ -46,7 +46,7 @@ IViewControlled::~IViewControlled()
 
 std::string IViewControlled::GetOwnerName() const
 {
-    return mOwner ? mOwner->GetOwnerComponent().getName().toStdString() : std::string();
+    return mOwner ? mOwner->getName().toStdString() : std::string();
 }
 
 std::string IViewControlled::OwnerNameOrNone() const
@@ -56,13 +56,13 @@ std::string IViewControlled::OwnerNameOrNone() const
 
 void IViewControlled::RegisterOnOwner()
 {
-    Signals& signals = mOwner->GetOwnerSignals();
-    mOwnerLife = signals.GetLifeWatch();
+    Signals& signals = *mOwner;
+    mOwnerLife = mOwner->GetLifeWatch();
     signals.RegisterSignal<void(double)>("ParameterValueChanged", &mParameterValueChanged);
     signals.RegisterSignal<void(int, float)>("ParameterValueChangedWithParamId", &mParameterValueChangedWithParamId);
     signals.RegisterSignal<void(int)>("DiscreteParameterValueChanged", &mDiscreteParameterValueChanged);
 
-    Slots& slots = mOwner->GetOwnerSlots();
+    Slots& slots = *mOwner;
     const LifeToken& life = GetLifeToken();
     slots.RegisterSlot<void(int)>("SwitchParam", life.Guard([this](int index) { SelectParamIdx(index); }));
     slots.RegisterSlot<void(const std::string&)>(
@@ -91,7 +91,7 @@ void IViewControlled::UnregisterFromOwner()
 {
     if (!mOwner || !mOwnerLife.IsAlive())
         return;
-    Signals& signals = mOwner->GetOwnerSignals();
+    Signals& signals = *mOwner;
     signals.UnregisterSignal<void(double)>("ParameterValueChanged", &mParameterValueChanged);
     signals.UnregisterSignal<void(int, float)>("ParameterValueChangedWithParamId", &mParameterValueChangedWithParamId);
     signals.UnregisterSignal<void(int)>("DiscreteParameterValueChanged", &mDiscreteParameterValueChanged);
@@ -111,7 +111,7 @@ std::vector<ParamBinding> IViewControlled::MakeBindings(const std::vector<uint32
     bindings.reserve(paramIds.size());
     for (size_t i = 0; i < paramIds.size(); ++i) {
         std::unique_ptr<IParameterController> controller(
-            mGenerator->CreateParameterController(static_cast<int32_t>(paramIds[i]), nullptr, this));
+            mGenerator->CreateParameterController(static_cast<int32_t>(paramIds[i]), mOwner, this));
         bindings.emplace_back(paramIds[i], std::move(controller), i == 0);
     }
     return bindings;
@@ -245,7 +245,7 @@ void IViewControlled::RefreshAllBindings()
         UpdateViewFromModel(static_cast<int32_t>(id));
 }
 
-void IViewControlled::InitMidiAssignables(const MidiAssignable::MidiAssignmentManager* manager, IViewOwner* owner)
+void IViewControlled::InitMidiAssignables(const MidiAssignable::MidiAssignmentManager* manager, SmartComponent* owner)
 {
     for (ParamBinding& binding : mBindings)
         binding.mMidiAssignable.Init(manager, owner, binding.mController.get());
@@ -433,8 +433,8 @@ void IViewControlled::CheckParamIsData(int32_t paramId)
 // ---------------------------------------------------------------------------
 // IViewControlledWithParamList
 
-IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner,
-                                                           int32_t expectedCount,
+IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator,
+                                                           SmartComponent* owner, int32_t expectedCount,
                                                            const std::vector<std::string>& expectedNames,
                                                            const std::vector<uint32_t>& paramIds,
                                                            const std::vector<std::string>& givenNames)
@@ -456,8 +456,8 @@ IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerG
     }
 }
 
-IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner,
-                                                           NamedParamList list)
+IViewControlledWithParamList::IViewControlledWithParamList(IParameterControllerGenerator* generator,
+                                                           SmartComponent* owner, NamedParamList list)
     : IViewControlledWithParamList(generator, owner, static_cast<int32_t>(list.mExpectedNames.size()),
                                    list.mExpectedNames, list.mParamIds, list.mNames)
 {

@@ -31,7 +31,7 @@
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
-class IViewOwner;
+class SmartComponent;
 
 inline constexpr uint32_t kNoParamId = 0xFFFFFFFFu;
 
@@ -52,8 +52,9 @@ struct ParamBinding {
 
 class IViewControlled : public virtual LifeTokenOwner {
   public:
-    IViewControlled(IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds, IViewOwner* owner);
-    IViewControlled(IParameterControllerGenerator* generator, int32_t paramId, IViewOwner* owner);
+    IViewControlled(IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds,
+                    SmartComponent* owner);
+    IViewControlled(IParameterControllerGenerator* generator, int32_t paramId, SmartComponent* owner);
     virtual ~IViewControlled();
     IViewControlled(const IViewControlled&) = delete;
     IViewControlled& operator=(const IViewControlled&) = delete;
@@ -120,7 +121,7 @@ class IViewControlled : public virtual LifeTokenOwner {
     void OffsetParamIdsBy(const std::function<int32_t(size_t)>& deltaOfBinding);
     // OnParamIdChanged of every binding, then UpdateViewFromModel of every id in ascending order.
     void RefreshAllBindings();
-    void InitMidiAssignables(const MidiAssignable::MidiAssignmentManager* manager, IViewOwner* owner);
+    void InitMidiAssignables(const MidiAssignable::MidiAssignmentManager* manager, SmartComponent* owner);
     // The number of items; throws CException when there is none.
     int32_t CheckParamIsDiscrete(int32_t paramId);
     int32_t CheckParamNbDiscreteValues(int32_t paramId, int32_t expected);
@@ -140,7 +141,7 @@ class IViewControlled : public virtual LifeTokenOwner {
     bool ShowsParamTooltip() const { return mShowParamTooltip; }
     void SetShowParamTooltip(bool show) { mShowParamTooltip = show; }
     IParameterControllerGenerator* GetGenerator() const { return mGenerator; }
-    IViewOwner* GetOwner() const { return mOwner; }
+    SmartComponent* GetOwner() const { return mOwner; }
     // The owner's component name; empty without owner.
     std::string GetOwnerName() const;
 
@@ -166,7 +167,7 @@ class IViewControlled : public virtual LifeTokenOwner {
     std::string mDisplayName;
     bool mShowParamTooltip = true;
     IParameterControllerGenerator* mGenerator;
-    IViewOwner* mOwner;
+    SmartComponent* mOwner;
     // The owner's signal table, watched: the view forgets its signals there
     // only while the table lives.
     LifeWatch mOwnerLife;
@@ -183,10 +184,10 @@ struct NamedParamList {
 // the binding the skin gave for it.
 class IViewControlledWithParamList : public IViewControlled {
   public:
-    IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner, int32_t expectedCount,
+    IViewControlledWithParamList(IParameterControllerGenerator* generator, SmartComponent* owner, int32_t expectedCount,
                                  const std::vector<std::string>& expectedNames, const std::vector<uint32_t>& paramIds,
                                  const std::vector<std::string>& givenNames);
-    IViewControlledWithParamList(IParameterControllerGenerator* generator, IViewOwner* owner, NamedParamList list);
+    IViewControlledWithParamList(IParameterControllerGenerator* generator, SmartComponent* owner, NamedParamList list);
     ~IViewControlledWithParamList() override;
 
     void OnParamIdChanged(int32_t index, int32_t paramId) override;

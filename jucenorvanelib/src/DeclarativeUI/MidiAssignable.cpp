@@ -1,6 +1,7 @@
 #include "DeclarativeUI/MidiAssignable.h"
 
 #include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "VST3/ControllerServices.h"
 
 #include "CException.h"
@@ -49,7 +50,6 @@ MidiAssignable& MidiAssignable::operator=(MidiAssignable&& other) noexcept
     mCCLabel = std::move(other.mCCLabel);
     mCC = other.mCC;
     mChannel = other.mChannel;
-    mLabelText = std::move(other.mLabelText);
     other.mOwner = nullptr;
     other.mManager = nullptr;
     return *this;
@@ -60,7 +60,7 @@ void MidiAssignable::ReleaseLabel()
     mCCLabel.reset();
 }
 
-void MidiAssignable::Init(const MidiAssignmentManager* manager, DeclarativeUI::IViewOwner* owner,
+void MidiAssignable::Init(const MidiAssignmentManager* manager, DeclarativeUI::SmartComponent* owner,
                           IParameterController* controller)
 {
     if (!owner)
@@ -73,13 +73,22 @@ void MidiAssignable::Init(const MidiAssignmentManager* manager, DeclarativeUI::I
 
 void MidiAssignable::CreateLabel()
 {
-    juce::Component& owner = mOwner->GetOwnerComponent();
     ReleaseLabel();
-    mCCLabel = std::make_unique<juce::Component>("MidiCCLabel");
+    mCCLabel = std::make_unique<DeclarativeUI::SmartComponent>("MidiCCLabel");
+    mCCLabel->setBounds(0, mOwner->getHeight() - kLabelHeight, mOwner->getWidth(), kLabelHeight);
+    juce::Font font = mCCLabel->mFont;
+    font.setHeight(kLabelFontHeight);
+    mCCLabel->SetFont(font);
     mCCLabel->setColour(juce::Label::textColourId, juce::Colours::black);
-    mCCLabel->setBounds(0, owner.getHeight() - kLabelHeight, owner.getWidth(), kLabelHeight);
+    // The caption is drawn in the drawable's text colour.
+    mCCLabel->SetTextColour(juce::Colours::black);
     mCCLabel->setInterceptsMouseClicks(false, false);
-    owner.addChildComponent(mCCLabel.get());
+    mOwner->addChildComponent(mCCLabel.get());
+}
+
+std::string MidiAssignable::GetLabelText() const
+{
+    return mCCLabel ? mCCLabel->GetText() : std::string();
 }
 
 void MidiAssignable::UpdateFromController(IParameterController* controller)
@@ -119,9 +128,10 @@ void MidiAssignable::UpdateLabelText(int32_t paramId)
     }
     mCC = number;
     mChannel = channel;
-    mLabelText = mCC == -1 ? std::string() : std::to_string(mCC) + "[" + std::to_string(mChannel + 1) + "]";
-    if (mCCLabel)
+    if (mCCLabel) {
+        mCCLabel->SetText(mCC == -1 ? std::string() : std::to_string(mCC) + "[" + std::to_string(mChannel + 1) + "]");
         mCCLabel->repaint();
+    }
     RepaintOwner();
 }
 
@@ -134,13 +144,13 @@ void MidiAssignable::SetLabelVisible(bool visible)
 void MidiAssignable::RepaintOwner()
 {
     if (mOwner)
-        mOwner->GetOwnerComponent().repaint();
+        mOwner->repaint();
 }
 
 bool MidiAssignable::OwnerDisabled() const
 {
     // A component reads disabled when it or any of its parents is.
-    return !mOwner || !mOwner->GetOwnerComponent().isEnabled();
+    return !mOwner || !mOwner->isEnabled();
 }
 
 juce::Colour MidiAssignable::GetOverlayColour() const
@@ -162,10 +172,9 @@ bool MidiAssignable::PaintOverlay(juce::Graphics& g)
     if (!mManager || !mOwner || !AnyModeOn() || OwnerDisabled())
         return false;
     if (mSelected) {
-        const juce::Component& owner = mOwner->GetOwnerComponent();
         g.setColour(juce::Colours::black);
-        g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(owner.getWidth() - 2),
-                               static_cast<float>(owner.getHeight() - 2), 1.0f, 2.0f);
+        g.drawRoundedRectangle(1.0f, 1.0f, static_cast<float>(mOwner->getWidth() - 2),
+                               static_cast<float>(mOwner->getHeight() - 2), 1.0f, 2.0f);
     }
     g.setColour(GetOverlayColour());
     return true;

@@ -11,8 +11,6 @@
 // colour. Embedded in its binding, which is moved, never copied.
 //
 // Message thread only.
-#include "DeclarativeUI/ViewOwner.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -26,6 +24,10 @@ class IMidiAssignmentTable;
 namespace Norvane::JuceNorvaneLib {
 
 class IParameterController;
+
+namespace DeclarativeUI {
+class SmartComponent;
+}
 
 class MidiAssignable {
   public:
@@ -45,7 +47,8 @@ class MidiAssignable {
     MidiAssignable& operator=(const MidiAssignable&) = delete;
 
     // Throws CException "Cannot have a parent null" without an owner.
-    void Init(const MidiAssignmentManager* manager, DeclarativeUI::IViewOwner* owner, IParameterController* controller);
+    void Init(const MidiAssignmentManager* manager, DeclarativeUI::SmartComponent* owner,
+              IParameterController* controller);
     // Takes the parameter's flags; a MIDI-assignable parameter gets its label
     // (created hidden the first time, hidden again afterwards).
     void UpdateFromController(IParameterController* controller);
@@ -82,10 +85,11 @@ class MidiAssignable {
     int32_t GetCC() const { return mCC; }
     int32_t GetChannel() const { return mChannel; }
     const MidiAssignmentManager* GetManager() const { return mManager; }
-    DeclarativeUI::IViewOwner* GetOwner() const { return mOwner; }
+    DeclarativeUI::SmartComponent* GetOwner() const { return mOwner; }
     // The label child, null until the parameter was found MIDI-assignable.
-    juce::Component* GetLabel() const { return mCCLabel.get(); }
-    const std::string& GetLabelText() const { return mLabelText; }
+    DeclarativeUI::SmartComponent* GetLabel() const { return mCCLabel.get(); }
+    // The label's text; empty without a label.
+    std::string GetLabelText() const;
 
   private:
     bool OwnerDisabled() const;
@@ -99,15 +103,14 @@ class MidiAssignable {
     bool mModeSourceSet = false;
     bool mModeTargetIsThis = false;
     const MidiAssignmentManager* mManager = nullptr;
-    DeclarativeUI::IViewOwner* mOwner = nullptr;
+    DeclarativeUI::SmartComponent* mOwner = nullptr;
     bool mSelected = false;
     bool mMidiLearnOn = false;
     bool mMapModeOn = false;
     bool mAutomationModeOn = false;
-    std::unique_ptr<juce::Component> mCCLabel;
+    std::unique_ptr<DeclarativeUI::SmartComponent> mCCLabel;
     int32_t mCC = -1;
     int32_t mChannel = -1;
-    std::string mLabelText;
 };
 
 } // namespace Norvane::JuceNorvaneLib

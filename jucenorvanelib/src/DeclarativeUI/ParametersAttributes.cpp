@@ -1,8 +1,8 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "DeclarativeUI/ViewOwner.h"
 
 #include "CException.h"
 #include "xml_tools.h"
@@ -177,16 +177,16 @@ void ApplyToViewControlled(const XmlNode* element, const std::string& componentN
         if (!generator)
             NV_THROW("No parameter controller generator for the macro parameter of component " + componentName);
         view.SetMacroController(
-            std::unique_ptr<IParameterController>(generator->CreateParameterController(id, nullptr, &view)));
+            std::unique_ptr<IParameterController>(generator->CreateParameterController(id, view.GetOwner(), &view)));
     }
     if (const XmlAttribute* displayName = FindAttribute("param-tooltip-name", element, style))
         view.SetDisplayName(ResolveConstant(XmlTools::AttributeValue(displayName), context.mConstants));
 }
 
-void RegisterParamTooltip(ParamTooltipManager& manager, IViewOwner& widget, IViewControlled& view) {}
+void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view) {}
 
 void FinishParamBoundWidget(const XmlNode* element, const std::string& componentName, UIBuilder& builder,
-                            const ParametersAttributes& attributes, IViewControlled& view, IViewOwner& widget)
+                            const ParametersAttributes& attributes, IViewControlled& view, SmartComponent& widget)
 {
     UIBuilderContext& context = builder.GetContext();
     ApplyToViewControlled(element, componentName, context, attributes, view, true);

@@ -33,7 +33,7 @@ class ParamTooltipManager;
 namespace DeclarativeUI {
 
 class IViewControlled;
-class IViewOwner;
+class SmartComponent;
 
 // The most indices one "multi-param" may name.
 inline constexpr int64_t kMaxMultiParamIndices = 65536;
@@ -73,11 +73,11 @@ void ApplyToViewControlled(const XmlNode* element, const std::string& componentN
 
 // Registers a bound widget with the parameter tooltip manager; the manager's
 // own code fills it in.
-void RegisterParamTooltip(ParamTooltipManager& manager, IViewOwner& widget, IViewControlled& view);
+void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view);
 
 // Steps 3 to 5 of the creator order below, for a widget made from attributes.
 void FinishParamBoundWidget(const XmlNode* element, const std::string& componentName, UIBuilder& builder,
-                            const ParametersAttributes& attributes, IViewControlled& view, IViewOwner& widget);
+                            const ParametersAttributes& attributes, IViewControlled& view, SmartComponent& widget);
 
 // The order every creator of a bound widget follows: the element's parameter
 // attributes; the widget made from them; the rest of the element's parameter

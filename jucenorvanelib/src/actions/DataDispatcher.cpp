@@ -98,7 +98,7 @@ void DataDispatcher::GetDispatchDataBlocks(const XmlNode* node, UIBuilderContext
     }
 }
 
-DataDispatcher* DataDispatcher::Create(const XmlNode* node, UIBuilderContext& context)
+DataDispatcher* DataDispatcher::Create(const XmlNode* node, const std::string& name, UIBuilderContext& context)
 {
     const ParametersAttributes attributes(node, NameOf(node), context);
     std::vector<Block> blocks;
@@ -106,8 +106,8 @@ DataDispatcher* DataDispatcher::Create(const XmlNode* node, UIBuilderContext& co
     const float ifDestEquals = ReadFloat(node, "if_dest_equals", -1.0f);
     const float destOffset = ReadFloat(node, "dest_offset", 0.0f);
     auto dispatcher =
-        std::make_unique<DataDispatcher>(context.mParameterControllerGenerator, attributes.mParamId, std::move(blocks),
-                                         HasChildElement(node), ifDestEquals, destOffset);
+        std::make_unique<DataDispatcher>(name, context.mParameterControllerGenerator, attributes.mParamId,
+                                         std::move(blocks), HasChildElement(node), ifDestEquals, destOffset);
     if (const XmlAttribute* build = node->first_attribute("build_data_when_children_changed"))
         dispatcher->SetBuildDataWhenChildrenChanged(XmlTools::GetBoolAttribute(build, NameOf(node)));
     return dispatcher.release();
@@ -122,14 +122,18 @@ std::vector<uint32_t> DataDispatcher::BindingIds(int32_t sourceParamId, const st
     return ids;
 }
 
-DataDispatcher::DataDispatcher(IParameterControllerGenerator* generator, int32_t sourceParamId,
+DataDispatcher::DataDispatcher(const std::string& name, IParameterControllerGenerator* generator, int32_t sourceParamId,
                                std::vector<Block> blocks, bool hasBlocks, float ifDestEquals, float destOffset)
-    : IViewControlled(generator, BindingIds(sourceParamId, blocks), nullptr), mSourceParamId(sourceParamId),
-      mHasBlocks(hasBlocks), mBlocks(std::move(blocks)), mIfDestEquals(ifDestEquals), mDestOffset(destOffset)
+    : ISmartComponentListener(name), IViewControlled(generator, BindingIds(sourceParamId, blocks), nullptr),
+      mSourceParamId(sourceParamId), mHasBlocks(hasBlocks), mBlocks(std::move(blocks)), mIfDestEquals(ifDestEquals),
+      mDestOffset(destOffset)
 {
 }
 
-DataDispatcher::~DataDispatcher() = default;
+DataDispatcher::~DataDispatcher()
+{
+    EndLife();
+}
 
 // ---------------------------------------------------------------------------
 // Dispatching

@@ -15,6 +15,7 @@
 //
 // Message thread only. The dispatcher is called back for its own writes
 // (they notify) and ignores those calls while it dispatches.
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
@@ -24,7 +25,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-class DataDispatcher : public DeclarativeUI::IViewControlled {
+class DataDispatcher : public DeclarativeUI::ISmartComponentListener, public DeclarativeUI::IViewControlled {
   public:
     // One slice of the source; mParamId -1 is a gap of mSize bytes.
     struct Block {
@@ -35,15 +36,18 @@ class DataDispatcher : public DeclarativeUI::IViewControlled {
 
     // Reads a "data_dispatcher" element; the caller owns the result. Throws
     // CException on a malformed element.
-    static DataDispatcher* Create(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilderContext& context);
+    static DataDispatcher* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
+                                  DeclarativeUI::UIBuilderContext& context);
     // The data_block children, or without children the element's own forward_to.
     static void GetDispatchDataBlocks(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilderContext& context,
                                       std::vector<Block>& blocks);
 
-    DataDispatcher(DeclarativeUI::IParameterControllerGenerator* generator, int32_t sourceParamId,
-                   std::vector<Block> blocks, bool hasBlocks, float ifDestEquals, float destOffset);
+    DataDispatcher(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                   int32_t sourceParamId, std::vector<Block> blocks, bool hasBlocks, float ifDestEquals,
+                   float destOffset);
     ~DataDispatcher() override;
 
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     void UpdateViewFromModel(int32_t paramId) override;
     // Rebuilds the source's bytes from the block parameters (without notification).
     void UpdateViewWhenChildrenChange(int32_t paramId);

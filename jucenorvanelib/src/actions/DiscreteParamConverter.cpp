@@ -79,16 +79,17 @@ void DiscreteSignalConverter::GetTypeAndChildrenInfo(const XmlNode* node, UIBuil
     }
 }
 
-DiscreteSignalConverter* DiscreteSignalConverter::Create(const XmlNode* node, UIBuilderContext& context)
+DiscreteSignalConverter* DiscreteSignalConverter::Create(const XmlNode* node, const std::string& name,
+                                                         UIBuilderContext& context)
 {
     int32_t type = kString;
     std::vector<Entry> table;
     GetTypeAndChildrenInfo(node, context, type, table);
-    return new DiscreteSignalConverter(type, std::move(table));
+    return new DiscreteSignalConverter(name, type, std::move(table));
 }
 
-DiscreteSignalConverter::DiscreteSignalConverter(int32_t type, std::vector<Entry> table)
-    : mType(type), mTable(std::move(table))
+DiscreteSignalConverter::DiscreteSignalConverter(const std::string& name, int32_t type, std::vector<Entry> table)
+    : ISmartComponentListener(name), mType(type), mTable(std::move(table))
 {
     RegisterSignal<void(const std::string&, int)>("StringIntChanged", &mStringIntChanged);
     RegisterSignal<void(const std::string&)>("StringChanged", &mStringChanged);
@@ -145,13 +146,14 @@ void DiscreteSignalConverter::Convert(int index)
 // ---------------------------------------------------------------------------
 // DiscreteParamConverter
 
-DiscreteParamConverter* DiscreteParamConverter::Create(const XmlNode* node, UIBuilderContext& context)
+DiscreteParamConverter* DiscreteParamConverter::Create(const XmlNode* node, const std::string& name,
+                                                       UIBuilderContext& context)
 {
     const ParametersAttributes attributes(node, NameOf(node), context);
     int32_t type = kString;
     std::vector<Entry> table;
     GetTypeAndChildrenInfo(node, context, type, table);
-    auto converter = std::make_unique<DiscreteParamConverter>(context.mParameterControllerGenerator,
+    auto converter = std::make_unique<DiscreteParamConverter>(name, context.mParameterControllerGenerator,
                                                               attributes.mParamId, type, std::move(table));
     const XmlNode* style =
         GetPredefinedStyle(node->first_attribute("predefined-style"), context.mPredefinedStyles, context.mConstants);
@@ -160,9 +162,9 @@ DiscreteParamConverter* DiscreteParamConverter::Create(const XmlNode* node, UIBu
     return converter.release();
 }
 
-DiscreteParamConverter::DiscreteParamConverter(IParameterControllerGenerator* generator, int32_t paramId, int32_t type,
-                                               std::vector<Entry> table)
-    : IViewControlled(generator, paramId, nullptr), DiscreteSignalConverter(type, std::move(table))
+DiscreteParamConverter::DiscreteParamConverter(const std::string& name, IParameterControllerGenerator* generator,
+                                               int32_t paramId, int32_t type, std::vector<Entry> table)
+    : IViewControlled(generator, paramId, nullptr), DiscreteSignalConverter(name, type, std::move(table))
 {
     CheckParamIsDiscrete(paramId);
     if (mType == kInt && mTable.empty()) {
@@ -177,7 +179,10 @@ DiscreteParamConverter::DiscreteParamConverter(IParameterControllerGenerator* ge
     RegisterSlot("ConvertAndSignalParam", this, &DiscreteParamConverter::ConvertAndSignalParam);
 }
 
-DiscreteParamConverter::~DiscreteParamConverter() = default;
+DiscreteParamConverter::~DiscreteParamConverter()
+{
+    EndLife();
+}
 
 void DiscreteParamConverter::SetParamValue(int index)
 {
@@ -204,7 +209,7 @@ void DiscreteParamConverter::UpdateViewFromModel(int32_t paramId)
         ConvertAndSignalParam();
 }
 
-void DiscreteParamConverter::OnAllLoaded()
+void DiscreteParamConverter::InitAfterAllGUILoaded()
 {
     GetParameterController(-1);
     if (mSignalOnParamChanged)

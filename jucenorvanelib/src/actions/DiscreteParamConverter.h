@@ -12,6 +12,7 @@
 //
 // Table entries are the element's "child" children in document order. Signals
 // are delivered synchronously. Message thread only.
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderContext.h"
@@ -22,7 +23,9 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-class DiscreteSignalConverter : public DeclarativeUI::Signals, public DeclarativeUI::Slots {
+class DiscreteSignalConverter : public DeclarativeUI::Signals,
+                                public DeclarativeUI::Slots,
+                                public DeclarativeUI::ISmartComponentListener {
   public:
     enum ConversionType : int32_t { kString = 0, kColor = 1, kInt = 2, kStringInt = 3 };
 
@@ -35,14 +38,14 @@ class DiscreteSignalConverter : public DeclarativeUI::Signals, public Declarativ
     };
 
     // Reads a "discrete_signal_converter" element; the caller owns the result.
-    static DiscreteSignalConverter* Create(const DeclarativeUI::XmlNode* node,
+    static DiscreteSignalConverter* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
                                            DeclarativeUI::UIBuilderContext& context);
     // Type and table of a converter element; the table is emptied first.
     // Errors are prefixed with the element's name in brackets.
     static void GetTypeAndChildrenInfo(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilderContext& context,
                                        int32_t& type, std::vector<Entry>& table);
 
-    DiscreteSignalConverter(int32_t type, std::vector<Entry> table);
+    DiscreteSignalConverter(const std::string& name, int32_t type, std::vector<Entry> table);
     ~DiscreteSignalConverter() override;
 
     // StringChanged, ColorChanged, IntChanged or StringIntChanged.
@@ -51,6 +54,8 @@ class DiscreteSignalConverter : public DeclarativeUI::Signals, public Declarativ
     bool ConnectOutput(DeclarativeUI::Slots* destination, const std::string& slotName);
     // Fires the entry's signal; an index outside the table fires nothing.
     void Convert(int index);
+
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
 
     int32_t GetType() const { return mType; }
     const std::vector<Entry>& GetTable() const { return mTable; }
@@ -69,12 +74,13 @@ class DiscreteSignalConverter : public DeclarativeUI::Signals, public Declarativ
 class DiscreteParamConverter : public DeclarativeUI::IViewControlled, public DiscreteSignalConverter {
   public:
     // Reads a "discrete_param_converter" element; the caller owns the result.
-    static DiscreteParamConverter* Create(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilderContext& context);
+    static DiscreteParamConverter* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
+                                          DeclarativeUI::UIBuilderContext& context);
 
     // Throws CException when the parameter is not discrete or its number of
     // items differs from the table (an empty "int" table is filled with 0 .. n-1).
-    DiscreteParamConverter(DeclarativeUI::IParameterControllerGenerator* generator, int32_t paramId, int32_t type,
-                           std::vector<Entry> table);
+    DiscreteParamConverter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                           int32_t paramId, int32_t type, std::vector<Entry> table);
     ~DiscreteParamConverter() override;
 
     void UpdateViewFromModel(int32_t paramId) override;
@@ -84,7 +90,7 @@ class DiscreteParamConverter : public DeclarativeUI::IViewControlled, public Dis
     // Fires the converted current item.
     void ConvertAndSignalParam();
     // The whole interface is built: receivers start with the current state.
-    void OnAllLoaded();
+    void InitAfterAllGUILoaded() override;
 
     void SetSignalOnParamChanged(bool signal) { mSignalOnParamChanged = signal; }
     bool SignalsOnParamChanged() const { return mSignalOnParamChanged; }

@@ -28,7 +28,8 @@ std::string RequiredText(const XmlNode* node, const char* name)
 
 } // namespace
 
-LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(const XmlNode* node, UIBuilderContext& context)
+LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(const XmlNode* node, const std::string& name,
+                                                                       UIBuilderContext& context)
 {
     const std::string prefix = RequiredText(node, "param_prefix");
     const int count = std::atoi(RequiredText(node, "params_count").c_str());
@@ -47,20 +48,25 @@ LinkedComponentParamDispatcher* LinkedComponentParamDispatcher::Create(const Xml
     }
     const bool signalMode = XmlTools::AttributeValue(node->first_attribute("update-mode")) == "signal";
     const bool absolute = std::atoi(XmlTools::AttributeValue(node->first_attribute("absolute_link")).c_str()) == 1;
-    return new LinkedComponentParamDispatcher(context.mParameterControllerGenerator, ids, signalMode, absolute);
+    return new LinkedComponentParamDispatcher(name, context.mParameterControllerGenerator, ids, signalMode, absolute);
 }
 
-LinkedComponentParamDispatcher::LinkedComponentParamDispatcher(IParameterControllerGenerator* generator,
+LinkedComponentParamDispatcher::LinkedComponentParamDispatcher(const std::string& name,
+                                                               IParameterControllerGenerator* generator,
                                                                const std::vector<uint32_t>& memberIds,
                                                                bool signalUpdateMode, bool absoluteLink)
-    : IViewControlled(generator, memberIds, nullptr), mSignalUpdateMode(signalUpdateMode), mAbsoluteLink(absoluteLink)
+    : ISmartComponentListener(name), IViewControlled(generator, memberIds, nullptr),
+      mSignalUpdateMode(signalUpdateMode), mAbsoluteLink(absoluteLink)
 {
     RegisterSignal<void(int, float)>("lcpd_updateparam", &mUpdateParam);
     RegisterSlot("LinkedComponentParamDispatcherStatus", this, &LinkedComponentParamDispatcher::SetStatus);
     RegisterSlot("lcpdParamChanged", this, &LinkedComponentParamDispatcher::ParamChanged);
 }
 
-LinkedComponentParamDispatcher::~LinkedComponentParamDispatcher() = default;
+LinkedComponentParamDispatcher::~LinkedComponentParamDispatcher()
+{
+    EndLife();
+}
 
 void LinkedComponentParamDispatcher::SetStatus(int index, int status)
 {

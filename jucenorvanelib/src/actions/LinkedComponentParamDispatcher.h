@@ -9,6 +9,7 @@
 // lcpd_updateparam (id, value) fires per follower instead.
 //
 // Message thread only; writes and signals happen inside the slot call.
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderContext.h"
@@ -19,7 +20,8 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-class LinkedComponentParamDispatcher : public DeclarativeUI::IViewControlled,
+class LinkedComponentParamDispatcher : public DeclarativeUI::ISmartComponentListener,
+                                       public DeclarativeUI::IViewControlled,
                                        public DeclarativeUI::Signals,
                                        public DeclarativeUI::Slots {
   public:
@@ -27,13 +29,14 @@ class LinkedComponentParamDispatcher : public DeclarativeUI::IViewControlled,
 
     // Reads a "linkedcompparamdispatcher" element; the caller owns the result.
     // Throws CException for a missing attribute or a member name without id.
-    static LinkedComponentParamDispatcher* Create(const DeclarativeUI::XmlNode* node,
+    static LinkedComponentParamDispatcher* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
                                                   DeclarativeUI::UIBuilderContext& context);
 
-    LinkedComponentParamDispatcher(DeclarativeUI::IParameterControllerGenerator* generator,
+    LinkedComponentParamDispatcher(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                    const std::vector<uint32_t>& memberIds, bool signalUpdateMode, bool absoluteLink);
     ~LinkedComponentParamDispatcher() override;
 
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
     // Its own writes do not come back to it.
     void UpdateViewFromModel(int32_t paramId) override {}
 

@@ -34,7 +34,7 @@ std::string NameOf(const XmlNode* node)
 
 ViewLinked::ViewLinked(const std::string& name, PresetManager* presetManager, IParameterControllerGenerator* builder,
                        const std::vector<uint32_t>& paramIds, int32_t mode)
-    : IViewControlled(builder, paramIds, nullptr), mName(name), mLinkedParamIds(AsSigned(paramIds)),
+    : ISmartComponentListener(name), IViewControlled(builder, paramIds, nullptr), mLinkedParamIds(AsSigned(paramIds)),
       mPresetManager(presetManager), mMode(mode)
 {
     for (ParamBinding& binding : GetBindings())
@@ -44,7 +44,10 @@ ViewLinked::ViewLinked(const std::string& name, PresetManager* presetManager, IP
     RegisterSlot("ToggleLinkedViewActive", this, &ViewLinked::SetActive);
 }
 
-ViewLinked::~ViewLinked() = default;
+ViewLinked::~ViewLinked()
+{
+    EndLife();
+}
 
 int32_t ViewLinked::GetSynchronousModeFromXml(const XmlNode* node)
 {
@@ -139,7 +142,7 @@ void ViewLinked::UpdateViewFromModel(int32_t paramId)
 void ViewLinked::Propagate(int32_t paramId)
 {
     const int32_t changed = GetParamIdxFromId(paramId);
-    NV_LOG("gui", kLogInfo, "Update view for param ", paramId, ", (idx:", changed, ") on component ", mName);
+    NV_LOG("gui", kLogInfo, "Update view for param ", paramId, ", (idx:", changed, ") on component ", GetName());
     if (!IsParamIdxActive(changed))
         return;
     IParameterController& source = GetParameterController(paramId);

@@ -10,6 +10,7 @@
 //
 // Message thread only. Each write notifies and comes back to the link, which
 // ignores it: one change makes at most one write per other parameter.
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/Signals.h"
@@ -26,7 +27,9 @@ class IControllerPresetManager;
 
 namespace Norvane::JuceNorvaneLib {
 
-class ViewLinked : public DeclarativeUI::IViewControlled, public DeclarativeUI::Slots {
+class ViewLinked : public DeclarativeUI::ISmartComponentListener,
+                   public DeclarativeUI::IViewControlled,
+                   public DeclarativeUI::Slots {
   public:
     using PresetManager = WrapperLib::IControllerPresetManager;
 
@@ -52,15 +55,14 @@ class ViewLinked : public DeclarativeUI::IViewControlled, public DeclarativeUI::
     // Switches the link; switching it on re-synchronises the parameters.
     void SetActive(int on);
     void UpdateViewFromModel(int32_t paramId) override;
+    void onSmartComponentClicked(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {}
 
     bool IsLinkActive() const { return mLinkActive; }
     int32_t GetMode() const { return mMode; }
     bool IsAffinityInListOrder() const { return mAffinityInListOrder; }
     const std::vector<int32_t>& GetLinkedParamIds() const { return mLinkedParamIds; }
-    const std::string& GetName() const { return mName; }
 
   protected:
-    std::string mName;
     bool mUpdating = false;
     std::vector<int32_t> mLinkedParamIds;
     bool mAffinityInListOrder = true;

@@ -1,10 +1,9 @@
 #pragma once
 // Fixtures of the bound-view tests: a component that carries a view (its
-// signals and slots by name), and calls of named slots and signals.
+// signals and slots by name), and calls of its named slots.
 #include "UITestKit.h"
 
-#include "DeclarativeUI/Signals.h"
-#include "DeclarativeUI/ViewOwner.h"
+#include "DeclarativeUI/SmartComponent.h"
 
 #include <boost/any.hpp>
 
@@ -13,17 +12,12 @@
 
 namespace Norvane::Test {
 
-class TestOwner : public juce::Component, public UI::Signals, public UI::Slots, public UI::IViewOwner {
+class TestOwner : public UI::SmartComponent {
   public:
-    explicit TestOwner(const std::string& name, int width = 60, int height = 40) : juce::Component(name)
+    explicit TestOwner(const std::string& name, int width = 60, int height = 40) : SmartComponent(name)
     {
         setSize(width, height);
     }
-    ~TestOwner() override { EndLife(); }
-
-    juce::Component& GetOwnerComponent() override { return *this; }
-    UI::Signals& GetOwnerSignals() override { return *this; }
-    UI::Slots& GetOwnerSlots() override { return *this; }
 
     // Runs the slot registered under the name; false when there is none of that signature.
     template <typename Sig, typename... A> bool CallSlot(const std::string& name, A&&... args)

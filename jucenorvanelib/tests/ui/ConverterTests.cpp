@@ -47,7 +47,7 @@ class ConverterTest : public ::testing::Test {
     template <typename Converter> std::unique_ptr<Converter> Make(const std::string& element)
     {
         mXml = std::make_unique<XmlFromString>(element);
-        return std::unique_ptr<Converter>(Converter::Create(mXml->Root(), mBuilder.GetContext()));
+        return std::unique_ptr<Converter>(Converter::Create(mXml->Root(), "converter", mBuilder.GetContext()));
     }
     template <typename Converter> std::string MakeError(const std::string& element)
     {
@@ -169,7 +169,7 @@ TEST_F(ConverterTest, TheSettingSlotsAndTheConvertedValue)
     ASSERT_TRUE(converter->GetSlot("ConvertAndSignalParam", slot));
     boost::any_cast<std::function<void()>>(slot.mContent)();
     EXPECT_EQ(mReceiver.mGot, (std::vector<std::string>{"text:v1"}));
-    converter->OnAllLoaded();
+    converter->InitAfterAllGUILoaded();
     EXPECT_EQ(mReceiver.mGot.size(), 1u);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ConverterTest, ASingleItemAndTheFlagFromTheStyleOrAConstant)
     auto loud = Make<DiscreteParamConverter>(R"(<c param="Four" type="int"/>)");
     Connect(*loud, "Number");
     mBuilder.Find(kFour)->mValue = 0.3f;
-    loud->OnAllLoaded();
+    loud->InitAfterAllGUILoaded();
     EXPECT_EQ(mReceiver.mGot, (std::vector<std::string>{"int:1"})) << "receivers start with the current state";
 }
 

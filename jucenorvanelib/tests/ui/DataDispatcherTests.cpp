@@ -51,7 +51,8 @@ class DataDispatcherTest : public ::testing::Test {
     std::unique_ptr<DataDispatcher> Make(const std::string& element)
     {
         mXml = std::make_unique<XmlFromString>(element);
-        return std::unique_ptr<DataDispatcher>(DataDispatcher::Create(mXml->Root(), mBuilder.GetContext()));
+        return std::unique_ptr<DataDispatcher>(
+            DataDispatcher::Create(mXml->Root(), "dispatcher", mBuilder.GetContext()));
     }
     std::string MakeError(const std::string& element)
     {

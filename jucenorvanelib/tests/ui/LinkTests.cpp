@@ -57,7 +57,7 @@ class LinkTest : public ::testing::Test {
     {
         mXml = std::make_unique<XmlFromString>(element);
         if constexpr (std::is_same_v<T, LinkedComponentParamDispatcher>)
-            return std::unique_ptr<T>(T::Create(mXml->Root(), mBuilder.GetContext()));
+            return std::unique_ptr<T>(T::Create(mXml->Root(), "lcpd", mBuilder.GetContext()));
         else
             return std::unique_ptr<T>(T::Create(mXml->Root(), "link", &mPresets, mBuilder.GetContext()));
     }

@@ -20,17 +20,18 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 constexpr int32_t kKnob = 5;
 constexpr int32_t kPlain = 6;
 
-// A widget that paints a grey face and, over it, the veil of its current binding.
+// A widget with a grey face that paints, over it, the veil of its current binding.
 class VeilWidget : public TestOwner, public RecordingView {
   public:
     VeilWidget(IParameterControllerGenerator* generator, std::vector<uint32_t> ids)
         : TestOwner("Knob", 60, 40), RecordingView(generator, ids, this)
     {
+        mBgColour = juce::Colour(0xff808080);
     }
 
-    void paint(juce::Graphics& g) override
+    void PaintComponent(juce::Graphics& g) override
     {
-        g.fillAll(juce::Colour(0xff808080));
+        SmartComponent::PaintComponent(g);
         MidiAssignable& state = GetBindings().front().mMidiAssignable;
         if (state.PaintOverlay(g))
             g.fillRect(getLocalBounds());
@@ -216,31 +217,52 @@ TEST_F(MidiAssignableTest, TheParameterLayerDrivesLearnMode)
     EXPECT_TRUE(state.IsModeTargetThis());
 }
 
-TEST_F(MidiAssignableTest, TheVeilIsPaintedOverTheWidget)
+TEST_F(MidiAssignableTest, TheVeilAndTheLabelArePaintedOverTheWidget)
 {
     auto widget = MakeWidget();
     widget->setVisible(true);
     const auto snapshot = [&] { return widget->createComponentSnapshot(widget->getLocalBounds(), true, 1.0f); };
+    const juce::Colour face(0xff808080);
 
     const juce::Image plain = snapshot();
-    EXPECT_EQ(plain.getPixelAt(30, 10).getARGB(), 0xff808080u) << "no veil outside the modes";
+    EXPECT_TRUE(Near(plain.getPixelAt(30, 10), face)) << "no veil outside the modes";
 
     mLearn.SetLearnMode(true);
     const juce::Image learn = snapshot();
     WriteSnapshot(learn, "midi_learn_veil");
-    const juce::Colour expected = juce::Colour(0xff808080).overlaidWith(juce::Colour(0x808a2be2u));
+    const juce::Colour veiled = face.overlaidWith(juce::Colour(0x808a2be2u));
     const juce::Colour centre = learn.getPixelAt(30, 10);
-    EXPECT_TRUE(Near(centre, expected, 2)) << centre.toDisplayString(true);
+    EXPECT_TRUE(Near(centre, veiled, 2)) << centre.toDisplayString(true);
+    EXPECT_EQ(CountDiffering(learn, widget->getLocalBounds(), veiled), 0) << "an empty label paints nothing";
+
+    // Assigned: a red veil and the controller and channel in black along the bottom.
+    mLearn.Assign(kKnob, 7, 0);
+    const juce::Image assigned = snapshot();
+    WriteSnapshot(assigned, "midi_learn_assigned");
+    WriteSnapshot(widget->createComponentSnapshot(widget->getLocalBounds(), true, 4.0f), "midi_learn_assigned_x4");
+    const juce::Colour red = face.overlaidWith(juce::Colour(0x80ff0000u));
+    EXPECT_TRUE(Near(assigned.getPixelAt(30, 10), red, 2));
+    const juce::Rectangle<int> ink = InkBounds(assigned, red, 60);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.getY(), 25) << "the label's text lies in its 15 pixels at the bottom";
+    EXPECT_LE(ink.getBottom(), 40);
+    EXPECT_GE(ink.getHeight(), 5);
+    EXPECT_LE(ink.getHeight(), 12) << "10-pixel font";
+    juce::Colour darkest = juce::Colours::white;
+    for (int y = ink.getY(); y < ink.getBottom(); ++y)
+        for (int x = ink.getX(); x < ink.getRight(); ++x)
+            if (assigned.getPixelAt(x, y).getBrightness() < darkest.getBrightness())
+                darkest = assigned.getPixelAt(x, y);
+    EXPECT_LT(darkest.getBrightness(), 0.2f) << "black text";
 
     mLearn.Select(kKnob);
     const juce::Image selected = snapshot();
     WriteSnapshot(selected, "midi_learn_selected");
     // The outline is drawn under the veil: black seen through it.
-    const juce::Colour edge = selected.getPixelAt(1, 20);
-    const juce::Colour veiledBlack = juce::Colours::black.overlaidWith(juce::Colour(0x808a2be2u));
-    EXPECT_TRUE(Near(edge, veiledBlack, 24)) << edge.toDisplayString(true);
-    EXPECT_LT(edge.getBrightness(), centre.getBrightness());
-    EXPECT_EQ(selected.getPixelAt(30, 10), centre) << "the inside keeps the veil alone";
+    const juce::Colour edge = selected.getPixelAt(1, 12);
+    EXPECT_TRUE(Near(edge, juce::Colours::black.overlaidWith(juce::Colour(0x80ff0000u)), 24))
+        << edge.toDisplayString(true);
+    EXPECT_TRUE(Near(selected.getPixelAt(30, 10), red, 2)) << "the inside keeps the veil alone";
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(ParametersAttributesTest, TheCreatorOrderBindsTheListAndTheMidiLearnState
     EXPECT_EQ(widget->GetCurrentIdx(), 1);
     const MidiAssignable& learn = widget->GetBindings()[1].mMidiAssignable;
     EXPECT_EQ(learn.GetManager(), static_cast<const Norvane::WrapperLib::IMidiAssignmentTable*>(&mBuilder.mMidi));
-    EXPECT_EQ(learn.GetOwner(), static_cast<IViewOwner*>(widget.get()));
+    EXPECT_EQ(learn.GetOwner(), static_cast<SmartComponent*>(widget.get()));
     EXPECT_TRUE(learn.IsMidiAssignable());
     EXPECT_FALSE(widget->GetBindings()[0].mMidiAssignable.IsMidiAssignable());
     EXPECT_EQ(mBuilder.GetMidiAssignmentTable(), &mBuilder.mMidi);
