@@ -269,6 +269,19 @@ TEST_F(LinkTest, AControlParameterSwitchesTheLink)
               "ViewLinkedControlled requires a paramId");
 }
 
+TEST_F(LinkTest, TheBuilderHandsItsPresetManagerToTheLinks)
+{
+    TestUIBuilder withPresets(0, &mPresets);
+    ASSERT_EQ(withPresets.GetControllerPresetManager(), &mPresets);
+    EXPECT_EQ(mBuilder.GetControllerPresetManager(), nullptr);
+    for (int32_t i = 1; i <= 2; ++i)
+        withPresets.AddContinuous(i, "P" + std::to_string(i), 0.2f);
+    ViewLinked link("link", withPresets.GetControllerPresetManager(), &withPresets, {1, 2}, ViewLinked::kNotified);
+    mPresets.mLoading = true;
+    RecordingView(&withPresets, 1, nullptr).SetAllParamValues(0.6f, false);
+    EXPECT_FLOAT_EQ(withPresets.Find(2)->mValue, 0.2f);
+}
+
 TEST_F(LinkTest, LinkElementErrors)
 {
     EXPECT_EQ(MakeError<ViewLinked>(LinkElement(R"(mode="Notified")")), "Unknown mode Notified for ViewLinked");

@@ -218,6 +218,20 @@ TEST_F(ViewControlledTest, AWriteReachesTheSetterWhateverItsNotifyFlag)
     EXPECT_GE(controller.GetRegistration(), 10);
     EXPECT_EQ(mBuilder.mEdits[0].mOrigin, controller.GetRegistration());
 
+    // A gesture is recorded around the writes, under the writer's origin.
+    mBuilder.mEdits.clear();
+    IParameterController& handle = writer.GetParameterController(7);
+    handle.BeginEdit();
+    handle.SetValue(0.7f, false);
+    handle.EndEdit();
+    handle.SelectForLearn(true);
+    ASSERT_EQ(mBuilder.mEdits.size(), 4u);
+    EXPECT_EQ(mBuilder.mEdits[0].mKind, FakeEdit::kBeginEdit);
+    EXPECT_EQ(mBuilder.mEdits[2].mKind, FakeEdit::kEndEdit);
+    EXPECT_EQ(mBuilder.mEdits[3].mKind, FakeEdit::kSelectForLearn);
+    EXPECT_TRUE(mBuilder.mEdits[3].mFlag) << "the unassign flag";
+    EXPECT_EQ(mBuilder.mEdits[2].mOrigin, controller.GetRegistration());
+
     const uint8_t bytes[32] = {1, 2, 3};
     RecordingView data(&mBuilder, {21}, nullptr);
     data.SetAllParamData({bytes, 32}, false);
