@@ -142,11 +142,7 @@ void DataDispatcher::UpdateViewFromModel(int32_t paramId)
 {
     if (mDispatching)
         return;
-    mDispatching = true;
-    struct Clear {
-        bool& mFlag;
-        ~Clear() { mFlag = false; }
-    } clear{mDispatching};
+    const juce::ScopedValueSetter<bool> guard(mDispatching, true);
     if (paramId != mSourceParamId) {
         UpdateViewWhenChildrenChange(paramId);
         return;

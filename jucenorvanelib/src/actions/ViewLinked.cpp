@@ -129,11 +129,7 @@ void ViewLinked::UpdateViewFromModel(int32_t paramId)
 {
     if (!mLinkActive || mUpdating || (mPresetManager && mPresetManager->IsPresetLoading()))
         return;
-    mUpdating = true;
-    struct Clear {
-        bool& mFlag;
-        ~Clear() { mFlag = false; }
-    } clear{mUpdating};
+    const juce::ScopedValueSetter<bool> guard(mUpdating, true);
     Propagate(paramId);
 }
 

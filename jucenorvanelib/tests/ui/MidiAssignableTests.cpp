@@ -265,4 +265,58 @@ TEST_F(MidiAssignableTest, TheVeilAndTheLabelArePaintedOverTheWidget)
     EXPECT_TRUE(Near(selected.getPixelAt(30, 10), red, 2)) << "the inside keeps the veil alone";
 }
 
+// One switch of learn mode reaches every bound widget of a screen; each
+// paints its own state: free, assigned with its caption, selected, a
+// parameter that cannot be learned, and a widget inside a disabled panel.
+TEST_F(MidiAssignableTest, EveryWidgetOfAScreenShowsItsOwnLearnState)
+{
+    constexpr int32_t kResonance = 8;
+    constexpr int32_t kDrive = 9;
+    constexpr int32_t kMix = 10;
+    for (int32_t id : {kResonance, kDrive, kMix})
+        mBuilder.AddContinuous(id, "P" + std::to_string(id)).mMidiAssignable = true;
+    TestOwner screen("Screen", 5 * 70 + 10, 60);
+    screen.mBgColour = juce::Colour(0xffe0e0e0);
+    juce::Component disabledPanel;
+    disabledPanel.setEnabled(false);
+    std::vector<std::unique_ptr<VeilWidget>> widgets;
+    const std::vector<int32_t> ids = {kKnob, kResonance, kDrive, kPlain, kMix};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        widgets.push_back(MakeWidget({static_cast<uint32_t>(ids[i])}));
+        const juce::Rectangle<int> area(10 + static_cast<int>(i) * 70, 10, 60, 40);
+        if (ids[i] == kMix) {
+            disabledPanel.setBounds(area);
+            screen.addAndMakeVisible(disabledPanel);
+            disabledPanel.addAndMakeVisible(widgets.back().get());
+            widgets.back()->setTopLeftPosition(0, 0);
+        } else {
+            screen.addAndMakeVisible(widgets.back().get());
+            widgets.back()->setBounds(area);
+        }
+    }
+    mLearn.Assign(kResonance, 74, 0);
+    mLearn.SetLearnMode(true);
+    mLearn.Select(kDrive);
+
+    const juce::Image sheet = screen.createComponentSnapshot(screen.getLocalBounds(), true, 2.0f);
+    WriteSnapshot(sheet, "midi_learn_screen");
+    const juce::Colour face(0xff808080);
+    const juce::Colour violet = face.overlaidWith(juce::Colour(0x808a2be2u));
+    const juce::Colour red = face.overlaidWith(juce::Colour(0x80ff0000u));
+    const auto centre = [&](size_t i) { return sheet.getPixelAt(2 * (40 + static_cast<int>(i) * 70), 2 * 20); };
+    EXPECT_TRUE(Near(centre(0), violet, 2)) << "free";
+    EXPECT_TRUE(Near(centre(1), red, 2)) << "assigned";
+    EXPECT_TRUE(Near(centre(2), violet, 2)) << "selected, not yet assigned";
+    EXPECT_TRUE(
+        Near(sheet.getPixelAt(2 * (150 + 1), 2 * 30), juce::Colours::black.overlaidWith(juce::Colour(0x808a2be2u)), 24))
+        << "the selected widget's outline";
+    EXPECT_TRUE(Near(centre(3), face, 2)) << "not assignable";
+    EXPECT_TRUE(Near(centre(4), face, 2)) << "inside a disabled panel";
+    EXPECT_FALSE(InkBounds(sheet, red, 60).isEmpty()) << "the caption of the assigned widget";
+
+    for (auto& widget : widgets)
+        if (auto* parent = widget->getParentComponent())
+            parent->removeChildComponent(widget.get());
+}
+
 } // namespace
