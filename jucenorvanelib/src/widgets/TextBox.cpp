@@ -1,7 +1,9 @@
 #include "widgets/TextBox.h"
 
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "widgets/ElementReader.h"
+#include "widgets/TextBoxControlled.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -169,7 +171,14 @@ TextBoxAttributes TextBox::GetTextBoxAttribute(const XmlNode* node, UIBuilderCon
 
 SmartComponent* TextBox::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
-    return new TextBox(name, GetTextBoxAttribute(node, builder.GetContext()));
+    UIBuilderContext& context = builder.GetContext();
+    const TextBoxAttributes attributes = GetTextBoxAttribute(node, context);
+    if (!node->first_attribute("param"))
+        return new TextBox(name, attributes);
+    return CreateParamBoundWidget<TextBoxControlled>(node, name, builder, [&](const ParametersAttributes& params) {
+               return std::make_unique<TextBoxControlled>(name, attributes, params.mParamId,
+                                                          context.mParameterControllerGenerator);
+           }).release();
 }
 
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
@@ -294,7 +303,8 @@ void TextBox::SetText(const std::string& text)
         return;
     const LifeWatch self = GetLifeWatch();
     OnTextChanged();
-    if (!self.IsAlive())
+    // A bound box may have shown its parameter's text meanwhile, and said so.
+    if (!self.IsAlive() || mText != committed)
         return;
     Fire(mTextChangedSignal, committed);
     Fire(mTextChangedVoidSignal);
