@@ -87,16 +87,15 @@ SharedComponentTable StandardSharedComponentTable()
 {
     SharedComponentTable table;
     table.Add({"text_tooltip", [](XmlNode* element, UIBuilder& builder) { builder.BuildTextTooltipNode(element); }});
-    table.Add({"messagemanager",
-               [](XmlNode* element, UIBuilder& builder) { builder.BuildMessageManagerNode(element); }});
+    table.Add(
+        {"messagemanager", [](XmlNode* element, UIBuilder& builder) { builder.BuildMessageManagerNode(element); }});
     table.Add({"dialog_midi_assign",
                [](XmlNode* element, UIBuilder& builder) { builder.BuildMidiAssignDialogNode(element); }});
-    table.Add({"color_selector",
-               [](XmlNode* element, UIBuilder& builder) { builder.BuildColorSelectorNode(element); }});
-    table.Add({"debugtoolbar",
-               [](XmlNode* element, UIBuilder& builder) { builder.GetContext().mShowDebugToolbar = true; }});
-    table.Add({"predefined-style",
-               [](XmlNode* element, UIBuilder& builder) { builder.AddPredefinedStyle(element); }});
+    table.Add(
+        {"color_selector", [](XmlNode* element, UIBuilder& builder) { builder.BuildColorSelectorNode(element); }});
+    table.Add(
+        {"debugtoolbar", [](XmlNode* element, UIBuilder& builder) { builder.GetContext().mShowDebugToolbar = true; }});
+    table.Add({"predefined-style", [](XmlNode* element, UIBuilder& builder) { builder.AddPredefinedStyle(element); }});
     return table;
 }
 

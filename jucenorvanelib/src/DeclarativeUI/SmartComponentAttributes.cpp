@@ -7,9 +7,9 @@
 #include "DeclarativeUI/DrawableImage.h"
 #include "DeclarativeUI/DrawableLine.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "widgets/ElementReader.h"
 #include "LookAndFeel/AColour.h"
 #include "LookAndFeel/NorvaneImageManager.h"
+#include "widgets/ElementReader.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"

@@ -39,8 +39,8 @@ bool OptionalBool(const XmlNode* node, const char* name)
 // ---------------------------------------------------------------------------
 // ATopLevelComponent
 
-ATopLevelComponent::ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape,
-                                       bool darkening, bool keepAspect)
+ATopLevelComponent::ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening,
+                                       bool keepAspect)
     : SmartComponent(name), ISmartComponentListener(name), mTransparentPanel(name + "_TransparentPanel"),
       mCloseOnClick(closeOnClick), mCloseOnEscape(closeOnEscape), mKeepAspect(keepAspect)
 {
@@ -69,8 +69,7 @@ ATopLevelComponent::Flags ATopLevelComponent::ReadFlags(const XmlNode* node)
 ATopLevelComponent* ATopLevelComponent::Create(XmlNode* node, const std::string& name)
 {
     const Flags flags = ReadFlags(node);
-    return new ATopLevelComponent(name, flags.mCloseOnClick, flags.mCloseOnEscape, flags.mDarkening,
-                                  flags.mKeepAspect);
+    return new ATopLevelComponent(name, flags.mCloseOnClick, flags.mCloseOnEscape, flags.mDarkening, flags.mKeepAspect);
 }
 
 void ATopLevelComponent::UpdateAfterChildrenLoading()
@@ -176,14 +175,14 @@ AWindow* AWindow::Create(XmlNode* node, const std::string& name, const UIBuilder
     const std::string title = XmlTools::GetRequiredAttribute(node, "window-title");
     int titleHeight = kDefaultTitleHeight;
     if (const XmlAttribute* height = node->first_attribute("title-height"))
-        titleHeight = TruncateToInt(
-            ArithmeticExpression::evaluate(XmlTools::AttributeValue(height), context.mNumericConstants));
+        titleHeight =
+            TruncateToInt(ArithmeticExpression::evaluate(XmlTools::AttributeValue(height), context.mNumericConstants));
     bool showClose = true;
     if (const XmlAttribute* show = node->first_attribute("show-close-button"))
         showClose = XmlTools::ReadBoolAttribute(show, NodeName(node), &context.mConstants);
     const Flags flags = ReadFlags(node);
-    return new AWindow(name, title, titleHeight, showClose, flags.mCloseOnClick, flags.mCloseOnEscape,
-                       flags.mDarkening, flags.mKeepAspect);
+    return new AWindow(name, title, titleHeight, showClose, flags.mCloseOnClick, flags.mCloseOnEscape, flags.mDarkening,
+                       flags.mKeepAspect);
 }
 
 void AWindow::UpdateAfterChildrenLoading()

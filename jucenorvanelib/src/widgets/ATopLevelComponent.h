@@ -27,8 +27,7 @@ class Button;
 
 class ATopLevelComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener {
   public:
-    ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening,
-                       bool keepAspect);
+    ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening, bool keepAspect);
     ~ATopLevelComponent() override;
 
     static ATopLevelComponent* Create(DeclarativeUI::XmlNode* node, const std::string& name);
@@ -63,8 +62,8 @@ class ATopLevelComponent : public DeclarativeUI::SmartComponent, public Declarat
 
 class AWindow : public ATopLevelComponent {
   public:
-    AWindow(const std::string& name, const std::string& title, int titleHeight, bool showCloseButton,
-            bool closeOnClick, bool closeOnEscape, bool darkening, bool keepAspect);
+    AWindow(const std::string& name, const std::string& title, int titleHeight, bool showCloseButton, bool closeOnClick,
+            bool closeOnEscape, bool darkening, bool keepAspect);
     ~AWindow() override;
 
     // Throws CException without "window-title".

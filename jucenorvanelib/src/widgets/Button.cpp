@@ -329,8 +329,8 @@ bool Button::ReadSlotColour(const std::string& slot, const std::string& text, ju
         } catch (const std::exception&) {
         }
     }
-    NV_LOG("gui", kLogError, "[", slot, "] not a hexadecimal colour : '", text, "' on button ",
-           getName().toStdString(), ", the colour is kept");
+    NV_LOG("gui", kLogError, "[", slot, "] not a hexadecimal colour : '", text, "' on button ", getName().toStdString(),
+           ", the colour is kept");
     return false;
 }
 
@@ -400,12 +400,11 @@ void Button::UpdateTextLayout()
         mTextW = 1.0f - mTextX;
         return;
     }
-    const int glyph =
-        static_cast<int>(std::ceil(mIcon.mIconFont.getStringWidthFloat(juce::String::fromUTF8(mIcon.mIconText.c_str()))));
+    const int glyph = static_cast<int>(
+        std::ceil(mIcon.mIconFont.getStringWidthFloat(juce::String::fromUTF8(mIcon.mIconText.c_str()))));
     if (mText.empty()) {
         mIcon.mIconWidth = glyph;
-        mIcon.mIconX = mIcon.mMarginBefore == -1.0f ? (width - glyph) / 2
-                                                    : static_cast<int>(w * mIcon.mMarginBefore);
+        mIcon.mIconX = mIcon.mMarginBefore == -1.0f ? (width - glyph) / 2 : static_cast<int>(w * mIcon.mMarginBefore);
         return;
     }
     if (mIcon.mVerticalIcon) {
@@ -495,8 +494,8 @@ void Button::DrawStateImage(juce::Graphics& g, juce::Image* image)
         mHoverColour = hover;
     }
     if (mIcon.mHasIcon && !mIcon.mIconText.empty()) {
-        const bool hoverText = mTextColourHover != NoColour && hovered && !down && enabled &&
-                               !(mCustomTextColours && mToggleState);
+        const bool hoverText =
+            mTextColourHover != NoColour && hovered && !down && enabled && !(mCustomTextColours && mToggleState);
         g.setColour(hoverText ? mTextColourHover : mTextColour);
         g.setFont(mIcon.mIconFont);
         g.drawText(juce::String::fromUTF8(mIcon.mIconText.c_str()),

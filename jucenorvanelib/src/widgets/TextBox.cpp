@@ -18,8 +18,7 @@ using namespace DeclarativeUI;
 namespace {
 
 constexpr const char* kFilenameCharacters = "\\/:*?\"<>|";
-constexpr const char* kLimitedCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+constexpr const char* kLimitedCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
 constexpr const char* kDecCharacters = "0123456789";
 constexpr const char* kHexCharacters = "0123456789ABCDEFabcdefx";
 
@@ -175,10 +174,13 @@ SmartComponent* TextBox::Create(XmlNode* node, const std::string& name, UIBuilde
     const TextBoxAttributes attributes = GetTextBoxAttribute(node, context);
     if (!node->first_attribute("param"))
         return new TextBox(name, attributes);
-    return CreateParamBoundWidget<TextBoxControlled>(node, name, builder, [&](const ParametersAttributes& params) {
-               return std::make_unique<TextBoxControlled>(name, attributes, params.mParamId,
-                                                          context.mParameterControllerGenerator);
-           }).release();
+    return CreateParamBoundWidget<TextBoxControlled>(node, name, builder,
+                                                     [&](const ParametersAttributes& params) {
+                                                         return std::make_unique<TextBoxControlled>(
+                                                             name, attributes, params.mParamId,
+                                                             context.mParameterControllerGenerator);
+                                                     })
+        .release();
 }
 
 TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
@@ -232,7 +234,8 @@ TextBox::TextBox(const std::string& name, const TextBoxAttributes& attributes)
     else
         mEditor.setInputRestrictions(mMaxLength, ToJuce(mAllowedCharacters));
     if (attributes.mPasswordChar != 0)
-        mEditor.setPasswordCharacter(static_cast<juce::juce_wchar>(static_cast<unsigned char>(attributes.mPasswordChar)));
+        mEditor.setPasswordCharacter(
+            static_cast<juce::juce_wchar>(static_cast<unsigned char>(attributes.mPasswordChar)));
     for (const int id : {juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                          juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId})
         mEditor.setColour(id, juce::Colours::transparentBlack);

@@ -39,8 +39,9 @@ class ButtonRecorder : public ISmartComponentListener {
             TypedEntry entry;
             EXPECT_TRUE(button.GetSignal(name, entry)) << name;
             auto* signal = boost::any_cast<Signal<void(int)>*>(entry.mContent);
-            mConnections.emplace_back(signal->connect(
-                [this, name = std::string(name)](int value) { mEvents.push_back(name + "(" + std::to_string(value) + ")"); }));
+            mConnections.emplace_back(signal->connect([this, name = std::string(name)](int value) {
+                mEvents.push_back(name + "(" + std::to_string(value) + ")");
+            }));
         }
         for (const char* name : {"ToggleOn", "ToggleOff"}) {
             TypedEntry entry;
@@ -137,15 +138,17 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
         bool mFinalState;
     };
     const std::vector<Case> cases = {
-        {"a toggle flips on a release inside", "", {{"in", {}}, {"down", {}}, {"up", Join({kTurnsOn, {"Click"}})}},
-         true},
-        {"press, move out, release: nothing",
+        {"a toggle flips on a release inside",
          "",
-         {{"in", {}}, {"down", {}}, {"out", {}}, {"up", {}}},
-         false},
+         {{"in", {}}, {"down", {}}, {"up", Join({kTurnsOn, {"Click"}})}},
+         true},
+        {"press, move out, release: nothing", "", {{"in", {}}, {"down", {}}, {"out", {}}, {"up", {}}}, false},
         {"a second click turns it off",
          "",
-         {{"in", {}}, {"down", {}}, {"up", Join({kTurnsOn, {"Click"}})}, {"down", {}},
+         {{"in", {}},
+          {"down", {}},
+          {"up", Join({kTurnsOn, {"Click"}})},
+          {"down", {}},
           {"up", Join({kTurnsOff, {"Click"}})}},
          false},
         {"monostable: on at the press, off at a release anywhere",
@@ -164,8 +167,10 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
          "right-click-only=\"1\"",
          {{"in", {}}, {"rdown", {}}, {"up", Join({kTurnsOn, {"Click"}})}},
          true},
-        {"a toggle acting on press", "istrigonmousedown=\"1\"", {{"in", {}}, {"down", Join({kTurnsOn, {"Click"}})},
-                                                                 {"up", {}}}, true},
+        {"a toggle acting on press",
+         "istrigonmousedown=\"1\"",
+         {{"in", {}}, {"down", Join({kTurnsOn, {"Click"}})}, {"up", {}}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -199,7 +204,8 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
 
 TEST_F(ButtonTest, StateSlotsReapplyAndReport)
 {
-    Button& button = Make("<button x=\"0\" y=\"0\" w=\"80\" h=\"30\" bg-color=\"ff101010\" bg-active-color=\"ff20a020\"/>");
+    Button& button =
+        Make("<button x=\"0\" y=\"0\" w=\"80\" h=\"30\" bg-color=\"ff101010\" bg-active-color=\"ff20a020\"/>");
     ButtonRecorder recorder(button);
     SlotOf<void()>(button, "SwitchOn")();
     EXPECT_EQ(recorder.mEvents, kTurnsOn);
@@ -367,7 +373,8 @@ TEST_F(ButtonTest, AlphaHitTestOnTheStateImage)
     image.clear({0, 0, 50, 40}, juce::Colour::fromRGBA(200, 0, 0, 63));
     image.clear({50, 0, 50, 40}, juce::Colour::fromRGBA(200, 0, 0, 64));
     mPictures->WritePng("hit/half.png", image);
-    Button& button = Make("<button x=\"0\" y=\"0\" w=\"200\" h=\"40\" img-on=\"hit/half.png\" img-off=\"hit/half.png\"/>");
+    Button& button =
+        Make("<button x=\"0\" y=\"0\" w=\"200\" h=\"40\" img-on=\"hit/half.png\" img-off=\"hit/half.png\"/>");
     EXPECT_FALSE(button.hitTest(20, 20));
     EXPECT_FALSE(button.hitTest(99, 20));
     EXPECT_TRUE(button.hitTest(101, 20));

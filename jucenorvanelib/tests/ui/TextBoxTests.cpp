@@ -34,8 +34,10 @@ class BoxRecorder : public ISmartComponentListener {
         for (const char* name : {"ReturnKeyPressed", "EscapeKeyPressed", "SetEllipsized", "SetNotEllipsized"}) {
             TypedEntry entry;
             EXPECT_TRUE(box.GetSignal(name, entry)) << name;
-            mConnections.emplace_back(boost::any_cast<Signal<void()>*>(entry.mContent)->connect(
-                [this, name = std::string(name)] { mEvents.push_back(name); }));
+            mConnections.emplace_back(
+                boost::any_cast<Signal<void()>*>(entry.mContent)->connect([this, name = std::string(name)] {
+                    mEvents.push_back(name);
+                }));
         }
         box.AddListener(this);
     }
@@ -154,7 +156,8 @@ TEST_F(TextBoxTest, AttributeErrors)
         {"focused-border-color=\"00ffffff\"",
          "Cannot use transparentwhite colour for attribute focused-border-color on component textbox as it is the "
          "default value"},
-        {"editable=\"yes\"", "Invalid argument for attribute editable in node textbox: required 0 or 1 instead of : yes"},
+        {"editable=\"yes\"",
+         "Invalid argument for attribute editable in node textbox: required 0 or 1 instead of : yes"},
         {"discrete-offset=\"3000000000\"", "<any>"},
     };
     for (const auto& [attributes, expected] : cases) {

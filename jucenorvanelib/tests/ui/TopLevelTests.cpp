@@ -36,11 +36,15 @@ class SignalRecorder {
             TypedEntry entry;
             EXPECT_TRUE(source.GetSignal(name, entry)) << name;
             if (entry.mType == e_void_void)
-                mConnections.emplace_back(boost::any_cast<Signal<void()>*>(entry.mContent)->connect(
-                    [this, name = std::string(name)] { mEvents.push_back(name); }));
+                mConnections.emplace_back(
+                    boost::any_cast<Signal<void()>*>(entry.mContent)->connect([this, name = std::string(name)] {
+                        mEvents.push_back(name);
+                    }));
             else
-                mConnections.emplace_back(boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect(
-                    [this, name = std::string(name)](int v) { mEvents.push_back(name + "(" + std::to_string(v) + ")"); }));
+                mConnections.emplace_back(boost::any_cast<Signal<void(int)>*>(entry.mContent)
+                                              ->connect([this, name = std::string(name)](int v) {
+                                                  mEvents.push_back(name + "(" + std::to_string(v) + ")");
+                                              }));
         }
     }
     std::vector<std::string> mEvents;
@@ -131,8 +135,8 @@ TEST_F(TopLevelTest, EscapeClosesOnlyWithoutModifiers)
 {
     auto& overlay = Place<ATopLevelComponent>("<toplevel x=\"0\" y=\"0\" w=\"200\" h=\"100\" close-on-escape=\"1\"/>");
     overlay.Open({});
-    for (const int modifier : {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                               juce::ModifierKeys::altModifier}) {
+    for (const int modifier :
+         {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier}) {
         EXPECT_FALSE(overlay.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey, modifier, 0)));
         EXPECT_TRUE(overlay.isVisible());
     }
@@ -264,7 +268,8 @@ TEST_F(TopLevelTest, SnapshotOfAnOpenedWindow)
     EXPECT_EQ(area, juce::Rectangle<int>(110, 70, 260, 160));
     // The backdrop darkens the parent and what lies on it by half.
     EXPECT_TRUE(Near(snapshot.getPixelAt(5, 290), kGround.interpolatedWith(juce::Colours::black, 0.5f), 4));
-    EXPECT_TRUE(Near(snapshot.getPixelAt(20, 20), juce::Colour(0xff8aa0b8).interpolatedWith(juce::Colours::black, 0.5f), 4));
+    EXPECT_TRUE(
+        Near(snapshot.getPixelAt(20, 20), juce::Colour(0xff8aa0b8).interpolatedWith(juce::Colours::black, 0.5f), 4));
     // Title bar, separator under it, window background.
     EXPECT_TRUE(Near(snapshot.getPixelAt(area.getX() + 8, area.getY() + 20), colours.GetColour("window-title-bg")));
     EXPECT_TRUE(Near(snapshot.getPixelAt(area.getCentreX(), area.getY() + 40),
