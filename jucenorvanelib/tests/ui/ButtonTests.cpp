@@ -432,3 +432,43 @@ TEST_F(ButtonTest, ColourSlotsKeepTheColourOnBadText)
 }
 
 } // namespace
+
+namespace {
+
+// A row of buttons in their states, kept as a picture and probed: off, on,
+// hovered, disabled, and icon buttons with and without a caption.
+TEST_F(ButtonTest, LooksOfTheStates)
+{
+    NewGround();
+    mGround->setBounds(0, 0, 560, 60);
+    mGround->UpdateDrawablesBounds();
+    const std::string common = "y=\"15\" w=\"100\" h=\"30\" fontsize=\"14\" text-color=\"ffe8edf2\" "
+                               "bg-color=\"ff34495e\" bg-active-color=\"ff1abc9c\" text-color-active=\"ff10161c\" "
+                               "hover-color=\"ff4a6a8a\" text-disable-color=\"ff7f8c99\" ";
+    Make("<button x=\"10\" " + common + "text=\"Off\"/>");
+    Button& on = Make("<button x=\"120\" " + common + "text=\"Off\" text-active=\"On\"/>");
+    on.SetToggleState(true);
+    Button& hovered = Make("<button x=\"230\" " + common + "text=\"Hover\"/>");
+    hovered.mForceHover = true;
+    Button& disabled = Make("<button x=\"340\" " + common + "text=\"Disabled\"/>");
+    disabled.setEnabled(false);
+    Button& icon = Make(std::string("<icon-button x=\"450\" y=\"15\" w=\"100\" h=\"30\" fontsize=\"14\" "
+                                    "text-color=\"ffe8edf2\" bg-color=\"ff34495e\" icon-fontsize=\"16\" icon-text=\"") +
+                        kGlyphPlay + "\" text=\"Play\"/>");
+    const juce::Image picture = mGround->createComponentSnapshot(mGround->getLocalBounds(), true, 1.0f);
+    WriteSnapshot(picture, "button_states");
+
+    EXPECT_TRUE(Near(picture.getPixelAt(14, 18), juce::Colour(0xff34495e))) << "off";
+    EXPECT_TRUE(Near(picture.getPixelAt(124, 18), juce::Colour(0xff1abc9c))) << "on";
+    EXPECT_TRUE(Near(picture.getPixelAt(234, 18), juce::Colour(0xff4a6a8a))) << "hovered";
+    EXPECT_EQ(on.mText, "On");
+    EXPECT_EQ(on.mTextColour, juce::Colour(0xff10161c));
+    EXPECT_EQ(disabled.mTextColour, juce::Colour(0xff7f8c99));
+    // The glyph sits in its area left of the caption, which starts after it.
+    const juce::Rectangle<int> glyph = InkBounds(picture.getClippedImage({450, 15, 30, 30}), juce::Colour(0xff34495e));
+    EXPECT_GT(glyph.getWidth(), 4);
+    EXPECT_LE(450 + glyph.getRight(), 450 + icon.GetIcon().mIconWidth + 1);
+    EXPECT_GT(icon.GetTextAreaX() * 100.0f, static_cast<float>(icon.GetIcon().mIconWidth));
+}
+
+} // namespace
