@@ -6,7 +6,11 @@
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "actions/DataDispatcher.h"
+#include "actions/DiscreteParamConverter.h"
+#include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
+#include "actions/ViewLinked.h"
 
 #include "CLog.h"
 
@@ -57,6 +61,28 @@ ActionElementTable StandardActionTable()
                    return SignalDispatcher::Create(in.mNode, in.mTitle, in.mContext);
                }});
 
+    // Behaviours that follow and write parameters.
+    table.Add({"data_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return DataDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"linkedcompparamdispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LinkedComponentParamDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"view_linked", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinked::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                             in.mContext);
+               }});
+    table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                                       in.mContext);
+               }});
+    table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);
+               }});
+    table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
     ActionElementRow sliding{"sliding_tabbed_group"};
     sliding.mVestrinName = "tabbed_group";
     table.Add(std::move(sliding));
@@ -67,16 +93,15 @@ SharedComponentTable StandardSharedComponentTable()
 {
     SharedComponentTable table;
     table.Add({"text_tooltip", [](XmlNode* element, UIBuilder& builder) { builder.BuildTextTooltipNode(element); }});
-    table.Add({"messagemanager",
-               [](XmlNode* element, UIBuilder& builder) { builder.BuildMessageManagerNode(element); }});
+    table.Add(
+        {"messagemanager", [](XmlNode* element, UIBuilder& builder) { builder.BuildMessageManagerNode(element); }});
     table.Add({"dialog_midi_assign",
                [](XmlNode* element, UIBuilder& builder) { builder.BuildMidiAssignDialogNode(element); }});
-    table.Add({"color_selector",
-               [](XmlNode* element, UIBuilder& builder) { builder.BuildColorSelectorNode(element); }});
-    table.Add({"debugtoolbar",
-               [](XmlNode* element, UIBuilder& builder) { builder.GetContext().mShowDebugToolbar = true; }});
-    table.Add({"predefined-style",
-               [](XmlNode* element, UIBuilder& builder) { builder.AddPredefinedStyle(element); }});
+    table.Add(
+        {"color_selector", [](XmlNode* element, UIBuilder& builder) { builder.BuildColorSelectorNode(element); }});
+    table.Add(
+        {"debugtoolbar", [](XmlNode* element, UIBuilder& builder) { builder.GetContext().mShowDebugToolbar = true; }});
+    table.Add({"predefined-style", [](XmlNode* element, UIBuilder& builder) { builder.AddPredefinedStyle(element); }});
     return table;
 }
 
