@@ -6,7 +6,11 @@
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "actions/DataDispatcher.h"
+#include "actions/DiscreteParamConverter.h"
+#include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
+#include "actions/ViewLinked.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
@@ -75,6 +79,28 @@ ActionElementTable StandardActionTable()
 
     table.Add({"signal_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return SignalDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+
+    // Behaviours that follow and write parameters.
+    table.Add({"data_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return DataDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"linkedcompparamdispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LinkedComponentParamDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"view_linked", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinked::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                             in.mContext);
+               }});
+    table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                                       in.mContext);
+               }});
+    table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);
+               }});
+    table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
                }});
 
     ActionElementRow sliding{"sliding_tabbed_group"};

@@ -93,10 +93,7 @@ class UIBuilder : public IParameterControllerGenerator {
     // Product hooks: the base knows no product element. A shared element the
     // base does not know is accepted (true).
     virtual SmartComponent* BuildProductComponent(XmlNode* element, const std::string& title) { return nullptr; }
-    virtual ISmartComponentListener* BuildProductAction(XmlNode* element, const std::string& title)
-    {
-        return nullptr;
-    }
+    virtual ISmartComponentListener* BuildProductAction(XmlNode* element, const std::string& title) { return nullptr; }
     virtual bool BuildProductSharedComponent(XmlNode* element) { return true; }
 
     // The children of a components element, into the parent. Failures throw.
@@ -120,6 +117,10 @@ class UIBuilder : public IParameterControllerGenerator {
     // "connect", "multi_connect" and the discrete converters' connections.
     bool BuildConnectNode(XmlNode* element);
     bool BuildMultiConnectNode(XmlNode* element);
+    // A discrete signal converter (or, with parameter, a discrete parameter
+    // converter) with its input ("src", "signal") and output ("dest", "slot")
+    // connected; null when none was made. Failures throw. The caller owns it.
+    ISmartComponentListener* BuildDiscreteConverterNode(XmlNode* element, const std::string& title, bool parameter);
 
     // ------------------------------------------------------------ lookups
     // The registered component or null.

@@ -1,6 +1,7 @@
 // Connections made by the skin: one source to one destination, to every
 // destination whose name holds a text or to all of them, every listed source
-// to every listed destination, and the refusals that end the build.
+// to every listed destination, the input and output of the discrete
+// converters, and the refusals that end the build.
 #include "SkinTestKit.h"
 
 #include "DeclarativeUI/UIBuilder.h"
@@ -136,6 +137,53 @@ TEST(SkinConnections, MultiConnectPairsEverySourceWithEveryDestination)
     }
 }
 
+// A converter's input and output are each optional, but come in pairs.
+TEST(SkinConnections, ConvertersTakeTheirInputAndOutput)
+{
+    const std::string table = R"(type="string"><child string="narrow"/><child string="wide"/>)";
+    const auto converter = [&](const std::string& attributes) {
+        return "<discrete_signal_converter title=\"C\" " + attributes + " " + table + "</discrete_signal_converter>";
+    };
+    const std::vector<std::string> components = {"A:smartcomponent", "B:smartcomponent"};
+    SkinFolder folder;
+
+    SkinTestBuilder both;
+    ASSERT_TRUE(both.BuildUI(
+        folder.Write("both_gui.xml", Skin(components, converter(R"(src="A" signal="WidthChanged" dest="B" )"
+                                                                R"(slot="SetText")"))),
+        "", false))
+        << both.GetErrorText();
+    EXPECT_EQ(Destinations(both, "A"), std::multiset<std::string>{"C"});
+    EXPECT_EQ(Destinations(both, "C"), std::multiset<std::string>{"B"});
+    both.FindComponent("A")->setSize(1, 20);
+    EXPECT_EQ(both.FindComponent("B")->GetText(), "wide");
+
+    SkinTestBuilder outputOnly;
+    ASSERT_TRUE(outputOnly.BuildUI(
+        folder.Write("output_gui.xml", Skin(components, converter(R"(dest="B" slot="SetText")"))), "", false))
+        << outputOnly.GetErrorText();
+    EXPECT_TRUE(Destinations(outputOnly, "A").empty());
+    EXPECT_EQ(Destinations(outputOnly, "C"), std::multiset<std::string>{"B"});
+
+    SkinTestBuilder unconnected;
+    ASSERT_TRUE(unconnected.BuildUI(folder.Write("none_gui.xml", Skin(components, converter(""))), "", false))
+        << unconnected.GetErrorText();
+    EXPECT_TRUE(Destinations(unconnected, "C").empty());
+
+    // A converter over a parameter tells its receivers the current item once
+    // the interface is built.
+    SkinTestBuilder parameter;
+    parameter.AddDiscrete(3, "Width", {"n", "w"}, 0.9f);
+    ASSERT_TRUE(parameter.BuildUI(
+        folder.Write("param_gui.xml",
+                     Skin(components, "<discrete_param_converter title=\"C\" param=\"Width\" dest=\"B\" "
+                                      "slot=\"SetText\" " +
+                                          table + "</discrete_param_converter>")),
+        "", false))
+        << parameter.GetErrorText();
+    EXPECT_EQ(parameter.FindComponent("B")->GetText(), "wide");
+}
+
 TEST(SkinConnections, FailuresNameWhatIsMissing)
 {
     const struct {
@@ -172,6 +220,20 @@ TEST(SkinConnections, FailuresNameWhatIsMissing)
         {R"(<multi_connect title="M" signal="MouseDownVoid" slot="SetText"><src name="A"/><dest name="B"/>)"
          R"(</multi_connect>)",
          "[multi_connect] Cannot connect signal MouseDownVoid from component  (A) to slot SetText for component (B)"},
+        {R"(<discrete_signal_converter title="C" type="int" src="A"/>)",
+         "[discrete converter] can't have attribute src without attribute signal."},
+        {R"(<discrete_signal_converter title="C" type="int" signal="WidthChanged"/>)",
+         "[discrete converter] can't have attribute src without attribute signal."},
+        {R"(<discrete_signal_converter title="C" type="int" slot="SetText"/>)",
+         "[discrete converter] can't have attribute dest without attribute slot."},
+        {R"(<discrete_signal_converter title="C" type="int" src="Nobody" signal="WidthChanged"/>)",
+         "Connector src (Nobody) not found on component or listener"},
+        {R"(<discrete_signal_converter title="C" type="int" src="A" signal="MouseDownVoid"/>)",
+         "Cannot connect signal MouseDownVoid from component  (A) to discrete converter (C)"},
+        {R"(<discrete_signal_converter title="C" type="int" dest="Nobody" slot="SetText"/>)",
+         "Connector dest (Nobody) not found on component or listener"},
+        {R"(<discrete_signal_converter title="C" type="int" dest="B" slot="SetText"/>)",
+         "Cannot connect discrete converter (C) to slot SetText for component (B)"},
     };
     SkinFolder folder;
     for (const auto& c : cases) {

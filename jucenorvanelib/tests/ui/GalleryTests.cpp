@@ -52,6 +52,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         std::set<std::string> used;
 
         SkinTestBuilder main;
+        AddGalleryParameters(main);
         main.SetOptions(UIBuilder::kRecordUsedElements);
         ASSERT_TRUE(main.BuildUI(gallery.mMain, "", true)) << main.GetErrorText();
         const std::set<std::string> mainList = ReadUsedElements(folder.Path("usedcomponents_gallery_gui.csv"));
@@ -75,6 +76,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         WriteSnapshot(snapshot, "builder_gallery");
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 130), juce::Colour(0xff2c3e50), 8)) << "the panel";
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
+        EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -4,6 +4,7 @@
 // the screen.
 #include "SkinTestKit.h"
 
+#include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/NorvaneImageManager.h"
@@ -153,6 +154,12 @@ TEST(SkinResolutions, TheImageSetSuitsTheDisplay)
     EXPECT_EQ(NorvaneImageManager::GetInstance().GetSizeFolder(), "100%")
         << "an image set that is no percentage is passed over";
     EXPECT_TRUE(log.Contains("odd"));
+
+    // A change of scale picks the image set again.
+    builder.SetResolution("50%");
+    BaseView host(&builder, nullptr, true);
+    host.UpdateScale();
+    EXPECT_EQ(NorvaneImageManager::GetInstance().GetSizeFolder(), "50%");
     NorvaneImageManager::GetInstance().SetSizeFolder("");
 }
 

@@ -81,6 +81,15 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml")};
 }
 
+void AddGalleryParameters(TestUIBuilder& builder)
+{
+    builder.AddContinuous(1, "Osc1_Level", 0.25f);
+    builder.AddContinuous(2, "Osc2_Level", 0.5f);
+    builder.AddContinuous(3, "Gallery_Link", 1.0f);
+    builder.AddData(4, "Gallery_Record", 8);
+    builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
+}
+
 std::set<std::string> ReadUsedElements(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -131,6 +131,8 @@ struct GallerySkin {
     std::string mInstrument;
 };
 GallerySkin WriteGallerySkin(const SkinFolder& folder);
+// The parameters the gallery's bound elements name.
+void AddGalleryParameters(TestUIBuilder& builder);
 
 // The names the used-elements list file holds.
 std::set<std::string> ReadUsedElements(const std::string& path);
