@@ -5,11 +5,13 @@
 #include "FixturePictures.h"
 #include "ImageProbes.h"
 #include "MessageLoop.h"
+#include "SkinTestKit.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/AColour.h"
 #include "LookAndFeel/Glyphs.h"
+#include "LookAndFeel/GuiFramework.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
@@ -283,6 +285,59 @@ TEST_F(TopLevelTest, SnapshotOfAnOpenedWindow)
     const juce::Rectangle<int> close = window.GetCloseButton()->getBounds() + area.getPosition();
     EXPECT_EQ(close, juce::Rectangle<int>(area.getRight() - 40, area.getY(), 40, 40));
     EXPECT_GT(CountDiffering(snapshot, close, colours.GetColour("window-title-bg"), 40), 10);
+}
+
+// The gallery's button opens its window through the skin's connections; the
+// window's close button turns the button off again.
+TEST(GalleryWindow, OpensFromItsButtonAndClosesBack)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    StartGuiFramework();
+    {
+        SkinFolder folder;
+        const GallerySkin gallery = WriteGallerySkin(folder);
+        SkinTestBuilder builder;
+        AddGalleryParameters(builder);
+        ASSERT_TRUE(builder.BuildUI(gallery.mMain, "", true)) << builder.GetErrorText();
+        juce::Component host;
+        builder.mView.AttachToHostComponent(&host);
+        TestWindow window("gallery window", host, {40, 40});
+        RunDispatchLoopFor(50);
+        auto* button = dynamic_cast<Button*>(builder.FindComponent("GalleryButton"));
+        auto* dialog = dynamic_cast<AWindow*>(builder.FindComponent("GalleryWindow"));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->isVisible());
+
+        PeerMouse mouse(window);
+        mouse.Click(*button, {20, 10});
+        RunDispatchLoopFor(30);
+        EXPECT_TRUE(button->GetToggleState());
+        EXPECT_TRUE(dialog->isVisible());
+        const juce::Rectangle<int> area = dialog->getBounds();
+        EXPECT_EQ(area.getCentre(), builder.mView.getLocalBounds().getCentre());
+        const juce::Image snapshot = builder.mView.CreateSnapshot();
+        WriteSnapshot(snapshot, "gallery_window_open");
+        const juce::Point<int> onButton = button->getBounds().getCentre().translated(-30, 0);
+        EXPECT_TRUE(Near(snapshot.getPixelAt(onButton.x, onButton.y),
+                         juce::Colour(0xff1abc9c).interpolatedWith(juce::Colours::black, 0.5f), 4))
+            << "the button under the backdrop: " << snapshot.getPixelAt(onButton.x, onButton.y).toDisplayString(true);
+        EXPECT_TRUE(
+            Near(snapshot.getPixelAt(5, 5), juce::Colour(0xff161b21).interpolatedWith(juce::Colours::black, 0.5f), 4))
+            << "the darkened backdrop";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(area.getX() + 8, area.getY() + 15),
+                         AColour::GetInstance().GetColour("window-title-bg")));
+
+        // A click on the backdrop does not reach the button under it.
+        mouse.Click(*button, {20, 10});
+        EXPECT_TRUE(button->GetToggleState());
+        mouse.Click(*dialog->GetCloseButton(), {20, 20});
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(button->GetToggleState()) << "the window's closing switches its button off";
+        builder.mView.DetachOpenGLContext();
+    }
+    StopGuiFramework();
 }
 
 } // namespace
