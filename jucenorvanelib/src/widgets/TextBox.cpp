@@ -477,12 +477,10 @@ void TextBox::SetFocused(bool focused)
         return;
     }
     mEditor.setHighlightedRegion({});
-    if (mEditor.hasKeyboardFocus(true) || hasKeyboardFocus(true)) {
-        const bool wanted = getWantsKeyboardFocus();
-        setWantsKeyboardFocus(true);
+    // The focus moves to the box itself, which takes it while not focused.
+    setWantsKeyboardFocus(true);
+    if (mEditor.hasKeyboardFocus(true))
         grabKeyboardFocus();
-        setWantsKeyboardFocus(wanted);
-    }
 }
 
 void TextBox::focusOfChildComponentChanged(FocusChangeType cause)
