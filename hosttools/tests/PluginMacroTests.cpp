@@ -122,6 +122,6 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
     difference.addFrom(0, 0, steady, 0, 0, total, -1.0f);
     const int tail = total - 4 * kBlock;
     EXPECT_GT(Energy(difference, tail - kBlock * 20, tail), 0.01 * Energy(steady, tail - kBlock * 20, tail));
-    EXPECT_TRUE(AllFinite(moving, total));
-    EXPECT_TRUE(AllFinite(steady, total));
+    EXPECT_EQ(FirstNonFinite(moving, total), "");
+    EXPECT_EQ(FirstNonFinite(steady, total), "");
 }

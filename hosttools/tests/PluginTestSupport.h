@@ -18,13 +18,21 @@ inline constexpr int kMaxBlock = 4096;
 inline constexpr int kDovetail = 27;
 inline constexpr int kHalvex = 26;
 
-inline bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
+// Where the first NaN or infinite sample is ("channel 1, frame 230: nan"),
+// empty when every sample is finite.
+inline std::string FirstNonFinite(const juce::AudioBuffer<float>& buffer, int frames)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < frames; ++i)
-            if (!std::isfinite(buffer.getSample(channel, i)))
-                return false;
-    return true;
+            if (const float v = buffer.getSample(channel, i); !std::isfinite(v))
+                return "channel " + std::to_string(channel) + ", frame " + std::to_string(i) + ": " +
+                       std::to_string(v);
+    return {};
+}
+
+inline bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
+{
+    return FirstNonFinite(buffer, frames).empty();
 }
 
 // The period in frames of the strongest repetition of a signal, between 30 Hz
