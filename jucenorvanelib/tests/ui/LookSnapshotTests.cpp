@@ -3,6 +3,7 @@
 // snapshots are written to <build>/jucenorvanelib/snapshots/ and probed.
 #include "ImageProbes.h"
 #include "MessageLoop.h"
+#include "UIDrivers.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/ALookAndFeel.h"
@@ -117,6 +118,31 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
 
     juce::PopupMenu::dismissAllActiveMenus();
     Pump(100);
+}
+
+// The test programs share one display: a test window showing up or clicked
+// in one of them leaves the keyboard focus with the window that holds it, so
+// that a menu of another program stays open.
+TEST_F(LookSnapshotTest, TestWindowsLeaveTheFocusWhereItIs)
+{
+    juce::Component anchor;
+    anchor.setBounds(200, 200, 160, 24);
+    anchor.addToDesktop(0);
+    anchor.setVisible(true);
+    anchor.toFront(true);
+    ASSERT_TRUE(RunDispatchLoopUntil([&] { return anchor.getPeer()->isFocused(); }, 3000));
+
+    juce::Component content;
+    content.setSize(120, 80);
+    TestWindow window("focus", content, {420, 200});
+    Pump(50);
+    EXPECT_TRUE(anchor.getPeer()->isFocused()) << "shown";
+    {
+        PeerMouse mouse(window);
+        mouse.Click(content, {60, 40});
+        Pump(50);
+    }
+    EXPECT_TRUE(anchor.getPeer()->isFocused()) << "clicked";
 }
 
 TEST_F(LookSnapshotTest, AlertWindowPaintsTheTabbedOutline)
