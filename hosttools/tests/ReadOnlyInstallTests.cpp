@@ -278,10 +278,11 @@ TEST_F(ReadOnlyInstall, TwoDataRootsKeepTheirOwnPreferencesConfigurationsPresets
         ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
         EXPECT_GT(run.mPeak, 1e-3f);
     }
-    // The database mirrors the preset files in the background, and the end
-    // of a short run stops an update that has not reached every file yet (on
-    // a busy machine); the next start goes on. Further starts on the first
-    // root, until one update got to its preset.
+    // The database mirrors the preset files in a background update that
+    // hands each folder's rows to the message thread before it scans the next
+    // folder; on a busy machine a short run can end before the update got to
+    // the user's folder, and the next start goes on. Further starts on the
+    // first root, until one update recorded its preset.
     int starts = 1;
     for (; starts < 10 && RecordedPresets(first, "OnlyInTheFirstRoot") == 0; ++starts)
         ASSERT_EQ(RunPvhost(sReadOnly, first, Work(first.filename().string()), "").mExitCode, 0);
