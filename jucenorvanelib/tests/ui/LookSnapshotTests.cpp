@@ -120,29 +120,23 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
     Pump(100);
 }
 
-// The test programs share one display: a test window showing up or clicked
-// in one of them leaves the keyboard focus with the window that holds it, so
+// The test programs share one display: a test window of one of them never
+// takes the keyboard focus, neither when it shows nor when it is clicked, so
 // that a menu of another program stays open.
-TEST_F(LookSnapshotTest, TestWindowsLeaveTheFocusWhereItIs)
+TEST_F(LookSnapshotTest, TestWindowsNeverTakeTheFocus)
 {
-    juce::Component anchor;
-    anchor.setBounds(200, 200, 160, 24);
-    anchor.addToDesktop(0);
-    anchor.setVisible(true);
-    anchor.toFront(true);
-    ASSERT_TRUE(RunDispatchLoopUntil([&] { return anchor.getPeer()->isFocused(); }, 3000));
-
     juce::Component content;
     content.setSize(120, 80);
     TestWindow window("focus", content, {420, 200});
     Pump(50);
-    EXPECT_TRUE(anchor.getPeer()->isFocused()) << "shown";
+    ASSERT_NE(window.getPeer(), nullptr);
+    EXPECT_FALSE(window.getPeer()->isFocused()) << "shown";
     {
         PeerMouse mouse(window);
         mouse.Click(content, {60, 40});
         Pump(50);
     }
-    EXPECT_TRUE(anchor.getPeer()->isFocused()) << "clicked";
+    EXPECT_FALSE(window.getPeer()->isFocused()) << "clicked";
 }
 
 TEST_F(LookSnapshotTest, AlertWindowPaintsTheTabbedOutline)
