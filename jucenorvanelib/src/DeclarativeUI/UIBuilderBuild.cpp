@@ -52,18 +52,6 @@ bool IsGeneratedFile(const std::string& name)
     return false;
 }
 
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
-std::string ResolvedTitle(const XmlNode* element, const TextConstants& constants)
-{
-    const XmlAttribute* title = element->first_attribute("title");
-    XmlTools::RequireAttribute(title, __FILE__, __LINE__, "title", "");
-    return ResolveConstant(XmlTools::AttributeValue(title), constants);
-}
-
 // The full path of a file found through the resource folders; empty when it is nowhere.
 std::string FindResourceFile(const std::string& name)
 {
@@ -471,7 +459,7 @@ bool UIBuilder::SaveBoundsInDocument(SmartComponent* component, const std::strin
         });
         if (!found)
             ForEachElementInOrder(components, [&](XmlNode* node) {
-                if (NameOf(node) == "xmlfile_component")
+                if (ElementName(node) == "xmlfile_component")
                     includes.push_back(node);
                 return true;
             });

@@ -18,15 +18,6 @@
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
-namespace {
-
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
-} // namespace
-
 bool UIBuilder::BuildConnectNode(XmlNode* element)
 {
     const auto required = [&](const char* name) {
@@ -86,14 +77,14 @@ bool UIBuilder::BuildMultiConnectNode(XmlNode* element)
     const std::string slot = required("slot");
     const XmlAttribute* selfAttribute = FindAttribute("self_connection", element, nullptr);
     const bool self =
-        selfAttribute ? XmlTools::ReadBoolAttribute(selfAttribute, NameOf(element), &mContext.mConstants) : true;
+        selfAttribute ? XmlTools::ReadBoolAttribute(selfAttribute, ElementName(element), &mContext.mConstants) : true;
 
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
     for (XmlNode* child = element->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string kind = NameOf(child);
+        const std::string kind = ElementName(child);
         const XmlAttribute* name = child->first_attribute("name");
         if ((kind != "src" && kind != "dest") || !name)
             NV_THROW("[multi_connect] Unknown node " + kind + ", or missing name attribute");

@@ -37,18 +37,6 @@ bool IsSkippedElement(const std::string& name)
     return false;
 }
 
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
-std::string ResolvedTitle(const XmlNode* element, const TextConstants& constants)
-{
-    const XmlAttribute* title = element->first_attribute("title");
-    XmlTools::RequireAttribute(title, __FILE__, __LINE__, "title", "");
-    return ResolveConstant(XmlTools::AttributeValue(title), constants);
-}
-
 // The whole text as a double (strtod's reading, nothing left over, in range).
 bool ReadsAsNumber(const std::string& text, double& value)
 {
@@ -80,7 +68,7 @@ bool UIBuilder::BuildComponentsNode(XmlNode* node, SmartComponent* parent, int d
         if (child->type() != rapidxml::node_element)
             continue;
         const int childIndex = index++;
-        const std::string name = NameOf(child);
+        const std::string name = ElementName(child);
         if (mContext.mRecordUsedElements)
             mContext.mUsedElements.insert(name);
         if (IsSkippedElement(name))
@@ -174,7 +162,7 @@ bool UIBuilder::BuildActionsNode(XmlNode* element)
     for (XmlNode* child = element->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        std::string name = NameOf(child);
+        std::string name = ElementName(child);
         if (mContext.mRecordUsedElements)
             mContext.mUsedElements.insert(name);
         if (name == "array") {
@@ -218,7 +206,7 @@ ISmartComponentListener* UIBuilder::CreateAction(const ActionElementRow* row, Xm
         return BuildProductAction(element, title);
     SmartComponent* component = nullptr;
     if (row->mRules & kNeedsComponent)
-        component = GetComponent(element->first_attribute("component"), "component", NameOf(element), true);
+        component = GetComponent(element->first_attribute("component"), "component", ElementName(element), true);
     const ActionInputs inputs{element, title, mPresetManager, mContext, *this, component};
     return row->mCreate(inputs);
 }
@@ -267,7 +255,7 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* element)
     if (!element)
         return true;
     ForEachChildElement(element, [this](XmlNode* child) {
-        const std::string name = NameOf(child);
+        const std::string name = ElementName(child);
         if (mContext.mRecordUsedElements)
             mContext.mUsedElements.insert(name);
         const SharedComponentRow* row = mSharedTable.Find(name);

@@ -150,8 +150,8 @@ void UIBuilder::SelectImageSizeFolder()
     for (const Resolution& resolution : mContext.mResolutions) {
         int available = 0;
         if (!ReadPercentage(resolution.mPath, available)) {
-            NV_LOG_LOC("gui", kLogError, "Resolution ", resolution.mName, " has an image set that is no percentage: ",
-                       resolution.mPath);
+            NV_LOG_LOC("gui", kLogError, "Resolution ", resolution.mName,
+                       " has an image set that is no percentage: ", resolution.mPath);
             continue;
         }
         if (available / scale >= wanted) {

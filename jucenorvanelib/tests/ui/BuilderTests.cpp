@@ -318,6 +318,18 @@ TEST(BuildUITest, WhatWasBuiltBeforeAFailureStays)
     EXPECT_NE(second.Action("Act"), nullptr) << "the message manager's parent is looked for last";
 }
 
+TEST(BuildUITest, AnActionTitledLikeAComponentIsDeletedAtOnce)
+{
+    SkinFolder folder;
+    const std::string skin =
+        folder.Write("main_gui.xml", WithBox("<rootnode><components BOX><label title=\"A\" BOX/></components>"
+                                             "<actions><recording_action title=\"A\"/></actions></rootnode>"));
+    SkinTestBuilder builder;
+    EXPECT_FALSE(builder.BuildUI(skin, "", false));
+    EXPECT_EQ(builder.FindAction("A"), nullptr);
+    EXPECT_EQ(std::count(builder.mCalls.begin(), builder.mCalls.end(), "deleted:A"), 1);
+}
+
 // A builder that counts the look-and-feel readings.
 class CountingBuilder : public SkinTestBuilder {
   public:

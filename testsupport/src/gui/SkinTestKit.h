@@ -23,7 +23,8 @@
 namespace Norvane::Test {
 
 // The builder's calls on recording components and actions, in order:
-// "update:<name>", "init:<name>", "async:<name>", "action:<name>".
+// "update:<name>", "init:<name>", "async:<name>", "action:<name>",
+// "deleted:<name>".
 using CallLog = std::vector<std::string>;
 
 class RecordingComponent : public UI::SmartComponent {
@@ -59,7 +60,11 @@ class RecordingToggle : public RecordingComponent {
 class RecordingAction : public UI::ISmartComponentListener, public UI::Signals, public UI::Slots {
   public:
     RecordingAction(const std::string& name, CallLog& log);
-    ~RecordingAction() override { EndLife(); }
+    ~RecordingAction() override
+    {
+        mLog.push_back("deleted:" + GetName());
+        EndLife();
+    }
     void onSmartComponentClicked(UI::SmartComponent*, const juce::MouseEvent&) override {}
     void InitAfterAllGUILoaded() override { mLog.push_back("action:" + GetName()); }
 
