@@ -187,6 +187,7 @@ void SmartComponent::RenderOpenGLSnapshot(juce::Graphics& g, juce::Rectangle<int
             context->mTargetHeight = targetHeight;
             const juce::Rectangle<int> window(inTarget.getX(), targetHeight - inTarget.getBottom(), inTarget.getWidth(),
                                               inTarget.getHeight());
+            context->ResetRenderState();
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);

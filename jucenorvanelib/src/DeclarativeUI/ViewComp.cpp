@@ -338,6 +338,7 @@ void ViewComp::RenderPass()
     const int targetHeight = target ? target->getHeight() : getHeight();
     const juce::Point<int> origin = target ? target->getLocalPoint(this, juce::Point<int>()) : juce::Point<int>();
     mViewContext.mTargetHeight = targetHeight;
+    mViewContext.ResetRenderState();
     glClear(GL_DEPTH_BUFFER_BIT);
     mViewContext.PushClipBounds({origin.x, targetHeight - origin.y - getHeight(), getWidth(), getHeight()});
     RenderOpenGL(origin);
