@@ -123,8 +123,8 @@ void Adopt(SmartComponent& parent, SmartComponent* child, juce::Rectangle<int> b
     child->InitRenderContext();
 }
 
-// A 240 x 200 view in a window with an OpenGL-rendered 120 x 90 panel (an
-// amber square in its top-left corner), and the pixel reader.
+// A 240 x 200 view in a window with an OpenGL-rendered 120 x 90 captioned
+// panel (an amber square in its top-left corner), and the pixel reader.
 class GLPanel : public ::testing::Test {
   protected:
     void SetUp() override
@@ -136,6 +136,8 @@ class GLPanel : public ::testing::Test {
         mView->mBgColour = juce::Colour(0xff101418);
         mPanel = new CountingPanel();
         mPanel->mBgColour = kPanelColour;
+        mPanel->SetTextColour(juce::Colours::white);
+        mPanel->SetText("Cutoff");
         Adopt(*mView, mPanel, {30, 40, 120, 90});
         auto* corner = new SmartComponent("corner");
         corner->mBgColour = kCorner;
