@@ -6,11 +6,7 @@ namespace Norvane::JuceNorvaneLib {
 
 ACachedComponentImage::ACachedComponentImage(DeclarativeUI::SmartComponent* owner) : mOwner(owner) {}
 
-ACachedComponentImage::~ACachedComponentImage()
-{
-    mImage = juce::Image();
-    mInvalidAreas.clear();
-}
+ACachedComponentImage::~ACachedComponentImage() = default;
 
 bool ACachedComponentImage::invalidateAll()
 {

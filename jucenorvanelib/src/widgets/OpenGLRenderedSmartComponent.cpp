@@ -106,6 +106,10 @@ BaseViewOpenGLAdapter::~BaseViewOpenGLAdapter()
 
 void BaseViewOpenGLAdapter::RenderOpenGLContent()
 {
+    // The children install cached pictures and repaint: only in a pass that
+    // holds the message lock (not in a snapshot's job).
+    if (!juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return;
     if (!mContextAnnounced.exchange(true))
         SmartComponent::OpenGLContextCreated();
 }
