@@ -12,8 +12,7 @@ namespace {
 void SetColour(juce::Colour colour)
 {
     constexpr float kByte = 1.0f / 255.0f;
-    glColor4f(colour.getRed() * kByte, colour.getGreen() * kByte, colour.getBlue() * kByte,
-              colour.getAlpha() * kByte);
+    glColor4f(colour.getRed() * kByte, colour.getGreen() * kByte, colour.getBlue() * kByte, colour.getAlpha() * kByte);
 }
 
 // Rows of a 3 x 3 matrix, in double precision.
@@ -58,8 +57,8 @@ Matrix3 RotationBetween(const Vector& a, const Vector& b)
         // Half a turn about an axis u perpendicular to a: R = 2 u u^T - I. u
         // is taken against the axis least aligned with a.
         const double ax = std::abs(a.x), ay = std::abs(a.y), az = std::abs(a.z);
-        const Vector axis = ax <= ay && ax <= az ? Vector{1.0, 0.0, 0.0}
-                                                 : (ay <= az ? Vector{0.0, 1.0, 0.0} : Vector{0.0, 0.0, 1.0});
+        const Vector axis =
+            ax <= ay && ax <= az ? Vector{1.0, 0.0, 0.0} : (ay <= az ? Vector{0.0, 1.0, 0.0} : Vector{0.0, 0.0, 1.0});
         const Vector c = a.Cross(axis);
         const Vector u = c.Scaled(1.0 / c.Length());
         const double e[3] = {u.x, u.y, u.z};

@@ -67,8 +67,7 @@ TEST_F(CachedComponentImageTest, RepaintsOnlyTheInvalidAreasOnce)
     EXPECT_EQ(mCached->GetInvalidAreas().getNumRectangles(), 2);
     EXPECT_TRUE(mCached->Update());
     EXPECT_TRUE(mCached->GetInvalidAreas().isEmpty());
-    EXPECT_EQ(mOwner.mClips,
-              (std::vector<juce::Rectangle<int>>{{10, 10, 20, 20}, {60, 40, 30, 30}}));
+    EXPECT_EQ(mOwner.mClips, (std::vector<juce::Rectangle<int>>{{10, 10, 20, 20}, {60, 40, 30, 30}}));
     EXPECT_TRUE(Near(image.getPixelAt(15, 15), kSecond));
     EXPECT_TRUE(Near(image.getPixelAt(75, 55), kSecond));
     EXPECT_TRUE(Near(image.getPixelAt(50, 5), kFirst)) << "outside the areas the picture keeps what it had";

@@ -47,7 +47,12 @@ TEST(OpenGLGeometry, ArcPoints)
         std::vector<GLPoint2> mExpected;
     };
     const std::vector<Case> cases{
-        {"quarter circle", {0, 0}, 1.0f, 4, 0.0f, kPi / 2,
+        {"quarter circle",
+         {0, 0},
+         1.0f,
+         4,
+         0.0f,
+         kPi / 2,
          {{1, 0}, {0.924f, 0.383f}, {0.707f, 0.707f}, {0.383f, 0.924f}, {0, 1}}},
         {"moved and scaled", {10, -5}, 2.0f, 2, kPi, 2 * kPi, {{8, -5}, {10, -7}, {12, -5}}},
         {"empty range", {0, 0}, 1.0f, 8, 1.0f, 1.0f, {}},
@@ -129,8 +134,7 @@ TEST(OpenGLGeometry, AlignPointsToDirection)
     // Opposite along a slanted axis: still a rotation (lengths and the
     // perpendicular plane kept), no NaN.
     const GLPoint3 from(1, 2, 3);
-    const std::vector<GLPoint3> turned =
-        AlignPointsToDirection({from, {2, -1, 0}}, from, {-1, -2, -3}, {0, 0, 0});
+    const std::vector<GLPoint3> turned = AlignPointsToDirection({from, {2, -1, 0}}, from, {-1, -2, -3}, {0, 0, 0});
     ExpectPoints({turned[0]}, {{-1, -2, -3}});
     EXPECT_NEAR(turned[1].length(), std::sqrt(5.0f), kTolerance);
     EXPECT_NEAR(turned[1] * from, 0.0f, kTolerance);
@@ -145,10 +149,7 @@ TEST(OpenGLGeometry, Material)
     const std::vector<Case> cases{
         {juce::Colours::black, {0, 0, 0, 1}, {0, 0, 0, 1}, {0.25f, 0.25f, 0.25f, 1}},
         {juce::Colour(0x00ffffff), {0.8f, 0.8f, 0.8f, 1}, {0.6038f, 0.6038f, 0.6038f, 1}, {0.5f, 0.5f, 0.5f, 1}},
-        {juce::Colour(0xffff0033),
-         {0.8f, 0, 0.8f * 0.2f, 1},
-         {0.6038f, 0, 0.6038f * 0.2f, 1},
-         {0.5f, 0.25f, 0.25f, 1}},
+        {juce::Colour(0xffff0033), {0.8f, 0, 0.8f * 0.2f, 1}, {0.6038f, 0, 0.6038f * 0.2f, 1}, {0.5f, 0.25f, 0.25f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mColour.toString().toStdString());

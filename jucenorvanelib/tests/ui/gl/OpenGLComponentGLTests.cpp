@@ -160,8 +160,7 @@ class GLPanel : public ::testing::Test {
     {
         LogCapture log;
         mView->InitRenderContext();
-        EXPECT_TRUE(RunDispatchLoopUntil([&] { return log.Contains("Found OpenGl version : "); }, 15000))
-            << log.All();
+        EXPECT_TRUE(RunDispatchLoopUntil([&] { return log.Contains("Found OpenGl version : "); }, 15000)) << log.All();
         if (!mView->GetOpenGLContext())
             return false;
         mReader = new PixelReader();
@@ -386,8 +385,7 @@ TEST_F(GLRoutines, ArcBands)
         glOrtho(0.0, kSize, kSize, 0.0, -1.0, 1.0);
         // A plain ring, and a quarter sector below right with a radial gradient.
         DrawGLArcBand(48, {48, 48}, 30.0f, kRed, 40.0f, kRed, 0.0f, 6.2831855f);
-        DrawGLArcBand(16, {48, 48}, 0.0f, kBlue, 24.0f, kBlue.withAlpha(0.0f).withBrightness(0.0f), 0.0f,
-                      1.5707964f);
+        DrawGLArcBand(16, {48, 48}, 0.0f, kBlue, 24.0f, kBlue.withAlpha(0.0f).withBrightness(0.0f), 0.0f, 1.5707964f);
         // An empty range emits nothing.
         DrawGLArcBand(16, {48, 48}, 0.0f, kRed, 48.0f, kRed, 1.0f, 1.0f);
     });
