@@ -282,6 +282,16 @@ TEST_F(GLPanel, CachedPictureAndTextureFollowTheContext)
     mView->GetOpenGLContext()->executeOnGLThread([&](juce::OpenGLContext&) { mPanel->RenderOpenGLContent(); }, true);
     EXPECT_FALSE(mPanel->GetCachedImage()->GetInvalidAreas().isEmpty());
 
+    // Deleted on the message thread with a texture (no context current
+    // there): the texture is left to its context, the view renders on.
+    auto* transient = new OpenGLRenderedSmartComponent("transient");
+    Adopt(*mView, transient, {160, 100, 40, 40});
+    transient->OpenGLContextCreated();
+    ASSERT_TRUE(WaitForFrames());
+    EXPECT_NE(transient->GetTextureID(), 0u);
+    delete mView->ReleaseChildComponent("transient");
+    ASSERT_TRUE(WaitForFrames());
+
     // Closing (the context is current): picture and texture go.
     mView->DetachOpenGLContext();
     EXPECT_EQ(mPanel->GetCachedImage(), nullptr);
