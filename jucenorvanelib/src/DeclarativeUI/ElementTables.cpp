@@ -11,6 +11,7 @@
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include "CLog.h"
 
@@ -32,6 +33,7 @@ ComponentElementTable StandardComponentTable()
     table.Add({"smartcomponent", MakeNamed<SmartComponent>()});
     table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
     table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
+    table.Add({"opengl-smartcomponent", MakeNamed<OpenGLRenderedSmartComponent>()});
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})
