@@ -14,10 +14,11 @@
 // separator line under it and a close button "<name>_Close" at its right end
 // showing the close glyph of the UI font.
 //
-// The parent must be a smart component; UpdateAfterChildrenLoading binds it
+// Both are drawn in the view's OpenGL pass from a cached picture of
+// themselves. The parent must be a smart component; UpdateAfterChildrenLoading binds it
 // and must run before the first Open or resize. Message thread only.
 #include "DeclarativeUI/ISmartComponentListener.h"
-#include "DeclarativeUI/SmartComponent.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 
 #include <string>
 
@@ -25,7 +26,7 @@ namespace Norvane::JuceNorvaneLib {
 
 class Button;
 
-class ATopLevelComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener {
+class ATopLevelComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener {
   public:
     ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening, bool keepAspect);
     ~ATopLevelComponent() override;
@@ -39,7 +40,7 @@ class ATopLevelComponent : public DeclarativeUI::SmartComponent, public Declarat
     void Close(const std::string& unused) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
 
-    DeclarativeUI::SmartComponent& GetTransparentPanel() { return mTransparentPanel; }
+    OpenGLRenderedSmartComponent& GetTransparentPanel() { return mTransparentPanel; }
     float GetAspectRatio() const { return mAspectRatio; }
 
   protected:
@@ -52,7 +53,7 @@ class ATopLevelComponent : public DeclarativeUI::SmartComponent, public Declarat
     // The four flags of an overlay element.
     static Flags ReadFlags(const DeclarativeUI::XmlNode* node);
 
-    DeclarativeUI::SmartComponent mTransparentPanel;
+    OpenGLRenderedSmartComponent mTransparentPanel;
     DeclarativeUI::SmartComponent* mParent = nullptr;
     bool mCloseOnClick;
     bool mCloseOnEscape;
