@@ -36,7 +36,7 @@ bool OptionalBool(const XmlNode* node, const char* name)
 
 ATopLevelComponent::ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening,
                                        bool keepAspect)
-    : OpenGLRenderedSmartComponent(name), ISmartComponentListener(name), mTransparentPanel(name + "_TransparentPanel"),
+    : SmartComponent(name), ISmartComponentListener(name), mTransparentPanel(name + "_TransparentPanel"),
       mCloseOnClick(closeOnClick), mCloseOnEscape(closeOnEscape), mKeepAspect(keepAspect)
 {
     mTransparentPanel.AddListener(this);
@@ -86,8 +86,7 @@ void ATopLevelComponent::ResizeSmartComponent()
             height = std::min(height, static_cast<float>(mParent->getHeight()));
         setBounds(getX(), getY(), getWidth(), static_cast<int>(height));
     }
-    // The component's resize, and the whole cached picture painted again.
-    OpenGLRenderedSmartComponent::ResizeSmartComponent();
+    SmartComponent::ResizeSmartComponent();
     if (isShowing())
         Open({});
 }

@@ -14,11 +14,10 @@
 // separator line under it and a close button "<name>_Close" at its right end
 // showing the close glyph of the UI font.
 //
-// Both are drawn in the view's OpenGL pass from a cached picture of
-// themselves. The parent must be a smart component; UpdateAfterChildrenLoading binds it
+// The parent must be a smart component; UpdateAfterChildrenLoading binds it
 // and must run before the first Open or resize. Message thread only.
 #include "DeclarativeUI/ISmartComponentListener.h"
-#include "widgets/OpenGLRenderedSmartComponent.h"
+#include "DeclarativeUI/SmartComponent.h"
 
 #include <string>
 
@@ -26,7 +25,7 @@ namespace Norvane::JuceNorvaneLib {
 
 class Button;
 
-class ATopLevelComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener {
+class ATopLevelComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener {
   public:
     ATopLevelComponent(const std::string& name, bool closeOnClick, bool closeOnEscape, bool darkening, bool keepAspect);
     ~ATopLevelComponent() override;
@@ -40,7 +39,7 @@ class ATopLevelComponent : public OpenGLRenderedSmartComponent, public Declarati
     void Close(const std::string& unused) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
 
-    OpenGLRenderedSmartComponent& GetTransparentPanel() { return mTransparentPanel; }
+    DeclarativeUI::SmartComponent& GetTransparentPanel() { return mTransparentPanel; }
     float GetAspectRatio() const { return mAspectRatio; }
 
   protected:
@@ -53,7 +52,7 @@ class ATopLevelComponent : public OpenGLRenderedSmartComponent, public Declarati
     // The four flags of an overlay element.
     static Flags ReadFlags(const DeclarativeUI::XmlNode* node);
 
-    OpenGLRenderedSmartComponent mTransparentPanel;
+    DeclarativeUI::SmartComponent mTransparentPanel;
     DeclarativeUI::SmartComponent* mParent = nullptr;
     bool mCloseOnClick;
     bool mCloseOnEscape;
