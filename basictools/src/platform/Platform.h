@@ -39,6 +39,8 @@ uint64_t CurrentThreadId();      // operating-system thread id
 
 // Threads: best-effort priority for real-time workers; false when refused.
 bool RaiseCurrentThreadPriority();
+// The calling thread's name as the system shows it (at most 15 characters kept).
+void SetCurrentThreadName(const char* name);
 
 // Flushes denormals to zero (FTZ/DAZ) for the lifetime of the object and
 // restores the previous floating-point control state afterwards.

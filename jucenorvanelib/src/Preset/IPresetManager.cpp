@@ -8,6 +8,7 @@
 #include "Preset/ProductTableAccess.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Product/ProductTable.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <boost/filesystem.hpp>
 
@@ -243,7 +244,7 @@ void IPresetManager::PostNotification(int32_t type)
         if (!mMessageListener)
             mMessageListener = std::make_unique<IPresetManagerMessageListener>(*this);
     }
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
+    if (WrapperLib::IsOnMessageThread()) {
         const IPresetManagerMessageListener::Message message(type);
         mMessageListener->handleMessage(message);
         return;

@@ -101,6 +101,7 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
 
 BaseProcessor::~BaseProcessor()
 {
+    mMessageThread.HoldForDestruction();
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
     mDataManager.reset();
@@ -127,6 +128,7 @@ std::unique_ptr<IProcessorMidiService> BaseProcessor::CreateMidiService()
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogDebug, "In : ");
     try {
         const bool contextTaken = Component::initialize(context) == kResultOk;
@@ -252,6 +254,7 @@ void BaseProcessor::ApplyHardwareConfiguration()
 
 tresult PLUGIN_API BaseProcessor::terminate()
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("exit", kLogDebug, "In : ");
     try {
         mInitialised = false;
@@ -284,6 +287,18 @@ tresult PLUGIN_API BaseProcessor::terminate()
     return kResultFalse;
 }
 
+tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
+{
+    const MessageThreadGuard onMessageThread;
+    return AudioEffectBase::connect(other);
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
+{
+    const MessageThreadGuard onMessageThread;
+    return AudioEffectBase::disconnect(other);
+}
+
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                      SpeakerArrangement* outputs, int32 numOuts)
@@ -297,6 +312,7 @@ tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs,
 
 uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 {
+    const MessageThreadGuard onMessageThread;
     if (!mManager)
         return 0;
     if (mManager->GetSlotCount() == 0) {
@@ -308,6 +324,7 @@ uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 
 tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogNotice, "sample rate ", setup.sampleRate, " block ", setup.maxSamplesPerBlock);
     const tresult result = AudioEffectBase::setupProcessing(setup);
     if (result != kResultOk)

@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 
 #include "VST3/HostRunLoop.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -89,7 +90,7 @@ TEST(HostRunLoop, AHostWithoutARunLoopIsNotAsked)
     EXPECT_FALSE(pump.IsAttached());
     EXPECT_FALSE(pump.Attach(nullptr));
     // Off the framework's thread, pumping does nothing (and does not block).
-    std::thread([] { Norvane::WrapperLib::PumpPluginMessages(); }).join();
+    std::thread([] { Norvane::WrapperLib::PluginMessageThread::DispatchPending(); }).join();
 }
 
 namespace {
