@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -343,4 +345,30 @@ TEST_F(Vst2Test, AudioCallsWithBothInstrumentsNeitherAllocateNorLock)
     EXPECT_EQ(throws, 0);
     for (int i = 0; i < kBlock; ++i)
         ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]));
+}
+
+// A host with no editor open gives no idle calls: the plug-in's deferred work
+// runs on its own message thread all the same.
+TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
+{
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    const std::vector<uint8_t> saved = mHost.GetChunk();
+    PvHost::Vst2Host other;
+    std::string error;
+    ASSERT_TRUE(other.Load(kLibrary, kRate, kBlock, error)) << error;
+    ASSERT_TRUE(other.SetChunk(saved));
+    const std::vector<PvHost::Note> held = {{0, static_cast<int>(kRate * 10), 60, 0.8f}};
+    std::vector<std::vector<float>> block;
+    const auto start = std::chrono::steady_clock::now();
+    bool sounds = false;
+    for (int64_t position = 0; !sounds && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+         position += kBlock) {
+        other.RenderBlock(block, position, kBlock, held);
+        for (const auto& channel : block)
+            for (float sample : channel)
+                sounds = sounds || std::abs(sample) > 1e-3f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    EXPECT_TRUE(sounds);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }

@@ -172,11 +172,11 @@ bool RaiseCurrentThreadPriority()
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
 }
 
-void SetCurrentThreadName(const char* name)
+void SetThreadName(std::thread& thread, const char* name)
 {
     char shortName[16] = {};
     std::strncpy(shortName, name ? name : "", sizeof(shortName) - 1);
-    pthread_setname_np(pthread_self(), shortName);
+    pthread_setname_np(thread.native_handle(), shortName);
 }
 
 ScopedDenormalFlush::ScopedDenormalFlush()

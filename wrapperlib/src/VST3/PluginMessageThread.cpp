@@ -68,7 +68,6 @@ bool HoldsFrameworkLock(juce::MessageManager& framework)
 
 void OwnThreadMain()
 {
-    Platform::SetCurrentThreadName(PluginMessageThread::kThreadName);
     // Waits until a host thread that still runs as the message thread ends
     // its dispatch or its call.
     const std::lock_guard<std::mutex> token(Token());
@@ -89,6 +88,7 @@ void StartOwnLocked(Shared& s)
 {
     s.mStop.store(false);
     s.mThread = std::thread(OwnThreadMain);
+    Platform::SetThreadName(s.mThread, PluginMessageThread::kThreadName);
     s.mMode.store(Mode::kOwnThread);
     NV_LOG("init", kLogNotice, "deferred messages run on the plug-in's own message thread");
 }
