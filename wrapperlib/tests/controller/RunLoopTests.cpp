@@ -188,9 +188,11 @@ class Poster {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mRan.size();
     }
-    // The threads that ran the messages posted from now on, once `count` more ran.
+    // The threads that ran the next `count` messages after one tick of the
+    // host's loop (which completes a switch to the host); ticking on.
     template <class Tick> std::set<std::thread::id> NextRunners(size_t count, Tick tick)
     {
+        tick();
         const size_t from = Ran();
         for (int i = 0; i < 2000 && Ran() < from + count; ++i) {
             tick();
@@ -198,7 +200,7 @@ class Poster {
         }
         const std::lock_guard<std::mutex> lock(mMutex);
         std::set<std::thread::id> runners;
-        for (size_t i = from + count / 2; i < mRan.size(); ++i)
+        for (size_t i = from; i < mRan.size(); ++i)
             runners.insert(mRan[i].second);
         return runners;
     }
