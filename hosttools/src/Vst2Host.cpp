@@ -193,6 +193,16 @@ bool Vst2Host::SetChunk(const std::vector<uint8_t>& chunk)
                     const_cast<uint8_t*>(chunk.empty() ? nullptr : chunk.data())) != 0;
 }
 
+int Vst2Host::FindParameter(const std::string& name)
+{
+    for (int i = 0; mEffect && i < mEffect->numParams; ++i) {
+        const std::string shown = Text(effGetParamName, i);
+        if (!shown.empty() && name.compare(0, shown.size(), shown) == 0)
+            return i;
+    }
+    return -1;
+}
+
 std::vector<Vst2Host::Call> Vst2Host::Calls() const
 {
     const std::lock_guard<std::mutex> lock(mCallsMutex);

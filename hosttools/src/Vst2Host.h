@@ -48,6 +48,8 @@ class Vst2Host {
 
     intptr_t Dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string Text(int opcode, int index);
+    // The parameter whose (short) name starts the given name; -1 when none.
+    int FindParameter(const std::string& name);
     float GetParameter(int index);
     void SetParameter(int index, float value);
 

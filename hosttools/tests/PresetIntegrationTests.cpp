@@ -274,14 +274,8 @@ TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutId
     std::string error;
     ASSERT_TRUE(host.Load(std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so", kRate, 512, error))
         << error;
-    int program = -1, gain = -1;
-    for (int i = 0; i < host.Effect()->numParams; ++i) {
-        const std::string name = host.Text(effGetParamName, i);
-        if (name == std::string("VST_ProgramChange").substr(0, name.size()) && program < 0)
-            program = i;
-        if (name == std::string("SLOT1_GAIN").substr(0, name.size()) && gain < 0)
-            gain = i;
-    }
+    const int program = host.FindParameter("VST_ProgramChange");
+    const int gain = host.FindParameter("SLOT1_GAIN");
     ASSERT_GE(program, 0);
     ASSERT_GE(gain, 0);
 

@@ -1,6 +1,7 @@
 // The built plug-in loaded through its VST2 entry by a VST2 host of our own,
 // side by side with JUCE's VST3 hosting of the same bundle.
 #include "PluginHost.h"
+#include "PluginTestSupport.h"
 #include "Vst2Host.h"
 
 #include "RealTimeGuard.h"
@@ -371,4 +372,34 @@ TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
     }
     EXPECT_TRUE(sounds);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// An open editor's idle calls run the deferred work on the host's thread (the
+// plug-in's own thread ends meanwhile); closing the editor gives it back.
+TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
+{
+    const int program = mHost.FindParameter("VST_ProgramChange");
+    ASSERT_GE(program, 0);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    mHost.Dispatch(effEditOpen);
+    mHost.Dispatch(effEditIdle);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 0);
+
+    // The processor's report of a program change reaches the controller through the idle calls.
+    std::vector<std::vector<float>> block;
+    mHost.SendMidi({{0, {0xC0, 5}}});
+    mHost.RenderBlock(block, 0, kBlock, {});
+    for (int i = 0; i < 200 && std::abs(mHost.GetParameter(program) - 5.0f / 127.0f) > 1e-6f; ++i) {
+        mHost.Dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NEAR(mHost.GetParameter(program), 5.0f / 127.0f, 1e-6f);
+
+    mHost.Dispatch(effEditClose);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    mHost.SendMidi({{0, {0xC0, 7}}});
+    mHost.RenderBlock(block, kBlock, kBlock, {});
+    for (int i = 0; i < 200 && std::abs(mHost.GetParameter(program) - 7.0f / 127.0f) > 1e-6f; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NEAR(mHost.GetParameter(program), 7.0f / 127.0f, 1e-6f);
 }
