@@ -23,6 +23,12 @@ std::string GetFileName(const std::string& path);
 std::string RemoveExtension(const std::string& path);
 // True when the file opens for reading.
 bool CanOpenForReading(const std::string& path);
+// Writes a file the way an installer does: into a temporary file beside the
+// target, renamed onto it once complete, so a reader sees the old file or the
+// new one and a failure leaves the old one. The target's folder must exist.
+// False with the reason in errorText on failure.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText);
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText);
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);
@@ -36,5 +42,7 @@ boost::filesystem::path UserFolderName();
 
 // Reads a text file, joining its lines without their breaks, and parses the
 // text in place into the document. The text must outlive the document.
+// False for a missing or empty file; a malformed text, or one nested deeper
+// than XmlTools::kMaxXmlDepth, throws rapidxml::parse_error.
 bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
                       bool fullMode);

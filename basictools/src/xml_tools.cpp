@@ -1,6 +1,74 @@
 #include "xml_tools.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Norvane::XmlTools {
+
+const char* TooDeepText()
+{
+    static const std::string text = "XML elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels";
+    return text.c_str();
+}
+
+void CheckXmlDepth(char* text, size_t size)
+{
+    char* p = text;
+    char* const end = text + size;
+    auto startsWith = [&](const char* prefix) {
+        const size_t n = std::strlen(prefix);
+        return size_t(end - p) >= n && std::memcmp(p, prefix, n) == 0;
+    };
+    auto skipPast = [&](const char* terminator) {
+        const size_t n = std::strlen(terminator);
+        char* found = std::search(p, end, terminator, terminator + n);
+        p = found == end ? end : found + n;
+    };
+    size_t depth = 0;
+    while ((p = std::find(p, end, '<')) != end) {
+        char* const tag = p++;
+        if (startsWith("!--")) {
+            skipPast("-->");
+        } else if (startsWith("![CDATA[")) {
+            skipPast("]]>");
+        } else if (startsWith("?")) {
+            skipPast("?>");
+        } else if (startsWith("!")) {
+            // A document type's internal subset may hold '>' between its brackets.
+            int brackets = 0;
+            for (; p != end; ++p) {
+                if (*p == '[')
+                    ++brackets;
+                else if (*p == ']')
+                    --brackets;
+                else if (*p == '>' && brackets <= 0)
+                    break;
+            }
+            p = p == end ? end : p + 1;
+        } else if (startsWith("/")) {
+            if (depth > 0)
+                --depth;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            bool empty = false;
+            for (; p != end; ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '>') {
+                    empty = p[-1] == '/';
+                    ++p;
+                    break;
+                }
+            }
+            if (!empty && ++depth > kMaxXmlDepth)
+                throw rapidxml::parse_error(TooDeepText(), tag);
+        }
+    }
+}
 
 static std::string Prefix(const std::string& context)
 {

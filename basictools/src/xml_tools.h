@@ -5,9 +5,24 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace Norvane::XmlTools {
+
+// Deepest element nesting a reader accepts. The parser, and the readers that
+// walk its tree, recurse once per level: a few hundred levels is far beyond
+// any real file and stays well within the stack of any thread.
+inline constexpr size_t kMaxXmlDepth = 256;
+
+// The text of the error raised for a deeper document.
+const char* TooDeepText();
+
+// Throws rapidxml::parse_error(TooDeepText(), the first element past the limit)
+// when the text nests elements deeper than kMaxXmlDepth. Runs without
+// recursion, before the text is parsed; comments, CDATA sections, processing
+// instructions, the document type and quoted attribute values are skipped.
+void CheckXmlDepth(char* text, size_t size);
 
 using Attribute = rapidxml::xml_attribute<char>;
 using Node = rapidxml::xml_node<char>;

@@ -2,6 +2,7 @@
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
 #include "PluginHost.h"
+#include "PluginTestSupport.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,13 @@
 
 namespace {
 
+using pvtest::Named;
+using pvtest::Text;
+
 constexpr double kRate = 44100.0;
 constexpr int kMaxBlock = 4096;
 constexpr int kDovetail = 27;
 constexpr int kHalvex = 26;
-
-std::string Text(const juce::MemoryBlock& block)
-{
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -65,20 +64,6 @@ class PresetsFolderGuard {
     ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
 };
 
-// A component state whose preset carries a name and a pack.
-std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
-{
-    std::string text = Text(component);
-    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
-    const size_t at = text.find(unnamed);
-    if (at == std::string::npos)
-        return {};
-    text.replace(at, unnamed.size(),
-                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
-                     std::to_string(pack.size()) + " " + pack + " ");
-    return text;
-}
-
 // A two-slot preset made in the host, Dovetail and Halvex with a slot gain
 // moved, stored as the user preset "Polyvault 3/User/Bank/Duo".
 void StoreDuoPreset()
@@ -110,9 +95,9 @@ void StoreDuoPreset()
 // What the preset browser needs, for as long as the guard lives: an
 // interface description (the bundle ships none yet; the resource search also
 // looks in the product's folder under the data root), without which the
-// controller opens no preset database, and the user's playlist file where
-// the plug-in reads it ("User" beside the bundle's module folder), with a
-// playlist "Set" holding the Duo preset at position kDuoPosition.
+// controller opens no preset database, and the user's playlist file in the
+// presets folder, with a playlist "Set" holding the Duo preset at position
+// kDuoPosition.
 constexpr int kDuoPosition = 3;
 class BrowserGuard {
   public:
@@ -120,7 +105,6 @@ class BrowserGuard {
     {
         Interface().getParentDirectory().createDirectory();
         Interface().replaceWithText("<rootnode/>");
-        mCreatedUserFolder = !Playlists().getParentDirectory().exists();
         Playlists().getParentDirectory().createDirectory();
         Playlists().replaceWithText("<rootnode><playlist idx=\"0\" name=\"Set\"><item idx=\"" +
                                     juce::String(kDuoPosition) +
@@ -128,20 +112,15 @@ class BrowserGuard {
     }
     ~BrowserGuard()
     {
-        Interface().getParentDirectory().deleteRecursively();
+        Interface().deleteFile();
         Playlists().deleteFile();
-        if (mCreatedUserFolder)
-            Playlists().getParentDirectory().deleteRecursively();
     }
     static juce::File Interface()
     {
         return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
             .getChildFile("Norvane/polyvault2_vst3/polyvault2_vst3_gui.xml");
     }
-    static juce::File Playlists() { return juce::File(PV_BUNDLE_PATH).getChildFile("Contents/User/plugin.playlist.xml"); }
-
-  private:
-    bool mCreatedUserFolder = false;
+    static juce::File Playlists() { return PresetsFolder().getChildFile("User/plugin.playlist.xml"); }
 };
 
 // Renders blocks of real-time size at about real time, with a bank select

@@ -196,6 +196,36 @@ TEST_F(ParamReader, DataDefaultsAndFlags)
     EXPECT_EQ(d.mVstUnitId, 7);
 }
 
+TEST_F(ParamReader, DisplayPrecisionsAreHeldToWhatAFloatShows)
+{
+    struct Case {
+        const char* precision;
+        const char* fineTune; // null: absent
+        int expected;
+        int expectedFineTune;
+    };
+    const Case cases[] = {
+        {"100000", nullptr, 15, 15}, {"309", "100000", 15, 15}, {"99999999999", nullptr, 15, 15},
+        {"-5", "-1", 0, 0},          {"-1", "400", -1, 15},     {"3", "16", 3, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.precision);
+        std::string attributes =
+            std::string(kSame) + "mapping-min=\"0\" mapping-max=\"1000\" mapping-precision=\"" + c.precision + "\" ";
+        if (c.fineTune)
+            attributes += "mapping-precision-finetune=\"" + std::string(c.fineTune) + "\"";
+        const ParamDescriptor d = Read(attributes);
+        EXPECT_EQ(d.mMapping.mPrecision, c.expected);
+        EXPECT_EQ(d.mMapping.mSecondPrecision, c.expectedFineTune);
+        for (const bool fine : {false, true}) {
+            const std::string text = d.mMapping.FormatValue(d.mMapping.PositionToValue(0.3333f), fine);
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+            const size_t point = text.find('.');
+            EXPECT_LE(point == std::string::npos ? 0 : text.size() - point - 1, 15u) << text;
+        }
+    }
+}
+
 TEST_F(ParamReader, MappingRolesAndSpecialKinds)
 {
     ParamDescriptor d = Read(std::string(kSame) + "mapping_param=\"M\" amount_param=\"A\"");

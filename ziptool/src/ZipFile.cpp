@@ -6,6 +6,7 @@
 #include <boost/crc.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -96,6 +97,33 @@ bool IsEmptyArchive(Source& source)
     char end[kEndRecordSize];
     return source.ReadAt(0, end, kEndRecordSize) && Le32(end) == kEndRecordSignature && Le16(end + 8) == 0 &&
            Le16(end + 10) == 0;
+}
+
+constexpr uint32_t kZip64EndRecordSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr uint64_t kZip64LocatorSize = 20;
+
+// The records of the ZIP64 extension (what zip writes for input of unknown
+// size): a ZIP64 end record where the end record was expected, or the ZIP64
+// locator right before the end record, which only its comment follows.
+bool HasZip64Records(Source& source, uint32_t signatureAfterDirectory)
+{
+    if (signatureAfterDirectory == kZip64EndRecordSignature)
+        return true;
+    const uint64_t length = source.Length();
+    if (length < kEndRecordSize + kZip64LocatorSize)
+        return false;
+    const uint64_t last = length - kEndRecordSize;
+    const uint64_t first = std::max<uint64_t>(kZip64LocatorSize, last > kMaxFieldLength ? last - kMaxFieldLength : 0);
+    std::string tail;
+    if (!source.ReadAt(first - kZip64LocatorSize, tail, length - first + kZip64LocatorSize))
+        return false;
+    for (uint64_t at = last + 1; at-- > first;) {
+        const char* end = tail.data() + (at - first + kZip64LocatorSize);
+        if (Le32(end) == kEndRecordSignature && Le16(end + 20) == length - at - kEndRecordSize)
+            return Le32(end - kZip64LocatorSize) == kZip64LocatorSignature;
+    }
+    return false;
 }
 
 std::string MismatchText(const DirectoryEntry& local, const DirectoryEntry& central)
@@ -314,6 +342,8 @@ ZipFile& ZipFile::Read(std::istream& stream)
     if (signature != kEndRecordSignature || !source.ReadAt(position, end, kEndRecordSize)) {
         if (signature == kEndRecordSignature)
             signature = 0;
+        if (HasZip64Records(source, signature))
+            ZIP_RAISE("ZIP64 archives are not supported");
         ZIP_RAISE("incorrect file format, signature of end dir central in zip file is " + std::to_string(signature));
     }
     const uint16_t diskNumber = Le16(end + 4);

@@ -29,6 +29,15 @@ std::string TwoEntryArchive()
     return bytes;
 }
 
+// The ZIP64 end record (56 bytes, its fields left 0) and its locator (20 bytes).
+std::string Zip64Records()
+{
+    std::string records(56 + 20, '\0');
+    Set32(records, 0, 0x06064B50);
+    Set32(records, 56, 0x07064B50);
+    return records;
+}
+
 } // namespace
 
 TEST(ZipLayout, SingleEntryMatchesTheRecordLayout)
@@ -451,6 +460,15 @@ TEST(ZipRead, CorruptArchivesFailCleanly)
              Set32(b, kCentral1 + 24, 2);
          },
          "incorrect file format, the stored file a has different compressed and uncompressed sizes"},
+        {"ZIP64 end record and locator before the end record", [](std::string& b) { b.insert(kEnd, Zip64Records()); },
+         "ZIP64 archives are not supported"},
+        {"ZIP64 sizes in a local header",
+         [](std::string& b) {
+             Set32(b, 18, 0xFFFFFFFF);
+             Set32(b, 22, 0xFFFFFFFF);
+             b.insert(kEnd, Zip64Records());
+         },
+         "ZIP64 archives are not supported"},
         {"local CRC differs from the central one", [](std::string& b) { Set32(b, 14, 7); },
          "incorrect local header always <local value>[<directory value>]\n" + std::string(284, ' ') +
              "crc32, compressedsize, uncompressed, compressmethod, filename \n7[891568578]\n3[3]\n3[3]\n0[0]\na[a]\n"},

@@ -147,3 +147,29 @@ TEST_F(ZipInterop, CompressedArchiveIsRefused)
     }
     EXPECT_TRUE(zip.mData.empty());
 }
+
+TEST_F(ZipInterop, Zip64ArchiveOfAPipeIsRefusedAsSuchAndAStoredOneWrittenToAPipeIsRead)
+{
+    const fs::path source = mScratch / "source";
+    WriteFile(source / "f.txt", "abc");
+    const fs::path piped = mScratch / "piped.zip";
+    // Input of unknown size: zip writes ZIP64 records.
+    Result made = RunCommand("printf 'from a pipe' | zip -0 -q " + Quoted(piped) + " -");
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::ifstream in(piped.string(), std::ios_base::binary);
+    ZipFile zip;
+    try {
+        zip.Read(in);
+        ADD_FAILURE() << "no exception";
+    } catch (const Norvane::CException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ZIP64 archives are not supported", 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(zip.mData.empty());
+
+    const fs::path written = mScratch / "stdout.zip";
+    made = RunCommand("cd " + Quoted(source) + " && zip -0 -q - f.txt > " + Quoted(written));
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::ifstream again(written.string(), std::ios_base::binary);
+    ASSERT_NO_THROW(zip.Read(again));
+    EXPECT_EQ(zip.mData, (std::map<std::string, std::string>{{"f.txt", "abc"}}));
+}

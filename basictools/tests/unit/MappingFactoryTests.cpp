@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <latch>
 #include <limits>
 #include <thread>
@@ -239,6 +240,13 @@ TEST(Mapping, FormatValue)
         Mapping mapping(0.0f, 1.0f, c.precision);
         EXPECT_EQ(mapping.FormatValue(c.value), c.text) << c.precision << " " << c.value;
     }
+    // Precisions beyond every digit a double holds show 15 decimals; negative ones but -1 none.
+    for (const int precision : {15, 16, 309, 100000, INT32_MAX}) {
+        EXPECT_EQ(Mapping(0.0f, 1.0f, precision).FormatValue(0.5f), "0.500000000000000") << precision;
+        EXPECT_EQ(Mapping(0.0f, 1.0f, 0, precision).FormatValue(-2.0f, true), "-2.000000000000000") << precision;
+    }
+    for (const int precision : {-2, INT32_MIN})
+        EXPECT_EQ(Mapping(0.0f, 1.0f, precision).FormatValue(2.5f), "3") << precision;
 
     Mapping two(0.0f, 1.0f, 1, 3);
     EXPECT_EQ(two.FormatValue(0.5f), "0.5");

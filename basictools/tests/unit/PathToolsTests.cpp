@@ -1,5 +1,6 @@
 #include "PathTools.h"
 #include "ResTestSupport.h"
+#include "xml_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +182,70 @@ TEST(PathTools, ReadFileToStringPassesParseErrorsOn)
     rapidxml::xml_document<char> document;
     std::string text;
     EXPECT_THROW(ReadFileToString(tmp / "bad.xml", document, text, false), rapidxml::parse_error);
+}
+
+namespace {
+
+std::string Nested(size_t depth, const std::string& inside = "", bool closed = true)
+{
+    std::string text;
+    text.reserve(depth * 7 + inside.size());
+    for (size_t i = 0; i < depth; ++i)
+        text += "<a>";
+    text += inside;
+    for (size_t i = 0; closed && i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+std::string Repeated(const std::string& text, size_t count)
+{
+    std::string all;
+    for (size_t i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+} // namespace
+
+TEST(PathTools, ReadFileToStringRefusesDocumentsNestedTooDeep)
+{
+    using Norvane::XmlTools::kMaxXmlDepth;
+    // Markup that opens no level: empty elements, comments, CDATA, instructions, quoted '>'.
+    const std::string flat = Repeated("<b/>", 300) + "<!--" + Repeated("<a>", 300) + "--><![CDATA[" +
+                             Repeated("<a>", 300) + "]]><?note <a><a>?><c v=\"x>y\" w='/>'/>";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", Nested(kMaxXmlDepth), false},
+        {"one level more", Nested(kMaxXmlDepth + 1), true},
+        {"10,000 deep", Nested(10000), true},
+        {"1,000,000 deep", Nested(1000000), true},
+        {"1,000,000 opened, never closed", Nested(1000000, "", false), true},
+        {"markup that nests nothing",
+         "<!DOCTYPE a [<!ELEMENT a ANY>]>" + Nested(kMaxXmlDepth - 1, "<d>" + flat + "</d>"), false},
+    };
+    ResTest::TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResTest::WriteFile(tmp / "deep.xml", c.text);
+        rapidxml::xml_document<char> document;
+        std::string text;
+        if (!c.refused) {
+            ASSERT_TRUE(ReadFileToString(tmp / "deep.xml", document, text, false));
+            EXPECT_NE(document.first_node("a"), nullptr);
+            continue;
+        }
+        try {
+            ReadFileToString(tmp / "deep.xml", document, text, false);
+            ADD_FAILURE() << "not refused";
+        } catch (const rapidxml::parse_error& e) {
+            EXPECT_STREQ(e.what(), Norvane::XmlTools::TooDeepText());
+            EXPECT_STREQ(e.what(), "XML elements nested deeper than 256 levels");
+        }
+        EXPECT_EQ(document.first_node(), nullptr) << "refused before parsing";
+    }
 }

@@ -7,6 +7,7 @@
 #include "Preset/PresetFolders.h"
 #include "Preset/ProductTableAccess.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/ProductCatalog.h"
 #include "Product/ProductTable.h"
 #include "VST3/PluginMessageThread.h"
 
@@ -220,7 +221,11 @@ PresetBrowserController& IPresetManager::GetPresetBrowserController()
 std::unique_ptr<PresetBrowserController>
 IPresetManager::CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& list)
 {
-    return std::make_unique<PresetBrowserController>(databasePath, this, list);
+    // The product table names the instruments that table Instruments holds.
+    static const ProductTableCatalog products;
+    SPresetBrowserControllerOptions options;
+    options.mProducts = &products;
+    return std::make_unique<PresetBrowserController>(databasePath, this, list, std::move(options));
 }
 
 void IPresetManager::SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller)

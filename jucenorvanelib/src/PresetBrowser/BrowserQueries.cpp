@@ -76,18 +76,6 @@ std::string BuildOrderBy(int32_t firstKey, bool firstDescending, int32_t secondK
     return std::string(" ORDER BY ") + (favoritesFirst ? " favorite DESC, " : "") + first + ", " + second;
 }
 
-// A LIKE pattern that finds the text anywhere, its "%", "_" and "\" taken literally.
-std::string ContainsPattern(const std::string& text)
-{
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 std::string Trim(const std::string& text)
 {
     const size_t begin = text.find_first_not_of(' ');
@@ -274,10 +262,11 @@ SFilterConditions PresetBrowserController::BuildFilterConditions(const std::stri
         AppendCondition(conditions.mBase, "(instrument_key=1)");
 
     if (!searchText.empty()) {
-        // LIKE itself ignores the case of ASCII letters, as LOWER does.
+        // A "%" or "_" typed by the user keeps its LIKE meaning; LIKE itself
+        // ignores the case of ASCII letters, as LOWER does.
         conditions.mSearch = " pi.name LIKE ";
-        conditions.mSearch.Bind(ContainsPattern(searchText));
-        conditions.mSearch += " ESCAPE '\\' ";
+        conditions.mSearch.Bind("%" + searchText + "%");
+        conditions.mSearch += " ";
     }
 
     AppendCondition(conditions.mBase, GetVisibilityCondition(false));

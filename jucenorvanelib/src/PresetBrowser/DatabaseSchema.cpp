@@ -68,9 +68,13 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
                      &tableCount);
     if (tableCount == 0)
         CreateTables(database);
-    else
-        KeepPresetKeysUnique(database);
-    CreateIndexes(database);
+    // A file of a later version belongs to a later product: its schema is
+    // used as it is, so that product still finds its file unchanged.
+    if (version <= kDatabaseSchemaVersion) {
+        if (tableCount != 0)
+            KeepPresetKeysUnique(database);
+        CreateIndexes(database);
+    }
 
     if (configuredKeys)
         configuredKeys->clear();

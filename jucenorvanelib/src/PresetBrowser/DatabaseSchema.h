@@ -35,7 +35,9 @@ const std::vector<SSchemaTable>& GetSchemaTables();
 
 // Version rules, then the tables of a file without tables, then AddInstruments.
 // A file of version 1..19 is deleted and rebuilt empty; 0 only gets the version;
-// 20 and above are used as they are. ReCreateDatabase's DatabaseError escapes.
+// 20 and above are used as they are. Files of version 20 or below also get the
+// browser's indexes and a Preset_Id whose keys are never reused; a later
+// version's schema is left untouched. ReCreateDatabase's DatabaseError escapes.
 void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
                  std::vector<std::string>* configuredKeys);
 

@@ -348,7 +348,21 @@ void PresetBrowserController::RunIdleChecks()
         changed = true;
     }
 
-    if (!changed && !released)
+    // Presets whose variation is unknown ("Undefined", or one of the names
+    // "Dual", "Split", "Multi" that no instrument variation has) or names no
+    // row at all, which the browser's joins would hide, read theirs again.
+    std::vector<std::string> invalidVariations;
+    mModel.mDatabase.Execute(
+        "SELECT DISTINCT pi.file_path FROM Preset_Id pi INNER JOIN Instruments i ON i.key_id = pi.instrument_key "
+        "LEFT OUTER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id WHERE v.key_id IS NULL OR v.name "
+        "== 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
+        &Database::AppendAllValues, &invalidVariations);
+    for (const std::string& path : invalidVariations) {
+        NV_LOG(kCategory, kLogWarning, path, " with variations invalid : update on database.");
+        updatePresetVariation(path);
+    }
+
+    if (!changed && !released && invalidVariations.empty())
         return;
     if (counterRead)
         mLastSeenUpdateCounter = counter;

@@ -14,9 +14,10 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "PathTools.h"
+#include "xml_tools.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <juce_core/juce_core.h>
 
 #include <charconv>
 #include <chrono>
@@ -494,12 +495,21 @@ void PresetBrowserController::populateFeatured()
     const ScopeTiming timing("populate Featured");
     std::error_code error;
     const std::string root = fs::absolute(fs::path(GetPresetsRootFolder()), error).string();
-    const juce::File file(juce::String::fromUTF8((fs::path(root) / kFeaturedFileName).string().c_str()));
-    if (!file.existsAsFile())
+    const std::string path = (fs::path(root) / kFeaturedFileName).string();
+    if (!fs::is_regular_file(path, error))
         return;
-    const std::unique_ptr<juce::XmlElement> document = juce::XmlDocument::parse(file);
-    if (!document || !document->hasTagName("rootnode")) {
-        NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", file.getFullPathName().toStdString());
+    rapidxml::xml_document<char> document;
+    std::string text;
+    const rapidxml::xml_node<char>* list = nullptr;
+    try {
+        if (ReadFileToString(path, document, text, false))
+            list = document.first_node("rootnode");
+    } catch (const std::exception& e) {
+        NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", path, " : ", e.what());
+        return;
+    }
+    if (!list) {
+        NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", path);
         return;
     }
 
@@ -510,10 +520,11 @@ void PresetBrowserController::populateFeatured()
 
     Transaction transaction(database);
     int64_t index = 0;
-    for (const juce::XmlElement* item : document->getChildWithTagNameIterator("item")) {
-        if (!item->hasAttribute("path"))
+    for (const rapidxml::xml_node<char>* item = list->first_node("item"); item; item = item->next_sibling("item")) {
+        const rapidxml::xml_attribute<char>* itemPath = item->first_attribute("path");
+        if (!itemPath)
             NV_THROW(std::string("Attribute (path) required not defined"));
-        const std::string featured = root + item->getStringAttribute("path").toStdString();
+        const std::string featured = root + XmlTools::AttributeValue(itemPath);
         const std::string expected = size_t(index) < stored.size() ? stored[size_t(index)] : std::string();
         ++index;
         if (featured == expected)

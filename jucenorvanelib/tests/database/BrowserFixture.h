@@ -247,12 +247,13 @@ class BrowserFixture : public ::testing::Test {
         return names;
     }
 
-    std::unique_ptr<PresetBrowserController> MakeController()
+    // The idle checks of timer 0 wait for idleWatchMs.
+    std::unique_ptr<PresetBrowserController> MakeController(int idleWatchMs = 600000)
     {
         SPresetBrowserControllerOptions options;
         options.mProducts = &mCatalog;
         options.mUpdateWatchMs = 5;
-        options.mIdleWatchMs = 600000;
+        options.mIdleWatchMs = idleWatchMs;
         options.mUpdateSteps = [](PresetBrowserController& controller) {
             controller.updateAllVariations();
             controller.ReloadPlaylistsFromFile();

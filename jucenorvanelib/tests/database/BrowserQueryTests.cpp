@@ -138,17 +138,29 @@ TEST_F(BrowserQueryTest, CategoryTabsKeepTheirProductsAndMarkTheButtons)
               (std::vector<bool>{false, false, true, false, false}));
 }
 
-TEST_F(BrowserQueryTest, TheTextSearchMatchesNamesLiterallyAndIgnoresCase)
+TEST_F(BrowserQueryTest, TheTextSearchIsABoundLikePatternThatIgnoresCase)
 {
     AttachPanes();
+    const std::vector<std::string> visible = {"100% Wet", "a_b",   "Alpha",     "axb",          "beta",
+                                              "Delta's",  "Gamma", "Multi One", "Sampler Multi"};
     struct Case {
         const char* text;
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"ALPHA", {"Alpha"}}, {"'", {"Delta's"}}, {"%", {"100% Wet"}},
-        {"_", {"a_b"}},       {"a_b", {"a_b"}},   {"Ann", {}},
-        {"x' OR '1'='1", {}}, {"\\", {}},         {"ta", {"beta", "Delta's"}},
+        {"ALPHA", {"Alpha"}},
+        {"'", {"Delta's"}},
+        {"%", visible},
+        {"_", visible},
+        {"a_b", {"a_b", "axb"}},
+        {"G_mma", {"Gamma"}},
+        {"a%t", {"Sampler Multi"}},
+        {"100%", {"100% Wet"}},
+        {"Ann", {}},
+        {"x' OR '1'='1", {}},
+        {"'; DROP TABLE Preset_Id; --", {}},
+        {"\\", {}},
+        {"ta", {"beta", "Delta's"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -5,6 +5,7 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "CException.h"
+#include "xml_tools.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -193,6 +194,80 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     WriteFile(mRoot / "presets.featured.xml", "<rootnode><item path=\"" + b + "\"/><item/></rootnode>");
     EXPECT_THROW(Controller().populateFeatured(), Norvane::CException);
     EXPECT_EQ(index(b), "10000"); // rolled back
+}
+
+TEST_F(PopulationTest, PlaylistAndFeaturedFilesNestedTooDeepAreRefusedWithTheDepthError)
+{
+    struct Reader {
+        const char* name;
+        fs::path file;
+        std::function<bool()> refuses;
+    };
+    const Reader readers[] = {
+        {"playlists", mPlaylistFile,
+         [] {
+             SPlaylistFileContent content;
+             return !PlaylistFile::ParseFromFile(content) &&
+                    content.mStatus == SPlaylistFileContent::Status::kUnreadable;
+         }},
+        {"featured list", mRoot / "presets.featured.xml",
+         [this] {
+             Controller().populateFeatured();
+             return true; // refused when logged
+         }},
+    };
+    for (const Reader& reader : readers) {
+        for (const size_t depth : {size_t(10000), size_t(1000000)}) {
+            SCOPED_TRACE(std::string(reader.name) + " at " + std::to_string(depth));
+            std::string text = "<rootnode>";
+            for (size_t i = 0; i < depth; ++i)
+                text += "<item>";
+            WriteFile(reader.file, text);
+            LogRecorder log;
+            EXPECT_TRUE(reader.refuses());
+            EXPECT_TRUE(log.Contains(Norvane::XmlTools::TooDeepText())) << log.All();
+            fs::remove(reader.file);
+        }
+    }
+}
+
+TEST_F(PopulationTest, TheIdleTimerGivesPresetsWithoutAValidVariationTheirsAgain)
+{
+    const std::string suitcase =
+        Save({.mName = "Suitcase", .mInstrument = kStage, .mValues = {{"Keyboard Model", 1.0f}}});
+    const std::string stage = Save({.mName = "Stage", .mInstrument = kStage, .mValues = {{"Keyboard Model", 0.0f}}});
+    const std::string plain = Save({.mName = "Plain"});
+    auto variation = [&](const std::string& path) {
+        return Value(Db(),
+                     "SELECT COALESCE(v.name, '(none)') FROM Preset_Id pi LEFT JOIN Variations v ON v.key_id = "
+                     "pi.instrument_variation_key_id WHERE pi.file_path = ?",
+                     {path});
+    };
+    ASSERT_EQ(variation(suitcase), "Suitcase");
+    ASSERT_EQ(variation(stage), "Stage");
+    const std::string plainVariation = variation(plain);
+    // One marked with the variation of no instrument, one pointing at no variation row.
+    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = (SELECT key_id FROM Variations "
+                                "WHERE name = 'Undefined') WHERE file_path = ?",
+                                {suitcase}),
+              0);
+    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = 9999 WHERE file_path = ?", {stage}),
+              0);
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Plain", "Suitcase"})) << "the join hides the preset";
+
+    mController.reset();
+    LogRecorder log;
+    mController = MakeController(20);
+    FakeView view(Controller());
+    ASSERT_TRUE(RunLoopUntil([&] { return variation(suitcase) == "Suitcase" && variation(stage) == "Stage"; }));
+    EXPECT_TRUE(log.Contains(suitcase + " with variations invalid : update on database.")) << log.All();
+    EXPECT_TRUE(log.Contains(stage + " with variations invalid : update on database.")) << log.All();
+    EXPECT_FALSE(log.Contains(plain + " with variations invalid")) << log.All();
+    EXPECT_EQ(variation(plain), plainVariation);
+    ASSERT_TRUE(RunLoopUntil([&] { return view.mUpdates > 0; }));
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Plain", "Stage", "Suitcase"}));
 }
 
 // ---------------------------------------------------------------- information editing

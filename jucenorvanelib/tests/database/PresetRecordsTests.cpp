@@ -9,6 +9,21 @@ namespace {
 
 using PresetRecordsTest = BrowserFixture;
 
+// Preset_Id as files were first written, with keys SQLite may hand out again; no index.
+void RecreateFirstPresetTable(Database& database)
+{
+    for (const SSchemaTable& index : GetSchemaIndexes())
+        database.Execute(std::string("DROP INDEX IF EXISTS ") + index.mName);
+    database.Execute("DROP TABLE Preset_Id");
+    database.Execute("CREATE TABLE `Preset_Id` ( `key_id` INTEGER, `name` TEXT NOT NULL, `type` INTEGER NOT "
+                     "NULL, `instrument_key` INTEGER NOT NULL, `sound_designer` INTEGER NOT NULL, `rating` REAL "
+                     "NOT NULL DEFAULT 0.0, `pack` INTEGER NOT NULL, `comment` TEXT NOT NULL DEFAULT '', "
+                     "`file_path` TEXT UNIQUE NOT NULL, `time_last_save` TEXT NOT NULL, `favorite` INTEGER "
+                     "DEFAULT 0, `instrument_variation_key_id` INTEGER DEFAULT 1, `featured_idx` INTEGER DEFAULT "
+                     "10000, `mode` INTEGER DEFAULT 0, `hide_in_browser` INTEGER DEFAULT 0, `sample_duration` "
+                     "INTEGER DEFAULT 0, PRIMARY KEY(key_id))");
+}
+
 std::vector<std::string> Characteristics(Database& database, int64_t key)
 {
     return Column(database,
@@ -167,14 +182,7 @@ TEST_F(PresetRecordsTest, AnOlderFileGetsKeysThatAreNeverReused)
         // The table as files of this version were first written, with a deleted
         // top preset whose playlist position still names its key.
         Database database(mDatabasePath);
-        database.Execute("DROP TABLE Preset_Id");
-        database.Execute("CREATE TABLE `Preset_Id` ( `key_id` INTEGER, `name` TEXT NOT NULL, `type` INTEGER NOT "
-                         "NULL, `instrument_key` INTEGER NOT NULL, `sound_designer` INTEGER NOT NULL, `rating` REAL "
-                         "NOT NULL DEFAULT 0.0, `pack` INTEGER NOT NULL, `comment` TEXT NOT NULL DEFAULT '', "
-                         "`file_path` TEXT UNIQUE NOT NULL, `time_last_save` TEXT NOT NULL, `favorite` INTEGER "
-                         "DEFAULT 0, `instrument_variation_key_id` INTEGER DEFAULT 1, `featured_idx` INTEGER DEFAULT "
-                         "10000, `mode` INTEGER DEFAULT 0, `hide_in_browser` INTEGER DEFAULT 0, `sample_duration` "
-                         "INTEGER DEFAULT 0, PRIMARY KEY(key_id))");
+        RecreateFirstPresetTable(database);
         database.Execute("INSERT INTO Preset_Id (key_id, name, type, instrument_key, sound_designer, pack, file_path, "
                          "time_last_save) VALUES (3, 'Kept', 1, 2, 1, 1, '/p/Kept', '1')");
         database.Execute("INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (7, 1, 0)");
@@ -190,6 +198,40 @@ TEST_F(PresetRecordsTest, AnOlderFileGetsKeysThatAreNeverReused)
             << index.mName;
     const std::string path = Save({.mName = "New"});
     EXPECT_EQ(KeyOf(path), 8);
+}
+
+TEST_F(PresetRecordsTest, AFileOfALaterVersionIsUsedWithItsSchemaUnchanged)
+{
+    const std::string kept = Save({.mName = "Kept", .mCharacteristics = {"Dark"}});
+    mController.reset();
+    const std::string schemaQuery = "SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master ORDER "
+                                    "BY type, name";
+    std::vector<std::string> schema;
+    {
+        Database database(mDatabasePath);
+        RecreateFirstPresetTable(database);
+        database.ExecuteBound("INSERT INTO Preset_Id (key_id, name, type, instrument_key, sound_designer, pack, "
+                              "file_path, time_last_save) VALUES (3, 'Kept', 1, ?, 1, 1, ?, '0')",
+                              {int64_t(kSynth), kept});
+        database.SetUserVersion(25);
+        schema = Column(database, schemaQuery);
+    }
+
+    // Opened, updated from the folders, searched, saved into, closed.
+    mController = MakeController();
+    Controller().RunCompleteUpdate();
+    Filter("Kept");
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"Kept"});
+    const std::string added = Save({.mName = "Added"});
+    mController.reset();
+
+    Database database(mDatabasePath);
+    EXPECT_EQ(database.GetUserVersion(), 25);
+    EXPECT_EQ(Column(database, schemaQuery), schema);
+    EXPECT_EQ(Value(database, "SELECT sql FROM sqlite_master WHERE name = 'Preset_Id'").find("AUTOINCREMENT"),
+              std::string::npos);
+    EXPECT_EQ(Column(database, "SELECT key_id || ' ' || name FROM Preset_Id ORDER BY key_id"),
+              (std::vector<std::string>{"3 Kept", "4 Added"}));
 }
 
 TEST_F(PresetRecordsTest, DeletingRemovesExactlyThePresetsRows)

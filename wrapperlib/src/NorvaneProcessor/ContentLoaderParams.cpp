@@ -6,6 +6,7 @@
 #include "Product/ProductHeader.h"
 #include "Samples/AudioSample.h"
 #include "Samples/FilePathIndexer.h"
+#include "math/mapping/Mapping.h"
 #include "math/mapping/PotardMappingUtils.h"
 
 #include <algorithm>
@@ -31,6 +32,13 @@ std::string Joined(const std::string& prefix, const std::string& separator, cons
 void Require(const Attribute* attribute, int line, const char* name)
 {
     XmlTools::RequireAttribute(attribute, kSourceFile, line, name, "");
+}
+
+// A display precision: -1 (automatic) or 0..15 decimals, whatever the file says.
+int ReadPrecision(const Attribute* attribute)
+{
+    const int64_t value = LenientInteger(Text(attribute));
+    return MappingTools::ClampPrecision(static_cast<int>(std::clamp<int64_t>(value, -2, INT32_MAX)));
 }
 
 } // namespace
@@ -197,10 +205,10 @@ ParamDescriptor ContentLoader::ReadParamAttributes(const XmlNode* node, const It
         int precision = -1;
         int fineTune = -1;
         if (const Attribute* p = Attr(node, "mapping-precision")) {
-            precision = static_cast<int>(std::clamp<int64_t>(LenientInteger(Text(p)), INT32_MIN, INT32_MAX));
+            precision = ReadPrecision(p);
             fineTune = precision;
             if (const Attribute* f = Attr(node, "mapping-precision-finetune")) {
-                const auto value = static_cast<int>(std::clamp<int64_t>(LenientInteger(Text(f)), INT32_MIN, INT32_MAX));
+                const int value = ReadPrecision(f);
                 if (value != -1)
                     fineTune = value;
             }

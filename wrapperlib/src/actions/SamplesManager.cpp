@@ -130,17 +130,18 @@ const char* GetSampleStatusText(uint32_t status)
 std::string SamplesManager::BuildSamplesFolder(const std::string& productFolderName)
 {
     const std::string suffix = productFolderName.empty() ? std::string() : "/" + productFolderName;
-    std::string folder = Resources::GetInstance().GetProgramDataFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    folder += "Norvane/Samples" + suffix;
-    if (!fs::is_directory(folder))
-        folder = BuildFactorySamplesFolder(productFolderName);
-    boost::system::error_code error;
-    if (!fs::exists(folder, error))
-        fs::create_directories(folder, error);
-    if (error)
-        NV_LOG("description", kLogError, "Unable to create samples folder ", folder, ": ", error.message());
+    Resources& resources = Resources::GetInstance();
+    const std::string samples = resources.PrepareUserFile(UserData::kSamplesFolder);
+    std::string folder = resources.GetUserDataPath(UserData::kSamplesFolder);
+    // Without any data folder the shipped samples are all there is.
+    folder = folder.empty() ? BuildFactorySamplesFolder(productFolderName) : folder + suffix;
+    if (!samples.empty()) {
+        boost::system::error_code error;
+        if (!fs::exists(folder, error))
+            fs::create_directories(folder, error);
+        if (error)
+            NV_LOG("description", kLogError, "Unable to create samples folder ", folder, ": ", error.message());
+    }
     NV_LOG("description", kLogInfo, "[CONF] Samples located on ", folder);
     return folder;
 }
@@ -800,18 +801,36 @@ std::string SamplesManager::StreamMd5(std::istream& stream)
 std::string SamplesManager::FileMd5(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
-    return StreamMd5(stream);
+    if (!stream.is_open())
+        return {};
+    std::string digest = StreamMd5(stream);
+    if (stream.bad())
+        return {};
+    return digest;
 }
 
 bool SamplesManager::FileMatchesData(const std::string& path, const std::string& data)
 {
+    const std::string digest = FileMd5(path);
+    if (digest.empty()) {
+        NV_LOG("description", kLogError, "Cannot read ", path, " to compare it with the sample data");
+        return false;
+    }
     std::istringstream stream(data);
-    return FileMd5(path) == StreamMd5(stream);
+    return digest == StreamMd5(stream);
 }
 
 bool SamplesManager::SameFileContent(const std::string& a, const std::string& b)
 {
-    return fs::file_size(a) == fs::file_size(b) && FileMd5(a) == FileMd5(b);
+    if (fs::file_size(a) != fs::file_size(b))
+        return false;
+    const std::string digestA = FileMd5(a);
+    const std::string digestB = FileMd5(b);
+    if (digestA.empty() || digestB.empty()) {
+        NV_LOG("description", kLogError, "Cannot read ", digestA.empty() ? a : b, " to compare it with another file");
+        return false;
+    }
+    return digestA == digestB;
 }
 
 std::string SamplesManager::AddNumberSuffix(const std::string& path, int n)

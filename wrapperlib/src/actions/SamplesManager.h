@@ -100,7 +100,8 @@ class SamplesManager : public ISlotSamplesManager {
     static SampleParameterNames ReadParameterNames(const XmlNode* node, const std::string& productFolderName);
     SampleParameterNames GetParameterNames();
 
-    // <data root>/Norvane/Samples[/name], else <resources parent>/sample[/name]; created.
+    // <data root>/Norvane/Samples[/name], created when the data folder can be
+    // written; the shipped samples' folder when there is no data folder at all.
     static std::string BuildSamplesFolder(const std::string& productFolderName);
     // <resources parent>/sample[/name]: the shipped samples, not created.
     static std::string BuildFactorySamplesFolder(const std::string& productFolderName);
@@ -148,8 +149,11 @@ class SamplesManager : public ISlotSamplesManager {
     static bool WriteImportedSamples(const std::vector<SampleFileToImport>& files, const SampleParameterNames& names);
 
     static std::string StreamMd5(std::istream& stream);
+    // Empty, never a digest, when the file cannot be opened or read whole.
     static std::string FileMd5(const std::string& path);
+    // False, with a log record, when the file cannot be read.
     static bool FileMatchesData(const std::string& path, const std::string& data);
+    // A missing file throws the file-system error; an unreadable one is logged and differs.
     static bool SameFileContent(const std::string& a, const std::string& b);
     static std::string AddNumberSuffix(const std::string& path, int n);
 

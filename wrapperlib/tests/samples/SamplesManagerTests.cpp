@@ -1,5 +1,7 @@
 #include "actions/SamplesManager.h"
 
+#include "LogCapture.h"
+
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -320,4 +322,22 @@ TEST(SamplesManagerHelpers, DigestsAndSuffixes)
     EXPECT_EQ(SamplesManager::StreamMd5(big), SamplesManager::StreamMd5(big2));
     EXPECT_EQ(SamplesManager::AddNumberSuffix("a/kick.wav", 2), "a/kick_2.wav");
     EXPECT_EQ(SamplesManager::AddNumberSuffix("a/kick", 3), "a/kick_3");
+}
+
+TEST_F(SamplesManagerTest, DigestOfAFileThatCannotBeReadIsAFailure)
+{
+    const std::string missing = (mRoot / "missing.wav").string();
+    WriteFile(mRoot / "empty.wav", "");
+    EXPECT_EQ(SamplesManager::FileMd5((mRoot / "empty.wav").string()), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(SamplesManager::FileMd5(missing), "");
+    EXPECT_EQ(SamplesManager::FileMd5(mUser), "") << "a folder reads no byte";
+
+    // Neither matches the empty data whose digest an unread file used to give.
+    Norvane::Test::LogCapture log;
+    EXPECT_FALSE(SamplesManager::FileMatchesData(missing, ""));
+    EXPECT_FALSE(SamplesManager::FileMatchesData(mUser, ""));
+    EXPECT_TRUE(log.Contains("Cannot read " + missing)) << log.All();
+    EXPECT_TRUE(log.Contains("Cannot read " + mUser)) << log.All();
+    EXPECT_TRUE(SamplesManager::FileMatchesData((mRoot / "empty.wav").string(), ""));
+    EXPECT_THROW(SamplesManager::SameFileContent(missing, (mRoot / "empty.wav").string()), fs::filesystem_error);
 }

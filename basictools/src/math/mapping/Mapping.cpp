@@ -19,6 +19,11 @@ float ClampPosition(float position)
 
 } // namespace
 
+int ClampPrecision(int precision)
+{
+    return precision == -1 ? -1 : std::clamp(precision, 0, kMaxPrecision);
+}
+
 Mapping::Mapping() : mCurve(GetPotardMapping("linear")) {}
 
 Mapping::Mapping(float min, float max, int precision, int secondPrecision, IPotardMapping* curve)
@@ -51,7 +56,7 @@ float Mapping::ValueToPosition(float value) const
 
 std::string Mapping::FormatValue(float value, bool useSecondPrecision) const
 {
-    int decimals = useSecondPrecision ? mSecondPrecision : mPrecision;
+    int decimals = ClampPrecision(useSecondPrecision ? mSecondPrecision : mPrecision);
     if (decimals == -1) {
         const float a = std::fabs(value);
         if (std::isnan(a) || a == 0.0f)

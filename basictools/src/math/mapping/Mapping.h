@@ -7,6 +7,12 @@
 
 namespace Norvane::MappingTools {
 
+// Most decimals a value is shown with: every digit a float or a double carries.
+inline constexpr int kMaxPrecision = 15;
+
+// A display precision as stored: -1 (automatic) stays, any other value is held to 0..kMaxPrecision.
+int ClampPrecision(int precision);
+
 class Mapping {
 public:
     Mapping();
@@ -15,6 +21,7 @@ public:
 
     virtual float ValueToPosition(float value) const;
     virtual float PositionToValue(float position) const;
+    // The value with the chosen precision's decimals (automatic for -1), at most kMaxPrecision.
     std::string FormatValue(float value, bool useSecondPrecision = false) const;
 
     float mMin = 0.0f;
