@@ -114,9 +114,9 @@ TEST(MessageThread, TheLastInstanceJoinsTheThreadAlsoWhenTheLibraryIsUnloaded)
         }
         Steinberg::Vst::IComponent* component = nullptr;
         Steinberg::Vst::IEditController* controller = nullptr;
-        ASSERT_EQ(factory->createInstance(processorId, Steinberg::Vst::IComponent::iid,
-                                          reinterpret_cast<void**>(&component)),
-                  Steinberg::kResultOk);
+        ASSERT_EQ(
+            factory->createInstance(processorId, Steinberg::Vst::IComponent::iid, reinterpret_cast<void**>(&component)),
+            Steinberg::kResultOk);
         ASSERT_EQ(factory->createInstance(controllerId, Steinberg::Vst::IEditController::iid,
                                           reinterpret_cast<void**>(&controller)),
                   Steinberg::kResultOk);

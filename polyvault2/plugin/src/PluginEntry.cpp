@@ -5,8 +5,8 @@
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
-#include "VST3/PluginMessageThread.h"
 #include "VST3/PluginFactory.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>

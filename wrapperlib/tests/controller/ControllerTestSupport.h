@@ -13,8 +13,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 

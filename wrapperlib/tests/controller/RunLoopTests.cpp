@@ -228,8 +228,7 @@ class OwnThread : public ::testing::Test {
 TEST_F(OwnThread, DeferredWorkRunsThereAndHostCallsStaySynchronous)
 {
     const std::thread::id host = std::this_thread::get_id();
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> context =
-        Steinberg::owned(new Steinberg::Vst::HostApplication());
+    Steinberg::IPtr<Steinberg::Vst::HostApplication> context = Steinberg::owned(new Steinberg::Vst::HostApplication());
     {
         Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
         EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
@@ -278,8 +277,7 @@ TEST_F(OwnThread, HostRunLoopsTakeTheWorkWhileAttachedAndGiveItBack)
     EXPECT_EQ(own.count(hostThread), 0u);
 
     // The host context's run loop: the work moves to the host's thread at its first tick.
-    ASSERT_EQ(controller->initialize(static_cast<Steinberg::Vst::IHostApplication*>(host.get())),
-              Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(static_cast<Steinberg::Vst::IHostApplication*>(host.get())), Steinberg::kResultOk);
     ASSERT_NE(host->mTimer, nullptr);
     const auto tick = [&] {
         if (host->mTimer)

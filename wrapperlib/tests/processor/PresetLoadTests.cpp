@@ -216,7 +216,9 @@ TEST_F(ConnectedPair, StateHandshakeEndsInEveryHostOrder)
         controllerSaved.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
         EXPECT_EQ(mController->setState(&controllerSaved), Steinberg::kResultOk);
     };
-    const auto dispatch = [](int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); };
+    const auto dispatch = [](int milliseconds) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    };
 
     enum class Order { kProcessorFirst, kControllerFirst, kTwoThreads, kProcessorOnly, kControllerOnly };
     const struct {
