@@ -54,16 +54,19 @@ std::mutex& Token()
     return *token;
 }
 thread_local int tTokenDepth = 0;
+// Guards of this thread that hold the framework's lock (the framework's own
+// answer reads the message thread's id without its mutex).
+thread_local int tLockDepth = 0;
 
 juce::MessageManager* Framework()
 {
     return juce::MessageManager::getInstanceWithoutCreating();
 }
 
-// Holds the framework's lock without being the message thread.
-bool HoldsFrameworkLock(juce::MessageManager& framework)
+// Holds the framework's lock (through a guard) without being the message thread.
+bool HoldsFrameworkLock()
 {
-    return framework.currentThreadHasLockedMessageManager() && !framework.isThisTheMessageThread();
+    return tLockDepth > 0;
 }
 
 void OwnThreadMain()
@@ -153,11 +156,11 @@ void DispatchAsHost()
 bool IsOnMessageThread()
 {
     juce::MessageManager* framework = Framework();
-    if (!framework || !framework->currentThreadHasLockedMessageManager())
+    if (!framework)
         return false;
-    if (!framework->isThisTheMessageThread())
+    if (HoldsFrameworkLock())
         return true;
-    return tTokenDepth > 0 || State().mMode.load() == Mode::kEmbedded;
+    return (tTokenDepth > 0 || State().mMode.load() == Mode::kEmbedded) && framework->isThisTheMessageThread();
 }
 
 MessageThreadGuard::MessageThreadGuard()
@@ -171,10 +174,15 @@ MessageThreadGuard::MessageThreadGuard()
             mHoldsToken = true;
             return;
         }
-        if (HoldsFrameworkLock(*framework))
+        if (HoldsFrameworkLock()) {
+            ++tLockDepth;
+            mCountsLock = true;
             return;
+        }
         if (!framework->isThisTheMessageThread()) {
             mLock.emplace();
+            ++tLockDepth;
+            mCountsLock = true;
             return;
         }
         if (Token().try_lock()) {
@@ -193,6 +201,8 @@ MessageThreadGuard::MessageThreadGuard()
 
 MessageThreadGuard::~MessageThreadGuard()
 {
+    if (mCountsLock)
+        --tLockDepth;
     mLock.reset();
     if (mHoldsToken && --tTokenDepth == 0)
         Token().unlock();
@@ -303,7 +313,7 @@ void PluginMessageThread::DetachHostLoop(const void* key)
 void PluginMessageThread::OnHostTick(const void* key)
 {
     juce::MessageManager* framework = Framework();
-    if (!framework || HoldsFrameworkLock(*framework))
+    if (!framework || HoldsFrameworkLock())
         return;
     Shared& s = State();
     std::thread ending;
@@ -326,6 +336,8 @@ void PluginMessageThread::OnHostTick(const void* key)
     }
     if (switching) {
         JoinOwnThread(std::move(ending));
+        // The token before the state, as everywhere: the thread that held it has ended.
+        const std::lock_guard<std::mutex> token(Token());
         const std::lock_guard<std::mutex> lock(s.mMutex);
         s.mSwitching = false;
         const bool stillAttached = std::find(s.mLoops.begin(), s.mLoops.end(), key) != s.mLoops.end();
@@ -339,7 +351,6 @@ void PluginMessageThread::OnHostTick(const void* key)
                 s.mMode.store(Mode::kEmbedded);
             return;
         } else {
-            const std::lock_guard<std::mutex> token(Token());
             framework->setCurrentThreadAsMessageThread();
             s.mHostThread = std::this_thread::get_id();
             s.mMode.store(Mode::kHost);

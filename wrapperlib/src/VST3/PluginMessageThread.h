@@ -60,6 +60,7 @@ class MessageThreadGuard {
 
   private:
     bool mHoldsToken = false;
+    bool mCountsLock = false;
     std::optional<juce::MessageManagerLock> mLock;
 };
 
