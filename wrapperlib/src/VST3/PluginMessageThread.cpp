@@ -180,7 +180,8 @@ MessageThreadGuard::MessageThreadGuard()
             return;
         }
         if (!framework->isThisTheMessageThread()) {
-            mLock.emplace();
+            mLock = std::make_shared<juce::MessageManager::Lock>();
+            mLock->enter();
             ++tLockDepth;
             mCountsLock = true;
             return;
@@ -203,7 +204,12 @@ MessageThreadGuard::~MessageThreadGuard()
 {
     if (mCountsLock)
         --tLockDepth;
-    mLock.reset();
+    if (mLock) {
+        mLock->exit();
+        // The message thread may still be inside the lock's own message: the
+        // lock goes on that thread, after it.
+        juce::MessageManager::callAsync([lock = std::move(mLock)] {});
+    }
     if (mHoldsToken && --tTokenDepth == 0)
         Token().unlock();
 }

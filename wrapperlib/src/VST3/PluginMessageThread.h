@@ -27,7 +27,7 @@
 //   the processor, except the audio thread's (process, setProcessing and the
 //   VST2 process and event calls). Each of these starts with a
 //   MessageThreadGuard: on the message thread it costs nothing; on any other
-//   thread it takes the framework's lock (juce::MessageManagerLock), which
+//   thread it takes the framework's lock (juce::MessageManager::Lock), which
 //   holds the message thread between two messages until the call returns. The
 //   call is thus served synchronously on the host's calling thread, and what
 //   it posts runs on whichever thread is the message thread afterwards.
@@ -41,6 +41,7 @@
 // role changes hands only on a host thread that holds neither.
 #include <juce_events/juce_events.h>
 
+#include <memory>
 #include <optional>
 
 namespace Norvane::WrapperLib {
@@ -61,7 +62,7 @@ class MessageThreadGuard {
   private:
     bool mHoldsToken = false;
     bool mCountsLock = false;
-    std::optional<juce::MessageManagerLock> mLock;
+    std::shared_ptr<juce::MessageManager::Lock> mLock;
 };
 
 // One plug-in instance's part of the framework and of the message thread:
