@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
-# README, .ci/run and developers all use this one list.
+# README, .ci/run and developers all use this one list. With --generators it
+# also installs what the developer tools that remake committed data need
+# (scripts/generate-ui-resources.py); the build never runs them.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -15,6 +17,9 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   zip unzip
 )
+# Developer tools only: not needed to build or test.
+GENERATOR_PACKAGES=(python3 python3-fonttools)
+if [ "${1:-}" = "--generators" ]; then PACKAGES+=("${GENERATOR_PACKAGES[@]}"); fi
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive

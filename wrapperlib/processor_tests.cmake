@@ -4,6 +4,8 @@
 # program's name).
 pv_test(wrapperlib_processor_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/processor LIBS wrapperlib)
 if(TARGET wrapperlib_processor_tests)
+  # The host's process data of the bridge tests (HostBlock.h).
+  target_include_directories(wrapperlib_processor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge)
   add_dependencies(wrapperlib_processor_tests polyvault2Processor dovetailProcessor)
   add_custom_command(TARGET wrapperlib_processor_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${POLYVAULT_DATA_DIR}/resources/polyvault2_vst3.xml

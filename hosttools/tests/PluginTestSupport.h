@@ -113,6 +113,31 @@ inline juce::File TestFolder()
     return folder;
 }
 
+inline juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder exists for one test only: the other tests run without presets.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
+    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+};
+
+// Writes a user preset of the product and names it the initial preset of
+// the featured-presets list: the next instance starts with it.
+inline bool InstallFeaturedPreset(const std::string& text, const std::string& pack, const std::string& name)
+{
+    const juce::String relative = juce::String("Polyvault 3/User/") + pack + "/" + name;
+    const juce::File file = PresetsFolder().getChildFile(relative);
+    return file.create() && file.replaceWithData(text.data(), text.size()) &&
+           PresetsFolder()
+               .getChildFile("presets.featured.xml")
+               .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override

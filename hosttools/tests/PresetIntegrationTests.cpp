@@ -1,7 +1,6 @@
 // Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
-#include "PluginHost.h"
 #include "PluginTestSupport.h"
 #include "Vst2Host.h"
 
@@ -13,15 +12,9 @@
 #include <string>
 #include <thread>
 
+using namespace pvtest;
+
 namespace {
-
-using pvtest::Named;
-using pvtest::Text;
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
-constexpr int kHalvex = 26;
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -51,27 +44,11 @@ juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance
     return nullptr;
 }
 
-juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
-
-// The presets folder exists for one test only: the other tests run without presets.
-class PresetsFolderGuard {
-  public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
-};
-
-// A two-slot preset made in the host, Dovetail and Halvex with a slot gain
-// moved, stored as the user preset "Polyvault 3/User/Bank/Duo".
-void StoreDuoPreset()
+// A two-slot preset made in the host: Dovetail and Halvex, a slot gain moved.
+void MakeDuoPreset(std::string& preset)
 {
     juce::String error;
-    std::string preset;
-    {
-        PvHost::PluginHost maker;
+    PvHost::PluginHost maker;
         ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
         ASSERT_TRUE(maker.ChooseInstrument(kDovetail));
         auto* gain = FindParameter(*maker.Instance(), "SLOT1_GAIN");
@@ -86,10 +63,6 @@ void StoreDuoPreset()
         preset = Named(juce::MemoryBlock(component.data(), component.size()), "Duo", "Bank");
         ASSERT_FALSE(preset.empty());
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
-    }
-    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
-    ASSERT_TRUE(file.create());
-    ASSERT_TRUE(file.replaceWithData(preset.data(), preset.size()));
 }
 
 // What the preset browser needs, for as long as the guard lives: an
@@ -152,11 +125,10 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
 {
     PresetsFolderGuard guard;
     juce::String error;
-    StoreDuoPreset();
+    std::string preset;
+    MakeDuoPreset(preset);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(PresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
+    ASSERT_TRUE(pvtest::InstallFeaturedPreset(preset, "Bank", "Duo"));
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
@@ -211,8 +183,11 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
 TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorOpen)
 {
     PresetsFolderGuard guard;
-    StoreDuoPreset();
+    std::string preset;
+    MakeDuoPreset(preset);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
+    ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
     const BrowserGuard browser;
     juce::String error;
     PvHost::PluginHost host;
@@ -246,8 +221,11 @@ TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorO
 TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutIdleCalls)
 {
     PresetsFolderGuard guard;
-    StoreDuoPreset();
+    std::string preset;
+    MakeDuoPreset(preset);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
+    ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
     const BrowserGuard browser;
     PvHost::Vst2Host host;
     std::string error;

@@ -348,9 +348,23 @@ void BaseController::CreateUnitsAndProgramList()
     addUnit(new Steinberg::Vst::Unit(name, Steinberg::Vst::kRootUnitId, Steinberg::Vst::kNoParentUnitId, 0));
     Steinberg::UString(name, 128).fromAscii("ProgramList");
     auto* list = new Steinberg::Vst::ProgramList(name, 0, Steinberg::Vst::kRootUnitId);
-    Steinberg::UString(name, 128).fromAscii("ProgramChange");
-    list->addProgram(name);
+    // One program per step of the program-change parameter, named as its
+    // steps, so that a host choosing a program and one setting the parameter
+    // select the same preset.
+    int32_t programChange = -1;
+    std::vector<std::string> programs;
+    if (GetReservedVstParamId(kRV_ProgramChange, programChange, 0))
+        programs = mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(programChange)).mValueNames;
+    if (programs.empty())
+        programs.push_back("ProgramChange");
+    for (const std::string& program : programs) {
+        CopyUtf8ToHostString(program, name);
+        list->addProgram(name);
+    }
     addProgramList(list);
+    if (programChange != -1)
+        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(static_cast<uint32_t>(programChange)))
+            parameter->getInfo().unitId = Steinberg::Vst::kRootUnitId;
 }
 
 void BaseController::RegisterReservedListeners(bool add)
@@ -473,12 +487,6 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Ste
 {
     const MessageThreadGuard onMessageThread;
     return EditControllerEx1::plainParamToNormalized(id, plain);
-}
-
-Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst::IComponentHandler* handler)
-{
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::setComponentHandler(handler);
 }
 
 Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStream*)

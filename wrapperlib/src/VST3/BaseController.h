@@ -31,6 +31,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,15 +67,21 @@ struct ActionArrayContext {
 class PostParamMessage : public juce::Message {
   public:
     enum Kind : int32_t { kStoreOnly = 0, kSetParam = 1, kApplyPreset = 2 };
-    PostParamMessage(int32_t kind, int32_t origin, int32_t id, const ParamValue& value)
-        : mKind(kind), mOrigin(origin), mId(id), mValue(value)
+    PostParamMessage(int32_t kind, int32_t origin, int32_t id, const ParamValue& value, uint32_t stateGeneration = 0)
+        : mKind(kind), mOrigin(origin), mId(id), mValue(value), mStateGeneration(stateGeneration)
     {
     }
     int32_t mKind;
     int32_t mOrigin;
     int32_t mId;
     ParamValue mValue;
+    // The controller's count of restored states when the change was made: a
+    // change made before a restore that is delivered after it is stale.
+    uint32_t mStateGeneration;
 };
+
+// Asks the message thread to send the host the restarts that wait.
+class HostRestartMessage : public juce::Message {};
 
 // The only receiver of posted changes; it outlives no controller.
 class BaseControllerMessageListener : public juce::MessageListener {
@@ -148,6 +155,7 @@ class BaseController : public IBaseController,
                                                                  Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
                                                                  Steinberg::Vst::ParamValue plain) override;
+    // A handler that arrives after the plug-in changed values is told at once.
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
@@ -219,6 +227,30 @@ class BaseController : public IBaseController,
 
     // Central setter entry from any thread.
     void PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value);
+
+    // What the host must read again because the plug-in itself changed it
+    // (kParamValuesChanged after a preset or state, kLatencyChanged). Any
+    // thread: the host is asked on the message thread, once for every flag
+    // raised meanwhile, as soon as no change holds it back and a component
+    // handler is there.
+    void RestartHost(int32_t flags);
+    void FlushHostRestart();
+    // Message thread. Holds restarts back while a change of many values runs;
+    // the last one to end sends them.
+    class HostRestartHold {
+      public:
+        explicit HostRestartHold(BaseController& controller) : mController(controller) { ++mController.mRestartHolds; }
+        ~HostRestartHold()
+        {
+            --mController.mRestartHolds;
+            mController.FlushHostRestart();
+        }
+        HostRestartHold(const HostRestartHold&) = delete;
+        HostRestartHold& operator=(const HostRestartHold&) = delete;
+
+      private:
+        BaseController& mController;
+    };
 
     // Controller-processor messages.
     bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
@@ -375,6 +407,9 @@ class BaseController : public IBaseController,
     bool IsMessageThread() const;
     bool CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const;
     void HandleStoreOnly(int32_t origin, uint32_t id, const ParamValue& value);
+    // A posted change made before the last restored state, of a value the
+    // state carries: the state has replaced it.
+    bool IsStaleChange(const PostParamMessage& message) const;
     std::string ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const;
 
     // Constructed first and destroyed last: the framework and the message
@@ -385,6 +420,9 @@ class BaseController : public IBaseController,
     HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
     int32_t mSynchronisationPhase = 0;
+    std::atomic<uint32_t> mStateGeneration{0};
+    std::atomic<int32_t> mPendingRestart{0};
+    std::atomic<int32_t> mRestartHolds{0};
     Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references
     std::array<SlotRecord, kSlotCount> mSlots;
     std::unique_ptr<IControllerPresetManager> mPresetManager;

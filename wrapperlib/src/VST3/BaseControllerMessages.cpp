@@ -6,6 +6,7 @@
 #include "Params/IParamMappingMgr.h"
 #include "Product/ProductTable.h"
 #include "VST3/InternalParamMessage.h"
+#include "VST3/NorvaneWrapperLibMsg.h"
 
 #include <cstring>
 
@@ -101,6 +102,12 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
         return Steinberg::kResultFalse;
     }
     try {
+        uint32_t latency = 0;
+        if (GetLatencyFromMessage(message, latency)) {
+            NV_LOG("message", kLogNotice, "the processor's latency is now ", latency, " samples");
+            RestartHost(Steinberg::Vst::kLatencyChanged);
+            return Steinberg::kResultOk;
+        }
         uint32_t id = 0;
         const void* payload = nullptr;
         uint64_t size = 0;

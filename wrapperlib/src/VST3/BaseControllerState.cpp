@@ -141,6 +141,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setState");
+    // The host hears of the new values once, when the handshake is over too.
+    HostRestartHold hold(*this);
     if (!state) {
         NV_LOG_LOC("state", kLogNotice, "Empty state");
         return kResultOk;
@@ -168,12 +170,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
                        "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) + ".bin");
 
         const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
-        if (sync == -1) {
-            const tresult result = setStateFromPresetData(mStatePreset, true, true);
-            if (componentHandler)
-                componentHandler->restartComponent(Vst::kParamValuesChanged);
-            return result;
-        }
+        if (sync == -1)
+            return setStateFromPresetData(mStatePreset, true, true);
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
         mStateSyncFallback.stopTimer();
@@ -200,9 +198,6 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             FinishStateSynchronisation();
         else
             mStateSyncFallback.startTimer(kStateSyncGraceMs);
-        // The host's copies of the parameter values are out of date.
-        if (componentHandler)
-            componentHandler->restartComponent(Vst::kParamValuesChanged);
         return result;
     } catch (const std::exception& e) {
         NV_LOG_ASSERT("state", false, e.what());
@@ -219,6 +214,8 @@ void BaseController::FinishStateSynchronisation()
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
     mSynchronisationPhase = 5;
     mSettingState = false;
+    // Values the processor reports are taken again from here on.
+    RestartHost(Vst::kParamValuesChanged);
     if (sync == -1)
         return;
     const float done = GetStateSynchronisationValue(2);
@@ -238,6 +235,9 @@ void BaseController::StateSyncFallback::timerCallback()
 tresult BaseController::setStateFromPresetData(const PresetData& preset, bool clearSettingState, bool checkModified)
 {
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
+    // Changes still on their way from before are replaced by these values.
+    mStateGeneration.fetch_add(1);
+    HostRestartHold hold(*this);
     mSettingState = true;
     PresetManager* presets = AsPresetManager(mPresetManager.get());
     // A restored state supersedes a preset load that is still waiting.
@@ -267,6 +267,8 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
         mPresetManager->ResetEngineLoading();
     if (clearSettingState)
         mSettingState = false;
+    // The host's copies of the parameter values are out of date.
+    RestartHost(Vst::kParamValuesChanged);
     NV_LOG_LOC("state", kLogInfo, "Out : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     return kResultOk;
 }

@@ -309,13 +309,30 @@ tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs,
 uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 {
     const MessageThreadGuard onMessageThread;
-    if (!mManager)
-        return 0;
-    if (mManager->GetSlotCount() == 0) {
+    uint32 latency = 0;
+    if (mManager && mManager->GetSlotCount() == 0)
         NV_LOG("process", kLogError, "invalid processor slot id");
-        return 0;
+    else if (mManager)
+        latency = mManager->GetLatencySamples();
+    mHostLatency.store(latency);
+    return latency;
+}
+
+void BaseProcessor::AnnounceLatency()
+{
+    const int64_t known = mHostLatency.load();
+    if (known < 0 || !mManager || mManager->GetSlotCount() == 0)
+        return;
+    const uint32_t latency = mManager->GetLatencySamples();
+    if (static_cast<int64_t>(latency) == known)
+        return;
+    IPtr<IMessage> message = owned(new HostMessage());
+    if (!SetLatencyOnMessage(latency, message) || !peerConnection || peerConnection->notify(message) != kResultOk) {
+        NV_LOG("message", kLogError, "BP::could not tell the controller of the latency ", latency);
+        return;
     }
-    return mManager->GetLatencySamples();
+    NV_LOG("audio_engine", kLogNotice, "[Processor] latency changed from ", known, " to ", latency, " samples");
+    mHostLatency.store(latency);
 }
 
 tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
@@ -343,6 +360,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
             if (mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0)
                 SendFeedbackStreamsToController(slot);
     }
+    AnnounceLatency();
     return result;
 }
 
@@ -506,6 +524,7 @@ bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
                                              mMixer ? mMixer->GetSampleRate() : 0.0f);
         SendFeedbackStreamsToController(slot);
     }
+    AnnounceLatency();
     return valuesOk && engineOk;
 }
 

@@ -116,6 +116,9 @@ class BaseProcessor : public AudioEffectBase,
     void SendFeedbackStreamsToController(uint32_t slot);
     // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
     void SendStateDone();
+    // Control thread: when the latency differs from the one the host was
+    // last given, the controller is told, so that the host asks again.
+    void AnnounceLatency();
 
     // Observers for the host side and the tests.
     bool IsProcessing() const { return mProcessing.load(); }
@@ -168,6 +171,7 @@ class BaseProcessor : public AudioEffectBase,
     void ApplyHardwareConfiguration();
     void FillState(JuceNorvaneLib::PresetData& preset);
     bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset);
+    void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
 
     // Constructed first and destroyed last: the framework and the message
@@ -185,6 +189,8 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<uint32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mStateStep{0};
     std::atomic<int32_t> mAudioHolds{0};
+    // The latency the host was last given; -1 while it has never asked.
+    std::atomic<int64_t> mHostLatency{-1};
     // The audio thread's view of the initialised flag.
     std::atomic<bool> mReady{false};
     bool mApplyingState = false;

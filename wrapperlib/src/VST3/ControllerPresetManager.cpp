@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
+#include <optional>
 
 namespace Norvane::WrapperLib {
 
@@ -196,6 +197,8 @@ void PresetManager::SetPresetLoading(bool loading, int32_t slot)
                n);
         SetFloatParam(id, v, kOriginController);
     }
+    if (!loading)
+        mController->FlushHostRestart();
 }
 
 void PresetManager::UpdateSlotMode(int32_t slot)
@@ -221,8 +224,11 @@ void PresetManager::LoadPresetOnSlot(const PresetData& preset, int32_t slot)
 
 bool PresetManager::Load(const PresetData& preset, int32_t slot)
 {
-    if (mController)
+    std::optional<BaseController::HostRestartHold> hold;
+    if (mController) {
+        hold.emplace(*mController);
         SetPresetLoading(true, slot);
+    }
     bool result = false;
     try {
         result = IPresetManager::Load(preset, slot);
@@ -238,6 +244,8 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
     if (slot == 0)
         mController->GetTwoPartParams().ResetSplitState();
+    if (result)
+        mController->RestartHost(Steinberg::Vst::kParamValuesChanged);
     SetPresetLoading(false, slot);
     return result;
 }

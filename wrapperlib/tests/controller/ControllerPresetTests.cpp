@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -279,8 +280,13 @@ TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngin
     EXPECT_TRUE(HostWasToldOf(kGain));
     EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Pads");
     EXPECT_EQ(mManager->GetModifiedMarker(), "");
-    ASSERT_FALSE(mHandler.mRestarts.empty());
-    EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kMidiCCAssignmentChanged);
+    // The host maps its controllers again, and reads the values again once,
+    // after the whole preset is in place.
+    const auto& restarts = mHandler.mRestarts;
+    EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+    EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kParamValuesChanged), 1);
+    ASSERT_FALSE(restarts.empty());
+    EXPECT_EQ(restarts.back(), Steinberg::Vst::kParamValuesChanged);
 }
 
 TEST_F(PresetFixture, PreloadStartsAgainWhenAnotherPresetWasAskedFor)
