@@ -49,20 +49,20 @@ void MakeDuoPreset(std::string& preset)
 {
     juce::String error;
     PvHost::PluginHost maker;
-        ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-        ASSERT_TRUE(maker.ChooseInstrument(kDovetail));
-        auto* gain = FindParameter(*maker.Instance(), "SLOT1_GAIN");
-        ASSERT_NE(gain, nullptr);
-        gain->setValueNotifyingHost(0.3f);
-        maker.Render({}, 512, 512);
-        const juce::MemoryBlock state = maker.GetState();
-        std::string component = Text(PvHost::PluginHost::ComponentState(state));
-        static const std::regex second(R"(( 2 7 0  0  \d+ .*? 0  0  )(\d+) )");
-        component = std::regex_replace(component, second, "$01" + std::to_string(kHalvex) + " ",
-                                       std::regex_constants::format_first_only);
-        preset = Named(juce::MemoryBlock(component.data(), component.size()), "Duo", "Bank");
-        ASSERT_FALSE(preset.empty());
-        ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
+    ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    ASSERT_TRUE(maker.ChooseInstrument(kDovetail));
+    auto* gain = FindParameter(*maker.Instance(), "SLOT1_GAIN");
+    ASSERT_NE(gain, nullptr);
+    gain->setValueNotifyingHost(0.3f);
+    maker.Render({}, 512, 512);
+    const juce::MemoryBlock state = maker.GetState();
+    std::string component = Text(PvHost::PluginHost::ComponentState(state));
+    static const std::regex second(R"(( 2 7 0  0  \d+ .*? 0  0  )(\d+) )");
+    component = std::regex_replace(component, second, "$01" + std::to_string(kHalvex) + " ",
+                                   std::regex_constants::format_first_only);
+    preset = Named(juce::MemoryBlock(component.data(), component.size()), "Duo", "Bank");
+    ASSERT_FALSE(preset.empty());
+    ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
 }
 
 // What the preset browser needs, for as long as the guard lives: an
