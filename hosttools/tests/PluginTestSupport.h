@@ -138,6 +138,32 @@ inline bool InstallFeaturedPreset(const std::string& text, const std::string& pa
                .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
 }
 
+// The processor's own value of a parameter in the text of its state
+// ("<length> <name> <value>" in the archive); NaN when the name is not there.
+inline float StoredValue(const std::string& componentText, const std::string& name)
+{
+    const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+    const size_t at = componentText.find(key);
+    if (at == std::string::npos)
+        return std::nanf("");
+    const size_t from = at + key.size();
+    return std::stof(componentText.substr(from, componentText.find(' ', from) - from));
+}
+
+// The west-coast synth on slot 1 as the featured initial preset, so that both
+// the processor and the controller of every instance created afterwards start
+// with it (a state changed in its component part only leaves the controller's
+// part without the instrument).
+inline bool FeatureWestCoastSolo()
+{
+    PvHost::PluginHost maker;
+    juce::String error;
+    if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
+        return false;
+    const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
+    return !preset.empty() && InstallFeaturedPreset(preset, "Bank", "Solo");
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override

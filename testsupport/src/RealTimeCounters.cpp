@@ -31,7 +31,7 @@ std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
 // False when the allocation is to fail.
-bool CountAllocation()
+[[maybe_unused]] bool CountAllocation()
 {
     if (tCounting)
         ++tAllocations;
@@ -77,6 +77,9 @@ AllocationFailure::~AllocationFailure()
 #if !defined(__SANITIZE_THREAD__)
 extern "C" {
 
+// An address-sanitizer build brings its own allocator, which these must not
+// bypass: allocations are then not counted.
+#if !defined(__SANITIZE_ADDRESS__)
 void* malloc(size_t size)
 {
     return CountAllocation() ? __libc_malloc(size) : nullptr;
@@ -115,6 +118,7 @@ void free(void* p)
 {
     __libc_free(p);
 }
+#endif
 
 int pthread_mutex_lock(pthread_mutex_t* mutex)
 {

@@ -1,6 +1,7 @@
 // The skin look-and-feel: its node, its colour identifiers, what its drawing
 // overrides put on an image, its fonts, and the start and stop steps.
 #include "FixturePictures.h"
+#include "ImageProbes.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/AColour.h"
@@ -31,12 +32,6 @@ const std::string kNoException = "<no exception>";
 std::string Hex(juce::Colour colour)
 {
     return colour.toDisplayString(true).toStdString();
-}
-
-bool Near(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 // Rows of the image that hold at least one pixel near the colour.
@@ -113,10 +108,8 @@ TEST_F(LookAndFeelTest, LookAndFeelNode)
         {"colour without name", R"(<colour value="red"/>)", "Attribute (name) required not defined"},
         {"colour without value", R"(<colour name="window-bg"/>)", "Attribute (value) required not defined"},
         {"colour outside the table", R"(<colour name="window-fg" value="red"/>)", "Colour window-fg not defined."},
-        {"malformed colour", R"(<colour name="window-bg" value="#2b2b2b"/>)",
-         "Attribute color malformed #2b2b2b"},
-        {"skin without name", R"(<skin><style name="a" color="red"/></skin>)",
-         "Attribute (name) required not defined"},
+        {"malformed colour", R"(<colour name="window-bg" value="#2b2b2b"/>)", "Attribute color malformed #2b2b2b"},
+        {"skin without name", R"(<skin><style name="a" color="red"/></skin>)", "Attribute (name) required not defined"},
         {"everything", R"(<user_togglebutton/><colour name="popupmenu-bg" value="MENU"/>
                           <constants name="combo-roundedcorner" value="0"/><constants name="popupmenu-item-height"
                           value="30.5 points"/><skin name="Dark"><style name="knob" color="red"/></skin>)"},
@@ -147,20 +140,34 @@ TEST_F(LookAndFeelTest, LookAndFeelNode)
 TEST_F(LookAndFeelTest, ColourIdentifiers)
 {
     const std::vector<std::pair<int, std::string>> expected = {
-        {juce::PopupMenu::backgroundColourId, "FF2A2F39"},  {juce::PopupMenu::headerTextColourId, "FFD3D3D3"},
-        {juce::PopupMenu::textColourId, "FFD3D3D3"},        {juce::PopupMenu::highlightedBackgroundColourId, "FFD3D3D3"},
-        {juce::PopupMenu::highlightedTextColourId, "FF2A2F39"}, {juce::TextButton::buttonColourId, "FF111111"},
-        {juce::TextButton::textColourOffId, "FFFFFFFF"},    {juce::TextButton::textColourOnId, "FF99B9E7"},
-        {juce::ComboBox::outlineColourId, "00000000"},      {juce::ComboBox::backgroundColourId, "FF050505"},
-        {juce::ComboBox::textColourId, "FFFFFFFF"},         {juce::ComboBox::buttonColourId, "FFFFFFFF"},
-        {juce::ComboBox::arrowColourId, "FFFFFFFF"},        {juce::Label::textColourId, "FFD3D3D3"},
-        {juce::TextEditor::backgroundColourId, "FF000000"}, {juce::TextEditor::outlineColourId, "FF808080"},
-        {juce::TextEditor::focusedOutlineColourId, "FFD3D3D3"}, {juce::TextEditor::shadowColourId, "FF555555"},
-        {juce::TextEditor::highlightColourId, "FFFFFFFF"},  {juce::TextEditor::highlightedTextColourId, "FF000000"},
-        {juce::TextEditor::textColourId, "FFFFFFFF"},       {juce::CaretComponent::caretColourId, "FFFFFFFF"},
-        {juce::TooltipWindow::backgroundColourId, "FF103D6A"}, {juce::TooltipWindow::textColourId, "FFD3D3D3"},
-        {juce::TooltipWindow::outlineColourId, "FF9AE6FF"}, {juce::ScrollBar::backgroundColourId, "FF0A0A0A"},
-        {juce::ScrollBar::thumbColourId, "FF5A5A5A"},       {juce::ScrollBar::trackColourId, "FF000000"},
+        {juce::PopupMenu::backgroundColourId, "FF2A2F39"},
+        {juce::PopupMenu::headerTextColourId, "FFD3D3D3"},
+        {juce::PopupMenu::textColourId, "FFD3D3D3"},
+        {juce::PopupMenu::highlightedBackgroundColourId, "FFD3D3D3"},
+        {juce::PopupMenu::highlightedTextColourId, "FF2A2F39"},
+        {juce::TextButton::buttonColourId, "FF111111"},
+        {juce::TextButton::textColourOffId, "FFFFFFFF"},
+        {juce::TextButton::textColourOnId, "FF99B9E7"},
+        {juce::ComboBox::outlineColourId, "00000000"},
+        {juce::ComboBox::backgroundColourId, "FF050505"},
+        {juce::ComboBox::textColourId, "FFFFFFFF"},
+        {juce::ComboBox::buttonColourId, "FFFFFFFF"},
+        {juce::ComboBox::arrowColourId, "FFFFFFFF"},
+        {juce::Label::textColourId, "FFD3D3D3"},
+        {juce::TextEditor::backgroundColourId, "FF000000"},
+        {juce::TextEditor::outlineColourId, "FF808080"},
+        {juce::TextEditor::focusedOutlineColourId, "FFD3D3D3"},
+        {juce::TextEditor::shadowColourId, "FF555555"},
+        {juce::TextEditor::highlightColourId, "FFFFFFFF"},
+        {juce::TextEditor::highlightedTextColourId, "FF000000"},
+        {juce::TextEditor::textColourId, "FFFFFFFF"},
+        {juce::CaretComponent::caretColourId, "FFFFFFFF"},
+        {juce::TooltipWindow::backgroundColourId, "FF103D6A"},
+        {juce::TooltipWindow::textColourId, "FFD3D3D3"},
+        {juce::TooltipWindow::outlineColourId, "FF9AE6FF"},
+        {juce::ScrollBar::backgroundColourId, "FF0A0A0A"},
+        {juce::ScrollBar::thumbColourId, "FF5A5A5A"},
+        {juce::ScrollBar::trackColourId, "FF000000"},
         {juce::Slider::textBoxOutlineColourId, "00000000"},
     };
     ASSERT_EQ(expected.size(), 29u);
@@ -385,9 +392,8 @@ TEST_F(LookAndFeelTest, SmallPieces)
     juce::Path line;
     line.startNewSubPath(0.0f, 20.0f);
     line.lineTo(60.0f, 20.0f);
-    const auto glow = draw(60, 40, [&](juce::Graphics& g) {
-        Look().DrawGlowingPath(g, line, 2.0f, 20.0f, juce::Colours::red);
-    });
+    const auto glow =
+        draw(60, 40, [&](juce::Graphics& g) { Look().DrawGlowingPath(g, line, 2.0f, 20.0f, juce::Colours::red); });
     EXPECT_TRUE(Near(glow.getPixelAt(30, 20), juce::Colours::red, 10));
     EXPECT_GT(glow.getPixelAt(30, 27).getAlpha(), 0);
     EXPECT_LT(glow.getPixelAt(30, 27).getAlpha(), 64);

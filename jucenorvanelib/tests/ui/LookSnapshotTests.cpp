@@ -1,6 +1,7 @@
 // The look-and-feel on the display: a popup menu, an alert window and a
 // gallery of JUCE controls are shown on the (virtual) X display, and their
 // snapshots are written to <build>/jucenorvanelib/snapshots/ and probed.
+#include "ImageProbes.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/ALookAndFeel.h"
@@ -21,26 +22,9 @@ using namespace Norvane::Test;
 using namespace Norvane::JuceNorvaneLib;
 using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
-bool Near(juce::Colour a, juce::Colour b, int tolerance = 4)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
-}
-
 void Pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-std::string SaveSnapshot(const juce::Image& image, const std::string& name)
-{
-    const std::filesystem::path folder = std::filesystem::path(PV_TEST_BINARY_DIR) / "snapshots";
-    std::filesystem::create_directories(folder);
-    const juce::File file((folder / (name + ".png")).string());
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
-    return file.getFullPathName().toStdString();
 }
 
 // The desktop's top-level components other than the given ones that show.
@@ -110,10 +94,10 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
     juce::Component* window = FindShowingWindow({&anchor});
     ASSERT_NE(window, nullptr) << "the menu is on the display";
     const juce::Image snapshot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
-    SaveSnapshot(snapshot, "popup_menu");
+    WriteSnapshot(snapshot, "popup_menu");
     const juce::Colour background(0xFF203040);
-    EXPECT_TRUE(Near(snapshot.getPixelAt(snapshot.getWidth() - 4, 2), background));
-    EXPECT_TRUE(Near(snapshot.getPixelAt(2, snapshot.getHeight() - 3), background));
+    EXPECT_TRUE(Near(snapshot.getPixelAt(snapshot.getWidth() - 4, 2), background, 4));
+    EXPECT_TRUE(Near(snapshot.getPixelAt(2, snapshot.getHeight() - 3), background, 4));
     int text = 0;
     for (int y = 0; y < snapshot.getHeight(); ++y)
         for (int x = 0; x < snapshot.getWidth(); ++x)
@@ -137,7 +121,7 @@ TEST_F(LookSnapshotTest, AlertWindowPaintsTheTabbedOutline)
     EXPECT_FALSE(alert->isOpaque());
 
     const juce::Image snapshot = alert->createComponentSnapshot(alert->getLocalBounds(), true, 1.0f);
-    SaveSnapshot(snapshot, "alert_window");
+    WriteSnapshot(snapshot, "alert_window");
     const int w = snapshot.getWidth();
     const int h = snapshot.getHeight();
     EXPECT_EQ(snapshot.getPixelAt(w - 3, 3).getAlpha(), 0) << "right of the title tab";
@@ -241,7 +225,7 @@ TEST_F(LookSnapshotTest, ControlGallery)
         g.drawText("Cutoff 1.2 kHz", 210, 8, 160, 40, juce::Justification::centred);
         look.drawTextEditorOutline(g, 180, 24, name);
     }
-    SaveSnapshot(snapshot, "control_gallery");
+    WriteSnapshot(snapshot, "control_gallery");
     EXPECT_TRUE(Near(snapshot.getPixelAt(170, 22), juce::Colour(0xFF050505), 8)) << "combo box background";
     EXPECT_TRUE(Near(snapshot.getPixelAt(10 + 2, 45 + 10), juce::Colour(0xFF2A2A2A), 4)) << "own tick box";
 
@@ -249,7 +233,7 @@ TEST_F(LookSnapshotTest, ControlGallery)
         ALookAndFeel::GetInstance().createDocumentWindowButton(juce::DocumentWindow::closeButton));
     ASSERT_NE(close, nullptr);
     close->setBounds(0, 0, close->getWidth(), close->getHeight());
-    SaveSnapshot(close->createComponentSnapshot(close->getLocalBounds(), true, 4.0f), "close_button");
+    WriteSnapshot(close->createComponentSnapshot(close->getLocalBounds(), true, 4.0f), "close_button");
 }
 
 TEST_F(LookSnapshotTest, ShippedFonts)
@@ -271,8 +255,10 @@ TEST_F(LookSnapshotTest, ShippedFonts)
         for (const float height : {13.0f, 17.0f, 26.0f}) {
             g.setFont(text.withHeight(height));
             g.drawText(juce::String::fromUTF8("Warm Pad \xe2\x80\x93 Glass Bell 1.2 kHz, -3 dB (Vel 100%) \xe2\x80\xa6 "
-                                              "\xc3\x89t\xc3\xa9 \xc3\x9c" "ber \xc3\xb1 \xc3\xa7 \xc3\x85 "
-                                              "\xe2\x82\xac" "5 [a-z] {x} <y> @#$&*?!"),
+                                              "\xc3\x89t\xc3\xa9 \xc3\x9c"
+                                              "ber \xc3\xb1 \xc3\xa7 \xc3\x85 "
+                                              "\xe2\x82\xac"
+                                              "5 [a-z] {x} <y> @#$&*?!"),
                        8, y, 744, static_cast<int>(height * 1.3f), juce::Justification::centredLeft);
             y += static_cast<int>(height * 1.4f);
         }
@@ -290,7 +276,7 @@ TEST_F(LookSnapshotTest, ShippedFonts)
         g.setFont(text.withHeight(17.0f));
         g.drawText("Favourites", 260, y, 200, 30, juce::Justification::centredLeft);
     }
-    SaveSnapshot(sheet, "shipped_fonts");
+    WriteSnapshot(sheet, "shipped_fonts");
     EXPECT_EQ(text.getTypefaceName(), "Norvane Condensed");
     EXPECT_EQ(icons.getTypefaceName(), "Norvane Icons");
     EXPECT_EQ(ui.getTypefaceName(), "Norvane UI");

@@ -1,5 +1,7 @@
 #include "FixturePictures.h"
 
+#include "ImageProbes.h"
+
 #include "Resources.h"
 
 #include <gtest/gtest.h>
@@ -69,14 +71,16 @@ PictureTree::~PictureTree()
 
 std::string PictureTree::WritePng(const std::string& relative, int width, int height, juce::Colour colour) const
 {
-    const std::string path = Path(relative);
-    MakeParent(path);
     juce::Image image(juce::Image::ARGB, width, height, true);
     image.clear(image.getBounds(), colour);
-    const juce::File file(juce::String::fromUTF8(path.c_str()));
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image, stream);
+    return WritePng(relative, image);
+}
+
+std::string PictureTree::WritePng(const std::string& relative, const juce::Image& image) const
+{
+    const std::string path = Path(relative);
+    MakeParent(path);
+    Norvane::Test::WritePng(image, path);
     return path;
 }
 
@@ -120,10 +124,9 @@ std::string PictureTree::WriteBlackSvg(const std::string& relative, int width, i
     const std::string w = std::to_string(width);
     const std::string h = std::to_string(height);
     return WriteBytes(relative, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-                                    "\" viewBox=\"0 0 " + w + " " + h + "\"><rect x=\"" +
-                                    std::to_string(width / 4) + "\" y=\"" + std::to_string(height / 4) +
-                                    "\" width=\"" + std::to_string(width / 2) + "\" height=\"" +
-                                    std::to_string(height / 2) + "\" fill=\"#000000\"/></svg>\n");
+                                    "\" viewBox=\"0 0 " + w + " " + h + "\"><rect x=\"" + std::to_string(width / 4) +
+                                    "\" y=\"" + std::to_string(height / 4) + "\" width=\"" + std::to_string(width / 2) +
+                                    "\" height=\"" + std::to_string(height / 2) + "\" fill=\"#000000\"/></svg>\n");
 }
 
 std::string PictureTree::GifHeaderBytes(int width, int height)

@@ -24,17 +24,17 @@ class PictureTree {
 
     // Each returns the full path of what it wrote; folders are made as needed.
     std::string WritePng(const std::string& relative, int width, int height, juce::Colour colour) const;
+    std::string WritePng(const std::string& relative, const juce::Image& image) const;
     // "<skin>/<size>/<relative>".
-    std::string WriteSkinPng(const std::string& skin, const std::string& size, const std::string& relative,
-                             int width, int height, juce::Colour colour) const;
+    std::string WriteSkinPng(const std::string& skin, const std::string& size, const std::string& relative, int width,
+                             int height, juce::Colour colour) const;
     // Frames 1 .. frames of a strip: "fader.png" gives fader1.png, fader2.png...,
     // each filled with FrameColour(frame).
     void WriteStrip(const std::string& relative, int frames, int width, int height) const;
     static juce::Colour FrameColour(int frame);
     // A keyboard bitmap folder: "info.txt" and, for each note, the up and down
     // pictures "key_<state>_<note>_bounds_<xstart>_<xend>.png", keys side by side.
-    void WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth,
-                              int keyHeight) const;
+    void WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth, int keyHeight) const;
     // A black square inset by a quarter of the size on a transparent ground.
     std::string WriteBlackSvg(const std::string& relative, int width, int height) const;
     // A GIF signature and logical screen descriptor of that size.

@@ -91,6 +91,12 @@ BaseController::~BaseController()
     NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
     if (mMessageListener)
         mMessageListener->Detach();
+    WithdrawControllerLink();
+    if (mMappingStillRead) {
+        // A block may still read it: it lives on rather than being freed under it.
+        NV_LOG("exit", kLogError, "the mapping manager is kept: a block still read it when it was withdrawn");
+        (void)mMacroMapping.release();
+    }
     // Parameters of the instrument slots go before the services they may call.
     for (auto& slot : mSlots) {
         slot.mParamActions.clear();
@@ -409,6 +415,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         RegisterReservedListeners(false);
         if (mHardwareOutput)
             mHardwareOutput->Stop();
+        WithdrawControllerLink();
         if (mMacroMapping)
             mMacroMapping->ReloadAllSlots();
 

@@ -50,6 +50,7 @@ struct MidiAssignmentChange;
 namespace Norvane::WrapperLib {
 
 class BaseController;
+class ControllerLink;
 
 // Name of a parameter of a slot -> its global id, -1 (as unsigned) when absent.
 using ParamNameResolver = std::function<uint32_t(const std::string&)>;
@@ -388,6 +389,11 @@ class BaseController : public IBaseController,
     // The processor's link message and a resend of the slots' audio samples.
     // False when the link message could not be built.
     bool SendControllerLink();
+    // Takes the mapping manager back from the processor's audio path (waits
+    // until no block holds it); ControllerLink.h says who destroys what.
+    void WithdrawControllerLink();
+    // Whether the connected processor computes the mapped targets itself.
+    bool ProcessorDrivesMappings() const;
     void ResendAudioSamples();
     void MonoReaction(uint32_t slot);
 
@@ -433,7 +439,9 @@ class BaseController : public IBaseController,
     std::unique_ptr<IHardwareOutput> mHardwareOutput;
     std::unique_ptr<IHardwareDisplay> mHardwareDisplay;
     std::unique_ptr<IMidiAssignmentTable> mMidiTable;
-    void* mProcessorLink = nullptr;
+    ControllerLink* mProcessorLink = nullptr;
+    // A block still held the mapping manager after a withdrawal's whole wait.
+    bool mMappingStillRead = false;
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
     NKSHostNotifier* mHostNotifier = nullptr;

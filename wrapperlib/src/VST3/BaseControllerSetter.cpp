@@ -3,6 +3,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "Params/ParamMappingMgr.h"
 #include "Product/ProductHeader.h"
 
 #include <atomic>
@@ -250,8 +251,12 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
                 if (!slotKnown || slot != 0 || sync == -1 || static_cast<uint32_t>(sync) != id)
                     return true;
             }
+            // The processor's audio path moves the mapped targets of the
+            // instrument slots itself, each once; a mapping's own write is sent
+            // from here only when the processor has no mapping to read.
             if (slotKnown && (slot == 1 || slot == 2) && mMacroMapping &&
                 !(mPresetManager && mPresetManager->IsPresetLoading()) && origin < 8 &&
+                (origin != kOriginMappedDest || ProcessorDrivesMappings()) &&
                 !mMacroMapping->GetAllMappablesAndAmountsForMapped(id).empty())
                 return true;
             const void* bytes = nullptr;

@@ -15,6 +15,7 @@
 #include "Product/ProductTable.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerLink.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/ProcessorMidiService.h"
 
@@ -65,6 +66,75 @@ bool BaseProcessor::WaitForAudioThread(const char* what)
     return false;
 }
 
+// A block that starts after the call sees what the caller changed before it;
+// only the block running at the call, if any, has to end.
+bool BaseProcessor::WaitForBlockEnd(const char* what)
+{
+    const uint64_t done = mBlocksDone.load();
+    constexpr int kSteps = kWaitSteps * kWaitStepMs;
+    for (int i = 0; i < kSteps; ++i) {
+        if (!mProcessing.load() || mBlocksDone.load() != done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!mProcessing.load() || mBlocksDone.load() != done)
+        return true;
+    NV_LOG("audio_engine", kLogError, "[Processor] a block did not end within the wait (", what, ")");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The controller link: accepted from the connected controller only, read by
+// the blocks, let go once no block can hold it.
+
+bool BaseProcessor::AdoptControllerLink(uint64_t address)
+{
+    const void* self = static_cast<const void*>(static_cast<IConnectionPoint*>(this));
+    ControllerLink* link = ControllerLink::Adopt(address, self, peerConnection.get());
+    if (!link) {
+        NV_LOG("message", kLogError,
+               "controller link refused: it is no mapping manager that the connected controller published");
+        return false;
+    }
+    ControllerLink* previous = mLink.exchange(link);
+    if (previous && previous != link) {
+        if (WaitForBlockEnd("controller link"))
+            ControllerLink::LetGo(previous, self);
+    }
+    return true;
+}
+
+void BaseProcessor::DropControllerLink()
+{
+    mPendingLink = 0;
+    ControllerLink* previous = mLink.exchange(nullptr);
+    if (!previous)
+        return;
+    // Left adopted when a block still runs: the record then outlives this processor.
+    if (WaitForBlockEnd("controller link"))
+        ControllerLink::LetGo(previous, static_cast<const void*>(static_cast<IConnectionPoint*>(this)));
+}
+
+tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
+{
+    const MessageThreadGuard onMessageThread;
+    const tresult result = AudioEffectBase::connect(other);
+    if (result == kResultOk && mPendingLink) {
+        const uint64_t pending = mPendingLink;
+        mPendingLink = 0;
+        AdoptControllerLink(pending);
+    }
+    return result;
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
+{
+    const MessageThreadGuard onMessageThread;
+    if (other && other == peerConnection.get())
+        DropControllerLink();
+    return AudioEffectBase::disconnect(other);
+}
+
 // ---------------------------------------------------------------------------
 std::string BaseProcessor::ContentFileNameForModule(const std::string& modulePath)
 {
@@ -105,6 +175,7 @@ BaseProcessor::~BaseProcessor()
     mMessageThread.HoldForDestruction();
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
+    DropControllerLink();
     mDataManager.reset();
     mManager.reset();
     mMixer.reset();
@@ -255,6 +326,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
     try {
         mInitialised = false;
         mReady.store(false);
+        DropControllerLink();
         {
             // No block may run while the stores and the engines go: a host that
             // terminates during a block gets its block finished first.
@@ -281,18 +353,6 @@ tresult PLUGIN_API BaseProcessor::terminate()
         NV_LOG("exit", kLogError, "unknown exception caught in Norvane::WrapperLib::BaseProcessor::terminate");
     }
     return kResultFalse;
-}
-
-tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
-{
-    const MessageThreadGuard onMessageThread;
-    return AudioEffectBase::connect(other);
-}
-
-tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
-{
-    const MessageThreadGuard onMessageThread;
-    return AudioEffectBase::disconnect(other);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +446,34 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
 
 void BaseProcessor::ProcessAudio(ProcessData& data)
 {
-    mProcessing.store(true);
+    // The link is read after the flag is up and let go before it is down, so
+    // that a control thread that withdraws the link and then sees the flag
+    // down, or a later block end, knows that no block holds it.
+    class BlockScope {
+      public:
+        explicit BlockScope(BaseProcessor& owner) : mOwner(owner)
+        {
+            mOwner.mProcessing.store(true);
+            mLink = mOwner.mLink.load();
+            mOwner.mBlockMapping = mLink ? mLink->Acquire() : nullptr;
+        }
+        ~BlockScope()
+        {
+            if (mOwner.mBlockMapping)
+                mLink->Release();
+            mOwner.mBlockMapping = nullptr;
+            mOwner.mBlocksDone.fetch_add(1);
+            mOwner.mProcessing.store(false);
+        }
+        BlockScope(const BlockScope&) = delete;
+        BlockScope& operator=(const BlockScope&) = delete;
+
+      private:
+        BaseProcessor& mOwner;
+        ControllerLink* mLink = nullptr;
+    };
+    const BlockScope block(*this);
+
     bool ran = false;
     if (mEnginesToLoad.load() == 0 && !mStateLoading.load() && mAudioHolds.load() == 0)
         ran = mMixer ? mMixer->Process(data) : true;
@@ -399,7 +486,6 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
     }
     if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
         ClearOutputs(data);
-    mProcessing.store(false);
 }
 
 void BaseProcessor::ClearOutputs(ProcessData& data)

@@ -10,6 +10,11 @@
 // The flags that keep the audio thread out of the slot chain are atomics; a
 // control-thread change of the slots first raises a hold and waits (at most
 // 20 x 10 ms) for a running block to end, and is refused when it does not.
+//
+// The controller's mapping manager reaches the audio path through the
+// ControllerLink the processor adopts from "ContToProc" (ControllerLink.h says
+// who may destroy what); each block reads it through the link it counted
+// itself in for.
 #include "NorvaneProcessor/IPlugInsManagerOwner.h"
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "NorvaneProcessor/InternalParamValues.h"
@@ -34,6 +39,7 @@ class PresetData;
 
 namespace Norvane::WrapperLib {
 
+class ControllerLink;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
@@ -68,11 +74,11 @@ class BaseProcessor : public AudioEffectBase,
     Steinberg::tresult PLUGIN_API terminate() override;
     // IComponent
     Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     // IConnectionPoint
     Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
-    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
-    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
     // IAudioProcessor
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
@@ -107,7 +113,8 @@ class BaseProcessor : public AudioEffectBase,
     InstrumentParamDescProxy* GetParamDescProxy() override { return &mParamDescriptors; }
     IParametersModifier* GetParametersModifier() override { return this; }
     IMidiAssignmentTable* GetMidiAssignments() override;
-    IParamMappingMgr* GetParamMappingMgr() override { return nullptr; }
+    // The mapping manager the running block counted itself in for; none outside a block.
+    IParamMappingMgr* GetParamMappingMgr() override { return mBlockMapping; }
     bool IsConnectedToController() const override { return peerConnection != nullptr; }
     int32_t GetStateStep() const override { return mStateStep.load(); }
     bool IsStateLoading() const override { return mStateLoading.load(); }
@@ -125,6 +132,8 @@ class BaseProcessor : public AudioEffectBase,
     bool IsPresetLoading() const { return mPresetLoading.load(); }
     uint32_t GetEnginesToLoad() const { return mEnginesToLoad.load(); }
     uint64_t GetControllerLink() const { return mControllerLink; }
+    // Whether a controller link is adopted (the audio path drives mapped targets).
+    bool HasAdoptedControllerLink() const { return mLink.load() != nullptr; }
     const std::string& GetContentPath() const { return mContentPath; }
     const std::string& GetControllersPath() const { return mControllersPath; }
     PlugInsManager* GetPlugInsManager() const { return mManager.get(); }
@@ -160,6 +169,10 @@ class BaseProcessor : public AudioEffectBase,
     };
 
     bool WaitForAudioThread(const char* what);
+    // Waits (bounded) until no block that started before the call still runs.
+    bool WaitForBlockEnd(const char* what);
+    bool AdoptControllerLink(uint64_t address);
+    void DropControllerLink();
     bool SplitId(uint32_t id, uint32_t& slot, uint32_t& index) const;
     // Global id of a reserved parameter of slot 0; -1 when not declared (internal
     // ids have bit 31 set, so they read negative as int32).
@@ -199,6 +212,13 @@ class BaseProcessor : public AudioEffectBase,
     std::unique_ptr<ProcessDataManager> mDataManager;
     std::unique_ptr<IProcessorMidiService> mMidi;
     uint64_t mControllerLink = 0;
+    // The adopted link (control threads write it, the audio thread reads it),
+    // the address received while not connected, and the manager of the block
+    // that runs (audio thread only).
+    std::atomic<ControllerLink*> mLink{nullptr};
+    uint64_t mPendingLink = 0;
+    IParamMappingMgr* mBlockMapping = nullptr;
+    std::atomic<uint64_t> mBlocksDone{0};
     std::string mContentPath;
     std::string mControllersPath;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;

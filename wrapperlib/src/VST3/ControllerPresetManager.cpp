@@ -79,6 +79,29 @@ PresetManager::PresetManager(IParametersModifier* parameters, BaseController* co
 PresetManager::~PresetManager()
 {
     mFrontEnd.reset();
+    for (const auto& adapter : mPresetListeners)
+        RemoveListener(adapter.get());
+}
+
+void PresetManager::AddPresetListener(IPresetListener* listener)
+{
+    if (!listener)
+        return;
+    for (const auto& adapter : mPresetListeners)
+        if (adapter->mListener == listener)
+            return;
+    mPresetListeners.push_back(std::make_unique<PresetListenerAdapter>(listener));
+    AddListener(mPresetListeners.back().get());
+}
+
+void PresetManager::RemovePresetListener(IPresetListener* listener)
+{
+    for (auto it = mPresetListeners.begin(); it != mPresetListeners.end(); ++it)
+        if ((*it)->mListener == listener) {
+            RemoveListener(it->get());
+            mPresetListeners.erase(it);
+            return;
+        }
 }
 
 int32_t PresetManager::SlotZeroInternal(uint32_t entry) const

@@ -84,6 +84,14 @@ class MidiAssignments : public WL::IMidiAssignmentTable {
 class MappingManager : public WL::IParamMappingMgr {
   public:
     bool IsSlotButtonHeld(uint32_t button) const override { return button < kSlotButtonCount && mHeld[button].load(); }
+    bool IsMappedDestination(uint32_t paramId) const override
+    {
+        for (const auto& [source, targets] : mTargets)
+            for (const WL::MappedValue& target : targets)
+                if (target.mParamId == paramId)
+                    return true;
+        return false;
+    }
     void GetBaseValues(std::vector<WL::MappedValue>& baseValues) override { baseValues.clear(); }
     void ComputeMappedTargets(uint32_t paramId, float value, std::vector<WL::MappedValue>& targets,
                               const std::vector<WL::MappedValue>&, std::vector<WL::MappedValue>&) override
