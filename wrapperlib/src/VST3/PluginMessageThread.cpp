@@ -3,6 +3,10 @@
 #include "CLog.h"
 #include "platform/Platform.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -57,6 +61,11 @@ thread_local int tTokenDepth = 0;
 // Guards of this thread that hold the framework's lock (the framework's own
 // answer reads the message thread's id without its mutex).
 thread_local int tLockDepth = 0;
+// The framework's lock object this thread released last. Its message may
+// still be running on the message thread right after the lock is gained, so
+// it goes only once this thread gains the next one (the message thread has
+// left the old message then).
+thread_local std::unique_ptr<juce::MessageManager::Lock> tReleasedLock;
 
 juce::MessageManager* Framework()
 {
@@ -69,22 +78,38 @@ bool HoldsFrameworkLock()
     return tLockDepth > 0;
 }
 
+// Longest wait for the framework's files between two looks at the stop flag.
+constexpr int kIdlePollMs = 100;
+
 void OwnThreadMain()
 {
-    // Waits until a host thread that still runs as the message thread ends
-    // its dispatch or its call.
-    const std::lock_guard<std::mutex> token(Token());
-    tTokenDepth = 1;
-    if (juce::MessageManager* framework = Framework())
-        framework->setCurrentThreadAsMessageThread();
+    std::vector<pollfd> files;
     while (!State().mStop.load()) {
-        try {
-            juce::dispatchNextMessageOnSystemQueue(false);
-        } catch (...) {
-            NV_LOG("message", kLogError, "a deferred message failed on the plug-in's message thread");
+        {
+            // Between two dispatches the token is free: a host call takes it
+            // and runs as the message thread without waking this one.
+            const std::lock_guard<std::mutex> token(Token());
+            tTokenDepth = 1;
+            if (juce::MessageManager* framework = Framework())
+                framework->setCurrentThreadAsMessageThread();
+            for (int i = 0; i < kMaxMessagesPerTick && !State().mStop.load(); ++i) {
+                try {
+                    if (!juce::dispatchNextMessageOnSystemQueue(true))
+                        break;
+                } catch (...) {
+                    NV_LOG("message", kLogError, "a deferred message failed on the plug-in's message thread");
+                }
+            }
+            tTokenDepth = 0;
         }
+        if (State().mStop.load())
+            break;
+        // Waits for a posted message (or another of the framework's files).
+        files.clear();
+        for (const int file : juce::LinuxEventLoopInternal::getRegisteredFds())
+            files.push_back({file, POLLIN, 0});
+        poll(files.data(), static_cast<nfds_t>(files.size()), kIdlePollMs);
     }
-    tTokenDepth = 0;
 }
 
 void StartOwnLocked(Shared& s)
@@ -133,6 +158,9 @@ void DispatchAsHost()
     }
     ++tTokenDepth;
     juce::MessageManager* framework = Framework();
+    // A host call on another thread may have run as the message thread meanwhile.
+    if (framework && s.mMode.load() == Mode::kHost)
+        framework->setCurrentThreadAsMessageThread();
     for (int i = 0; i < kMaxMessagesPerTick && framework && framework->isThisTheMessageThread(); ++i) {
         // The role went to the own thread meanwhile (from inside a message):
         // it takes over once this dispatch ends.
@@ -179,9 +207,20 @@ MessageThreadGuard::MessageThreadGuard()
             mCountsLock = true;
             return;
         }
+        if (State().mMode.load() != Mode::kEmbedded) {
+            // The message thread (the own thread or the host's) holds the
+            // token only while it dispatches: with it, this thread is the
+            // message thread for the call.
+            Token().lock();
+            tTokenDepth = 1;
+            mHoldsToken = true;
+            framework->setCurrentThreadAsMessageThread();
+            return;
+        }
         if (!framework->isThisTheMessageThread()) {
-            mLock = std::make_shared<juce::MessageManager::Lock>();
+            mLock = std::make_unique<juce::MessageManager::Lock>();
             mLock->enter();
+            tReleasedLock.reset();
             ++tLockDepth;
             mCountsLock = true;
             return;
@@ -206,9 +245,7 @@ MessageThreadGuard::~MessageThreadGuard()
         --tLockDepth;
     if (mLock) {
         mLock->exit();
-        // The message thread may still be inside the lock's own message: the
-        // lock goes on that thread, after it.
-        juce::MessageManager::callAsync([lock = std::move(mLock)] {});
+        tReleasedLock = std::move(mLock);
     }
     if (mHoldsToken && --tTokenDepth == 0)
         Token().unlock();
@@ -363,7 +400,8 @@ void PluginMessageThread::OnHostTick(const void* key)
             NV_LOG("init", kLogNotice, "deferred messages run on the host's run loop");
         }
     }
-    if (framework->isThisTheMessageThread())
+    const Mode now = s.mMode.load();
+    if (now == Mode::kHost || (now == Mode::kEmbedded && framework->isThisTheMessageThread()))
         DispatchAsHost();
 }
 

@@ -62,7 +62,7 @@ class MessageThreadGuard {
   private:
     bool mHoldsToken = false;
     bool mCountsLock = false;
-    std::shared_ptr<juce::MessageManager::Lock> mLock;
+    std::unique_ptr<juce::MessageManager::Lock> mLock;
 };
 
 // One plug-in instance's part of the framework and of the message thread:
