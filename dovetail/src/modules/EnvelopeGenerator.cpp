@@ -84,8 +84,8 @@ EnvelopeGenerator::Solved EnvelopeGenerator::Solve(float delta, float e) const
 {
     const float x = (mCharge + delta) * mNQ + mNode;
     const float y = x * mNS;
-    const float vd =
-        y > 0.0f ? y - WrightOmega(2.4f * y + mNL) * 0.41666666f : y + WrightOmega(mNL - 2.4f * y) * 0.41666666f;
+    const float vd = y > 0.0f ? y - WrightOmega(2.4f * y + mNL) * 0.41666666f
+                              : y + WrightOmega(mNL - 2.4f * y) * 0.41666666f;
     const float vn = vd * mNV + x;
     return {Clamp(mAN * vn + mAD * vd + mAmp + e, -13.0f, 13.0f), vn};
 }

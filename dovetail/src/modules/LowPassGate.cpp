@@ -322,8 +322,8 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
         mLed = Clamp(mLed > target ? target * mKIn + mLed * mKHold : target, 0.0f, 1.0f);
 
         // Photoresistor.
-        const float q =
-            FastExp2(26.9821091f / (FastLog2(std::max(light, kGateLightThreshold)) * 0.30103001f + 5.36174202f));
+        const float q = FastExp2(26.9821091f / (FastLog2(std::max(light, kGateLightThreshold)) * 0.30103001f +
+                                                5.36174202f));
         const float u = 1.0f / q;
         if (q >= mR) {
             mR = std::min(mR + mDeltaR, q);

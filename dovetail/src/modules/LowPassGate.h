@@ -70,8 +70,8 @@ class LowPassGate : public dsp::UnitModule {
     float mK[13] = {};
     float mQ[9] = {};
     // Per-frame solver inputs.
-    float mPs = 0, mX2 = 0, mWm = 0, mVp = 0, mW2 = 0, mX = 0, mY = 0, mXW = 0, mZ0 = 0, mX4 = 0, mBeta = 0, mBetaV = 0,
-          mAb = 0, mZ2 = 0, mCY = 0, mA0 = 0;
+    float mPs = 0, mX2 = 0, mWm = 0, mVp = 0, mW2 = 0, mX = 0, mY = 0, mXW = 0, mZ0 = 0, mX4 = 0, mBeta = 0,
+          mBetaV = 0, mAb = 0, mZ2 = 0, mCY = 0, mA0 = 0;
     float mSD = 0, mSE = 0, mSF = 0, mSG = 0, mSG1 = 0, mSB = 0, mSB1 = 0, mSH = 0, mSH1 = 0;
     float mYIn1 = 0, mYOut1 = 0;
     LowPass4<float> mUp, mDown;

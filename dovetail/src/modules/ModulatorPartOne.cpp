@@ -91,8 +91,8 @@ bool ModulatorPartOne::OnProcess(dsp::BlockContext& block)
         }
         const float drives[2] = {i1, i2};
         for (int k = 0; k < 2; ++k) {
-            const float q =
-                FastExp2(49.285347f / (FastLog2(std::max(drives[k], kModulatorOneThreshold)) * 0.30103f + 6.216224f));
+            const float q = FastExp2(49.285347f / (FastLog2(std::max(drives[k], kModulatorOneThreshold)) * 0.30103f +
+                                                   6.216224f));
             const float u = 1.0f / q;
             if (q >= mR[k]) {
                 mR[k] = std::min(mR[k] + mDeltaR, q);

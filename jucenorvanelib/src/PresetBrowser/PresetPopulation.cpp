@@ -128,10 +128,11 @@ class ScanKeys {
             const SQueued& queued = mQueue[i];
             const PresetDataId& id = queued.mPending->mId;
             rows += i == 0 ? "(" : ", (";
-            for (const SqlValue& value : SqlValues{id.mName, queued.mType, int64_t(id.mInstrumentId), queued.mDesigner,
-                                                   queued.mPack, int64_t(queued.mVariation), queued.mPending->mText,
-                                                   std::to_string(queued.mPending->mFileTime), id.mComment,
-                                                   int64_t(id.mMode), int64_t(id.mIsFavorite ? 1 : 0)}) {
+            for (const SqlValue& value :
+                 SqlValues{id.mName, queued.mType, int64_t(id.mInstrumentId), queued.mDesigner, queued.mPack,
+                           int64_t(queued.mVariation), queued.mPending->mText,
+                           std::to_string(queued.mPending->mFileTime), id.mComment, int64_t(id.mMode),
+                           int64_t(id.mIsFavorite ? 1 : 0)}) {
                 rows.Bind(value);
                 rows += ", ";
             }
