@@ -3,11 +3,12 @@
 // repaints, against the same rectangles and texts painted with plain JUCE
 // calls, in the same process.
 #include "DeclarativeUI/Drawable.h"
-#include "RatioReporter.h"
+#include "BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,16 +95,13 @@ BENCHMARK(BM_PlainJuce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drawables)->Unit(benchmark::kMillisecond);
 
 // Prints the drawables' time as a multiple of plain JUCE painting, and per
-// screen against the 100 ms budget.
+// screen against the 100 ms budget (medians of the repetitions).
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("PlainJuce", [](std::ostream& out, const std::string&, double seconds, double ratio) {
-        out << "1000 drawables / plain JUCE = " << ratio << ", " << seconds * 1e3
-            << " ms per 1920 x 1080 screen (budget 100 ms)\n";
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        report.PrintRatio("BM_Drawables", "BM_PlainJuce");
+        std::printf("BM_Drawables: %.3f ms per 1920 x 1080 screen (budget 100 ms)\n",
+                    report.Seconds("BM_Drawables") * 1e3);
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
 }

@@ -2,6 +2,7 @@
 // gallery of JUCE controls are shown on the (virtual) X display, and their
 // snapshots are written to <build>/jucenorvanelib/snapshots/ and probed.
 #include "ImageProbes.h"
+#include "MessageLoop.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/ALookAndFeel.h"
@@ -24,7 +25,7 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 void Pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    RunDispatchLoopFor(milliseconds);
 }
 
 // The desktop's top-level components other than the given ones that show.
@@ -89,7 +90,9 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
     menu.addItem(4, "Unavailable", false, false);
     menu.addSubMenu("More", more);
     menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor).withStandardItemHeight(21));
-    Pump(300);
+    // A loaded machine may take a while to show it.
+    RunDispatchLoopUntil([&] { return FindShowingWindow({&anchor}) != nullptr; }, 3000);
+    Pump(100);
 
     juce::Component* window = FindShowingWindow({&anchor});
     ASSERT_NE(window, nullptr) << "the menu is on the display";

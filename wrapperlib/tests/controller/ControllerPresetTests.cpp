@@ -9,6 +9,7 @@
 #include "Product/ProductTable.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/FeaturedPresets.h"
+#include "MessageLoop.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
@@ -143,7 +144,7 @@ float FloatOf(BaseController& c, uint32_t id)
 
 void Dispatch(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    Norvane::Test::RunDispatchLoopFor(milliseconds);
 }
 
 PresetData TwoSlotPreset(const std::string& name, const std::string& pack)

@@ -4,6 +4,7 @@
 // of the processor and of the controller, byte for byte.
 #include "ConnectedPair.h"
 #include "HostBlock.h"
+#include "MessageLoop.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
@@ -101,7 +102,7 @@ TEST_F(ConnectedPair, RandomHostAutomationThenARestoreGiveBackTheSavedState)
         }
         Process(*mProcessor, mHandler, block, points);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    Norvane::Test::RunDispatchLoopFor(30);
 
     Steinberg::MemoryStream moved;
     ASSERT_EQ(mProcessor->getState(&moved), Steinberg::kResultOk);
@@ -115,7 +116,7 @@ TEST_F(ConnectedPair, RandomHostAutomationThenARestoreGiveBackTheSavedState)
     ASSERT_EQ(mController->setComponentState(&processorState), Steinberg::kResultOk);
     ASSERT_EQ(mController->setState(&controllerState), Steinberg::kResultOk);
     Process(*mProcessor, mHandler, block);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    Norvane::Test::RunDispatchLoopFor(30);
 
     Steinberg::MemoryStream processorAfter, controllerAfter;
     ASSERT_EQ(mProcessor->getState(&processorAfter), Steinberg::kResultOk);

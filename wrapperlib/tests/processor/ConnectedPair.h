@@ -7,6 +7,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/ControllerPresetManager.h"
+#include "MessageLoop.h"
 
 #include <boost/filesystem.hpp>
 
@@ -114,7 +115,7 @@ class ConnectedPair : public ::testing::Test {
         Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
         loader.SetPendingPreset(preset, 0);
         for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            Norvane::Test::RunDispatchLoopFor(10);
         ASSERT_FALSE(loader.IsWaiting());
     }
     void TearDown() override

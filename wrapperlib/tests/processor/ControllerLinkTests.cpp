@@ -13,6 +13,7 @@
 #include "VST3/NorvaneWrapperLibMsg.h"
 
 #include "HostBlock.h"
+#include "MessageLoop.h"
 
 #include <LogCapture.h>
 #include <RealTimeGuard.h>
@@ -407,7 +408,7 @@ TEST_F(ControllerLinkTest, TheSecondPartsInstrumentFollowsTheMacro)
     Norvane::JuceNorvaneLib::PresetLoader& loader = presets->GetLoader();
     loader.SetPendingPreset(preset, 0);
     for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
     ASSERT_FALSE(loader.IsWaiting());
     ASSERT_NE(pair.processor->GetPlugInsManager()->GetProcessorIdForSlot(2), -1);
     // The preset's values reach the engines over the next blocks.

@@ -8,6 +8,7 @@
 #include "Preset/PresetFolders.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
+#include "MessageLoop.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
@@ -54,7 +55,7 @@ void WriteText(const std::string& path, const std::string& text)
 
 void Pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    Norvane::Test::RunDispatchLoopFor(milliseconds);
 }
 
 // A host call made on a thread of its own, which holds the message thread

@@ -4,6 +4,7 @@
 #include "ConnectedPair.h"
 
 #include "Params/IParamListener.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -64,7 +65,7 @@ TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
     Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
     loader.SetPendingPreset(preset, 0);
     for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
     ASSERT_FALSE(loader.IsWaiting());
 
     // Both engines are in place, and the loader had to wait for them.
