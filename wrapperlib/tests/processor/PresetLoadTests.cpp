@@ -143,7 +143,7 @@ TEST_F(ConnectedPair, StateHandshakeEndsInEveryHostOrder)
         EXPECT_EQ(mController->setState(&controllerSaved), Steinberg::kResultOk);
     };
     const auto dispatch = [](int milliseconds) {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+        Norvane::Test::RunDispatchLoopFor(milliseconds);
     };
 
     enum class Order { kProcessorFirst, kControllerFirst, kTwoThreads, kProcessorOnly, kControllerOnly };
