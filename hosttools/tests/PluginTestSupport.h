@@ -2,6 +2,7 @@
 // What the plug-in tests share: the rate and block limit they load the
 // bundle with, the fixture that loads it, and a few signal measures.
 #include "PluginHost.h"
+#include "VST3/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,20 @@ inline std::string Named(const juce::MemoryBlock& component, const std::string& 
     return text;
 }
 
+// The data root's presets folder, empty as a user leaves it who removed every
+// factory preset: its stamp says the factory library is installed, so the
+// plug-in installs nothing and starts with empty slots.
+inline void EmptyPresetsFolder()
+{
+    const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
+    if (root.isEmpty())
+        return;
+    const juce::File folder = juce::File(root).getChildFile("Norvane/Presets");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    folder.getChildFile(Norvane::WrapperLib::kFactoryStampFileName).replaceWithText("99999\n", false, false, "\n");
+}
+
 // A folder of the test's own for the files it writes: under the home folder
 // that the test environment gives each test program, else the system's
 // temporary folder.
@@ -119,11 +134,12 @@ inline juce::File PresetsFolder()
         .getChildFile("Norvane/Presets");
 }
 
-// The presets folder exists for one test only: the other tests run without presets.
+// The presets folder holds presets for one test only: the other tests run
+// on an empty one.
 class PresetsFolderGuard {
   public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
+    PresetsFolderGuard() { EmptyPresetsFolder(); }
+    ~PresetsFolderGuard() { EmptyPresetsFolder(); }
 };
 
 // Writes a user preset of the product and names it the initial preset of

@@ -16,25 +16,7 @@ using namespace pvtest;
 
 namespace {
 
-juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
-{
-    juce::MemoryBlock controller;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
-        if (auto* element = xml->getChildByName("IEditController"))
-            controller.fromBase64Encoding(element->getAllSubText());
-    return controller;
-}
-
-// The instrument ids of slots 1 and 2 in a component state.
-std::pair<int, int> SlotInstruments(const juce::MemoryBlock& component)
-{
-    const std::string text = Text(component);
-    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
-    std::smatch match;
-    if (!std::regex_search(text, match, slots))
-        return {-1, -1};
-    return {std::stoi(match[1]), std::stoi(match[2])};
-}
+using PvHost::PluginHost;
 
 juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -132,14 +114,14 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto slots = SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
+    const auto slots = PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
     EXPECT_EQ(slots.first, kDovetail);
     EXPECT_EQ(slots.second, kHalvex);
     auto* gain = FindParameter(*host.Instance(), "SLOT1_GAIN");
     ASSERT_NE(gain, nullptr);
     EXPECT_NEAR(gain->getValue(), 0.3f, 1e-6f);
     // The controller took the preset as its current one.
-    const std::string controller = Text(ControllerState(host.GetState()));
+    const std::string controller = Text(PluginHost::ControllerState(host.GetState()));
     EXPECT_NE(controller.find(" 3 Duo 4 Bank "), std::string::npos);
 }
 
@@ -154,7 +136,7 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
     pan->setValueNotifyingHost(0.2f);
     host.Render({}, 512, 512);
     const juce::MemoryBlock saved = host.GetState();
-    const juce::MemoryBlock controller = ControllerState(saved);
+    const juce::MemoryBlock controller = PluginHost::ControllerState(saved);
     ASSERT_GT(controller.getSize(), 0u);
     EXPECT_NE(Text(controller).find("__STATE__RESERVED__MODIFIED"), std::string::npos);
 
@@ -166,8 +148,8 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
     auto* otherPan = FindParameter(*other.Instance(), "SLOT1_PAN");
     ASSERT_NE(otherPan, nullptr);
     EXPECT_NEAR(otherPan->getValue(), 0.2f, 1e-6f);
-    EXPECT_EQ(Text(ControllerState(other.GetState())), Text(controller));
-    EXPECT_EQ(SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
+    EXPECT_EQ(Text(PluginHost::ControllerState(other.GetState())), Text(controller));
+    EXPECT_EQ(PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
 
     // Rendering right after the restore on this thread: the handshake has
     // ended, so the audio is not held.
@@ -207,7 +189,7 @@ TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorO
             host.Instance()->processBlock(block, midi);
         },
         [&] {
-            return SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState())) ==
+            return PluginHost::SlotInstruments(PluginHost::ComponentState(host.GetState())) ==
                        std::make_pair(kDovetail, kHalvex) &&
                    std::abs(gain->getValue() - 0.3f) < 1e-6f;
         },
@@ -215,7 +197,7 @@ TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorO
     // Only the processor's report of the program, drained on the message
     // thread, tells the controller which playlist position to load.
     EXPECT_TRUE(loaded);
-    EXPECT_NE(Text(ControllerState(host.GetState())).find(" 3 Duo 4 Bank "), std::string::npos);
+    EXPECT_NE(Text(PluginHost::ControllerState(host.GetState())).find(" 3 Duo 4 Bank "), std::string::npos);
 }
 
 TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutIdleCalls)
@@ -247,7 +229,7 @@ TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutId
         },
         [&] {
             const std::vector<uint8_t> chunk = host.GetChunk();
-            return SlotInstruments(juce::MemoryBlock(chunk.data(), chunk.size())) ==
+            return PluginHost::SlotInstruments(juce::MemoryBlock(chunk.data(), chunk.size())) ==
                        std::make_pair(kDovetail, kHalvex) &&
                    std::abs(host.GetParameter(gain) - 0.3f) < 1e-6f;
         },

@@ -284,7 +284,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             const float one = 1.0f, zero = 0.0f;
             if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &one, kOriginProcessor);
-            setStateFromPresetData(initialPreset, true);
+            // The preset file holds its data values as bytes, not as the state's text.
+            setStateFromPresetData(initialPreset, true, PresetDataForm::kRawBytes);
             if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
         }

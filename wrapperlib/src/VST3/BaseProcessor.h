@@ -89,7 +89,11 @@ class BaseProcessor : public AudioEffectBase,
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
-    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool endLoading);
+    // How a preset carries its data values: the state's hexadecimal text, or
+    // the bytes themselves, as a preset file holds them.
+    enum class PresetDataForm { kHexText, kRawBytes };
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool endLoading,
+                                                      PresetDataForm form = PresetDataForm::kHexText);
     virtual void ProcessAudio(Steinberg::Vst::ProcessData& data);
     virtual void UpdateSilenceFlags(Steinberg::Vst::ProcessData& data);
 
@@ -183,7 +187,7 @@ class BaseProcessor : public AudioEffectBase,
     bool HandleMidiLearn(uint32_t size, const void* data);
     void ApplyHardwareConfiguration();
     void FillState(JuceNorvaneLib::PresetData& preset);
-    bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset);
+    bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset, PresetDataForm form);
     void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
 

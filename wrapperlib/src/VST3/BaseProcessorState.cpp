@@ -137,7 +137,7 @@ void BaseProcessor::SetEnginesPresetLoading(float value)
     }
 }
 
-bool BaseProcessor::ApplyStateValues(const PresetData& preset)
+bool BaseProcessor::ApplyStateValues(const PresetData& preset, PresetDataForm form)
 {
     mApplyingState = true;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -170,16 +170,25 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset)
                 continue;
             }
             const auto it = preset.mStringValues.find(name);
+            if (it == preset.mStringValues.end())
+                continue;
             std::vector<uint8_t> bytes;
-            if (it != preset.mStringValues.end() && FromHex(it->second, bytes))
-                SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
+            if (form == PresetDataForm::kRawBytes) {
+                bytes.assign(it->second.begin(), it->second.end());
+                // A preset file's block of another size is cut or padded, as the controller does.
+                if (!internal[i].HasFlag(kFlagVariableSize))
+                    bytes.resize(static_cast<size_t>(internal[i].mData.GetDataSize()), 0);
+            } else if (!FromHex(it->second, bytes)) {
+                continue;
+            }
+            SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
         }
     }
     mApplyingState = false;
     return true;
 }
 
-tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading)
+tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading, PresetDataForm form)
 {
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (mProcessing.load())
@@ -214,7 +223,7 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
             if (mManager)
                 mManager->DropPendingParameters();
             SetEnginesPresetLoading(1.0f);
-            loaded = ApplyStateValues(preset);
+            loaded = ApplyStateValues(preset, form);
             SetEnginesPresetLoading(0.0f);
         }
     }

@@ -634,6 +634,11 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
     EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "Polyvault 3/../../Init", outside));
     EXPECT_TRUE(log.Contains("Path outside the presets folder"));
     EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "Polyvault 3/Factory/Factory/Init", outside));
+    // The form the preset database appends to the presets folder names the same file.
+    PresetData listed;
+    EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "/Polyvault 3/Factory/Factory/Init", listed));
+    EXPECT_EQ(listed.mId.mName, "Init");
+    EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "/Polyvault 3/../../Init", listed));
 
     auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
     auto controller = Steinberg::owned(new PresetController());

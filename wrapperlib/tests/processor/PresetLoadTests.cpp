@@ -10,6 +10,8 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <atomic>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,4 +206,37 @@ TEST_F(ConnectedPair, StateHandshakeEndsInEveryHostOrder)
         if (c.mOrder != Order::kProcessorOnly)
             EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
     }
+}
+
+// The initial preset of the featured list, as a preset file holds it: its
+// data values are the bytes themselves and reach the processor's slot as they are.
+TEST(InitialPreset, DataValuesOfThePresetFileReachTheProcessor)
+{
+    boost::filesystem::remove_all(PresetsRoot());
+    boost::filesystem::create_directories(PresetsRoot() + "/Polyvault 3/Factory/Factory");
+    PresetData preset = TwinsPreset();
+    preset.mId.mName = "Pads";
+    preset.mId.mPack = "Factory";
+    preset.mId.mIsFactory = true;
+    std::string pads(128, '\0');
+    for (size_t i = 0; i < pads.size(); i += 4)
+        pads[i + 3] = static_cast<char>(0x3f); // the floats 0.5 of every step, bytes 00 00 00 3f
+    preset.mStringValues["_Slot1_VoltageSequencer_OctaveState"] = pads;
+    ASSERT_TRUE(PresetData::WritePresetFile(PresetsRoot() + "/Polyvault 3/Factory/Factory/Pads", preset));
+    std::ofstream(PresetsRoot() + "/presets.featured.xml")
+        << "<rootnode version=\"1\"><item path=\"/Polyvault 3/Factory/Factory/Pads\"/></rootnode>";
+
+    auto processor = Steinberg::owned(new WL::BaseProcessor());
+    ASSERT_EQ(processor->initialize(nullptr), Steinberg::kResultOk);
+    int32_t local = -1;
+    ASSERT_TRUE(processor->GetParamDescProxy()->FindParamId(1, "VoltageSequencer_OctaveState", local));
+    int32_t size = 0;
+    const void* data = nullptr;
+    processor->GetInternalValue(WL::InstrumentParamDescProxy::MakeGlobalId(1, static_cast<uint32_t>(local)), size,
+                                data);
+    ASSERT_EQ(size, 128);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), 128), pads);
+    processor->terminate();
+    boost::filesystem::remove_all(PresetsRoot());
 }
