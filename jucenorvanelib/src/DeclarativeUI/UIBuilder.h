@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+namespace Norvane::WrapperLib {
+class IControllerPresetManager;
+class IMidiAssignmentTable;
+} // namespace Norvane::WrapperLib
+
 namespace Norvane::JuceNorvaneLib {
 
 class IMidiAssignmentManager;
@@ -90,6 +95,12 @@ class UIBuilder : public IParameterControllerGenerator {
     int32_t GetSlotIndex() const { return mContext.mSlotIndex; }
     IPresetManager* GetPresetManager() const { return mPresetManager; }
     IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
+    // The MIDI assignment table that the widgets' MIDI-learn states look
+    // assignments up in: the MIDI-assignment manager's, null when it has none.
+    WrapperLib::IMidiAssignmentTable* GetMidiAssignmentTable() const;
+    // The preset manager as the controller sees it (whether a preset is
+    // loading); null when the preset manager is not the controller's.
+    WrapperLib::IControllerPresetManager* GetControllerPresetManager() const;
     ViewComp* GetRootView() const { return mRootView; }
     // The size parameter's controller once __SIZE__ was read, else null.
     IParameterController* GetSizeParamController() const { return mSizeParamController.get(); }
@@ -110,6 +121,7 @@ class UIBuilder : public IParameterControllerGenerator {
     std::unique_ptr<IParameterController> CreateConstantParamController(const XmlNode* element,
                                                                         const std::string& constantName,
                                                                         int32_t& paramId, std::string& paramName);
+    void ReadSizeConstant(const XmlNode* element, const std::string& name);
     // The "val" of the child at the parameter's current item index.
     std::string ReadMacroValue(const XmlNode* element, const std::string& name);
 
