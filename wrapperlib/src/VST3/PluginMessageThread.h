@@ -27,10 +27,12 @@
 //   the processor, except the audio thread's (process, setProcessing and the
 //   VST2 process and event calls). Each of these starts with a
 //   MessageThreadGuard: on the message thread it costs nothing; on any other
-//   thread it takes the framework's lock (juce::MessageManager::Lock), which
-//   holds the message thread between two messages until the call returns. The
-//   call is thus served synchronously on the host's calling thread, and what
-//   it posts runs on whichever thread is the message thread afterwards.
+//   thread it takes the dispatch token between two dispatches and runs as the
+//   message thread until the call returns (in embedding programs, which use
+//   no token, it takes the framework's lock, juce::MessageManager::Lock,
+//   instead). The call is thus served synchronously on the host's calling
+//   thread, and what it posts runs on whichever thread is the message thread
+//   afterwards.
 // Everything else (worker threads, the logger, the audio thread) never
 // touches those objects directly: it posts (juce::MessageManager::callAsync,
 // BaseController::PostParameterChange) or goes through the lock-free rings.
