@@ -190,6 +190,8 @@ class Slots : public virtual LifeTokenOwner {
     }
 
     bool GetSlot(const std::string& name, TypedEntry& out);
+    // Registered already (nothing is made on demand).
+    bool HasSlot(const std::string& name) const { return mEntries.count(name) != 0; }
 
   private:
     friend class SignalConnector;

@@ -1,7 +1,9 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Preset/IPresetManager.h"
@@ -72,7 +74,8 @@ template <typename Visit> void ForEachElement(XmlNode* parent, Visit visit)
 UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiAssignmentManager* midiAssignmentManager, ViewComp* rootView,
                      int32_t slotIndex)
     : mContext(slotIndex), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager),
-      mRootView(rootView)
+      mRootView(rootView), mComponentTable(StandardComponentTable()), mActionTable(StandardActionTable()),
+      mSharedTable(StandardSharedComponentTable()), mSharedCreators(StandardSharedComponentCreators())
 {
     ResetParentConstants();
     mContext.mViewComponent = rootView;
@@ -86,13 +89,30 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiAssignmentManager* midi
                                                            MidiAssignmentConfig::kNbControllersPerChannel))
         throw CException("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side",
                          "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::UIBuilder", __LINE__);
+    if (mRootView)
+        mComponents[kRootViewName] = WatchedPointer<SmartComponent>(mRootView);
 }
 
 UIBuilder::~UIBuilder()
 {
+    // The table is emptied before the actions go: an action's destructor may
+    // look actions up.
+    std::map<std::string, ISmartComponentListener*> actions = std::move(mContext.mActions);
+    mContext.mActions.clear();
+    for (auto& [name, action] : actions)
+        delete action;
     // The copies' storage belongs to their documents.
     mStyleCopies.clear();
+    mSizeParamController.reset();
+    mColorSelector.reset();
+    mMidiAssignDialog.reset();
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mContext.mParamTooltipManager = nullptr;
+    DeleteMessageManager();
     mContext.mPredefinedStyles.clear();
+    mLayouts.clear();
+    mComponents.clear();
 }
 
 WrapperLib::IMidiAssignmentTable* UIBuilder::GetMidiAssignmentTable() const

@@ -111,8 +111,9 @@ struct TestUIBuilderParts : FakeParameterTable {
 // controller's builder does under its debug flag.
 class TestUIBuilder : public TestUIBuilderParts, public UI::UIBuilder {
   public:
-    explicit TestUIBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr)
-        : UIBuilder(presetManager, &mMidi, nullptr, slot)
+    explicit TestUIBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr,
+                           UI::ViewComp* rootView = nullptr)
+        : UIBuilder(presetManager, &mMidi, rootView, slot)
     {
     }
 
