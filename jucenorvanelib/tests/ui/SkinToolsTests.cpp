@@ -66,14 +66,14 @@ struct MoverFixture {
     {
         parent.setBounds(0, 0, 200, 100);
         parent.mBgColour = juce::Colour(0xFF1E2A36);
+        a->setBounds(10, 10, 40, 20);
+        b->setBounds(60, 10, 40, 20);
         for (SmartComponent* child : {a, b}) {
             child->mBgColour = juce::Colour(0xFF5D7A96);
             parent.AddChildComponent(child);
             parent.addAndMakeVisible(child);
             child->AddListener(&mover);
         }
-        a->setBounds(10, 10, 40, 20);
-        b->setBounds(60, 10, 40, 20);
     }
     void Press(SmartComponent& target, juce::ModifierKeys keys) { target.mouseDown(MakeMouseEvent(target, {5, 5}, keys)); }
 
@@ -328,16 +328,19 @@ TEST(BaseViewToolbarTest, TheToolbarOverTheView)
     SmartComponent* caption = builder.FindComponent("Caption");
     caption->mouseDown(MakeMouseEvent(*caption, {3, 3}, kAlt));
     ASSERT_EQ(base.GetDebugToolbar().GetComponentMover().GetSelected(), caption);
+    builder.mView.setSize(800, 200);
+    ASSERT_EQ(base.GetDebugToolbar().getWidth(), 800);
 
     const juce::Image image = base.createComponentSnapshot(base.getLocalBounds());
     WriteSnapshot(image, "debug_toolbar_over_view");
     const AColour& colours = AColour::GetInstance();
-    EXPECT_TRUE(Near(image.getPixelAt(590, 15), colours.GetColour("bg-darkblue"), 2));
+    EXPECT_TRUE(Near(image.getPixelAt(780, 15), colours.GetColour("bg-darkblue"), 2));
     EXPECT_TRUE(Near(image.getPixelAt(555, 3), colours.GetColour("popupmenu-bg"), 2));
     EXPECT_TRUE(Near(image.getPixelAt(657, 3), colours.GetColour("popupmenu-bg"), 2));
     EXPECT_GT(CountDiffering(image, {560, 5, 80, 20}, colours.GetColour("popupmenu-bg")), 20) << "the caption";
     EXPECT_TRUE(Near(image.getPixelAt(100, 100), juce::Colour(0xFF2C3E50), 2)) << "the view lies below";
-    EXPECT_TRUE(Near(image.getPixelAt(30 + 20 + 60, 30 + 20 + 22), juce::Colours::red, 60)) << "the outline";
+    const juce::Point<int> edge = base.getLocalPoint(caption, juce::Point<int>(0, caption->getHeight() / 2));
+    EXPECT_TRUE(Near(image.getPixelAt(edge.x, edge.y), juce::Colours::red, 60)) << "the outline";
 }
 
 TEST(BaseViewToolbarTest, TheButtonsSaveAndRebuild)
