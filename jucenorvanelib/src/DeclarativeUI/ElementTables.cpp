@@ -14,6 +14,7 @@
 #include "actions/ViewLinked.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
 
 #include "CLog.h"
@@ -36,6 +37,7 @@ ComponentElementTable StandardComponentTable()
     table.Add({"smartcomponent", MakeNamed<SmartComponent>()});
     table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
     table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
+    table.Add({"opengl-smartcomponent", MakeNamed<OpenGLRenderedSmartComponent>()});
 
     const ComponentCreator button = [](const ComponentInputs& in) -> SmartComponent* {
         return Button::Create(in.mNode, in.mTitle, in.mBuilder);
