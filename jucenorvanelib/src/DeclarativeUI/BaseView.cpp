@@ -70,6 +70,7 @@ void BaseView::ShowDebugToolbar(bool on)
         removeChildComponent(&mDebugToolbar);
         mDebugToolbar.setVisible(false);
         mDebugToolbarShown = false;
+        PlaceViewBelowToolbar();
         return;
     }
     mDebugToolbar.SetListener(this);
@@ -81,6 +82,16 @@ void BaseView::ShowDebugToolbar(bool on)
     if (mBuilder)
         mBuilder->SetComponentsListener(&mDebugToolbar.GetComponentMover());
     mDebugToolbarShown = true;
+    PlaceViewBelowToolbar();
+}
+
+void BaseView::PlaceViewBelowToolbar()
+{
+    ViewComp* view = mViewComp.Get();
+    if (!view || view->getParentComponent() != this)
+        return;
+    view->setTopLeftPosition(0, GetShownToolbarHeight());
+    view->UpdateHostBounds();
 }
 
 void BaseView::ResizeSmartComponent()
@@ -125,8 +136,8 @@ void BaseView::SaveSelectedBounds()
         if (mBuilder->SaveComponentBoundsInFile(selected, skinFile))
             NV_LOG("gui", kLogNotice, "Saved the position of ", selected->getName().toStdString(), " in ", skinFile);
         else
-            NV_LOG_LOC("gui", kLogError, "Could not save the position of ", selected->getName().toStdString(),
-                       " in ", skinFile);
+            NV_LOG_LOC("gui", kLogError, "Could not save the position of ", selected->getName().toStdString(), " in ",
+                       skinFile);
     } catch (const std::exception& e) {
         NV_LOG_LOC("gui", kLogError, "Could not save the position of ", selected->getName().toStdString(), " in ",
                    skinFile, ": ", e.what());

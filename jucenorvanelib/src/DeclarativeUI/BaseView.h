@@ -76,6 +76,8 @@ class BaseView : public SmartComponent, public ISmartComponentListener {
 
   private:
     void SaveSelectedBounds();
+    // An attached view follows the toolbar's coming and going.
+    void PlaceViewBelowToolbar();
 };
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

@@ -44,8 +44,7 @@ ComponentAttributeEditor::~ComponentAttributeEditor()
     EndLife();
 }
 
-SmartComponentMover::SmartComponentMover(const std::string& name)
-    : ISmartComponentListener(name), SmartComponent(name)
+SmartComponentMover::SmartComponentMover(const std::string& name) : ISmartComponentListener(name), SmartComponent(name)
 {
     int x = 0;
     for (const char* attribute : kAttributes) {

@@ -35,8 +35,8 @@ void DebugToolbar::RemoveButtons()
 void DebugToolbar::SetListener(ISmartComponentListener* listener)
 {
     RemoveButtons();
-    mListener = listener ? WatchedPointer<ISmartComponentListener>(listener)
-                         : WatchedPointer<ISmartComponentListener>();
+    mListener =
+        listener ? WatchedPointer<ISmartComponentListener>(listener) : WatchedPointer<ISmartComponentListener>();
     if (!listener)
         return;
     AddButton("Save");

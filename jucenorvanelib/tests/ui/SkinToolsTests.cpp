@@ -75,7 +75,10 @@ struct MoverFixture {
             child->AddListener(&mover);
         }
     }
-    void Press(SmartComponent& target, juce::ModifierKeys keys) { target.mouseDown(MakeMouseEvent(target, {5, 5}, keys)); }
+    void Press(SmartComponent& target, juce::ModifierKeys keys)
+    {
+        target.mouseDown(MakeMouseEvent(target, {5, 5}, keys));
+    }
 
     SmartComponent parent{"Parent"};
     SmartComponent* a = new SmartComponent("A");
@@ -87,9 +90,11 @@ TEST(SmartComponentMoverTest, FiveFieldsInOneRow)
 {
     SmartComponentMover mover("Component Mover");
     EXPECT_EQ(mover.getBounds(), juce::Rectangle<int>(0, 0, 500, 30));
-    const std::vector<std::pair<std::string, juce::Rectangle<int>>> expected = {
-        {"title", {0, 0, 180, 30}}, {"x", {180, 0, 80, 30}}, {"y", {260, 0, 80, 30}},
-        {"w", {340, 0, 80, 30}},    {"h", {420, 0, 80, 30}}};
+    const std::vector<std::pair<std::string, juce::Rectangle<int>>> expected = {{"title", {0, 0, 180, 30}},
+                                                                                {"x", {180, 0, 80, 30}},
+                                                                                {"y", {260, 0, 80, 30}},
+                                                                                {"w", {340, 0, 80, 30}},
+                                                                                {"h", {420, 0, 80, 30}}};
     ASSERT_EQ(mover.GetEditors().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         ComponentAttributeEditor& editor = *mover.GetEditors()[i];
@@ -254,6 +259,9 @@ TEST(DebugToolbarTest, SetListenerRebuildsTheTwoButtons)
         mouse.Leave();
     }
     EXPECT_EQ(clicks.mClicks, (std::vector<std::string>{"Save_Button", "Rebuild_Button"}));
+    const juce::Image image = toolbar.createComponentSnapshot(toolbar.getLocalBounds());
+    WriteSnapshot(image, "debug_toolbar");
+    EXPECT_TRUE(Near(image.getPixelAt(900, 15), AColour::GetInstance().GetColour("bg-darkblue"), 2));
 
     toolbar.SetListener(nullptr);
     EXPECT_TRUE(toolbar.GetButtons().empty());
@@ -312,6 +320,12 @@ TEST(BaseViewToolbarTest, ShownWhenTheSkinAsksForIt)
         base.ShowDebugToolbar(false);
         EXPECT_FALSE(base.IsDebugToolbarShown());
         EXPECT_EQ(base.GetDebugToolbar().getParentComponent(), nullptr);
+        EXPECT_EQ(builder.mView.getY(), 0) << "the view takes the toolbar's place";
+        EXPECT_EQ(base.getHeight(), builder.mView.getHeight());
+        base.ShowDebugToolbar(true);
+        EXPECT_EQ(builder.mView.getY(), 30);
+        EXPECT_EQ(base.getHeight(), builder.mView.getHeight() + 30);
+        base.ShowDebugToolbar(false);
         for (const std::string& name : builder.GetComponentNames())
             EXPECT_FALSE(builder.FindComponent(name)->HasListener(&mover)) << name;
     }
@@ -494,9 +508,9 @@ TEST(ColorSelectorTest, BackspaceAndSpaceStepThroughTheColours)
 TEST(ColorSelectorTest, TheSkinOpensItOnOneColour)
 {
     SkinFolder folder;
-    const std::string skin = folder.Write(
-        "colour_gui.xml", "<rootnode><sharedcomponents><color_selector/></sharedcomponents>"
-                          "<components x=\"0\" y=\"0\" w=\"100\" h=\"100\"/></rootnode>");
+    const std::string skin =
+        folder.Write("colour_gui.xml", "<rootnode><sharedcomponents><color_selector/></sharedcomponents>"
+                                       "<components x=\"0\" y=\"0\" w=\"100\" h=\"100\"/></rootnode>");
     ScopedDesktop scoped(folder.Path("Desktop"));
     SkinTestBuilder builder;
     ASSERT_TRUE(builder.BuildUI(skin, "", true)) << builder.GetErrorText();
