@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need
+# (clang with its sanitizer and libFuzzer runtimes and llvm's symbolizer: the
+# sanitizer build and the fuzz targets).
 # README, .ci/run and developers all use this one list.
 set -euo pipefail
 PACKAGES=(
@@ -14,6 +16,7 @@ PACKAGES=(
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev mesa-common-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core
   zip unzip
+  clang libclang-rt-14-dev llvm
 )
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi

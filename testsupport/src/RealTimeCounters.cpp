@@ -1,5 +1,8 @@
 // Interposed allocation, lock and throw entry points of a test executable.
 // The executable exports them, so libraries loaded at run time call these too.
+// In a sanitizer build the sanitizer owns the allocator: allocations are
+// counted through its allocation hook instead (which sees operator new too),
+// and locks and throws go on to the sanitizer's own interceptors.
 #include "RealTimeGuard.h"
 
 #include <dlfcn.h>
@@ -8,12 +11,22 @@
 #include <atomic>
 #include <cstddef>
 
+#if defined(POLYVAULT_SANITIZER_BUILD)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 extern "C" {
+#if defined(POLYVAULT_SANITIZER_BUILD)
+// The sanitizer runtime's entry points behind the names it intercepts.
+int __interceptor_pthread_mutex_lock(pthread_mutex_t*) __attribute__((weak));
+void __interceptor___cxa_throw(void*, void*, void (*)(void*)) __attribute__((weak));
+#else
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
+#endif
 }
 
 namespace {
@@ -30,6 +43,7 @@ using ThrowFunction = void (*)(void*, void*, void (*)(void*));
 std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
+#if !defined(POLYVAULT_SANITIZER_BUILD)
 // False when the allocation is to fail.
 bool CountAllocation()
 {
@@ -37,6 +51,18 @@ bool CountAllocation()
         ++tAllocations;
     return !tFailing;
 }
+#else
+void OnAllocation(const volatile void*, size_t)
+{
+    if (tCounting)
+        ++tAllocations;
+}
+
+void OnFree(const volatile void*) {}
+
+// Installed before main, so every allocation of the tests is seen.
+const int sHooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnFree);
+#endif
 } // namespace
 
 namespace Norvane::Test {
@@ -69,10 +95,19 @@ AllocationFailure::~AllocationFailure()
 {
     tFailing = false;
 }
+bool AllocationFailure::Supported()
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    return false;
+#else
+    return true;
+#endif
+}
 } // namespace Norvane::Test
 
 extern "C" {
 
+#if !defined(POLYVAULT_SANITIZER_BUILD)
 void* malloc(size_t size)
 {
     return CountAllocation() ? __libc_malloc(size) : nullptr;
@@ -111,12 +146,18 @@ void free(void* p)
 {
     __libc_free(p);
 }
+#endif
 
 int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     LockFunction real = sRealLock.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+#if defined(POLYVAULT_SANITIZER_BUILD)
+        if (__interceptor_pthread_mutex_lock)
+            real = __interceptor_pthread_mutex_lock;
+        else
+#endif
+            real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
         sRealLock.store(real, std::memory_order_release);
     }
     if (tCounting)
@@ -128,7 +169,12 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     ThrowFunction real = sRealThrow.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
+#if defined(POLYVAULT_SANITIZER_BUILD)
+        if (__interceptor___cxa_throw)
+            real = __interceptor___cxa_throw;
+        else
+#endif
+            real = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
         sRealThrow.store(real, std::memory_order_release);
     }
     if (tCounting)

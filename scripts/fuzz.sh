@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside data with libFuzzer (clang, build-fuzz/: every
+# library instrumented for coverage, AddressSanitizer and UBSan on).
+#   scripts/fuzz.sh [-t seconds per target] [-j targets at once] [target...]
+# Targets are the names under fuzz/targets/ (all of them by default). Each
+# target starts from its committed corpus (fuzz/corpus/<target>/, read only)
+# and grows a working corpus in build-fuzz/fuzz-work/<target>/; inputs that
+# fail land in build-fuzz/fuzz-findings/<target>/, its log in
+# build-fuzz/fuzz-logs/<target>.log. Once a failure is mended, copy its input
+# into fuzz/corpus/<target>/ so that the test suite replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_PER_TARGET=600
+PARALLEL=4
+while getopts "t:j:" option; do
+  case "$option" in
+    t) SECONDS_PER_TARGET=$OPTARG ;;
+    j) PARALLEL=$OPTARG ;;
+    *) echo "usage: $0 [-t seconds] [-j parallel] [target...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+if [ $# -gt 0 ]; then
+  TARGETS=("$@")
+else
+  mapfile -t TARGETS < <(ls fuzz/targets | sed 's/\.cpp$//')
+fi
+
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPOLYVAULT_SANITIZE=address -DPOLYVAULT_FUZZ=ON -DPOLYVAULT_BUILD_BENCH=OFF -DPOLYVAULT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-8}" --target "${TARGETS[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export TMPDIR=${TMPDIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}
+mkdir -p "$BUILD_DIR/fuzz-logs"
+
+run_one() {
+  local name=$1 work="$BUILD_DIR/fuzz-work/$1" findings="$BUILD_DIR/fuzz-findings/$1/"
+  mkdir -p "$work" "$findings"
+  "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 \
+    -max_len=131072 -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
+    >"$BUILD_DIR/fuzz-logs/$name.log" 2>&1
+}
+
+status=0
+running=0
+for name in "${TARGETS[@]}"; do
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$PARALLEL" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+
+for name in "${TARGETS[@]}"; do
+  log="$BUILD_DIR/fuzz-logs/$name.log"
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -2 | tr '\n' ' ')
+  found=$(ls "$BUILD_DIR/fuzz-findings/$name" | wc -l)
+  echo "$name: ${runs:-?} executions, ${cov:-no coverage line}, $found findings"
+done
+exit $status
