@@ -29,14 +29,16 @@ void RemoveScratch()
 
 const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
+    // Never destroyed: the removal at exit still needs it.
+    static const std::string* const folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/polyvault-fuzz-" + std::to_string(getpid()) + "/";
-        boost::filesystem::create_directories(path);
+        auto* path = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/polyvault-fuzz-" +
+                                     std::to_string(getpid()) + "/");
+        boost::filesystem::create_directories(*path);
         std::atexit(RemoveScratch);
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size)

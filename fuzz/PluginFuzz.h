@@ -7,24 +7,29 @@
 #include "VST3/BaseProcessor.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Norvane::Fuzz {
 
 struct Plugin {
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    // The SDK's host application is not reference counted.
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<WrapperLib::BaseProcessor> mProcessor;
     Steinberg::IPtr<WrapperLib::BaseController> mController;
 
+    // Never destroyed: the components live until the process ends, as in a
+    // host that is killed.
     static Plugin& Get()
     {
-        static Plugin plugin;
-        return plugin;
+        static Plugin* const plugin = new Plugin();
+        return *plugin;
     }
 
     // One block of audio, as the host renders after a change.
@@ -59,11 +64,11 @@ struct Plugin {
     {
         Prepare();
         LinkBundle(PV_BUNDLE_BINARY_DIR);
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mProcessor = Steinberg::owned(new WrapperLib::BaseProcessor());
         mController = Steinberg::owned(new WrapperLib::BaseController());
-        if (mProcessor->initialize(mHost) != Steinberg::kResultOk ||
-            mController->initialize(mHost) != Steinberg::kResultOk)
+        if (mProcessor->initialize(mHost.get()) != Steinberg::kResultOk ||
+            mController->initialize(mHost.get()) != Steinberg::kResultOk)
             std::abort();
         mProcessor->connect(mController);
         mController->connect(mProcessor);

@@ -41,7 +41,7 @@ run_one() {
   local name=$1 work="$BUILD_DIR/fuzz-work/$1" findings="$BUILD_DIR/fuzz-findings/$1/"
   mkdir -p "$work" "$findings"
   "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 \
-    -max_len=131072 -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
+    -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
     >"$BUILD_DIR/fuzz-logs/$name.log" 2>&1
 }
 

@@ -117,10 +117,11 @@ std::string StateOf(Steinberg::Vst::IComponent& component)
 void PluginSeeds(PresetData& statePreset)
 {
     Fuzz::LinkBundle(PV_BUNDLE_BINARY_DIR);
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto processor = Steinberg::owned(new BaseProcessor());
     auto controller = Steinberg::owned(new BaseController());
-    if (processor->initialize(host) != Steinberg::kResultOk || controller->initialize(host) != Steinberg::kResultOk) {
+    if (processor->initialize(host.get()) != Steinberg::kResultOk ||
+        controller->initialize(host.get()) != Steinberg::kResultOk) {
         std::cerr << "the plug-in did not start\n";
         std::exit(1);
     }
@@ -131,6 +132,7 @@ void PluginSeeds(PresetData& statePreset)
     const std::string fresh = StateOf(*processor);
     Seed("processor_state", "fresh", fresh);
     processor->LoadEngineOnSlot(27, 1);
+    Seed("processor_state", "west-coast", StateOf(*processor));
     processor->LoadEngineOnSlot(26, 2);
     const std::string instruments = StateOf(*processor);
     Seed("processor_state", "two-instruments", instruments);
@@ -149,7 +151,7 @@ void PluginSeeds(PresetData& statePreset)
                                                            std::vector<uint8_t>(b.begin(), b.end()));
         return std::string(chunk.begin(), chunk.end());
     };
-    Seed("vst2_chunk", "session", pack(instruments, controllerState));
+    Seed("vst2_chunk", "session", pack(fresh, controllerState));
     Seed("vst2_chunk", "empty-controller", pack(fresh, ""));
 
     std::istringstream text(controllerState);

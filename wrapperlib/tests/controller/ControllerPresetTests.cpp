@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -177,9 +178,9 @@ class PresetFixture : public ::testing::Test {
         WritePresetProduct();
         boost::filesystem::remove_all(PresetsRoot());
         boost::filesystem::create_directories(PresetsRoot());
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new PresetController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
         mManager = dynamic_cast<PresetManager*>(mController->GetPresetManager());
@@ -234,7 +235,7 @@ class PresetFixture : public ::testing::Test {
     RecordingHandler mHandler;
     RecordingPeer mPeer;
     DatabaseDouble mDatabase;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<PresetController> mController;
     PresetManager* mManager = nullptr;
     uint32_t mEngineLoading = 0;
@@ -598,9 +599,9 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
     EXPECT_TRUE(log.Contains("Path outside the presets folder"));
     EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "Polyvault 3/Factory/Factory/Init", outside));
 
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new PresetController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     EXPECT_EQ(controller->GetInitialPreset().mId.mName, "Init");
     EXPECT_EQ(FloatOf(*controller, kGain), 0.25f);
     EXPECT_FALSE(controller->IsSettingState());
@@ -633,9 +634,9 @@ TEST(PresetDatabase, AFirstStartFillsInstrumentsWithEveryInstrumentOfTheProductT
     WriteText(ResourcesFolder() + "pvpreset_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database><instruments>" +
                                                           labels + "</instruments></database></rootnode>\n");
 
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new PresetController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     controller->terminate();
     controller = nullptr;
 

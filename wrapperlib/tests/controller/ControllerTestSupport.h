@@ -505,9 +505,9 @@ class ControllerFixture : public ::testing::Test {
         PrepareProduct();
         boost::system::error_code error;
         boost::filesystem::remove(TestRoot() + "/data/tmp/plugin.pref.xml", error);
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new TestController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
     }
@@ -523,7 +523,7 @@ class ControllerFixture : public ::testing::Test {
     LogCapture mLog;
     RecordingHandler mHandler;
     RecordingPeer mPeer;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<TestController> mController;
 };
 

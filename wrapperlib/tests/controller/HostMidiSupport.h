@@ -281,9 +281,9 @@ class MidiControllerFixture : public ::testing::Test {
         boost::system::error_code error;
         boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.pref.xml", error);
         boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.prefmidi.xml", error);
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new MidiController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
         mController->SetHostNotifier(&mNotifier);
@@ -307,7 +307,7 @@ class MidiControllerFixture : public ::testing::Test {
     RecordingHandler mHandler;
     RecordingPeer mPeer;
     RecordingNotifier mNotifier;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<MidiController> mController;
 };
 

@@ -69,11 +69,11 @@ class ConnectedPair : public ::testing::Test {
     {
         boost::filesystem::remove_all(PresetsRoot());
         boost::filesystem::create_directories(PresetsRoot());
-        mHost = Steinberg::owned(new Vst::HostApplication());
+        mHost = std::make_unique<Vst::HostApplication>();
         mProcessor = Steinberg::owned(new WL::BaseProcessor());
-        ASSERT_EQ(mProcessor->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mProcessor->initialize(mHost.get()), Steinberg::kResultOk);
         mController = Steinberg::owned(new WL::BaseController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mProcessor->connect(mController);
         mController->connect(mProcessor);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 44100.0};
@@ -115,7 +115,7 @@ class ConnectedPair : public ::testing::Test {
         return value;
     }
 
-    Steinberg::IPtr<Vst::HostApplication> mHost;
+    std::unique_ptr<Vst::HostApplication> mHost;
     Steinberg::IPtr<WL::BaseProcessor> mProcessor;
     Steinberg::IPtr<WL::BaseController> mController;
     WL::PresetManager* mManager = nullptr;
