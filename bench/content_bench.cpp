@@ -1,6 +1,7 @@
 // Reading the product's content file (about 2,700 parameters with the reserved
 // ones) against a bare RapidXml parse of the same text, in the same process.
 #include "NorvaneProcessor/ContentLoader.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
@@ -60,26 +61,9 @@ BENCHMARK(BM_ContentLoaderRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    class RatioReporter : public benchmark::ConsoleReporter {
-      public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns(runs);
-            for (const Run& run : runs) {
-                if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                    continue;
-                const double perIteration = run.GetAdjustedRealTime();
-                const double seconds = perIteration / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                if (run.benchmark_name().find("RapidXml") != std::string::npos)
-                    mReference = seconds;
-                else if (mReference > 0.0)
-                    GetOutputStream() << "ContentLoader read / RapidXml parse = " << seconds / mReference << "\n";
-            }
-        }
-
-      private:
-        double mReference = 0.0;
-    } reporter;
+    RatioReporter reporter("RapidXml", [](std::ostream& out, const std::string&, double, double ratio) {
+        out << "ContentLoader read / RapidXml parse = " << ratio << "\n";
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

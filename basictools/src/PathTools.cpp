@@ -3,9 +3,15 @@
 #include "platform/Platform.h"
 #include "xml_tools.h"
 
+#include <unistd.h>
 #include <utf8.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 std::string GetDyLibFullPath()
@@ -80,6 +86,50 @@ bool CanOpenForReading(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return file.is_open();
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText)
+{
+    static std::atomic<uint64_t> counter{0};
+    const std::string folder = GetParentFolder(path);
+    const std::string temporary = (folder.empty() ? std::string() : folder + "/") + "." + GetFileName(path) +
+                                  ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) {
+            errorText = "cannot write " + temporary + ": " + std::strerror(errno);
+            return false;
+        }
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out.good()) {
+            errorText = "cannot write " + temporary + ": " + std::strerror(errno);
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        errorText = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in.is_open()) {
+        errorText = "cannot read " + from + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        errorText = "cannot read " + from;
+        return false;
+    }
+    return WriteFileReplacing(to, bytes, errorText);
 }
 
 std::string RemoveExtension(const std::string& path)

@@ -23,6 +23,12 @@ std::string GetFileName(const std::string& path);
 std::string RemoveExtension(const std::string& path);
 // True when the file opens for reading.
 bool CanOpenForReading(const std::string& path);
+// Writes a file the way an installer does: into a temporary file beside the
+// target, renamed onto it once complete, so a reader sees the old file or the
+// new one and a failure leaves the old one. The target's folder must exist.
+// False with the reason in errorText on failure.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText);
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText);
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);

@@ -6,7 +6,49 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <unistd.h>
+
+#include <fstream>
+
 namespace Norvane {
+
+namespace {
+
+// Where each kind of user data lies, relative to the maker folder
+// <data root>/Norvane or to the product folder below it, and where older
+// versions kept it relative to the bundle folder (null: nothing to bring over).
+struct UserDataPlace {
+    UserData mWhat;
+    bool mInProductFolder;
+    bool mIsFolder;
+    const char* mName;
+    const char* mOldNameInBundle;
+};
+
+constexpr UserDataPlace kUserDataPlaces[] = {
+    {UserData::kPreferences, true, false, "tmp/plugin.pref.xml", "tmp/plugin.pref.xml"},
+    {UserData::kMidiConfigurations, true, false, "tmp/plugin.prefmidi.xml", "tmp/plugin.prefmidi.xml"},
+    {UserData::kTemporaryFolder, true, true, "tmp", nullptr},
+    // The user presets of an old in-bundle presets folder come over with the factory presets' installation.
+    {UserData::kPresetsFolder, false, true, "Presets", nullptr},
+    {UserData::kPlaylists, false, false, "Presets/User/plugin.playlist.xml", "User/plugin.playlist.xml"},
+    {UserData::kSamplesFolder, false, true, "Samples", nullptr},
+    {UserData::kComputedSamples, false, true, "ComputedSamples", nullptr},
+    {UserData::kSoundDesignMode, false, false, "sounddesignmode.txt", nullptr},
+};
+
+const UserDataPlace& PlaceOf(UserData what)
+{
+    for (const UserDataPlace& place : kUserDataPlaces)
+        if (place.mWhat == what)
+            return place;
+    return kUserDataPlaces[0];
+}
+
+// Old in-bundle files already brought over, one path per line.
+constexpr const char* kMigrationRecord = "migrated.txt";
+
+} // namespace
 
 Resources::Resources()
 {
@@ -116,6 +158,132 @@ std::string Resources::GetResourcesFolder() const
 std::string Resources::GetProductDataFolder() const
 {
     return mProgramDataFolder + "/Norvane/" + mProductName + "/";
+}
+
+std::string Resources::UserDataPath(const std::string& dataRoot, const std::string& productName, UserData what)
+{
+    if (dataRoot.empty())
+        return {};
+    const UserDataPlace& place = PlaceOf(what);
+    const std::string maker = RemoveTrailingSeparators(dataRoot) + "/Norvane/";
+    return (place.mInProductFolder ? maker + productName + "/" : maker) + place.mName;
+}
+
+std::string Resources::GetUserDataPath(UserData what) const
+{
+    return UserDataPath(mProgramDataFolder, mProductName, what);
+}
+
+std::string Resources::FindUserFile(UserData what)
+{
+    const std::string path = GetUserDataPath(what);
+    const UserDataPlace& place = PlaceOf(what);
+    const std::string bundle = GetBundleFolder();
+    if (!path.empty() && place.mOldNameInBundle && !bundle.empty())
+        MigrateOnce(bundle + "/" + place.mOldNameInBundle, path);
+    return path;
+}
+
+std::string Resources::PrepareUserFile(UserData what)
+{
+    if (!IsUserDataWritable())
+        return {};
+    const std::string path = FindUserFile(what);
+    const std::string folder = PlaceOf(what).mIsFolder ? path : GetParentFolder(path);
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_directory(folder, ec)) {
+        boost::filesystem::create_directories(folder, ec);
+        if (ec) {
+            NV_LOG("description", kLogError, "[CONF] Cannot create the folder ", folder, ": ", ec.message());
+            return {};
+        }
+    }
+    return path;
+}
+
+bool Resources::IsUserDataWritable()
+{
+    std::call_once(mProbeOnce, [this] { mUserDataWritable = ProbeUserDataFolder(); });
+    return mUserDataWritable;
+}
+
+bool Resources::ProbeUserDataFolder() const
+{
+    const std::string folder = mProgramDataFolder.empty() ? std::string() : mProgramDataFolder + "/Norvane";
+    std::string reason;
+    if (folder.empty()) {
+        reason = "no data folder: neither POLYVAULT_PROGRAMDATA nor a home folder is set";
+    } else {
+        boost::system::error_code ec;
+        boost::filesystem::create_directories(folder, ec);
+        if (ec && !boost::filesystem::is_directory(folder)) {
+            reason = ec.message();
+        } else {
+            const std::string probe = folder + "/.write-probe-" + std::to_string(::getpid());
+            std::ofstream file(probe, std::ios::binary | std::ios::trunc);
+            const bool written = file.is_open() && (file << "probe").flush().good();
+            file.close();
+            boost::filesystem::remove(probe, ec);
+            if (!written)
+                reason = "files cannot be created in it";
+        }
+    }
+    if (reason.empty())
+        return true;
+    NV_LOG("description", kLogError, "[CONF] The data folder ", folder.empty() ? std::string("(none)") : folder,
+           " cannot be written (", reason,
+           "): preferences, MIDI configurations, presets, playlists and the preset database are not saved");
+    return false;
+}
+
+std::string Resources::GetBundleFolder() const
+{
+    std::string resources;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        resources = mResourcesFolder;
+    }
+    return resources.empty() ? std::string() : GetParentFolder(resources);
+}
+
+std::string Resources::GetFactoryPresetsFolder() const
+{
+    const std::string bundle = GetBundleFolder();
+    return bundle.empty() ? std::string() : bundle + "/preset";
+}
+
+bool Resources::IsMigrated(const std::string& oldPath) const
+{
+    std::ifstream record(GetProductDataFolder() + kMigrationRecord);
+    std::string line;
+    while (std::getline(record, line))
+        if (line == oldPath)
+            return true;
+    return false;
+}
+
+bool Resources::MigrateOnce(const std::string& oldPath, const std::string& newPath)
+{
+    boost::system::error_code ec;
+    if (oldPath.empty() || newPath.empty() || boost::filesystem::exists(newPath, ec) ||
+        !boost::filesystem::is_regular_file(oldPath, ec))
+        return false;
+    std::lock_guard<std::mutex> lock(mMigrationMutex);
+    if (boost::filesystem::exists(newPath, ec) || IsMigrated(oldPath) || !IsUserDataWritable())
+        return false;
+    std::string error;
+    boost::filesystem::create_directories(GetParentFolder(newPath), ec);
+    boost::filesystem::create_directories(GetProductDataFolder(), ec);
+    if (!CopyFileReplacing(oldPath, newPath, error)) {
+        NV_LOG("description", kLogError, "[CONF] Could not copy ", oldPath, " to ", newPath, ": ", error);
+        return false;
+    }
+    std::ofstream record(GetProductDataFolder() + kMigrationRecord, std::ios::app);
+    record << oldPath << "\n";
+    if (!record.flush())
+        NV_LOG("description", kLogWarning, "[CONF] Could not record the copy of ", oldPath);
+    NV_LOG("description", kLogNotice, "[CONF] Copied ", oldPath, " to ", newPath, "; the old file is left as it is");
+    return true;
 }
 
 } // namespace Norvane

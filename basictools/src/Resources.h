@@ -3,6 +3,21 @@
 // folder set from the content file, then in a fixed list of search folders
 // derived from the module's own location, the current folder and the
 // product data root.
+//
+// It is also the one place that says where the product writes. The bundle and
+// its resources folder are read-only: every file the product writes lies under
+// the per-user data folder <data root>/Norvane (the data root is
+// $POLYVAULT_PROGRAMDATA, else the XDG data home):
+//   <product>/tmp/plugin.pref.xml       preferences
+//   <product>/tmp/plugin.prefmidi.xml   the user's MIDI configurations
+//   <product>/tmp/                      debug dumps
+//   Presets/                            presets root: presets, db.db3, the featured list
+//   Presets/User/plugin.playlist.xml    playlists
+//   Samples/, ComputedSamples/          the user's samples, computed samples
+//   sounddesignmode.txt                 sound-design switch (read, never written)
+// where <product> is the product name (the plug-in module's file name). Older
+// versions wrote these files inside the bundle, in the folder above the
+// resources folder; such a file is copied once into its new place.
 #include "CSingleton.h"
 
 #include <mutex>
@@ -10,6 +25,17 @@
 #include <vector>
 
 namespace Norvane {
+
+enum class UserData {
+    kPreferences,
+    kMidiConfigurations,
+    kTemporaryFolder,
+    kPresetsFolder,
+    kPlaylists,
+    kSamplesFolder,
+    kComputedSamples,
+    kSoundDesignMode,
+};
 
 class Resources : public CSingleton<Resources> {
   public:
@@ -33,9 +59,39 @@ class Resources : public CSingleton<Resources> {
     const std::string& GetProductName() const { return mProductName; }
     const std::vector<std::string>& GetSearchFolders();
 
+    // Where a file or folder of the user's data lies; empty without a data
+    // root. Nothing is created or copied.
+    std::string GetUserDataPath(UserData what) const;
+    // The same rule for a given data root and product name.
+    static std::string UserDataPath(const std::string& dataRoot, const std::string& productName, UserData what);
+    // For readers: the path, after a copy left at its old place in the bundle
+    // has been brought over once.
+    std::string FindUserFile(UserData what);
+    // For writers: as FindUserFile, and the folder that holds it (or the
+    // folder itself) exists. Empty when the data folder cannot be written.
+    std::string PrepareUserFile(UserData what);
+    // Probes the data folder once; the first failure is logged as one error.
+    bool IsUserDataWritable();
+
+    // The bundle folder above the resources folder, read-only; empty while no
+    // resources folder is set.
+    std::string GetBundleFolder() const;
+    // The factory presets shipped in the bundle: <bundle folder>/preset.
+    std::string GetFactoryPresetsFolder() const;
+    // Copies a user file from its old place to its new one, once: only when the
+    // new place has none and this old file was never copied before. The old
+    // file is left as it is. True when a copy was made.
+    bool MigrateOnce(const std::string& oldPath, const std::string& newPath);
+
   private:
+    bool ProbeUserDataFolder() const;
+    bool IsMigrated(const std::string& oldPath) const;
+
     std::string mProgramDataFolder;
     std::string mProductName;
+    std::once_flag mProbeOnce;
+    bool mUserDataWritable = false;
+    std::mutex mMigrationMutex; // one migration at a time, and its record file
     // Written once under mBuildOnce, read-only afterwards.
     std::vector<std::string> mSearchFolders;
     std::once_flag mBuildOnce;

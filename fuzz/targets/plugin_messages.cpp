@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     message->setMessageID(Norvane::WrapperLib::kNorvaneMessageId);
     const char* attribute = (choice & 2) ? Norvane::WrapperLib::kContToProcAttribute
                                          : Norvane::WrapperLib::kSetInternalParamAttribute;
-    message->getAttributes()->setBinary(attribute, data + 1, static_cast<Steinberg::uint32>(size - 1));
+    // Without bytes the message carries no attribute: the SDK's attribute list
+    // loses an empty binary value (the plug-in never sends one).
+    if (size > 1)
+        message->getAttributes()->setBinary(attribute, data + 1, static_cast<Steinberg::uint32>(size - 1));
     if (choice & 1)
         plugin.mController->notify(message);
     else

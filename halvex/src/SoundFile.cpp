@@ -241,9 +241,9 @@ namespace ComputedSampleCache {
 
 std::string Folder()
 {
-    const std::string root = Platform::ProgramDataFolder();
-    if (!root.empty())
-        return root + "/Norvane/ComputedSamples";
+    const std::string folder = Resources::UserDataPath(Platform::ProgramDataFolder(), {}, UserData::kComputedSamples);
+    if (!folder.empty())
+        return folder;
     std::error_code error;
     const fs::path temp = fs::temp_directory_path(error);
     if (error)

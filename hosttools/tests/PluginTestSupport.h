@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace pvtest {
@@ -58,6 +59,25 @@ inline double PeriodFrames(const std::vector<float>& x)
         }
     }
     return 0.0;
+}
+
+inline std::string Text(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// A component state whose preset carries a name and a pack.
+inline std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
+{
+    std::string text = Text(component);
+    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
+    const size_t at = text.find(unnamed);
+    if (at == std::string::npos)
+        return {};
+    text.replace(at, unnamed.size(),
+                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
+                     std::to_string(pack.size()) + " " + pack + " ");
+    return text;
 }
 
 // A folder of the test's own for the files it writes: under the home folder

@@ -2,6 +2,7 @@
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
 #include "PluginHost.h"
+#include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,13 @@
 
 namespace {
 
+using pvtest::Named;
+using pvtest::Text;
+
 constexpr double kRate = 44100.0;
 constexpr int kMaxBlock = 4096;
 constexpr int kDovetail = 27;
 constexpr int kHalvex = 26;
-
-std::string Text(const juce::MemoryBlock& block)
-{
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
-}
 
 juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
 {
@@ -60,20 +59,6 @@ class PresetsFolderGuard {
     PresetsFolderGuard() { PresetsFolder().createDirectory(); }
     ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
 };
-
-// A component state whose preset carries a name and a pack.
-std::string Named(const juce::MemoryBlock& component, const std::string& name, const std::string& pack)
-{
-    std::string text = Text(component);
-    const std::string unnamed = "serialization::archive 10 0 7 0 7 0  0  ";
-    const size_t at = text.find(unnamed);
-    if (at == std::string::npos)
-        return {};
-    text.replace(at, unnamed.size(),
-                 "serialization::archive 10 0 7 0 7 " + std::to_string(name.size()) + " " + name + " " +
-                     std::to_string(pack.size()) + " " + pack + " ");
-    return text;
-}
 
 } // namespace
 

@@ -116,26 +116,14 @@ std::string MakeSafePresetPathComponent(const std::string& name)
 std::string GetPresetsFolder()
 {
     Resources& resources = Resources::GetInstance();
-    const std::string programData = RemoveTrailingSeparators(resources.GetProgramDataFolder());
-    std::string folder;
-    if (!programData.empty()) {
-        const std::string shared = programData + "/Norvane/Presets";
-        if (Exists(shared))
-            folder = shared;
-    }
+    const std::string folder = resources.GetUserDataPath(UserData::kPresetsFolder);
     if (folder.empty()) {
-        const std::string parent = GetParentFolder(resources.GetResourcesFolder());
-        if (parent.empty()) {
-            const std::string message =
-                "Presets folder unknown: " +
-                (programData.empty() ? std::string("no data root") : programData + "/Norvane/Presets does not exist") +
-                " and no resources folder is defined";
-            NV_LOG_LOC("description", kLogError, message);
-            NV_THROW(message);
-        }
-        folder = parent + "/preset";
+        const std::string message = "Presets folder unknown: no data folder";
+        NV_LOG_LOC("description", kLogError, message);
+        NV_THROW(message);
     }
-    if (!Exists(folder))
+    // An unwritable data folder has been reported once; its presets are still read.
+    if (resources.IsUserDataWritable() && !Exists(folder))
         fs::create_directories(folder);
     NV_LOG("description", kLogInfo, "[CONF] Presets located on ", folder);
     return folder;

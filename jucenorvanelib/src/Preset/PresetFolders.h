@@ -8,10 +8,10 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-// <ProgramData>/Norvane/Presets when it exists, else the folder "preset" beside
-// the resources folder, created when missing. Throws Norvane::CException when
-// neither can be formed (no data root and no resources folder), and the
-// path library's exception when the folder cannot be created.
+// <data root>/Norvane/Presets, created when missing (the bundle's own "preset"
+// folder only ships factory presets, installed from there). Throws
+// Norvane::CException when there is no data root, and the path library's
+// exception when the folder cannot be created in a writable data folder.
 std::string GetPresetsFolder();
 
 // The product's folder in the presets folder (named by the product label).

@@ -3,6 +3,8 @@
 #include "PathTools.h"
 #include "Preset/ProductTableAccess.h"
 
+#include <set>
+
 namespace Norvane::JuceNorvaneLib {
 
 const std::string& GetPlaylistEntryName()
@@ -91,6 +93,19 @@ const VariationEntry* FindVariationEntry(int32_t productId)
     const auto& table = GetVariationTable();
     const auto it = table.find(productId);
     return it == table.end() ? nullptr : &it->second;
+}
+
+int CountVariations(const std::vector<std::string>& productIds)
+{
+    std::set<int32_t> ids{0};
+    for (const std::string& text : productIds)
+        ids.insert(std::stoi(text));
+    int count = 0;
+    for (const int32_t id : ids) {
+        const VariationEntry* entry = FindVariationEntry(id);
+        count += entry && entry->mHasVariations ? static_cast<int>(entry->mNames.size()) : 1;
+    }
+    return count;
 }
 
 const std::map<int32_t, int32_t>& GetReplacedProducts()

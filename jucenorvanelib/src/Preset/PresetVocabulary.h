@@ -48,6 +48,11 @@ struct VariationEntry {
 // The entry of a product id, or nullptr when it has none.
 const VariationEntry* FindVariationEntry(int32_t productId);
 const std::map<int32_t, VariationEntry>& GetVariationTable();
+// Entries the browser offers over the product 0 and the listed product ids
+// (decimal texts, each counted once): the number of variations of a product
+// offered as having variations, 1 for any other. A text that is no number
+// throws as std::stoi does.
+int CountVariations(const std::vector<std::string>& productIds);
 
 // Product id -> the id of the product that replaces it.
 const std::map<int32_t, int32_t>& GetReplacedProducts();

@@ -85,13 +85,12 @@ void AddAttribute(rapidxml::xml_document<char>& document, rapidxml::xml_node<cha
 
 void PlaylistFile::InitPlaylistPaths(const std::string& presetsFolder)
 {
-    const std::string resources = Norvane::Resources::GetInstance().GetResourcesFolder();
-    const std::filesystem::path userFolder =
-        std::filesystem::path(GetParentFolder(resources)) / PathToUtf8(UserFolderName());
-    std::error_code error;
-    if (!std::filesystem::exists(userFolder, error))
-        std::filesystem::create_directory(userFolder);
-    SetPlaylistPaths(userFolder.string() + "/" + kFileName, presetsFolder);
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    // A data folder that cannot be written still lets its playlists be read.
+    std::string file = resources.PrepareUserFile(Norvane::UserData::kPlaylists);
+    if (file.empty())
+        file = resources.FindUserFile(Norvane::UserData::kPlaylists);
+    SetPlaylistPaths(file, presetsFolder);
 }
 
 void PlaylistFile::SetPlaylistPaths(const std::string& playlistFile, const std::string& presetsFolder)

@@ -30,8 +30,9 @@ class PlaylistFile {
   public:
     static constexpr const char* kFileName = "plugin.playlist.xml";
 
-    // The file lies in the "User" folder beside the resources folder (created
-    // when missing); entry paths are relative to the presets folder.
+    // The file lies in the presets root's "User" folder under the per-user
+    // data folder (created when missing); entry paths are relative to the
+    // presets folder.
     static void InitPlaylistPaths(const std::string& presetsFolder);
     static void SetPlaylistPaths(const std::string& playlistFile, const std::string& presetsFolder);
     static std::string GetPlaylistConfFile();

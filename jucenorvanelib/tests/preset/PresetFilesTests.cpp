@@ -19,16 +19,22 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// Every test gets its own product layout: <root>/product/resources/ as the
-// resources folder, so the presets folder is <root>/product/preset.
+// Every test gets its own product layout, <root>/product/resources/ as the
+// resources folder, and an empty presets folder in the data folder.
 class PresetFiles : public ::testing::Test {
   protected:
     void SetUp() override
     {
         mRoot = PresetTest::FreshTestFolder();
         Norvane::Resources::GetInstance().SetResourcesFolder(mRoot + "/product/resources/");
+        fs::remove_all(PresetsRoot());
     }
     void TearDown() override { Norvane::Resources::GetInstance().SetResourcesFolder(""); }
+
+    static std::string PresetsRoot()
+    {
+        return Norvane::Resources::GetInstance().GetUserDataPath(Norvane::UserData::kPresetsFolder);
+    }
 
     static PresetData UserPreset()
     {
@@ -61,43 +67,23 @@ class PresetFiles : public ::testing::Test {
 
 } // namespace
 
-TEST_F(PresetFiles, PresetsFolderBesideTheResourcesFolder)
+// Whatever the resources folder (the bundle, which is read-only), the presets
+// folder is the one in the data folder, created at first use.
+TEST_F(PresetFiles, PresetsFolderIsAlwaysTheOneInTheDataFolder)
 {
+    const std::string programData = Norvane::Resources::GetInstance().GetProgramDataFolder();
+    ASSERT_FALSE(programData.empty());
+    for (const std::string resources : {mRoot + "/product/resources/", std::string(), std::string("/resources/")}) {
+        Norvane::Resources::GetInstance().SetResourcesFolder(resources);
+        const std::string folder = GetPresetsFolder();
+        EXPECT_EQ(folder, programData + "/Norvane/Presets") << resources;
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    EXPECT_FALSE(fs::exists(mRoot + "/product/preset"));
     const std::string folder = GetPresetsFolder();
-    EXPECT_EQ(folder, mRoot + "/product/preset");
-    EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(GetProductPresetsFolder(folder, 5), folder + "/Zephon Zorv3");
     EXPECT_EQ(GetBankFolder(folder, 1, true, "Bank"), folder + "/Polyvault 3/Factory/Bank");
     EXPECT_EQ(GetBankFolder(folder, 8, false, "../x"), folder + "/Quillon Zorv2/User/.._x");
-}
-
-TEST_F(PresetFiles, SharedPresetsFolderWinsWhenItExists)
-{
-    const std::string programData = Norvane::Resources::GetInstance().GetProgramDataFolder();
-    if (programData.empty() || std::getenv("POLYVAULT_PROGRAMDATA") == nullptr)
-        GTEST_SKIP() << "needs the test data root of ctest";
-    const std::string shared = programData + "/Norvane/Presets";
-    fs::create_directories(shared);
-    EXPECT_EQ(GetPresetsFolder(), shared);
-    EXPECT_FALSE(fs::exists(mRoot + "/product/preset"));
-    fs::remove_all(programData + "/Norvane");
-}
-
-TEST_F(PresetFiles, NoResourcesFolderIsAClearErrorNotAFolderAtTheRoot)
-{
-    const bool rootFolderBefore = fs::exists("/preset");
-    for (const char* resources : {"", "resources/", "/resources/"}) {
-        Norvane::Resources::GetInstance().SetResourcesFolder(resources);
-        try {
-            GetPresetsFolder();
-            ADD_FAILURE() << "a presets folder for resources folder '" << resources << "'";
-        } catch (const Norvane::CException& e) {
-            EXPECT_NE(std::string(e.what()).find("no resources folder is defined"), std::string::npos) << e.what();
-        }
-    }
-    if (!rootFolderBefore) {
-        EXPECT_FALSE(fs::exists("/preset"));
-    }
 }
 
 TEST_F(PresetFiles, SaveWritesTheArchiveUnderProductUserBankAndName)

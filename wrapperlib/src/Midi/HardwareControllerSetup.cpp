@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "PathTools.h"
+#include "Resources.h"
 
 #include <algorithm>
 
@@ -46,9 +47,9 @@ std::string FactoryMidiConfigPath(const std::string& resourcesFolder)
     return Folder(resourcesFolder) + "/plugin.prefmidi.xml";
 }
 
-std::string UserMidiConfigPath(const std::string& resourcesFolder)
+std::string UserMidiConfigPath()
 {
-    return GetParentFolder(Folder(resourcesFolder)) + "/tmp/plugin.prefmidi.xml";
+    return Resources::GetInstance().FindUserFile(UserData::kMidiConfigurations);
 }
 
 HardwareControllerInfo ProbeHardwareControllers(const std::string& descriptionPath,
@@ -97,11 +98,10 @@ HardwareControllerInfo StartHardwareControllers(OutputMidiManager& output, const
 void LoadStartupMidiConfigs(JuceNorvaneLib::MidiConfigManager& model, const std::string& resourcesFolder,
                             const HardwareControllerInfo& hardware, const JuceNorvaneLib::ParamNameResolver& resolver)
 {
-    if (!resourcesFolder.empty()) {
-        for (const std::string& path : {FactoryMidiConfigPath(resourcesFolder), UserMidiConfigPath(resourcesFolder)}) {
-            if (CanOpenForReading(path))
-                model.LoadMIDIConfigs(path);
-        }
+    const std::string factory = resourcesFolder.empty() ? std::string() : FactoryMidiConfigPath(resourcesFolder);
+    for (const std::string& path : {factory, UserMidiConfigPath()}) {
+        if (!path.empty() && CanOpenForReading(path))
+            model.LoadMIDIConfigs(path);
     }
     LoadControllerMidiConfigs(model, hardware, resolver);
 }

@@ -17,8 +17,9 @@ namespace Norvane::WrapperLib {
 std::string FindControllerDescriptionPath(const std::string& resourcesFolder);
 // "<resources>/plugin.prefmidi.xml": the factory configurations.
 std::string FactoryMidiConfigPath(const std::string& resourcesFolder);
-// "<parent of the resources folder>/tmp/plugin.prefmidi.xml": the user's configurations.
-std::string UserMidiConfigPath(const std::string& resourcesFolder);
+// "tmp/plugin.prefmidi.xml" in the product's folder under the per-user data
+// folder: the user's configurations, read after the factory ones.
+std::string UserMidiConfigPath();
 
 struct HardwareControllerInfo {
     std::string mDescriptionPath;              // empty: no usable description

@@ -408,17 +408,6 @@ void PlugInHandler::Log(const char* text, int32_t type)
 
 namespace {
 
-// The product's temporary folder: beside the resources folder, or under the
-// product data folder while no resources folder is set.
-std::string DumpFolder()
-{
-    Resources& resources = Resources::GetInstance();
-    std::string base = resources.GetResourcesFolder();
-    base = base.empty() ? RemoveTrailingSeparators(resources.GetProductDataFolder())
-                        : GetParentFolder(RemoveTrailingSeparators(base));
-    return base + "/tmp/";
-}
-
 // "ThuMar1409:26:532024" from the classic calendar text of the local time.
 std::string CompactTime()
 {
@@ -444,9 +433,13 @@ void PlugInHandler::DumpBinary(const uint8_t* data, uint64_t size)
         NV_LOG("external", kLogError, "Dump refused: no data for ", size, " bytes");
         return;
     }
-    const std::string folder = DumpFolder();
+    const std::string tmp = Resources::GetInstance().PrepareUserFile(UserData::kTemporaryFolder);
+    if (tmp.empty()) {
+        NV_LOG("external", kLogNotice, "Dump of ", size, " bytes not written: the data folder cannot be written");
+        return;
+    }
+    const std::string folder = tmp + "/";
     boost::system::error_code ec;
-    boost::filesystem::create_directories(folder, ec);
     // Time for the reader, process id and a counter so that dumps of the same
     // second (and of other instances) never replace each other.
     const std::string stem = CompactTime() + "_" + std::to_string(::getpid()) + "_";

@@ -114,11 +114,7 @@ bool Preferences::DecodeBase64(const std::string& text, std::vector<uint8_t>& ou
 
 std::string Preferences::GetFilePath() const
 {
-    // Without a resources folder there is no product folder to write into.
-    const std::string resources = Resources::GetInstance().GetResourcesFolder();
-    if (resources.empty())
-        return std::string();
-    return GetParentFolder(resources) + "/tmp/plugin.pref.xml";
+    return Resources::GetInstance().FindUserFile(UserData::kPreferences);
 }
 
 bool Preferences::HasValue(const std::string& name) const
@@ -221,8 +217,16 @@ bool Preferences::Load()
 
 bool Preferences::Save()
 {
+    // The data folder's own error says why; nothing more to report here.
+    if (!Resources::GetInstance().IsUserDataWritable()) {
+        NV_LOG("gui", kLogInfo, "Preferences not saved: the data folder cannot be written");
+        return false;
+    }
     const std::string path = GetFilePath();
     try {
+        boost::system::error_code folderError;
+        if (!path.empty())
+            boost::filesystem::create_directories(GetParentFolder(path), folderError);
         if (mUnreadableFile && HasContent(path)) {
             NV_LOG_LOC("gui", kLogError, " Failed to save preferences on file ", path,
                        " (the file could not be read and is kept as it is)");

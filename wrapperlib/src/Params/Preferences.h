@@ -1,7 +1,8 @@
 #pragma once
 // The user's installation-wide settings: values of the parameters marked
 // "savedinpreffile" and the preset browser's interface values, kept in memory
-// and written as "plugin.pref.xml" in the "tmp" folder beside the resources folder.
+// and written as "tmp/plugin.pref.xml" in the product's folder under the
+// per-user data folder (Resources, UserData::kPreferences).
 #include <cstdint>
 #include <map>
 #include <string>

@@ -54,24 +54,8 @@ bool SaveDocumentToFile(const std::string& path, Document* document)
     std::string text;
     rapidxml::print(std::back_inserter(text), *document, 0);
     // A reader in another instance sees either the old file or the new one, never a part.
-    const std::string temporary = path + ".tmp" + std::to_string(static_cast<long long>(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open())
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string reason;
+    return WriteFileReplacing(path, text, reason);
 }
 
 std::string GetAttributeName(int32_t identifier)

@@ -3,6 +3,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "Midi/HardwareControllerSetup.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/XmlDocument.h"
 #include "PathTools.h"
@@ -26,14 +27,6 @@ std::vector<void*>& GuiRegistry()
 {
     static std::vector<void*> registry;
     return registry;
-}
-
-std::string TmpFolderFile(const std::string& name)
-{
-    const std::string resources = Resources::GetInstance().GetResourcesFolder();
-    if (resources.empty())
-        return std::string();
-    return GetParentFolder(resources) + "/tmp/" + name;
 }
 
 } // namespace
@@ -216,6 +209,12 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
             }
         }
 
+        // The bundle folder (and with it the factory presets) is known before
+        // the featured presets are looked for.
+        const std::string contentFolder = GetParentFolder(mParamXML);
+        NV_LOG("description", kLogNotice, "Set Resources Folder to : ", contentFolder);
+        Resources::GetInstance().SetResourcesFolder(contentFolder);
+
         mSlots[0].mProductId = GetHostProductId();
         mSlots[0].mProductLabel = GetProductLabel(mSlots[0].mProductId);
         LoadFeaturedPresets();
@@ -224,17 +223,8 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         CreateUnitsAndProgramList();
         CheckSlotChoiceNames();
 
-        const std::string contentFolder = GetParentFolder(mParamXML);
-        NV_LOG("description", kLogNotice, "Set Resources Folder to : ", contentFolder);
-        Resources::GetInstance().SetResourcesFolder(contentFolder);
-
         const std::string resources = Resources::GetInstance().GetResourcesFolder();
-        if (!resources.empty()) {
-            const boost::filesystem::path tmp = boost::filesystem::path(GetParentFolder(resources)) / "tmp";
-            boost::system::error_code error;
-            if (!boost::filesystem::exists(tmp, error))
-                boost::filesystem::create_directories(tmp, error);
-        }
+        Resources::GetInstance().PrepareUserFile(UserData::kTemporaryFolder);
 
         AddProductResourceFolders();
 
@@ -242,13 +232,11 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         InitPresetBrowser();
         CreateAndAddAllParamActions(0, std::string());
 
-        if (mMidiTable && !resources.empty()) {
-            const std::string shipped = RemoveTrailingSeparators(resources) + "/plugin.prefmidi.xml";
-            if (CanOpenForReading(shipped))
-                mMidiTable->LoadMIDIConfigs(shipped);
-            const std::string user = TmpFolderFile("plugin.prefmidi.xml");
-            if (CanOpenForReading(user))
-                mMidiTable->LoadMIDIConfigs(user);
+        if (mMidiTable) {
+            const std::string shipped = resources.empty() ? std::string() : FactoryMidiConfigPath(resources);
+            for (const std::string& path : {shipped, UserMidiConfigPath()})
+                if (!path.empty() && CanOpenForReading(path))
+                    mMidiTable->LoadMIDIConfigs(path);
         }
 
         if (mMacroMapping) {
@@ -388,7 +376,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         RemoveSlotGui(2);
 
         if (mMidiTable) {
-            const std::string user = TmpFolderFile("plugin.prefmidi.xml");
+            const std::string user = Resources::GetInstance().PrepareUserFile(UserData::kMidiConfigurations);
             if (!user.empty())
                 mMidiTable->SaveMIDIConfigs(user);
         }
@@ -477,7 +465,8 @@ bool BaseController::InitPresetBrowser()
     std::string databasePath;
     if (mPresetManager) {
         const std::string presets = mPresetManager->GetPresetsFolder();
-        if (!presets.empty())
+        // Without a writable data folder (reported once) there is no database to keep.
+        if (!presets.empty() && Resources::GetInstance().IsUserDataWritable())
             databasePath = (boost::filesystem::path(presets) / "db.db3").string();
     }
     const std::string hostName = GetProductName(GetHostProductId());

@@ -95,10 +95,10 @@ void BaseController::DebugDumpState(const PresetData& preset, const std::string&
     }
     if (found->second != kLogDebug)
         return;
-    const std::string folder = Resources::GetInstance().GetResourcesFolder();
+    const std::string folder = Resources::GetInstance().PrepareUserFile(UserData::kTemporaryFolder);
     if (folder.empty() || fileName.find('/') != std::string::npos)
         return;
-    std::ofstream file(folder + fileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(folder + "/" + fileName, std::ios::binary | std::ios::trunc);
     if (!file)
         return;
     try {

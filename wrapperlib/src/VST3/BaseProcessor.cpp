@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "FixedString256.h"
+#include "Midi/HardwareControllerSetup.h"
 #include "Midi/OutputMidiManager.h"
 #include "MultiThreadLoader.h"
 #include "NorvaneProcessor/ContentLoader.h"
@@ -155,11 +156,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             NV_LOG("description", kLogNotice, "Processor : Set Resources Folder to : ", GetParentFolder(mContentPath));
             resources.SetResourcesFolder(GetParentFolder(mContentPath));
         }
-        const std::string tmpFolder =
-            GetParentFolder(RemoveTrailingSeparators(resources.GetResourcesFolder())) + "/tmp";
-        boost::system::error_code ec;
-        if (!boost::filesystem::exists(tmpFolder, ec))
-            boost::filesystem::create_directories(tmpFolder, ec);
+        resources.PrepareUserFile(UserData::kTemporaryFolder);
         BaseController::AddProductResourceFolders();
 
         mParamDescriptors.SetInstrumentIndexForSlot(0, 0);
@@ -198,9 +195,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
 
         mMidi = CreateMidiService();
         if (mMidi) {
-            const std::string resourcesFolder = RemoveTrailingSeparators(resources.GetResourcesFolder());
-            for (const std::string& path : {resourcesFolder + "/plugin.prefmidi.xml",
-                                            GetParentFolder(resourcesFolder) + "/tmp/plugin.prefmidi.xml"})
+            for (const std::string& path :
+                 {FactoryMidiConfigPath(resources.GetResourcesFolder()), UserMidiConfigPath()})
                 if (CanOpenForReading(path))
                     mMidi->LoadFromFile(path);
         }

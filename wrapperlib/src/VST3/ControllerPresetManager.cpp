@@ -60,9 +60,9 @@ PresetManager::PresetManager(IParametersModifier* parameters, BaseController* co
     SetPresetParamWrapper(std::move(wrapper));
 
     Resources& resources = Resources::GetInstance();
-    const std::string programData = resources.GetProgramDataFolder();
+    const std::string switchFile = resources.GetUserDataPath(UserData::kSoundDesignMode);
     std::string folder;
-    mSoundDesignMode = (!programData.empty() && CanOpenForReading(programData + "/Norvane/sounddesignmode.txt")) ||
+    mSoundDesignMode = (!switchFile.empty() && CanOpenForReading(switchFile)) ||
                        resources.FindFile("sounddesignmode.txt", folder, false);
     mPresetState.mPresetData.mId.mInstrumentId = GetHostProductId();
 

@@ -7,6 +7,7 @@
 #include "Preset/PresetVocabulary.h"
 #include "Product/ProductTable.h"
 #include "VST3/BaseProcessor.h"
+#include "VST3/FactoryPresets.h"
 
 #include <boost/filesystem.hpp>
 
@@ -143,6 +144,7 @@ bool LoadFeaturedInitialPreset(PresetData& preset)
         NV_LOG("init", kLogError, "no presets folder for the initial preset: ", e.what());
         return false;
     }
+    InstallPresetsAtStart(presetsFolder);
     const std::string relative = FindInitPresetPath(GetProductLabel(GetHostProductId()), presetsFolder,
                                                     std::string(JuceNorvaneLib::kFeaturedPresetsFileName));
     return LoadInitPreset(presetsFolder, relative, preset);

@@ -9,31 +9,6 @@
 
 namespace Norvane::WrapperLib {
 
-std::string ResolveConstant(const std::string& text, const SubstitutionMap& map)
-{
-    const auto direct = map.find(text);
-    if (direct != map.end())
-        return direct->second;
-    std::string result = text;
-    bool replaced = false;
-    for (const auto& [key, value] : map) {
-        if (key.empty())
-            continue;
-        size_t position = 0;
-        while ((position = result.find(key, position)) != std::string::npos) {
-            result.replace(position, key.size(), value);
-            position += value.size();
-            replaced = true;
-        }
-    }
-    if (replaced) {
-        const auto again = map.find(result);
-        if (again != map.end())
-            return again->second;
-    }
-    return result;
-}
-
 int64_t SelectDiscreteIndex(uint64_t count, float normalized)
 {
     if (count == 0)

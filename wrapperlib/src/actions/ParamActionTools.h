@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the parameter actions: name resolution and substitution,
 // and the selection of a discrete value from a normalised value.
+#include "DeclarativeUI/UIBuilderUtils.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,13 +13,12 @@ namespace Norvane::WrapperLib {
 // Name of a parameter of the slot being loaded -> its global id, 0xFFFFFFFF when absent.
 using ParamIdResolver = std::function<uint32_t(const std::string&)>;
 // Substitutions of one item of an "array" of actions (variable -> text).
-using SubstitutionMap = std::map<std::string, std::string>;
+using SubstitutionMap = JuceNorvaneLib::DeclarativeUI::TextConstants;
 
 constexpr uint32_t kUnresolvedParamId = 0xFFFFFFFFu;
 
-// A key of the map gives its value; otherwise every occurrence of each key is
-// replaced, and a result that is itself a key gives that key's value.
-std::string ResolveConstant(const std::string& text, const SubstitutionMap& map);
+// Names are resolved as skins resolve their constants.
+using JuceNorvaneLib::DeclarativeUI::ResolveConstant;
 
 // The name as written, or substituted when a map is given.
 inline std::string SubstituteName(const std::string& name, const SubstitutionMap* map)

@@ -130,17 +130,18 @@ const char* GetSampleStatusText(uint32_t status)
 std::string SamplesManager::BuildSamplesFolder(const std::string& productFolderName)
 {
     const std::string suffix = productFolderName.empty() ? std::string() : "/" + productFolderName;
-    std::string folder = Resources::GetInstance().GetProgramDataFolder();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    folder += "Norvane/Samples" + suffix;
-    if (!fs::is_directory(folder))
-        folder = BuildFactorySamplesFolder(productFolderName);
-    boost::system::error_code error;
-    if (!fs::exists(folder, error))
-        fs::create_directories(folder, error);
-    if (error)
-        NV_LOG("description", kLogError, "Unable to create samples folder ", folder, ": ", error.message());
+    Resources& resources = Resources::GetInstance();
+    const std::string samples = resources.PrepareUserFile(UserData::kSamplesFolder);
+    std::string folder = resources.GetUserDataPath(UserData::kSamplesFolder);
+    // Without any data folder the shipped samples are all there is.
+    folder = folder.empty() ? BuildFactorySamplesFolder(productFolderName) : folder + suffix;
+    if (!samples.empty()) {
+        boost::system::error_code error;
+        if (!fs::exists(folder, error))
+            fs::create_directories(folder, error);
+        if (error)
+            NV_LOG("description", kLogError, "Unable to create samples folder ", folder, ": ", error.message());
+    }
     NV_LOG("description", kLogInfo, "[CONF] Samples located on ", folder);
     return folder;
 }

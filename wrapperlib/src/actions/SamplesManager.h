@@ -100,7 +100,8 @@ class SamplesManager : public ISlotSamplesManager {
     static SampleParameterNames ReadParameterNames(const XmlNode* node, const std::string& productFolderName);
     SampleParameterNames GetParameterNames();
 
-    // <data root>/Norvane/Samples[/name], else <resources parent>/sample[/name]; created.
+    // <data root>/Norvane/Samples[/name], created when the data folder can be
+    // written; the shipped samples' folder when there is no data folder at all.
     static std::string BuildSamplesFolder(const std::string& productFolderName);
     // <resources parent>/sample[/name]: the shipped samples, not created.
     static std::string BuildFactorySamplesFolder(const std::string& productFolderName);

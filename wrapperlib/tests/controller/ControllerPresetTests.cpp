@@ -618,6 +618,114 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
               "Polyvault 3/Factory/Factory/Other");
 }
 
+// ---------------------------------------------------------------------------
+namespace {
+
+// Path, size and modification time of every entry below a folder.
+std::string Listing(const std::string& folder)
+{
+    std::vector<std::string> lines;
+    for (boost::filesystem::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        boost::system::error_code error;
+        const auto size = boost::filesystem::is_regular_file(it->path()) ? boost::filesystem::file_size(it->path()) : 0;
+        lines.push_back(it->path().string() + " " + std::to_string(size) + " " +
+                        std::to_string(boost::filesystem::last_write_time(it->path(), error)));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Takes write permission away from a folder tree for its lifetime.
+class WriteProtected {
+  public:
+    explicit WriteProtected(std::string folder) : mFolder(std::move(folder)) { Set(false); }
+    ~WriteProtected() { Set(true); }
+
+  private:
+    void Set(bool writable)
+    {
+        namespace fs = boost::filesystem;
+        const fs::perms write = fs::owner_write | fs::group_write | fs::others_write;
+        std::vector<fs::path> entries{mFolder};
+        for (fs::recursive_directory_iterator it(mFolder), end; it != end; ++it)
+            entries.push_back(it->path());
+        for (const auto& entry : entries)
+            fs::permissions(entry, (writable ? fs::add_perms : fs::remove_perms) | write);
+    }
+    std::string mFolder;
+};
+
+} // namespace
+
+// The product folder (resources and all) of a read-only installation: the
+// controller saves a user preset, edits a playlist, writes its preferences and
+// MIDI configurations and keeps its state, and the folder is never written.
+TEST(ReadOnlyInstall, EverythingTheControllerWritesGoesToTheDataFolder)
+{
+    WritePresetProduct();
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    boost::filesystem::remove_all(PresetsRoot());
+    RemoveUserFiles();
+    const std::string product = TestRoot() + "/data";
+    LogCapture log;
+    std::string before;
+    {
+        WriteProtected guard(product);
+        before = Listing(product);
+        RecordingHandler handler;
+        RecordingPeer peer;
+        auto host = std::make_unique<Steinberg::Vst::HostApplication>();
+        auto controller = Steinberg::owned(new PresetController());
+        ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
+        controller->setComponentHandler(&handler);
+        ASSERT_EQ(controller->connect(&peer), Steinberg::kResultOk);
+        auto* manager = dynamic_cast<PresetManager*>(controller->GetPresetManager());
+        ASSERT_NE(manager, nullptr);
+        auto* browser = manager->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr);
+        for (int i = 0; i < 500 && browser->IsUpdateTaskRunning(); ++i)
+            Dispatch(10);
+        ASSERT_FALSE(browser->IsUpdateTaskRunning());
+
+        ASSERT_TRUE(manager->Load(TwoSlotPreset("Base", "Bank"), 0));
+        controller->SetParam(kOriginHost, kGain, ParamValue(0.4f));
+        PresetData target = manager->GetPresetState().mPresetData;
+        target.mId.mName = "Saved";
+        target.mId.mPack = "Mine";
+        ASSERT_TRUE(manager->SaveCurrentPreset(target, 0, false));
+        const std::string saved = PresetsRoot() + "/Polyvault 3/User/Mine/Saved";
+        browser->CreateOrRenamePlaylist("Live", 0);
+        browser->SetPlaylistEntry(saved, 0, 0);
+
+        const std::string state = StateOf(*controller);
+        Steinberg::MemoryStream stream(const_cast<char*>(state.data()), static_cast<Steinberg::TSize>(state.size()));
+        controller->SetParam(kOriginHost, kGain, ParamValue(0.9f));
+        EXPECT_EQ(controller->setState(&stream), Steinberg::kResultOk);
+        EXPECT_FLOAT_EQ(FloatOf(*controller, kGain), 0.4f);
+        EXPECT_EQ(manager->GetCurrentPresetId().mName, "Saved");
+
+        MidiTableDouble* midi = controller->mMidi;
+        ASSERT_NE(midi, nullptr);
+        controller->disconnect(&peer);
+        EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
+        ASSERT_EQ(midi->mSaved.size(), 1u);
+        EXPECT_EQ(midi->mSaved[0], resources.GetUserDataPath(Norvane::UserData::kMidiConfigurations));
+
+        PresetData read;
+        EXPECT_TRUE(PresetData::ReadPresetFile(saved, read, true, true));
+        EXPECT_FLOAT_EQ(read.mFloatValues.at("Gain"), 0.4f);
+        EXPECT_TRUE(boost::filesystem::is_regular_file(PresetsRoot() + "/db.db3"));
+        const std::string playlists = ReadText(resources.GetUserDataPath(Norvane::UserData::kPlaylists));
+        EXPECT_NE(playlists.find("name=\"Live\""), std::string::npos) << playlists;
+        EXPECT_NE(playlists.find("/Polyvault 3/User/Mine/Saved"), std::string::npos) << playlists;
+        EXPECT_TRUE(boost::filesystem::is_regular_file(resources.GetUserDataPath(Norvane::UserData::kPreferences)));
+        EXPECT_EQ(Listing(product), before);
+    }
+}
+
 TEST(PresetDatabase, AFirstStartFillsInstrumentsWithEveryInstrumentOfTheProductTable)
 {
     WritePresetProduct();

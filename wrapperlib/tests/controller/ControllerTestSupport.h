@@ -69,6 +69,15 @@ inline std::string ResourcesFolder()
     return TestRoot() + "/data/resources/";
 }
 
+// The user's preferences and MIDI configurations that controllers of earlier
+// tests left in the data folder.
+inline void RemoveUserFiles()
+{
+    boost::system::error_code error;
+    for (const auto what : {Norvane::UserData::kPreferences, Norvane::UserData::kMidiConfigurations})
+        boost::filesystem::remove(Norvane::Resources::GetInstance().GetUserDataPath(what), error);
+}
+
 inline std::string WriteText(const std::string& path, const std::string& text)
 {
     boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
@@ -503,8 +512,7 @@ class ControllerFixture : public ::testing::Test {
     void SetUp() override
     {
         PrepareProduct();
-        boost::system::error_code error;
-        boost::filesystem::remove(TestRoot() + "/data/tmp/plugin.pref.xml", error);
+        RemoveUserFiles();
         mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new TestController());
         ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);

@@ -499,7 +499,10 @@ TEST_F(ControllerFixture, StartUpWiresTheServices)
     EXPECT_EQ(presets->mInstrumentNames, std::vector<std::string>{"Polyvault"});
     EXPECT_TRUE(presets->mHostIsProduct);
     EXPECT_EQ(presets->mDatabasePath, TestRoot() + "/presets/db.db3");
-    EXPECT_TRUE(boost::filesystem::is_directory(TestRoot() + "/data/tmp"));
+    // The product's tmp folder is in the data folder; nothing is made beside the resources.
+    EXPECT_TRUE(boost::filesystem::is_directory(
+        Norvane::Resources::GetInstance().GetUserDataPath(Norvane::UserData::kTemporaryFolder)));
+    EXPECT_FALSE(boost::filesystem::exists(TestRoot() + "/data/tmp"));
     EXPECT_EQ(Norvane::Resources::GetInstance().GetResourcesFolder(), ResourcesFolder());
     // The empty MIDI assignment record was set once.
     const void* bytes = nullptr;

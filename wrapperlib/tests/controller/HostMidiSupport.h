@@ -278,9 +278,7 @@ class MidiControllerFixture : public ::testing::Test {
         // Any description file: the output double describes the controllers itself.
         WriteText(resources + "controllers/controllers.prefmidi.xml", "<rootnode/>\n");
         WriteText(resources + "pvmidi_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
-        boost::system::error_code error;
-        boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.pref.xml", error);
-        boost::filesystem::remove(TestRoot() + "/midi/data/tmp/plugin.prefmidi.xml", error);
+        RemoveUserFiles();
         mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new MidiController());
         ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);

@@ -4,6 +4,7 @@
 
 #include "Params/Preferences.h"
 #include "Params/XmlDocument.h"
+#include "PathTools.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ class PreferencesTest : public ::testing::Test {
     void SetUp() override
     {
         CtrlTest::PrepareProduct();
-        boost::filesystem::create_directories(CtrlTest::TestRoot() + "/data/tmp");
         mPath = mPrefs.GetFilePath();
         boost::system::error_code error;
         boost::filesystem::remove(mPath, error);
@@ -31,9 +31,11 @@ class PreferencesTest : public ::testing::Test {
 
 } // namespace
 
-TEST_F(PreferencesTest, PathIsTmpBesideResources)
+TEST_F(PreferencesTest, PathIsTheProductsTmpFolderInTheDataFolder)
 {
-    EXPECT_EQ(mPath, CtrlTest::TestRoot() + "/data/tmp/plugin.pref.xml");
+    const Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    EXPECT_EQ(mPath, resources.GetProgramDataFolder() + "/Norvane/" + resources.GetProductName() +
+                         "/tmp/plugin.pref.xml");
 }
 
 TEST_F(PreferencesTest, RoundTripKeepsValuesGuiTableAndData)
@@ -62,7 +64,7 @@ TEST_F(PreferencesTest, RoundTripKeepsValuesGuiTableAndData)
     EXPECT_EQ(other.GetDatas()[0].second, std::vector<uint8_t>(bytes, bytes + 5));
     // No temporary file is left beside the file.
     int files = 0;
-    for (const auto& entry : boost::filesystem::directory_iterator(CtrlTest::TestRoot() + "/data/tmp"))
+    for (const auto& entry : boost::filesystem::directory_iterator(GetParentFolder(mPath)))
         files += entry.path().filename().string().rfind("plugin.pref.xml", 0) == 0;
     EXPECT_EQ(files, 1);
 }
@@ -151,11 +153,19 @@ TEST_F(PreferencesTest, AFileThatCouldNotBeReadIsNeverOverwritten)
     EXPECT_TRUE(mPrefs.Save());
 }
 
-TEST_F(PreferencesTest, SaveFailsWithoutTmpFolder)
+TEST_F(PreferencesTest, SaveMakesTheTmpFolderAndReportsAFailedWrite)
 {
-    boost::filesystem::remove_all(CtrlTest::TestRoot() + "/data/tmp");
+    const std::string tmp = GetParentFolder(mPath);
+    boost::filesystem::remove_all(tmp);
+    EXPECT_TRUE(mPrefs.Save());
+    EXPECT_TRUE(boost::filesystem::is_regular_file(mPath));
+
+    // A file where the folder should be: nothing can be written.
+    boost::filesystem::remove_all(tmp);
+    WriteText(tmp, "not a folder");
     EXPECT_FALSE(mPrefs.Save());
     EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file " + mPath));
+    boost::filesystem::remove(tmp);
 }
 
 // ---------------------------------------------------------------------------

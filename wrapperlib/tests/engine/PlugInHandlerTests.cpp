@@ -339,26 +339,29 @@ TEST_F(PlugInHandlerTest, EngineLogTypesMapToLevels)
     EXPECT_TRUE(mLog.Has("external", "notice", "engine talks"));
 }
 
-// Dumps keep every byte (zeros included), go to the tmp folder beside the
-// resources folder and never replace one another.
+// Dumps keep every byte (zeros included), go to the product's tmp folder under
+// the data folder (never into the bundle) and never replace one another.
 TEST_F(PlugInHandlerTest, DebugDumpsAreWholeBinaryFilesInTheTmpFolder)
 {
     namespace fs = boost::filesystem;
-    const fs::path root = fs::path(PV_TEST_BINARY_DIR) / "dumps";
-    fs::remove_all(root);
-    fs::create_directories(root / "resources");
+    const fs::path bundle = fs::path(PV_TEST_BINARY_DIR) / "dumps";
+    fs::remove_all(bundle);
+    fs::create_directories(bundle / "resources");
     Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const fs::path root = resources.GetUserDataPath(Norvane::UserData::kTemporaryFolder);
+    fs::remove_all(root);
     const std::string previous = resources.GetResourcesFolder();
-    resources.SetResourcesFolder((root / "resources").string());
+    resources.SetResourcesFolder((bundle / "resources").string());
 
     PlugInHandler handler("dump", nullptr);
     const uint8_t bytes[] = {'a', 0, 'b', '\n', 0xFF, 0};
     handler.DumpBinary(bytes, sizeof(bytes));
     handler.DumpBinary(bytes, 2);
     resources.SetResourcesFolder(previous);
+    EXPECT_FALSE(fs::exists(bundle / "tmp"));
 
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(root / "tmp"))
+    for (const auto& entry : fs::directory_iterator(root))
         files.push_back(entry.path());
     ASSERT_EQ(files.size(), 2u);
     std::sort(files.begin(), files.end(),
@@ -369,5 +372,5 @@ TEST_F(PlugInHandlerTest, DebugDumpsAreWholeBinaryFilesInTheTmpFolder)
     EXPECT_TRUE(std::equal(content.begin(), content.end(), reinterpret_cast<const char*>(bytes)));
     EXPECT_EQ(fs::file_size(files[1]), 2u);
     EXPECT_EQ(files[0].extension().string(), ".dumplog");
-    EXPECT_TRUE(mLog.Has("external", "notice", "Dump data in file " + (root / "tmp").string()));
+    EXPECT_TRUE(mLog.Has("external", "notice", "Dump data in file " + root.string() + "/"));
 }

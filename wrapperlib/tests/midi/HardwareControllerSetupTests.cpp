@@ -3,6 +3,7 @@
 #include "MidiTestSupport.h"
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Params/InstrumentParamDescProxy.h"
+#include "Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +45,20 @@ TEST(HardwareControllerSetup, FilesAreReadInOrderAndTheConnectedControllerIsSele
     WriteFile(
         "setup/resources/plugin.prefmidi.xml",
         R"(<rootnode><midiconfig name="Default"/><midiconfig name="Factory"/><defaultmidiconfig name="Factory"/></rootnode>)");
-    WriteFile("setup/tmp/plugin.prefmidi.xml",
-              R"(<rootnode><midiconfig name="Mine"/><defaultmidiconfig name="Mine"/></rootnode>)");
+    // The user's file lies in the data folder, whatever the resources folder.
+    const std::string user = Norvane::Resources::GetInstance().GetUserDataPath(Norvane::UserData::kMidiConfigurations);
+    boost::filesystem::create_directories(boost::filesystem::path(user).parent_path());
+    std::ofstream(user, std::ios::binary | std::ios::trunc)
+        << R"(<rootnode><midiconfig name="Mine"/><defaultmidiconfig name="Mine"/></rootnode>)";
+    struct Remove {
+        std::string mPath;
+        ~Remove() { boost::filesystem::remove(mPath); }
+    } removeUser{user};
     WriteFile("setup/resources/controllers/controllers-common.prefmidi.xml", kValidDescription);
 
     const std::string description = FindControllerDescriptionPath(resources);
     EXPECT_EQ(description, root + "/resources/controllers/controllers-common.prefmidi.xml");
-    EXPECT_EQ(UserMidiConfigPath(resources), root + "/tmp/plugin.prefmidi.xml");
+    EXPECT_EQ(UserMidiConfigPath(), user);
 
     auto ports = std::make_shared<MidiTest::FakeMidiPorts>(std::vector<std::string>{"Keys Out"});
     const HardwareControllerInfo info = ProbeHardwareControllers(description, kResolver, ports);

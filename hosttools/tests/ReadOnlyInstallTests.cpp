@@ -1,0 +1,363 @@
+// The built bundle installed where nobody may write (a copy made read-only)
+// and a writable copy: loaded in JUCE's VST3 hosting and through pvhost, every
+// file the plug-in writes appears under the data root it is given, the bundle
+// is never changed, two data roots keep their own files, the factory presets
+// of the bundle are installed once, an unwritable data root still plays, and
+// files an older version left inside its bundle are brought over once.
+#include "PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pvtest::kDovetail;
+using pvtest::kMaxBlock;
+using pvtest::kRate;
+
+constexpr const char* kFactoryPreset = "Polyvault 3/Factory/Fixture/Start";
+constexpr const char* kFeatured = "Polyvault 3/presets.featured.xml";
+constexpr const char* kProductFolder = "Norvane/polyvault2_vst3";
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every entry below a folder with its size and modification time.
+std::string Listing(const fs::path& folder)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto status = fs::symlink_status(entry.path());
+        std::string line = fs::relative(entry.path(), folder).string();
+        if (fs::is_regular_file(status))
+            line += " " + std::to_string(fs::file_size(entry.path()));
+        if (!fs::is_symlink(status))
+            line += " " + std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+void SetWritable(const fs::path& folder, bool writable)
+{
+    if (!fs::exists(folder))
+        return;
+    const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const auto options = writable ? fs::perm_options::add : fs::perm_options::remove;
+    std::vector<fs::path> entries{folder};
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path());
+    for (const auto& entry : entries)
+        if (!fs::is_symlink(fs::symlink_status(entry)))
+            fs::permissions(entry, write, options);
+}
+
+struct PvhostRun {
+    int mExitCode = -1;
+    std::string mOutput;
+    float mPeak = 0.0f;
+};
+
+// pvhost in a process of its own, run in the folder `work`, with the data root `root`.
+PvhostRun RunPvhost(const fs::path& bundle, const fs::path& root, const fs::path& work, const std::string& args)
+{
+    fs::create_directories(work);
+    const fs::path output = work / "pvhost.out";
+    const std::string command = "cd '" + work.string() + "' && POLYVAULT_PROGRAMDATA='" + root.string() + "' '" +
+                                PV_PVHOST_PATH + "' '" + bundle.string() + "' --seconds 0.5 " + args + " > '" +
+                                output.string() + "' 2>&1";
+    PvhostRun run;
+    const int status = std::system(command.c_str());
+    run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.mOutput = ReadBytes(output);
+    std::smatch match;
+    static const std::regex peak(R"(pvhost: peak ([0-9.eE+-]+))");
+    if (std::regex_search(run.mOutput, match, peak))
+        run.mPeak = std::stof(match[1]);
+    return run;
+}
+
+// The bundle as an installer lays it out, with fixture factory presets of our
+// own in its preset folder; the old in-bundle user folders of earlier builds
+// are not part of an installation.
+fs::path InstallBundle(const fs::path& folder, const std::string& factoryPreset)
+{
+    const fs::path bundle = folder / "Polyvault.vst3";
+    fs::create_directories(folder);
+    fs::copy(PV_BUNDLE_PATH, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    for (const char* stale : {"preset", "tmp", "User"})
+        fs::remove_all(bundle / "Contents" / stale);
+    const fs::path presets = bundle / "Contents/preset";
+    WriteBytes(presets / kFactoryPreset, factoryPreset);
+    WriteBytes(presets / kFeatured,
+               "<rootnode version=\"1\"><item path=\"" + std::string(kFactoryPreset) + "\"/></rootnode>");
+    // The preset browser, and with it the database, starts with an interface description.
+    const fs::path gui = bundle / "Contents/x86_64-linux/polyvault2_vst3_gui.xml";
+    if (!fs::exists(gui))
+        WriteBytes(gui, "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
+    return bundle;
+}
+
+// The data root's copy of a bundle-relative or root-relative user file.
+fs::path Prefs(const fs::path& root)
+{
+    return root / kProductFolder / "tmp/plugin.pref.xml";
+}
+fs::path MidiConfigs(const fs::path& root)
+{
+    return root / kProductFolder / "tmp/plugin.prefmidi.xml";
+}
+fs::path Presets(const fs::path& root)
+{
+    return root / "Norvane/Presets";
+}
+
+// Both copies of the bundle are made once for the suite: the read-only one
+// and a writable one.
+class ReadOnlyInstall : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        sFolder = fs::path(pvtest::TestFolder().getFullPathName().toStdString()) / "readonly_install";
+        SetWritable(sFolder, true);
+        fs::remove_all(sFolder);
+        {
+            // A valid preset for the fixtures: the state of a loaded instrument, named.
+            PvHost::PluginHost maker;
+            juce::String error;
+            ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+            ASSERT_TRUE(maker.ChooseInstrument(kDovetail));
+            sPreset = PvHost::PluginHost::ComponentState(maker.GetState());
+        }
+        sReadOnly = InstallBundle(sFolder / "ro", pvtest::Named(sPreset, "Start", "Fixture"));
+        sWritable = InstallBundle(sFolder / "rw", pvtest::Named(sPreset, "Start", "Fixture"));
+        SetWritable(sReadOnly, false);
+        sReadOnlyListing = Listing(sReadOnly);
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing) << "the read-only bundle changed";
+        SetWritable(sFolder, true);
+        fs::remove_all(sFolder);
+    }
+    static fs::path Root(const std::string& name) { return sFolder / "roots" / name; }
+    static fs::path Work(const std::string& name) { return sFolder / "work" / name; }
+
+    static fs::path sFolder, sReadOnly, sWritable;
+    static std::string sReadOnlyListing;
+    static juce::MemoryBlock sPreset;
+};
+
+fs::path ReadOnlyInstall::sFolder, ReadOnlyInstall::sReadOnly, ReadOnlyInstall::sWritable;
+std::string ReadOnlyInstall::sReadOnlyListing;
+juce::MemoryBlock ReadOnlyInstall::sPreset;
+
+// Sets the data root for the plug-in copies loaded in this process while it lives.
+class DataRootGuard {
+  public:
+    explicit DataRootGuard(const fs::path& root)
+    {
+        if (const char* old = std::getenv("POLYVAULT_PROGRAMDATA"))
+            mOld = old;
+        ::setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1);
+    }
+    ~DataRootGuard() { ::setenv("POLYVAULT_PROGRAMDATA", mOld.c_str(), 1); }
+
+  private:
+    std::string mOld;
+};
+
+} // namespace
+
+TEST_F(ReadOnlyInstall, JuceHostingPlaysSavesAndRestoresWithoutWritingTheBundle)
+{
+    const fs::path root = Root("juce");
+    const std::vector<PvHost::Note> note = {{0, static_cast<int>(kRate / 4), 60, 0.8f}};
+    {
+        DataRootGuard guard(root);
+        juce::String error;
+        juce::MemoryBlock state;
+        {
+            PvHost::PluginHost host;
+            ASSERT_TRUE(host.Load(sReadOnly.string(), kRate, kMaxBlock, error)) << error;
+            ASSERT_TRUE(host.ChooseInstrument(kDovetail));
+            EXPECT_GT(PvHost::PluginHost::Peak(host.Render(note, static_cast<int>(kRate / 4), 512)), 1e-3f);
+            state = host.GetState();
+        }
+        PvHost::PluginHost other;
+        ASSERT_TRUE(other.Load(sReadOnly.string(), kRate, kMaxBlock, error)) << error;
+        other.SetState(state);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(pvtest::Text(PvHost::PluginHost::ComponentState(other.GetState())),
+                  pvtest::Text(PvHost::PluginHost::ComponentState(state)));
+        EXPECT_GT(PvHost::PluginHost::Peak(other.Render(note, static_cast<int>(kRate / 4), 512)), 1e-3f);
+    }
+    EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
+    // What the controller and the processor wrote is in the data root under its names.
+    EXPECT_TRUE(fs::is_regular_file(Prefs(root)));
+    EXPECT_TRUE(fs::is_regular_file(MidiConfigs(root)));
+    EXPECT_TRUE(fs::is_regular_file(Presets(root) / "db.db3"));
+    EXPECT_EQ(ReadBytes(Presets(root) / kFactoryPreset), ReadBytes(sReadOnly / "Contents/preset" / kFactoryPreset));
+}
+
+TEST_F(ReadOnlyInstall, PvhostSavesAndRestoresAStateOnBothBundlesAndNeverChangesThem)
+{
+    const std::string writableListing = Listing(sWritable);
+    for (const fs::path& bundle : {sReadOnly, sWritable}) {
+        const std::string name = bundle.parent_path().filename().string();
+        const fs::path root = Root("pvhost-" + name);
+        const PvhostRun saved = RunPvhost(bundle, root, Work("pvhost-" + name), "--save-state state.bin");
+        ASSERT_EQ(saved.mExitCode, 0) << saved.mOutput;
+        EXPECT_GT(saved.mPeak, 1e-3f) << saved.mOutput;
+        const PvhostRun restored = RunPvhost(bundle, root, Work("pvhost-" + name), "--load-state state.bin");
+        ASSERT_EQ(restored.mExitCode, 0) << restored.mOutput;
+        EXPECT_GT(restored.mPeak, 1e-3f) << restored.mOutput;
+        for (const fs::path& file : {Prefs(root), MidiConfigs(root), Presets(root) / "db.db3",
+                                     Presets(root) / "factory-presets.stamp", Presets(root) / kFactoryPreset,
+                                     Presets(root) / "presets.featured.xml"})
+            EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+    EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
+    EXPECT_EQ(Listing(sWritable), writableListing);
+}
+
+TEST_F(ReadOnlyInstall, TwoDataRootsKeepTheirOwnPreferencesConfigurationsPresetsAndDatabases)
+{
+    const fs::path first = Root("user1"), second = Root("user2");
+    const std::string preset = pvtest::Named(sPreset, "OnlyInTheFirstRoot", "Mine");
+    ASSERT_FALSE(preset.empty());
+    WriteBytes(Presets(first) / "Polyvault 3/User/Mine/OnlyInTheFirstRoot", preset);
+    WriteBytes(Prefs(first), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                             "\t<param name=\"FirstUsersSetting\" value=\"0.250000\"/>\n</rootnode>\n");
+    WriteBytes(MidiConfigs(first), "<rootnode><midiconfig name=\"FirstUsersConfig\"/>"
+                                   "<defaultmidiconfig name=\"FirstUsersConfig\"/></rootnode>");
+    for (const fs::path& root : {first, second}) {
+        const PvhostRun run = RunPvhost(sReadOnly, root, Work(root.filename().string()), "");
+        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
+        EXPECT_GT(run.mPeak, 1e-3f);
+    }
+    const auto has = [](const fs::path& file, const std::string& text) {
+        return ReadBytes(file).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(has(Prefs(first), "FirstUsersSetting"));
+    EXPECT_TRUE(has(MidiConfigs(first), "FirstUsersConfig"));
+    EXPECT_TRUE(has(Presets(first) / "db.db3", "OnlyInTheFirstRoot"));
+    EXPECT_TRUE(fs::is_regular_file(Prefs(second)));
+    EXPECT_FALSE(has(Prefs(second), "FirstUsersSetting"));
+    EXPECT_FALSE(has(MidiConfigs(second), "FirstUsersConfig"));
+    EXPECT_TRUE(fs::is_regular_file(Presets(second) / "db.db3"));
+    EXPECT_FALSE(has(Presets(second) / "db.db3", "OnlyInTheFirstRoot"));
+    EXPECT_FALSE(fs::exists(Presets(second) / "Polyvault 3/User"));
+    EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
+}
+
+TEST_F(ReadOnlyInstall, ANewerFactoryLibraryIsInstalledOnceAndTheUsersFilesSurvive)
+{
+    const fs::path root = Root("factory");
+    const fs::path installed = Presets(root) / kFactoryPreset;
+    ASSERT_EQ(RunPvhost(sWritable, root, Work("factory"), "").mExitCode, 0);
+    ASSERT_TRUE(fs::is_regular_file(installed));
+    const auto time = fs::last_write_time(installed) - std::chrono::hours(1);
+    fs::last_write_time(installed, time);
+    const std::string stamp = ReadBytes(Presets(root) / "factory-presets.stamp");
+
+    // A second start copies nothing.
+    ASSERT_EQ(RunPvhost(sWritable, root, Work("factory"), "").mExitCode, 0);
+    EXPECT_EQ(fs::last_write_time(installed), time);
+    EXPECT_EQ(ReadBytes(Presets(root) / "factory-presets.stamp"), stamp);
+
+    // An update of the bundle: a changed and a new factory preset, while the
+    // user renamed the installed one and has a preset of their own.
+    const fs::path factory = sWritable / "Contents/preset/Polyvault 3/Factory/Fixture";
+    const std::string changed = pvtest::Named(sPreset, "Start", "Fixture") + " ";
+    WriteBytes(factory / "Start", changed);
+    WriteBytes(factory / "Added", pvtest::Named(sPreset, "Added", "Fixture"));
+    fs::rename(installed, installed.parent_path() / "Start renamed");
+    const std::string mine = pvtest::Named(sPreset, "Kept", "Mine");
+    WriteBytes(Presets(root) / "Polyvault 3/User/Mine/Kept", mine);
+    std::string older = stamp;
+    older.replace(0, older.find('\n'), "3.2.0.1000");
+    WriteBytes(Presets(root) / "factory-presets.stamp", older);
+
+    ASSERT_EQ(RunPvhost(sWritable, root, Work("factory"), "").mExitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(installed.parent_path() / "Added"));
+    EXPECT_FALSE(fs::exists(installed)) << "a factory preset the user renamed stays renamed";
+    EXPECT_TRUE(fs::is_regular_file(installed.parent_path() / "Start renamed"));
+    EXPECT_EQ(ReadBytes(Presets(root) / "Polyvault 3/User/Mine/Kept"), mine);
+    const std::string version = stamp.substr(0, stamp.find('\n') + 1);
+    EXPECT_EQ(ReadBytes(Presets(root) / "factory-presets.stamp").substr(0, version.size()), version);
+    fs::remove(factory / "Added");
+    WriteBytes(factory / "Start", pvtest::Named(sPreset, "Start", "Fixture"));
+}
+
+TEST_F(ReadOnlyInstall, AnUnwritableDataRootIsOneClearErrorAndThePluginStillPlays)
+{
+    // A file where the data root's folder should be: nothing can be created in it.
+    const fs::path blocker = sFolder / "not-a-folder";
+    WriteBytes(blocker, "in the way");
+    const fs::path work = Work("unwritable");
+    const fs::path log = work / "plugin.log";
+    WriteBytes(work / "log.conf", "OutputFile " + log.string() + "\nExtendedFilename 0\n");
+    const PvhostRun run = RunPvhost(sReadOnly, blocker / "root", work, "");
+    ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
+    EXPECT_GT(run.mPeak, 1e-3f);
+    const std::string text = ReadBytes(log);
+    size_t count = 0;
+    for (size_t at = text.find("cannot be written"); at != std::string::npos; at = text.find("cannot be written", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << text;
+    EXPECT_NE(text.find("[CONF] The data folder " + (blocker / "root/Norvane").string() + " cannot be written"),
+              std::string::npos)
+        << text;
+    // The writers that had nothing to write to stayed quiet.
+    for (const char* noise : {"Failed to save", "could not be opened", "no presets folder", "Unable to create"})
+        EXPECT_EQ(text.find(noise), std::string::npos) << noise << "\n" << text;
+    EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
+}
+
+TEST_F(ReadOnlyInstall, FilesAnOlderVersionLeftInItsBundleAreBroughtOverOnce)
+{
+    const fs::path contents = sWritable / "Contents";
+    const std::string preferences = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                                    "\t<param name=\"OldInstallSetting\" value=\"0.750000\"/>\n</rootnode>\n";
+    const std::string preset = pvtest::Named(sPreset, "FromTheOldBundle", "Old");
+    WriteBytes(contents / "tmp/plugin.pref.xml", preferences);
+    WriteBytes(contents / "preset/Polyvault 3/User/Old/FromTheOldBundle", preset);
+    const auto time = fs::last_write_time(contents / "tmp/plugin.pref.xml") - std::chrono::hours(2);
+    fs::last_write_time(contents / "tmp/plugin.pref.xml", time);
+
+    const fs::path root = Root("migration");
+    ASSERT_EQ(RunPvhost(sWritable, root, Work("migration"), "").mExitCode, 0);
+    EXPECT_NE(ReadBytes(Prefs(root)).find("OldInstallSetting"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Presets(root) / "Polyvault 3/User/Old/FromTheOldBundle"), preset);
+    // The old files are left exactly as they were.
+    EXPECT_EQ(ReadBytes(contents / "tmp/plugin.pref.xml"), preferences);
+    EXPECT_EQ(fs::last_write_time(contents / "tmp/plugin.pref.xml"), time);
+    EXPECT_EQ(ReadBytes(contents / "preset/Polyvault 3/User/Old/FromTheOldBundle"), preset);
+
+    // Picked up once: the user's own preferences are not replaced again.
+    WriteBytes(Prefs(root), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode/>\n");
+    ASSERT_EQ(RunPvhost(sWritable, root, Work("migration"), "").mExitCode, 0);
+    EXPECT_EQ(ReadBytes(Prefs(root)).find("OldInstallSetting"), std::string::npos);
+    fs::remove_all(contents / "tmp");
+    fs::remove_all(contents / "preset/Polyvault 3/User");
+}

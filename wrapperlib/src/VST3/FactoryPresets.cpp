@@ -1,0 +1,219 @@
+#include "VST3/FactoryPresets.h"
+
+#include "CLog.h"
+#include "PathTools.h"
+#include "Product/ProductHeader.h"
+#include "Resources.h"
+#include "actions/SamplesManager.h"
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Norvane::WrapperLib {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr const char* kLogCategory = "preset";
+
+std::vector<long> VersionFields(const std::string& version)
+{
+    std::vector<long> fields;
+    std::vector<std::string> parts;
+    SplitString(version, parts, ".", false);
+    for (const std::string& part : parts) {
+        char* end = nullptr;
+        const long value = std::strtol(part.c_str(), &end, 10);
+        fields.push_back(end && *end == '\0' && value >= 0 ? value : 0);
+    }
+    return fields;
+}
+
+// The files of a preset folder below it, with "/" separators, in name order.
+std::vector<std::string> RelativeFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    boost::system::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return files;
+    const fs::path base(folder);
+    for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!fs::is_regular_file(it->path(), ec))
+            continue;
+        std::string relative;
+        auto part = it->path().begin();
+        for (auto b = base.begin(); b != base.end() && part != it->path().end(); ++b)
+            ++part;
+        for (; part != it->path().end(); ++part)
+            relative += (relative.empty() ? "" : "/") + part->string();
+        files.push_back(relative);
+    }
+    if (ec)
+        NV_LOG(kLogCategory, kLogError, "Could not read all of the preset folder ", folder, ": ", ec.message());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Components(const std::string& relative)
+{
+    std::vector<std::string> parts;
+    SplitString(relative, parts, "/", false);
+    return parts;
+}
+
+bool IsUserData(const std::vector<std::string>& parts)
+{
+    for (const std::string& part : parts)
+        if (part == "User")
+            return true;
+    return !parts.empty() && (parts.front() == "FactoryEdit" || parts.front() == "tmp");
+}
+
+// What the bundle's library installs: every file but the user's side of an
+// old in-bundle presets folder, the database, hidden files and the stamp.
+bool IsFactoryFile(const std::string& relative)
+{
+    const std::vector<std::string> parts = Components(relative);
+    if (parts.empty() || IsUserData(parts))
+        return false;
+    const std::string& name = parts.back();
+    return name.front() != '.' && name.rfind("db.db3", 0) != 0 && relative != kFactoryStampFileName;
+}
+
+bool WriteFactoryStamp(const std::string& presetsRoot, const FactoryStamp& stamp)
+{
+    std::string text = stamp.mVersion + "\n";
+    for (const auto& [path, digest] : stamp.mDigests)
+        text += digest + "\t" + path + "\n";
+    std::string error;
+    if (WriteFileReplacing(presetsRoot + "/" + kFactoryStampFileName, text, error))
+        return true;
+    NV_LOG(kLogCategory, kLogError, "Factory presets: the stamp file could not be written: ", error);
+    return false;
+}
+
+} // namespace
+
+int CompareVersions(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
+    std::vector<long> x = VersionFields(a), y = VersionFields(b);
+    const size_t n = std::max(x.size(), y.size());
+    x.resize(n, 0);
+    y.resize(n, 0);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+FactoryStamp ReadFactoryStamp(const std::string& presetsRoot)
+{
+    FactoryStamp stamp;
+    std::ifstream file(presetsRoot + "/" + kFactoryStampFileName, std::ios::binary);
+    std::string line;
+    if (!std::getline(file, line))
+        return stamp;
+    stamp.mVersion = line;
+    while (std::getline(file, line)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos && tab > 0 && tab + 1 < line.size())
+            stamp.mDigests[line.substr(tab + 1)] = line.substr(0, tab);
+    }
+    return stamp;
+}
+
+FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, const std::string& presetsRoot,
+                                           const std::string& version)
+{
+    FactoryInstallReport report;
+    boost::system::error_code ec;
+    if (bundlePresets.empty() || presetsRoot.empty() || !fs::is_directory(bundlePresets, ec))
+        return report;
+    FactoryStamp stamp = ReadFactoryStamp(presetsRoot);
+    if (CompareVersions(stamp.mVersion, version) >= 0) {
+        NV_LOG(kLogCategory, kLogInfo, "Factory presets ", stamp.mVersion, " are installed in ", presetsRoot);
+        return report;
+    }
+    report.mInstalled = true;
+    for (const std::string& relative : RelativeFiles(bundlePresets)) {
+        if (!IsFactoryFile(relative))
+            continue;
+        const std::string source = bundlePresets + "/" + relative;
+        const std::string target = presetsRoot + "/" + relative;
+        const std::string digest = SamplesManager::FileMd5(source);
+        const auto installed = stamp.mDigests.find(relative);
+        if (fs::exists(target, ec)) {
+            const std::string current = SamplesManager::FileMd5(target);
+            if (current == digest) {
+                stamp.mDigests[relative] = digest;
+                continue;
+            }
+            if (installed == stamp.mDigests.end() || installed->second != current) {
+                NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target, " was changed here and is kept");
+                ++report.mKept;
+                continue;
+            }
+        } else if (installed != stamp.mDigests.end()) {
+            NV_LOG(kLogCategory, kLogInfo, "Factory presets: ", target, " was renamed or removed here and stays so");
+            ++report.mKept;
+            continue;
+        }
+        std::string error;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        if (!CopyFileReplacing(source, target, error)) {
+            NV_LOG(kLogCategory, kLogError, "Factory presets: ", relative, " could not be installed: ", error);
+            ++report.mFailed;
+            continue;
+        }
+        stamp.mDigests[relative] = digest;
+        ++report.mCopied;
+    }
+    const std::string installedVersion = stamp.mVersion;
+    if (report.mFailed == 0)
+        stamp.mVersion = version;
+    else if (stamp.mVersion.empty())
+        stamp.mVersion = "0";
+    WriteFactoryStamp(presetsRoot, stamp);
+    NV_LOG(kLogCategory, report.mFailed ? kLogError : kLogNotice, "Factory presets ", version, " installed into ",
+           presetsRoot, " over ", installedVersion.empty() ? std::string("none") : installedVersion, ": ",
+           report.mCopied, " copied, ", report.mKept, " left as the user left them, ", report.mFailed, " failed");
+    return report;
+}
+
+int MigrateBundleUserPresets(const std::string& bundlePresets, const std::string& presetsRoot)
+{
+    int copied = 0;
+    if (bundlePresets.empty() || presetsRoot.empty())
+        return copied;
+    Resources& resources = Resources::GetInstance();
+    for (const std::string& relative : RelativeFiles(bundlePresets)) {
+        const std::vector<std::string> parts = Components(relative);
+        if (IsUserData(parts) && parts.front() != "tmp" && parts.back().front() != '.' &&
+            resources.MigrateOnce(bundlePresets + "/" + relative, presetsRoot + "/" + relative))
+            ++copied;
+    }
+    return copied;
+}
+
+void InstallPresetsAtStart(const std::string& presetsRoot)
+{
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    Resources& resources = Resources::GetInstance();
+    const std::string bundlePresets = resources.GetFactoryPresetsFolder();
+    if (bundlePresets.empty() || presetsRoot.empty() || !resources.IsUserDataWritable())
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!done.insert(bundlePresets + "\n" + presetsRoot).second)
+        return;
+    MigrateBundleUserPresets(bundlePresets, presetsRoot);
+    InstallFactoryPresets(bundlePresets, presetsRoot, kProductVersionText);
+}
+
+} // namespace Norvane::WrapperLib
