@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside data with libFuzzer (clang, build-fuzz/: every
 # library instrumented for coverage, AddressSanitizer and UBSan on).
-#   scripts/fuzz.sh [-t seconds per target] [-j targets at once] [target...]
+#   scripts/fuzz.sh [-t CPU seconds per target] [-j targets at once] [target...]
 # Targets are the names under fuzz/targets/ (all of them by default). Each
-# target starts from its committed corpus (fuzz/corpus/<target>/, read only)
-# and grows a working corpus in build-fuzz/fuzz-work/<target>/; inputs that
-# fail land in build-fuzz/fuzz-findings/<target>/, its log in
-# build-fuzz/fuzz-logs/<target>.log. Once a failure is mended, copy its input
-# into fuzz/corpus/<target>/ so that the test suite replays it.
+# target runs in sessions of at most five minutes until its processes have
+# used the CPU time given (a loaded machine stretches the wall time, not the
+# work done), or until a session fails. It starts from its committed corpus
+# (fuzz/corpus/<target>/, read only) and grows a working corpus in
+# build-fuzz/fuzz-work/<target>/; inputs that fail land in
+# build-fuzz/fuzz-findings/<target>/, the logs in build-fuzz/fuzz-logs/. Once a
+# failure is mended, copy its input into fuzz/corpus/<target>/ so that the test
+# suite replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=600
@@ -16,7 +19,7 @@ while getopts "t:j:" option; do
   case "$option" in
     t) SECONDS_PER_TARGET=$OPTARG ;;
     j) PARALLEL=$OPTARG ;;
-    *) echo "usage: $0 [-t seconds] [-j parallel] [target...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-t CPU seconds] [-j parallel] [target...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -37,12 +40,29 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppre
 export TMPDIR=${TMPDIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}
 mkdir -p "$BUILD_DIR/fuzz-logs"
 
+# One target: sessions until the CPU time is used. Its summary line goes to
+# fuzz-logs/<target>.summary.
 run_one() {
   local name=$1 work="$BUILD_DIR/fuzz-work/$1" findings="$BUILD_DIR/fuzz-findings/$1/"
+  local log="$BUILD_DIR/fuzz-logs/$1.log" used=0 runs=0 session=0 result=0
   mkdir -p "$work" "$findings"
-  "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
-    >"$BUILD_DIR/fuzz-logs/$name.log" 2>&1
+  : >"$log"
+  while [ "$used" -lt "$SECONDS_PER_TARGET" ]; do
+    session=$((session + 1))
+    local left=$((SECONDS_PER_TARGET - used)) times="$BUILD_DIR/fuzz-logs/$1.times"
+    [ "$left" -gt 300 ] && left=300
+    /usr/bin/time -f "%U %S" -o "$times" "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$left" -timeout=30 \
+      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
+      >>"$log" 2>&1 || result=1
+    used=$((used + $(awk 'END { printf "%d", $1 + $2 }' "$times")))
+    runs=$((runs + $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')))
+    [ "$result" -ne 0 ] && break
+  done
+  local cov
+  cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -2 | tr '\n' ' ')
+  echo "$name: $runs executions in $used CPU seconds ($session sessions), ${cov:-no coverage line}," \
+    "$(ls "$findings" | wc -l) findings" >"$BUILD_DIR/fuzz-logs/$name.summary"
+  return $result
 }
 
 status=0
@@ -61,10 +81,6 @@ while [ "$running" -gt 0 ]; do
 done
 
 for name in "${TARGETS[@]}"; do
-  log="$BUILD_DIR/fuzz-logs/$name.log"
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -2 | tr '\n' ' ')
-  found=$(ls "$BUILD_DIR/fuzz-findings/$name" | wc -l)
-  echo "$name: ${runs:-?} executions, ${cov:-no coverage line}, $found findings"
+  cat "$BUILD_DIR/fuzz-logs/$name.summary"
 done
 exit $status
