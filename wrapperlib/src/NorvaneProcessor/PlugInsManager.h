@@ -124,7 +124,9 @@ class PlugInsManager {
 
     IPlugInsManagerOwner* mParametersModifier = nullptr;
     float mSampleRate = 44100.0f;
-    std::vector<int32_t> mSlotIdToProcessorIdCache;
+    // Read by the audio thread while the message thread changes a slot's
+    // processor; sized only while no audio runs.
+    std::vector<std::atomic<int32_t>> mSlotIdToProcessorIdCache;
     bool mPluginsLoaded = false;
     std::map<int32_t, Processor::IProcessorFactory*> mPlugInFactories;
     std::vector<std::unique_ptr<DynamicLibrary>> mLibraries;

@@ -8,6 +8,7 @@
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -117,7 +118,9 @@ bool BaseProcessor::HandleMidiLearn(uint32_t size, const void* data)
 
 void BaseProcessor::HandleEngineLoading(float f)
 {
-    const auto count = static_cast<uint32_t>(f > 0.0f ? f : 0.0f);
+    // A count of instrument slots: more than there are slots (or not a
+    // number) is held to what a preset can load.
+    const auto count = static_cast<uint32_t>(f > 0.0f ? std::min(f, static_cast<float>(kSlotCount)) : 0.0f);
     mEnginesToLoad.store(count);
     if (count != 0) {
         mPresetLoading.store(true);

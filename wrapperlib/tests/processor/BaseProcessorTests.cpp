@@ -15,9 +15,11 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,6 +227,17 @@ TEST_F(ProcessorTest, AnnouncedEngineLoadsEndWithOneEngineLoadingZeroForTheContr
         if (id == Id("EngineLoading") && value == 0.0f)
             ++engineLoadingZero;
     EXPECT_EQ(engineLoadingZero, 1);
+}
+
+// The controller announces how many engines a preset loads: a count beyond the
+// slots, or one that is not a number, never reaches the counter as it is.
+TEST_F(ProcessorTest, AnnouncedEngineCountsAreHeldToTheSlots)
+{
+    const std::pair<float, uint32_t> cases[] = {{1e30f, 3u}, {std::nanf(""), 0u}, {-5.0f, 0u}, {2.0f, 2u}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_TRUE(SetFloat(Id("EngineLoading"), value)) << value;
+        EXPECT_EQ(mProcessor->GetEnginesToLoad(), expected) << value;
+    }
 }
 
 TEST_F(ProcessorTest, MidiLearnRecordMustHaveItsExactSize)
