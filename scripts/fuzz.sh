@@ -40,6 +40,16 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppre
 export TMPDIR=${TMPDIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}
 mkdir -p "$BUILD_DIR/fuzz-logs"
 
+# Seconds one input may take. A sound file of a very low rate is converted up
+# to the worker's base rate, which takes long by design (the converted sample
+# is held to the length limit of sound files).
+unit_timeout() {
+  case "$1" in
+    sound_file) echo 240 ;;
+    *) echo 30 ;;
+  esac
+}
+
 # One target: sessions until the CPU time is used. Its summary line goes to
 # fuzz-logs/<target>.summary.
 run_one() {
@@ -51,7 +61,7 @@ run_one() {
     session=$((session + 1))
     local left=$((SECONDS_PER_TARGET - used)) times="$BUILD_DIR/fuzz-logs/$1.times"
     [ "$left" -gt 300 ] && left=300
-    /usr/bin/time -f "%U %S" -o "$times" "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$left" -timeout=30 \
+    /usr/bin/time -f "%U %S" -o "$times" "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$left" -timeout="$(unit_timeout "$name")" \
       -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings" "$work" "fuzz/corpus/$name" \
       >>"$log" 2>&1 || result=1
     used=$((used + $(awk 'END { printf "%d", $1 + $2 }' "$times")))

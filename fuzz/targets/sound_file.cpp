@@ -1,10 +1,15 @@
-// A sound file as the sample worker loads it for a voice (through the
-// sound-file library loaded at run time), then the steps of its load chain:
-// rate conversion, pitch detection and bit-depth reduction.
+// A sound file loaded by the sample worker as a voice's sample (through the
+// sound-file library loaded at run time: rate conversion, filters, gain and
+// bit depth) and as a harmonic table, then the pitch search of the tuning on
+// what was loaded. The tuning is called on the first 8192 samples: on a long
+// sample without a clear pitch its search takes seconds by design, which would
+// only slow the runs.
 #include "FuzzSupport.h"
 #include "SampleWorker.h"
-#include "SoundFile.h"
+#include "VoiceParams.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace Norvane::PalmyreEngine;
@@ -12,28 +17,22 @@ using namespace Norvane::PalmyreEngine;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Norvane::Fuzz::Prepare();
+    static SampleWorker* const worker = new SampleWorker();
     const std::string path = Norvane::Fuzz::WriteInput("sample.wav", data, size);
-    SoundFile file;
-    if (!file.OpenForRead(path) || !file.IsOpen())
-        return 0;
-    const SF_INFO info = file.GetInfo();
-    std::vector<float> left, right;
-    bool stereo = false;
-    if (info.channels > 2 || info.samplerate <= 0 || !file.ReadFramesStereo(left, right, stereo)) {
-        // The harmonic-table load reads the first channel of any file.
-        std::vector<float> table(SampleWorker::kWeightFloats);
-        SoundFile again;
-        if (again.OpenForRead(path) && again.IsOpen() && again.GetInfo().channels <= 2)
-            again.ReadFramesMono(table);
-        return 0;
-    }
-    // As the worker does: files below its base rate are brought up to it.
-    float rate = static_cast<float>(info.samplerate);
-    if (rate < 44100.0f) {
-        SampleWorker::Resample(left, rate, 44100.0f, SampleWorker::kBandLimited);
-        rate = 44100.0f;
-    }
-    SampleWorker::DetectPitch(left, rate);
-    SampleWorker::ReduceBitDepth(left, 8.0f);
+    // The load as a voice's sample parameter asks for it: 8-bit depth, a filter,
+    // a little gain and the band-limited conversion to 22.05 kHz.
+    if (worker->Request(path.c_str(), path.size() + 1, 0, 8.0f, 0.7f, 0.1f, false, false, 22050.0f, false, false,
+                        true, 3.0f, SampleWorker::kBandLimited, SampleWorker::kJobLoad) != SampleWorker::kIdle ||
+        !worker->WaitIdle(120000))
+        std::abort();
+    std::vector<float> left = worker->Left();
+    left.resize(std::min<size_t>(left.size(), 8192));
+    SampleWorker::DetectPitch(left, worker->GetRate());
+
+    VoiceParams voice;
+    if (worker->RequestJob(SampleWorker::kJobWavetable, 0, &voice, 1.0f, path.c_str(), path.size() + 1, true, 128) !=
+            SampleWorker::kIdle ||
+        !worker->WaitIdle(120000))
+        std::abort();
     return 0;
 }
