@@ -7,6 +7,7 @@
 #include "Product/ProductTable.h"
 #include "VST3/InternalParamMessage.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -169,6 +170,10 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
     float x = 0.0f;
     if (isFloat)
         std::memcpy(&x, bytes, sizeof(x));
+    if (isFloat && !std::isfinite(x)) {
+        NV_LOG("internal", kLogError, "[P->C] value refused: not a finite number [Id:", inId, "]");
+        return false;
+    }
 
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
     // While the controller applies its state (phase 1) setState ends the handshake itself.

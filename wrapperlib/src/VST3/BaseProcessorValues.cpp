@@ -9,6 +9,7 @@
 #include "VST3/NorvaneWrapperLibMsg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -284,6 +285,14 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
         uint64_t size = 0;
         if (GetInternalParamFromMessage(message, id, payload, size)) {
             const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(id);
+            if (size == sizeof(float) && (!(id & kInternalParamBit) || desc.mData.IsFloat())) {
+                float value = 0.0f;
+                std::memcpy(&value, payload, sizeof(value));
+                if (!std::isfinite(value)) {
+                    NV_LOG("message", kLogError, "value refused: not a finite number (id:", id, ")");
+                    return kResultFalse;
+                }
+            }
             if (id & kInternalParamBit) {
                 handled = SetInternalValue(id, static_cast<uint32_t>(size), payload, kOriginController);
             } else if (size == sizeof(float)) {

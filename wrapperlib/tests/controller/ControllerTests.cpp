@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -273,6 +275,10 @@ TEST_F(ControllerFixture, ProcessorFeedbackIsAppliedAndNotEchoed)
     EXPECT_FALSE(mController->ApplyParameterFromProcessor(&wide, 8, kFeedback));
     const uint8_t blob[20] = {};
     EXPECT_FALSE(mController->ApplyParameterFromProcessor(blob, 20, kBlob));
+    // A float that is not a finite number never reaches the parameter.
+    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(mController->ApplyParameterFromProcessor(&bad, 4, kFeedback));
+    EXPECT_TRUE(mLog.Contains("[P->C] value refused: not a finite number"));
     EXPECT_EQ(FloatOf(*mController, kFeedback), 0.375f);
     EXPECT_EQ(listener.mChanges.size(), 1u);
 
