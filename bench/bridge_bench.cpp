@@ -14,6 +14,8 @@
 #include "RealTimeGuard.h"
 #endif
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -180,48 +182,22 @@ void BM_BridgeVsDirect(benchmark::State& state)
 
 BENCHMARK(BM_BridgeVsDirect)->Arg(0)->Arg(100)->Arg(1000)->Repetitions(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            auto ratio = run.counters.find("ratio");
-            auto allocations = run.counters.find("allocations");
-            if (ratio != run.counters.end())
-                mRatios[std::stoi(run.run_name.args)].push_back(ratio->second.value);
-            if (allocations != run.counters.end())
-                mAllocations += allocations->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Print() const
-    {
-        std::cout << "\nBridge / engines driven directly, time per " << kFrames
-                  << "-frame block (median of repetitions):\n";
-        for (auto [events, ratios] : mRatios) {
-            std::sort(ratios.begin(), ratios.end());
-            std::cout << "  " << events << " parameter changes and " << events
-                      << " MIDI events: " << ratios[ratios.size() / 2] << "\n";
-        }
-        std::cout << "Heap allocations in the bridge's blocks: " << mAllocations << "\n";
-    }
-
-  private:
-    std::map<int, std::vector<double>> mRatios;
-    double mAllocations = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Print();
-    benchmark::Shutdown();
-    return 0;
+    return benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+        std::printf("Bridge / engines driven directly, time per %u-frame block (median of repetitions):\n",
+                    unsigned(kFrames));
+        double allocations = 0;
+        for (int events : {0, 100, 1000}) {
+            const std::string name = "BM_BridgeVsDirect/" + std::to_string(events);
+            if (!report.Has(name))
+                continue;
+            std::printf("  %d parameter changes and %d MIDI events: %.3f\n", events, events,
+                        report.Counter(name, "ratio"));
+            allocations += report.Counter(name, "allocations");
+        }
+        std::printf("Heap allocations in the bridge's blocks: %.0f\n", allocations);
+    });
 }

@@ -1,7 +1,8 @@
 // Reading the product's content file (about 2,700 parameters with the reserved
 // ones) against a bare RapidXml parse of the same text, in the same process.
 #include "NorvaneProcessor/ContentLoader.h"
-#include "RatioReporter.h"
+
+#include "BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidxml/rapidxml.hpp>
@@ -60,11 +61,7 @@ BENCHMARK(BM_ContentLoaderRead)->Unit(benchmark::kMillisecond);
 // Prints the loader's time as a multiple of the bare parse after both ran.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("RapidXml", [](std::ostream& out, const std::string&, double, double ratio) {
-        out << "ContentLoader read / RapidXml parse = " << ratio << "\n";
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        report.PrintRatio("BM_ContentLoaderRead", "BM_RapidXmlParse");
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
 }

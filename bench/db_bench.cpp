@@ -11,15 +11,19 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
+
+#include "BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -259,7 +263,7 @@ struct BrowserLibrary {
             (mFolder / "db.db3").string(), nullptr,
             std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3", "Brisant Zorv2"}, options);
         while (mController->IsUpdateTaskRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            Norvane::Test::RunDispatchLoopFor(5);
 
         Database& database = mController->GetDatabase();
         Transaction transaction(database);
@@ -462,7 +466,7 @@ struct PresetFolderLibrary {
         auto controller = std::make_unique<PresetBrowserController>(
             DatabasePath(), nullptr, std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3"}, options);
         while (controller->IsUpdateTaskRunning())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            Norvane::Test::RunDispatchLoopFor(5);
         return controller;
     }
 };
@@ -480,9 +484,11 @@ PresetFolderLibrary& FolderLibrary()
     return *FolderLibraryHolder();
 }
 
-// The same rows in one transaction through raw prepared statements: the name
-// tables, Preset_Id and the characteristic links.
-void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
+// The same rows through raw prepared statements, compiled once: the name
+// tables, Preset_Id and the characteristic links. The population's own
+// transaction size (the statements of 31 presets per transaction) is the
+// reference; one transaction for every row shows what the commits cost.
+void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
 {
     PresetFolderLibrary& library = FolderLibrary();
     if (!Raw().Ok())
@@ -494,6 +500,7 @@ void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
         state.ResumeTiming();
         sqlite3* handle = nullptr;
         Raw().open(library.DatabasePath().c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        Raw().exec(handle, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
         auto prepare = [&](const char* sql) {
             sqlite3_stmt* statement = nullptr;
@@ -530,6 +537,8 @@ void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
             text(names[1], 1, "Designer " + std::to_string(i));
             run(names[1]);
         }
+        Raw().exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
         for (size_t i = 0; i < library.mIds.size(); ++i) {
             const PresetDataId& id = library.mIds[i];
             text(preset, 1, id.mName);
@@ -546,6 +555,10 @@ void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
                 Raw().bindInt64(link, 2, c + 1);
                 run(link);
             }
+            if ((i + 1) % presetsPerTransaction == 0) {
+                Raw().exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+                Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+            }
         }
         for (sqlite3_stmt* statement : {names[0], names[1], names[2], pack, preset, link})
             Raw().finalize(statement);
@@ -553,7 +566,18 @@ void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
         Raw().close(handle);
     }
 }
-BENCHMARK(BM_RawBulkInsertOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
+{
+    RawBulkInsert(state, 31);
+}
+BENCHMARK(BM_RawBulkInsertOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_RawBulkInsertInOneTransaction(benchmark::State& state)
+{
+    RawBulkInsert(state, SIZE_MAX);
+}
+BENCHMARK(BM_RawBulkInsertInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Only reading the identifiers of the same files: the part of the population
 // that no bulk insert has.
@@ -569,7 +593,7 @@ void BM_ReadPresetIdentifiersOfFolderRows(benchmark::State& state)
         benchmark::DoNotOptimize(read);
     }
 }
-BENCHMARK(BM_ReadPresetIdentifiersOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadPresetIdentifiersOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_PopulationFromFolders(benchmark::State& state)
 {
@@ -586,7 +610,7 @@ void BM_PopulationFromFolders(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PopulationFromFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PopulationFromFolders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_RescanOfUnchangedFolders(benchmark::State& state)
 {
@@ -598,64 +622,33 @@ void BM_RescanOfUnchangedFolders(benchmark::State& state)
         controller->RunCompleteUpdate();
     state.counters["files_read"] = static_cast<double>(controller->GetPopulationStats().mFilesRead);
 }
-BENCHMARK(BM_RescanOfUnchangedFolders)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintTime(const std::string& name) const
-    {
-        const auto found = mTimes.find(name);
-        if (found != mTimes.end())
-            std::cout << name << " : " << found->second << " ms per call\n";
-    }
-
-    void PrintRatio(const std::string& name, const std::string& reference) const
-    {
-        auto a = mTimes.find(name);
-        auto b = mTimes.find(reference);
-        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0)
-            return;
-        std::cout << name << " / " << reference << " = " << a->second / b->second << "\n";
-    }
-
-  private:
-    std::map<std::string, double> mTimes;
-};
+BENCHMARK(BM_RescanOfUnchangedFolders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout << "\nRatios (time per call), " << kPresetCount << " presets:\n";
-    reporter.PrintRatio("BM_DatabaseOpenAndSchema", "BM_RawOpenAndPragmas");
-    reporter.PrintRatio("BM_DatabaseOpenAndSchema", "BM_RawOpenAndIntegrityCheck");
-    reporter.PrintRatio("BM_DatabaseOpenAndSchemaSecondInstance", "BM_RawOpenAndIntegrityCheck");
-    reporter.PrintRatio("BM_RawOpenAndIntegrityCheck", "BM_RawOpenAndPragmas");
-    reporter.PrintRatio("BM_UpdateLockRound", "BM_RawWriteRound");
-    reporter.PrintRatio("BM_BrowserTextQuery", "BM_RawTextQuery");
-    reporter.PrintRatio("BM_BrowserCharacteristicsQuery", "BM_RawCharacteristicsQuery");
-    reporter.PrintTime("BM_BrowserTextQuery");
-    reporter.PrintTime("BM_BrowserCharacteristicsQuery");
-    reporter.PrintRatio("BM_PopulationFromFolders/iterations:3", "BM_RawBulkInsertOfFolderRows/iterations:3");
-    reporter.PrintTime("BM_PopulationFromFolders/iterations:3");
-    reporter.PrintTime("BM_ReadPresetIdentifiersOfFolderRows/iterations:3");
-    reporter.PrintTime("BM_RescanOfUnchangedFolders/iterations:5");
+    const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+        std::printf("Ratios (time per call), %d presets:\n", kPresetCount);
+        report.PrintRatio("BM_DatabaseOpenAndSchema", "BM_RawOpenAndPragmas");
+        report.PrintRatio("BM_DatabaseOpenAndSchema", "BM_RawOpenAndIntegrityCheck");
+        report.PrintRatio("BM_DatabaseOpenAndSchemaSecondInstance", "BM_RawOpenAndIntegrityCheck");
+        report.PrintRatio("BM_RawOpenAndIntegrityCheck", "BM_RawOpenAndPragmas");
+        report.PrintRatio("BM_UpdateLockRound", "BM_RawWriteRound");
+        report.PrintRatio("BM_BrowserTextQuery", "BM_RawTextQuery");
+        report.PrintRatio("BM_BrowserCharacteristicsQuery", "BM_RawCharacteristicsQuery");
+        report.PrintMilliseconds("BM_BrowserTextQuery");
+        report.PrintMilliseconds("BM_BrowserCharacteristicsQuery");
+        std::printf("First population (median of 5), against the same rows through raw SQLite:\n");
+        report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows");
+        report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction");
+        for (const char* name :
+             {"BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows", "BM_RawBulkInsertInOneTransaction",
+              "BM_ReadPresetIdentifiersOfFolderRows", "BM_RescanOfUnchangedFolders"})
+            report.PrintMilliseconds(name);
+    });
     std::filesystem::remove_all(std::filesystem::path(LibraryPath()).parent_path());
     LibraryHolder().reset();
     FolderLibraryHolder().reset();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

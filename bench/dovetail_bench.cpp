@@ -1,9 +1,17 @@
-// The west-coast engine at 48 kHz in 512-frame blocks: its real-time factor
-// ("realtime_factor": seconds of audio per second of one core) playing one
-// voice and all four voices, and the cost as a ratio to the reference run in
-// the same process ("x_idle"): the same engine with one voice and no note.
-// Every module of a voice runs whether or not it plays, so the ratios show
-// the cost of a played note and of each further voice.
+// The west-coast engine at 48 kHz in 512-frame blocks: the processor time of
+// the engine's thread per second of audio ("cpu_per_audio_second", below 1 is
+// faster than real time) playing one voice and all four voices, with the
+// smallest sounding patch and with the reference patch that uses every
+// module; the worst block as a share of the block period; and the cost as a
+// ratio to two reference runs in the same process: the idle engine ("x_idle",
+// one voice, no note) and a plain biquad over the block ("x_biquad"), which
+// follows the machine's speed and load and so makes runs comparable.
+//
+// "Dovetail/worst_block_60s" renders a minute of four voices and reports the
+// worst block's processor time against the block period.
+#include "BenchSummary.h"
+#include "ReferencePatches.h"
+
 #include "Dovetail.h"
 #include "platform/Platform.h"
 
@@ -11,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -23,26 +32,20 @@ constexpr uint32_t kFrames = 512;
 constexpr float kRate = 48000.0f;
 constexpr double kBlockSeconds = kFrames / double(kRate);
 
+enum class Patch { kKeys, kFull };
+
 struct Player {
     std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
     float* outputs[2] = {left.data(), right.data()};
     Dovetail engine;
 
-    explicit Player(int voices)
+    Player(Patch patch, int voices)
     {
+        const auto settings = patch == Patch::kKeys ? dovetailref::KeysPatch() : dovetailref::FullPatch();
+        for (const dovetailref::Setting& s : settings)
+            engine.SetParameter(s.id, s.value);
+        engine.SetParameter(635, dovetailref::Step(std::max(voices, 1) - 1, 4));
         engine.Prepare(kRate, kFrames);
-        // The minimal sounding patch of the voice tests, then the polyphony.
-        for (const auto& [id, value] : {std::pair<uint32_t, float>{607, 1.0f},
-                                        {603, 0.2f},
-                                        {30, 1.0f},
-                                        {710, 1.0f},
-                                        {51, 1.0f},
-                                        {635, (std::max(voices, 1) - 0.5f) / 4.0f}})
-            engine.SetParameter(id, value);
-        for (int i = 0; i < 2000 && engine.GetScheduler().GetComputationCount() == 0; ++i) {
-            Run(nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         EngineMidiQueue notes;
         for (int v = 0; v < voices; ++v)
             notes.AppendMidi(0x90, static_cast<uint8_t>(48 + 7 * v), 100);
@@ -59,48 +62,130 @@ struct Player {
         block.numOutputs = 2;
         block.eventsIn = events;
         block.frames = kFrames;
+        block.tempo = 120.0f;
         block.playing = true;
         engine.Process(block);
     }
 };
 
+// Processor seconds of the calling thread per block of `run`, over `blocks`.
+template <class F> double CpuSecondsPerBlock(F&& run, int blocks)
+{
+    const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
+    for (int i = 0; i < blocks; ++i)
+        run();
+    return (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / blocks;
+}
+
 double IdleSecondsPerBlock()
 {
     static const double seconds = [] {
-        Player idle(0);
-        constexpr int kBlocks = 400;
-        const int64_t start = Norvane::Platform::MonotonicNanoseconds();
-        for (int i = 0; i < kBlocks; ++i) {
-            idle.Run(nullptr);
-            benchmark::DoNotOptimize(idle.left.data());
-        }
-        return (Norvane::Platform::MonotonicNanoseconds() - start) * 1e-9 / kBlocks;
+        Player idle(Patch::kKeys, 0);
+        return CpuSecondsPerBlock(
+            [&] {
+                idle.Run(nullptr);
+                benchmark::DoNotOptimize(idle.left.data());
+            },
+            400);
     }();
     return seconds;
 }
 
-void BM_Engine(benchmark::State& state, int voices)
+double BiquadSecondsPerBlock()
 {
-    Player player(voices);
-    const int64_t start = Norvane::Platform::MonotonicNanoseconds();
+    static const double seconds = [] {
+        std::vector<float> x(kFrames), y(kFrames);
+        for (uint32_t i = 0; i < kFrames; ++i)
+            x[i] = static_cast<float>(i % 17) / 17.0f - 0.5f;
+        float s1 = 0.0f, s2 = 0.0f;
+        auto biquad = [&] {
+            for (uint32_t i = 0; i < kFrames; ++i) {
+                const float out = 0.2f * x[i] + s1;
+                s1 = 0.4f * x[i] + 0.6f * out + s2;
+                s2 = 0.2f * x[i] - 0.2f * out;
+                y[i] = out;
+            }
+            benchmark::DoNotOptimize(y.data());
+        };
+        return CpuSecondsPerBlock(biquad, 200000);
+    }();
+    return seconds;
+}
+
+void BM_Engine(benchmark::State& state, Patch patch, int voices)
+{
+    Player player(patch, voices);
+    int64_t worst = 0;
+    const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
+        const int64_t before = Norvane::Platform::ThreadCpuNanoseconds();
         player.Run(nullptr);
+        worst = std::max(worst, Norvane::Platform::ThreadCpuNanoseconds() - before);
         benchmark::DoNotOptimize(player.left.data());
         benchmark::ClobberMemory();
     }
     const double perBlock =
-        (Norvane::Platform::MonotonicNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
+        (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
+    state.counters["worst_block_fraction"] = worst * 1e-9 / kBlockSeconds;
     state.counters["x_idle"] = perBlock / IdleSecondsPerBlock();
+    state.counters["x_biquad"] = perBlock / BiquadSecondsPerBlock();
+}
+
+// A minute of four voices, with a chord change every two seconds.
+void BM_WorstBlock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Player player(Patch::kKeys, 4);
+        const int blocks = static_cast<int>(60.0 / kBlockSeconds);
+        int64_t worst = 0, total = 0;
+        for (int b = 0; b < blocks; ++b) {
+            EngineMidiQueue events;
+            if (b % 188 == 0)
+                for (int v = 0; v < 4; ++v) {
+                    const uint8_t note = static_cast<uint8_t>(48 + 7 * v + (b / 188) % 5);
+                    events.AppendMidi(0x80, static_cast<uint8_t>(note - 1), 0);
+                    events.AppendMidi(0x90, note, 100);
+                }
+            const int64_t before = Norvane::Platform::ThreadCpuNanoseconds();
+            player.Run(&events);
+            const int64_t used = Norvane::Platform::ThreadCpuNanoseconds() - before;
+            worst = std::max(worst, used);
+            total += used;
+        }
+        state.counters["worst_block_fraction"] = worst * 1e-9 / kBlockSeconds;
+        state.counters["cpu_per_audio_second"] = total * 1e-9 / 60.0;
+    }
 }
 
 const int kRegistered = [] {
-    benchmark::RegisterBenchmark("Dovetail/idle", [](benchmark::State& st) { BM_Engine(st, 0); });
-    benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, 1); });
-    benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, 4); });
+    benchmark::RegisterBenchmark("Dovetail/idle", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0); });
+    benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
+    benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
+    benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 1); });
+    benchmark::RegisterBenchmark("Dovetail/full_patch_four_voices",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 4); });
+    benchmark::RegisterBenchmark("Dovetail/worst_block_60s", BM_WorstBlock)->Iterations(1)->Unit(benchmark::kSecond);
     return 0;
 }();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        std::printf("West-coast engine at 48 kHz, processor seconds per second of audio:\n");
+        for (const char* name : {"Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
+                                 "Dovetail/full_patch_four_voices"})
+            if (report.Has(name))
+                std::printf("  %-32s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,
+                            report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_biquad"),
+                            report.Counter(name, "worst_block_fraction"));
+        if (report.Has("Dovetail/worst_block_60s"))
+            std::printf("A minute of four voices: worst block %.2f of the block period, %.4f s per second\n",
+                        report.Counter("Dovetail/worst_block_60s", "worst_block_fraction"),
+                        report.Counter("Dovetail/worst_block_60s", "cpu_per_audio_second"));
+    });
+}

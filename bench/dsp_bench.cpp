@@ -4,9 +4,12 @@
 #include "EffectModules.h"
 #include "platform/Platform.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -145,4 +148,13 @@ const int kRegistered = [] {
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 3, [](const benchsummary::MedianReporter& report) {
+        std::printf("%s (share of the block period, %s):\n", "Effect modules, 512-frame stereo block at 48 kHz",
+                    "x_biquad");
+        for (const std::string& name : report.Names())
+            std::printf("  %-40s %.5f  %8.2f\n", name.c_str(), report.Counter(name, "core_fraction"),
+                        report.Counter(name, "x_biquad"));
+    });
+}

@@ -1,8 +1,10 @@
-// The sampling workstation at 48 kHz in 512-frame host records: its real-time
-// factor ("realtime_factor": seconds of audio per second of one core) with one
-// poly voice sounding and with all 320 poly voices of the ten instrument
-// voices sounding, and the cost as a ratio to the same engine run idle, with
-// no note, in the same process ("x_idle").
+// The sampling workstation at 48 kHz in 512-frame host records: the processor
+// time of the engine's thread per second of audio ("cpu_per_audio_second")
+// and its inverse, the real-time factor, with one poly voice sounding and with
+// all 320 poly voices of the ten instrument voices sounding, and the cost as a
+// ratio to the same engine run idle, with no note, in the same process
+// ("x_idle"). The summary gives the medians of the repetitions.
+#include "BenchSummary.h"
 #include "PalmyreProcessor.h"
 #include "ParameterSlots.h"
 #include "platform/Platform.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using namespace Norvane::PalmyreEngine;
@@ -96,12 +99,12 @@ double IdleSecondsPerBlock()
     static const double seconds = [] {
         auto idle = std::make_unique<Player>(0, 0);
         constexpr int kBlocks = 400;
-        const int64_t start = Norvane::Platform::MonotonicNanoseconds();
+        const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
         for (int i = 0; i < kBlocks; ++i) {
             idle->Run();
             benchmark::DoNotOptimize(idle->left.data());
         }
-        return (Norvane::Platform::MonotonicNanoseconds() - start) * 1e-9 / kBlocks;
+        return (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / kBlocks;
     }();
     return seconds;
 }
@@ -112,14 +115,15 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
     uint32_t sounding = 0;
     for (uint32_t p = 0; p < kNumPolyVoices; ++p)
         sounding += player->processor.GetEngine().GetPolyVoice(p).params.active ? 1 : 0;
-    const int64_t start = Norvane::Platform::MonotonicNanoseconds();
+    const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
         player->Run();
         benchmark::DoNotOptimize(player->left.data());
         benchmark::ClobberMemory();
     }
     const double perBlock =
-        (Norvane::Platform::MonotonicNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
+        (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
     state.counters["x_idle"] = perBlock / IdleSecondsPerBlock();
     state.counters["poly_voices"] = sounding;
@@ -135,4 +139,14 @@ const int kRegistered = [] {
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
+        for (const char* name : {"Halvex/one_voice", "Halvex/every_voice"})
+            if (report.Has(name))
+                std::printf("  %-20s %.4f  (x_idle %.2f, %.0f poly voices)\n", name,
+                            report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_idle"),
+                            report.Counter(name, "poly_voices"));
+    });
+}

@@ -1,12 +1,12 @@
 // Cost of a log call: a suppressed record (the case of every real-time call
 // site) and an accepted one written to a view that does nothing, each set
 // against a reference measured in the same run.
+#include "BenchSummary.h"
 #include "CLog.h"
 
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <map>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -80,45 +80,16 @@ void BM_AcceptedRecord(benchmark::State& state)
 }
 BENCHMARK(BM_AcceptedRecord);
 
-// Keeps each run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const std::string& name, const std::string& reference) const
-    {
-        auto a = mTimes.find(name);
-        auto b = mTimes.find(reference);
-        if (a == mTimes.end() || b == mTimes.end() || b->second <= 0)
-            return;
-        std::cout << name << " / " << reference << " = " << a->second / b->second << "\n";
-    }
-
-  private:
-    std::map<std::string, double> mTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::cout << "\nRatios (time per call):\n";
-    reporter.PrintRatio("BM_SuppressedRecord", "BM_ReferenceEmptyLoop");
-    reporter.PrintRatio("BM_SuppressedRecord", "BM_ReferenceStringStream");
-    reporter.PrintRatio("BM_SuppressedMacro", "BM_ReferenceStringStream");
-    reporter.PrintRatio("BM_SuppressedMacro/threads:4", "BM_ReferenceStringStream");
-    reporter.PrintRatio("BM_AcceptedRecord", "BM_ReferenceStringStream");
-    benchmark::Shutdown();
-    return 0;
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        std::printf("Ratios (time per call):\n");
+        report.PrintRatio("BM_SuppressedRecord", "BM_ReferenceEmptyLoop");
+        report.PrintRatio("BM_SuppressedRecord", "BM_ReferenceStringStream");
+        report.PrintRatio("BM_SuppressedMacro", "BM_ReferenceStringStream");
+        report.PrintRatio("BM_SuppressedMacro/threads:4", "BM_ReferenceStringStream");
+        report.PrintRatio("BM_AcceptedRecord", "BM_ReferenceStringStream");
+    });
 }

@@ -8,10 +8,13 @@
 #include "SendEffectTypes.h"
 #include "platform/Platform.h"
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,4 +177,12 @@ const int kRegistered = [] {
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 3, [](const benchsummary::MedianReporter& report) {
+        std::printf("%s (share of the block period, %s):\n", "Mixer processor, 512-frame block at 48 kHz", "x_gain");
+        for (const std::string& name : report.Names())
+            std::printf("  %-40s %.5f  %8.2f\n", name.c_str(), report.Counter(name, "core_fraction"),
+                        report.Counter(name, "x_gain"));
+    });
+}

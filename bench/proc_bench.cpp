@@ -15,6 +15,8 @@
 #include <Processor/IProcessor.h>
 #include <TestProcessorControl.h>
 
+#include "BenchSummary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,46 +180,19 @@ void BM_SlotHandlerVsDirect(benchmark::State& state)
 // engine block. Repeated; the reporter keeps the median ratio.
 BENCHMARK(BM_SlotHandlerVsDirect)->Arg(64)->Arg(100)->Arg(500)->Arg(512)->Arg(4096)->Repetitions(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            auto it = run.counters.find("ratio");
-            if (it != run.counters.end())
-                mRatios[std::stoi(run.run_name.args)].push_back(it->second.value);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Print() const
-    {
-        std::cout << "\nSlot handler / direct engine, time per host block (median of repetitions):\n";
-        for (auto [frames, ratios] : mRatios) {
-            std::sort(ratios.begin(), ratios.end());
-            std::cout << "  " << frames << " frames" << (frames % kEngineBlock ? " (not a multiple of 32)" : "") << ": "
-                      << ratios[ratios.size() / 2] << "\n";
-        }
-    }
-
-  private:
-    std::map<int, std::vector<double>> mRatios;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     if (!Library().Factory())
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Print();
-    benchmark::Shutdown();
-    return 0;
+    return benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+        std::printf("Slot handler / direct engine, time per host block (median of repetitions):\n");
+        for (int frames : {64, 100, 500, 512, 4096}) {
+            const std::string name = "BM_SlotHandlerVsDirect/" + std::to_string(frames);
+            if (report.Has(name))
+                std::printf("  %d frames%s: %.3f\n", frames, frames % kEngineBlock ? " (not a multiple of 32)" : "",
+                            report.Counter(name, "ratio"));
+        }
+    });
 }

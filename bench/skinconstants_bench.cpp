@@ -2,7 +2,7 @@
 // every attribute of every widget is resolved, against the bare search of the
 // 500 names in the same value, in the same process.
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "RatioReporter.h"
+#include "BenchSummary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,14 +54,11 @@ BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveConstant)->Unit(benchmark::kMicrosecond);
 
 // Prints the resolution's time as a multiple of the bare search, and per call
-// against the 50 microseconds a skin can afford.
+// against the 50 microseconds a skin can afford (medians of the repetitions).
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter("PlainSearch", [](std::ostream& out, const std::string&, double seconds, double ratio) {
-        out << "ResolveConstant / plain search = " << ratio << ", " << seconds * 1e6 << " us per call (budget 50 us)\n";
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        report.PrintRatio("BM_ResolveConstant", "BM_PlainSearch");
+        std::printf("BM_ResolveConstant: %.3f us per call (budget 50 us)\n", report.Seconds("BM_ResolveConstant") * 1e6);
     });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
 }

@@ -6,3 +6,11 @@ if(TARGET jucenorvanelib_db_tests)
   target_compile_definitions(jucenorvanelib_db_tests PRIVATE
     PV_TESTLIB_PATH="$<TARGET_FILE:pv_testlib_symbols>")
 endif()
+if(TARGET jucenorvanelib_db_tests)
+  # The factory library that the build lays out in the bundle, and the
+  # descriptions it was written from.
+  add_dependencies(jucenorvanelib_db_tests polyvault2_factory_presets)
+  target_compile_definitions(jucenorvanelib_db_tests PRIVATE
+    PV_BUNDLE_PATH="${POLYVAULT_BUNDLE_DIR}"
+    PV_PATCH_DESCRIPTIONS="${CMAKE_SOURCE_DIR}/data/presets")
+endif()

@@ -1,3 +1,29 @@
-# Tests of the declarative UI framework, on the interface's test kit (JUCE's GUI
-# set-up, skin XML from strings, builder doubles). Run under a virtual X server.
+# Tests of the declarative UI framework and the look-and-feel, on the
+# interface's test kit (JUCE's GUI set-up, skin XML from strings, builder
+# doubles, fixture pictures). Run under a virtual X server. The shipped fonts
+# are read from the built bundle (its target is made a dependency where it is
+# defined, in polyvault2/plugin/).
 pv_test(jucenorvanelib_ui_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui LIBS jucenorvanelib pv_gui_testsupport)
+if(TARGET jucenorvanelib_ui_tests)
+  target_compile_definitions(jucenorvanelib_ui_tests PRIVATE
+    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_DIR}/Contents/x86_64-linux/")
+endif()
+if(TARGET jucenorvanelib_ui_tests)
+  target_compile_definitions(jucenorvanelib_ui_tests PRIVATE
+    PV_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/golden")
+endif()
+
+# The root view's OpenGL side, on the virtual display's software renderer
+# (label "gl", so that timing runs can leave it out). The program runs twice:
+# as the display offers OpenGL, and with Mesa reporting version 1.4, when the
+# view must fall back to painting.
+pv_test(jucenorvanelib_gl_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/gl LIBS jucenorvanelib pv_gui_testsupport)
+if(TARGET jucenorvanelib_gl_tests)
+  set_tests_properties(jucenorvanelib_gl_tests PROPERTIES LABELS gl)
+  add_test(NAME jucenorvanelib_gl_fallback_tests COMMAND jucenorvanelib_gl_tests --gtest_filter=HostedView.*)
+  set(gl_test_root ${CMAKE_BINARY_DIR}/testdata/jucenorvanelib_gl_fallback_tests)
+  set_tests_properties(jucenorvanelib_gl_fallback_tests PROPERTIES
+    LABELS gl
+    ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
+    TIMEOUT 600)
+endif()

@@ -2,7 +2,9 @@
 # Installs every Debian package the build, the tests and the benchmarks need
 # (clang with its sanitizer and libFuzzer runtimes and llvm's symbolizer: the
 # sanitizer build and the fuzz targets).
-# README, .ci/run and developers all use this one list.
+# README, .ci/run and developers all use this one list. With --generators it
+# also installs what the developer tools that remake committed data need
+# (scripts/generate-ui-resources.py); the build never runs them.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -18,6 +20,9 @@ PACKAGES=(
   zip unzip
   clang libclang-rt-14-dev llvm
 )
+# Developer tools only: not needed to build or test.
+GENERATOR_PACKAGES=(python3 python3-fonttools)
+if [ "${1:-}" = "--generators" ]; then PACKAGES+=("${GENERATOR_PACKAGES[@]}"); fi
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive

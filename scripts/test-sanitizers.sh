@@ -26,6 +26,6 @@ export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadloc
 cd "$BUILD_DIR"
 ctest_args=(--output-on-failure -j "$JOBS" "$@")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest "${ctest_args[@]}"
 fi
 exec ctest "${ctest_args[@]}"

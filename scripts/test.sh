@@ -6,6 +6,6 @@ BUILD_DIR=${BUILD_DIR:-build}
 "$(dirname "$0")/build.sh"
 cd "$BUILD_DIR"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "$(nproc)"
 fi
 exec ctest --output-on-failure -j "$(nproc)"

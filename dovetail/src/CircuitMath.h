@@ -4,7 +4,9 @@
 // diode equations in closed form, the loaded-potentiometer factor, the
 // fourth-order oversampling low-pass sections and the vactrol light
 // thresholds.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -192,10 +194,92 @@ template <typename T> class LowPass4 {
         mS3 = bx + mA4 * y;
         return y;
     }
+    // Process(0), the zero samples between the input samples of an
+    // oversampling stage.
+    T ProcessZero()
+    {
+        const T y = mS0;
+        mS0 = mA1 * y + mS1;
+        mS1 = mA2 * y + mS2;
+        mS2 = mA3 * y + mS3;
+        mS3 = mA4 * y;
+        return y;
+    }
 
   private:
     T mB0 = T(0), mA1 = T(0), mA2 = T(0), mA3 = T(0), mA4 = T(0);
     T mS0 = T(0), mS1 = T(0), mS2 = T(0), mS3 = T(0);
+};
+
+// The results of a costly pure step for its last two argument sets, found by
+// the arguments' bits: a settled circuit gives the same arguments sample
+// after sample (or two alternating sets, where a feedback loop dithers in
+// its last bit), and the step then costs a few comparisons.
+template <size_t N, class R> class ResultCache {
+  public:
+    ResultCache() { Clear(); }
+
+    // The results kept for these arguments, or null; the arguments are kept
+    // for the next Store either way.
+    const R* Find(const float (&args)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            std::memcpy(&mPending[i], &args[i], sizeof(uint32_t));
+        for (Entry& e : mEntries)
+            if (std::memcmp(e.bits, mPending, sizeof(mPending)) == 0)
+                return &e.results;
+        return nullptr;
+    }
+    // Keeps the results of the arguments of the last Find, in place of the
+    // older entry.
+    void Store(const R& results)
+    {
+        Entry& e = mEntries[mNext];
+        mNext ^= 1u;
+        std::memcpy(e.bits, mPending, sizeof(mPending));
+        e.results = results;
+    }
+    // Forgets every entry (after a coefficient change).
+    void Clear()
+    {
+        for (Entry& e : mEntries)
+            for (uint32_t& b : e.bits)
+                b = kNever;
+    }
+
+  private:
+    // A NaN that no argument reproduces by chance.
+    static constexpr uint32_t kNever = 0x7FC0DEADu;
+    struct Entry {
+        uint32_t bits[N];
+        R results{};
+    };
+    Entry mEntries[2];
+    uint32_t mPending[N] = {};
+    uint32_t mNext = 0;
+};
+
+// A pure function of one float through a result cache.
+class Memo {
+  public:
+    template <class F> float operator()(float x, F&& f)
+    {
+        if (const float* r = mCache.Find({x}))
+            return *r;
+        const float y = f(x);
+        mCache.Store({y});
+        return y;
+    }
+    void Clear() { mCache.Clear(); }
+
+  private:
+    ResultCache<1, float> mCache;
+};
+
+// The memos of a photoresistor: its resistance for the lamp's drive, the
+// conductance of that resistance, and both directions of the glided value.
+struct PhotoresistorMemos {
+    Memo resistance, conductance, glidedConductance, glidedResistance;
 };
 
 // Drive below which a vactrol's light source leaves its photoresistor at the

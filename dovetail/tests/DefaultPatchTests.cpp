@@ -1,6 +1,6 @@
 // A note played on the instrument's shipped defaults sounds while its key is
 // held and ends after its release: the first gate follows the voice's
-// envelope, which the key pulse triggers.
+// envelope, which the key pulse triggers. The defaults play in tune.
 #include "TestSupport.h"
 
 #include "CLog.h"
@@ -59,12 +59,11 @@ NorvaneMIDIPacket Note(uint8_t status, uint8_t note, uint8_t velocity)
     return p;
 }
 
-// RMS of the left output over `frames`, in host blocks of 256.
-double Render(DovetailVProcessor& processor, uint32_t frames, std::vector<NorvaneMIDIPacket> notes = {})
+// The left output of `frames`, in host blocks of 256.
+std::vector<float> RenderLeft(DovetailVProcessor& processor, uint32_t frames, std::vector<NorvaneMIDIPacket> notes = {})
 {
-    std::vector<float> left(256), right(256);
+    std::vector<float> left(256), right(256), result;
     float* outs[2] = {left.data(), right.data()};
-    double sum = 0.0;
     for (uint32_t done = 0; done < frames; done += 256) {
         processor.BeginBlock();
         processor.EndParameterChanges();
@@ -77,24 +76,91 @@ double Render(DovetailVProcessor& processor, uint32_t frames, std::vector<Norvan
         data.mNumSamples = 256;
         data.mHeaderV3.mPlaying = true;
         processor.ProcessBlock(&data);
-        for (float v : left)
-            sum += double(v) * v;
+        result.insert(result.end(), left.begin(), left.end());
     }
+    return result;
+}
+
+// RMS of the left output over `frames`.
+double Render(DovetailVProcessor& processor, uint32_t frames, std::vector<NorvaneMIDIPacket> notes = {})
+{
+    double sum = 0.0;
+    for (float v : RenderLeft(processor, frames, std::move(notes)))
+        sum += double(v) * v;
     return std::sqrt(sum / frames);
 }
 
-} // namespace
-
-TEST(DefaultPatch, ANoteSoundsAtOnceWhileHeldAndEndsAfterItsRelease)
+// A processor at the rate with every shipped default set.
+void SetUpWithDefaults(DovetailVProcessor& processor, float rate)
 {
-    DovetailVProcessor processor;
     ASSERT_TRUE(processor.Initialize(nullptr, false));
-    float rate = 48000.0f;
     ASSERT_TRUE(processor.Setup(&rate));
     const auto defaults = ShippedDefaults(processor);
     ASSERT_GT(defaults.size(), 800u);
     for (const auto& [id, value] : defaults)
         processor.SetParameter(id, value);
+}
+
+// Magnitude of the Hann-windowed signal at frequency f.
+double Magnitude(const std::vector<float>& x, double rate, double f)
+{
+    const double pi = 3.14159265358979323846;
+    double re = 0.0, im = 0.0;
+    const size_t n = x.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double w = (0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(n - 1))) * x[i];
+        re += w * std::cos(2.0 * pi * f * double(i) / rate);
+        im -= w * std::sin(2.0 * pi * f * double(i) / rate);
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+// The frequency of the strongest component within a semitone of `around`,
+// to a small fraction of a cent.
+double PeakNear(const std::vector<float>& x, double rate, double around)
+{
+    double low = around * std::pow(2.0, -1.0 / 12.0), high = around * std::pow(2.0, 1.0 / 12.0);
+    double best = low, bestMagnitude = 0.0;
+    for (double f = low; f <= high; f *= 1.0005) {
+        const double m = Magnitude(x, rate, f);
+        if (m > bestMagnitude) {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    low = best / 1.0005;
+    high = best * 1.0005;
+    for (int i = 0; i < 30; ++i) {
+        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
+        if (Magnitude(x, rate, a) > Magnitude(x, rate, b))
+            high = b;
+        else
+            low = a;
+    }
+    return 0.5 * (low + high);
+}
+
+} // namespace
+
+class DefaultPatchTuning : public ::testing::TestWithParam<float> {};
+
+TEST_P(DefaultPatchTuning, NoteSixtyNineSoundsAtFourHundredFortyHertz)
+{
+    const float rate = GetParam();
+    DovetailVProcessor processor;
+    SetUpWithDefaults(processor, rate);
+    RenderLeft(processor, static_cast<uint32_t>(rate * 0.2f), {Note(0x90, 69, 100)});
+    const std::vector<float> tone = RenderLeft(processor, static_cast<uint32_t>(rate * 0.25f));
+    const double cents = 1200.0 * std::log2(PeakNear(tone, rate, 440.0) / 440.0);
+    EXPECT_NEAR(cents, 0.0, 5.0) << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DefaultPatchTuning, ::testing::Values(44100.0f, 48000.0f, 96000.0f));
+
+TEST(DefaultPatch, ANoteSoundsAtOnceWhileHeldAndEndsAfterItsRelease)
+{
+    DovetailVProcessor processor;
+    SetUpWithDefaults(processor, 48000.0f);
 
     // Rendered straight away, as an offline host does: the worker's first
     // order need not have arrived.

@@ -99,6 +99,9 @@ float DefaultValue(Dovetail& engine, uint32_t id)
     case 667: // EnvelopeGenerator_Trigger: the key pulse
     case 668: // EnvelopeGenerator_Mode: the low gate threshold holds while the key is down
         return 1.0f;
+    case 10:  // ModulationOscillator_Fine
+    case 608: // ComplexOscPartOne_Fine: both fine knobs at their centre, where the
+              // oscillators follow the keys in tune (note 69 at 440 Hz)
     case 663: // EnvelopeGenerator_Sustain
     case 665: // EnvelopeGenerator_Decay: about a quarter of a second
         return 0.5f;

@@ -35,8 +35,10 @@ void SetPlain(SamplePlayer& player, uint32_t index, float value)
     player.SetParameter(index, player.GetParameterSlot(index).PositionOf(value));
 }
 
-// A basis name that does not open as given is looked up in the resource folders.
-std::string ResolveBasisName(const std::string& name)
+// A file name that does not open as given (a basis table, or a sample that a
+// factory preset names relative to the resources, "Samples/Factory/...") is
+// looked up in the resource folders.
+std::string ResolveResourceName(const std::string& name)
 {
     std::error_code error;
     if (name.empty() || std::filesystem::exists(name, error) || name.front() == '/')
@@ -289,7 +291,7 @@ void SampleWorker::LoadSample()
     std::error_code error;
     // Names from presets may carry "\\" separators.
     if (!name.empty() && !std::filesystem::exists(name, error))
-        name = Platform::ToNativeSeparators(name);
+        name = ResolveResourceName(Platform::ToNativeSeparators(name));
     if (!name.empty()) {
         if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2 &&
             mSoundFile.GetInfo().samplerate > 0) {
@@ -540,7 +542,7 @@ void SampleWorker::LoadHarmonicTable()
         mBasisTable.clear();
         return;
     }
-    const std::string name = ResolveBasisName(mFileName);
+    const std::string name = ResolveResourceName(mFileName);
     std::error_code error;
     if (name == HarmonicCycles::kSineFile && !std::filesystem::exists(name, error)) {
         // The engine's own name for the sine cycles: the built-in table.

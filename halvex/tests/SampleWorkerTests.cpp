@@ -149,6 +149,50 @@ TEST_F(SampleFiles, BadFilesLoadAsSilenceAtTheTargetRate)
     EXPECT_NEAR(worker.Left()[500], sine[500], 1e-3f);
 }
 
+// The factory samples the build lays out under the resources, named as the
+// factory presets name them: found through the resource folders, the pitched
+// ones at their root note, the sustained ones whole segments long so that
+// they loop without a seam.
+TEST_F(SampleFiles, FactorySamplesLoadByTheirNamesBelowTheResources)
+{
+    const struct {
+        const char* name;
+        float hz; // 0: unpitched
+        bool loops;
+    } samples[] = {{"Samples/Factory/Sine C4.wav", 261.6256f, true},
+                   {"Samples/Factory/Warm Pad C3.wav", 130.8128f, true},
+                   {"Samples/Factory/Sub Bass C2.wav", 65.40639f, true},
+                   {"Samples/Factory/Nylon Pluck C3.wav", 130.8128f, false},
+                   {"Samples/Factory/Kick.wav", 0.0f, false}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.name);
+        Load(worker, sample.name);
+        ASSERT_FALSE(AllZero(worker.Left()));
+        EXPECT_NEAR(Peak(worker.Left()), 0.8f, 1e-3f);
+        EXPECT_EQ(worker.GetRate(), 44100.0f);
+        const size_t frames = worker.Left().size();
+        if (sample.loops) {
+            // The last sample leads into the first no more steeply than the
+            // sound moves anywhere else: no seam at the loop point.
+            const std::vector<float>& x = worker.Left();
+            float steepest = 0.0f;
+            for (size_t i = 1; i < frames; ++i)
+                steepest = std::max(steepest, std::fabs(x[i] - x[i - 1]));
+            EXPECT_LE(std::fabs(x[frames - 1] - x[0]), steepest);
+            EXPECT_NE(x[frames - 1], 0.0f) << "whole segments: no padding after the loop's end";
+        }
+        if (sample.hz > 0.0f) {
+            Load(worker, sample.name, {.autoset = true});
+            float rate = sample.hz * 128.0f;
+            while (rate > 44100.0f)
+                rate *= 0.5f;
+            while (rate < 2100.0f)
+                rate *= 2.0f;
+            EXPECT_NEAR(worker.GetTargetRate(), rate, rate * 0.003f) << "the pitch the worker hears";
+        }
+    }
+}
+
 // The tuning reads periods in samples of the file's own rate: a 440 Hz
 // sine is tuned alike whatever rate it was recorded at.
 TEST_F(SampleFiles, AutosetTunesByTheFilesOwnRate)

@@ -1,6 +1,9 @@
 #include "PluginHost.h"
 
+#include <chrono>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 namespace PvHost {
 
@@ -76,6 +79,16 @@ void PluginHost::RenderBlock(juce::AudioBuffer<float>& output, int64_t position,
     mInstance->processBlock(output, midi);
 }
 
+void PluginHost::LeadIn(double seconds, int blockSize)
+{
+    juce::AudioBuffer<float> block;
+    const int frames = static_cast<int>(mSampleRate * seconds);
+    for (int at = 0; at < frames; at += blockSize) {
+        RenderBlock(block, at, blockSize, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+}
+
 juce::AudioBuffer<float> PluginHost::Render(const std::vector<Note>& notes, int totalFrames, int blockSize)
 {
     juce::AudioBuffer<float> result(2, totalFrames);
@@ -103,13 +116,23 @@ void PluginHost::SetState(const juce::MemoryBlock& state)
     mInstance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
 }
 
+namespace {
+
+// One part of JUCE's state blob of a VST3 plug-in ("IComponent" or "IEditController").
+juce::MemoryBlock StatePart(const juce::MemoryBlock& state, const char* part)
+{
+    juce::MemoryBlock bytes;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+        if (auto* element = xml->getChildByName(part))
+            bytes.fromBase64Encoding(element->getAllSubText());
+    return bytes;
+}
+
+} // namespace
+
 juce::MemoryBlock PluginHost::ComponentState(const juce::MemoryBlock& state)
 {
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
-        if (auto* element = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(element->getAllSubText());
-    return component;
+    return StatePart(state, "IComponent");
 }
 
 juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component)
@@ -164,6 +187,58 @@ bool PluginHost::ChooseInstrument(int instrumentId, int slot)
         return false;
     SetState(next);
     return true;
+}
+
+juce::MemoryBlock PluginHost::ControllerState(const juce::MemoryBlock& state)
+{
+    return StatePart(state, "IEditController");
+}
+
+namespace {
+
+// The first `count` texts of a preset archive's identifier: the header and
+// the two class infos, then each text as its byte count, a blank and its bytes.
+std::vector<std::string> IdentifierTexts(const juce::MemoryBlock& archive, size_t count)
+{
+    std::istringstream in(std::string(static_cast<const char*>(archive.getData()), archive.getSize()));
+    std::string token;
+    for (int i = 0; i < 7 && in >> token; ++i) {
+    }
+    std::vector<std::string> texts;
+    while (texts.size() < count) {
+        size_t length = 0;
+        if (!(in >> length) || in.get() != ' ' || length > 4096)
+            return {};
+        std::string text(length, '\0');
+        if (!in.read(text.data(), static_cast<std::streamsize>(length)))
+            return {};
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+} // namespace
+
+std::string PluginHost::CurrentPresetName()
+{
+    const auto texts = IdentifierTexts(ControllerState(GetState()), 1);
+    return texts.empty() ? std::string() : texts[0];
+}
+
+std::string PluginHost::CurrentPresetPack()
+{
+    const auto texts = IdentifierTexts(ControllerState(GetState()), 2);
+    return texts.size() < 2 ? std::string() : texts[1];
+}
+
+std::pair<int, int> PluginHost::SlotInstruments(const juce::MemoryBlock& component)
+{
+    const std::string text(static_cast<const char*>(component.getData()), component.getSize());
+    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
+    std::smatch match;
+    if (!std::regex_search(text, match, slots))
+        return {-1, -1};
+    return {std::stoi(match[1]), std::stoi(match[2])};
 }
 
 juce::AudioProcessorParameter* PluginHost::FindParameter(const juce::String& name) const

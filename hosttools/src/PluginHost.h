@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PvHost {
@@ -32,6 +33,10 @@ class PluginHost {
     // One block of frames at the given position of the phrase; output is
     // resized to the block. Safe on an audio thread.
     void RenderBlock(juce::AudioBuffer<float>& output, int64_t position, int frames, const std::vector<Note>& notes);
+    // Silence, block by block, with a few milliseconds for the plug-in's
+    // worker threads after each block: what a preset asked of them (sample
+    // loads, computed samples) is done before the first note. Not kept.
+    void LeadIn(double seconds, int blockSize);
     // The whole phrase plus a tail, in blocks of blockSize frames.
     juce::AudioBuffer<float> Render(const std::vector<Note>& notes, int totalFrames, int blockSize);
 
@@ -48,6 +53,14 @@ class PluginHost {
     static juce::MemoryBlock WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId, int slot = 1);
     // Loads the instrument onto slot 1 (or 2) through the plug-in's state.
     bool ChooseInstrument(int instrumentId, int slot = 1);
+
+    // What the plug-in holds: the name and pack of the controller's current
+    // preset (from its state) and the instrument of each slot (from the
+    // component's). Empty texts and -1 when the state does not say.
+    std::string CurrentPresetName();
+    std::string CurrentPresetPack();
+    static std::pair<int, int> SlotInstruments(const juce::MemoryBlock& component);
+    static juce::MemoryBlock ControllerState(const juce::MemoryBlock& state);
 
     // The host parameter with this name (the plug-in's own, e.g.
     // "Send1_FXTYPE"), or null.

@@ -2,7 +2,8 @@
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
 //          [--instrument id] [--save-state file] [--load-state file]
-// The instrument (product id, 0 = none) goes onto slot 1 before rendering.
+// The plug-in plays the state it starts in (its initial preset); a test can
+// put an instrument (product id) onto slot 1 first with --instrument.
 #include "PluginHost.h"
 
 #include <iostream>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     double seconds = 1.2;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
     juce::String saveState, loadState;
-    int instrument = 27; // the west-coast synthesizer on slot 1
+    int instrument = 0;
     for (int i = 2; i < argc; ++i) {
         const juce::String arg = argv[i];
         if (i + 1 >= argc)
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         std::cerr << "pvhost: cannot choose instrument " << instrument << "\n";
         return 1;
     }
+    host.LeadIn(0.3, block);
     const auto notes = PvHost::MakePhrase(rate);
     const auto rendered = host.Render(notes, static_cast<int>(rate * seconds), block);
     if (!PvHost::PluginHost::WriteWav(out, rendered, rate)) {
@@ -92,6 +94,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    const auto slots = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
+    std::cout << "pvhost: played preset \"" << host.CurrentPresetName() << "\" (pack \"" << host.CurrentPresetPack()
+              << "\"), instrument " << slots.first << " on slot 1 and " << slots.second << " on slot 2; notes";
+    for (const PvHost::Note& note : notes)
+        std::cout << " " << note.mPitch;
+    std::cout << " at velocity " << static_cast<int>(notes.front().mVelocity * 127.0f + 0.5f) << "\n";
     host.Unload();
     std::cout << "pvhost: peak " << PvHost::PluginHost::Peak(rendered) << "\n";
     std::cout << "pvhost: wrote " << out.getFullPathName() << "\n";

@@ -230,3 +230,37 @@ TEST_F(BundleController, ARegisteredStandaloneHostEnablesTheControllersMidiInput
     host.RemoveListener(listener);
     notifier->ClearStandaloneHost();
 }
+
+TEST_F(BundleController, TheProgramChangeParameterListsTheProgramsOfItsUnit)
+{
+    Vst::ParameterInfo programChange{};
+    for (int32 i = 0; i < mController->getParameterCount(); ++i) {
+        Vst::ParameterInfo info{};
+        if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsProgramChange))
+            programChange = info;
+    }
+    ASSERT_EQ(Title(programChange.title), "VST_ProgramChange");
+    EXPECT_NE(programChange.flags & Vst::ParameterInfo::kIsList, 0);
+    EXPECT_EQ(programChange.flags & Vst::ParameterInfo::kCanAutomate, 0);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(mController->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+    Vst::UnitInfo unit{};
+    ASSERT_EQ(units->getUnitInfo(0, unit), kResultOk);
+    EXPECT_EQ(unit.id, programChange.unitId);
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.id, unit.programListId);
+    // One program per step, named as the parameter shows that step.
+    ASSERT_EQ(list.programCount, programChange.stepCount + 1);
+    for (int32 program : {0, 5, 127}) {
+        Vst::String128 name{}, shown{};
+        ASSERT_EQ(units->getProgramName(list.id, program, name), kResultOk);
+        ASSERT_EQ(mController->getParamStringByValue(programChange.id,
+                                                     static_cast<double>(program) / programChange.stepCount, shown),
+                  kResultOk);
+        EXPECT_EQ(Title(name), Title(shown)) << program;
+        EXPECT_EQ(Title(name), std::to_string(program));
+    }
+    units->release();
+}

@@ -2,6 +2,7 @@
 // What the plug-in tests share: the rate and block limit they load the
 // bundle with, the fixture that loads it, and a few signal measures.
 #include "PluginHost.h"
+#include "VST3/FactoryPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,20 @@ inline std::string Named(const juce::MemoryBlock& component, const std::string& 
     return text;
 }
 
+// The data root's presets folder, empty as a user leaves it who removed every
+// factory preset: its stamp says the factory library is installed, so the
+// plug-in installs nothing and starts with empty slots.
+inline void EmptyPresetsFolder()
+{
+    const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
+    if (root.isEmpty())
+        return;
+    const juce::File folder = juce::File(root).getChildFile("Norvane/Presets");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    folder.getChildFile(Norvane::WrapperLib::kFactoryStampFileName).replaceWithText("99999\n", false, false, "\n");
+}
+
 // A folder of the test's own for the files it writes: under the home folder
 // that the test environment gives each test program, else the system's
 // temporary folder.
@@ -90,6 +105,58 @@ inline juce::File TestFolder()
     const juce::File folder = root.getChildFile("plugin_render_tests");
     folder.createDirectory();
     return folder;
+}
+
+inline juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The presets folder holds presets for one test only: the other tests run
+// on an empty one.
+class PresetsFolderGuard {
+  public:
+    PresetsFolderGuard() { EmptyPresetsFolder(); }
+    ~PresetsFolderGuard() { EmptyPresetsFolder(); }
+};
+
+// Writes a user preset of the product and names it the initial preset of
+// the featured-presets list: the next instance starts with it.
+inline bool InstallFeaturedPreset(const std::string& text, const std::string& pack, const std::string& name)
+{
+    const juce::String relative = juce::String("Polyvault 3/User/") + pack + "/" + name;
+    const juce::File file = PresetsFolder().getChildFile(relative);
+    return file.create() && file.replaceWithData(text.data(), text.size()) &&
+           PresetsFolder()
+               .getChildFile("presets.featured.xml")
+               .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
+}
+
+// The processor's own value of a parameter in the text of its state
+// ("<length> <name> <value>" in the archive); NaN when the name is not there.
+inline float StoredValue(const std::string& componentText, const std::string& name)
+{
+    const std::string key = " " + std::to_string(name.size()) + " " + name + " ";
+    const size_t at = componentText.find(key);
+    if (at == std::string::npos)
+        return std::nanf("");
+    const size_t from = at + key.size();
+    return std::stof(componentText.substr(from, componentText.find(' ', from) - from));
+}
+
+// The west-coast synth on slot 1 as the featured initial preset, so that both
+// the processor and the controller of every instance created afterwards start
+// with it (a state changed in its component part only leaves the controller's
+// part without the instrument).
+inline bool FeatureWestCoastSolo()
+{
+    PvHost::PluginHost maker;
+    juce::String error;
+    if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
+        return false;
+    const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
+    return !preset.empty() && InstallFeaturedPreset(preset, "Bank", "Solo");
 }
 
 class PluginTest : public ::testing::Test {

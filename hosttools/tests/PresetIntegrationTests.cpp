@@ -1,7 +1,6 @@
 // Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
-#include "PluginHost.h"
 #include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,35 +8,11 @@
 #include <regex>
 #include <string>
 
+using namespace pvtest;
+
 namespace {
 
-using pvtest::Named;
-using pvtest::Text;
-
-constexpr double kRate = 44100.0;
-constexpr int kMaxBlock = 4096;
-constexpr int kDovetail = 27;
-constexpr int kHalvex = 26;
-
-juce::MemoryBlock ControllerState(const juce::MemoryBlock& state)
-{
-    juce::MemoryBlock controller;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
-        if (auto* element = xml->getChildByName("IEditController"))
-            controller.fromBase64Encoding(element->getAllSubText());
-    return controller;
-}
-
-// The instrument ids of slots 1 and 2 in a component state.
-std::pair<int, int> SlotInstruments(const juce::MemoryBlock& component)
-{
-    const std::string text = Text(component);
-    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
-    std::smatch match;
-    if (!std::regex_search(text, match, slots))
-        return {-1, -1};
-    return {std::stoi(match[1]), std::stoi(match[2])};
-}
+using PvHost::PluginHost;
 
 juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance, const juce::String& name)
 {
@@ -46,19 +21,6 @@ juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance
             return parameter;
     return nullptr;
 }
-
-juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
-
-// The presets folder exists for one test only: the other tests run without presets.
-class PresetsFolderGuard {
-  public:
-    PresetsFolderGuard() { PresetsFolder().createDirectory(); }
-    ~PresetsFolderGuard() { PresetsFolder().deleteRecursively(); }
-};
 
 } // namespace
 
@@ -85,23 +47,18 @@ TEST(PresetIntegration, FeaturedTwoSlotPresetLoadsBothEnginesAndItsValues)
         ASSERT_FALSE(preset.empty());
         ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
     }
-    ASSERT_TRUE(PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").create());
-    ASSERT_TRUE(
-        PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo").replaceWithData(preset.data(), preset.size()));
-    ASSERT_TRUE(PresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Duo\"/></rootnode>"));
+    ASSERT_TRUE(pvtest::InstallFeaturedPreset(preset, "Bank", "Duo"));
 
     PvHost::PluginHost host;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto slots = SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
+    const auto slots = PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
     EXPECT_EQ(slots.first, kDovetail);
     EXPECT_EQ(slots.second, kHalvex);
     auto* gain = FindParameter(*host.Instance(), "SLOT1_GAIN");
     ASSERT_NE(gain, nullptr);
     EXPECT_NEAR(gain->getValue(), 0.3f, 1e-6f);
     // The controller took the preset as its current one.
-    const std::string controller = Text(ControllerState(host.GetState()));
+    const std::string controller = Text(PluginHost::ControllerState(host.GetState()));
     EXPECT_NE(controller.find(" 3 Duo 4 Bank "), std::string::npos);
 }
 
@@ -116,7 +73,7 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
     pan->setValueNotifyingHost(0.2f);
     host.Render({}, 512, 512);
     const juce::MemoryBlock saved = host.GetState();
-    const juce::MemoryBlock controller = ControllerState(saved);
+    const juce::MemoryBlock controller = PluginHost::ControllerState(saved);
     ASSERT_GT(controller.getSize(), 0u);
     EXPECT_NE(Text(controller).find("__STATE__RESERVED__MODIFIED"), std::string::npos);
 
@@ -128,8 +85,8 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
     auto* otherPan = FindParameter(*other.Instance(), "SLOT1_PAN");
     ASSERT_NE(otherPan, nullptr);
     EXPECT_NEAR(otherPan->getValue(), 0.2f, 1e-6f);
-    EXPECT_EQ(Text(ControllerState(other.GetState())), Text(controller));
-    EXPECT_EQ(SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
+    EXPECT_EQ(Text(PluginHost::ControllerState(other.GetState())), Text(controller));
+    EXPECT_EQ(PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(other.GetState())).first, kDovetail);
 
     // Rendering right after the restore on this thread: the handshake has
     // ended, so the audio is not held.

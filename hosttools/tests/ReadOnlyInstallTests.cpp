@@ -317,7 +317,8 @@ TEST_F(ReadOnlyInstall, AnUnwritableDataRootIsOneClearErrorAndThePluginStillPlay
     const fs::path work = Work("unwritable");
     const fs::path log = work / "plugin.log";
     WriteBytes(work / "log.conf", "OutputFile " + log.string() + "\nExtendedFilename 0\n");
-    const PvhostRun run = RunPvhost(sReadOnly, blocker / "root", work, "");
+    // No presets folder, so no initial preset: an instrument is put on slot 1.
+    const PvhostRun run = RunPvhost(sReadOnly, blocker / "root", work, "--instrument 27");
     ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
     EXPECT_GT(run.mPeak, 1e-3f);
     const std::string text = ReadBytes(log);

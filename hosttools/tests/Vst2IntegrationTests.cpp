@@ -1,6 +1,6 @@
 // The built plug-in loaded through its VST2 entry by a VST2 host of our own,
 // side by side with JUCE's VST3 hosting of the same bundle.
-#include "PluginHost.h"
+#include "PluginTestSupport.h"
 #include "Vst2Host.h"
 
 #include "RealTimeGuard.h"
@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -343,4 +345,58 @@ TEST_F(Vst2Test, AudioCallsWithBothInstrumentsNeitherAllocateNorLock)
     EXPECT_EQ(throws, 0);
     for (int i = 0; i < kBlock; ++i)
         ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]));
+}
+
+// Through the VST2 entry: Macro1 set by the host before each block moves the
+// west-coast synth's mapped parameter (shipped mapping file) in that block;
+// the controller, told at once, leaves the target to the audio path.
+TEST(Vst2Macro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
+{
+    pvtest::PresetsFolderGuard presets;
+    ASSERT_TRUE(pvtest::FeatureWestCoastSolo());
+    PvHost::Vst2Host host, still;
+    std::string error;
+    ASSERT_TRUE(host.Load(kLibrary, kRate, kBlock, error)) << error;
+    ASSERT_TRUE(still.Load(kLibrary, kRate, kBlock, error)) << error;
+    // The host's idle calls run the plug-in's deferred work: the controller
+    // loads its part of the initial preset.
+    for (int i = 0; i < 100; ++i) {
+        host.Dispatch(effEditIdle);
+        still.Dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int macro = -1;
+    for (int i = 0; i < host.Effect()->numParams && macro < 0; ++i)
+        if (host.Text(effGetParamName, i) == "Macro 1")
+            macro = i;
+    ASSERT_GE(macro, 0);
+    const char* target = "_Slot1_ComplexOscPartTwo_TimbreAmount";
+    const float before = pvtest::StoredValue(ComponentText(host), target);
+    ASSERT_FALSE(std::isnan(before));
+
+    constexpr int kJumpBlock = 10;
+    const int rampBlocks = static_cast<int>(2.0 * kRate / kBlock);
+    const int blocks = kJumpBlock + 2 + rampBlocks;
+    const std::vector<PvHost::Note> note = {{0, blocks * kBlock * 2, 48, 0.8f}};
+    std::vector<std::vector<float>> moving, steady;
+    int wrongBlocks = 0;
+    int firstDifference = -1;
+    for (int b = 0; b < blocks; ++b) {
+        const int rampStep = b - kJumpBlock;
+        const float value = rampStep == 0 ? 0.5f : std::min(1.0f, static_cast<float>(rampStep - 1) / rampBlocks);
+        if (rampStep >= 0)
+            host.SetParameter(macro, value);
+        host.RenderBlock(moving, static_cast<int64_t>(b) * kBlock, kBlock, note);
+        still.RenderBlock(steady, static_cast<int64_t>(b) * kBlock, kBlock, note);
+        for (int i = 0; i < kBlock && firstDifference < 0; ++i)
+            if (moving[0][static_cast<size_t>(i)] != steady[0][static_cast<size_t>(i)])
+                firstDifference = b * kBlock + i;
+        if (rampStep >= 0 && pvtest::StoredValue(ComponentText(host), target) != value)
+            ++wrongBlocks;
+    }
+    EXPECT_EQ(wrongBlocks, 0);
+    EXPECT_EQ(pvtest::StoredValue(ComponentText(host), target), 1.0f);
+    EXPECT_EQ(pvtest::StoredValue(ComponentText(still), target), before);
+    EXPECT_GE(firstDifference, kJumpBlock * kBlock);
+    EXPECT_LT(firstDifference, (kJumpBlock + 1) * kBlock);
 }

@@ -12,9 +12,19 @@ void MDADubDelay::Open()
     mReady = true;
     ClearParameters();
     for (auto& buffer : mBuffer)
-        if (buffer.size() != static_cast<size_t>(kLength) + 2)
-            buffer.assign(static_cast<size_t>(kLength) + 2, 0.0f);
+        if (buffer.size() != static_cast<size_t>(mLength) + 2)
+            buffer.assign(static_cast<size_t>(mLength) + 2, 0.0f);
     ResetState();
+}
+
+void MDADubDelay::Init(float sampleRate)
+{
+    // One second of delay, with room for the interpolation's second tap.
+    mLength = static_cast<int32_t>(std::min(std::ceil(sampleRate) + 4.0f, static_cast<float>(kLength)));
+    for (auto& buffer : mBuffer)
+        if (buffer.size() != static_cast<size_t>(mLength) + 2)
+            buffer.assign(static_cast<size_t>(mLength) + 2, 0.0f);
+    mWrite = std::min(mWrite, mLength);
 }
 
 void MDADubDelay::ResetState()
@@ -45,7 +55,7 @@ void MDADubDelay::ControlUpdate(float fs)
     mLfoRate = 9.5f * Clamp01(mParams[kLfoRate]) + 0.5f;
     // The delay and its modulation stay inside the buffer whatever the
     // parameters and the rate.
-    mBaseDelay = std::min((0.988f * Clamp01(mParams[kDelayTime]) + 0.012f) * fs, static_cast<float>(kLength - 2));
+    mBaseDelay = std::min((0.988f * Clamp01(mParams[kDelayTime]) + 0.012f) * fs, static_cast<float>(mLength - 2));
     mLfoDepth = 0.049f * Clamp01(mParams[kLfoDepth]) * mBaseDelay;
     mUpdated = true;
 }
@@ -61,7 +71,7 @@ int32_t MDADubDelay::Run(const float* const* inputs, float* const* outputs, cons
     const float dryWet = Clamp01(mParams[kDryWet]);
     const float dry = 1.0f - dryWet;
     const float phaseStep = kTwoPi * kUpdateInterval * mLfoRate / fs;
-    const float maxDelay = static_cast<float>(kLength - 1);
+    const float maxDelay = static_cast<float>(mLength - 1);
     const int32_t frames = info.frames;
     for (int32_t n = 0; n < frames; ++n) {
         // The modulation counter runs on across blocks, so the LFO speed does
@@ -79,16 +89,16 @@ int32_t MDADubDelay::Run(const float* const* inputs, float* const* outputs, cons
         if (++mCounter == kUpdateInterval)
             mCounter = 0;
         if (--mWrite < 0)
-            mWrite = kLength;
+            mWrite = mLength;
         float y[2];
         for (int c = 0; c < 2; ++c) {
             mDelay[c] = ClampValue(mDelay[c] + mDelayStep[c], 0.0f, maxDelay);
             const int32_t whole = static_cast<int32_t>(mDelay[c]);
             const float f = mDelay[c] - static_cast<float>(whole);
             int32_t pos = mWrite + whole;
-            if (pos > kLength)
-                pos -= kLength + 1;
-            const int32_t next = pos + 1 > kLength ? 0 : pos + 1;
+            if (pos > mLength)
+                pos -= mLength + 1;
+            const int32_t next = pos + 1 > mLength ? 0 : pos + 1;
             const float* b = buf[c];
             y[c] = b[pos] + (b[next] - b[pos]) * f;
             const float u = y[c] * mFeedbackGain + in[c][n];

@@ -14,21 +14,27 @@ class MDADubDelay : public ModuleParams<6> {
     static constexpr std::array<const char*, 6> kParamNames = {"delay time", "fb tone",  "feedback",
                                                                "lfo depth",  "lfo rate", "dry/wet"};
     enum Param { kDelayTime, kFeedbackTone, kFeedback, kLfoDepth, kLfoRate, kDryWet };
+    // The longest line, at the highest rate a module takes.
     static constexpr int32_t kLength = 768000;
     static constexpr int32_t kUpdateInterval = 100;
 
-    // Sizes both buffers (allocates the first time), then clears them.
+    // Sizes both buffers for the line of the last rate (allocates when that
+    // changed), then clears them.
     void Open();
-    void Init(float) {}
+    // The line holds the longest delay at this rate, one second; the buffers
+    // are sized for it (allocating only for a new rate).
+    void Init(float sampleRate);
     void ResetState();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
     float GetCurrentDelay(int channel) const { return mDelay[channel]; }
+    int32_t GetLineLength() const { return mLength; }
 
   private:
     void ControlUpdate(float fs);
 
     std::vector<float> mBuffer[2];
+    int32_t mLength = 0; // the line: positions 0..mLength
     int32_t mWrite = 0;
     float mDelay[2] = {};
     float mDelayTarget[2] = {};

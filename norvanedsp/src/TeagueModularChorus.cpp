@@ -15,10 +15,19 @@ void TeagueModularChorus::Open()
     ResetState();
 }
 
+void TeagueModularChorus::Init(float sampleRate)
+{
+    // Base delay, depth and stereo spread together stay below 0.15 s.
+    mLineLength =
+        static_cast<uint32_t>(std::min(std::ceil(0.25f * sampleRate) + 8.0f, static_cast<float>(kLineLength)));
+    for (auto& line : mLine)
+        line.Resize(mLineLength);
+}
+
 void TeagueModularChorus::ResetState()
 {
     for (auto& line : mLine) {
-        line.Resize(kLineLength);
+        line.Resize(mLineLength);
         line.SetInterpolation(MirroredDelayLine::kThreePoint);
     }
     FillExpTable();

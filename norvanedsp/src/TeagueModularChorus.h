@@ -15,12 +15,17 @@ class TeagueModularChorus : public ModuleParams<7> {
     static constexpr std::array<const char*, 7> kParamNames = {"type",         "rate",        "amount", "delay",
                                                                "stereo width", "stereo rate", "dry/wet"};
     enum Param { kType, kRate, kAmount, kDelay, kStereoWidth, kStereoRate, kDryWet };
+    // The longest line, at the highest rate a module takes.
     static constexpr uint32_t kLineLength = 192000;
 
     void Open();
-    void Init(float) {}
-    // Sizes the delay lines the first time (allocates), clears them afterwards.
+    // The lines hold the longest read at this rate (a quarter of a second);
+    // they are sized for it, allocating only for a new rate.
+    void Init(float sampleRate);
+    // Sizes the delay lines for the last rate (allocates when that changed)
+    // and clears them.
     void ResetState();
+    uint32_t GetLineLength() const { return mLineLength; }
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
     // Extra voices (0 to 2) chosen by the last block.
@@ -31,6 +36,7 @@ class TeagueModularChorus : public ModuleParams<7> {
 
   private:
     MirroredDelayLine mLine[2];
+    uint32_t mLineLength = 4;
     float mStereoPhase = 0.0f;
     float mPhase[3] = {};
     float mDryWet = 0.0f, mAmount = 0.0f, mDelay = 0.0f, mWidth = 0.0f;

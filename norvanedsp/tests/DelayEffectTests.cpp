@@ -229,3 +229,36 @@ TEST(MDADubDelay, ModulationDoesNotDependOnTheBlockSize)
         for (size_t k = 0; k < outs[0].size(); k += 13)
             ASSERT_NEAR(outs[i].l[k], outs[0].l[k], 1e-4f) << sizes[i] << " @" << k;
 }
+
+// The dub delay's line holds its one second and the chorus's lines their
+// quarter second at the rate they serve; the longest echo still comes out
+// whole, and preparing again at the same rate (an insert slot switching type
+// on the audio thread) allocates nothing.
+TEST(DelayLines, AreSizedToTheRateAndKeptAcrossPreparations)
+{
+    for (float fs : {44100.0f, 48000.0f, 192000.0f}) {
+        SCOPED_TRACE(fs);
+        auto dub = Make("mda-dubdelay", fs);
+        auto chorus = Make("teague-modular-chorus", fs);
+        EXPECT_EQ(static_cast<MDADubDelayModule&>(*dub).GetEffect().GetLineLength(),
+                  static_cast<int32_t>(std::ceil(fs)) + 4);
+        EXPECT_EQ(static_cast<TeagueModularChorusModule&>(*chorus).GetEffect().GetLineLength(),
+                  static_cast<uint32_t>(std::ceil(0.25f * fs)) + 8);
+        AllocationGuard guard;
+        dub->Prepare(fs, 512);
+        chorus->Prepare(fs, 512);
+        EXPECT_EQ(guard.Count(), 0);
+    }
+
+    auto d = Make("mda-dubdelay", kFs);
+    Set(*d, "delay time", 1.0f);
+    Set(*d, "fb tone", 0.5f);
+    Set(*d, "dry/wet", 1.0f);
+    Stereo settle(8 * size_t(kFs)), out;
+    RunSignal(*d, settle, out, 512);
+    Stereo in = Impulse(60000);
+    RunSignal(*d, in, out, 512);
+    const size_t echo = ArgMax(out.l);
+    EXPECT_NEAR(double(echo), kFs, 2.0);
+    EXPECT_GT(out.l[echo - 1] + out.l[echo] + out.l[echo + 1], 0.95f) << "a unit echo over the interpolated samples";
+}

@@ -11,12 +11,14 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(POLYVAULT_SANITIZER_BUILD)
+// The build's own sanitizer option, or the compiler's flags given by hand.
+#if defined(POLYVAULT_SANITIZER_BUILD) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PV_SANITIZED 1
 #include <sanitizer/allocator_interface.h>
 #endif
 
 extern "C" {
-#if defined(POLYVAULT_SANITIZER_BUILD)
+#if defined(PV_SANITIZED)
 // The sanitizer runtime's entry points behind the names it intercepts.
 int __interceptor_pthread_mutex_lock(pthread_mutex_t*) __attribute__((weak));
 void __interceptor___cxa_throw(void*, void*, void (*)(void*)) __attribute__((weak));
@@ -43,7 +45,7 @@ using ThrowFunction = void (*)(void*, void*, void (*)(void*));
 std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
-#if !defined(POLYVAULT_SANITIZER_BUILD)
+#if !defined(PV_SANITIZED)
 // False when the allocation is to fail.
 bool CountAllocation()
 {
@@ -97,7 +99,7 @@ AllocationFailure::~AllocationFailure()
 }
 bool AllocationFailure::Supported()
 {
-#if defined(POLYVAULT_SANITIZER_BUILD)
+#if defined(PV_SANITIZED)
     return false;
 #else
     return true;
@@ -107,7 +109,7 @@ bool AllocationFailure::Supported()
 
 extern "C" {
 
-#if !defined(POLYVAULT_SANITIZER_BUILD)
+#if !defined(PV_SANITIZED)
 void* malloc(size_t size)
 {
     return CountAllocation() ? __libc_malloc(size) : nullptr;
@@ -152,7 +154,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     LockFunction real = sRealLock.load(std::memory_order_acquire);
     if (!real) {
-#if defined(POLYVAULT_SANITIZER_BUILD)
+#if defined(PV_SANITIZED)
         if (__interceptor_pthread_mutex_lock)
             real = __interceptor_pthread_mutex_lock;
         else
@@ -169,7 +171,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     ThrowFunction real = sRealThrow.load(std::memory_order_acquire);
     if (!real) {
-#if defined(POLYVAULT_SANITIZER_BUILD)
+#if defined(PV_SANITIZED)
         if (__interceptor___cxa_throw)
             real = __interceptor___cxa_throw;
         else

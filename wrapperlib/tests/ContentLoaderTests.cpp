@@ -161,7 +161,7 @@ TEST_F(ProductContent, ReservedAndHelperParameters)
         "Oct Plus"};
     EXPECT_EQ(Names(vst, 14, 31), reserved);
     const ParamDescriptor& programChange = vst[14];
-    EXPECT_EQ(programChange.mVstFlags, kVstIsProgramChange);
+    EXPECT_EQ(programChange.mVstFlags, kVstIsProgramChange | kVstIsList);
     EXPECT_EQ(programChange.mValueNames.size(), 128u);
     EXPECT_EQ(programChange.mValueNames[127], "127");
     EXPECT_EQ(programChange.mFlags, kFlagIgnoreOnLoad);

@@ -73,12 +73,19 @@ TEST(ShippedContent, ProductFileReadsAndDescribesTheMixer)
     ASSERT_TRUE(table.FindParamId("Panic", id));
     EXPECT_EQ(table.GetDescriptor(static_cast<uint32_t>(id)).mProcessorParamName, "PANIC");
 
-    // The host MIDI controllers are linked; their slot variants stay ordinary parameters.
+    // The host MIDI controllers are linked; neither they nor their slot
+    // variants are offered for automation, as no state holds them.
     for (const MidiControllerName& link : kMidiControllerNames) {
         int32_t index = -1;
         ASSERT_EQ(table.FindVstIndexForController(link.mController, index), 0) << link.mName;
         EXPECT_EQ(table.GetDescriptor(static_cast<uint32_t>(index)).mName, link.mName);
         EXPECT_EQ(table.GetDescriptor(static_cast<uint32_t>(index)).mVstFlags, 0);
+        for (const char* prefix : {kOnlySlot1Prefix, kOnlySlot2Prefix}) {
+            ASSERT_TRUE(table.FindParamId(prefix + std::string(link.mName), index)) << prefix << link.mName;
+            const ParamDescriptor& variant = table.GetDescriptor(static_cast<uint32_t>(index));
+            EXPECT_EQ(variant.mVstFlags, 0) << variant.mName;
+            EXPECT_FALSE(variant.HasFlag(kFlagSavedInState)) << variant.mName;
+        }
     }
     const uint32_t first = proxy.GetFirstMIDICCHelperVstIndex();
     EXPECT_EQ(table.GetDescriptor(first - 17).mName, "VST_ProgramChange");

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -157,6 +158,29 @@ int64_t MonotonicNanoseconds()
 {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+int64_t ClockNanoseconds(clockid_t clock)
+{
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0)
+        return -1;
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
+int64_t ThreadCpuNanoseconds()
+{
+    return ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+int64_t ThreadCpuNanoseconds(std::thread& thread)
+{
+    clockid_t clock;
+    if (!thread.joinable() || pthread_getcpuclockid(thread.native_handle(), &clock) != 0)
+        return -1;
+    return ClockNanoseconds(clock);
 }
 
 uint64_t CurrentThreadId()

@@ -4,6 +4,7 @@
 // Everything above this layer uses "/" paths and these calls only.
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace Norvane::Platform {
 
@@ -35,6 +36,9 @@ std::string ToNativeSeparators(const std::string& path);
 // Clocks.
 int64_t NowTicks100ns();         // wall clock, 100-ns ticks since 1970
 int64_t MonotonicNanoseconds();  // steady clock for durations and load measurement
+int64_t ThreadCpuNanoseconds();  // processor time the calling thread has used
+// Processor time a thread of this process has used; -1 when it cannot be read.
+int64_t ThreadCpuNanoseconds(std::thread& thread);
 uint64_t CurrentThreadId();      // operating-system thread id
 
 // Threads: best-effort priority for real-time workers; false when refused.

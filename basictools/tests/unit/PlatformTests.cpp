@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cstdlib>
 
 using namespace Norvane;
@@ -133,4 +135,38 @@ TEST(Platform, DenormalFlushIsScoped)
     }
     volatile float half = tiny / 4.0f;
     EXPECT_NE(half, 0.0f);
+}
+
+// A thread's processor time grows while it computes, not while it sleeps, and
+// another thread's time is read through its handle.
+TEST(Platform, ThreadProcessorTime)
+{
+    using namespace Norvane::Platform;
+    auto spin = [](int64_t ns) {
+        const int64_t end = ThreadCpuNanoseconds() + ns;
+        volatile double x = 1.0;
+        while (ThreadCpuNanoseconds() < end)
+            x = x * 1.0000001;
+    };
+    const int64_t before = ThreadCpuNanoseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_LT(ThreadCpuNanoseconds() - before, 20000000);
+    spin(20000000);
+    EXPECT_GE(ThreadCpuNanoseconds() - before, 20000000);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        spin(20000000);
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    int64_t used = 0;
+    for (int i = 0; i < 2000 && used < 20000000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        used = ThreadCpuNanoseconds(worker);
+    }
+    EXPECT_GE(used, 20000000);
+    done = true;
+    worker.join();
+    EXPECT_EQ(ThreadCpuNanoseconds(worker), -1);
 }

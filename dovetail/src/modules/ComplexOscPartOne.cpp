@@ -126,6 +126,7 @@ void ComplexOscPartOne::OnReset()
     mPitch = 0.0f;
     mAmountMoving = mPitchMoving = false;
     mRecompute = false;
+    mConverter.Clear();
 }
 
 bool ComplexOscPartOne::UpdateParameters(dsp::BlockContext&)
@@ -156,6 +157,7 @@ bool ComplexOscPartOne::UpdateParameters(dsp::BlockContext&)
         }
         mVr = mV0 + 6.0f;
         mRecompute = true;
+        mConverter.Clear();
     }
     if (IsChanged(kFine) || IsChanged(kFineModulation)) {
         mFinePot = Clamp(mParameters[kFine].value + mParameters[kFineModulation].value, 0.0f, 1.0f);
@@ -242,10 +244,13 @@ void ComplexOscPartOne::CoreStep(float ic, float vbe, float& pv, float& rv)
             b = 1e-7f;
         if (mDischarging) {
             pv = 0.07f;
-            const float g = (1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage;
-            const float h = WrightOmega(26.595064f - g);
-            const float l = FastExp(-30.783373f - g);
-            const float qn = (h * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) * 212765950.0f * (b * mTk) + mQ;
+            const float current =
+                mDischargeCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage, [](float g) {
+                    const float h = WrightOmega(26.595064f - g);
+                    const float l = FastExp(-30.783373f - g);
+                    return (h * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) * 212765950.0f;
+                });
+            const float qn = current * (b * mTk) + mQ;
             rv = CoreRamp(qn);
             if (rv >= kRampReset) {
                 mQ = qn;
@@ -331,6 +336,41 @@ void ComplexOscPartOne::CoreStep(float ic, float vbe, float& pv, float& rv)
     }
 }
 
+void ComplexOscPartOne::Convert(float n, float amplifier, float& v, float& ic, float& vbe)
+{
+    const float q = n * mG1 + mG2;
+    const float r = n * mK2 + amplifier * mK1 + mG0;
+    const float h = 25.961538f * r + mCD0;
+    const float s = 25.961538f * q;
+    const float z = FastExp(h) * s;
+    float u = 0.0f;
+    bool direct = false;
+    if (z >= -0.36787945f) {
+        u = r - LambertW(z) * 0.03851852f;
+        direct = u <= mCD1;
+    }
+    if (!direct)
+        u = LambertW(FastExp(2.0f * s - h) * s) * 0.03851852f - 2.0f * q + r;
+    u *= kInvThermalVoltage;
+    const float xn = n + mCX;
+    const auto node = [&](float zz) {
+        const float bb = FastExp(-zz - 15.715301f) * mFs + mCF;
+        const float v = WrightOmega(FastLn(bb) + (zz - kInvThermalVoltage * xn) + mCL) * kThermalVoltage / bb + xn;
+        return Clamp(v, -kRail, kRail);
+    };
+    v = node(u);
+    float z3 = u;
+    for (int it = 0; it < 3; ++it) {
+        const float hh = mK3 * amplifier + mK4;
+        const float y = WrightOmega((hh - v) * 13.592368f + mK6);
+        z3 = (y * mK5 + hh) * kInvThermalVoltage;
+        v = node(z3);
+    }
+    const float zc = FastExp(z3) + 1.0f;
+    ic = WrightOmegaFast(FastLn(zc) - kInvThermalVoltage * v - 20.309715f) * 646849860.0f / zc - 0.9781526f;
+    vbe = kThermalVoltage * FastLn(ic + 1.0f);
+}
+
 bool ComplexOscPartOne::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
@@ -407,40 +447,18 @@ bool ComplexOscPartOne::OnProcess(dsp::BlockContext& block)
             mOut = mW * o + p + mLc;
         }
 
-        // Exponential converter.
+        // Exponential converter: its results settle while the pitch holds
+        // still.
         const float n = x2 * mCIn + mVE;
-        const float q = n * mG1 + mG2;
-        const float r = n * mK2 + mOut * mK1 + mG0;
-        const float h = 25.961538f * r + mCD0;
-        const float s = 25.961538f * q;
-        const float z = FastExp(h) * s;
-        float u = 0.0f;
-        bool direct = false;
-        if (z >= -0.36787945f) {
-            u = r - LambertW(z) * 0.03851852f;
-            direct = u <= mCD1;
+        float v, ic, vbe;
+        if (const std::array<float, 3>* r = mConverter.Find({n, mOut})) {
+            v = (*r)[0];
+            ic = (*r)[1];
+            vbe = (*r)[2];
+        } else {
+            Convert(n, mOut, v, ic, vbe);
+            mConverter.Store({v, ic, vbe});
         }
-        if (!direct)
-            u = LambertW(FastExp(2.0f * s - h) * s) * 0.03851852f - 2.0f * q + r;
-        u *= kInvThermalVoltage;
-        const float xn = n + mCX;
-        const auto node = [&](float zz) {
-            const float bb = FastExp(-zz - 15.715301f) * mFs + mCF;
-            const float v = WrightOmega(FastLn(bb) + (zz - kInvThermalVoltage * xn) + mCL) * kThermalVoltage / bb + xn;
-            return Clamp(v, -kRail, kRail);
-        };
-        float v = node(u);
-        float z3 = u;
-        for (int it = 0; it < 3; ++it) {
-            const float hh = mK3 * mOut + mK4;
-            const float y = WrightOmega((hh - v) * 13.592368f + mK6);
-            z3 = (y * mK5 + hh) * kInvThermalVoltage;
-            v = node(z3);
-        }
-        const float zc = FastExp(z3) + 1.0f;
-        const float ic =
-            WrightOmegaFast(FastLn(zc) - kInvThermalVoltage * v - 20.309715f) * 646849860.0f / zc - 0.9781526f;
-        const float vbe = kThermalVoltage * FastLn(ic + 1.0f);
 
         // Core.
         float pv = 0.0f;

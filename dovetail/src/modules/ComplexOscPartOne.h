@@ -46,6 +46,10 @@ class ComplexOscPartOne : public dsp::UnitModule {
     void Recompute();
     // One oversampled step of the core: the pulse and ramp values.
     void CoreStep(float ic, float vbe, float& pv, float& rv);
+    // The exponential converter for the control current n and the input
+    // amplifier's output: the node voltage, the core's current and its
+    // base-emitter voltage.
+    void Convert(float n, float amplifier, float& v, float& ic, float& vbe);
 
     int mOversampling = 2;
     float mFs = 44100.0f;
@@ -82,6 +86,10 @@ class ComplexOscPartOne : public dsp::UnitModule {
     float mV2 = 0, mVc = -0.047616f, mThreshold = 0, mQ = 0;
     float mRampState = 0, mPulseState = 0;
     LowPass4<float> mRampDecimator, mPulseDecimator;
+
+    // The converter's results and the core's discharging current.
+    ResultCache<2, std::array<float, 3>> mConverter;
+    Memo mDischargeCurrent;
 };
 
 } // namespace Norvane::DovetailEngine

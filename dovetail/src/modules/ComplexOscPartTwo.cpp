@@ -274,6 +274,7 @@ void ComplexOscPartTwo::RecomputeTimbre()
     mGD = -5.506132379670659e-17f * mGB;
     mGE = -0.026f / mGC;
     mGF = std::log(mGB + 1000.0f) - 28.973804f;
+    mTransconductor.Clear();
 }
 
 bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
@@ -299,6 +300,7 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
     bool offsetMoving = offsetTarget != mOffset || IsChanged(kTimbreOffsetModulation);
     const int k = mOversampling;
     const double gain = k;
+    const float rt = 1.0f / mGt;
 
     for (uint32_t n = 0; n < frames; ++n) {
         const float x0 = in0 ? in0[n] : 0.0f;
@@ -306,30 +308,32 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
         const float x2 = in2 ? in2[n] : 0.0f;
 
         // Mix resistor: fast towards a lower resistance, 1 MOhm/s back up.
-        if (mR > 1.0f / mGt) {
+        if (mR > rt) {
             mG = (mGp + mGt) * mMA - mMB * mG;
             mR = 1.0f / mG;
         } else {
-            mR = std::min(mR + mRStep, 1.0f / mGt);
-            mG = 1.0f / mR;
+            mR = std::min(mR + mRStep, rt);
+            mG = mMixConductance(mR, [](float r) { return 1.0f / r; });
         }
         mGp = mGt;
 
-        // Filter stage of waveform 2.
-        float y;
-        const float xs = 10.0f * x0;
-        if (k == 1) {
-            y = FilterStage(xs);
-        } else {
-            double d = 0.0;
-            for (int s = 0; s < k; ++s) {
-                const float u = static_cast<float>(mStageUp.Process(s == 0 ? gain * xs : 0.0));
-                d = mStageDown.Process(FilterStage(u));
+        // Filter stage of waveform 2, only while that waveform is selected:
+        // selected again, it settles within a millisecond.
+        float sw = 0.0f;
+        if (mWaveform == 2) {
+            float y;
+            const float xs = 10.0f * x0;
+            if (k == 1) {
+                y = FilterStage(xs);
+            } else {
+                double d = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.Process(gain * xs))));
+                for (int s = 1; s < k; ++s)
+                    d = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.ProcessZero())));
+                y = static_cast<float>(d);
             }
-            y = static_cast<float>(d);
+            sw = (y - 0.31375167f) * mW0 + mSW;
+            mSW = (y - 0.31375167f) * mW1 - sw * mW2;
         }
-        const float sw = (y - 0.31375167f) * mW0 + mSW;
-        mSW = (y - 0.31375167f) * mW1 - sw * mW2;
 
         // Sine shaper with antiderivative anti-aliasing.
         const float f = x1;
@@ -362,11 +366,12 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
             }
             RecomputeTimbre();
         }
-        const float wv = x2 * mY1 + mY2;
-        const float xx = mGD - wv * mGB;
-        const float yy = WrightOmegaFast(mGF - kInvThermalVoltage * xx);
-        const float z = FastExp2(((yy * mGE - xx) * mGC - 1000.0f * wv) * 55.488266f - 47.06571f);
-        const float cur = z - 5.506132379670659e-17f;
+        const float cur = mTransconductor(x2 * mY1 + mY2, [this](float wv) {
+            const float xx = mGD - wv * mGB;
+            const float yy = WrightOmegaFast(mGF - kInvThermalVoltage * xx);
+            const float z = FastExp2(((yy * mGE - xx) * mGC - 1000.0f * wv) * 55.488266f - 47.06571f);
+            return z - 5.506132379670659e-17f;
+        });
         const float tt = kInvThermalVoltage * mTrans + mTC + cur * mTF;
         const float up = (cur + (tt > 0.0f ? tt : 0.0f) * mTE) * mTB + mTrans;
         mTrans = up * mTA;
@@ -379,15 +384,13 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
         if (k == 1) {
             folded = FolderStep(control, d);
         } else {
-            double dd = 0.0;
-            for (int s = 0; s < k; ++s) {
-                const float ui = static_cast<float>(mFolderUp.Process(s == 0 ? gain * d : 0.0));
-                dd = mFolderDown.Process(FolderStep(control, ui));
-            }
+            double dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.Process(gain * d))));
+            for (int s = 1; s < k; ++s)
+                dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.ProcessZero())));
             folded = static_cast<float>(dd);
         }
 
-        const float w = 1.0f / (mR + 4700.0f);
+        const float w = mMixWeight(mR, [](float r) { return 1.0f / (r + 4700.0f); });
         out[n] = (v * 35430.77f - fd * 7230.7695f) * w + mR * 5.4689164f * w * folded;
     }
     return true;

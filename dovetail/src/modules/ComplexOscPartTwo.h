@@ -67,6 +67,10 @@ class ComplexOscPartTwo : public dsp::UnitModule {
     float mAmount = 0, mOffset = 0;
     float mY1 = 0, mY2 = 0, mGB = 0, mGC = 0, mGD = 0, mGE = 0, mGF = 0;
 
+    // The transconductor's current for its control voltage; the mix
+    // conductance and weight for the mix resistance.
+    Memo mTransconductor, mMixConductance, mMixWeight;
+
     LowPass4<double> mStageUp, mStageDown, mFolderUp, mFolderDown, mFolderSmooth;
 };
 

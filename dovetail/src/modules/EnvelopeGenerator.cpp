@@ -58,6 +58,9 @@ void EnvelopeGenerator::OnReset()
     mSelfLevel = 0.14590616f;
     mFS = 0.0f;
     mCS = (mCC * 0.084230915f + mCG) / (mCA + 1.0f);
+    for (Memo& m : mDiodes)
+        m.Clear();
+    mFollower.Clear();
 }
 
 bool EnvelopeGenerator::UpdateParameters(dsp::BlockContext&)
@@ -80,12 +83,17 @@ bool EnvelopeGenerator::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
-EnvelopeGenerator::Solved EnvelopeGenerator::Solve(float delta, float e) const
+float EnvelopeGenerator::Diode(float y, Memo& memo) const
+{
+    return memo(y, [this](float v) {
+        return v > 0.0f ? v - WrightOmega(2.4f * v + mNL) * 0.41666666f : v + WrightOmega(mNL - 2.4f * v) * 0.41666666f;
+    });
+}
+
+EnvelopeGenerator::Solved EnvelopeGenerator::Solve(float delta, float e, Memo& memo) const
 {
     const float x = (mCharge + delta) * mNQ + mNode;
-    const float y = x * mNS;
-    const float vd = y > 0.0f ? y - WrightOmega(2.4f * y + mNL) * 0.41666666f
-                              : y + WrightOmega(mNL - 2.4f * y) * 0.41666666f;
+    const float vd = Diode(x * mNS, memo);
     const float vn = vd * mNV + x;
     return {Clamp(mAN * vn + mAD * vd + mAmp + e, -13.0f, 13.0f), vn};
 }
@@ -120,20 +128,18 @@ bool EnvelopeGenerator::OnProcess(dsp::BlockContext& block)
         if (mTriggerFlag || !mAttack) {
             const bool fired = mTriggerFlag;
             mAttack = !fired;
-            taken = Solve(fired ? 0.0f : -mGSus, mAHi);
+            taken = Solve(fired ? 0.0f : -mGSus, mAHi, mDiodes[0]);
             if (!(taken.out >= kTop)) {
                 mAttack = false;
-                taken = Solve(mGSus, mALo);
+                taken = Solve(mGSus, mALo, mDiodes[1]);
                 if (!(taken.out >= kSustainLevel)) {
-                    taken = Solve(mQUp + mGAtt, mALo);
+                    taken = Solve(mQUp + mGAtt, mALo, mDiodes[2]);
                     charge = mQDown;
                 }
             }
         } else {
             const float x = (mCharge - mGSus) * mNQ + mNode;
-            const float y = x * mNS;
-            const float vd = y > 0.0f ? y - WrightOmega(2.4f * y + mNL) * 0.41666666f
-                                      : y + WrightOmega(mNL - 2.4f * y) * 0.41666666f;
+            const float vd = Diode(x * mNS, mDiodes[4]);
             const float vn = vd * mNV + x;
             const float base = mAD * vd + mAN * vn + mAmp;
             taken = {Clamp(base + mAHi, -13.0f, 13.0f), vn};
@@ -142,7 +148,7 @@ bool EnvelopeGenerator::OnProcess(dsp::BlockContext& block)
                 if (mGateFlag)
                     mAttack = false;
                 if (!(taken.out >= kSustainLevel)) {
-                    taken = Solve(mGateFlag ? mQUp : mQUp - mGDec, mALo);
+                    taken = Solve(mGateFlag ? mQUp : mQUp - mGDec, mALo, mDiodes[3]);
                     charge = mQDown;
                 }
             }
@@ -173,7 +179,7 @@ bool EnvelopeGenerator::OnProcess(dsp::BlockContext& block)
             gc = mCG;
         }
         mCS = o * mCC + gc - mCS * mCA;
-        const float yf = WrightOmega((pulse - mFS) * 13.592368f + mFB);
+        const float yf = mFollower((pulse - mFS) * 13.592368f + mFB, WrightOmega);
         const float jf = 0.0735707f * yf + mFC;
         mSelfLevel = mFS + jf;
         mFS = jf - (mFS + jf) * mFA;

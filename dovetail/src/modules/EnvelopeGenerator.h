@@ -38,7 +38,9 @@ class EnvelopeGenerator : public dsp::UnitModule, private GateStageCoefficients 
     struct Solved {
         float out, vn;
     };
-    Solved Solve(float delta, float e) const;
+    Solved Solve(float delta, float e, Memo& memo) const;
+    // The node's diode voltage for y, through the memo of its call site.
+    float Diode(float y, Memo& memo) const;
 
     float mQUp = 0.0f, mQDown = 0.0f;
     float mGA = 0.0f, mGB = 0.0f;
@@ -54,6 +56,8 @@ class EnvelopeGenerator : public dsp::UnitModule, private GateStageCoefficients 
     float mLamp = 0.0f;
     bool mFlag = true;
     float mUS = 0.0f, mSelfLevel = 0.14590616f, mFS = 0.0f, mCS = 0.0f;
+    // One memo per node solve of a frame, and the self-trigger follower's.
+    Memo mDiodes[5], mFollower;
 };
 
 } // namespace Norvane::DovetailEngine

@@ -107,6 +107,7 @@ void LowPassGate::OnReset()
     mLevel = mOffset = mChannel = mChannelMod = 0.0f;
     mGCV = 0.0f;
     mOCV = -0.012876261f;
+    mDriver.Clear();
     NetworkCoefficients(0.0f);
 }
 
@@ -181,6 +182,7 @@ void LowPassGate::NetworkCoefficients(float hh)
 
 void LowPassGate::SolverCoefficients()
 {
+    mNetworks.Clear();
     const float* k = mK;
     const float s = 1.0f / (1.0f - mME * k[7]);
     mQ[0] = s;
@@ -202,20 +204,20 @@ float LowPassGate::Solve(float e)
     const float g = mSG;
     const float f = mSF;
     float h = k[9] * mSG1 + k[5] * mSB1 - k[3] * mSH1 + k[12] + k[4] * mSB + g * k[8] - c * k[2] + k[11];
-    const float l = (mPs * mSE - c * mWm - f * mX2) * mX + h * mXW;
-    const float mm = (f * mVp - mW2 * mSD) * mBeta + l * mBetaV;
+    const float l = (mNet.ps * mSE - c * mNet.wm - f * mNet.x2) * mNet.x + h * mNet.xW;
+    const float mm = (f * mNet.vp - mNet.w2 * mSD) * mNet.beta + l * mNet.betaV;
     float o = (g - c) * mME * q[0] + h * q[2];
-    const float t = (mm - h - ((mY * mm + l) * q[1] + o) * k[7]) * 0.49975014f * mZ2 + e * mCY + mA0;
+    const float t = (mm - h - ((mNet.y * mm + l) * q[1] + o) * k[7]) * 0.49975014f * mNet.z2 + e * mNet.cY + mNet.a0;
     h += k[10];
     o += q[4];
-    const float cn = e * mBetaV * mY + mm + mBetaV * mX4;
+    const float cn = e * mNet.betaV * mNet.y + mm + mNet.betaV * mNet.x4;
     float bq = 0.0f, dn = 0.0f, en = 0.0f, fn = 0.0f, gn = 0.0f, hn = 0.0f;
     bool on = false;
     if (t > 0.0f) {
-        bq = 2.0f * mAb * std::sqrt(t) + t + mAb * mAb;
-        dn = bq * mBetaV * mZ0 + cn;
+        bq = 2.0f * mNet.ab * std::sqrt(t) + t + mNet.ab * mNet.ab;
+        dn = bq * mNet.betaV * mNet.z0 + cn;
         en = e + dn;
-        fn = bq * mZ0 + mY * en + l + mX4;
+        fn = bq * mNet.z0 + mNet.y * en + l + mNet.x4;
         gn = bq * q[3] + q[1] * fn + o;
         hn = bq * k[6] + k[7] * gn + h;
         on = !(dn - hn < -2.001f) && std::isfinite(bq) && std::isfinite(dn) && std::isfinite(en) &&
@@ -223,7 +225,7 @@ float LowPassGate::Solve(float e)
     }
     if (!on) {
         en = e + cn;
-        fn = mY * en + l + mX4;
+        fn = mNet.y * en + l + mNet.x4;
         gn = q[1] * fn + o;
         hn = k[7] * gn + h;
         dn = cn;
@@ -239,6 +241,91 @@ float LowPassGate::Solve(float e)
     mSH1 = mSH;
     mSH = hn;
     return hn;
+}
+
+void LowPassGate::Drive(float drive, float& target, float& light)
+{
+    const float ia = drive + 4.5867687e-6f;
+    const float ib = drive * mA2 + mDrive;
+    const float j0 = ib * mA7 + mA8;
+    float j = std::min(std::max(mA9 - 5.1282053f * j0, 0.0f) * -0.195f - j0, 3.9f);
+    float kv = ia - 20.5999069f * j;
+    float z = (kv - j) * 4.39287949f - 10.8123503f;
+    if (z < 0.0f) {
+        const float m = (ia * mA3 + ib) * mA10 + mA11;
+        j = std::min(std::max(mA12 - 5.1282053f * m, 0.0f) * -0.195f - m, 3.9f);
+        kv = ia - 20.5999069f * j;
+        z = (kv - j) * 4.39287949f - 10.8123503f;
+    }
+    const float vb = Clamp(kv - 0.227641121f * WrightOmegaFast(z), -13.0f, 13.0f);
+    const float n0 = (vb * mA3 + ib) * mA4 + mA5;
+    j = std::min(WrightOmega(mA6 - 5.1282053f * n0) * -0.195f - n0, 3.9f);
+    mDrive = j * mA1;
+    const float ve = Clamp(drive - 20.5999069f * j, -13.0f, 13.0f);
+    target = std::max(0.009714738f * j - 0.00637118f, 0.0f) * 37.0370369f;
+    light = (ve - vb) * 0.003030303f;
+}
+
+void LowPassGate::ComputeNetwork()
+{
+    const float srm = mS * mRm;
+    const float v = srm / (srm + 1.0f);
+    const float fw = (srm + 1.0f) * mFm;
+    float vbeta;
+    if (fw >= kMaxWarp) {
+        mNet.vp = 0.0f;
+        mNet.w2 = 0.0f;
+        vbeta = v;
+    } else {
+        const float tau = std::tan(fw * mW0);
+        const float tp = tau / (tau + 1.0f);
+        mNet.vp = vbeta = v * tp;
+        mNet.w2 = 2.0f * tp - 1.0f;
+    }
+    float sx;
+    if (mMode2) {
+        float s2 = mS * 2200000.0f;
+        const float y2 = 2.0f * s2 + 1.0f;
+        s2 /= y2;
+        if (14.7038937f * y2 >= kMaxWarp) {
+            mNet.ps = 0.0f;
+            mNet.x2 = 0.0f;
+            mNet.wm = 0.0f;
+            sx = s2;
+        } else {
+            const float chi = std::tan(14.7038937f * y2 * mW0);
+            const float cp = chi / (chi + 1.0f);
+            mNet.wm = 0.955284536f * (1.0f - cp);
+            mNet.ps = sx = s2 * cp;
+            mNet.x2 = 2.0f * cp - 1.0f;
+        }
+    } else {
+        mNet.wm = 0.0f;
+        if (1.4468631e9f * mS >= kMaxWarp) {
+            mNet.ps = 0.0f;
+            mNet.x2 = 0.0f;
+            sx = 0.5f;
+        } else {
+            const float chi = std::tan(1.4468631e9f * mS * mW0);
+            const float cp = chi / (chi + 1.0f);
+            mNet.ps = sx = 0.5f * cp;
+            mNet.x2 = 2.0f * cp - 1.0f;
+        }
+    }
+    const float* qq = mQ;
+    mNet.x = 1.0f / (1.0f - mNet.wm * qq[5]);
+    mNet.y = mNet.x * sx;
+    mNet.xW = mNet.x * mNet.wm;
+    mNet.z0 = mNet.xW * qq[6];
+    mNet.x4 = mNet.xW * qq[7];
+    mNet.beta = 1.0f / (1.0f - mNet.y * vbeta);
+    mNet.betaV = mNet.beta * vbeta;
+    const float zz = 1.0f / (mNet.betaV * mNet.z0 - (mNet.betaV * mNet.z0 * mNet.y + mNet.z0) * qq[5] - qq[6]);
+    mNet.ab = 23.038784f * zz;
+    mNet.z2 = -2.001f * zz;
+    mNet.cY = (qq[5] * mNet.y * (mNet.betaV * mNet.y + 1.0f) - mNet.betaV * mNet.y) * zz;
+    mNet.a0 =
+        ((mNet.betaV * mNet.x4 * mNet.y + mNet.x4) * qq[5] + qq[8] - mNet.betaV * mNet.x4) * zz + mNet.ab * mNet.ab;
 }
 
 bool LowPassGate::OnProcess(dsp::BlockContext& block)
@@ -298,100 +385,47 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
             NetworkCoefficients(mChannelMod + mChannel);
         }
 
-        // Lamp driver.
+        // Lamp driver, photoresistor light and its target resistance: all
+        // settle while the control voltage holds still.
         const float drive = (cv * mGCV + mOCV) * 89.57931f;
-        const float ia = drive + 4.5867687e-6f;
-        const float ib = drive * mA2 + mDrive;
-        const float j0 = ib * mA7 + mA8;
-        float j = std::min(std::max(mA9 - 5.1282053f * j0, 0.0f) * -0.195f - j0, 3.9f);
-        float kv = ia - 20.5999069f * j;
-        float z = (kv - j) * 4.39287949f - 10.8123503f;
-        if (z < 0.0f) {
-            const float m = (ia * mA3 + ib) * mA10 + mA11;
-            j = std::min(std::max(mA12 - 5.1282053f * m, 0.0f) * -0.195f - m, 3.9f);
-            kv = ia - 20.5999069f * j;
-            z = (kv - j) * 4.39287949f - 10.8123503f;
+        float target, light;
+        if (const std::array<float, 3>* r = mDriver.Find({drive, mDrive})) {
+            mDrive = (*r)[0];
+            target = (*r)[1];
+            light = (*r)[2];
+        } else {
+            Drive(drive, target, light);
+            mDriver.Store({mDrive, target, light});
         }
-        const float vb = Clamp(kv - 0.227641121f * WrightOmegaFast(z), -13.0f, 13.0f);
-        const float n0 = (vb * mA3 + ib) * mA4 + mA5;
-        j = std::min(WrightOmega(mA6 - 5.1282053f * n0) * -0.195f - n0, 3.9f);
-        mDrive = j * mA1;
-        const float ve = Clamp(drive - 20.5999069f * j, -13.0f, 13.0f);
-        const float target = std::max(0.009714738f * j - 0.00637118f, 0.0f) * 37.0370369f;
-        const float light = (ve - vb) * 0.003030303f;
         mLed = Clamp(mLed > target ? target * mKIn + mLed * mKHold : target, 0.0f, 1.0f);
 
         // Photoresistor.
-        const float q = FastExp2(26.9821091f / (FastLog2(std::max(light, kGateLightThreshold)) * 0.30103001f +
-                                                5.36174202f));
-        const float u = 1.0f / q;
+        const float lit = std::max(light, kGateLightThreshold);
+        float q, u;
+        if (const std::array<float, 2>* r = mPhotoresistor.Find({lit})) {
+            q = (*r)[0];
+            u = (*r)[1];
+        } else {
+            q = FastExp2(26.9821091f / (FastLog2(lit) * 0.30103001f + 5.36174202f));
+            u = 1.0f / q;
+            mPhotoresistor.Store({q, u});
+        }
         if (q >= mR) {
             mR = std::min(mR + mDeltaR, q);
-            mS = 1.0f / mR;
+            mS = mConductance(mR, [](float r) { return 1.0f / r; });
         } else {
             mS = (u + mUPrev) * mKA - mCA * mS;
-            mR = 1.0f / mS;
+            mR = mResistance(mS, [](float c) { return 1.0f / c; });
         }
         mUPrev = u;
 
         // Audio network of this frame.
-        const float srm = mS * mRm;
-        const float v = srm / (srm + 1.0f);
-        const float fw = (srm + 1.0f) * mFm;
-        float vbeta;
-        if (fw >= kMaxWarp) {
-            mVp = 0.0f;
-            mW2 = 0.0f;
-            vbeta = v;
+        if (const Network* n = mNetworks.Find({mS})) {
+            mNet = *n;
         } else {
-            const float tau = std::tan(fw * mW0);
-            const float tp = tau / (tau + 1.0f);
-            mVp = vbeta = v * tp;
-            mW2 = 2.0f * tp - 1.0f;
+            ComputeNetwork();
+            mNetworks.Store(mNet);
         }
-        float sx;
-        if (mMode2) {
-            float s2 = mS * 2200000.0f;
-            const float y2 = 2.0f * s2 + 1.0f;
-            s2 /= y2;
-            if (14.7038937f * y2 >= kMaxWarp) {
-                mPs = 0.0f;
-                mX2 = 0.0f;
-                mWm = 0.0f;
-                sx = s2;
-            } else {
-                const float chi = std::tan(14.7038937f * y2 * mW0);
-                const float cp = chi / (chi + 1.0f);
-                mWm = 0.955284536f * (1.0f - cp);
-                mPs = sx = s2 * cp;
-                mX2 = 2.0f * cp - 1.0f;
-            }
-        } else {
-            mWm = 0.0f;
-            if (1.4468631e9f * mS >= kMaxWarp) {
-                mPs = 0.0f;
-                mX2 = 0.0f;
-                sx = 0.5f;
-            } else {
-                const float chi = std::tan(1.4468631e9f * mS * mW0);
-                const float cp = chi / (chi + 1.0f);
-                mPs = sx = 0.5f * cp;
-                mX2 = 2.0f * cp - 1.0f;
-            }
-        }
-        const float* qq = mQ;
-        mX = 1.0f / (1.0f - mWm * qq[5]);
-        mY = mX * sx;
-        mXW = mX * mWm;
-        mZ0 = mXW * qq[6];
-        mX4 = mXW * qq[7];
-        mBeta = 1.0f / (1.0f - mY * vbeta);
-        mBetaV = mBeta * vbeta;
-        const float zz = 1.0f / (mBetaV * mZ0 - (mBetaV * mZ0 * mY + mZ0) * qq[5] - qq[6]);
-        mAb = 23.038784f * zz;
-        mZ2 = -2.001f * zz;
-        mCY = (qq[5] * mY * (mBetaV * mY + 1.0f) - mBetaV * mY) * zz;
-        mA0 = ((mBetaV * mX4 * mY + mX4) * qq[5] + qq[8] - mBetaV * mX4) * zz + mAb * mAb;
 
         float vout;
         if (mOversampling == 1) {

@@ -69,9 +69,25 @@ class LowPassGate : public dsp::UnitModule {
     bool mMode2 = false;
     float mK[13] = {};
     float mQ[9] = {};
-    // Per-frame solver inputs.
-    float mPs = 0, mX2 = 0, mWm = 0, mVp = 0, mW2 = 0, mX = 0, mY = 0, mXW = 0, mZ0 = 0, mX4 = 0, mBeta = 0,
-          mBetaV = 0, mAb = 0, mZ2 = 0, mCY = 0, mA0 = 0;
+    // Per-frame solver inputs: the audio network for the photoresistor's
+    // conductance, kept for the last two conductances (a settled gate keeps
+    // its conductance).
+    struct Network {
+        float ps = 0, x2 = 0, wm = 0, vp = 0, w2 = 0, x = 0, y = 0, xW = 0, z0 = 0, x4 = 0, beta = 0, betaV = 0, ab = 0,
+              z2 = 0, cY = 0, a0 = 0;
+    };
+    void ComputeNetwork();
+    // The lamp driver for a drive: updates mDrive, gives the LED's target and
+    // the light on the photoresistor.
+    void Drive(float drive, float& target, float& light);
+    Network mNet;
+    ResultCache<1, Network> mNetworks;
+    // The lamp driver's new state, light target and photoresistor light for
+    // the drive and the driver's state; the photoresistor's resistance and
+    // conductance for the light; the conductance of a resistance and back.
+    ResultCache<2, std::array<float, 3>> mDriver;
+    ResultCache<1, std::array<float, 2>> mPhotoresistor;
+    Memo mConductance, mResistance;
     float mSD = 0, mSE = 0, mSF = 0, mSG = 0, mSG1 = 0, mSB = 0, mSB1 = 0, mSH = 0, mSH1 = 0;
     float mYIn1 = 0, mYOut1 = 0;
     LowPass4<float> mUp, mDown;

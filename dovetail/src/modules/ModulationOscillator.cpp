@@ -130,6 +130,7 @@ void ModulationOscillator::OnReset()
         h = 0.0f;
     mRecompute = false;
     mAmount = mFrequency = 0.0f;
+    mConverter.Clear();
 }
 
 bool ModulationOscillator::UpdateParameters(dsp::BlockContext&)
@@ -144,6 +145,7 @@ bool ModulationOscillator::UpdateParameters(dsp::BlockContext&)
             for (int i = 0; i < 9; ++i)
                 mM[i] = kNetworkM[mNetwork][i];
             mVw = kNetworkW0[mNetwork] / 9.0f + 1.0f;
+            mConverter.Clear();
             mBScale = kNetworkBScale[mNetwork];
             mBOffset = kNetworkBOffset[mNetwork];
         }
@@ -208,6 +210,39 @@ float ModulationOscillator::Waveform(float v, float ph, float n, bool rising) co
     }
 }
 
+void ModulationOscillator::Convert(float g, float az, float& ic, float& vbe)
+{
+    const float m1 = mM[1], m2 = mM[2], m3 = mM[3], m4 = mM[4], m5 = mM[5], m6 = mM[6], m7 = mM[7];
+    const float jv = g * mNG + mNO;
+    const float kv = 19.923826f * jv;
+    const float iv = g * m1 + az * m2 + m3;
+    const float av = 19.923826f * iv + mEA;
+    const float z0 = SafeExp(av) * kv;
+    float o = iv - LambertW(z0) * 0.05019116f;
+    if (!(z0 >= -0.36787945f && o <= mEB))
+        o = LambertW(SafeExp(2.0f * kv - av) * kv) * 0.05019116f + iv - 2.0f * jv;
+
+    // Node solve.
+    const float gp = kInvVt * g;
+    const auto node = [&](float z) {
+        const float bz = SafeExp(-16.084661f - z) * mFs + mEC;
+        return Clamp(WrightOmega(std::log(bz) + (z - gp) + mED) * 0.033879034f / bz + g, -15.0f, 15.0f);
+    };
+    float v = node(kInvVt * o);
+    float z = 0.0f;
+    for (int s = 0; s < 3; ++s) {
+        const float p = az * m4 + m5;
+        const float y = WrightOmega((p - v) * 13.592368f + m7);
+        z = (y * m6 + p) * kInvVt;
+        v = node(z);
+    }
+
+    mVN = v;
+    const float zc = SafeExp(z) + 1.0f;
+    ic = WrightOmegaFast(std::log(zc) - kInvVt * mVN - 18.52107f) * 1.219473e9f / zc - 11.029944f;
+    vbe = 0.026f * std::log(ic + 1.0f > 1e-20f ? ic + 1.0f : 1e-20f);
+}
+
 bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
 {
     if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
@@ -228,7 +263,6 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
     const float* in1 = block.inputs && block.numInputs > 1 ? block.inputs[1] : nullptr;
     float* out0 = block.outputs[0];
     float* out1 = block.outputs[1];
-    const float m1 = mM[1], m2 = mM[2], m3 = mM[3], m4 = mM[4], m5 = mM[5], m6 = mM[6], m7 = mM[7];
 
     for (uint32_t i = 0; i < block.frames; ++i) {
         const bool moving = mAmount != amountTarget || mFrequency != frequencyTarget;
@@ -254,44 +288,28 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
         const float ay = x1 * mKC + x0 * mKA + mKD;
         const float az = Clamp(ay + mAS, -15.0f, 15.0f);
 
-        // Exponential converter.
-        const float jv = g * mNG + mNO;
-        const float kv = 19.923826f * jv;
-        const float iv = g * m1 + az * m2 + m3;
-        const float av = 19.923826f * iv + mEA;
-        const float z0 = SafeExp(av) * kv;
-        float o = iv - LambertW(z0) * 0.05019116f;
-        if (!(z0 >= -0.36787945f && o <= mEB))
-            o = LambertW(SafeExp(2.0f * kv - av) * kv) * 0.05019116f + iv - 2.0f * jv;
-
-        // Node solve.
-        const float gp = kInvVt * g;
-        const auto node = [&](float z) {
-            const float bz = SafeExp(-16.084661f - z) * mFs + mEC;
-            return Clamp(WrightOmega(std::log(bz) + (z - gp) + mED) * 0.033879034f / bz + g, -15.0f, 15.0f);
-        };
-        float v = node(kInvVt * o);
-        float z = 0.0f;
-        for (int s = 0; s < 3; ++s) {
-            const float p = az * m4 + m5;
-            const float y = WrightOmega((p - v) * 13.592368f + m7);
-            z = (y * m6 + p) * kInvVt;
-            v = node(z);
+        // Exponential converter: the core's current for the amplifier's
+        // output and the converter's node, which settle while the pitch
+        // holds still.
+        float ic, vbe;
+        if (const std::array<float, 3>* r = mConverter.Find({g, az})) {
+            mVN = (*r)[0];
+            ic = (*r)[1];
+            vbe = (*r)[2];
+        } else {
+            Convert(g, az, ic, vbe);
+            mConverter.Store({mVN, ic, vbe});
         }
-        mVN = v;
-
-        const float zc = SafeExp(z) + 1.0f;
-        const float ic = WrightOmegaFast(std::log(zc) - kInvVt * mVN - 18.52107f) * 1.219473e9f / zc - 11.029944f;
-        const float vbe = 0.026f * std::log(ic + 1.0f > 1e-20f ? ic + 1.0f : 1e-20f);
 
         // Triangle core between the two comparator thresholds.
         float done = 0.0f, left = 1.0f;
         for (int pass = 0; pass < 4; ++pass) {
             if (mRising) {
-                const float g1 = (2.9047413f - vbe) * kInvThermalVoltage;
-                const float zr = (WrightOmega(26.595064f - g1) * 9.98283e-4f - 5.911e-15f -
-                                  (SafeExp(78.958855f - g1) - 5.911e-15f)) *
-                                 212765950.0f;
+                const float zr = mRiseCurrent((2.9047413f - vbe) * kInvThermalVoltage, [](float g1) {
+                    return (WrightOmega(26.595064f - g1) * 9.98283e-4f - 5.911e-15f -
+                            (SafeExp(78.958855f - g1) - 5.911e-15f)) *
+                           212765950.0f;
+                });
                 const float t = left * mT * zr + mQ;
                 const float vc = CoreVoltage(t);
                 if (vc <= kTop) {
@@ -309,10 +327,12 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
                 left = 1.0f - x;
                 done = x;
             } else {
-                const float g2 = (1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage;
-                const float zf = (WrightOmega(26.595064f - g2) * 9.98283e-4f - 5.911e-15f -
-                                  (SafeExp(-32.002953f - g2) - 5.911e-15f)) *
-                                 212765950.0f;
+                const float zf =
+                    mFallCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage, [](float g2) {
+                        return (WrightOmega(26.595064f - g2) * 9.98283e-4f - 5.911e-15f -
+                                (SafeExp(-32.002953f - g2) - 5.911e-15f)) *
+                               212765950.0f;
+                    });
                 const float t = left * mT * zf + mQ;
                 const float vc = CoreVoltage(t);
                 if (vc >= kBottom) {

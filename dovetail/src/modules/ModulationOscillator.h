@@ -1,6 +1,7 @@
 #pragma once
 // The modulation oscillator of a voice: a second, simpler oscillator with three
 // waveforms whose outputs modulate the complex oscillator and feed the gates.
+#include "CircuitMath.h"
 #include "UnitModule.h"
 
 #include <cstdint>
@@ -47,6 +48,10 @@ class ModulationOscillator : public dsp::UnitModule {
   private:
     void Recompute();
     float Waveform(float v, float ph, float n, bool rising) const;
+    // The exponential converter and its node for the node's last voltage g
+    // and the amplifier's output az: sets mVN and gives the core's current
+    // and base-emitter voltage.
+    void Convert(float g, float az, float& ic, float& vbe);
 
     float mFs = 44100.0f, mT = 1.0f / 44100.0f;
     float mGIn = 0.0f;
@@ -72,6 +77,11 @@ class ModulationOscillator : public dsp::UnitModule {
     float mQ = 0.0f, mVc = 2.9244757f;
     float mAS = 0.0f, mVN = 0.0f, mSO = 0.0f, mW = 2.9244757f;
     float mAmount = 0.0f, mFrequency = 0.0f;
+
+    // The converter's results (node voltage, current, base-emitter voltage)
+    // and the core's charging currents.
+    ResultCache<2, std::array<float, 3>> mConverter;
+    Memo mRiseCurrent, mFallCurrent;
 };
 
 } // namespace Norvane::DovetailEngine

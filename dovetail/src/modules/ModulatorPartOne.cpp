@@ -91,15 +91,17 @@ bool ModulatorPartOne::OnProcess(dsp::BlockContext& block)
         }
         const float drives[2] = {i1, i2};
         for (int k = 0; k < 2; ++k) {
-            const float q = FastExp2(49.285347f / (FastLog2(std::max(drives[k], kModulatorOneThreshold)) * 0.30103f +
-                                                   6.216224f));
-            const float u = 1.0f / q;
+            PhotoresistorMemos& lamp = mLamps[k];
+            const float q = lamp.resistance(std::max(drives[k], kModulatorOneThreshold), [](float drive) {
+                return FastExp2(49.285347f / (FastLog2(drive) * 0.30103f + 6.216224f));
+            });
+            const float u = lamp.conductance(q, [](float r) { return 1.0f / r; });
             if (q >= mR[k]) {
                 mR[k] = std::min(mR[k] + mDeltaR, q);
-                mS[k] = 1.0f / mR[k];
+                mS[k] = lamp.glidedConductance(mR[k], [](float r) { return 1.0f / r; });
             } else {
                 mS[k] = (u + mUPrev[k]) * mKA - mCA * mS[k];
-                mR[k] = 1.0f / mS[k];
+                mR[k] = lamp.glidedResistance(mS[k], [](float c) { return 1.0f / c; });
             }
             mUPrev[k] = u;
         }

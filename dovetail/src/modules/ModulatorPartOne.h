@@ -1,6 +1,7 @@
 #pragma once
 // First half of a voice's balanced modulator: shapes the modulation oscillator
 // into the modulation signal of the complex oscillator and the gates.
+#include "CircuitMath.h"
 #include "UnitModule.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ class ModulatorPartOne : public dsp::UnitModule {
     float mDeltaR = 0, mKA = 0, mCA = 0;
     float mK[6] = {};
     float mUPrev[2] = {}, mR[2] = {}, mS[2] = {};
+    PhotoresistorMemos mLamps[2];
 };
 
 } // namespace Norvane::DovetailEngine

@@ -63,6 +63,8 @@ void ModulatorPartTwo::OnReset()
     mUpX.Clear();
     mUpH.Clear();
     mDown.Clear();
+    for (PhotoresistorMemos& lamp : mLamps)
+        lamp = PhotoresistorMemos();
 }
 
 bool ModulatorPartTwo::UpdateParameters(dsp::BlockContext&)
@@ -107,21 +109,35 @@ float ModulatorPartTwo::ModulatorStep(float x, float h, float w3, float w4)
     const float drives[2] = {std::max(56.59506f - 4.3928795f * vC, 0.0f) * 0.00015176075f - 1.3899299e-8f,
                              std::max(4.3928795f * vC - 9.298131f, 0.0f) * 0.00015176075f - 1.3899299e-8f};
     for (int r = 0; r < 2; ++r) {
-        const float drive = std::max(drives[r], kMixResistorThreshold);
-        const float target = FastExp2(49.285347f / (FastLog2(drive) * 0.30103f + 6.216224f));
-        const float u = 1.0f / target;
+        // A dark lamp (half of the servo's range) keeps the same drive.
+        PhotoresistorMemos& lamp = mLamps[r];
+        const float target = lamp.resistance(std::max(drives[r], kMixResistorThreshold), [](float drive) {
+            return FastExp2(49.285347f / (FastLog2(drive) * 0.30103f + 6.216224f));
+        });
+        const float u = lamp.conductance(target, [](float t) { return 1.0f / t; });
         if (target >= mR[r]) {
             // Getting darker: the resistance rises by at most one step.
             mR[r] = std::min(mR[r] + mRiseStep, target);
-            mG[r] = 1.0f / mR[r];
+            mG[r] = lamp.glidedConductance(mR[r], [](float v) { return 1.0f / v; });
         } else {
             mG[r] = (u + mGPrev[r]) * mGlideA - mG[r] * mGlideB;
-            mR[r] = 1.0f / mG[r];
+            mR[r] = lamp.glidedResistance(mG[r], [](float c) { return 1.0f / c; });
         }
         mGPrev[r] = u;
     }
     const float ratio = ((1.1650486f * mG[1] - mG[0]) * 22000.0f * w3 + w4) / (w4 + w3 + 6.666667e-5f);
     return Clamp(ratio * h * -2.2f, -13.0f, 13.0f);
+}
+
+float ModulatorPartTwo::Modulate(float x, float h, float w3, float w4)
+{
+    if (mFactor == 1)
+        return ModulatorStep(x, h, w3, w4);
+    const float k = static_cast<float>(mFactor);
+    float m = mDown.Process(ModulatorStep(mUpX.Process(x * k), mUpH.Process(h * k), w3, w4));
+    for (int j = 1; j < mFactor; ++j)
+        m = mDown.Process(ModulatorStep(mUpX.ProcessZero(), mUpH.ProcessZero(), w3, w4));
+    return m;
 }
 
 bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
@@ -131,7 +147,7 @@ bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
     const auto input = [&](uint32_t c) -> const float* {
         return (block.inputs && c < block.numInputs) ? block.inputs[c] : nullptr;
     };
-    const float* modulating = input(0);
+    const float* modulator = input(0);
     const float* selected = input(mInputChannel);
     const float* weight3 = input(3);
     const float* weight4 = input(4);
@@ -139,32 +155,21 @@ bool ModulatorPartTwo::OnProcess(dsp::BlockContext& block)
     const float* pass1 = mSource1 != kModulator ? input(mSource1) : nullptr;
     const bool modulated0 = mSource0 == kModulator;
     const bool modulated1 = mSource1 == kModulator;
-    // In mode 0 the modulator's output goes nowhere: its lamps still follow
-    // the modulating signal.
     float* out0 = block.outputs[0];
     float* out1 = block.outputs[1];
-    const float k = static_cast<float>(mFactor);
 
+    // In mode 0 the modulator's output goes nowhere and it is not run: its
+    // lamps and servo resume from where they were when a mode selects it,
+    // and settle within about 10 ms.
+    const bool modulating = modulated0 || modulated1;
     for (uint32_t i = 0; i < block.frames; ++i) {
-        const float s = selected ? selected[i] : 0.0f;
-        const float hN = Clamp(s * mInputGain + mInputState, -13.0f, 13.0f);
-        mInputState = hN * mInputPole - s * mInputGain;
-
-        const float x = modulating ? modulating[i] : 0.0f;
-        const float w3 = weight3 ? weight3[i] : 0.0f;
-        const float w4 = weight4 ? weight4[i] : 0.0f;
-        float m;
-        if (mFactor == 1) {
-            m = ModulatorStep(x, hN, w3, w4);
-        } else {
-            m = 0.0f;
-            for (int j = 0; j < mFactor; ++j) {
-                const float xs = mUpX.Process(j == 0 ? x * k : 0.0f);
-                const float hs = mUpH.Process(j == 0 ? hN * k : 0.0f);
-                m = mDown.Process(ModulatorStep(xs, hs, w3, w4));
-            }
+        float m = 0.0f;
+        if (modulating) {
+            const float s = selected ? selected[i] : 0.0f;
+            const float hN = Clamp(s * mInputGain + mInputState, -13.0f, 13.0f);
+            mInputState = hN * mInputPole - s * mInputGain;
+            m = Modulate(modulator ? modulator[i] : 0.0f, hN, weight3 ? weight3[i] : 0.0f, weight4 ? weight4[i] : 0.0f);
         }
-
         const float v = modulated0 ? m : (pass0 ? pass0[i] : 0.0f);
         const float y = Clamp(v * mGain0 + mPrevIn * mGain1 - mPole * mPrevOut, -13.0f, 13.0f);
         mPrevIn = v;

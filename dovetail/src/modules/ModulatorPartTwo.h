@@ -35,6 +35,8 @@ class ModulatorPartTwo : public dsp::UnitModule {
     // One oversampled step of the balanced modulator: x drives the lamps, h is
     // the signal to modulate, w3 and w4 the output weights.
     float ModulatorStep(float x, float h, float w3, float w4);
+    // One output sample of the balanced modulator, through the oversampling.
+    float Modulate(float x, float h, float w3, float w4);
 
     int mFactor = 4;
     float mIntegratorGain = 0.0f;
@@ -53,6 +55,7 @@ class ModulatorPartTwo : public dsp::UnitModule {
     float mIntegrator = 0.0f;
     float mR[2] = {}, mG[2] = {}, mGPrev[2] = {};
     float mPrevIn = 0.0f, mPrevOut = 0.0f;
+    PhotoresistorMemos mLamps[2];
     LowPass4<float> mUpX, mUpH, mDown;
 };
 

@@ -16,7 +16,8 @@ OutputSection::OutputSection()
                        RawSlot("ReverberationType"), SteppedSlot("ReverberationActive", 2),
                        LinearSlot("MasterVolume", 0.0f, 1.0f)})
 {
-    mReverb = std::make_unique<dsp::ConvolutionReverb>();
+    // The section reverberates its mono voice sum.
+    mReverb = std::make_unique<dsp::ConvolutionReverb>(1);
     for (uint32_t s = 0; s < kInsertSlotCount; ++s)
         mInserts[s] = std::make_unique<InsertFx>(static_cast<int>(s + 1));
 }

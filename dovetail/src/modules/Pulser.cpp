@@ -62,6 +62,9 @@ void Pulser::OnReset()
     mPosition = mPrevPosition = 0.0;
     mOS = -12.419001579284668f + 12.419001084980088f * mO1;
     mCS = (mCC * 0.084230915f + mCG) / (mCA + 1.0f);
+    mChargeRate.Clear();
+    mLowLevel.Clear();
+    mHighLevel.Clear();
 }
 
 bool Pulser::UpdateParameters(dsp::BlockContext&)
@@ -91,6 +94,8 @@ bool Pulser::UpdateParameters(dsp::BlockContext&)
             mOff1 = -8.391209602355957f;
             mOff2 = -9.772188186645508f;
         }
+        mLowLevel.Clear();
+        mHighLevel.Clear();
     }
     return true;
 }
@@ -140,7 +145,7 @@ bool Pulser::OnProcess(dsp::BlockContext& block)
     for (uint32_t i = 0; i < block.frames; ++i) {
         const float x = in3 ? in3[i] : 0.0f;
         float o = mPM * mPS + x * mGA + mGO;
-        mPS = WrightOmega(o * mPA + mPB) * mPK + o * mPL;
+        mPS = mPeriodNode(o * mPA + mPB, WrightOmega) * mPK + o * mPL;
         float u = mPM * mPS - o + 0.1f;
 
         float v = 0.0f;
@@ -172,11 +177,17 @@ bool Pulser::OnProcess(dsp::BlockContext& block)
         mPosition += step;
 
         // Timing capacitor.
-        const float r = FastExp2(-4.4723544f * u) * mRExp + u * mRLin;
+        const float r = mChargeRate(u, [this](float w) { return FastExp2(-4.4723544f * w) * mRExp + w * mRLin; });
         const float rUp = r + mRUp0;
         if (v >= mVT1) {
-            const float lowD = -0.2782573f - std::log(std::max(v + mOff1, 1e-30f)) * 0.0735707f;
-            const float highH = v >= mVT2 ? -0.2782573f - std::log(std::max(v + mOff2, 1e-30f)) * 0.0735707f : 1e6f;
+            const float lowD = mLowLevel(
+                v, [this](float w) { return -0.2782573f - std::log(std::max(w + mOff1, 1e-30f)) * 0.0735707f; });
+            const float highH =
+                v >= mVT2 ? mHighLevel(v,
+                                       [this](float w) {
+                                           return -0.2782573f - std::log(std::max(w + mOff2, 1e-30f)) * 0.0735707f;
+                                       })
+                          : 1e6f;
             float phi = 1.0f;
             for (int pass = 0; pass < 8 && phi > 0.0f; ++pass) {
                 if (!mCharging) {
@@ -219,7 +230,7 @@ bool Pulser::OnProcess(dsp::BlockContext& block)
 
         // Output stage.
         const float bs = mB * mO2;
-        const float yo = WrightOmega((bs - mOS) * 13.592368f + mO4);
+        const float yo = mOutputNode((bs - mOS) * 13.592368f + mO4, WrightOmega);
         const float d = 0.0735707f * yo - bs + mO3;
         const float cv = Clamp(mOS + d + 12.503232f, -13.0f, 13.0f);
         mOS = d - (cv - 12.503232f) * mO1;
@@ -244,7 +255,7 @@ bool Pulser::OnProcess(dsp::BlockContext& block)
         mCS = cv * mCC + gc - mCS * mCA;
 
         // Self-trigger follower.
-        const float yf = WrightOmega((pulse - mFS) * 13.592368f + mFB);
+        const float yf = mFollower((pulse - mFS) * 13.592368f + mFB, WrightOmega);
         const float jf = 0.0735707f * yf + mFC;
         mSelfLevel = mFS + jf;
         mFS = jf - (mFS + jf) * mFA;

@@ -61,6 +61,9 @@ class Pulser : public dsp::UnitModule, private GateStageCoefficients {
     float mOS = 0.0f, mCS = 0.0f;
     bool mFlag = true;
     float mSelfLevel = 0.0f, mFS = 0.0f, mLamp = 0.0f;
+    // The nodes of the period amplifier, the output stage and the follower,
+    // the capacitor's charging rate and the comparator levels for the input.
+    Memo mPeriodNode, mOutputNode, mFollower, mChargeRate, mLowLevel, mHighLevel;
 };
 
 } // namespace Norvane::DovetailEngine

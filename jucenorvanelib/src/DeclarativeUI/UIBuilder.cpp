@@ -1,6 +1,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "LookAndFeel/NorvaneImageManager.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetVocabulary.h"
@@ -186,6 +187,7 @@ void UIBuilder::ReadTextConstant(XmlNode* element, const std::string& name)
             std::string paramName;
             mContext.mCurrentSkin = CreateConstantParamController(element, name, id, paramName)->GetValueText();
         }
+        NorvaneImageManager::GetInstance().SetSkin(mContext.mCurrentSkin);
         NV_LOG("gui", kLogNotice, "[XML] Set Current skin to ", mContext.mCurrentSkin);
         return;
     }

@@ -44,11 +44,7 @@ int64_t EvaluateIndex(const std::string& text, const NumericConstants& constants
 {
     if (text.empty())
         return 0;
-    const double value = ArithmeticExpression::evaluate(text, constants);
-    if (std::isnan(value))
-        return 0;
-    const double bounded = std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
-    return static_cast<int64_t>(std::trunc(bounded));
+    return TruncateToInt(ArithmeticExpression::evaluate(text, constants));
 }
 
 // A single letter gives its position in the alphabet and its case; any other
@@ -169,6 +165,14 @@ std::string FormatFixed(double value)
     std::snprintf(text.data(), text.size(), "%f", value);
     text.resize(static_cast<size_t>(std::max(size, 0)));
     return text;
+}
+
+int32_t TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double bounded = std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX));
+    return static_cast<int32_t>(std::trunc(bounded));
 }
 
 std::string ResolveConstant(const std::string& text, const TextConstants& constants)

@@ -31,6 +31,10 @@ std::string ResolveConstant(const std::string& text, const TextConstants& consta
 // The number as printf "%f" writes it (six decimals), as skin messages show numbers.
 std::string FormatFixed(double value);
 
+// The value truncated towards zero and kept in the 32-bit range (0 for NaN):
+// how skin expressions become pixel positions and counts.
+int32_t TruncateToInt(double value);
+
 // ---------------------------------------------------------------- readers
 // The style is the element's predefined style or null. Callers without an upper
 // bound pass kNoMaximum.

@@ -37,6 +37,7 @@ namespace Norvane::JuceNorvaneLib {
     X(sqlite3_column_text)                                                                                             \
     X(sqlite3_column_name)                                                                                             \
     X(sqlite3_finalize)                                                                                                \
+    X(sqlite3_reset)                                                                                                   \
     X(sqlite3_changes)                                                                                                 \
     X(sqlite3_get_autocommit)
 
@@ -359,7 +360,8 @@ int Database::ExecuteBound(const std::string& sql, const SqlValues& values, RowH
     return Run(sql, &values, handler, context);
 }
 
-int Database::Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context)
+int Database::Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
+                  sqlite3_stmt* kept)
 {
     if (!IsUsable())
         return kNotUsable;
@@ -372,7 +374,12 @@ int Database::Run(const std::string& sql, const SqlValues* values, RowHandler ha
     for (int retries = 0;; ++retries) {
         bool handlerThrew = false;
         errorText.clear();
-        result = RunOnce(sql, values, handler, context, errorText, handlerThrew);
+        if (kept) {
+            result = Step(kept, values, handler, context, errorText, handlerThrew);
+            mSharedSQLite->sqlite3_reset(kept);
+        } else {
+            result = RunOnce(sql, values, handler, context, errorText, handlerThrew);
+        }
         if (handlerThrew) {
             NV_LOG(kCategory, kLogNotice, "[execute] PREVIOUS CMD THROW");
             result = lastCompleted;
@@ -410,10 +417,18 @@ int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandle
     }
     if (!statement) // only whitespace or a comment
         return SQLITE_OK;
+    result = Step(statement, values, handler, context, errorText, handlerThrew);
+    api.sqlite3_finalize(statement);
+    return result;
+}
 
+int Database::Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler handler, void* context,
+                   std::string& errorText, bool& handlerThrew)
+{
+    const SQLiteLibrary& api = *mSharedSQLite;
+    int result = SQLITE_OK;
     const size_t valueCount = values ? values->size() : 0;
     if (static_cast<size_t>(api.sqlite3_bind_parameter_count(statement)) != valueCount) {
-        api.sqlite3_finalize(statement);
         errorText = "the statement's placeholders and the bound values differ in number";
         return SQLITE_RANGE;
     }
@@ -430,7 +445,6 @@ int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandle
     }
     if (result != SQLITE_OK) {
         errorText = api.sqlite3_errmsg(mHandle);
-        api.sqlite3_finalize(statement);
         return result;
     }
 
@@ -457,12 +471,9 @@ int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandle
                 handlerThrew = true;
                 errorText = "row handler failed";
             }
-            if (handlerThrew) {
-                api.sqlite3_finalize(statement);
+            if (handlerThrew)
                 return SQLITE_ERROR;
-            }
             if (handlerResult != 0) {
-                api.sqlite3_finalize(statement);
                 errorText = "query aborted";
                 return SQLITE_ABORT;
             }
@@ -473,8 +484,40 @@ int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandle
         result = SQLITE_OK;
     else
         errorText = api.sqlite3_errmsg(mHandle);
-    api.sqlite3_finalize(statement);
     return result;
+}
+
+Database::Statement::Statement(Database& database, const std::string& sql) : mDatabase(database), mSql(sql)
+{
+    if (!mDatabase.IsUsable()) {
+        mPrepareResult = kNotUsable;
+        return;
+    }
+    const SQLiteLibrary& api = *mDatabase.mSharedSQLite;
+    const char* tail = nullptr;
+    mPrepareResult =
+        api.sqlite3_prepare_v2(mDatabase.mHandle, mSql.c_str(), static_cast<int>(mSql.size() + 1), &mStatement, &tail);
+    if (mPrepareResult == SQLITE_OK && (!mStatement || !IsOnlySeparators(tail)))
+        mPrepareResult = SQLITE_MISUSE;
+    if (mPrepareResult != SQLITE_OK) {
+        NV_LOG(kCategory, kLogError, "[prepare] statement failed with error code ", mPrepareResult, " (",
+               api.sqlite3_errmsg(mDatabase.mHandle), "): ", mSql);
+        api.sqlite3_finalize(mStatement);
+        mStatement = nullptr;
+    }
+}
+
+Database::Statement::~Statement()
+{
+    if (mStatement)
+        mDatabase.mSharedSQLite->sqlite3_finalize(mStatement);
+}
+
+int Database::Statement::Run(const SqlValues& values, RowHandler handler, void* context)
+{
+    if (!mStatement)
+        return mPrepareResult;
+    return mDatabase.Run(mSql, &values, handler, context, mStatement);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -78,6 +79,29 @@ class Database {
     int ExecuteBound(const std::string& sql, const SqlValues& values, RowHandler handler = nullptr,
                      void* context = nullptr);
 
+    // A statement compiled once and run again with new values, for the
+    // statements that a long operation repeats row after row. Each run binds
+    // its values and runs like ExecuteBound (the same log records, retries on
+    // a busy file and result codes). It must be destroyed before its
+    // connection.
+    class Statement {
+      public:
+        Statement(Database& database, const std::string& sql);
+        ~Statement();
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        int Run(const SqlValues& values, RowHandler handler = nullptr, void* context = nullptr);
+        // 0 when the statement compiled; SQLite's code (or kNotUsable) otherwise.
+        int GetPrepareResult() const { return mPrepareResult; }
+
+      private:
+        Database& mDatabase;
+        std::string mSql;
+        sqlite3_stmt* mStatement = nullptr;
+        int mPrepareResult = 0;
+    };
+
     // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
     int64_t GetChangeCount() const;
     // True while an explicit transaction of this connection is open.
@@ -122,9 +146,15 @@ class Database {
 
   private:
     bool LoadLibrary();
-    int Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context);
+    // Runs sql, or the kept statement compiled from it.
+    int Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
+            sqlite3_stmt* kept = nullptr);
     int RunOnce(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
                 std::string& errorText, bool& handlerThrew);
+    // Binds the values and steps a compiled statement through its rows; the
+    // caller finalizes or resets it.
+    int Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler handler, void* context,
+             std::string& errorText, bool& handlerThrew);
 
     std::shared_ptr<const SQLiteLibrary> mSharedSQLite;
     sqlite3* mHandle = nullptr;

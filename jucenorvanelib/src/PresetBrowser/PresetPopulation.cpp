@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace Norvane::JuceNorvaneLib {
@@ -81,11 +82,27 @@ int AppendKeyAndPath(void* context, int columnCount, char** values, char**)
     return 0;
 }
 
-// The keys of one scan's names, read once after their batch inserts, so that a
-// new preset costs one statement for its row and one for its links.
-class ScanKeys {
+// The rows of one scan's presets, written through statements compiled once
+// for the whole scan and bound again for each preset. The keys of the names
+// are read once, after their batch inserts; a name without a row gives key 0,
+// as a look-up of it would. Each preset's rows are what the single-preset
+// writers give it.
+class ScanWriter {
   public:
-    ScanKeys(PresetBrowserController& controller, Database& database) : mController(controller)
+    ScanWriter(PresetBrowserController& controller, Database& database)
+        : mController(controller),
+          mInsertRow(database, "INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
+                               "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
+                               "hide_in_browser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING key_id"),
+          mUpdateRow(database,
+                     "UPDATE Preset_Id SET time_last_save = ?, sound_designer = ?, favorite = ?, comment = ?, "
+                     "type = ?, pack = ?, instrument_variation_key_id = ?, mode = ?, hide_in_browser = 0 "
+                     "WHERE key_id = ?"),
+          mDeleteLinks(database, "DELETE FROM Preset_Characteristics WHERE preset_key = ?"),
+          mInsertLink(database,
+                      "INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?)"),
+          mDeleteMetadata(database, "DELETE FROM Preset_Metadata WHERE preset_key = ?"),
+          mInsertMetadata(database, "INSERT OR REPLACE INTO Preset_Metadata (preset_key, name, value) VALUES (?, ?, ?)")
     {
         database.Execute("SELECT name, factory, key_id FROM Packs", &StorePack, &mPacks);
         database.Execute("SELECT name, key_id FROM Types", &StoreName, &mTypes);
@@ -93,83 +110,56 @@ class ScanKeys {
         database.Execute("SELECT name, key_id FROM Characteristics", &StoreName, &mCharacteristics);
     }
 
-    // Queues the row of a preset file met for the first time; false when its
-    // names have no keys (the caller then uses the general writer).
-    bool Queue(const SPendingPreset& pending)
+    // The rows of a preset file met for the first time. False when its path
+    // already has a row (the caller then updates that row in place).
+    bool Add(const SPendingPreset& pending)
     {
         const PresetDataId& id = pending.mId;
-        const auto pack = mPacks.find({id.mPack, id.mIsFactory});
-        const auto type = mTypes.find(id.mType);
-        const auto designer = mDesigners.find(id.mSoundDesigner);
-        if (pack == mPacks.end() || type == mTypes.end() || designer == mDesigners.end())
+        std::string key;
+        mInsertRow.Run({id.mName, TypeKey(id), int64_t(id.mInstrumentId), DesignerKey(id), PackKey(id),
+                        int64_t(VariationKey(id)), NormalizePresetPath(pending.mText),
+                        std::to_string(pending.mFileTime), id.mComment, int64_t(id.mMode),
+                        int64_t(id.mIsFavorite ? 1 : 0)},
+                       &Database::StoreSingleValue, &key);
+        const auto parsed = ControllerSql::ParseKey(key);
+        if (!parsed)
             return false;
-        SQueued queued{&pending, pack->second, type->second, designer->second, VariationKey(id), {}};
-        for (const std::string& name : id.mCharacteristics) {
-            const auto found = mCharacteristics.find(name);
-            if (found == mCharacteristics.end())
-                return false;
-            queued.mCharacteristics.push_back(found->second);
-        }
-        mQueue.push_back(std::move(queued));
+        if (!id.mMetadata.empty())
+            WriteMetadata(*parsed, id.mMetadata);
+        Link(*parsed, id);
         return true;
     }
 
-    // One multi-row insert for the queued rows, one for their links. Returns
-    // the presets whose row could not be inserted (their path already has a row).
-    std::vector<const SPendingPreset*> Flush(Database& database, uint64_t& added)
+    // A changed preset file's row, under its key.
+    void Update(const SPendingPreset& pending)
     {
-        std::vector<const SPendingPreset*> left;
-        if (mQueue.empty())
-            return left;
-        SqlFragment rows("INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
-                         "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
-                         "hide_in_browser) VALUES ");
-        for (size_t i = 0; i < mQueue.size(); ++i) {
-            const SQueued& queued = mQueue[i];
-            const PresetDataId& id = queued.mPending->mId;
-            rows += i == 0 ? "(" : ", (";
-            for (const SqlValue& value :
-                 SqlValues{id.mName, queued.mType, int64_t(id.mInstrumentId), queued.mDesigner, queued.mPack,
-                           int64_t(queued.mVariation), queued.mPending->mText,
-                           std::to_string(queued.mPending->mFileTime), id.mComment, int64_t(id.mMode),
-                           int64_t(id.mIsFavorite ? 1 : 0)}) {
-                rows.Bind(value);
-                rows += ", ";
-            }
-            rows += "0)";
-        }
-        rows += " RETURNING file_path, key_id";
-        std::map<std::string, std::string> keys;
-        rows.Execute(database, &StoreReturnedKey, &keys);
-
-        SqlFragment links("INSERT OR IGNORE INTO Preset_Characteristics (preset_key, characteristic_key) VALUES ");
-        bool anyLink = false;
-        for (const SQueued& queued : mQueue) {
-            const auto found = keys.find(queued.mPending->mText);
-            const auto key = found == keys.end() ? std::nullopt : ControllerSql::ParseKey(found->second);
-            if (!key) {
-                left.push_back(queued.mPending);
-                continue;
-            }
-            ++added;
-            for (int64_t characteristic : queued.mCharacteristics) {
-                links += anyLink ? ", (" : "(";
-                links.Bind(*key);
-                links += ",";
-                links.Bind(characteristic);
-                links += ")";
-                anyLink = true;
-            }
-            if (!queued.mPending->mId.mMetadata.empty())
-                mController.writePresetMetadata(found->second, queued.mPending->mId.mMetadata);
-        }
-        if (anyLink)
-            links.Execute(database);
-        mQueue.clear();
-        return left;
+        const PresetDataId& id = pending.mId;
+        const auto key = ControllerSql::ParseKey(pending.mText);
+        if (!key)
+            return;
+        mUpdateRow.Run({std::to_string(pending.mFileTime), DesignerKey(id), int64_t(id.mIsFavorite ? 1 : 0),
+                        id.mComment, TypeKey(id), PackKey(id), int64_t(VariationKey(id)), int64_t(id.mMode), *key});
+        mDeleteMetadata.Run({*key});
+        WriteMetadata(*key, id.mMetadata);
+        Link(*key, id);
     }
 
   private:
+    int64_t PackKey(const PresetDataId& id) const
+    {
+        const auto found = mPacks.find({id.mPack, id.mIsFactory});
+        return found == mPacks.end() ? 0 : found->second;
+    }
+    int64_t TypeKey(const PresetDataId& id) const
+    {
+        const auto found = mTypes.find(id.mType);
+        return found == mTypes.end() ? 0 : found->second;
+    }
+    int64_t DesignerKey(const PresetDataId& id) const
+    {
+        const auto found = mDesigners.find(id.mSoundDesigner);
+        return found == mDesigners.end() ? 0 : found->second;
+    }
     int32_t VariationKey(const PresetDataId& id)
     {
         const std::pair<int32_t, int32_t> wanted{id.mVariationIndex, id.mInstrumentId};
@@ -182,21 +172,33 @@ class ScanKeys {
         return key;
     }
 
-    struct SQueued {
-        const SPendingPreset* mPending;
-        int64_t mPack;
-        int64_t mType;
-        int64_t mDesigner;
-        int32_t mVariation;
-        std::vector<int64_t> mCharacteristics;
-    };
-
-    static int StoreReturnedKey(void* context, int columnCount, char** values, char**)
+    void WriteMetadata(int64_t key, const std::map<std::string, std::string>& metadata)
     {
-        if (columnCount == 2 && values[0] && values[1])
-            (*static_cast<std::map<std::string, std::string>*>(context))[values[0]] = values[1];
-        return 0;
+        for (const auto& [name, value] : metadata)
+            mInsertMetadata.Run({key, name, value});
     }
+
+    // The links of the preset's characteristics, in place of its old links.
+    // Names that are not all distinct rows leave the links as they are, as
+    // the single-preset writer does.
+    void Link(int64_t key, const PresetDataId& id)
+    {
+        std::set<int64_t> keys;
+        for (const std::string& name : id.mCharacteristics) {
+            const auto found = mCharacteristics.find(name);
+            if (found != mCharacteristics.end())
+                keys.insert(found->second);
+        }
+        if (keys.size() != id.mCharacteristics.size()) {
+            NV_LOG(kCategory, kLogError, "assert fail  => Some characteristics are missing in the database\n",
+                   "at Norvane::JuceNorvaneLib::PresetBrowserController::linkPresetToCharacteristics");
+            return;
+        }
+        mDeleteLinks.Run({key});
+        for (int64_t characteristic : keys)
+            mInsertLink.Run({key, characteristic});
+    }
+
     static int StorePack(void* context, int columnCount, char** values, char**)
     {
         if (columnCount == 3 && values[0] && values[1] && values[2])
@@ -213,12 +215,12 @@ class ScanKeys {
     }
 
     PresetBrowserController& mController;
+    Database::Statement mInsertRow, mUpdateRow, mDeleteLinks, mInsertLink, mDeleteMetadata, mInsertMetadata;
     std::map<std::pair<std::string, bool>, int64_t> mPacks;
     std::map<std::string, int64_t> mTypes;
     std::map<std::string, int64_t> mDesigners;
     std::map<std::string, int64_t> mCharacteristics;
     std::map<std::pair<int32_t, int32_t>, int32_t> mVariations;
-    std::vector<SQueued> mQueue;
 };
 
 // The database only mirrors the preset files, so the complete update does not
@@ -428,24 +430,18 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
 
     if (toUpdate.empty() && toAdd.empty())
         return LogScanTime(folder, start);
-    ScanKeys keys(*this, database);
     {
+        ScanWriter writer(*this, database);
         std::optional<Transaction> batch;
         if (useTransactions)
             batch.emplace(database);
+        // The rows of 31 presets, updates and additions together, share one
+        // transaction.
         int inBatch = 0;
-        // The queued rows are written before each commit, so that the rows of
-        // 31 presets, updates and additions together, share one transaction.
-        auto flush = [&] {
-            for (const SPendingPreset* rest : keys.Flush(database, mPopulationStats.mRowsAdded))
-                if (addPresetFromFile(rest->mId, rest->mText, rest->mFileTime, false, false) > 0)
-                    ++mPopulationStats.mRowsAdded;
-        };
         auto next = [&] {
             if (++inBatch < kPresetsPerTransaction)
                 return;
             inBatch = 0;
-            flush();
             if (batch) {
                 batch->Commit();
                 batch.reset();
@@ -453,19 +449,28 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             }
         };
         for (SPendingPreset& pending : toUpdate) {
-            updatePresetFromFile(pending.mId, pending.mText, pending.mFileTime, false);
+            try {
+                writer.Update(pending);
+            } catch (...) {
+                NV_LOG(kCategory, kLogError, "Error on updatePresetFromFile ", pending.mId.ToString());
+            }
             ++mPopulationStats.mRowsUpdated;
             next();
         }
         for (SPendingPreset& pending : toAdd) {
-            if (!keys.Queue(pending)) {
-                flush();
-                if (addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0)
-                    ++mPopulationStats.mRowsAdded;
+            bool added = false, failed = false;
+            try {
+                added = writer.Add(pending);
+            } catch (...) {
+                failed = true;
+                NV_LOG(kCategory, kLogError, "Error on addPresetFromFile ", pending.mId.ToString());
             }
+            // A path that has a row already: that row is updated in place.
+            if (added ||
+                (!failed && addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0))
+                ++mPopulationStats.mRowsAdded;
             next();
         }
-        flush();
         if (batch)
             batch->Commit();
     }

@@ -12,6 +12,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/ProductTableAccess.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,7 +38,7 @@ inline bool RunLoopUntil(const std::function<bool()>& done,
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        Norvane::Test::RunDispatchLoopFor(5);
     }
     return true;
 }
@@ -46,7 +47,7 @@ inline void RunLoopFor(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        Norvane::Test::RunDispatchLoopFor(5);
 }
 
 class FakePane : public IFilterPaneView {

@@ -6,6 +6,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
 #include "PresetBrowser/StatusTable.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -38,7 +39,7 @@ bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds t
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        Norvane::Test::RunDispatchLoopFor(5);
     }
     return true;
 }
@@ -47,7 +48,7 @@ void RunLoopFor(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        Norvane::Test::RunDispatchLoopFor(5);
 }
 
 class Gate {

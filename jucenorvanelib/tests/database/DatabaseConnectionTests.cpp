@@ -239,6 +239,39 @@ TEST_F(ConnectionTest, AStatementThatStaysBusyFailsAfterItsRetries)
     EXPECT_EQ(blocked.Commit(), SQLITE_BUSY);
 }
 
+// A kept statement runs again and again with new values and gives its rows;
+// one that does not compile, or gets the wrong number of values, reports it,
+// and a busy file fails it after the retries as it fails any statement.
+TEST_F(ConnectionTest, AKeptStatementRunsWithNewValues)
+{
+    Database database(mPath);
+    ASSERT_EQ(database.Execute("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)"), 0);
+    Database::Statement insert(database, "INSERT INTO t (b) VALUES (?) RETURNING a");
+    ASSERT_EQ(insert.GetPrepareResult(), 0);
+    std::vector<std::string> keys;
+    for (const char* text : {"one", "two", "it's"})
+        EXPECT_EQ(insert.Run({std::string(text)}, &Database::AppendAllValues, &keys), 0);
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "3"}));
+    std::vector<std::string> texts;
+    database.Execute("SELECT b FROM t ORDER BY a", &Database::AppendAllValues, &texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "it's"}));
+    EXPECT_EQ(insert.Run({}), SQLITE_RANGE);
+
+    LogRecorder log;
+    Database::Statement broken(database, "INSERT INTO missing VALUES (?)");
+    EXPECT_NE(broken.GetPrepareResult(), 0);
+    EXPECT_EQ(broken.Run({int64_t(1)}), broken.GetPrepareResult());
+    EXPECT_EQ(log.Count("[prepare] statement failed"), 1u);
+
+    Database holder(mPath);
+    database.SetBusyTimeout(0);
+    Transaction writing(holder, Transaction::Mode::kImmediate);
+    EXPECT_EQ(insert.Run({std::string("busy")}), SQLITE_BUSY);
+    writing.Commit();
+    EXPECT_EQ(insert.Run({std::string("after")}, &Database::AppendAllValues, &keys), 0);
+    EXPECT_EQ(keys.back(), "4");
+}
+
 TEST_F(ConnectionTest, TransactionsCommitRollBackAndReportAFailedCommit)
 {
     Database database(mPath);

@@ -135,6 +135,93 @@ TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
               "Pad");
 }
 
+// The folder scan writes, through its statements compiled once per scan, the
+// rows that the single-preset writers give the same files: every column, link
+// and metadata value, for new files and for changed ones, including a pack
+// named by presets of both kinds (the second kind gets no row) and a
+// characteristic named twice (no links).
+TEST_F(PopulationTest, ScanRowsAreThoseOfTheSinglePresetWriters)
+{
+    const fs::path bank = fs::path(ProductTableAccess::GetProductLabel(kSynth)) / "User" / "Bank";
+    const fs::path factory = fs::path(ProductTableAccess::GetProductLabel(kSynth)) / "Factory" / "Bank";
+    std::vector<std::pair<fs::path, SPresetSpec>> files = {
+        {bank / "Plain", {.mName = "Plain", .mCharacteristics = {"Warm"}}},
+        {factory / "Both",
+         {.mName = "Both", .mFactory = true, .mFavorite = true, .mMode = 1, .mComment = "it's a 'quote'"}},
+        {bank / "Meta",
+         {.mName = "Meta",
+          .mCharacteristics = {"Warm", "Dark"},
+          .mMetadata = {{"SampleDuration", "12"}, {"Tag", "x"}}}},
+        {bank / "Twice", {.mName = "Twice", .mCharacteristics = {"Warm", "Warm"}}},
+        {bank / "Nameless", {.mName = "Nameless", .mDesigner = ""}},
+    };
+    const std::string folder = NormalizePresetPath((mRoot / ProductTableAccess::GetProductLabel(kSynth)).string());
+    auto rows = [&] {
+        return Column(Db(),
+                      "SELECT pi.name || '|' || pi.type || '|' || pi.instrument_key || '|' || pi.sound_designer "
+                      "|| '|' || pi.pack || '|' || pi.instrument_variation_key_id || '|' || pi.file_path || '|' "
+                      "|| pi.time_last_save || '|' || pi.comment || '|' || pi.mode || '|' || pi.favorite || '|' "
+                      "|| pi.hide_in_browser || '|' || (SELECT COALESCE(GROUP_CONCAT(c.name), '') FROM (SELECT "
+                      "c.name FROM Preset_Characteristics pc JOIN Characteristics c ON c.key_id = "
+                      "pc.characteristic_key WHERE pc.preset_key = pi.key_id ORDER BY c.name) c) || '|' || "
+                      "(SELECT COALESCE(GROUP_CONCAT(m.name || '=' || m.value), '') FROM (SELECT name, value FROM "
+                      "Preset_Metadata WHERE preset_key = pi.key_id ORDER BY name) m) FROM Preset_Id pi ORDER BY "
+                      "pi.file_path");
+    };
+    // The single-preset writers over the same files, on the scan's name rows.
+    auto writeEach = [&](bool update) {
+        for (const auto& [relative, spec] : files) {
+            PresetDataId id;
+            ASSERT_TRUE(id.LoadFromPresetFile((mRoot / relative).string()));
+            if (!update && id.mSoundDesigner.empty())
+                id.mSoundDesigner = relative.filename().string(); // as the scan names a new preset's designer
+            const uint64_t time = static_cast<uint64_t>(
+                boost::filesystem::last_write_time(boost::filesystem::path((mRoot / relative).string())));
+            if (update)
+                Controller().updatePresetFromFile(id, std::to_string(KeyOf(Stored(relative))), time, false);
+            else
+                Controller().addPresetFromFile(id, Stored(relative), time, true, false);
+        }
+    };
+
+    for (const auto& [relative, spec] : files)
+        WriteAt(relative, spec);
+    KnownPresetFiles known;
+    Controller().processPresetsFiles(folder, known, true);
+    const std::vector<std::string> scanned = rows();
+    ASSERT_EQ(scanned.size(), files.size());
+    for (const char* table : {"Preset_Characteristics", "Preset_Metadata", "Preset_Id"})
+        Db().Execute(std::string("DELETE FROM ") + table);
+    writeEach(false);
+    EXPECT_EQ(rows(), scanned);
+
+    // Changed files: the scan's updates against the single-preset updater.
+    for (auto& [relative, spec] : files) {
+        spec.mType = "Pad";
+        spec.mFavorite = !spec.mFavorite;
+        spec.mCharacteristics = {"Dark"};
+        spec.mMetadata = {{"SampleDuration", "3"}};
+        WriteAt(relative, spec);
+        boost::filesystem::last_write_time(boost::filesystem::path((mRoot / relative).string()),
+                                           std::time(nullptr) + 100);
+    }
+    Db().Execute(
+        "SELECT file_path, time_last_save, key_id FROM Preset_Id",
+        [](void* context, int, char** values, char**) {
+            (*static_cast<KnownPresetFiles*>(context))[values[0]] = {values[1], values[2]};
+            return 0;
+        },
+        &known);
+    Controller().processPresetsFiles(folder, known, true);
+    EXPECT_EQ(Controller().GetPopulationStats().mRowsUpdated, files.size());
+    const std::vector<std::string> updated = rows();
+    EXPECT_NE(updated, scanned);
+    Db().Execute("UPDATE Preset_Id SET time_last_save = '0', favorite = 0, type = 0");
+    Db().Execute("DELETE FROM Preset_Metadata");
+    writeEach(true);
+    EXPECT_EQ(rows(), updated);
+}
+
 TEST_F(PopulationTest, LegacyPresetKeepsItsRowAndAMissingFolderIsLogged)
 {
     const std::string legacy = Save({.mName = "Old", .mInstrument = kLegacy});

@@ -1,6 +1,7 @@
 // The preset manager's own behaviour, on a wrapper that keeps its values in a map.
 #include "CException.h"
 #include "Preset/IPresetManager.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -181,7 +182,7 @@ TEST_F(ManagerTest, UniqueNamesWithoutDatabaseAndNotificationsFromWorkers)
     worker.join();
     EXPECT_EQ(names.mChanged, 0);
     for (int i = 0; i < 100 && names.mChanged == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
     EXPECT_EQ(names.mChanged, 1);
     mManager.RemoveListener(&names);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -16,7 +18,8 @@ constexpr double kHighestRate = 1536000.0;
 constexpr double kInverseSourceRate = 2.2675736961451248e-05; // 1 / 44100
 } // namespace
 
-ConvolutionReverb::ConvolutionReverb() : UnitModule("ConvolutionReverb", 2, 2, {"Dry", "Wet", "Impulse"})
+ConvolutionReverb::ConvolutionReverb(int channels)
+    : UnitModule("ConvolutionReverb", 2, 2, {"Dry", "Wet", "Impulse"}), mChannels(channels == 1 ? 1 : 2)
 {
     mParameters[kDry].SetCurve(kCurveLinear, 0.0f, 1.0f, 1.0f);
     mParameters[kWet].SetCurve(kCurveLinear, 0.0f, 1.0f, 1.0f);
@@ -36,41 +39,69 @@ size_t ConvolutionReverb::TargetLength(double rate, size_t length)
     return static_cast<size_t>(rate * kInverseSourceRate * static_cast<double>(length) + 0.5);
 }
 
+// The built-in response at one rate: its samples (scaled to keep the level
+// per unit of time) and their partitions.
+struct ConvolutionReverb::SharedResponse {
+    std::vector<float> samples;
+    std::shared_ptr<const PartitionedConvolver::PartitionedResponse> partitions;
+
+    // The response at a rate, shared while a reverb holds it. Throws
+    // std::bad_alloc when it cannot be built.
+    static std::shared_ptr<const SharedResponse> At(double rate)
+    {
+        static std::mutex lock;
+        static std::map<double, std::weak_ptr<const SharedResponse>> built;
+        const std::lock_guard<std::mutex> guard(lock);
+        if (auto found = built[rate].lock())
+            return found;
+        auto response = std::make_shared<SharedResponse>();
+        std::vector<float>& samples = response->samples;
+        samples.assign(TargetLength(rate, BuiltInResponse::kLength), 0.0f);
+        if (!samples.empty()) {
+            const float* table = BuiltInResponse::Samples();
+            if (rate == BuiltInResponse::kSampleRate && samples.size() == BuiltInResponse::kLength) {
+                std::copy(table, table + samples.size(), samples.begin());
+            } else {
+                auto resampler = CreateResponseResampler();
+                if (!resampler->Resample(table, BuiltInResponse::kLength, BuiltInResponse::kSampleRate, rate,
+                                         samples.data(), samples.size()))
+                    throw std::bad_alloc();
+                const float scale = static_cast<float>(BuiltInResponse::kSampleRate / rate);
+                for (float& v : samples)
+                    v *= scale;
+            }
+        }
+        const float* channels[1] = {samples.data()};
+        response->partitions = PartitionedConvolver::Partition(channels, 1, samples.size());
+        if (!response->partitions)
+            throw std::bad_alloc();
+        built[rate] = response;
+        return response;
+    }
+};
+
+const std::vector<float>& ConvolutionReverb::GetSlot(int slot) const
+{
+    static const std::vector<float> none;
+    return slot == 0 && mResponse ? mResponse->samples : none;
+}
+
 void ConvolutionReverb::OnPrepare(float sampleRate, uint32_t)
 {
     const double rate = sampleRate;
     if (!std::isfinite(rate) || rate <= 0.0)
         throw std::invalid_argument("invalid sample rate");
 
-    // Slot 1 never holds samples; slot 0 holds the built-in response at the rate.
-    mSlots[1].clear();
     bool failed = false;
-    const size_t length = TargetLength(rate, BuiltInResponse::kLength);
+    mResponse.reset();
+    mEngine.ClearResponse();
     try {
-        mSlots[0].assign(length, 0.0f);
-        if (length > 0) {
-            const float* table = BuiltInResponse::Samples();
-            if (rate == BuiltInResponse::kSampleRate && length == BuiltInResponse::kLength) {
-                std::copy(table, table + length, mSlots[0].begin());
-            } else {
-                auto resampler = CreateResponseResampler();
-                if (!resampler->Resample(table, BuiltInResponse::kLength, BuiltInResponse::kSampleRate, rate,
-                                         mSlots[0].data(), length))
-                    throw std::bad_alloc();
-                // The response keeps its level per unit of time at any rate.
-                const float scale = static_cast<float>(BuiltInResponse::kSampleRate / rate);
-                for (float& v : mSlots[0])
-                    v *= scale;
-            }
-        }
+        mResponse = SharedResponse::At(rate);
     } catch (const std::bad_alloc&) {
-        std::vector<float>().swap(mSlots[0]);
         failed = true;
     }
-
-    const float* channels[1] = {mSlots[0].data()};
-    if (!mEngine.SetResponse(channels, 1, mSlots[0].size(), 2)) {
-        std::vector<float>().swap(mSlots[0]);
+    if (mResponse && !mEngine.SetResponse(mResponse->partitions, mChannels)) {
+        mResponse.reset();
         mEngine.ClearResponse();
         failed = true;
     }
@@ -83,7 +114,7 @@ void ConvolutionReverb::OnPrepare(float sampleRate, uint32_t)
 void ConvolutionReverb::Select(int slot) noexcept
 {
     mSelected = slot;
-    mConvolving = slot == 0 && !mSlots[0].empty() && mEngine.GetResponseLength() > 0;
+    mConvolving = slot == 0 && mResponse && !mResponse->samples.empty() && mEngine.GetResponseLength() > 0;
     // The tail of the previous response ends at once.
     mEngine.Reset();
 }

@@ -67,6 +67,23 @@ struct PartitionedConvolver::Spectra {
     }
     float* Re(int k) { return data.data() + static_cast<size_t>(k) * 2 * bins; }
     float* Im(int k) { return Re(k) + bins; }
+    const float* Re(int k) const { return data.data() + static_cast<size_t>(k) * 2 * bins; }
+    const float* Im(int k) const { return Re(k) + bins; }
+};
+
+struct PartitionedConvolver::PartitionedResponse {
+    struct Partitions {
+        int size = 0; // P
+        size_t offset = 0;
+        int count = 0;
+        bool onWorker = false;
+        int bins = 0;
+        Spectra spectra[kMaxChannels];
+    };
+    size_t length = 0;
+    int channels = 0;
+    AlignedFloats direct[kMaxChannels]; // reversed first samples of each channel
+    std::vector<Partitions> levels;
 };
 
 struct PartitionedConvolver::JobSlot {
@@ -86,7 +103,7 @@ struct PartitionedConvolver::Level {
     bool onWorker = false;
     int bins = 0;
 
-    Spectra response[kMaxChannels];
+    const Spectra* response[kMaxChannels] = {}; // in the shared partitioned response
 
     // Calling thread.
     RealFft fft;
@@ -118,8 +135,8 @@ void PartitionedConvolver::ClearResponse()
 {
     StopWorker();
     mLevels.clear();
+    mResponse.reset();
     for (int c = 0; c < kMaxChannels; ++c) {
-        mDirect[c].Release();
         mFirHistory[c].Release();
         mHistory[c].Release();
         mAccumulator[c].Release();
@@ -130,62 +147,106 @@ void PartitionedConvolver::ClearResponse()
     mTime = mZeroBefore = 0;
 }
 
-bool PartitionedConvolver::SetResponse(const float* const* response, int responseChannels, size_t length,
-                                       int numChannels)
+std::shared_ptr<const PartitionedConvolver::PartitionedResponse>
+PartitionedConvolver::Partition(const float* const* response, int responseChannels, size_t length)
 {
-    ClearResponse();
-    if (length == 0)
-        return true;
-    if (!response || numChannels < 1 || numChannels > kMaxChannels ||
-        (responseChannels != 1 && responseChannels != numChannels))
-        return false;
-    for (int c = 0; c < responseChannels; ++c)
+    if (length > 0 && (!response || responseChannels < 1 || responseChannels > kMaxChannels))
+        return nullptr;
+    for (int c = 0; length > 0 && c < responseChannels; ++c)
         if (!response[c])
-            return false;
-
+            return nullptr;
     try {
-        mNumChannels = numChannels;
-        mResponseChannels = responseChannels;
-        mLength = length;
-
+        auto partitioned = std::make_shared<PartitionedResponse>();
+        partitioned->length = length;
+        partitioned->channels = length > 0 ? responseChannels : 0;
+        if (length == 0)
+            return partitioned;
         for (int c = 0; c < responseChannels; ++c) {
-            mDirect[c].Allocate(kDirectLength);
+            partitioned->direct[c].Allocate(kDirectLength);
             const size_t n = std::min<size_t>(length, kDirectLength);
             for (size_t i = 0; i < n; ++i)
-                mDirect[c][kDirectLength - 1 - i] = response[c][i];
+                partitioned->direct[c][kDirectLength - 1 - i] = response[c][i];
         }
-
-        size_t historyLength = 4 * kDirectLength;
-        int largest = kDirectLength;
         for (const PlanEntry& e : kPlan) {
             if (length <= e.offset)
                 break;
             const size_t rest = (length - e.offset + e.size - 1) / e.size;
-            auto level = std::make_unique<Level>();
-            Level& l = *level;
+            PartitionedResponse::Partitions& l = partitioned->levels.emplace_back();
             l.size = e.size;
             l.offset = e.offset;
             l.count = static_cast<int>(std::min<size_t>(rest, static_cast<size_t>(e.maxCount)));
             l.onWorker = e.onWorker;
             l.bins = PaddedBins(e.size);
             const int P = l.size;
+            RealFft fft;
+            fft.Init(2 * P);
+            AlignedFloats time;
+            time.Allocate(2 * static_cast<size_t>(P));
+            const float scale = 1.0f / static_cast<float>(2 * P);
+            for (int c = 0; c < responseChannels; ++c) {
+                l.spectra[c].Allocate(l.count, l.bins);
+                for (int k = 0; k < l.count; ++k) {
+                    time.Clear();
+                    const size_t from = l.offset + static_cast<size_t>(k) * P;
+                    const size_t n = std::min<size_t>(P, length - from);
+                    for (size_t i = 0; i < n; ++i)
+                        time[i] = response[c][from + i] * scale;
+                    fft.Forward(time.data(), l.spectra[c].Re(k), l.spectra[c].Im(k));
+                }
+            }
+        }
+        return partitioned;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool PartitionedConvolver::SetResponse(const float* const* response, int responseChannels, size_t length,
+                                       int numChannels)
+{
+    ClearResponse();
+    if (length == 0)
+        return true;
+    if (numChannels < 1 || numChannels > kMaxChannels || (responseChannels != 1 && responseChannels != numChannels))
+        return false;
+    auto partitioned = Partition(response, responseChannels, length);
+    return partitioned && SetResponse(std::move(partitioned), numChannels);
+}
+
+bool PartitionedConvolver::SetResponse(std::shared_ptr<const PartitionedResponse> response, int numChannels)
+{
+    ClearResponse();
+    if (!response)
+        return false;
+    if (response->length == 0)
+        return true;
+    const int responseChannels = response->channels;
+    if (numChannels < 1 || numChannels > kMaxChannels || (responseChannels != 1 && responseChannels != numChannels))
+        return false;
+
+    try {
+        mNumChannels = numChannels;
+        mResponseChannels = responseChannels;
+        mLength = response->length;
+
+        size_t historyLength = 4 * kDirectLength;
+        int largest = kDirectLength;
+        for (const PartitionedResponse::Partitions& p : response->levels) {
+            auto level = std::make_unique<Level>();
+            Level& l = *level;
+            l.size = p.size;
+            l.offset = p.offset;
+            l.count = p.count;
+            l.onWorker = p.onWorker;
+            l.bins = p.bins;
+            const int P = l.size;
 
             l.fft.Init(2 * P);
             l.time.Allocate(2 * static_cast<size_t>(P));
             l.sumRe.Allocate(l.bins);
             l.sumIm.Allocate(l.bins);
-            const float scale = 1.0f / static_cast<float>(2 * P);
-            for (int c = 0; c < responseChannels; ++c) {
-                l.response[c].Allocate(l.count, l.bins);
-                for (int k = 0; k < l.count; ++k) {
-                    l.time.Clear();
-                    const size_t from = l.offset + static_cast<size_t>(k) * P;
-                    const size_t n = std::min<size_t>(P, length - from);
-                    for (size_t i = 0; i < n; ++i)
-                        l.time[i] = response[c][from + i] * scale;
-                    l.fft.Forward(l.time.data(), l.response[c].Re(k), l.response[c].Im(k));
-                }
-            }
+            for (int c = 0; c < responseChannels; ++c)
+                l.response[c] = &p.spectra[c];
             for (int c = 0; c < numChannels; ++c) {
                 l.history[c].Allocate(l.count, l.bins);
                 if (l.onWorker) {
@@ -220,6 +281,7 @@ bool PartitionedConvolver::SetResponse(const float* const* response, int respons
         }
         mHistoryMask = historyLength - 1;
         mAccumulatorMask = accumulatorLength - 1;
+        mResponse = std::move(response);
     } catch (const std::bad_alloc&) {
         ClearResponse();
         return false;
@@ -261,6 +323,11 @@ void PartitionedConvolver::WakeWorker() noexcept
     // The flag keeps the semaphore at one pending release at most.
     if (!mWakePending.exchange(true))
         mWake.release();
+}
+
+int64_t PartitionedConvolver::GetWorkerCpuNanoseconds()
+{
+    return std::max<int64_t>(Platform::ThreadCpuNanoseconds(mWorker), 0);
 }
 
 void PartitionedConvolver::HoldWorkerForTesting(bool hold)
@@ -346,7 +413,7 @@ void PartitionedConvolver::ProcessChunk(int channel, const float* in, float* out
 
     alignas(16) float direct[kDirectLength];
     const int rc = mResponseChannels == 1 ? 0 : channel;
-    simd::Fir64(fir, mDirect[rc].data(), direct, count);
+    simd::Fir64(fir, mResponse->direct[rc].data(), direct, count);
 
     float* acc = mAccumulator[channel].data() + (mTime & mAccumulatorMask);
     for (int i = 0; i < count; ++i) {
@@ -403,7 +470,7 @@ void PartitionedConvolver::RunHeadLevel(Level& l, int64_t block) noexcept
     l.historyPos = l.historyPos + 1 == l.count ? 0 : l.historyPos + 1;
     for (int c = 0; c < mActiveChannels; ++c) {
         Spectra& h = l.history[c];
-        Spectra& r = l.response[mResponseChannels == 1 ? 0 : c];
+        const Spectra& r = *l.response[mResponseChannels == 1 ? 0 : c];
         ReadHistory(c, (block - 1) * P, 2 * P, l.time.data());
         l.fft.Forward(l.time.data(), h.Re(l.historyPos), h.Im(l.historyPos));
         int at = l.historyPos;
@@ -473,7 +540,7 @@ void PartitionedConvolver::ComputeTailHere(Level& l, int64_t block) noexcept
     const int P = l.size;
     for (int c = 0; c < mActiveChannels; ++c) {
         Spectra& h = l.history[c];
-        Spectra& r = l.response[mResponseChannels == 1 ? 0 : c];
+        const Spectra& r = *l.response[mResponseChannels == 1 ? 0 : c];
         std::vector<int64_t>& tags = l.tags[c];
         bool any = false;
         for (int k = 0; k < l.count; ++k) {
@@ -560,7 +627,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
     bool valid = true;
     for (int c = 0; c < s.channels && valid; ++c) {
         Spectra& h = l.workerHistory[c];
-        Spectra& r = l.response[mResponseChannels == 1 ? 0 : c];
+        const Spectra& r = *l.response[mResponseChannels == 1 ? 0 : c];
         bool any = false;
         for (int k = 0; k < l.count; ++k) {
             const int64_t b = block - k;

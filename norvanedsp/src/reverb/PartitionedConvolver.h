@@ -45,6 +45,16 @@ class PartitionedConvolver {
     bool SetResponse(const float* const* response, int responseChannels, size_t length, int numChannels);
     void ClearResponse();
 
+    // The response cut into the partitions of every level and transformed:
+    // immutable, so that convolvers of the same response share one copy.
+    struct PartitionedResponse;
+    // Null for invalid arguments (as SetResponse refuses them) or exhausted
+    // memory; a response of length 0 gives an empty one.
+    static std::shared_ptr<const PartitionedResponse> Partition(const float* const* response, int responseChannels,
+                                                                size_t length);
+    // SetResponse with a partitioned response, which the convolver keeps.
+    bool SetResponse(std::shared_ptr<const PartitionedResponse> response, int numChannels);
+
     // Writes the input convolved with the response to `out` (which may be the
     // input itself), sample-aligned. Without a response the input is copied.
     // A change of the channel count between calls restarts the convolution.
@@ -58,6 +68,9 @@ class PartitionedConvolver {
     bool HasWorker() const { return mWorker.joinable(); }
     // Blocks whose tail the calling thread computed because the worker was late.
     uint64_t GetLateBlockCount() const { return mLateBlocks.load(std::memory_order_relaxed); }
+    // Processor time the worker thread has used since it started (0 without
+    // a worker), for measurements.
+    int64_t GetWorkerCpuNanoseconds();
 
     // Test hook: a held worker takes no work, so every tail block is late.
     void HoldWorkerForTesting(bool hold);
@@ -89,7 +102,7 @@ class PartitionedConvolver {
     int mActiveChannels = 0;
     size_t mLength = 0;
 
-    AlignedFloats mDirect[kMaxChannels]; // reversed first samples of each response channel
+    std::shared_ptr<const PartitionedResponse> mResponse;
     AlignedFloats mFirHistory[kMaxChannels];
     AlignedFloats mHistory[kMaxChannels]; // input ring of the calling thread
     size_t mHistoryMask = 0;

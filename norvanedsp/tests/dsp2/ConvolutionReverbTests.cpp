@@ -221,6 +221,36 @@ TEST(ConvolutionReverb, MonoStereoAndMismatchedBlocks)
         ASSERT_NEAR(out0[i], h[i], 1e-5);
 }
 
+// Reverbs prepared at one rate share the response and its partitions; a
+// reverb built for one channel gives that channel what a stereo one gives it,
+// and passes a second channel through dry.
+TEST(ConvolutionReverb, SharesTheResponseAndServesItsChannels)
+{
+    ConvolutionReverb stereo;
+    ConvolutionReverb mono(1);
+    stereo.Prepare(48000.0f, 256);
+    mono.Prepare(48000.0f, 256);
+    EXPECT_EQ(stereo.GetSlot(0).data(), mono.GetSlot(0).data());
+    EXPECT_EQ(mono.GetEngine().GetNumChannels(), 1);
+    SetMix(stereo, 0.0f, 1.0f);
+    SetMix(mono, 0.0f, 1.0f);
+    std::vector<float> x(6000, 0.0f);
+    x[3] = 1.0f;
+    x[2500] = -0.5f;
+    const auto a = Render(stereo, {x}, {64, 1000, 37, 4899});
+    const auto b = Render(mono, {x}, {64, 1000, 37, 4899});
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(a[0][i], b[0][i]) << i;
+    const auto passed = Render(mono, {x, x}, {6000});
+    for (size_t i = 0; i < x.size(); i += 7)
+        ASSERT_EQ(passed[1][i], x[i]);
+
+    // Once no reverb holds it, the response of the rate is built anew.
+    ConvolutionReverb other;
+    other.Prepare(96000.0f, 256);
+    EXPECT_EQ(other.GetSlot(0).size(), ConvolutionReverb::TargetLength(96000.0, BIR::kLength));
+}
+
 TEST(ConvolutionReverb, InvalidRatesThrow)
 {
     for (float rate : {0.0f, -44100.0f, std::nanf("")}) {

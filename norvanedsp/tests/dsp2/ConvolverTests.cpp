@@ -217,6 +217,30 @@ TEST(PartitionedConvolver, WithoutResponseCopiesAndRejectsBadArguments)
     EXPECT_FALSE(conv.HasWorker());
 }
 
+// Convolvers given one partitioned response give what each would give with
+// its own copy, also while both run their workers.
+TEST(PartitionedConvolver, SharedPartitionsGiveTheSameOutput)
+{
+    const std::vector<float> h = DecayingResponse(40000, 9);
+    const float* r[1] = {h.data()};
+    const auto shared = PartitionedConvolver::Partition(r, 1, h.size());
+    ASSERT_TRUE(shared);
+    PartitionedConvolver own, first, second;
+    ASSERT_TRUE(own.SetResponse(r, 1, h.size(), 2));
+    ASSERT_TRUE(first.SetResponse(shared, 2));
+    ASSERT_TRUE(second.SetResponse(shared, 1));
+    const std::vector<float> x = SeededNoise(60000, 4);
+    const std::vector<int> blocks(60000 / 250, 250);
+    const auto a = RunBlocks(own, {x, x}, blocks);
+    const auto b = RunBlocks(first, {x, x}, blocks);
+    const auto c = RunBlocks(second, {x}, blocks);
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(a[0], c[0]);
+    EXPECT_FALSE(second.SetResponse(shared, 3));
+    EXPECT_FALSE(PartitionedConvolver::Partition(nullptr, 1, h.size()));
+}
+
 TEST(PartitionedConvolver, ProcessAndResetNeverAllocate)
 {
     const std::vector<float> h = DecayingResponse(100000, 6);

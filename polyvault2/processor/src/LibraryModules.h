@@ -64,7 +64,7 @@ struct FlangerInputs : PlainInputs {
 // The bus chorus: "type" 0 gives one voice, 0.5 two and any other value three;
 // "rate" is the LFO rate in Hz (the library maps its position to
 // 8.46 x + 0.04 Hz, so the adapter gives it the position of that rate).
-struct ChorusInputs {
+struct ChorusInputs : PlainInputs {
     using Chorus = dsp::TeagueModularChorus;
     static float TypePosition(float type);
     static float RatePosition(float hertz);
@@ -175,7 +175,7 @@ template <class Effect, LibraryRate kRate> class LibraryMonoEffect : public Libr
 };
 
 using FlangerModule = LibraryModule<dsp::FlangerStereo, LibraryRate::kSetByProcessor, FlangerInputs>;
-using ChorusModule = LibraryModule<dsp::TeagueModularChorus, LibraryRate::kFromBlock, ChorusInputs>;
+using ChorusModule = LibraryModule<dsp::TeagueModularChorus, LibraryRate::kSetByProcessor, ChorusInputs>;
 using DelayModule = LibraryModule<dsp::Delay, LibraryRate::kFromBlock, DelayInputs>;
 using TS808Module = DualMonoModule<LibraryMonoEffect<dsp::TubeScreamer808, LibraryRate::kSetByProcessor>>;
 using DegradeModule = LibraryModule<dsp::MDADegrade, LibraryRate::kFromBlock>;

@@ -8,13 +8,14 @@ namespace Norvane::Polyvault {
 void SynthOutput::Prepare()
 {
     mParams.Clear();
-    mGain = 0.0f;
     ClearState();
     mReady = true;
 }
 
 void SynthOutput::ClearState()
 {
+    // The volume ramps in from silence, as on a new output.
+    mGain = 0.0f;
     mPrevInput[0] = mPrevInput[1] = 0.0f;
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
     // The level of silence: an envelope of 0 dB would have the limiter pull a

@@ -21,7 +21,8 @@ class SynthOutput {
     // Clears values, sources, ids and every state (so the output fades in
     // from silence) and sets the ready flag.
     void Prepare();
-    // Clears the DC-blocker and limiter states (the limiter envelope to silence).
+    // Clears the smoothed volume, the DC-blocker and limiter states (the
+    // limiter envelope to silence).
     void ClearState();
     // As ModuleParameters::Bind, except that the id kept is always 215.
     int32_t BindParameter(const char* name, int32_t id, const float* source);

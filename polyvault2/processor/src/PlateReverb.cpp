@@ -55,11 +55,12 @@ uint32_t QuadDelayLine::RoundLength(uint32_t samples)
     return std::min(samples & ~3u, kCapacity);
 }
 
-void QuadDelayLine::Init(uint32_t length, float gain)
+void QuadDelayLine::Init(uint32_t length, float gain, uint32_t capacity)
 {
-    if (mBuffer.size() != kCapacity)
-        mBuffer.assign(kCapacity, 0.0f);
-    mLength = RoundLength(length);
+    const size_t size = std::max(RoundLength(capacity), 4u);
+    if (mBuffer.size() != size)
+        mBuffer.assign(size, 0.0f);
+    mLength = std::min<uint32_t>(RoundLength(length), static_cast<uint32_t>(size));
     mGain = gain;
     mPosition = 0;
     // The rest of the buffer is never read before it is written or cleared:
@@ -120,9 +121,11 @@ void PlateReverb::Prepare()
 
 void PlateReverb::Init()
 {
+    // The elements keep their lengths; only the pre-delay follows a
+    // parameter, up to the full capacity.
     for (int e = 0; e < kElementCount - 1; ++e)
-        mLines[e].Init(kElements[e].mLength, kElements[e].mGain);
-    mLines[kPreDelay].Init(PreDelayLength(ClampUnit(mParams.mValues[kTime], 0.0f)), 0.0f);
+        mLines[e].Init(kElements[e].mLength, kElements[e].mGain, kElements[e].mLength);
+    mLines[kPreDelay].Init(PreDelayLength(ClampUnit(mParams.mValues[kTime], 0.0f)), 0.0f, QuadDelayLine::kCapacity);
     MapParameters();
     mInGainSmoothed = mInGain;
     mBandwidthState = mDampLeftState = mDampRightState = 0.0f;

@@ -27,9 +27,10 @@ class QuadDelayLine {
     // Rounded down to a multiple of 4, at most kCapacity.
     static uint32_t RoundLength(uint32_t samples);
 
-    // Allocates the buffer the first time (not on the audio thread), clears
-    // what the length uses, position 0.
-    void Init(uint32_t length, float gain);
+    // Allocates the buffer for `capacity` samples (at least one group) when
+    // it holds another size (never on the audio thread), clears what the
+    // length uses, position 0.
+    void Init(uint32_t length, float gain, uint32_t capacity);
     // The first `samples` samples back to 0.
     void Clear(uint32_t samples);
     // A new length; the position is kept and wraps after its next write.

@@ -140,6 +140,12 @@ void PolyvaultEffectsProcessor::ClearState()
     for (PeakMeter& meter : mMeters)
         meter.ClearState();
     mFader.SetLevel(0.0f);
+    // The strips ramp to their settings from where a new mixer starts, not
+    // from the levels of the sound that was cleared.
+    for (int s = 0; s < kSlots; ++s) {
+        mSlotGain[s] = 0.0f;
+        mSlotPanGain[s][0] = mSlotPanGain[s][1] = 0.70710677f;
+    }
 }
 
 void PolyvaultEffectsProcessor::ResetModule(int32_t bus)

@@ -71,7 +71,8 @@ class PolyvaultEffectsProcessor {
     // Binds the master stage's named parameter and names descriptor 215 "MasterVolume".
     void BindMasterVolume(const char* name, const float* location, Processor::ParamInfo* descriptors);
     // Every effect state back to its start (the vocal filters keep theirs),
-    // meters and master stage cleared, fader level 0. Allocates nothing.
+    // meters and master stage cleared, fader level 0, slot strips back at
+    // their start levels. Allocates nothing.
     void ClearState();
     // Resets the module of the bus's current type (types 1 to 12).
     void ResetModule(int32_t bus);

@@ -60,7 +60,8 @@ bool ContentLoader::AddReservedVstParameters(ParamReadContext& context, bool mai
             numbers.push_back(std::to_string(i));
         MakeList(programChange, numbers);
         programChange.mData.SetFloat(0.0f);
-        programChange.mVstFlags = kVstIsProgramChange;
+        // A list whose steps are the programs of the unit's program list.
+        programChange.mVstFlags = kVstIsProgramChange | kVstIsList;
         programChange.mFlags = kFlagIgnoreOnLoad;
         programChange.mTransmitToEngine = false;
         context.AddParameter(programChange);

@@ -224,6 +224,12 @@ bool PlugInHandler::Process(ProcessData_V3* record)
     }
 }
 
+void PlugInHandler::DropPendingParameters()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRebufferizer.DropParameterPackets();
+}
+
 uint32_t PlugInHandler::GetLatencySamples() const
 {
     if (!IsInitialized() || mProcessorInfo.mInterfaceVersion < 2)

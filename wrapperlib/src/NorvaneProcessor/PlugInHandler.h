@@ -61,6 +61,9 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // skips the block.
     virtual bool Process(Processor::ProcessData_V3* record);
     virtual bool SetupProcessing(float* sampleRate);
+    // Control thread, no block running: the values gathered for the engine
+    // block still open are dropped (Rebufferizer::DropParameterPackets).
+    void DropPendingParameters();
     virtual bool Initialize(bool legacyInfo);
     // Waits for a block in progress to end.
     virtual bool Terminate();

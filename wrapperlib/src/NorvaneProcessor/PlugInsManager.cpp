@@ -453,6 +453,13 @@ bool PlugInsManager::SetUpProcessing(float* sampleRate)
     return result;
 }
 
+void PlugInsManager::DropPendingParameters()
+{
+    for (uint32_t slot = 0; slot < mSlotCount.load(); ++slot)
+        if (PlugInHandler* handler = mPluginSlots[slot].mHandler.load())
+            handler->DropPendingParameters();
+}
+
 void PlugInsManager::Clear()
 {
     DestroySlots();

@@ -88,6 +88,8 @@ class PlugInsManager {
     bool InitBindingParamId(int32_t globalId, uint32_t slot, int32_t descriptorIndex, InstrumentParamDesc& instrument);
     // Control thread, processing stopped.
     bool SetUpProcessing(float* sampleRate);
+    // Control thread, processing stopped: PlugInHandler::DropPendingParameters on every slot.
+    void DropPendingParameters();
     // Destroys engines, then factories, then unloads the libraries.
     void Clear();
 

@@ -230,6 +230,11 @@ class ProcessDataManager : public juce::Timer {
     void TranslateParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::ProcessData_V3& record,
                                    uint32_t slot, PlugInsManager& manager, const InstrumentParamDescProxy& proxy,
                                    IParametersModifier& modifier, bool& result) noexcept;
+    // The targets a mappable drives at this value: those of this slot into the
+    // record, those of the other slots (otherSlotsToo) onto their next block.
+    void AddMappedTargets(Processor::ProcessData_V3& record, PlugInsManager& manager, IParamMappingMgr& mapping,
+                          IParametersModifier& modifier, uint32_t mappable, float value, int32_t offset, uint32_t slot,
+                          bool otherSlotsToo) noexcept;
     void TranslateEvents(Steinberg::Vst::IEventList& events, Processor::ProcessData_V3& record, uint32_t slot,
                          const KeyboardSplit& split, IParametersModifier* modifier) noexcept;
     void DrainSlot(uint32_t slot, IProcessDataManagerOwner& owner, bool setUp);

@@ -258,24 +258,35 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
             result = false;
             continue;
         }
+        // Whether this slot's call handles the parameter itself; a mappable's
+        // targets are found by every slot's call, each taking those of its own
+        // slot, so that they move in the block where the mappable does.
+        bool here = true;
         if (IsBoundToEngine(*desc)) {
-            if (desc->mProcessorIndex != slotProcessor)
-                continue;
-            if (desc->mEngineParamId == -1) {
+            here = desc->mProcessorIndex == slotProcessor;
+            if (here && desc->mEngineParamId == -1) {
                 NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "can't forward parameter ", desc->mName,
                                  " as it was not connected to a processor param");
                 result = false;
                 continue;
             }
-        } else if (desc->mProcessorIndex == -1 ? slot != 0 : desc->mProcessorIndex != slotProcessor) {
-            continue;
+        } else {
+            here = desc->mProcessorIndex == -1 ? slot == 0 : desc->mProcessorIndex == slotProcessor;
         }
+        const bool mappable = mapping && desc->mMappable;
+        // A helper's value that depends on what was applied before (relative
+        // steps, takeover) is worked out once, by the slot that handles it;
+        // that call hands the targets of the other slots to their next block.
+        const bool dependsOnHistory = isHelper && (relative || (takeOverMode != 0 && takeOverMode != 3));
+        if (!here && (!mappable || dependsOnHistory))
+            continue;
 
         for (int32_t k = 0; k < points; ++k) {
             Steinberg::int32 offset = 0;
             Vst::ParamValue pointValue = 0.0;
             if (queue->getPoint(k, offset, pointValue) != kResultOk) {
-                NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "error when reading event");
+                if (here)
+                    NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "error when reading event");
                 continue;
             }
             float v = static_cast<float>(pointValue);
@@ -297,32 +308,47 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                         v = current;
                 }
             }
-            AddParameterPacketOnAudioEngineQueue(record, manager, target, v, offset, false);
-
-            if (mapping) {
-                bool held = false;
-                for (uint32_t b = 0; b < IParamMappingMgr::kSlotButtonCount; ++b)
-                    held = held || mapping->IsSlotButtonHeld(b);
-                if (!held) {
-                    modifier.GetLinkedParamIds(target, mMirrorIds);
-                    for (uint32_t mirror : mMirrorIds)
-                        AddParameterPacketOnAudioEngineQueue(record, manager, mirror, v, offset, true);
-                }
-                if (desc->mMappable) {
-                    mMacroBaseValues.clear();
-                    mMacroTargets.clear();
-                    mMacroWork.clear();
-                    mapping->GetBaseValues(mMacroBaseValues);
-                    mapping->ComputeMappedTargets(target, v, mMacroTargets, mMacroBaseValues, mMacroWork);
-                    for (const MappedValue& mapped : mMacroTargets) {
-                        const uint32_t mappedSlot = (mapped.mParamId & ~kInternalParamBit) / kParamsPerSlot;
-                        if (mappedSlot == slot)
-                            AddParameterPacketOnAudioEngineQueue(record, manager, mapped.mParamId, mapped.mValue,
-                                                                 offset, false);
+            if (here) {
+                // A mapped target that a mapping already moved to this value stays as it is.
+                if (!(mapping && v == modifier.GetVstValue(target) && mapping->IsMappedDestination(target)))
+                    AddParameterPacketOnAudioEngineQueue(record, manager, target, v, offset, false);
+                if (mapping) {
+                    bool held = false;
+                    for (uint32_t b = 0; b < IParamMappingMgr::kSlotButtonCount; ++b)
+                        held = held || mapping->IsSlotButtonHeld(b);
+                    if (!held) {
+                        modifier.GetLinkedParamIds(target, mMirrorIds);
+                        for (uint32_t mirror : mMirrorIds)
+                            AddParameterPacketOnAudioEngineQueue(record, manager, mirror, v, offset, true);
                     }
                 }
             }
+            if (mappable)
+                AddMappedTargets(record, manager, *mapping, modifier, target, v, offset, slot,
+                                 here && dependsOnHistory);
         }
+    }
+}
+
+void ProcessDataManager::AddMappedTargets(ProcessData_V3& record, PlugInsManager& manager, IParamMappingMgr& mapping,
+                                          IParametersModifier& modifier, uint32_t mappable, float value, int32_t offset,
+                                          uint32_t slot, bool otherSlotsToo) noexcept
+{
+    mMacroBaseValues.clear();
+    mMacroTargets.clear();
+    mMacroWork.clear();
+    mapping.GetBaseValues(mMacroBaseValues);
+    mapping.ComputeMappedTargets(mappable, value, mMacroTargets, mMacroBaseValues, mMacroWork);
+    for (const MappedValue& mapped : mMacroTargets) {
+        const uint32_t mappedSlot = (mapped.mParamId & ~kInternalParamBit) / kParamsPerSlot;
+        if (mappedSlot != slot && !otherSlotsToo)
+            continue;
+        // Moved once: a value the target already holds (from the controller or
+        // an earlier point) is not applied again.
+        if (modifier.GetVstValue(mapped.mParamId) == mapped.mValue)
+            continue;
+        AddParameterPacketOnAudioEngineQueue(record, manager, mapped.mParamId, mapped.mValue, offset,
+                                             mappedSlot != slot);
     }
 }
 

@@ -33,6 +33,9 @@ class Rebufferizer {
     // the samples and events of an unfinished engine block are dropped.
     void SetBlockSize(uint32_t blockSize);
     uint32_t GetBlockSize() const { return mInfo.mBlockSize; }
+    // Control thread, while not processing. The parameter packets gathered
+    // for the unfinished engine block are dropped; its samples and MIDI stay.
+    void DropParameterPackets() { mParams.mCount = 0; }
     uint32_t GetFillPosition() const { return mFillPosition; }
 
     // Audio thread. One host block through the engine. False refuses the

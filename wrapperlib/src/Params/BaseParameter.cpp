@@ -87,6 +87,11 @@ size_t HostStringLength(const Steinberg::Vst::TChar* text)
 
 } // namespace
 
+void CopyUtf8ToHostString(const std::string& text, Steinberg::Vst::String128 out)
+{
+    CopyToHostString(Utf8ToUtf16(text, kMaxHostText), out);
+}
+
 std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
 {
     std::string out;

@@ -23,6 +23,8 @@ class IParamMappingMgr {
 
     // True while the hardware slot-select button is held (0..2).
     virtual bool IsSlotButtonHeld(uint32_t button) const = 0;
+    // True when a mapping drives this parameter now.
+    virtual bool IsMappedDestination(uint32_t paramId) const = 0;
     // Fills the list with the manager's base values (it empties it first).
     virtual void GetBaseValues(std::vector<MappedValue>& baseValues) = 0;
     // Fills targets with the (parameter, value) pairs that the mapped parameter

@@ -101,6 +101,14 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& name, int32_
         mVstParamDescriptors[static_cast<size_t>(id)].mVstFlags = kVstNoFlags;
         mVstParamDescriptors[static_cast<size_t>(id)].mMidiAssignable = false;
     }
+    // The slot variants carry the same live controller position, which no
+    // preset or state holds: the host does not automate them either.
+    for (const char* prefix : {kOnlySlot1Prefix, kOnlySlot2Prefix}) {
+        int32_t variant = -1;
+        if (FindParamId(std::string(prefix) + name, variant) && variant >= 0 &&
+            static_cast<size_t>(variant) < mVstParamDescriptors.size())
+            mVstParamDescriptors[static_cast<size_t>(variant)].mVstFlags = kVstNoFlags;
+    }
 }
 
 bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t localId, int32_t engineId)

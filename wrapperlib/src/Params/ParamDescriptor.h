@@ -34,6 +34,7 @@ enum VstParamFlag : int32_t {
     kVstNoFlags = 0,
     kVstCanAutomate = 1,
     kVstIsReadOnly = 2,
+    kVstIsList = 8,
     kVstIsHidden = 16,
     kVstIsProgramChange = 0x8000,
     kVstIsBypass = 0x10000,

@@ -21,11 +21,6 @@ namespace {
 
 constexpr const char* kLogCategory = "parameters";
 
-float Clamp01(float x)
-{
-    return std::min(1.0f, std::max(0.0f, x));
-}
-
 } // namespace
 
 ParamMappingMgr::ParamMappingMgr(IParamManager* paramManager, InstrumentParamDescProxy* descriptors)
@@ -636,8 +631,12 @@ void ParamMappingMgr::UpdateDirectMappables(const std::vector<MappingPair>& pair
     for (const auto& [mappable, amount] : pairs) {
         if (mappable == -1 || amount != -1)
             continue;
+        // A macro without amount parameters drives its destinations but does
+        // not follow them back: it would take the value of whichever it met last.
+        const MappableInfo* info = FindMappable(mappable);
+        const bool followsBack = !info || info->mNbMapping <= 1;
         ParamInterface* parameter = FindParam(mappable);
-        if (parameter && parameter->GetValue() != ParamValue(base))
+        if (followsBack && parameter && parameter->GetValue() != ParamValue(base))
             Write(kOriginMappingNoEcho, mappable, base);
         UpdateComponentLabels(mappable, destination, 0);
     }

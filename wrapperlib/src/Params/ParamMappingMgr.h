@@ -22,6 +22,7 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -181,6 +182,7 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     // IParamMappingMgr: the audio path, any thread, neither waits nor allocates
     // while the lists stay within their reserved room.
     bool IsSlotButtonHeld(uint32_t button) const override;
+    bool IsMappedDestination(uint32_t paramId) const override;
     void GetBaseValues(std::vector<MappedValue>& baseValues) override;
     void ComputeMappedTargets(uint32_t paramId, float value, std::vector<MappedValue>& targets,
                               const std::vector<MappedValue>& baseValues, std::vector<MappedValue>& work) override;
@@ -203,6 +205,9 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     const std::vector<BaseValue>& GetBaseValues() const { return mBaseValues; }
 
   private:
+    // Within 0..1; NaN gives 0. Both evaluations clamp with it.
+    static float Clamp01(float x) { return std::min(1.0f, std::max(0.0f, x)); }
+
     // What the audio path reads: every mapping in force with the values it needs.
     struct AudioMapping {
         struct Edge {

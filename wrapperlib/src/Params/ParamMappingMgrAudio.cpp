@@ -99,6 +99,16 @@ bool ParamMappingMgr::IsSlotButtonHeld(uint32_t button) const
     return button < mSelectButtonsHeld.size() && mSelectButtonsHeld[button].load();
 }
 
+bool ParamMappingMgr::IsMappedDestination(uint32_t paramId) const
+{
+    const AudioMapping* mapping = AcquireAudioMapping();
+    const bool mapped =
+        mapping && std::any_of(mapping->mEdges.begin(), mapping->mEdges.end(),
+                               [paramId](const AudioMapping::Edge& e) { return e.mDestination == paramId; });
+    ReleaseAudioMapping();
+    return mapped;
+}
+
 void ParamMappingMgr::GetBaseValues(std::vector<MappedValue>& baseValues)
 {
     baseValues.clear();
@@ -110,23 +120,26 @@ void ParamMappingMgr::GetBaseValues(std::vector<MappedValue>& baseValues)
     ReleaseAudioMapping();
 }
 
+// The same steps, in the same order, as UpdateDestination on the message
+// thread, so that both give the same float for the same values.
 float ParamMappingMgr::ComputeDestination(const AudioMapping& mapping, uint32_t destination, bool single,
                                           uint32_t mappable, float value,
                                           const std::vector<MappedValue>& baseValues) const
 {
-    if (single)
-        return std::clamp(value, 0.0f, 1.0f);
-    float base = 0.0f;
-    const auto stored = std::find_if(baseValues.begin(), baseValues.end(),
-                                     [destination](const MappedValue& b) { return b.mParamId == destination; });
-    if (stored != baseValues.end()) {
-        base = stored->mValue;
-    } else {
-        for (const AudioMapping::Edge& edge : mapping.mEdges)
-            if (edge.mDestination == destination) {
-                base = edge.mDestinationValue;
-                break;
-            }
+    float base = value;
+    if (!single) {
+        base = 0.0f;
+        const auto stored = std::find_if(baseValues.begin(), baseValues.end(),
+                                         [destination](const MappedValue& b) { return b.mParamId == destination; });
+        if (stored != baseValues.end()) {
+            base = stored->mValue;
+        } else {
+            for (const AudioMapping::Edge& edge : mapping.mEdges)
+                if (edge.mDestination == destination) {
+                    base = edge.mDestinationValue;
+                    break;
+                }
+        }
     }
     float sum = 0.0f;
     for (const AudioMapping::Driver& driver : mapping.mDrivers) {
@@ -135,7 +148,7 @@ float ParamMappingMgr::ComputeDestination(const AudioMapping& mapping, uint32_t 
         const float driving = driver.mMappable == mappable ? value : driver.mMappableValue;
         sum += driving * (driver.mAmount - 0.5f) * 2.0f;
     }
-    return std::clamp(base + sum, 0.0f, 1.0f);
+    return Clamp01(base + sum);
 }
 
 void ParamMappingMgr::ComputeMappedTargets(uint32_t paramId, float value, std::vector<MappedValue>& targets,

@@ -21,11 +21,6 @@ constexpr int32_t kNoneExcluded = INT32_MIN;
 // Nested notifications beyond this depth come from a chain that does not end.
 constexpr int32_t kMaxNotificationDepth = 64;
 
-float Clamp01(float x)
-{
-    return std::min(1.0f, std::max(0.0f, x));
-}
-
 class DepthGuard {
   public:
     explicit DepthGuard(int32_t& depth) : mDepth(depth) { ++mDepth; }

@@ -63,6 +63,12 @@ BaseController::~BaseController()
     NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
     if (mMessageListener)
         mMessageListener->Detach();
+    WithdrawControllerLink();
+    if (mMappingStillRead) {
+        // A block may still read it: it lives on rather than being freed under it.
+        NV_LOG("exit", kLogError, "the mapping manager is kept: a block still read it when it was withdrawn");
+        (void)mMacroMapping.release();
+    }
     // Parameters of the instrument slots go before the services they may call.
     for (auto& slot : mSlots) {
         slot.mParamActions.clear();
@@ -319,9 +325,23 @@ void BaseController::CreateUnitsAndProgramList()
     addUnit(new Steinberg::Vst::Unit(name, Steinberg::Vst::kRootUnitId, Steinberg::Vst::kNoParentUnitId, 0));
     Steinberg::UString(name, 128).fromAscii("ProgramList");
     auto* list = new Steinberg::Vst::ProgramList(name, 0, Steinberg::Vst::kRootUnitId);
-    Steinberg::UString(name, 128).fromAscii("ProgramChange");
-    list->addProgram(name);
+    // One program per step of the program-change parameter, named as its
+    // steps, so that a host choosing a program and one setting the parameter
+    // select the same preset.
+    int32_t programChange = -1;
+    std::vector<std::string> programs;
+    if (GetReservedVstParamId(kRV_ProgramChange, programChange, 0))
+        programs = mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(programChange)).mValueNames;
+    if (programs.empty())
+        programs.push_back("ProgramChange");
+    for (const std::string& program : programs) {
+        CopyUtf8ToHostString(program, name);
+        list->addProgram(name);
+    }
     addProgramList(list);
+    if (programChange != -1)
+        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(static_cast<uint32_t>(programChange)))
+            parameter->getInfo().unitId = Steinberg::Vst::kRootUnitId;
 }
 
 void BaseController::RegisterReservedListeners(bool add)
@@ -364,6 +384,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         RegisterReservedListeners(false);
         if (mHardwareOutput)
             mHardwareOutput->Stop();
+        WithdrawControllerLink();
         if (mMacroMapping)
             mMacroMapping->ReloadAllSlots();
 

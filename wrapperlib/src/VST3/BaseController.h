@@ -28,6 +28,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,7 @@ struct MidiAssignmentChange;
 namespace Norvane::WrapperLib {
 
 class BaseController;
+class ControllerLink;
 
 // Name of a parameter of a slot -> its global id, -1 (as unsigned) when absent.
 using ParamNameResolver = std::function<uint32_t(const std::string&)>;
@@ -63,15 +65,21 @@ struct ActionArrayContext {
 class PostParamMessage : public juce::Message {
   public:
     enum Kind : int32_t { kStoreOnly = 0, kSetParam = 1, kApplyPreset = 2 };
-    PostParamMessage(int32_t kind, int32_t origin, int32_t id, const ParamValue& value)
-        : mKind(kind), mOrigin(origin), mId(id), mValue(value)
+    PostParamMessage(int32_t kind, int32_t origin, int32_t id, const ParamValue& value, uint32_t stateGeneration = 0)
+        : mKind(kind), mOrigin(origin), mId(id), mValue(value), mStateGeneration(stateGeneration)
     {
     }
     int32_t mKind;
     int32_t mOrigin;
     int32_t mId;
     ParamValue mValue;
+    // The controller's count of restored states when the change was made: a
+    // change made before a restore that is delivered after it is stale.
+    uint32_t mStateGeneration;
 };
+
+// Asks the message thread to send the host the restarts that wait.
+class HostRestartMessage : public juce::Message {};
 
 // The only receiver of posted changes; it outlives no controller.
 class BaseControllerMessageListener : public juce::MessageListener {
@@ -137,6 +145,8 @@ class BaseController : public IBaseController,
     Steinberg::tresult PLUGIN_API terminate() override;
     // IEditController
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    // A handler that arrives after the plug-in changed values is told at once.
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
     Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
@@ -207,6 +217,30 @@ class BaseController : public IBaseController,
 
     // Central setter entry from any thread.
     void PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value);
+
+    // What the host must read again because the plug-in itself changed it
+    // (kParamValuesChanged after a preset or state, kLatencyChanged). Any
+    // thread: the host is asked on the message thread, once for every flag
+    // raised meanwhile, as soon as no change holds it back and a component
+    // handler is there.
+    void RestartHost(int32_t flags);
+    void FlushHostRestart();
+    // Message thread. Holds restarts back while a change of many values runs;
+    // the last one to end sends them.
+    class HostRestartHold {
+      public:
+        explicit HostRestartHold(BaseController& controller) : mController(controller) { ++mController.mRestartHolds; }
+        ~HostRestartHold()
+        {
+            --mController.mRestartHolds;
+            mController.FlushHostRestart();
+        }
+        HostRestartHold(const HostRestartHold&) = delete;
+        HostRestartHold& operator=(const HostRestartHold&) = delete;
+
+      private:
+        BaseController& mController;
+    };
 
     // Controller-processor messages.
     bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
@@ -342,6 +376,11 @@ class BaseController : public IBaseController,
     // The processor's link message and a resend of the slots' audio samples.
     // False when the link message could not be built.
     bool SendControllerLink();
+    // Takes the mapping manager back from the processor's audio path (waits
+    // until no block holds it); ControllerLink.h says who destroys what.
+    void WithdrawControllerLink();
+    // Whether the connected processor computes the mapped targets itself.
+    bool ProcessorDrivesMappings() const;
     void ResendAudioSamples();
     void MonoReaction(uint32_t slot);
 
@@ -361,6 +400,9 @@ class BaseController : public IBaseController,
     bool IsMessageThread() const;
     bool CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const;
     void HandleStoreOnly(int32_t origin, uint32_t id, const ParamValue& value);
+    // A posted change made before the last restored state, of a value the
+    // state carries: the state has replaced it.
+    bool IsStaleChange(const PostParamMessage& message) const;
     std::string ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const;
 
     // Constructed first and destroyed last: the message thread outlives everything below.
@@ -370,6 +412,9 @@ class BaseController : public IBaseController,
     HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
     int32_t mSynchronisationPhase = 0;
+    std::atomic<uint32_t> mStateGeneration{0};
+    std::atomic<int32_t> mPendingRestart{0};
+    std::atomic<int32_t> mRestartHolds{0};
     Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references
     std::array<SlotRecord, kSlotCount> mSlots;
     std::unique_ptr<IControllerPresetManager> mPresetManager;
@@ -380,7 +425,9 @@ class BaseController : public IBaseController,
     std::unique_ptr<IHardwareOutput> mHardwareOutput;
     std::unique_ptr<IHardwareDisplay> mHardwareDisplay;
     std::unique_ptr<IMidiAssignmentTable> mMidiTable;
-    void* mProcessorLink = nullptr;
+    ControllerLink* mProcessorLink = nullptr;
+    // A block still held the mapping manager after a withdrawal's whole wait.
+    bool mMappingStillRead = false;
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
     NKSHostNotifier* mHostNotifier = nullptr;

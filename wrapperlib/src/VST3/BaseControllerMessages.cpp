@@ -5,7 +5,9 @@
 #include "CLog.h"
 #include "Params/IParamMappingMgr.h"
 #include "Product/ProductTable.h"
+#include "VST3/ControllerLink.h"
 #include "VST3/InternalParamMessage.h"
+#include "VST3/NorvaneWrapperLibMsg.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,23 +34,33 @@ float BaseController::GetStateSynchronisationValue(int32_t step)
 
 bool BaseController::SendControllerLink()
 {
-    Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
-    message->setMessageID(kNorvaneMessageId);
-    Steinberg::Vst::IAttributeList* attributes = message->getAttributes();
-    if (!attributes) {
-        NV_LOG("message", kLogError, "could not retrive attributes");
-        return false;
-    }
+    // A link sent before stays with the processor until it is taken back.
+    WithdrawControllerLink();
     // The processor reads the mapping through its audio-path interface.
-    mProcessorLink = dynamic_cast<IParamMappingMgr*>(mMacroMapping.get());
-    const void* link = mProcessorLink;
-    if (attributes->setBinary(kContToProcAttribute, &link, sizeof(link)) == Steinberg::kResultFalse) {
-        NV_LOG("internal", kLogError, "set binary of ControllerToProcessor message failed");
+    auto* manager = dynamic_cast<IParamMappingMgr*>(mMacroMapping.get());
+    Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
+    if (!SetControllerLinkOnMessage(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(manager)), message))
         return false;
-    }
+    if (manager)
+        mProcessorLink = ControllerLink::Publish(manager, static_cast<Steinberg::Vst::IConnectionPoint*>(this),
+                                                 peerConnection.get());
     if (!peerConnection || peerConnection->notify(message) != Steinberg::kResultOk)
         NV_LOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
     return true;
+}
+
+void BaseController::WithdrawControllerLink()
+{
+    if (!mProcessorLink)
+        return;
+    if (!ControllerLink::Withdraw(mProcessorLink))
+        mMappingStillRead = true;
+    mProcessorLink = nullptr;
+}
+
+bool BaseController::ProcessorDrivesMappings() const
+{
+    return ControllerLink::IsAdopted(mProcessorLink);
 }
 
 void BaseController::ResendAudioSamples()
@@ -88,6 +100,7 @@ Steinberg::tresult PLUGIN_API BaseController::disconnect(Steinberg::Vst::IConnec
     NV_LOG_LOC("exit", kLogDebug, "BaseController::disconnect()");
     if (!peerConnection || other != peerConnection)
         return Steinberg::kResultFalse;
+    WithdrawControllerLink();
     peerConnection = nullptr;
     return Steinberg::kResultOk;
 }
@@ -99,6 +112,12 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
         return Steinberg::kResultFalse;
     }
     try {
+        uint32_t latency = 0;
+        if (GetLatencyFromMessage(message, latency)) {
+            NV_LOG("message", kLogNotice, "the processor's latency is now ", latency, " samples");
+            RestartHost(Steinberg::Vst::kLatencyChanged);
+            return Steinberg::kResultOk;
+        }
         uint32_t id = 0;
         const void* payload = nullptr;
         uint64_t size = 0;

@@ -78,14 +78,20 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
     if (mInitialised && !mSettingState && parameters.getParameterCount() > 0) {
         const std::string prefix = "Part" + std::to_string(slot);
         const uint64_t count = mParamDescriptors.GetVstParamCount(0);
+        bool reset = false;
         for (uint32_t i = 0; i < count; ++i) {
             const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(i);
             if (!descriptor.mMappable || descriptor.mMappingCount != 1 || !descriptor.mMapAssignable ||
                 descriptor.mName.compare(0, 5, prefix) != 0)
                 continue;
-            if (BaseParameter* parameter = FindParameter(i))
+            if (BaseParameter* parameter = FindParameter(i)) {
                 parameter->SetParamValue(descriptor.mData, kOriginPreset);
+                reset = true;
+            }
         }
+        // Host parameters of the product changed without the host being told.
+        if (reset)
+            RestartHost(Steinberg::Vst::kParamValuesChanged);
     }
 
     InitSlotParameters(slot);

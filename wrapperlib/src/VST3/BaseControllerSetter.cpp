@@ -3,6 +3,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "Params/ParamMappingMgr.h"
 #include "Product/ProductHeader.h"
 
 #include <atomic>
@@ -54,12 +55,18 @@ void BaseControllerMessageListener::handleMessage(const juce::Message& message)
 {
     if (const auto* change = dynamic_cast<const PostParamMessage*>(&message))
         Handle(*change);
+    else if (mController && dynamic_cast<const HostRestartMessage*>(&message))
+        mController->FlushHostRestart();
 }
 
 void BaseControllerMessageListener::Handle(const PostParamMessage& message)
 {
     if (!mController)
         return;
+    if (message.mKind != PostParamMessage::kApplyPreset && mController->IsStaleChange(message)) {
+        NV_LOG("message", kLogNotice, "change of ", message.mId, " made before the restored state dropped");
+        return;
+    }
     switch (message.mKind) {
     case PostParamMessage::kSetParam:
         mController->SetParam(message.mOrigin, static_cast<uint32_t>(message.mId), message.mValue);
@@ -74,6 +81,13 @@ void BaseControllerMessageListener::Handle(const PostParamMessage& message)
     default:
         break;
     }
+}
+
+bool BaseController::IsStaleChange(const PostParamMessage& message) const
+{
+    if (message.mStateGeneration == mStateGeneration.load())
+        return false;
+    return mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(message.mId)).HasFlag(kFlagSavedInState);
 }
 
 void BaseController::HandleStoreOnly(int32_t origin, uint32_t id, const ParamValue& value)
@@ -94,11 +108,41 @@ void BaseController::PostParameterChange(int32_t kind, int32_t origin, int32_t i
     if (!mMessageListener)
         return;
     if (IsMessageThread()) {
-        const PostParamMessage message(kind, origin, id, value);
+        const PostParamMessage message(kind, origin, id, value, mStateGeneration.load());
         mMessageListener->Handle(message);
         return;
     }
-    mMessageListener->postMessage(new PostParamMessage(kind, origin, id, value));
+    mMessageListener->postMessage(new PostParamMessage(kind, origin, id, value, mStateGeneration.load()));
+}
+
+void BaseController::RestartHost(int32_t flags)
+{
+    mPendingRestart.fetch_or(flags);
+    FlushHostRestart();
+}
+
+void BaseController::FlushHostRestart()
+{
+    if (mPendingRestart.load() == 0)
+        return;
+    if (!IsMessageThread()) {
+        if (mMessageListener)
+            mMessageListener->postMessage(new HostRestartMessage());
+        return;
+    }
+    // A preset still loading (its engines on the way) sends them once it is in place.
+    if (mRestartHolds > 0 || !componentHandler || (mPresetManager && mPresetManager->IsPresetLoading()))
+        return;
+    const int32_t flags = mPendingRestart.exchange(0);
+    if (flags != 0)
+        componentHandler->restartComponent(flags);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst::IComponentHandler* handler)
+{
+    const Steinberg::tresult result = EditControllerEx1::setComponentHandler(handler);
+    FlushHostRestart();
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -114,8 +158,8 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
                    "AIE AIE AIE : BaseController::SetParamFromX should always be called from gui thread");
             return false;
         }
-        mMessageListener->postMessage(
-            new PostParamMessage(PostParamMessage::kSetParam, origin, static_cast<int32_t>(id), value));
+        mMessageListener->postMessage(new PostParamMessage(PostParamMessage::kSetParam, origin,
+                                                           static_cast<int32_t>(id), value, mStateGeneration.load()));
         return true;
     }
 
@@ -206,8 +250,12 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
                 if (!slotKnown || slot != 0 || sync == -1 || static_cast<uint32_t>(sync) != id)
                     return true;
             }
+            // The processor's audio path moves the mapped targets of the
+            // instrument slots itself, each once; a mapping's own write is sent
+            // from here only when the processor has no mapping to read.
             if (slotKnown && (slot == 1 || slot == 2) && mMacroMapping &&
                 !(mPresetManager && mPresetManager->IsPresetLoading()) && origin < 8 &&
+                (origin != kOriginMappedDest || ProcessorDrivesMappings()) &&
                 !mMacroMapping->GetAllMappablesAndAmountsForMapped(id).empty())
                 return true;
             const void* bytes = nullptr;

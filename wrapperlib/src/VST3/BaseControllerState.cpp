@@ -139,6 +139,8 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setState");
+    // The host hears of the new values once, when the handshake is over too.
+    HostRestartHold hold(*this);
     if (!state) {
         NV_LOG_LOC("state", kLogNotice, "Empty state");
         return kResultOk;
@@ -166,12 +168,8 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
                        "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) + ".bin");
 
         const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
-        if (sync == -1) {
-            const tresult result = setStateFromPresetData(mStatePreset, true, true);
-            if (componentHandler)
-                componentHandler->restartComponent(Vst::kParamValuesChanged);
-            return result;
-        }
+        if (sync == -1)
+            return setStateFromPresetData(mStatePreset, true, true);
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
         mSynchronisationPhase = 1;
@@ -189,9 +187,6 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         // once, so it never holds its audio waiting for a controller answer
         // (an offline host renders on this thread right after setState).
         FinishStateSynchronisation();
-        // The host's copies of the parameter values are out of date.
-        if (componentHandler)
-            componentHandler->restartComponent(Vst::kParamValuesChanged);
         return result;
     } catch (const std::exception& e) {
         NV_LOG_ASSERT("state", false, e.what());
@@ -207,6 +202,8 @@ void BaseController::FinishStateSynchronisation()
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
     mSynchronisationPhase = 5;
     mSettingState = false;
+    // Values the processor reports are taken again from here on.
+    RestartHost(Vst::kParamValuesChanged);
     if (sync == -1)
         return;
     const float done = GetStateSynchronisationValue(2);
@@ -217,6 +214,9 @@ void BaseController::FinishStateSynchronisation()
 tresult BaseController::setStateFromPresetData(const PresetData& preset, bool clearSettingState, bool checkModified)
 {
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
+    // Changes still on their way from before are replaced by these values.
+    mStateGeneration.fetch_add(1);
+    HostRestartHold hold(*this);
     mSettingState = true;
     PresetManager* presets = AsPresetManager(mPresetManager.get());
     // A restored state supersedes a preset load that is still waiting.
@@ -246,6 +246,8 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
         mPresetManager->ResetEngineLoading();
     if (clearSettingState)
         mSettingState = false;
+    // The host's copies of the parameter values are out of date.
+    RestartHost(Vst::kParamValuesChanged);
     NV_LOG_LOC("state", kLogInfo, "Out : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     return kResultOk;
 }

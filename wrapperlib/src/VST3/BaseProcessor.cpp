@@ -15,6 +15,7 @@
 #include "Product/ProductTable.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerLink.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/ProcessorMidiService.h"
 
@@ -65,6 +66,73 @@ bool BaseProcessor::WaitForAudioThread(const char* what)
     return false;
 }
 
+// A block that starts after the call sees what the caller changed before it;
+// only the block running at the call, if any, has to end.
+bool BaseProcessor::WaitForBlockEnd(const char* what)
+{
+    const uint64_t done = mBlocksDone.load();
+    constexpr int kSteps = kWaitSteps * kWaitStepMs;
+    for (int i = 0; i < kSteps; ++i) {
+        if (!mProcessing.load() || mBlocksDone.load() != done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!mProcessing.load() || mBlocksDone.load() != done)
+        return true;
+    NV_LOG("audio_engine", kLogError, "[Processor] a block did not end within the wait (", what, ")");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The controller link: accepted from the connected controller only, read by
+// the blocks, let go once no block can hold it.
+
+bool BaseProcessor::AdoptControllerLink(uint64_t address)
+{
+    const void* self = static_cast<const void*>(static_cast<IConnectionPoint*>(this));
+    ControllerLink* link = ControllerLink::Adopt(address, self, peerConnection.get());
+    if (!link) {
+        NV_LOG("message", kLogError,
+               "controller link refused: it is no mapping manager that the connected controller published");
+        return false;
+    }
+    ControllerLink* previous = mLink.exchange(link);
+    if (previous && previous != link) {
+        if (WaitForBlockEnd("controller link"))
+            ControllerLink::LetGo(previous, self);
+    }
+    return true;
+}
+
+void BaseProcessor::DropControllerLink()
+{
+    mPendingLink = 0;
+    ControllerLink* previous = mLink.exchange(nullptr);
+    if (!previous)
+        return;
+    // Left adopted when a block still runs: the record then outlives this processor.
+    if (WaitForBlockEnd("controller link"))
+        ControllerLink::LetGo(previous, static_cast<const void*>(static_cast<IConnectionPoint*>(this)));
+}
+
+tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
+{
+    const tresult result = AudioEffectBase::connect(other);
+    if (result == kResultOk && mPendingLink) {
+        const uint64_t pending = mPendingLink;
+        mPendingLink = 0;
+        AdoptControllerLink(pending);
+    }
+    return result;
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
+{
+    if (other && other == peerConnection.get())
+        DropControllerLink();
+    return AudioEffectBase::disconnect(other);
+}
+
 // ---------------------------------------------------------------------------
 std::string BaseProcessor::ContentFileNameForModule(const std::string& modulePath)
 {
@@ -104,6 +172,7 @@ BaseProcessor::~BaseProcessor()
 {
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
+    DropControllerLink();
     mDataManager.reset();
     mManager.reset();
     mMixer.reset();
@@ -211,7 +280,8 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             const float one = 1.0f, zero = 0.0f;
             if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &one, kOriginProcessor);
-            setStateFromPresetData(initialPreset, true);
+            // The preset file holds its data values as bytes, not as the state's text.
+            setStateFromPresetData(initialPreset, true, PresetDataForm::kRawBytes);
             if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
         }
@@ -252,6 +322,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
     try {
         mInitialised = false;
         mReady.store(false);
+        DropControllerLink();
         {
             // No block may run while the stores and the engines go: a host that
             // terminates during a block gets its block finished first.
@@ -293,13 +364,30 @@ tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs,
 
 uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 {
-    if (!mManager)
-        return 0;
-    if (mManager->GetSlotCount() == 0) {
+    uint32 latency = 0;
+    if (mManager && mManager->GetSlotCount() == 0)
         NV_LOG("process", kLogError, "invalid processor slot id");
-        return 0;
+    else if (mManager)
+        latency = mManager->GetLatencySamples();
+    mHostLatency.store(latency);
+    return latency;
+}
+
+void BaseProcessor::AnnounceLatency()
+{
+    const int64_t known = mHostLatency.load();
+    if (known < 0 || !mManager || mManager->GetSlotCount() == 0)
+        return;
+    const uint32_t latency = mManager->GetLatencySamples();
+    if (static_cast<int64_t>(latency) == known)
+        return;
+    IPtr<IMessage> message = owned(new HostMessage());
+    if (!SetLatencyOnMessage(latency, message) || !peerConnection || peerConnection->notify(message) != kResultOk) {
+        NV_LOG("message", kLogError, "BP::could not tell the controller of the latency ", latency);
+        return;
     }
-    return mManager->GetLatencySamples();
+    NV_LOG("audio_engine", kLogNotice, "[Processor] latency changed from ", known, " to ", latency, " samples");
+    mHostLatency.store(latency);
 }
 
 tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
@@ -326,6 +414,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
             if (mParamDescriptors.GetInstrumentIndexForSlot(slot) >= 0)
                 SendFeedbackStreamsToController(slot);
     }
+    AnnounceLatency();
     return result;
 }
 
@@ -351,7 +440,34 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
 
 void BaseProcessor::ProcessAudio(ProcessData& data)
 {
-    mProcessing.store(true);
+    // The link is read after the flag is up and let go before it is down, so
+    // that a control thread that withdraws the link and then sees the flag
+    // down, or a later block end, knows that no block holds it.
+    class BlockScope {
+      public:
+        explicit BlockScope(BaseProcessor& owner) : mOwner(owner)
+        {
+            mOwner.mProcessing.store(true);
+            mLink = mOwner.mLink.load();
+            mOwner.mBlockMapping = mLink ? mLink->Acquire() : nullptr;
+        }
+        ~BlockScope()
+        {
+            if (mOwner.mBlockMapping)
+                mLink->Release();
+            mOwner.mBlockMapping = nullptr;
+            mOwner.mBlocksDone.fetch_add(1);
+            mOwner.mProcessing.store(false);
+        }
+        BlockScope(const BlockScope&) = delete;
+        BlockScope& operator=(const BlockScope&) = delete;
+
+      private:
+        BaseProcessor& mOwner;
+        ControllerLink* mLink = nullptr;
+    };
+    const BlockScope block(*this);
+
     bool ran = false;
     if (mEnginesToLoad.load() == 0 && !mStateLoading.load() && mAudioHolds.load() == 0)
         ran = mMixer ? mMixer->Process(data) : true;
@@ -364,7 +480,6 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
     }
     if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
         ClearOutputs(data);
-    mProcessing.store(false);
 }
 
 void BaseProcessor::ClearOutputs(ProcessData& data)
@@ -489,6 +604,7 @@ bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
                                              mMixer ? mMixer->GetSampleRate() : 0.0f);
         SendFeedbackStreamsToController(slot);
     }
+    AnnounceLatency();
     return valuesOk && engineOk;
 }
 

@@ -9,6 +9,11 @@
 // The flags that keep the audio thread out of the slot chain are atomics; a
 // control-thread change of the slots first raises a hold and waits (at most
 // 20 x 10 ms) for a running block to end, and is refused when it does not.
+//
+// The controller's mapping manager reaches the audio path through the
+// ControllerLink the processor adopts from "ContToProc" (ControllerLink.h says
+// who may destroy what); each block reads it through the link it counted
+// itself in for.
 #include "NorvaneProcessor/IPlugInsManagerOwner.h"
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "NorvaneProcessor/InternalParamValues.h"
@@ -32,6 +37,7 @@ class PresetData;
 
 namespace Norvane::WrapperLib {
 
+class ControllerLink;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
@@ -69,6 +75,8 @@ class BaseProcessor : public AudioEffectBase,
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     // IConnectionPoint
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
     // IAudioProcessor
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
@@ -79,7 +87,11 @@ class BaseProcessor : public AudioEffectBase,
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
 
-    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool endLoading);
+    // How a preset carries its data values: the state's hexadecimal text, or
+    // the bytes themselves, as a preset file holds them.
+    enum class PresetDataForm { kHexText, kRawBytes };
+    virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool endLoading,
+                                                      PresetDataForm form = PresetDataForm::kHexText);
     virtual void ProcessAudio(Steinberg::Vst::ProcessData& data);
     virtual void UpdateSilenceFlags(Steinberg::Vst::ProcessData& data);
 
@@ -103,7 +115,8 @@ class BaseProcessor : public AudioEffectBase,
     InstrumentParamDescProxy* GetParamDescProxy() override { return &mParamDescriptors; }
     IParametersModifier* GetParametersModifier() override { return this; }
     IMidiAssignmentTable* GetMidiAssignments() override;
-    IParamMappingMgr* GetParamMappingMgr() override { return nullptr; }
+    // The mapping manager the running block counted itself in for; none outside a block.
+    IParamMappingMgr* GetParamMappingMgr() override { return mBlockMapping; }
     bool IsConnectedToController() const override { return peerConnection != nullptr; }
     int32_t GetStateStep() const override { return mStateStep.load(); }
     bool IsStateLoading() const override { return mStateLoading.load(); }
@@ -112,12 +125,17 @@ class BaseProcessor : public AudioEffectBase,
     void SendFeedbackStreamsToController(uint32_t slot);
     // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
     void SendStateDone();
+    // Control thread: when the latency differs from the one the host was
+    // last given, the controller is told, so that the host asks again.
+    void AnnounceLatency();
 
     // Observers for the host side and the tests.
     bool IsProcessing() const { return mProcessing.load(); }
     bool IsPresetLoading() const { return mPresetLoading.load(); }
     uint32_t GetEnginesToLoad() const { return mEnginesToLoad.load(); }
     uint64_t GetControllerLink() const { return mControllerLink; }
+    // Whether a controller link is adopted (the audio path drives mapped targets).
+    bool HasAdoptedControllerLink() const { return mLink.load() != nullptr; }
     const std::string& GetContentPath() const { return mContentPath; }
     const std::string& GetControllersPath() const { return mControllersPath; }
     PlugInsManager* GetPlugInsManager() const { return mManager.get(); }
@@ -153,6 +171,10 @@ class BaseProcessor : public AudioEffectBase,
     };
 
     bool WaitForAudioThread(const char* what);
+    // Waits (bounded) until no block that started before the call still runs.
+    bool WaitForBlockEnd(const char* what);
+    bool AdoptControllerLink(uint64_t address);
+    void DropControllerLink();
     bool SplitId(uint32_t id, uint32_t& slot, uint32_t& index) const;
     // Global id of a reserved parameter of slot 0; -1 when not declared (internal
     // ids have bit 31 set, so they read negative as int32).
@@ -163,7 +185,8 @@ class BaseProcessor : public AudioEffectBase,
     bool HandleMidiLearn(uint32_t size, const void* data);
     void ApplyHardwareConfiguration();
     void FillState(JuceNorvaneLib::PresetData& preset);
-    bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset);
+    bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset, PresetDataForm form);
+    void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
 
     std::array<std::vector<float>, kSlotCount> mVstValues;
@@ -178,6 +201,8 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<uint32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mStateStep{0};
     std::atomic<int32_t> mAudioHolds{0};
+    // The latency the host was last given; -1 while it has never asked.
+    std::atomic<int64_t> mHostLatency{-1};
     // The audio thread's view of the initialised flag.
     std::atomic<bool> mReady{false};
     bool mApplyingState = false;
@@ -186,6 +211,13 @@ class BaseProcessor : public AudioEffectBase,
     std::unique_ptr<ProcessDataManager> mDataManager;
     std::unique_ptr<IProcessorMidiService> mMidi;
     uint64_t mControllerLink = 0;
+    // The adopted link (control threads write it, the audio thread reads it),
+    // the address received while not connected, and the manager of the block
+    // that runs (audio thread only).
+    std::atomic<ControllerLink*> mLink{nullptr};
+    uint64_t mPendingLink = 0;
+    IParamMappingMgr* mBlockMapping = nullptr;
+    std::atomic<uint64_t> mBlocksDone{0};
     std::string mContentPath;
     std::string mControllersPath;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;

@@ -2,6 +2,7 @@
 // archive, with one slot id per instrument slot.
 #include "CLog.h"
 #include "NorvaneProcessor/PlugInsManager.h"
+#include "NorvaneProcessor/ProcessDataManager.h"
 #include "Preset/PresetData.h"
 #include "Product/ProductTable.h"
 #include "VST3/BaseProcessor.h"
@@ -115,7 +116,28 @@ void BaseProcessor::FillState(PresetData& preset)
     }
 }
 
-bool BaseProcessor::ApplyStateValues(const PresetData& preset)
+// The engines hear of a restored state as of a loaded preset: their
+// "PresetLoading" rises before its values and falls after them, so that each
+// starts afresh from the state (the mixer clears its effects and fades in)
+// rather than ramping from the sound it replaces. The component's own
+// preset-loading flags stay as they are.
+void BaseProcessor::SetEnginesPresetLoading(float value)
+{
+    if (!mManager || !mDataManager)
+        return;
+    for (uint32_t slot = 0; slot < mManager->GetSlotCount() && slot < kSlotCount; ++slot) {
+        const int32_t id = GetPresetLoadingParamId(slot);
+        if (id == -1)
+            continue;
+        uint32_t s = 0, index = 0;
+        SplitId(static_cast<uint32_t>(id), s, index);
+        if (index < mInternalValues[slot].GetCount())
+            mInternalValues[slot].SetValue(index | kInternalParamBit, sizeof(value), &value);
+        mDataManager->PushParamDataFromProcessorNotify(static_cast<uint32_t>(id), &value, sizeof(value), *mManager);
+    }
+}
+
+bool BaseProcessor::ApplyStateValues(const PresetData& preset, PresetDataForm form)
 {
     mApplyingState = true;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -148,16 +170,25 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset)
                 continue;
             }
             const auto it = preset.mStringValues.find(name);
+            if (it == preset.mStringValues.end())
+                continue;
             std::vector<uint8_t> bytes;
-            if (it != preset.mStringValues.end() && FromHex(it->second, bytes))
-                SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
+            if (form == PresetDataForm::kRawBytes) {
+                bytes.assign(it->second.begin(), it->second.end());
+                // A preset file's block of another size is cut or padded, as the controller does.
+                if (!internal[i].HasFlag(kFlagVariableSize))
+                    bytes.resize(static_cast<size_t>(internal[i].mData.GetDataSize()), 0);
+            } else if (!FromHex(it->second, bytes)) {
+                continue;
+            }
+            SetInternalValue(id, static_cast<uint32_t>(bytes.size()), bytes.data(), kOriginPreset);
         }
     }
     mApplyingState = false;
     return true;
 }
 
-tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading)
+tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool endLoading, PresetDataForm form)
 {
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (mProcessing.load())
@@ -186,8 +217,15 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
                 }
             }
         }
-        if (loaded)
-            loaded = ApplyStateValues(preset);
+        if (loaded) {
+            // Values the engines gathered for a block still open belong to
+            // the sound being replaced.
+            if (mManager)
+                mManager->DropPendingParameters();
+            SetEnginesPresetLoading(1.0f);
+            loaded = ApplyStateValues(preset, form);
+            SetEnginesPresetLoading(0.0f);
+        }
     }
     if (endLoading)
         mStateLoading.store(false);

@@ -308,7 +308,12 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
         uint64_t link = 0;
         if (GetControllerLinkFromMessage(message, link)) {
             mControllerLink = link;
-            return kResultOk;
+            // A link sent before the host connected this side waits for the connection.
+            if (!peerConnection) {
+                mPendingLink = link;
+                return kResultOk;
+            }
+            return AdoptControllerLink(link) ? kResultOk : kResultFalse;
         }
         NV_LOG("internal", kLogInfo,
                "get binary of ControllerToProcessor message failed, maybe no attribute of this type ");

@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <cstring>
+#include <optional>
 
 namespace Norvane::WrapperLib {
 
@@ -78,6 +79,29 @@ PresetManager::PresetManager(IParametersModifier* parameters, BaseController* co
 PresetManager::~PresetManager()
 {
     mFrontEnd.reset();
+    for (const auto& adapter : mPresetListeners)
+        RemoveListener(adapter.get());
+}
+
+void PresetManager::AddPresetListener(IPresetListener* listener)
+{
+    if (!listener)
+        return;
+    for (const auto& adapter : mPresetListeners)
+        if (adapter->mListener == listener)
+            return;
+    mPresetListeners.push_back(std::make_unique<PresetListenerAdapter>(listener));
+    AddListener(mPresetListeners.back().get());
+}
+
+void PresetManager::RemovePresetListener(IPresetListener* listener)
+{
+    for (auto it = mPresetListeners.begin(); it != mPresetListeners.end(); ++it)
+        if ((*it)->mListener == listener) {
+            RemoveListener(it->get());
+            mPresetListeners.erase(it);
+            return;
+        }
 }
 
 int32_t PresetManager::SlotZeroInternal(uint32_t entry) const
@@ -196,6 +220,8 @@ void PresetManager::SetPresetLoading(bool loading, int32_t slot)
                n);
         SetFloatParam(id, v, kOriginController);
     }
+    if (!loading)
+        mController->FlushHostRestart();
 }
 
 void PresetManager::UpdateSlotMode(int32_t slot)
@@ -221,8 +247,11 @@ void PresetManager::LoadPresetOnSlot(const PresetData& preset, int32_t slot)
 
 bool PresetManager::Load(const PresetData& preset, int32_t slot)
 {
-    if (mController)
+    std::optional<BaseController::HostRestartHold> hold;
+    if (mController) {
+        hold.emplace(*mController);
         SetPresetLoading(true, slot);
+    }
     bool result = false;
     try {
         result = IPresetManager::Load(preset, slot);
@@ -238,6 +267,8 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
             handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
     if (slot == 0)
         mController->GetTwoPartParams().ResetSplitState();
+    if (result)
+        mController->RestartHost(Steinberg::Vst::kParamValuesChanged);
     SetPresetLoading(false, slot);
     return result;
 }

@@ -58,6 +58,9 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     IPresetBrowserFrontEnd* GetPresetBrowserController() override { return mFrontEnd.get(); }
     int32_t GetCurrentMappingPage() const override { return 0; }
     uint32_t GetMultiFlag() const override { return IsMultiMode() ? 1u : 0u; }
+    // Told through the preset model's own notifications.
+    void AddPresetListener(IPresetListener* listener) override;
+    void RemovePresetListener(IPresetListener* listener) override;
 
     const PresetData& GetPendingPreset() const { return mPendingPreset; }
     void SetPendingPreset(const PresetData& preset) { mPendingPreset = preset; }
@@ -67,6 +70,13 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     const std::vector<std::string>& GetUserMessages() const { return mUserMessages; }
 
   private:
+    class PresetListenerAdapter : public IListener {
+      public:
+        explicit PresetListenerAdapter(IPresetListener* listener) : mListener(listener) {}
+        void PresetChanged() override { mListener->OnPresetChanged(); }
+        IPresetListener* mListener;
+    };
+
     void SetFloatParam(int32_t id, float value, int32_t origin);
     int32_t SlotZeroInternal(uint32_t entry) const;
     void StartPreload(const PresetData& preset, int32_t slot);
@@ -78,6 +88,7 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     PresetData mPendingPreset;
     std::unique_ptr<IPresetBrowserFrontEnd> mFrontEnd;
     std::vector<std::string> mUserMessages;
+    std::vector<std::unique_ptr<PresetListenerAdapter>> mPresetListeners;
 };
 
 } // namespace Norvane::WrapperLib

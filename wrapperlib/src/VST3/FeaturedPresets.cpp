@@ -100,23 +100,28 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
     return std::string();
 }
 
-bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativePath, PresetData& preset)
+bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedPath, PresetData& preset)
 {
-    const std::string path = presetsFolder.empty() ? relativePath : presetsFolder + "/" + relativePath;
-    // The list names presets below the presets folder only.
-    bool inside = relativePath.empty() || (relativePath.front() != '/' && relativePath.front() != '\\');
+    // The list's paths are appended to the presets folder (the database reads
+    // them the same way), so "/Polyvault 3/..." and "Polyvault 3/..." name one file.
+    const size_t start = listedPath.find_first_not_of("/\\");
+    const std::string relativePath = start == std::string::npos ? std::string() : listedPath.substr(start);
+    const std::string path = presetsFolder.empty() ? listedPath : presetsFolder + "/" + relativePath;
+    // The list names presets below the presets folder only; without a folder a
+    // leading separator would make the path absolute.
+    bool inside = !presetsFolder.empty() || start == 0 || listedPath.empty();
     std::vector<std::string> parts;
     SplitString(relativePath, parts, "/\\", false);
     for (const std::string& part : parts)
         inside = inside && part != "..";
     if (!inside) {
         NV_LOG("init", kLogError,
-               "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ", relativePath);
+               "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ", listedPath);
         return false;
     }
     std::ifstream file(path, std::ios::binary);
     if (relativePath.empty() || !file) {
-        NV_LOG("init", kLogError, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", relativePath,
+        NV_LOG("init", kLogError, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", listedPath,
                "\n[LOG] ## path = ", path);
         return false;
     }
@@ -124,7 +129,7 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativ
     try {
         JuceNorvaneLib::LoadPresetDataFromStream(read, file);
     } catch (const std::exception& e) {
-        NV_LOG("init", kLogError, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", relativePath,
+        NV_LOG("init", kLogError, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", listedPath,
                "\n[LOG] ## path = ", path);
         return false;
     }

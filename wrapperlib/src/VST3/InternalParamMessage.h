@@ -2,7 +2,8 @@
 // The messages between the edit controller and the audio processor:
 // id "norvanewrapperlibmsg", binary attribute "setInternalParam" laid out as
 //   uint32 global parameter id (bit 31 kept) | uint32 n | n value bytes
-// and, once at connection, "ContToProc" (8 bytes the processor only stores).
+// and, at connection, "ContToProc" (8 bytes: the address of the controller's
+// mapping manager, which the processor looks up in ControllerLink.h).
 #include <pluginterfaces/vst/ivstattributes.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 

@@ -51,6 +51,27 @@ bool GetControllerLinkFromMessage(IMessage* message, uint64_t& address)
     return true;
 }
 
+bool SetLatencyOnMessage(uint32_t samples, IMessage* message)
+{
+    if (!message)
+        return false;
+    message->setMessageID(kNorvaneMessageId);
+    IAttributeList* attributes = message->getAttributes();
+    return attributes && attributes->setInt(kLatencyAttribute, samples) == kResultTrue;
+}
+
+bool GetLatencyFromMessage(IMessage* message, uint32_t& samples)
+{
+    if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), kNorvaneMessageId) != 0)
+        return false;
+    IAttributeList* attributes = message->getAttributes();
+    Steinberg::int64 value = 0;
+    if (!attributes || attributes->getInt(kLatencyAttribute, value) != kResultTrue || value < 0 || value > UINT32_MAX)
+        return false;
+    samples = static_cast<uint32_t>(value);
+    return true;
+}
+
 bool IsCoherentValueSize(const ParamDescriptor& desc, uint64_t size)
 {
     if (desc.mData.IsFloat())

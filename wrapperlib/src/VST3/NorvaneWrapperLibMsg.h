@@ -12,6 +12,9 @@
 //   "ContToProc"        controller to processor, once at connection: the
 //                       8-byte in-process address of the controller's
 //                       parameter-mapping manager.
+//   "LatencySamples"    processor to controller, an integer: the latency the
+//                       processor now answers differs from what the host was
+//                       last told; the controller asks the host to read it again.
 //
 // Because "ContToProc" (and the feedback-stream addresses sent as parameter
 // values) are raw addresses of this process, the processor and the controller
@@ -36,6 +39,11 @@ inline constexpr uint32_t kProcessorClassFlags = 0;
 // bytes of a longer blob and refuses a shorter one.
 bool SetControllerLinkOnMessage(uint64_t address, Steinberg::Vst::IMessage* message);
 bool GetControllerLinkFromMessage(Steinberg::Vst::IMessage* message, uint64_t& address);
+
+inline constexpr const char* kLatencyAttribute = "LatencySamples";
+bool SetLatencyOnMessage(uint32_t samples, Steinberg::Vst::IMessage* message);
+// False (quietly) for a message that carries no latency.
+bool GetLatencyFromMessage(Steinberg::Vst::IMessage* message, uint32_t& samples);
 
 // Whether a received value's byte count fits its parameter: exactly 4 bytes
 // for a float parameter; for a data parameter at most the declared size,

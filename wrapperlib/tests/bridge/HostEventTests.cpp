@@ -293,21 +293,32 @@ TEST_F(HostEventTest, MidiControllerHelpersFollowTheirAssignment)
 TEST_F(HostEventTest, MirroredAndMappedParametersFollowTheirSource)
 {
     const uint32_t slot1Gain = VstId(1, kSlotGain), slot2Gain = VstId(2, kSlotGain);
+    const uint32_t mixGain = VstId(0, kMixGain), macro = VstId(0, kMacro);
     mRig.Parameters().mMirrors[VstId(0, kSharedGain)] = {slot1Gain, slot2Gain};
-    mRig.Parameters().mMapping.mTargets[VstId(0, kMacro)] = {{VstId(0, kMixGain), 0.5f}, {slot1Gain, 1.0f}};
+    mRig.Parameters().mMapping.mTargets[macro] = {{mixGain, 0.5f}, {slot1Gain, 1.0f}};
+    auto block = [&] {
+        std::array<std::vector<NP::ParameterPacket>, 3> params;
+        for (uint32_t slot = 3; slot-- > 0;)
+            params[slot] = ParamsOf(SetUpSlot(slot));
+        mRig.Host().ClearInput();
+        return params;
+    };
 
     mRig.Host().mChanges.Add(VstId(0, kSharedGain), 3, 0.7);
-    mRig.Host().mChanges.Add(VstId(0, kMacro), 8, 0.6);
-    for (uint32_t slot = 3; slot-- > 0;)
-        SetUpSlot(slot);
-    mRig.Host().ClearInput();
-    // Slot 0's call produced both: the macro's slot-0 target now, the mirrors
-    // for the instrument slots' next block.
-    const std::vector<NP::ParameterPacket> slot0 = ParamsOf(mRecord);
-    ASSERT_EQ(slot0.size(), 1u);
-    EXPECT_EQ(slot0[0].mId, TP::kGainId);
-    EXPECT_FLOAT_EQ(slot0[0].mValue, 0.3f);
-    EXPECT_EQ(slot0[0].mSampleOffset, 8);
+    mRig.Host().mChanges.Add(macro, 8, 0.6);
+    std::array<std::vector<NP::ParameterPacket>, 3> params = block();
+    // Each slot's call took the macro's target of its own slot, at the macro's
+    // offset, in the block of the macro; the mirrors wait for the instrument
+    // slots' next block.
+    ASSERT_EQ(params[0].size(), 1u);
+    EXPECT_EQ(params[0][0].mId, TP::kGainId);
+    EXPECT_FLOAT_EQ(params[0][0].mValue, 0.3f);
+    EXPECT_EQ(params[0][0].mSampleOffset, 8);
+    ASSERT_EQ(params[1].size(), 1u);
+    EXPECT_EQ(params[1][0].mId, TP::kGainId);
+    EXPECT_FLOAT_EQ(params[1][0].mValue, 0.6f);
+    EXPECT_EQ(params[1][0].mSampleOffset, 8);
+    EXPECT_TRUE(params[2].empty());
     EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kMirrorInput), 1u);
     EXPECT_EQ(mRig.Data().GetQueuedCount(2, Queue::kMirrorInput), 1u);
 
@@ -316,6 +327,35 @@ TEST_F(HostEventTest, MirroredAndMappedParametersFollowTheirSource)
     EXPECT_EQ(slot1[0].mId, TP::kGainId);
     EXPECT_FLOAT_EQ(slot1[0].mValue, 0.7f);
     EXPECT_EQ(slot1[0].mSampleOffset, 3);
+    SetUpSlot(2);
+
+    // Moved once: a target already at its value gets nothing, neither from the
+    // macro nor from the host (a controller's report of the same value).
+    mRig.Parameters().mVst[1][kSlotGain] = 0.6f;
+    mRig.Host().mChanges.Add(macro, 0, 0.6);
+    mRig.Host().mChanges.Add(mixGain, 16, 0.3);
+    params = block();
+    EXPECT_TRUE(params[0].empty());
+    EXPECT_TRUE(params[1].empty());
+    mRig.Host().mChanges.Add(mixGain, 16, 0.4);
+    params = block();
+    ASSERT_EQ(params[0].size(), 1u);
+    EXPECT_FLOAT_EQ(params[0][0].mValue, 0.4f);
+
+    // A controller assigned to the macro with relative steps is worked out
+    // once, by slot 0's call: the other slots' targets follow a block later.
+    const uint32_t helper = kFirstMidiHelper + 1 * 130 + 7;
+    mRig.Parameters().mMidi.mFallback[1 * 130 + 7] = {true, static_cast<int32_t>(macro), 1, 0, 127, 0};
+    mRig.Parameters().mVst[0][kMacro] = 0.5f;
+    mRig.Host().mChanges.Add(helper, 4, 65.0 / 127.0);
+    params = block();
+    EXPECT_TRUE(params[1].empty());
+    ASSERT_EQ(params[0].size(), 1u);
+    EXPECT_NEAR(params[0][0].mValue, (0.5f + 1.0f / 127.0f) * 0.5f, 1e-6f);
+    EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kMirrorInput), 1u);
+    const std::vector<NP::ParameterPacket> next = ParamsOf(SetUpSlot(1));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NEAR(next[0].mValue, 0.5f + 1.0f / 127.0f, 1e-6f);
 
     // While a slot button is held, nothing is mirrored.
     mRig.Parameters().mMapping.mHeld[2] = true;

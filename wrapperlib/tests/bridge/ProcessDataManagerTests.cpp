@@ -1,6 +1,7 @@
 // The process-data manager's rings, set-up, drain timer and the controller's
 // values on their way to the engines.
 #include "BridgeTestSupport.h"
+#include "MessageLoop.h"
 
 #include <EngineTestSupport.h>
 
@@ -254,7 +255,7 @@ TEST_F(ProcessDataManagerTest, TimerDrainsToTheControllerEveryTwentyMilliseconds
     ASSERT_TRUE(mRig.RunBlock());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (mRig.Peer().Find(mRig.KeyboardNote(1, 60)).empty() && std::chrono::steady_clock::now() < deadline)
-        messages->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
     ASSERT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60)).size(), 1u);
     EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60))[0].Float(), 1.0f);
     EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(0, 60)).size(), 1u);

@@ -9,11 +9,13 @@
 #include "Product/ProductTable.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/FeaturedPresets.h"
+#include "MessageLoop.h"
 
 #include <public.sdk/source/common/memorystream.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -143,7 +145,7 @@ float FloatOf(BaseController& c, uint32_t id)
 
 void Dispatch(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    Norvane::Test::RunDispatchLoopFor(milliseconds);
 }
 
 PresetData TwoSlotPreset(const std::string& name, const std::string& pack)
@@ -280,8 +282,13 @@ TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngin
     EXPECT_TRUE(HostWasToldOf(kGain));
     EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Pads");
     EXPECT_EQ(mManager->GetModifiedMarker(), "");
-    ASSERT_FALSE(mHandler.mRestarts.empty());
-    EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kMidiCCAssignmentChanged);
+    // The host maps its controllers again, and reads the values again once,
+    // after the whole preset is in place.
+    const auto& restarts = mHandler.mRestarts;
+    EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kMidiCCAssignmentChanged), 1);
+    EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kParamValuesChanged), 1);
+    ASSERT_FALSE(restarts.empty());
+    EXPECT_EQ(restarts.back(), Steinberg::Vst::kParamValuesChanged);
 }
 
 TEST_F(PresetFixture, PreloadStartsAgainWhenAnotherPresetWasAskedFor)
@@ -598,6 +605,11 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
     EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "Polyvault 3/../../Init", outside));
     EXPECT_TRUE(log.Contains("Path outside the presets folder"));
     EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "Polyvault 3/Factory/Factory/Init", outside));
+    // The form the preset database appends to the presets folder names the same file.
+    PresetData listed;
+    EXPECT_TRUE(LoadInitPreset(PresetsRoot(), "/Polyvault 3/Factory/Factory/Init", listed));
+    EXPECT_EQ(listed.mId.mName, "Init");
+    EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "/Polyvault 3/../../Init", listed));
 
     auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new PresetController());

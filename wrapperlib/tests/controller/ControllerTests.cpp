@@ -3,6 +3,7 @@
 #include "CException.h"
 
 #include "Product/ProductTable.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::string Text(const Steinberg::Vst::String128 s)
 void Dispatch(const std::function<bool()>& done)
 {
     for (int i = 0; i < 200 && !done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
 }
 
 float FloatOf(BaseController& c, uint32_t id)

@@ -1,6 +1,7 @@
 // Texts on the hardware display: through the "Hardware Display" parameter, with the timers.
 #include "MacroTestSupport.h"
 #include "Midi/OutputHWDisplay.h"
+#include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -102,7 +103,7 @@ class HardwareDisplay : public ::testing::Test {
     void RunUntil(const std::function<bool()>& done)
     {
         for (int i = 0; i < 500 && !done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            Norvane::Test::RunDispatchLoopFor(10);
     }
 
     juce::ScopedJuceInitialiser_GUI mJuce;

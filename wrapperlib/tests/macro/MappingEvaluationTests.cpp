@@ -1,7 +1,9 @@
 // Evaluation of mappings: macros with amounts, single mappings, chains and cycles.
 #include "MappingFixture.h"
+
 #include "Params/MappingNames.h"
 #include "RealTimeGuard.h"
+#include <cstring>
 
 using namespace MacroTest;
 
@@ -305,6 +307,57 @@ TEST_F(MappingFixture, AudioPathComputesTheDestinationsWithoutWaiting)
     Set(Id("ControllerTabSelect2"), 1.0f, kOriginController);
     EXPECT_TRUE(mMapping.IsSlotButtonHeld(1));
     EXPECT_FALSE(mMapping.IsSlotButtonHeld(2));
+}
+
+// What the audio path computes from the published copy is, bit for bit, what
+// the controller writes for the same move, whatever drives the destination.
+TEST_F(MappingFixture, AudioPathAndControllerAgreeBitForBit)
+{
+    const uint32_t cutoff = Inst("Cutoff");
+    std::vector<MappedValue> base, targets, work;
+    base.reserve(100);
+    targets.reserve(100);
+    work.reserve(100);
+    const struct {
+        const char* mName;
+        const char* mSetting; // a parameter set before the move, empty for none
+        bool mSettingOnInstrument;
+        float mSettingValue;
+        const char* mMover;
+        float mValue;
+    } steps[] = {
+        {"one macro at full amount", "MacroAmount1", true, 1.0f, "Macro1", 0.5f},
+        {"the destination moved by hand", "Cutoff", true, 0.41f, "Macro1", 0.37f},
+        {"an odd amount", "MacroAmount1", true, 0.73f, "Macro1", 0.6180339f},
+        {"a negative amount clamped at 0", "MacroAmount1", true, 0.0f, "Macro1", 0.9f},
+        {"two macros on one destination", "MacroAmount3", true, 0.9f, "Macro1", 0.55f},
+        {"the second macro moves", "", false, 0.0f, "Macro2", 0.2f},
+        {"their sum clamped at 1", "MacroAmount1", true, 1.0f, "Macro2", 0.95f},
+        {"a single mapping beside the macros", "", false, 0.0f, "Knob1", 0.33f},
+        {"the macro beside a single mapping", "MacroAmount1", true, 0.8f, "Macro1", 0.123f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.mName);
+        if (std::string(step.mName) == "two macros on one destination")
+            ASSERT_TRUE(mMapping.SetMappingByName("Macro2", "Cutoff", 0, 1));
+        if (std::string(step.mName) == "a single mapping beside the macros")
+            ASSERT_TRUE(mMapping.SetMappingByName("Knob1", "Cutoff", 0, 1));
+        if (*step.mSetting)
+            Set(step.mSettingOnInstrument ? Inst(step.mSetting) : Id(step.mSetting), step.mSettingValue,
+                kOriginController);
+        mMapping.GetBaseValues(base);
+        mMapping.ComputeMappedTargets(Id(step.mMover), step.mValue, targets, base, work);
+        Set(Id(step.mMover), step.mValue);
+        ASSERT_FALSE(targets.empty());
+        bool sawCutoff = false;
+        for (const MappedValue& target : targets) {
+            const float written = Value(target.mParamId);
+            EXPECT_EQ(std::memcmp(&written, &target.mValue, sizeof(float)), 0)
+                << target.mParamId << ": " << written << " / " << target.mValue;
+            sawCutoff = sawCutoff || target.mParamId == cutoff;
+        }
+        EXPECT_TRUE(sawCutoff);
+    }
 }
 
 TEST(MappingNamesTest, FamilyBaseAndIndexFromTheFirstNumber)

@@ -107,3 +107,29 @@ TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
         EXPECT_FLOAT_EQ(mParams.Float(mParams.Id(1, c.mMacro1First)), 0.25f);
     }
 }
+
+// The shipped macros have no amount parameters: each sets its two
+// destinations to its own value, and neither a hand move of one destination
+// nor a preset change moves the macro (it cannot follow two values back).
+TEST_F(ShippedMapping, AMacroWithoutAmountsDrivesBothDestinationsAndFollowsNeither)
+{
+    mMapping.Init(&mPresets);
+    mMapping.LoadMainMapping(0);
+    mProxy.SetInstrumentIndexForSlot(1, kDovetail);
+    mParams.BuildSlot(1);
+    mMapping.LoadSlotMapping(1, kDovetail);
+    const uint32_t macro = mParams.Id(0, "Macro1");
+    const uint32_t first = mParams.Id(1, "ComplexOscPartTwo_TimbreAmount");
+    const uint32_t second = mParams.Id(1, "ComplexOscPartTwo_TimbreOffset");
+
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.25f)));
+    EXPECT_FLOAT_EQ(mParams.Float(first), 0.25f);
+    EXPECT_FLOAT_EQ(mParams.Float(second), 0.25f);
+    ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.8f)));
+    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.25f);
+    mPresets.ChangePreset();
+    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.25f);
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.5f)));
+    EXPECT_FLOAT_EQ(mParams.Float(first), 0.5f);
+    EXPECT_FLOAT_EQ(mParams.Float(second), 0.5f);
+}

@@ -1,30 +1,21 @@
 // The edit controller and the processor component connected the way a host
 // connects them, on the product's content: a two-slot preset chosen in the
 // browser reaches the processor's engines first and its values afterwards.
-#include "NorvaneProcessor/PlugInsManager.h"
-#include "Params/IParamListener.h"
-#include "Resources.h"
-#include "VST3/BaseController.h"
-#include "VST3/BaseProcessor.h"
-#include "VST3/ControllerPresetManager.h"
+#include "ConnectedPair.h"
 
-#include <boost/filesystem.hpp>
+#include "Params/IParamListener.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
-#include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+using namespace PairTest;
+
 namespace {
-
-namespace WL = Norvane::WrapperLib;
-namespace Vst = Steinberg::Vst;
-using Norvane::JuceNorvaneLib::PresetData;
-using Norvane::JuceNorvaneLib::PresetDataId;
-
-constexpr int32_t kDovetail = 27;
 
 // The order in which the controller's parameters changed.
 class OrderListener : public WL::IParamListener {
@@ -44,11 +35,6 @@ class OrderListener : public WL::IParamListener {
     std::vector<std::pair<uint32_t, float>> mChanges;
 };
 
-std::string PresetsRoot()
-{
-    return Norvane::Resources::GetInstance().GetProgramDataFolder() + "/Norvane/Presets";
-}
-
 PresetData TwinsPreset()
 {
     PresetData preset;
@@ -62,64 +48,6 @@ PresetData TwinsPreset()
     preset.mFloatValues["Mono"] = 1.0f;
     return preset;
 }
-
-class ConnectedPair : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        boost::filesystem::remove_all(PresetsRoot());
-        boost::filesystem::create_directories(PresetsRoot());
-        mHost = std::make_unique<Vst::HostApplication>();
-        mProcessor = Steinberg::owned(new WL::BaseProcessor());
-        ASSERT_EQ(mProcessor->initialize(mHost.get()), Steinberg::kResultOk);
-        mController = Steinberg::owned(new WL::BaseController());
-        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
-        mProcessor->connect(mController);
-        mController->connect(mProcessor);
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 44100.0};
-        ASSERT_EQ(mProcessor->setupProcessing(setup), Steinberg::kResultOk);
-        mManager = dynamic_cast<WL::PresetManager*>(mController->GetPresetManager());
-        ASSERT_NE(mManager, nullptr);
-    }
-    void LoadThroughTheBrowsersLoader(const PresetData& preset)
-    {
-        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
-        loader.SetPendingPreset(preset, 0);
-        for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        ASSERT_FALSE(loader.IsWaiting());
-    }
-    void TearDown() override
-    {
-        if (mController) {
-            mController->disconnect(mProcessor);
-            mProcessor->disconnect(mController);
-            mController->terminate();
-            mProcessor->terminate();
-        }
-    }
-    uint32_t Id(uint32_t slot, const char* name) const
-    {
-        int32_t local = -1;
-        EXPECT_TRUE(mController->mParamDescriptors.FindParamId(slot, name, local)) << name;
-        return WL::InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local));
-    }
-    float ProcessorFloat(uint32_t id)
-    {
-        int32_t size = 0;
-        const void* data = nullptr;
-        mProcessor->GetInternalValue(id, size, data);
-        float value = -100.0f;
-        if (data && size == sizeof(float))
-            std::memcpy(&value, data, sizeof(value));
-        return value;
-    }
-
-    std::unique_ptr<Vst::HostApplication> mHost;
-    Steinberg::IPtr<WL::BaseProcessor> mProcessor;
-    Steinberg::IPtr<WL::BaseController> mController;
-    WL::PresetManager* mManager = nullptr;
-};
 
 } // namespace
 
@@ -136,7 +64,7 @@ TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
     Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
     loader.SetPendingPreset(preset, 0);
     for (int i = 0; i < 500 && loader.IsWaiting(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        Norvane::Test::RunDispatchLoopFor(10);
     ASSERT_FALSE(loader.IsWaiting());
 
     // Both engines are in place, and the loader had to wait for them.
@@ -193,4 +121,37 @@ TEST_F(ConnectedPair, SavedPresetReadsBackEqualAndABundleBringsItBackBesideIt)
     EXPECT_TRUE(copy.HasSameFloatValues(saved));
     EXPECT_TRUE(original.HasSameFloatValues(saved));
     EXPECT_EQ(copy.mChildrenIds.size(), 2u);
+}
+
+// The initial preset of the featured list, as a preset file holds it: its
+// data values are the bytes themselves and reach the processor's slot as they are.
+TEST(InitialPreset, DataValuesOfThePresetFileReachTheProcessor)
+{
+    boost::filesystem::remove_all(PresetsRoot());
+    boost::filesystem::create_directories(PresetsRoot() + "/Polyvault 3/Factory/Factory");
+    PresetData preset = TwinsPreset();
+    preset.mId.mName = "Pads";
+    preset.mId.mPack = "Factory";
+    preset.mId.mIsFactory = true;
+    std::string pads(128, '\0');
+    for (size_t i = 0; i < pads.size(); i += 4)
+        pads[i + 3] = static_cast<char>(0x3f); // the floats 0.5 of every step, bytes 00 00 00 3f
+    preset.mStringValues["_Slot1_VoltageSequencer_OctaveState"] = pads;
+    ASSERT_TRUE(PresetData::WritePresetFile(PresetsRoot() + "/Polyvault 3/Factory/Factory/Pads", preset));
+    std::ofstream(PresetsRoot() + "/presets.featured.xml")
+        << "<rootnode version=\"1\"><item path=\"/Polyvault 3/Factory/Factory/Pads\"/></rootnode>";
+
+    auto processor = Steinberg::owned(new WL::BaseProcessor());
+    ASSERT_EQ(processor->initialize(nullptr), Steinberg::kResultOk);
+    int32_t local = -1;
+    ASSERT_TRUE(processor->GetParamDescProxy()->FindParamId(1, "VoltageSequencer_OctaveState", local));
+    int32_t size = 0;
+    const void* data = nullptr;
+    processor->GetInternalValue(WL::InstrumentParamDescProxy::MakeGlobalId(1, static_cast<uint32_t>(local)), size,
+                                data);
+    ASSERT_EQ(size, 128);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), 128), pads);
+    processor->terminate();
+    boost::filesystem::remove_all(PresetsRoot());
 }

@@ -1,0 +1,134 @@
+// Resident memory of plug-in instances in one process, the way a host holds
+// them: the built bundle loaded through JUCE's VST3 hosting, prepared at
+// 48 kHz, with the west-coast synthesizer on slot 1 and a few blocks played.
+// It reports what the first instance adds to the process ("first_mb") and
+// what each further instance of eight adds ("further_mb", the median step),
+// and the same with no instrument loaded. The reference is the process itself
+// before the first instance (the host and its JUCE copy). Each count runs in
+// a child process of its own, so that one does not inherit the other's
+// libraries and freed memory.
+#include "BenchSummary.h"
+#include "PluginHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kInstances = 8;
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+// Resident set of the process, in megabytes.
+double ResidentMegabytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0.0;
+    long pages = 0, resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0.0;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 4; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+// The child: loads the instances one by one and prints the resident memory
+// before the first and after each.
+int MeasureInstances(int instrument)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<std::unique_ptr<PvHost::PluginHost>> hosts;
+    std::printf("%.3f", ResidentMegabytes());
+    const std::vector<PvHost::Note> notes = {{0, kBlock * 8, 48, 0.8f}};
+    for (int i = 0; i < kInstances; ++i) {
+        auto host = std::make_unique<PvHost::PluginHost>();
+        juce::String error;
+        if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
+            (instrument != 0 && !host->ChooseInstrument(instrument)))
+            return 1;
+        Settle();
+        host->Render(notes, kBlock * 16, kBlock);
+        Settle();
+        hosts.push_back(std::move(host));
+        std::printf(" %.3f", ResidentMegabytes());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    hosts.clear();
+    return 0;
+}
+
+void BM_Instances(benchmark::State& state, int instrument)
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return state.SkipWithError("no path of the benchmark program");
+    for (auto _ : state) {
+        const std::string command = std::string("'") + self + "' --instances-of " + std::to_string(instrument);
+        std::FILE* child = popen(command.c_str(), "r");
+        if (!child)
+            return state.SkipWithError("the child process did not start");
+        std::vector<double> resident;
+        double value = 0.0;
+        while (std::fscanf(child, "%lf", &value) == 1)
+            resident.push_back(value);
+        if (pclose(child) != 0 || resident.size() != kInstances + 1)
+            return state.SkipWithError("the child process failed");
+        std::vector<double> steps;
+        for (int i = 2; i <= kInstances; ++i)
+            steps.push_back(resident[i] - resident[i - 1]);
+        std::sort(steps.begin(), steps.end());
+        state.counters["first_mb"] = resident[1] - resident[0];
+        state.counters["further_mb"] = steps[steps.size() / 2];
+        state.counters["largest_further_mb"] = steps.back();
+        state.counters["eight_mb"] = resident[kInstances] - resident[0];
+    }
+}
+
+const int kRegistered = [] {
+    benchmark::RegisterBenchmark("Memory/west_coast", [](benchmark::State& st) { BM_Instances(st, 27); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/no_instrument", [](benchmark::State& st) { BM_Instances(st, 0); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--instances-of")
+        return MeasureInstances(std::atoi(argv[2]));
+    // The instances write their preferences and database under a data root of
+    // their own.
+    char root[] = "/tmp/pv_memory_bench_XXXXXX";
+    if (!mkdtemp(root))
+        return 1;
+    setenv("POLYVAULT_PROGRAMDATA", root, 1);
+    const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+        for (const char* name : {"Memory/west_coast", "Memory/no_instrument"}) {
+            if (!report.Has(name))
+                continue;
+            std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",
+                        name, report.Counter(name, "first_mb"), report.Counter(name, "further_mb"),
+                        report.Counter(name, "largest_further_mb"), report.Counter(name, "eight_mb"));
+        }
+    });
+    std::filesystem::remove_all(root);
+    return result;
+}

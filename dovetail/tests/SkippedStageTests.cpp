@@ -1,0 +1,137 @@
+// Stages that do not run while nothing hears them (the filter stage of the
+// complex oscillator's third waveform, the balanced modulator in its
+// pass-through mode) resume when they are selected and settle to what they
+// give when they ran all along: the filter stage within a millisecond, the
+// modulator's lamps and servo to 55 dB below the signal within 10 ms.
+#include "TestSupport.h"
+
+#include "modules/ComplexOscPartTwo.h"
+#include "modules/ModulatorPartTwo.h"
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace dovetailtest;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kRate = 48000.0f;
+constexpr uint32_t kBlock = 37;
+
+// Output 0 of a module over generated inputs, in blocks of 37 frames; the
+// parameter takes `value` at frame `at` (before the first block when at is 0).
+std::vector<float> RunModule(Norvane::dsp::UnitModule& module, const std::function<float(uint32_t, uint32_t)>& input,
+                             uint32_t parameter, float value, uint32_t at, uint32_t frames)
+{
+    const uint32_t inputs = module.GetNumInputs(), outputs = module.GetNumOutputs();
+    std::vector<std::vector<float>> in(inputs, std::vector<float>(kBlock)), out(outputs, std::vector<float>(kBlock));
+    std::vector<const float*> inPointers(inputs);
+    std::vector<float*> outPointers(outputs);
+    std::vector<float> result;
+    if (at == 0)
+        module.SetParameter(parameter, value);
+    for (uint32_t done = 0; done < frames; done += kBlock) {
+        if (at != 0 && done >= at && done < at + kBlock)
+            module.SetParameter(parameter, value);
+        for (uint32_t c = 0; c < inputs; ++c) {
+            for (uint32_t i = 0; i < kBlock; ++i)
+                in[c][i] = input(c, done + i);
+            inPointers[c] = in[c].data();
+        }
+        for (uint32_t c = 0; c < outputs; ++c)
+            outPointers[c] = out[c].data();
+        Norvane::dsp::BlockContext block;
+        block.inputs = inPointers.data();
+        block.numInputs = inputs;
+        block.outputs = outPointers.data();
+        block.numOutputs = outputs;
+        block.frames = kBlock;
+        block.tempo = 120.0f;
+        EXPECT_TRUE(module.Process(block));
+        result.insert(result.end(), out[0].begin(), out[0].end());
+    }
+    return result;
+}
+
+// Relative RMS of the difference over frames from..to, in dB.
+double DifferenceDb(const std::vector<float>& reference, const std::vector<float>& other, size_t from, size_t to)
+{
+    double energy = 0.0, difference = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double d = static_cast<double>(other[i]) - reference[i];
+        energy += static_cast<double>(reference[i]) * reference[i];
+        difference += d * d;
+    }
+    return 10.0 * std::log10(difference / energy + 1e-30);
+}
+
+} // namespace
+
+TEST(SkippedStages, SettleOnceSelected)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Norvane::dsp::UnitModule>()> make;
+        uint32_t parameter;
+        float value;
+        std::function<float(uint32_t, uint32_t)> input;
+        uint32_t settleFrames;
+        double settledDb;
+    };
+    const auto sine = [](double hz, uint32_t i) { return static_cast<float>(std::sin(2.0 * kPi * hz * i / kRate)); };
+    const Case cases[] = {
+        {"filtered waveform",
+         [] {
+             auto m = std::make_unique<ComplexOscPartTwo>();
+             m->Prepare(kRate, kBlock);
+             // Modulation amounts at their middle, as the engine sets them.
+             for (uint32_t p : {ComplexOscPartTwo::kWaveformTypeModulation, ComplexOscPartTwo::kWaveformMixModulation,
+                                ComplexOscPartTwo::kTimbreAmountModulation, ComplexOscPartTwo::kTimbreOffsetModulation})
+                 m->SetParameter(p, 0.5f);
+             m->SetParameter(ComplexOscPartTwo::kWaveformMix, 0.5f);
+             m->SetParameter(ComplexOscPartTwo::kTimbreAmount, 0.4f);
+             return m;
+         },
+         ComplexOscPartTwo::kWaveformType, Step(2, 3),
+         // The core's pulse and ramp at 220 Hz, no timbre voltage.
+         [](uint32_t c, uint32_t i) {
+             const float phase = std::fmod(220.0f * static_cast<float>(i) / kRate, 1.0f);
+             return c == 0 ? (phase < 0.5f ? 3.5f : 0.07f) : (c == 1 ? 3.0f * phase - 2.0f : 0.0f);
+         },
+         48, -100.0},
+        {"balanced modulator",
+         [] {
+             auto m = std::make_unique<ModulatorPartTwo>();
+             m->Prepare(kRate, kBlock);
+             return m;
+         },
+         ModulatorPartTwo::kMode, Step(1, 3),
+         // A 300 Hz modulating sine onto a 1 kHz sine, with the output weights.
+         [sine](uint32_t c, uint32_t i) {
+             switch (c) {
+             case 0:
+                 return 4.0f * sine(300.0, i);
+             case 2:
+                 return sine(1000.0, i);
+             case 3:
+                 return 1e-4f;
+             case 4:
+                 return 1e-5f;
+             default:
+                 return 0.0f;
+             }
+         },
+         480, -55.0},
+    };
+    constexpr uint32_t kSwitch = 12021, kFrames = 36000;
+    for (const Case& c : cases) {
+        auto always = c.make();
+        auto late = c.make();
+        const std::vector<float> a = RunModule(*always, c.input, c.parameter, c.value, 0, kFrames);
+        const std::vector<float> b = RunModule(*late, c.input, c.parameter, c.value, kSwitch, kFrames);
+        EXPECT_GT(DifferenceDb(a, b, kSwitch, kSwitch + kBlock + 48), -40.0) << c.what << ": the stage was not run";
+        EXPECT_LT(DifferenceDb(a, b, kSwitch + kBlock + c.settleFrames, kFrames), c.settledDb) << c.what;
+    }
+}

@@ -1,0 +1,119 @@
+// Host automation of the product's first macro through the plug-in in JUCE's
+// VST3 hosting: with the shipped mapping file, Macro1 drives the west-coast
+// synth's "ComplexOscPartTwo_TimbreAmount" on slot 1, and the engine follows
+// in the block where each value arrives.
+#include "PluginTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pvtest;
+
+namespace {
+
+// Slot 1's parameters carry the slot in their state names.
+constexpr const char* kTarget = "_Slot1_ComplexOscPartTwo_TimbreAmount";
+constexpr int kBlock = 512;
+
+float StoredValue(PvHost::PluginHost& host, const std::string& name)
+{
+    return pvtest::StoredValue(Text(PvHost::PluginHost::ComponentState(host.GetState())), name);
+}
+
+juce::AudioProcessorParameter* Macro1(PvHost::PluginHost& host)
+{
+    for (const char* name : {"Macro 1", "Macro1"})
+        if (auto* parameter = host.FindParameter(name))
+            return parameter;
+    return nullptr;
+}
+
+// Opens the instance's editor: JUCE's host offers the editor's frame its run
+// loop, on which the plug-in's deferred work runs (the controller's part of
+// the initial preset among it) while this thread dispatches messages.
+std::unique_ptr<juce::AudioProcessorEditor> OpenEditor(PvHost::PluginHost& host)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(host.Instance()->createEditorIfNeeded());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    return editor;
+}
+
+double Energy(const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += static_cast<double>(buffer.getSample(0, i)) * buffer.getSample(0, i);
+    return sum;
+}
+
+} // namespace
+
+// Two instances play the same held note. One of them gets Macro1 through the
+// process data only (the values are set on the audio thread, so JUCE tells
+// the controller nothing before the block): first a jump to 0.5, then a ramp
+// from 0 to 1 over two seconds. Both render the same samples until the jump's
+// block and differ from within that block on; the processor holds every value
+// of the ramp for the engine in the block it arrives.
+TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
+{
+    PresetsFolderGuard presets;
+    ASSERT_TRUE(FeatureWestCoastSolo());
+    PvHost::PluginHost host, still;
+    juce::String error;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    ASSERT_TRUE(still.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    auto* macro = Macro1(host);
+    ASSERT_NE(macro, nullptr);
+    const auto editor = OpenEditor(host);
+    const auto stillEditor = OpenEditor(still);
+    ASSERT_NE(editor, nullptr);
+    const float before = StoredValue(host, kTarget);
+    ASSERT_FALSE(std::isnan(before));
+
+    constexpr int kJumpBlock = 20;
+    const int rampBlocks = static_cast<int>(2.0 * kRate / kBlock);
+    const int total = (kJumpBlock + 1 + rampBlocks + 4) * kBlock;
+    const std::vector<PvHost::Note> note = {{0, total * 2, 48, 0.8f}};
+    juce::AudioBuffer<float> moving(2, total), steady(2, total);
+    juce::AudioBuffer<float> block;
+    int wrongBlocks = 0;
+    for (int b = 0; b * kBlock < total; ++b) {
+        const int64_t position = static_cast<int64_t>(b) * kBlock;
+        const int rampStep = b - kJumpBlock;
+        const float value = rampStep == 0 ? 0.5f : std::min(1.0f, static_cast<float>(rampStep - 1) / rampBlocks);
+        std::thread audio([&] {
+            if (rampStep >= 0)
+                macro->setValue(value);
+            host.RenderBlock(block, position, kBlock, note);
+        });
+        audio.join();
+        moving.copyFrom(0, static_cast<int>(position), block, 0, 0, kBlock);
+        still.RenderBlock(block, position, kBlock, note);
+        steady.copyFrom(0, static_cast<int>(position), block, 0, 0, kBlock);
+        if (rampStep >= 0 && StoredValue(host, kTarget) != value)
+            ++wrongBlocks;
+    }
+    EXPECT_EQ(wrongBlocks, 0);
+    EXPECT_EQ(StoredValue(host, kTarget), 1.0f);
+    EXPECT_EQ(StoredValue(still, kTarget), before);
+
+    // Identical until the jump's block; different within it.
+    const int jump = kJumpBlock * kBlock;
+    int firstDifference = -1;
+    for (int i = 0; i < total && firstDifference < 0; ++i)
+        if (moving.getSample(0, i) != steady.getSample(0, i))
+            firstDifference = i;
+    EXPECT_GE(firstDifference, jump);
+    EXPECT_LT(firstDifference, jump + kBlock);
+    // At the end of the ramp the timbre differs clearly from the steady one.
+    juce::AudioBuffer<float> difference(1, total);
+    difference.copyFrom(0, 0, moving, 0, 0, total);
+    difference.addFrom(0, 0, steady, 0, 0, total, -1.0f);
+    const int tail = total - 4 * kBlock;
+    EXPECT_GT(Energy(difference, tail - kBlock * 20, tail), 0.01 * Energy(steady, tail - kBlock * 20, tail));
+    EXPECT_TRUE(AllFinite(moving, total));
+}

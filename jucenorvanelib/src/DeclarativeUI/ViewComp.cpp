@@ -1,0 +1,258 @@
+#include "DeclarativeUI/ViewComp.h"
+
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/DesktopServices.h"
+#include "DeclarativeUI/OpenGLAvailability.h"
+
+#include "CLog.h"
+
+#include <cctype>
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+using namespace juce::gl;
+
+namespace {
+
+constexpr size_t kImageCacheBytes = 31457280;
+// A context whose rendering thread has reported nothing this long after its
+// host showed never started: the interface paints without it.
+constexpr int64_t kVersionReportTimeoutMs = 3000;
+constexpr int kVersionPollMs = 50;
+
+} // namespace
+
+int ParseGLMajorVersion(const char* version)
+{
+    if (!version || !std::isdigit(static_cast<unsigned char>(*version)))
+        return 0;
+    int major = 0;
+    for (const char* c = version; std::isdigit(static_cast<unsigned char>(*c)) && major < 1000; ++c)
+        major = major * 10 + (*c - '0');
+    return major;
+}
+
+// Waits on the message thread for the rendering thread's version report.
+class ViewComp::VersionWatch : public juce::Timer {
+  public:
+    explicit VersionWatch(ViewComp& view) : mView(view) { startTimer(kVersionPollMs); }
+    ~VersionWatch() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const int major = mView.mReportedGLVersion.load();
+        if (major >= 0) {
+            stopTimer();
+            mView.FinishVersionCheck(major);
+            return;
+        }
+        const juce::Component* host = mView.mHostComponent.getComponent();
+        if (!host || !host->isShowing()) {
+            mShownSince = -1;
+            return;
+        }
+        const int64_t now = SteadyMilliseconds();
+        if (mShownSince < 0)
+            mShownSince = now;
+        if (now - mShownSince >= kVersionReportTimeoutMs) {
+            stopTimer();
+            mView.FinishVersionCheck(0);
+        }
+    }
+
+  private:
+    ViewComp& mView;
+    int64_t mShownSince = -1;
+};
+
+ViewComp::ViewComp(const std::string& name) : SmartComponent(name)
+{
+    RegisterSlot<void(int)>("SetOpenGLRendering", [this](int value) { mRenderingOn = value == 0; });
+    SetRenderContext(&mViewContext);
+    mBgColour = juce::Colour(0xee2a2a2a);
+    setOpaque(true);
+}
+
+ViewComp::~ViewComp()
+{
+    EndLife();
+    mVersionWatch.reset();
+    DetachOpenGLContext();
+}
+
+void ViewComp::InitRenderContext()
+{
+    juce::Component* host = mHostComponent.getComponent();
+    if (!host)
+        return;
+    DetachOpenGLContext();
+    mReportedGLVersion = -1;
+    if (!IsOpenGLAvailable()) {
+        FinishVersionCheck(0);
+        return;
+    }
+    mGLContext = std::make_unique<juce::OpenGLContext>();
+    mGLContext->setContinuousRepainting(false);
+    mGLContext->setImageCacheSize(kImageCacheBytes);
+    mGLContext->setRenderer(this);
+    mGLContext->setMultisamplingEnabled(mMultisampling);
+    if (mMultisampling) {
+        juce::OpenGLPixelFormat format(8, 8, 16, 0);
+        format.multisamplingLevel = 4;
+        mGLContext->setPixelFormat(format);
+    }
+    mViewContext.mRootView = this;
+    mViewContext.mGLContext = mGLContext.get();
+    mGLContext->attachTo(*host);
+    mVersionWatch = std::make_unique<VersionWatch>(*this);
+}
+
+void ViewComp::FinishVersionCheck(int major)
+{
+    mVersionWatch.reset();
+    if (major <= 0) {
+        NV_LOG("gui", kLogWarning, "glGetString returned nullptr");
+        DetachOpenGLContext();
+        return;
+    }
+    NV_LOG("gui", kLogWarning, "Found OpenGl version : ", major);
+    if (major < 2) {
+        DetachOpenGLContext();
+        return;
+    }
+    mViewContext.mRenderingReady = true;
+    mViewContext.UpdateOffscreenImage();
+    if (mHostComponent)
+        mHostComponent->repaint();
+}
+
+void ViewComp::DetachOpenGLContext()
+{
+    mVersionWatch.reset();
+    mViewContext.mRenderingReady = false;
+    if (!mGLContext)
+        return;
+    mGLContext->detach();
+    mGLContext.reset();
+    mViewContext.mGLContext = nullptr;
+}
+
+int ViewComp::HostToolbarHeight() const
+{
+    if (const auto* base = dynamic_cast<const BaseView*>(mHostComponent.getComponent()))
+        return base->GetShownToolbarHeight();
+    return 0;
+}
+
+void ViewComp::AttachToHostComponent(juce::Component* host)
+{
+    mHostComponent = host;
+    if (!host)
+        return;
+    juce::Component::setVisible(true);
+    host->addChildComponent(this);
+    SmartComponent::setVisible(true);
+    setBounds(0, HostToolbarHeight(), getWidth(), getHeight());
+    UpdateHostBounds();
+}
+
+void ViewComp::UpdateHostBounds()
+{
+    juce::Component* host = mHostComponent.getComponent();
+    if (!host)
+        return;
+    host->setBounds(host->getX(), host->getY(), getWidth(), getHeight() + HostToolbarHeight());
+}
+
+void ViewComp::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    if (mFirstWidth == 0.0f)
+        mFirstWidth = static_cast<float>(getWidth());
+    if (!mInHostUpdate) {
+        mInHostUpdate = true;
+        UpdateHostBounds();
+        mInHostUpdate = false;
+    }
+    mViewContext.UpdateOffscreenImage();
+}
+
+void ViewComp::UpdateScale()
+{
+    SmartComponent::UpdateScale();
+    if (getWidth() > 0 && getHeight() > 0) {
+        const double scale = GetWindowMetrics(getScreenBounds().getCentre()).mScale;
+        if (scale > 0.0)
+            mViewContext.mDisplayScale = static_cast<float>(scale);
+    }
+    mViewContext.UpdateOffscreenImage();
+}
+
+void ViewComp::SetComponentSize(int width, int height)
+{
+    mMaxHeight = height;
+    setBounds(getX(), getY(), width, std::min(GetScreenSpaceBelow(), height));
+}
+
+int ViewComp::GetScreenSpaceBelow()
+{
+    int space = SmartComponent::GetScreenSpaceBelow();
+    if (getParentComponent()) {
+        const WindowMetrics metrics = GetWindowMetrics(getScreenPosition());
+        space -= 2 * metrics.mPaddedBorder + metrics.mCaptionButtonHeight;
+    }
+    return space;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering thread
+
+void ViewComp::newOpenGLContextCreated()
+{
+    // The context is current here: the only place its version can be read.
+    mReportedGLVersion = ParseGLMajorVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    mContextAnnouncePending = true;
+}
+
+void ViewComp::renderOpenGL()
+{
+    if (!mRenderingOn || !mRenderContext)
+        return;
+    if (!juce::MessageManager::existsAndIsLockedByCurrentThread()) {
+        // The message thread runs: the tree may change under a walk. A painted
+        // frame (JUCE takes the lock for it) renders it instead.
+        if (!mPaintedFrameRequested.exchange(true))
+            juce::MessageManager::callAsync([this, life = GetLifeWatch()] {
+                if (!life.IsAlive())
+                    return;
+                mPaintedFrameRequested = false;
+                if (mHostComponent)
+                    mHostComponent->repaint();
+            });
+        return;
+    }
+    if (mContextAnnouncePending.exchange(false))
+        OpenGLContextCreated();
+    if (!isVisible())
+        return;
+    const float scale = mGLContext ? static_cast<float>(mGLContext->getRenderingScale()) : 0.0f;
+    if (scale > 0.0f && scale != mViewContext.mDisplayScale.load())
+        mViewContext.mDisplayScale = scale;
+    const juce::Component* target = mGLContext ? mGLContext->getTargetComponent() : nullptr;
+    const int targetHeight = target ? target->getHeight() : getHeight();
+    const juce::Point<int> origin = target ? target->getLocalPoint(this, juce::Point<int>()) : juce::Point<int>();
+    mViewContext.mTargetHeight = targetHeight;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    mViewContext.PushClipBounds({origin.x, targetHeight - origin.y - getHeight(), getWidth(), getHeight()});
+    RenderOpenGL(origin);
+    mViewContext.PopClipBounds();
+    mViewContext.mTargetHeight = 0;
+}
+
+void ViewComp::openGLContextClosing()
+{
+    OpenGLContextClosing();
+    mViewContext.ReleaseShaderPrograms();
+}
+
+} // namespace Norvane::JuceNorvaneLib::DeclarativeUI

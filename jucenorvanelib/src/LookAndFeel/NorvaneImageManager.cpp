@@ -1,0 +1,373 @@
+#include "LookAndFeel/NorvaneImageManager.h"
+
+#include "DeclarativeUI/UIBuilderUtils.h"
+
+#include "CLog.h"
+#include "Resources.h"
+#include "platform/Platform.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+constexpr const char* kSkinPlaceholder = "__SKIN__";
+constexpr const char* kSizePlaceholder = "__SIZE__";
+
+bool HasPlaceholder(const std::string& name)
+{
+    return name.find(kSkinPlaceholder) != std::string::npos || name.find(kSizePlaceholder) != std::string::npos;
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && std::filesystem::path(path).is_absolute();
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// A relative path taken against the working folder.
+std::string MakeAbsolute(const std::string& path)
+{
+    if (IsAbsolute(path))
+        return path;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    return (ec ? std::string() : folder.string()) + "/" + path;
+}
+
+// "knob.png", 12 -> "knob12.png"; a name without extension gets the number at its end.
+std::string FrameFileName(const std::string& name, int frame)
+{
+    const size_t dot = name.find_last_of('.');
+    const size_t separator = name.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return name + std::to_string(frame);
+    return name.substr(0, dot) + std::to_string(frame) + name.substr(dot);
+}
+
+uint32_t BigEndian16(const unsigned char* bytes)
+{
+    return (uint32_t(bytes[0]) << 8) | bytes[1];
+}
+
+uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
+uint32_t LittleEndian16(const unsigned char* bytes)
+{
+    return (uint32_t(bytes[1]) << 8) | bytes[0];
+}
+
+bool IsJpegFrameHeader(unsigned char marker)
+{
+    switch (marker) {
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Walks the JPEG segments from offset 2 up to the first frame header. Each
+// segment is read as 12 bytes at its start, and only when they lie within the
+// file; a segment length below 2 (which would not advance) ends the walk.
+bool ReadJpegSize(std::ifstream& file, uint64_t fileSize, const unsigned char* header, int& width, int& height)
+{
+    std::array<unsigned char, 12> segment{};
+    std::copy(header + 2, header + 14, segment.begin());
+    uint64_t start = 2;
+    while (segment[0] == 0xFF) {
+        if (IsJpegFrameHeader(segment[1])) {
+            height = static_cast<int>(BigEndian16(&segment[5]));
+            width = static_cast<int>(BigEndian16(&segment[7]));
+            return true;
+        }
+        const uint32_t length = BigEndian16(&segment[2]);
+        if (length < 2)
+            return false;
+        start += 2 + length;
+        if (start + segment.size() > fileSize)
+            return false;
+        file.seekg(static_cast<std::streamoff>(start));
+        if (!file.read(reinterpret_cast<char*>(segment.data()), static_cast<std::streamsize>(segment.size())))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+NorvaneImageManager::NorvaneImageManager()
+{
+    mPredefinedImages = {
+        {0, "bitmap/predefined/CrossBtn_Pressed.png"}, {1, "bitmap/predefined/CrossBtn_Hover.png"},
+        {2, "bitmap/predefined/CrossBtn_Inactive.png"}, {3, "bitmap/predefined/Export.svg"},
+        {4, "bitmap/predefined/Import.svg"},           {5, "bitmap/predefined/Infos.svg"},
+        {6, "bitmap/predefined/Save.svg"},             {7, "bitmap/predefined/Save.svg"},
+        {8, "bitmap/predefined/Settings.svg"},         {9, "bitmap/predefined/Zoom.svg"},
+        {11, "bitmap/predefined/Choice.svg"},          {12, "bitmap/predefined/Firmware.svg"},
+    };
+}
+
+NorvaneImageManager::~NorvaneImageManager() = default;
+
+void NorvaneImageManager::SetSkin(const std::string& skin)
+{
+    if (skin == mSkin)
+        return;
+    mSkin = skin;
+    ReloadAllImages();
+}
+
+void NorvaneImageManager::SetSizeFolder(const std::string& sizeFolder)
+{
+    if (sizeFolder == mSizeFolder)
+        return;
+    mSizeFolder = sizeFolder;
+    ReloadAllImages();
+}
+
+std::string NorvaneImageManager::ReplacePlaceholders(const std::string& name) const
+{
+    const DeclarativeUI::TextConstants placeholders = {{kSkinPlaceholder, mSkin}, {kSizePlaceholder, mSizeFolder}};
+    return DeclarativeUI::ResolveConstant(name, placeholders);
+}
+
+std::string NorvaneImageManager::ResolveImagePath(const std::string& name) const
+{
+    if (name.empty())
+        return {};
+    const std::string relative = Platform::ToNativeSeparators(ReplacePlaceholders(name));
+    std::string path = relative;
+    if (!IsRegularFile(relative) && !IsAbsolute(relative)) {
+        std::string folder;
+        if (Resources::GetInstance().FindFile(relative, folder, true))
+            path = folder + relative;
+    }
+    return MakeAbsolute(path);
+}
+
+bool NorvaneImageManager::FindImageFile(const std::string& name, std::string& outPath, bool isStrip,
+                                        bool logIfMissing) const
+{
+    const std::string replaced = Platform::ToNativeSeparators(ReplacePlaceholders(name));
+    if (IsAbsolute(replaced)) {
+        if (!IsRegularFile(isStrip ? FrameFileName(replaced, 1) : replaced) && !IsRegularFile(replaced))
+            return false;
+        outPath = name;
+        return true;
+    }
+    std::string folder;
+    Resources& resources = Resources::GetInstance();
+    if ((isStrip && resources.FindFile(FrameFileName(replaced, 1), folder, logIfMissing)) ||
+        resources.FindFile(replaced, folder, logIfMissing)) {
+        outPath = MakeAbsolute(folder) + name;
+        return true;
+    }
+    return false;
+}
+
+bool NorvaneImageManager::ReadImageFileSize(const std::string& path, int& width, int& height)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size <= 23)
+        return false;
+    file.seekg(0, std::ios::beg);
+    std::array<unsigned char, 24> header{};
+    if (!file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size())))
+        return false;
+
+    if (header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF)
+        return ReadJpegSize(file, static_cast<uint64_t>(size), header.data(), width, height);
+    if (header[0] == 'G' && header[1] == 'I' && header[2] == 'F') {
+        width = static_cast<int>(LittleEndian16(&header[6]));
+        height = static_cast<int>(LittleEndian16(&header[8]));
+        return true;
+    }
+    static constexpr unsigned char kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::equal(std::begin(kPngSignature), std::end(kPngSignature), header.begin()) && header[12] == 'I' &&
+        header[13] == 'H' && header[14] == 'D' && header[15] == 'R') {
+        width = static_cast<int>(BigEndian32(&header[16]));
+        height = static_cast<int>(BigEndian32(&header[20]));
+        return true;
+    }
+    return false;
+}
+
+juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
+{
+    const std::string path = ResolveImagePath(name);
+    if (path.empty())
+        return {};
+    return juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
+}
+
+juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
+{
+    const auto found = mDrawables.find(name);
+    if (found != mDrawables.end())
+        return found->second.get();
+    try {
+        const std::string path = ResolveImagePath(name);
+        if (path.empty())
+            return nullptr;
+        std::unique_ptr<juce::Drawable> drawable =
+            juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+        juce::Drawable* result = drawable.get();
+        mDrawables.emplace(name, std::move(drawable));
+        return result;
+    } catch (const std::exception&) {
+        NV_LOG_LOC("gui", kLogError, "drawable image was not found : ", name);
+        return nullptr;
+    }
+}
+
+juce::Image* NorvaneImageManager::FindCachedImage(const std::string& name)
+{
+    for (CachedImage& entry : mImages)
+        if (entry.mName == name)
+            return entry.mImage.get();
+    return nullptr;
+}
+
+void NorvaneImageManager::ReloadImage(const std::string& name)
+{
+    if (name.empty())
+        return;
+    const std::string replaced = ReplacePlaceholders(name);
+    // A reload keeps the image object, so a pointer taken earlier never dangles.
+    if (juce::Image* cached = FindCachedImage(name)) {
+        *cached = LoadImage(replaced);
+        return;
+    }
+    try {
+        const int64_t start = Platform::MonotonicNanoseconds();
+        mImages.push_back({name, std::make_unique<juce::Image>(LoadImage(replaced))});
+        mLoadingTimeNs += Platform::MonotonicNanoseconds() - start;
+    } catch (const std::exception&) {
+        NV_LOG_LOC("gui", kLogError, "image was not found : ", replaced, "(", name, ")");
+    }
+}
+
+std::vector<std::string> NorvaneImageManager::GetCachedImageNames() const
+{
+    std::vector<std::string> names;
+    for (const CachedImage& entry : mImages)
+        names.push_back(entry.mName);
+    return names;
+}
+
+NorvaneImageManager::ImageStrip* NorvaneImageManager::FindImageStrip(const std::string& name)
+{
+    for (ImageStrip& strip : mImageStrips)
+        if (strip.mName == name)
+            return &strip;
+    return nullptr;
+}
+
+void NorvaneImageManager::ReloadImageStrip(const std::string& name)
+{
+    if (name.empty())
+        return;
+    const std::string replaced = ReplacePlaceholders(name);
+    if (ImageStrip* strip = FindImageStrip(name)) {
+        strip->mResolvedName = replaced;
+        return;
+    }
+    try {
+        mImageStrips.push_back({name, replaced});
+    } catch (const std::exception&) {
+        NV_LOG_LOC("gui", kLogError, "image was not found : ", replaced, "(", name, ")");
+    }
+}
+
+juce::Image NorvaneImageManager::GetImageStrip(const std::string& name, int frame)
+{
+    const ImageStrip* strip = FindImageStrip(name);
+    if (!strip) {
+        // Registered once per call: a strip that cannot be registered gives a null image.
+        ReloadImageStrip(name);
+        strip = FindImageStrip(name);
+        if (!strip)
+            return {};
+    }
+    return LoadImage(FrameFileName(strip->mResolvedName, frame));
+}
+
+juce::Image* NorvaneImageManager::GetImage(int number)
+{
+    const auto found = mPredefinedImages.find(number);
+    if (found == mPredefinedImages.end() || found->second.empty()) {
+        NV_LOG_LOC("gui", kLogError, "Predefined image path not found : ", number);
+        return nullptr;
+    }
+    std::string path;
+    FindImageFile(found->second, path, false, true);
+    if (!FindCachedImage(path))
+        ReloadImage(path);
+    return FindCachedImage(path);
+}
+
+std::string NorvaneImageManager::GetPredefinedImagePath(int number)
+{
+    return mPredefinedImages[number];
+}
+
+void NorvaneImageManager::ClearCache()
+{
+    mImages.clear();
+    mImageStrips.clear();
+    juce::ImageCache::releaseUnusedImages();
+}
+
+void NorvaneImageManager::ReloadAllImages()
+{
+    for (CachedImage& entry : mImages)
+        if (HasPlaceholder(entry.mName))
+            *entry.mImage = LoadImage(entry.mName);
+    for (ImageStrip& strip : mImageStrips)
+        if (HasPlaceholder(strip.mName))
+            strip.mResolvedName = ReplacePlaceholders(strip.mName);
+}
+
+bool NorvaneImageManager::IsImageFullyTransparent(const juce::Image* image)
+{
+    if (!image || image->isNull())
+        return true;
+    if (!image->hasAlphaChannel())
+        return false;
+    const juce::Image::BitmapData pixels(*image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour(x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
+bool NorvaneImageManager::IsSvgFile(const std::string& name)
+{
+    const size_t dot = name.find_last_of('.');
+    return dot != std::string::npos && name.compare(dot, std::string::npos, ".svg") == 0;
+}
+
+} // namespace Norvane::JuceNorvaneLib

@@ -1,0 +1,240 @@
+// The image manager on a temporary resource tree: placeholders and reloads,
+// strips, built-in pictures, header sizes, drawables, path resolution.
+#include "FixturePictures.h"
+#include "UITestKit.h"
+
+#include "LookAndFeel/NorvaneImageManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace Norvane::Test;
+using namespace Norvane::JuceNorvaneLib;
+
+const juce::Colour kDark(0xFF200000);
+const juce::Colour kLight(0xFF0000C0);
+const juce::Colour kPlain(0xFF00A000);
+const juce::Colour kMarker(0xFFABCDEF);
+
+juce::Colour Pixel(const juce::Image& image)
+{
+    return image.isValid() ? image.getPixelAt(0, 0) : juce::Colour();
+}
+
+juce::Image Marker()
+{
+    juce::Image image(juce::Image::ARGB, 2, 2, true);
+    image.clear(image.getBounds(), kMarker);
+    return image;
+}
+
+class ImageManagerTest : public ::testing::Test {
+  protected:
+    ImageManagerTest() : mResources(mTree.Root()) { NorvaneImageManager::DestroyInstance(); }
+    ~ImageManagerTest() override { NorvaneImageManager::DestroyInstance(); }
+
+    NorvaneImageManager& Images() { return NorvaneImageManager::GetInstance(); }
+
+    PictureTree mTree;
+    ScopedResourcesFolder mResources;
+};
+
+TEST_F(ImageManagerTest, PlaceholdersSelectTheSkinAndSizeFolders)
+{
+    mTree.WriteSkinPng("Dark", "x2", "knob.png", 4, 4, kDark);
+    mTree.WriteSkinPng("Light", "x2", "knob.png", 4, 4, kLight);
+    mTree.WritePng("plain.png", 4, 4, kPlain);
+    const std::string knob = "__SKIN__/__SIZE__/knob.png";
+
+    Images().SetSkin("Dark");
+    Images().SetSizeFolder("x2");
+    EXPECT_EQ(Images().ResolveImagePath(knob), mTree.Path("Dark/x2/knob.png"));
+    Images().ReloadImage("plain.png");
+    Images().ReloadImage(knob);
+    Images().ReloadImage("plain.png");
+    ASSERT_EQ(Images().GetCachedImageNames(), (std::vector<std::string>{"plain.png", knob}))
+        << "a cached name reloads in place";
+    EXPECT_EQ(Pixel(*Images().FindCachedImage(knob)), kDark);
+    EXPECT_EQ(Pixel(*Images().FindCachedImage("plain.png")), kPlain);
+
+    // Marked entries show which ones a skin change reloads.
+    juce::Image* knobImage = Images().FindCachedImage(knob);
+    juce::Image* plainImage = Images().FindCachedImage("plain.png");
+    *knobImage = Marker();
+    *plainImage = Marker();
+    Images().SetSkin("Dark");
+    EXPECT_EQ(Pixel(*knobImage), kMarker) << "the same skin reloads nothing";
+
+    Images().SetSkin("Light");
+    EXPECT_EQ(Images().GetCachedImageNames(), (std::vector<std::string>{"plain.png", knob}));
+    EXPECT_EQ(Images().FindCachedImage(knob), knobImage) << "a reload keeps the entry's image object";
+    EXPECT_EQ(Pixel(*knobImage), kLight);
+    EXPECT_EQ(Pixel(*plainImage), kMarker) << "names without placeholders keep their images";
+
+    Images().SetSizeFolder("x1");
+    EXPECT_FALSE(knobImage->isValid()) << "Light/x1/knob.png does not exist";
+}
+
+TEST_F(ImageManagerTest, StripsAreNumberedFiles)
+{
+    mTree.WriteStrip("fader.png", 4, 3, 3);
+    EXPECT_EQ(Pixel(Images().GetImageStrip("fader.png", 3)), PictureTree::FrameColour(3));
+    EXPECT_EQ(Pixel(Images().GetImageStrip("fader.png", 1)), PictureTree::FrameColour(1));
+    EXPECT_EQ(Images().GetImageStripCount(), 1u) << "registered once";
+    EXPECT_FALSE(Images().GetImageStrip("fader.png", 9).isValid());
+    EXPECT_EQ(Images().GetCachedImageCount(), 0u) << "frames are not kept";
+
+    std::string path = "unchanged";
+    EXPECT_TRUE(Images().FindImageFile("fader.png", path, true, false));
+    EXPECT_EQ(path, mTree.Path("fader.png"));
+    EXPECT_FALSE(Images().FindImageFile("fader.png", path = "unchanged", false, false)) << "no file of that name";
+    EXPECT_EQ(path, "unchanged");
+    mTree.WritePng("single.png", 2, 2, kPlain);
+    EXPECT_TRUE(Images().FindImageFile("single.png", path, true, false)) << "no frame 1: the name itself";
+    EXPECT_FALSE(Images().FindImageFile("missing.png", path = "unchanged", true, false));
+    EXPECT_EQ(path, "unchanged");
+
+    // The strip name keeps its placeholders; the resolved name follows the skin.
+    mTree.WriteStrip("Dark/led.png", 2, 2, 2);
+    mTree.WriteStrip("Light/led.png", 3, 2, 2);
+    Images().SetSkin("Dark");
+    EXPECT_TRUE(Images().GetImageStrip("__SKIN__/led.png", 2).isValid());
+    EXPECT_FALSE(Images().GetImageStrip("__SKIN__/led.png", 3).isValid());
+    Images().SetSkin("Light");
+    EXPECT_TRUE(Images().GetImageStrip("__SKIN__/led.png", 3).isValid());
+
+    // A strip that cannot be registered gives a null image once, without looping.
+    EXPECT_FALSE(Images().GetImageStrip("", 1).isValid());
+    EXPECT_EQ(Images().GetImageStripCount(), 2u);
+}
+
+TEST_F(ImageManagerTest, BuiltInPicturesComeFromTheResourceFolders)
+{
+    mTree.WritePng("bitmap/predefined/CrossBtn_Inactive.png", 5, 5, kPlain);
+    juce::Image* inactive = Images().GetImage(2);
+    ASSERT_NE(inactive, nullptr);
+    EXPECT_EQ(Pixel(*inactive), kPlain) << "the first resource folder that has it";
+    EXPECT_EQ(Images().GetImage(2), inactive);
+    EXPECT_EQ(Images().GetCachedImageCount(), 1u) << "loaded once";
+    EXPECT_EQ(Images().GetPredefinedImagePath(7), Images().GetPredefinedImagePath(6));
+    EXPECT_EQ(Images().GetPredefinedImagePath(11), "bitmap/predefined/Choice.svg");
+
+    LogCapture log;
+    EXPECT_EQ(Images().GetImage(13), nullptr);
+    EXPECT_TRUE(log.Contains("Predefined image path not found : 13"));
+    EXPECT_TRUE(log.Contains("NorvaneImageManager::GetImage ]")) << "a located record";
+    EXPECT_EQ(Images().GetPredefinedImagePath(10), "");
+    EXPECT_EQ(Images().GetImage(10), nullptr) << "asking for a path does not make a picture";
+}
+
+TEST_F(ImageManagerTest, HeaderSizes)
+{
+    mTree.WritePng("wide.png", 640, 480, kPlain);
+    mTree.WriteGifHeader("wide.gif", 640, 480);
+    mTree.WriteJpegHeader("wide.jpg", 640, 480, 3);
+    const std::string jpeg = PictureTree::JpegHeaderBytes(640, 480, 2);
+    // A segment length that runs past the end, and one that would never advance.
+    std::string pastEnd = jpeg.substr(0, 2) + "\xFF\xE0\x7F\xFF" + std::string(30, 'x');
+    std::string stuck = jpeg.substr(0, 2) + std::string("\xFF\xE0\x00\x00", 4) + std::string(30, 'x');
+    struct Case {
+        std::string mPath;
+        bool mRead;
+    };
+    const std::vector<Case> cases = {
+        {mTree.Path("wide.png"), true},
+        {mTree.Path("wide.gif"), true},
+        {mTree.Path("wide.jpg"), true},
+        {mTree.WriteBytes("short.png", std::string(20, '\x89')), false},
+        {mTree.WriteBytes("text.png", std::string(64, 'a')), false},
+        {mTree.WriteBytes("cut.jpg", jpeg.substr(0, jpeg.size() - 30)), false},
+        {mTree.WriteBytes("past_end.jpg", pastEnd), false},
+        {mTree.WriteBytes("stuck.jpg", stuck), false},
+        {mTree.Path("missing.png"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mPath);
+        int width = -1;
+        int height = -1;
+        EXPECT_EQ(NorvaneImageManager::ReadImageFileSize(c.mPath, width, height), c.mRead);
+        EXPECT_EQ(width, c.mRead ? 640 : -1);
+        EXPECT_EQ(height, c.mRead ? 480 : -1);
+    }
+}
+
+TEST_F(ImageManagerTest, DrawablesAreCachedByName)
+{
+    mTree.WriteBlackSvg("Dark/icon.svg", 24, 24);
+    mTree.WriteBlackSvg("Light/icon.svg", 12, 12);
+    {
+        LogCapture log;
+        EXPECT_EQ(Images().GetDrawable("nothing.svg"), nullptr);
+        EXPECT_EQ(Images().GetDrawable("nothing.svg"), nullptr);
+        EXPECT_EQ(log.Count("[CONF] File not found on"), 1u) << "a failed load is cached too";
+    }
+    Images().SetSkin("Dark");
+    juce::Drawable* icon = Images().GetDrawable("__SKIN__/icon.svg");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getDrawableBounds().toNearestInt(), juce::Rectangle<int>(6, 6, 12, 12));
+    Images().SetSkin("Light");
+    EXPECT_EQ(Images().GetDrawable("__SKIN__/icon.svg"), icon) << "drawables keep their first picture";
+    Images().ClearCache();
+    EXPECT_EQ(Images().GetDrawable("__SKIN__/icon.svg"), icon) << "the cache of images only";
+}
+
+TEST_F(ImageManagerTest, PathResolution)
+{
+    const std::string plain = mTree.WritePng("plain.png", 2, 2, kPlain);
+    EXPECT_EQ(Images().ResolveImagePath(plain), plain) << "an absolute path stays as it is";
+    EXPECT_EQ(Images().ResolveImagePath("plain.png"), plain);
+    const std::string deep = mTree.WritePng("sub/deep.png", 2, 2, kPlain);
+    EXPECT_EQ(Images().ResolveImagePath("sub\\deep.png"), deep) << "content separators are read";
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(Images().ResolveImagePath("nowhere/x.png"), cwd + "/nowhere/x.png");
+    EXPECT_EQ(Images().ResolveImagePath(mTree.Path("absent.png")), mTree.Path("absent.png"));
+    EXPECT_EQ(Images().ResolveImagePath(""), "");
+    EXPECT_FALSE(Images().LoadImage("nowhere/x.png").isValid());
+    EXPECT_FALSE(Images().LoadImage("").isValid());
+
+    std::string path;
+    EXPECT_TRUE(Images().FindImageFile(plain, path, false, false));
+    EXPECT_EQ(path, plain);
+
+    Images().ReloadImage(plain);
+    Images().ReloadImage("");
+    EXPECT_EQ(Images().GetCachedImageCount(), 1u);
+    Images().ReloadImageStrip("strip.png");
+    Images().ClearCache();
+    EXPECT_EQ(Images().GetCachedImageCount(), 0u);
+    EXPECT_EQ(Images().GetImageStripCount(), 0u);
+}
+
+TEST_F(ImageManagerTest, TransparencyAndSvgNames)
+{
+    juce::Image clear(juce::Image::ARGB, 3, 3, true);
+    EXPECT_TRUE(NorvaneImageManager::IsImageFullyTransparent(nullptr));
+    EXPECT_TRUE(NorvaneImageManager::IsImageFullyTransparent(&clear));
+    clear.setPixelAt(2, 1, juce::Colour(0x01000000));
+    EXPECT_FALSE(NorvaneImageManager::IsImageFullyTransparent(&clear));
+    juce::Image opaque(juce::Image::RGB, 2, 2, true);
+    EXPECT_FALSE(NorvaneImageManager::IsImageFullyTransparent(&opaque));
+
+    for (const auto& [name, svg] : std::vector<std::pair<std::string, bool>>{
+             {"a.svg", true}, {"dir.v1/a.svg", true}, {"a.SVG", false}, {"a.svgz", false}, {"svg", false}, {"", false}})
+        EXPECT_EQ(NorvaneImageManager::IsSvgFile(name), svg) << name;
+}
+
+TEST_F(ImageManagerTest, SkinConstantReachesTheImageManager)
+{
+    mTree.WriteSkinPng("modern", "", "knob.png", 2, 2, kDark);
+    Images().ReloadImage("__SKIN__/knob.png");
+    TestUIBuilder builder;
+    XmlFromString xml(R"(<constants><string name="__SKIN__" value="modern"/></constants>)");
+    builder.BuildConstantsAndMacrosNode(xml.Root(), true);
+    EXPECT_EQ(Images().GetSkin(), "modern");
+    EXPECT_EQ(Pixel(*Images().FindCachedImage("__SKIN__/knob.png")), kDark) << "the skin change reloaded it";
+}
+
+} // namespace

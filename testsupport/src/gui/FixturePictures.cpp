@@ -1,0 +1,182 @@
+#include "FixturePictures.h"
+
+#include "ImageProbes.h"
+
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace Norvane::Test {
+
+namespace {
+
+std::filesystem::path TestDataRoot()
+{
+    const char* root = std::getenv("POLYVAULT_PROGRAMDATA");
+    return root ? std::filesystem::path(root) : std::filesystem::temp_directory_path() / "polyvault_tests";
+}
+
+std::string RunningTestName()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return "outside_tests";
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    return name;
+}
+
+void MakeParent(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+}
+
+std::string Big16(int value)
+{
+    return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+std::string Little16(int value)
+{
+    return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+// One JPEG marker segment: FF, marker, big-endian length (itself included), body.
+std::string Segment(unsigned char marker, const std::string& body)
+{
+    return std::string("\xFF", 1) + static_cast<char>(marker) + Big16(static_cast<int>(body.size()) + 2) + body;
+}
+
+} // namespace
+
+PictureTree::PictureTree(const std::string& label)
+{
+    const std::filesystem::path folder = TestDataRoot() / "pictures" / (label.empty() ? RunningTestName() : label);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    mRoot = std::filesystem::absolute(folder).string() + "/";
+}
+
+PictureTree::~PictureTree()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(mRoot, ec);
+}
+
+std::string PictureTree::WritePng(const std::string& relative, int width, int height, juce::Colour colour) const
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    image.clear(image.getBounds(), colour);
+    return WritePng(relative, image);
+}
+
+std::string PictureTree::WritePng(const std::string& relative, const juce::Image& image) const
+{
+    const std::string path = Path(relative);
+    MakeParent(path);
+    Norvane::Test::WritePng(image, path);
+    return path;
+}
+
+std::string PictureTree::WriteSkinPng(const std::string& skin, const std::string& size, const std::string& relative,
+                                      int width, int height, juce::Colour colour) const
+{
+    return WritePng(skin + "/" + size + "/" + relative, width, height, colour);
+}
+
+juce::Colour PictureTree::FrameColour(int frame)
+{
+    return juce::Colour(static_cast<juce::uint8>(20 * frame), static_cast<juce::uint8>(255 - 20 * frame),
+                        static_cast<juce::uint8>(128), static_cast<juce::uint8>(255));
+}
+
+void PictureTree::WriteStrip(const std::string& relative, int frames, int width, int height) const
+{
+    const size_t dot = relative.find_last_of('.');
+    const std::string stem = relative.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : relative.substr(dot);
+    for (int frame = 1; frame <= frames; ++frame)
+        WritePng(stem + std::to_string(frame) + extension, width, height, FrameColour(frame));
+}
+
+void PictureTree::WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth,
+                                       int keyHeight) const
+{
+    WriteBytes(relative + "/info.txt", "key bitmaps\n");
+    for (int i = 0; i < count; ++i) {
+        const int note = firstNote + i;
+        const std::string bounds = "_bounds_" + std::to_string(i * keyWidth) + "_" + std::to_string((i + 1) * keyWidth);
+        WritePng(relative + "/key_up_" + std::to_string(note) + bounds + ".png", keyWidth, keyHeight,
+                 juce::Colours::white);
+        WritePng(relative + "/key_down_" + std::to_string(note) + bounds + ".png", keyWidth, keyHeight,
+                 juce::Colours::grey);
+    }
+}
+
+std::string PictureTree::WriteBlackSvg(const std::string& relative, int width, int height) const
+{
+    const std::string w = std::to_string(width);
+    const std::string h = std::to_string(height);
+    return WriteBytes(relative, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+                                    "\" viewBox=\"0 0 " + w + " " + h + "\"><rect x=\"" + std::to_string(width / 4) +
+                                    "\" y=\"" + std::to_string(height / 4) + "\" width=\"" + std::to_string(width / 2) +
+                                    "\" height=\"" + std::to_string(height / 2) + "\" fill=\"#000000\"/></svg>\n");
+}
+
+std::string PictureTree::GifHeaderBytes(int width, int height)
+{
+    // Signature, logical screen (size, no colour table), then padding to a
+    // plausible header length.
+    std::string bytes = "GIF89a" + Little16(width) + Little16(height) + std::string("\x00\x00\x00", 3);
+    bytes += std::string(16, '\0');
+    return bytes;
+}
+
+std::string PictureTree::JpegHeaderBytes(int width, int height, int appSegments)
+{
+    std::string bytes = "\xFF\xD8";
+    for (int i = 0; i < appSegments; ++i)
+        bytes += Segment(static_cast<unsigned char>(0xE0 + i), std::string(16 + 7 * i, static_cast<char>('A' + i)));
+    bytes += Segment(0xDB, std::string(65, '\x01'));
+    // Baseline frame: precision, height, width, one component.
+    bytes += Segment(0xC0, std::string("\x08", 1) + Big16(height) + Big16(width) + std::string("\x01\x01\x11\x00", 4));
+    bytes += std::string(12, '\0');
+    return bytes;
+}
+
+std::string PictureTree::WriteGifHeader(const std::string& relative, int width, int height) const
+{
+    return WriteBytes(relative, GifHeaderBytes(width, height));
+}
+
+std::string PictureTree::WriteJpegHeader(const std::string& relative, int width, int height, int appSegments) const
+{
+    return WriteBytes(relative, JpegHeaderBytes(width, height, appSegments));
+}
+
+std::string PictureTree::WriteBytes(const std::string& relative, const std::string& bytes) const
+{
+    const std::string path = Path(relative);
+    MakeParent(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+ScopedResourcesFolder::ScopedResourcesFolder(const std::string& folder)
+    : mPrevious(Resources::GetInstance().GetResourcesFolder())
+{
+    Resources::GetInstance().SetResourcesFolder(folder);
+}
+
+ScopedResourcesFolder::~ScopedResourcesFolder()
+{
+    Resources::GetInstance().SetResourcesFolder(mPrevious);
+}
+
+} // namespace Norvane::Test
