@@ -31,7 +31,7 @@ else
 fi
 
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPOLYVAULT_SANITIZE=address -DPOLYVAULT_FUZZ=ON -DPOLYVAULT_BUILD_BENCH=OFF -DPOLYVAULT_BUILD_TESTS=OFF >/dev/null
+  -DPOLYVAULT_SANITIZE=address,undefined -DPOLYVAULT_FUZZ=ON -DPOLYVAULT_BUILD_BENCH=OFF -DPOLYVAULT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "${JOBS:-8}" --target "${TARGETS[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"

@@ -4,15 +4,16 @@
 # included. Any sanitizer report fails its test.
 #   POLYVAULT_SANITIZE=thread scripts/test-sanitizers.sh [ctest -R regex]
 # builds build-tsan/ with ThreadSanitizer instead and runs the tests named.
+# POLYVAULT_SANITIZE takes the CMake option's list (address, undefined, leak,
+# thread, separated by commas).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SANITIZE=${POLYVAULT_SANITIZE:-address}
-case "$SANITIZE" in
-  address) BUILD_DIR=${BUILD_DIR:-build-asan} ;;
-  thread) BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
-  *) echo "POLYVAULT_SANITIZE must be address or thread" >&2; exit 2 ;;
+SANITIZE=${POLYVAULT_SANITIZE:-address,undefined}
+case ",$SANITIZE," in
+  *,thread,*) BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
+  *) BUILD_DIR=${BUILD_DIR:-build-asan} ;;
 esac
-JOBS=${JOBS:-$(nproc)}
+JOBS=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOLYVAULT_SANITIZE="$SANITIZE" -DPOLYVAULT_BUILD_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -1,7 +1,7 @@
 // A sound file loaded by the sample worker as a voice's sample (through the
 // sound-file library loaded at run time: rate conversion, filters, gain and
 // bit depth) and as a harmonic table, then the pitch search of the tuning on
-// what was loaded. The tuning is called on the first 8192 samples: on a long
+// what was loaded. The tuning is called on the first 2048 samples: on a long
 // sample without a clear pitch its search takes seconds by design, which would
 // only slow the runs.
 #include "FuzzSupport.h"
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         !worker->WaitIdle(120000))
         std::abort();
     std::vector<float> left = worker->Left();
-    left.resize(std::min<size_t>(left.size(), 8192));
+    left.resize(std::min<size_t>(left.size(), 2048));
     SampleWorker::DetectPitch(left, worker->GetRate());
 
     VoiceParams voice;

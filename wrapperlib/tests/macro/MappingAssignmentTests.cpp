@@ -32,6 +32,18 @@ TEST_F(MappingFixture, TouchAssignWritesTheMappingParameter)
     EXPECT_EQ(mParams.mWrites.size(), writes);
 }
 
+TEST_F(MappingFixture, EditedMacroBeyondTheNormalisedRangeTakesTheNearerEnd)
+{
+    // The processor may send any finite value for the edited macro.
+    Set(Id("MacroAssignIndex"), 1.0f, kOriginController);
+    Set(Id("Macro Edited"), 6e35f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro2")));
+    Set(Id("Macro Edited"), 0.5f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro1")));
+    Set(Id("Macro Edited"), -6e35f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro1")));
+}
+
 TEST_F(MappingFixture, MapAssignOfASingleMappingByTouch)
 {
     EXPECT_EQ(mMapping.StartMapAssign("Knob1"), -1);
