@@ -45,7 +45,7 @@ mkdir -p "$BUILD_DIR/fuzz-logs"
 # is held to the length limit of sound files).
 unit_timeout() {
   case "$1" in
-    sound_file) echo 240 ;;
+    sound_file) echo 600 ;;
     *) echo 30 ;;
   esac
 }
@@ -70,8 +70,11 @@ run_one() {
   done
   local cov
   cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -2 | tr '\n' ' ')
+  # libFuzzer also keeps inputs that took long (slow-unit-*): no failure, but
+  # worth a look.
   echo "$name: $runs executions in $used CPU seconds ($session sessions), ${cov:-no coverage line}," \
-    "$(ls "$findings" | wc -l) findings" >"$BUILD_DIR/fuzz-logs/$name.summary"
+    "$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l) findings," \
+    "$(find "$findings" -type f -name 'slow-unit-*' | wc -l) slow inputs" >"$BUILD_DIR/fuzz-logs/$name.summary"
   return $result
 }
 

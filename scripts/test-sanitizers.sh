@@ -14,7 +14,11 @@ case ",$SANITIZE," in
   *) BUILD_DIR=${BUILD_DIR:-build-asan} ;;
 esac
 JOBS=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
+# Line tables are all the reports need, at far less disk and link time than
+# full debug information.
 CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DPOLYVAULT_SANITIZE="$SANITIZE" -DPOLYVAULT_BUILD_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$JOBS"
 

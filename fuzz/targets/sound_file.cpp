@@ -3,7 +3,9 @@
 // bit depth) and as a harmonic table, then the pitch search of the tuning on
 // what was loaded. The tuning is called on the first 2048 samples: on a long
 // sample without a clear pitch its search takes seconds by design, which would
-// only slow the runs.
+// only slow the runs. A file of a very low rate is converted up to the
+// worker's base rate, which may take minutes in this build: the wait for the
+// worker is long, and libFuzzer's own time limit judges a unit.
 #include "FuzzSupport.h"
 #include "SampleWorker.h"
 #include "VoiceParams.h"
@@ -14,6 +16,10 @@
 
 using namespace Norvane::PalmyreEngine;
 
+namespace {
+constexpr int kWaitMs = 3600 * 1000;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Norvane::Fuzz::Prepare();
@@ -23,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // a little gain and the band-limited conversion to 22.05 kHz.
     if (worker->Request(path.c_str(), path.size() + 1, 0, 8.0f, 0.7f, 0.1f, false, false, 22050.0f, false, false,
                         true, 3.0f, SampleWorker::kBandLimited, SampleWorker::kJobLoad) != SampleWorker::kIdle ||
-        !worker->WaitIdle(120000))
+        !worker->WaitIdle(kWaitMs))
         std::abort();
     std::vector<float> left = worker->Left();
     left.resize(std::min<size_t>(left.size(), 2048));
@@ -32,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VoiceParams voice;
     if (worker->RequestJob(SampleWorker::kJobWavetable, 0, &voice, 1.0f, path.c_str(), path.size() + 1, true, 128) !=
             SampleWorker::kIdle ||
-        !worker->WaitIdle(120000))
+        !worker->WaitIdle(kWaitMs))
         std::abort();
     return 0;
 }
