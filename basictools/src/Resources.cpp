@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace Norvane {
@@ -94,10 +95,28 @@ bool Resources::BuildSearchFolders()
     return true;
 }
 
-const std::vector<std::string>& Resources::GetSearchFolders()
+std::vector<std::string> Resources::GetSearchFolders()
 {
     BuildSearchFolders();
-    return mSearchFolders;
+    std::vector<std::string> folders = mSearchFolders;
+    std::lock_guard<std::mutex> lock(mMutex);
+    folders.insert(folders.end(), mAddedFolders.begin(), mAddedFolders.end());
+    return folders;
+}
+
+void Resources::AddNewResourcesPath(const std::string& folder)
+{
+    std::string entry = Norvane::Platform::ToNativeSeparators(folder);
+    if (!entry.empty() && entry.back() != '/')
+        entry += '/';
+    BuildSearchFolders();
+    if (std::find(mSearchFolders.begin(), mSearchFolders.end(), entry) != mSearchFolders.end())
+        return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (std::find(mAddedFolders.begin(), mAddedFolders.end(), entry) != mAddedFolders.end())
+        return;
+    mAddedFolders.push_back(entry);
+    NV_LOG("description", kLogNotice, "[CONF] Add resources path:", entry);
 }
 
 static bool Exists(const std::string& path)
@@ -108,7 +127,7 @@ static bool Exists(const std::string& path)
 
 bool Resources::FindFile(const std::string& relativeName, std::string& outFolder, bool warnWhenMissing)
 {
-    const std::vector<std::string>& folders = GetSearchFolders();
+    const std::vector<std::string> folders = GetSearchFolders();
     std::string resources;
     {
         std::lock_guard<std::mutex> lock(mMutex);

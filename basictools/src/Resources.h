@@ -57,7 +57,12 @@ class Resources : public CSingleton<Resources> {
     std::string GetProductDataFolder() const;
     const std::string& GetProgramDataFolder() const { return mProgramDataFolder; }
     const std::string& GetProductName() const { return mProductName; }
-    const std::vector<std::string>& GetSearchFolders();
+    // The built list followed by the folders added since, in order.
+    std::vector<std::string> GetSearchFolders();
+    // Appends a folder to the search list unless it is there already (a
+    // missing final separator is added). Safe from any thread, beside
+    // searches running at the same time.
+    void AddNewResourcesPath(const std::string& folder);
 
     // Where a file or folder of the user's data lies; empty without a data
     // root. Nothing is created or copied.
@@ -96,7 +101,9 @@ class Resources : public CSingleton<Resources> {
     std::vector<std::string> mSearchFolders;
     std::once_flag mBuildOnce;
     std::string mResourcesFolder;
-    mutable std::mutex mMutex; // guards mResourcesFolder
+    // Folders added after the list was built, searched after it.
+    std::vector<std::string> mAddedFolders;
+    mutable std::mutex mMutex; // guards mResourcesFolder and mAddedFolders
 };
 
 } // namespace Norvane

@@ -78,8 +78,15 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
     const int rampBlocks = static_cast<int>(2.0 * kRate / kBlock);
     const int total = (kJumpBlock + 1 + rampBlocks + 4) * kBlock;
     const std::vector<PvHost::Note> note = {{0, total * 2, 48, 0.8f}};
+    // Both channels of both instances are kept: a channel left unwritten
+    // would hold whatever the allocator gave, and the finiteness check below
+    // would judge that instead of the plug-in's output.
     juce::AudioBuffer<float> moving(2, total), steady(2, total);
     juce::AudioBuffer<float> block;
+    const auto keep = [&block](juce::AudioBuffer<float>& into, int at) {
+        for (int channel = 0; channel < into.getNumChannels(); ++channel)
+            into.copyFrom(channel, at, block, channel, 0, kBlock);
+    };
     int wrongBlocks = 0;
     for (int b = 0; b * kBlock < total; ++b) {
         const int64_t position = static_cast<int64_t>(b) * kBlock;
@@ -91,9 +98,9 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
             host.RenderBlock(block, position, kBlock, note);
         });
         audio.join();
-        moving.copyFrom(0, static_cast<int>(position), block, 0, 0, kBlock);
+        keep(moving, static_cast<int>(position));
         still.RenderBlock(block, position, kBlock, note);
-        steady.copyFrom(0, static_cast<int>(position), block, 0, 0, kBlock);
+        keep(steady, static_cast<int>(position));
         if (rampStep >= 0 && StoredValue(host, kTarget) != value)
             ++wrongBlocks;
     }
@@ -115,5 +122,6 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
     difference.addFrom(0, 0, steady, 0, 0, total, -1.0f);
     const int tail = total - 4 * kBlock;
     EXPECT_GT(Energy(difference, tail - kBlock * 20, tail), 0.01 * Energy(steady, tail - kBlock * 20, tail));
-    EXPECT_TRUE(AllFinite(moving, total));
+    EXPECT_EQ(FirstNonFinite(moving, total), "");
+    EXPECT_EQ(FirstNonFinite(steady, total), "");
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,13 +20,21 @@ inline constexpr int kMaxBlock = 4096;
 inline constexpr int kDovetail = 27;
 inline constexpr int kHalvex = 26;
 
-inline bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
+// Where the first NaN or infinite sample is ("channel 1, frame 230: nan"),
+// empty when every sample is finite.
+inline std::string FirstNonFinite(const juce::AudioBuffer<float>& buffer, int frames)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int i = 0; i < frames; ++i)
-            if (!std::isfinite(buffer.getSample(channel, i)))
-                return false;
-    return true;
+            if (const float v = buffer.getSample(channel, i); !std::isfinite(v))
+                return "channel " + std::to_string(channel) + ", frame " + std::to_string(i) + ": " +
+                       std::to_string(v);
+    return {};
+}
+
+inline bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
+{
+    return FirstNonFinite(buffer, frames).empty();
 }
 
 // The period in frames of the strongest repetition of a signal, between 30 Hz
@@ -122,15 +132,21 @@ class PresetsFolderGuard {
 };
 
 // Writes a user preset of the product and names it the initial preset of
-// the featured-presets list: the next instance starts with it.
-inline bool InstallFeaturedPreset(const std::string& text, const std::string& pack, const std::string& name)
+// the featured-presets list: the next instance starts with it. A failure
+// says which file could not be written, and why.
+inline ::testing::AssertionResult InstallFeaturedPreset(const std::string& text, const std::string& pack,
+                                                        const std::string& name)
 {
     const juce::String relative = juce::String("Polyvault 3/User/") + pack + "/" + name;
     const juce::File file = PresetsFolder().getChildFile(relative);
-    return file.create() && file.replaceWithData(text.data(), text.size()) &&
-           PresetsFolder()
-               .getChildFile("presets.featured.xml")
-               .replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>");
+    const juce::File featured = PresetsFolder().getChildFile("presets.featured.xml");
+    if (const juce::Result created = file.create(); created.failed())
+        return ::testing::AssertionFailure() << file.getFullPathName() << ": " << created.getErrorMessage();
+    if (!file.replaceWithData(text.data(), text.size()))
+        return ::testing::AssertionFailure() << file.getFullPathName() << ": " << std::strerror(errno);
+    if (!featured.replaceWithText("<rootnode version=\"1\"><item path=\"" + relative + "\"/></rootnode>"))
+        return ::testing::AssertionFailure() << featured.getFullPathName() << ": " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
 }
 
 // The processor's own value of a parameter in the text of its state
@@ -156,7 +172,7 @@ inline bool FeatureWestCoastSolo()
     if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
         return false;
     const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
-    return !preset.empty() && InstallFeaturedPreset(preset, "Bank", "Solo");
+    return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Solo"));
 }
 
 class PluginTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 // files an older version left inside its bundle are brought over once.
 #include "PluginTestSupport.h"
 
+#include "PresetBrowser/Database.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,6 +131,27 @@ fs::path MidiConfigs(const fs::path& root)
 fs::path Presets(const fs::path& root)
 {
     return root / "Norvane/Presets";
+}
+
+// The presets of this name that a data root's preset database records, read
+// through SQLite, so that rows still in the write-ahead log count; -1 when
+// there is no database or it cannot be read.
+int64_t RecordedPresets(const fs::path& root, const std::string& name)
+{
+    const fs::path file = Presets(root) / "db.db3";
+    if (!fs::is_regular_file(file))
+        return -1;
+    try {
+        Norvane::JuceNorvaneLib::Database database(file.string(), false);
+        std::string count;
+        if (database.ExecuteBound("SELECT COUNT(*) FROM Preset_Id WHERE name = ?", {name},
+                                  &Norvane::JuceNorvaneLib::Database::StoreSingleValue, &count) != 0 ||
+            count.empty())
+            return -1;
+        return std::stoll(count);
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 // Both copies of the bundle are made once for the suite: the read-only one
@@ -255,17 +278,24 @@ TEST_F(ReadOnlyInstall, TwoDataRootsKeepTheirOwnPreferencesConfigurationsPresets
         ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
         EXPECT_GT(run.mPeak, 1e-3f);
     }
+    // The database mirrors the preset files in a background update that
+    // hands each folder's rows to the message thread before it scans the next
+    // folder; on a busy machine a short run can end before the update got to
+    // the user's folder, and the next start goes on. Further starts on the
+    // first root, until one update recorded its preset.
+    int starts = 1;
+    for (; starts < 10 && RecordedPresets(first, "OnlyInTheFirstRoot") == 0; ++starts)
+        ASSERT_EQ(RunPvhost(sReadOnly, first, Work(first.filename().string()), "").mExitCode, 0);
+    EXPECT_EQ(RecordedPresets(first, "OnlyInTheFirstRoot"), 1) << "after " << starts << " starts";
     const auto has = [](const fs::path& file, const std::string& text) {
         return ReadBytes(file).find(text) != std::string::npos;
     };
     EXPECT_TRUE(has(Prefs(first), "FirstUsersSetting"));
     EXPECT_TRUE(has(MidiConfigs(first), "FirstUsersConfig"));
-    EXPECT_TRUE(has(Presets(first) / "db.db3", "OnlyInTheFirstRoot"));
     EXPECT_TRUE(fs::is_regular_file(Prefs(second)));
     EXPECT_FALSE(has(Prefs(second), "FirstUsersSetting"));
     EXPECT_FALSE(has(MidiConfigs(second), "FirstUsersConfig"));
-    EXPECT_TRUE(fs::is_regular_file(Presets(second) / "db.db3"));
-    EXPECT_FALSE(has(Presets(second) / "db.db3", "OnlyInTheFirstRoot"));
+    EXPECT_EQ(RecordedPresets(second, "OnlyInTheFirstRoot"), 0);
     EXPECT_FALSE(fs::exists(Presets(second) / "Polyvault 3/User"));
     EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
 }

@@ -240,3 +240,31 @@ TEST(ResourcesDeathTest, ConcurrentFirstSearchesShareOneList)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// Folders added to the search list come after the built list, once each; the
+// process runs apart so that the singleton's list stays as other tests expect.
+TEST(ResourcesDeathTest, AddedFoldersAreSearchedAfterTheListOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Resources& resources = Resources::GetInstance();
+            resources.SetResourcesFolder("");
+            ResTest::TempDir tmp;
+            const std::string name = "pv-added-" + std::to_string(::getpid()) + ".txt";
+            ResTest::WriteFile(tmp / ("b/" + name), "x");
+            const size_t built = resources.GetSearchFolders().size();
+            std::string folder = "unchanged";
+            bool ok = !resources.FindFile(name, folder, false);
+            resources.AddNewResourcesPath(tmp / "a");
+            resources.AddNewResourcesPath(tmp / "b/");
+            resources.AddNewResourcesPath(tmp / "b");
+            resources.AddNewResourcesPath(resources.GetSearchFolders()[0]);
+            const std::vector<std::string> folders = resources.GetSearchFolders();
+            ok = ok && folders.size() == built + 2 && folders[built] == (tmp / "a") + "/" &&
+                 folders[built + 1] == (tmp / "b") + "/";
+            ok = ok && resources.FindFile(name, folder, false) && folder == (tmp / "b") + "/";
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

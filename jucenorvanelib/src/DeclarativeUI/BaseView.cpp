@@ -1,6 +1,7 @@
 #include "DeclarativeUI/BaseView.h"
 
 #include "DeclarativeUI/DesktopServices.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
 
 #include "CLog.h"
@@ -53,8 +54,12 @@ void BaseView::PaintOverChildren(juce::Graphics& g)
 void BaseView::UpdateScale()
 {
     SmartComponent::UpdateScale();
-    if (ViewComp* view = mViewComp.Get(); view && mBuilder)
-        view->UpdateScale();
+    if (mBuilder) {
+        // The display may have changed: its image set first, then the view.
+        mBuilder->SelectImageSizeFolder();
+        if (ViewComp* view = mViewComp.Get())
+            view->UpdateScale();
+    }
     repaint();
 }
 

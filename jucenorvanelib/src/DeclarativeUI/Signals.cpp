@@ -121,6 +121,21 @@ void Signals::Insert(const std::string& name, SignalType type, boost::any conten
                "[RegisterSignal] signal is registered for the second time : ");
 }
 
+void Signals::Erase(const std::string& name)
+{
+    for (auto it = mConnections.begin(); it != mConnections.end();) {
+        if (it->first.mSignalName != name) {
+            ++it;
+            continue;
+        }
+        it->second.mConnection.disconnect();
+        if (it->second.mDestinationLife.IsAlive())
+            it->first.mDestination->mInbound.erase(it->first);
+        it = mConnections.erase(it);
+    }
+    mEntries.erase(name);
+}
+
 bool Signals::GetSignal(const std::string& name, TypedEntry& out)
 {
     return Lookup(

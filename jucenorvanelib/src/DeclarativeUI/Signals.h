@@ -129,6 +129,19 @@ class Signals : public virtual LifeTokenOwner {
         Insert(name, SignalDetail::Code<Sig>::value, boost::any(signal));
     }
 
+    // Forgets the name when it was registered for that very signal object (an
+    // object leaving the table before the table goes), and breaks the
+    // connections made from it.
+    template <typename Sig> void UnregisterSignal(const std::string& name, Signal<Sig>* signal)
+    {
+        const auto found = mEntries.find(name);
+        if (found == mEntries.end())
+            return;
+        Signal<Sig>* const* held = boost::any_cast<Signal<Sig>*>(&found->second.mContent);
+        if (held && *held == signal)
+            Erase(name);
+    }
+
     bool GetSignal(const std::string& name, TypedEntry& out);
 
     std::set<SignalConnection> GetConnections() const;
@@ -145,6 +158,7 @@ class Signals : public virtual LifeTokenOwner {
     };
 
     void Insert(const std::string& name, SignalType type, boost::any content);
+    void Erase(const std::string& name);
     // The destination of a recorded connection is going away.
     void Forget(const SignalConnection& connection);
 
@@ -176,6 +190,8 @@ class Slots : public virtual LifeTokenOwner {
     }
 
     bool GetSlot(const std::string& name, TypedEntry& out);
+    // Registered already (nothing is made on demand).
+    bool HasSlot(const std::string& name) const { return mEntries.count(name) != 0; }
 
   private:
     friend class SignalConnector;

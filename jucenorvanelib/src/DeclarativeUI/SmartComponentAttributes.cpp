@@ -24,11 +24,6 @@ namespace {
 constexpr const char* kScale = "scale";
 constexpr double kUnset = -1.0;
 
-std::string ElementName(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
 // Reads one component element against its predefined style.
 struct Reader {
     const XmlNode* mNode;

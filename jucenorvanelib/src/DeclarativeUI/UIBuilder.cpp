@@ -1,11 +1,15 @@
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetVocabulary.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ControllerServices.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
@@ -70,7 +74,8 @@ template <typename Visit> void ForEachElement(XmlNode* parent, Visit visit)
 UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiAssignmentManager* midiAssignmentManager, ViewComp* rootView,
                      int32_t slotIndex)
     : mContext(slotIndex), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager),
-      mRootView(rootView)
+      mRootView(rootView), mComponentTable(StandardComponentTable()), mActionTable(StandardActionTable()),
+      mSharedTable(StandardSharedComponentTable()), mSharedCreators(StandardSharedComponentCreators())
 {
     ResetParentConstants();
     mContext.mViewComponent = rootView;
@@ -84,13 +89,40 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, IMidiAssignmentManager* midi
                                                            MidiAssignmentConfig::kNbControllersPerChannel))
         throw CException("MidiAssignmentConfig NbChannels/kNbControllersPerChannel not linked to values on VST3 side",
                          "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::UIBuilder", __LINE__);
+    if (mRootView)
+        mComponents[kRootViewName] = WatchedPointer<SmartComponent>(mRootView);
 }
 
 UIBuilder::~UIBuilder()
 {
+    // The table is emptied before the actions go: an action's destructor may
+    // look actions up.
+    std::map<std::string, ISmartComponentListener*> actions = std::move(mContext.mActions);
+    mContext.mActions.clear();
+    for (auto& [name, action] : actions)
+        delete action;
     // The copies' storage belongs to their documents.
     mStyleCopies.clear();
+    mSizeParamController.reset();
+    mColorSelector.reset();
+    mMidiAssignDialog.reset();
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    mContext.mParamTooltipManager = nullptr;
+    DeleteMessageManager();
     mContext.mPredefinedStyles.clear();
+    mLayouts.clear();
+    mComponents.clear();
+}
+
+WrapperLib::IMidiAssignmentTable* UIBuilder::GetMidiAssignmentTable() const
+{
+    return dynamic_cast<WrapperLib::IMidiAssignmentTable*>(mMidiAssignmentManager);
+}
+
+WrapperLib::IControllerPresetManager* UIBuilder::GetControllerPresetManager() const
+{
+    return dynamic_cast<WrapperLib::IControllerPresetManager*>(mPresetManager);
 }
 
 uint32_t UIBuilder::GetParamIdFromName(const std::string& componentName, const std::string& paramName, bool& internal)
@@ -192,13 +224,7 @@ void UIBuilder::ReadTextConstant(XmlNode* element, const std::string& name)
         return;
     }
     if (name == "__SIZE__") {
-        int32_t id = -1;
-        std::string paramName;
-        std::unique_ptr<IParameterController> controller = CreateConstantParamController(element, name, id, paramName);
-        mContext.mSizeParamId = id;
-        if (!mSizeParamController)
-            mSizeParamController = std::move(controller);
-        mContext.mCurrentSize = mSizeParamController->GetValueText();
+        ReadSizeConstant(element, name);
         return;
     }
     std::string raw;
@@ -216,17 +242,31 @@ std::unique_ptr<IParameterController> UIBuilder::CreateConstantParamController(c
                                                                                const std::string& constantName,
                                                                                int32_t& paramId, std::string& paramName)
 {
-    const XmlAttribute* param = AttributeOf(element, "param");
-    if (!param)
-        NV_THROW("No parameter attribute for node " + constantName);
-    paramName = ResolveConstant(XmlTools::AttributeValue(param), mContext.mConstants);
-    bool internal = std::atoi(XmlTools::AttributeValue(AttributeOf(element, "internal")).c_str()) > 0;
-    paramId = static_cast<int32_t>(mContext.mGetParamId(constantName, paramName, internal));
+    const ParametersAttributes attributes(element, constantName, mContext);
+    paramId = attributes.mParamId;
+    paramName = attributes.mParamName;
     std::unique_ptr<IParameterController> controller(
         mContext.mParameterControllerGenerator->CreateParameterController(paramId, nullptr, nullptr));
     if (!controller)
         NV_THROW("No parameter controller for parameter " + paramName + " of constant " + constantName);
     return controller;
+}
+
+void UIBuilder::ReadSizeConstant(const XmlNode* element, const std::string& name)
+{
+    const ParametersAttributes attributes(element, name, mContext);
+    mContext.mSizeParamId = attributes.mParamId;
+    if (!mSizeParamController) {
+        mSizeParamController.reset(
+            mContext.mParameterControllerGenerator->CreateParameterController(attributes.mParamId, nullptr, nullptr));
+        if (!mSizeParamController)
+            NV_THROW("No parameter controller for parameter " + attributes.mParamName + " of constant " + name);
+    } else if (mSizeParamController->GetId() != attributes.mParamId) {
+        // A later skin names another size parameter: the kept controller follows it.
+        mContext.mParameterControllerGenerator->RebindParameterController(mSizeParamController.get(),
+                                                                          attributes.mParamId);
+    }
+    mContext.mCurrentSize = mSizeParamController->GetValueText();
 }
 
 std::string UIBuilder::ReadMacroValue(const XmlNode* element, const std::string& name)

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kExpansion = "Norvane::JuceNorvaneLib::DeclarativeUI::ReplaceNodeGetListOfAliasMap";
 
-std::string NameOf(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
 XmlAttribute* AttributeOf(const XmlNode* node, const std::string& name)
 {
     return node->first_attribute(name.c_str(), name.size());
@@ -157,6 +152,18 @@ void ExpandReplace(const XmlNode* replace, XmlNode* target, const NumericConstan
 }
 
 } // namespace
+
+std::string ElementName(const XmlNode* element)
+{
+    return std::string(element->name(), element->name_size());
+}
+
+std::string ResolvedTitle(const XmlNode* element, const TextConstants& constants)
+{
+    const XmlAttribute* title = element->first_attribute("title");
+    XmlTools::RequireAttribute(title, __FILE__, __LINE__, "title", "");
+    return ResolveConstant(XmlTools::AttributeValue(title), constants);
+}
 
 std::string FormatFixed(double value)
 {
@@ -293,11 +300,11 @@ std::vector<AliasItem> ReplaceNodeGetListOfAliasMap(const XmlNode* array, const 
     for (XmlNode* child = array->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (NameOf(child) == "group") {
+        if (ElementName(child) == "group") {
             seenGroup = true;
             targets.push_back(child);
         } else if (seenGroup) {
-            throw CException("Group failed in " + NameOf(array) +
+            throw CException("Group failed in " + ElementName(array) +
                                  ": as soon as there is a group, we cant have different children - move it to a "
                                  "group wihtout replace",
                              kExpansion, __LINE__);
@@ -337,7 +344,7 @@ void ReplaceNodeAliases(const XmlNode* array, UIBuilderContext& context, const s
         for (XmlNode* child = item.mTarget->first_node(); child; child = child->next_sibling()) {
             if (child->type() != rapidxml::node_element)
                 continue;
-            if (childName.empty() || NameOf(child) == childName)
+            if (childName.empty() || ElementName(child) == childName)
                 callback(child);
         }
     }

@@ -35,6 +35,11 @@ std::string FormatFixed(double value);
 // how skin expressions become pixel positions and counts.
 int32_t TruncateToInt(double value);
 
+// The element's name.
+std::string ElementName(const XmlNode* element);
+// The element's required "title" with the constants resolved; a missing one throws.
+std::string ResolvedTitle(const XmlNode* element, const TextConstants& constants);
+
 // ---------------------------------------------------------------- readers
 // The style is the element's predefined style or null. Callers without an upper
 // bound pass kNoMaximum.

@@ -5,7 +5,7 @@
 #include "PresetBrowser/FilterQueries.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
-#include "PresetBrowser/ScopeTiming.h"
+#include "ScopeTiming.h"
 
 #include "Preset/PresetVocabulary.h"
 

@@ -5,7 +5,7 @@
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
-#include "PresetBrowser/ScopeTiming.h"
+#include "ScopeTiming.h"
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"

@@ -332,7 +332,15 @@ TEST_F(ParameterConstantsTest, SkinAndSizeAreNeverTextConstants)
     EXPECT_FALSE(mBuilder.GetContext().mConstants.count("__SIZE__"));
     EXPECT_EQ(mBuilder.mLiveControllers, 1) << "the builder keeps the size parameter's controller";
 
-    EXPECT_EQ(Read(R"(<string name="__SIZE__" value="100%"/>)"), "No parameter attribute for node __SIZE__");
+    // A later skin naming another size parameter moves the kept controller to it.
+    mBuilder.mParameters[11] = {"Zoom", 0.0f, 0.0, {"small", "large"}};
+    EXPECT_EQ(Read(R"(<string name="__SIZE__" param="Zoom"/>)"), kReads);
+    EXPECT_EQ(mBuilder.GetContext().mSizeParamId, 11);
+    EXPECT_EQ(mBuilder.GetContext().mCurrentSize, "small");
+    EXPECT_EQ(mBuilder.GetSizeParamController()->GetId(), 11);
+    EXPECT_EQ(mBuilder.mLiveControllers, 1);
+
+    EXPECT_EQ(Read(R"(<string name="__SIZE__" value="100%"/>)"), "No parameter passed to component: __SIZE__");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // snapshots are written to <build>/jucenorvanelib/snapshots/ and probed.
 #include "ImageProbes.h"
 #include "MessageLoop.h"
+#include "UIDrivers.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/ALookAndFeel.h"
@@ -117,6 +118,25 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
 
     juce::PopupMenu::dismissAllActiveMenus();
     Pump(100);
+}
+
+// The test programs share one display: a test window of one of them never
+// takes the keyboard focus, neither when it shows nor when it is clicked, so
+// that a menu of another program stays open.
+TEST_F(LookSnapshotTest, TestWindowsNeverTakeTheFocus)
+{
+    juce::Component content;
+    content.setSize(120, 80);
+    TestWindow window("focus", content, {420, 200});
+    Pump(50);
+    ASSERT_NE(window.getPeer(), nullptr);
+    EXPECT_FALSE(window.getPeer()->isFocused()) << "shown";
+    {
+        PeerMouse mouse(window);
+        mouse.Click(content, {60, 40});
+        Pump(50);
+    }
+    EXPECT_FALSE(window.getPeer()->isFocused()) << "clicked";
 }
 
 TEST_F(LookSnapshotTest, AlertWindowPaintsTheTabbedOutline)

@@ -22,21 +22,31 @@
 namespace Norvane::Test {
 
 // A window on the desktop holding a component (not owned) as its content,
-// sized to it, placed at the given screen position.
+// sized to it, placed at the given screen position. It never takes the
+// keyboard focus, neither when it shows nor when it is clicked: the test
+// programs share one display, and a window that takes the focus there closes
+// the menus of another program.
 class TestWindow : public juce::DocumentWindow {
   public:
     TestWindow(const std::string& name, juce::Component& content, juce::Point<int> position = {20, 20})
         : juce::DocumentWindow(juce::String::fromUTF8(name.c_str()), juce::Colours::black,
-                               juce::DocumentWindow::closeButton, true)
+                               juce::DocumentWindow::closeButton, false)
     {
         setUsingNativeTitleBar(false);
         setContentNonOwned(&content, true);
         setTopLeftPosition(position);
+        setBroughtToFrontOnMouseClick(false);
+        setWantsKeyboardFocus(false);
+        addToDesktop();
         setVisible(true);
         toFront(false);
     }
     ~TestWindow() override { clearContentComponent(); }
     void closeButtonPressed() override {}
+    int getDesktopWindowStyleFlags() const override
+    {
+        return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIgnoresKeyPresses;
+    }
 };
 
 // An event of the main mouse source at a point of the component.

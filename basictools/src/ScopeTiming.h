@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-namespace Norvane::JuceNorvaneLib {
+namespace Norvane {
 
 class ScopeTiming {
   public:
@@ -25,4 +25,4 @@ class ScopeTiming {
     std::chrono::steady_clock::time_point mStart;
 };
 
-} // namespace Norvane::JuceNorvaneLib
+} // namespace Norvane

@@ -1,0 +1,132 @@
+// The standard element tables. Each family of widgets or behaviours adds its
+// rows here when it is built; a row that only carries a rule (a host-only
+// widget, a legacy substitution) waits for its family's creator.
+#include "DeclarativeUI/ElementTables.h"
+
+#include "DeclarativeUI/MouseEnterGroup.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "actions/DataDispatcher.h"
+#include "actions/DiscreteParamConverter.h"
+#include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/SignalDispatcher.h"
+#include "actions/ViewLinked.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
+
+#include "CLog.h"
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+namespace {
+
+template <typename T> ComponentCreator MakeNamed()
+{
+    return [](const ComponentInputs& in) -> SmartComponent* { return new T(in.mTitle); };
+}
+
+} // namespace
+
+ComponentElementTable StandardComponentTable()
+{
+    ComponentElementTable table;
+    table.Add({"label", MakeNamed<SmartComponent>()});
+    table.Add({"smartcomponent", MakeNamed<SmartComponent>()});
+    table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
+    table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
+    table.Add({"opengl-smartcomponent", MakeNamed<OpenGLRenderedSmartComponent>()});
+
+    // Host-only widgets: plain components in the instrument slots.
+    for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})
+        table.Add({name, {}, kSlot0Only});
+    table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
+
+    // The legacy widgets of one product's instrument screens.
+    for (const char* name : {"param-eq", "velocitycurveeditor"})
+        table.Add({name, {}, 0});
+    ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
+    saveMenu.mVestrinBlank = true;
+    table.Add(std::move(saveMenu));
+    return table;
+}
+
+ActionElementTable StandardActionTable()
+{
+    ActionElementTable table;
+    ActionElementRow connect{"connect"};
+    connect.mConnect = [](XmlNode* element, UIBuilder& builder) { builder.BuildConnectNode(element); };
+    table.Add(std::move(connect));
+    ActionElementRow multiConnect{"multi_connect"};
+    multiConnect.mConnect = [](XmlNode* element, UIBuilder& builder) { builder.BuildMultiConnectNode(element); };
+    table.Add(std::move(multiConnect));
+
+    table.Add({"signal_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return SignalDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+
+    // Behaviours that follow and write parameters.
+    table.Add({"data_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return DataDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"linkedcompparamdispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LinkedComponentParamDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"view_linked", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinked::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                             in.mContext);
+               }});
+    table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
+                                                       in.mContext);
+               }});
+    table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);
+               }});
+    table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    ActionElementRow sliding{"sliding_tabbed_group"};
+    sliding.mVestrinName = "tabbed_group";
+    table.Add(std::move(sliding));
+    return table;
+}
+
+SharedComponentTable StandardSharedComponentTable()
+{
+    SharedComponentTable table;
+    table.Add({"text_tooltip", [](XmlNode* element, UIBuilder& builder) { builder.BuildTextTooltipNode(element); }});
+    table.Add(
+        {"messagemanager", [](XmlNode* element, UIBuilder& builder) { builder.BuildMessageManagerNode(element); }});
+    table.Add({"dialog_midi_assign",
+               [](XmlNode* element, UIBuilder& builder) { builder.BuildMidiAssignDialogNode(element); }});
+    table.Add(
+        {"color_selector", [](XmlNode* element, UIBuilder& builder) { builder.BuildColorSelectorNode(element); }});
+    table.Add(
+        {"debugtoolbar", [](XmlNode* element, UIBuilder& builder) { builder.GetContext().mShowDebugToolbar = true; }});
+    table.Add({"predefined-style", [](XmlNode* element, UIBuilder& builder) { builder.AddPredefinedStyle(element); }});
+    return table;
+}
+
+SharedComponentCreators StandardSharedComponentCreators()
+{
+    return {};
+}
+
+void KeepAsMissingSamplePopup(SmartComponent& component, UIBuilder& builder)
+{
+    builder.SetMissingSamplePopup(&component);
+}
+
+void UseAsLogOutputView(SmartComponent& component, UIBuilder& builder)
+{
+    // The view leaves the logger itself when it goes.
+    if (auto* output = dynamic_cast<CLog::Output*>(&component))
+        CLog::GetInstance().SetOutput(output);
+}
+
+bool IsHostOnlyComponentName(const std::string& name)
+{
+    return name == "Smart_preset_browser" || name == "Toolbar_Preset_Lib" || name == "Toolbar_MidiConfig_AssignOn";
+}
+
+} // namespace Norvane::JuceNorvaneLib::DeclarativeUI

@@ -1,0 +1,85 @@
+// The gallery skins use every row of the builder's standard tables: built with
+// the used-elements record on, in the plug-in's own interface and on an
+// instrument screen of the product with the legacy widgets, their lists
+// together name every row that builds something. The main gallery is hosted
+// in a window and kept as a snapshot.
+#include "ImageProbes.h"
+#include "MessageLoop.h"
+#include "SkinTestKit.h"
+#include "UIDrivers.h"
+
+#include "DeclarativeUI/ElementTables.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "LookAndFeel/GuiFramework.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace Norvane::Test;
+using namespace Norvane::JuceNorvaneLib;
+using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
+
+// The rows that build something today (the others only carry a rule while
+// their family waits).
+std::set<std::string> BuildableRows()
+{
+    std::set<std::string> names;
+    const ComponentElementTable components = StandardComponentTable();
+    const ActionElementTable actions = StandardActionTable();
+    const SharedComponentTable shared = StandardSharedComponentTable();
+    for (const ComponentElementRow& row : components.Rows())
+        if (row.mCreate || row.mVestrinCreate || row.mVestrinBlank || (row.mRules & kSlot0Only))
+            names.insert(row.mName);
+    for (const ActionElementRow& row : actions.Rows())
+        if (row.mCreate || row.mConnect)
+            names.insert(row.mName);
+    for (const SharedComponentRow& row : shared.Rows())
+        if (row.mBuild)
+            names.insert(row.mName);
+    return names;
+}
+
+TEST(GallerySkin, TheUsedElementsCoverTheTables)
+{
+    StartGuiFramework();
+    {
+        SkinFolder folder;
+        const GallerySkin gallery = WriteGallerySkin(folder);
+        std::set<std::string> used;
+
+        SkinTestBuilder main;
+        AddGalleryParameters(main);
+        main.SetOptions(UIBuilder::kRecordUsedElements);
+        ASSERT_TRUE(main.BuildUI(gallery.mMain, "", true)) << main.GetErrorText();
+        const std::set<std::string> mainList = ReadUsedElements(folder.Path("usedcomponents_gallery_gui.csv"));
+        used.insert(mainList.begin(), mainList.end());
+
+        SkinTestBuilder instrument(2);
+        instrument.SetOptions(UIBuilder::kRecordUsedElements);
+        ASSERT_TRUE(instrument.BuildUI(gallery.mInstrument, "Vestrin", false)) << instrument.GetErrorText();
+        const std::set<std::string> instrumentList =
+            ReadUsedElements(folder.Path("instrument/gui/skin/usedcomponents_gallery_instrument_gui.csv"));
+        used.insert(instrumentList.begin(), instrumentList.end());
+
+        for (const std::string& row : BuildableRows())
+            EXPECT_TRUE(used.count(row)) << "no gallery uses the row \"" << row << "\"";
+
+        juce::Component host;
+        main.mView.AttachToHostComponent(&host);
+        TestWindow window("gallery", host, {40, 40});
+        RunDispatchLoopFor(100);
+        const juce::Image snapshot = main.mView.CreateSnapshot();
+        WriteSnapshot(snapshot, "builder_gallery");
+        EXPECT_TRUE(Near(snapshot.getPixelAt(20, 130), juce::Colour(0xff2c3e50), 8)) << "the panel";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
+        EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
+        main.mView.DetachOpenGLContext();
+    }
+    StopGuiFramework();
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "SkinTestKit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace Norvane::Test {
+
+RecordingAction::RecordingAction(const std::string& name, CallLog& log) : ISmartComponentListener(name), mLog(log)
+{
+    RegisterSignal<void()>("Fire", &mFire);
+    RegisterSlot<void()>("Hit", [this] { ++mHits; });
+    RegisterSlot<void(int)>("Take", [this](int value) { mTaken.push_back(value); });
+    RegisterSlot<void()>("OpenComponentVoid", [this] { ++mOpens; });
+}
+
+SkinTestBuilder::SkinTestBuilder(int32_t slot, JuceNorvaneLib::IPresetManager* presetManager)
+    : TestUIBuilder(slot, presetManager, &mView)
+{
+    GetComponentTable().Add({"recorder", [this](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+                                 return new RecordingComponent(in.mTitle, mCalls);
+                             }});
+    GetComponentTable().Add({"toggle", [this](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+                                 return new RecordingToggle(in.mTitle, mCalls);
+                             }});
+    GetActionTable().Add({"recording_action", [this](const UI::ActionInputs& in) -> UI::ISmartComponentListener* {
+                              return new RecordingAction(in.mTitle, mCalls);
+                          }});
+    UI::SharedComponentCreators& shared = GetSharedComponentCreators();
+    shared.mTextTooltip = [this](UI::XmlNode*, UI::UIBuilderContext&) {
+        auto manager = std::make_shared<FakeTextTooltipManager>();
+        mLastTextTooltips = manager.get();
+        return std::shared_ptr<UI::ITextTooltipManager>(manager);
+    };
+    shared.mMessageManager = [this](UI::XmlNode*, const std::string& title, UI::UIBuilderContext&) {
+        UI::SharedMessageManager made;
+        made.mComponent = std::make_unique<UI::SmartComponent>(title);
+        made.mComponent->setBounds(0, 0, 10, 10);
+        auto texts = std::make_shared<FakeTextTooltipManager>();
+        mLastTextTooltips = texts.get();
+        made.mTextTooltipManager = texts;
+        return made;
+    };
+}
+
+UI::SmartComponent* SkinTestBuilder::BuildProductComponent(UI::XmlNode* element, const std::string& title)
+{
+    const std::string name(element->name(), element->name_size());
+    mProductRequests.push_back(name);
+    const auto found = mProductComponents.find(name);
+    return found == mProductComponents.end() ? nullptr : found->second(element, title);
+}
+
+UI::ISmartComponentListener* SkinTestBuilder::BuildProductAction(UI::XmlNode* element, const std::string& title)
+{
+    const std::string name(element->name(), element->name_size());
+    mProductRequests.push_back(name);
+    const auto found = mProductActions.find(name);
+    return found == mProductActions.end() ? nullptr : found->second(element, title);
+}
+
+bool SkinTestBuilder::BuildProductSharedComponent(UI::XmlNode* element)
+{
+    const std::string name(element->name(), element->name_size());
+    mProductRequests.push_back(name);
+    return !mRefusedShared.count(name);
+}
+
+GallerySkin WriteGallerySkin(const SkinFolder& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path source(PV_GALLERY_DIR);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        folder.Write(fs::relative(entry.path(), source).string(), text.str());
+    }
+    return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml")};
+}
+
+void AddGalleryParameters(TestUIBuilder& builder)
+{
+    builder.AddContinuous(1, "Osc1_Level", 0.25f);
+    builder.AddContinuous(2, "Osc2_Level", 0.5f);
+    builder.AddContinuous(3, "Gallery_Link", 1.0f);
+    builder.AddData(4, "Gallery_Record", 8);
+    builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
+}
+
+std::set<std::string> ReadUsedElements(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::set<std::string> names;
+    std::string name;
+    while (std::getline(in, name, ','))
+        if (!name.empty())
+            names.insert(name);
+    return names;
+}
+
+} // namespace Norvane::Test
