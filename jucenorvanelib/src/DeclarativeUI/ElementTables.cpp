@@ -11,7 +11,10 @@
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "widgets/ATopLevelComponent.h"
+#include "widgets/Button.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/TextBox.h"
 
 #include "CLog.h"
 
@@ -34,6 +37,23 @@ ComponentElementTable StandardComponentTable()
     table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
     table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
     table.Add({"opengl-smartcomponent", MakeNamed<OpenGLRenderedSmartComponent>()});
+
+    const ComponentCreator button = [](const ComponentInputs& in) -> SmartComponent* {
+        return Button::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"button", button});
+    table.Add({"icon-button", button});
+    table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ATopLevelComponent::Create(in.mNode, in.mTitle);
+               }});
+    table.Add({"window", [](const ComponentInputs& in) -> SmartComponent* {
+                   return AWindow::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    const ComponentCreator textBox = [](const ComponentInputs& in) -> SmartComponent* {
+        return TextBox::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"textbox", textBox});
+    table.Add({"data_message_textbox", textBox});
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})

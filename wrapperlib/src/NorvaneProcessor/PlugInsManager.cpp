@@ -164,7 +164,7 @@ bool PlugInsManager::Init(IPlugInsManagerOwner* owner)
     const uint32_t slots = n == 1 ? 1 : kMaxSlots;
     mSlotIdToProcessorIdCache = std::vector<std::atomic<int32_t>>(slots);
     for (std::atomic<int32_t>& id : mSlotIdToProcessorIdCache)
-        id.store(-1);
+        id = -1;
     mSlotCount.store(slots);
 
     for (size_t i = 0; i < n; ++i) {

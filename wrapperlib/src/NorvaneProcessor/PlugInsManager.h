@@ -126,8 +126,7 @@ class PlugInsManager {
 
     IPlugInsManagerOwner* mParametersModifier = nullptr;
     float mSampleRate = 44100.0f;
-    // Read by the audio thread while the message thread changes a slot's
-    // processor; sized only while no audio runs.
+    // Read by the audio thread while a state or preset load changes a slot's engine.
     std::vector<std::atomic<int32_t>> mSlotIdToProcessorIdCache;
     bool mPluginsLoaded = false;
     std::map<int32_t, Processor::IProcessorFactory*> mPlugInFactories;
