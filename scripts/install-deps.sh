@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need
+# (clang with its sanitizer and libFuzzer runtimes and llvm's symbolizer: the
+# sanitizer build and the fuzz targets).
 # README, .ci/run and developers all use this one list. With --generators it
 # also installs what the developer tools that remake committed data need
 # (scripts/generate-ui-resources.py); the build never runs them.
@@ -16,6 +18,7 @@ PACKAGES=(
   libxinerama-dev libxcursor-dev libxext-dev libgl-dev mesa-common-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core
   zip unzip
+  clang libclang-rt-14-dev llvm
 )
 # Developer tools only: not needed to build or test.
 GENERATOR_PACKAGES=(python3 python3-fonttools)

@@ -47,7 +47,8 @@ inline double PeriodFrames(const std::vector<float>& x)
 {
     const int minLag = static_cast<int>(kRate / 2000.0);
     const int maxLag = static_cast<int>(kRate / 30.0);
-    const int n = static_cast<int>(x.size()) - maxLag;
+    // The last lag tried is maxLag + 1: every product stays inside x.
+    const int n = static_cast<int>(x.size()) - maxLag - 1;
     if (n <= 0)
         return 0.0;
     std::vector<double> r(static_cast<size_t>(maxLag + 2), 0.0);
