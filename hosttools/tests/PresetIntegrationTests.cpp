@@ -47,6 +47,16 @@ void MakeDuoPreset(std::string& preset)
     ASSERT_NE(preset.find("SLOT1_GAIN 0.30000001"), std::string::npos);
 }
 
+// The Duo preset in the user's bank the playlist names.
+void WriteDuoPreset()
+{
+    std::string preset;
+    MakeDuoPreset(preset);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
+    ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
+}
+
 // What the preset browser needs, for as long as the guard lives: an
 // interface description (the bundle ships none yet; the resource search also
 // looks in the product's folder under the data root), without which the
@@ -165,11 +175,8 @@ TEST(PresetIntegration, ProjectStateRestoresTheControllersPresetAndValuesAndTheA
 TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorOpen)
 {
     PresetsFolderGuard guard;
-    std::string preset;
-    MakeDuoPreset(preset);
+    WriteDuoPreset();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
-    ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
     const BrowserGuard browser;
     juce::String error;
     PvHost::PluginHost host;
@@ -203,11 +210,8 @@ TEST(PresetIntegration, ProgramChangeLoadsThePlaylistsTwoSlotPresetWithNoEditorO
 TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutIdleCalls)
 {
     PresetsFolderGuard guard;
-    std::string preset;
-    MakeDuoPreset(preset);
+    WriteDuoPreset();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    const juce::File file = PresetsFolder().getChildFile("Polyvault 3/User/Bank/Duo");
-    ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
     const BrowserGuard browser;
     PvHost::Vst2Host host;
     std::string error;

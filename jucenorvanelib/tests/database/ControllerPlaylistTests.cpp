@@ -9,7 +9,10 @@ using namespace DbTest;
 
 namespace {
 
-using ControllerPlaylistTest = BrowserFixture;
+class ControllerPlaylistTest : public BrowserFixture {
+  protected:
+    void StartWithAHeldUpdate(std::atomic<bool>& release, bool readFileFirst);
+};
 
 std::vector<SPlaylistInfo> ReadPlaylistFile()
 {
@@ -96,22 +99,32 @@ TEST_F(ControllerPlaylistTest, ThePlaylistFileFollowsEveryChange)
     EXPECT_TRUE(c.GetPlaylistsOfPreset("").empty());
 }
 
-TEST_F(ControllerPlaylistTest, WhileTheUpdateRunsOnlyTheDatabaseChanges)
+// A new controller over a playlist file holding "Kept", whose database update
+// reads the playlist file before or after it waits for `release`.
+void ControllerPlaylistTest::StartWithAHeldUpdate(std::atomic<bool>& release, bool readFileFirst)
 {
     mController.reset();
     WriteFile(mPlaylistFile, "<rootnode><playlist idx=\"0\" name=\"Kept\"/></rootnode>");
-    std::atomic<bool> release{false};
     SPresetBrowserControllerOptions options;
     options.mProducts = &mCatalog;
     options.mUpdateWatchMs = 5;
     options.mIdleWatchMs = 600000;
-    options.mUpdateSteps = [&](PresetBrowserController& controller) {
-        controller.ReloadPlaylistsFromFile();
+    options.mUpdateSteps = [&release, readFileFirst](PresetBrowserController& controller) {
+        if (readFileFirst)
+            controller.ReloadPlaylistsFromFile();
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!readFileFirst)
+            controller.ReloadPlaylistsFromFile();
     };
     mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
     RunLoopFor(std::chrono::milliseconds(50));
+}
+
+TEST_F(ControllerPlaylistTest, WhileTheUpdateRunsOnlyTheDatabaseChanges)
+{
+    std::atomic<bool> release{false};
+    StartWithAHeldUpdate(release, true);
     Controller().CreateOrRenamePlaylist("New", 1);
     EXPECT_EQ(Controller().GetPlaylists().size(), 2u);
     EXPECT_EQ(ReadPlaylistFile().size(), 1u);
@@ -126,20 +139,8 @@ TEST_F(ControllerPlaylistTest, WhileTheUpdateRunsOnlyTheDatabaseChanges)
 // the update's sync with the file keeps it, and its end writes it to the file.
 TEST_F(ControllerPlaylistTest, APlaylistMadeBeforeTheUpdateReadsTheFileIsKept)
 {
-    mController.reset();
-    WriteFile(mPlaylistFile, "<rootnode><playlist idx=\"0\" name=\"Kept\"/></rootnode>");
     std::atomic<bool> release{false};
-    SPresetBrowserControllerOptions options;
-    options.mProducts = &mCatalog;
-    options.mUpdateWatchMs = 5;
-    options.mIdleWatchMs = 600000;
-    options.mUpdateSteps = [&](PresetBrowserController& controller) {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        controller.ReloadPlaylistsFromFile();
-    };
-    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
-    RunLoopFor(std::chrono::milliseconds(50));
+    StartWithAHeldUpdate(release, false);
     Controller().CreateOrRenamePlaylist("New", 1);
     release = true;
     ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
