@@ -11,6 +11,9 @@
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "widgets/ATopLevelComponent.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
 
 #include "CLog.h"
 
@@ -32,6 +35,23 @@ ComponentElementTable StandardComponentTable()
     table.Add({"smartcomponent", MakeNamed<SmartComponent>()});
     table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
     table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
+
+    const ComponentCreator button = [](const ComponentInputs& in) -> SmartComponent* {
+        return Button::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"button", button});
+    table.Add({"icon-button", button});
+    table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ATopLevelComponent::Create(in.mNode, in.mTitle);
+               }});
+    table.Add({"window", [](const ComponentInputs& in) -> SmartComponent* {
+                   return AWindow::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    const ComponentCreator textBox = [](const ComponentInputs& in) -> SmartComponent* {
+        return TextBox::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"textbox", textBox});
+    table.Add({"data_message_textbox", textBox});
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})

@@ -42,6 +42,8 @@ class ISmartComponentListener : public virtual LifeTokenOwner {
     virtual void onSmartComponentMouseMove(SmartComponent* component, const juce::MouseEvent& event) {}
     // A toggle button whose toggle state was set.
     virtual void onSmartComponentToggled(SmartComponent* button) {}
+    // A text box whose committed text changed.
+    virtual void onSmartComponentTextChanged(SmartComponent* textBox) {}
     // A text box: validated is true when the text was validated, false when an
     // edit was abandoned and the previous text restored.
     virtual void onSmartComponentTextValidated(SmartComponent* textBox, bool validated) {}

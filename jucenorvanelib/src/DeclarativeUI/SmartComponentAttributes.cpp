@@ -9,6 +9,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "LookAndFeel/AColour.h"
 #include "LookAndFeel/NorvaneImageManager.h"
+#include "widgets/ElementReader.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
@@ -58,7 +59,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     const std::string name = component->getName().toStdString();
     const XmlNode* style =
         GetPredefinedStyle(node->first_attribute("predefined-style"), context.mPredefinedStyles, context.mConstants);
-    const Reader read{node, style, context};
+    const ElementReader read{node, style, context};
     NumericConstants& constants = context.mNumericConstants;
 
     const juce::Component* parent = component->getParentComponent();
