@@ -6,12 +6,12 @@
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
-#include "DeclarativeUI/ViewComp.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -64,9 +64,8 @@ ComponentElementTable StandardComponentTable()
     table.Add({"okcanceldialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return OkCancelDialog::Create(in.mNode, in.mTitle);
                }});
-    table.Add({"message-popup", [](const ComponentInputs& in) -> SmartComponent* {
-                   return MessagePopup::Create(in.mNode, in.mTitle);
-               }});
+    table.Add({"message-popup",
+               [](const ComponentInputs& in) -> SmartComponent* { return MessagePopup::Create(in.mNode, in.mTitle); }});
     ComponentElementRow missingSamples{"sample-missing-popup", [](const ComponentInputs& in) -> SmartComponent* {
                                            return SampleMissingPopup::Create(in.mNode, in.mTitle, in.mContext);
                                        }};

@@ -94,9 +94,15 @@ class NorvaneDialog : public DeclarativeUI::SmartComponent,
     juce::Label& GetDescription() { return mDescription; }
     DeclarativeUI::SmartComponent& GetTransparentPanel() { return mTransparentPanel; }
     size_t GetButtonCount() const { return mButtons.size(); }
-    juce::TextButton* GetButton(size_t index) const { return index < mButtons.size() ? mButtons[index].mButton.get() : nullptr; }
+    juce::TextButton* GetButton(size_t index) const
+    {
+        return index < mButtons.size() ? mButtons[index].mButton.get() : nullptr;
+    }
     size_t GetEditorCount() const { return mEditors.size(); }
-    juce::TextEditor* GetEditor(size_t index) const { return index < mEditors.size() ? mEditors[index].mEditor.get() : nullptr; }
+    juce::TextEditor* GetEditor(size_t index) const
+    {
+        return index < mEditors.size() ? mEditors[index].mEditor.get() : nullptr;
+    }
     int GetMaxNameLength() const { return mMaxNameLength; }
     bool IsModal() const { return mModal; }
     void SetModal(bool modal) { mModal = modal; }

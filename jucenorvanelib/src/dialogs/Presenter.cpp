@@ -20,10 +20,10 @@ DefaultPresenter::~DefaultPresenter()
     mLife.reset();
 }
 
-void DefaultPresenter::ShowMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
-                                Completion done)
+void DefaultPresenter::ShowMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, Completion done)
 {
-    menu.showMenuAsync(options, [done = std::move(done)](int result) {
+    juce::PopupMenu shown(menu);
+    shown.showMenuAsync(options, [done = std::move(done)](int result) {
         if (done)
             done(result);
     });
@@ -73,8 +73,8 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
 {
     const juce::File start = request.mStart.empty() ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                                     : juce::File(Utf8(request.mStart));
-    auto chooser = std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter),
-                                                       request.mNative);
+    auto chooser =
+        std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter), request.mNative);
     int flags = 0;
     switch (request.mMode) {
     case FileChooserRequest::Mode::kOpen:

@@ -62,8 +62,7 @@ SampleMissingPopup::~SampleMissingPopup()
         button->RemoveListener(this);
 }
 
-SampleMissingPopup* SampleMissingPopup::Create(XmlNode* node, const std::string& name,
-                                               const UIBuilderContext& context)
+SampleMissingPopup* SampleMissingPopup::Create(XmlNode* node, const std::string& name, const UIBuilderContext& context)
 {
     if (XmlTools::AttributeValue(node->first_attribute("title")) != kTitle)
         NV_THROW("sample-missing-popup must have title=\"SampleMissingPopup\".");

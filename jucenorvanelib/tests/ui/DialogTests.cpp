@@ -38,8 +38,10 @@ class VoidSignalLog {
         for (const char* name : names) {
             TypedEntry entry;
             EXPECT_TRUE(source.GetSignal(name, entry)) << name;
-            mConnections.emplace_back(boost::any_cast<Signal<void()>*>(entry.mContent)->connect(
-                [this, text = std::string(name)] { mEvents.push_back(text); }));
+            mConnections.emplace_back(
+                boost::any_cast<Signal<void()>*>(entry.mContent)->connect([this, text = std::string(name)] {
+                    mEvents.push_back(text);
+                }));
         }
     }
     std::vector<std::string> mEvents;
@@ -153,7 +155,10 @@ class DialogShowing : public ::testing::TestWithParam<bool> {
         EXPECT_TRUE(dialog.GetWindow()->isVisible());
         EXPECT_TRUE(GetPresenter().IsModal(*dialog.GetWindow()));
     }
-    bool Finished() { return RunDispatchLoopUntil([this] { return mResult.has_value(); }, 3000); }
+    bool Finished()
+    {
+        return RunDispatchLoopUntil([this] { return mResult.has_value(); }, 3000);
+    }
 
     DefaultPresenter mDefaultPresenter{false};
     std::unique_ptr<ScopedPresenter> mDefault;
@@ -192,7 +197,8 @@ TEST_P(DialogShowing, CloseButtonAndEscape)
     EXPECT_EQ(signals.mEvents, (std::vector<std::string>{"ButtonClosePressed", "IsNotVisible"}));
 
     Show(*dialog);
-    EXPECT_TRUE(dialog->GetWindow()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(
+        static_cast<juce::Component*>(dialog->GetWindow())->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     ASSERT_TRUE(Finished());
     EXPECT_EQ(*mResult, 0);
     EXPECT_EQ(dialog->GetWindow(), nullptr);
@@ -291,6 +297,8 @@ TEST_P(DialogShowing, SnapshotOfAnOpenDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presenters, DialogShowing, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Scripted" : "Default"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Scripted" : "Default";
+                         });
 
 } // namespace

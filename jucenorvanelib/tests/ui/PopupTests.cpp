@@ -29,7 +29,7 @@ using namespace Norvane::Test;
 using namespace Norvane::JuceNorvaneLib;
 using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 namespace fs = std::filesystem;
-using WrapperLib::SamplesManager;
+using Norvane::WrapperLib::SamplesManager;
 
 const char* const kPopupSkin = R"xml(<rootnode>
   <constants>
@@ -49,18 +49,18 @@ const char* const kPopupSkin = R"xml(<rootnode>
       <label title="MessagePopup Message" x="20" y="40" w="280" h="40" fontsize="14" text-color="ffdfe6ee"
              text-justify="tl"/>
       <button title="MessagePopup Buttons 1" x="20" y="100" w="80" h="28" fontsize="13" bg-color="ff1abc9c"
-              text-color="ff10161c" toggle="0"/>
+              text-color="ff10161c"/>
       <button title="MessagePopup Buttons 2" x="120" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
-              text-color="ffe8edf2" toggle="0"/>
+              text-color="ffe8edf2"/>
       <button title="MessagePopup Buttons 3" x="220" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
-              text-color="ffe8edf2" toggle="0"/>
+              text-color="ffe8edf2"/>
     </message-popup>
     <sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="450" h="120" hide="1" bg-color="ff263340">
       <label title="SampleMissingPopup Top" x="0" y="0" w="450" h="45" text="Some samples are missing"
              fontsize="16" text-color="ffe8edf2"/>
       <smartcomponent title="SampleMissingPopup Bottom" x="0" y="75" w="450" h="45">
         <button title="SampleMissingPopup Ok Button" x="185" y="8" w="80" h="28" text="Ok" fontsize="13"
-                bg-color="ff1abc9c" text-color="ff10161c" toggle="0"/>
+                bg-color="ff1abc9c" text-color="ff10161c"/>
       </smartcomponent>
     </sample-missing-popup>
   </components>
@@ -144,11 +144,14 @@ TEST_F(PopupTest, MessagePopupCallbacksRunBeforeItCloses)
     mMessage->GetTitle()->SetText("Delete preset");
     mMessage->SetMessage("Delete the preset \"Warm pad\"?");
     std::vector<std::string> calls;
-    mMessage->SetButton(0, "Delete", [&] {
-        calls.push_back("delete");
-        mMessage->Open({});
-        return true;
-    }, true);
+    mMessage->SetButton(
+        0, "Delete",
+        [&] {
+            calls.push_back("delete");
+            mMessage->Open({});
+            return true;
+        },
+        true);
     mMessage->SetButton(1, "Cancel", {}, true);
     mMessage->Open({});
     RunDispatchLoopFor(30);
@@ -157,7 +160,8 @@ TEST_F(PopupTest, MessagePopupCallbacksRunBeforeItCloses)
     const juce::Image snapshot = mBuilder->mView.CreateSnapshot();
     WriteSnapshot(snapshot, "message_popup_open");
     const juce::Rectangle<int> area = mMessage->getBounds();
-    EXPECT_TRUE(Near(snapshot.getPixelAt(30, 30), juce::Colour(0xff8aa0b8).interpolatedWith(juce::Colours::black, 0.5f), 4))
+    EXPECT_TRUE(
+        Near(snapshot.getPixelAt(30, 30), juce::Colour(0xff8aa0b8).interpolatedWith(juce::Colours::black, 0.5f), 4))
         << "the darkened interface";
     EXPECT_TRUE(Near(snapshot.getPixelAt(area.getX() + 4, area.getY() + 60), juce::Colour(0xff2c3e50), 4));
     const juce::Rectangle<int> message = mMessage->GetMessage()->getBounds() + area.getPosition();
@@ -187,7 +191,7 @@ TEST(MessagePopupSkin, AMissingChildThrows)
 
 // A samples manager over a temporary samples folder, with the parameters kept
 // the way the controller keeps them.
-class SamplesHost : public WrapperLib::ISamplesManagerHost {
+class SamplesHost : public Norvane::WrapperLib::ISamplesManagerHost {
   public:
     bool GetParamData(uint32_t id, const void*& data, int32_t& size) override
     {
@@ -253,14 +257,14 @@ TEST_F(MissingSampleTest, RowsFollowTheManagersNotifications)
     const int empty = mMissing->getHeight();
     EXPECT_EQ(empty, 90) << "top and bottom parts only";
 
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSamplePathNotInIndexer, "/old/drums/kick.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSamplePathNotInIndexer, "/old/drums/kick.wav");
     EXPECT_EQ(mMissing->GetRowCount(), 1u);
     EXPECT_TRUE(mMissing->isVisible());
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSampleFileMissing, "/old/drums/kick2.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleFileMissing, "/old/drums/kick2.wav");
     ASSERT_EQ(mMissing->GetRowCount(), 1u) << "the same id replaces its path";
     EXPECT_EQ(mMissing->GetRowPath(0), "/old/drums/kick2.wav");
     EXPECT_EQ(mMissing->GetPathBox(0)->GetText(), "/old/drums/kick2.wav");
-    mMissing->OnSampleChanged(kSampleB, WrapperLib::kSampleFileMissing, "/old/drums/snare.wav");
+    mMissing->OnSampleChanged(kSampleB, Norvane::WrapperLib::kSampleFileMissing, "/old/drums/snare.wav");
     EXPECT_EQ(mMissing->GetRowCount(), 2u);
     EXPECT_EQ(mMissing->getHeight(), empty + 200) << "100-pixel rows at the skin's width";
     const juce::Rectangle<int> box = mMissing->GetPathBox(1)->getBounds();
@@ -279,11 +283,11 @@ TEST_F(MissingSampleTest, RowsFollowTheManagersNotifications)
     const juce::Rectangle<int> locate = mMissing->GetLocateButton(1)->getBounds() + area.getPosition();
     EXPECT_GT(CountDiffering(snapshot, locate, juce::Colour(0xff0f1318), 40), 20) << "the button's caption";
 
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSampleSuccess, "/new/kick.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleSuccess, "/new/kick.wav");
     EXPECT_EQ(mMissing->GetRowCount(), 1u);
     EXPECT_EQ(mMissing->GetRowId(0), kSampleB);
     EXPECT_TRUE(mMissing->isVisible());
-    mMissing->OnSampleChanged(kSampleB, WrapperLib::kSampleEmpty, "");
+    mMissing->OnSampleChanged(kSampleB, Norvane::WrapperLib::kSampleEmpty, "");
     EXPECT_EQ(mMissing->GetRowCount(), 0u);
     EXPECT_FALSE(mMissing->isVisible()) << "the last removal closes it";
     EXPECT_EQ(mMissing->getHeight(), empty);
@@ -294,7 +298,7 @@ TEST_F(MissingSampleTest, LocateLoadsTheChosenFileIntoItsManager)
     mMissing->AddSamplesManager(mManager.get());
     const std::string found = (mSamples / "kick.wav").string();
     std::ofstream(found) << "RIFF";
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSampleFileMissing, "/old/kick.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleFileMissing, "/old/kick.wav");
     RunDispatchLoopFor(20);
 
     PeerMouse mouse(*mWindow);
@@ -315,7 +319,7 @@ TEST_F(MissingSampleTest, LocateLoadsTheChosenFileIntoItsManager)
     EXPECT_FALSE(mMissing->isVisible());
 
     // A cancelled chooser changes nothing.
-    mMissing->OnSampleChanged(kSampleB, WrapperLib::kSampleFileMissing, "/old/snare.wav");
+    mMissing->OnSampleChanged(kSampleB, Norvane::WrapperLib::kSampleFileMissing, "/old/snare.wav");
     mMissing->postMessage(new LocateMessage(kSampleB, "/old/snare.wav"));
     ASSERT_TRUE(RunDispatchLoopUntil([&] { return mPresenter.PendingChoosers() == 1; }, 2000));
     mPresenter.AnswerChooser(std::nullopt);
@@ -327,10 +331,11 @@ TEST_F(MissingSampleTest, ManagersRemovedOrWithoutExtensions)
 {
     SamplesHost otherHost;
     SamplesManager other(&otherHost, {kIndexer}, {kSampleB + 10}, {kPathB + 10}, mSamples.string());
+    other.SetExtensions({});
     mMissing->AddSamplesManager(mManager.get());
     mMissing->AddSamplesManager(&other);
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSampleFileMissing, "/old/a.wav");
-    mMissing->OnSampleChanged(kSampleB + 10, WrapperLib::kSampleFileMissing, "/old/b.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleFileMissing, "/old/a.wav");
+    mMissing->OnSampleChanged(kSampleB + 10, Norvane::WrapperLib::kSampleFileMissing, "/old/b.wav");
     ASSERT_EQ(mMissing->GetRowCount(), 2u);
 
     // The chooser of the other manager is open while that manager goes.
@@ -348,7 +353,7 @@ TEST_F(MissingSampleTest, ManagersRemovedOrWithoutExtensions)
 TEST_F(MissingSampleTest, AChooserAnswerAfterThePopupWentDoesNothing)
 {
     mMissing->AddSamplesManager(mManager.get());
-    mMissing->OnSampleChanged(kSampleA, WrapperLib::kSampleFileMissing, "/old/a.wav");
+    mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleFileMissing, "/old/a.wav");
     mMissing->postMessage(new LocateMessage(kSampleA, "/old/a.wav"));
     ASSERT_TRUE(RunDispatchLoopUntil([&] { return mPresenter.PendingChoosers() == 1; }, 2000));
     mWindow.reset();
