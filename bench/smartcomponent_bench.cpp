@@ -1,9 +1,11 @@
 // Smart component trees against plain JUCE component trees of the same shape,
 // in the same process: a snapshot of a 1920 x 1080 screen of 1000 captioned
 // panels (software renderer), and a resize of a root holding 2000 children
-// that follow it in proportion.
+// that follow it in proportion. The cached picture of that screen, as an
+// OpenGL-drawn component keeps it, is measured against the full snapshot.
 #include "BenchSummary.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/ACachedComponentImage.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,9 +69,9 @@ void BM_PlainSnapshot(benchmark::State& state)
     root.removeAllChildren();
 }
 
-void BM_SmartSnapshot(benchmark::State& state)
+// A 1920 x 1080 smart root of 1000 captioned panels.
+void BuildSmartScreen(SmartComponent& root)
 {
-    SmartComponent root("root");
     root.setBounds(0, 0, 1920, 1080);
     for (int i = 0; i < kPanels; ++i) {
         auto* panel = new SmartComponent("panel" + std::to_string(i));
@@ -84,8 +86,29 @@ void BM_SmartSnapshot(benchmark::State& state)
         root.addAndMakeVisible(panel);
         root.AddChildComponent(panel);
     }
+}
+
+void BM_SmartSnapshot(benchmark::State& state)
+{
+    SmartComponent root("root");
+    BuildSmartScreen(root);
     for (auto _ : state)
         benchmark::DoNotOptimize(root.CreateSnapshot().getPixelAt(5, 5));
+}
+
+// The cached picture of an OpenGL-drawn screen when one knob-sized area
+// changes: only that area is painted again, against a full snapshot.
+void BM_CachedImagePartialUpdate(benchmark::State& state)
+{
+    SmartComponent root("root");
+    BuildSmartScreen(root);
+    Norvane::JuceNorvaneLib::ACachedComponentImage cached(&root);
+    cached.Update();
+    int index = 0;
+    for (auto _ : state) {
+        cached.invalidate(Cell(index++ % kPanels));
+        benchmark::DoNotOptimize(cached.Update());
+    }
 }
 
 // Places its children in proportion to its size, as a hand-written resized()
@@ -151,6 +174,7 @@ void BM_SmartResize(benchmark::State& state)
 
 BENCHMARK(BM_PlainSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedImagePartialUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainResize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmartResize)->Unit(benchmark::kMillisecond);
 
@@ -163,6 +187,7 @@ int main(int argc, char** argv)
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         report.PrintRatio("BM_SmartSnapshot", "BM_PlainSnapshot");
         report.PrintRatio("BM_SmartResize", "BM_PlainResize");
+        report.PrintRatio("BM_CachedImagePartialUpdate", "BM_SmartSnapshot");
         std::printf("BM_SmartSnapshot: %.3f ms per 1920 x 1080 snapshot of 1000 components (budget 150 ms)\n",
                     report.Seconds("BM_SmartSnapshot") * 1e3);
         std::printf("BM_SmartResize: %.3f ms per resize of a root of 2000 components (budget 20 ms)\n",

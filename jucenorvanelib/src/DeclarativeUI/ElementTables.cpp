@@ -18,6 +18,7 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
 
 #include "CLog.h"
@@ -40,6 +41,7 @@ ComponentElementTable StandardComponentTable()
     table.Add({"smartcomponent", MakeNamed<SmartComponent>()});
     table.Add({"smartcomponentover", MakeNamed<SmartComponentOver>()});
     table.Add({"smartcomponentmousegroup", MakeNamed<SmartComponentMouseGroup>()});
+    table.Add({"opengl-smartcomponent", MakeNamed<OpenGLRenderedSmartComponent>()});
 
     const ComponentCreator button = [](const ComponentInputs& in) -> SmartComponent* {
         return Button::Create(in.mNode, in.mTitle, in.mBuilder);

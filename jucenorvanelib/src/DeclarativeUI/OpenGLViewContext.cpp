@@ -166,6 +166,15 @@ void OpenGLViewContext::PopClipBounds()
     glViewport(root.getX(), root.getY(), root.getWidth(), root.getHeight());
 }
 
+void OpenGLViewContext::ResetRenderState()
+{
+    UseShaderProgram(0);
+    if (const juce::OpenGLContext* context = juce::OpenGLContext::getCurrentContext())
+        context->extensions.glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
 void OpenGLViewContext::ReleaseShaderPrograms()
 {
     for (std::unique_ptr<juce::OpenGLShaderProgram>& program : mPrograms)

@@ -59,6 +59,11 @@ class OpenGLViewContext {
     void PopClipBounds();
     bool IsClipStackEmpty() const { return mClipStack.empty(); }
     juce::Rectangle<int> GetTopClip() const { return mClipStack.empty() ? juce::Rectangle<int>() : mClipStack.back(); }
+    // Rendering thread, at the start of a pass: no program, texture unit 0
+    // active with no texture bound and 2-D texturing off (JUCE's painting of
+    // the components leaves its own program and texturing on, which would
+    // turn untextured immediate-mode drawing black).
+    void ResetRenderState();
     // Rendering thread: deletes the compiled programs.
     void ReleaseShaderPrograms();
 

@@ -178,6 +178,9 @@ class SmartComponent : public juce::Component, public ADrawable, public Slots, p
     juce::Image CreateSnapshot();
     // Clears the scaled area of target and draws the component's area into it.
     void PaintIntoImage(juce::Image& target, juce::Rectangle<int> area);
+    // Physical pixels per logical pixel of snapshots: the scale of the display
+    // under the component's top-left corner.
+    float GetSnapshotScale() const;
     // Renders the snapshot of a component frozen with mUseCachedImage and
     // mRefreshCachedImage; otherwise passes the walk to the visible children.
     void RefreshCache();

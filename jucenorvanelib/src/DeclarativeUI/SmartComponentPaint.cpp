@@ -26,13 +26,13 @@ bool HeldOver(const juce::Component& component)
     return false;
 }
 
-float SnapshotScale(const juce::Component& component)
+} // namespace
+
+float SmartComponent::GetSnapshotScale() const
 {
-    const double scale = GetWindowMetrics(component.getScreenPosition()).mScale;
+    const double scale = GetWindowMetrics(getScreenPosition()).mScale;
     return scale > 0.0 ? static_cast<float>(scale) : 1.0f;
 }
-
-} // namespace
 
 void SmartComponent::UpdateAncestorCached()
 {
@@ -130,7 +130,7 @@ void SmartComponent::RefreshCache()
 
 juce::Image SmartComponent::CreateSnapshot()
 {
-    const float scale = SnapshotScale(*this);
+    const float scale = GetSnapshotScale();
     juce::Image image = createComponentSnapshot(getLocalBounds(), true, scale);
     if (mRenderContext && image.isValid()) {
         juce::Graphics g(image);
@@ -144,7 +144,7 @@ void SmartComponent::PaintIntoImage(juce::Image& target, juce::Rectangle<int> ar
 {
     if (!target.isValid() || area.isEmpty())
         return;
-    const float scale = SnapshotScale(*this);
+    const float scale = GetSnapshotScale();
     const juce::Rectangle<int> scaled = (area.toFloat() * scale).getSmallestIntegerContainer();
     target.clear(scaled, NoColour);
     const juce::Image part = createComponentSnapshot(area, true, scale);
@@ -180,11 +180,14 @@ void SmartComponent::RenderOpenGLSnapshot(juce::Graphics& g, juce::Rectangle<int
     const int targetHeight = target->getHeight();
     juce::Rectangle<int> copied;
     // The message thread waits while the job runs: the tree holds still.
+    if (context->mRootView)
+        context->mRootView->AbortRenderLock();
     gl->executeOnGLThread(
         [&](juce::OpenGLContext&) {
             context->mTargetHeight = targetHeight;
             const juce::Rectangle<int> window(inTarget.getX(), targetHeight - inTarget.getBottom(), inTarget.getWidth(),
                                               inTarget.getHeight());
+            context->ResetRenderState();
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
             glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);

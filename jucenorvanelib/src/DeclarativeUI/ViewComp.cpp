@@ -7,6 +7,11 @@
 #include "CLog.h"
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -19,6 +24,8 @@ constexpr size_t kImageCacheBytes = 31457280;
 // host showed never started: the interface paints without it.
 constexpr int64_t kVersionReportTimeoutMs = 3000;
 constexpr int kVersionPollMs = 50;
+// How long a render pass waits for the message lock that JUCE did not take.
+constexpr std::chrono::milliseconds kRenderLockWait{30};
 
 } // namespace
 
@@ -65,7 +72,76 @@ class ViewComp::VersionWatch : public juce::Timer {
     int64_t mShownSince = -1;
 };
 
-ViewComp::ViewComp(const std::string& name) : SmartComponent(name)
+// JUCE's message lock taken from the rendering thread. JUCE's try-lock
+// waits until the message thread serves it or someone aborts it; a watchdog
+// thread aborts it after a bound, so a message thread that waits on the
+// rendering thread (detaching a context, a blocking job) never waits forever.
+class ViewComp::RenderLock {
+  public:
+    RenderLock() = default;
+    ~RenderLock()
+    {
+        {
+            const std::scoped_lock lock(mMutex);
+            mStopping = true;
+        }
+        mWake.notify_all();
+        if (mWatchdog.joinable())
+            mWatchdog.join();
+    }
+    RenderLock(const RenderLock&) = delete;
+    RenderLock& operator=(const RenderLock&) = delete;
+
+    // Rendering thread.
+    bool TryEnter()
+    {
+        {
+            const std::scoped_lock lock(mMutex);
+            if (!mWatchdog.joinable())
+                mWatchdog = std::thread([this] { Watch(); });
+            mDeadline = std::chrono::steady_clock::now() + kRenderLockWait;
+        }
+        mWake.notify_all();
+        const bool locked = mLock.tryEnter();
+        const std::scoped_lock lock(mMutex);
+        mDeadline.reset();
+        return locked;
+    }
+    void Exit() { mLock.exit(); }
+    // Any thread: a waiting TryEnter gives up.
+    void Abort()
+    {
+        const std::scoped_lock lock(mMutex);
+        if (mDeadline)
+            mLock.abort();
+    }
+
+  private:
+    void Watch()
+    {
+        std::unique_lock lock(mMutex);
+        while (!mStopping) {
+            if (!mDeadline) {
+                mWake.wait(lock);
+                continue;
+            }
+            const auto deadline = *mDeadline;
+            if (mWake.wait_until(lock, deadline) == std::cv_status::timeout && mDeadline && *mDeadline == deadline) {
+                mLock.abort();
+                mDeadline.reset();
+            }
+        }
+    }
+
+    juce::MessageManager::Lock mLock;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::optional<std::chrono::steady_clock::time_point> mDeadline;
+    bool mStopping = false;
+    std::thread mWatchdog;
+};
+
+ViewComp::ViewComp(const std::string& name) : SmartComponent(name), mRenderLock(std::make_unique<RenderLock>())
 {
     RegisterSlot<void(int)>("SetOpenGLRendering", [this](int value) { mRenderingOn = value == 0; });
     SetRenderContext(&mViewContext);
@@ -126,9 +202,15 @@ void ViewComp::FinishVersionCheck(int major)
         mHostComponent->repaint();
 }
 
+void ViewComp::AbortRenderLock()
+{
+    mRenderLock->Abort();
+}
+
 void ViewComp::DetachOpenGLContext()
 {
     mVersionWatch.reset();
+    AbortRenderLock();
     mViewContext.mRenderingReady = false;
     if (!mGLContext)
         return;
@@ -218,19 +300,33 @@ void ViewComp::renderOpenGL()
 {
     if (!mRenderingOn || !mRenderContext)
         return;
-    if (!juce::MessageManager::existsAndIsLockedByCurrentThread()) {
-        // The message thread runs: the tree may change under a walk. A painted
-        // frame (JUCE takes the lock for it) renders it instead.
-        if (!mPaintedFrameRequested.exchange(true))
-            juce::MessageManager::callAsync([this, life = GetLifeWatch()] {
-                if (!life.IsAlive())
-                    return;
-                mPaintedFrameRequested = false;
-                if (mHostComponent)
-                    mHostComponent->repaint();
-            });
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread()) {
+        RenderPass();
         return;
     }
+    if (!mRenderLock->TryEnter()) {
+        RequestPaintedFrame();
+        return;
+    }
+    RenderPass();
+    mRenderLock->Exit();
+}
+
+void ViewComp::RequestPaintedFrame()
+{
+    // JUCE takes the lock for a frame that paints components.
+    if (!mPaintedFrameRequested.exchange(true))
+        juce::MessageManager::callAsync([this, life = GetLifeWatch()] {
+            if (!life.IsAlive())
+                return;
+            mPaintedFrameRequested = false;
+            if (mHostComponent)
+                mHostComponent->repaint();
+        });
+}
+
+void ViewComp::RenderPass()
+{
     if (mContextAnnouncePending.exchange(false))
         OpenGLContextCreated();
     if (!isVisible())
@@ -242,6 +338,7 @@ void ViewComp::renderOpenGL()
     const int targetHeight = target ? target->getHeight() : getHeight();
     const juce::Point<int> origin = target ? target->getLocalPoint(this, juce::Point<int>()) : juce::Point<int>();
     mViewContext.mTargetHeight = targetHeight;
+    mViewContext.ResetRenderState();
     glClear(GL_DEPTH_BUFFER_BIT);
     mViewContext.PushClipBounds({origin.x, targetHeight - origin.y - getHeight(), getWidth(), getHeight()});
     RenderOpenGL(origin);

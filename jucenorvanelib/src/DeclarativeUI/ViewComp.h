@@ -11,9 +11,11 @@
 // OpenGL through juce::gl.
 //
 // Threads: message thread, except the juce::OpenGLRenderer callbacks. The
-// render pass walks the tree only while JUCE holds the message lock for
-// component painting; a frame rendered without it (a triggered repaint or a
-// blocking job) leaves the tree alone and asks for a painted frame instead.
+// render pass walks the tree only while the rendering thread holds the
+// message lock: JUCE takes it around the pass of a frame that paints
+// components; for any other frame the view tries to take it, waiting a short
+// bound (the message thread may itself be waiting on the rendering thread),
+// and when it cannot, skips the frame and asks for a painted one.
 #include "DeclarativeUI/OpenGLViewContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 
@@ -49,6 +51,9 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
     void AttachToHostComponent(juce::Component* host);
     juce::Component* GetHostComponent() const { return mHostComponent.getComponent(); }
     void DetachOpenGLContext();
+    // Message thread, before it waits on the rendering thread: a render pass
+    // waiting for the message lock gives up at once.
+    void AbortRenderLock();
     juce::OpenGLContext* GetOpenGLContext() const { return mGLContext.get(); }
     OpenGLViewContext& GetViewContext() { return mViewContext; }
     // The major version the rendering thread reported: -1 while unknown, 0
@@ -72,6 +77,11 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
     int HostToolbarHeight() const;
 
     class VersionWatch;
+    class RenderLock;
+
+    // The pass over the tree; the message lock is held.
+    void RenderPass();
+    void RequestPaintedFrame();
 
     std::string mResolutionName;
     std::unique_ptr<juce::OpenGLContext> mGLContext;
@@ -85,6 +95,7 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
     std::atomic<bool> mContextAnnouncePending{false};
     std::atomic<bool> mPaintedFrameRequested{false};
     std::unique_ptr<VersionWatch> mVersionWatch;
+    std::unique_ptr<RenderLock> mRenderLock;
 };
 
 // The leading integer of an OpenGL version text ("4.5 (Compatibility
