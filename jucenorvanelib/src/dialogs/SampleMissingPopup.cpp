@@ -255,6 +255,14 @@ void SampleMissingPopup::handleMessage(const juce::Message& message)
         Locate(locate->mId, locate->mPath);
 }
 
+std::string SampleMissingPopup::ChooserFilter(const std::vector<std::string>& extensions)
+{
+    std::string filter;
+    for (const std::string& extension : extensions)
+        filter += (filter.empty() ? "*" : ";*") + extension;
+    return filter.empty() ? "*" : filter;
+}
+
 SampleMissingPopup::SamplesManager* SampleMissingPopup::FindManager(uint32_t id) const
 {
     for (const Watched& watched : mManagers)
@@ -268,14 +276,11 @@ void SampleMissingPopup::Locate(uint32_t id, const std::string& path)
     SamplesManager* manager = FindManager(id);
     if (!manager)
         return;
-    std::string filter;
-    for (const std::string& extension : manager->GetExtensions())
-        filter += (filter.empty() ? "*" : ";*") + extension;
     FileChooserRequest request;
     request.mMode = FileChooserRequest::Mode::kOpen;
     request.mTitle = "Locate Sample";
     request.mStart = path;
-    request.mFilter = filter.empty() ? "*" : filter;
+    request.mFilter = ChooserFilter(manager->GetExtensions());
     request.mNative = true;
     GetPresenter().ChooseFile(request, GetLifeToken().Guard([this, id](std::optional<std::string> chosen) {
         if (!chosen)

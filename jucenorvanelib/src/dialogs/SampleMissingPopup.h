@@ -66,6 +66,8 @@ class SampleMissingPopup : public ATopLevelComponent,
     void OnSampleChanged(uint32_t id, uint32_t status, const std::string& path) override;
 
     int ComputeHeight() const;
+    // "*.wav;*.aif" for {".wav", ".aif"}; "*" for none.
+    static std::string ChooserFilter(const std::vector<std::string>& extensions);
     size_t GetRowCount() const { return mRows.size(); }
     const std::string& GetRowPath(size_t index) const { return mRows.at(index).mPath; }
     uint32_t GetRowId(size_t index) const { return mRows.at(index).mId; }

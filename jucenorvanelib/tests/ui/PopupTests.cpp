@@ -327,11 +327,10 @@ TEST_F(MissingSampleTest, LocateLoadsTheChosenFileIntoItsManager)
     EXPECT_EQ(mMissing->GetRowCount(), 1u);
 }
 
-TEST_F(MissingSampleTest, ManagersRemovedOrWithoutExtensions)
+TEST_F(MissingSampleTest, ARemovedManagerTakesItsRowsAndIsNeverCalled)
 {
     SamplesHost otherHost;
     SamplesManager other(&otherHost, {kIndexer}, {kSampleB + 10}, {kPathB + 10}, mSamples.string());
-    other.SetExtensions({});
     mMissing->AddSamplesManager(mManager.get());
     mMissing->AddSamplesManager(&other);
     mMissing->OnSampleChanged(kSampleA, Norvane::WrapperLib::kSampleFileMissing, "/old/a.wav");
@@ -341,7 +340,8 @@ TEST_F(MissingSampleTest, ManagersRemovedOrWithoutExtensions)
     // The chooser of the other manager is open while that manager goes.
     mMissing->postMessage(new LocateMessage(kSampleB + 10, "/old/b.wav"));
     ASSERT_TRUE(RunDispatchLoopUntil([&] { return mPresenter.PendingChoosers() == 1; }, 2000));
-    EXPECT_EQ(mPresenter.mChoosers.back().mFilter, "*") << "no extensions";
+    EXPECT_EQ(mPresenter.mChoosers.back().mFilter, "*.wav") << "the manager's default";
+    EXPECT_EQ(SampleMissingPopup::ChooserFilter({}), "*") << "no extensions";
     mMissing->RemoveSamplesManager(&other);
     EXPECT_TRUE(other.mListeners.empty());
     ASSERT_EQ(mMissing->GetRowCount(), 1u) << "its rows went with it";
