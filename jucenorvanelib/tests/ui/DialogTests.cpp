@@ -292,8 +292,10 @@ TEST_P(DialogShowing, SnapshotOfAnOpenDialog)
     const juce::Rectangle<int> text = window.getLocalArea(&dialog, dialog.GetDescription().getBounds());
     EXPECT_GT(CountDiffering(snapshot, text, snapshot.getPixelAt(text.getRight() - 2, text.getBottom() - 2), 40), 20)
         << "the description's ink";
-    dialog.Close({});
+    // Its OK was given no callback: it answers true.
+    dialog.GetOkButton()->triggerClick();
     ASSERT_TRUE(Finished());
+    EXPECT_EQ(*mResult, OkCancelDialog::kOkIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presenters, DialogShowing, ::testing::Values(true, false),

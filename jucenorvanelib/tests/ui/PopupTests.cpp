@@ -178,6 +178,12 @@ TEST_F(PopupTest, MessagePopupCallbacksRunBeforeItCloses)
     mouse.Click(mBuilder->mView, {10, 400});
     EXPECT_FALSE(mMessage->isVisible()) << "the backdrop closes it";
     EXPECT_EQ(calls.size(), 1u) << "without a callback";
+
+    // Cancel was given no callback: the press only closes the popup.
+    mMessage->Open({});
+    mouse.Click(*mMessage->GetButton(1), {20, 10});
+    EXPECT_FALSE(mMessage->isVisible());
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST(MessagePopupSkin, AMissingChildThrows)
