@@ -25,31 +25,6 @@ namespace {
 constexpr const char* kScale = "scale";
 constexpr double kUnset = -1.0;
 
-// Reads one component element against its predefined style.
-struct Reader {
-    const XmlNode* mNode;
-    const XmlNode* mStyle;
-    UIBuilderContext& mContext;
-
-    const XmlAttribute* Find(const char* name) const { return FindAttribute(name, mNode, mStyle); }
-    std::string Raw(const char* name) const { return XmlTools::AttributeValue(Find(name)); }
-    std::string Resolved(const char* name) const { return ResolveConstant(Raw(name), mContext.mConstants); }
-    double Number(const char* name) const
-    {
-        return ArithmeticExpression::evaluate(Raw(name), mContext.mNumericConstants);
-    }
-    // Exactly "0" or "1"; the default when the attribute is absent.
-    bool Bool(const char* name, bool defaultValue) const
-    {
-        const XmlAttribute* attribute = Find(name);
-        return attribute ? XmlTools::GetBoolAttribute(attribute, ElementName(mNode)) : defaultValue;
-    }
-    juce::Colour Colour(const char* name, juce::Colour defaultValue) const
-    {
-        const XmlAttribute* attribute = Find(name);
-        return attribute ? AColour::GetColourAttribute(attribute, mContext) : defaultValue;
-    }
-};
 
 } // namespace
 

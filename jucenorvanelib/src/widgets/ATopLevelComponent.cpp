@@ -23,15 +23,10 @@ namespace {
 constexpr int kDefaultTitleHeight = 26;
 constexpr int kMinimumCloseButtonSide = 40;
 
-std::string NodeName(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
-
 bool OptionalBool(const XmlNode* node, const char* name)
 {
     const XmlAttribute* attribute = node->first_attribute(name);
-    return attribute && XmlTools::GetBoolAttribute(attribute, NodeName(node));
+    return attribute && XmlTools::GetBoolAttribute(attribute, ElementName(node));
 }
 
 } // namespace
@@ -179,7 +174,7 @@ AWindow* AWindow::Create(XmlNode* node, const std::string& name, const UIBuilder
             TruncateToInt(ArithmeticExpression::evaluate(XmlTools::AttributeValue(height), context.mNumericConstants));
     bool showClose = true;
     if (const XmlAttribute* show = node->first_attribute("show-close-button"))
-        showClose = XmlTools::ReadBoolAttribute(show, NodeName(node), &context.mConstants);
+        showClose = XmlTools::ReadBoolAttribute(show, ElementName(node), &context.mConstants);
     const Flags flags = ReadFlags(node);
     return new AWindow(name, title, titleHeight, showClose, flags.mCloseOnClick, flags.mCloseOnEscape, flags.mDarkening,
                        flags.mKeepAspect);

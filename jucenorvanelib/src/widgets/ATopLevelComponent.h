@@ -14,6 +14,10 @@
 // separator line under it and a close button "<name>_Close" at its right end
 // showing the close glyph of the UI font.
 //
+// Overlays are painted like any smart component, not drawn in the view's
+// OpenGL pass: on a view that renders through OpenGL the painted widgets lie
+// above the pass's output, and an overlay must lie above them.
+//
 // The parent must be a smart component; UpdateAfterChildrenLoading binds it
 // and must run before the first Open or resize. Message thread only.
 #include "DeclarativeUI/ISmartComponentListener.h"

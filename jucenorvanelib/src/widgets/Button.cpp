@@ -85,7 +85,7 @@ Button* Button::Create(XmlNode* node, const std::string& name, UIBuilder& builde
     const ButtonToggleAttributes attributes = GetToggleAttribute(node, context);
     auto button = std::make_unique<Button>(name, attributes.mToggle);
     button->SetToggleAttributes(attributes);
-    if (std::string(node->name(), node->name_size()) == "icon-button")
+    if (ElementName(node) == "icon-button")
         button->SetIconAttributes(GetIconAttribute(node, context));
     return button.release();
 }

@@ -27,7 +27,7 @@ struct ElementReader {
                                   context.mConstants);
     }
 
-    std::string ElementName() const { return std::string(mNode->name(), mNode->name_size()); }
+    std::string ElementName() const { return DeclarativeUI::ElementName(mNode); }
     const XmlAttribute* Find(const char* name) const { return FindAttribute(name, mNode, mStyle); }
     bool Has(const char* name) const { return Find(name) != nullptr; }
     std::string Raw(const char* name) const { return XmlTools::AttributeValue(Find(name)); }

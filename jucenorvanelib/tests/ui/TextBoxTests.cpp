@@ -169,6 +169,30 @@ TEST_F(TextBoxTest, AttributeErrors)
     }
 }
 
+TEST_F(TextBoxTest, EditorCoversTheTextArea)
+{
+    struct Case {
+        const char* mAttributes;
+        juce::Rectangle<int> mEditor;
+    };
+    for (const Case& c : {Case{"", {0, 0, 200, 30}}, Case{"text-x=\"20\" text-w=\"100\"", {20, 0, 100, 30}},
+                          Case{"text-x=\"20\" text-y=\"4\"", {20, 4, 180, 26}}}) {
+        SCOPED_TRACE(c.mAttributes);
+        NewGround();
+        TextBox& box = Make(std::string("<textbox ") + kPlace + "fontsize=\"14\" " + c.mAttributes + "/>");
+        EXPECT_EQ(box.GetEditor().getBounds(), c.mEditor);
+        // A single line sits in the middle of the editor's height.
+        const int expectedTop = static_cast<int>((c.mEditor.getHeight() - box.GetFont().getHeight()) / 2.0f);
+        EXPECT_EQ(box.GetEditor().getTopIndent(), expectedTop);
+        EXPECT_EQ(box.GetEditor().getLeftIndent(), 4);
+        // The area scales with the box.
+        box.setSize(400, 60);
+        EXPECT_EQ(box.GetEditor().getBounds(),
+                  juce::Rectangle<int>(c.mEditor.getX() * 2, c.mEditor.getY() * 2, c.mEditor.getWidth() * 2,
+                                       c.mEditor.getHeight() * 2));
+    }
+}
+
 TEST_F(TextBoxTest, ReturnAndEscape)
 {
     TextBox& box = Make(std::string("<textbox ") + kPlace + "editable=\"1\" immediate-text-update=\"0\"/>");
