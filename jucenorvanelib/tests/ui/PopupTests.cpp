@@ -84,7 +84,8 @@ class PopupTest : public ::testing::Test {
         const std::string skin = mFolder.Write("skin/popups_gui.xml", kPopupSkin);
         ASSERT_TRUE(mBuilder->BuildUI(skin, "", true)) << mBuilder->GetErrorText();
         mBuilder->mView.AttachToHostComponent(&mHost);
-        mWindow = std::make_unique<TestWindow>("popups", mHost, juce::Point<int>(40, 40));
+        // Clear of the windows that other test programs grab from the screen.
+        mWindow = std::make_unique<TestWindow>("popups", mHost, juce::Point<int>(1250, 40));
         RunDispatchLoopFor(30);
         mMessage = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
         mMissing = dynamic_cast<SampleMissingPopup*>(mBuilder->FindComponent("SampleMissingPopup"));
