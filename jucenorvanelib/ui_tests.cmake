@@ -27,3 +27,13 @@ if(TARGET jucenorvanelib_gl_tests)
     ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
     TIMEOUT 600)
 endif()
+
+# These programs put windows on the shared virtual display, read the screen
+# back and depend on keeping the focus; run alongside each other, one's
+# windows cover or unfocus another's. They take a few seconds each, so they
+# run one at a time.
+foreach(screen_test jucenorvanelib_ui_tests jucenorvanelib_gl_tests jucenorvanelib_gl_fallback_tests)
+  if(TEST ${screen_test})
+    set_tests_properties(${screen_test} PROPERTIES RESOURCE_LOCK x_screen)
+  endif()
+endforeach()

@@ -193,8 +193,31 @@ bool Vst2Host::SetChunk(const std::vector<uint8_t>& chunk)
                     const_cast<uint8_t*>(chunk.empty() ? nullptr : chunk.data())) != 0;
 }
 
+int Vst2Host::FindParameter(const std::string& name)
+{
+    for (int i = 0; mEffect && i < mEffect->numParams; ++i) {
+        const std::string shown = Text(effGetParamName, i);
+        if (!shown.empty() && name.compare(0, shown.size(), shown) == 0)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<Vst2Host::Call> Vst2Host::Calls() const
+{
+    const std::lock_guard<std::mutex> lock(mCallsMutex);
+    return mCalls;
+}
+
+void Vst2Host::ClearCalls()
+{
+    const std::lock_guard<std::mutex> lock(mCallsMutex);
+    mCalls.clear();
+}
+
 size_t Vst2Host::CountCalls(int32_t opcode) const
 {
+    const std::lock_guard<std::mutex> lock(mCallsMutex);
     return static_cast<size_t>(
         std::count_if(mCalls.begin(), mCalls.end(), [&](const Call& call) { return call.mOpcode == opcode; }));
 }
@@ -207,8 +230,10 @@ intptr_t Vst2Host::Callback(AEffect* effect, int opcode, int index, intptr_t val
 
 intptr_t Vst2Host::Answer(int opcode, int index, intptr_t value, void* ptr, float opt)
 {
-    if (mRecordCalls)
+    if (mRecordCalls) {
+        const std::lock_guard<std::mutex> lock(mCallsMutex);
         mCalls.push_back({opcode, index, value, opt});
+    }
     switch (opcode) {
     case audioMasterVersion:
         return mVersion;

@@ -2,12 +2,15 @@
 // A small VST2 test host on the VST2 ABI: loads a plug-in library, asks its
 // VSTPluginMain for an effect, plays MIDI notes into it block by block and
 // reads and writes its parameters and chunk. It records what the effect asks
-// of it through the host callback. Main thread only.
+// of it through the host callback. Main thread only, except the callback,
+// which the plug-in may also call from its own threads.
 #include "HostNote.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,8 @@ class Vst2Host {
 
     intptr_t Dispatch(int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     std::string Text(int opcode, int index);
+    // The parameter whose (short) name starts the given name; -1 when none.
+    int FindParameter(const std::string& name);
     float GetParameter(int index);
     void SetParameter(int index, float value);
 
@@ -59,8 +64,8 @@ class Vst2Host {
     std::vector<uint8_t> GetChunk();
     bool SetChunk(const std::vector<uint8_t>& chunk);
 
-    const std::vector<Call>& Calls() const { return mCalls; }
-    void ClearCalls() { mCalls.clear(); }
+    std::vector<Call> Calls() const;
+    void ClearCalls();
     // Off, the callbacks are answered but not kept (nothing allocated on the
     // audio thread on the host's side).
     void SetRecordCalls(bool on) { mRecordCalls = on; }
@@ -78,8 +83,9 @@ class Vst2Host {
     bool mDouble = false;
     double mSampleRate = 44100.0;
     int mBlockSize = 512;
+    mutable std::mutex mCallsMutex;
     std::vector<Call> mCalls;
-    bool mRecordCalls = true;
+    std::atomic<bool> mRecordCalls{true};
 };
 
 } // namespace PvHost

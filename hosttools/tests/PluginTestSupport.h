@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,27 @@ inline double PeriodFrames(const std::vector<float>& x)
     }
     return 0.0;
 }
+
+// The threads of this process that carry the name, as the system shows them.
+inline int ThreadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false)) {
+        std::ifstream comm(task.getChildFile("comm").getFullPathName().toStdString());
+        std::string text;
+        if (std::getline(comm, text) && text == name)
+            ++count;
+    }
+    return count;
+}
+
+inline int ThreadCount()
+{
+    return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
+}
+
+// The name the plug-in gives its own message thread.
+inline const std::string kMessageThreadName = "pv-messages";
 
 inline std::string Text(const juce::MemoryBlock& block)
 {

@@ -347,6 +347,62 @@ TEST_F(Vst2Test, AudioCallsWithBothInstrumentsNeitherAllocateNorLock)
         ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]));
 }
 
+// A host with no editor open gives no idle calls: the plug-in's deferred work
+// runs on its own message thread all the same.
+TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
+{
+    ASSERT_TRUE(ChooseInstrument(mHost, kDovetail));
+    const std::vector<uint8_t> saved = mHost.GetChunk();
+    PvHost::Vst2Host other;
+    std::string error;
+    ASSERT_TRUE(other.Load(kLibrary, kRate, kBlock, error)) << error;
+    ASSERT_TRUE(other.SetChunk(saved));
+    const std::vector<PvHost::Note> held = {{0, static_cast<int>(kRate * 10), 60, 0.8f}};
+    std::vector<std::vector<float>> block;
+    const auto start = std::chrono::steady_clock::now();
+    bool sounds = false;
+    for (int64_t position = 0; !sounds && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+         position += kBlock) {
+        other.RenderBlock(block, position, kBlock, held);
+        for (const auto& channel : block)
+            for (float sample : channel)
+                sounds = sounds || std::abs(sample) > 1e-3f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    EXPECT_TRUE(sounds);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// An open editor's idle calls run the deferred work on the host's thread (the
+// plug-in's own thread ends meanwhile); closing the editor gives it back.
+TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
+{
+    const int program = mHost.FindParameter("VST_ProgramChange");
+    ASSERT_GE(program, 0);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    mHost.Dispatch(effEditOpen);
+    mHost.Dispatch(effEditIdle);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 0);
+
+    // The processor's report of a program change reaches the controller through the idle calls.
+    std::vector<std::vector<float>> block;
+    mHost.SendMidi({{0, {0xC0, 5}}});
+    mHost.RenderBlock(block, 0, kBlock, {});
+    for (int i = 0; i < 200 && std::abs(mHost.GetParameter(program) - 5.0f / 127.0f) > 1e-6f; ++i) {
+        mHost.Dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NEAR(mHost.GetParameter(program), 5.0f / 127.0f, 1e-6f);
+
+    mHost.Dispatch(effEditClose);
+    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    mHost.SendMidi({{0, {0xC0, 7}}});
+    mHost.RenderBlock(block, kBlock, kBlock, {});
+    for (int i = 0; i < 200 && std::abs(mHost.GetParameter(program) - 7.0f / 127.0f) > 1e-6f; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NEAR(mHost.GetParameter(program), 7.0f / 127.0f, 1e-6f);
+}
+
 // Through the VST2 entry: Macro1 set by the host before each block moves the
 // west-coast synth's mapped parameter (shipped mapping file) in that block;
 // the controller, told at once, leaves the target to the audio path.

@@ -71,6 +71,10 @@ AllocationFailure::~AllocationFailure()
 }
 } // namespace Norvane::Test
 
+// A ThreadSanitizer build keeps the sanitizer's own allocation and lock
+// entry points: nothing is counted there, and the real-time tests are left
+// out of its runs.
+#if !defined(__SANITIZE_THREAD__)
 extern "C" {
 
 // An address-sanitizer build brings its own allocator, which these must not
@@ -141,3 +145,4 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
     __builtin_unreachable();
 }
 }
+#endif

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -193,6 +194,13 @@ bool RaiseCurrentThreadPriority()
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+void SetThreadName(std::thread& thread, const char* name)
+{
+    char shortName[16] = {};
+    std::strncpy(shortName, name ? name : "", sizeof(shortName) - 1);
+    pthread_setname_np(thread.native_handle(), shortName);
 }
 
 ScopedDenormalFlush::ScopedDenormalFlush()

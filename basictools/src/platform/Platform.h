@@ -43,6 +43,8 @@ uint64_t CurrentThreadId();      // operating-system thread id
 
 // Threads: best-effort priority for real-time workers; false when refused.
 bool RaiseCurrentThreadPriority();
+// A thread's name as the system shows it (at most 15 characters kept).
+void SetThreadName(std::thread& thread, const char* name);
 
 // Flushes denormals to zero (FTZ/DAZ) for the lifetime of the object and
 // restores the previous floating-point control state afterwards.

@@ -21,7 +21,10 @@ BaseView::BaseView(UIBuilder* builder, ViewComp* viewComp, bool guiLoaded)
       mGuiLoaded(guiLoaded)
 {
     SetViewComp(viewComp);
+    mDebugToolbar.setVisible(false);
     NV_LOG("gui", kLogNotice, "CTOR BaseView");
+    if (mBuilder)
+        ShowDebugToolbar(mBuilder->GetContext().mShowDebugToolbar);
 }
 
 BaseView::~BaseView()
@@ -29,6 +32,9 @@ BaseView::~BaseView()
     EndLife();
     if (ViewComp* view = mViewComp.Get())
         view->DetachOpenGLContext();
+    // The builder's components must not keep calling a mover about to go.
+    if (mDebugToolbarShown && mBuilder)
+        mBuilder->SetComponentsListener(nullptr);
     NV_LOG("gui", kLogNotice, "DTOR BaseView");
     mRebuildHelper.stopTimer();
 }
@@ -51,6 +57,50 @@ void BaseView::PaintOverChildren(juce::Graphics& g)
         g.fillAll(juce::Colour(kFailedVeil));
 }
 
+int BaseView::GetShownToolbarHeight() const
+{
+    return mDebugToolbarShown ? mDebugToolbar.getHeight() : 0;
+}
+
+void BaseView::ShowDebugToolbar(bool on)
+{
+    if (!on) {
+        if (mDebugToolbarShown && mBuilder)
+            mBuilder->SetComponentsListener(nullptr);
+        removeChildComponent(&mDebugToolbar);
+        mDebugToolbar.setVisible(false);
+        mDebugToolbarShown = false;
+        PlaceViewBelowToolbar();
+        return;
+    }
+    mDebugToolbar.SetListener(this);
+    // A strip across the top: the root view lies below it.
+    mDebugToolbar.setBounds(0, 0, getWidth(), mDebugToolbar.getHeight());
+    mDebugToolbar.setVisible(true);
+    addChildComponent(mDebugToolbar);
+    mDebugToolbar.toFront(false);
+    if (mBuilder)
+        mBuilder->SetComponentsListener(&mDebugToolbar.GetComponentMover());
+    mDebugToolbarShown = true;
+    PlaceViewBelowToolbar();
+}
+
+void BaseView::PlaceViewBelowToolbar()
+{
+    ViewComp* view = mViewComp.Get();
+    if (!view || view->getParentComponent() != this)
+        return;
+    view->setTopLeftPosition(0, GetShownToolbarHeight());
+    view->UpdateHostBounds();
+}
+
+void BaseView::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    if (mDebugToolbarShown)
+        mDebugToolbar.setBounds(mDebugToolbar.getX(), mDebugToolbar.getY(), getWidth(), mDebugToolbar.getHeight());
+}
+
 void BaseView::UpdateScale()
 {
     SmartComponent::UpdateScale();
@@ -67,8 +117,31 @@ void BaseView::onSmartComponentClicked(SmartComponent* component, const juce::Mo
 {
     if (!mViewComp.IsAlive() || !component)
         return;
-    if (component->getName() == "Rebuild_Button")
+    const juce::String name = component->getName();
+    if (name == "Rebuild_Button")
         mRebuildHelper.Start(this);
+    else if (name == "Save_Button" && mBuilder && mBuilder->GetContext().mShowDebugToolbar)
+        SaveSelectedBounds();
+}
+
+void BaseView::SaveSelectedBounds()
+{
+    SmartComponent* selected = mDebugToolbar.GetComponentMover().GetSelected();
+    if (!selected) {
+        NV_LOG("gui", kLogError, "Could not save the current component's position since no current component is set");
+        return;
+    }
+    const std::string& skinFile = mBuilder->GetSkinFile();
+    try {
+        if (mBuilder->SaveComponentBoundsInFile(selected, skinFile))
+            NV_LOG("gui", kLogNotice, "Saved the position of ", selected->getName().toStdString(), " in ", skinFile);
+        else
+            NV_LOG_LOC("gui", kLogError, "Could not save the position of ", selected->getName().toStdString(), " in ",
+                       skinFile);
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("gui", kLogError, "Could not save the position of ", selected->getName().toStdString(), " in ",
+                   skinFile, ": ", e.what());
+    }
 }
 
 void BaseView::RebuildHelper::Start(BaseView* target)

@@ -1,5 +1,7 @@
 #include "DeclarativeUI/DesktopServices.h"
 
+#include "platform/Platform.h"
+
 #include <chrono>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -16,6 +18,12 @@ std::function<bool(const juce::URL&)>& OpenerOverride()
 {
     static std::function<bool(const juce::URL&)> opener;
     return opener;
+}
+
+std::function<std::string()>& DesktopOverride()
+{
+    static std::function<std::string()> provider;
+    return provider;
 }
 
 } // namespace
@@ -57,6 +65,18 @@ bool OpenUrl(const juce::URL& url)
 void SetUrlOpener(std::function<bool(const juce::URL&)> opener)
 {
     OpenerOverride() = std::move(opener);
+}
+
+std::string UserDesktopFolder()
+{
+    if (const auto& provider = DesktopOverride())
+        return provider();
+    return Platform::DesktopFolder();
+}
+
+void SetDesktopFolderProvider(std::function<std::string()> provider)
+{
+    DesktopOverride() = std::move(provider);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

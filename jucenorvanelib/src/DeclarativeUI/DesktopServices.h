@@ -1,14 +1,16 @@
 #pragma once
 // What the interface asks of the desktop, in one place: the metrics of the
-// display a window stands on, the steady clock of its timed behaviours, and
-// the opening of web links. Each has a seam for tests (a fixed clock, a
-// recorder of opened links); the product uses the defaults.
+// display a window stands on, the steady clock of its timed behaviours, the
+// opening of web links and the user's desktop folder. Each has a seam for
+// tests (a fixed clock, a recorder of opened links, a folder of the test's
+// own); the product uses the defaults.
 //
 // Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
@@ -40,5 +42,11 @@ void SetSteadyClock(std::function<int64_t()> clock);
 bool OpenUrl(const juce::URL& url);
 // Replaces the opener (an empty function restores the browser).
 void SetUrlOpener(std::function<bool(const juce::URL&)> opener);
+
+// The user's desktop folder as the platform layer reports it, without
+// trailing separator; empty when there is none.
+std::string UserDesktopFolder();
+// Replaces the folder (an empty function restores the platform's).
+void SetDesktopFolderProvider(std::function<std::string()> provider);
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

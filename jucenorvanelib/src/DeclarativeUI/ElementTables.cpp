@@ -3,6 +3,7 @@
 // widget, a legacy substitution) waits for its family's creator.
 #include "DeclarativeUI/ElementTables.h"
 
+#include "DeclarativeUI/ColorSelector.h"
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -148,7 +149,14 @@ SharedComponentTable StandardSharedComponentTable()
 
 SharedComponentCreators StandardSharedComponentCreators()
 {
-    return {};
+    SharedComponentCreators creators;
+    creators.mColorSelector = [] {
+        auto selector = std::make_shared<ColorSelector>();
+        selector->SetColours({{0xFFFF0000u, "MyColor"}});
+        selector->Open();
+        return selector;
+    };
+    return creators;
 }
 
 void KeepAsMissingSamplePopup(SmartComponent& component, UIBuilder& builder)

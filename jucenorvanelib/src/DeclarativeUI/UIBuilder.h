@@ -155,7 +155,9 @@ class UIBuilder : public IParameterControllerGenerator {
     // ------------------------------------------------------------ tools
     // Writes the component's position into the first element of its name in
     // the skin file, or else in the files it includes. The file is replaced
-    // as a whole; false when the element was not found or the file not written.
+    // as a whole (a failed write leaves it as it was); a file inside the
+    // read-only bundle is never written. False when the element was not found
+    // or the file not written.
     bool SaveComponentBoundsInFile(SmartComponent* component, const std::string& skinFile);
     void OpenAboutBox();
     // Moves one listener (the skin editor's mover) onto every registered
@@ -182,6 +184,7 @@ class UIBuilder : public IParameterControllerGenerator {
     const std::string& GetMessageManagerParentName() const { return mMessageManagerParent; }
     ITextTooltipManager* GetTextTooltipManager() const { return mTextTooltipManager.get(); }
     SmartComponent* GetMidiAssignDialog() const { return mMidiAssignDialog.get(); }
+    ColorSelector* GetColorSelector() const { return mColorSelector.get(); }
     void SetMissingSamplePopup(SmartComponent* popup);
     SmartComponent* GetMissingSamplePopup() const { return mMissingSamplePopup.Get(); }
 

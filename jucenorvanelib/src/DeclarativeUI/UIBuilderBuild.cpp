@@ -88,6 +88,24 @@ bool IsWritableFolder(const std::string& folder)
     return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// The bundle is read-only whatever its folder's permissions say: a skin in it
+// is edited through a copy of the developer's own.
+bool IsInsideBundle(const std::string& path)
+{
+    const std::string bundle = Resources::GetInstance().GetBundleFolder();
+    if (bundle.empty() || path.empty())
+        return false;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(bundle, ec);
+    if (ec)
+        return false;
+    const fs::path file = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return rootEnd == root.end();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -478,6 +496,11 @@ bool UIBuilder::SaveBoundsInDocument(SmartComponent* component, const std::strin
         };
         write("x", component->getX());
         write("y", component->getY());
+        if (IsInsideBundle(skinFile)) {
+            NV_LOG_LOC("gui", kLogError, "Could not write the position of ", name, " into ", skinFile,
+                       ": the file lies in the read-only bundle; edit a copy of the skin outside it");
+            return false;
+        }
         if (!XmlTools::SaveDocumentToFile(skinFile, &xml)) {
             NV_LOG_LOC("gui", kLogError, "Could not write the position of ", name, " into ", skinFile);
             return false;
@@ -514,7 +537,7 @@ std::string UIBuilder::SaveUsedComponents()
         text += name + ",";
     std::string path = skin.parent_path().string() + "/" + fileName;
     std::string reason;
-    if (IsWritableFolder(skin.parent_path().string())) {
+    if (IsWritableFolder(skin.parent_path().string()) && !IsInsideBundle(path)) {
         NV_LOG("description", kLogNotice, "Record all used components on file ", path);
         if (WriteFileReplacing(path, text, reason))
             return path;

@@ -252,6 +252,8 @@ bool UIBuilder::BuildSharedComponentsNode(XmlNode* element)
 {
     const ScopeTiming timing("Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::BuildSharedComponentsNode");
     DeleteSharedComponents();
+    // A rebuilt skin that no longer asks for the toolbar goes without it.
+    mContext.mShowDebugToolbar = false;
     if (!element)
         return true;
     ForEachChildElement(element, [this](XmlNode* child) {

@@ -9,6 +9,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
 #include "Product/ProductTable.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <boost/filesystem.hpp>
 
@@ -248,7 +249,7 @@ void IPresetManager::PostNotification(int32_t type)
         if (!mMessageListener)
             mMessageListener = std::make_unique<IPresetManagerMessageListener>(*this);
     }
-    if (juce::MessageManager::existsAndIsCurrentThread()) {
+    if (WrapperLib::IsOnMessageThread()) {
         const IPresetManagerMessageListener::Message message(type);
         mMessageListener->handleMessage(message);
         return;

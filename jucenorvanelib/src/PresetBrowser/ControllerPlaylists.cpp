@@ -31,46 +31,53 @@ std::string BundlePath(const PresetDataId& id)
 
 void PresetBrowserController::OnPlaylistsChanged()
 {
+    // The update task's end writes the file (OnUpdateWatch).
     if (mUpdateTask.valid())
         return;
     if (CanSavePlaylistFile()) {
         PlaylistStore store = GetPlaylistStore();
         PlaylistFile::SaveToFile(store);
     }
+    mPlaylistsEdited = false;
     if (mPlaylistPane)
         mPlaylistPane->UpdatePlaylistCounts();
+}
+
+void PresetBrowserController::EditPlaylists(const std::function<void()>& edit)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mPlaylistSync);
+        edit();
+        mPlaylistsEdited = true;
+    }
+    OnPlaylistsChanged();
 }
 
 void PresetBrowserController::CreateOrRenamePlaylist(const std::string& name, int32_t index)
 {
     if (name.empty() || index < 0)
         return;
-    GetPlaylistStore().AddOrRenamePlaylist(name, index);
-    OnPlaylistsChanged();
+    EditPlaylists([&] { GetPlaylistStore().AddOrRenamePlaylist(name, index); });
 }
 
 void PresetBrowserController::SetPlaylistEntry(const std::string& path, int32_t index, int32_t position)
 {
-    GetPlaylistStore().SetPlaylistEntry(path, index, position);
-    OnPlaylistsChanged();
+    EditPlaylists([&] { GetPlaylistStore().SetPlaylistEntry(path, index, position); });
 }
 
 void PresetBrowserController::DeletePlaylist(int32_t index)
 {
-    GetPlaylistStore().RemovePlaylist(index);
-    OnPlaylistsChanged();
+    EditPlaylists([&] { GetPlaylistStore().RemovePlaylist(index); });
 }
 
 void PresetBrowserController::DeleteAllPlaylists()
 {
-    GetPlaylistStore().RemoveAllPlaylists();
-    OnPlaylistsChanged();
+    EditPlaylists([&] { GetPlaylistStore().RemoveAllPlaylists(); });
 }
 
 void PresetBrowserController::RemovePresetFromPlaylist(const std::string& path, int32_t index)
 {
-    GetPlaylistStore().RemovePresetFromPlaylist(path, index);
-    OnPlaylistsChanged();
+    EditPlaylists([&] { GetPlaylistStore().RemovePresetFromPlaylist(path, index); });
 }
 
 std::vector<PlaylistItem> PresetBrowserController::GetPlaylists()
@@ -107,9 +114,10 @@ std::vector<PlaylistEntry> PresetBrowserController::GetPlaylistEntries(int32_t i
 
 void PresetBrowserController::MovePlaylist(const std::string& name, int32_t oldIndex, int32_t newIndex)
 {
-    GetDatabase().ExecuteBound("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
-                               {int64_t(newIndex), int64_t(oldIndex), name, int64_t(mHostProductId)});
-    OnPlaylistsChanged();
+    EditPlaylists([&] {
+        GetDatabase().ExecuteBound("UPDATE Playlists SET idx = ? WHERE idx = ? AND name = ? AND instrument_id = ?",
+                                   {int64_t(newIndex), int64_t(oldIndex), name, int64_t(mHostProductId)});
+    });
 }
 
 int32_t PresetBrowserController::CountPlaylistPresets(int32_t index)

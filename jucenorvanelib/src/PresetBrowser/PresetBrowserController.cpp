@@ -251,14 +251,22 @@ bool PresetBrowserController::OnUpdateTask() const
     return tTaskOwner == this;
 }
 
+bool PresetBrowserController::SyncPlaylistsWithFile(SPlaylistFileContent& content)
+{
+    const std::lock_guard<std::mutex> lock(mPlaylistSync);
+    const bool parsed = PlaylistFile::ParseFromFile(content);
+    PlaylistStore store = GetPlaylistStore();
+    if (!mPlaylistsEdited.load())
+        PlaylistFile::CleaningPlaylistDB(store, content);
+    if (parsed)
+        PlaylistFile::LoadFromFileIntoDB(store, content);
+    return parsed;
+}
+
 void PresetBrowserController::ReloadPlaylistsFromFile()
 {
     SPlaylistFileContent content;
-    const bool parsed = PlaylistFile::ParseFromFile(content);
-    PlaylistStore store = GetPlaylistStore();
-    PlaylistFile::CleaningPlaylistDB(store, content);
-    if (parsed)
-        PlaylistFile::LoadFromFileIntoDB(store, content);
+    SyncPlaylistsWithFile(content);
     if (content.mStatus != SPlaylistFileContent::Status::kNotConfigured)
         mPlaylistsSynced = true;
 }
@@ -295,6 +303,8 @@ void PresetBrowserController::OnUpdateWatch()
         if (mHoldsUpdateLock)
             ReleaseUpdateLock();
         mUpdatePending = false;
+        if (mPlaylistsEdited.load())
+            OnPlaylistsChanged();
         RefreshViews();
         startTimer(kUpdateWatchTimer, mOptions.mIdleWatchMs);
         return;

@@ -24,6 +24,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 class PresetBrowserController;
+struct SPlaylistFileContent;
 
 enum class EFilterPane { kPacks, kTypes, kCharacteristics, kPlaylists, kVariations, kVariationsBottom, kCount };
 
@@ -153,6 +155,11 @@ class PresetBrowserController : public juce::MultiTimer {
 
     // Reads the playlist file into the database (part of the complete update).
     void ReloadPlaylistsFromFile();
+    // Makes the database's playlists agree with the playlist file: drops what
+    // the file no longer holds (unless the database holds edits not yet
+    // written to it), then adds what the file holds. True when the file was
+    // read.
+    bool SyncPlaylistsWithFile(SPlaylistFileContent& content);
     // The playlist file may be rewritten from the database: the database is
     // usable, its playlists have been made to agree with the file, and no
     // update task is running.
@@ -297,6 +304,8 @@ class PresetBrowserController : public juce::MultiTimer {
     virtual std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index);
     virtual void MovePlaylist(const std::string& name, int32_t oldIndex, int32_t newIndex);
     void OnPlaylistsChanged();
+    // Runs an edit of the playlists in the database, then writes the file.
+    void EditPlaylists(const std::function<void()>& edit);
     int32_t CountPlaylistPresets(int32_t index);
     int32_t GetNextPlaylistPosition(int32_t index);
     int32_t GetNextPlaylistIndex();
@@ -442,6 +451,11 @@ class PresetBrowserController : public juce::MultiTimer {
     std::atomic<bool> mUpdatePending{false};
     std::atomic<bool> mHoldsUpdateLock{false};
     std::atomic<bool> mPlaylistsSynced{false};
+    // Playlist edits and the update task's sync with the playlist file
+    // exclude each other. An edit made while the task runs is kept by its
+    // sync and written to the file once the task has ended.
+    std::mutex mPlaylistSync;
+    std::atomic<bool> mPlaylistsEdited{false};
     std::string mLockOwner;
     int32_t mHostProductId = 1;
     uint32_t mEditedPart = 0;

@@ -275,13 +275,7 @@ void PresetBrowserController::RunCompleteUpdate()
     }
 
     SPlaylistFileContent playlists;
-    const bool parsed = PlaylistFile::ParseFromFile(playlists);
-    {
-        PlaylistStore store = GetPlaylistStore();
-        PlaylistFile::CleaningPlaylistDB(store, playlists);
-        if (parsed)
-            PlaylistFile::LoadFromFileIntoDB(store, playlists);
-    }
+    const bool parsed = SyncPlaylistsWithFile(playlists);
 
     for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
         if (mStopRequest)
@@ -293,6 +287,7 @@ void PresetBrowserController::RunCompleteUpdate()
 
     // Entries of other products' presets are placed once those have rows.
     if (parsed && mHostProductId == 1) {
+        const std::lock_guard<std::mutex> lock(mPlaylistSync);
         PlaylistStore store = GetPlaylistStore();
         PlaylistFile::LoadFromFileIntoDB(store, playlists);
     }

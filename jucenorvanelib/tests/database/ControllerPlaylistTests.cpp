@@ -122,6 +122,36 @@ TEST_F(ControllerPlaylistTest, WhileTheUpdateRunsOnlyTheDatabaseChanges)
     EXPECT_EQ(ReadPlaylistFile()[1].mName, "Newer");
 }
 
+// A playlist made while the update runs, before it reads the playlist file:
+// the update's sync with the file keeps it, and its end writes it to the file.
+TEST_F(ControllerPlaylistTest, APlaylistMadeBeforeTheUpdateReadsTheFileIsKept)
+{
+    mController.reset();
+    WriteFile(mPlaylistFile, "<rootnode><playlist idx=\"0\" name=\"Kept\"/></rootnode>");
+    std::atomic<bool> release{false};
+    SPresetBrowserControllerOptions options;
+    options.mProducts = &mCatalog;
+    options.mUpdateWatchMs = 5;
+    options.mIdleWatchMs = 600000;
+    options.mUpdateSteps = [&](PresetBrowserController& controller) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        controller.ReloadPlaylistsFromFile();
+    };
+    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
+    RunLoopFor(std::chrono::milliseconds(50));
+    Controller().CreateOrRenamePlaylist("New", 1);
+    release = true;
+    ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
+    const auto playlists = Controller().GetPlaylists();
+    ASSERT_EQ(playlists.size(), 2u);
+    EXPECT_EQ(playlists[0].mName, "Kept");
+    EXPECT_EQ(playlists[1].mName, "New");
+    const auto file = ReadPlaylistFile();
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(file[1].mName, "New");
+}
+
 TEST_F(ControllerPlaylistTest, ImportFindsFreeIndexesAndRenamesPresetsThatExist)
 {
     Save({.mName = "Taken", .mPack = "Playlist"});

@@ -6,6 +6,7 @@
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/PluginFactory.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -74,6 +75,10 @@ PV_EXPORT IPluginFactory* GetPluginFactory()
         gFactory->addRef();
         return gFactory;
     }
+    // Inside a host, nobody but the library itself is sure to run its
+    // deferred work: it gets a message thread of its own whenever no host
+    // run loop drives it.
+    Norvane::WrapperLib::PluginMessageThread::AllowOwnThread(true);
     // The library keeps one reference of its own: the factory lives as long
     // as the library, whatever the host releases.
     gFactory = BuildFactory();

@@ -162,7 +162,9 @@ bool PlugInsManager::Init(IPlugInsManagerOwner* owner)
 
     DestroySlots();
     const uint32_t slots = n == 1 ? 1 : kMaxSlots;
-    mSlotIdToProcessorIdCache.assign(slots, -1);
+    mSlotIdToProcessorIdCache = std::vector<std::atomic<int32_t>>(slots);
+    for (std::atomic<int32_t>& id : mSlotIdToProcessorIdCache)
+        id = -1;
     mSlotCount.store(slots);
 
     for (size_t i = 0; i < n; ++i) {

@@ -126,7 +126,8 @@ class PlugInsManager {
 
     IPlugInsManagerOwner* mParametersModifier = nullptr;
     float mSampleRate = 44100.0f;
-    std::vector<int32_t> mSlotIdToProcessorIdCache;
+    // Read by the audio thread while a state or preset load changes a slot's engine.
+    std::vector<std::atomic<int32_t>> mSlotIdToProcessorIdCache;
     bool mPluginsLoaded = false;
     std::map<int32_t, Processor::IProcessorFactory*> mPlugInFactories;
     std::vector<std::unique_ptr<DynamicLibrary>> mLibraries;

@@ -7,6 +7,7 @@
 #include "Params/InstrumentParamDescProxy.h"
 #include "VST3/ControllerServices.h"
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <algorithm>
@@ -374,8 +375,13 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
             NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "error when reading event");
             continue;
         }
-        if (event.type == Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
-            (event.data.bytes[0] & 0xF0) == 0xC0) {
+        // A program change comes as MIDI bytes (VST2 hosts, through the
+        // adapter) or as the VST3 program-change controller (VST3 hosts).
+        const bool programBytes = event.type == Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
+                                  (event.data.bytes[0] & 0xF0) == 0xC0;
+        const bool programController =
+            event.type == Vst::Event::kLegacyMIDICCOutEvent && event.midiCCOut.controlNumber == Vst::kCtrlProgramChange;
+        if (programBytes || programController) {
             // A program change reaches no engine: the controller hears of it
             // through the product's program-change parameter, once per block
             // (on slot 0's call, the last one).
@@ -389,14 +395,14 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
                              "Receive Program change event : the product has no program change parameter");
                 continue;
             }
-            if (event.data.size < 2) {
+            if (programBytes && event.data.size < 2) {
                 NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "error when reading event");
                 continue;
             }
+            const int program = programBytes ? event.data.bytes[1] & 0x7F : event.midiCCOut.value & 0x7F;
             const auto p = static_cast<uint32_t>(programParam);
             modifier->SetVstValue(p, -1.0f, kOriginAudioPath);
-            AddParameterPacketOnOutputQueue({p, 0, static_cast<float>(event.data.bytes[1] & 0x7F) * (1.0f / 127.0f)},
-                                            0);
+            AddParameterPacketOnOutputQueue({p, 0, static_cast<float>(program) * (1.0f / 127.0f)}, 0);
             continue;
         }
 

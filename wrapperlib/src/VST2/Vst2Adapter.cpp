@@ -1,6 +1,6 @@
 #include "VST2/Vst2Adapter.h"
 #include "Params/HostText.h"
-#include "VST3/HostRunLoop.h"
+#include "VST3/PluginMessageThread.h"
 
 #include "CLog.h"
 #include "VST2/Vst2Chunk.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace Norvane::WrapperLib {
 
@@ -241,7 +242,9 @@ bool Vst2Adapter::Build(std::string& error)
         ParameterInfo info{};
         mController->getParameterInfo(i, info);
         mParams[static_cast<size_t>(i)].mId = info.id;
-        mParams[static_cast<size_t>(i)].mValue.store(static_cast<float>(mController->getParamNormalized(info.id)));
+        const auto value = static_cast<float>(mController->getParamNormalized(info.id));
+        mParams[static_cast<size_t>(i)].mValue.store(value);
+        mParams[static_cast<size_t>(i)].mControllerValue.store(value);
         mSortedIds.emplace_back(info.id, i);
     }
     std::sort(mSortedIds.begin(), mSortedIds.end());
@@ -290,6 +293,11 @@ bool Vst2Adapter::Build(std::string& error)
     mEffect.initialDelay = static_cast<t_fstInt32>(mProcessor->getLatencySamples());
     mEffect.version = VersionNumber(mClassInfo.version);
     PrepareScratch();
+    {
+        const MessageThreadGuard onMessageThread;
+        mFlushTimer = std::make_unique<FlushTimer>(*this);
+        mFlushTimer->startTimer(kFlushIntervalMs);
+    }
     NV_LOG("init", kLogNotice, "[VST2] effect ready: ", mParamCount, " parameters, ", mInputChannels, " inputs, ",
            mOutputChannels, " outputs", synth ? ", instrument" : "");
     return true;
@@ -297,6 +305,11 @@ bool Vst2Adapter::Build(std::string& error)
 
 void Vst2Adapter::Teardown()
 {
+    // The classes end while the message thread is held; their last
+    // references go after it, since the last instance joins that thread.
+    std::optional<MessageThreadGuard> onMessageThread(std::in_place);
+    mFlushTimer.reset();
+    PluginMessageThread::DetachHostLoop(&mIdleLoop);
     if (mActive.load())
         Suspend();
     if (mConnected) {
@@ -314,11 +327,12 @@ void Vst2Adapter::Teardown()
             mController->terminate();
         mControllerInitialised = false;
     }
-    ReleaseAndClear(mController);
-    ReleaseAndClear(mProcessor);
     if (mComponent && mComponentInitialised)
         mComponent->terminate();
     mComponentInitialised = false;
+    onMessageThread.reset();
+    ReleaseAndClear(mController);
+    ReleaseAndClear(mProcessor);
     ReleaseAndClear(mComponent);
     ReleaseAndClear(mFactory);
 }
@@ -448,12 +462,15 @@ intptr_t Vst2Adapter::Dispatch(int opcode, int index, intptr_t value, void* ptr,
             *static_cast<ERect**>(ptr) = nullptr;
         return 0;
     case effEditOpen:
+        // While an editor is open the host's idle calls come on its UI
+        // thread: the plug-in's deferred messages run there.
+        PluginMessageThread::AttachHostLoop(&mIdleLoop);
+        return 0;
     case effEditClose:
+        PluginMessageThread::DetachHostLoop(&mIdleLoop);
         return 0;
     case effEditIdle:
-        // The host's idle calls come on its UI thread: the plug-in's deferred
-        // messages run there.
-        PumpPluginMessages();
+        PluginMessageThread::OnHostTick(&mIdleLoop);
         return 0;
     case effGetChunk:
         return GetChunk(static_cast<void**>(ptr));
@@ -625,17 +642,30 @@ float Vst2Adapter::GetParameter(int32_t index)
     ParamSlot& slot = mParams[static_cast<size_t>(index)];
     if (slot.mPending.load() & kForController)
         return slot.mValue.load();
+    // Other threads (the audio thread among them) never wait for the controller.
+    if (!OnMainThread() && !IsOnMessageThread())
+        return slot.mControllerValue.load();
     return static_cast<float>(mController->getParamNormalized(slot.mId));
 }
 
 void Vst2Adapter::FlushControllerValues()
 {
+    // The main thread's flushes and the message thread's take turns.
+    const MessageThreadGuard onMessageThread;
     if (!mAnyForController.exchange(false))
         return;
     for (int32_t i = 0; i < mParamCount; ++i) {
         ParamSlot& slot = mParams[static_cast<size_t>(i)];
         if (slot.mPending.fetch_and(static_cast<uint8_t>(~kForController)) & kForController)
             mController->setParamNormalized(slot.mId, slot.mValue.load());
+    }
+}
+
+void Vst2Adapter::ReadControllerValues()
+{
+    for (int32_t i = 0; i < mParamCount; ++i) {
+        ParamSlot& slot = mParams[static_cast<size_t>(i)];
+        slot.mControllerValue.store(static_cast<float>(mController->getParamNormalized(slot.mId)));
     }
 }
 
@@ -675,6 +705,7 @@ void Vst2Adapter::OnPerformEdit(ParamID id, ParamValue value)
         return;
     ParamSlot& slot = mParams[static_cast<size_t>(index)];
     slot.mValue.store(static_cast<float>(value));
+    slot.mControllerValue.store(static_cast<float>(value));
     slot.mPending.fetch_or(kForProcessor);
     mAnyForProcessor.store(true);
     HostCall(audioMasterAutomate, index, 0, nullptr, static_cast<float>(value));
@@ -750,7 +781,9 @@ intptr_t Vst2Adapter::SetChunk(const void* data, intptr_t size)
     for (int32_t i = 0; i < mParamCount; ++i) {
         ParamSlot& slot = mParams[static_cast<size_t>(i)];
         slot.mPending.store(0);
-        slot.mValue.store(static_cast<float>(mController->getParamNormalized(slot.mId)));
+        const auto value = static_cast<float>(mController->getParamNormalized(slot.mId));
+        slot.mValue.store(value);
+        slot.mControllerValue.store(value);
     }
     HostCall(kHostOpcodeUpdateDisplay, 0, 0, nullptr, 0.0f);
     return 1;

@@ -3,15 +3,20 @@
 // creates the factory's processor and its controller, connects them as a VST3
 // host does and carries the VST2 calls onto them.
 //
-// Threads: the thread that calls Create is the effect's main thread (the
-// controller's message thread). Dispatcher calls come from the host's main
-// thread, except effProcessEvents and the process calls, which come from its
-// audio thread. Parameter values set from any other thread reach the
-// controller at the next dispatcher call on the main thread; the processor
-// gets every value as a parameter change at the start of its next block.
-// Nothing on the audio thread locks, allocates or logs.
+// Threads: the thread that calls Create is the effect's main thread.
+// Dispatcher calls come from the host's main thread, except effProcessEvents
+// and the process calls, which come from its audio thread. The plug-in's
+// deferred work runs on the host's main thread while an open editor gets idle
+// calls, and on the plug-in's own message thread otherwise
+// (PluginMessageThread.h). Parameter values set from any other thread reach
+// the controller on the message thread within one flush period, or at the
+// next dispatcher call on the main thread; the processor gets every value as
+// a parameter change at the start of its next block. Nothing on the audio
+// thread locks, allocates or logs.
 #include "VST2/Vst2HostObjects.h"
 #include "VST3/NKSHostNotifier.h"
+
+#include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -48,6 +53,8 @@ class Vst2Adapter {
     // Longest texts of the parameter opcodes, terminator excluded.
     static constexpr size_t kMaxParamText = 8;
     static constexpr size_t kMaxNameText = 63;
+    // How often the message thread hands pending values to the controller.
+    static constexpr int kFlushIntervalMs = 20;
 
     // Null when the host answers 0 to the version query (nothing is made
     // then) or when the plug-in's classes cannot be created and connected.
@@ -70,6 +77,9 @@ class Vst2Adapter {
         Steinberg::Vst::ParamID mId = 0;
         std::atomic<float> mValue{0.0f};
         std::atomic<uint8_t> mPending{0};
+        // The controller's value as last read on the message thread, for
+        // threads that must not wait for it.
+        std::atomic<float> mControllerValue{0.0f};
     };
     static constexpr uint8_t kForProcessor = 1;
     static constexpr uint8_t kForController = 2;
@@ -97,6 +107,7 @@ class Vst2Adapter {
     void Resume();
     void Suspend();
     void FlushControllerValues();
+    void ReadControllerValues();
     void ReadMidiMapping();
     intptr_t GetChunk(void** data);
     intptr_t SetChunk(const void* data, intptr_t size);
@@ -119,6 +130,20 @@ class Vst2Adapter {
     void OnPerformEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value);
     void OnEndEdit(Steinberg::Vst::ParamID id);
     void OnRestart(Steinberg::int32 flags);
+
+    // Hands pending values to the controller on the message thread.
+    class FlushTimer : public juce::Timer {
+      public:
+        explicit FlushTimer(Vst2Adapter& owner) : mOwner(owner) {}
+        void timerCallback() override
+        {
+            mOwner.FlushControllerValues();
+            mOwner.ReadControllerValues();
+        }
+
+      private:
+        Vst2Adapter& mOwner;
+    };
 
     AEffect mEffect{};
     audioMasterCallback mHost;
@@ -175,6 +200,9 @@ class Vst2Adapter {
 
     std::vector<uint8_t> mChunk;
     int32_t mCurrentProgram = 0;
+    std::unique_ptr<FlushTimer> mFlushTimer;
+    // Key of the editor's idle calls as a host run loop (PluginMessageThread).
+    const char mIdleLoop = 0;
 };
 
 } // namespace Norvane::WrapperLib

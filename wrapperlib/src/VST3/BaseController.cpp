@@ -44,6 +44,33 @@ Steinberg::tresult PLUGIN_API BaseControllerView::isPlatformTypeSupported(Steinb
     return Steinberg::kResultFalse;
 }
 
+Steinberg::tresult PLUGIN_API BaseControllerView::setFrame(Steinberg::IPlugFrame* frame)
+{
+    const MessageThreadGuard onMessageThread;
+    mFramePump.Detach();
+    if (frame)
+        mFramePump.Attach(frame);
+    return EditorView::setFrame(frame);
+}
+
+Steinberg::tresult PLUGIN_API BaseControllerView::attached(void* parent, Steinberg::FIDString type)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditorView::attached(parent, type);
+}
+
+Steinberg::tresult PLUGIN_API BaseControllerView::removed()
+{
+    const MessageThreadGuard onMessageThread;
+    return EditorView::removed();
+}
+
+Steinberg::tresult PLUGIN_API BaseControllerView::onSize(Steinberg::ViewRect* newSize)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditorView::onSize(newSize);
+}
+
 // ---------------------------------------------------------------------------
 BaseController::BaseController()
     : IParametersModifier(0), mHostAttributeList(Steinberg::owned(new Steinberg::Vst::HostAttributeList()))
@@ -58,6 +85,7 @@ BaseController::BaseController()
 
 BaseController::~BaseController()
 {
+    mMessageThread.HoldForDestruction();
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
     NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
@@ -180,6 +208,7 @@ Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TU
 // ---------------------------------------------------------------------------
 Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* context)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
     NV_LOG("description", kLogNotice, "VST3 64 bits");
     // A second initialize changes nothing: no registration, no listener.
@@ -375,8 +404,10 @@ void BaseController::OnParamChanged(uint32_t id, const ParamValue& value, uint32
 // ---------------------------------------------------------------------------
 Steinberg::tresult PLUGIN_API BaseController::terminate()
 {
+    const MessageThreadGuard onMessageThread;
     try {
         NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this));
+        mStateSyncFallback.stopTimer();
         if (mHardwareDisplay) {
             mHardwareDisplay->Stop();
             mHardwareDisplay->SendText(std::string());
@@ -422,14 +453,59 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     return Steinberg::kResultFalse;
 }
 
+Steinberg::int32 PLUGIN_API BaseController::getParameterCount()
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::getParameterCount();
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParameterInfo(Steinberg::int32 index,
+                                                               Steinberg::Vst::ParameterInfo& info)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::getParameterInfo(index, info);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                                    Steinberg::Vst::ParamValue value,
+                                                                    Steinberg::Vst::String128 text)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::getParamStringByValue(id, value, text);
+}
+
+Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::Vst::ParamID id,
+                                                                    Steinberg::Vst::TChar* text,
+                                                                    Steinberg::Vst::ParamValue& value)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::getParamValueByString(id, text, value);
+}
+
+Steinberg::Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                             Steinberg::Vst::ParamValue value)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::normalizedParamToPlain(id, value);
+}
+
+Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                             Steinberg::Vst::ParamValue plain)
+{
+    const MessageThreadGuard onMessageThread;
+    return EditControllerEx1::plainParamToNormalized(id, plain);
+}
+
 Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStream*)
 {
+    const MessageThreadGuard onMessageThread;
     return Steinberg::kResultOk;
 }
 
 // ---------------------------------------------------------------------------
 Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
     try {
         auto* view = new BaseControllerView(this, nullptr);
@@ -450,6 +526,7 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
 
 void BaseController::editorDestroyed(Steinberg::Vst::EditorView* view)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
     if (!view)
         NV_LOG("gui", kLogError, "inView is null");
@@ -467,11 +544,13 @@ void BaseController::editorDestroyed(Steinberg::Vst::EditorView* view)
 
 void BaseController::editorAttached(Steinberg::Vst::EditorView*)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
 }
 
 void BaseController::editorRemoved(Steinberg::Vst::EditorView*)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
 }
 

@@ -2,8 +2,10 @@
 // The VST3 edit controller of the plug-in. It reads the product's content,
 // owns the host-visible and internal parameters of the three engine slots,
 // answers the host about them, exchanges internal values with the processor by
-// message and keeps the user's preferences. Message thread only: changes that
-// arrive on other threads are posted there (PostParameterChange).
+// message and keeps the user's preferences. Message thread only (see
+// PluginMessageThread.h): each host entry point holds the message thread for
+// its call; changes that arrive on other threads are posted there
+// (PostParameterChange).
 #include "Params/BaseParameter.h"
 #include "Params/IParamAction.h"
 #include "Params/IParamListener.h"
@@ -15,6 +17,7 @@
 #include "VST3/ControllerServices.h"
 #include "VST3/HardwareBrowser.h"
 #include "VST3/HostRunLoop.h"
+#include "VST3/PluginMessageThread.h"
 #include "VST3/StandaloneHost.h"
 #include "VST3/TwoPartParams.h"
 
@@ -104,14 +107,11 @@ class BaseControllerView : public Steinberg::Vst::EditorView, public JuceNorvane
     // The controller is terminating: the view keeps living for the host but shows nothing.
     void DetachFromController() { mDetached = true; }
     bool IsDetached() const { return mDetached; }
-    // A frame that offers the host's run loop also runs the deferred messages.
-    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override
-    {
-        mFramePump.Detach();
-        if (frame)
-            mFramePump.Attach(frame);
-        return EditorView::setFrame(frame);
-    }
+    // A frame that offers the host's run loop runs the deferred messages while it lasts.
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
 
   private:
     bool mDetached = false;
@@ -145,6 +145,17 @@ class BaseController : public IBaseController,
     Steinberg::tresult PLUGIN_API terminate() override;
     // IEditController
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 index,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value,
+                                                        Steinberg::Vst::String128 text) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* text,
+                                                        Steinberg::Vst::ParamValue& value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue value) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue plain) override;
     // A handler that arrives after the plug-in changed values is told at once.
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
@@ -308,6 +319,8 @@ class BaseController : public IBaseController,
     bool IsStatePresetValid() const { return mStatePresetValid; }
     const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
+    // How long a restored controller state waits for the processor's state.
+    static constexpr int kStateSyncGraceMs = 500;
 
     // ---- Host MIDI mapping, unit info, MIDI learn, standalone host, two parts ----
     // IUnitInfo (the rest is EditControllerEx1's over "Root" and "ProgramList").
@@ -405,8 +418,9 @@ class BaseController : public IBaseController,
     bool IsStaleChange(const PostParamMessage& message) const;
     std::string ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const;
 
-    // Constructed first and destroyed last: the message thread outlives everything below.
-    juce::ScopedJuceInitialiser_GUI mJuceInitialiser;
+    // Constructed first and destroyed last: the framework and the message
+    // thread outlive everything below, which goes while the message thread is held.
+    MessageThreadUser mMessageThread;
     // Runs the framework's deferred messages on the host's run loop, when the
     // host offers one.
     HostRunLoopPump mRunLoopPump;
@@ -437,6 +451,18 @@ class BaseController : public IBaseController,
     JuceNorvaneLib::PresetData mInitialPreset;
     // Ends the "StateSynchronisation" handshake: 0.2 to the processor.
     void FinishStateSynchronisation();
+    // The processor reported its state applied (0.4) while this one was applied.
+    bool mProcessorStateDone = false;
+    // Ends a handshake whose processor state never comes.
+    class StateSyncFallback : public juce::Timer {
+      public:
+        explicit StateSyncFallback(BaseController& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+      private:
+        BaseController& mOwner;
+    };
+    StateSyncFallback mStateSyncFallback{*this};
     TwoPartParams mTwoPartParams{*this};
     ControllerParamListener mParamListener{*this};
 };

@@ -78,6 +78,7 @@ void BaseController::ResendAudioSamples()
 
 Steinberg::tresult PLUGIN_API BaseController::connect(Steinberg::Vst::IConnectionPoint* other)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogDebug, "BaseController connect()");
     Steinberg::tresult result = Steinberg::kResultOk;
     if (!other)
@@ -96,6 +97,7 @@ Steinberg::tresult PLUGIN_API BaseController::connect(Steinberg::Vst::IConnectio
 
 Steinberg::tresult PLUGIN_API BaseController::disconnect(Steinberg::Vst::IConnectionPoint* other)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("exit", kLogDebug, "BaseController::disconnect()");
     if (!peerConnection || other != peerConnection)
         return Steinberg::kResultFalse;
@@ -106,6 +108,7 @@ Steinberg::tresult PLUGIN_API BaseController::disconnect(Steinberg::Vst::IConnec
 
 Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* message)
 {
+    const MessageThreadGuard onMessageThread;
     if (!message) {
         NV_LOG("message", kLogError, "input message ptr is null");
         return Steinberg::kResultFalse;
@@ -190,11 +193,16 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
         std::memcpy(&x, bytes, sizeof(x));
 
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
-    // While the controller applies its state (phase 1) setState ends the handshake itself.
-    if (sync != -1 && static_cast<uint32_t>(sync) == inId && mSynchronisationPhase == 2 && isFloat &&
-        x == GetStateSynchronisationValue(4)) {
-        NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
-        FinishStateSynchronisation();
+    // The processor's state is applied: during the controller's own (phase 1)
+    // setState ends the handshake once its state is applied too; afterwards
+    // (phase 2) it ends here.
+    if (sync != -1 && static_cast<uint32_t>(sync) == inId && isFloat && x == GetStateSynchronisationValue(4)) {
+        if (mSynchronisationPhase == 1)
+            mProcessorStateDone = true;
+        if (mSynchronisationPhase == 2) {
+            NV_LOG("state", kLogNotice, "[SYNCHRO] C<-P : Processor done");
+            FinishStateSynchronisation();
+        }
     }
 
     uint32_t slot = 0;

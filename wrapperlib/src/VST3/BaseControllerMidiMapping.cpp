@@ -109,6 +109,7 @@ Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(Steinb
                                                                           Steinberg::Vst::CtrlNumber number,
                                                                           Steinberg::Vst::ParamID& id)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG("midi", kLogInfo, "BaseController::getMidiControllerAssignment : Move a midi controller");
 
     // The receive channel: "All" or one channel.

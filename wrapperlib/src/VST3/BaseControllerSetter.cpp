@@ -38,7 +38,7 @@ void BaseController::ResetHostNotificationCounter()
 
 bool BaseController::IsMessageThread() const
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return IsOnMessageThread();
 }
 
 bool BaseController::CheckValueAgainstDescriptor(const ParamDescriptor& descriptor, const ParamValue& value) const
@@ -140,6 +140,7 @@ void BaseController::FlushHostRestart()
 
 Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst::IComponentHandler* handler)
 {
+    const MessageThreadGuard onMessageThread;
     const Steinberg::tresult result = EditControllerEx1::setComponentHandler(handler);
     FlushHostRestart();
     return result;
@@ -297,6 +298,7 @@ void BaseController::EndEdit(int32_t origin, uint32_t id)
 Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst::ParamID id,
                                                                  Steinberg::Vst::ParamValue value)
 {
+    const MessageThreadGuard onMessageThread;
     if (mPresetManager && mPresetManager->IsPreloading()) {
         NV_LOG("parameters", kLogWarning,
                "Engine is loading : do not process host event. [State status:", mSynchronisationPhase, "]");
@@ -396,6 +398,7 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinberg::Vst::ParamID id)
 {
+    const MessageThreadGuard onMessageThread;
     if (InternalParamIds::IsInternalParam(id)) {
         NV_LOG_ASSERT("internal", false, "This id is Not a vst ParamId");
         return 0.0;

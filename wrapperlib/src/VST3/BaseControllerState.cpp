@@ -111,6 +111,7 @@ void BaseController::DebugDumpState(const PresetData& preset, const std::string&
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::getState");
     try {
         PresetData preset;
@@ -138,6 +139,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
 
 tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setState");
     // The host hears of the new values once, when the handshake is over too.
     HostRestartHold hold(*this);
@@ -172,21 +174,30 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
             return setStateFromPresetData(mStatePreset, true, true);
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
+        mStateSyncFallback.stopTimer();
+        mProcessorStateDone = false;
         mSynchronisationPhase = 1;
         const float starting = GetStateSynchronisationValue(1);
+        // A processor whose own state is already applied answers 0.4 at once.
         SendInternalParamToProcessor(&starting, sizeof(starting), static_cast<uint32_t>(sync));
         tresult result = kResultFalse;
+        bool applied = false;
         try {
             result = setStateFromPresetData(mStatePreset, false, true);
+            applied = true;
         } catch (const std::exception& e) {
             // The processor was told that a state comes: it is told the end too.
             NV_LOG_ASSERT("state", false, e.what());
         }
         mSynchronisationPhase = 2;
-        // The controller's state is applied whole: the processor is told at
-        // once, so it never holds its audio waiting for a controller answer
-        // (an offline host renders on this thread right after setState).
-        FinishStateSynchronisation();
+        // 0.2 goes only after the processor's 0.4: at once when its state
+        // came first, else when it arrives (the processor's setState, its
+        // drain timer). A processor state that never comes must not hold
+        // the two sides for good: the wait ends after a grace period.
+        if (mProcessorStateDone || !applied)
+            FinishStateSynchronisation();
+        else
+            mStateSyncFallback.startTimer(kStateSyncGraceMs);
         return result;
     } catch (const std::exception& e) {
         NV_LOG_ASSERT("state", false, e.what());
@@ -199,6 +210,7 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 
 void BaseController::FinishStateSynchronisation()
 {
+    mStateSyncFallback.stopTimer();
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
     mSynchronisationPhase = 5;
     mSettingState = false;
@@ -209,6 +221,15 @@ void BaseController::FinishStateSynchronisation()
     const float done = GetStateSynchronisationValue(2);
     SendInternalParamToProcessor(&done, sizeof(done), static_cast<uint32_t>(sync));
     ResendAudioSamples();
+}
+
+void BaseController::StateSyncFallback::timerCallback()
+{
+    stopTimer();
+    if (mOwner.mSynchronisationPhase != 2)
+        return;
+    NV_LOG("state", kLogWarning, "[SYNCHRO] no processor state came: the controller ends the handshake");
+    mOwner.FinishStateSynchronisation();
 }
 
 tresult BaseController::setStateFromPresetData(const PresetData& preset, bool clearSettingState, bool checkModified)

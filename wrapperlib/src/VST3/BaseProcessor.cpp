@@ -117,6 +117,7 @@ void BaseProcessor::DropControllerLink()
 
 tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
 {
+    const MessageThreadGuard onMessageThread;
     const tresult result = AudioEffectBase::connect(other);
     if (result == kResultOk && mPendingLink) {
         const uint64_t pending = mPendingLink;
@@ -128,6 +129,7 @@ tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
 
 tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
 {
+    const MessageThreadGuard onMessageThread;
     if (other && other == peerConnection.get())
         DropControllerLink();
     return AudioEffectBase::disconnect(other);
@@ -170,6 +172,7 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
 
 BaseProcessor::~BaseProcessor()
 {
+    mMessageThread.HoldForDestruction();
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
     DropControllerLink();
@@ -197,6 +200,7 @@ std::unique_ptr<IProcessorMidiService> BaseProcessor::CreateMidiService()
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogDebug, "In : ");
     try {
         const bool contextTaken = Component::initialize(context) == kResultOk;
@@ -318,6 +322,7 @@ void BaseProcessor::ApplyHardwareConfiguration()
 
 tresult PLUGIN_API BaseProcessor::terminate()
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("exit", kLogDebug, "In : ");
     try {
         mInitialised = false;
@@ -364,6 +369,7 @@ tresult PLUGIN_API BaseProcessor::setBusArrangements(SpeakerArrangement* inputs,
 
 uint32 PLUGIN_API BaseProcessor::getLatencySamples()
 {
+    const MessageThreadGuard onMessageThread;
     uint32 latency = 0;
     if (mManager && mManager->GetSlotCount() == 0)
         NV_LOG("process", kLogError, "invalid processor slot id");
@@ -392,6 +398,7 @@ void BaseProcessor::AnnounceLatency()
 
 tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogNotice, "sample rate ", setup.sampleRate, " block ", setup.maxSamplesPerBlock);
     const tresult result = AudioEffectBase::setupProcessing(setup);
     if (result != kResultOk)

@@ -5,7 +5,8 @@
 // preset, and loads instruments onto slots 1 and 2 while audio runs.
 //
 // Threads: initialize, terminate, setState, getState, notify and the value
-// setters run on the host's control threads; process on the audio thread.
+// setters run on the message thread, which each host entry point holds for
+// its call (PluginMessageThread.h); process runs on the audio thread.
 // The flags that keep the audio thread out of the slot chain are atomics; a
 // control-thread change of the slots first raises a hold and waits (at most
 // 20 x 10 ms) for a running block to end, and is refused when it does not.
@@ -20,6 +21,7 @@
 #include "Params/IParametersModifier.h"
 #include "Product/ProductHeader.h"
 #include "VST3/AudioEffectBase.h"
+#include "VST3/PluginMessageThread.h"
 #include "VST3/ProcessorServices.h"
 
 #include <public.sdk/source/vst/hosting/hostclasses.h>
@@ -189,6 +191,9 @@ class BaseProcessor : public AudioEffectBase,
     void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
 
+    // Constructed first and destroyed last: the framework and the message
+    // thread outlive everything below, which goes while the message thread is held.
+    MessageThreadUser mMessageThread;
     std::array<std::vector<float>, kSlotCount> mVstValues;
     std::array<InternalParamValues, kSlotCount> mInternalValues;
     std::atomic<bool> mProcessing{false};

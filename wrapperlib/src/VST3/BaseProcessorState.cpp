@@ -235,6 +235,7 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
 
 tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (!state) {
         NV_LOG("state", kLogNotice, "Empty state");
@@ -293,6 +294,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
 
 tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
 {
+    const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (!state)
         return kResultFalse;

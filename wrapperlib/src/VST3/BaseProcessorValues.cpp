@@ -270,6 +270,7 @@ bool BaseProcessor::SetInternalValue(uint32_t id, uint32_t size, const void* dat
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
 {
+    const MessageThreadGuard onMessageThread;
     if (!message) {
         NV_LOG("message", kLogError, "input message ptr is null");
         return kResultFalse;

@@ -1,33 +1,11 @@
 #include "VST3/HostRunLoop.h"
 
 #include "CLog.h"
-
-#include <juce_events/juce_events.h>
+#include "VST3/PluginMessageThread.h"
 
 #include <pluginterfaces/base/funknown.h>
 
-namespace juce {
-// The framework's own step of its dispatch loop: handles what is pending on
-// the queue and, with true, returns at once when nothing is.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace Norvane::WrapperLib {
-
-void PumpPluginMessages()
-{
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        return;
-    // Bounded, so a queue that refills itself never holds the host's thread.
-    for (int i = 0; i < 256; ++i) {
-        try {
-            if (!juce::dispatchNextMessageOnSystemQueue(true))
-                return;
-        } catch (...) {
-            NV_LOG("message", kLogError, "a deferred message failed on the host's run loop");
-        }
-    }
-}
 
 bool HostRunLoopPump::Attach(Steinberg::FUnknown* context)
 {
@@ -44,7 +22,8 @@ bool HostRunLoopPump::Attach(Steinberg::FUnknown* context)
         return false;
     }
     mRunLoop = runLoop;
-    NV_LOG("init", kLogNotice, "deferred messages run on the host's run loop");
+    PluginMessageThread::AttachHostLoop(this);
+    NV_LOG("init", kLogNotice, "the host offers its run loop");
     return true;
 }
 
@@ -55,6 +34,12 @@ void HostRunLoopPump::Detach()
     mRunLoop->unregisterTimer(this);
     mRunLoop->release();
     mRunLoop = nullptr;
+    PluginMessageThread::DetachHostLoop(this);
+}
+
+void PLUGIN_API HostRunLoopPump::onTimer()
+{
+    PluginMessageThread::OnHostTick(this);
 }
 
 Steinberg::tresult PLUGIN_API HostRunLoopPump::queryInterface(const Steinberg::TUID iid, void** obj)

@@ -1,16 +1,11 @@
 #pragma once
-// The plug-in carries its own copy of the interface framework, whose message
-// queue (posted messages, timers) no host runs. A host that offers its UI run
-// loop gets a timer registered on it that dispatches what waits on that queue,
-// on the host's own UI thread, so deferred work runs where the controller's
-// other calls run.
+// A host that offers its UI run loop (on its application object or on an
+// editor's plug frame) gets a timer registered on it; while it is attached,
+// the plug-in's deferred work runs on the host's UI thread, where the
+// controller's other calls run (PluginMessageThread.h).
 #include <pluginterfaces/gui/iplugview.h>
 
 namespace Norvane::WrapperLib {
-
-// Dispatches the messages waiting on this library's queue and returns; never
-// waits for one. Does nothing off the queue's own thread.
-void PumpPluginMessages();
 
 class HostRunLoopPump : public Steinberg::Linux::ITimerHandler {
   public:
@@ -27,7 +22,7 @@ class HostRunLoopPump : public Steinberg::Linux::ITimerHandler {
     void Detach();
     bool IsAttached() const { return mRunLoop != nullptr; }
 
-    void PLUGIN_API onTimer() override { PumpPluginMessages(); }
+    void PLUGIN_API onTimer() override;
 
     // Owned by its controller: the host's references do not count.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

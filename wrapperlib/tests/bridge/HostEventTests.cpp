@@ -2,6 +2,8 @@
 // host's parameter changes and events, read straight from the record.
 #include "BridgeTestSupport.h"
 
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
 #include <cmath>
 #include <optional>
 
@@ -149,6 +151,19 @@ TEST_F(HostEventTest, ProgramChangeGoesToTheControllerThroughItsNamedParameter)
     const auto sent = mRig.Peer().Find(kProgramChange);
     ASSERT_EQ(sent.size(), 1u) << "once per block, not once per slot";
     EXPECT_FLOAT_EQ(sent[0].Float(), 5.0f / 127.0f);
+
+    // A VST3 host sends the program-change controller instead of MIDI bytes.
+    Vst::Event controller{};
+    controller.type = Vst::Event::kLegacyMIDICCOutEvent;
+    controller.midiCCOut.controlNumber = Steinberg::Vst::kCtrlProgramChange;
+    controller.midiCCOut.value = 9;
+    Play(controller);
+    for (const std::vector<Midi>& list : AllSlots())
+        EXPECT_TRUE(list.empty());
+    mRig.Data().timerCallback();
+    const auto again = mRig.Peer().Find(kProgramChange);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_FLOAT_EQ(again[1].Float(), 9.0f / 127.0f);
 
     // A product without the program-change parameter: nothing is written anywhere.
     mRig.Parameters().mReservedVstIds[0][WL::kRV_ProgramChange] = -1;

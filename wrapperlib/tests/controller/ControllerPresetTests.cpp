@@ -512,15 +512,22 @@ TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
     EXPECT_EQ(mManager->GetModifiedMarker(), "*");
     EXPECT_EQ(StateOf(*mController), saved);
 
-    // The handshake: announced, then done once the controller's state is applied,
-    // without waiting for an answer that a host on this thread cannot deliver.
-    std::vector<float> sync;
-    for (const auto& value : mPeer.mValues)
-        if (value.mId == kSync)
-            sync.push_back(value.AsFloat());
-    ASSERT_EQ(sync.size(), 2u);
-    EXPECT_EQ(sync[0], 0.1f);
-    EXPECT_EQ(sync[1], 0.2f);
+    // The handshake with a processor whose state is not in yet: announced, and
+    // the controller waits for the processor's report, which here never
+    // comes, until its grace period ends.
+    const auto syncValues = [&] {
+        std::vector<float> sync;
+        for (const auto& value : mPeer.mValues)
+            if (value.mId == kSync)
+                sync.push_back(value.AsFloat());
+        return sync;
+    };
+    EXPECT_EQ(syncValues(), std::vector<float>{0.1f});
+    EXPECT_TRUE(mController->IsSettingState());
+    EXPECT_EQ(mController->GetSynchronisationPhase(), 2);
+    Dispatch(BaseController::kStateSyncGraceMs + 200);
+    EXPECT_EQ(syncValues(), (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_TRUE(mLog.Contains("[SYNCHRO] no processor state came: the controller ends the handshake"));
     EXPECT_FALSE(mController->IsSettingState());
     EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
     EXPECT_FALSE(mManager->IsPreloading());
@@ -529,10 +536,33 @@ TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
     ASSERT_FALSE(mHandler.mRestarts.empty());
     EXPECT_EQ(mHandler.mRestarts.back(), Steinberg::Vst::kParamValuesChanged);
 
+    // A processor whose own state came first answers the announcement at
+    // once: the controller ends the handshake as soon as its state is applied.
+    mPeer.mValues.clear();
+    mPeer.mOnValue = [&](const ReceivedValue& value) {
+        if (value.mId == kSync && value.AsFloat() == 0.1f) {
+            const float done = 0.4f;
+            mController->ApplyParameterFromProcessor(&done, sizeof(done), kSync);
+        }
+    };
     mController->SetParam(kOriginController, kGain, ParamValue(0.1f));
     NoSeekStream unseekable(saved);
     EXPECT_EQ(mController->setState(&unseekable), Steinberg::kResultOk);
     EXPECT_FLOAT_EQ(FloatOf(*mController, kGain), 0.8f);
+    EXPECT_EQ(syncValues(), (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
+    EXPECT_FALSE(mController->IsSettingState());
+    mPeer.mOnValue = nullptr;
+
+    // A processor state that comes after the controller's ends the wait with its report.
+    mPeer.mValues.clear();
+    Steinberg::MemoryStream again(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
+    EXPECT_EQ(mController->setState(&again), Steinberg::kResultOk);
+    EXPECT_EQ(syncValues(), std::vector<float>{0.1f});
+    const float done = 0.4f;
+    EXPECT_TRUE(mController->ApplyParameterFromProcessor(&done, sizeof(done), kSync));
+    EXPECT_EQ(syncValues(), (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_FALSE(mController->IsSettingState());
 
     // Null and empty streams change nothing.
     EXPECT_EQ(mController->setState(nullptr), Steinberg::kResultOk);

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -301,6 +302,8 @@ class RecordingPeer : public Steinberg::Vst::IConnectionPoint {
         if (GetInternalParamFromMessage(message, id, payload, size)) {
             const auto* bytes = static_cast<const uint8_t*>(payload);
             mValues.push_back({id, std::vector<uint8_t>(bytes, bytes + size)});
+            if (mOnValue)
+                mOnValue(mValues.back());
         } else if (Steinberg::Vst::IAttributeList* attributes = message->getAttributes()) {
             const void* data = nullptr;
             Steinberg::uint32 n = 0;
@@ -330,6 +333,8 @@ class RecordingPeer : public Steinberg::Vst::IConnectionPoint {
     std::vector<ReceivedValue> mValues;
     std::vector<uint32_t> mLinks;
     Steinberg::tresult mAnswer = Steinberg::kResultOk;
+    // Answers a value as the processor would, from inside the send.
+    std::function<void(const ReceivedValue&)> mOnValue;
     Steinberg::uint32 mRefs = 1;
 };
 

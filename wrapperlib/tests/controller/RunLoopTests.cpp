@@ -3,10 +3,18 @@
 #include "ControllerTestSupport.h"
 
 #include "VST3/HostRunLoop.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace CtrlTest;
 
@@ -89,7 +97,7 @@ TEST(HostRunLoop, AHostWithoutARunLoopIsNotAsked)
     EXPECT_FALSE(pump.IsAttached());
     EXPECT_FALSE(pump.Attach(nullptr));
     // Off the framework's thread, pumping does nothing (and does not block).
-    std::thread([] { Norvane::WrapperLib::PumpPluginMessages(); }).join();
+    std::thread([] { Norvane::WrapperLib::PluginMessageThread::DispatchPending(); }).join();
 }
 
 namespace {
@@ -142,4 +150,173 @@ TEST(HostRunLoop, AnEditorFrameOffersTheRunLoopWhenTheHostDoesNot)
     EXPECT_EQ(loop->mTimer, nullptr);
     view->release();
     controller->terminate();
+}
+
+// ---------------------------------------------------------------------------
+// The plug-in's own message thread, as the plug-in's entries allow it.
+namespace {
+
+using Norvane::WrapperLib::MessageThreadGuard;
+using Norvane::WrapperLib::PluginMessageThread;
+
+// Numbered messages posted from a thread of their own; each records the
+// thread that ran it.
+class Poster {
+  public:
+    Poster()
+        : mThread([this] {
+              for (int i = 0; !mStop; ++i) {
+                  juce::MessageManager::callAsync([this, i] {
+                      const std::lock_guard<std::mutex> lock(mMutex);
+                      mRan.emplace_back(i, std::this_thread::get_id());
+                  });
+                  mPosted = i + 1;
+                  std::this_thread::sleep_for(std::chrono::microseconds(300));
+              }
+          })
+    {
+    }
+    ~Poster() { Stop(); }
+    void Stop()
+    {
+        mStop = true;
+        if (mThread.joinable())
+            mThread.join();
+    }
+    size_t Ran()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mRan.size();
+    }
+    // The threads that ran the next `count` messages after one tick of the
+    // host's loop (which completes a switch to the host); ticking on.
+    template <class Tick> std::set<std::thread::id> NextRunners(size_t count, Tick tick)
+    {
+        tick();
+        const size_t from = Ran();
+        for (int i = 0; i < 2000 && Ran() < from + count; ++i) {
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::lock_guard<std::mutex> lock(mMutex);
+        std::set<std::thread::id> runners;
+        for (size_t i = from; i < mRan.size(); ++i)
+            runners.insert(mRan[i].second);
+        return runners;
+    }
+    std::mutex mMutex;
+    std::vector<std::pair<int, std::thread::id>> mRan;
+    std::atomic<int> mPosted{0};
+
+  private:
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+class OwnThread : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        PrepareProduct();
+        PluginMessageThread::AllowOwnThread(true);
+    }
+    void TearDown() override { PluginMessageThread::AllowOwnThread(false); }
+};
+
+} // namespace
+
+TEST_F(OwnThread, DeferredWorkRunsThereAndHostCallsStaySynchronous)
+{
+    const std::thread::id host = std::this_thread::get_id();
+    Steinberg::IPtr<Steinberg::Vst::HostApplication> context = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    {
+        Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
+        EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
+        EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kOwnThread);
+        ASSERT_EQ(controller->initialize(context), Steinberg::kResultOk);
+
+        // Posted work runs although this thread dispatches nothing.
+        std::promise<std::thread::id> ran;
+        juce::MessageManager::callAsync([&ran] { ran.set_value(std::this_thread::get_id()); });
+        auto runner = ran.get_future();
+        ASSERT_EQ(runner.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_NE(runner.get(), host);
+
+        // A host call is served on the host's thread, at once, while the message thread is held.
+        EXPECT_FALSE(Norvane::WrapperLib::IsOnMessageThread());
+        EXPECT_EQ(controller->setParamNormalized(kGain, 0.3), Steinberg::kResultOk);
+        EXPECT_NEAR(controller->getParamNormalized(kGain), 0.3, 1e-6);
+        {
+            const MessageThreadGuard guard;
+            EXPECT_TRUE(Norvane::WrapperLib::IsOnMessageThread());
+        }
+        // A change from another thread is posted and applied on the message thread.
+        std::thread([&] {
+            controller->PostParameterChange(Norvane::WrapperLib::PostParamMessage::kSetParam, 1,
+                                            static_cast<int32_t>(kGain), Norvane::WrapperLib::ParamValue(0.6f));
+        }).join();
+        for (int i = 0; i < 500 && std::abs(controller->getParamNormalized(kGain) - 0.6) > 1e-6; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_NEAR(controller->getParamNormalized(kGain), 0.6, 1e-6);
+        controller->terminate();
+    }
+    // The last instance joined the thread.
+    EXPECT_FALSE(PluginMessageThread::IsOwnThreadRunning());
+    EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kEmbedded);
+}
+
+TEST_F(OwnThread, HostRunLoopsTakeTheWorkWhileAttachedAndGiveItBack)
+{
+    const std::thread::id hostThread = std::this_thread::get_id();
+    Steinberg::IPtr<RunLoopHost> host = Steinberg::owned(new RunLoopHost());
+    Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
+    Poster poster;
+    const auto none = [] {};
+    const auto own = poster.NextRunners(40, none);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own.count(hostThread), 0u);
+
+    // The host context's run loop: the work moves to the host's thread at its first tick.
+    ASSERT_EQ(controller->initialize(static_cast<Steinberg::Vst::IHostApplication*>(host.get())), Steinberg::kResultOk);
+    ASSERT_NE(host->mTimer, nullptr);
+    const auto tick = [&] {
+        if (host->mTimer)
+            host->mTimer->onTimer();
+    };
+    EXPECT_EQ(poster.NextRunners(40, tick), std::set<std::thread::id>{hostThread});
+    EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kHost);
+    EXPECT_FALSE(PluginMessageThread::IsOwnThreadRunning());
+
+    // An editor's frame offers a loop as well; the work stays with the host
+    // when the controller's loop goes, and goes back when the frame goes.
+    Steinberg::IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    Steinberg::IPtr<RunLoopHost> frameLoop = Steinberg::owned(new RunLoopHost());
+    RunLoopFrame frame(*frameLoop);
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    const auto tickFrame = [&] {
+        if (frameLoop->mTimer)
+            frameLoop->mTimer->onTimer();
+    };
+    controller->terminate();
+    EXPECT_EQ(host->mTimer, nullptr);
+    EXPECT_EQ(poster.NextRunners(40, tickFrame), std::set<std::thread::id>{hostThread});
+    view->setFrame(nullptr);
+    const auto back = poster.NextRunners(40, tickFrame);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back.count(hostThread), 0u);
+    EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kOwnThread);
+
+    // Across the switches every message ran once, in the order posted.
+    poster.Stop();
+    const int posted = poster.mPosted;
+    for (int i = 0; i < 2000 && poster.Ran() < static_cast<size_t>(posted); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        const std::lock_guard<std::mutex> lock(poster.mMutex);
+        ASSERT_EQ(poster.mRan.size(), static_cast<size_t>(posted));
+        for (int i = 0; i < posted; ++i)
+            ASSERT_EQ(poster.mRan[static_cast<size_t>(i)].first, i);
+    }
+    view->release();
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -55,6 +56,20 @@ void WriteText(const std::string& path, const std::string& text)
 void Pump(int milliseconds)
 {
     Norvane::Test::RunDispatchLoopFor(milliseconds);
+}
+
+// A host call made on a thread of its own, which holds the message thread
+// while it runs: this (the message) thread dispatches until it is done.
+template <class Call> void FromAnotherThread(Call call)
+{
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        call();
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i)
+        Pump(1);
+    other.join();
 }
 
 // A controller whose interface description names a preset database, so that
@@ -201,14 +216,13 @@ TEST_F(HostNotification, ASlotZeroEngineBlockChangeBringsTheLatencyRestartWithTh
         EXPECT_EQ(mProcessor->getLatencySamples(), static_cast<uint32_t>(rate.mLatency));
     }
 
-    // Set up from another thread: the host is asked on the message thread.
+    // Set up from another thread: the call waits for the message thread and
+    // holds it while it runs; the host is asked once.
     setup.sampleRate = 48000.0;
-    std::thread([&] { mProcessor->setupProcessing(setup); }).join();
-    EXPECT_EQ(mHandler.Count(Vst::kLatencyChanged), expected);
+    FromAnotherThread([&] { mProcessor->setupProcessing(setup); });
     Pump(30);
     ASSERT_EQ(mHandler.Count(Vst::kLatencyChanged), expected + 1);
     EXPECT_EQ(mHandler.mLatencies.back(), 37);
-    EXPECT_EQ(mHandler.mThreads.back(), std::this_thread::get_id());
 }
 
 TEST_F(HostNotification, AHostValuePostedBeforeARestoreDoesNotReplaceTheRestoredValue)
@@ -218,15 +232,15 @@ TEST_F(HostNotification, AHostValuePostedBeforeARestoreDoesNotReplaceTheRestored
     Steinberg::MemoryStream saved;
     ASSERT_EQ(mController->getState(&saved), Steinberg::kResultOk);
 
-    // Automation that arrives off the message thread waits there for it.
-    std::thread([&] { mController->setParamNormalized(gain, 0.0064); }).join();
+    // Automation that arrives off the message thread waits for it.
+    FromAnotherThread([&] { mController->setParamNormalized(gain, 0.0064); });
     saved.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
     ASSERT_EQ(mController->setState(&saved), Steinberg::kResultOk);
     Pump(30);
     EXPECT_NEAR(mController->getParamNormalized(gain), 0.527, 1e-6);
 
     // Automation that comes after the restore still applies.
-    std::thread([&] { mController->setParamNormalized(gain, 0.25); }).join();
+    FromAnotherThread([&] { mController->setParamNormalized(gain, 0.25); });
     Pump(30);
     EXPECT_NEAR(mController->getParamNormalized(gain), 0.25, 1e-6);
 }

@@ -7,10 +7,13 @@
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <public.sdk/source/common/memorystream.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace PairTest;
@@ -121,6 +124,88 @@ TEST_F(ConnectedPair, SavedPresetReadsBackEqualAndABundleBringsItBackBesideIt)
     EXPECT_TRUE(copy.HasSameFloatValues(saved));
     EXPECT_TRUE(original.HasSameFloatValues(saved));
     EXPECT_EQ(copy.mChildrenIds.size(), 2u);
+}
+
+// The state handshake in each order a host may restore a session: the
+// controller answers 0.2 only once the processor has reported its state
+// (0.4), at once when both calls come on one thread, and neither side is
+// left holding its audio or dropping values.
+TEST_F(ConnectedPair, StateHandshakeEndsInEveryHostOrder)
+{
+    LoadThroughTheBrowsersLoader(TwinsPreset());
+    Steinberg::MemoryStream processorSaved, controllerSaved;
+    ASSERT_EQ(mProcessor->getState(&processorSaved), Steinberg::kResultOk);
+    ASSERT_EQ(mController->getState(&controllerSaved), Steinberg::kResultOk);
+    const auto setProcessor = [&] {
+        processorSaved.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        EXPECT_EQ(mProcessor->setState(&processorSaved), Steinberg::kResultOk);
+    };
+    const auto setController = [&] {
+        controllerSaved.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        EXPECT_EQ(mController->setState(&controllerSaved), Steinberg::kResultOk);
+    };
+    const auto dispatch = [](int milliseconds) {
+        Norvane::Test::RunDispatchLoopFor(milliseconds);
+    };
+
+    enum class Order { kProcessorFirst, kControllerFirst, kTwoThreads, kProcessorOnly, kControllerOnly };
+    const struct {
+        const char* mName;
+        Order mOrder;
+        bool mEndsAtOnce; // before the message thread runs anything
+        int32_t mStep;    // the processor's state step afterwards
+    } cases[] = {
+        {"processor first", Order::kProcessorFirst, true, 5},
+        {"controller first", Order::kControllerFirst, true, 5},
+        {"two threads", Order::kTwoThreads, false, 5},
+        // No processor state comes: the controller ends the wait after its grace period.
+        {"controller only", Order::kControllerOnly, false, 5},
+        // No controller state comes: the processor's own end releases the audio.
+        {"processor only", Order::kProcessorOnly, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        switch (c.mOrder) {
+        case Order::kProcessorFirst:
+            setProcessor();
+            setController();
+            break;
+        case Order::kControllerFirst:
+            setController();
+            setProcessor();
+            break;
+        case Order::kTwoThreads: {
+            // The host restores the processor on a thread of its own while
+            // this (the message) thread restores the controller.
+            std::atomic<bool> done{false};
+            std::thread other([&] {
+                setProcessor();
+                done = true;
+            });
+            setController();
+            for (int i = 0; i < 500 && !done; ++i)
+                dispatch(5);
+            other.join();
+            break;
+        }
+        case Order::kProcessorOnly:
+            setProcessor();
+            break;
+        case Order::kControllerOnly:
+            setController();
+            break;
+        }
+        if (c.mEndsAtOnce) {
+            EXPECT_FALSE(mProcessor->IsStateLoading());
+            EXPECT_FALSE(mController->IsSettingState());
+        }
+        dispatch(c.mOrder == Order::kControllerOnly ? WL::BaseController::kStateSyncGraceMs + 200 : 50);
+        EXPECT_FALSE(mProcessor->IsStateLoading());
+        EXPECT_FALSE(mController->IsSettingState());
+        EXPECT_EQ(mProcessor->GetStateStep(), c.mStep);
+        if (c.mOrder != Order::kProcessorOnly)
+            EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
+    }
 }
 
 // The initial preset of the featured list, as a preset file holds it: its

@@ -1,0 +1,427 @@
+#include "VST3/PluginMessageThread.h"
+
+#include "CLog.h"
+#include "platform/Platform.h"
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace juce {
+// The framework's own step of its dispatch loop: handles what is pending on
+// the queue; with false it first waits for something to arrive.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Norvane::WrapperLib {
+
+namespace {
+
+using Mode = PluginMessageThread::Mode;
+
+// Messages one host tick dispatches at most, so a queue that refills itself
+// never holds the host's thread.
+constexpr int kMaxMessagesPerTick = 256;
+
+struct Shared {
+    std::mutex mMutex; // every field below but the atomics
+    bool mAllowed = false;
+    int mUsers = 0;
+    std::vector<const void*> mLoops;
+    std::thread mThread;
+    // A host thread is joining the own thread to take the role over.
+    bool mSwitching = false;
+    std::thread::id mHostThread;
+    std::atomic<Mode> mMode{Mode::kEmbedded};
+    std::atomic<bool> mStop{false};
+};
+
+// Never destroyed: the library stays mapped, and a host may end instances
+// from its own static destructors.
+Shared& State()
+{
+    static Shared* shared = new Shared;
+    return *shared;
+}
+
+// The dispatch token: whoever runs as the message thread holds it, so the
+// role changes hands only between two dispatches.
+std::mutex& Token()
+{
+    static std::mutex* token = new std::mutex;
+    return *token;
+}
+thread_local int tTokenDepth = 0;
+// Guards of this thread that hold the framework's lock (the framework's own
+// answer reads the message thread's id without its mutex).
+thread_local int tLockDepth = 0;
+// The framework's lock object this thread released last. Its message may
+// still be running on the message thread right after the lock is gained, so
+// it goes only once this thread gains the next one (the message thread has
+// left the old message then).
+thread_local std::unique_ptr<juce::MessageManager::Lock> tReleasedLock;
+
+juce::MessageManager* Framework()
+{
+    return juce::MessageManager::getInstanceWithoutCreating();
+}
+
+// Holds the framework's lock (through a guard) without being the message thread.
+bool HoldsFrameworkLock()
+{
+    return tLockDepth > 0;
+}
+
+// Longest wait for the framework's files between two looks at the stop flag.
+constexpr int kIdlePollMs = 100;
+
+void OwnThreadMain()
+{
+    std::vector<pollfd> files;
+    while (!State().mStop.load()) {
+        {
+            // Between two dispatches the token is free: a host call takes it
+            // and runs as the message thread without waking this one.
+            const std::lock_guard<std::mutex> token(Token());
+            tTokenDepth = 1;
+            if (juce::MessageManager* framework = Framework())
+                framework->setCurrentThreadAsMessageThread();
+            for (int i = 0; i < kMaxMessagesPerTick && !State().mStop.load(); ++i) {
+                try {
+                    if (!juce::dispatchNextMessageOnSystemQueue(true))
+                        break;
+                } catch (...) {
+                    NV_LOG("message", kLogError, "a deferred message failed on the plug-in's message thread");
+                }
+            }
+            tTokenDepth = 0;
+        }
+        if (State().mStop.load())
+            break;
+        // Waits for a posted message (or another of the framework's files).
+        files.clear();
+        for (const int file : juce::LinuxEventLoopInternal::getRegisteredFds())
+            files.push_back({file, POLLIN, 0});
+        poll(files.data(), static_cast<nfds_t>(files.size()), kIdlePollMs);
+    }
+}
+
+void StartOwnLocked(Shared& s)
+{
+    s.mStop.store(false);
+    s.mThread = std::thread(OwnThreadMain);
+    Platform::SetThreadName(s.mThread, PluginMessageThread::kThreadName);
+    s.mMode.store(Mode::kOwnThread);
+    NV_LOG("init", kLogNotice, "deferred messages run on the plug-in's own message thread");
+}
+
+// Asks the own thread to end and hands it back for joining outside the lock.
+std::thread TakeOwnThreadLocked(Shared& s)
+{
+    if (!s.mThread.joinable())
+        return {};
+    s.mStop.store(true);
+    // Wakes the dispatch, which waits for a message.
+    juce::MessageManager::callAsync([] {});
+    return std::move(s.mThread);
+}
+
+void JoinOwnThread(std::thread thread)
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        // The last instance ended inside one of its own messages: the thread
+        // leaves after this message.
+        NV_LOG("exit", kLogError, "the plug-in's message thread ends from within its own message");
+        thread.detach();
+        return;
+    }
+    thread.join();
+}
+
+// Dispatches on a host thread that runs as the message thread.
+void DispatchAsHost()
+{
+    Shared& s = State();
+    bool owns = false;
+    if (tTokenDepth == 0) {
+        if (!Token().try_lock())
+            return;
+        owns = true;
+    }
+    ++tTokenDepth;
+    juce::MessageManager* framework = Framework();
+    // A host call on another thread may have run as the message thread meanwhile.
+    if (framework && s.mMode.load() == Mode::kHost)
+        framework->setCurrentThreadAsMessageThread();
+    for (int i = 0; i < kMaxMessagesPerTick && framework && framework->isThisTheMessageThread(); ++i) {
+        // The role went to the own thread meanwhile (from inside a message):
+        // it takes over once this dispatch ends.
+        if (s.mMode.load() == Mode::kOwnThread)
+            break;
+        try {
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                break;
+        } catch (...) {
+            NV_LOG("message", kLogError, "a deferred message failed on the host's run loop");
+        }
+    }
+    --tTokenDepth;
+    if (owns)
+        Token().unlock();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+bool IsOnMessageThread()
+{
+    juce::MessageManager* framework = Framework();
+    if (!framework)
+        return false;
+    if (HoldsFrameworkLock())
+        return true;
+    return (tTokenDepth > 0 || State().mMode.load() == Mode::kEmbedded) && framework->isThisTheMessageThread();
+}
+
+MessageThreadGuard::MessageThreadGuard()
+{
+    juce::MessageManager* framework = Framework();
+    if (!framework)
+        return;
+    for (;;) {
+        if (tTokenDepth > 0) {
+            ++tTokenDepth;
+            mHoldsToken = true;
+            return;
+        }
+        if (HoldsFrameworkLock()) {
+            ++tLockDepth;
+            mCountsLock = true;
+            return;
+        }
+        if (State().mMode.load() != Mode::kEmbedded) {
+            // The message thread (the own thread or the host's) holds the
+            // token only while it dispatches: with it, this thread is the
+            // message thread for the call.
+            Token().lock();
+            tTokenDepth = 1;
+            mHoldsToken = true;
+            framework->setCurrentThreadAsMessageThread();
+            return;
+        }
+        if (!framework->isThisTheMessageThread()) {
+            mLock = std::make_unique<juce::MessageManager::Lock>();
+            mLock->enter();
+            tReleasedLock.reset();
+            ++tLockDepth;
+            mCountsLock = true;
+            return;
+        }
+        if (Token().try_lock()) {
+            if (framework->isThisTheMessageThread()) {
+                tTokenDepth = 1;
+                mHoldsToken = true;
+                return;
+            }
+            Token().unlock();
+            continue;
+        }
+        // The own thread holds the token and is taking the role over.
+        std::this_thread::yield();
+    }
+}
+
+MessageThreadGuard::~MessageThreadGuard()
+{
+    if (mCountsLock)
+        --tLockDepth;
+    if (mLock) {
+        mLock->exit();
+        tReleasedLock = std::move(mLock);
+    }
+    if (mHoldsToken && --tTokenDepth == 0)
+        Token().unlock();
+}
+
+// ---------------------------------------------------------------------------
+MessageThreadUser::MessageThreadUser()
+{
+    PluginMessageThread::AddUser();
+}
+
+MessageThreadUser::~MessageThreadUser()
+{
+    mDestruction.reset();
+    PluginMessageThread::RemoveUser();
+}
+
+void MessageThreadUser::HoldForDestruction()
+{
+    if (!mDestruction)
+        mDestruction.emplace();
+}
+
+// ---------------------------------------------------------------------------
+void PluginMessageThread::AllowOwnThread(bool allowed)
+{
+    Shared& s = State();
+    std::thread ending;
+    {
+        const std::lock_guard<std::mutex> lock(s.mMutex);
+        s.mAllowed = allowed;
+        if (allowed) {
+            if (s.mUsers > 0 && s.mMode.load() == Mode::kEmbedded && s.mLoops.empty())
+                StartOwnLocked(s);
+            return;
+        }
+        ending = TakeOwnThreadLocked(s);
+        s.mMode.store(Mode::kEmbedded);
+    }
+    const bool hadThread = ending.joinable();
+    JoinOwnThread(std::move(ending));
+    if (hadThread)
+        if (juce::MessageManager* framework = Framework())
+            framework->setCurrentThreadAsMessageThread();
+}
+
+bool PluginMessageThread::IsOwnThreadAllowed()
+{
+    const std::lock_guard<std::mutex> lock(State().mMutex);
+    return State().mAllowed;
+}
+
+void PluginMessageThread::AddUser()
+{
+    Shared& s = State();
+    const std::lock_guard<std::mutex> lock(s.mMutex);
+    ++s.mUsers;
+    if (s.mAllowed && s.mMode.load() == Mode::kEmbedded && s.mLoops.empty() && !s.mSwitching)
+        StartOwnLocked(s);
+}
+
+void PluginMessageThread::RemoveUser()
+{
+    Shared& s = State();
+    std::thread ending;
+    {
+        const std::lock_guard<std::mutex> lock(s.mMutex);
+        if (--s.mUsers > 0)
+            return;
+        s.mUsers = 0;
+        ending = TakeOwnThreadLocked(s);
+        s.mMode.store(Mode::kEmbedded);
+    }
+    JoinOwnThread(std::move(ending));
+    // The framework ends after the last instance, on what is then its thread.
+    if (juce::MessageManager* framework = Framework())
+        framework->setCurrentThreadAsMessageThread();
+}
+
+void PluginMessageThread::AttachHostLoop(const void* key)
+{
+    Shared& s = State();
+    const std::lock_guard<std::mutex> lock(s.mMutex);
+    if (std::find(s.mLoops.begin(), s.mLoops.end(), key) == s.mLoops.end())
+        s.mLoops.push_back(key);
+}
+
+void PluginMessageThread::DetachHostLoop(const void* key)
+{
+    Shared& s = State();
+    const std::lock_guard<std::mutex> lock(s.mMutex);
+    const auto it = std::find(s.mLoops.begin(), s.mLoops.end(), key);
+    if (it == s.mLoops.end())
+        return;
+    s.mLoops.erase(it);
+    if (!s.mLoops.empty() || s.mMode.load() != Mode::kHost)
+        return;
+    // The own thread takes the role once the host thread's current dispatch
+    // or call has ended.
+    if (s.mAllowed && s.mUsers > 0) {
+        StartOwnLocked(s);
+        NV_LOG("init", kLogNotice, "the host's run loop is gone");
+    } else {
+        s.mMode.store(Mode::kEmbedded);
+    }
+}
+
+void PluginMessageThread::OnHostTick(const void* key)
+{
+    juce::MessageManager* framework = Framework();
+    if (!framework || HoldsFrameworkLock())
+        return;
+    Shared& s = State();
+    std::thread ending;
+    bool switching = false;
+    {
+        const std::lock_guard<std::mutex> lock(s.mMutex);
+        if (s.mSwitching || std::find(s.mLoops.begin(), s.mLoops.end(), key) == s.mLoops.end())
+            return;
+        const Mode mode = s.mMode.load();
+        if (mode == Mode::kHost && s.mHostThread != std::this_thread::get_id())
+            return;
+        if (mode == Mode::kOwnThread) {
+            // Inside one of this library's calls on this thread, while the
+            // own thread waits to take the role: no switch from here.
+            if (tTokenDepth > 0)
+                return;
+            ending = TakeOwnThreadLocked(s);
+            s.mSwitching = switching = true;
+        }
+    }
+    if (switching) {
+        JoinOwnThread(std::move(ending));
+        // The token before the state, as everywhere: the thread that held it has ended.
+        const std::lock_guard<std::mutex> token(Token());
+        const std::lock_guard<std::mutex> lock(s.mMutex);
+        s.mSwitching = false;
+        const bool stillAttached = std::find(s.mLoops.begin(), s.mLoops.end(), key) != s.mLoops.end();
+        if (s.mUsers == 0) {
+            s.mMode.store(Mode::kEmbedded);
+        } else if (!stillAttached && s.mLoops.empty()) {
+            // The loop went while the own thread ended: it takes the role back.
+            if (s.mAllowed)
+                StartOwnLocked(s);
+            else
+                s.mMode.store(Mode::kEmbedded);
+            return;
+        } else {
+            framework->setCurrentThreadAsMessageThread();
+            s.mHostThread = std::this_thread::get_id();
+            s.mMode.store(Mode::kHost);
+            NV_LOG("init", kLogNotice, "deferred messages run on the host's run loop");
+        }
+    }
+    const Mode now = s.mMode.load();
+    if (now == Mode::kHost || (now == Mode::kEmbedded && framework->isThisTheMessageThread()))
+        DispatchAsHost();
+}
+
+void PluginMessageThread::DispatchPending()
+{
+    juce::MessageManager* framework = Framework();
+    if (!framework || !framework->isThisTheMessageThread() || State().mMode.load() == Mode::kOwnThread)
+        return;
+    DispatchAsHost();
+}
+
+PluginMessageThread::Mode PluginMessageThread::GetMode()
+{
+    return State().mMode.load();
+}
+
+bool PluginMessageThread::IsOwnThreadRunning()
+{
+    const std::lock_guard<std::mutex> lock(State().mMutex);
+    return State().mThread.joinable();
+}
+
+} // namespace Norvane::WrapperLib

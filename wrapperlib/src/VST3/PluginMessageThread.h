@@ -1,0 +1,124 @@
+#pragma once
+// Who runs the plug-in's deferred work, and which code may assume it runs on
+// the message thread. This is the one place that decides it.
+//
+// The plug-in carries its own copy of the interface framework inside someone
+// else's process. That copy's message queue (posted messages, timers, the
+// processor's 20 ms drain, the preset loader, database progress, changes
+// posted from other threads) is dispatched by exactly one thread at a time,
+// "the message thread":
+// - a host UI thread, while a host run loop drives it (the host context's or
+//   an open editor's IRunLoop, the VST2 host's editor idle calls);
+// - otherwise the library's own message thread: one per loaded plug-in
+//   library, shared by all its instances, started with the first instance
+//   and joined after the last;
+// - in programs that embed the library's classes directly (its tests), the
+//   thread that created the framework, which runs the dispatch loop itself.
+// The role changes hands only between two dispatches: whoever holds it holds
+// the dispatch token (see IsOnMessageThread), so no message runs twice, none
+// is lost and no two threads ever run deferred work at once.
+//
+// What may assume the message thread:
+// - everything the controller owns (parameter objects and tables, preset
+//   manager, browser, view, preferences), the processor's value stores, its
+//   slots and its process-data manager outside the audio thread, and every
+//   message, timer and asynchronous call of this library;
+// - each VST3 (and VST2 adapter) entry point of the controller, its view and
+//   the processor, except the audio thread's (process, setProcessing and the
+//   VST2 process and event calls). Each of these starts with a
+//   MessageThreadGuard: on the message thread it costs nothing; on any other
+//   thread it takes the dispatch token between two dispatches and runs as the
+//   message thread until the call returns (in embedding programs, which use
+//   no token, it takes the framework's lock, juce::MessageManager::Lock,
+//   instead). The call is thus served synchronously on the host's calling
+//   thread, and what it posts runs on whichever thread is the message thread
+//   afterwards.
+// Everything else (worker threads, the logger, the audio thread) never
+// touches those objects directly: it posts (juce::MessageManager::callAsync,
+// BaseController::PostParameterChange) or goes through the lock-free rings.
+// The audio thread never takes the lock.
+//
+// Deadlock rules: the message thread never waits for a host thread; a host
+// thread holding the lock never waits for the message thread to stop; the
+// role changes hands only on a host thread that holds neither.
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <optional>
+
+namespace Norvane::WrapperLib {
+
+// True on the thread that runs this library's deferred work now, or on a
+// thread that holds the framework's lock.
+bool IsOnMessageThread();
+
+// Taken at the top of every host entry point that the message thread may
+// also run (see above). Nested guards on one thread cost nothing.
+class MessageThreadGuard {
+  public:
+    MessageThreadGuard();
+    ~MessageThreadGuard();
+    MessageThreadGuard(const MessageThreadGuard&) = delete;
+    MessageThreadGuard& operator=(const MessageThreadGuard&) = delete;
+
+  private:
+    bool mHoldsToken = false;
+    bool mCountsLock = false;
+    std::unique_ptr<juce::MessageManager::Lock> mLock;
+};
+
+// One plug-in instance's part of the framework and of the message thread:
+// the controller and the processor each hold one as their first member.
+class MessageThreadUser {
+  public:
+    MessageThreadUser();
+    ~MessageThreadUser();
+    MessageThreadUser(const MessageThreadUser&) = delete;
+    MessageThreadUser& operator=(const MessageThreadUser&) = delete;
+
+    // Called first in the owner's destructor: the members destroyed after
+    // it (timers, listeners, engines) go while the message thread is held.
+    void HoldForDestruction();
+
+  private:
+    juce::ScopedJuceInitialiser_GUI mFramework;
+    std::optional<MessageThreadGuard> mDestruction;
+};
+
+// The library-wide dispatch of the framework's queue.
+class PluginMessageThread {
+  public:
+    enum class Mode { kEmbedded, kOwnThread, kHost };
+
+    // The plug-in's entries allow the library's own thread; without it the
+    // thread that created the framework keeps the message thread (embedding
+    // programs, tests). Turning it off joins the thread and gives the role
+    // to the calling thread.
+    static void AllowOwnThread(bool allowed);
+    static bool IsOwnThreadAllowed();
+
+    // Host run loops, each known by a key of its attachment. While one is
+    // attached, the first host tick on the host's thread takes the message
+    // thread over; when the last one goes, the own thread takes it back.
+    static void AttachHostLoop(const void* key);
+    static void DetachHostLoop(const void* key);
+    // A host tick: takes the role when needed, then dispatches what waits
+    // (a bounded number of messages). Does nothing for an unknown key, on a
+    // thread that holds the framework's lock, or while another host thread
+    // drives.
+    static void OnHostTick(const void* key);
+    // Dispatches what waits when the calling thread is the message thread.
+    static void DispatchPending();
+
+    static Mode GetMode();
+    static bool IsOwnThreadRunning();
+    // Name of the own thread as the system shows it.
+    static constexpr const char* kThreadName = "pv-messages";
+
+  private:
+    friend class MessageThreadUser;
+    static void AddUser();
+    static void RemoveUser();
+};
+
+} // namespace Norvane::WrapperLib
