@@ -39,6 +39,16 @@ function(pv_test name)
     TIMEOUT 600)
 endfunction()
 
+# pv_use_realtime_counters(<test target>): links the counters of testsupport/
+# and exports the interposed entry points from the executable, so libraries it
+# loads at run time are counted too. Nothing without the tests.
+function(pv_use_realtime_counters target)
+  if(TARGET ${target} AND TARGET pv_realtime_counters)
+    target_link_libraries(${target} PRIVATE pv_realtime_counters)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+endfunction()
+
 find_package(Threads REQUIRED)
 if(POLYVAULT_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -77,5 +87,5 @@ function(pv_processor_library name)
     endif()
   endforeach()
   list(JOIN excluded ":" excluded)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete -Wl,--exclude-libs,${excluded})
+  target_link_options(${name} PRIVATE ${POLYVAULT_SHARED_LINK_CHECK} -Wl,-z,nodelete -Wl,--exclude-libs,${excluded})
 endfunction()

@@ -26,6 +26,13 @@ if(TARGET jucenorvanelib_gl_tests)
     LABELS gl
     ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
     TIMEOUT 600)
+  # The OpenGL driver's own leaks are reported after the driver is unloaded,
+  # without a name to suppress them by: these two keep the address and
+  # undefined-behaviour checks but not the leak check.
+  if("address" IN_LIST POLYVAULT_SANITIZERS OR "leak" IN_LIST POLYVAULT_SANITIZERS)
+    set_property(TEST jucenorvanelib_gl_tests jucenorvanelib_gl_fallback_tests APPEND PROPERTY
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0" "LSAN_OPTIONS=string_append::detect_leaks=0")
+  endif()
 endif()
 
 # These programs put windows on the shared virtual display, read the screen

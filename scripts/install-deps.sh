@@ -2,7 +2,10 @@
 # Installs every Debian package the build, the tests and the benchmarks need.
 # README, .ci/run and developers all use this one list. With --generators it
 # also installs what the developer tools that remake committed data need
-# (scripts/generate-ui-resources.py); the build never runs them.
+# (scripts/generate-ui-resources.py); the build never runs them. With
+# --sanitizers it also installs clang with its sanitizer and libFuzzer
+# runtimes and llvm's symbolizer, for scripts/test-sanitizers.sh and
+# scripts/fuzz.sh.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -19,7 +22,13 @@ PACKAGES=(
 )
 # Developer tools only: not needed to build or test.
 GENERATOR_PACKAGES=(python3 python3-fonttools)
-if [ "${1:-}" = "--generators" ]; then PACKAGES+=("${GENERATOR_PACKAGES[@]}"); fi
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev llvm)
+for option in "$@"; do
+  case "$option" in
+    --generators) PACKAGES+=("${GENERATOR_PACKAGES[@]}") ;;
+    --sanitizers) PACKAGES+=("${SANITIZER_PACKAGES[@]}") ;;
+  esac
+done
 SUDO=""
 if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive

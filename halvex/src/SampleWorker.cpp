@@ -294,8 +294,18 @@ void SampleWorker::LoadSample()
         name = ResolveResourceName(Platform::ToNativeSeparators(name));
     if (!name.empty()) {
         if (mSoundFile.OpenForRead(name) && mSoundFile.IsOpen() && mSoundFile.GetInfo().channels <= 2 &&
-            mSoundFile.GetInfo().samplerate > 0)
-            read = mSoundFile.ReadFramesStereo(mLeft, mRight, mStereo);
+            mSoundFile.GetInfo().samplerate > 0) {
+            // Below the base rate a sample is converted up to it: a rate so low
+            // that the converted sample would pass the length limit of sound
+            // files is refused rather than converted.
+            const SF_INFO& info = mSoundFile.GetInfo();
+            if (info.samplerate < kBaseRate &&
+                static_cast<double>(info.frames) * kBaseRate / info.samplerate > SoundFile::kMaxFrames)
+                NV_LOG("audio_engine", kLogError, "Sample ", name, " refused: ", info.frames, " frames at ",
+                       info.samplerate, " Hz are too long at ", kBaseRate, " Hz");
+            else
+                read = mSoundFile.ReadFramesStereo(mLeft, mRight, mStereo);
+        }
         mLibraryMissing = !mSoundFile.HasLibrary();
     }
     if (!read) {

@@ -55,8 +55,10 @@ std::shared_ptr<const SoundFileLibrary> LoadBinding(const std::string& path)
         return nullptr;
     }
     // The library stays mapped for the life of the process, as the bound
-    // entry points may be held by a worker after a reset of the binding.
-    (void)module.release();
+    // entry points may be held by a worker after a reset of the binding: the
+    // list of loaded modules is never destroyed.
+    static auto* const kLoaded = new std::vector<std::unique_ptr<DynamicLibrary>>();
+    kLoaded->push_back(std::move(module));
     return library;
 }
 

@@ -185,6 +185,9 @@ std::string ControlFilePath(const std::string& voicePath, std::string_view field
         --length;
     if (length < 1 || length > 8)
         return {};
+    // A plain name: the control file lies beside its voice file, never elsewhere.
+    if (field.substr(0, length).find_first_of("/\\") != std::string_view::npos)
+        return {};
     const size_t slash = voicePath.find_last_of("/\\");
     std::string path = slash == std::string::npos ? std::string() : voicePath.substr(0, slash + 1);
     path.append(field.substr(0, length));

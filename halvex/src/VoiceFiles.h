@@ -81,8 +81,8 @@ bool LoadControlFile(VoiceParams& voice, MainMixer& mainMixer, AuxSendMixer& aux
 void ApplyControlRecord(const ControlRecord& record, const Context& context);
 
 // The control file named in the 9-byte field (its characters before the
-// first zero byte) beside the voice file; empty
-// when the name is not usable or the path would be too long.
+// first zero byte) beside the voice file; empty when the name is not usable
+// (a name with a path separator included) or the path would be too long.
 std::string ControlFilePath(const std::string& voicePath, std::string_view field);
 // The path of an existing file of that name in its folder, the name compared
 // without regard to case; the path unchanged when there is none.

@@ -126,7 +126,9 @@ TEST_F(SampleFiles, BadFilesLoadAsSilenceAtTheTargetRate)
 {
     ASSERT_TRUE(halvextest::WriteSound(Path("three.wav"), kWav16, 44100, 3, std::vector<float>(300, 0.5f)));
     halvextest::WriteBytes(Path("text.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
-    for (const char* name : {"three.wav", "text.wav", "missing.wav"}) {
+    // 2000 frames at 1 Hz would be 88 million frames at the base rate.
+    ASSERT_TRUE(halvextest::WriteSound(Path("slow.wav"), kWav16, 1, 1, std::vector<float>(2000, 0.5f)));
+    for (const char* name : {"three.wav", "text.wav", "missing.wav", "slow.wav"}) {
         SCOPED_TRACE(name);
         Load(worker, Path(name), {.targetRate = 22050.0f});
         EXPECT_EQ(worker.Left().size(), SampleWorker::kSampleFloats);

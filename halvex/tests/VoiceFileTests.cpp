@@ -81,6 +81,10 @@ TEST(VoiceFileRecords, ControlFileNameField)
         {"/x/A.VC", "        ", ""},
         {"/x/A.VC", std::string_view("ABCDEFGHI", 9), ""},
         {"/x/A.VC", std::string_view("AB\0CD", 5), "/x/AB.CO"},
+        // Names that would reach another folder are refused.
+        {"/x/A.VC", "../../ab", ""},
+        {"/x/A.VC", "..\\B", ""},
+        {"/x/A.VC", "/etc/ab", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ControlFilePath(c.voicePath, c.field), c.expected) << c.voicePath;

@@ -56,7 +56,7 @@ TEST(MessageThread, ARestoredInstrumentPlaysWithinASecondWithNoEditorOpen)
     PvHost::PluginHost host;
     juce::String error;
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    EXPECT_EQ(ThreadsNamed(kMessageThreadName), 1);
+    EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 1), 1);
     host.SetState(saved);
     const auto elapsed = TimeToSound(host, std::chrono::seconds(5));
     EXPECT_LT(elapsed, std::chrono::seconds(1));
@@ -70,7 +70,7 @@ TEST(MessageThread, TenInstancesInRandomOrderShareOneThreadAndLeaveNoneBehind)
         juce::String error;
         ASSERT_TRUE(warmUp.Load(PV_BUNDLE_PATH, kRate, 512, error)) << error;
     }
-    ASSERT_EQ(ThreadsNamed(kMessageThreadName), 0);
+    ASSERT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 0), 0);
     const int before = ThreadCount();
 
     std::mt19937 random(34);
@@ -89,7 +89,8 @@ TEST(MessageThread, TenInstancesInRandomOrderShareOneThreadAndLeaveNoneBehind)
         } else {
             hosts.erase(hosts.begin() + static_cast<long>(random() % hosts.size()));
         }
-        EXPECT_EQ(ThreadsNamed(kMessageThreadName), hosts.empty() ? 0 : 1) << created << " made";
+        const int expected = hosts.empty() ? 0 : 1;
+        EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, expected), expected) << created << " made";
     }
     EXPECT_LE(ThreadCount(), before);
 }
@@ -120,16 +121,16 @@ TEST(MessageThread, TheLastInstanceJoinsTheThreadAlsoWhenTheLibraryIsUnloaded)
         ASSERT_EQ(factory->createInstance(controllerId, Steinberg::Vst::IEditController::iid,
                                           reinterpret_cast<void**>(&controller)),
                   Steinberg::kResultOk);
-        EXPECT_EQ(ThreadsNamed(kMessageThreadName), 1);
+        EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 1), 1);
         component->release();
-        EXPECT_EQ(ThreadsNamed(kMessageThreadName), 1) << "the controller still uses it";
+        EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 1), 1) << "the controller still uses it";
         controller->release();
-        EXPECT_EQ(ThreadsNamed(kMessageThreadName), 0);
+        EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 0), 0);
         factory->release();
         using Exit = bool (*)();
         if (auto exitModule = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit")))
             EXPECT_TRUE(exitModule());
         EXPECT_EQ(dlclose(handle), 0);
-        EXPECT_EQ(ThreadsNamed(kMessageThreadName), 0);
+        EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 0), 0);
     }
 }

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ipluginbase.h>
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/fst/aeffectx.h>
 
 #include <dlfcn.h>
 
@@ -100,11 +101,10 @@ TEST(PluginBundle, FactoryClassesCarryTheirIdsCategoriesAndFlags)
     factory->release();
 
     // VST2: a host that answers 0 to the version query gets no effect.
-    using HostCallback = intptr_t (*)(void*, int32_t, int32_t, intptr_t, void*, float);
-    using Vst2Main = void* (*)(HostCallback);
+    using Vst2Main = AEffect* (*)(audioMasterCallback);
     auto vst2 = reinterpret_cast<Vst2Main>(dlsym(handle, "VSTPluginMain"));
     static std::atomic<int> versionQueries{0};
-    const HostCallback tooOld = [](void*, int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    const audioMasterCallback tooOld = [](AEffect*, int opcode, int, VstIntPtr, void*, float) -> VstIntPtr {
         if (opcode == 1)
             ++versionQueries;
         return 0;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pvtest {
@@ -45,7 +47,8 @@ inline double PeriodFrames(const std::vector<float>& x)
 {
     const int minLag = static_cast<int>(kRate / 2000.0);
     const int maxLag = static_cast<int>(kRate / 30.0);
-    const int n = static_cast<int>(x.size()) - maxLag;
+    // The last lag tried is maxLag + 1: every product stays inside x.
+    const int n = static_cast<int>(x.size()) - maxLag - 1;
     if (n <= 0)
         return 0.0;
     std::vector<double> r(static_cast<size_t>(maxLag + 2), 0.0);
@@ -81,6 +84,20 @@ inline int ThreadsNamed(const std::string& name)
         std::string text;
         if (std::getline(comm, text) && text == name)
             ++count;
+    }
+    return count;
+}
+
+// ThreadsNamed once it shows `expected`, or after two seconds what it shows
+// then. A joined thread stays listed by the system for a moment after its
+// join returns, and a new thread names itself after it starts.
+inline int ThreadsNamedOnceSettled(const std::string& name, int expected)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int count = ThreadsNamed(name);
+    while (count != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = ThreadsNamed(name);
     }
     return count;
 }

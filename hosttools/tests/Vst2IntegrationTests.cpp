@@ -379,10 +379,10 @@ TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
 {
     const int program = mHost.FindParameter("VST_ProgramChange");
     ASSERT_GE(program, 0);
-    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 1), 1);
     mHost.Dispatch(effEditOpen);
     mHost.Dispatch(effEditIdle);
-    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 0);
+    EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 0), 0);
 
     // The processor's report of a program change reaches the controller through the idle calls.
     std::vector<std::vector<float>> block;
@@ -395,7 +395,7 @@ TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
     EXPECT_NEAR(mHost.GetParameter(program), 5.0f / 127.0f, 1e-6f);
 
     mHost.Dispatch(effEditClose);
-    EXPECT_EQ(pvtest::ThreadsNamed(pvtest::kMessageThreadName), 1);
+    EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 1), 1);
     mHost.SendMidi({{0, {0xC0, 7}}});
     mHost.RenderBlock(block, kBlock, kBlock, {});
     for (int i = 0; i < 200 && std::abs(mHost.GetParameter(program) - 7.0f / 127.0f) > 1e-6f; ++i)

@@ -1,5 +1,8 @@
 // Interposed allocation, lock and throw entry points of a test executable.
 // The executable exports them, so libraries loaded at run time call these too.
+// In a sanitizer build the sanitizer owns the allocator: allocations are
+// counted through its allocation hook instead (which sees operator new too),
+// and locks and throws go on to the sanitizer's own interceptors.
 #include "RealTimeGuard.h"
 
 #include <dlfcn.h>
@@ -8,12 +11,24 @@
 #include <atomic>
 #include <cstddef>
 
+// The build's own sanitizer option, or the compiler's flags given by hand.
+#if defined(POLYVAULT_SANITIZER_BUILD) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PV_SANITIZED 1
+#include <sanitizer/allocator_interface.h>
+#endif
+
 extern "C" {
+#if defined(PV_SANITIZED)
+// The sanitizer runtime's entry points behind the names it intercepts.
+int __interceptor_pthread_mutex_lock(pthread_mutex_t*) __attribute__((weak));
+void __interceptor___cxa_throw(void*, void*, void (*)(void*)) __attribute__((weak));
+#else
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
+#endif
 }
 
 namespace {
@@ -30,13 +45,26 @@ using ThrowFunction = void (*)(void*, void*, void (*)(void*));
 std::atomic<LockFunction> sRealLock{nullptr};
 std::atomic<ThrowFunction> sRealThrow{nullptr};
 
+#if !defined(PV_SANITIZED)
 // False when the allocation is to fail.
-[[maybe_unused]] bool CountAllocation()
+bool CountAllocation()
 {
     if (tCounting)
         ++tAllocations;
     return !tFailing;
 }
+#else
+void OnAllocation(const volatile void*, size_t)
+{
+    if (tCounting)
+        ++tAllocations;
+}
+
+void OnFree(const volatile void*) {}
+
+// Installed before main, so every allocation of the tests is seen.
+const int sHooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnFree);
+#endif
 } // namespace
 
 namespace Norvane::Test {
@@ -69,17 +97,19 @@ AllocationFailure::~AllocationFailure()
 {
     tFailing = false;
 }
+bool AllocationFailure::Supported()
+{
+#if defined(PV_SANITIZED)
+    return false;
+#else
+    return true;
+#endif
+}
 } // namespace Norvane::Test
 
-// A ThreadSanitizer build keeps the sanitizer's own allocation and lock
-// entry points: nothing is counted there, and the real-time tests are left
-// out of its runs.
-#if !defined(__SANITIZE_THREAD__)
 extern "C" {
 
-// An address-sanitizer build brings its own allocator, which these must not
-// bypass: allocations are then not counted.
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(PV_SANITIZED)
 void* malloc(size_t size)
 {
     return CountAllocation() ? __libc_malloc(size) : nullptr;
@@ -124,7 +154,12 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     LockFunction real = sRealLock.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+#if defined(PV_SANITIZED)
+        if (__interceptor_pthread_mutex_lock)
+            real = __interceptor_pthread_mutex_lock;
+        else
+#endif
+            real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
         sRealLock.store(real, std::memory_order_release);
     }
     if (tCounting)
@@ -136,7 +171,12 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     ThrowFunction real = sRealThrow.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
+#if defined(PV_SANITIZED)
+        if (__interceptor___cxa_throw)
+            real = __interceptor___cxa_throw;
+        else
+#endif
+            real = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
         sRealThrow.store(real, std::memory_order_release);
     }
     if (tCounting)
@@ -145,4 +185,3 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
     __builtin_unreachable();
 }
 }
-#endif

@@ -19,10 +19,13 @@ public:
 };
 
 // While alive, every allocation on this thread fails (malloc answers null).
+// Not in a sanitizer build, whose allocator cannot be made to fail: tests
+// check Supported() and skip that case.
 class AllocationFailure {
 public:
     AllocationFailure();
     ~AllocationFailure();
+    static bool Supported();
 };
 
 // Allocations made on this thread by fn.

@@ -104,8 +104,11 @@ template <typename T> class WatchedPointer {
   public:
     WatchedPointer() = default;
     WatchedPointer(T* target, const LifeToken& token) : mTarget(target), mWatch(target ? token.Watch() : LifeWatch()) {}
-    // For targets that carry their own token.
-    explicit WatchedPointer(T* target) requires std::is_base_of_v<LifeTokenOwner, T>
+    // For targets that carry their own token. The check waits for the call, so
+    // a class may hold a pointer to its own type.
+    template <typename U = T>
+        requires std::is_base_of_v<LifeTokenOwner, U>
+    explicit WatchedPointer(T* target)
         : mTarget(target), mWatch(target ? target->GetLifeWatch() : LifeWatch())
     {
     }

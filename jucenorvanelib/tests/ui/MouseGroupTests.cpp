@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -89,9 +90,10 @@ TEST_F(MouseGroupTest, EventsRelativeToTheGroup)
     auto* group = new RecordingGroup();
     group->setBounds(50, 160, 100, 30);
     mGround.addAndMakeVisible(group);
-    auto* inner = new SmartComponent("inner");
+    // A plain child: its parent does not own it.
+    auto inner = std::make_unique<SmartComponent>("inner");
     inner->setBounds(20, 5, 40, 20);
-    group->addAndMakeVisible(inner);
+    group->addAndMakeVisible(inner.get());
     mMouse->MoveTo(*inner, {3, 4}, juce::ModifierKeys::shiftModifier);
     RunDispatchLoopFor(20);
     mMouse->MoveTo(mGround, {10, 10});

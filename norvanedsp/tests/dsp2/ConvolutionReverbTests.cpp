@@ -262,9 +262,19 @@ TEST(ConvolutionReverb, InvalidRatesThrow)
             EXPECT_STREQ(e.what(), "invalid sample rate");
         }
     }
-    // Memory exhausted while preparing: an exception and no response. (With
-    // every allocation failing, even the message of the invalid-argument
-    // exception cannot be made, and the allocation failure itself arrives.)
+    // A low rate is no error: the response is just short.
+    ConvolutionReverb low;
+    low.Prepare(50.0f, 16);
+    EXPECT_EQ(low.GetSlot(0).size(), 200u);
+}
+
+// Memory exhausted while preparing: an exception and no response. (With every
+// allocation failing, even the message of the invalid-argument exception
+// cannot be made, and the allocation failure itself arrives.)
+TEST(ConvolutionReverb, ExhaustedMemoryWhilePreparingLeavesNoResponse)
+{
+    if (!Norvane::Test::AllocationFailure::Supported())
+        GTEST_SKIP() << "allocations cannot be made to fail in a sanitizer build";
     ConvolutionReverb starved;
     bool thrown = false;
     try {
@@ -279,11 +289,6 @@ TEST(ConvolutionReverb, InvalidRatesThrow)
     EXPECT_TRUE(thrown);
     EXPECT_TRUE(starved.GetSlot(0).empty());
     EXPECT_EQ(starved.GetEngine().GetResponseLength(), 0u);
-
-    // A low rate is no error: the response is just short.
-    ConvolutionReverb low;
-    low.Prepare(50.0f, 16);
-    EXPECT_EQ(low.GetSlot(0).size(), 200u);
 }
 
 TEST(ConvolutionReverb, ProcessingAndSwitchingNeverAllocate)

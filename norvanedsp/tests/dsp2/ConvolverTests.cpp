@@ -269,6 +269,8 @@ TEST(PartitionedConvolver, ProcessAndResetNeverAllocate)
 
 TEST(PartitionedConvolver, ExhaustedMemoryLeavesNoResponse)
 {
+    if (!Norvane::Test::AllocationFailure::Supported())
+        GTEST_SKIP() << "allocations cannot be made to fail in a sanitizer build";
     const std::vector<float> h = DecayingResponse(50000, 6);
     PartitionedConvolver conv;
     const float* r[1] = {h.data()};

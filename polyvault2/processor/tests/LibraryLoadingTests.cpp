@@ -104,6 +104,8 @@ TEST_F(LoadedMixer, EngineThroughTheInterfaceOnly)
 
 TEST_F(LoadedMixer, AnEngineThatCannotBeBuiltIsANullAnswer)
 {
+    if (!AllocationFailure::Supported())
+        GTEST_SKIP() << "allocations cannot be made to fail in a sanitizer build";
     IProcessor* engine = reinterpret_cast<IProcessor*>(1);
     IProcessorFactory* second = reinterpret_cast<IProcessorFactory*>(1);
     auto get = reinterpret_cast<GetProcessorFactoryFunction>(library.GetSymbol(kFactoryExportName));

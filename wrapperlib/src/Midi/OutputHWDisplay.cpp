@@ -1,6 +1,7 @@
 #include "Midi/OutputHWDisplay.h"
 
 #include "CLog.h"
+#include "FixedString256.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +91,7 @@ std::string OutputHWDisplay::MakeParamText(int32_t id, double value)
     if (descriptor->mDiscrete) {
         const auto count = static_cast<int32_t>(descriptor->mValueNames.size());
         if (count > 0) {
-            const int32_t index = std::max(0, std::min(static_cast<int32_t>(static_cast<float>(count) * x), count - 1));
+            const int32_t index = NormalizedToIndex(x, count);
             valueText = descriptor->mValueNames[static_cast<size_t>(index)];
         }
     } else {

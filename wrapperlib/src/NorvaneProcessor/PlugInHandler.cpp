@@ -6,6 +6,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -345,12 +346,10 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParamScaling& desc, float 
     const size_t items = desc.mItemCount;
     int64_t _tmp = 0;
     if (items > 0) {
-        const float product = static_cast<float>(items) * value;
-        _tmp = std::isnan(product) ? 0 : static_cast<int64_t>(product);
-        if (_tmp > int64_t(items) - 1)
-            _tmp = int64_t(items) - 1;
-        if (_tmp < 0)
-            _tmp = 0;
+        // A normalised value: one outside [0, 1] (or not a number) takes the
+        // nearer end before it becomes an item index.
+        const float normalised = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+        _tmp = std::min(static_cast<int64_t>(static_cast<float>(items) * normalised), int64_t(items) - 1);
     }
     if (static_cast<size_t>(_tmp) >= desc.mDiscreteProcessorValues.size()) {
         NV_LOG("parameters", kLogError, "wrong value to map", NV_LOG_WATCH(_tmp),

@@ -4,6 +4,7 @@
 #include "Params/ParamMappingMgr.h"
 
 #include "CLog.h"
+#include "FixedString256.h"
 #include "Params/MappingNames.h"
 #include "Params/ParamInterface.h"
 
@@ -93,8 +94,7 @@ int32_t ParamMappingMgr::ReservedIndex(uint32_t entry) const
     if (n < 1)
         return 0;
     const float x = parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : 0.0f;
-    const auto index = static_cast<int32_t>(static_cast<float>(n) * x);
-    return std::max(0, std::min(index, n - 1));
+    return NormalizedToIndex(x, n);
 }
 
 const ParamDescriptor& ParamMappingMgr::Descriptor(int32_t id) const

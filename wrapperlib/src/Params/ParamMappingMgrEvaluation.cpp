@@ -4,6 +4,7 @@
 #include "Params/ParamMappingMgr.h"
 
 #include "CLog.h"
+#include "FixedString256.h"
 #include "Params/IParametersModifier.h"
 #include "Params/MappingNames.h"
 #include "Params/ParamInterface.h"
@@ -228,10 +229,9 @@ void ParamMappingMgr::SelectEditedMacro()
                "nb_mapping=\"X\", X > 1)");
     const int64_t steps = items + 1;
     int64_t index = 0;
-    if (steps >= 1 && edited->GetValue().IsFloat())
-        index = std::max<int64_t>(
-            0, std::min<int64_t>(static_cast<int64_t>(static_cast<float>(steps) * edited->GetValue().GetFloat()),
-                                 steps - 1));
+    // The value may come from the processor: one outside [0, 1] takes the nearer end.
+    if (steps >= 1 && steps <= INT_MAX && edited->GetValue().IsFloat())
+        index = NormalizedToIndex(edited->GetValue().GetFloat(), static_cast<int>(steps));
     if (index >= 1 && index <= macros)
         SetCurrentAssignTarget(mMacros[static_cast<size_t>(index - 1)], true);
 }

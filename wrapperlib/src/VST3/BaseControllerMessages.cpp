@@ -9,6 +9,7 @@
 #include "VST3/InternalParamMessage.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -191,6 +192,10 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
     float x = 0.0f;
     if (isFloat)
         std::memcpy(&x, bytes, sizeof(x));
+    if (isFloat && !std::isfinite(x)) {
+        NV_LOG("internal", kLogError, "[P->C] value refused: not a finite number [Id:", inId, "]");
+        return false;
+    }
 
     const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
     // The processor's state is applied: during the controller's own (phase 1)

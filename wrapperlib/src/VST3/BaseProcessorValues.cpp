@@ -8,6 +8,8 @@
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -117,7 +119,9 @@ bool BaseProcessor::HandleMidiLearn(uint32_t size, const void* data)
 
 void BaseProcessor::HandleEngineLoading(float f)
 {
-    const auto count = static_cast<uint32_t>(f > 0.0f ? f : 0.0f);
+    // A count of instrument slots: more than there are slots (or not a
+    // number) is held to what a preset can load.
+    const auto count = static_cast<uint32_t>(f > 0.0f ? std::min(f, static_cast<float>(kSlotCount)) : 0.0f);
     mEnginesToLoad.store(count);
     if (count != 0) {
         mPresetLoading.store(true);
@@ -282,6 +286,14 @@ tresult PLUGIN_API BaseProcessor::notify(IMessage* message)
         uint64_t size = 0;
         if (GetInternalParamFromMessage(message, id, payload, size)) {
             const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(id);
+            if (size == sizeof(float) && (!(id & kInternalParamBit) || desc.mData.IsFloat())) {
+                float value = 0.0f;
+                std::memcpy(&value, payload, sizeof(value));
+                if (!std::isfinite(value)) {
+                    NV_LOG("message", kLogError, "value refused: not a finite number (id:", id, ")");
+                    return kResultFalse;
+                }
+            }
             if (id & kInternalParamBit) {
                 handled = SetInternalValue(id, static_cast<uint32_t>(size), payload, kOriginController);
             } else if (size == sizeof(float)) {

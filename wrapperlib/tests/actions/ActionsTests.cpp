@@ -202,9 +202,9 @@ class ActionsFixture : public ::testing::Test {
         WriteProduct();
         CLog::InitFromConfFile();
         Norvane::Resources::GetInstance().SetResourcesFolder(Resources());
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new ActionsController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
     }
     void TearDown() override
@@ -226,7 +226,7 @@ class ActionsFixture : public ::testing::Test {
     }
 
     RecordingHandler mHandler;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<ActionsController> mController;
 };
 

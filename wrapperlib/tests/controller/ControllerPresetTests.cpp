@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -179,9 +180,9 @@ class PresetFixture : public ::testing::Test {
         WritePresetProduct();
         boost::filesystem::remove_all(PresetsRoot());
         boost::filesystem::create_directories(PresetsRoot());
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new PresetController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
         mManager = dynamic_cast<PresetManager*>(mController->GetPresetManager());
@@ -236,7 +237,7 @@ class PresetFixture : public ::testing::Test {
     RecordingHandler mHandler;
     RecordingPeer mPeer;
     DatabaseDouble mDatabase;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<PresetController> mController;
     PresetManager* mManager = nullptr;
     uint32_t mEngineLoading = 0;
@@ -640,9 +641,9 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
     EXPECT_EQ(listed.mId.mName, "Init");
     EXPECT_FALSE(LoadInitPreset(PresetsRoot(), "/Polyvault 3/../../Init", listed));
 
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new PresetController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     EXPECT_EQ(controller->GetInitialPreset().mId.mName, "Init");
     EXPECT_EQ(FloatOf(*controller, kGain), 0.25f);
     EXPECT_FALSE(controller->IsSettingState());
@@ -718,9 +719,9 @@ TEST(ReadOnlyInstall, EverythingTheControllerWritesGoesToTheDataFolder)
         before = Listing(product);
         RecordingHandler handler;
         RecordingPeer peer;
-        auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        auto host = std::make_unique<Steinberg::Vst::HostApplication>();
         auto controller = Steinberg::owned(new PresetController());
-        ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+        ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
         controller->setComponentHandler(&handler);
         ASSERT_EQ(controller->connect(&peer), Steinberg::kResultOk);
         auto* manager = dynamic_cast<PresetManager*>(controller->GetPresetManager());
@@ -783,9 +784,9 @@ TEST(PresetDatabase, AFirstStartFillsInstrumentsWithEveryInstrumentOfTheProductT
     WriteText(ResourcesFolder() + "pvpreset_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database><instruments>" +
                                                           labels + "</instruments></database></rootnode>\n");
 
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new PresetController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     controller->terminate();
     controller = nullptr;
 

@@ -518,9 +518,9 @@ class ControllerFixture : public ::testing::Test {
     {
         PrepareProduct();
         RemoveUserFiles();
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new TestController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
     }
@@ -536,7 +536,7 @@ class ControllerFixture : public ::testing::Test {
     LogCapture mLog;
     RecordingHandler mHandler;
     RecordingPeer mPeer;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<TestController> mController;
 };
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <thread>
 
 using namespace CtrlTest;
@@ -273,6 +276,10 @@ TEST_F(ControllerFixture, ProcessorFeedbackIsAppliedAndNotEchoed)
     EXPECT_FALSE(mController->ApplyParameterFromProcessor(&wide, 8, kFeedback));
     const uint8_t blob[20] = {};
     EXPECT_FALSE(mController->ApplyParameterFromProcessor(blob, 20, kBlob));
+    // A float that is not a finite number never reaches the parameter.
+    for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(mController->ApplyParameterFromProcessor(&bad, 4, kFeedback));
+    EXPECT_TRUE(mLog.Contains("[P->C] value refused: not a finite number"));
     EXPECT_EQ(FloatOf(*mController, kFeedback), 0.375f);
     EXPECT_EQ(listener.mChanges.size(), 1u);
 
@@ -481,7 +488,7 @@ TEST_F(ControllerFixture, PreferencesAreSavedOnChangeAndAppliedAtStartUp)
     mController = nullptr;
 
     auto next = Steinberg::owned(new TestController());
-    ASSERT_EQ(next->initialize(mHost), Steinberg::kResultOk);
+    ASSERT_EQ(next->initialize(mHost.get()), Steinberg::kResultOk);
     EXPECT_EQ(FloatOf(*next, kGuiSize), 0.5f);
     const void* bytes = nullptr;
     int32_t size = 0;
@@ -523,14 +530,14 @@ TEST(ControllerLifecycle, SecondInitializeIsRefusedBeforeRegisteringAnything)
 {
     PrepareProduct();
     LogCapture log;
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new TestController());
     const int32_t before = BaseController::GetGuiFrameworkInstanceCount();
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     EXPECT_EQ(BaseController::GetGuiFrameworkInstanceCount(), before + 1);
     auto* listener = controller->GetMessageListener();
     log.Clear();
-    EXPECT_EQ(controller->initialize(host), Steinberg::kResultFalse);
+    EXPECT_EQ(controller->initialize(host.get()), Steinberg::kResultFalse);
     EXPECT_EQ(BaseController::GetGuiFrameworkInstanceCount(), before + 1);
     EXPECT_EQ(controller->GetMessageListener(), listener);
     EXPECT_FALSE(log.Contains("JUCE already initialized"));
@@ -542,12 +549,12 @@ TEST(ControllerLifecycle, TwoControllersShareTheFramework)
 {
     PrepareProduct();
     LogCapture log;
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto a = Steinberg::owned(new TestController());
     auto b = Steinberg::owned(new TestController());
-    ASSERT_EQ(a->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(a->initialize(host.get()), Steinberg::kResultOk);
     EXPECT_TRUE(log.Contains("JUCE INITIALIZE GUI"));
-    ASSERT_EQ(b->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(b->initialize(host.get()), Steinberg::kResultOk);
     EXPECT_TRUE(log.Contains("JUCE already initialized, 1 running."));
     a->terminate();
     EXPECT_TRUE(log.Contains("JUCE shutdowned asked, still 1 running."));
@@ -563,15 +570,15 @@ TEST(ControllerLifecycle, MissingDescriptionFilesAreReported)
       public:
         Nameless() { SetXmlFileNames("nothing_here.so"); }
     };
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new Nameless());
     EXPECT_TRUE(controller->GetParamXml().empty());
     EXPECT_TRUE(controller->GetGuiXml().empty());
     EXPECT_TRUE(controller->GetHardwareControllerXml().empty());
     EXPECT_GE(log.Count("assert fail  => fileStatus"), 2);
     EXPECT_TRUE(log.Contains("There's no parameter actions XML."));
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
     const int32_t before = BaseController::GetGuiFrameworkInstanceCount();
-    EXPECT_EQ(controller->initialize(host), Steinberg::kResultFalse);
+    EXPECT_EQ(controller->initialize(host.get()), Steinberg::kResultFalse);
     EXPECT_EQ(BaseController::GetGuiFrameworkInstanceCount(), before);
     EXPECT_EQ(controller->getParameterCount(), 0);
 }
@@ -582,10 +589,10 @@ TEST(ControllerLifecycle, UnknownBrowserInstrumentFailsInitialize)
     LogCapture log;
     WriteText(ResourcesFolder() + "pvfoo_gui.xml",
               "<rootnode><database><instruments>Pelloran,Foo</instruments></database></rootnode>");
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new TestController());
     controller->SetGuiXmlForTest(ResourcesFolder() + "pvfoo_gui.xml");
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
-    EXPECT_EQ(controller->initialize(host), Steinberg::kResultFalse);
+    EXPECT_EQ(controller->initialize(host.get()), Steinberg::kResultFalse);
     EXPECT_TRUE(log.Contains("Error: Unknown instrument name 'Foo' in gui xml. "));
 }
 
@@ -593,9 +600,9 @@ TEST(ControllerLifecycle, ViewsBelongToTheHost)
 {
     PrepareProduct();
     LogCapture log;
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new TestController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
 
     Steinberg::IPlugView* first = controller->createView("editor");
     ASSERT_NE(first, nullptr);

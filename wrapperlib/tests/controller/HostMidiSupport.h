@@ -279,9 +279,9 @@ class MidiControllerFixture : public ::testing::Test {
         WriteText(resources + "controllers/controllers.prefmidi.xml", "<rootnode/>\n");
         WriteText(resources + "pvmidi_gui.xml", "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
         RemoveUserFiles();
-        mHost = Steinberg::owned(new Steinberg::Vst::HostApplication());
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new MidiController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
         ASSERT_EQ(mController->connect(&mPeer), Steinberg::kResultOk);
         mController->SetHostNotifier(&mNotifier);
@@ -305,7 +305,7 @@ class MidiControllerFixture : public ::testing::Test {
     RecordingHandler mHandler;
     RecordingPeer mPeer;
     RecordingNotifier mNotifier;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> mHost;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
     Steinberg::IPtr<MidiController> mController;
 };
 

@@ -56,7 +56,8 @@ TEST(ControllerMessages, WrittenBlobsReadBack)
         ASSERT_TRUE(GetInternalParamFromMessage(message, id, payload, n));
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(n, c.payload.size());
-        EXPECT_EQ(std::memcmp(payload, c.payload.data(), c.payload.size()), 0);
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + n), c.payload);
     }
 }
 

@@ -70,7 +70,7 @@ class RunLoopHost : public Steinberg::Vst::HostApplication, public Steinberg::Li
 TEST(HostRunLoop, DeferredMessagesRunOnTheHostsTimerUntilTerminate)
 {
     PrepareProduct();
-    Steinberg::IPtr<RunLoopHost> host = Steinberg::owned(new RunLoopHost());
+    auto host = std::make_unique<RunLoopHost>();
     Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
     ASSERT_EQ(controller->initialize(static_cast<Steinberg::Vst::IHostApplication*>(host.get())), Steinberg::kResultOk);
     ASSERT_NE(host->mTimer, nullptr);
@@ -92,8 +92,8 @@ TEST(HostRunLoop, DeferredMessagesRunOnTheHostsTimerUntilTerminate)
 TEST(HostRunLoop, AHostWithoutARunLoopIsNotAsked)
 {
     Norvane::WrapperLib::HostRunLoopPump pump;
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> host = Steinberg::owned(new Steinberg::Vst::HostApplication());
-    EXPECT_FALSE(pump.Attach(host));
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
+    EXPECT_FALSE(pump.Attach(host.get()));
     EXPECT_FALSE(pump.IsAttached());
     EXPECT_FALSE(pump.Attach(nullptr));
     // Off the framework's thread, pumping does nothing (and does not block).
@@ -129,13 +129,13 @@ class RunLoopFrame : public Steinberg::IPlugFrame {
 TEST(HostRunLoop, AnEditorFrameOffersTheRunLoopWhenTheHostDoesNot)
 {
     PrepareProduct();
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk);
     Steinberg::IPlugView* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
 
-    Steinberg::IPtr<RunLoopHost> loop = Steinberg::owned(new RunLoopHost());
+    auto loop = std::make_unique<RunLoopHost>();
     RunLoopFrame frame(*loop);
     ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
     ASSERT_NE(loop->mTimer, nullptr);

@@ -6,8 +6,10 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
+#include <utility>
 
 using namespace EngineTests;
 using Norvane::WrapperLib::GetInterfaceLevel;
@@ -299,6 +301,12 @@ TEST_F(PlugInHandlerTest, DiscreteValuesScaleBetweenHostAndEngine)
                                  .mEngineParamId = TP::kModeId};
     ASSERT_TRUE(mHandler->ScaleParamValueToIProcessor(fourItems, 1.0f, mode, engineValue));
     EXPECT_FLOAT_EQ(engineValue, 3.0f / 5.0f); // index 3, not 4
+    // Values a message may carry beyond the normalised range take the nearer item.
+    for (const auto& [value, expected] : {std::pair{5e20f, 3.0f / 5.0f}, std::pair{-5e20f, 0.0f},
+                                          std::pair{std::nanf(""), 0.0f}, std::pair{1.5f, 3.0f / 5.0f}}) {
+        ASSERT_TRUE(mHandler->ScaleParamValueToIProcessor(fourItems, value, mode, engineValue)) << value;
+        EXPECT_FLOAT_EQ(engineValue, expected) << value;
+    }
 
     // A processor value beyond the engine's range yields the -1 packet.
     const int32_t tooLarge[] = {0, 9};

@@ -190,11 +190,11 @@ TEST(ControllerMacro, HostMovesOfMappablesReachTheirDestinations)
     WriteControllerFixtures();
     Norvane::Resources::GetInstance().SetResourcesFolder(ControllerResources());
 
-    auto host = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
     auto controller = Steinberg::owned(new MacroController());
     Handler handler;
     Peer peer;
-    ASSERT_EQ(controller->initialize(host), Steinberg::kResultOk) << log.All();
+    ASSERT_EQ(controller->initialize(host.get()), Steinberg::kResultOk) << log.All();
     controller->setComponentHandler(&handler);
     ASSERT_EQ(controller->connect(&peer), Steinberg::kResultOk);
 

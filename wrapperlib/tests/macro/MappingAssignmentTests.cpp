@@ -32,6 +32,20 @@ TEST_F(MappingFixture, TouchAssignWritesTheMappingParameter)
     EXPECT_EQ(mParams.mWrites.size(), writes);
 }
 
+TEST_F(MappingFixture, EditedMacroBeyondTheNormalisedRangeTakesTheNearerEnd)
+{
+    // The processor may send any finite value for the edited macro and the
+    // mapping index: beyond 1 they are the last item, as 1 is.
+    Set(Id("MacroAssignIndex"), 6e35f, kOriginController);
+    Set(Id("Macro Edited"), 6e35f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro2")));
+    Set(Id("Macro Edited"), 0.5f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro1")));
+    EXPECT_FLOAT_EQ(Value(Id("CurrentMapAssignTargetParamId")), static_cast<float>(Inst("Resonance")));
+    Set(Id("Macro Edited"), -6e35f, kOriginController);
+    EXPECT_EQ(mMapping.GetCurrentAssignTarget(), static_cast<int32_t>(Id("Macro1")));
+}
+
 TEST_F(MappingFixture, MapAssignOfASingleMappingByTouch)
 {
     EXPECT_EQ(mMapping.StartMapAssign("Knob1"), -1);

@@ -13,11 +13,15 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,6 +229,33 @@ TEST_F(ProcessorTest, AnnouncedEngineLoadsEndWithOneEngineLoadingZeroForTheContr
         if (id == Id("EngineLoading") && value == 0.0f)
             ++engineLoadingZero;
     EXPECT_EQ(engineLoadingZero, 1);
+}
+
+// The controller announces how many engines a preset loads: a count beyond the
+// slots, or one that is not a number, never reaches the counter as it is.
+TEST_F(ProcessorTest, AnnouncedEngineCountsAreHeldToTheSlots)
+{
+    const std::pair<float, uint32_t> cases[] = {{1e30f, 3u}, {std::nanf(""), 0u}, {-5.0f, 0u}, {2.0f, 2u}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_TRUE(SetFloat(Id("EngineLoading"), value)) << value;
+        EXPECT_EQ(mProcessor->GetEnginesToLoad(), expected) << value;
+    }
+}
+
+// A value from the controller that is not a finite number is refused.
+TEST_F(ProcessorTest, MessagesWithoutAFiniteValueAreRefused)
+{
+    auto scratch = Steinberg::owned(new Vst::HostAttributeList());
+    const auto send = [&](uint32_t id, float value) {
+        auto message = Steinberg::owned(new Vst::HostMessage());
+        EXPECT_TRUE(WL::SetInternalParamOnMessage(id, &value, sizeof(value), message, scratch));
+        return mProcessor->notify(message);
+    };
+    for (const uint32_t id : {Id("MasterVolume"), Id("EngineLoading")}) {
+        EXPECT_EQ(send(id, 0.5f), kResultOk) << id;
+        EXPECT_EQ(send(id, std::nanf("")), kResultFalse) << id;
+        EXPECT_EQ(send(id, -std::numeric_limits<float>::infinity()), kResultFalse) << id;
+    }
 }
 
 TEST_F(ProcessorTest, MidiLearnRecordMustHaveItsExactSize)

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,11 +97,11 @@ class ConnectedPair : public ::testing::Test {
     {
         boost::filesystem::remove_all(PresetsRoot());
         boost::filesystem::create_directories(PresetsRoot());
-        mHost = Steinberg::owned(new Vst::HostApplication());
+        mHost = std::make_unique<Vst::HostApplication>();
         mProcessor = Steinberg::owned(new WL::BaseProcessor());
-        ASSERT_EQ(mProcessor->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mProcessor->initialize(mHost.get()), Steinberg::kResultOk);
         mController = Steinberg::owned(new WL::BaseController());
-        ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mHandler.mProcessor = mProcessor;
         mController->setComponentHandler(&mHandler);
         mProcessor->connect(mController);
@@ -145,7 +146,8 @@ class ConnectedPair : public ::testing::Test {
     }
 
     RestartRecorder mHandler; // outlives the controller that holds it
-    Steinberg::IPtr<Vst::HostApplication> mHost;
+    // The SDK's host application is not reference counted.
+    std::unique_ptr<Vst::HostApplication> mHost;
     Steinberg::IPtr<WL::BaseProcessor> mProcessor;
     Steinberg::IPtr<WL::BaseController> mController;
     WL::PresetManager* mManager = nullptr;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,11 +85,11 @@ struct Pair {
     Pair()
     {
         processor = Steinberg::owned(new WL::BaseProcessor());
-        EXPECT_EQ(processor->initialize(host), kResultOk);
+        EXPECT_EQ(processor->initialize(host.get()), kResultOk);
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kFrames, 44100.0};
         EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
         controller = Steinberg::owned(new WL::BaseController());
-        EXPECT_EQ(controller->initialize(host), kResultOk);
+        EXPECT_EQ(controller->initialize(host.get()), kResultOk);
         toController.mTo = controller;
         toProcessor.mTo = processor;
     }
@@ -169,7 +170,8 @@ struct Pair {
         return parameter && parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : -100.0f;
     }
 
-    Steinberg::IPtr<Vst::HostApplication> host = Steinberg::owned(new Vst::HostApplication());
+    // The SDK's host application is not reference counted.
+    std::unique_ptr<Vst::HostApplication> host = std::make_unique<Vst::HostApplication>();
     Steinberg::IPtr<WL::BaseProcessor> processor;
     Steinberg::IPtr<WL::BaseController> controller;
     Relay toController, toProcessor;
@@ -503,7 +505,7 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
             pair.processor->disconnect(pair.controller);
             pair.controller->terminate();
             pair.controller = Steinberg::owned(new WL::BaseController());
-            ASSERT_EQ(pair.controller->initialize(pair.host), kResultOk);
+            ASSERT_EQ(pair.controller->initialize(pair.host.get()), kResultOk);
             pair.controller->SetSlotProduct(1, kDovetail);
             pair.ConnectDirectly();
             break;

@@ -117,7 +117,7 @@ TEST_F(HostNotification, TheInitialPresetBringsOneValuesRestartOnceTheHandlerIsT
     WriteText(PresetsRoot() + "/presets.featured.xml",
               "<rootnode version=\"1\"><item path=\"Polyvault 3/User/Bank/Start\"/></rootnode>");
     auto controller = Steinberg::owned(new WL::BaseController());
-    ASSERT_EQ(controller->initialize(mHost), Steinberg::kResultOk);
+    ASSERT_EQ(controller->initialize(mHost.get()), Steinberg::kResultOk);
     WatchValues(*controller);
     // The host sets its handler after initialize: it hears of the preset then.
     controller->setComponentHandler(&mHandler);
@@ -160,7 +160,7 @@ TEST_F(HostNotification, AProgramChangeBringsOneValuesRestart)
     mProcessor->disconnect(mController);
     mController->terminate();
     mController = Steinberg::owned(new BrowsingController(gui));
-    ASSERT_EQ(mController->initialize(mHost), Steinberg::kResultOk);
+    ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
     mController->setComponentHandler(&mHandler);
     mProcessor->connect(mController);
     mController->connect(mProcessor);

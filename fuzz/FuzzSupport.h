@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the fuzz targets: a scratch folder of the process (also the data
+// root, so the product writes nothing outside it), input files written there
+// for readers that take a path, and the log view that POLYVAULT_FUZZ_LOG=1
+// turns on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Norvane::Fuzz {
+
+// <TMPDIR or /tmp>/polyvault-fuzz-<pid>/, created on first use and removed at
+// exit; ends in "/".
+const std::string& ScratchFolder();
+
+// Writes the bytes to ScratchFolder() + name (replacing it) and returns the path.
+std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
+
+// Points the data root at the scratch folder and routes log lines to standard
+// error when POLYVAULT_FUZZ_LOG is set. Every target calls it first.
+void Prepare();
+
+// The folder of the shipped data (data/resources of the source tree).
+std::string ShippedResources();
+
+// A module folder for the plug-in's components in the scratch folder: links
+// to every entry of the bundle's module folder, and the content file under the
+// program's own name (the name the components look for). Sets it as the
+// resources folder and returns it.
+std::string LinkBundle(const std::string& bundleBinaryDir);
+
+} // namespace Norvane::Fuzz

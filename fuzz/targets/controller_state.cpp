@@ -1,0 +1,19 @@
+// The edit controller's state, as a host hands back a saved session: an
+// accepted state must give a state that the controller accepts again.
+#include "PluginFuzz.h"
+
+using Norvane::Fuzz::Plugin;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Plugin& plugin = Plugin::Get();
+    Steinberg::MemoryStream stream(const_cast<uint8_t*>(data), static_cast<Steinberg::TSize>(size));
+    if (plugin.mController->setState(&stream) != Steinberg::kResultOk)
+        return 0;
+    plugin.Render(64);
+    const std::string saved = Plugin::StateOf(*plugin.mController);
+    Steinberg::MemoryStream again(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
+    if (plugin.mController->setState(&again) != Steinberg::kResultOk)
+        std::abort();
+    return 0;
+}
