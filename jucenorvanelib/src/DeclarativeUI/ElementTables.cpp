@@ -7,11 +7,16 @@
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "dialogs/MessagePopup.h"
+#include "dialogs/NorvaneDialog.h"
+#include "dialogs/OkCancelDialog.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -55,6 +60,20 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+
+    table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
+                   return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
+               }});
+    table.Add({"okcanceldialog", [](const ComponentInputs& in) -> SmartComponent* {
+                   return OkCancelDialog::Create(in.mNode, in.mTitle);
+               }});
+    table.Add({"message-popup",
+               [](const ComponentInputs& in) -> SmartComponent* { return MessagePopup::Create(in.mNode, in.mTitle); }});
+    ComponentElementRow missingSamples{"sample-missing-popup", [](const ComponentInputs& in) -> SmartComponent* {
+                                           return SampleMissingPopup::Create(in.mNode, in.mTitle, in.mContext);
+                                       }};
+    missingSamples.mAfterAdd = KeepAsMissingSamplePopup;
+    table.Add(std::move(missingSamples));
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})

@@ -9,6 +9,7 @@
 #include "ScopeTiming.h"
 
 #include "Preset/PresetVocabulary.h"
+#include "dialogs/NameRules.h"
 
 #include "CLog.h"
 
@@ -26,8 +27,7 @@ constexpr const char* kPaneJoins =
     "Packs p ON p.key_id = pi.pack INNER JOIN Variations v ON v.key_id = pi.instrument_variation_key_id INNER JOIN "
     "Sound_Designers sd ON sd.key_id = pi.sound_designer ";
 
-constexpr const char* kPlaylistNameCharacters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+constexpr const char* kPlaylistNameCharacters = NameAlphabet;
 constexpr size_t kPlaylistNameMaxLength = 21;
 
 } // namespace

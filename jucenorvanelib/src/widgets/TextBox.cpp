@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "dialogs/NameRules.h"
 #include "widgets/ElementReader.h"
 #include "widgets/TextBoxControlled.h"
 
@@ -18,7 +19,7 @@ using namespace DeclarativeUI;
 namespace {
 
 constexpr const char* kFilenameCharacters = "\\/:*?\"<>|";
-constexpr const char* kLimitedCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";
+constexpr const char* kLimitedCharacters = NameAlphabet;
 constexpr const char* kDecCharacters = "0123456789";
 constexpr const char* kHexCharacters = "0123456789ABCDEFabcdefx";
 

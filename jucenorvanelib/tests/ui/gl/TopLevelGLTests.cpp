@@ -84,7 +84,8 @@ TEST(TopLevelGL, AnOpenedWindowCoversAndDarkensTheWidgets)
     auto base = std::make_unique<BaseView>(nullptr, view.get(), true);
     base->setBounds(0, 0, 300, 200);
     view->AttachToHostComponent(base.get());
-    auto host = std::make_unique<TestWindow>("overlay over OpenGL", *base, juce::Point<int>{60, 60});
+    // It reads the screen: its window sits where no other test program puts one.
+    auto host = std::make_unique<TestWindow>("overlay over OpenGL", *base, juce::Point<int>{60, 700});
     RunDispatchLoopFor(50);
     {
         LogCapture log;
