@@ -3,6 +3,7 @@
 // the close, the backdrop, the required children; the missing-sample rows fed
 // by a real samples manager over a temporary samples folder, Locate through
 // the scripted chooser, managers added twice or removed; snapshots of both.
+#include "FakeSamplesHost.h"
 #include "ImageProbes.h"
 #include "MessageLoop.h"
 #include "ScriptedPresenter.h"
@@ -196,34 +197,7 @@ TEST(MessagePopupSkin, AMissingChildThrows)
     EXPECT_EQ(ThrownMessage([&] { popup.UpdateAfterChildrenLoading(); }), "Missing mandatory button in MessagePopup");
 }
 
-// A samples manager over a temporary samples folder, with the parameters kept
-// the way the controller keeps them.
-class SamplesHost : public Norvane::WrapperLib::ISamplesManagerHost {
-  public:
-    bool GetParamData(uint32_t id, const void*& data, int32_t& size) override
-    {
-        const auto found = mData.find(id);
-        if (found == mData.end())
-            return false;
-        data = found->second.data();
-        size = static_cast<int32_t>(found->second.size());
-        return true;
-    }
-    bool SetParamData(uint32_t id, const void* data, int32_t size, int32_t) override
-    {
-        mData[id] = std::string(static_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
-        return true;
-    }
-    int32_t TakeOriginId() override { return mOrigin += 2; }
-    std::string GetParamName(uint32_t id) override { return "p" + std::to_string(id); }
-    std::string Text(uint32_t id) const
-    {
-        const auto found = mData.find(id);
-        return found == mData.end() ? std::string() : std::string(found->second.c_str());
-    }
-    std::map<uint32_t, std::string> mData;
-    int32_t mOrigin = 6;
-};
+using SamplesHost = Norvane::Test::FakeSamplesHost;
 
 constexpr uint32_t kIndexer = 100, kSampleA = 200, kSampleB = 201, kPathA = 300, kPathB = 301;
 

@@ -1,5 +1,6 @@
 #include "actions/SamplesManager.h"
 
+#include "FakeSamplesHost.h"
 #include "LogCapture.h"
 
 #include <boost/filesystem.hpp>
@@ -16,27 +17,7 @@ namespace {
 
 constexpr uint32_t kIndexer0 = 100, kIndexer1 = 101, kSample = 200, kPath = 300;
 
-class FakeHost : public ISamplesManagerHost {
-  public:
-    bool GetParamData(uint32_t id, const void*& data, int32_t& size) override
-    {
-        const auto found = mData.find(id);
-        if (found == mData.end())
-            return false;
-        data = found->second.data();
-        size = static_cast<int32_t>(found->second.size());
-        return true;
-    }
-    bool SetParamData(uint32_t id, const void* data, int32_t size, int32_t) override
-    {
-        mData[id] = std::string(static_cast<const char*>(data), data ? static_cast<size_t>(size) : 0);
-        return true;
-    }
-    int32_t TakeOriginId() override { return mOrigin += 2; }
-    std::string GetParamName(uint32_t id) override { return "p" + std::to_string(id); }
-    std::map<uint32_t, std::string> mData;
-    int32_t mOrigin = 6;
-};
+using FakeHost = Norvane::Test::FakeSamplesHost;
 
 void WriteFile(const fs::path& p, const std::string& content)
 {
