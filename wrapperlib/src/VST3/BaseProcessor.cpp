@@ -39,8 +39,11 @@ const FUID kControllerClassUID = FUID::fromTUID(reinterpret_cast<const char*>("r
 // ---------------------------------------------------------------------------
 BaseProcessor::AudioHold::AudioHold(BaseProcessor& owner) : mOwner(owner)
 {
+    // Blocks that start once the hold is counted skip the engines, so only a
+    // block already running has to end. Waiting for a moment with no block
+    // at all could fail under steady rendering and refuse a state load.
     mOwner.mAudioHolds.fetch_add(1);
-    mOk = mOwner.WaitForAudioThread("hold");
+    mOk = mOwner.WaitForBlockEnd("hold");
     // No block runs while the hold lasts, so values reach the engines at once
     // rather than through rings that only a block would drain.
     if (mOk && mOwner.mDataManager && mOwner.mManager && !mOwner.mDataManager->IsDirectDelivery()) {
