@@ -21,6 +21,8 @@
 #include "widgets/Button.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
+#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/Sliders.h"
 
 #include "CLog.h"
 
@@ -74,6 +76,14 @@ ComponentElementTable StandardComponentTable()
                                        }};
     missingSamples.mAfterAdd = KeepAsMissingSamplePopup;
     table.Add(std::move(missingSamples));
+
+    // The slider family: every view name makes a slider; the slider reads its own children.
+    for (const char* name : {"slider", "softbar", "softknob", "imageslider", "textslider", "imagetextslider"})
+        table.Add({name,
+                   [](const ComponentInputs& in) -> SmartComponent* {
+                       return CreateSlider(in.mNode, in.mTitle, in.mMidiAssignmentManager, in.mBuilder);
+                   },
+                   kNoChildren});
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})
