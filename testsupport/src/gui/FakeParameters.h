@@ -70,6 +70,9 @@ struct FakeParameter {
     bool mIsData = false;
     std::vector<uint8_t> mData = {};
     int32_t mProcessorParamId = -1;
+    // The descriptor's "resetable" flag.
+    bool mResetable = true;
+    MappingTools::Mapping mMapping = {};
 };
 
 // What a controller did, in order.
@@ -163,7 +166,7 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     bool IsDiscrete() override { return GetItemCount() > 0; }
     int32_t GetItemCount() override;
     int32_t GetItemIndex() override;
-    bool IsResetable() override { return true; }
+    bool IsResetable() override { return !Parameter() || Parameter()->mResetable; }
     double GetDefaultValue() override;
     int32_t GetProcessorParamId() override;
     std::string GetName() override;
@@ -171,7 +174,7 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     std::string GetValueText() override;
     std::string GetUnitText() override;
     std::vector<std::string> GetItemNames() override;
-    const MappingTools::Mapping& GetMapping() override { return mMapping; }
+    const MappingTools::Mapping& GetMapping() override { return Parameter() ? Parameter()->mMapping : mMapping; }
     bool IsMidiAssignable() override;
     bool IsMappable() override;
     bool IsAutomatable() override;
