@@ -88,6 +88,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
     builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
+    builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
