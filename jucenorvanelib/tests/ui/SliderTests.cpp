@@ -336,8 +336,10 @@ TEST_F(SliderTest, SignalsGhostAndPaintedBinding)
     TypedEntry entry;
     ASSERT_TRUE(slider.GetSignal("ValueScaledChanged", entry));
     std::vector<std::pair<double, double>> fired;
-    boost::signals2::scoped_connection connection = boost::any_cast<Signal<void(double, double)>*>(entry.mContent)
-                                                        ->connect([&](double id, double v) { fired.emplace_back(id, v); });
+    boost::signals2::scoped_connection connection =
+        boost::any_cast<Signal<void(double, double)>*>(entry.mContent)->connect([&](double id, double v) {
+            fired.emplace_back(id, v);
+        });
     slider.SetGuiValueNormalized(0.5f, kParam, true, false);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, kParam);
@@ -517,7 +519,8 @@ TEST_F(SliderTest, LearnModePressChangesNoValue)
     slider.mouseDrag(DragEvent(slider, {20, 90}, {20, 10}));
     slider.mouseUp(DragEvent(slider, {20, 90}, {20, 10}));
     EXPECT_FLOAT_EQ(Value(kParam), 0.0f);
-    EXPECT_TRUE(Writes().size() <= 2u) << "only the learn parameters are written";
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(mBuilder.mEdits[1].mKind, FakeEdit::kSelectForLearn) << "the press was offered to MIDI learn";
     EXPECT_TRUE(BracketsPaired());
 }
 
@@ -641,7 +644,8 @@ TEST_F(ImageSliderTest, FramesAndAlphaHitTest)
     hit.mNoAlphaHitTest = true;
     EXPECT_TRUE(hit.hitTest(2, 5));
 
-    EXPECT_EQ(Error(R"(<imageslider param="Cutoff" image="plain.png"/>)"), "S: Attribute (image-nb) required not defined");
+    EXPECT_EQ(Error(R"(<imageslider param="Cutoff" image="plain.png"/>)"),
+              "S: Attribute (image-nb) required not defined");
     EXPECT_EQ(Error(R"(<imageslider param="Cutoff" image="missing_4.png"/>)"),
               "Can't find image strip missing_4.png for slider S");
 }
@@ -672,8 +676,8 @@ TEST_F(SliderTest, TextSliderValueTexts)
     EXPECT_EQ(table.GetText(), "Full");
 
     mBuilder.Find(kParam)->mMapping = Mapping(-10000.0f, 10000.0f);
-    const std::pair<float, const char*> adapted[] = {{5.0f, "5.000"}, {-50.0f, "-50.00"}, {500.0f, "500.0"},
-                                                     {5000.0f, "5000"}};
+    const std::pair<float, const char*> adapted[] = {
+        {5.0f, "5.000"}, {-50.0f, "-50.00"}, {500.0f, "500.0"}, {5000.0f, "5000"}};
     for (const auto& [value, text] : adapted) {
         mBuilder.Find(kParam)->mValue = (value + 10000.0f) / 20000.0f;
         TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Cutoff" adapt-precision="1"/>)");
@@ -766,7 +770,7 @@ TEST(ImageTextSliderGlyphs, FramesOfItemTexts)
         const char* mText;
         int mSign, mMiddle, mUnits;
     };
-    const Case cases[] = {{"-12", 10, 1, 2}, {"7", 11, 0, 7}, {"0", 11, 10, 11},
+    const Case cases[] = {{"-12", 10, 1, 2},  {"7", 11, 0, 7},   {"0", 11, 10, 11},
                           {"05", 11, 10, 11}, {"123", 11, 1, 2}, {"-3", 10, 0, 3}};
     for (const Case& c : cases) {
         const ImageTextSlider::Glyphs glyphs = ImageTextSlider::GlyphsForText(c.mText);
@@ -790,6 +794,7 @@ TEST_F(ImageSliderTest, ImageTextSliderDrawsItsGlyphs)
     EXPECT_TRUE(Near(image.getPixelAt(48, 10), PictureTree::FrameColour(1), 8));
     EXPECT_TRUE(Near(image.getPixelAt(86, 10), PictureTree::FrameColour(2), 8));
     EXPECT_EQ(image.getPixelAt(30, 10).getAlpha(), 0);
+    EXPECT_TRUE(slider.hitTest(30, 10)) << "between the glyphs still hits";
     WriteSnapshot(image, "slider_imagetext");
 }
 

@@ -60,7 +60,10 @@ bool AnyAssignMode(const MidiAssignable* state)
 // ---------------------------------------------------------------------------
 // Attributes
 
-ISliderAttribute::ISliderAttribute() : mMapping(0.0f, 1.0f, -1, -1, MappingTools::GetPotardMapping(GetDefaultSliderMappingName())) {}
+ISliderAttribute::ISliderAttribute()
+    : mMapping(0.0f, 1.0f, -1, -1, MappingTools::GetPotardMapping(GetDefaultSliderMappingName()))
+{
+}
 
 const std::string& GetDefaultSliderMappingName()
 {
@@ -90,13 +93,11 @@ void ReadSliderAttributes(const XmlNode* node, UIBuilder& builder, ISliderAttrib
     const XmlAttribute* maximum = FindAttribute("mapping-max", node, style);
     if (curve || minimum || maximum) {
         const std::string curveName = curve ? XmlTools::AttributeValue(curve) : GetDefaultSliderMappingName();
-        XmlTools::RequireAttribute(minimum, "jucenorvanelib/src/widgets/sliders/ISlider", __LINE__, "mapping-min",
-                                   "");
-        XmlTools::RequireAttribute(maximum, "jucenorvanelib/src/widgets/sliders/ISlider", __LINE__, "mapping-max",
-                                   "");
+        XmlTools::RequireAttribute(minimum, "jucenorvanelib/src/widgets/sliders/ISlider", __LINE__, "mapping-min", "");
+        XmlTools::RequireAttribute(maximum, "jucenorvanelib/src/widgets/sliders/ISlider", __LINE__, "mapping-max", "");
         attributes.mHasMapping = true;
-        attributes.mMapping =
-            MappingTools::Mapping(LeadingFloat(minimum), LeadingFloat(maximum), -1, -1, MappingTools::GetPotardMapping(curveName));
+        attributes.mMapping = MappingTools::Mapping(LeadingFloat(minimum), LeadingFloat(maximum), -1, -1,
+                                                    MappingTools::GetPotardMapping(curveName));
     }
 
     const XmlAttribute* precision = FindAttribute("mapping-precision", node, style);
@@ -526,8 +527,7 @@ void ISlider::mouseDrag(const juce::MouseEvent& event)
         const float raw = ComputeDraggedValue(base, offset, paramId);
         mValueClamped = raw > 1.0f || raw < 0.0f || std::isnan(raw);
         const float position = std::isnan(raw) ? 0.0f : std::clamp(raw, 0.0f, 1.0f);
-        const float written =
-            SetGuiValueNormalized(position, paramId, mHasMapping, sensitivity >= kFineSensitivity);
+        const float written = SetGuiValueNormalized(position, paramId, mHasMapping, sensitivity >= kFineSensitivity);
         NV_LOG("gui_event", kLogNotice, "ISlider::MouseDrag mGuiOldValueNormalized=", mGuiOldValueNormalized,
                " - mParamFloatValue=", GetNormalizedValue(paramId), "\n", "[LOG] ## ", "sensitivity", " = ",
                sensitivity, "\n", "[LOG] ## ", "mouseDiff", " = ", offset, "\n", "[LOG] ## ", "offset", " = ", diff);
@@ -609,9 +609,9 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
     mRelativeDrag = true;
     const float y = mWheelOffset - kWheelPixelsPerUnit * wheel.deltaY;
     const juce::MouseEvent drag(event.source, juce::Point<float>(0.0f, static_cast<float>(juce::roundToInt(y))),
-                                event.mods, event.pressure, event.orientation, event.rotation, event.tiltX,
-                                event.tiltY, this, this, event.eventTime, juce::Point<float>(0.0f, 0.0f),
-                                event.mouseDownTime, event.getNumberOfClicks(), true);
+                                event.mods, event.pressure, event.orientation, event.rotation, event.tiltX, event.tiltY,
+                                this, this, event.eventTime, juce::Point<float>(0.0f, 0.0f), event.mouseDownTime,
+                                event.getNumberOfClicks(), true);
     const LifeWatch self = SmartComponent::GetLifeWatch();
     OpenEdit(bracket, -1);
     mDragEventKind = MouseWheelDrag;

@@ -64,8 +64,8 @@ void ImageSlider::ReadViewAttributes(const XmlNode* node, UIBuilder& builder)
     if (count != -1)
         mNbImages = count;
     else if (!CountFromFileName(path, mNbImages))
-        XmlTools::RequireAttribute(static_cast<const XmlAttribute*>(nullptr), SliderSkin::kViewsSource, 515,
-                                   "image-nb", name);
+        XmlTools::RequireAttribute(static_cast<const XmlAttribute*>(nullptr), SliderSkin::kViewsSource, 515, "image-nb",
+                                   name);
     if (!SetImageStripAttribute("image", path))
         SliderSkin::ThrowViewError("Can't find image strip " + path + " for slider " + name, 521);
     FitToImage("image");
@@ -84,8 +84,7 @@ void ImageSlider::ReadViewAttributes(const XmlNode* node, UIBuilder& builder)
     mMarkerX = integer("marker-x", 0);
     mMarkerY = integer("marker-y", 0);
     NorvaneImageManager& images = NorvaneImageManager::GetInstance();
-    const std::string firstFrame =
-        images.ResolveImagePath(RemoveExtension(markerPath) + "1" + ExtensionOf(markerPath));
+    const std::string firstFrame = images.ResolveImagePath(RemoveExtension(markerPath) + "1" + ExtensionOf(markerPath));
     if (!firstFrame.empty())
         NorvaneImageManager::ReadImageFileSize(firstFrame, mMarkerW, mMarkerH);
     mMarkerW = integer("marker-w", mMarkerW);
@@ -109,8 +108,9 @@ juce::Rectangle<int> ImageSlider::GetMarkerBounds() const
 {
     // A slider that had no height when it was laid out keeps its design size.
     const float scale = mLoadedHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mLoadedHeight) : 1.0f;
-    return {static_cast<int>(static_cast<float>(mMarkerX) * scale), static_cast<int>(static_cast<float>(mMarkerY) * scale),
-            static_cast<int>(static_cast<float>(mMarkerW) * scale), static_cast<int>(static_cast<float>(mMarkerH) * scale)};
+    return {
+        static_cast<int>(static_cast<float>(mMarkerX) * scale), static_cast<int>(static_cast<float>(mMarkerY) * scale),
+        static_cast<int>(static_cast<float>(mMarkerW) * scale), static_cast<int>(static_cast<float>(mMarkerH) * scale)};
 }
 
 void ImageSlider::PaintImage(juce::Graphics& g, const juce::Image& image, int x, int y, int w, int h,

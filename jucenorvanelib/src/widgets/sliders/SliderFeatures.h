@@ -52,32 +52,62 @@ inline constexpr float kNoSensitivity = 1000.0f;
 inline constexpr float kNoValue = -1.0f;
 
 template <typename F>
-concept HasInit4 = requires(F& f, const SliderFeatureInit& in) {
+concept HasInit4 = requires(F& f, const SliderFeatureInit& in)
+{
     f.Init(in.mNode, in.mName, in.mBuilder, in.mParams);
 };
 template <typename F>
-concept HasInit1 = requires(F& f, const DeclarativeUI::XmlNode* node) { f.Init(node); };
-template <typename F>
-concept HasInitNodeBuilder =
-    requires(F& f, const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& b) { f.Init(node, b); };
-template <typename F> concept HasPaint = requires(F& f, juce::Graphics& g) { f.Paint(g); };
-template <typename F>
-concept HasMouse = requires(F& f, SliderMouseEventKind k, const juce::MouseEvent& e, int32_t& id) {
-    { f.OnMouseEvent(k, e, id) } -> std::convertible_to<bool>;
+concept HasInit1 = requires(F& f, const DeclarativeUI::XmlNode* node)
+{
+    f.Init(node);
 };
 template <typename F>
-concept HasSensitivity = requires(F& f, const juce::MouseEvent& e, int32_t id) {
-    { f.GetCustomSensitivity(e, id) } -> std::convertible_to<float>;
+concept HasInitNodeBuilder = requires(F& f, const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& b)
+{
+    f.Init(node, b);
 };
 template <typename F>
-concept HasComputeValue = requires(F& f, float start, float offset, int32_t id) {
-    { f.ComputeValue(start, offset, id) } -> std::convertible_to<float>;
+concept HasPaint = requires(F& f, juce::Graphics& g)
+{
+    f.Paint(g);
 };
-template <typename F> concept HasUpdate = requires(F& f, int32_t id) { f.UpdateViewFromModel(id); };
-template <typename F> concept HasGhost = requires(F& f, int32_t id, float v) { f.OnGhostValue(id, v); };
 template <typename F>
-concept HasTooltip = requires(F& f) {
-    { f.GetTooltipText() } -> std::convertible_to<std::string>;
+concept HasMouse = requires(F& f, SliderMouseEventKind k, const juce::MouseEvent& e, int32_t& id)
+{
+    {
+        f.OnMouseEvent(k, e, id)
+        } -> std::convertible_to<bool>;
+};
+template <typename F>
+concept HasSensitivity = requires(F& f, const juce::MouseEvent& e, int32_t id)
+{
+    {
+        f.GetCustomSensitivity(e, id)
+        } -> std::convertible_to<float>;
+};
+template <typename F>
+concept HasComputeValue = requires(F& f, float start, float offset, int32_t id)
+{
+    {
+        f.ComputeValue(start, offset, id)
+        } -> std::convertible_to<float>;
+};
+template <typename F>
+concept HasUpdate = requires(F& f, int32_t id)
+{
+    f.UpdateViewFromModel(id);
+};
+template <typename F>
+concept HasGhost = requires(F& f, int32_t id, float v)
+{
+    f.OnGhostValue(id, v);
+};
+template <typename F>
+concept HasTooltip = requires(F& f)
+{
+    {
+        f.GetTooltipText()
+        } -> std::convertible_to<std::string>;
 };
 
 } // namespace SliderComposition
@@ -114,8 +144,8 @@ class SliderComposer : public Base, public Features<Derived>... {
     float GetCustomSensitivity(const juce::MouseEvent& event, int32_t paramId) override
     {
         float result = SliderComposition::kNoSensitivity;
-        ((result = result == SliderComposition::kNoSensitivity ? SensitivityOne<Features<Derived>>(event, paramId)
-                                                               : result),
+        ((result =
+              result == SliderComposition::kNoSensitivity ? SensitivityOne<Features<Derived>>(event, paramId) : result),
          ...);
         if (result != SliderComposition::kNoSensitivity && !std::isnan(result))
             return result;
@@ -219,11 +249,11 @@ class SliderComposer : public Base, public Features<Derived>... {
 
 // A composed slider class: Tag##Base, the base's view name and the tag's type name.
 #define NV_COMPOSED_SLIDER(Tag, Base, ...)                                                                             \
-    class Tag##Base : public ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>, public Tag {   \
+    class Tag##Base : public ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>, public Tag {     \
       public:                                                                                                          \
-        using ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>::SliderComposer;                \
+        using ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>::SliderComposer;                 \
         using Tag::TypeName;                                                                                           \
-        using ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>::ViewName;                      \
+        using ::Norvane::JuceNorvaneLib::SliderComposer<Tag##Base, Base, __VA_ARGS__>::ViewName;                       \
     }
 
 } // namespace Norvane::JuceNorvaneLib

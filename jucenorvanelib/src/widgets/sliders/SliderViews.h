@@ -174,6 +174,8 @@ class ImageTextSlider : public ImageSlider {
 
     using ImageSlider::ImageSlider;
 
+    // The whole rectangle: no strip frame stands for the slider's shape.
+    bool hitTest(int x, int y) override { return true; }
     void UpdateAfterChildrenLoading() override;
     void PaintComponent(juce::Graphics& g) override;
     void ReadViewAttributes(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& builder) override;

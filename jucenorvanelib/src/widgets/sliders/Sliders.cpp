@@ -14,13 +14,13 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kViewNames = {ISlider::ViewName,     SoftBar::ViewName,
-                                                        SoftKnob::ViewName,    ImageSlider::ViewName,
+constexpr std::array<std::string_view, 6> kViewNames = {ISlider::ViewName,    SoftBar::ViewName,
+                                                        SoftKnob::ViewName,   ImageSlider::ViewName,
                                                         TextSlider::ViewName, ImageTextSlider::ViewName};
 
-const std::array<SliderEntry, 6> kPlainSliders = {
-    SliderEntryOf<ISlider>(),     SliderEntryOf<SoftBar>(),    SliderEntryOf<SoftKnob>(),
-    SliderEntryOf<ImageSlider>(), SliderEntryOf<TextSlider>(), SliderEntryOf<ImageTextSlider>()};
+const std::array<SliderEntry, 6> kPlainSliders = {SliderEntryOf<ISlider>(),    SliderEntryOf<SoftBar>(),
+                                                  SliderEntryOf<SoftKnob>(),   SliderEntryOf<ImageSlider>(),
+                                                  SliderEntryOf<TextSlider>(), SliderEntryOf<ImageTextSlider>()};
 
 } // namespace
 

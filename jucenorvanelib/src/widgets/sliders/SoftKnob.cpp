@@ -17,8 +17,8 @@ void SoftKnob::ReadViewAttributes(const XmlNode* node, UIBuilder& builder)
     const XmlNode* style = SliderSkin::StyleOf(node, builder);
     constexpr double kFloatMaximum = std::numeric_limits<float>::max();
     const auto read = [&](const char* key, float& field) {
-        field = static_cast<float>(
-            GetDoubleAttribute(key, node, style, field, context.mNumericConstants, kFloatMaximum));
+        field =
+            static_cast<float>(GetDoubleAttribute(key, node, style, field, context.mNumericConstants, kFloatMaximum));
     };
     read("angle", mAngle);
     read("ring-thickness", mRingThickness);

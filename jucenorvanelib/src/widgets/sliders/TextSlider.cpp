@@ -26,7 +26,8 @@ bool IsNumberCharacter(juce::juce_wchar c)
 // Only number characters (the empty text too).
 bool IsNumericItem(const std::string& text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return IsNumberCharacter(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return IsNumberCharacter(static_cast<unsigned char>(c)); });
 }
 
 float ItemNumber(const std::string& text)
@@ -112,10 +113,10 @@ void TextSlider::UpdateAfterChildrenLoading()
     if (mTextEditor) {
         mTextEditor->setInputFilter(new juce::TextEditor::LengthAndCharacterRestriction(6, kNumberCharacters), true);
         mTextEditor->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00FFFFFFu));
-        for (const int id : {static_cast<int>(juce::TextEditor::textColourId),
-                             static_cast<int>(juce::TextEditor::highlightColourId),
-                             static_cast<int>(juce::TextEditor::outlineColourId),
-                             static_cast<int>(juce::CaretComponent::caretColourId)})
+        for (const int id :
+             {static_cast<int>(juce::TextEditor::textColourId), static_cast<int>(juce::TextEditor::highlightColourId),
+              static_cast<int>(juce::TextEditor::outlineColourId),
+              static_cast<int>(juce::CaretComponent::caretColourId)})
             mTextEditor->setColour(id, mTextColour);
         mTextEditor->setColour(juce::TextEditor::highlightedTextColourId, mBgColour);
         mTextEditor->applyFontToAllText(GetFont());
@@ -235,8 +236,8 @@ bool TextSlider::keyPressed(const juce::KeyPress& key)
         return false;
     const bool numberKey = IsNumberCharacter(key.getTextCharacter());
     const bool plainEscape = key.getKeyCode() == juce::KeyPress::escapeKey;
-    const bool plainReturn = key.getKeyCode() == juce::KeyPress::returnKey &&
-                             !key.getModifiers().isAnyModifierKeyDown();
+    const bool plainReturn =
+        key.getKeyCode() == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown();
     if (!numberKey && !plainEscape && !plainReturn) {
         SetEditing(false);
         return false;
@@ -394,8 +395,7 @@ void ImageTextSlider::ReadViewAttributes(const XmlNode* node, UIBuilder& builder
 {
     const XmlNode* style = SliderSkin::StyleOf(node, builder);
     const std::string name = getName().toStdString();
-    const std::string path =
-        GetMandatoryStringAttribute("image", node, style, builder.GetContext().mConstants, name);
+    const std::string path = GetMandatoryStringAttribute("image", node, style, builder.GetContext().mConstants, name);
     if (!SetImageStripAttribute("image", path))
         SliderSkin::ThrowViewError("Can't find image strip " + path + " for slider " + name, 1020);
 }
@@ -463,8 +463,8 @@ void ImageTextSlider::PaintComponent(juce::Graphics& g)
         if (!image.isValid() || image.getHeight() <= 0)
             return;
         const auto gh = static_cast<int>(static_cast<float>(h) * mDigitHeightRatio);
-        const auto gw = static_cast<int>(static_cast<float>(gh) *
-                                         (static_cast<float>(image.getWidth()) / static_cast<float>(image.getHeight())));
+        const auto gw = static_cast<int>(
+            static_cast<float>(gh) * (static_cast<float>(image.getWidth()) / static_cast<float>(image.getHeight())));
         const int y = (h - gh) / 2;
         const int x = position == 0 ? x0 : position == 1 ? x0 + (bw - gw) / 2 : x0 + bw - gw;
         g.drawImage(image, x, y, gw, gh, 0, 0, image.getWidth(), image.getHeight());
