@@ -739,9 +739,17 @@ TEST_F(SliderTest, TypedEntry)
     }
     EXPECT_TRUE(BracketsPaired());
 
-    // A letter while armed disarms and lets the key through.
-    TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Cutoff"/>)");
+    // Armed: corner brackets in the text colour; a letter disarms and lets the key through.
+    TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Cutoff" x="0" y="0" w="80" h="20"
+                                                    bg-color="ff0f1318" text-color="ffe8edf2" fontsize="13"/>)");
     slider.mouseDown(MakeMouseEvent(slider, {1, 1}));
+    const juce::Image armed = Snapshot(slider);
+    WriteSnapshot(armed, "slider_text_armed");
+    // The one-pixel stroke on the edge covers half of the edge pixels.
+    EXPECT_TRUE(
+        Near(armed.getPixelAt(0, 1), juce::Colour(0xff0f1318).interpolatedWith(juce::Colour(0xffe8edf2), 0.5f), 12))
+        << "a bracket";
+    EXPECT_TRUE(Near(armed.getPixelAt(40, 1), juce::Colour(0xff0f1318), 8)) << "no frame between the brackets";
     EXPECT_FALSE(slider.keyPressed(juce::KeyPress('a', {}, 'a')));
     EXPECT_FALSE(slider.mEntryArmed);
 }
