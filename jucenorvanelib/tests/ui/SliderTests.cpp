@@ -754,6 +754,25 @@ TEST_F(SliderTest, TypedEntry)
     EXPECT_FALSE(slider.mEntryArmed);
 }
 
+TEST_F(SliderTest, TypedEntryThroughTheKeys)
+{
+    mBuilder.Find(kParam)->mMapping = Mapping(0.0f, 100.0f);
+    TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Cutoff" x="0" y="0" w="80" h="20"/>)");
+    slider.mouseDown(MakeMouseEvent(slider, {5, 5}));
+    slider.mouseUp(MakeMouseEvent(slider, {5, 5}));
+    EXPECT_TRUE(slider.keyPressed(juce::KeyPress('4', {}, '4')));
+    ASSERT_TRUE(RunDispatchLoopUntil([&] { return slider.mIsEditing; }, 2000)) << "the first digit opens the editor";
+    EXPECT_TRUE(slider.GetEditor()->isVisible());
+    EXPECT_FALSE(slider.mTextDisplay) << "the value text hides under the editor";
+    slider.GetEditor()->insertTextAtCaret("2x");
+    EXPECT_EQ(slider.GetEditor()->getText(), "42") << "only number characters";
+    slider.textEditorReturnKeyPressed(*slider.GetEditor());
+    EXPECT_FLOAT_EQ(Value(kParam), 0.42f);
+    EXPECT_FALSE(slider.mIsEditing || slider.mEntryArmed);
+    EXPECT_EQ(slider.GetText(), "42.000");
+    EXPECT_TRUE(BracketsPaired());
+}
+
 TEST_F(SliderTest, ItemNamesPastTheListAreNeverRead)
 {
     TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Wave" x="0" y="0" w="80" h="20"/>)");
