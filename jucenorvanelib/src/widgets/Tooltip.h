@@ -120,6 +120,8 @@ template <typename T> class TooltipManager : public juce::Timer, public Declarat
     void ShowNow(DeclarativeUI::SmartComponent* component);
     MessageManager* GetMessageManagerTarget() const;
     Tooltip* GetBubbleTarget() const;
+    // The recorded source of the component; null when it is not recorded.
+    T* FindSource(DeclarativeUI::SmartComponent* component) const;
 
     DeclarativeUI::SmartComponent* mCurrent = nullptr;
 
