@@ -33,8 +33,9 @@ void Tooltip::ShowAt(juce::Component* target, const juce::String& text)
     juce::AttributedString string;
     string.setJustification(juce::Justification::centred);
     string.setWordWrap(juce::AttributedString::byWord);
-    // A layout draws in the colours of its runs.
-    string.append(text, juce::Font(kTextHeight), findColour(juce::TooltipWindow::textColourId));
+    // A layout draws in the colours of its runs: the text is black on the
+    // look's white bubble.
+    string.append(text, juce::Font(kTextHeight), juce::Colours::black);
     mLayout.createLayout(string, kMaxWidth);
 
     if (juce::Component* parent = getParentComponent())
