@@ -5,6 +5,7 @@
 // its wrap-around.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "MessageLoop.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -129,6 +131,35 @@ TEST_F(ParamButtonTest, AContinuousParameterShowsOnAboveZeroAndTheButtonWritesIn
     SlotOf<void()>(button, "SwitchOff")();
     EXPECT_EQ(Writes().size(), 2u);
     EXPECT_TRUE(mEmitted.empty());
+}
+
+TEST_F(ParamButtonTest, PressesThroughTheWindowWriteOnce)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    const std::vector<std::pair<const char*, std::vector<float>>> cases = {
+        {"", {1.0f, 0.0f}},
+        {R"(istrigonmousedown="1")", {1.0f, 0.0f}},
+        {R"(monostable="1")", {1.0f, 0.0f, 1.0f, 0.0f}},
+    };
+    for (const auto& [attributes, expected] : cases) {
+        SCOPED_TRACE(attributes);
+        SetFromHost(kLevel, 0.0f);
+        mGround = std::make_unique<SmartComponent>("ground");
+        mGround->setBounds(0, 0, 200, 60);
+        ButtonControlled& button = MakeButton(std::string(R"(param="Level" )") + attributes);
+        mBuilder.mEdits.clear();
+        TestWindow window("parameter buttons", *mGround);
+        RunDispatchLoopFor(20);
+        PeerMouse mouse(window);
+        mouse.Click(button, {40, 15});
+        mouse.Click(button, {40, 15});
+        EXPECT_EQ(Writes(), expected);
+        size_t gestures = 0;
+        for (const FakeEdit& edit : mBuilder.mEdits)
+            gestures += edit.mKind == FakeEdit::kBeginEdit ? 1 : 0;
+        EXPECT_EQ(gestures, expected.size()) << "one gesture per write";
+    }
 }
 
 TEST_F(ParamButtonTest, DiscreteOnValueIsAnIndex)

@@ -263,3 +263,52 @@ TEST(TooltipBuilderTest, TheSharedElementsAndTheCreatorsRecordTheirWidgets)
 }
 
 } // namespace
+
+namespace {
+
+// The gallery with a parameter tooltip in the message manager's line, then
+// with the message window open.
+TEST(TooltipBuilderTest, TheGalleryShowsTheLineAndTheWindow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    StartGuiFramework();
+    {
+        SkinFolder folder;
+        const GallerySkin gallery = WriteGallerySkin(folder);
+        SkinTestBuilder main;
+        AddGalleryParameters(main);
+        ASSERT_TRUE(main.BuildUI(gallery.mMain, "", true)) << main.GetErrorText();
+        juce::Component host;
+        main.mView.AttachToHostComponent(&host);
+        TestWindow window("gallery tooltips", host, {40, 40});
+        RunDispatchLoopFor(50);
+
+        SmartComponent* link = main.FindComponent("GalleryLinkButton");
+        ASSERT_NE(link, nullptr);
+        link->mouseEnter(MakeMouseEvent(*link, {5, 5}));
+        auto* manager = dynamic_cast<MessageManager*>(main.GetMessageManagerComponent());
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(manager->GetNotificationArea().isVisible());
+        EXPECT_EQ(manager->GetNotificationArea().GetText(), "Gallery_Link: " + dynamic_cast<IViewControlled&>(*link)
+                                                                                   .GetParamValueText(-1));
+        RunDispatchLoopFor(30);
+        juce::Image snapshot = main.mView.CreateSnapshot();
+        WriteSnapshot(snapshot, "gallery_param_tooltip");
+        const juce::Rectangle<int> line = manager->GetNotificationArea().getBounds();
+        EXPECT_TRUE(Near(snapshot.getPixelAt(line.getRight() - 3, line.getCentreY()), juce::Colour(0xff0f1318), 8));
+        EXPECT_GT(CountDiffering(snapshot, line, juce::Colour(0xff0f1318), 40), 30) << "the line's text";
+        link->mouseExit(MakeMouseEvent(*link, {-5, -5}));
+        EXPECT_FALSE(manager->GetNotificationArea().isVisible());
+
+        SlotOf<void(const std::string&)>(*manager, "show-msg-window")("Preset \"Warm pad\" saved");
+        RunDispatchLoopFor(30);
+        snapshot = main.mView.CreateSnapshot();
+        WriteSnapshot(snapshot, "gallery_message_window");
+        EXPECT_TRUE(manager->GetMessageWindow().isVisible());
+        main.mView.DetachOpenGLContext();
+    }
+    StopGuiFramework();
+}
+
+} // namespace
