@@ -44,11 +44,11 @@ void ReadStateValue(const ElementReader& read, ButtonControlled& button, const s
     if (!hasDiscrete)
         return;
     if (!button.IsParamDiscrete(-1))
-        throw CException("buttoncontrolled " + name + ": can't use " + discrete +
-                             (std::string(which) == "on" ? " with non-discrete parameter." :
-                                                           " with non-discrete parameter ") +
-                             button.GetParamName(-1),
-                         kAttributesLocation, __LINE__);
+        throw CException(
+            "buttoncontrolled " + name + ": can't use " + discrete +
+                (std::string(which) == "on" ? " with non-discrete parameter." : " with non-discrete parameter ") +
+                button.GetParamName(-1),
+            kAttributesLocation, __LINE__);
     const int32_t count = button.GetParamNbValues(-1);
     const double index = std::trunc(read.Number(discrete.c_str()));
     // A negative index is refused like one past the list: it would write a
@@ -136,18 +136,17 @@ ButtonControlled* ButtonControlled::Create(XmlNode* node, const std::string& nam
 {
     UIBuilderContext& context = builder.GetContext();
     const ButtonToggleAttributes toggle = GetToggleAttribute(node, context);
-    return CreateParamBoundWidget<ButtonControlled>(
-               node, name, builder,
-               [&](const ParametersAttributes& params) {
-                   auto button = std::make_unique<ButtonControlled>(name, toggle.mToggle,
-                                                                    context.mParameterControllerGenerator,
-                                                                    params.mParamId);
-                   button->SetToggleAttributes(toggle);
-                   if (ElementName(node) == "icon-buttoncontrolled")
-                       button->SetIconAttributes(GetIconAttribute(node, context));
-                   button->SetButtonControlledAttributes(node, name, builder);
-                   return button;
-               })
+    return CreateParamBoundWidget<ButtonControlled>(node, name, builder,
+                                                    [&](const ParametersAttributes& params) {
+                                                        auto button = std::make_unique<ButtonControlled>(
+                                                            name, toggle.mToggle, context.mParameterControllerGenerator,
+                                                            params.mParamId);
+                                                        button->SetToggleAttributes(toggle);
+                                                        if (ElementName(node) == "icon-buttoncontrolled")
+                                                            button->SetIconAttributes(GetIconAttribute(node, context));
+                                                        button->SetButtonControlledAttributes(node, name, builder);
+                                                        return button;
+                                                    })
         .release();
 }
 
@@ -320,7 +319,8 @@ CircularButton* CircularButton::Create(XmlNode* node, const std::string& name, U
                                             "Norvane::JuceNorvaneLib::CircularButton::Create", __LINE__);
                    int width = 0, height = 0;
                    if (button->GetImageAttributeSize("img-on", width, height))
-                       button->setBounds(button->getX(), button->getY(), button->getWidth() < 1 ? width : button->getWidth(),
+                       button->setBounds(button->getX(), button->getY(),
+                                         button->getWidth() < 1 ? width : button->getWidth(),
                                          button->getHeight() < 1 ? height : button->getHeight());
                    button->mClickOnMouseDown = toggle.mTriggerOnMouseDown;
                    button->mCustomTextColours = true;

@@ -143,8 +143,8 @@ void MessageManager::ShowMessageWindow(const std::string& text)
     if (!parent)
         return;
     SetText(text);
-    const int textWidth = static_cast<int>(
-        std::ceil(mNotification.GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str()))));
+    const int textWidth =
+        static_cast<int>(std::ceil(mNotification.GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str()))));
     const int width = std::min(parent->getWidth(), textWidth + kWindowTextMargin);
     const int height = static_cast<int>(mFont.getHeight()) + kWindowExtraHeight;
     mWindow.setBounds((parent->getWidth() - width) / 2, (parent->getHeight() - height) / 2, width, height);

@@ -107,7 +107,8 @@ template <typename T> void TooltipManager<T>::RecordComponent(SmartComponent* co
     if (!component)
         return;
     if (mRecorded.count(component)) {
-        NV_LOG_LOC("gui", kLogError, "Component already recorded in tooltip manager", component->getName().toStdString());
+        NV_LOG_LOC("gui", kLogError, "Component already recorded in tooltip manager",
+                   component->getName().toStdString());
         return;
     }
     component->AddListener(this);

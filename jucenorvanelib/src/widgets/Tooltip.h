@@ -175,8 +175,7 @@ class ParamTooltipManager : public TooltipManager<DeclarativeUI::IViewControlled
 // a parameter and a text tooltip manager reporting to it).
 std::shared_ptr<DeclarativeUI::ITextTooltipManager> MakeTextTooltip(DeclarativeUI::XmlNode* element,
                                                                     DeclarativeUI::UIBuilderContext& context);
-DeclarativeUI::SharedMessageManager MakeSharedMessageManager(DeclarativeUI::XmlNode* element,
-                                                             const std::string& name,
+DeclarativeUI::SharedMessageManager MakeSharedMessageManager(DeclarativeUI::XmlNode* element, const std::string& name,
                                                              DeclarativeUI::UIBuilderContext& context);
 
 } // namespace Norvane::JuceNorvaneLib

@@ -136,8 +136,8 @@ TEST_F(MessageManagerTest, TheMessageWindowIsSizedToItsTextOverADarkenedHost)
     const std::string text = "Preset saved in the user library";
     SlotOf<void(const std::string&)>(manager, "show-msg-window")(text);
     ATopLevelComponent& shown = manager.GetMessageWindow();
-    const int textWidth = static_cast<int>(
-        std::ceil(manager.GetNotificationArea().GetFont().getStringWidthFloat(juce::String(text))));
+    const int textWidth =
+        static_cast<int>(std::ceil(manager.GetNotificationArea().GetFont().getStringWidthFloat(juce::String(text))));
     EXPECT_EQ(shown.getWidth(), textWidth + 40);
     EXPECT_EQ(shown.getHeight(), static_cast<int>(manager.mFont.getHeight()) + 46);
     EXPECT_EQ(shown.getBounds().getCentre(), mHost->getLocalBounds().getCentre());
@@ -146,7 +146,8 @@ TEST_F(MessageManagerTest, TheMessageWindowIsSizedToItsTextOverADarkenedHost)
     RunDispatchLoopFor(50);
     const juce::Image snapshot = mHost->createComponentSnapshot(mHost->getLocalBounds());
     WriteSnapshot(snapshot, "message_manager_window");
-    EXPECT_TRUE(Near(snapshot.getPixelAt(5, 5), juce::Colour(0xff3d566e).interpolatedWith(juce::Colours::black, 0.5f), 6))
+    EXPECT_TRUE(
+        Near(snapshot.getPixelAt(5, 5), juce::Colour(0xff3d566e).interpolatedWith(juce::Colours::black, 0.5f), 6))
         << "the backdrop darkens the host";
     EXPECT_TRUE(Near(snapshot.getPixelAt(shown.getX() + 4, shown.getY() + 4), shown.mBgColour, 6)) << "the window";
     EXPECT_GT(CountDiffering(snapshot, shown.getBounds().reduced(10), shown.mBgColour, 40), 20) << "its text";

@@ -71,8 +71,10 @@ class ParamButtonTest : public ::testing::Test {
         auto& widget = dynamic_cast<Widget&>(*made);
         TypedEntry entry;
         EXPECT_TRUE(widget.GetSignal("ParameterValueChangedWithParamId", entry));
-        mConnections.emplace_back(boost::any_cast<Signal<void(int, float)>*>(entry.mContent)
-                                      ->connect([this](int id, float value) { mEmitted.emplace_back(id, value); }));
+        mConnections.emplace_back(
+            boost::any_cast<Signal<void(int, float)>*>(entry.mContent)->connect([this](int id, float value) {
+                mEmitted.emplace_back(id, value);
+            }));
         return widget;
     }
     ButtonControlled& MakeButton(const std::string& attributes)
@@ -313,17 +315,17 @@ TEST_F(ParamButtonTest, CircularStepsWrapAround)
         float mExpected;
     };
     const std::vector<Case> cases = {
-        {kMode, "Mode", 1, 1.0f, 0.0f},           {kMode, "Mode", -1, 0.0f, 1.0f},
-        {kFive, "Five", 7, 0.2f, 0.75f},          {kSingle, "Single", 1, 0.0f, 0.0f},
-        {kSingle, "Single", -3, 0.0f, 0.0f},      {kMode, "Mode", 1, kNaN, 1.0f / 3.0f},
-        {kMode, "Mode", -5, 0.5f, 1.0f / 3.0f},   {kMode, "Mode", 4, 0.5f, 2.0f / 3.0f},
+        {kMode, "Mode", 1, 1.0f, 0.0f},         {kMode, "Mode", -1, 0.0f, 1.0f},
+        {kFive, "Five", 7, 0.2f, 0.75f},        {kSingle, "Single", 1, 0.0f, 0.0f},
+        {kSingle, "Single", -3, 0.0f, 0.0f},    {kMode, "Mode", 1, kNaN, 1.0f / 3.0f},
+        {kMode, "Mode", -5, 0.5f, 1.0f / 3.0f}, {kMode, "Mode", 4, 0.5f, 2.0f / 3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mName) + " step " + std::to_string(c.mStep));
         SetFromHost(c.mParam, c.mStart);
         mEmitted.clear();
-        CircularButton& button = Make<CircularButton>(std::string("<circularbutton") + kPlace + "param=\"" +
-                                                      c.mName + "\" step=\"" + std::to_string(c.mStep) + "\"/>");
+        CircularButton& button = Make<CircularButton>(std::string("<circularbutton") + kPlace + "param=\"" + c.mName +
+                                                      "\" step=\"" + std::to_string(c.mStep) + "\"/>");
         mBuilder.mEdits.clear();
         button.Advance();
         EXPECT_FLOAT_EQ(Value(c.mParam), c.mExpected);

@@ -157,7 +157,8 @@ TEST_F(TooltipTest, ParameterTooltipsGoThroughTheMessageManager)
     TestUIBuilder builder;
     builder.AddContinuous(1, "Cutoff", 0.25f);
     XmlFromString xml(R"(<messagemanager x="10" y="10" w="280" h="24" fontsize="13"/>)");
-    std::unique_ptr<MessageManager> manager(MessageManager::Create(xml.Root(), "Message Manager", builder.GetContext()));
+    std::unique_ptr<MessageManager> manager(
+        MessageManager::Create(xml.Root(), "Message Manager", builder.GetContext()));
     mHost->addAndMakeVisible(manager.get());
     manager->UpdateAfterChildrenLoading();
     ParamTooltipManager params(manager.get());
@@ -232,9 +233,9 @@ TEST(TooltipBuilderTest, TheSharedElementsAndTheCreatorsRecordTheirWidgets)
     StartGuiFramework();
     {
         SkinFolder folder;
-        const std::string both = folder.Write(
-            "both_gui.xml",
-            R"(<rootnode><sharedcomponents><messagemanager x="0" y="0" w="200" h="20"/><text_tooltip/>
+        const std::string both =
+            folder.Write("both_gui.xml",
+                         R"(<rootnode><sharedcomponents><messagemanager x="0" y="0" w="200" h="20"/><text_tooltip/>
                </sharedcomponents><components x="0" y="0" w="300" h="200">
                <buttoncontrolled title="Power" x="0" y="0" w="40" h="20" param="Level" tooltip="Power"/>
                <buttoncontrolled title="Quiet" x="0" y="30" w="40" h="20" param="Level" param-tooltip="0"/>
@@ -290,8 +291,8 @@ TEST(TooltipBuilderTest, TheGalleryShowsTheLineAndTheWindow)
         auto* manager = dynamic_cast<MessageManager*>(main.GetMessageManagerComponent());
         ASSERT_NE(manager, nullptr);
         EXPECT_TRUE(manager->GetNotificationArea().isVisible());
-        EXPECT_EQ(manager->GetNotificationArea().GetText(), "Gallery_Link: " + dynamic_cast<IViewControlled&>(*link)
-                                                                                   .GetParamValueText(-1));
+        EXPECT_EQ(manager->GetNotificationArea().GetText(),
+                  "Gallery_Link: " + dynamic_cast<IViewControlled&>(*link).GetParamValueText(-1));
         RunDispatchLoopFor(30);
         juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "gallery_param_tooltip");
