@@ -84,7 +84,13 @@ TEST_F(TooltipTest, TheBubbleLaysItsTextOut)
     EXPECT_EQ(bubble.GetLayout().getNumLines(), 1);
 
     const juce::Image snapshot = bubble.createComponentSnapshot(bubble.getLocalBounds());
-    WriteSnapshot(snapshot, "tooltip_bubble");
+    // Over the interface's background, as it shows on screen.
+    juce::Image shown = BlankImage(snapshot.getWidth(), snapshot.getHeight(), juce::Colour(0xff161b21));
+    {
+        juce::Graphics g(shown);
+        g.drawImageAt(snapshot, 0, 0);
+    }
+    WriteSnapshot(shown, "tooltip_bubble");
     EXPECT_GT(CountDiffering(snapshot, snapshot.getBounds(), juce::Colours::transparentBlack, 8), 100)
         << "the bubble paints";
     EXPECT_TRUE(bubble.getScreenBounds().getCentreX() - Widget("Cutoff").getScreenBounds().getCentreX() < 4)
