@@ -13,6 +13,7 @@
 
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "widgets/RoundToPrecision.h"
+#include "widgets/Tooltip.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/MakeSlider.h"
 #include "widgets/sliders/SliderFeatures.h"
@@ -209,6 +210,18 @@ TEST_F(SliderTest, UsedComponentsRecord)
     mBuilder.GetContext().mUsedElements.clear();
     Make(R"(<softknob param="Cutoff"/>)");
     EXPECT_TRUE(mBuilder.GetContext().mUsedElements.empty());
+}
+
+TEST_F(SliderTest, ParameterTooltipRecord)
+{
+    ParamTooltipManager tooltips(mGround.get());
+    mBuilder.GetContext().mParamTooltipManager = &tooltips;
+    ISlider& recorded = Make(R"(<softknob param="Cutoff"/>)");
+    EXPECT_TRUE(tooltips.IsRecorded(&recorded));
+    ISlider& hidden = Make(R"(<softknob param="Cutoff" param-tooltip="0"/>)");
+    EXPECT_FALSE(tooltips.IsRecorded(&hidden));
+    mSlider.reset();
+    mBuilder.GetContext().mParamTooltipManager = nullptr;
 }
 
 TEST_F(SliderTest, MainParameterLeadsTheBindings)
