@@ -36,13 +36,6 @@ std::string FirstCharacters(const std::string& text, int32_t count)
     return whole.substring(0, count).toStdString();
 }
 
-std::vector<uint32_t> IdsOf(const ParametersAttributes& params)
-{
-    if (params.mParamIds.empty())
-        return {static_cast<uint32_t>(params.mParamId)};
-    return std::vector<uint32_t>(params.mParamIds.begin(), params.mParamIds.end());
-}
-
 float WrittenValue(int32_t paramIndex, int32_t count)
 {
     if (count <= 1)
@@ -80,12 +73,19 @@ Combobox::~Combobox()
 // ---------------------------------------------------------------------------
 // Skin
 
+std::vector<uint32_t> Combobox::ParamIdsOf(const ParametersAttributes& params)
+{
+    if (params.mParamIds.empty())
+        return {static_cast<uint32_t>(params.mParamId)};
+    return std::vector<uint32_t>(params.mParamIds.begin(), params.mParamIds.end());
+}
+
 Combobox* Combobox::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
     UIBuilderContext& context = builder.GetContext();
     std::unique_ptr<Combobox> box = CreateParamBoundWidget<Combobox>(
         node, name, builder, [&](const ParametersAttributes& params) {
-            return std::make_unique<Combobox>(name, context.mParameterControllerGenerator, IdsOf(params));
+            return std::make_unique<Combobox>(name, context.mParameterControllerGenerator, ParamIdsOf(params));
         });
 
     const ElementReader read{node, ElementReader::StyleOf(node, context), context};

@@ -31,7 +31,8 @@ namespace Norvane::JuceNorvaneLib {
 
 namespace DeclarativeUI {
 class UIBuilder;
-}
+struct ParametersAttributes;
+} // namespace DeclarativeUI
 
 // One row of a list drawn with icons: a smart component the list shows in
 // place of a plain entry; the row of the shown item is active.
@@ -113,6 +114,8 @@ class Combobox : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVi
     bool mShowPopup = true;
 
   protected:
+    // The ids a box binds: the element's parameter list, else its one parameter.
+    static std::vector<uint32_t> ParamIdsOf(const DeclarativeUI::ParametersAttributes& params);
     // The press test shared with the custom box: the parameter layer first,
     // then enabled, a defined parameter with items. False when the press is
     // not the box's (logged unless the parameter layer took it).

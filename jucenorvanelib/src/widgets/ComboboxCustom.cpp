@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char* kPlacementLocation = "Norvane::JuceNorvaneLib::ComboboxCustom::UpdateAfterChildrenLoading";
 
-std::vector<uint32_t> IdsOf(const ParametersAttributes& params)
-{
-    if (params.mParamIds.empty())
-        return {static_cast<uint32_t>(params.mParamId)};
-    return std::vector<uint32_t>(params.mParamIds.begin(), params.mParamIds.end());
-}
-
 } // namespace
 
 ComboboxCustom::ComboboxCustom(const std::string& name, IParameterControllerGenerator* generator,
@@ -91,7 +84,7 @@ ComboboxCustom* ComboboxCustom::Create(XmlNode* node, const std::string& name, U
 
     std::unique_ptr<ComboboxCustom> box = CreateParamBoundWidget<ComboboxCustom>(
         node, name, builder, [&](const ParametersAttributes& params) {
-            return std::make_unique<ComboboxCustom>(name, context.mParameterControllerGenerator, IdsOf(params),
+            return std::make_unique<ComboboxCustom>(name, context.mParameterControllerGenerator, ParamIdsOf(params),
                                                     panel, x, y, relative);
         });
     if (read.Has("close-on-click"))
@@ -201,8 +194,10 @@ void ComboboxCustom::PlacePanel()
     juce::Component* parent = mPanel ? mPanel->getParentComponent() : nullptr;
     if (!parent)
         return;
-    const auto x = static_cast<int>(std::trunc(static_cast<float>(parent->getWidth()) * mX));
-    const auto y = static_cast<int>(std::trunc(static_cast<float>(parent->getHeight()) * mY));
+    // Rounded: the fractions are floats, and truncating 0.2604166 x 480 would
+    // put the panel a pixel left of where the skin placed it.
+    const int x = juce::roundToInt(static_cast<double>(parent->getWidth()) * mX);
+    const int y = juce::roundToInt(static_cast<double>(parent->getHeight()) * mY);
     mPanel->setBounds(x, y, mPanel->getWidth(), mPanel->getHeight());
 }
 
