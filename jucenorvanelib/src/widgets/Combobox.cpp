@@ -83,8 +83,8 @@ std::vector<uint32_t> Combobox::ParamIdsOf(const ParametersAttributes& params)
 Combobox* Combobox::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
     UIBuilderContext& context = builder.GetContext();
-    std::unique_ptr<Combobox> box = CreateParamBoundWidget<Combobox>(
-        node, name, builder, [&](const ParametersAttributes& params) {
+    std::unique_ptr<Combobox> box =
+        CreateParamBoundWidget<Combobox>(node, name, builder, [&](const ParametersAttributes& params) {
             return std::make_unique<Combobox>(name, context.mParameterControllerGenerator, ParamIdsOf(params));
         });
 
@@ -93,8 +93,8 @@ Combobox* Combobox::Create(XmlNode* node, const std::string& name, UIBuilder& bu
     if (read.Has("nb-char-max"))
         box->mNbCharMax = std::atoi(read.Raw("nb-char-max").c_str());
     if (read.Has("item-height"))
-        box->mItemHeight =
-            static_cast<int32_t>(ArithmeticExpression::evaluate(read.Resolved("item-height"), context.mNumericConstants));
+        box->mItemHeight = static_cast<int32_t>(
+            ArithmeticExpression::evaluate(read.Resolved("item-height"), context.mNumericConstants));
     box->mHeader = read.Bool("header", box->mHeader);
     if (read.Has("default-text"))
         box->mDefaultText = read.Raw("default-text");
@@ -236,12 +236,12 @@ void Combobox::UpdateViewFromModel(int32_t paramId)
     float value = GetParameterController(-1).GetValue();
     // NaN compares false: it counts as negative.
     if (!(value >= 0.0f)) {
-        NV_LOG_LOC("gui", kLogError, "Combobox updated to a negative value", "\n[LOG] ## getName() = ",
-                   getName().toStdString(), "\n[LOG] ## param_value = ", value);
+        NV_LOG_LOC("gui", kLogError, "Combobox updated to a negative value",
+                   "\n[LOG] ## getName() = ", getName().toStdString(), "\n[LOG] ## param_value = ", value);
         value = 0.0f;
     } else if (value > 1.0f) {
-        NV_LOG_LOC("gui", kLogError, "Combobox updated to a > 1 value", "\n[LOG] ## getName() = ",
-                   getName().toStdString(), "\n[LOG] ## param_value = ", value);
+        NV_LOG_LOC("gui", kLogError, "Combobox updated to a > 1 value",
+                   "\n[LOG] ## getName() = ", getName().toStdString(), "\n[LOG] ## param_value = ", value);
         value = 1.0f;
     }
     const int paramIndex = NormalizedToIndex(value, count);

@@ -82,8 +82,8 @@ ComboboxCustom* ComboboxCustom::Create(XmlNode* node, const std::string& name, U
     if (read.Has("custom-comp-y"))
         y = integer("custom-comp-y");
 
-    std::unique_ptr<ComboboxCustom> box = CreateParamBoundWidget<ComboboxCustom>(
-        node, name, builder, [&](const ParametersAttributes& params) {
+    std::unique_ptr<ComboboxCustom> box =
+        CreateParamBoundWidget<ComboboxCustom>(node, name, builder, [&](const ParametersAttributes& params) {
             return std::make_unique<ComboboxCustom>(name, context.mParameterControllerGenerator, ParamIdsOf(params),
                                                     panel, x, y, relative);
         });

@@ -46,8 +46,8 @@ std::string Skin(const std::string& boxAttributes, int boxY = 200, int items = 4
     </smartcomponent>
     <combobox-custom title="Box" x="30" y=")xml" +
             std::to_string(boxY) +
-            R"xml(" w="120" h="24" param="Wave" bg-color="ff34495e" text-color="ffe8edf2" custom-comp=")xml" + panel + "\" " +
-            boxAttributes +
+            R"xml(" w="120" h="24" param="Wave" bg-color="ff34495e" text-color="ffe8edf2" custom-comp=")xml" + panel +
+            "\" " + boxAttributes +
             R"xml(/>
   </components>
 </rootnode>

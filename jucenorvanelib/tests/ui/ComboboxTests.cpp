@@ -5,6 +5,7 @@
 // overlay and the disabled tint, and one list shown for real by the default
 // presenter on the display.
 #include "BoundViewFixtures.h"
+#include "FixturePictures.h"
 #include "ImageProbes.h"
 #include "MessageLoop.h"
 #include "ScriptedPresenter.h"
@@ -108,9 +109,11 @@ class ComboboxTest : public ::testing::Test {
         return *mBox;
     }
 
+    // Bound to Wave unless the attributes name another parameter.
     Combobox& MakeBox(const std::string& attributes, const std::string& children = {})
     {
-        return Make("<combobox x=\"10\" y=\"10\" w=\"120\" h=\"24\" param=\"Wave\" " + attributes + ">" + children +
+        const std::string param = attributes.find("param=") == std::string::npos ? "param=\"Wave\" " : "";
+        return Make("<combobox x=\"10\" y=\"10\" w=\"120\" h=\"24\" " + param + attributes + ">" + children +
                     "</combobox>");
     }
 
@@ -187,8 +190,10 @@ TEST_F(ComboboxTest, ChoosingAnItemWritesItsValueInsideAnEdit)
     std::vector<std::pair<int, float>> changes;
     TypedEntry entry;
     ASSERT_TRUE(box.GetSignal("ParameterValueChangedWithParamId", entry));
-    boost::signals2::scoped_connection watch = boost::any_cast<Signal<void(int, float)>*>(entry.mContent)
-                                                   ->connect([&](int id, float v) { changes.emplace_back(id, v); });
+    boost::signals2::scoped_connection watch =
+        boost::any_cast<Signal<void(int, float)>*>(entry.mContent)->connect([&](int id, float v) {
+            changes.emplace_back(id, v);
+        });
 
     mBuilder.mEdits.clear();
     OpenAndAnswer(3);
@@ -270,6 +275,7 @@ TEST_F(ComboboxTest, DisplayOrders)
 
 TEST_F(ComboboxTest, DisplayOrderErrors)
 {
+    mBuilder.AddDiscrete(20, "Three", {"A", "B", "C"});
     struct Case {
         const char* mAttributes;
         const char* mChildren;
@@ -277,8 +283,10 @@ TEST_F(ComboboxTest, DisplayOrderErrors)
     };
     const std::string head = "display-order ";
     const std::vector<Case> cases = {
-        {"display-order=\"2_0_1_1_3\"", "",
-         head + "2_0_1_1_3 attribute on component Box not well formed (idxVstX_idxVstY_...)"},
+        {"param=\"Three\" display-order=\"2_0_1_1\"", "",
+         head + "2_0_1_1 attribute on component Box not well formed (idxVstX_idxVstY_...)"},
+        {"param=\"Three\" display-order=\"3_0\"", "",
+         head + "3_0 attribute on component Box out of order for indexParam 3"},
         {"display-order=\"4_0\"", "", head + "4_0 attribute on component Box out of order for indexParam 4"},
         {"display-order=\"0_-1\"", "", head + "0_-1 attribute on component Box out of order for indexParam -1"},
         {"display-order=\"0_x\"", "", "stoi"},
@@ -288,7 +296,8 @@ TEST_F(ComboboxTest, DisplayOrderErrors)
          head + "3_0 attribute on component Box out of order for indexParam 4"},
         {"", "<submenu title=\"More\" display-order=\"0_1_2_3_0\"/>",
          head + "0_1_2_3_0 attribute on component Box not well formed (idxVstX_idxVstY_...)"},
-        {"header=\"yes\"", "", "Invalid argument for attribute header in node combobox: required 0 or 1 instead of : yes"},
+        {"header=\"yes\"", "",
+         "Invalid argument for attribute header in node combobox: required 0 or 1 instead of : yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mAttributes);
@@ -391,8 +400,10 @@ TEST_F(ComboboxTest, TextOptions)
     std::vector<int> switches;
     TypedEntry entry;
     ASSERT_TRUE(mBox->GetSignal("TextChanged", entry));
-    boost::signals2::scoped_connection onText = boost::any_cast<Signal<void(const std::string&)>*>(entry.mContent)
-                                                    ->connect([&](const std::string& text) { texts.push_back(text); });
+    boost::signals2::scoped_connection onText =
+        boost::any_cast<Signal<void(const std::string&)>*>(entry.mContent)->connect([&](const std::string& text) {
+            texts.push_back(text);
+        });
     ASSERT_TRUE(mBox->GetSignal("SwitchIdx", entry));
     boost::signals2::scoped_connection onSwitch =
         boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect([&](int index) { switches.push_back(index); });
@@ -481,11 +492,34 @@ TEST_F(ComboboxTest, TheOverlayAndTheDisabledTint)
     WriteSnapshot(learning, "combobox_learning");
     const juce::Colour veil = juce::Colour(0xff204060).overlaidWith(juce::Colour(0x808a2be2u));
     EXPECT_TRUE(Near(learning.getPixelAt(110, 12), veil, 6)) << learning.getPixelAt(110, 12).toDisplayString(true);
+
+    // With a background picture the veil takes the picture's shape: here its
+    // left half, the right half being transparent.
+    PictureTree pictures;
+    juce::Image half = BlankImage(120, 24);
+    half.clear({0, 0, 60, 24}, juce::Colour(0xff808080));
+    pictures.WritePng("bitmap/half.png", half);
+    {
+        ScopedResourcesFolder resources(pictures.Root());
+        learn.SetLearnMode(false);
+        MakeBox("bg-color=\"ff204060\" bg-image=\"bitmap/half.png\"");
+        learn.SetLearnMode(true);
+        const juce::Image shaped = paint();
+        WriteSnapshot(shaped, "combobox_learning_picture");
+        EXPECT_TRUE(Near(shaped.getPixelAt(110, 12), juce::Colour(0xff204060))) << "no veil outside the picture";
+        EXPECT_TRUE(Near(shaped.getPixelAt(5, 3), juce::Colour(0xff808080).overlaidWith(juce::Colour(0x808a2be2u)), 6))
+            << shaped.getPixelAt(5, 3).toDisplayString(true);
+    }
     learn.SetLearnMode(false);
     mBox->setEnabled(false);
     const juce::Image disabled = paint();
     WriteSnapshot(disabled, "combobox_disabled");
-    EXPECT_TRUE(Near(disabled.getPixelAt(110, 12), juce::Colours::black)) << "the disable colour covers the box";
+    const juce::Colour tinted = juce::Colour(0xff204060).overlaidWith(juce::Colour(0xff555555).withAlpha(0.83f));
+    EXPECT_TRUE(Near(disabled.getPixelAt(110, 12), tinted, 4))
+        << "the default disable colour tints the box: " << disabled.getPixelAt(110, 12).toDisplayString(true);
+    MakeBox("bg-color=\"ff204060\" disable-color=\"ff000000\"");
+    mBox->setEnabled(false);
+    EXPECT_TRUE(Near(paint().getPixelAt(110, 12), juce::Colours::black)) << "the skin's disable colour covers the box";
 }
 
 TEST_F(ComboboxTest, IconRows)
