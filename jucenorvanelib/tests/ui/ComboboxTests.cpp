@@ -550,7 +550,40 @@ TEST_F(ComboboxTest, IconRows)
     EXPECT_FLOAT_EQ(Wave(), 1.0f);
 }
 
-// The list shown by the default presenter as a real menu window.
+// The menu window a press on the box opened, once it has been shown a while;
+// null when none appeared or it closed by itself.
+juce::Component* OpenForReal(Combobox& box, const juce::Component& window)
+{
+    box.mouseDown(MakeMouseEvent(box, {20, 10}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+    juce::Component* found = nullptr;
+    RunDispatchLoopUntil(
+        [&] {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i) {
+                juce::Component* c = juce::Desktop::getInstance().getComponent(i);
+                if (c != &window && c->isShowing() && c->getHeight() > 60)
+                    found = c;
+            }
+            return found != nullptr;
+        },
+        3000);
+    juce::Component::SafePointer<juce::Component> alive(found);
+    RunDispatchLoopFor(200);
+    return alive.getComponent();
+}
+
+// The menu window's rows (its item components) from top to bottom.
+std::vector<juce::Rectangle<int>> MenuRows(juce::Component& menuWindow)
+{
+    std::vector<juce::Rectangle<int>> rows;
+    for (juce::Component* child : menuWindow.getChildren())
+        if (child->isVisible())
+            rows.push_back(child->getBoundsInParent());
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.getY() < b.getY(); });
+    return rows;
+}
+
+// The list shown by the default presenter as a real menu window, and chosen
+// from with the mouse.
 TEST(ComboboxOnScreen, TheListIsARealPopupMenu)
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -559,16 +592,24 @@ TEST(ComboboxOnScreen, TheListIsARealPopupMenu)
     {
         TestUIBuilder builder;
         builder.AddDiscrete(kWave, "Wave", kWaves, 2.0f / 3.0f);
-        XmlFromString xml("<combobox x=\"10\" y=\"10\" w=\"140\" h=\"24\" param=\"Wave\" bg-color=\"ff34495e\" "
-                          "text-color=\"ffe8edf2\" fontsize=\"13\" item-height=\"24\"/>");
         SmartComponent ground("ground");
         ground.setSize(300, 200);
         ground.mBgColour = juce::Colour(0xff161b21);
         ground.UpdateDrawablesBounds();
-        std::unique_ptr<Combobox> box(Combobox::Create(xml.Root(), "Box", builder));
-        ground.addAndMakeVisible(box.get());
-        SmartComponent::GetSmartComponentAttribute(xml.Root(), box.get(), builder.GetContext());
-        box->UpdateAfterChildrenLoading();
+        std::unique_ptr<Combobox> box;
+        std::unique_ptr<XmlFromString> xml;
+        const auto make = [&](const std::string& extra) {
+            box.reset();
+            xml = std::make_unique<XmlFromString>(
+                "<combobox x=\"10\" y=\"10\" w=\"140\" h=\"24\" param=\"Wave\" bg-color=\"ff34495e\" "
+                "text-color=\"ffe8edf2\" fontsize=\"13\" item-height=\"24\" " +
+                extra + "/>");
+            box.reset(Combobox::Create(xml->Root(), "Box", builder));
+            ground.addAndMakeVisible(box.get());
+            SmartComponent::GetSmartComponentAttribute(xml->Root(), box.get(), builder.GetContext());
+            box->UpdateAfterChildrenLoading();
+        };
+        make("");
         SlotOf<void(int, int)>(*box, "SetItemDisabled")(3, 1);
 
         TestWindow window("combobox", ground, {60, 60});
@@ -579,32 +620,13 @@ TEST(ComboboxOnScreen, TheListIsARealPopupMenu)
         ASSERT_NE(window.getPeer(), nullptr);
         window.getPeer()->grabFocus();
         RunDispatchLoopFor(50);
-        box->mouseDown(MakeMouseEvent(*box, {20, 10}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
 
-        juce::Component* menuWindow = nullptr;
-        const bool shown = RunDispatchLoopUntil(
-            [&] {
-                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i) {
-                    juce::Component* c = juce::Desktop::getInstance().getComponent(i);
-                    if (c != &window && c->isShowing() && c->getHeight() > 60)
-                        menuWindow = c;
-                }
-                return menuWindow != nullptr;
-            },
-            3000);
-        ASSERT_TRUE(shown) << "no menu window appeared";
-        juce::Component::SafePointer<juce::Component> alive(menuWindow);
-        RunDispatchLoopFor(200);
-        ASSERT_NE(alive.getComponent(), nullptr) << "the menu closed by itself";
+        juce::Component* menuWindow = OpenForReal(*box, window);
+        ASSERT_NE(menuWindow, nullptr) << "no menu window stayed open";
         const juce::Image menu = menuWindow->createComponentSnapshot(menuWindow->getLocalBounds(), true, 1.0f);
         WriteSnapshot(menu, "combobox_menu");
-        // The menu's rows are its item components: the header, then Sine,
-        // Triangle, Sawtooth (ticked) and Square (disabled).
-        std::vector<juce::Rectangle<int>> rows;
-        for (juce::Component* child : menuWindow->getChildren())
-            if (child->isVisible())
-                rows.push_back(child->getBoundsInParent());
-        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.getY() < b.getY(); });
+        // The header, then Sine, Triangle, Sawtooth (ticked) and Square (disabled).
+        const std::vector<juce::Rectangle<int>> rows = MenuRows(*menuWindow);
         ASSERT_EQ(rows.size(), 5u);
         const juce::Colour background = menuWindow->getLookAndFeel().findColour(juce::PopupMenu::backgroundColourId);
         const juce::Colour text = menuWindow->getLookAndFeel().findColour(juce::PopupMenu::textColourId);
@@ -627,9 +649,35 @@ TEST(ComboboxOnScreen, TheListIsARealPopupMenu)
         EXPECT_EQ(strong(textArea(4)), 0) << "Square is dimmed";
         EXPECT_GT(CountDiffering(menu, textArea(4), background, 20), 5) << "but drawn";
 
+        // Chosen with the mouse: Triangle.
+        {
+            PeerMouse mouse(*menuWindow);
+            mouse.MoveTo(*menuWindow, rows[2].getCentre());
+            RunDispatchLoopFor(100);
+            mouse.Press();
+            mouse.Release();
+            EXPECT_TRUE(RunDispatchLoopUntil([&] { return builder.Find(kWave)->mValue != 2.0f / 3.0f; }, 3000));
+        }
+        EXPECT_FLOAT_EQ(builder.Find(kWave)->mValue, 1.0f / 3.0f);
+        EXPECT_EQ(box->GetText(), "Triangle");
+
+        // Icon rows, the shown one on the active colour.
+        make("uses-icon=\"1\" bg-active-color=\"ff1abc9c\" header=\"0\"");
+        menuWindow = OpenForReal(*box, window);
+        ASSERT_NE(menuWindow, nullptr) << "no menu window stayed open";
+        const juce::Image icons = menuWindow->createComponentSnapshot(menuWindow->getLocalBounds(), true, 1.0f);
+        WriteSnapshot(icons, "combobox_menu_icons");
+        const std::vector<juce::Rectangle<int>> iconRows = MenuRows(*menuWindow);
+        ASSERT_EQ(iconRows.size(), 4u);
+        EXPECT_EQ(iconRows[1].getHeight(), 24);
+        EXPECT_TRUE(Near(icons.getPixelAt(iconRows[1].getX() + 4, iconRows[1].getY() + 3), juce::Colour(0xff1abc9c), 8))
+            << "Triangle's row";
+        EXPECT_FALSE(
+            Near(icons.getPixelAt(iconRows[2].getX() + 4, iconRows[2].getY() + 3), juce::Colour(0xff1abc9c), 8));
+
         juce::PopupMenu::dismissAllActiveMenus();
         RunDispatchLoopFor(100);
-        EXPECT_FLOAT_EQ(builder.Find(kWave)->mValue, 2.0f / 3.0f) << "dismissed: nothing written";
+        EXPECT_FLOAT_EQ(builder.Find(kWave)->mValue, 1.0f / 3.0f) << "dismissed: nothing written";
         box.reset();
     }
     StopGuiFramework();
