@@ -89,7 +89,6 @@ Combobox* Combobox::Create(XmlNode* node, const std::string& name, UIBuilder& bu
         });
 
     const ElementReader read{node, ElementReader::StyleOf(node, context), context};
-    const std::string element = read.ElementName();
     if (read.Has("nb-char-max"))
         box->mNbCharMax = std::atoi(read.Raw("nb-char-max").c_str());
     if (read.Has("item-height"))
