@@ -30,7 +30,12 @@ READER_TESTS=(
 )
 SANITIZE=${POLYVAULT_SANITIZE:-address,undefined}
 case ",$SANITIZE," in
-  *,thread,*) BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
+  *,thread,*)
+    if [ "$READERS" = 1 ]; then
+      echo "--readers replays the fuzz corpora, which the thread build has not" >&2
+      exit 2
+    fi
+    BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
   *) BUILD_DIR=${BUILD_DIR:-build-asan} ;;
 esac
 JOBS=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
@@ -64,9 +69,9 @@ if [ "$READERS" = 1 ]; then
   # The readers' tests run even when a replay fails, so that one run shows
   # every report; either failing fails the script.
   status=0
-  run_ctest -R '^fuzz_.*_corpus$' "$@" || status=$?
+  run_ctest --no-tests=error -R '^fuzz_.*_corpus$' "$@" || status=$?
   names=$(IFS='|'; echo "${READER_TESTS[*]}")
-  run_ctest -R "^($names)\$" "$@" || status=$?
+  run_ctest --no-tests=error -R "^($names)\$" "$@" || status=$?
   exit "$status"
 fi
 run_ctest "$@"
