@@ -20,6 +20,8 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
@@ -72,6 +74,15 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+    // The combo box reads its "submenu" children itself.
+    table.Add({"combobox",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return Combobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kNoChildren});
+    table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
