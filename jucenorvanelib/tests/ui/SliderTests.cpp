@@ -168,8 +168,10 @@ TEST_F(SliderTest, CreationTable)
         {R"(<textslider param="Cutoff"/>)", typeid(TextSlider)},
         {R"(<slider param="Cutoff" predefined-style="typed"/>)", typeid(SoftBar)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(typeid(Make(c.mXml)), c.mClass) << c.mXml;
+    for (const Case& c : cases) {
+        const ISlider& made = Make(c.mXml);
+        EXPECT_EQ(typeid(made), c.mClass) << c.mXml;
+    }
 
     EXPECT_TRUE(IsSliderView("imagetextslider"));
     EXPECT_FALSE(IsSliderView("knob"));
