@@ -68,6 +68,9 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         for (const std::string& row : BuildableRows())
             EXPECT_TRUE(used.count(row)) << "no gallery uses the row \"" << row << "\"";
 
+        // A task under way in the status bar.
+        main.SetValue(2, 5302, 0.0f);
+        main.SetValue(2, 5302, 0.4f);
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
