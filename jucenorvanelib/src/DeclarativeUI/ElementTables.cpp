@@ -19,6 +19,7 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/LoggerOutputView.h"
@@ -27,6 +28,7 @@
 #include "widgets/WebBrowser.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
+#include "widgets/Tooltip.h"
 
 #include "CLog.h"
 
@@ -55,6 +57,14 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"button", button});
     table.Add({"icon-button", button});
+    const ComponentCreator buttonControlled = [](const ComponentInputs& in) -> SmartComponent* {
+        return ButtonControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"buttoncontrolled", buttonControlled});
+    table.Add({"icon-buttoncontrolled", buttonControlled});
+    table.Add({"circularbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CircularButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
                    return ATopLevelComponent::Create(in.mNode, in.mTitle);
                }});
@@ -173,6 +183,8 @@ SharedComponentTable StandardSharedComponentTable()
 SharedComponentCreators StandardSharedComponentCreators()
 {
     SharedComponentCreators creators;
+    creators.mTextTooltip = MakeTextTooltip;
+    creators.mMessageManager = MakeSharedMessageManager;
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});
