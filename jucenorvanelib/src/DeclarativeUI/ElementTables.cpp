@@ -21,6 +21,8 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
+#include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/ParamTextDisplay.h"
@@ -76,6 +78,15 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+    // The combo box reads its "submenu" children itself.
+    table.Add({"combobox",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return Combobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kNoChildren});
+    table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
