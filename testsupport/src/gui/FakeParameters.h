@@ -72,6 +72,7 @@ struct FakeParameter {
     int32_t mProcessorParamId = -1;
     // The descriptor's "resetable" flag.
     bool mResetable = true;
+    // The knob curve the controller hands out.
     MappingTools::Mapping mMapping = {};
 };
 
@@ -174,7 +175,11 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     std::string GetValueText() override;
     std::string GetUnitText() override;
     std::vector<std::string> GetItemNames() override;
-    const MappingTools::Mapping& GetMapping() override { return Parameter() ? Parameter()->mMapping : mMapping; }
+    const MappingTools::Mapping& GetMapping() override
+    {
+        const FakeParameter* parameter = Parameter();
+        return parameter ? parameter->mMapping : mMapping;
+    }
     bool IsMidiAssignable() override;
     bool IsMappable() override;
     bool IsAutomatable() override;
