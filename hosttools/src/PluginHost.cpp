@@ -57,8 +57,50 @@ bool PluginHost::Load(const std::string& bundlePath, double sampleRate, int maxB
     return true;
 }
 
+namespace {
+
+// The host's window around a plug-in editor; closing it only hides it.
+class EditorWindow : public juce::DocumentWindow {
+  public:
+    explicit EditorWindow(const juce::String& name)
+        : DocumentWindow(name, juce::Colours::black, juce::DocumentWindow::closeButton, true)
+    {
+        setUsingNativeTitleBar(false);
+    }
+    void closeButtonPressed() override { setVisible(false); }
+};
+
+} // namespace
+
+juce::AudioProcessorEditor* PluginHost::OpenEditor(int x, int y)
+{
+    if (!mInstance)
+        return nullptr;
+    if (mEditorWindow)
+        return Editor();
+    juce::AudioProcessorEditor* editor = mInstance->createEditorIfNeeded();
+    if (!editor)
+        return nullptr;
+    mEditorWindow = std::make_unique<EditorWindow>(mInstance->getName());
+    mEditorWindow->setContentOwned(editor, true);
+    mEditorWindow->setTopLeftPosition(x, y);
+    mEditorWindow->setVisible(true);
+    return editor;
+}
+
+juce::AudioProcessorEditor* PluginHost::Editor() const
+{
+    return mEditorWindow ? dynamic_cast<juce::AudioProcessorEditor*>(mEditorWindow->getContentComponent()) : nullptr;
+}
+
+void PluginHost::CloseEditor()
+{
+    mEditorWindow.reset();
+}
+
 void PluginHost::Unload()
 {
+    CloseEditor();
     if (mInstance) {
         mInstance->releaseResources();
         mInstance.reset();
