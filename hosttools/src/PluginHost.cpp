@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "HostX11.h"
 
 #include <chrono>
 #include <regex>
@@ -19,6 +20,7 @@ std::vector<Note> MakePhrase(double sampleRate)
 
 PluginHost::PluginHost()
 {
+    PrepareX11();
     mFormats.addFormat(new juce::VST3PluginFormat());
 }
 
@@ -60,9 +62,9 @@ bool PluginHost::Load(const std::string& bundlePath, double sampleRate, int maxB
 namespace {
 
 // The host's window around a plug-in editor; closing it only hides it.
-class EditorWindow : public juce::DocumentWindow {
+class HostEditorWindow : public juce::DocumentWindow {
   public:
-    explicit EditorWindow(const juce::String& name)
+    explicit HostEditorWindow(const juce::String& name)
         : DocumentWindow(name, juce::Colours::black, juce::DocumentWindow::closeButton, true)
     {
         setUsingNativeTitleBar(false);
@@ -81,7 +83,7 @@ juce::AudioProcessorEditor* PluginHost::OpenEditor(int x, int y)
     juce::AudioProcessorEditor* editor = mInstance->createEditorIfNeeded();
     if (!editor)
         return nullptr;
-    mEditorWindow = std::make_unique<EditorWindow>(mInstance->getName());
+    mEditorWindow = std::make_unique<HostEditorWindow>(mInstance->getName());
     mEditorWindow->setContentOwned(editor, true);
     mEditorWindow->setTopLeftPosition(x, y);
     mEditorWindow->setVisible(true);

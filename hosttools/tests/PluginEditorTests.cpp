@@ -132,16 +132,19 @@ TEST_F(PluginEditor, AClickOnTheBoundButtonReachesTheHostAndTheProcessor)
 
 TEST_F(PluginEditor, OpensAndClosesTwentyTimes)
 {
-    const int threadsBefore = ThreadCount();
+    // The driver's own worker pool starts with the first OpenGL context and stays.
+    int threadsAfterFirst = 0;
     for (int i = 0; i < 20; ++i) {
         ASSERT_NE(mHost->OpenEditor(), nullptr) << "open " << i;
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000)) << "open " << i;
         mHost->CloseEditor();
         PumpUntil([] { return false; }, 20);
+        if (i == 0)
+            threadsAfterFirst = ThreadsNamedOnceSettled(kMessageThreadName, 1) == 1 ? ThreadCount() : -1;
     }
     // The plug-in's own message thread is back, and nothing else was left running.
     EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 1), 1);
-    EXPECT_LE(ThreadCount(), threadsBefore + 1);
+    EXPECT_LE(ThreadCount(), threadsAfterFirst);
 }
 
 } // namespace

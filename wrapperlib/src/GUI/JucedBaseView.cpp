@@ -102,6 +102,12 @@ int JucedViewComp::GetScreenSpaceBelow()
     return static_cast<int>(std::trunc(std::max(minimum, space)));
 }
 
+int JucedViewComp::WantedHeight() const
+{
+    // A skin without resolutions never said: its own height is the wanted one.
+    return mMaxHeight > 0 ? mMaxHeight : getHeight();
+}
+
 void JucedViewComp::UpdateSize()
 {
     JucedBaseView* view = GetOwnerView();
@@ -109,7 +115,7 @@ void JucedViewComp::UpdateSize()
     if (builder && builder->HasHostNotification()) {
         const auto limit = static_cast<int32_t>(std::trunc(std::max(static_cast<float>(GetScreenSpaceBelow()),
                                                                     kFittedMinimum)));
-        const int32_t target = std::min(mMaxHeight, limit);
+        const int32_t target = std::min(WantedHeight(), limit);
         if (target != mRecordedLimit)
             SetHeight(target);
         if (limit != mRecordedLimit) {
@@ -124,7 +130,7 @@ void JucedViewComp::UpdateSize()
             view->UpdateScale();
         }
     }
-    const int fit = std::min(static_cast<int>(mMaxHeight), GetScreenSpaceBelow());
+    const int fit = std::min(WantedHeight(), GetScreenSpaceBelow());
     const bool can = fit > getHeight();
     if (can != mCanOptimize) {
         mCanOptimize = can;
@@ -231,7 +237,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::removed()
 
 void JucedBaseView::DetachFromController()
 {
-    mFramePump.Detach();
+    // The frame's run loop keeps driving the library's other instances until the host removes the view.
     if (JucedViewComp* view = ViewCompOf()) {
         view->DetachOpenGLContext();
         if (view->GetHostComponent() == this)

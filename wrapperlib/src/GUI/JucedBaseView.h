@@ -77,6 +77,8 @@ class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp {
     void FireOpenGuiSlot(int tab) { mOpenGuiSlot(tab); }
     void FireSetAudioSettingsEnabled(int on) { mSetAudioSettingsEnabled(on); }
     bool CanOptimize() const { return mCanOptimize; }
+    // The height the skin asked for.
+    int WantedHeight() const;
 
   private:
     std::unique_ptr<SizeUpdaterTimer> mSizeTimer;
