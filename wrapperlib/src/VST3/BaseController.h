@@ -355,6 +355,10 @@ class BaseController : public IBaseController,
     const std::string& GetUIBuilderError(uint32_t slot) const;
     // Rebuilds a slot's product skin for the preset manager's preset (slots 1 and 2).
     void UpdateSlotGui(uint32_t slot);
+    // The missing-sample popup lets go of the slot's samples manager before it goes.
+    void ForgetSamplesManager(uint32_t slot);
+    // Every slot's samples manager checks its samples again after a preset change.
+    void NotifySamplesPresetChanged();
     // The view's rebuild of the main interface.
     bool RebuildGui() { return BuildGui(false); }
     JucedViewComp* GetViewComponent() const { return mViewComponent.get(); }

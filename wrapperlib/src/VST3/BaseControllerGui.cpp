@@ -395,6 +395,23 @@ void BaseController::UpdateSlotGui(uint32_t slot)
     }
 }
 
+void BaseController::ForgetSamplesManager(uint32_t slot)
+{
+    SamplesManager* manager = slot < kSlotCount ? ManagerOf(mSlots[slot].mSamplesManager) : nullptr;
+    JucedUIBuilder* builder = mSlots[0].mUIBuilder.get();
+    if (!manager || !builder)
+        return;
+    if (auto* popup = dynamic_cast<JuceNorvaneLib::SampleMissingPopup*>(builder->GetMissingSamplePopup()))
+        popup->RemoveSamplesManager(manager);
+}
+
+void BaseController::NotifySamplesPresetChanged()
+{
+    for (auto& slot : mSlots)
+        if (SamplesManager* manager = ManagerOf(slot.mSamplesManager))
+            manager->OnPresetChanged();
+}
+
 // ---------------------------------------------------------------------------
 void BaseController::ApplyGuiSize(const std::string& resolution)
 {

@@ -1,0 +1,383 @@
+// GUI construction, the plug-in view and the GUI-side parameter controller,
+// on the controller of the test product with skin files of the test's own.
+#include "ControllerTestSupport.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "GUI/JucedBaseView.h"
+#include "GUI/JucedGuiParamController.h"
+#include "GUI/JucedUIBuilder.h"
+#include "MessageLoop.h"
+#include "VST3/NKSHostNotifier.h"
+#include "widgets/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace CtrlTest;
+using namespace Norvane::WrapperLib;
+using Norvane::JuceNorvaneLib::DeclarativeUI::IViewControlled;
+
+namespace {
+
+bool HasDisplay()
+{
+    return std::getenv("DISPLAY") != nullptr;
+}
+
+const char* const kMainSkin = R"xml(<rootnode>
+  <constants><string name="BROWSER_RL_BG_COLOR" value="ff26323e"/></constants>
+  <resolutions><r name="100%" w="400" h="300"/></resolutions>
+  <components x="0" y="0" w="400" h="300" bg-color="ff1b2733">
+    <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w="300" h="40"/>
+    <smartcomponent title="Slot 1 View" x="0" y="40" w="300" h="200"/>
+  </components>
+</rootnode>
+)xml";
+
+// A product skin whose toolbar part moves into the main skin.
+const char* const kProductSkin = R"xml(<rootnode>
+  <components x="0" y="0" w="300" h="200" bg-color="ff223140">
+    <smartcomponent title="toolbarfile" x="0" y="0" w="300" h="40">
+      <smartcomponent title="Toolbar_BG" x="0" y="0" w="300" h="40">
+        <smartcomponent title="Toolbar_Specific" x="50" y="0" w="200" h="40">
+          <button title="Product Toolbar Button" x="12" y="0" w="20" h="20" text="P"/>
+        </smartcomponent>
+      </smartcomponent>
+    </smartcomponent>
+  </components>
+</rootnode>
+)xml";
+
+class GuiController : public TestController {
+  public:
+    using BaseController::BuildGui;
+    using BaseController::BuildSlotGui;
+    using BaseController::RemoveSlotGui;
+};
+
+class GuiFixture : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+        PrepareProduct();
+        RemoveUserFiles();
+        mSkin = WriteText(ResourcesFolder() + "pvgui_gui.xml", kMainSkin);
+        WriteText(ResourcesFolder() + "Pelloran Zorv3_gui.xml", kProductSkin);
+        WriteText(ResourcesFolder() + "Tessaly Zorv3_gui.xml", "<rootnode><components x=\"0\" y=\"0\" w=\"10\" "
+                                                               "h=\"10\"><no-such-widget title=\"X\"/></components>"
+                                                               "</rootnode>");
+        mHost = std::make_unique<Steinberg::Vst::HostApplication>();
+        mController = Steinberg::owned(new GuiController());
+        mController->SetGuiXmlForTest(mSkin);
+        ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
+        mController->setComponentHandler(&mHandler);
+    }
+    void TearDown() override
+    {
+        if (mController)
+            mController->terminate();
+        mController = nullptr;
+    }
+
+    LogCapture mLog;
+    RecordingHandler mHandler;
+    std::string mSkin;
+    std::unique_ptr<Steinberg::Vst::HostApplication> mHost;
+    Steinberg::IPtr<GuiController> mController;
+};
+
+// A widget binding that counts its refreshes and shows a fixed value text.
+class CountingView : public IViewControlled {
+  public:
+    CountingView(Norvane::JuceNorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator, uint32_t id)
+        : IViewControlled(generator, static_cast<int32_t>(id), nullptr)
+    {
+    }
+    void UpdateViewFromModel(int32_t) override { ++mRefreshes; }
+    std::string GetValueAsText(int32_t) override { return mText; }
+    int mRefreshes = 0;
+    std::string mText = "0.25";
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+TEST_F(GuiFixture, PlatformTypesOnlyTheX11Embedding)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char* mType;
+        Steinberg::tresult mResult;
+    } cases[] = {{"X11EmbedWindowID", Steinberg::kResultOk}, {"x11embedwindowid", Steinberg::kResultFalse},
+                 {"X11EmbedWindowID ", Steinberg::kResultFalse}, {"HWND", Steinberg::kResultFalse},
+                 {nullptr, Steinberg::kResultFalse}};
+    for (const auto& c : cases)
+        EXPECT_EQ(view->isPlatformTypeSupported(c.mType), c.mResult) << (c.mType ? c.mType : "null");
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), Steinberg::kResultFalse);
+    view->release();
+}
+
+TEST_F(GuiFixture, ASecondViewBuildsNothingAndHasTheSameSize)
+{
+    Steinberg::IPlugView* first = mController->createView("editor");
+    ASSERT_NE(first, nullptr);
+    JucedViewComp* comp = mController->GetViewComponent();
+    JucedUIBuilder* builder = mController->GetUIBuilder(0);
+    ASSERT_NE(comp, nullptr);
+    Steinberg::ViewRect a;
+    ASSERT_EQ(first->getSize(&a), Steinberg::kResultOk);
+    EXPECT_EQ(a.getWidth(), 400);
+    EXPECT_EQ(a.getHeight(), 300);
+    first->release();
+
+    Steinberg::IPlugView* second = mController->createView("editor");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mController->GetViewComponent(), comp);
+    EXPECT_EQ(mController->GetUIBuilder(0), builder);
+    Steinberg::ViewRect b;
+    ASSERT_EQ(second->getSize(&b), Steinberg::kResultOk);
+    EXPECT_EQ(b.getWidth(), a.getWidth());
+    EXPECT_EQ(b.getHeight(), a.getHeight());
+
+    // The host cannot resize it: the constraint answers the interface's size.
+    Steinberg::ViewRect proposed(10, 20, 900, 900);
+    ASSERT_EQ(second->checkSizeConstraint(&proposed), Steinberg::kResultOk);
+    EXPECT_EQ(proposed.left, 10);
+    EXPECT_EQ(proposed.top, 20);
+    EXPECT_EQ(proposed.right, 410);
+    EXPECT_EQ(proposed.bottom, 320);
+    EXPECT_EQ(second->canResize(), Steinberg::kResultFalse);
+    Steinberg::ViewRect host(0, 0, 1000, 1000);
+    EXPECT_EQ(second->onSize(&host), Steinberg::kResultOk);
+    EXPECT_EQ(comp->getWidth(), 400);
+    EXPECT_EQ(second->getSize(nullptr), Steinberg::kResultFalse);
+    EXPECT_EQ(second->onSize(nullptr), Steinberg::kResultFalse);
+    second->release();
+    EXPECT_EQ(mController->GetPlugView(), nullptr);
+}
+
+TEST_F(GuiFixture, AKeyTheInterfaceConsumedIsAnsweredOnce)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    EXPECT_EQ(view->onKeyDown(0, 0, 0), Steinberg::kResultFalse);
+    // A key that went down and never reached the view unhandled was consumed by a widget.
+    juced->keyStateChanged(true);
+    EXPECT_EQ(view->onKeyDown(0, 0, 0), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyDown(0, 0, 0), Steinberg::kResultFalse);
+    // One that reached the view unhandled is the host's.
+    juced->keyStateChanged(true);
+    juced->keyPressed(juce::KeyPress('a'));
+    EXPECT_EQ(view->onKeyDown(0, 0, 0), Steinberg::kResultFalse);
+    view->release();
+}
+
+TEST_F(GuiFixture, AMissingGuiFileIsReportedAndTheViewStillComes)
+{
+    mController->SetGuiXmlForTest(ResourcesFolder() + "none_gui.xml");
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(mLog.Contains("[XML] File not found "));
+    EXPECT_FALSE(dynamic_cast<JucedBaseView*>(view)->IsGuiLoaded());
+    EXPECT_THROW(
+        {
+            try {
+                mController->GetUIBuilderError(1);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "No UI builder available for this slot idx: 1");
+                throw;
+            }
+        },
+        std::runtime_error);
+    view->release();
+}
+
+TEST_F(GuiFixture, ProductSkinsMoveTheirToolbarAndFailuresKeepTheAdapterUntilRemoved)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(mController->BuildSlotGui(1, "Pelloran Zorv3")) << mController->GetUIBuilderError(1);
+    JucedUIBuilder* main = mController->GetUIBuilder(0);
+    auto* host = main->FindComponent("Slot 1 Toolbar_Specific");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->GetChildComponent("Toolbar_Specific", false, 0), nullptr);
+    auto* button = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(
+        host->GetChildComponent("Product Toolbar Button", true, 0));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(12, 5, 30, 30));
+    EXPECT_EQ(host->GetChildComponent("Toolbar_Specific", false, 0)->getX(), 0);
+
+    // Taking the slot out gives the part back to the product's toolbar and empties the placeholder.
+    mController->RemoveSlotGui(1);
+    EXPECT_EQ(host->GetChildComponent("Toolbar_Specific", false, 0), nullptr);
+    auto* placeholder = main->FindComponent("Slot 1 View");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->GetChildComponentCount(), 0u);
+
+    // A skin that fails to build still leaves its adapter in the placeholder.
+    EXPECT_FALSE(mController->BuildSlotGui(1, "Tessaly Zorv3"));
+    EXPECT_NE(placeholder->GetChildComponent("Slot 1 View Comp", false, 0), nullptr);
+    mController->RemoveSlotGui(1);
+    EXPECT_EQ(placeholder->GetChildComponentCount(), 0u);
+
+    // A main skin without the placeholder refuses product skins.
+    EXPECT_FALSE(mController->BuildSlotGui(2, "Pelloran Zorv3"));
+    EXPECT_TRUE(mLog.Contains("The GUI file does not contain any instrument View"));
+    view->release();
+}
+
+TEST_F(GuiFixture, ViewSignalsAndTheStandaloneHost)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    JucedViewComp* comp = mController->GetViewComponent();
+    std::vector<int> optimize;
+    std::vector<int> audio;
+    Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
+    ASSERT_TRUE(comp->GetSignal("CanOptimizeSize", entry));
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
+        ->connect([&](int v) { optimize.push_back(v); });
+    ASSERT_TRUE(comp->GetSignal("SetAudioSettingsEnabled", entry));
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
+        ->connect([&](int v) { audio.push_back(v); });
+
+    // "CanOptimizeSize" only when the answer changes.
+    comp->setSize(400, 200);
+    comp->UpdateSize();
+    comp->UpdateSize();
+    comp->setSize(400, 300);
+    comp->UpdateSize();
+    EXPECT_EQ(optimize, (std::vector<int>{1, 0}));
+
+    class Standalone : public Norvane::JuceNorvaneLib::IStandaloneHost {
+      public:
+        int HandleRequest(int code, const char*) override
+        {
+            mCodes.push_back(code);
+            return 0;
+        }
+        std::vector<int> mCodes;
+    } standalone;
+    juced->SetStandaloneHost(&standalone);
+    EXPECT_EQ(audio, std::vector<int>{1});
+    Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry slot;
+    ASSERT_TRUE(comp->GetSlot("OpenAudioSettings", slot));
+    (*boost::any_cast<std::function<void()>>(&slot.mContent))();
+    EXPECT_EQ(standalone.mCodes, std::vector<int>{0});
+    juced->ClearStandaloneHost();
+    view->release();
+}
+
+TEST_F(GuiFixture, AVendorHostGetsItsFlagAndSlotZeroIsNotifiedOnceLater)
+{
+    class Answering : public Norvane::IVst2EffectWrapper {
+      public:
+        AEffect* GetEffect() override { return nullptr; }
+        intptr_t canHostDo(char*) override { return 1; }
+    } wrapper;
+    Norvane::NKSHostNotifier notifier(&wrapper, nullptr);
+    mController->SetHostNotifier(&notifier);
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(mController->GetUIBuilder(0)->HasHostNotification());
+    ASSERT_NE(mController->GetColorUpdater(), nullptr);
+    EXPECT_TRUE(mController->GetColorUpdater()->isTimerRunning());
+    EXPECT_EQ(mController->GetColorUpdater()->getTimerInterval(), 500);
+    for (int i = 0; i < 100 && mController->GetColorUpdater()->isTimerRunning(); ++i)
+        Norvane::Test::RunDispatchLoopFor(10);
+    EXPECT_FALSE(mController->GetColorUpdater()->isTimerRunning());
+    view->release();
+    mController->SetHostNotifier(nullptr);
+}
+
+TEST_F(GuiFixture, EditorDestroyedWithoutAViewIsReported)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    mController->editorDestroyed(nullptr);
+    EXPECT_TRUE(mLog.Contains("inView is null"));
+    EXPECT_TRUE(mLog.Contains("mPlugView != null but inView == null -> we delete mPlugView anyway"));
+    EXPECT_EQ(mController->GetPlugView(), nullptr);
+    EXPECT_FALSE(mController->GetViewComponent()->HasSizeTimer());
+    mController->editorDestroyed(nullptr);
+    EXPECT_TRUE(mLog.Contains("mPlugView already destroyed and null"));
+    view->release();
+}
+
+// ---------------------------------------------------------------------------
+TEST_F(GuiFixture, GuiParamControllerWritesRefreshesAndFormats)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    JucedUIBuilder* builder = mController->GetUIBuilder(0);
+    ASSERT_NE(builder, nullptr);
+    CountingView widget(builder, kGain);
+    CountingView other(builder, kGain);
+    Norvane::JuceNorvaneLib::IParameterController& own = widget.GetParameterController(kGain);
+    auto* juced = dynamic_cast<JucedGuiParamController*>(&own);
+    ASSERT_NE(juced, nullptr);
+    EXPECT_GE(juced->GetRegistrationNumber(), static_cast<uint32_t>(kFirstRegistrationNumber));
+
+    // Without notify: the value reaches the host (and through it the processor);
+    // only the other widget hears of it.
+    mHandler.mEdits.clear();
+    own.SetValue(0.75f, false);
+    ASSERT_FALSE(mHandler.mEdits.empty());
+    EXPECT_EQ(mHandler.mEdits.back().first, kGain);
+    EXPECT_NEAR(mHandler.mEdits.back().second, 0.75, 1e-6);
+    EXPECT_EQ(widget.mRefreshes, 0);
+    EXPECT_EQ(other.mRefreshes, 1);
+    // With notify the owner is refreshed once.
+    own.SetValue(0.5f, true);
+    EXPECT_EQ(widget.mRefreshes, 1);
+    EXPECT_EQ(other.mRefreshes, 2);
+    EXPECT_FLOAT_EQ(own.GetValue(), 0.5f);
+
+    // Item index and value texts on a descriptor of our own.
+    ParamDescriptor items;
+    items.mName = "Items";
+    items.mValueNames = {"a", "b", "c", "d"};
+    JucedGuiParamController listed(mController.get(), kGain, nullptr, &widget, &items, nullptr);
+    own.SetValue(1.0f, false);
+    EXPECT_EQ(listed.GetItemIndex(), 3);
+    EXPECT_EQ(listed.GetValueText(), "d");
+    own.SetValue(0.74f, false);
+    EXPECT_EQ(listed.GetItemIndex(), 2);
+    ParamDescriptor seconds;
+    seconds.mUnitId = GetUnitTable().at("s-ms");
+    JucedGuiParamController timed(mController.get(), kGain, nullptr, &widget, &seconds, nullptr);
+    EXPECT_EQ(timed.GetItemIndex(), 0);
+    EXPECT_EQ(timed.GetValueText(), "250 ms");
+    widget.mText = "2.5";
+    EXPECT_EQ(timed.GetValueText(), "2.500 s");
+    ParamDescriptor plain;
+    JucedGuiParamController unitless(mController.get(), kGain, nullptr, &widget, &plain, nullptr);
+    EXPECT_EQ(unitless.GetValueText(), "2.5 ");
+    EXPECT_EQ(JucedGuiParamController::FormatSecondsOrMilliseconds(1.0), "1.000 s");
+    view->release();
+}
+
+TEST_F(GuiFixture, MidiLearnSelectsTheWidgetsParameter)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    CountingView widget(mController->GetUIBuilder(0), kGain);
+    Norvane::JuceNorvaneLib::IParameterController& own = widget.GetParameterController(kGain);
+    mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(0.0f));
+    ASSERT_FALSE(mController->IsMidiLearnOn());
+    EXPECT_FALSE(own.SelectForLearn(false));
+    mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(1.0f));
+    ASSERT_TRUE(mController->IsMidiLearnOn());
+    EXPECT_TRUE(own.SelectForLearn(false));
+    for (int i = 0; i < 20; ++i)
+        Norvane::Test::RunDispatchLoopFor(5);
+    BaseParameter* selected = mController->FindParameter(kParamIdCurrentMidiLearn);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(selected->GetValue().GetFloat()), kGain);
+    mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(0.0f));
+    view->release();
+}
