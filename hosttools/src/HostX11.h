@@ -7,6 +7,29 @@
 namespace PvHost {
 
 void PrepareX11();
+
+// A plain top-level X11 window of the host's own (Xlib, no toolkit), as a
+// VST2 host offers a plug-in for its editor. Main thread only.
+class HostWindow {
+  public:
+    HostWindow() = default;
+    ~HostWindow() { Close(); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    // Opens and maps the window at the screen position; false without an X server.
+    bool Open(int x, int y, int width, int height);
+    void Resize(int width, int height);
+    void Close();
+    // The window's id, 0 when closed.
+    unsigned long Id() const { return mWindow; }
+    // Handles what the server sent the window's connection.
+    void Pump();
+
+  private:
+    void* mDisplay = nullptr;
+    unsigned long mWindow = 0;
+};
 // X errors reported since the start.
 int X11ErrorCount();
 

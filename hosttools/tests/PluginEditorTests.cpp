@@ -3,9 +3,7 @@
 // through the X server and opens and closes as often as a user likes.
 #include "PluginTestSupport.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "X11Probe.h"
 
 #include <cstdlib>
 #include <functional>
@@ -14,44 +12,6 @@
 namespace {
 
 using namespace pvtest;
-
-// Colours of the minimal main skin: the window background and the title panel.
-constexpr unsigned long kSkinBackground = 0x1b2733;
-constexpr unsigned long kTitlePanel = 0x2ec27e;
-
-// A connection of the test's own to the X server: screen grabs and input.
-class XProbe {
-  public:
-    XProbe() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~XProbe()
-    {
-        if (mDisplay)
-            XCloseDisplay(mDisplay);
-    }
-    bool IsOpen() const { return mDisplay != nullptr; }
-
-    // The RGB of a screen pixel, or ~0 when it cannot be read.
-    unsigned long Pixel(int x, int y) const
-    {
-        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return ~0ul;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    void Click(int x, int y) const
-    {
-        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
-        XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
-        XFlush(mDisplay);
-    }
-
-  private:
-    Display* mDisplay;
-};
 
 // Pumps the host's message loop until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds)
@@ -90,10 +50,8 @@ class PluginEditor : public ::testing::Test {
     }
     bool ShowsSkin() const
     {
-        const auto panel = OnScreen(40, 34);
-        const auto background = OnScreen(8, 100);
-        return mProbe.Pixel(panel.x, panel.y) == kTitlePanel &&
-               mProbe.Pixel(background.x, background.y) == kSkinBackground;
+        const auto origin = OnScreen(0, 0);
+        return ShowsSkinAt(mProbe, origin.x, origin.y);
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;

@@ -6,6 +6,7 @@
 namespace Steinberg {
 DEF_CLASS_IID(IPlugView)
 DEF_CLASS_IID(IPlugViewContentScaleSupport)
+DEF_CLASS_IID(IPlugFrame)
 namespace Linux {
 DEF_CLASS_IID(IEventHandler)
 DEF_CLASS_IID(ITimerHandler)
