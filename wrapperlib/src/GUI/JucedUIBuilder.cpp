@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "GUI/JucedGuiParamController.h"
+#include "GUI/ParamSelector.h"
 #include "Params/IParamManager.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamInterface.h"
@@ -111,7 +112,9 @@ void JucedUIBuilder::WriteParameterList(bool includeMidiHelpers)
 
 SmartComponent* JucedUIBuilder::BuildProductComponent(XmlNode* element, const std::string& title)
 {
-    return nullptr;
+    if (!element || std::string(element->name(), element->name_size()) != "param-selector")
+        return nullptr;
+    return ParamSelector::Create(element, title, mMapping, *this);
 }
 
 } // namespace Norvane::WrapperLib

@@ -6,6 +6,8 @@
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedGuiParamController.h"
 #include "GUI/JucedUIBuilder.h"
+#include "GUI/ParamSelector.h"
+#include "Params/ParamMappingMgr.h"
 #include "MessageLoop.h"
 #include "VST3/NKSHostNotifier.h"
 #include "widgets/Button.h"
@@ -379,5 +381,70 @@ TEST_F(GuiFixture, MidiLearnSelectsTheWidgetsParameter)
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(selected->GetValue().GetFloat()), kGain);
     mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(0.0f));
+    view->release();
+}
+
+// ---------------------------------------------------------------------------
+TEST(ParamSelectorMenu, FlatUpToTwentyChoicesThenGroupsOfTwenty)
+{
+    auto choices = [](int n) {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back("k" + std::to_string(i), "Choice " + std::to_string(i + 1));
+        return list;
+    };
+    auto describe = [](const juce::PopupMenu& menu) {
+        std::vector<std::string> out;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+            const auto& item = it.getItem();
+            out.push_back(item.text.toStdString() + "#" + std::to_string(item.itemID) + (item.isTicked ? "*" : "") +
+                          (item.subMenu ? "[" + std::to_string(item.subMenu->getNumItems()) + "]" : ""));
+        }
+        return out;
+    };
+    const auto flat = describe(ParamSelector::BuildMenu(choices(20), "Choice 2", true));
+    ASSERT_EQ(flat.size(), 22u);
+    EXPECT_EQ(flat[1], "Choice 2#2*");
+    EXPECT_EQ(flat[20], "-#21");
+    EXPECT_EQ(flat[21], "Assign#22");
+    EXPECT_EQ(describe(ParamSelector::BuildMenu(choices(2), "-", false)),
+              (std::vector<std::string>{"Choice 1#1", "Choice 2#2", "-#3*"}));
+    EXPECT_EQ(describe(ParamSelector::BuildMenu(choices(21), "", true)),
+              (std::vector<std::string>{"Part 1#0[20]", "Live#0[1]"}));
+    EXPECT_EQ(describe(ParamSelector::BuildMenu(choices(40), "", true)),
+              (std::vector<std::string>{"Part 1#0[20]", "Part 2#0[20]", "Live#0[0]"}));
+}
+
+TEST_F(GuiFixture, TheSelectorsArrowAndAssignmentEntry)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    JucedViewComp* comp = mController->GetViewComponent();
+    ParamSelector::Attributes attributes;
+    attributes.mParamName = "Gain";
+    attributes.mViewComp = comp;
+    attributes.mParamManager = mController.get();
+    auto* mapping = dynamic_cast<ParamMappingMgr*>(mController->GetMacroMapping());
+    ASSERT_NE(mapping, nullptr);
+    ParamSelector selector("Selector", mapping, attributes);
+    selector.setSize(100, 30);
+    selector.ResizeSmartComponent();
+    EXPECT_EQ(selector.GetArrow().getBounds(), juce::Rectangle<float>(89.0f, 13.0f, 10.0f, 5.0f));
+
+    std::vector<int> tabs;
+    Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
+    ASSERT_TRUE(comp->GetSignal("OpenGuiSlot", entry));
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
+        ->connect([&](int tab) { tabs.push_back(tab); });
+    const std::vector<std::pair<std::string, std::string>> choices = {{"a", "A"}, {"b", "B"}};
+    selector.SetShownText("A");
+    selector.ApplyMenuResult(4, choices);
+    EXPECT_EQ(tabs, std::vector<int>{0});
+    EXPECT_EQ(selector.GetText(), "A");
+    selector.ApplyMenuResult(3, choices);
+    EXPECT_EQ(selector.GetText(), "-");
+    EXPECT_TRUE(mLog.Contains("[param selector] reset"));
+    EXPECT_TRUE(mLog.Contains("[param selector] update text to  -"));
+    selector.ApplyMenuResult(0, choices);
+    EXPECT_EQ(tabs.size(), 1u);
     view->release();
 }
