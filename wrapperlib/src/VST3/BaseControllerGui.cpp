@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "FixedString256.h"
 #include "DeclarativeUI/Signals.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
@@ -416,12 +417,25 @@ void BaseController::NotifySamplesPresetChanged()
 void BaseController::ApplyGuiSize(const std::string& resolution)
 {
     JucedUIBuilder* builder = mSlots[0].mUIBuilder.get();
-    if (!builder || !mViewComponent || resolution.empty())
+    if (!builder || !mViewComponent)
         return;
-    builder->SetResolution(resolution);
+    std::string name = resolution;
+    if (name.empty()) {
+        // A size parameter without items names the skin's resolutions by position.
+        const auto resolutions = builder->GetResolutions();
+        BaseParameter* size = FindParameter(static_cast<uint32_t>(GetReservedInternalParamId(kRI_GuiSize, 0)));
+        if (resolutions.empty() || !size || !size->GetValue().IsFloat())
+            return;
+        name = resolutions[static_cast<size_t>(
+                               NormalizedToIndex(size->GetValue().GetFloat(), static_cast<int>(resolutions.size())))]
+                   .mName;
+    }
+    if (name == mViewComponent->GetResolutionName())
+        return;
+    builder->SetResolution(name);
     for (uint32_t slot = 1; slot < kSlotCount; ++slot)
         if (mSlots[slot].mUIBuilder)
-            mSlots[slot].mUIBuilder->SetResolution(resolution);
+            mSlots[slot].mUIBuilder->SetResolution(name);
     mViewComponent->ResizeSmartComponent();
 }
 

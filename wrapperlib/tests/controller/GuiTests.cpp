@@ -30,7 +30,7 @@ bool HasDisplay()
 
 const char* const kMainSkin = R"xml(<rootnode>
   <constants><string name="BROWSER_RL_BG_COLOR" value="ff26323e"/></constants>
-  <resolutions><r name="100%" w="400" h="300"/></resolutions>
+  <resolutions><r name="70%" w="280" h="210"/><r name="100%" w="400" h="300"/></resolutions>
   <components x="0" y="0" w="400" h="300" bg-color="ff1b2733">
     <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w="300" h="40"/>
     <smartcomponent title="Slot 1 View" x="0" y="40" w="300" h="200"/>
@@ -381,6 +381,50 @@ TEST_F(GuiFixture, MidiLearnSelectsTheWidgetsParameter)
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(selected->GetValue().GetFloat()), kGain);
     mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(0.0f));
+    view->release();
+}
+
+TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResolution)
+{
+    class Frame : public Steinberg::IPlugFrame {
+      public:
+        Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
+        {
+            mSizes.emplace_back(rect->getWidth(), rect->getHeight());
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        std::vector<std::pair<int, int>> mSizes;
+    } frame;
+    // Without a "GUI Size" preference every new view fits the desktop again.
+    Steinberg::IPlugView* view = mController->createView("editor");
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 400);
+    mController->ApplyGuiSize("70%");
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+    view->release();
+    view = mController->createView("editor");
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 400);
+
+    // The parameter resizes the open window; the preference it leaves keeps the size for the next view.
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    frame.mSizes.clear();
+    mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+    ASSERT_FALSE(frame.mSizes.empty());
+    EXPECT_EQ(frame.mSizes.back(), std::make_pair(280, 210));
+    view->setFrame(nullptr);
+    view->release();
+    const auto& values = mController->GetPreferences().GetValues();
+    if (std::none_of(values.begin(), values.end(), [](const auto& v) { return v.first == "GUI Size"; }))
+        mController->GetPreferences().SetValue("GUI Size", 0.0f);
+    view = mController->createView("editor");
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
     view->release();
 }
 
