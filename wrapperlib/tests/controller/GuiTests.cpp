@@ -9,7 +9,10 @@
 #include "GUI/ParamSelector.h"
 #include "Params/ParamMappingMgr.h"
 #include "MessageLoop.h"
+#include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
+#include "actions/SamplesManager.h"
+#include "dialogs/SampleMissingPopup.h"
 #include "widgets/Button.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +428,61 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
         mController->GetPreferences().SetValue("GUI Size", 0.0f);
     view = mController->createView("editor");
     EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+    view->release();
+}
+
+TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange)
+{
+    WriteSamplerProduct();
+    const std::string skin = WriteText(ResourcesFolder() + "pvgui_samples_gui.xml", R"xml(<rootnode>
+  <constants>
+    <string name="BROWSER_FONT" value="RobotoCondensed-Regular.ttf"/>
+    <string name="BROWSER_GLOB_COLOR_1" value="ffe8edf2"/>
+    <string name="BROWSER_INFOS_CONTAINER_BG_COLOR" value="ff0f1318"/>
+    <string name="BROWSER_INFOS_CONTAINER_BG_2" value="ff3d566e"/>
+    <double name="BROWSER_INFO_FONTSIZE_TEXT" value="14"/>
+    <double name="BROWSER_FONTSIZE_TITLE_2" value="16"/>
+  </constants>
+  <components x="0" y="0" w="500" h="300">
+    <sample-missing-popup title="SampleMissingPopup" x="25" y="90" w="450" h="120" hide="1">
+      <label title="SampleMissingPopup Top" x="0" y="0" w="450" h="45" text="Some samples are missing"/>
+      <smartcomponent title="SampleMissingPopup Bottom" x="0" y="75" w="450" h="45">
+        <button title="SampleMissingPopup Ok Button" x="185" y="8" w="80" h="28" text="Ok"/>
+      </smartcomponent>
+    </sample-missing-popup>
+  </components>
+</rootnode>)xml");
+    mController->SetGuiXmlForTest(skin);
+    mController->mRealSamplesManager = true;
+    mController->SetSlotProduct(1, kSampler);
+    auto* adapter = dynamic_cast<ControllerSamplesManager*>(mController->GetSlot(1).mSamplesManager.get());
+    ASSERT_NE(adapter, nullptr);
+    SamplesManager* manager = adapter->GetManager();
+    const std::string file = WriteText(manager->GetSamplesFolder() + "/snare.aif", "RIFF");
+    AudioSample record;
+    ASSERT_TRUE(manager->IdentifySample(file, record));
+    record.SetPath(std::string("gone.aif"));
+    const std::string missing = SerializeAudioSample(record);
+    const uint32_t sample = FindInternal(*mController, 1, "Sample");
+    ASSERT_TRUE(mController->SetInternalValue(sample, static_cast<uint32_t>(missing.size()), missing.data(), 2));
+
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* popup = dynamic_cast<Norvane::JuceNorvaneLib::SampleMissingPopup*>(
+        mController->GetUIBuilder(0)->GetMissingSamplePopup());
+    ASSERT_NE(popup, nullptr) << mController->GetUIBuilderError(0);
+    EXPECT_EQ(popup->GetWatchedCount(), 1u);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetRowCount(), 1u);
+
+    popup->Close({});
+    ASSERT_FALSE(popup->isVisible());
+    mController->NotifySamplesPresetChanged();
+    EXPECT_TRUE(popup->isVisible());
+
+    // The slot's manager goes with its product: the popup lets go of it first.
+    mController->mRealSamplesManager = false;
+    mController->SetSlotProduct(1, 2);
+    EXPECT_EQ(popup->GetWatchedCount(), 0u);
     view->release();
 }
 
