@@ -9,6 +9,7 @@
 #include "GUI/ParamSelector.h"
 #include "Params/ParamMappingMgr.h"
 #include "MessageLoop.h"
+#include "VST3/ControllerPresetManager.h"
 #include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
 #include "actions/SamplesManager.h"
@@ -60,6 +61,16 @@ class GuiController : public TestController {
     using BaseController::BuildGui;
     using BaseController::BuildSlotGui;
     using BaseController::RemoveSlotGui;
+    // The controller's own preset manager in place of the double.
+    bool mRealPresetManager = false;
+
+  protected:
+    std::unique_ptr<IControllerPresetManager> CreatePresetManager() override
+    {
+        if (mRealPresetManager)
+            return BaseController::CreatePresetManager();
+        return TestController::CreatePresetManager();
+    }
 };
 
 class GuiFixture : public ::testing::Test {
@@ -77,6 +88,7 @@ class GuiFixture : public ::testing::Test {
                                                                "</rootnode>");
         mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mController = Steinberg::owned(new GuiController());
+        mController->mRealPresetManager = RealPresetManager();
         mController->SetGuiXmlForTest(mSkin);
         ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mController->setComponentHandler(&mHandler);
@@ -87,6 +99,8 @@ class GuiFixture : public ::testing::Test {
             mController->terminate();
         mController = nullptr;
     }
+
+    virtual bool RealPresetManager() const { return false; }
 
     LogCapture mLog;
     RecordingHandler mHandler;
@@ -483,6 +497,46 @@ TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange
     mController->mRealSamplesManager = false;
     mController->SetSlotProduct(1, 2);
     EXPECT_EQ(popup->GetWatchedCount(), 0u);
+    view->release();
+}
+
+class GuiPresetFixture : public GuiFixture {
+  protected:
+    bool RealPresetManager() const override { return true; }
+};
+
+TEST_F(GuiPresetFixture, TheSelectedSlotGetsItsProductsScreenAndAFailureIsSignalled)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* presets = dynamic_cast<PresetManager*>(mController->GetPresetManager());
+    ASSERT_NE(presets, nullptr);
+    std::vector<int> failed;
+    Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
+    ASSERT_TRUE(mController->GetViewComponent()->GetSignal("SlotBuildGuiFailed", entry));
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
+        ->connect([&](int slot) { failed.push_back(slot); });
+
+    // The preset being loaded names the product of each slot.
+    Norvane::JuceNorvaneLib::PresetData preset;
+    preset.mChildrenIds.resize(2);
+    preset.mChildrenIds[0].mInstrumentId = 2;
+    preset.mChildrenIds[1].mInstrumentId = 3;
+    presets->SetPendingPreset(preset);
+    presets->SetPresetLoading(true, 0);
+    presets->SetSelectedSlot(1);
+    EXPECT_EQ(mController->GetBuiltGuiLabel(1), "Pelloran Zorv3");
+    // Selecting it again builds nothing.
+    JucedUIBuilder* built = mController->GetUIBuilder(1);
+    presets->SetSelectedSlot(1);
+    EXPECT_EQ(mController->GetUIBuilder(1), built);
+
+    // Slot 2 has no placeholder in this skin: nothing is built and the failure is signalled.
+    presets->SetSelectedSlot(2);
+    EXPECT_TRUE(mLog.Contains("Building gui failed for Tessaly Zorv3"));
+    EXPECT_TRUE(mLog.Contains("Building gui failed : send signal"));
+    EXPECT_EQ(failed, std::vector<int>{1});
+    EXPECT_EQ(mController->GetBuiltGuiLabel(2), "");
+    presets->SetPresetLoading(false, 0);
     view->release();
 }
 
