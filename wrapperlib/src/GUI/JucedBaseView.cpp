@@ -328,11 +328,6 @@ Steinberg::tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor f
     return Steinberg::kResultOk;
 }
 
-void JucedBaseView::ResizeSmartComponent()
-{
-    BaseView::ResizeSmartComponent();
-}
-
 void JucedBaseView::SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host)
 {
     mHost = host;

@@ -141,7 +141,6 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     virtual void OpenAboutBox();
     void Rebuild() override;
 
-    void ResizeSmartComponent() override;
     // A key the interface consumed is answered once to the host's onKeyDown.
     bool keyPressed(const juce::KeyPress& key) override;
     bool keyStateChanged(bool isKeyDown) override;

@@ -12,6 +12,7 @@
 #include "Resources.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "LookAndFeel/GuiFramework.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -128,9 +129,10 @@ std::string BaseController::GetHostName(Steinberg::FUnknown* context)
 void BaseController::AcquireGuiFramework(void* instance)
 {
     auto& registry = GuiRegistry();
-    if (registry.empty())
+    if (registry.empty()) {
         NV_LOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
-    else
+        JuceNorvaneLib::StartGuiFramework();
+    } else
         NV_LOG("gui", kLogError, "JUCE already initialized, ", registry.size(), " running.");
     registry.push_back(instance);
 }
@@ -139,11 +141,14 @@ void BaseController::ReleaseGuiFramework(void* instance)
 {
     auto& registry = GuiRegistry();
     const auto it = std::find(registry.begin(), registry.end(), instance);
-    if (it != registry.end())
+    const bool registered = it != registry.end();
+    if (registered)
         registry.erase(it);
-    if (registry.empty())
+    if (registry.empty()) {
         NV_LOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", registry.size(), " instance");
-    else
+        if (registered)
+            JuceNorvaneLib::StopGuiFramework();
+    } else
         NV_LOG("gui", kLogError, "JUCE shutdowned asked, still ", registry.size(), " running.");
 }
 
