@@ -19,8 +19,12 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
+#include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
+#include "widgets/Tooltip.h"
 
 #include "CLog.h"
 
@@ -49,6 +53,14 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"button", button});
     table.Add({"icon-button", button});
+    const ComponentCreator buttonControlled = [](const ComponentInputs& in) -> SmartComponent* {
+        return ButtonControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"buttoncontrolled", buttonControlled});
+    table.Add({"icon-buttoncontrolled", buttonControlled});
+    table.Add({"circularbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CircularButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
                    return ATopLevelComponent::Create(in.mNode, in.mTitle);
                }});
@@ -60,6 +72,15 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+    // The combo box reads its "submenu" children itself.
+    table.Add({"combobox",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return Combobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kNoChildren});
+    table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
@@ -150,6 +171,8 @@ SharedComponentTable StandardSharedComponentTable()
 SharedComponentCreators StandardSharedComponentCreators()
 {
     SharedComponentCreators creators;
+    creators.mTextTooltip = MakeTextTooltip;
+    creators.mMessageManager = MakeSharedMessageManager;
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});
