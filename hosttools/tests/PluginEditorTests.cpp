@@ -13,6 +13,12 @@ namespace {
 
 using namespace pvtest;
 
+// Clear of the windows that the other test programs show on the same display.
+constexpr int kEditorX = 1150;
+constexpr int kEditorY = 560;
+// The face of the skin's button.
+constexpr unsigned long kButtonFace = 0x3d566e;
+
 // Pumps the host's message loop until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, int milliseconds)
 {
@@ -61,7 +67,7 @@ class PluginEditor : public ::testing::Test {
 
 TEST_F(PluginEditor, OpensEmbeddedAndPaintsTheSkin)
 {
-    juce::AudioProcessorEditor* editor = mHost->OpenEditor();
+    juce::AudioProcessorEditor* editor = mHost->OpenEditor(kEditorX, kEditorY);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getWidth(), 640);
     EXPECT_EQ(editor->getHeight(), 400);
@@ -72,13 +78,15 @@ TEST_F(PluginEditor, OpensEmbeddedAndPaintsTheSkin)
 
 TEST_F(PluginEditor, AClickOnTheBoundButtonReachesTheHostAndTheProcessor)
 {
-    ASSERT_NE(mHost->OpenEditor(), nullptr);
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
     juce::AudioProcessorParameter* active = mHost->FindParameter("Send1_ACTIVE");
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->getValue(), 0.0f);
 
+    // Nothing of another test program covers the button when it is clicked.
     const auto button = OnScreen(104, 132);
+    ASSERT_TRUE(PumpUntil([&] { return mProbe.Pixel(button.x, button.y) == kButtonFace; }, 2000));
     mProbe.Click(button.x, button.y);
     EXPECT_TRUE(PumpUntil([&] { return active->getValue() == 1.0f; }, 5000)) << active->getValue();
     // The next blocks carry the edit to the processor, whose state keeps it.
@@ -93,7 +101,7 @@ TEST_F(PluginEditor, OpensAndClosesTwentyTimes)
     // The driver's own worker pool starts with the first OpenGL context and stays.
     int threadsAfterFirst = 0;
     for (int i = 0; i < 20; ++i) {
-        ASSERT_NE(mHost->OpenEditor(), nullptr) << "open " << i;
+        ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr) << "open " << i;
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000)) << "open " << i;
         mHost->CloseEditor();
         PumpUntil([] { return false; }, 20);

@@ -380,19 +380,21 @@ TEST_F(Vst2Test, TheEditorOpensIntoTheHostsOwnWindowAndPaints)
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     pvtest::XProbe probe;
     ASSERT_TRUE(probe.IsOpen());
-    ASSERT_TRUE(mHost.OpenEditor(60, 60));
+    // Clear of the windows that the other test programs show on the same display.
+    constexpr int kX = 420, kY = 600;
+    ASSERT_TRUE(mHost.OpenEditor(kX, kY));
     EXPECT_EQ(mHost.EditorWidth(), 640);
     EXPECT_EQ(mHost.EditorHeight(), 400);
     bool painted = false;
     for (int i = 0; i < 500 && !painted; ++i) {
         mHost.EditorIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        painted = pvtest::ShowsSkinAt(probe, 60, 60);
+        painted = pvtest::ShowsSkinAt(probe, kX, kY);
     }
-    EXPECT_TRUE(painted) << std::hex << probe.Pixel(100, 94);
+    EXPECT_TRUE(painted) << std::hex << probe.Pixel(kX + 40, kY + 34);
     mHost.CloseEditor();
     // Opening again works as the first time.
-    ASSERT_TRUE(mHost.OpenEditor(60, 60));
+    ASSERT_TRUE(mHost.OpenEditor(kX, kY));
     mHost.EditorIdle();
     mHost.CloseEditor();
 }
@@ -406,7 +408,7 @@ TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
     EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 1), 1);
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-    ASSERT_TRUE(mHost.OpenEditor());
+    ASSERT_TRUE(mHost.OpenEditor(420, 600));
     mHost.Dispatch(effEditIdle);
     EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 0), 0);
 

@@ -66,6 +66,18 @@ void JucedViewComp::SetParentView(juce::Component* owner)
     }
 }
 
+void JucedViewComp::PauseSizeTimer()
+{
+    if (mSizeTimer)
+        mSizeTimer->stopTimer();
+}
+
+void JucedViewComp::ResumeSizeTimer()
+{
+    if (mSizeTimer && !mSizeTimer->isTimerRunning())
+        mSizeTimer->startTimer(SizeUpdaterTimer::kIntervalMs);
+}
+
 void JucedViewComp::UpdateHostBounds()
 {
     JucedBaseView* view = GetOwnerView();
@@ -209,6 +221,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
         UpdateScale();
         view->setVisible(true);
         view->RequestOptimize();
+        view->ResumeSizeTimer();
     }
     if (plugFrame) {
         mFramePump.Attach(plugFrame);
@@ -223,6 +236,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::removed()
     const MessageThreadGuard onMessageThread;
     mFramePump.Detach();
     if (JucedViewComp* view = ViewCompOf()) {
+        view->PauseSizeTimer();
         view->DetachOpenGLContext();
         view->setVisible(false);
     }

@@ -63,6 +63,10 @@ class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp {
     void SetParentView(juce::Component* owner);
     JucedBaseView* GetOwnerView() const;
     bool HasSizeTimer() const { return mSizeTimer != nullptr; }
+    bool IsSizeTimerRunning() const { return mSizeTimer && mSizeTimer->isTimerRunning(); }
+    // The size timer runs only while the view is attached to a host window.
+    void PauseSizeTimer();
+    void ResumeSizeTimer();
 
     void UpdateSize();
     int GetScreenSpaceBelow() override;

@@ -4,11 +4,13 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "GUI/JucedBaseView.h"
+#include "HostX11.h"
 #include "GUI/JucedGuiParamController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/ParamSelector.h"
 #include "Params/ParamMappingMgr.h"
 #include "MessageLoop.h"
+#include "gui/UIDrivers.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -498,6 +501,99 @@ TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange
     mController->SetSlotProduct(1, 2);
     EXPECT_EQ(popup->GetWatchedCount(), 0u);
     view->release();
+}
+
+// A plug frame that offers a run loop, recording the handlers registered on it.
+class LoopFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop {
+  public:
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect*) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                       Steinberg::Linux::FileDescriptor fd) override
+    {
+        mHandlers.emplace_back(handler, fd);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override
+    {
+        mHandlers.erase(std::remove_if(mHandlers.begin(), mHandlers.end(),
+                                       [handler](const auto& entry) { return entry.first == handler; }),
+                        mHandlers.end());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                Steinberg::Linux::TimerInterval) override
+    {
+        mTimers.push_back(handler);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override
+    {
+        mTimers.erase(std::remove(mTimers.begin(), mTimers.end(), handler), mTimers.end());
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid)) {
+            *obj = static_cast<Steinberg::Linux::IRunLoop*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> mHandlers;
+    std::vector<Steinberg::Linux::ITimerHandler*> mTimers;
+};
+
+TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
+{
+    // A window of the test's own stands for the host's.
+    PvHost::PrepareX11();
+    juce::Component content;
+    content.setSize(400, 300);
+    Norvane::Test::TestWindow host("host", content, {1100, 80});
+    void* parent = host.getWindowHandle();
+    ASSERT_NE(parent, nullptr);
+
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    LoopFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    EXPECT_EQ(view->attached(parent, "HWND"), Steinberg::kResultFalse);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    EXPECT_TRUE(juced->isOnDesktop());
+    EXPECT_EQ(frame.mTimers.size(), 1u);
+    // The framework's files (its message queue and the X connection) wake the host's loop.
+    EXPECT_GE(frame.mHandlers.size(), 2u);
+    EXPECT_TRUE(mController->GetViewComponent()->IsSizeTimerRunning());
+    // Attached again without removed: one registration, re-parented.
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    EXPECT_EQ(frame.mTimers.size(), 1u);
+
+    ASSERT_EQ(view->removed(), Steinberg::kResultOk);
+    EXPECT_TRUE(frame.mTimers.empty());
+    EXPECT_TRUE(frame.mHandlers.empty());
+    EXPECT_FALSE(mController->GetViewComponent()->IsSizeTimerRunning());
+    EXPECT_FALSE(juced->isVisible());
+
+    // After terminate the view stays the host's and shows nothing.
+    view->addRef();
+    ASSERT_EQ(mController->terminate(), Steinberg::kResultOk);
+    EXPECT_TRUE(juced->IsDetached());
+    EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    EXPECT_FALSE(juced->isVisible());
+    EXPECT_EQ(juced->GetViewComp(), nullptr);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    view->release();
+    mController = nullptr;
 }
 
 class GuiPresetFixture : public GuiFixture {
