@@ -19,6 +19,11 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/Keyboard.h"
+#include "widgets/Led.h"
+#include "widgets/Ribbon.h"
+#include "widgets/SoftKeyboard.h"
+#include "widgets/VuMeter.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
 
@@ -60,6 +65,22 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+
+    // Keyboards, meters and lamps.
+    table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Keyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"soft-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SoftKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"vumeter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"ribbon", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Ribbon::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"led",
+               [](const ComponentInputs& in) -> SmartComponent* { return Led::Create(in.mNode, in.mTitle, in.mBuilder); }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
