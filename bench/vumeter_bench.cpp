@@ -148,8 +148,8 @@ int main(int argc, char** argv)
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         for (const char* name : {"BM_IdleMeter", "BM_FallingMeter"}) {
             report.PrintRatio(name, "BM_ReadAndScale");
-            std::printf("%s: %.0f repaints and %.0f allocations per %d ticks\n", name,
-                        report.Counter(name, "repaints"), report.Counter(name, "allocations"), kTicks);
+            std::printf("%s: %.0f repaints and %.0f allocations per %d ticks\n", name, report.Counter(name, "repaints"),
+                        report.Counter(name, "allocations"), kTicks);
         }
     });
 }

@@ -110,8 +110,8 @@ KeyboardAttributes Keyboard::ReadAttributes(const XmlNode* node, UIBuilderContex
         XmlTools::RequireAttribute(reader.Find(required), __FILE__, __LINE__, required, "");
     const auto integer = [&](const char* name) { return std::atoi(reader.Raw(name).c_str()); };
     KeyboardAttributes attributes;
-    attributes.mImagePath = ReplaceAll(reader.Resolved("img-path"), "__SIZE__",
-                                       NorvaneImageManager::GetInstance().GetSizeFolder());
+    attributes.mImagePath =
+        ReplaceAll(reader.Resolved("img-path"), "__SIZE__", NorvaneImageManager::GetInstance().GetSizeFolder());
     attributes.mFirstNote = integer("midi-first");
     attributes.mKeyCount = integer("nb-keys");
     if (reader.Has("scale-keys-pos-x"))
@@ -132,10 +132,9 @@ Keyboard* Keyboard::Create(XmlNode* node, const std::string& name, UIBuilder& bu
 
 Keyboard::Keyboard(const std::string& name, const KeyboardAttributes& attributes,
                    IParameterControllerGenerator* generator, int32_t firstParamId)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator),
-      mFit(attributes.mFit), mFirstParamId(firstParamId), mFirstNote(attributes.mFirstNote),
-      mTransparency(attributes.mTransparency), mAdjustSpacing(attributes.mAdjustSpacing),
-      mScaleX(attributes.mScaleX)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mGenerator(generator), mFit(attributes.mFit),
+      mFirstParamId(firstParamId), mFirstNote(attributes.mFirstNote), mTransparency(attributes.mTransparency),
+      mAdjustSpacing(attributes.mAdjustSpacing), mScaleX(attributes.mScaleX)
 {
     std::string folder;
     Resources::GetInstance().FindFile(attributes.mImagePath + "/info.txt", folder, true);
@@ -233,8 +232,8 @@ void Keyboard::LoadKeysImages()
     const std::string name = getName().toStdString();
     int index = 0;
     for (auto& [note, info] : mKeys) {
-        auto key = std::make_unique<KeyboardKey>(name + "_" + std::to_string(note), note, mGenerator,
-                                                 mFirstParamId + index);
+        auto key =
+            std::make_unique<KeyboardKey>(name + "_" + std::to_string(note), note, mGenerator, mFirstParamId + index);
         const auto load = [&](const char* attribute, const std::string& path, bool required) {
             if (!key->LoadImageStripAttribute(attribute, path, true) && required)
                 throw CException("Can't find image " + path + " for keyboard " + name,

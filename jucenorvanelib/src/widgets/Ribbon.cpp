@@ -29,19 +29,17 @@ Ribbon* Ribbon::Create(XmlNode* node, const std::string& name, UIBuilder& builde
 {
     UIBuilderContext& context = builder.GetContext();
     const ElementReader reader{node, ElementReader::StyleOf(node, context), context};
-    return CreateParamBoundWidget<Ribbon>(node, name, builder,
-                                          [&](const ParametersAttributes& params) {
-                                              XmlTools::RequireAttribute(reader.Find("image"), __FILE__, __LINE__,
-                                                                         "image", "");
-                                              const std::string image = reader.Resolved("image");
-                                              auto ribbon = std::make_unique<Ribbon>(
-                                                  name, context.mParameterControllerGenerator, params.mParamId);
-                                              if (!image.empty() &&
-                                                  !ribbon->LoadImageStripAttribute("image", image, true))
-                                                  throw CException("Can't find image " + image + " for ribbon " + name,
-                                                                   "Norvane::JuceNorvaneLib::Ribbon::Create", __LINE__);
-                                              return ribbon;
-                                          })
+    return CreateParamBoundWidget<Ribbon>(
+               node, name, builder,
+               [&](const ParametersAttributes& params) {
+                   XmlTools::RequireAttribute(reader.Find("image"), __FILE__, __LINE__, "image", "");
+                   const std::string image = reader.Resolved("image");
+                   auto ribbon = std::make_unique<Ribbon>(name, context.mParameterControllerGenerator, params.mParamId);
+                   if (!image.empty() && !ribbon->LoadImageStripAttribute("image", image, true))
+                       throw CException("Can't find image " + image + " for ribbon " + name,
+                                        "Norvane::JuceNorvaneLib::Ribbon::Create", __LINE__);
+                   return ribbon;
+               })
         .release();
 }
 

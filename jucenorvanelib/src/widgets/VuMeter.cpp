@@ -56,9 +56,9 @@ VuMeter* VuMeter::Create(XmlNode* node, const std::string& name, UIBuilder& buil
     const VuMeterAttributes attributes = ReadAttributes(node, context);
     return CreateParamBoundWidget<VuMeter>(node, name, builder,
                                            [&](const ParametersAttributes& params) {
-                                               return std::make_unique<VuMeter>(
-                                                   name, attributes, context.mParameterControllerGenerator,
-                                                   params.mParamId);
+                                               return std::make_unique<VuMeter>(name, attributes,
+                                                                                context.mParameterControllerGenerator,
+                                                                                params.mParamId);
                                            })
         .release();
 }

@@ -43,7 +43,8 @@ class ElementTest : public ::testing::Test {
     }
 
     // The element built as the builder builds it, inside the ground.
-    template <typename Widget> Widget& Make(const Creator& create, const std::string& xml, const std::string& name = "W")
+    template <typename Widget>
+    Widget& Make(const Creator& create, const std::string& xml, const std::string& name = "W")
     {
         mXml = std::make_unique<XmlFromString>(xml);
         UI::SmartComponent* made = create(mXml->Root(), name, mBuilder);

@@ -46,7 +46,8 @@ class KeyboardTest : public ElementTest {
             mBuilder.AddContinuous(kFirstKeyParam + i, "Key" + std::to_string(i), 0.0f);
     }
 
-    Keyboard& MakeKeyboard(const std::string& attributes, const std::string& place = "x=\"0\" y=\"0\" w=\"100\" h=\"100\"")
+    Keyboard& MakeKeyboard(const std::string& attributes,
+                           const std::string& place = "x=\"0\" y=\"0\" w=\"100\" h=\"100\"")
     {
         return Make<Keyboard>(CreateKeyboard, "<keyboard param=\"Key0\" " + place + " " + attributes + "/>", "Kbd");
     }
@@ -86,12 +87,16 @@ TEST_F(KeyboardTest, FolderErrors)
               "Nb keys in xml (5) is different of nb resources files (3)");
 
     // Notes outside the range are ignored, well formed or not in their note.
-    EXPECT_EQ(MakeError(CreateKeyboard, "<keyboard param=\"Key0\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" img-path=\"keys\" midi-first=\"61\" "
-                                        "nb-keys=\"3\"/>"),
-              "<no exception>");
-    EXPECT_EQ(MakeError(CreateKeyboard, "<keyboard param=\"Key0\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" img-path=\"keys\" midi-first=\"0\" "
-                                        "nb-keys=\"0\"/>"),
-              "<no exception>");
+    EXPECT_EQ(
+        MakeError(CreateKeyboard,
+                  "<keyboard param=\"Key0\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" img-path=\"keys\" midi-first=\"61\" "
+                  "nb-keys=\"3\"/>"),
+        "<no exception>");
+    EXPECT_EQ(
+        MakeError(CreateKeyboard,
+                  "<keyboard param=\"Key0\" x=\"0\" y=\"0\" w=\"100\" h=\"100\" img-path=\"keys\" midi-first=\"0\" "
+                  "nb-keys=\"0\"/>"),
+        "<no exception>");
 
     // A bad name anywhere fails the whole keyboard, a name of "_" only as well.
     for (const std::string& bad : {std::string("key_up_60_bound_0_20.png"), std::string("key_left_61_bounds_0_20.png"),
@@ -200,8 +205,8 @@ TEST_F(KeyboardTest, ChangesFromElsewhereLightTheKey)
         mPictures->WritePng("keys/key_up_" + std::to_string(60 + i) + bounds, 20, 50, juce::Colours::white);
         mPictures->WritePng("keys/key_down_" + std::to_string(60 + i) + bounds, 16, 50, juce::Colours::orange);
     }
-    Keyboard& keyboard = MakeKeyboard("img-path=\"keys\" midi-first=\"60\" nb-keys=\"3\"",
-                                      "x=\"0\" y=\"0\" w=\"100\" h=\"100\"");
+    Keyboard& keyboard =
+        MakeKeyboard("img-path=\"keys\" midi-first=\"60\" nb-keys=\"3\"", "x=\"0\" y=\"0\" w=\"100\" h=\"100\"");
     KeyboardKey& key = *keyboard.GetKey(62);
     EXPECT_EQ(key.getBounds(), juce::Rectangle<int>(40, 0, 40, 100)) << "scaled to the keyboard's height";
     LogCapture log;
@@ -438,8 +443,8 @@ TEST_F(SoftKeyboardTest, AKeyWithoutParameterIsIgnoredAndLogged)
 
 TEST_F(SoftKeyboardTest, CreationErrors)
 {
-    EXPECT_EQ(MakeError(CreateSoftKeyboard, "<soft-keyboard param=\"Key0\" nb-keys=\"3\" first-midi-note=\"60\" " +
-                                                Images() + "/>"),
+    EXPECT_EQ(MakeError(CreateSoftKeyboard,
+                        "<soft-keyboard param=\"Key0\" nb-keys=\"3\" first-midi-note=\"60\" " + Images() + "/>"),
               "Attribute (white-margin) required not defined");
     EXPECT_EQ(MakeError(CreateSoftKeyboard,
                         "<soft-keyboard param=\"Key0\" nb-keys=\"3\" first-midi-note=\"60\" white-margin=\"1\" "

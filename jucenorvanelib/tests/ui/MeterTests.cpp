@@ -71,9 +71,8 @@ TEST(VuMeterScale, PiecewiseDecibels)
         float mPosition;
     };
     const std::vector<Case> cases = {
-        {1.0f, 1.0f},       {0.1f, 0.5f},         {0.01f, 0.15f},       {0.0001f, 0.0f},   {0.0f, 0.0f},
-        {-1.0f, 0.0f},      {0.001f, 0.05f},      {0.0031622776f, 0.075f}, {0.031622775f, 0.3f},
-        {2.0f, 1.1505150f},
+        {1.0f, 1.0f},  {0.1f, 0.5f},    {0.01f, 0.15f},          {0.0001f, 0.0f},      {0.0f, 0.0f},
+        {-1.0f, 0.0f}, {0.001f, 0.05f}, {0.0031622776f, 0.075f}, {0.031622775f, 0.3f}, {2.0f, 1.1505150f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(VuMeter::AmplitudeToPosition(c.mAmplitude), c.mPosition, 1e-5f) << c.mAmplitude;
@@ -239,8 +238,8 @@ TEST_F(MeterTest, BarsFillFromTheirOrigin)
     EXPECT_TRUE(Near(up.getPixelAt(10, 60), green));
     EXPECT_EQ(InkBounds(up), juce::Rectangle<int>(0, 50, 20, 50));
 
-    VuMeter& across = MakeMeter("go-back-to-zero=\"0\" horizontal=\"1\" bg-color=\"ff30c060\"",
-                                "x=\"0\" y=\"0\" w=\"200\" h=\"10\"");
+    VuMeter& across =
+        MakeMeter("go-back-to-zero=\"0\" horizontal=\"1\" bg-color=\"ff30c060\"", "x=\"0\" y=\"0\" w=\"200\" h=\"10\"");
     Feed(0.01f);
     const juce::Rectangle<int> bar = InkBounds(Snapshot(across));
     EXPECT_EQ(bar.getHeight(), 10);
@@ -258,9 +257,8 @@ class RibbonTest : public MeterTest {
         if (markerWidth > 0)
             image = mPictures->WritePng("marker.png", markerWidth, 30, juce::Colour(0xffffc040));
         mBuilder.AddContinuous(kParam, "Bend", 0.5f);
-        return Make<Ribbon>(CreateRibbon,
-                            "<ribbon param=\"Bend\" x=\"0\" y=\"0\" w=\"200\" h=\"30\" image=\"" +
-                                std::string(markerWidth > 0 ? "marker.png" : "") + "\"/>");
+        return Make<Ribbon>(CreateRibbon, "<ribbon param=\"Bend\" x=\"0\" y=\"0\" w=\"200\" h=\"30\" image=\"" +
+                                              std::string(markerWidth > 0 ? "marker.png" : "") + "\"/>");
     }
     float Value() { return mBuilder.Find(kParam)->mValue; }
 };
