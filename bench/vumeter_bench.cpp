@@ -5,6 +5,7 @@
 // allocations, per 1000 ticks: both are 0 for the idle meter.
 #include "BenchSummary.h"
 #include "FakeParameters.h"
+#include "RepaintCounter.h"
 #include "widgets/VuMeter.h"
 
 #ifdef NV_BENCH_REALTIME_COUNTERS
@@ -27,41 +28,6 @@ namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
 constexpr int32_t kParam = 1;
 constexpr int kTicks = 1000;
 
-class Generator : public UI::IParameterControllerGenerator {
-  public:
-    explicit Generator(FakeParameterTable& table) : mTable(table) {}
-    Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
-                                                                             UI::IViewControlled* view) override
-    {
-        return new FakeParameterController(mTable, id, view);
-    }
-    void RebindParameterController(Norvane::JuceNorvaneLib::IParameterController* controller, int32_t id) override
-    {
-        static_cast<FakeParameterController*>(controller)->Rebind(id);
-    }
-
-  private:
-    FakeParameterTable& mTable;
-};
-
-// Counts the repaints the meter asks for (a component hands them to its cached image).
-class RepaintCounter : public juce::CachedComponentImage {
-  public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++mCount;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++mCount;
-        return false;
-    }
-    void releaseResources() override {}
-    long mCount = 0;
-};
-
 struct Meter {
     Meter()
     {
@@ -70,12 +36,10 @@ struct Meter {
         mMeter->stopTimer();
         mMeter->setBounds(0, 0, 20, 100);
         mMeter->setVisible(true);
-        mRepaints = new RepaintCounter();
-        mMeter->setCachedComponentImage(mRepaints);
-        mRepaints->mCount = 0;
+        mRepaints = &RepaintCounter::On(*mMeter);
     }
     FakeParameterTable mTable;
-    Generator mGenerator{mTable};
+    FakeControllerGenerator mGenerator{mTable};
     std::unique_ptr<VuMeter> mMeter;
     RepaintCounter* mRepaints = nullptr;
 };

@@ -2,9 +2,9 @@
 // A fixture for widget tests: elements built the way the builder builds them
 // (creator, common attributes, child list of a ground component, children
 // loaded, last pass), over the fake parameter layer, with pictures in a fresh
-// folder that the resource search looks in first. A counter of the repaints a
-// component asks for, through JUCE's own repaint path.
+// folder that the resource search looks in first.
 #include "FixturePictures.h"
+#include "RepaintCounter.h"
 #include "UITestKit.h"
 
 #include "DeclarativeUI/SmartComponent.h"
@@ -74,39 +74,6 @@ class ElementTest : public ::testing::Test {
     std::unique_ptr<ScopedResourcesFolder> mResources;
     std::unique_ptr<XmlFromString> mXml;
     std::unique_ptr<UI::SmartComponent> mGround;
-};
-
-// Counts what a visible component asks to have repainted: a component with a
-// cached image hands every repaint to it. The component owns the counter.
-class RepaintCounter : public juce::CachedComponentImage {
-  public:
-    // Installs a new counter on the component.
-    static RepaintCounter& On(juce::Component& component)
-    {
-        auto* counter = new RepaintCounter();
-        component.setCachedComponentImage(counter);
-        // Installing it repaints the whole component once.
-        counter->mCount = 0;
-        return *counter;
-    }
-
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++mCount;
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++mCount;
-        return false;
-    }
-    void releaseResources() override {}
-
-    int mCount = 0;
-
-  private:
-    RepaintCounter() = default;
 };
 
 } // namespace Norvane::Test
