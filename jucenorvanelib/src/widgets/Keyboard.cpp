@@ -181,7 +181,7 @@ void Keyboard::ScanKeyImages(const std::string& folder, int keyCount, int firstN
         }
         const int note = std::stoi(fields[2]);
         const int xStart = std::stoi(fields[4]);
-        if (note < firstNote || note >= firstNote + keyCount)
+        if (note < firstNote || static_cast<int64_t>(note) >= static_cast<int64_t>(firstNote) + keyCount)
             continue;
         KeyInfo& info = mKeys[note];
         const int offset = static_cast<int>(static_cast<float>(xStart) * mScaleX);

@@ -94,7 +94,7 @@ void VuMeter::LoadImages(const VuMeterAttributes& attributes)
         }
     }
     std::string peak = attributes.mPeakImage;
-    if (peak.empty())
+    if (peak.empty() && !foreground.empty())
         peak = mFrameCount < 2 ? foreground : NorvaneImageManager::StripFrameName(foreground, mFrameCount);
     if (peak.empty())
         return;
