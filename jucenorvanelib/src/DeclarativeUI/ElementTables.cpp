@@ -19,13 +19,15 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
+#include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SoftKeyboard.h"
-#include "widgets/VuMeter.h"
-#include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/TextBox.h"
+#include "widgets/Tooltip.h"
+#include "widgets/VuMeter.h"
 
 #include "CLog.h"
 
@@ -54,6 +56,14 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"button", button});
     table.Add({"icon-button", button});
+    const ComponentCreator buttonControlled = [](const ComponentInputs& in) -> SmartComponent* {
+        return ButtonControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"buttoncontrolled", buttonControlled});
+    table.Add({"icon-buttoncontrolled", buttonControlled});
+    table.Add({"circularbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CircularButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
                    return ATopLevelComponent::Create(in.mNode, in.mTitle);
                }});
@@ -79,8 +89,9 @@ ComponentElementTable StandardComponentTable()
     table.Add({"ribbon", [](const ComponentInputs& in) -> SmartComponent* {
                    return Ribbon::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
-    table.Add({"led",
-               [](const ComponentInputs& in) -> SmartComponent* { return Led::Create(in.mNode, in.mTitle, in.mBuilder); }});
+    table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
@@ -171,6 +182,8 @@ SharedComponentTable StandardSharedComponentTable()
 SharedComponentCreators StandardSharedComponentCreators()
 {
     SharedComponentCreators creators;
+    creators.mTextTooltip = MakeTextTooltip;
+    creators.mMessageManager = MakeSharedMessageManager;
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});
