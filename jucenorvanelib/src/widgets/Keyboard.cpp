@@ -57,7 +57,7 @@ int IKeyboard::VelocityFromRatio(float ratio)
 // KeyboardKey
 
 KeyboardKey::KeyboardKey(const std::string& name, int note, IParameterControllerGenerator* generator, int32_t paramId)
-    : Button(name, true), IViewControlled(generator, paramId, this), mNote(note)
+    : ButtonControlled(name, true, generator, paramId), mNote(note)
 {
     mHoverColour = juce::Colour(0x00FFFFFFu);
     mClickOnMouseDown = true;
@@ -81,13 +81,6 @@ void KeyboardKey::mouseDown(const juce::MouseEvent& event)
 void KeyboardKey::mouseUp(const juce::MouseEvent& event)
 {
     SmartComponent::mouseUp(event);
-}
-
-void KeyboardKey::UpdateViewFromModel(int32_t paramId)
-{
-    const bool on = GetParameterController(-1).GetValue() > 0.0f;
-    if (on != GetToggleState())
-        SetToggleState(on);
 }
 
 void KeyboardKey::SetVelocity(int velocity)

@@ -15,7 +15,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/LifeToken.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 
 #include <cstdint>
 #include <map>
@@ -46,10 +46,10 @@ class IKeyboard {
     static constexpr float kVelocityToValue = 0.007874016f;
 };
 
-// One key: a toggle button bound to one continuous parameter, on while the
-// parameter is above 0. Its press and release are those of a plain smart
-// component (clicks fire on the press): the keyboard plays it.
-class KeyboardKey : public Button, public DeclarativeUI::IViewControlled {
+// One key: a parameter-bound toggle button over one continuous parameter, on
+// while the parameter is above 0. Its press and release are those of a plain
+// smart component (clicks fire on the press): the keyboard plays it.
+class KeyboardKey : public ButtonControlled {
   public:
     // Throws CException for a discrete parameter.
     KeyboardKey(const std::string& name, int note, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -58,7 +58,6 @@ class KeyboardKey : public Button, public DeclarativeUI::IViewControlled {
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
-    void UpdateViewFromModel(int32_t paramId) override;
 
     // Writes velocity / 127 inside one edit gesture.
     void SetVelocity(int velocity);
