@@ -20,6 +20,8 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -75,6 +77,15 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+    // The combo box reads its "submenu" children itself.
+    table.Add({"combobox",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return Combobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kNoChildren});
+    table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     // Keyboards, meters and lamps.
     table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
