@@ -63,6 +63,16 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         text << in.rdbuf();
         folder.Write(fs::relative(entry.path(), source).string(), text.str());
     }
+    // The wave drawer's bars: a drawbar with a light cap, one picture per bar.
+    for (int i = 1; i <= 8; ++i) {
+        juce::Image bar(juce::Image::ARGB, 18, 60, true);
+        juce::Graphics g(bar);
+        g.setColour(juce::Colour(0xff1f6f8b));
+        g.fillRoundedRectangle(2.0f, 0.0f, 14.0f, 60.0f, 3.0f);
+        g.setColour(juce::Colour(0xffe8edf2));
+        g.fillRoundedRectangle(0.0f, 0.0f, 18.0f, 10.0f, 3.0f);
+        folder.WritePng("gallery_wave/" + std::to_string(i) + ".png", bar);
+    }
     // The pictures of the keyboards, meters, ribbon and lamp.
     folder.WritePianoKeyFolder("gallery_keys", 48, 25, 24, 120);
     folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
@@ -88,6 +98,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
     builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
+    builder.AddContinuous(5301, "Gallery_Cutoff", 0.5f, 0.5, "Hz").mMapping = MappingTools::Mapping(20.0f, 20000.0f);
+    builder.AddContinuous(5302, "Gallery_Progress", 0.0f);
+    builder.AddData(5303, "Gallery_Folder", 256);
+    const float wave[] = {0.5f, 0.8f, 0.95f, 0.8f, 0.5f, 0.2f, 0.05f, 0.2f};
+    for (int i = 0; i < 8; ++i)
+        builder.AddContinuous(5311 + i, "Gallery_Bar" + std::to_string(i + 1), wave[i], 0.5);
     for (int key = 0; key < 25; ++key)
         builder.AddContinuous(100 + key, "Gallery_Key" + std::to_string(key));
     builder.AddContinuous(30, "Gallery_Level", 0.3f);
