@@ -24,13 +24,18 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Keyboard.h"
+#include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
-#include "widgets/ParamTextDisplay.h"
-#include "widgets/StatusBar.h"
-#include "widgets/WebBrowser.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/ParamTextDisplay.h"
+#include "widgets/Ribbon.h"
+#include "widgets/SoftKeyboard.h"
+#include "widgets/StatusBar.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VuMeter.h"
+#include "widgets/WebBrowser.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -88,6 +93,23 @@ ComponentElementTable StandardComponentTable()
                kNoChildren});
     table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
                    return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
+    // Keyboards, meters and lamps.
+    table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Keyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"soft-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SoftKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"vumeter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"ribbon", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Ribbon::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Led::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {

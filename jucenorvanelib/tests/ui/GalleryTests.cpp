@@ -79,12 +79,17 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
+        // A chord held from elsewhere, the lamps lit and the meters fed.
+        for (const int key : {12, 16, 19})
+            main.SetValue(2, 100 + key, 0.8f);
+        main.SetValue(2, 32, 1.0f);
+        main.SetValue(2, 30, 0.3f);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 130), juce::Colour(0xff2c3e50), 8)) << "the panel";
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(27, 575), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(27, 685), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         main.mView.DetachOpenGLContext();
     }
