@@ -109,6 +109,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(30, "Gallery_Level", 0.3f);
     builder.AddContinuous(31, "Gallery_Bend", 0.5f);
     builder.AddContinuous(32, "Gallery_Lamp", 0.0f);
+    builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
