@@ -20,6 +20,9 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/Slider.h"
+#include "widgets/DoubleSlider.h"
+#include "widgets/ClickAndDragSelector.h"
 #include "widgets/TextBox.h"
 
 #include "CLog.h"
@@ -60,6 +63,17 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+
+    const ComponentCreator slider = [](const ComponentInputs& in) -> SmartComponent* {
+        return Slider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"knob", slider});
+    table.Add({"fader", slider});
+    const ComponentCreator doubleSlider = [](const ComponentInputs& in) -> SmartComponent* {
+        return DoubleSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"double_knob", doubleSlider});
+    table.Add({"double_fader", doubleSlider});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);
@@ -123,6 +137,10 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    table.Add({"click_and_drag_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     ActionElementRow sliding{"sliding_tabbed_group"};
