@@ -24,23 +24,6 @@ namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
 constexpr int32_t kCount = 64;
 constexpr int32_t kFirst = 100;
 
-class Generator : public UI::IParameterControllerGenerator {
-  public:
-    explicit Generator(FakeParameterTable& table) : mTable(table) {}
-    Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
-                                                                             UI::IViewControlled* view) override
-    {
-        return new FakeParameterController(mTable, id, view);
-    }
-    void RebindParameterController(Norvane::JuceNorvaneLib::IParameterController* controller, int32_t id) override
-    {
-        static_cast<FakeParameterController*>(controller)->Rebind(id);
-    }
-
-  private:
-    FakeParameterTable& mTable;
-};
-
 class CountingLink : public ViewLinked {
   public:
     using ViewLinked::ViewLinked;
@@ -71,7 +54,7 @@ struct Fixture {
     }
 
     FakeParameterTable mTable;
-    Generator mGenerator{mTable};
+    FakeParameterGenerator mGenerator{mTable};
     std::vector<uint32_t> mIds;
 };
 

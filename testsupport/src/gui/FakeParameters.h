@@ -199,6 +199,24 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     MappingTools::Mapping mMapping;
 };
 
+// Makes fake controllers over a table, as the UI builder makes the real ones.
+class FakeParameterGenerator : public UI::IParameterControllerGenerator {
+  public:
+    explicit FakeParameterGenerator(FakeParameterTable& table) : mTable(table) {}
+    JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
+                                                                    UI::IViewControlled* view) override
+    {
+        return new FakeParameterController(mTable, id, view);
+    }
+    void RebindParameterController(JuceNorvaneLib::IParameterController* controller, int32_t id) override
+    {
+        static_cast<FakeParameterController*>(controller)->Rebind(id);
+    }
+
+  private:
+    FakeParameterTable& mTable;
+};
+
 // The MIDI assignments: the user interface's manager and the controller's
 // table in one object, as the plug-in's controller has them. Accepts the
 // builder's check of the 16 x 130 table unless told otherwise.

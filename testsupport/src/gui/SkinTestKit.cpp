@@ -66,6 +66,14 @@ bool SkinTestBuilder::BuildProductSharedComponent(UI::XmlNode* element)
     return !mRefusedShared.count(name);
 }
 
+GalleryPictures::GalleryPictures()
+{
+    // The sliders' pictures.
+    mTree.WriteKnobStrip("gallery/knob_64.png", 64, 48, juce::Colour(0xff1abc9c));
+    mTree.WriteKnobStrip("gallery/small_knob_32.png", 32, 32, juce::Colour(0xffe67e22));
+    mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+}
+
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
 {
     namespace fs = std::filesystem;
@@ -78,7 +86,8 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         text << in.rdbuf();
         folder.Write(fs::relative(entry.path(), source).string(), text.str());
     }
-    return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml")};
+    return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
+            std::make_shared<GalleryPictures>()};
 }
 
 void AddGalleryParameters(TestUIBuilder& builder)
@@ -88,6 +97,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
     builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
+    builder.AddContinuous(20, "Gallery_Cutoff", 0.62f, 0.5);
+    builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
+    builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
+    builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
+    for (int32_t i = 0; i < 4; ++i)
+        builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
