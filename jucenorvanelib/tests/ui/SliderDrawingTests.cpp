@@ -100,6 +100,32 @@ TEST_F(SliderTest, AlphaHitTestOfTheFrame)
     EXPECT_TRUE(bar.hitTest(10, 20)) << "bars take every point";
 }
 
+TEST_F(SliderTest, MidiLearnVeilsTheBarAndStopsEditing)
+{
+    mBuilder.Find(kLevel)->mMidiAssignable = true;
+    SetValue(kLevel, 0.5f);
+    Slider& bar = Make(R"(<fader w="20" h="100" param="Level" style="kVerticalBar" fader-cursor-size="20"
+                          bg-color="ff202830" fg-color="ff1abc9c"/>)");
+    FakeMidiLearn learn(mBuilder, mBuilder.mMidi);
+    learn.SetLearnMode(true);
+    const juce::Image veiled = Paint(bar);
+    WriteSnapshot(veiled, "slider_bar_midi_learn");
+    EXPECT_FALSE(Near(veiled.getPixelAt(10, 80), kFill)) << "the veil covers the bar";
+    EXPECT_TRUE(Near(veiled.getPixelAt(10, 20), kTrack)) << "not the empty track";
+
+    mBuilder.mEdits.clear();
+    Drag(bar, {10, 5}, {10, 60});
+    EXPECT_FLOAT_EQ(Value(kLevel), 0.5f) << "neither the press nor the drag edits";
+    ASSERT_GE(mBuilder.mEdits.size(), 2u);
+    EXPECT_EQ(mBuilder.mEdits[0].mKind, FakeEdit::kBeginEdit);
+    EXPECT_EQ(mBuilder.mEdits[1].mKind, FakeEdit::kSelectForLearn);
+
+    learn.SetLearnMode(false);
+    EXPECT_TRUE(Near(Paint(bar).getPixelAt(10, 80), kFill));
+    Drag(bar, {10, 5}, {10, 5});
+    EXPECT_NEAR(Value(kLevel), 0.95f, 1e-5) << "the press jumps again";
+}
+
 TEST_F(SliderTest, DoubleSliderEditsTheSecondWithShift)
 {
     SetValue(kLevel, 0.0f);

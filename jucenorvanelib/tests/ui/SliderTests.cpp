@@ -272,6 +272,11 @@ TEST_F(SliderTest, ValueEditorOfTheTextStyle)
     EXPECT_EQ(typed.GetValueEditor()->getText(), "0.2567");
     typed.textEditorReturnKeyPressed(*typed.GetValueEditor());
     EXPECT_NEAR(Value(kLevel), 0.2567f, 1e-5);
+    // A click outside the modal slider closes the editor.
+    typed.SetTextEditing(true);
+    typed.inputAttemptWhenModal();
+    EXPECT_FALSE(typed.IsTextEditing());
+    EXPECT_FALSE(typed.isCurrentlyModal(false));
 
     // Without "type-value" the double-click resets.
     Slider& resets = Make(R"(<fader w="60" h="20" param="Level" style="kDraggableText"/>)");
