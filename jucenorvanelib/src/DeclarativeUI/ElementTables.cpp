@@ -19,10 +19,10 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ClickAndDragSelector.h"
+#include "widgets/DoubleSlider.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/Slider.h"
-#include "widgets/DoubleSlider.h"
-#include "widgets/ClickAndDragSelector.h"
 #include "widgets/TextBox.h"
 
 #include "CLog.h"

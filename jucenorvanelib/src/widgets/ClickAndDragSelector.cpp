@@ -110,8 +110,8 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* component, 
     if (!component || !parent)
         return;
     const LifeWatch self = GetLifeWatch();
-    const juce::Point<int> at = parent->getLocalPoint(component->getParentComponent(), component->getPosition()) +
-                                event.getPosition();
+    const juce::Point<int> at =
+        parent->getLocalPoint(component->getParentComponent(), component->getPosition()) + event.getPosition();
     auto* target = dynamic_cast<SmartComponent*>(parent->getComponentAt(at));
 
     if (auto* button = dynamic_cast<Button*>(target); button && button->GetToggleState() != (mValue > 0.0f)) {

@@ -25,8 +25,8 @@ DoubleSlider* DoubleSlider::Create(XmlNode* node, const std::string& name, UIBui
     UIBuilderContext& context = builder.GetContext();
     SliderAttributes attributes;
     ReadAttributes(attributes, node, builder);
-    std::unique_ptr<DoubleSlider> slider = CreateParamBoundWidget<DoubleSlider>(
-        node, name, builder, [&](const ParametersAttributes& params) {
+    std::unique_ptr<DoubleSlider> slider =
+        CreateParamBoundWidget<DoubleSlider>(node, name, builder, [&](const ParametersAttributes& params) {
             auto made = std::make_unique<DoubleSlider>(name, attributes, context.mParameterControllerGenerator,
                                                        FirstId(params.mParamId));
             LoadSliderImage(*made, attributes, "double slider");
@@ -67,8 +67,7 @@ void DoubleSlider::SelectBinding(int32_t index)
     const size_t chosen = static_cast<size_t>(std::clamp<int32_t>(index, 0, static_cast<int32_t>(bindings.size()) - 1));
     IParameterController* controller = bindings[chosen].mController.get();
     // A continuous binding with an offset was refused at creation; here it only shows no steps.
-    mDiscreteCount =
-        controller && controller->IsDiscrete() ? static_cast<float>(controller->GetItemCount()) : -1.0f;
+    mDiscreteCount = controller && controller->IsDiscrete() ? static_cast<float>(controller->GetItemCount()) : -1.0f;
     SelectParamIdx(static_cast<int32_t>(chosen));
 }
 
@@ -77,7 +76,8 @@ void DoubleSlider::mouseDown(const juce::MouseEvent& event)
     if (event.mods.isRightButtonDown()) {
         GetParameterController(-1).SelectForLearn(true);
         SelectBinding(1);
-    } else if (event.mods.isShiftDown()) {
+    }
+    if (event.mods.isShiftDown()) {
         SelectBinding(1);
         GetParameterController(-1).SelectForLearn(event.mods.isRightButtonDown());
     }

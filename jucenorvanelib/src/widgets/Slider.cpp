@@ -24,9 +24,9 @@ using namespace DeclarativeUI;
 
 namespace {
 
-constexpr const char* kStyleNames[] = {"kRotaryKnob",       "kVerticalFader",   "kVerticalBar",
-                                       "kVerticalFaderAndBar", "kHorizontalFader", "kHorizontalBar",
-                                       "kHorizontalFaderAndBar", "kDraggableText", "kDraggableIcon"};
+constexpr const char* kStyleNames[] = {
+    "kRotaryKnob",    "kVerticalFader",         "kVerticalBar",   "kVerticalFaderAndBar", "kHorizontalFader",
+    "kHorizontalBar", "kHorizontalFaderAndBar", "kDraggableText", "kDraggableIcon"};
 
 // A skin number: the whole text when it is an integer, else a constant that holds one.
 int32_t ReadImageCount(const std::string& raw, const TextConstants& constants)
@@ -286,8 +286,7 @@ MidiAssignable* Slider::CurrentMidiAssignable()
 bool Slider::IsOverlayActive()
 {
     const MidiAssignable* assignable = CurrentMidiAssignable();
-    return assignable &&
-           (assignable->IsMidiLearnOn() || assignable->IsMapModeOn() || assignable->IsAutomationModeOn());
+    return assignable && (assignable->IsMidiLearnOn() || assignable->IsMapModeOn() || assignable->IsAutomationModeOn());
 }
 
 void Slider::SetNormalizedValue(float viewPosition)
@@ -458,8 +457,8 @@ void Slider::mouseDrag(const juce::MouseEvent& event)
     const LifeWatch self = SmartComponent::GetLifeWatch();
     const float sensitivity = GetDragSensitivity(event);
     const juce::Point<float> moved = event.position - event.mouseDownPosition;
-    const int offset = IsHorizontalStyle() ? static_cast<int>(std::lround(moved.x))
-                                           : -static_cast<int>(std::lround(moved.y));
+    const int offset =
+        IsHorizontalStyle() ? static_cast<int>(std::lround(moved.x)) : -static_cast<int>(std::lround(moved.y));
     const auto delta = static_cast<float>(static_cast<double>(offset) / static_cast<double>(sensitivity));
     float v = mGuiOldValueNormalized + delta;
     if (mCircular) {
@@ -577,8 +576,8 @@ bool Slider::hitTest(int x, int y)
     const juce::Image frame = GetImageStripAttribute(kImageAttribute, mCurrentFrame);
     if (!frame.isValid() || getWidth() <= 0 || getHeight() <= 0)
         return true;
-    const int px = static_cast<int>(static_cast<float>(frame.getWidth()) / static_cast<float>(getWidth()) *
-                                    static_cast<float>(x));
+    const int px =
+        static_cast<int>(static_cast<float>(frame.getWidth()) / static_cast<float>(getWidth()) * static_cast<float>(x));
     const int py = static_cast<int>(static_cast<float>(frame.getHeight()) / static_cast<float>(getHeight()) *
                                     static_cast<float>(y));
     return frame.getPixelAt(px, py).getAlpha() > 63;
@@ -611,8 +610,8 @@ void TimerReset::timerCallback()
     const float reset = mOwner.GetViewResetValue();
     const int32_t remaining = mRemainingSteps;
     const LifeWatch owner = mOwner.GetLifeWatch();
-    mOwner.SetNormalizedValue(reset + static_cast<float>(remaining - 1) * (mStartPosition - reset) /
-                                          static_cast<float>(steps));
+    mOwner.SetNormalizedValue(reset +
+                              static_cast<float>(remaining - 1) * (mStartPosition - reset) / static_cast<float>(steps));
     if (!owner.IsAlive() || remaining < 2)
         return;
     // The steps fill the whole reset time: the last one may come sooner.

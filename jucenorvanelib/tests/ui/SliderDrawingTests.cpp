@@ -61,8 +61,7 @@ TEST_F(SliderTest, BarsFromTheOriginAndInnerWidth)
 
     // A knob without picture: a bar from the origin (here the bottom) to the value over the whole width.
     SetValue(kLevel, 0.75f);
-    Slider& knob =
-        Make(R"(<knob w="20" h="40" param="Level" origin="1" bg-color="ff202830" fg-color="ff1abc9c"/>)");
+    Slider& knob = Make(R"(<knob w="20" h="40" param="Level" origin="1" bg-color="ff202830" fg-color="ff1abc9c"/>)");
     const juce::Image valueBar = Paint(knob);
     EXPECT_TRUE(Near(valueBar.getPixelAt(10, 15), kFill));
     EXPECT_TRUE(Near(valueBar.getPixelAt(19, 39), kFill));

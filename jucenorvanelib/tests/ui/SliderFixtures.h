@@ -21,9 +21,9 @@ namespace Norvane::Test {
 using namespace Norvane::JuceNorvaneLib;
 
 // An event of the main mouse source at a point of the component, pressed at down.
-inline juce::MouseEvent SliderEvent(juce::Component& component, juce::Point<int> down, juce::Point<int> at,
-                                    juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                    int clicks = 1)
+inline juce::MouseEvent
+SliderEvent(juce::Component& component, juce::Point<int> down, juce::Point<int> at,
+            juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), int clicks = 1)
 {
     const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::Time now = juce::Time::getCurrentTime();

@@ -290,8 +290,8 @@ TEST_F(SliderTest, AutomaticResetRamp)
     for (const int time : {100, 25, 5}) {
         SCOPED_TRACE(time);
         SetValue(kLevel, 1.0f);
-        Slider& knob = Make("<knob w=\"20\" h=\"20\" param=\"Level\" automatic-reset-ms=\"" + std::to_string(time) +
-                            "\"/>");
+        Slider& knob =
+            Make("<knob w=\"20\" h=\"20\" param=\"Level\" automatic-reset-ms=\"" + std::to_string(time) + "\"/>");
         knob.mouseDown(SliderEvent(knob, {5, 5}, {5, 5}));
         knob.mouseUp(SliderEvent(knob, {5, 5}, {5, 5}));
         TimerReset& timer = knob.GetResetTimer();

@@ -124,14 +124,14 @@ void PictureTree::WriteKnobStrip(const std::string& relative, int frames, int si
         juce::Path track;
         track.addCentredArc(centre.x, centre.y, ring, ring, 0.0f, start, end, true);
         g.setColour(juce::Colour(0xff3a4652));
-        g.strokePath(track, juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
+        g.strokePath(track,
+                     juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         if (position > 0.0f) {
             juce::Path value;
             value.addCentredArc(centre.x, centre.y, ring, ring, 0.0f, start, angle, true);
             g.setColour(arc);
-            g.strokePath(value, juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::rounded));
+            g.strokePath(
+                value, juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
         const float body = side * 0.32f;
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5c6b7a), centre.x, centre.y - body,
