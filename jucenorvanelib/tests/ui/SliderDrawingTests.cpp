@@ -68,6 +68,59 @@ TEST_F(SliderTest, BarsFromTheOriginAndInnerWidth)
     EXPECT_TRUE(Near(valueBar.getPixelAt(10, 5), juce::Colours::black));
 }
 
+TEST_F(SliderTest, FaderCursorShiftCroppingAndGhost)
+{
+    mPictures->WriteFaderCap("cap.png", 24, 12);
+    const auto onCap = [](const juce::Image& image, int x, int y) {
+        return !Near(image.getPixelAt(x, y), juce::Colours::black, 8);
+    };
+    SetValue(kLevel, 0.5f);
+    Slider& fader = Make(R"(<fader w="24" h="100" param="Level" style="kVerticalFader" image="cap.png"
+                            show-ghost="1" bg-color="ffffffff"/>)");
+    juce::Image image = Paint(fader);
+    EXPECT_TRUE(onCap(image, 12, 46)) << "the 12-pixel cap at y = 44";
+    EXPECT_FALSE(onCap(image, 12, 30));
+    mBuilder.Preview(kLevel, 0.9f);
+    image = Paint(fader);
+    WriteSnapshot(image, "slider_fader_ghost");
+    EXPECT_TRUE(onCap(image, 12, 12)) << "the ghost cap at y = 8";
+    mBuilder.Preview(kLevel, 0.5f);
+    EXPECT_FALSE(onCap(Paint(fader), 12, 12)) << "no ghost at the value itself";
+
+    Slider& slanted = Make(R"(<fader w="24" h="100" param="Level" style="kVerticalFader" image="cap.png"
+                              shift-px="10"/>)");
+    image = Paint(slanted);
+    EXPECT_FALSE(onCap(image, 2, 46)) << "the cap narrows by the shift and moves with the value";
+    EXPECT_TRUE(onCap(image, 8, 46));
+
+    SetValue(kLevel, 0.0f);
+    Slider& cropped = Make(R"(<fader w="24" h="100" param="Level" style="kVerticalFader" image="cap.png"
+                              cropping-min="10" cropping-max="10"/>)");
+    EXPECT_TRUE(onCap(Paint(fader), 12, 92));
+    EXPECT_FALSE(onCap(Paint(cropped), 12, 92)) << "the travel reaches 10 pixels below the bottom";
+}
+
+TEST_F(SliderTest, BarGhostAndKnobHover)
+{
+    SetValue(kLevel, 0.5f);
+    Slider& bar = Make(R"(<fader w="20" h="100" param="Level" style="kVerticalBar" show-ghost="1"
+                          bg-color="ff202830" fg-color="ff1abc9c"/>)");
+    mBuilder.Preview(kLevel, 0.75f);
+    const juce::Image ghost = Paint(bar);
+    const juce::Colour marked = ghost.getPixelAt(10, 30);
+    EXPECT_FALSE(Near(marked, kTrack) || Near(marked, kFill)) << "the ghost above the bar";
+    EXPECT_TRUE(Near(ghost.getPixelAt(10, 20), kTrack));
+
+    mPictures->WriteStrip("knob_8.png", 8, 20, 20);
+    Slider& knob = Make(R"(<knob w="20" h="20" param="Level" image="knob_8.png" hover-color="ff000000"/>)");
+    const juce::Colour plain = Paint(knob).getPixelAt(10, 10);
+    knob.mForceHover = true;
+    EXPECT_TRUE(Near(Paint(knob).getPixelAt(10, 10), juce::Colours::black)) << plain.toDisplayString(true);
+    knob.mForceHover = false;
+    knob.setEnabled(false);
+    EXPECT_FALSE(Near(Paint(knob).getPixelAt(10, 10), plain)) << "the disabled tint";
+}
+
 TEST_F(SliderTest, TextStyleAndDisabledTint)
 {
     SetValue(kLevel, 0.5f);
