@@ -19,11 +19,13 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/Slider.h"
 #include "widgets/TextBox.h"
+#include "widgets/Tooltip.h"
 
 #include "CLog.h"
 
@@ -52,6 +54,14 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"button", button});
     table.Add({"icon-button", button});
+    const ComponentCreator buttonControlled = [](const ComponentInputs& in) -> SmartComponent* {
+        return ButtonControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"buttoncontrolled", buttonControlled});
+    table.Add({"icon-buttoncontrolled", buttonControlled});
+    table.Add({"circularbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CircularButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"toplevel", [](const ComponentInputs& in) -> SmartComponent* {
                    return ATopLevelComponent::Create(in.mNode, in.mTitle);
                }});
@@ -168,6 +178,8 @@ SharedComponentTable StandardSharedComponentTable()
 SharedComponentCreators StandardSharedComponentCreators()
 {
     SharedComponentCreators creators;
+    creators.mTextTooltip = MakeTextTooltip;
+    creators.mMessageManager = MakeSharedMessageManager;
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});

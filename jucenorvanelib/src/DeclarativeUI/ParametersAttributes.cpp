@@ -3,6 +3,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "widgets/Tooltip.h"
 
 #include "CException.h"
 #include "xml_tools.h"
@@ -183,7 +184,10 @@ void ApplyToViewControlled(const XmlNode* element, const std::string& componentN
         view.SetDisplayName(ResolveConstant(XmlTools::AttributeValue(displayName), context.mConstants));
 }
 
-void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view) {}
+void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view)
+{
+    manager.RecordComponent(&widget, &view);
+}
 
 void FinishParamBoundWidget(const XmlNode* element, const std::string& componentName, UIBuilder& builder,
                             const ParametersAttributes& attributes, IViewControlled& view, SmartComponent& widget)

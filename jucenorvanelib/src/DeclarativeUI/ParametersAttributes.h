@@ -71,8 +71,8 @@ void ReadParamNodes(const XmlNode* element, const std::string& componentName, UI
 void ApplyToViewControlled(const XmlNode* element, const std::string& componentName, UIBuilderContext& context,
                            const ParametersAttributes& attributes, IViewControlled& view, bool applyParamList);
 
-// Registers a bound widget with the parameter tooltip manager; the manager's
-// own code fills it in.
+// Records a bound widget in the parameter tooltip manager, its view as the
+// source of its tooltip text.
 void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view);
 
 // Steps 3 to 5 of the creator order below, for a widget made from attributes.

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 #include "widgets/Slider.h"
 
 #include "CException.h"
@@ -118,7 +119,12 @@ void ClickAndDragSelector::onSmartComponentMouseDrag(SmartComponent* component, 
         NV_LOG("gui", kLogInfo, "Drag on button ", component->getName().toStdString(), "->",
                target->getName().toStdString(), " on the ClickAndDragSelector : ", mValue);
         // The virtual: a parameter button writes its parameter.
+        const WatchedPointer<SmartComponent> watched(target);
         button->SetToggleState(mValue > 0.0f);
+        if (!self.IsAlive() || !watched.IsAlive())
+            return;
+        if (auto* controlled = dynamic_cast<ButtonControlled*>(button))
+            controlled->PushStateToParameter();
         if (!self.IsAlive())
             return;
     }

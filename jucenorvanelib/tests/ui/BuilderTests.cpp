@@ -11,6 +11,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "widgets/Tooltip.h"
 
 #include "Resources.h"
 
@@ -54,7 +55,7 @@ const char* const kFixtureMain = R"xml(<?xml version="1.0" encoding="utf-8"?>
     <predefined-style title="caption" text-color="ffdfe6ee" fontsize="14" text-justify="l"/>
   </predefined-styles>
   <sharedcomponents>
-    <messagemanager parent="Footer"/>
+    <messagemanager parent="Footer" x="4" y="70" w="136" h="20" fontsize="12"/>
   </sharedcomponents>
   <components x="0" y="0" w="480" h="280" bg-color="ff161b21">
     <recorder title="Header" x="0" y="0" w="480" h="40" bg-color="ff1f6f8b" text="SECTION"
@@ -207,7 +208,7 @@ TEST(BuildUITest, FailuresEndTheBuildWithTheirMessage)
         {"no components", "<rootnode><constants/></rootnode>", nullptr, "Node (components) required not defined ", 0},
         {"no rootnode", "<skin><components BOX/></skin>", nullptr, "Node (rootnode) required not defined ", 0},
         {"message manager parent missing",
-         "<rootnode><sharedcomponents><messagemanager parent=\"Nowhere\"/></sharedcomponents>"
+         "<rootnode><sharedcomponents><messagemanager parent=\"Nowhere\" BOX/></sharedcomponents>"
          "<components BOX/></rootnode>",
          nullptr, "Couldn't find component Nowhere (parent of messagemanager)", 0},
         {"duplicate title",
@@ -232,11 +233,11 @@ TEST(BuildUITest, FailuresEndTheBuildWithTheirMessage)
         {"unknown action", "<rootnode><components BOX/><actions><wobbler title=\"W\"/></actions></rootnode>", nullptr,
          "Actions - Node not existing wobbler title = W", 0},
         {"both tooltip kinds",
-         "<rootnode><sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents><components BOX/>"
+         "<rootnode><sharedcomponents><text_tooltip/><messagemanager BOX/></sharedcomponents><components BOX/>"
          "</rootnode>",
          nullptr, "Can't have both \"text_tooltip\" and \"messagemanager\".", 0},
         {"two message managers",
-         "<rootnode><sharedcomponents><messagemanager/><messagemanager/></sharedcomponents><components BOX/>"
+         "<rootnode><sharedcomponents><messagemanager BOX/><messagemanager BOX/></sharedcomponents><components BOX/>"
          "</rootnode>",
          nullptr, "Can't have both \"text_tooltip\" and \"messagemanager\".", 0},
         {"refused shared element",
@@ -309,7 +310,7 @@ TEST(BuildUITest, WhatWasBuiltBeforeAFailureStays)
     EXPECT_NE(builder.FindComponent("Kept"), nullptr) << "and the components are still built";
 
     const std::string late = folder.Write(
-        "late_gui.xml", WithBox("<rootnode><sharedcomponents><messagemanager parent=\"Nowhere\"/></sharedcomponents>"
+        "late_gui.xml", WithBox("<rootnode><sharedcomponents><messagemanager parent=\"Nowhere\" BOX/></sharedcomponents>"
                                 "<components BOX><label title=\"Early\" BOX/></components>"
                                 "<actions><recording_action title=\"Act\"/></actions></rootnode>"));
     SkinTestBuilder second;
@@ -505,15 +506,17 @@ TEST(BuildUITest, TheMessageManagerLeavesTheRegistryWithItsElement)
 {
     SkinFolder folder;
     const std::string with = folder.Write(
-        "with_gui.xml", WithBox("<rootnode><sharedcomponents><messagemanager/></sharedcomponents><components BOX>"
+        "with_gui.xml", WithBox("<rootnode><sharedcomponents><messagemanager BOX/></sharedcomponents><components BOX>"
                                 "<label title=\"Tipped\" BOX tooltip=\"Cutoff\"/></components></rootnode>"));
     const std::string without = folder.Write("without_gui.xml", WithBox("<rootnode><components BOX/></rootnode>"));
     SkinTestBuilder builder;
     ASSERT_TRUE(builder.BuildUI(with, "", true));
     ASSERT_NE(builder.FindComponent("Message Manager"), nullptr);
     EXPECT_EQ(builder.GetMessageManagerComponent()->getParentComponent(), &builder.mView);
-    ASSERT_NE(builder.mLastTextTooltips, nullptr);
-    EXPECT_EQ(builder.mLastTextTooltips->mRegistered, std::vector<std::string>{"Tipped"});
+    auto* texts = dynamic_cast<TextTooltipManager*>(builder.GetTextTooltipManager());
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->GetRecordedCount(), 1u);
+    EXPECT_TRUE(texts->IsRecorded(builder.FindComponent("Tipped")));
     ASSERT_TRUE(builder.BuildUI(without, "", true));
     EXPECT_EQ(builder.FindComponent("Message Manager"), nullptr);
     EXPECT_EQ(builder.GetContext().mMessageManagerComponent, nullptr);

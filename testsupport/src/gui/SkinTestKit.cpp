@@ -26,21 +26,6 @@ SkinTestBuilder::SkinTestBuilder(int32_t slot, JuceNorvaneLib::IPresetManager* p
     GetActionTable().Add({"recording_action", [this](const UI::ActionInputs& in) -> UI::ISmartComponentListener* {
                               return new RecordingAction(in.mTitle, mCalls);
                           }});
-    UI::SharedComponentCreators& shared = GetSharedComponentCreators();
-    shared.mTextTooltip = [this](UI::XmlNode*, UI::UIBuilderContext&) {
-        auto manager = std::make_shared<FakeTextTooltipManager>();
-        mLastTextTooltips = manager.get();
-        return std::shared_ptr<UI::ITextTooltipManager>(manager);
-    };
-    shared.mMessageManager = [this](UI::XmlNode*, const std::string& title, UI::UIBuilderContext&) {
-        UI::SharedMessageManager made;
-        made.mComponent = std::make_unique<UI::SmartComponent>(title);
-        made.mComponent->setBounds(0, 0, 10, 10);
-        auto texts = std::make_shared<FakeTextTooltipManager>();
-        mLastTextTooltips = texts.get();
-        made.mTextTooltipManager = texts;
-        return made;
-    };
 }
 
 UI::SmartComponent* SkinTestBuilder::BuildProductComponent(UI::XmlNode* element, const std::string& title)

@@ -77,15 +77,6 @@ class RecordingAction : public UI::ISmartComponentListener, public UI::Signals, 
     CallLog& mLog;
 };
 
-class FakeTextTooltipManager : public UI::ITextTooltipManager {
-  public:
-    void RegisterTooltipComponent(UI::SmartComponent* component) override
-    {
-        mRegistered.push_back(component->getName().toStdString());
-    }
-    std::vector<std::string> mRegistered;
-};
-
 // The root view a builder fills; a base of the skin builder so that it
 // outlives the builder's own teardown.
 struct SkinRootView {
@@ -95,9 +86,7 @@ struct SkinRootView {
 
 // A test builder with its own root view and scripted product hooks. Its
 // tables are the standard ones plus "recorder" (a RecordingComponent),
-// "toggle" (a RecordingToggle) and "recording_action" (a RecordingAction); the shared rows that wait for their
-// widget families get stand-ins ("messagemanager" makes a plain component
-// with a FakeTextTooltipManager, "text_tooltip" a FakeTextTooltipManager).
+// "toggle" (a RecordingToggle) and "recording_action" (a RecordingAction).
 class SkinTestBuilder : public SkinRootView, public TestUIBuilder {
   public:
     explicit SkinTestBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr);
@@ -114,8 +103,6 @@ class SkinTestBuilder : public SkinRootView, public TestUIBuilder {
     std::set<std::string> mRefusedShared;
     // Names the hooks were asked for, in order.
     std::vector<std::string> mProductRequests;
-
-    FakeTextTooltipManager* mLastTextTooltips = nullptr;
 
     RecordingAction* Action(const std::string& name) { return dynamic_cast<RecordingAction*>(FindAction(name)); }
 };
