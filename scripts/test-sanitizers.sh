@@ -6,11 +6,36 @@
 # builds build-tsan/ with ThreadSanitizer instead and runs the tests named.
 # POLYVAULT_SANITIZE takes the CMake option's list (address, undefined, leak,
 # thread, separated by commas).
+#   scripts/test-sanitizers.sh --readers
+# builds only what the readers of outside data need (every fuzz target, the
+# test programs of the readers; no interface tests, host tools or standalone
+# program) and runs the replay of every fuzz corpus, then those test programs.
+# CI runs this one after scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+READERS=0
+if [ "${1:-}" = "--readers" ]; then
+  READERS=1
+  shift
+fi
+# The test programs of the readers: XML, the portable binary archive, content
+# files and sample records, MIDI configuration, controller descriptions and
+# the mapping file, the preset archive, files and bundles, the ZIP reader, the
+# controller's and the processor's state and messages, the VST2 chunk, the
+# playlist file, the sound and voice files.
+READER_TESTS=(
+  basictools_tests wrapperlib_tests wrapperlib_midi_tests wrapperlib_macro_tests
+  jucenorvanelib_preset_tests ziptool_tests wrapperlib_controller_tests
+  wrapperlib_processor_tests wrapperlib_vst2_tests jucenorvanelib_db_tests halvex_tests
+)
 SANITIZE=${POLYVAULT_SANITIZE:-address,undefined}
 case ",$SANITIZE," in
-  *,thread,*) BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
+  *,thread,*)
+    if [ "$READERS" = 1 ]; then
+      echo "--readers replays the fuzz corpora, which the thread build has not" >&2
+      exit 2
+    fi
+    BUILD_DIR=${BUILD_DIR:-build-tsan} ;;
   *) BUILD_DIR=${BUILD_DIR:-build-asan} ;;
 esac
 JOBS=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
@@ -20,7 +45,11 @@ CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DPOLYVAULT_SANITIZE="$SANITIZE" -DPOLYVAULT_BUILD_BENCH=OFF
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ "$READERS" = 1 ]; then
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_targets "${READER_TESTS[@]}"
+else
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
 
 supp="$PWD/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
@@ -29,8 +58,20 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OP
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 
 cd "$BUILD_DIR"
-ctest_args=(--output-on-failure -j "$JOBS" "$@")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest "${ctest_args[@]}"
+run_ctest() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "$JOBS" "$@"
+  else
+    ctest --output-on-failure -j "$JOBS" "$@"
+  fi
+}
+if [ "$READERS" = 1 ]; then
+  # The readers' tests run even when a replay fails, so that one run shows
+  # every report; either failing fails the script.
+  status=0
+  run_ctest --no-tests=error -R '^fuzz_.*_corpus$' "$@" || status=$?
+  names=$(IFS='|'; echo "${READER_TESTS[*]}")
+  run_ctest --no-tests=error -R "^($names)\$" "$@" || status=$?
+  exit "$status"
 fi
-exec ctest "${ctest_args[@]}"
+run_ctest "$@"

@@ -21,6 +21,8 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/ClickAndDragSelector.h"
+#include "widgets/Combobox.h"
+#include "widgets/ComboboxCustom.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/Slider.h"
@@ -73,6 +75,15 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"textbox", textBox});
     table.Add({"data_message_textbox", textBox});
+    // The combo box reads its "submenu" children itself.
+    table.Add({"combobox",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return Combobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kNoChildren});
+    table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     const ComponentCreator slider = [](const ComponentInputs& in) -> SmartComponent* {
         return Slider::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -228,12 +228,12 @@ class OwnThread : public ::testing::Test {
 TEST_F(OwnThread, DeferredWorkRunsThereAndHostCallsStaySynchronous)
 {
     const std::thread::id host = std::this_thread::get_id();
-    Steinberg::IPtr<Steinberg::Vst::HostApplication> context = Steinberg::owned(new Steinberg::Vst::HostApplication());
+    auto context = std::make_unique<Steinberg::Vst::HostApplication>();
     {
         Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
         EXPECT_TRUE(PluginMessageThread::IsOwnThreadRunning());
         EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kOwnThread);
-        ASSERT_EQ(controller->initialize(context), Steinberg::kResultOk);
+        ASSERT_EQ(controller->initialize(context.get()), Steinberg::kResultOk);
 
         // Posted work runs although this thread dispatches nothing.
         std::promise<std::thread::id> ran;
@@ -268,7 +268,7 @@ TEST_F(OwnThread, DeferredWorkRunsThereAndHostCallsStaySynchronous)
 TEST_F(OwnThread, HostRunLoopsTakeTheWorkWhileAttachedAndGiveItBack)
 {
     const std::thread::id hostThread = std::this_thread::get_id();
-    Steinberg::IPtr<RunLoopHost> host = Steinberg::owned(new RunLoopHost());
+    auto host = std::make_unique<RunLoopHost>();
     Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
     Poster poster;
     const auto none = [] {};
@@ -291,7 +291,7 @@ TEST_F(OwnThread, HostRunLoopsTakeTheWorkWhileAttachedAndGiveItBack)
     // when the controller's loop goes, and goes back when the frame goes.
     Steinberg::IPlugView* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    Steinberg::IPtr<RunLoopHost> frameLoop = Steinberg::owned(new RunLoopHost());
+    auto frameLoop = std::make_unique<RunLoopHost>();
     RunLoopFrame frame(*frameLoop);
     ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
     const auto tickFrame = [&] {
