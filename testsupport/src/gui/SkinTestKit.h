@@ -78,7 +78,8 @@ class RecordingAction : public UI::ISmartComponentListener, public UI::Signals, 
 };
 
 // The root view a builder fills; a base of the skin builder so that it
-// outlives the builder's own teardown.
+// outlives the builder's own teardown. The parameter table is a base before it,
+// so the widgets the view still holds unregister from a live table.
 struct SkinRootView {
     UI::ViewComp mView{"View Component"};
     CallLog mCalls;
@@ -87,7 +88,7 @@ struct SkinRootView {
 // A test builder with its own root view and scripted product hooks. Its
 // tables are the standard ones plus "recorder" (a RecordingComponent),
 // "toggle" (a RecordingToggle) and "recording_action" (a RecordingAction).
-class SkinTestBuilder : public SkinRootView, public TestUIBuilder {
+class SkinTestBuilder : public virtual TestUIBuilderParts, public SkinRootView, public TestUIBuilder {
   public:
     explicit SkinTestBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr);
 

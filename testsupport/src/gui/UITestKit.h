@@ -98,9 +98,11 @@ class RecordingView : public UI::IViewControlled {
     std::vector<std::pair<int32_t, float>> mGhosts;
 };
 
-// What the test builder serves. A base of the builder, so that it is there
-// before the builder's constructor runs and after its destructor ends (the
-// builder checks the MIDI manager first and deletes its own controllers last).
+// What the test builder serves. A virtual base of the builder, so that it is
+// there before the builder's constructor runs and after its destructor ends
+// (the builder checks the MIDI manager first and deletes its own controllers
+// last), and so that a class deriving from the builder can keep it alive past
+// its other bases too.
 struct TestUIBuilderParts : FakeParameterTable {
     FakeMidiAssignments mMidi;
 };
@@ -109,7 +111,7 @@ struct TestUIBuilderParts : FakeParameterTable {
 // controllers over it. Names of the table give their ids (internal with bit
 // 31); another name gives -1, or throws while mStrictNames is set, as the
 // controller's builder does under its debug flag.
-class TestUIBuilder : public TestUIBuilderParts, public UI::UIBuilder {
+class TestUIBuilder : public virtual TestUIBuilderParts, public UI::UIBuilder {
   public:
     explicit TestUIBuilder(int32_t slot = 0, JuceNorvaneLib::IPresetManager* presetManager = nullptr,
                            UI::ViewComp* rootView = nullptr)
