@@ -20,14 +20,20 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/FileNavigator.h"
+#include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/ParamTextDisplay.h"
 #include "widgets/Slider.h"
+#include "widgets/StatusBar.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/WebBrowser.h"
 
 #include "CLog.h"
 
@@ -109,6 +115,23 @@ ComponentElementTable StandardComponentTable()
                                        }};
     missingSamples.mAfterAdd = KeepAsMissingSamplePopup;
     table.Add(std::move(missingSamples));
+
+    table.Add({"paramtext", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ParamTextDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"file_navigator", [](const ComponentInputs& in) -> SmartComponent* {
+                   return FileNavigator::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"carmody-wavedrawer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CarmodyWaveDrawer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"webbrowser", MakeNamed<WebBrowser>()});
+    ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};
+    logView.mAfterAdd = UseAsLogOutputView;
+    table.Add(std::move(logView));
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})

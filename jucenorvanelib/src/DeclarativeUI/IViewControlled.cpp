@@ -285,6 +285,14 @@ IParameterController& IViewControlled::GetParameterController(int32_t paramId)
     return *chosen->mController;
 }
 
+IParameterController* IViewControlled::FindBindingController(int32_t paramId)
+{
+    for (ParamBinding& binding : mBindings)
+        if (binding.mParamId == static_cast<uint32_t>(paramId))
+            return binding.mController.get();
+    return nullptr;
+}
+
 int32_t IViewControlled::GetParamEngineId(int32_t paramId)
 {
     return GetParameterController(paramId).GetProcessorParamId();

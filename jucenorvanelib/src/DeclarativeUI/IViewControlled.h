@@ -85,6 +85,9 @@ class IViewControlled : public virtual LifeTokenOwner {
     // first binding of that id, else of the first binding. Throws CException
     // for a binding without controller.
     virtual IParameterController& GetParameterController(int32_t paramId);
+    // The controller of the first binding of that id, whichever binding is
+    // current; null when no binding has it.
+    IParameterController* FindBindingController(int32_t paramId);
     virtual void SetAllParamData(DataBlock data, bool notify);
     virtual void SetAllParamValues(float value, bool notify);
     virtual void SetParamData(int32_t paramId, DataBlock data, bool notify);

@@ -11,6 +11,7 @@
 #include "DeclarativeUI/ElementTables.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "widgets/Tooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,13 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         for (const std::string& row : BuildableRows())
             EXPECT_TRUE(used.count(row)) << "no gallery uses the row \"" << row << "\"";
 
+        // The status bar's tooltip goes through the parameter tooltip manager.
+        ParamTooltipManager* tooltips = main.GetContext().mParamTooltipManager;
+        ASSERT_NE(tooltips, nullptr);
+        EXPECT_TRUE(tooltips->IsRecorded(main.FindComponent("GalleryStatus")));
+        // A task under way in the status bar.
+        main.SetValue(2, 5302, 0.0f);
+        main.SetValue(2, 5302, 0.4f);
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});

@@ -70,6 +70,8 @@ struct FakeParameter {
     bool mIsData = false;
     std::vector<uint8_t> mData = {};
     int32_t mProcessorParamId = -1;
+    // The knob curve the controller hands out.
+    MappingTools::Mapping mMapping = {};
 };
 
 // What a controller did, in order.
@@ -171,7 +173,11 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     std::string GetValueText() override;
     std::string GetUnitText() override;
     std::vector<std::string> GetItemNames() override;
-    const MappingTools::Mapping& GetMapping() override { return mMapping; }
+    const MappingTools::Mapping& GetMapping() override
+    {
+        const FakeParameter* parameter = Parameter();
+        return parameter ? parameter->mMapping : mMapping;
+    }
     bool IsMidiAssignable() override;
     bool IsMappable() override;
     bool IsAutomatable() override;

@@ -71,6 +71,16 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         text << in.rdbuf();
         folder.Write(fs::relative(entry.path(), source).string(), text.str());
     }
+    // The wave drawer's bars: a drawbar with a light cap, one picture per bar.
+    for (int i = 1; i <= 8; ++i) {
+        juce::Image bar(juce::Image::ARGB, 18, 60, true);
+        juce::Graphics g(bar);
+        g.setColour(juce::Colour(0xff1f6f8b));
+        g.fillRoundedRectangle(2.0f, 0.0f, 14.0f, 60.0f, 3.0f);
+        g.setColour(juce::Colour(0xffe8edf2));
+        g.fillRoundedRectangle(0.0f, 0.0f, 18.0f, 10.0f, 3.0f);
+        folder.WritePng("gallery_wave/" + std::to_string(i) + ".png", bar);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -82,7 +92,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
     builder.AddDiscrete(5, "Gallery_Mode", {"Warm", "Bright", "Dark"}, 0.5f);
-    builder.AddContinuous(20, "Gallery_Cutoff", 0.62f, 0.5);
+    builder.AddContinuous(5301, "Gallery_Cutoff", 0.5f, 0.5, "Hz").mMapping = MappingTools::Mapping(20.0f, 20000.0f);
+    builder.AddContinuous(5302, "Gallery_Progress", 0.0f);
+    builder.AddData(5303, "Gallery_Folder", 256);
+    const float wave[] = {0.5f, 0.8f, 0.95f, 0.8f, 0.5f, 0.2f, 0.05f, 0.2f};
+    for (int i = 0; i < 8; ++i)
+        builder.AddContinuous(5311 + i, "Gallery_Bar" + std::to_string(i + 1), wave[i], 0.5);
     builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
