@@ -8,6 +8,12 @@ pv_test(wrapperlib_controller_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/contro
 if(TARGET wrapperlib_controller_tests)
   target_compile_definitions(wrapperlib_controller_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources")
+  # The view tests stand for the host: they set the process's Xlib up as a
+  # host does (the hosts' X11 helper is plain Xlib, no JUCE).
+  find_package(X11 REQUIRED)
+  target_sources(wrapperlib_controller_tests PRIVATE ${CMAKE_SOURCE_DIR}/hosttools/src/HostX11.cpp)
+  target_include_directories(wrapperlib_controller_tests PRIVATE ${CMAKE_SOURCE_DIR}/hosttools/src)
+  target_link_libraries(wrapperlib_controller_tests PRIVATE X11::X11)
 endif()
 
 # These sources belong to wrapperlib_controller_tests alone, also when another

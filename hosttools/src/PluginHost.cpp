@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "HostX11.h"
 
 #include <chrono>
 #include <regex>
@@ -19,6 +20,7 @@ std::vector<Note> MakePhrase(double sampleRate)
 
 PluginHost::PluginHost()
 {
+    PrepareX11();
     mFormats.addFormat(new juce::VST3PluginFormat());
 }
 
@@ -57,8 +59,50 @@ bool PluginHost::Load(const std::string& bundlePath, double sampleRate, int maxB
     return true;
 }
 
+namespace {
+
+// The host's window around a plug-in editor; closing it only hides it.
+class HostEditorWindow : public juce::DocumentWindow {
+  public:
+    explicit HostEditorWindow(const juce::String& name)
+        : DocumentWindow(name, juce::Colours::black, juce::DocumentWindow::closeButton, true)
+    {
+        setUsingNativeTitleBar(false);
+    }
+    void closeButtonPressed() override { setVisible(false); }
+};
+
+} // namespace
+
+juce::AudioProcessorEditor* PluginHost::OpenEditor(int x, int y)
+{
+    if (!mInstance)
+        return nullptr;
+    if (mEditorWindow)
+        return Editor();
+    juce::AudioProcessorEditor* editor = mInstance->createEditorIfNeeded();
+    if (!editor)
+        return nullptr;
+    mEditorWindow = std::make_unique<HostEditorWindow>(mInstance->getName());
+    mEditorWindow->setContentOwned(editor, true);
+    mEditorWindow->setTopLeftPosition(x, y);
+    mEditorWindow->setVisible(true);
+    return editor;
+}
+
+juce::AudioProcessorEditor* PluginHost::Editor() const
+{
+    return mEditorWindow ? dynamic_cast<juce::AudioProcessorEditor*>(mEditorWindow->getContentComponent()) : nullptr;
+}
+
+void PluginHost::CloseEditor()
+{
+    mEditorWindow.reset();
+}
+
 void PluginHost::Unload()
 {
+    CloseEditor();
     if (mInstance) {
         mInstance->releaseResources();
         mInstance.reset();

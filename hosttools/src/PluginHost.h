@@ -69,11 +69,20 @@ class PluginHost {
     // automation does; it reaches the processor with the next block.
     bool SetParameter(const juce::String& name, float normalised);
 
+    // The plug-in's editor in a window of the host's own, the way a DAW shows
+    // it; null when the plug-in has none. The window is placed at the given
+    // screen position. Message thread; pump the message loop to let it paint.
+    juce::AudioProcessorEditor* OpenEditor(int x = 40, int y = 40);
+    void CloseEditor();
+    juce::DocumentWindow* EditorWindow() const { return mEditorWindow.get(); }
+    juce::AudioProcessorEditor* Editor() const;
+
     static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
     static float Peak(const juce::AudioBuffer<float>& buffer);
 
   private:
     juce::AudioPluginFormatManager mFormats;
+    std::unique_ptr<juce::DocumentWindow> mEditorWindow;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
     double mSampleRate = 44100.0;
     int mMaxBlock = 512;

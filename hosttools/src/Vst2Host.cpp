@@ -60,8 +60,44 @@ bool Vst2Host::Load(const std::string& libraryPath, double sampleRate, int maxBl
     return true;
 }
 
+bool Vst2Host::OpenEditor(int x, int y)
+{
+    if (!mEffect || mEditorOpen || (mEffect->flags & effFlagsHasEditor) == 0)
+        return false;
+    ERect* rect = nullptr;
+    if (Dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)
+        return false;
+    mEditorWidth = rect->right - rect->left;
+    mEditorHeight = rect->bottom - rect->top;
+    if (!mEditorWindow.Open(x, y, mEditorWidth, mEditorHeight))
+        return false;
+    if (Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(mEditorWindow.Id())) == 0) {
+        mEditorWindow.Close();
+        return false;
+    }
+    mEditorOpen = true;
+    return true;
+}
+
+void Vst2Host::EditorIdle()
+{
+    if (!mEditorOpen)
+        return;
+    mEditorWindow.Pump();
+    Dispatch(effEditIdle);
+}
+
+void Vst2Host::CloseEditor()
+{
+    if (mEditorOpen)
+        Dispatch(effEditClose);
+    mEditorOpen = false;
+    mEditorWindow.Close();
+}
+
 void Vst2Host::Unload()
 {
+    CloseEditor();
     if (mEffect) {
         Dispatch(effMainsChanged, 0, 0);
         Dispatch(effClose);
@@ -255,6 +291,11 @@ intptr_t Vst2Host::Answer(int opcode, int index, intptr_t value, void* ptr, floa
     case audioMasterCanDo:
         return mCanDo;
     case kOpcodeVendorSpecific:
+        return 1;
+    case audioMasterSizeWindow:
+        mEditorWidth = index;
+        mEditorHeight = static_cast<int>(value);
+        mEditorWindow.Resize(index, static_cast<int>(value));
         return 1;
     default:
         return 0;

@@ -5,6 +5,7 @@
 // of it through the host callback. Main thread only, except the callback,
 // which the plug-in may also call from its own threads.
 #include "HostNote.h"
+#include "HostX11.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
@@ -61,6 +62,17 @@ class Vst2Host {
     // The whole stretch, in blocks; two channels.
     std::vector<std::vector<float>> Render(const std::vector<Note>& notes, int totalFrames, int blockSize);
 
+    // The effect's editor in a window of the host's own at the screen
+    // position, sized by effEditGetRect; false when the effect has none or
+    // refused it. Idle it (EditorIdle) to let it run and paint.
+    bool OpenEditor(int x = 60, int y = 60);
+    void EditorIdle();
+    void CloseEditor();
+    unsigned long EditorWindow() const { return mEditorWindow.Id(); }
+    // The editor's size as effEditGetRect last gave it (0 x 0 without).
+    int EditorWidth() const { return mEditorWidth; }
+    int EditorHeight() const { return mEditorHeight; }
+
     std::vector<uint8_t> GetChunk();
     bool SetChunk(const std::vector<uint8_t>& chunk);
 
@@ -83,6 +95,10 @@ class Vst2Host {
     bool mDouble = false;
     double mSampleRate = 44100.0;
     int mBlockSize = 512;
+    HostWindow mEditorWindow;
+    bool mEditorOpen = false;
+    int mEditorWidth = 0;
+    int mEditorHeight = 0;
     mutable std::mutex mCallsMutex;
     std::vector<Call> mCalls;
     std::atomic<bool> mRecordCalls{true};

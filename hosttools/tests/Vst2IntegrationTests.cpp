@@ -2,6 +2,7 @@
 // side by side with JUCE's VST3 hosting of the same bundle.
 #include "PluginTestSupport.h"
 #include "Vst2Host.h"
+#include "X11Probe.h"
 
 #include "RealTimeGuard.h"
 
@@ -115,7 +116,7 @@ TEST(Vst2Entry, HostTooOldGetsNoEffectAndNothingIsAskedOfIt)
     EXPECT_EQ(host.Calls()[0].mOpcode, audioMasterVersion);
 }
 
-TEST_F(Vst2Test, PublishesTheProductIdentityAsASynthWithoutEditor)
+TEST_F(Vst2Test, PublishesTheProductIdentityAsASynthWithAnEditor)
 {
     AEffect* effect = mHost.Effect();
     EXPECT_EQ(effect->magic, kEffectMagic);
@@ -123,7 +124,7 @@ TEST_F(Vst2Test, PublishesTheProductIdentityAsASynthWithoutEditor)
     EXPECT_NE(effect->flags & effFlagsIsSynth, 0);
     EXPECT_NE(effect->flags & effFlagsCanReplacing, 0);
     EXPECT_NE(effect->flags & effFlagsProgramChunks, 0);
-    EXPECT_EQ(effect->flags & effFlagsHasEditor, 0);
+    EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->numPrograms, 1);
     EXPECT_EQ(mHost.Dispatch(effGetPlugCategory), kPlugCategSynth);
@@ -131,9 +132,7 @@ TEST_F(Vst2Test, PublishesTheProductIdentityAsASynthWithoutEditor)
     EXPECT_EQ(mHost.Text(effGetVendorString, 0), "Norvane");
     EXPECT_EQ(mHost.Dispatch(effGetVstVersion), 2400);
     EXPECT_EQ(mHost.Dispatch(effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
-    ERect* rect = reinterpret_cast<ERect*>(1);
-    EXPECT_EQ(mHost.Dispatch(effEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
+    // An editor needs a window to open into.
     EXPECT_EQ(mHost.Dispatch(effEditOpen), 0);
 }
 
@@ -373,6 +372,33 @@ TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
+// The editor opens into a plain window of the host's own, paints its skin
+// while the host idles it, follows nothing but its own size, and closes.
+TEST_F(Vst2Test, TheEditorOpensIntoTheHostsOwnWindowAndPaints)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    pvtest::XProbe probe;
+    ASSERT_TRUE(probe.IsOpen());
+    // Clear of the windows that the other test programs show on the same display.
+    constexpr int kX = 420, kY = 600;
+    ASSERT_TRUE(mHost.OpenEditor(kX, kY));
+    EXPECT_EQ(mHost.EditorWidth(), 640);
+    EXPECT_EQ(mHost.EditorHeight(), 400);
+    bool painted = false;
+    for (int i = 0; i < 500 && !painted; ++i) {
+        mHost.EditorIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        painted = pvtest::ShowsSkinAt(probe, kX, kY);
+    }
+    EXPECT_TRUE(painted) << std::hex << probe.Pixel(kX + 40, kY + 34);
+    mHost.CloseEditor();
+    // Opening again works as the first time.
+    ASSERT_TRUE(mHost.OpenEditor(kX, kY));
+    mHost.EditorIdle();
+    mHost.CloseEditor();
+}
+
 // An open editor's idle calls run the deferred work on the host's thread (the
 // plug-in's own thread ends meanwhile); closing the editor gives it back.
 TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
@@ -380,7 +406,9 @@ TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
     const int program = mHost.FindParameter("VST_ProgramChange");
     ASSERT_GE(program, 0);
     EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 1), 1);
-    mHost.Dispatch(effEditOpen);
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    ASSERT_TRUE(mHost.OpenEditor(420, 600));
     mHost.Dispatch(effEditIdle);
     EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 0), 0);
 
@@ -394,7 +422,7 @@ TEST_F(Vst2Test, AnOpenEditorsIdleCallsTakeTheDeferredWorkAndGiveItBack)
     }
     EXPECT_NEAR(mHost.GetParameter(program), 5.0f / 127.0f, 1e-6f);
 
-    mHost.Dispatch(effEditClose);
+    mHost.CloseEditor();
     EXPECT_EQ(pvtest::ThreadsNamedOnceSettled(pvtest::kMessageThreadName, 1), 1);
     mHost.SendMidi({{0, {0xC0, 7}}});
     mHost.RenderBlock(block, kBlock, kBlock, {});

@@ -1,6 +1,7 @@
 // Entry points of the plug-in library: the VST3 class factory, the module
 // entries of Linux hosts, the library pair InitDll / ExitDll and the VST2 entry.
 #include "CLog.h"
+#include "PolyvaultController.h"
 #include "VST2/Vst2Adapter.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
@@ -38,7 +39,7 @@ std::mutex gFactoryMutex;
 FUnknown* CreateController(void*)
 {
     try {
-        return static_cast<Vst::IEditController*>(new BaseController());
+        return static_cast<Vst::IEditController*>(new Norvane::Polyvault::PolyvaultController());
     } catch (...) {
         NV_LOG("internal", kLogError, "could not create instance of controller\n");
         return nullptr;

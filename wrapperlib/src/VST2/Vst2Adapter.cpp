@@ -284,7 +284,7 @@ bool Vst2Adapter::Build(std::string& error)
 
     const std::string subCategories = FixedText(mClassInfo.subCategories, PClassInfo2::kSubCategoriesSize);
     const bool synth = subCategories.find("Instrument") != std::string::npos;
-    mEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
+    mEffect.flags = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing | effFlagsHasEditor;
     if (synth)
         mEffect.flags |= effFlagsIsSynth;
     mEffect.numParams = mParamCount;
@@ -308,6 +308,7 @@ void Vst2Adapter::Teardown()
     // The classes end while the message thread is held; their last
     // references go after it, since the last instance joins that thread.
     std::optional<MessageThreadGuard> onMessageThread(std::in_place);
+    CloseEditor();
     mFlushTimer.reset();
     PluginMessageThread::DetachHostLoop(&mIdleLoop);
     if (mActive.load())
@@ -362,6 +363,80 @@ intptr_t Vst2Adapter::DispatcherEntry(AEffect* effect, int opcode, int index, in
             NV_LOG("internal", kLogError, "[VST2] unknown exception in opcode ", opcode);
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+Steinberg::tresult PLUGIN_API Vst2Adapter::EditorFrame::resizeView(Steinberg::IPlugView* view,
+                                                                   Steinberg::ViewRect* rect)
+{
+    if (!view || !rect)
+        return Steinberg::kInvalidArgument;
+    mOwner.mEditorRect = {0, 0, static_cast<short>(rect->getHeight()), static_cast<short>(rect->getWidth())};
+    if (mOwner.mHost)
+        mOwner.mHost(&mOwner.mEffect, audioMasterSizeWindow, rect->getWidth(), rect->getHeight(), nullptr, 0.0f);
+    view->onSize(rect);
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API Vst2Adapter::EditorFrame::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IPlugFrame::iid) ||
+        Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+        *obj = this;
+        return Steinberg::kResultOk;
+    }
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
+bool Vst2Adapter::EditorRect(ERect*& out)
+{
+    out = nullptr;
+    if (!mEditorView && mController)
+        mEditorView = mController->createView(Steinberg::Vst::ViewType::kEditor);
+    if (!mEditorView)
+        return false;
+    Steinberg::ViewRect size;
+    if (mEditorView->getSize(&size) != Steinberg::kResultOk)
+        return false;
+    mEditorRect = {0, 0, static_cast<short>(size.getHeight()), static_cast<short>(size.getWidth())};
+    out = &mEditorRect;
+    return true;
+}
+
+intptr_t Vst2Adapter::OpenEditor(void* window)
+{
+    if (!window)
+        return 0;
+    ERect* rect = nullptr;
+    if (!EditorRect(rect))
+        return 0;
+    if (mEditorAttached)
+        return 1;
+    // While an editor is open the host's idle calls come on its UI thread:
+    // the plug-in's deferred messages run there.
+    PluginMessageThread::AttachHostLoop(&mIdleLoop);
+    mEditorView->setFrame(&mEditorFrame);
+    if (mEditorView->attached(window, Steinberg::kPlatformTypeX11EmbedWindowID) != Steinberg::kResultOk) {
+        NV_LOG("gui", kLogError, "[VST2] the editor could not be attached to the host's window");
+        CloseEditor();
+        return 0;
+    }
+    mEditorAttached = true;
+    return 1;
+}
+
+void Vst2Adapter::CloseEditor()
+{
+    if (!mEditorView)
+        return;
+    if (mEditorAttached)
+        mEditorView->removed();
+    mEditorAttached = false;
+    mEditorView->setFrame(nullptr);
+    mEditorView->release();
+    mEditorView = nullptr;
+    PluginMessageThread::DetachHostLoop(&mIdleLoop);
 }
 
 intptr_t Vst2Adapter::Dispatch(int opcode, int index, intptr_t value, void* ptr, float opt)
@@ -457,17 +532,18 @@ intptr_t Vst2Adapter::Dispatch(int opcode, int index, intptr_t value, void* ptr,
         else
             Suspend();
         return 0;
-    case effEditGetRect:
-        if (ptr)
-            *static_cast<ERect**>(ptr) = nullptr;
-        return 0;
+    case effEditGetRect: {
+        if (!ptr)
+            return 0;
+        ERect* rect = nullptr;
+        const bool ok = EditorRect(rect);
+        *static_cast<ERect**>(ptr) = rect;
+        return ok ? 1 : 0;
+    }
     case effEditOpen:
-        // While an editor is open the host's idle calls come on its UI
-        // thread: the plug-in's deferred messages run there.
-        PluginMessageThread::AttachHostLoop(&mIdleLoop);
-        return 0;
+        return OpenEditor(ptr);
     case effEditClose:
-        PluginMessageThread::DetachHostLoop(&mIdleLoop);
+        CloseEditor();
         return 0;
     case effEditIdle:
         PluginMessageThread::OnHostTick(&mIdleLoop);

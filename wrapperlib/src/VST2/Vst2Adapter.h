@@ -19,6 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
@@ -203,6 +204,31 @@ class Vst2Adapter {
     std::unique_ptr<FlushTimer> mFlushTimer;
     // Key of the editor's idle calls as a host run loop (PluginMessageThread).
     const char mIdleLoop = 0;
+
+    // The editor: the controller's view embedded into the host's X11 window;
+    // its resize requests go to the host as audioMasterSizeWindow.
+    class EditorFrame : public Steinberg::IPlugFrame {
+      public:
+        explicit EditorFrame(Vst2Adapter& owner) : mOwner(owner) {}
+        Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* rect) override;
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+      private:
+        Vst2Adapter& mOwner;
+    };
+    // The view's size (created when none exists yet); false without a view.
+    bool EditorRect(ERect*& out);
+    intptr_t OpenEditor(void* window);
+    void CloseEditor();
+    Steinberg::IPlugView* mEditorView = nullptr;
+    bool mEditorAttached = false;
+    EditorFrame mEditorFrame{*this};
+    ERect mEditorRect{};
+
+  public:
+    Steinberg::IPlugView* GetEditorView() const { return mEditorView; }
 };
 
 } // namespace Norvane::WrapperLib

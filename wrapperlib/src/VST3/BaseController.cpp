@@ -10,6 +10,9 @@
 #include "Product/ProductHeader.h"
 #include "Product/ProductTable.h"
 #include "Resources.h"
+#include "GUI/JucedBaseView.h"
+#include "GUI/JucedUIBuilder.h"
+#include "LookAndFeel/GuiFramework.h"
 
 #include <pluginterfaces/base/ustring.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -32,46 +35,6 @@ std::vector<void*>& GuiRegistry()
 } // namespace
 
 // ---------------------------------------------------------------------------
-BaseControllerView::BaseControllerView(BaseController* controller, Steinberg::ViewRect* size)
-    : Steinberg::Vst::EditorView(controller, size)
-{
-}
-
-Steinberg::tresult PLUGIN_API BaseControllerView::isPlatformTypeSupported(Steinberg::FIDString type)
-{
-    if (type && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0)
-        return Steinberg::kResultTrue;
-    return Steinberg::kResultFalse;
-}
-
-Steinberg::tresult PLUGIN_API BaseControllerView::setFrame(Steinberg::IPlugFrame* frame)
-{
-    const MessageThreadGuard onMessageThread;
-    mFramePump.Detach();
-    if (frame)
-        mFramePump.Attach(frame);
-    return EditorView::setFrame(frame);
-}
-
-Steinberg::tresult PLUGIN_API BaseControllerView::attached(void* parent, Steinberg::FIDString type)
-{
-    const MessageThreadGuard onMessageThread;
-    return EditorView::attached(parent, type);
-}
-
-Steinberg::tresult PLUGIN_API BaseControllerView::removed()
-{
-    const MessageThreadGuard onMessageThread;
-    return EditorView::removed();
-}
-
-Steinberg::tresult PLUGIN_API BaseControllerView::onSize(Steinberg::ViewRect* newSize)
-{
-    const MessageThreadGuard onMessageThread;
-    return EditorView::onSize(newSize);
-}
-
-// ---------------------------------------------------------------------------
 BaseController::BaseController()
     : IParametersModifier(0), mHostAttributeList(Steinberg::owned(new Steinberg::Vst::HostAttributeList()))
 {
@@ -91,6 +54,8 @@ BaseController::~BaseController()
     NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
     if (mMessageListener)
         mMessageListener->Detach();
+    mColorUpdater.reset();
+    ReleaseGui();
     WithdrawControllerLink();
     if (mMappingStillRead) {
         // A block may still read it: it lives on rather than being freed under it.
@@ -164,9 +129,10 @@ std::string BaseController::GetHostName(Steinberg::FUnknown* context)
 void BaseController::AcquireGuiFramework(void* instance)
 {
     auto& registry = GuiRegistry();
-    if (registry.empty())
+    if (registry.empty()) {
         NV_LOG("gui", kLogNotice, "JUCE INITIALIZE GUI");
-    else
+        JuceNorvaneLib::StartGuiFramework();
+    } else
         NV_LOG("gui", kLogError, "JUCE already initialized, ", registry.size(), " running.");
     registry.push_back(instance);
 }
@@ -175,11 +141,14 @@ void BaseController::ReleaseGuiFramework(void* instance)
 {
     auto& registry = GuiRegistry();
     const auto it = std::find(registry.begin(), registry.end(), instance);
-    if (it != registry.end())
+    const bool registered = it != registry.end();
+    if (registered)
         registry.erase(it);
-    if (registry.empty())
+    if (registry.empty()) {
         NV_LOG("gui", kLogNotice, "JUCE SHUTDOWN GUI ", registry.size(), " instance");
-    else
+        if (registered)
+            JuceNorvaneLib::StopGuiFramework();
+    } else
         NV_LOG("gui", kLogError, "JUCE shutdowned asked, still ", registry.size(), " running.");
 }
 
@@ -420,12 +389,13 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
             mMacroMapping->ReloadAllSlots();
 
         // The host keeps the references it holds on the view; the view only loses its content.
-        if (mPlugView) {
-            static_cast<BaseControllerView*>(mPlugView)->DetachFromController();
-            mPlugView = nullptr;
-        }
+        mColorUpdater.reset();
+        if (JucedBaseView* view = GetJucedView())
+            view->DetachFromController();
+        mPlugView = nullptr;
         RemoveSlotGui(1);
         RemoveSlotGui(2);
+        ReleaseGui();
 
         if (mMidiTable) {
             const std::string user = Resources::GetInstance().PrepareUserFile(UserData::kMidiConfigurations);
@@ -500,58 +470,6 @@ Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStr
 {
     const MessageThreadGuard onMessageThread;
     return Steinberg::kResultOk;
-}
-
-// ---------------------------------------------------------------------------
-Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString)
-{
-    const MessageThreadGuard onMessageThread;
-    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
-    try {
-        auto* view = new BaseControllerView(this, nullptr);
-        mPlugView = view;
-        NotifyAllParameters(0);
-    } catch (const std::exception& e) {
-        NV_LOG("internal", kLogError, "exception caught when creating view :", e.what());
-    } catch (...) {
-        NV_LOG("internal", kLogError, "non std exception caught when creating view");
-    }
-    if (!mPlugView) {
-        NV_LOG("gui", kLogError, "gui not loaded");
-        return nullptr;
-    }
-    NV_LOG_LOC("gui", kLogDebug, "Out : ", static_cast<const void*>(this));
-    return mPlugView;
-}
-
-void BaseController::editorDestroyed(Steinberg::Vst::EditorView* view)
-{
-    const MessageThreadGuard onMessageThread;
-    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
-    if (!view)
-        NV_LOG("gui", kLogError, "inView is null");
-    // Only the live view's end detaches the interface: an earlier view, or one
-    // that terminate let go, may end later without touching the live one.
-    if (view && view != mPlugView)
-        return;
-    if (!mPlugView) {
-        NV_LOG("gui", kLogError, "mPlugView already destroyed and null");
-        return;
-    }
-    mPlugView = nullptr;
-    NV_LOG_LOC("gui", kLogDebug, "Out : ", static_cast<const void*>(this));
-}
-
-void BaseController::editorAttached(Steinberg::Vst::EditorView*)
-{
-    const MessageThreadGuard onMessageThread;
-    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
-}
-
-void BaseController::editorRemoved(Steinberg::Vst::EditorView*)
-{
-    const MessageThreadGuard onMessageThread;
-    NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
 }
 
 // ---------------------------------------------------------------------------

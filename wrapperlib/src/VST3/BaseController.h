@@ -44,6 +44,9 @@ class NKSHostNotifier;
 
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
+namespace DeclarativeUI {
+class SmartComponent;
+}
 struct MidiAssignmentChange;
 } // namespace Norvane::JuceNorvaneLib
 
@@ -51,6 +54,9 @@ namespace Norvane::WrapperLib {
 
 class BaseController;
 class ControllerLink;
+class JucedBaseView;
+class JucedUIBuilder;
+class JucedViewComp;
 
 // Name of a parameter of a slot -> its global id, -1 (as unsigned) when absent.
 using ParamNameResolver = std::function<uint32_t(const std::string&)>;
@@ -96,28 +102,6 @@ class BaseControllerMessageListener : public juce::MessageListener {
     BaseController* mController;
 };
 
-// The plug-in view handed to the host. Its content is built by the interface
-// layer; on its own it is an empty view.
-class BaseControllerView : public Steinberg::Vst::EditorView, public JuceNorvaneLib::StandaloneHostNotifier {
-  public:
-    BaseControllerView(BaseController* controller, Steinberg::ViewRect* size);
-    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
-    // The standalone program registers here; the interface may then offer the audio settings.
-    void SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host) override { mHost = host; }
-    // The controller is terminating: the view keeps living for the host but shows nothing.
-    void DetachFromController() { mDetached = true; }
-    bool IsDetached() const { return mDetached; }
-    // A frame that offers the host's run loop runs the deferred messages while it lasts.
-    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
-    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
-    Steinberg::tresult PLUGIN_API removed() override;
-    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
-
-  private:
-    bool mDetached = false;
-    HostRunLoopPump mFramePump;
-};
-
 class IBaseController : public Steinberg::Vst::EditControllerEx1,
                         public Steinberg::Vst::IMidiMapping,
                         public IParamManager {};
@@ -135,6 +119,21 @@ class BaseController : public IBaseController,
         std::vector<Steinberg::IPtr<VstParam>> mVstParameters; // slots 1 and 2 only
         std::vector<std::unique_ptr<IParamAction>> mParamActions;
         std::unique_ptr<ISlotSamplesManager> mSamplesManager;
+        // Label of the product whose skin is built in the slot; empty when none.
+        std::string mBuiltGuiLabel;
+        std::unique_ptr<JucedUIBuilder> mUIBuilder;
+    };
+
+    // Re-notifies slot 0 once, 500 ms after the view opened under a host that
+    // takes the vendor-specific notifications.
+    class NKSColorUpdaterTimer : public juce::Timer {
+      public:
+        static constexpr int kIntervalMs = 500;
+        explicit NKSColorUpdaterTimer(BaseController* controller) : mController(controller) {}
+        void timerCallback() override;
+
+      private:
+        BaseController* mController;
     };
 
     BaseController();
@@ -338,8 +337,9 @@ class BaseController : public IBaseController,
     bool IsMidiLearnOn();
     // Posts the record of an assignment change and, when asked, has the host map controllers again.
     void PublishAssignmentChange(const JuceNorvaneLib::MidiAssignmentChange& change, bool restartMidiMapping);
-    virtual void OpenMidiAssignDialog(int32_t id, void* widget) {}
-    virtual void CloseMidiAssignDialog() {}
+    // Forwarded to the open view.
+    virtual void OpenMidiAssignDialog(int32_t id, void* widget);
+    virtual void CloseMidiAssignDialog();
     // StandaloneHostNotifier / IStandaloneHostListener.
     void SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host) override;
     void OnStandaloneHostNotification(int code, const char* text) override;
@@ -347,8 +347,26 @@ class BaseController : public IBaseController,
     IHardwareBrowser* GetHardwareBrowser();
     TwoPartParams& GetTwoPartParams() { return mTwoPartParams; }
     // Interface reactions of the parameter listener; the interface layer implements them.
-    virtual void ApplyGuiSize(const std::string& resolution) {}
-    virtual void ApplyAntiAliasing() {}
+    virtual void ApplyGuiSize(const std::string& resolution);
+    virtual void ApplyAntiAliasing();
+
+    // ---- GUI construction (BaseControllerGui.cpp) ----
+    // The error text of the slot's builder; throws std::runtime_error when the slot has none.
+    const std::string& GetUIBuilderError(uint32_t slot) const;
+    // Rebuilds a slot's product skin for the preset manager's preset (slots 1 and 2).
+    void UpdateSlotGui(uint32_t slot);
+    // The missing-sample popup lets go of the slot's samples manager before it goes.
+    void ForgetSamplesManager(uint32_t slot);
+    // Every slot's samples manager checks its samples again after a preset change.
+    void NotifySamplesPresetChanged();
+    // The view's rebuild of the main interface.
+    bool RebuildGui() { return BuildGui(false); }
+    JucedViewComp* GetViewComponent() const { return mViewComponent.get(); }
+    JucedUIBuilder* GetUIBuilder(uint32_t slot) const { return mSlots.at(slot).mUIBuilder.get(); }
+    const std::string& GetBuiltGuiLabel(uint32_t slot) const { return mSlots.at(slot).mBuiltGuiLabel; }
+    JucedBaseView* GetJucedView() const;
+    NKSColorUpdaterTimer* GetColorUpdater() const { return mColorUpdater.get(); }
+    static constexpr const char* kViewComponentName = "JUCED_VIEW_COMP";
 
   protected:
     // Services made by the product or by the parts built later.
@@ -376,10 +394,18 @@ class BaseController : public IBaseController,
     // MIDI learn of a controller that moved: assigns it to the selected parameter.
     virtual void MIDICCAssignmentParamChanged(int32_t number, int32_t channel);
 
-    // Interface hooks; the interface layer implements them.
-    virtual bool BuildGui(bool rebuild) { return false; }
-    virtual void RemoveSlotGui(uint32_t slot) {}
-    virtual bool BuildSlotGui(uint32_t slot, const std::string& label) { return false; }
+    // GUI construction (BaseControllerGui.cpp).
+    virtual bool BuildGui(bool optionFlag);
+    virtual void RemoveSlotGui(uint32_t slot);
+    virtual bool BuildSlotGui(uint32_t slot, const std::string& label);
+    virtual void CreateViewComponent();
+    // The base makes a JucedUIBuilder; a product picks its builder class by label.
+    virtual void CreateUIBuilder(int32_t slot, const std::string& label,
+                                 JuceNorvaneLib::DeclarativeUI::SmartComponent* parent);
+    // Prepares a builder the way CreateUIBuilder does (for product overrides).
+    void InitUIBuilder(JucedUIBuilder& builder, int32_t slot);
+    // Deletes the builders (slots 2, 1, 0) and then the main view component.
+    void ReleaseGui();
     virtual void CreateUnitsAndProgramList();
     // The preset model's start-up steps: reading the initial preset of the
     // featured-presets list (its values go to mInitialPresetValues) and applying it.
@@ -430,6 +456,8 @@ class BaseController : public IBaseController,
     std::atomic<int32_t> mPendingRestart{0};
     std::atomic<int32_t> mRestartHolds{0};
     Steinberg::IPlugView* mPlugView = nullptr; // the live view; the host holds its references
+    std::unique_ptr<JucedViewComp> mViewComponent;
+    std::unique_ptr<NKSColorUpdaterTimer> mColorUpdater;
     std::array<SlotRecord, kSlotCount> mSlots;
     std::unique_ptr<IControllerPresetManager> mPresetManager;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mHostAttributeList;

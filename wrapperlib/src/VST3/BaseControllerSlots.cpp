@@ -151,6 +151,7 @@ void BaseController::CreateParamActions(uint32_t slot, const XmlElement* element
                 record.mParamActions.push_back(std::move(action));
         } else if (name == "samplesmanager") {
             auto manager = CreateSamplesManager(child, resolver, record.mProductId);
+            ForgetSamplesManager(slot);
             record.mSamplesManager.reset();
             record.mSamplesManager = std::move(manager);
         }
@@ -182,6 +183,7 @@ void BaseController::SetSlotProduct(uint32_t slot, int32_t productId)
         RemoveSlotGui(slot);
         record.mProductLabel = label;
         record.mParamActions.clear();
+        ForgetSamplesManager(slot);
         record.mSamplesManager.reset();
         record.mProductId = productId;
         CreateAndAddAllParameters(slot, engineId);

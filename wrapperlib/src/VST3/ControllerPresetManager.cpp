@@ -270,7 +270,16 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     if (result)
         mController->RestartHost(Steinberg::Vst::kParamValuesChanged);
     SetPresetLoading(false, slot);
+    if (result)
+        mController->NotifySamplesPresetChanged();
     return result;
+}
+
+void PresetManager::SetSelectedSlot(int32_t slot)
+{
+    IPresetManager::SetSelectedSlot(slot);
+    if (mController && (slot == 1 || slot == 2))
+        mController->UpdateSlotGui(static_cast<uint32_t>(slot));
 }
 
 bool PresetManager::SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag)

@@ -44,6 +44,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void InstallImportedFiles(PresetData& preset, std::vector<JuceNorvaneLib::FileToImport>& files) override;
     void ShowUserMessage(const std::string& text) override;
     void PreloadTimedOut(const PresetData& preset, int32_t slot) override;
+    // An instrument slot's screen follows the selection.
+    void SetSelectedSlot(int32_t slot) override;
 
     // IControllerPresetManager
     bool IsPreloading() const override { return mPreloading; }

@@ -5,6 +5,10 @@
 
 #include <pluginterfaces/base/funknown.h>
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <algorithm>
+
 namespace Norvane::WrapperLib {
 
 bool HostRunLoopPump::Attach(Steinberg::FUnknown* context)
@@ -31,13 +35,46 @@ void HostRunLoopPump::Detach()
 {
     if (!mRunLoop)
         return;
+    UnwatchFileDescriptors();
     mRunLoop->unregisterTimer(this);
     mRunLoop->release();
     mRunLoop = nullptr;
     PluginMessageThread::DetachHostLoop(this);
 }
 
+bool HostRunLoopPump::WatchFileDescriptors()
+{
+    if (!mRunLoop)
+        return false;
+    bool any = !mWatched.empty();
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds()) {
+        if (std::find(mWatched.begin(), mWatched.end(), fd) != mWatched.end())
+            continue;
+        if (mRunLoop->registerEventHandler(this, fd) == Steinberg::kResultOk) {
+            mWatched.push_back(fd);
+            any = true;
+        }
+    }
+    if (!any)
+        NV_LOG("gui", kLogWarning, "the host's run loop takes no event handler: the editor runs on its timer");
+    return any;
+}
+
+void HostRunLoopPump::UnwatchFileDescriptors()
+{
+    if (!mRunLoop || mWatched.empty())
+        return;
+    // One call removes the handler from every descriptor it was registered on.
+    mRunLoop->unregisterEventHandler(this);
+    mWatched.clear();
+}
+
 void PLUGIN_API HostRunLoopPump::onTimer()
+{
+    PluginMessageThread::OnHostTick(this);
+}
+
+void PLUGIN_API HostRunLoopPump::onFDIsSet(Steinberg::Linux::FileDescriptor)
 {
     PluginMessageThread::OnHostTick(this);
 }
@@ -46,7 +83,11 @@ Steinberg::tresult PLUGIN_API HostRunLoopPump::queryInterface(const Steinberg::T
 {
     if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::ITimerHandler::iid) ||
         Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
-        *obj = this;
+        *obj = static_cast<Steinberg::Linux::ITimerHandler*>(this);
+        return Steinberg::kResultOk;
+    }
+    if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IEventHandler::iid)) {
+        *obj = static_cast<Steinberg::Linux::IEventHandler*>(this);
         return Steinberg::kResultOk;
     }
     *obj = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Product/ProductTable.h"
 #include "MessageLoop.h"
+#include "GUI/JucedBaseView.h"
 
 #include <gtest/gtest.h>
 
@@ -618,7 +619,7 @@ TEST(ControllerLifecycle, ViewsBelongToTheHost)
     second->addRef();
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
     EXPECT_EQ(controller->GetPlugView(), nullptr);
-    EXPECT_TRUE(static_cast<BaseControllerView*>(second)->IsDetached());
+    EXPECT_TRUE(dynamic_cast<JucedBaseView*>(second)->IsDetached());
     EXPECT_EQ(second->release(), 1u);
     EXPECT_EQ(second->release(), 0u);
     EXPECT_FALSE(log.Contains("mPlugView already destroyed and null"));

@@ -11,38 +11,6 @@ using namespace Norvane::WrapperLib;
 
 namespace {
 
-constexpr int32_t kSampler = 5;
-
-// A product with one indexer, one sample and its processor-path parameter.
-void WriteSamplerProduct()
-{
-    const std::string label = GetProductLabel(kSampler);
-    const std::string s = "processor_instance=\"Synth\" ";
-    const std::string none = s + "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" ";
-    WriteText(ResourcesFolder() + label + ".xml",
-              std::string("<?xml version=\"1.0\"?>\n<rootnode version=\"3.0.1\">\n"
-                          "<processor instance=\"Ignored\" libname=\"ignored\" libpath=\"x\" libpath64=\"x\"/>\n<vst>\n"
-                          "<param name=\"Level\" " +
-                          s + "processor_paramname=\"SAME_AS_VST_NAME\"/>\n</vst>\n<internal>\n") +
-                  Mandatory("Synth") + "<param name=\"Index\" " + none +
-                  "transmittedtoprocessor=\"0\" is_file_indexer=\"1\"/>\n<param name=\"Sample\" " + none +
-                  "is_audio_sample_object=\"1\"/>\n<param name=\"SamplePath\" " + s +
-                  "processor_paramname=\"SAME_AS_VST_NAME\" is_audio_sample_path=\"1\"/>\n</internal>\n</rootnode>\n");
-    WriteText(ResourcesFolder() + label + "_actions.xml",
-              "<?xml version=\"1.0\"?>\n<rootnode><samplesmanager><indexer param=\"Index\" extension=\".aif\"/>"
-              "<sample param=\"Sample\" processor_param=\"SamplePath\"/></samplesmanager></rootnode>\n");
-}
-
-uint32_t FindInternal(BaseController& c, uint32_t slot, const std::string& name)
-{
-    for (uint32_t k = 0; k < 64; ++k) {
-        const uint32_t id = 0x80000000u | (slot * 60000u + k);
-        if (BaseParameter* p = c.FindParameter(id); p && p->GetName() == name)
-            return id;
-    }
-    return ~0u;
-}
-
 std::string TextOf(BaseController& c, uint32_t id)
 {
     const void* data = nullptr;

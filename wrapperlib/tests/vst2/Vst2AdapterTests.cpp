@@ -347,7 +347,7 @@ TEST_F(Vst2AdapterTest, BuildsAndConnectsTheClassesAsAVst3HostDoes)
     EXPECT_EQ(mEffect->numOutputs, 2);
     EXPECT_EQ(mEffect->numInputs, 0);
     EXPECT_NE(mEffect->flags & effFlagsIsSynth, 0);
-    EXPECT_EQ(mEffect->flags & effFlagsHasEditor, 0);
+    EXPECT_NE(mEffect->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(mEffect->version, 1230);
     EXPECT_TRUE(mShared.mConnectedBothWays[0]);
     EXPECT_TRUE(mShared.mConnectedBothWays[1]);

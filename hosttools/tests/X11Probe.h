@@ -1,0 +1,54 @@
+#pragma once
+// The editor tests' own connection to the X server: screen pixels and input
+// sent through the server (XTest), as a user's would arrive.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace pvtest {
+
+// Colours of the shipped minimal main skin: the window background and the title panel.
+inline constexpr unsigned long kSkinBackground = 0x1b2733;
+inline constexpr unsigned long kTitlePanel = 0x2ec27e;
+
+// A connection of the test's own to the X server: screen grabs and input.
+class XProbe {
+  public:
+    XProbe() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~XProbe()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+    bool IsOpen() const { return mDisplay != nullptr; }
+
+    // The RGB of a screen pixel, or ~0 when it cannot be read.
+    unsigned long Pixel(int x, int y) const
+    {
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    void Click(int x, int y) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+        XFlush(mDisplay);
+    }
+
+  private:
+    Display* mDisplay;
+};
+
+// The skin's probe colours at an editor whose top-left is at the screen point.
+inline bool ShowsSkinAt(const XProbe& probe, int x, int y)
+{
+    return probe.Pixel(x + 40, y + 34) == kTitlePanel && probe.Pixel(x + 8, y + 100) == kSkinBackground;
+}
+
+} // namespace pvtest

@@ -1,0 +1,394 @@
+#include "GUI/JucedBaseView.h"
+
+#include "CLog.h"
+#include "DeclarativeUI/DesktopServices.h"
+#include "GUI/JucedUIBuilder.h"
+#include "VST3/BaseController.h"
+#include "VST3/PluginMessageThread.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::WrapperLib {
+
+using JuceNorvaneLib::DeclarativeUI::BaseView;
+using JuceNorvaneLib::DeclarativeUI::GetWindowMetrics;
+using JuceNorvaneLib::DeclarativeUI::ViewComp;
+
+// ---------------------------------------------------------------------------
+void SizeUpdaterTimer::timerCallback()
+{
+    mView->UpdateSize();
+}
+
+JucedViewComp::JucedViewComp(const std::string& name) : ViewComp(name)
+{
+    RegisterSignal<void()>("GuiLoaded", &mGuiLoaded);
+    RegisterSignal<void(int)>("OpenGuiSlot", &mOpenGuiSlot);
+    RegisterSignal<void(int)>("SlotBuildGuiFailed", &mSlotBuildGuiFailed);
+    RegisterSignal<void(int)>("CanOptimizeSize", &mCanOptimizeSize);
+    RegisterSignal<void(int)>("SetAudioSettingsEnabled", &mSetAudioSettingsEnabled);
+    RegisterSlot<void()>("OpenAudioSettings", [this] {
+        if (auto* notifier = dynamic_cast<JuceNorvaneLib::StandaloneHostNotifier*>(GetHostComponent()))
+            notifier->RequestHost(JuceNorvaneLib::IStandaloneHost::kRequestOpenAudioSettings, nullptr);
+    });
+    RegisterSlot<void()>("OpenAbout", [this] {
+        if (JucedBaseView* view = GetOwnerView())
+            view->OpenAboutBox();
+    });
+    RegisterSlot<void()>("OptimizeSize", [this] {
+        mOptimizeRequested = true;
+        UpdateSize();
+    });
+}
+
+JucedViewComp::~JucedViewComp()
+{
+    mSizeTimer.reset();
+}
+
+JucedBaseView* JucedViewComp::GetOwnerView() const
+{
+    return dynamic_cast<JucedBaseView*>(GetHostComponent());
+}
+
+void JucedViewComp::SetParentView(juce::Component* owner)
+{
+    mSizeTimer.reset();
+    if (!owner) {
+        if (juce::Component* host = GetHostComponent())
+            host->removeChildComponent(this);
+    }
+    AttachToHostComponent(owner);
+    if (dynamic_cast<JucedBaseView*>(owner)) {
+        mSizeTimer = std::make_unique<SizeUpdaterTimer>(this);
+        mSizeTimer->startTimer(SizeUpdaterTimer::kIntervalMs);
+    }
+}
+
+void JucedViewComp::PauseSizeTimer()
+{
+    if (mSizeTimer)
+        mSizeTimer->stopTimer();
+}
+
+void JucedViewComp::ResumeSizeTimer()
+{
+    if (mSizeTimer && !mSizeTimer->isTimerRunning())
+        mSizeTimer->startTimer(SizeUpdaterTimer::kIntervalMs);
+}
+
+void JucedViewComp::UpdateHostBounds()
+{
+    JucedBaseView* view = GetOwnerView();
+    if (!view) {
+        ViewComp::UpdateHostBounds();
+        return;
+    }
+    const int width = getWidth();
+    const int height = getHeight() + view->GetShownToolbarHeight();
+    view->setBounds(view->getX(), view->getY(), width, height);
+    if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
+        Steinberg::ViewRect rect(0, 0, width, height);
+        frame->resizeView(view, &rect);
+    }
+}
+
+int JucedViewComp::GetScreenSpaceBelow()
+{
+    float minimum = std::trunc(GetScale() * kMinimumHeightAtScale1);
+    float space = 0.0f;
+    JucedBaseView* view = GetOwnerView();
+    if (view && view->isVisible()) {
+        const juce::Point<int> position = view->getScreenPosition();
+        const auto metrics = GetWindowMetrics(position);
+        space = static_cast<float>(metrics.mUserArea.getBottom() - position.y);
+        auto* builder = dynamic_cast<JucedUIBuilder*>(view->GetBuilder());
+        if (builder && builder->HasHostNotification()) {
+            space -= static_cast<float>(kHostBarHeight);
+            minimum = 0.0f;
+        }
+    } else {
+        space = static_cast<float>(ViewComp::GetScreenSpaceBelow());
+    }
+    return static_cast<int>(std::trunc(std::max(minimum, space)));
+}
+
+int JucedViewComp::WantedHeight() const
+{
+    // A skin without resolutions never said: its own height is the wanted one.
+    return mMaxHeight > 0 ? mMaxHeight : getHeight();
+}
+
+void JucedViewComp::UpdateSize()
+{
+    JucedBaseView* view = GetOwnerView();
+    auto* builder = view ? dynamic_cast<JucedUIBuilder*>(view->GetBuilder()) : nullptr;
+    if (builder && builder->HasHostNotification()) {
+        const auto limit = static_cast<int32_t>(std::trunc(std::max(static_cast<float>(GetScreenSpaceBelow()),
+                                                                    kFittedMinimum)));
+        const int32_t target = std::min(WantedHeight(), limit);
+        if (target != mRecordedLimit)
+            SetHeight(target);
+        if (limit != mRecordedLimit) {
+            mRecordedLimit = limit;
+            repaint();
+        }
+    }
+    if (view) {
+        const auto scale = static_cast<float>(GetWindowMetrics(getScreenPosition()).mScale);
+        if (scale != mRecordedScale) {
+            mRecordedScale = scale;
+            view->UpdateScale();
+        }
+    }
+    const int fit = std::min(WantedHeight(), GetScreenSpaceBelow());
+    const bool can = fit > getHeight();
+    if (can != mCanOptimize) {
+        mCanOptimize = can;
+        mCanOptimizeSize(can ? 1 : 0);
+    }
+    if (mOptimizeRequested) {
+        mOptimizeRequested = false;
+        setBounds(getX(), getY(), getWidth(), fit);
+    }
+}
+
+void JucedViewComp::CheckOpenGLVersion()
+{
+    mRecordedScale = 0.0f;
+    InitRenderContext();
+}
+
+// ---------------------------------------------------------------------------
+JucedBaseView::JucedBaseView(BaseController* controller, Steinberg::ViewRect* rect, JucedUIBuilder* builder,
+                             JucedViewComp* viewComp, bool guiLoaded)
+    : EditorView(controller, rect), BaseView(builder, viewComp, guiLoaded), mController(controller)
+{
+    setWantsKeyboardFocus(false);
+}
+
+JucedBaseView::~JucedBaseView()
+{
+    const MessageThreadGuard onMessageThread;
+    mFramePump.Detach();
+    if (JucedViewComp* view = ViewCompOf(); view && view->GetHostComponent() == this)
+        view->SetParentView(nullptr);
+    if (isOnDesktop())
+        removeFromDesktop();
+}
+
+JucedViewComp* JucedBaseView::ViewCompOf() const
+{
+    return dynamic_cast<JucedViewComp*>(GetViewComp());
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::queryInterface(const Steinberg::TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, Steinberg::IPlugViewContentScaleSupport::iid, Steinberg::IPlugViewContentScaleSupport)
+    return EditorView::queryInterface(iid, obj);
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(Steinberg::FIDString type)
+{
+    if (type && std::strcmp(type, Steinberg::kPlatformTypeX11EmbedWindowID) == 0)
+        return Steinberg::kResultOk;
+    return Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::FIDString type)
+{
+    const MessageThreadGuard onMessageThread;
+    if (!parent || isPlatformTypeSupported(type) != Steinberg::kResultOk)
+        return Steinberg::kResultFalse;
+    NV_LOG("gui", kLogNotice, "In : JucedBaseView::attached");
+    if (isOnDesktop())
+        removeFromDesktop();
+    if (IsDetached()) {
+        // The controller terminated: nothing of the interface is shown.
+        systemWindow = parent;
+        NV_LOG("gui", kLogWarning, "a view whose controller terminated was attached: it stays empty");
+        return Steinberg::kResultOk;
+    }
+    setOpaque(true);
+    setVisible(false);
+    addToDesktop(0, parent);
+    systemWindow = parent;
+    attachedToParent();
+    setVisible(true);
+    if (JucedViewComp* view = ViewCompOf()) {
+        view->CheckOpenGLVersion();
+        UpdateScale();
+        view->setVisible(true);
+        view->RequestOptimize();
+        view->ResumeSizeTimer();
+    }
+    if (plugFrame) {
+        mFramePump.Attach(plugFrame);
+        mFramePump.WatchFileDescriptors();
+    }
+    NV_LOG("gui", kLogNotice, "Out : JucedBaseView::attached");
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::removed()
+{
+    const MessageThreadGuard onMessageThread;
+    mFramePump.Detach();
+    if (JucedViewComp* view = ViewCompOf()) {
+        view->PauseSizeTimer();
+        view->DetachOpenGLContext();
+        view->setVisible(false);
+    }
+    setVisible(false);
+    mKeyConsumed = false;
+    mKeyDownPending = false;
+    systemWindow = nullptr;
+    if (mController)
+        removedFromParent();
+    return Steinberg::kResultOk;
+}
+
+void JucedBaseView::DetachFromController()
+{
+    // The frame's run loop keeps driving the library's other instances until the host removes the view.
+    if (JucedViewComp* view = ViewCompOf()) {
+        view->DetachOpenGLContext();
+        if (view->GetHostComponent() == this)
+            view->SetParentView(nullptr);
+    }
+    SetViewComp(nullptr);
+    SetBuilder(nullptr);
+    setVisible(false);
+    mController = nullptr;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16)
+{
+    if (!mKeyConsumed)
+        return Steinberg::kResultFalse;
+    mKeyConsumed = false;
+    return Steinberg::kResultOk;
+}
+
+bool JucedBaseView::keyStateChanged(bool isKeyDown)
+{
+    // A key press follows; unless it reaches this view unhandled, a widget consumed it.
+    if (isKeyDown) {
+        mKeyDownPending = true;
+        mKeyConsumed = true;
+    }
+    return false;
+}
+
+bool JucedBaseView::keyPressed(const juce::KeyPress&)
+{
+    if (mKeyDownPending)
+        mKeyConsumed = false;
+    mKeyDownPending = false;
+    return false;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::getSize(Steinberg::ViewRect* size)
+{
+    const MessageThreadGuard onMessageThread;
+    JucedViewComp* view = ViewCompOf();
+    if (!size || !view)
+        return Steinberg::kResultFalse;
+    *size = Steinberg::ViewRect(0, 0, view->getWidth(), view->getHeight() + GetShownToolbarHeight());
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)
+{
+    if (!newSize)
+        return Steinberg::kResultFalse;
+    rect = *newSize;
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::checkSizeConstraint(Steinberg::ViewRect* proposed)
+{
+    const MessageThreadGuard onMessageThread;
+    JucedViewComp* view = ViewCompOf();
+    if (!proposed || !view)
+        return Steinberg::kResultFalse;
+    proposed->right = proposed->left + view->getWidth();
+    proposed->bottom = proposed->top + view->getHeight() + GetShownToolbarHeight();
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::setFrame(Steinberg::IPlugFrame* frame)
+{
+    const MessageThreadGuard onMessageThread;
+    mFramePump.Detach();
+    EditorView::setFrame(frame);
+    if (frame)
+        mFramePump.Attach(frame);
+    if (JucedViewComp* view = ViewCompOf()) {
+        setBounds(getX(), getY(), view->getWidth(), view->getHeight());
+        view->ResizeSmartComponent();
+    }
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::setContentScaleFactor(ScaleFactor factor)
+{
+    const MessageThreadGuard onMessageThread;
+    if (factor <= 0.0f)
+        return Steinberg::kResultFalse;
+    mContentScale = factor;
+    UpdateScale();
+    return Steinberg::kResultOk;
+}
+
+void JucedBaseView::SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host)
+{
+    mHost = host;
+    if (!host)
+        return;
+    if (JucedViewComp* view = ViewCompOf())
+        view->FireSetAudioSettingsEnabled(1);
+}
+
+void JucedBaseView::OpenMidiAssignDialog(int32_t, juce::Component* clicked)
+{
+    try {
+        JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+        JuceNorvaneLib::DeclarativeUI::SmartComponent* dialog = builder ? builder->GetMidiAssignDialog() : nullptr;
+        if (!dialog)
+            return;
+        if (clicked && (!clicked->isEnabled() ||
+                        (clicked->getParentComponent() && !clicked->getParentComponent()->isEnabled())))
+            return;
+        dialog->Open(std::string());
+        dialog->toFront(true);
+    } catch (...) {
+    }
+}
+
+void JucedBaseView::CloseMidiAssignDialog()
+{
+    JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+    if (JuceNorvaneLib::DeclarativeUI::SmartComponent* dialog = builder ? builder->GetMidiAssignDialog() : nullptr)
+        dialog->Close(std::string());
+}
+
+void JucedBaseView::OpenAboutBox()
+{
+    if (JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder())
+        builder->OpenAboutBox();
+}
+
+void JucedBaseView::Rebuild()
+{
+    if (!mController || !mController->GetPresetManager())
+        return;
+    mController->RebuildGui();
+    if (auto* view = dynamic_cast<JucedViewComp*>(GetBuilder() ? GetBuilder()->GetRootView() : nullptr)) {
+        SetViewComp(view);
+        view->CheckOpenGLVersion();
+    }
+}
+
+} // namespace Norvane::WrapperLib

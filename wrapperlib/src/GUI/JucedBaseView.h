@@ -1,0 +1,169 @@
+#pragma once
+// The plug-in view handed to the host by createView, and the root component
+// of the interface inside it.
+//
+// JucedBaseView is at once the VST3 view (reference counted; it keeps the
+// host's parent window and plug frame and tells its controller when it is
+// attached or removed) and the component that becomes a child window of the
+// host's X11 window. It has a fixed size: it always reports the size of its
+// JucedViewComp and refuses host-driven resizing; the interface resizes
+// itself and asks the host to follow through the plug frame. While attached,
+// the host's run loop (the frame's) drives the plug-in's messages: a timer
+// and handlers on the framework's file descriptors (the X display connection
+// among them), so input and painting wait for no tick. Everything stops in
+// removed; a view whose controller terminated shows nothing.
+//
+// JucedViewComp is the root of the built skin: it carries the signals and
+// slots the skin talks to the view through, and fits the interface height to
+// the screen every 100 ms.
+//
+// Message thread only (each host entry holds it, PluginMessageThread.h).
+#include "DeclarativeUI/BaseView.h"
+#include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/ViewComp.h"
+#include "VST3/HostRunLoop.h"
+#include "VST3/StandaloneHost.h"
+
+#include <juce_events/juce_events.h>
+
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
+#include <climits>
+#include <memory>
+
+namespace Norvane::WrapperLib {
+
+class BaseController;
+class JucedUIBuilder;
+class JucedViewComp;
+class JucedBaseView;
+
+class SizeUpdaterTimer : public juce::Timer {
+  public:
+    static constexpr int kIntervalMs = 100;
+    explicit SizeUpdaterTimer(JucedViewComp* view) : mView(view) {}
+    void timerCallback() override;
+
+  private:
+    JucedViewComp* mView;
+};
+
+class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp {
+  public:
+    static constexpr float kMinimumHeightAtScale1 = 1150.0f;
+    static constexpr int kHostBarHeight = 68;
+    static constexpr float kFittedMinimum = 500.0f;
+
+    explicit JucedViewComp(const std::string& name);
+    ~JucedViewComp() override;
+
+    // The owner the interface sits in (null detaches); inside a JucedBaseView
+    // the size timer runs.
+    void SetParentView(juce::Component* owner);
+    JucedBaseView* GetOwnerView() const;
+    bool HasSizeTimer() const { return mSizeTimer != nullptr; }
+    bool IsSizeTimerRunning() const { return mSizeTimer && mSizeTimer->isTimerRunning(); }
+    // The size timer runs only while the view is attached to a host window.
+    void PauseSizeTimer();
+    void ResumeSizeTimer();
+
+    void UpdateSize();
+    int GetScreenSpaceBelow() override;
+    // Keeps the owner sized to the interface and asks the host to follow.
+    void UpdateHostBounds() override;
+    // The display scale is applied again at the next size update.
+    void CheckOpenGLVersion();
+    void RequestOptimize() { mOptimizeRequested = true; }
+    // Called when building the interface finished.
+    void FireGuiLoaded() { mGuiLoaded(); }
+    void FireSlotBuildGuiFailed(int slot) { mSlotBuildGuiFailed(slot); }
+    void FireOpenGuiSlot(int tab) { mOpenGuiSlot(tab); }
+    void FireSetAudioSettingsEnabled(int on) { mSetAudioSettingsEnabled(on); }
+    bool CanOptimize() const { return mCanOptimize; }
+    // The height the skin asked for.
+    int WantedHeight() const;
+
+  private:
+    std::unique_ptr<SizeUpdaterTimer> mSizeTimer;
+    JuceNorvaneLib::DeclarativeUI::Signal<void()> mGuiLoaded;
+    JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mOpenGuiSlot;
+    JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mSlotBuildGuiFailed;
+    JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mCanOptimizeSize;
+    JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mSetAudioSettingsEnabled;
+    int32_t mRecordedLimit = INT_MAX;
+    float mRecordedScale = 0.0f;
+    bool mOptimizeRequested = false;
+    bool mCanOptimize = false;
+};
+
+class JucedBaseView : public Steinberg::Vst::EditorView,
+                      public Steinberg::IPlugViewContentScaleSupport,
+                      public JuceNorvaneLib::DeclarativeUI::BaseView,
+                      public JuceNorvaneLib::StandaloneHostNotifier {
+  public:
+    JucedBaseView(BaseController* controller, Steinberg::ViewRect* rect, JucedUIBuilder* builder,
+                  JucedViewComp* viewComp, bool guiLoaded);
+    ~JucedBaseView() override;
+
+    // IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
+    {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+    // IPlugViewContentScaleSupport
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return EditorView::addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return EditorView::release(); }
+
+    // The controller is terminating: the view lives on for the host but shows nothing.
+    void DetachFromController();
+    bool IsDetached() const { return mController == nullptr; }
+    BaseController* GetController() const { return mController; }
+
+    void SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host) override;
+
+    virtual void OpenMidiAssignDialog(int32_t paramId, juce::Component* clicked);
+    virtual void CloseMidiAssignDialog();
+    virtual void OnEndEditFromGui(int32_t, juce::Component*) {}
+    virtual void OnBeginEditFromGui(int32_t, juce::Component*) {}
+    virtual void OnParamChangedFromGui(int32_t, juce::Component*) {}
+    virtual void OpenAboutBox();
+    void Rebuild() override;
+
+    // A key the interface consumed is answered once to the host's onKeyDown.
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void MarkKeyConsumed() { mKeyConsumed = true; }
+    bool IsKeyConsumed() const { return mKeyConsumed; }
+
+    Steinberg::IPlugFrame* GetFrame() const { return plugFrame; }
+    bool IsPumpAttached() const { return mFramePump.IsAttached(); }
+    size_t GetWatchedDescriptorCount() const { return mFramePump.GetWatchedDescriptorCount(); }
+    float GetContentScale() const { return mContentScale; }
+
+  private:
+    JucedViewComp* ViewCompOf() const;
+
+    BaseController* mController;
+    bool mKeyConsumed = false;
+    bool mKeyDownPending = false;
+    float mContentScale = 1.0f;
+    HostRunLoopPump mFramePump;
+};
+
+} // namespace Norvane::WrapperLib
