@@ -47,7 +47,7 @@ class QuietView : public UI::IViewControlled {
 struct Fixture {
     Fixture() { mTable.AddContinuous(kParam, "Cutoff", 0.5f); }
     FakeParameterTable mTable;
-    FakeParameterGenerator mGenerator{mTable};
+    FakeControllerGenerator mGenerator{mTable};
 };
 
 // The reference: the same notifications reaching a view that ignores them.

@@ -54,7 +54,7 @@ struct Fixture {
     }
 
     FakeParameterTable mTable;
-    FakeParameterGenerator mGenerator{mTable};
+    FakeControllerGenerator mGenerator{mTable};
     std::vector<uint32_t> mIds;
 };
 

@@ -44,3 +44,6 @@ foreach(screen_test jucenorvanelib_ui_tests jucenorvanelib_gl_tests jucenorvanel
     set_tests_properties(${screen_test} PROPERTIES RESOURCE_LOCK x_screen)
   endif()
 endforeach()
+
+# Widgets whose timers must not allocate are measured with the allocation counters.
+pv_use_realtime_counters(jucenorvanelib_ui_tests)

@@ -26,13 +26,18 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Keyboard.h"
+#include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/Ribbon.h"
 #include "widgets/Slider.h"
+#include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
 
 #include "CLog.h"
@@ -101,6 +106,23 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"double_knob", doubleSlider});
     table.Add({"double_fader", doubleSlider});
+
+    // Keyboards, meters and lamps.
+    table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Keyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"soft-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SoftKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"vumeter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"ribbon", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Ribbon::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
                    return NorvaneDialog::Create(in.mNode, in.mTitle, in.mContext, in.mContext.mViewComponent);

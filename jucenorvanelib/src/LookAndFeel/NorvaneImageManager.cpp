@@ -301,6 +301,11 @@ void NorvaneImageManager::ReloadImageStrip(const std::string& name)
     }
 }
 
+std::string NorvaneImageManager::StripFrameName(const std::string& name, int frame)
+{
+    return FrameFileName(name, frame);
+}
+
 juce::Image NorvaneImageManager::GetImageStrip(const std::string& name, int frame)
 {
     const ImageStrip* strip = FindImageStrip(name);

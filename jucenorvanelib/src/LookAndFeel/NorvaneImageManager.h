@@ -78,6 +78,8 @@ class NorvaneImageManager : public CSingleton<NorvaneImageManager> {
     int32_t GetLoadingTimeMs() const { return static_cast<int32_t>(mLoadingTimeNs / 1000000); }
 
     static bool IsImageFullyTransparent(const juce::Image* image);
+    // The file name of one frame (from 1) of a strip.
+    static std::string StripFrameName(const std::string& name, int frame);
     static bool IsSvgFile(const std::string& name);
 
     // Names of the cached images in the order they entered the cache.

@@ -79,6 +79,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
+        // A chord held from elsewhere, the lamps lit and the meters fed.
+        for (const int key : {12, 16, 19})
+            main.SetValue(2, 100 + key, 0.8f);
+        main.SetValue(2, 32, 1.0f);
+        main.SetValue(2, 30, 0.3f);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");

@@ -205,10 +205,10 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     MappingTools::Mapping mMapping;
 };
 
-// Makes fake controllers over a table, as the UI builder makes the real ones.
-class FakeParameterGenerator : public UI::IParameterControllerGenerator {
+// Makes controllers over a table, for code that needs a generator and no builder.
+class FakeControllerGenerator : public UI::IParameterControllerGenerator {
   public:
-    explicit FakeParameterGenerator(FakeParameterTable& table) : mTable(table) {}
+    explicit FakeControllerGenerator(FakeParameterTable& table) : mTable(table) {}
     JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
                                                                     UI::IViewControlled* view) override
     {

@@ -173,6 +173,74 @@ void PictureTree::WriteKeyBitmapFolder(const std::string& relative, int firstNot
     }
 }
 
+namespace {
+
+bool IsBlackPitch(int note)
+{
+    const int pitch = ((note % 12) + 12) % 12;
+    return pitch == 1 || pitch == 3 || pitch == 6 || pitch == 8 || pitch == 10;
+}
+
+} // namespace
+
+void PictureTree::WritePianoKeyFolder(const std::string& relative, int firstNote, int count, int whiteWidth,
+                                      int height) const
+{
+    WriteBytes(relative + "/info.txt", "key bitmaps\n");
+    const int blackWidth = whiteWidth * 6 / 10;
+    const int blackHeight = height * 62 / 100;
+    const int notch = blackWidth / 2;
+    int white = 0;
+    for (int i = 0; i < count; ++i) {
+        const int note = firstNote + i;
+        const bool black = IsBlackPitch(note);
+        const int xStart = black ? white * whiteWidth - notch : white * whiteWidth;
+        const int width = black ? blackWidth : whiteWidth - 1;
+        for (const bool down : {false, true}) {
+            juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            juce::Graphics g(image);
+            if (black) {
+                g.setColour(down ? juce::Colour(0xff4a4f58) : juce::Colour(0xff15171b));
+                g.fillRect(0, 0, width, blackHeight);
+                g.setColour(juce::Colour(0xff000000));
+                g.drawRect(0, 0, width, blackHeight, 1);
+            } else {
+                const int left = i > 0 && IsBlackPitch(note - 1) ? notch : 0;
+                const int right = i + 1 < count && IsBlackPitch(note + 1) ? notch : 0;
+                g.setColour(down ? juce::Colour(0xffb9d4ea) : juce::Colour(0xfff4f1ea));
+                g.fillRect(left, 0, width - left - right, blackHeight);
+                g.fillRect(0, blackHeight, width, height - blackHeight);
+                g.setColour(juce::Colour(0xff9a968e));
+                g.fillRect(0, height - 3, width, 3);
+            }
+            const std::string name = "/key_" + std::string(down ? "down" : "up") + "_" + std::to_string(note) +
+                                     "_bounds_" + std::to_string(xStart) + "_" + std::to_string(xStart + width) +
+                                     ".png";
+            WritePng(relative + name, image);
+        }
+        if (!black)
+            ++white;
+    }
+}
+
+void PictureTree::WriteSoftKeyPictures(const std::string& relative, int whiteWidth, int height) const
+{
+    const int blackWidth = whiteWidth * 6 / 10;
+    const int blackHeight = height * 62 / 100;
+    const auto key = [&](const std::string& name, int width, int keyHeight, juce::Colour face, juce::Colour edge) {
+        juce::Image image(juce::Image::ARGB, width, keyHeight, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(face);
+        g.setColour(edge);
+        g.fillRect(0, keyHeight - keyHeight / 30 - 1, width, keyHeight / 30 + 1);
+        WritePng(relative + name, image);
+    };
+    key("white_released.png", whiteWidth, height, juce::Colour(0xfff4f1ea), juce::Colour(0xff9a968e));
+    key("white_pressed.png", whiteWidth, height, juce::Colour(0xffb9d4ea), juce::Colour(0xff6f8ba3));
+    key("black_released.png", blackWidth, blackHeight, juce::Colour(0xff15171b), juce::Colour(0xff33363d));
+    key("black_pressed.png", blackWidth, blackHeight, juce::Colour(0xff4a4f58), juce::Colour(0xff6b717c));
+}
+
 std::string PictureTree::WriteBlackSvg(const std::string& relative, int width, int height) const
 {
     const std::string w = std::to_string(width);

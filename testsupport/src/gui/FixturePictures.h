@@ -40,6 +40,14 @@ class PictureTree {
     // A keyboard bitmap folder: "info.txt" and, for each note, the up and down
     // pictures "key_<state>_<note>_bounds_<xstart>_<xend>.png", keys side by side.
     void WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth, int keyHeight) const;
+    // A keyboard bitmap folder drawn as a piano: white keys whiteWidth apart
+    // (1 pixel of gap), notched where a black key overlaps them; black keys
+    // 0.6 of a white key wide across the gap, as tall as the white keys with
+    // their lower part transparent (0.62 of the height is the key).
+    void WritePianoKeyFolder(const std::string& relative, int firstNote, int count, int whiteWidth, int height) const;
+    // The four pictures of a drawn keyboard, "<relative>white_released.png",
+    // "white_pressed", "black_released" and "black_pressed".
+    void WriteSoftKeyPictures(const std::string& relative, int whiteWidth, int height) const;
     // A black square inset by a quarter of the size on a transparent ground.
     std::string WriteBlackSvg(const std::string& relative, int width, int height) const;
     // A GIF signature and logical screen descriptor of that size.

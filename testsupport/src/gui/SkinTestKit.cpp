@@ -81,6 +81,21 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRoundedRectangle(0.0f, 0.0f, 18.0f, 10.0f, 3.0f);
         folder.WritePng("gallery_wave/" + std::to_string(i) + ".png", bar);
     }
+    // The pictures of the keyboards, meters, ribbon and lamp.
+    folder.WritePianoKeyFolder("gallery_keys", 48, 25, 24, 120);
+    folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
+    folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
+    folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
+    for (int frame = 1; frame <= 11; ++frame) {
+        juce::Image image(juce::Image::ARGB, 20, 100, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        const int lit = frame * 9;
+        g.setColour(juce::Colour(0xff1c2630));
+        g.fillRect(0, 0, 20, 100);
+        g.setColour(juce::Colour(0xff2ecc71).interpolatedWith(juce::Colour(0xffe74c3c), frame / 11.0f));
+        g.fillRect(2, 100 - lit, 16, lit);
+        folder.WritePng("gallery_meter" + std::to_string(frame) + ".png", image);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -98,6 +113,11 @@ void AddGalleryParameters(TestUIBuilder& builder)
     const float wave[] = {0.5f, 0.8f, 0.95f, 0.8f, 0.5f, 0.2f, 0.05f, 0.2f};
     for (int i = 0; i < 8; ++i)
         builder.AddContinuous(5311 + i, "Gallery_Bar" + std::to_string(i + 1), wave[i], 0.5);
+    for (int key = 0; key < 25; ++key)
+        builder.AddContinuous(100 + key, "Gallery_Key" + std::to_string(key));
+    builder.AddContinuous(30, "Gallery_Level", 0.3f);
+    builder.AddContinuous(31, "Gallery_Bend", 0.5f);
+    builder.AddContinuous(32, "Gallery_Lamp", 0.0f);
     builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
