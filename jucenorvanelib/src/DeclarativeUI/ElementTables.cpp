@@ -21,8 +21,10 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
+#include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
@@ -30,6 +32,7 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/Ribbon.h"
+#include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
 #include "widgets/TextBox.h"
@@ -94,6 +97,17 @@ ComponentElementTable StandardComponentTable()
     table.Add({"combobox-custom", [](const ComponentInputs& in) -> SmartComponent* {
                    return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+
+    const ComponentCreator slider = [](const ComponentInputs& in) -> SmartComponent* {
+        return Slider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"knob", slider});
+    table.Add({"fader", slider});
+    const ComponentCreator doubleSlider = [](const ComponentInputs& in) -> SmartComponent* {
+        return DoubleSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"double_knob", doubleSlider});
+    table.Add({"double_fader", doubleSlider});
 
     // Keyboards, meters and lamps.
     table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
@@ -199,6 +213,10 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    table.Add({"click_and_drag_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     ActionElementRow sliding{"sliding_tabbed_group"};
