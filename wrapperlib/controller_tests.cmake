@@ -15,6 +15,11 @@ if(TARGET wrapperlib_controller_tests)
   target_include_directories(wrapperlib_controller_tests PRIVATE ${CMAKE_SOURCE_DIR}/hosttools/src)
   target_link_libraries(wrapperlib_controller_tests PRIVATE X11::X11)
 endif()
+if(TEST wrapperlib_controller_tests)
+  # The view tests put windows on the shared virtual display: they take their
+  # turn with the other programs that do.
+  set_tests_properties(wrapperlib_controller_tests PROPERTIES RESOURCE_LOCK x_screen)
+endif()
 
 # These sources belong to wrapperlib_controller_tests alone, also when another
 # test target of this folder globs the whole tests tree.
