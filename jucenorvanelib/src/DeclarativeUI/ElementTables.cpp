@@ -8,6 +8,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
@@ -218,6 +219,11 @@ SharedComponentCreators StandardSharedComponentCreators()
     SharedComponentCreators creators;
     creators.mTextTooltip = MakeTextTooltip;
     creators.mMessageManager = MakeSharedMessageManager;
+    creators.mMidiAssignDialog = [](IMidiAssignmentManager* manager, IParameterControllerGenerator* generator,
+                                    const std::vector<int32_t>& ids) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<ParamMidiAssignDialog>(manager, generator,
+                                                       std::vector<uint32_t>(ids.begin(), ids.end()));
+    };
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});
