@@ -8,6 +8,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "Midi/NorvaneToolbarMidiConfig.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
@@ -143,7 +144,12 @@ ComponentElementTable StandardComponentTable()
     table.Add(std::move(logView));
 
     // Host-only widgets: plain components in the instrument slots.
-    for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})
+    table.Add({"toolbar_midiconfig",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return NorvaneToolbarMidiConfig::Create(in.mTitle, in.mMidiAssignmentManager, in.mNode, in.mBuilder);
+               },
+               kSlot0Only});
+    for (const char* name : {"aboutpanel", "presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
 
