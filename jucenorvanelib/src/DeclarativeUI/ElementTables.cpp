@@ -23,8 +23,10 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
+#include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
@@ -32,12 +34,15 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/Ribbon.h"
+#include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
+#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/Sliders.h"
 
 #include "CLog.h"
 
@@ -95,6 +100,17 @@ ComponentElementTable StandardComponentTable()
                    return ComboboxCustom::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
+    const ComponentCreator slider = [](const ComponentInputs& in) -> SmartComponent* {
+        return Slider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"knob", slider});
+    table.Add({"fader", slider});
+    const ComponentCreator doubleSlider = [](const ComponentInputs& in) -> SmartComponent* {
+        return DoubleSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Add({"double_knob", doubleSlider});
+    table.Add({"double_fader", doubleSlider});
+
     // Keyboards, meters and lamps.
     table.Add({"keyboard", [](const ComponentInputs& in) -> SmartComponent* {
                    return Keyboard::Create(in.mNode, in.mTitle, in.mBuilder);
@@ -142,6 +158,14 @@ ComponentElementTable StandardComponentTable()
     ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};
     logView.mAfterAdd = UseAsLogOutputView;
     table.Add(std::move(logView));
+
+    // The slider family: every view name makes a slider; the slider reads its own children.
+    for (const char* name : {"slider", "softbar", "softknob", "imageslider", "textslider", "imagetextslider"})
+        table.Add({name,
+                   [](const ComponentInputs& in) -> SmartComponent* {
+                       return CreateSlider(in.mNode, in.mTitle, in.mMidiAssignmentManager, in.mBuilder);
+                   },
+                   kNoChildren});
 
     // Host-only widgets: plain components in the instrument slots.
     table.Add({"toolbar_midiconfig",
@@ -196,6 +220,10 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    table.Add({"click_and_drag_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     ActionElementRow sliding{"sliding_tabbed_group"};

@@ -105,6 +105,60 @@ void PictureTree::WriteStrip(const std::string& relative, int frames, int width,
         WritePng(stem + std::to_string(frame) + extension, width, height, FrameColour(frame));
 }
 
+void PictureTree::WriteKnobStrip(const std::string& relative, int frames, int size, juce::Colour arc) const
+{
+    const size_t dot = relative.find_last_of('.');
+    const std::string stem = relative.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : relative.substr(dot);
+    const float pi = juce::MathConstants<float>::pi;
+    const float start = -0.75f * pi;
+    const float end = 0.75f * pi;
+    const auto side = static_cast<float>(size);
+    const juce::Point<float> centre(side * 0.5f, side * 0.5f);
+    for (int frame = 1; frame <= frames; ++frame) {
+        const float position = frames > 1 ? static_cast<float>(frame - 1) / static_cast<float>(frames - 1) : 0.0f;
+        const float angle = start + (end - start) * position;
+        juce::Image image(juce::Image::ARGB, size, size, true);
+        juce::Graphics g(image);
+        const float ring = side * 0.42f;
+        juce::Path track;
+        track.addCentredArc(centre.x, centre.y, ring, ring, 0.0f, start, end, true);
+        g.setColour(juce::Colour(0xff3a4652));
+        g.strokePath(track,
+                     juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        if (position > 0.0f) {
+            juce::Path value;
+            value.addCentredArc(centre.x, centre.y, ring, ring, 0.0f, start, angle, true);
+            g.setColour(arc);
+            g.strokePath(
+                value, juce::PathStrokeType(side * 0.08f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+        const float body = side * 0.32f;
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5c6b7a), centre.x, centre.y - body,
+                                               juce::Colour(0xff232b33), centre.x, centre.y + body, false));
+        g.fillEllipse(centre.x - body, centre.y - body, body * 2.0f, body * 2.0f);
+        const juce::Point<float> tip = centre.getPointOnCircumference(body * 0.85f, angle);
+        const juce::Point<float> base = centre.getPointOnCircumference(body * 0.3f, angle);
+        g.setColour(juce::Colour(0xfff4f7fa));
+        g.drawLine({base, tip}, side * 0.06f);
+        WritePng(stem + std::to_string(frame) + extension, image);
+    }
+}
+
+std::string PictureTree::WriteFaderCap(const std::string& relative, int width, int height) const
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    const juce::Rectangle<float> cap = image.getBounds().toFloat().reduced(1.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffdfe6ee), 0.0f, cap.getY(), juce::Colour(0xff8a98a6), 0.0f,
+                                           cap.getBottom(), false));
+    g.fillRoundedRectangle(cap, 3.0f);
+    g.setColour(juce::Colour(0xff232b33));
+    g.drawRoundedRectangle(cap, 3.0f, 1.0f);
+    g.fillRect(cap.getX() + 3.0f, cap.getCentreY() - 1.0f, cap.getWidth() - 6.0f, 2.0f);
+    return WritePng(relative, image);
+}
+
 void PictureTree::WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth,
                                        int keyHeight) const
 {

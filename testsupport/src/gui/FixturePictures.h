@@ -32,6 +32,11 @@ class PictureTree {
     // each filled with FrameColour(frame).
     void WriteStrip(const std::string& relative, int frames, int width, int height) const;
     static juce::Colour FrameColour(int frame);
+    // A rotary knob strip: frames 1 .. frames of a size x size dial on a
+    // transparent ground, its pointer and value arc turning over 270 degrees.
+    void WriteKnobStrip(const std::string& relative, int frames, int size, juce::Colour arc) const;
+    // A fader cap: a rounded grip with a centre line, on a transparent ground.
+    std::string WriteFaderCap(const std::string& relative, int width, int height) const;
     // A keyboard bitmap folder: "info.txt" and, for each note, the up and down
     // pictures "key_<state>_<note>_bounds_<xstart>_<xend>.png", keys side by side.
     void WriteKeyBitmapFolder(const std::string& relative, int firstNote, int count, int keyWidth, int keyHeight) const;

@@ -51,6 +51,14 @@ bool SkinTestBuilder::BuildProductSharedComponent(UI::XmlNode* element)
     return !mRefusedShared.count(name);
 }
 
+GalleryPictures::GalleryPictures()
+{
+    // The sliders' pictures.
+    mTree.WriteKnobStrip("gallery/knob_64.png", 64, 48, juce::Colour(0xff1abc9c));
+    mTree.WriteKnobStrip("gallery/small_knob_32.png", 32, 32, juce::Colour(0xffe67e22));
+    mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+}
+
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
 {
     namespace fs = std::filesystem;
@@ -88,7 +96,8 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRect(2, 100 - lit, 16, lit);
         folder.WritePng("gallery_meter" + std::to_string(frame) + ".png", image);
     }
-    return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml")};
+    return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
+            std::make_shared<GalleryPictures>()};
 }
 
 void AddGalleryParameters(TestUIBuilder& builder)
@@ -109,6 +118,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(30, "Gallery_Level", 0.3f);
     builder.AddContinuous(31, "Gallery_Bend", 0.5f);
     builder.AddContinuous(32, "Gallery_Lamp", 0.0f);
+    builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
+    builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
+    builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
+    builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
+    for (int32_t i = 0; i < 4; ++i)
+        builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)

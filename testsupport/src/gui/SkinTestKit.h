@@ -119,9 +119,17 @@ class SkinFolder : public PictureTree {
 // The gallery: a skin using every row the standard tables can build, in the
 // plug-in's own interface (main) and on an instrument screen (instrument,
 // for the rows that only build there).
+// Generated pictures of the gallery, in a folder of their own that the
+// resource search looks in first while they live.
+struct GalleryPictures {
+    GalleryPictures();
+    PictureTree mTree{"gallery_pictures/resources"};
+    ScopedResourcesFolder mResources{mTree.Root()};
+};
 struct GallerySkin {
     std::string mMain;
     std::string mInstrument;
+    std::shared_ptr<GalleryPictures> mPictures;
 };
 GallerySkin WriteGallerySkin(const SkinFolder& folder);
 // The parameters the gallery's bound elements name.
