@@ -8,6 +8,8 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "Midi/NorvaneToolbarMidiConfig.h"
+#include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
@@ -166,7 +168,12 @@ ComponentElementTable StandardComponentTable()
                    kNoChildren});
 
     // Host-only widgets: plain components in the instrument slots.
-    for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})
+    table.Add({"toolbar_midiconfig",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return NorvaneToolbarMidiConfig::Create(in.mTitle, in.mMidiAssignmentManager, in.mNode, in.mBuilder);
+               },
+               kSlot0Only});
+    for (const char* name : {"aboutpanel", "presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
 
@@ -246,6 +253,11 @@ SharedComponentCreators StandardSharedComponentCreators()
     SharedComponentCreators creators;
     creators.mTextTooltip = MakeTextTooltip;
     creators.mMessageManager = MakeSharedMessageManager;
+    creators.mMidiAssignDialog = [](IMidiAssignmentManager* manager, IParameterControllerGenerator* generator,
+                                    const std::vector<int32_t>& ids) -> std::unique_ptr<SmartComponent> {
+        return std::make_unique<ParamMidiAssignDialog>(manager, generator,
+                                                       std::vector<uint32_t>(ids.begin(), ids.end()));
+    };
     creators.mColorSelector = [] {
         auto selector = std::make_shared<ColorSelector>();
         selector->SetColours({{0xFFFF0000u, "MyColor"}});

@@ -257,8 +257,15 @@ class FakeMidiAssignments : public JuceNorvaneLib::IMidiAssignmentManager, publi
     {
         return false;
     }
-    bool LoadMIDIConfigs(const std::string& path) override { return false; }
-    bool SaveMIDIConfigs(const std::string& path) override { return false; }
+    // The model's own file reading and writing.
+    bool LoadMIDIConfigs(const std::string& path) override
+    {
+        return JuceNorvaneLib::MidiConfigManager::LoadMIDIConfigs(path);
+    }
+    bool SaveMIDIConfigs(const std::string& path) override
+    {
+        return JuceNorvaneLib::MidiConfigManager::SaveMIDIConfigs(path, std::string());
+    }
     using JuceNorvaneLib::IMidiAssignmentManager::LoadMIDIConfigs;
     using JuceNorvaneLib::IMidiAssignmentManager::SaveMIDIConfigs;
 

@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/DesktopServices.h"
 #include "GUI/JucedUIBuilder.h"
+#include "Midi/ParamMidiAssignDialog.h"
 #include "VST3/BaseController.h"
 #include "VST3/PluginMessageThread.h"
 
@@ -351,16 +352,23 @@ void JucedBaseView::SetStandaloneHost(JuceNorvaneLib::IStandaloneHost* host)
         view->FireSetAudioSettingsEnabled(1);
 }
 
-void JucedBaseView::OpenMidiAssignDialog(int32_t, juce::Component* clicked)
+void JucedBaseView::OpenMidiAssignDialog(int32_t paramId, juce::Component* clicked)
 {
     try {
         JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
         JuceNorvaneLib::DeclarativeUI::SmartComponent* dialog = builder ? builder->GetMidiAssignDialog() : nullptr;
         if (!dialog)
             return;
+        auto* assignDialog = dynamic_cast<JuceNorvaneLib::ParamMidiAssignDialog*>(dialog);
+        if (assignDialog) {
+            assignDialog->mParamId = paramId;
+            assignDialog->UpdateAssignmentText();
+        }
         if (clicked && (!clicked->isEnabled() ||
                         (clicked->getParentComponent() && !clicked->getParentComponent()->isEnabled())))
             return;
+        if (assignDialog && clicked)
+            assignDialog->PlaceNextToComponent(clicked);
         dialog->Open(std::string());
         dialog->toFront(true);
     } catch (...) {
