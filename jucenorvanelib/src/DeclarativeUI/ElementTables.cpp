@@ -35,6 +35,7 @@
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
+#include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
 #include "widgets/VuMeter.h"
@@ -209,7 +210,12 @@ ActionElementTable StandardActionTable()
                    return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
-    ActionElementRow sliding{"sliding_tabbed_group"};
+    table.Add({"tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, false);
+               }});
+    ActionElementRow sliding{"sliding_tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                                 return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, true);
+                             }};
     sliding.mVestrinName = "tabbed_group";
     table.Add(std::move(sliding));
     return table;
