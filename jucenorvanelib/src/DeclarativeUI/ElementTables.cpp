@@ -31,6 +31,7 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
@@ -123,6 +124,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"resizablecornercomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ResizableCornerComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
