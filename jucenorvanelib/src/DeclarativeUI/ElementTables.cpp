@@ -41,6 +41,7 @@
 #include "widgets/Tooltip.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
+#include "widgets/ZoomableComponent.h"
 
 #include "CLog.h"
 
@@ -124,6 +125,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ZoomableComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"resizablecornercomponent", [](const ComponentInputs& in) -> SmartComponent* {
                    return ResizableCornerComponent::Create(in.mNode, in.mTitle, in.mBuilder);
