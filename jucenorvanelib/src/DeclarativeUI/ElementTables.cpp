@@ -18,6 +18,7 @@
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
+#include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
@@ -126,6 +127,7 @@ ComponentElementTable StandardComponentTable()
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
                    return ZoomableComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                }});

@@ -425,6 +425,9 @@ void SlidingTabbedGroupControlled::SetActive(int, bool)
     mTargetIndex = wanted;
     if (!IsPageIndex(mTargetIndex) || !IsPageIndex(mCurrentIndex))
         return;
+    // The buttons show where the slide goes, whatever moved the parameter.
+    for (size_t i = 0; i < mEntries.size(); ++i)
+        SetToggle(mEntries[i].mButton, static_cast<int>(i) == mTargetIndex);
     for (size_t i = 0; i < mEntries.size(); ++i) {
         SmartComponent* page = mEntries[i].mPage;
         if (!page)

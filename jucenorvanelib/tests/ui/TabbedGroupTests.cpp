@@ -2,6 +2,7 @@
 // order of their signals, the one-toggle form, the parameter-bound group's
 // page from the parameter and its writes, the sliding group's ticks, blur and
 // placement, and the build errors.
+#include "ImageProbes.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
 
@@ -35,6 +36,8 @@ class BlurRecorder : public BlurableComponent {
     std::vector<std::pair<int, float>> mCalls;
 };
 
+const char* const kPageColours[] = {"ffb9770e", "ff2e86c1", "ff4a235a", "ff1abc9c"};
+
 std::string Skin(int pages, const std::string& action)
 {
     std::string components;
@@ -42,7 +45,8 @@ std::string Skin(int pages, const std::string& action)
         const std::string n = std::to_string(i);
         components += "<button title=\"B" + n + "\" x=\"" + std::to_string(10 + i * 60) +
                       "\" y=\"10\" w=\"50\" h=\"24\" bg-color=\"ff34495e\" bg-active-color=\"ff1abc9c\"/>";
-        components += "<blurpage title=\"P" + n + "\" x=\"0\" y=\"0\" w=\"300\" h=\"200\"/>";
+        components += "<blurpage title=\"P" + n + "\" x=\"0\" y=\"0\" w=\"300\" h=\"200\" bg-color=\"" +
+                      kPageColours[i % 4] + "\"/>";
     }
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode>
@@ -384,6 +388,24 @@ TEST_F(TabbedGroupTest, SlidingGroupCircularOrderAndRetarget)
     EXPECT_FALSE(group->IsSliding());
     EXPECT_EQ(Visible(4).substr(4, 1), "P");
     EXPECT_FALSE(Page(0)->isVisible());
+}
+
+TEST_F(TabbedGroupTest, SlidingGroupMidSlideSnapshot)
+{
+    mBuilder->SetValue(0, 1, 1.0f);
+    ASSERT_TRUE(Build(4, Sliding("time-ms=\"500\" horizontal-sliding=\"1\"")));
+    auto* group = Group<SlidingTabbedGroupControlled>();
+    mBuilder->SetValue(0, 1, 0.0f);
+    group->stopTimer();
+    for (int tick = 0; tick < 5; ++tick)
+        group->timerCallback();
+    EXPECT_TRUE(dynamic_cast<Button*>(mBuilder->FindComponent("B0"))->GetToggleState()) << "the target's button";
+    SmartComponent* pages = mBuilder->FindComponent("Pages");
+    const juce::Image image = pages->createComponentSnapshot({0, 0, 300, 200}, true, 1.0f);
+    WriteSnapshot(image, "sliding_tabbed_group_mid_slide");
+    // Halfway: the new page (0) on the left, the old one (3) on the right.
+    EXPECT_TRUE(Near(image.getPixelAt(100, 150), juce::Colour(0xffb9770e), 8));
+    EXPECT_TRUE(Near(image.getPixelAt(200, 150), juce::Colour(0xff1abc9c), 8));
 }
 
 } // namespace
