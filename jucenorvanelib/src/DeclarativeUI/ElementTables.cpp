@@ -34,6 +34,7 @@
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
@@ -126,6 +127,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
