@@ -33,6 +33,7 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
+#include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
@@ -226,6 +227,9 @@ ActionElementTable StandardActionTable()
 
     table.Add({"tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, false);
+               }});
+    table.Add({"resizable_tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return CreateResizableTabbedGroup(in.mNode, in.mTitle, in.mBuilder);
                }});
     ActionElementRow sliding{"sliding_tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
                                  return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, true);

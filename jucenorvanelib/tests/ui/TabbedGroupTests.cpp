@@ -9,6 +9,7 @@
 #include "LookAndFeel/GuiFramework.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
+#include "widgets/ResizableTabbedGroup.h"
 #include "widgets/TabbedGroup.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ std::string Skin(int pages, const std::string& action)
 <rootnode>
   <components x="0" y="0" w="320" h="260">
     <smartcomponent title="Off" x="0" y="0" w="300" h="200"/>
+    <smartcomponent title="Base" x="0" y="0" w="100" h="100"/>
     <smartcomponent title="Pages" x="0" y="40" w="300" h="200">)" +
            components + R"(</smartcomponent>
   </components>
@@ -388,6 +390,42 @@ TEST_F(TabbedGroupTest, SlidingGroupCircularOrderAndRetarget)
     EXPECT_FALSE(group->IsSliding());
     EXPECT_EQ(Visible(4).substr(4, 1), "P");
     EXPECT_FALSE(Page(0)->isVisible());
+}
+
+TEST_F(TabbedGroupTest, ResizableGroupsFitTheBaseComponent)
+{
+    ASSERT_TRUE(Build(3, "<resizable_tabbed_group title=\"Tabs\" base-component=\"Base\" base-h=\"40\">" +
+                             Controllers(3) + "<default idx=\"0\"/></resizable_tabbed_group>"))
+        << mBuilder->GetErrorText();
+    auto* group = Group<ResizableTabbedGroup>();
+    ASSERT_NE(group, nullptr);
+    SmartComponent* base = mBuilder->FindComponent("Base");
+    Page(1)->setSize(300, 300);
+    group->SetActive(1, false);
+    EXPECT_EQ(base->getBounds(), juce::Rectangle<int>(0, 0, 100, 340));
+    Page(1)->setSize(300, 250);
+    EXPECT_EQ(base->getHeight(), 290) << "the visible page resized";
+    Page(2)->setSize(300, 100);
+    EXPECT_EQ(base->getHeight(), 290) << "a hidden page resized";
+    Click(*group, "B2");
+    EXPECT_EQ(base->getHeight(), 140);
+
+    mBuilder = std::make_unique<SkinTestBuilder>();
+    mBuilder->mProductComponents["blurpage"] = [](XmlNode*, const std::string& title) -> SmartComponent* {
+        return new BlurRecorder(title);
+    };
+    mBuilder->AddDiscrete(2, "Single", {"Off", "On"}, 1.0f);
+    ASSERT_TRUE(Build(1, "<resizable_tabbed_group title=\"Tabs\" base-component=\"Base\" resize-flags=\"3\" "
+                         "base-w=\"10\" base-h=\"5\"><controller control=\"B0\" component=\"P0\" "
+                         "component_off=\"Off\"/><default param=\"Single\"/></resizable_tabbed_group>"))
+        << mBuilder->GetErrorText();
+    base = mBuilder->FindComponent("Base");
+    Page(0)->setSize(150, 120);
+    mBuilder->SetValue(0, 2, 1.0f);
+    EXPECT_EQ(base->getBounds(), juce::Rectangle<int>(0, 0, 160, 125));
+    mBuilder->FindComponent("Off")->setSize(80, 60);
+    mBuilder->SetValue(0, 2, 0.0f);
+    EXPECT_EQ(base->getBounds(), juce::Rectangle<int>(0, 0, 90, 65));
 }
 
 TEST_F(TabbedGroupTest, SlidingGroupMidSlideSnapshot)
