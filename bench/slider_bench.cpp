@@ -1,115 +1,120 @@
-// A knob of a 64-frame strip told of parameter changes, against a bound view
-// that does nothing with them, in the same process, on the interface's fake
-// parameter layer. Changes that stay inside one frame must request no
-// repaint; changes to another frame request one each. Repaint requests are
-// counted where JUCE hands them to a component's cached image.
+// A drag over a soft knob: 250 mouse moves, each written through the knob's
+// value path (sensitivity, rounding, the controller, the signals) and the
+// knob repainted, against the same 250 writes made directly through a
+// controller and the same ring painted with plain JUCE calls, in the same
+// process, on the interface's fake parameter layer.
 #include "BenchSummary.h"
 #include "FakeParameters.h"
-#include "widgets/Slider.h"
+#include "widgets/sliders/SliderViews.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 using namespace Norvane::Test;
-using Norvane::JuceNorvaneLib::Slider;
-using Norvane::JuceNorvaneLib::SliderAttributes;
+using Norvane::JuceNorvaneLib::ISliderAttribute;
+using Norvane::JuceNorvaneLib::SoftKnob;
+namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
 constexpr int32_t kParam = 7;
+constexpr int kMoves = 250;
 
-// Counts the repaint requests that reach the component.
-class RepaintCounter : public juce::CachedComponentImage {
+class Generator : public UI::IParameterControllerGenerator {
   public:
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
+    explicit Generator(FakeParameterTable& table) : mTable(table) {}
+    Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent*,
+                                                                             UI::IViewControlled* view) override
     {
-        ++mRequests;
-        return false;
+        return new FakeParameterController(mTable, id, view);
     }
-    bool invalidate(const juce::Rectangle<int>&) override
+    void RebindParameterController(Norvane::JuceNorvaneLib::IParameterController* controller, int32_t id) override
     {
-        ++mRequests;
-        return false;
+        static_cast<FakeParameterController*>(controller)->Rebind(id);
     }
-    void releaseResources() override {}
-    int64_t mRequests = 0;
+
+  private:
+    FakeParameterTable& mTable;
 };
 
-class QuietView : public UI::IViewControlled {
-  public:
-    using UI::IViewControlled::IViewControlled;
-    void UpdateViewFromModel(int32_t paramId) override { benchmark::DoNotOptimize(paramId); }
-};
-
-struct Fixture {
-    Fixture() { mTable.AddContinuous(kParam, "Cutoff", 0.5f); }
-    FakeParameterTable mTable;
-    FakeControllerGenerator mGenerator{mTable};
-};
-
-// The reference: the same notifications reaching a view that ignores them.
-void BM_QuietView(benchmark::State& state)
+juce::MouseEvent Drag(juce::Component& component, int y)
 {
-    Fixture fixture;
-    QuietView view(&fixture.mGenerator, kParam, nullptr);
-    bool high = false;
+    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, juce::Point<float>(50.0f, static_cast<float>(y)), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, now, juce::Point<float>(50.0f, 300.0f), now, 1, true);
+}
+
+void PaintRing(juce::Graphics& g, float value)
+{
+    const float angle = 0.85f * juce::MathConstants<float>::pi;
+    juce::Path background;
+    background.addPieSegment(2.0f, 2.0f, 96.0f, 96.0f, -angle, angle, 0.6f);
+    g.setColour(juce::Colour(0xff2c3e50));
+    g.fillPath(background);
+    juce::Path arc;
+    arc.addPieSegment(2.0f, 2.0f, 96.0f, 96.0f, -angle, -angle + 2.0f * angle * value, 0.6f);
+    g.setColour(juce::Colour(0xff1abc9c));
+    g.fillPath(arc);
+}
+
+void BM_DirectWritesAndPaint(benchmark::State& state)
+{
+    FakeParameterTable table;
+    table.AddContinuous(kParam, "Cutoff", 0.0f);
+    FakeParameterController controller(table, kParam, nullptr);
+    juce::Image image(juce::Image::ARGB, 100, 100, true, juce::SoftwareImageType());
     for (auto _ : state) {
-        high = !high;
-        fixture.mTable.SetValue(2, kParam, high ? 0.5080f : 0.5030f);
+        table.mEdits.clear();
+        controller.BeginEdit();
+        for (int i = 1; i <= kMoves; ++i) {
+            controller.SetValue(static_cast<float>(i) * 0.004f, true);
+            juce::Graphics g(image);
+            PaintRing(g, controller.GetValue());
+        }
+        controller.EndEdit();
+        controller.SetValue(0.0f, false);
     }
+    benchmark::DoNotOptimize(image.getPixelAt(5, 50));
 }
 
-void RunKnob(benchmark::State& state, float low, float high)
+void BM_SoftKnobDrag(benchmark::State& state)
 {
-    Fixture fixture;
-    SliderAttributes attributes;
-    attributes.mImageNb = 64;
-    Slider knob("Knob", attributes, &fixture.mGenerator, kParam);
-    knob.setBounds(0, 0, 48, 48);
-    knob.setVisible(true);
-    auto* counter = new RepaintCounter;
-    knob.setCachedComponentImage(counter);
-    // Installing the counter repaints once.
-    counter->mRequests = 0;
-    bool up = false;
+    FakeParameterTable table;
+    table.AddContinuous(kParam, "Cutoff", 0.0f);
+    Generator generator(table);
+    SoftKnob knob("knob", ISliderAttribute(), generator, {static_cast<uint32_t>(kParam)});
+    knob.setBounds(0, 0, 100, 100);
+    knob.mBgColour = juce::Colour(0xff2c3e50);
+    knob.mForegroundColour = juce::Colour(0xff1abc9c);
+    juce::Image image(juce::Image::ARGB, 100, 100, true, juce::SoftwareImageType());
     for (auto _ : state) {
-        up = !up;
-        fixture.mTable.SetValue(2, kParam, up ? high : low);
+        table.mEdits.clear();
+        knob.mouseDown(Drag(knob, 300));
+        for (int i = 1; i <= kMoves; ++i) {
+            knob.mouseDrag(Drag(knob, 300 - i));
+            juce::Graphics g(image);
+            knob.PaintComponent(g);
+        }
+        knob.mouseUp(Drag(knob, 300 - kMoves));
+        table.Find(kParam)->mValue = 0.0f;
     }
-    state.counters["repaints"] = static_cast<double>(counter->mRequests);
-    state.counters["frame"] = knob.GetCurrentFrame();
-}
-
-// Both values show frame 33 (0.5 to 0.515).
-void BM_KnobSameFrame(benchmark::State& state)
-{
-    RunKnob(state, 0.5030f, 0.5080f);
-}
-
-void BM_KnobNewFrame(benchmark::State& state)
-{
-    RunKnob(state, 0.25f, 0.75f);
+    benchmark::DoNotOptimize(image.getPixelAt(5, 50));
 }
 
 } // namespace
 
-BENCHMARK(BM_QuietView)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KnobSameFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KnobNewFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectWritesAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftKnobDrag)->Unit(benchmark::kMicrosecond);
 
-// Prints the knob's time per change as a multiple of the quiet view's, with
-// the repaints it requested (none when the frame stays the same).
+// Prints the knob's drag as a multiple of the direct writes and painting.
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
+    juce::ScopedJuceInitialiser_GUI juce;
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
-        for (const char* name : {"BM_KnobSameFrame", "BM_KnobNewFrame"}) {
-            report.PrintRatio(name, "BM_QuietView");
-            std::printf("%s: %.0f repaints requested, frame %.0f shown\n", name, report.Counter(name, "repaints"),
-                        report.Counter(name, "frame"));
-        }
+        report.PrintRatio("BM_SoftKnobDrag", "BM_DirectWritesAndPaint");
     });
 }

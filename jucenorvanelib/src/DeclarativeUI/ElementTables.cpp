@@ -45,6 +45,8 @@
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
 #include "widgets/ZoomableComponent.h"
+#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/Sliders.h"
 
 #include "CLog.h"
 
@@ -170,6 +172,14 @@ ComponentElementTable StandardComponentTable()
     ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};
     logView.mAfterAdd = UseAsLogOutputView;
     table.Add(std::move(logView));
+
+    // The slider family: every view name makes a slider; the slider reads its own children.
+    for (const char* name : {"slider", "softbar", "softknob", "imageslider", "textslider", "imagetextslider"})
+        table.Add({name,
+                   [](const ComponentInputs& in) -> SmartComponent* {
+                       return CreateSlider(in.mNode, in.mTitle, in.mMidiAssignmentManager, in.mBuilder);
+                   },
+                   kNoChildren});
 
     // Host-only widgets: plain components in the instrument slots.
     for (const char* name : {"toolbar_midiconfig", "aboutpanel", "presetbrowser", "preset-viewer"})

@@ -89,6 +89,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         WriteSnapshot(snapshot, "builder_gallery");
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 130), juce::Colour(0xff2c3e50), 8)) << "the panel";
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(27, 853), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         main.mView.DetachOpenGLContext();
     }

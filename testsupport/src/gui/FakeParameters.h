@@ -70,6 +70,8 @@ struct FakeParameter {
     bool mIsData = false;
     std::vector<uint8_t> mData = {};
     int32_t mProcessorParamId = -1;
+    // The descriptor's "resetable" flag.
+    bool mResetable = true;
     // The knob curve the controller hands out.
     MappingTools::Mapping mMapping = {};
 };
@@ -165,7 +167,7 @@ class FakeParameterController : public JuceNorvaneLib::IParameterController, pub
     bool IsDiscrete() override { return GetItemCount() > 0; }
     int32_t GetItemCount() override;
     int32_t GetItemIndex() override;
-    bool IsResetable() override { return true; }
+    bool IsResetable() override { return !Parameter() || Parameter()->mResetable; }
     double GetDefaultValue() override;
     int32_t GetProcessorParamId() override;
     std::string GetName() override;

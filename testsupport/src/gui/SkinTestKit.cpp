@@ -118,6 +118,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(30, "Gallery_Level", 0.3f);
     builder.AddContinuous(31, "Gallery_Bend", 0.5f);
     builder.AddContinuous(32, "Gallery_Lamp", 0.0f);
+    builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
     builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);

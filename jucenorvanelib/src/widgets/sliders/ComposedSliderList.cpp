@@ -1,0 +1,20 @@
+#include "widgets/sliders/ComposedSliderLists.h"
+
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+SliderList ComposedSliderList()
+{
+    static const std::vector<SliderEntry> entries = [] {
+        std::vector<SliderEntry> joined;
+        for (const SliderList list :
+             {ComposedISliderList(), ComposedSoftBarList(), ComposedSoftKnobList(), ComposedImageSliderList(),
+              ComposedTextSliderList(), ComposedImageTextSliderList()})
+            joined.insert(joined.end(), list.begin(), list.end());
+        return joined;
+    }();
+    return entries;
+}
+
+} // namespace Norvane::JuceNorvaneLib
