@@ -20,6 +20,7 @@
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
+#include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
@@ -33,14 +34,19 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/ResizableCornerComponent.h"
+#include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
+#include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
+#include "widgets/ZoomableComponent.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -126,6 +132,16 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
+    table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ZoomableComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"resizablecornercomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ResizableCornerComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     table.Add({"dialog", [](const ComponentInputs& in) -> SmartComponent* {
@@ -226,7 +242,15 @@ ActionElementTable StandardActionTable()
                    return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
-    ActionElementRow sliding{"sliding_tabbed_group"};
+    table.Add({"tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, false);
+               }});
+    table.Add({"resizable_tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return CreateResizableTabbedGroup(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    ActionElementRow sliding{"sliding_tabbed_group", [](const ActionInputs& in) -> ISmartComponentListener* {
+                                 return CreateTabbedGroup(in.mNode, in.mTitle, in.mBuilder, true);
+                             }};
     sliding.mVestrinName = "tabbed_group";
     table.Add(std::move(sliding));
     return table;
