@@ -179,6 +179,21 @@ TEST_F(GuiFixture, ASecondViewBuildsNothingAndHasTheSameSize)
     EXPECT_EQ(comp->getWidth(), 400);
     EXPECT_EQ(second->getSize(nullptr), Steinberg::kResultFalse);
     EXPECT_EQ(second->onSize(nullptr), Steinberg::kResultFalse);
+
+    // The debug toolbar counts in the size only while it is shown.
+    auto* juced = dynamic_cast<JucedBaseView*>(second);
+    ASSERT_NE(juced, nullptr);
+    juced->ShowDebugToolbar(true);
+    const int toolbar = juced->GetDebugToolbar().getHeight();
+    ASSERT_GT(toolbar, 0);
+    Steinberg::ViewRect shown;
+    ASSERT_EQ(second->getSize(&shown), Steinberg::kResultOk);
+    EXPECT_EQ(shown.getWidth(), 400);
+    EXPECT_EQ(shown.getHeight(), 300 + toolbar);
+    juced->ShowDebugToolbar(false);
+    Steinberg::ViewRect hidden;
+    ASSERT_EQ(second->getSize(&hidden), Steinberg::kResultOk);
+    EXPECT_EQ(hidden.getHeight(), 300);
     second->release();
     EXPECT_EQ(mController->GetPlugView(), nullptr);
 }
