@@ -169,21 +169,25 @@ void VuMeter::Tick()
 {
     const int32_t z = mFallTicks;
     const float startLevel = mLevel;
+    // Repaints only when what the meter shows of its level changed.
+    const auto repaintIfShownLevelChanged = [this, startLevel] {
+        if (mFrameCount > 1) {
+            const int32_t frame = FrameIndex(mLevel);
+            if (frame != mLevelFrame) {
+                mLevelFrame = frame;
+                repaint();
+            }
+        } else if (mLevel != startLevel) {
+            repaint();
+        }
+    };
     if (mShowPeak) {
         if (mLevel > mTargetLevel)
             mLevel += 0.2f * (mTargetLevel - mLevel);
         else
             mLevel = mTargetLevel;
     }
-    if (mFrameCount > 1) {
-        const int32_t frame = FrameIndex(mLevel);
-        if (frame != mLevelFrame) {
-            mLevelFrame = frame;
-            repaint();
-        }
-    } else if (mLevel != startLevel) {
-        repaint();
-    }
+    repaintIfShownLevelChanged();
     if (mShowPeak) {
         if (mLevel > mPeakLevel) {
             mPeakLevel = std::clamp(mLevel, 0.0f, 1.0f);
@@ -216,15 +220,7 @@ void VuMeter::Tick()
         mLevel = v;
     }
     // A strip shows the frame of the level this tick ends on.
-    if (mFrameCount > 1) {
-        const int32_t frame = FrameIndex(mLevel);
-        if (frame != mLevelFrame) {
-            mLevelFrame = frame;
-            repaint();
-        }
-    } else if (mLevel != startLevel) {
-        repaint();
-    }
+    repaintIfShownLevelChanged();
     if (mShowPeak && mCountdown >= 0 && mCountdown <= z) {
         const float startPeak = mPeakLevel;
         mPeakLevel -= mFallStep;
