@@ -33,11 +33,17 @@ class XProbe {
         return pixel;
     }
 
+    // The pointer comes from a corner of the screen and the events are spaced
+    // as a hand spaces them (the server holds each one back by its delay in
+    // milliseconds): the window sees the pointer enter before the press, and a
+    // click at the place of the one before is not taken for a double click.
     void Click(int x, int y) const
     {
-        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
-        XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+        XTestFakeMotionEvent(mDisplay, -1, 0, 0, CurrentTime);
+        XTestFakeMotionEvent(mDisplay, -1, x, y, 30);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XTestFakeMotionEvent(mDisplay, -1, 0, 0, 30);
         XFlush(mDisplay);
     }
 
