@@ -30,6 +30,9 @@ MultiComponentListener* MultiComponentListener::Create(const XmlNode* node, cons
             if (child->type() != rapidxml::node_element)
                 continue;
             const std::string element = ElementName(child);
+            // The array's own syntax.
+            if (element == "replace" || element == "group")
+                continue;
             if (element != "smartcomponent")
                 throw CException("[MultiComponentListener] Unknown node " + element, kCreate, __LINE__);
             const XmlAttribute* title = child->first_attribute("title");
