@@ -28,6 +28,12 @@ CpuMeter::~CpuMeter()
     EndLife();
 }
 
+void CpuMeter::InitAfterAllGUILoaded(SmartComponent* rootView)
+{
+    if (!GetBindings().empty())
+        UpdateViewFromModel(static_cast<int32_t>(GetParamIdFromIdx(0)));
+}
+
 void CpuMeter::UpdateViewFromModel(int32_t paramId)
 {
     const auto level = static_cast<int32_t>(10.0f * GetParameterController(paramId).GetValue() + 0.5f);

@@ -27,6 +27,8 @@ class CpuMeter : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVi
     // Throws CException when the element names no parameter.
     static CpuMeter* Create(DeclarativeUI::XmlNode* node, const std::string& name, DeclarativeUI::UIBuilder& builder);
 
+    // Shows the parameter's level from the start.
+    void InitAfterAllGUILoaded(DeclarativeUI::SmartComponent* rootView) override;
     void PaintComponent(juce::Graphics& g) override;
     void UpdateViewFromModel(int32_t paramId) override;
 

@@ -180,7 +180,9 @@ TEST_F(PlaceholderTest, TheCpuMeterShowsOneBarPerLevelAndOneMore)
 
 TEST_F(PlaceholderTest, TheCpuMeterRepaintsOnlyWhenItsLevelChanges)
 {
+    mBuilder.SetValue(2, kLevel, 0.7f);
     CpuMeter& meter = Make<CpuMeter>(CreateCpuMeter, R"(<cpumeter x="0" y="0" w="63" h="20" param="Level"/>)");
+    EXPECT_EQ(meter.GetLevel(), 7) << "the level of the built interface";
     RepaintCounter& repaints = RepaintCounter::On(meter);
     mBuilder.SetValue(2, kLevel, 0.52f);
     mBuilder.SetValue(2, kLevel, 0.47f);
