@@ -43,8 +43,8 @@ void FakeSlider::PaintComponent(juce::Graphics& g)
     const float v = mCurrentValue;
     const bool fader = style == kVerticalFader || style == kHorizontalFader;
     if (style == kRotaryKnob || (fader && frames > 0)) {
-        const int frame = frames > 0 ? std::max(0, std::min(static_cast<int>(static_cast<float>(frames) * v), frames - 1))
-                                     : 0;
+        const int frame =
+            frames > 0 ? std::max(0, std::min(static_cast<int>(static_cast<float>(frames) * v), frames - 1)) : 0;
         const juce::Image image = slider->GetImageStripAttribute(Slider::kImageAttribute, frame + 1);
         if (image.isValid())
             g.drawImage(image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight());

@@ -34,14 +34,13 @@ class FunctionGeneratorTest : public ::testing::Test {
 
     std::string Skin(const std::string& generator) const
     {
-        return mFolder.Write("main_gui.xml",
-                             R"(<rootnode><components x="0" y="0" w="100" h="100"/><actions>)" + generator +
-                                 "</actions></rootnode>");
+        return mFolder.Write("main_gui.xml", R"(<rootnode><components x="0" y="0" w="100" h="100"/><actions>)" +
+                                                 generator + "</actions></rootnode>");
     }
     FunctionGenerator& Build(const std::string& attributes, const std::string& children = {})
     {
-        const std::string element = R"(<function-generator title="F" )" + attributes + ">" + children +
-                                    "</function-generator>";
+        const std::string element =
+            R"(<function-generator title="F" )" + attributes + ">" + children + "</function-generator>";
         EXPECT_TRUE(mBuilder.BuildUI(Skin(element), "", false)) << mBuilder.GetErrorText();
         auto* built = dynamic_cast<FunctionGenerator*>(mBuilder.FindAction("F"));
         if (!built)
@@ -52,9 +51,9 @@ class FunctionGeneratorTest : public ::testing::Test {
     {
         SkinTestBuilder builder;
         AddParameters(builder);
-        EXPECT_FALSE(builder.BuildUI(Skin(R"(<function-generator title="F" )" + attributes + ">" + children +
-                                          "</function-generator>"),
-                                     "", false));
+        EXPECT_FALSE(builder.BuildUI(
+            Skin(R"(<function-generator title="F" )" + attributes + ">" + children + "</function-generator>"), "",
+            false));
         return builder.GetErrorText();
     }
     // The values the next ticks write into the driven parameter.
@@ -109,8 +108,8 @@ TEST_F(FunctionGeneratorTest, ShapesBoundsAndDirections)
         {R"(function-type="pure-sine" function-time="40" min-val="0.2" max-val="0.6")",
          {0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 0.2f, 0.4f}},
         {R"(function-type="exponential" function-time="40")",
-         {0.0f, 1.0f - std::exp(-1.25f), 1.0f - std::exp(-2.5f), 1.0f - std::exp(-3.75f), 1.0f - std::exp(-5.0f),
-          0.0f, 1.0f - std::exp(-1.25f)}},
+         {0.0f, 1.0f - std::exp(-1.25f), 1.0f - std::exp(-2.5f), 1.0f - std::exp(-3.75f), 1.0f - std::exp(-5.0f), 0.0f,
+          1.0f - std::exp(-1.25f)}},
     };
     for (const auto& c : cases) {
         SkinTestBuilder builder;

@@ -159,7 +159,8 @@ TEST_F(MouseDispatcherTest, TheElementIsChecked)
         std::string mError;
     } cases[] = {
         {R"(<mouse_dispatcher title="D"/>)", "Attribute (mask-name) required not defined"},
-        {R"(<mouse_dispatcher title="D" mask-name="Nothing"/>)", "Maskcomponent Nothing not found for MouseDispatcher D"},
+        {R"(<mouse_dispatcher title="D" mask-name="Nothing"/>)",
+         "Maskcomponent Nothing not found for MouseDispatcher D"},
         {R"(<mouse_dispatcher title="D" mask-name="Mask"><target title="A"/></mouse_dispatcher>)",
          "[MOUSE DISPATCHER] Unknown node target"},
         {R"(<mouse_dispatcher title="D" mask-name="Mask"><smartcomponent event_type="x"/></mouse_dispatcher>)",

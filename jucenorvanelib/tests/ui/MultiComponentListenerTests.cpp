@@ -45,9 +45,8 @@ class MultiListenerTest : public ::testing::Test {
         TypedEntry entry;
         EXPECT_TRUE(built->GetSignal("sendfirstvisible", entry));
         EXPECT_EQ(entry.mType, e_void_int);
-        mConnection = boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect([this](int index) {
-            mSent.push_back(index);
-        });
+        mConnection =
+            boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect([this](int index) { mSent.push_back(index); });
         return *built;
     }
     std::string BuildError(const std::string& listener)

@@ -149,8 +149,7 @@ TEST_F(PlaceholderTest, CopiesFollowTheirSourceAndForgetItWhenItGoes)
 
 TEST_F(PlaceholderTest, TheCpuMeterShowsOneBarPerLevelAndOneMore)
 {
-    CpuMeter& meter =
-        Make<CpuMeter>(CreateCpuMeter, R"(<cpumeter x="0" y="0" w="63" h="20" param="CPU" internal="1"
+    CpuMeter& meter = Make<CpuMeter>(CreateCpuMeter, R"(<cpumeter x="0" y="0" w="63" h="20" param="CPU" internal="1"
                                            bg-color="ff101010" fg-color="ff2ecc71"/>)");
     EXPECT_EQ(mBuilder.mCreatedIds.back(), kCpu) << "bound to the internal CPU parameter";
     const juce::Colour bg(0xff101010);
@@ -273,8 +272,10 @@ TEST(AboutPanel, OpensOnTheDisplayShowsItsTextsAndClosesOnAClick)
                                        static_cast<int>(static_cast<float>(y) * scale));
         };
         const auto area = [&](int x, int y, int w, int h) {
-            return juce::Rectangle<int>(x, y, w, h).toFloat().transformedBy(
-                juce::AffineTransform::scale(scale)).toNearestInt();
+            return juce::Rectangle<int>(x, y, w, h)
+                .toFloat()
+                .transformedBy(juce::AffineTransform::scale(scale))
+                .toNearestInt();
         };
         EXPECT_TRUE(Near(at(200, 20), kRoot.interpolatedWith(juce::Colours::black, 0.5f), 6)) << "darkened window";
         EXPECT_TRUE(Near(at(70, 60), kContent, 6)) << "the content";
