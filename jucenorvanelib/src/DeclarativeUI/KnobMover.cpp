@@ -146,10 +146,12 @@ void KnobMover::StartAnimation()
             copy->setBounds(source->getBounds());
         copy->setVisible(true);
     }
+    // The widget copies are shown too, or their fade would never be seen.
     for (const auto& copy : mFakeComponents) {
         if (SmartComponent* source = copy->GetSourceComponent())
             copy->setBounds(source->getBounds());
         copy->setAlpha(show ? 0.0f : 1.0f);
+        copy->setVisible(true);
     }
     SmartComponent* target = mTarget.Get();
     if (!target)
@@ -169,6 +171,8 @@ void KnobMover::timerCallback()
     if (mStep >= mNbSteps - 1) {
         stopTimer();
         for (const auto& copy : mFakeSliders)
+            copy->setVisible(false);
+        for (const auto& copy : mFakeComponents)
             copy->setVisible(false);
         mAnimationEnded();
         if (!self.IsAlive())

@@ -2,6 +2,7 @@
 // its two signals, the copies' values and alphas in both directions, a
 // restart that keeps the count, the pause, the target going first, and the
 // checks of the element.
+#include "ImageProbes.h"
 #include "SkinTestKit.h"
 
 #include "DeclarativeUI/KnobMover.h"
@@ -117,6 +118,7 @@ TEST_F(KnobMoverTest, ARunOfTenStepsTicksEveryThirtyMilliseconds)
     EXPECT_FLOAT_EQ(cutoff.mCurrentValue, 0.5f);
     EXPECT_FLOAT_EQ(cutoff.mTargetValue, 1.0f);
     EXPECT_FLOAT_EQ(caption.getAlpha(), 0.0f);
+    EXPECT_TRUE(caption.isVisible()) << "shown to fade in";
 
     Tick(mover, 4);
     EXPECT_NEAR(cutoff.mCurrentValue, 0.7f, 1e-5f);
@@ -130,6 +132,7 @@ TEST_F(KnobMoverTest, ARunOfTenStepsTicksEveryThirtyMilliseconds)
     EXPECT_FALSE(mover.isTimerRunning());
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(cutoff.isVisible());
+    EXPECT_FALSE(caption.isVisible());
     EXPECT_EQ(mover.GetStep(), 0);
 }
 
@@ -184,6 +187,37 @@ TEST_F(KnobMoverTest, TheTargetGoingFirstStopsItAndDropsTheCopies)
     EXPECT_TRUE(mover.GetFakeSliders().empty());
     mover.StartAnimation();
     EXPECT_FALSE(mover.isTimerRunning()) << "nothing to animate";
+}
+
+TEST_F(KnobMoverTest, MidwayTheCopiesShowTheTurningKnobOverAnOpaqueTarget)
+{
+    PictureTree pictures;
+    ScopedResourcesFolder resources(pictures.Root());
+    pictures.WriteKnobStrip("dial_64.png", 64, 40, juce::Colour(0xff1abc9c));
+    const juce::Colour panel(0xff1f262e);
+    const std::string skin = mFolder.Write("main_gui.xml", R"(<rootnode><components x="0" y="0" w="160" h="90">
+        <smartcomponent title="Panel" x="0" y="0" w="160" h="90" bg-color="ff1f262e">
+          <knob title="Cutoff" x="20" y="10" w="40" h="40" param="Cutoff" image="dial_64.png"/>
+          <label title="Caption" x="10" y="58" w="60" h="22" bg-color="ff34495e" text="Cutoff" fontsize="13"
+                 text-color="ffe8edf2"/>
+          <knob title="Reso" x="100" y="10" w="40" h="40" param="Reso" image="dial_64.png"/>
+        </smartcomponent>
+        <smartcomponent title="Overlay" x="0" y="0" w="160" h="90" bg-color="ff1f262e"/>
+        </components><actions>)" + Mover(R"(time-ms="300" nb-step="10" type="show")") +
+                                                               "</actions></rootnode>");
+    ASSERT_TRUE(mBuilder.BuildUI(skin, "", false)) << mBuilder.GetErrorText();
+    auto& mover = *dynamic_cast<KnobMover*>(mBuilder.FindAction("M"));
+    mover.StartAnimation();
+    Tick(mover, 6);
+    const juce::Image midway = mBuilder.mView.createComponentSnapshot({0, 0, 160, 90}, true, 1.0f);
+    WriteSnapshot(midway, "knob_mover_midway");
+    // The cutoff copy turns from the middle towards 1, the reso copy towards 0.2.
+    EXPECT_NEAR(mover.GetFakeSliders()[0]->mCurrentValue, 0.8f, 1e-5f);
+    EXPECT_NEAR(mover.GetFakeSliders()[1]->mCurrentValue, 0.32f, 1e-5f);
+    const juce::Colour caption = midway.getPixelAt(12, 60);
+    EXPECT_TRUE(Near(caption, panel.interpolatedWith(juce::Colour(0xff34495e), 0.5f), 4))
+        << "the caption copy half faded in";
+    EXPECT_TRUE(Near(midway.getPixelAt(80, 50), panel)) << "the target hides the real widgets";
 }
 
 TEST_F(KnobMoverTest, TheElementIsChecked)
