@@ -340,6 +340,28 @@ TEST(CableStyle, TheBoundsFollowTheCableAndAnUpdateRepaintsWhereItWasAndIs)
     editor.removeChildComponent(&style);
 }
 
+TEST(CableStyle, ADivergingSimulationStillGivesDrawablePoints)
+{
+    // Springs far too stiff for the integration step: the chain blows up.
+    CablePhysics physics;
+    physics.mSpringStrength = 5000.0;
+    Cable cable("Cable Input 1", 40, 60, 360, 60, &physics);
+    juce::Component editor;
+    editor.setBounds(0, 0, 400, 200);
+    editor.addAndMakeVisible(cable.GetStyle());
+    for (int now = 1000; now <= 20000; now += 1000) {
+        cable.Step(now);
+        if (cable.GetStyle().HasMoved(cable.GetPoints()))
+            cable.GetStyle().UpdateGeometry(cable.GetPoints());
+    }
+    EXPECT_FALSE(std::isfinite(cable.GetPoints()[20].mY));
+    for (const juce::Point<int> point : cable.GetStyle().GetCachedPoints()) {
+        EXPECT_LE(std::abs(point.x), 1000000);
+        EXPECT_LE(std::abs(point.y), 1000000);
+    }
+    editor.removeChildComponent(&cable.GetStyle());
+}
+
 // A dark panel with two jacks, the cable's style above it.
 class JackPanel : public juce::Component {
   public:
