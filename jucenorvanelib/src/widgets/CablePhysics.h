@@ -29,7 +29,11 @@ struct CablePhysics {
     // Scale of the push radius.
     double mFingerSize = 20.0;
     double mCableTension = 1.3;
-    double mSpare[3] = {0.0, 0.0, 0.0};
+    // A depth projection of the pointer distance; kept at 0, the simulation
+    // does not read them.
+    double mPerspectiveFactor = 0.0;
+    double mPerspectiveCentreX = 0.0;
+    double mPerspectiveCentreY = 0.0;
 };
 
 struct CablePoint {
