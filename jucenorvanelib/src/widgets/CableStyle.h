@@ -59,6 +59,7 @@ class CableStyle : public DeclarativeUI::SmartComponent {
     static int StrokeCount(int thickness);
     static Stroke GetStroke(int thickness, int index);
 
+    uint64_t GetPointCount() const { return mPointCount; }
     const std::vector<juce::Point<int>>& GetCachedPoints() const { return mCachedPoints; }
     const juce::Path& GetPath() const { return mPath; }
 

@@ -248,6 +248,9 @@ TEST(CableStyle, TheTubeIsStrokedFromWideAndDarkToNarrowAndLight)
     }
     CableStyle style("Cable Input 1", kN);
     EXPECT_EQ(style.GetThickness(), 5);
+    EXPECT_EQ(style.GetPointCount(), kN);
+    EXPECT_EQ(style.getName(), "Cable Input 1");
+    EXPECT_EQ(style.GetCachedPoints().size(), kN);
 }
 
 TEST(CableStyle, RedrawsOnlyWhenThePointsMovedEnough)
@@ -412,6 +415,49 @@ TEST(CableStyle, ASaggingCableHangsAsAShadedTube)
     EXPECT_GT(rim.getRed(), rim.getBlue() + 40) << "in the cable's colour";
     EXPECT_TRUE(Near(snapshot.getPixelAt(200, 50), juce::Colour(0xff2c3e50), 4)) << "nothing on the straight line";
     EXPECT_TRUE(Near(snapshot.getPixelAt(bottom.x, bottom.y + 12), juce::Colour(0xff2c3e50), 4)) << "below the tube";
+    panel.removeChildComponent(&style);
+}
+
+TEST(CableStyle, ADraggedCableHangsFromItsJackToThePointer)
+{
+    // What the cable editor does on a drag from a jack: one reset, then the
+    // free end to each pointer position, stepped every 25 ms in between.
+    CablePhysics physics;
+    JackPanel panel({{60, 40}, {340, 40}});
+    panel.setBounds(0, 0, 400, 170);
+    Cable cable("Current Cable", 0, 0, 0, 0, &physics);
+    CableStyle& style = cable.GetStyle();
+    style.SetCableColour(juce::Colour(0xff3498db));
+    style.SetWidth(16);
+    panel.addAndMakeVisible(style);
+    cable.Reset(60, 40, 60, 40);
+    int now = 1000;
+    cable.mLastStepTime = now;
+    for (int x = 60; x <= 260; x += 4) {
+        const juce::Point<int> pointer(x, 40 + (x - 60) / 4);
+        cable.MoveFreeEnd(pointer.x, pointer.y);
+        cable.mPointerDown = true;
+        cable.Step(now += 25);
+        if (style.HasMoved(cable.GetPoints()))
+            style.UpdateGeometry(cable.GetPoints());
+        ASSERT_EQ(cable.GetPoints().back().mX, pointer.x);
+        ASSERT_EQ(cable.GetPoints().back().mY, pointer.y);
+        ASSERT_EQ(cable.GetPoints().front().mX, 60.0);
+        ASSERT_EQ(cable.GetPoints().front().mY, 40.0);
+    }
+    for (int i = 0; i < 40; ++i) {
+        cable.Step(now += 25);
+        if (style.HasMoved(cable.GetPoints()))
+            style.UpdateGeometry(cable.GetPoints());
+    }
+    const juce::Image snapshot = panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f);
+    WriteSnapshot(snapshot, "cable_dragged");
+    const juce::Point<int> end = style.GetCachedPoints().back();
+    EXPECT_EQ(end, juce::Point<int>(260, 90));
+    EXPECT_TRUE(Near(snapshot.getPixelAt(end.x, end.y), style.GetShade(255), 6)) << "the end under the pointer";
+    const juce::Point<int> middle = style.GetCachedPoints()[kN / 2];
+    EXPECT_GT(middle.y, 65 + 20) << "sagging below the straight line";
+    EXPECT_TRUE(Near(snapshot.getPixelAt(middle.x, middle.y), style.GetShade(255), 6));
     panel.removeChildComponent(&style);
 }
 
