@@ -133,8 +133,10 @@ float FunctionGenerator::StartValue() const
 float FunctionGenerator::ValueAt(int32_t k) const
 {
     const float range = mMax - mMin;
-    const float position = static_cast<float>(k) / static_cast<float>(mStepsPerCycle);
-    const double angle = kTwoPi * static_cast<double>(k) / static_cast<double>(mStepsPerCycle);
+    // A speed parameter can shorten the cycle to no tick at all.
+    const int32_t cycle = std::max(1, mStepsPerCycle);
+    const float position = static_cast<float>(k) / static_cast<float>(cycle);
+    const double angle = kTwoPi * static_cast<double>(k) / static_cast<double>(cycle);
     switch (mShape) {
     case kSquare:
         return mValue != mMin ? mMin : mMax;
@@ -169,8 +171,7 @@ void FunctionGenerator::timerCallback()
         mTick = 0;
         mValue = StartValue();
     } else {
-        // Shapes other than the square divide by the cycle length.
-        mValue = mStepsPerCycle > 0 || mShape == kSquare || mShape == kRandom ? ValueAt(mTick) : mValue;
+        mValue = ValueAt(mTick);
     }
     ++mTick;
     if (GetBindings().empty() || !GetBindings().front().mController)
