@@ -176,10 +176,19 @@ bool Animation::StartAnimation(bool visible)
     mTargetVisible = visible;
     NV_LOG("gui", kLogNotice, "I'm visible ", visible ? 1 : 0, " :",
            component ? component->getName().toStdString() : std::string(), " for animation ", GetName());
+    const bool wasRunning = mStep >= 0;
     mStep = 0;
     stopTimer();
     if (!component)
         return true;
+    const bool animated = visible ? mType == "show" : mType == "hide";
+    if (!animated) {
+        // A change made at once ends a fade that was running: the component
+        // does not stay half transparent.
+        mStep = -1;
+        if (wasRunning)
+            EndRunningState(*component, visible);
+    }
     if (visible) {
         component->juce::Component::setVisible(true);
         if (mType == "hide")
@@ -198,6 +207,18 @@ bool Animation::StartAnimation(bool visible)
     if (self.IsAlive())
         timerCallback();
     return false;
+}
+
+void Animation::EndRunningState(SmartComponent& component, bool visible)
+{
+    if (mDrawAsImage) {
+        component.mUseCachedImage = false;
+        component.mRefreshCachedImage = true;
+    }
+    component.ReleaseOffscreenImage();
+    if (visible && mAlphaBegin >= 0.0f && mAlphaEnd >= 0.0f)
+        component.setAlpha(mType == "hide" ? ComputeEasing(mAlphaBegin, mEasing) : ComputeEasing(mAlphaEnd, mEasing));
+    component.repaint();
 }
 
 void Animation::Restart()

@@ -75,6 +75,7 @@ class Animation : public ISmartComponentListener, public Slots, public Signals, 
   private:
     SmartComponent* Component() const { return mComponent.Get(); }
     void Restart();
+    void EndRunningState(SmartComponent& component, bool visible);
 
     WatchedPointer<SmartComponent> mComponent;
     int mTimeMs;
