@@ -3,6 +3,7 @@
 // reversal and pending container size; the animated layout's glides; the
 // multiple-step animator's step order, parameters, signals and the ends of
 // its time and direction ranges.
+#include "ImageProbes.h"
 #include "RepaintCounter.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
@@ -11,6 +12,7 @@
 #include "DeclarativeUI/ComponentAnimator.h"
 #include "DeclarativeUI/MultipleStepComponentAnimator.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "widgets/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,35 @@ TEST_F(AnimatorTest, AnimatedLayoutGlidesAndKeepsTheContainerUntilTheGlideEnds)
     layout->timerCallback();
     EXPECT_EQ(t3->getX(), 200);
     EXPECT_EQ(C("T2")->getX(), 100);
+}
+
+TEST_F(AnimatorTest, TheGallerysToolbarGlidesWhenATileIsHidden)
+{
+    const GallerySkin gallery = WriteGallerySkin(mFolder);
+    mBuilder = std::make_unique<SkinTestBuilder>();
+    AddGalleryParameters(*mBuilder);
+    ASSERT_TRUE(mBuilder->BuildUI(gallery.mMain, "", true)) << mBuilder->GetErrorText();
+    auto* layout = Action<AnimatedLayout>("GalleryToolbarLayout");
+    ASSERT_NE(layout, nullptr);
+    SmartComponent* toolbar = C("GalleryToolbar");
+    dynamic_cast<Button*>(C("GalleryToolToggle"))->SetToggleState(true);
+    EXPECT_FALSE(C("GalleryToolDrive")->isVisible());
+    layout->timerCallback();
+    mClock.Advance(125);
+    layout->timerCallback();
+    EXPECT_EQ(C("GalleryToolEcho")->getX(), 135) << "half way";
+    const juce::Image glide = toolbar->createComponentSnapshot(toolbar->getLocalBounds(), true, 1.0f);
+    WriteSnapshot(glide, "animated_layout_glide");
+    juce::Component* panel = toolbar->getParentComponent();
+    WriteSnapshot(panel->createComponentSnapshot(panel->getLocalBounds(), true, 2.0f), "animated_layout_glide_panel");
+    EXPECT_EQ(toolbar->getWidth(), 270) << "the container keeps its width";
+    EXPECT_TRUE(Near(glide.getPixelAt(45, 4), juce::Colour(0xff1f6f8b), 8)) << "the first tile stays";
+    EXPECT_TRUE(Near(glide.getPixelAt(110, 4), juce::Colour(0xff0f1318), 8)) << "the gap closing";
+    EXPECT_TRUE(Near(glide.getPixelAt(140, 4), juce::Colour(0xff4a235a), 8)) << "the gliding tile";
+    EXPECT_FALSE(Near(glide.getPixelAt(250, 4), juce::Colour(0xff4a235a), 8)) << "nothing left behind";
+    mClock.Advance(200);
+    layout->timerCallback();
+    EXPECT_EQ(toolbar->getWidth(), 180);
 }
 
 TEST_F(AnimatorTest, AnimatedLayoutDefaultsAndTheFirstItemNeverGlides)
