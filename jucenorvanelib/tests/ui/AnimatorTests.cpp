@@ -88,6 +88,7 @@ TEST_F(AnimatorTest, NamedPositionsToggleAndASecondAnimateReversesTheMove)
     const auto animate = SlotOf<void()>(*animator, "animate");
 
     animate();
+    EXPECT_EQ(animator->getTimerInterval(), 1) << "a new move restarts the ticks at once";
     animator->timerCallback();
     EXPECT_EQ(panel->getX(), 0);
     mClock.Advance(50);
@@ -123,6 +124,21 @@ TEST_F(AnimatorTest, NamedPositionsToggleAndASecondAnimateReversesTheMove)
         EXPECT_EQ(panel->getX(), end);
         EXPECT_TRUE(animator->GetAnimations().empty());
     }
+}
+
+TEST_F(AnimatorTest, WithATabbedGroupAShownItemMayNotBeHidden)
+{
+    const std::string stage = R"(<smartcomponent title="Stage" x="0" y="0" w="400" h="100">
+        <button title="B1" x="0" y="0" w="10" h="10"/>
+        <smartcomponent title="Panel" x="0" y="0" w="100" h="100"/></smartcomponent>)";
+    ASSERT_TRUE(Build(stage, R"(<tabbed_group title="Tabs"><controller control="B1" component="Panel"/></tabbed_group>
+        <component-animator title="Anim" component="Stage" horizontal="1" fixed-width="1" tabbed-group="Tabs">
+        <smartcomponent title="Panel"/></component-animator>)"))
+        << mBuilder->GetErrorText();
+    auto* animator = Action<ComponentAnimator>();
+    C("Panel")->setVisible(true);
+    EXPECT_FALSE(animator->onSmartComponentVisibilityChanging(C("Panel"), false));
+    EXPECT_TRUE(animator->onSmartComponentVisibilityChanging(C("Panel"), true));
 }
 
 TEST_F(AnimatorTest, ASmallerContainerSizeWaitsForTheEndOfTheMoves)
@@ -296,7 +312,14 @@ TEST_F(AnimatorTest, MultipleStepsRunForwardAndBackwardWithTheirSignals)
         }
         return order;
     };
-    EXPECT_EQ(run([&] { SlotOf<void()>(*animator, "animateVoid")(); }), (std::vector<int>{0, 1, 2}));
+    SlotOf<void()>(*animator, "animateVoid")();
+    EXPECT_TRUE(box->mUseCachedImage) << "the snapshot is painted while it runs";
+    EXPECT_EQ(animator->getTimerInterval(), MultipleStepComponentAnimator::kTickMs);
+    animator->Animate(1);
+    EXPECT_EQ(animator->GetRunning().begin()->second.mDirection, 0) << "a second start reverses";
+    animator->Animate(1);
+    EXPECT_EQ(run([] {}), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(box->mUseCachedImage);
     EXPECT_EQ(box->getX(), 300);
     EXPECT_EQ(box->getWidth(), 40);
     EXPECT_EQ(ended, 1);
@@ -309,7 +332,7 @@ TEST_F(AnimatorTest, MultipleStepsRunForwardAndBackwardWithTheirSignals)
     EXPECT_EQ(box->getX(), 0);
     EXPECT_EQ(ended, 2);
     EXPECT_EQ(run([&] { SlotOf<void(int)>(*animator, "animate")(2); }), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(directions, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(directions, (std::vector<int>{1, 1, 1, 0, 1}));
 }
 
 TEST_F(AnimatorTest, MultipleStepsFollowThePositionAndDisableParameters)
