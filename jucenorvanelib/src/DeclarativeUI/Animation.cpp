@@ -74,8 +74,7 @@ AnimationAttributes Animation::GetAnimationAttributes(XmlNode* element, UIBuilde
             std::string located;
             if (!images.FindImageFile(file, located, false, false))
                 throw CException("Can't find image " + file + " for animation. ",
-                                 "Norvane::JuceNorvaneLib::DeclarativeUI::Animation::GetAnimationAttributes",
-                                 __LINE__);
+                                 "Norvane::JuceNorvaneLib::DeclarativeUI::Animation::GetAnimationAttributes", __LINE__);
         }
     }
     return attributes;
@@ -98,20 +97,11 @@ Animation* Animation::Create(XmlNode* element, const std::string& name, SmartCom
 }
 
 Animation::Animation(const std::string& name, SmartComponent* component, const AnimationAttributes& attributes)
-    : ISmartComponentListener(name),
-      mComponent(component),
-      mTimeMs(attributes.mTimeMs),
-      mNbStep(std::max(2, attributes.mNbStep)),
-      mEasing(attributes.mEasing),
-      mReverse(attributes.mReverse),
-      mType(attributes.mType),
-      mImgPath(attributes.mImgPath),
-      mImgExt(attributes.mImgExt),
-      mAlphaBegin(attributes.mAlphaBegin),
-      mAlphaEnd(attributes.mAlphaEnd),
-      mTrigOnSignal(attributes.mTrigOnSignal),
-      mTrigEvenOnFirstTime(attributes.mTrigEvenOnFirstTime),
-      mTargetVisible(component && component->isVisible())
+    : ISmartComponentListener(name), mComponent(component), mTimeMs(attributes.mTimeMs),
+      mNbStep(std::max(2, attributes.mNbStep)), mEasing(attributes.mEasing), mReverse(attributes.mReverse),
+      mType(attributes.mType), mImgPath(attributes.mImgPath), mImgExt(attributes.mImgExt),
+      mAlphaBegin(attributes.mAlphaBegin), mAlphaEnd(attributes.mAlphaEnd), mTrigOnSignal(attributes.mTrigOnSignal),
+      mTrigEvenOnFirstTime(attributes.mTrigEvenOnFirstTime), mTargetVisible(component && component->isVisible())
 {
     if (component) {
         component->AddListener(this);
@@ -274,8 +264,8 @@ void Animation::timerCallback()
         if (!mImgPath.empty() && !mDrawAsImage) {
             component->CreateOffscreenImage();
             if (const juce::Image* image = component->GetImageAttribute(StepImageKey(mStep)); image && image->isValid())
-                component->mFrameGraphics->drawImage(*image, 0, 0, component->getWidth(), component->getHeight(), 0,
-                                                     0, image->getWidth(), image->getHeight());
+                component->mFrameGraphics->drawImage(*image, 0, 0, component->getWidth(), component->getHeight(), 0, 0,
+                                                     image->getWidth(), image->getHeight());
         }
         component->repaint();
         ++mStep;

@@ -10,8 +10,8 @@
 #include "xml_tools.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -20,8 +20,7 @@ using namespace DeclarativeUI;
 // ---------------------------------------------------------------------------
 // GlidingLayout
 
-GlidingLayout::GlidingLayout(const std::string& name, LayoutAttributes attributes)
-    : Layout(name, std::move(attributes))
+GlidingLayout::GlidingLayout(const std::string& name, LayoutAttributes attributes) : Layout(name, std::move(attributes))
 {
 }
 
@@ -132,10 +131,9 @@ void GlidingLayout::StepRecord(AnimationRecord& record, int64_t now)
     const AnimationRecord finished;
     if (record.IsFinished())
         return;
-    SmartComponent* component =
-        record.mItemIndex >= 0 && record.mItemIndex < static_cast<int>(mItems.size())
-            ? mItems[static_cast<size_t>(record.mItemIndex)].Get()
-            : nullptr;
+    SmartComponent* component = record.mItemIndex >= 0 && record.mItemIndex < static_cast<int>(mItems.size())
+                                    ? mItems[static_cast<size_t>(record.mItemIndex)].Get()
+                                    : nullptr;
     if (!component || (record.mStartX == record.mEndX && record.mStartY == record.mEndY)) {
         record = finished;
         return;
@@ -185,7 +183,7 @@ ComponentAnimator* ComponentAnimator::Create(XmlNode* element, const std::string
         const auto position = [&](const char* attribute) {
             const XmlAttribute* found = child->first_attribute(attribute);
             return found ? static_cast<float>(ArithmeticExpression::evaluate(XmlTools::AttributeValue(found),
-                                                                              context.mNumericConstants))
+                                                                             context.mNumericConstants))
                          : 0.0f;
         };
         animator->SetAnimation(XmlTools::AttributeValue(title), std::atoi(XmlTools::AttributeValue(time).c_str()),
@@ -210,8 +208,8 @@ ComponentAnimator::~ComponentAnimator()
     EndLife();
 }
 
-void ComponentAnimator::SetAnimation(const std::string& title, int timeMs, int nbStep, float initialX,
-                                     float initialY, float finalX, float finalY)
+void ComponentAnimator::SetAnimation(const std::string& title, int timeMs, int nbStep, float initialX, float initialY,
+                                     float finalX, float finalY)
 {
     for (const LayoutItem& item : mItems)
         if (const SmartComponent* component = item.Get(); component && component->getName().toStdString() == title) {
@@ -296,8 +294,8 @@ void ComponentAnimator::AnimateComponentTo(SmartComponent* component, int x, int
         const auto& [ix, iy, fx, fy] = named->second;
         const juce::Point<int> initial{static_cast<int>(w * ix), static_cast<int>(h * iy)};
         const juce::Point<int> final{static_cast<int>(w * fx), static_cast<int>(h * fy)};
-        const bool atInitial = std::abs(component->getX() - initial.x) <= 10 &&
-                               std::abs(component->getY() - initial.y) <= 10;
+        const bool atInitial =
+            std::abs(component->getX() - initial.x) <= 10 && std::abs(component->getY() - initial.y) <= 10;
         from = atInitial ? initial : final;
         to = atInitial ? final : initial;
     }

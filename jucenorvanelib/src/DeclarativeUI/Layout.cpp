@@ -162,15 +162,9 @@ Layout* Layout::Create(XmlNode* element, const std::string& name, UIBuilderConte
 // Life
 
 Layout::Layout(const std::string& name, LayoutAttributes attributes)
-    : ISmartComponentListener(name),
-      mComponent(attributes.mComponent),
-      mItems(std::move(attributes.mItems)),
-      mTabbedGroup(attributes.mTabbedGroup),
-      mHorizontal(attributes.mHorizontal),
-      mListenComps(attributes.mListenComps),
-      mFitToScreen(attributes.mFitToScreen),
-      mFixedHeight(attributes.mFixedHeight),
-      mFixedWidth(attributes.mFixedWidth)
+    : ISmartComponentListener(name), mComponent(attributes.mComponent), mItems(std::move(attributes.mItems)),
+      mTabbedGroup(attributes.mTabbedGroup), mHorizontal(attributes.mHorizontal), mListenComps(attributes.mListenComps),
+      mFitToScreen(attributes.mFitToScreen), mFixedHeight(attributes.mFixedHeight), mFixedWidth(attributes.mFixedWidth)
 {
     for (LayoutItem& item : mItems)
         if (SmartComponent* component = item.Get()) {

@@ -59,7 +59,8 @@ class Layout : public DeclarativeUI::ISmartComponentListener, public Declarative
 
     // Reads a layout element (also used by the animated layouts); throws
     // CException on a skin error.
-    static LayoutAttributes GetLayoutAttribute(DeclarativeUI::XmlNode* element, DeclarativeUI::UIBuilderContext& context);
+    static LayoutAttributes GetLayoutAttribute(DeclarativeUI::XmlNode* element,
+                                               DeclarativeUI::UIBuilderContext& context);
     static Layout* Create(DeclarativeUI::XmlNode* element, const std::string& name,
                           DeclarativeUI::UIBuilderContext& context);
 

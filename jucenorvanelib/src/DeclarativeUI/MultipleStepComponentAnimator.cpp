@@ -46,8 +46,8 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(XmlNode* el
         animator = std::make_unique<MultipleStepComponentAnimator>(name, root, context.mParameterControllerGenerator,
                                                                    parameters.mParamId);
     else
-        animator = std::make_unique<MultipleStepComponentAnimator>(
-            name, root, context.mParameterControllerGenerator, parameters.mParamIds, parameters.mParamNames);
+        animator = std::make_unique<MultipleStepComponentAnimator>(name, root, context.mParameterControllerGenerator,
+                                                                   parameters.mParamIds, parameters.mParamNames);
 
     const auto number = [&](const XmlNode* step, const char* attribute) {
         const XmlAttribute* found = step->first_attribute(attribute);
@@ -93,8 +93,7 @@ MultipleStepComponentAnimator* MultipleStepComponentAnimator::Create(XmlNode* el
 }
 
 MultipleStepComponentAnimator::MultipleStepComponentAnimator(const std::string& name, SmartComponent* root,
-                                                             IParameterControllerGenerator* generator,
-                                                             int32_t paramId)
+                                                             IParameterControllerGenerator* generator, int32_t paramId)
     : ISmartComponentListener(name), IViewControlled(generator, paramId, nullptr), mRootComponent(root)
 {
     RegisterNames();

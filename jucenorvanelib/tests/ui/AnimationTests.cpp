@@ -32,7 +32,8 @@ std::string Skin(const std::string& animation)
     <smartcomponent title="Panel" x="10" y="10" w="40" h="20" bg-color="ff1abc9c"/>
     <button title="Switch" x="100" y="10" w="40" h="20"/>
   </components>
-  <actions>)" + animation +
+  <actions>)" +
+           animation +
            R"(</actions>
 </rootnode>)";
 }
@@ -57,8 +58,7 @@ class AnimationTest : public ::testing::Test {
     {
         mBuilder = std::make_unique<SkinTestBuilder>();
         mSignals.clear();
-        const std::string skin =
-            Skin("<animation title=\"Anim\" component=\"" + component + "\" " + attributes + "/>");
+        const std::string skin = Skin("<animation title=\"Anim\" component=\"" + component + "\" " + attributes + "/>");
         if (!mBuilder->BuildUI(mFolder.Write("anim_gui.xml", skin), "", true)) {
             ADD_FAILURE() << mBuilder->GetErrorText();
             return nullptr;

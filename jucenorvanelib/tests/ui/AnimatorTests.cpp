@@ -34,7 +34,8 @@ std::string Skin(const std::string& components, const std::string& actions)
 <rootnode>
   <components x="0" y="0" w="600" h="400">)" +
            components + R"(</components>
-  <actions>)" + actions +
+  <actions>)" +
+           actions +
            R"(</actions>
 </rootnode>)";
 }

@@ -27,7 +27,8 @@ std::string Skin(const std::string& components, const std::string& actions)
 <rootnode>
   <components x="0" y="0" w="600" h="400">)" +
            components + R"(</components>
-  <actions>)" + actions +
+  <actions>)" +
+           actions +
            R"(</actions>
 </rootnode>)";
 }
@@ -119,15 +120,20 @@ TEST_F(LayoutTest, StacksItemsByShareWithCarryLimitsAndHiddenItems)
         {"carry", true, 500, {166, 167, 167}, "", -1, "0+33 33+34 67+33", 100},
         {"minimum", true, 300, {100, 100, 200}, "min-length=\"90\"", -1, "0+90 90+60 150+150"},
         {"maximum", true, 300, {100, 100, 200}, "max-length=\"50\"", -1, "0+50 50+100 150+150"},
-        {"maximum below minimum wins", true, 300, {100, 100, 200}, "min-length=\"90\" max-length=\"50\"", -1,
+        {"maximum below minimum wins",
+         true,
+         300,
+         {100, 100, 200},
+         "min-length=\"90\" max-length=\"50\"",
+         -1,
          "0+50 50+100 150+150"},
         {"hidden item takes its place without advancing", true, 300, {100, 100, 200}, "", 1, "0+100 100+100 100+200"},
         {"fixed item", true, 300, {100, 100, 200}, "fixed-length=\"1\"", -1, "0+100 100+67 167+133"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        ASSERT_TRUE(Build(Row(c.mHorizontal, c.mContainer, c.mLengths, c.mHidden),
-                          LayoutElement(c.mHorizontal, c.mItemA)))
+        ASSERT_TRUE(
+            Build(Row(c.mHorizontal, c.mContainer, c.mLengths, c.mHidden), LayoutElement(c.mHorizontal, c.mItemA)))
             << mBuilder->GetErrorText();
         SmartComponent* row = C("Row");
         if (c.mResizeTo > 0)
@@ -161,8 +167,8 @@ TEST_F(LayoutTest, ResizingAnItemUnderAFixedWidthTakesTheDifferenceFromTheOthers
 TEST_F(LayoutTest, WithoutFixedWidthTheContainerFollowsItsItems)
 {
     ASSERT_TRUE(Build(Row(true, 500, {100, 100, 100}), "<layout title=\"L\" component=\"Row\" horizontal=\"1\">"
-                                                        "<smartcomponent title=\"A\"/><smartcomponent title=\"B\"/>"
-                                                        "<smartcomponent title=\"C\"/></layout>"))
+                                                       "<smartcomponent title=\"A\"/><smartcomponent title=\"B\"/>"
+                                                       "<smartcomponent title=\"C\"/></layout>"))
         << mBuilder->GetErrorText();
     EXPECT_EQ(C("Row")->getWidth(), 300) << "sized to its items when built";
     C("B")->setSize(160, 50);
@@ -201,8 +207,7 @@ TEST_F(LayoutTest, SlotsResizeOnTheirTriggerAndIgnoreIndicesOutsideTheItems)
 TEST_F(LayoutTest, IgnoredOnAHostedScreen)
 {
     mHosted = true;
-    ASSERT_TRUE(Build(Row(true, 300, {100, 100, 200}), LayoutElement(true, "", 3, "layout",
-                                                                     " ignore-if-hosted=\"1\"")))
+    ASSERT_TRUE(Build(Row(true, 300, {100, 100, 200}), LayoutElement(true, "", 3, "layout", " ignore-if-hosted=\"1\"")))
         << mBuilder->GetErrorText();
     EXPECT_EQ(Action()->GetContainer(), nullptr);
     EXPECT_TRUE(Action()->GetItems().empty());
@@ -212,8 +217,8 @@ TEST_F(LayoutTest, IgnoredOnAHostedScreen)
 
     // Not hosted, the same element lays out.
     mHosted = false;
-    ASSERT_TRUE(Build(Row(true, 300, {100, 100, 200}), LayoutElement(true, "", 3, "layout",
-                                                                     " ignore-if-hosted=\"1\"")));
+    ASSERT_TRUE(
+        Build(Row(true, 300, {100, 100, 200}), LayoutElement(true, "", 3, "layout", " ignore-if-hosted=\"1\"")));
     EXPECT_EQ(Placed(true), "0+75 75+75 150+150");
 }
 
@@ -293,8 +298,7 @@ TEST_F(LayoutTest, SkinErrorsStopTheBuild)
          "<layout title=\"L\" component=\"Row\" horizontal=\"1\"><smartcomponent title=\"A\" keep-ratio=\"1\" "
          "min-length=\"3\"/></layout>",
          "Layout item  A: can't have both \"keep-ratio\" and (\"fixed-length\" or \"min-length\")"},
-        {row,
-         "<animated-layout title=\"L\" component=\"Row\" horizontal=\"1\"><group/></animated-layout>",
+        {row, "<animated-layout title=\"L\" component=\"Row\" horizontal=\"1\"><group/></animated-layout>",
          "[LAYOUT] Unknown node group"},
         {row, "<component-animator title=\"L\" component=\"Row\"><group/></component-animator>",
          "[ComponentAnimator] Unknown node group"},
@@ -306,7 +310,8 @@ TEST_F(LayoutTest, SkinErrorsStopTheBuild)
          "L should be a button to have access to type on or off"},
         {row + image, "<animation title=\"L\" component=\"Btn\" time-ms=\"100\" nb-step=\"4\" type=\"blink\"/>",
          "Type not known for animation L. Enabled are show or hide"},
-        {row, "<animation title=\"L\" component=\"A\" time-ms=\"100\" nb-step=\"3\" type=\"show\" img-path=\"nope/f\"/>",
+        {row,
+         "<animation title=\"L\" component=\"A\" time-ms=\"100\" nb-step=\"3\" type=\"show\" img-path=\"nope/f\"/>",
          "Can't find image nope/f1.png for animation. "},
         {row, "<animation title=\"L\" component=\"A\" nb-step=\"3\" type=\"show\"/>", "time-ms"},
     };
