@@ -143,6 +143,18 @@ TEST_F(LayoutTest, StacksItemsByShareWithCarryLimitsAndHiddenItems)
     }
 }
 
+TEST_F(LayoutTest, AKeepRatioItemFollowsTheContainersHeight)
+{
+    ASSERT_TRUE(Build(Row(true, 300, {100, 100, 200}), LayoutElement(true, "keep-ratio=\"1\"")))
+        << mBuilder->GetErrorText();
+    // Its length is kept; the flexible items share what is left.
+    EXPECT_EQ(Placed(true), "0+100 100+67 167+133");
+    // Twice as high: twice as long.
+    C("Row")->setSize(300, 80);
+    EXPECT_EQ(Placed(true), "0+200 200+33 233+67");
+    EXPECT_EQ(C("A")->getHeight(), 80);
+}
+
 TEST_F(LayoutTest, ResizingAnItemUnderAFixedWidthTakesTheDifferenceFromTheOthers)
 {
     ASSERT_TRUE(Build(Row(true, 300, {100, 100, 100}), LayoutElement(true, ""))) << mBuilder->GetErrorText();
@@ -242,6 +254,13 @@ TEST_F(LayoutTest, FollowsTheTabbedGroupsPages)
     EXPECT_TRUE(wired);
     // Hiding a page does not re-stack: the group decides.
     EXPECT_TRUE(Action()->onSmartComponentVisibilityChanging(C("A"), false));
+    // The container takes the height of the page just shown.
+    auto* slots = dynamic_cast<Slots*>(mBuilder->FindAction("Tabs"));
+    SlotOf<void(int)>(*slots, "SetActive")(1);
+    EXPECT_TRUE(C("B")->isVisible());
+    EXPECT_EQ(C("Row")->getHeight(), 120);
+    SlotOf<void(int)>(*slots, "SetActive")(0);
+    EXPECT_EQ(C("Row")->getHeight(), 50);
 }
 
 TEST_F(LayoutTest, ComponentsThatGoAwayAreForgotten)
