@@ -186,6 +186,7 @@ TEST_F(AnimatorTest, AnimatedLayoutGlidesAndKeepsTheContainerUntilTheGlideEnds)
     auto* layout = Action<AnimatedLayout>();
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->GetTimeMs(), 200);
+    EXPECT_EQ(mBuilder->GetLayouts(), (std::vector<ISmartComponentListener*>{layout})) << "in the layout list";
     SmartComponent* t1 = C("T1");
     SmartComponent* t3 = C("T3");
     RepaintCounter& t1Paints = RepaintCounter::On(*t1);

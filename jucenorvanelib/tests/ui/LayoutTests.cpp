@@ -183,6 +183,7 @@ TEST_F(LayoutTest, WithoutFixedWidthTheContainerFollowsItsItems)
                                                        "<smartcomponent title=\"C\"/></layout>"))
         << mBuilder->GetErrorText();
     EXPECT_EQ(C("Row")->getWidth(), 300) << "sized to its items when built";
+    EXPECT_EQ(mBuilder->GetLayouts(), (std::vector<ISmartComponentListener*>{Action()})) << "in the layout list";
     C("B")->setSize(160, 50);
     EXPECT_EQ(C("Row")->getWidth(), 360);
     EXPECT_EQ(C("Row")->getHeight(), 50);
