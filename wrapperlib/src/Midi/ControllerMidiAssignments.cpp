@@ -38,7 +38,8 @@ void ControllerMidiAssignments::Publish(int paramId, int controller, int channel
 
 namespace {
 
-// What the processor's copy keeps of a position: its target and, for a target, range and mode.
+// What a record tells the processor of a position: its target and, for a target, its range
+// and relative flag (the takeover mode is not part of it).
 bool SameForProcessor(const MidiCCAssignment& a, const MidiCCAssignment& b)
 {
     const int32_t target = a.EffectiveTarget();
