@@ -17,9 +17,9 @@ using namespace JuceNorvaneLib::DeclarativeUI;
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kStart = 2.0943952f;     // 2 pi / 3
-constexpr float kSweep = 5.2359877f;     // 5 pi / 3
-constexpr float kTop = 4.712389f;        // 3 pi / 2, the middle of the range
+constexpr float kStart = 2.0943952f; // 2 pi / 3
+constexpr float kSweep = 5.2359877f; // 5 pi / 3
+constexpr float kTop = 4.712389f;    // 3 pi / 2, the middle of the range
 constexpr float kPointerHalf = 0.12566371f;
 const juce::Colour kDark(0xFF252525);
 const juce::Colour kLight(0xFF373737);
@@ -59,8 +59,8 @@ OpenGLSlider* OpenGLSlider::Create(XmlNode* node, const std::string& name, UIBui
     return CreateParamBoundWidget<OpenGLSlider>(node, name, builder,
                                                 [&](const ParametersAttributes& params) {
                                                     return std::make_unique<OpenGLSlider>(
-                                                        name, attributes, look,
-                                                        context.mParameterControllerGenerator, params.mParamId);
+                                                        name, attributes, look, context.mParameterControllerGenerator,
+                                                        params.mParamId);
                                                 })
         .release();
 }
@@ -154,8 +154,8 @@ void OpenGLSlider::RenderOpenGLContent()
     glDisable(GL_TEXTURE_2D);
     glOrtho(0.0, w, h, 0.0, -10.0, 10.0);
     for (const KnobBand& band : MakeBands(v, mBipolar, mDiscColour, state.mOverlay, w))
-        DrawGLArcBand(band.mSteps, band.mCentre, band.mRadius1, band.mColour1, band.mRadius2, band.mColour2,
-                      band.mFrom, band.mTo);
+        DrawGLArcBand(band.mSteps, band.mCentre, band.mRadius1, band.mColour1, band.mRadius2, band.mColour2, band.mFrom,
+                      band.mTo);
     if (state.mLearnSelection) {
         glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
         glLineWidth(4.0f);

@@ -56,8 +56,8 @@ class OpenGLSlider : public JuceNorvaneLib::Slider, public SOpenGLSliderAttribut
     };
 
     OpenGLSlider(const std::string& name, const JuceNorvaneLib::SliderAttributes& attributes,
-                 const SOpenGLSliderAttribute& look, JuceNorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
-                 int32_t paramId);
+                 const SOpenGLSliderAttribute& look,
+                 JuceNorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator, int32_t paramId);
     ~OpenGLSlider() override;
 
     // Element "opengl_knob". Throws CException on a skin error.

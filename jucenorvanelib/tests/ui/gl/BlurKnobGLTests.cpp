@@ -53,7 +53,7 @@ class ClosingProbe : public SmartComponent {
 };
 
 // A 120 x 80 page (red left half, blue right half, a yellow mark at its top
-// left) and four 64 x 64 knobs: at 0, at 1, bipolar at 0.5, and one in MIDI learn.
+// left, a small knob at its bottom right) and four 64 x 64 knobs: at 0, at 1, bipolar at 0.5, and one in MIDI learn.
 class GLBlurAndKnob : public GLView {
   protected:
     void SetUp() override
@@ -81,19 +81,20 @@ class GLBlurAndKnob : public GLView {
             part->mBgColour = parts[i].second;
             Adopt(*mPage, part, areas[i]);
         }
+        mInnerKnob = &AddKnob(R"(param="High" disc_color="ffe8d020")", *mPage, {72, 50, 28, 28});
         mProbe = new ClosingProbe(*mPage);
         Adopt(*mView, mProbe, {0, 0, 1, 1});
-        mKnobs[0] = &AddKnob(R"(param="Low" disc_color="ffd03030")", {10, 110});
-        mKnobs[1] = &AddKnob(R"(param="High" disc_color="ffd03030")", {85, 110});
-        mKnobs[2] = &AddKnob(R"(param="Middle" disc_color="ffd03030" bipolar="1")", {160, 110});
-        mKnobs[3] = &AddKnob(R"(param="Learn" disc_color="ffd03030")", {160, 20});
+        mKnobs[0] = &AddKnob(R"(param="Low" disc_color="ffd03030")", *mView, {10, 110, 64, 64});
+        mKnobs[1] = &AddKnob(R"(param="High" disc_color="ffd03030")", *mView, {85, 110, 64, 64});
+        mKnobs[2] = &AddKnob(R"(param="Middle" disc_color="ffd03030" bipolar="1")", *mView, {160, 110, 64, 64});
+        mKnobs[3] = &AddKnob(R"(param="Learn" disc_color="ffd03030")", *mView, {160, 20, 64, 64});
     }
 
-    OpenGLSlider& AddKnob(const std::string& attributes, juce::Point<int> at)
+    OpenGLSlider& AddKnob(const std::string& attributes, SmartComponent& parent, juce::Rectangle<int> bounds)
     {
         mXmls.push_back(std::make_unique<XmlFromString>("<opengl_knob " + attributes + "/>"));
         OpenGLSlider* knob = OpenGLSlider::Create(mXmls.back()->Root(), "knob", mBuilder);
-        Adopt(*mView, knob, {at.x, at.y, 64, 64});
+        Adopt(parent, knob, bounds);
         return *knob;
     }
 
@@ -140,6 +141,7 @@ class GLBlurAndKnob : public GLView {
     TestUIBuilder mBuilder;
     std::vector<std::unique_ptr<XmlFromString>> mXmls;
     BlurableComponent* mPage = nullptr;
+    OpenGLSlider* mInnerKnob = nullptr;
     ClosingProbe* mProbe = nullptr;
     std::array<OpenGLSlider*, 4> mKnobs{};
 };
@@ -160,6 +162,13 @@ TEST_F(GLBlurAndKnob, HorizontalBlurOfTheSnapshotAndBack)
     EXPECT_TRUE(SameRGB(blurred.getPixelAt(30, 50), kRed, 8)) << blurred.getPixelAt(30, 50).toString();
     EXPECT_TRUE(SameRGB(blurred.getPixelAt(115, 50), kBlue, 8)) << blurred.getPixelAt(115, 50).toString();
     EXPECT_EQ(mPage->GetSnapshotUploads(), 1);
+    // The snapshot holds the children as drawn, the OpenGL knob's arc included.
+    const juce::Image snapshot = mPage->GetSnapshot();
+    WriteSnapshot(snapshot, "gl_blur_page_snapshot");
+    ASSERT_EQ(snapshot.getWidth(), 120);
+    EXPECT_TRUE(SameRGB(snapshot.getPixelAt(76, 65), kYellow, 8)) << snapshot.getPixelAt(76, 65).toString();
+    EXPECT_TRUE(SameRGB(snapshot.getPixelAt(30, 40), kRed));
+    EXPECT_FALSE(mInnerKnob->isVisible());
 
     // A larger amount blurs the same snapshot further.
     mPage->SetBlur(1, 20.0f);
