@@ -3,12 +3,15 @@
 // modes, the clicks and children it takes and gives back, the release of its
 // textures and frame buffer when the context closes and their return in the
 // next; the knob at both ends of its range, bipolar in the middle, and with
-// the MIDI-learn selection.
+// the MIDI-learn selection; a sliding tabbed group's pages in mid-slide.
 #include "GLTestKit.h"
 #include "ImageProbes.h"
+#include "SkinTestKit.h"
 
+#include "LookAndFeel/GuiFramework.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/TabbedGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +287,113 @@ TEST_F(GLBlurAndKnob, KnobAtTheEndsBipolarAndInLearn)
     ASSERT_TRUE(WaitForFrames());
     const juce::Colour after = ReadView().getPixelAt(160 + 54, 20 + 34);
     EXPECT_TRUE(SameRGB(after, kDark)) << after.toString();
+}
+
+} // namespace
+
+namespace {
+
+// A sliding tabbed group over two blurable pages built from a skin: a red
+// page with an OpenGL knob, a blue one with a yellow label.
+const char* const kSlidingSkin = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <components x="0" y="0" w="240" h="200" bg-color="ff101418">
+    <smartcomponent title="Pages" x="10" y="10" w="200" h="120">
+      <blurable-component title="P0" x="0" y="0" w="200" h="120" bg-color="ffd03030">
+        <opengl_knob title="K0" x="120" y="30" w="64" h="64" param="Level" disc_color="ffe8d020"/>
+      </blurable-component>
+      <blurable-component title="P1" x="0" y="0" w="200" h="120" bg-color="ff3050e0">
+        <label title="L1" x="120" y="20" w="60" h="80" bg-color="ffe8d020"/>
+      </blurable-component>
+    </smartcomponent>
+    <button title="B0" x="10" y="150" w="50" h="24" bg-color="ff34495e" bg-active-color="ff1abc9c"/>
+    <button title="B1" x="70" y="150" w="50" h="24" bg-color="ff34495e" bg-active-color="ff1abc9c"/>
+  </components>
+  <actions>
+    <sliding_tabbed_group title="Tabs" time-ms="500" horizontal-sliding="1">
+      <controller control="B0" component="P0"/>
+      <controller control="B1" component="P1"/>
+      <default param="Page"/>
+    </sliding_tabbed_group>
+  </actions>
+</rootnode>)";
+
+class GLSlidingPages : public GLView {
+  protected:
+    void SetUp() override
+    {
+#if defined(POLYVAULT_SANITIZER_BUILD)
+        GTEST_SKIP() << "the OpenGL pass is checked in the normal build only";
+#endif
+        StartGuiFramework();
+        mBuilder = std::make_unique<SkinTestBuilder>();
+        mBuilder->AddDiscrete(1, "Page", {"A", "B"});
+        mBuilder->AddContinuous(2, "Level", 0.8f);
+        mView = &mBuilder->mView;
+        GLView::SetUp();
+    }
+    void Populate() override
+    {
+        mBuilt = mBuilder->BuildUI(mFolder.Write("slide_gui.xml", kSlidingSkin), "", true);
+    }
+    void TearDown() override
+    {
+        GLView::TearDown();
+        mBuilder.reset();
+        StopGuiFramework();
+    }
+    BlurableComponent* Page(int i) const
+    {
+        return dynamic_cast<BlurableComponent*>(mBuilder->FindComponent("P" + std::to_string(i)));
+    }
+
+    SkinFolder mFolder;
+    std::unique_ptr<SkinTestBuilder> mBuilder;
+    bool mBuilt = false;
+};
+
+TEST_F(GLSlidingPages, PagesSlideAsBlurredSnapshotsAndComeBackWhole)
+{
+    ASSERT_TRUE(mBuilt) << mBuilder->GetErrorText();
+    START_OPENGL_OR_SKIP();
+    auto* group = dynamic_cast<SlidingTabbedGroupControlled*>(mBuilder->FindAction("Tabs"));
+    ASSERT_NE(group, nullptr);
+    BlurableComponent* from = Page(0);
+    BlurableComponent* to = Page(1);
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->isVisible());
+
+    mBuilder->SetValue(0, 1, 1.0f);
+    group->stopTimer();
+    group->timerCallback();
+    ASSERT_TRUE(RunDispatchLoopUntil([&] { return !from->IsSnapshotNeeded() && !to->IsSnapshotNeeded(); }, 5000));
+    for (int tick = 1; tick < 5; ++tick)
+        group->timerCallback();
+    ASSERT_TRUE(WaitForFrames());
+    const juce::Image frame = ReadView();
+    WriteSnapshot(frame, "gl_sliding_group_mid_slide");
+    // The pages' content hides and takes no clicks; the render pass draws them:
+    // the old one leaving on the left, the new one entering on the right.
+    EXPECT_FALSE(mBuilder->FindComponent("K0")->isVisible());
+    EXPECT_FALSE(mBuilder->FindComponent("L1")->isVisible());
+    EXPECT_TRUE(SameRGB(frame.getPixelAt(13, 120), kRed, 12)) << frame.getPixelAt(13, 120).toString();
+    EXPECT_TRUE(SameRGB(frame.getPixelAt(207, 120), kBlue, 12)) << frame.getPixelAt(207, 120).toString();
+    // The leaving page's snapshot holds its knob (the value arc on its left).
+    const juce::Image snapshot = from->GetSnapshot();
+    EXPECT_TRUE(SameRGB(snapshot.getPixelAt(130, 64), kYellow, 12)) << snapshot.getPixelAt(130, 64).toString();
+
+    for (int tick = 5; tick < 11; ++tick)
+        group->timerCallback();
+    EXPECT_EQ(to->GetBlurMode(), 0);
+    EXPECT_EQ(to->getPosition(), juce::Point<int>(0, 0));
+    EXPECT_TRUE(to->isVisible());
+    EXPECT_FALSE(from->isVisible());
+    EXPECT_TRUE(mBuilder->FindComponent("L1")->isVisible());
+    EXPECT_TRUE(mBuilder->FindComponent("K0")->isVisible()) << "shown again, inside its closed page";
+    bool self = false;
+    bool children = false;
+    to->getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self || children);
 }
 
 } // namespace

@@ -90,19 +90,23 @@ inline void Adopt(SmartComponent& parent, SmartComponent* child, juce::Rectangle
     child->InitRenderContext();
 }
 
-// The view, its host and window; Populate adds the test's components before
-// the view is hosted.
+// The view (its own, unless a derived fixture points mView at one before
+// SetUp), its host and window; Populate adds the test's components before the
+// view is hosted.
 class GLView : public ::testing::Test {
   protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        mView = std::make_unique<ViewComp>("View Component");
+        if (!mView) {
+            mOwnedView = std::make_unique<ViewComp>("View Component");
+            mView = mOwnedView.get();
+        }
         mView->setBounds(0, 0, 240, 200);
         mView->mBgColour = juce::Colour(0xff101418);
         Populate();
-        mBase = std::make_unique<BaseView>(nullptr, mView.get(), true);
+        mBase = std::make_unique<BaseView>(nullptr, mView, true);
         mBase->setBounds(0, 0, 240, 200);
         mView->AttachToHostComponent(mBase.get());
         mWindow = std::make_unique<TestWindow>("OpenGL view", *mBase, juce::Point<int>{30, 30});
@@ -110,9 +114,11 @@ class GLView : public ::testing::Test {
     }
     void TearDown() override
     {
+        if (mView)
+            mView->DetachOpenGLContext();
         mWindow.reset();
         mBase.reset();
-        mView.reset();
+        mOwnedView.reset();
     }
     virtual void Populate() {}
 
@@ -150,7 +156,8 @@ class GLView : public ::testing::Test {
         return mReader->mImage;
     }
 
-    std::unique_ptr<ViewComp> mView;
+    ViewComp* mView = nullptr;
+    std::unique_ptr<ViewComp> mOwnedView;
     std::unique_ptr<BaseView> mBase;
     std::unique_ptr<TestWindow> mWindow;
     PixelReader* mReader = nullptr;
