@@ -294,7 +294,7 @@ TEST_F(GLBlurAndKnob, KnobAtTheEndsBipolarAndInLearn)
 namespace {
 
 // A sliding tabbed group over two blurable pages built from a skin: a red
-// page with an OpenGL knob, a blue one with a yellow label.
+// page with an OpenGL knob, a blue one with a yellow label and a knob.
 const char* const kSlidingSkin = R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode>
   <components x="0" y="0" w="240" h="200" bg-color="ff101418">
@@ -303,7 +303,8 @@ const char* const kSlidingSkin = R"(<?xml version="1.0" encoding="utf-8"?>
         <opengl_knob title="K0" x="120" y="30" w="64" h="64" param="Level" disc_color="ffe8d020"/>
       </blurable-component>
       <blurable-component title="P1" x="0" y="0" w="200" h="120" bg-color="ff3050e0">
-        <label title="L1" x="120" y="20" w="60" h="80" bg-color="ffe8d020"/>
+        <label title="L1" x="20" y="20" w="60" h="80" bg-color="ffe8d020"/>
+        <opengl_knob title="K1" x="120" y="30" w="64" h="64" param="Level" disc_color="ffe8d020"/>
       </blurable-component>
     </smartcomponent>
     <button title="B0" x="10" y="150" w="50" h="24" bg-color="ff34495e" bg-active-color="ff1abc9c"/>
@@ -378,9 +379,14 @@ TEST_F(GLSlidingPages, PagesSlideAsBlurredSnapshotsAndComeBackWhole)
     EXPECT_FALSE(mBuilder->FindComponent("L1")->isVisible());
     EXPECT_TRUE(SameRGB(frame.getPixelAt(13, 120), kRed, 12)) << frame.getPixelAt(13, 120).toString();
     EXPECT_TRUE(SameRGB(frame.getPixelAt(207, 120), kBlue, 12)) << frame.getPixelAt(207, 120).toString();
-    // The leaving page's snapshot holds its knob (the value arc on its left).
-    const juce::Image snapshot = from->GetSnapshot();
-    EXPECT_TRUE(SameRGB(snapshot.getPixelAt(130, 64), kYellow, 12)) << snapshot.getPixelAt(130, 64).toString();
+    // Both snapshots hold their knob (the value arc on its left), the one of
+    // the page entering from outside the window too.
+    for (const BlurableComponent* page : {from, to}) {
+        const juce::Image snapshot = page->GetSnapshot();
+        EXPECT_TRUE(SameRGB(snapshot.getPixelAt(130, 64), kYellow, 12)) << snapshot.getPixelAt(130, 64).toString();
+    }
+    WriteSnapshot(to->GetSnapshot(), "gl_sliding_group_entering_page");
+    EXPECT_TRUE(SameRGB(to->GetSnapshot().getPixelAt(50, 60), kYellow, 12)) << "the label";
 
     for (int tick = 5; tick < 11; ++tick)
         group->timerCallback();
