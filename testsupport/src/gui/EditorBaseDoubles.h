@@ -1,0 +1,146 @@
+#pragma once
+// Concrete doubles of the editor bases, over the fake parameter table: an
+// envelope editor whose points, segments and point count are parameters of
+// the table, and a row model of plain text rows. The widget tests and the
+// gallery use them.
+#include "FakeParameters.h"
+
+#include "PresetBrowser/BrowserRows.h"
+#include "widgets/IMultiPointEnvelopeEditor.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Norvane::Test {
+
+// The envelope's parameters: the point count (count / max points) at firstId,
+// then X and Y of point k at firstId + 1 + 2k and firstId + 2 + 2k, then the
+// normalised tension of segment k at firstId + 1 + 2 max + k.
+class TableEnvelope : public JuceNorvaneLib::IMultiPointEnvelopeEditor {
+  public:
+    // The origin of the envelope's own writes.
+    static constexpr int32_t kOrigin = 3;
+
+    struct Point {
+        float mX;
+        float mY;
+    };
+
+    // The parameters of an envelope of these points (absolute X), every
+    // segment straight.
+    static void AddParameters(FakeParameterTable& table, int32_t firstId, int maxPoints, const std::vector<Point>& points)
+    {
+        table.AddContinuous(firstId, "Env_Count",
+                            static_cast<float>(points.size()) / static_cast<float>(std::max(maxPoints, 1)));
+        for (int k = 0; k < maxPoints; ++k) {
+            const Point p = k < static_cast<int>(points.size()) ? points[static_cast<size_t>(k)] : Point{0.0f, 0.0f};
+            table.AddContinuous(firstId + 1 + 2 * k, "Env_X" + std::to_string(k), p.mX);
+            table.AddContinuous(firstId + 2 + 2 * k, "Env_Y" + std::to_string(k), p.mY);
+        }
+        for (int k = 0; k + 1 < maxPoints; ++k)
+            table.AddContinuous(firstId + 1 + 2 * maxPoints + k, "Env_T" + std::to_string(k), 0.5f);
+    }
+
+    TableEnvelope(const std::string& name, FakeParameterTable& table, int32_t firstId, int maxPoints)
+        : IMultiPointEnvelopeEditor(name), mTable(table), mFirstId(firstId)
+    {
+        SetMaxPoints(maxPoints);
+    }
+
+    // What the editor wrote, in order: 'P' point, 'T' tension, 'C' count, with the index.
+    std::vector<std::pair<char, int>> mSent;
+
+    int32_t CountId() const { return mFirstId; }
+    int32_t XId(int point) const { return mFirstId + 1 + 2 * point; }
+    int32_t YId(int point) const { return mFirstId + 2 + 2 * point; }
+    int32_t TensionId(int segment) const { return mFirstId + 1 + 2 * mMaxPoints + segment; }
+    float Value(int32_t id) const
+    {
+        const FakeParameter* parameter = mTable.Find(id);
+        return parameter ? parameter->mValue : 0.0f;
+    }
+
+    void SetRelativeMode(bool relative) { mRelativeXMode = relative; }
+    void SetConstrainedLastPoint(bool constrained) { mConstrainedLastPoint = constrained; }
+    void SetMinPoints(int count) { mMinPoints = count; }
+    void SetSetValueOnMouseUp(bool onMouseUp) { mSetValueOnMouseUp = onMouseUp; }
+    void SetShowRandom(bool show) { mShowRandom = show; }
+    void SetGlow(bool glow) { mGlow = glow; }
+    void SetColour(juce::Colour colour) { mSegmentColour = colour; }
+    float ModelX(int point) const { return mPointX[static_cast<size_t>(point)]; }
+    float ModelY(int point) const { return mPointY[static_cast<size_t>(point)]; }
+    float ModelTension(int segment) const { return mSegmentTension[static_cast<size_t>(segment)]; }
+    void SetModelRandom(int point, float x, float y)
+    {
+        mPointRandomX[static_cast<size_t>(point)] = x;
+        mPointRandomY[static_cast<size_t>(point)] = y;
+        UpdatePointPosition(point);
+    }
+
+    // ------------------------------------------------------------ model
+    int GetModelPointCount() override { return static_cast<int>(std::lround(Value(CountId()) * static_cast<float>(mMaxPoints))); }
+    float GetModelPointX(int point) override { return Value(XId(point)); }
+    float GetModelPointY(int point) override { return Value(YId(point)); }
+    float GetModelSegmentTension(int segment) override { return Value(TensionId(segment)); }
+    float PixelToX(int x, int previousPoint) override
+    {
+        if (getWidth() <= 0)
+            return 0.0f;
+        const float absolute = static_cast<float>(x) / static_cast<float>(getWidth());
+        return mRelativeXMode && previousPoint >= 0 ? absolute - AbsoluteX(previousPoint) : absolute;
+    }
+    float PixelToY(int y) override { return PixelToYWithin(y, VerticalMargin(), getHeight() - 2 * VerticalMargin()); }
+    void SendPointToParams(int point) override
+    {
+        mSent.emplace_back('P', point);
+        mTable.SetValue(kOrigin, XId(point), mPointX[static_cast<size_t>(point)]);
+        mTable.SetValue(kOrigin, YId(point), mPointY[static_cast<size_t>(point)]);
+    }
+    void SendPointCountToParam() override
+    {
+        mSent.emplace_back('C', mPointCount);
+        mTable.SetValue(kOrigin, CountId(), static_cast<float>(mPointCount) / static_cast<float>(mMaxPoints));
+    }
+    void SendSegmentTensionToParam(int segment) override
+    {
+        mSent.emplace_back('T', segment);
+        mTable.SetValue(kOrigin, TensionId(segment), mSegmentTension[static_cast<size_t>(segment)]);
+    }
+
+    // Centre: X of the width (summed in relative mode; the constrained last
+    // point on the right edge), Y of the usable height between the margins.
+    void UpdatePointPosition(int point) override
+    {
+        if (point < 0 || point >= mPointCount)
+            return;
+        const int m = VerticalMargin();
+        const int usable = getHeight() - 2 * m;
+        const bool pinned = point == mPointCount - 1 && mConstrainedLastPoint;
+        const int x = pinned ? getWidth() : static_cast<int>(AbsoluteX(point) * static_cast<float>(getWidth()));
+        const int y = static_cast<int>((1.0f - mPointY[static_cast<size_t>(point)]) * static_cast<float>(usable)) + m;
+        GetPoint(point)->SetCentrePosition(x, y);
+        if (point > 0)
+            UpdateSegment(point - 1);
+        if (point + 1 < mPointCount)
+            UpdateSegment(point);
+        IMultiPointEnvelopeEditor::UpdatePointPosition(point);
+    }
+
+  private:
+    float AbsoluteX(int point) const
+    {
+        if (!mRelativeXMode)
+            return mPointX[static_cast<size_t>(point)];
+        float x = 0.0f;
+        for (int k = 0; k <= point; ++k)
+            x += mPointX[static_cast<size_t>(k)];
+        return x;
+    }
+
+    FakeParameterTable& mTable;
+    int32_t mFirstId;
+};
+
+} // namespace Norvane::Test
