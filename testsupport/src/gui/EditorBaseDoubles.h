@@ -7,8 +7,10 @@
 
 #include "PresetBrowser/BrowserRows.h"
 #include "widgets/IMultiPointEnvelopeEditor.h"
+#include "widgets/ResultList.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +143,107 @@ class TableEnvelope : public JuceNorvaneLib::IMultiPointEnvelopeEditor {
 
     FakeParameterTable& mTable;
     int32_t mFirstId;
+};
+
+// ================================================================ result list
+
+// A row of plain texts, one per column.
+struct TextRow {
+    std::vector<std::string> mCells;
+    std::string GetCellText(int column) const
+    {
+        return column >= 0 && column < static_cast<int>(mCells.size()) ? mCells[static_cast<size_t>(column)]
+                                                                         : std::string();
+    }
+};
+
+// The look of the test lists: 20-pixel rows, 14-pixel text, a 2 % padding.
+inline JuceNorvaneLib::ResultListAttributes TestResultListAttributes()
+{
+    JuceNorvaneLib::ResultListAttributes a;
+    a.mBgColour = juce::Colour(0xff12171d);
+    a.mTitleColour = juce::Colour(0xfff4f7fa);
+    a.mTextColourA = juce::Colour(0xffe8edf2);
+    a.mBarColour = juce::Colour(0xff3fc1c9);
+    a.mFontName = "RobotoCondensed-Regular.ttf";
+    a.mTitleFontSize = 16.0f;
+    a.mHeaderTextFontSize = 13.0f;
+    a.mListTextFontSize = 14.0f;
+    a.mScrollBarWidth = 10.0f;
+    a.mRowHeight = 20.0f;
+    a.mPaddingX = 0.02f;
+    a.mBgHoverColour = juce::Colour(0xff26313d);
+    a.mBgActiveColour = juce::Colour(0xff1f6f8b);
+    a.mTextHoverColour = juce::Colour(0xffffffff);
+    a.mTextActiveColour = juce::Colour(0xffffc040);
+    a.mTextColourB = juce::Colour(0xff8a99a8);
+    return a;
+}
+
+// Two columns (name 60 %, detail 40 %, both inset by 2 %), the rows its own
+// unless another model is given.
+class TextResultList : public JuceNorvaneLib::SRows<TextRow>, public JuceNorvaneLib::ResultList {
+  public:
+    explicit TextResultList(const std::string& name,
+                            const JuceNorvaneLib::ResultListAttributes& attributes = TestResultListAttributes(),
+                            JuceNorvaneLib::ISRows* rows = nullptr)
+        : ResultList(name, attributes, rows ? rows : static_cast<JuceNorvaneLib::SRows<TextRow>*>(this))
+    {
+        mColumns.resize(2);
+        mColumns[0].mRelativeWidth = 0.6f;
+        mColumns[1].mRelativeWidth = 0.4f;
+        for (auto& column : mColumns)
+            column.mRelativeTextInset = 0.02f;
+        mRows.clear();
+    }
+    void RowsChanged() override { ApplyRowsChanged(); }
+    void SetRowEnabled(int row, bool enabled)
+    {
+        if (enabled)
+            mDisabled.erase(row);
+        else
+            mDisabled.insert(row);
+    }
+    bool IsRowEnabled(int row) override { return mDisabled.count(row) == 0; }
+
+  private:
+    std::set<int> mDisabled;
+};
+
+// The header over a TextResultList: "Name" and a detail column whose button
+// chooses what it shows.
+class TextResultListHeader : public JuceNorvaneLib::ResultListHeader {
+  public:
+    explicit TextResultListHeader(const std::string& name,
+                                  const JuceNorvaneLib::ResultListAttributes& attributes = TestResultListAttributes())
+        : ResultListHeader(name, attributes)
+    {
+        mColumns.resize(2);
+        mColumns[0].mRelativeWidth = 0.6f;
+        mColumns[1].mRelativeWidth = 0.4f;
+        for (auto& column : mColumns)
+            column.mRelativeTextInset = 0.02f;
+        mColumns[0].mTitle = "Name";
+        mColumns[1].SetChoices({"Type", "Pack", "Designer"});
+    }
+};
+
+// As many rows as asked, each "Row <n>"; remembers which rows it was asked for.
+class CountingRows : public JuceNorvaneLib::ISRows {
+  public:
+    explicit CountingRows(int count) : mCount(count) {}
+    int GetRowCount() const override { return mCount; }
+    std::string GetCellText(int row, int column) const override
+    {
+        mFetched.insert(row);
+        if (row < 0 || row >= mCount)
+            return {};
+        return column == 0 ? "Row " + std::to_string(row) : "Detail";
+    }
+    void RowsChanged() override {}
+
+    int mCount;
+    mutable std::set<int> mFetched;
 };
 
 } // namespace Norvane::Test
