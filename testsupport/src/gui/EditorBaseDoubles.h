@@ -4,8 +4,11 @@
 // the table, and a row model of plain text rows. The widget tests and the
 // gallery use them.
 #include "FakeParameters.h"
+#include "UITestKit.h"
 
+#include "DeclarativeUI/UIBuilder.h"
 #include "PresetBrowser/BrowserRows.h"
+#include "widgets/ElementReader.h"
 #include "widgets/IMultiPointEnvelopeEditor.h"
 #include "widgets/ResultList.h"
 
@@ -245,5 +248,48 @@ class CountingRows : public JuceNorvaneLib::ISRows {
     int mCount;
     mutable std::set<int> mFetched;
 };
+
+// ================================================================ gallery
+
+// The gallery's elements for the bases: "gallery-resultlist" (a list of the
+// skin's "RESULTLIST_" look with a few preset rows), "gallery-resultlistheader"
+// and "gallery-envelope" (a TableEnvelope over the parameters from
+// "first-param"), with the envelope's parameters.
+inline void AddEditorBaseGallery(TestUIBuilder& builder)
+{
+    constexpr int32_t kEnvelopeFirst = 700;
+    constexpr int kEnvelopePoints = 6;
+    TableEnvelope::AddParameters(builder, kEnvelopeFirst, kEnvelopePoints,
+                                 {{0.0f, 0.0f}, {0.08f, 1.0f}, {0.3f, 0.55f}, {0.75f, 0.45f}, {1.0f, 0.0f}});
+    builder.SetValue(0, kEnvelopeFirst + 1 + 2 * kEnvelopePoints + 1, 0.62f);
+    builder.SetValue(0, kEnvelopeFirst + 1 + 2 * kEnvelopePoints + 3, 0.35f);
+
+    builder.GetComponentTable().Add({"gallery-resultlist", [](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+                                         auto* list = new TextResultList(
+                                             in.mTitle, JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
+                                         const char* rows[][2] = {{"Glass Pad", "Pad"},        {"Velvet Keys", "Keys"},
+                                                                  {"Copper Bass", "Bass"},     {"Night Choir", "Choir"},
+                                                                  {"Tape Strings", "Strings"}, {"Rust Lead", "Lead"},
+                                                                  {"Cloud Bells", "Bells"},    {"Dust Organ", "Organ"}};
+                                         for (const auto& row : rows)
+                                             list->mRows.push_back({{row[0], row[1]}});
+                                         list->SetSelection({1});
+                                         list->SetRowEnabled(6, false);
+                                         return list;
+                                     }});
+    builder.GetComponentTable().Add(
+        {"gallery-resultlistheader", [](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+             return new TextResultListHeader(in.mTitle, JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
+         }});
+    builder.GetComponentTable().Add(
+        {"gallery-envelope", [&builder](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+             const UI::ElementReader reader{in.mNode, UI::ElementReader::StyleOf(in.mNode, in.mContext), in.mContext};
+             auto* envelope = new TableEnvelope(in.mTitle, builder, static_cast<int32_t>(reader.Number("first-param")),
+                                                kEnvelopePoints);
+             envelope->InitFromXml(nullptr, in.mNode, in.mContext);
+             envelope->SetShowRandom(true);
+             return envelope;
+         }});
+}
 
 } // namespace Norvane::Test

@@ -1,5 +1,7 @@
 #include "SkinTestKit.h"
 
+#include "EditorBaseDoubles.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,6 +126,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
+    AddEditorBaseGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
