@@ -516,6 +516,25 @@ TEST_F(EnvelopeBase, SkinAttributes)
     EXPECT_TRUE(env.IsSetValueOnMouseUp());
 }
 
+TEST_F(EnvelopeBase, AZeroHeightAtLoadingDrawsAtTheDesignedWidths)
+{
+    TableEnvelope::AddParameters(mTable, kFirst, kMax, kFour);
+    TableEnvelope env("Env", mTable, kFirst, kMax);
+    env.SetColour(juce::Colours::white);
+    env.SetGlow(false);
+    env.setBounds(0, 0, 400, 0);
+    env.UpdateAfterChildrenLoading();
+    env.setSize(400, 200);
+    env.SetPointsEnabled(false);
+    const juce::Image image = env.createComponentSnapshot(env.getLocalBounds(), true, 1.0f);
+    // The rising segment from (0, 168) to (100, 32) at x = 50: a 3-pixel stroke.
+    int lit = 0;
+    for (int y = 90; y < 110; ++y)
+        lit += image.getPixelAt(50, y).getFloatAlpha() > 0.9f ? 1 : 0;
+    EXPECT_GE(lit, 2);
+    EXPECT_LE(lit, 6);
+}
+
 TEST_F(EnvelopeBase, PaintsAGlowingCurve)
 {
     std::vector<TableEnvelope::Point> shape = {{0.0f, 0.0f}, {0.1f, 1.0f}, {0.35f, 0.6f}, {0.7f, 0.5f}, {1.0f, 0.0f}};
