@@ -99,7 +99,8 @@ void DraggablePoint::mouseDrag(const juce::MouseEvent& event)
         return;
     SmartComponent::mouseDrag(event);
     const juce::Point<float> offset = event.position - event.mouseDownPosition;
-    const juce::Point<int> moved = mPressCentre + juce::Point<int>(juce::roundToInt(offset.x), juce::roundToInt(offset.y));
+    const juce::Point<int> moved =
+        mPressCentre + juce::Point<int>(juce::roundToInt(offset.x), juce::roundToInt(offset.y));
     const juce::Point<int> centre = Clamped(moved);
     mOwner->PointDragged(this, mIndex, centre.x, centre.y, event);
 }

@@ -78,7 +78,8 @@ void IMultiPointEnvelopeEditor::BendableSegment::mouseDrag(const juce::MouseEven
     mDragY = distance;
     float e = step / ((event.mods.isCtrlDown() || event.mods.isRightButtonDown()) ? 500.0f : 50.0f);
     // On a segment that descends on screen, bending up means the other way.
-    if (mEditor->mPoints[static_cast<size_t>(mIndex)]->getY() < mEditor->mPoints[static_cast<size_t>(mIndex) + 1]->getY())
+    if (mEditor->mPoints[static_cast<size_t>(mIndex)]->getY() <
+        mEditor->mPoints[static_cast<size_t>(mIndex) + 1]->getY())
         e = -e;
     const float t = mTension;
     const float bent = t >= 0.0f ? std::expm1(std::log(t + 1.0f) - e) : -std::expm1(std::log(1.0f - t) + e);
@@ -166,20 +167,19 @@ int IMultiPointEnvelopeEditor::Baseline() const
 
 DraggablePoint* IMultiPointEnvelopeEditor::GetPoint(int point) const
 {
-    return point >= 0 && point < static_cast<int>(mPoints.size()) ? mPoints[static_cast<size_t>(point)].get()
-                                                                   : nullptr;
+    return point >= 0 && point < static_cast<int>(mPoints.size()) ? mPoints[static_cast<size_t>(point)].get() : nullptr;
 }
 
 IMultiPointEnvelopeEditor::BendableSegment* IMultiPointEnvelopeEditor::GetSegment(int segment) const
 {
     return segment >= 0 && segment < static_cast<int>(mSegments.size()) ? mSegments[static_cast<size_t>(segment)].get()
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 RandomnessMarker* IMultiPointEnvelopeEditor::GetMarker(int point) const
 {
     return point >= 0 && point < static_cast<int>(mMarkers.size()) ? mMarkers[static_cast<size_t>(point)].get()
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 juce::Point<int> IMultiPointEnvelopeEditor::GetPointCentre(int point) const
@@ -262,7 +262,8 @@ void IMultiPointEnvelopeEditor::AddPointComponents(int index, juce::Point<int> c
     mPoints.push_back(std::move(point));
     if (!mShowRandom)
         return;
-    std::unique_ptr<RandomnessMarker> marker(MakeRandomnessMarker("RandMarker " + std::to_string(index), index, centre));
+    std::unique_ptr<RandomnessMarker> marker(
+        MakeRandomnessMarker("RandMarker " + std::to_string(index), index, centre));
     marker->setSize(getWidth() / 4, getHeight() / 2);
     marker->setCentrePosition(centre);
     marker->mColour = mSegmentColour;
@@ -281,8 +282,8 @@ void IMultiPointEnvelopeEditor::AddSegmentComponent(int index)
     mSegments.push_back(std::move(segment));
 }
 
-std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment> IMultiPointEnvelopeEditor::CreateSegment(
-    const std::string& name, int segment)
+std::unique_ptr<IMultiPointEnvelopeEditor::BendableSegment>
+IMultiPointEnvelopeEditor::CreateSegment(const std::string& name, int segment)
 {
     return std::make_unique<BendableSegment>(name, this, segment);
 }
@@ -469,7 +470,8 @@ void IMultiPointEnvelopeEditor::SetPointCount(int count)
         for (int q = mPointCount; q < count; ++q) {
             const float right = q < static_cast<int>(mSegmentTension.size()) ? GetModelSegmentTension(q) : 0.5f;
             const int x = static_cast<int>(GetModelPointX(q) * static_cast<float>(width));
-            const int y = static_cast<int>((1.0f - GetModelPointY(q)) * static_cast<float>(usable) + static_cast<float>(m));
+            const int y =
+                static_cast<int>((1.0f - GetModelPointY(q)) * static_cast<float>(usable) + static_cast<float>(m));
             if (AddPoint(x, y, left, right, false) < 0)
                 break;
             left = right;
@@ -488,9 +490,9 @@ void IMultiPointEnvelopeEditor::SetPointCount(int count)
         mPointY[slot] = GetModelPointY(k);
         mPointRandomX[slot] = GetModelRandomX(k);
         mPointRandomY[slot] = GetModelRandomY(k);
-        mPoints[slot]->SetCentrePosition(static_cast<int>(static_cast<float>(width) * mPointX[slot]),
-                                         static_cast<int>((1.0f - mPointY[slot]) * static_cast<float>(usable) +
-                                                          static_cast<float>(m)));
+        mPoints[slot]->SetCentrePosition(
+            static_cast<int>(static_cast<float>(width) * mPointX[slot]),
+            static_cast<int>((1.0f - mPointY[slot]) * static_cast<float>(usable) + static_cast<float>(m)));
         UpdateMarker(k);
     }
     for (int k = 0; k + 1 < mPointCount; ++k)

@@ -113,18 +113,11 @@ void LayoutResultListColumns(std::vector<ResultListColumn>& columns, int x, int 
 // ================================================================ list
 
 ResultList::ResultList(const std::string& name, const ResultListAttributes& attributes, ISRows* rows)
-    : SmartComponent(name),
-      mRowModel(rows),
-      mLastClickTime(NowTicks()),
-      mTextHoverColour(attributes.mTextHoverColour),
-      mTextActiveColour(attributes.mTextActiveColour),
-      mTextColourB(attributes.mTextColourB),
-      mBgHoverColour(attributes.mBgHoverColour),
-      mBgActiveColour(attributes.mBgActiveColour),
-      mBarColour(attributes.mBarColour),
-      mFontName(attributes.mFontName),
-      mListTextFontSize(attributes.mListTextFontSize),
-      mRowHeight(attributes.mRowHeight),
+    : SmartComponent(name), mRowModel(rows), mLastClickTime(NowTicks()), mTextHoverColour(attributes.mTextHoverColour),
+      mTextActiveColour(attributes.mTextActiveColour), mTextColourB(attributes.mTextColourB),
+      mBgHoverColour(attributes.mBgHoverColour), mBgActiveColour(attributes.mBgActiveColour),
+      mBarColour(attributes.mBarColour), mFontName(attributes.mFontName),
+      mListTextFontSize(attributes.mListTextFontSize), mRowHeight(attributes.mRowHeight),
       mPaddingX(attributes.mPaddingX)
 {
     mBgColour = attributes.mBgColour;
@@ -428,7 +421,8 @@ bool ResultList::keyPressed(const juce::KeyPress& key)
     row = std::clamp(row, 0, count - 1);
     Select({row});
     const int h = GetRowHeight();
-    ScrollToRow(row, 3 * h, static_cast<int>(static_cast<float>(h) * std::max(1.5f, static_cast<float>(std::abs(target - row)))));
+    ScrollToRow(row, 3 * h,
+                static_cast<int>(static_cast<float>(h) * std::max(1.5f, static_cast<float>(std::abs(target - row)))));
     stopTimer();
     mPendingRight = false;
     mPendingDouble = false;
@@ -532,18 +526,11 @@ void ResultList::NotifySelectionChanged(const std::vector<int>& rows)
 // ================================================================ header
 
 ResultListHeader::ResultListHeader(const std::string& name, const ResultListAttributes& attributes)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      mTitleColour(attributes.mTitleColour),
-      mTextHoverColour(attributes.mTextHoverColour),
-      mBarColour(attributes.mBarColour),
-      mTextActiveColour(attributes.mTextActiveColour),
-      mTextColourA(attributes.mTextColourA),
-      mTextColourB(attributes.mTextColourB),
-      mFontName(attributes.mFontName),
-      mTitleFontSize(attributes.mTitleFontSize),
-      mHeaderTextFontSize(attributes.mHeaderTextFontSize),
-      mScrollBarWidth(attributes.mScrollBarWidth),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mTitleColour(attributes.mTitleColour),
+      mTextHoverColour(attributes.mTextHoverColour), mBarColour(attributes.mBarColour),
+      mTextActiveColour(attributes.mTextActiveColour), mTextColourA(attributes.mTextColourA),
+      mTextColourB(attributes.mTextColourB), mFontName(attributes.mFontName), mTitleFontSize(attributes.mTitleFontSize),
+      mHeaderTextFontSize(attributes.mHeaderTextFontSize), mScrollBarWidth(attributes.mScrollBarWidth),
       mPaddingX(attributes.mPaddingX)
 {
     mBgColour = attributes.mBgColour;

@@ -79,7 +79,10 @@ class RecordingOwner : public UI::SmartComponent, public DraggablePoint::Owner {
     {
         mCalls.push_back({"dragged", index, x, y});
     }
-    void PointReleased(DraggablePoint*, int index, int x, int y) override { mCalls.push_back({"released", index, x, y}); }
+    void PointReleased(DraggablePoint*, int index, int x, int y) override
+    {
+        mCalls.push_back({"released", index, x, y});
+    }
     void PointPressed(DraggablePoint*, int index, int x, int y, const juce::MouseEvent&) override
     {
         mCalls.push_back({"pressed", index, x, y});

@@ -250,18 +250,24 @@ TEST(ResultListAttributes, ReadFromTheSkinConstants)
     TestUIBuilder builder;
     UI::UIBuilderContext& context = builder.GetContext();
     const std::vector<std::pair<std::string, std::string>> colours = {
-        {"RESULTLIST_BG_COLOR", "ff101010"},          {"RESULTLIST_TITLE_COLOR", "ff202020"},
-        {"RESULTLIST_TEXT_COLOR", "ff303030"},        {"RESULTLIST_BAR_COLOR", "ff404040"},
-        {"RESULTLIST_BG_HOVER_COLOR", "ff505050"},    {"RESULTLIST_BG_ACTIVE_COLOR", "ff606060"},
-        {"RESULTLIST_TEXT_HOVER_COLOR", "ff707070"}, {"RESULTLIST_TEXT_ACTIVE_COLOR", "ff808080"},
+        {"RESULTLIST_BG_COLOR", "ff101010"},
+        {"RESULTLIST_TITLE_COLOR", "ff202020"},
+        {"RESULTLIST_TEXT_COLOR", "ff303030"},
+        {"RESULTLIST_BAR_COLOR", "ff404040"},
+        {"RESULTLIST_BG_HOVER_COLOR", "ff505050"},
+        {"RESULTLIST_BG_ACTIVE_COLOR", "ff606060"},
+        {"RESULTLIST_TEXT_HOVER_COLOR", "ff707070"},
+        {"RESULTLIST_TEXT_ACTIVE_COLOR", "ff808080"},
         {"RESULTLIST_FONT", "RobotoCondensed-Regular.ttf"}};
     for (const auto& [name, value] : colours)
         context.mConstants[name] = value;
     XmlFromString plain("<resultlist/>");
     EXPECT_EQ(ThrownMessage([&] { ReadResultListAttributes(plain.Root(), context); }),
               "Font size constant is missing : RESULTLIST_PADDINGX_REL");
-    context.mNumericConstants = {{"RESULTLIST_PADDINGX_REL", 0.05},   {"RESULTLIST_ROW_HEIGHT", 22.0},
-                                 {"RESULTLIST_SCROLLBAR_WIDTH", 8.0}, {"RESULTLIST_FONTSIZE_TEXT", 13.0},
+    context.mNumericConstants = {{"RESULTLIST_PADDINGX_REL", 0.05},
+                                 {"RESULTLIST_ROW_HEIGHT", 22.0},
+                                 {"RESULTLIST_SCROLLBAR_WIDTH", 8.0},
+                                 {"RESULTLIST_FONTSIZE_TEXT", 13.0},
                                  {"RESULTLIST_FONTSIZE_TITLE", 18.0}};
     const ResultListAttributes a = ReadResultListAttributes(plain.Root(), context);
     EXPECT_EQ(a.mBgColour, juce::Colour(0xff101010));
@@ -343,7 +349,10 @@ struct ListOnScreen {
         mHeader->InitAfterAllGUILoaded(&mGround);
     }
 
-    Button* SortButton(int i) { return dynamic_cast<Button*>(mHeader->GetChildComponent("Header Sort Button " + std::to_string(i), false, 0)); }
+    Button* SortButton(int i)
+    {
+        return dynamic_cast<Button*>(mHeader->GetChildComponent("Header Sort Button " + std::to_string(i), false, 0));
+    }
 
     UI::SmartComponent mGround{"Ground"};
     std::unique_ptr<ZoomableComponent> mZoom;

@@ -35,7 +35,8 @@ class TableEnvelope : public JuceNorvaneLib::IMultiPointEnvelopeEditor {
 
     // The parameters of an envelope of these points (absolute X), every
     // segment straight.
-    static void AddParameters(FakeParameterTable& table, int32_t firstId, int maxPoints, const std::vector<Point>& points)
+    static void AddParameters(FakeParameterTable& table, int32_t firstId, int maxPoints,
+                              const std::vector<Point>& points)
     {
         table.AddContinuous(firstId, "Env_Count",
                             static_cast<float>(points.size()) / static_cast<float>(std::max(maxPoints, 1)));
@@ -85,7 +86,10 @@ class TableEnvelope : public JuceNorvaneLib::IMultiPointEnvelopeEditor {
     }
 
     // ------------------------------------------------------------ model
-    int GetModelPointCount() override { return static_cast<int>(std::lround(Value(CountId()) * static_cast<float>(mMaxPoints))); }
+    int GetModelPointCount() override
+    {
+        return static_cast<int>(std::lround(Value(CountId()) * static_cast<float>(mMaxPoints)));
+    }
     float GetModelPointX(int point) override { return Value(XId(point)); }
     float GetModelPointY(int point) override { return Value(YId(point)); }
     float GetModelSegmentTension(int segment) override { return Value(TensionId(segment)); }
@@ -156,7 +160,7 @@ struct TextRow {
     std::string GetCellText(int column) const
     {
         return column >= 0 && column < static_cast<int>(mCells.size()) ? mCells[static_cast<size_t>(column)]
-                                                                         : std::string();
+                                                                       : std::string();
     }
 };
 
@@ -264,22 +268,23 @@ inline void AddEditorBaseGallery(TestUIBuilder& builder)
     builder.SetValue(0, kEnvelopeFirst + 1 + 2 * kEnvelopePoints + 1, 0.62f);
     builder.SetValue(0, kEnvelopeFirst + 1 + 2 * kEnvelopePoints + 3, 0.35f);
 
-    builder.GetComponentTable().Add({"gallery-resultlist", [](const UI::ComponentInputs& in) -> UI::SmartComponent* {
-                                         auto* list = new TextResultList(
-                                             in.mTitle, JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
-                                         const char* rows[][2] = {{"Glass Pad", "Pad"},        {"Velvet Keys", "Keys"},
-                                                                  {"Copper Bass", "Bass"},     {"Night Choir", "Choir"},
-                                                                  {"Tape Strings", "Strings"}, {"Rust Lead", "Lead"},
-                                                                  {"Cloud Bells", "Bells"},    {"Dust Organ", "Organ"}};
-                                         for (const auto& row : rows)
-                                             list->mRows.push_back({{row[0], row[1]}});
-                                         list->SetSelection({1});
-                                         list->SetRowEnabled(6, false);
-                                         return list;
-                                     }});
+    builder.GetComponentTable().Add(
+        {"gallery-resultlist", [](const UI::ComponentInputs& in) -> UI::SmartComponent* {
+             auto* list =
+                 new TextResultList(in.mTitle, JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
+             const char* rows[][2] = {{"Glass Pad", "Pad"},     {"Velvet Keys", "Keys"},     {"Copper Bass", "Bass"},
+                                      {"Night Choir", "Choir"}, {"Tape Strings", "Strings"}, {"Rust Lead", "Lead"},
+                                      {"Cloud Bells", "Bells"}, {"Dust Organ", "Organ"}};
+             for (const auto& row : rows)
+                 list->mRows.push_back({{row[0], row[1]}});
+             list->SetSelection({1});
+             list->SetRowEnabled(6, false);
+             return list;
+         }});
     builder.GetComponentTable().Add(
         {"gallery-resultlistheader", [](const UI::ComponentInputs& in) -> UI::SmartComponent* {
-             return new TextResultListHeader(in.mTitle, JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
+             return new TextResultListHeader(in.mTitle,
+                                             JuceNorvaneLib::ReadResultListAttributes(in.mNode, in.mContext));
          }});
     builder.GetComponentTable().Add(
         {"gallery-envelope", [&builder](const UI::ComponentInputs& in) -> UI::SmartComponent* {
