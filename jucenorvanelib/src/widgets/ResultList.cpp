@@ -267,7 +267,7 @@ void ResultList::PaintComponent(juce::Graphics& g)
     const int rowWidth = getWidth() - 2 * padding;
     g.setColour(mBgColour);
     g.fillRect(g.getClipBounds());
-    if (h <= 0)
+    if (h <= 0 || !mRowModel)
         return;
     const int first = GetFirstVisibleRow();
     const int last = GetLastVisibleRow();

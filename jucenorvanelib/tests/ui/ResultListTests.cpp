@@ -396,6 +396,46 @@ TEST(ResultListOnScreen, PaintsOnlyTheVisibleRows)
                 Near(bottom.getPixelAt(290, 60 + 190), look.mBgActiveColour, 4));
 }
 
+// The brightest pixel's brightness in a row of the picture.
+float Brightest(const juce::Image& image, int row)
+{
+    float best = 0.0f;
+    for (int y = row * 20; y < row * 20 + 20; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            best = std::max(best, image.getPixelAt(x, y).getBrightness());
+    return best;
+}
+
+TEST(ResultListPaint, DisabledRowsFadeAndNoColumnsMeansNoText)
+{
+    ScopedResourcesFolder resources(PV_BUNDLE_MODULE_DIR);
+    TextResultList list("List");
+    list.mRows = {{{"Enabled", "Pad"}}, {{"Disabled", "Pad"}}};
+    list.setBounds(0, 0, 300, 20);
+    list.UpdateAfterChildrenLoading();
+    list.SetRowEnabled(1, false);
+    const juce::Image image = list.createComponentSnapshot(list.getLocalBounds(), true, 1.0f);
+    EXPECT_GT(Brightest(image, 0), 0.8f);
+    EXPECT_LT(Brightest(image, 1), 0.6f) << "both colours at half alpha";
+    EXPECT_GT(Brightest(image, 1), 0.3f);
+
+    // No columns: backgrounds and the faint separators only.
+    struct NoColumns : TextResultList {
+        using TextResultList::TextResultList;
+        void Clear() { mColumns.clear(); }
+    };
+    NoColumns empty("Empty");
+    empty.mRows = list.mRows;
+    empty.Clear();
+    empty.setBounds(0, 0, 300, 20);
+    empty.UpdateAfterChildrenLoading();
+    empty.SetSelection({0});
+    const juce::Image plain = empty.createComponentSnapshot(empty.getLocalBounds(), true, 1.0f);
+    const ResultListAttributes look = TestResultListAttributes();
+    EXPECT_EQ(CountDiffering(plain, {6, 0, 288, 19}, look.mBgActiveColour, 2), 0) << "the selected row, no text";
+    EXPECT_EQ(CountDiffering(plain, {0, 20, 300, 19}, look.mBgColour, 2), 0);
+}
+
 struct HeaderRecorder : ResultListHeader::IListener {
     void OnColumnChoiceChanged(size_t column, size_t choice) override { mChoices.emplace_back(column, choice); }
     void OnSortChanged(size_t column, size_t choice, bool ascending) override
