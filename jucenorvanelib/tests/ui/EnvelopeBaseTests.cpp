@@ -479,6 +479,20 @@ TEST_F(EnvelopeBase, ThePathChangesOnlyWithTheCurve)
     EXPECT_FLOAT_EQ(bounds.getRight(), 405.0f);
 }
 
+TEST_F(EnvelopeBase, EqualXGivesVerticalLinesOnly)
+{
+    TableEnvelope& env = Make({{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.5f}}, false, 2, false);
+    for (int k = 0; k < 2; ++k) {
+        env.GetSegment(k)->SetTension(6.0f);
+        env.RebuildPath();
+    }
+    int lines = 0;
+    for (juce::Path::Iterator it(env.GetPath()); it.next();)
+        lines += it.elementType == juce::Path::Iterator::lineTo ? 1 : 0;
+    // (-5, y0), point 0, points 1 and 2, and the two closing corners.
+    EXPECT_EQ(lines, 6);
+}
+
 TEST_F(EnvelopeBase, PointCountFollowsTheModel)
 {
     TableEnvelope& env = Make(kFour);
