@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "EditorBaseDoubles.h"
 #include "Params/IParametersModifier.h"
 
 #include <filesystem>
@@ -129,6 +130,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    AddEditorBaseGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
