@@ -109,6 +109,12 @@ void VocalFilterComponentXY::visibilityChanged()
     Refresh();
 }
 
+void VocalFilterComponentXY::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    Refresh();
+}
+
 void VocalFilterComponentXY::UpdateViewFromModel(int32_t paramId)
 {
     Refresh();

@@ -43,6 +43,8 @@ class VocalFilterComponentXY : public DeclarativeUI::SmartComponent, public Decl
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void visibilityChanged() override;
+    // Also refreshes when an ancestor puts the pad on screen.
+    void parentHierarchyChanged() override;
     void UpdateAfterChildrenLoading() override;
     void PaintComponent(juce::Graphics& g) override;
     void ResizeSmartComponent() override;

@@ -4,6 +4,7 @@
 // together name every row that builds something. The main gallery is hosted
 // in a window and kept as a snapshot.
 #include "ImageProbes.h"
+#include "KeyImageFolders.h"
 #include "MessageLoop.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
@@ -91,6 +92,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
         EXPECT_TRUE(Near(snapshot.getPixelAt(27, 853), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
+        // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1238), juce::Colour(KeyImageColours::kWhiteDown), 12))
+            << "the eight-position keyboard's pressed key";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1262 + 12 + 26), juce::Colour(0xff1abc9c), 60))
+            << "the vowel pad's dot";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -1,5 +1,7 @@
 #include "SkinTestKit.h"
 
+#include "KeyImageFolders.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +86,10 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     // The pictures of the keyboards, meters, ribbon and lamp.
     folder.WritePianoKeyFolder("gallery_keys", 48, 25, 24, 120);
     folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
+    KeyImageLayout eightKeys;
+    eightKeys.mFirstNote = 48;
+    eightKeys.mKeyCount = 25;
+    WriteKeyImageFolder(folder.Path("gallery_eightkeys"), eightKeys);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
     for (int frame = 1; frame <= 11; ++frame) {
@@ -124,6 +130,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
+    // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
+    builder.AddContinuous(5401, "Gallery_ZoneFirst", 48.0f / 127.0f);
+    builder.AddContinuous(5402, "Gallery_ZoneLast", 71.0f / 127.0f);
+    builder.AddContinuous(5403, "Gallery_ZoneRoot", 52.0f / 127.0f);
+    builder.AddContinuous(5404, "Gallery_PadX", 0.7f);
+    builder.AddContinuous(5405, "Gallery_PadY", 0.65f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
