@@ -365,7 +365,6 @@ void EightPositionsKeyboard::BuildKeys()
         ++k;
     }
 
-    mTransformed->setBounds(0, 0, mKeysWidth, getHeight());
     LayoutKeys();
 
     // Overlapping parts stacked from both ends of the keyboard towards its middle.
@@ -425,6 +424,17 @@ void EightPositionsKeyboard::LayoutKeys()
     mKeysToWidthRatio =
         mKeysWidth > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mKeysWidth) : 1.0f;
     const float s = mKeysToWidthRatio * mScaleKeysPosX;
+    // The layer is in picture pixels: as tall as the keyboard once scaled, and
+    // never shorter than its tallest key, so that a keyboard drawn smaller than
+    // its pictures does not cut the keys.
+    int tallest = 0;
+    for (const auto& [note, info] : mMapKeysInfos)
+        for (size_t i = 0; i < info.mUpperHeight.size(); ++i)
+            tallest = std::max({tallest, info.mUpperHeight[i], info.mLowerHeight[i]});
+    const int layerHeight = s > 0.0f && std::isfinite(s)
+                                ? std::max(tallest, static_cast<int>(std::ceil(static_cast<float>(getHeight()) / s)))
+                                : std::max(tallest, getHeight());
+    mTransformed->setBounds(0, 0, mKeysWidth, layerHeight);
     mTransformed->setTransform(juce::AffineTransform::scale(s, s));
     mTransformed->repaint();
     repaint();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +161,26 @@ TEST_F(EightKeyboardTest, KeysTheirPartsAndParameters)
     EXPECT_EQ(keyboard.GetLowerKey(62)->getBounds(), juce::Rectangle<int>(24, 0, 23, 120));
     // The layer scales the pictures to the keyboard: 168 / 167.
     EXPECT_FLOAT_EQ(keyboard.GetKeyLayer().getTransform().mat00, 168.0f / 167.0f);
+
+    // Drawn at half the pictures' size, the keys keep their lower end.
+    EightPositionsKeyboard& half = MakeKeys("nb-keys=\"12\"", "x=\"0\" y=\"0\" w=\"84\" h=\"60\"");
+    EXPECT_EQ(half.GetKeyLayer().getHeight(), 120);
+    const juce::Image picture = Snapshot(half);
+    EXPECT_TRUE(Near(picture.getPixelAt(5, 56), juce::Colour(KeyImageColours::kWhiteUp), 12)) << "C's lower part";
+}
+
+TEST_F(EightKeyboardTest, PicturesWithoutReadableSizeLeaveTheScaleAlone)
+{
+    // Headers that say nothing: no width, so the layout is 0 pixels wide.
+    mPictures->WriteBytes("keys/info.txt", "keys\n");
+    mPictures->WriteBytes("keys/key_60/pos_1_x_0.png", "not a picture");
+    EightPositionsKeyboard& keyboard = MakeKeys("nb-keys=\"1\" scale-keys-pos-x=\"0.5\"");
+    EXPECT_EQ(keyboard.GetKeysWidth(), 0);
+    EXPECT_FLOAT_EQ(keyboard.GetKeyLayer().getTransform().mat00, 0.5f) << "no scaling but the skin's own factor";
+    EXPECT_TRUE(std::isfinite(keyboard.GetKeyLayer().getTransform().mat11));
+    LogCapture log;
+    Press(*keyboard.GetUpperKey(60), {0, 0});
+    EXPECT_FLOAT_EQ(Value(0), kStep) << "a key without picture or height still plays";
 }
 
 TEST_F(EightKeyboardTest, PressedNeighboursChooseThePosition)

@@ -93,7 +93,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(27, 853), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
-        EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1238), juce::Colour(KeyImageColours::kWhiteDown), 12))
+        EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1225), juce::Colour(KeyImageColours::kWhiteDown), 12))
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1262 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
