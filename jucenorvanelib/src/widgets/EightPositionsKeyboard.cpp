@@ -73,9 +73,10 @@ EightPositionsKeyboardKey::~EightPositionsKeyboardKey()
 std::string EightPositionsKeyboardKey::GetKeyPositionImagePath(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= mPositionPaths.size()) {
-        NV_LOG_LOC("internal", kLogError,
-                   "[EightPositionsKeyboard] Trying to access an element at an invalid position, mPositionPaths size : ",
-                   mPositionPaths.size(), " , position : ", index);
+        NV_LOG_LOC(
+            "internal", kLogError,
+            "[EightPositionsKeyboard] Trying to access an element at an invalid position, mPositionPaths size : ",
+            mPositionPaths.size(), " , position : ", index);
         return "";
     }
     const std::string& path = mPositionPaths[static_cast<size_t>(index)];
@@ -172,8 +173,7 @@ void EightPositionsKeyboardKey::PaintComponent(juce::Graphics& g)
 // ---------------------------------------------------------------------------
 // EightPositionsKeyboard: creation
 
-EightPositionsKeyboardAttributes EightPositionsKeyboard::ReadAttributes(const XmlNode* node,
-                                                                        UIBuilderContext& context)
+EightPositionsKeyboardAttributes EightPositionsKeyboard::ReadAttributes(const XmlNode* node, UIBuilderContext& context)
 {
     const ElementReader reader{node, ElementReader::StyleOf(node, context), context};
     for (const char* required : {"img-path", "midi-first", "nb-keys"})
@@ -210,8 +210,7 @@ EightPositionsKeyboard::EightPositionsKeyboard(const std::string& name,
       mFit(attributes.mFit)
 {
     const std::string marker =
-        ReplaceAll(attributes.mImagePath, "__SIZE__", NorvaneImageManager::GetInstance().GetSizeFolder()) +
-        "/info.txt";
+        ReplaceAll(attributes.mImagePath, "__SIZE__", NorvaneImageManager::GetInstance().GetSizeFolder()) + "/info.txt";
     std::string found;
     // Without its marker there is no folder to list: say which attribute is wrong.
     if (!Resources::GetInstance().FindFile(marker, found, true))
@@ -284,7 +283,8 @@ void EightPositionsKeyboard::FillMapKeysInfos(const std::string& folder, int nbK
 void EightPositionsKeyboard::UpdateAfterChildrenLoading()
 {
     if (mBlackKeyRatioKnown)
-        SetBlackKeyRatio(getHeight() > 0 ? static_cast<float>(mBlackKeyHeight) / static_cast<float>(getHeight()) : 0.0f);
+        SetBlackKeyRatio(getHeight() > 0 ? static_cast<float>(mBlackKeyHeight) / static_cast<float>(getHeight())
+                                         : 0.0f);
 }
 
 void EightPositionsKeyboard::SetBlackKeyRatio(float ratio)
@@ -313,8 +313,8 @@ void EightPositionsKeyboard::BuildKeys()
         if (IsWhiteKey(n) && !info.mLowerPaths[0].empty())
             lower = std::make_unique<EightPositionsKeyboardKey>(name + "_" + std::to_string(n) + "_Lower", n, mBuilder,
                                                                 mFirstParamId + k);
-        auto upper = std::make_unique<EightPositionsKeyboardKey>(name + "_" + std::to_string(n) + "_Upper", n,
-                                                                 mBuilder, mFirstParamId + k);
+        auto upper = std::make_unique<EightPositionsKeyboardKey>(name + "_" + std::to_string(n) + "_Upper", n, mBuilder,
+                                                                 mFirstParamId + k);
         for (size_t i = 0; i < info.mUpperPaths.size() && !info.mUpperPaths[i].empty(); ++i) {
             const int index = static_cast<int>(i);
             upper->AddPositionPath(info.mUpperPaths[i]);
@@ -400,7 +400,8 @@ void EightPositionsKeyboard::PositionKey(int note)
             key->UpdatePositionImage();
     if (!upper)
         return;
-    const auto p = static_cast<size_t>(std::clamp(upper->GetPositionIndex(), 0, EightPositionsKeyboardKey::kPositions - 1));
+    const auto p =
+        static_cast<size_t>(std::clamp(upper->GetPositionIndex(), 0, EightPositionsKeyboardKey::kPositions - 1));
     upper->setBounds(info.mPosX[p], 0, info.mWidth[p], info.mUpperHeight[p]);
     if (lower)
         lower->setBounds(info.mPosX[p], 0, info.mWidth[p], info.mLowerHeight[p]);
@@ -421,8 +422,7 @@ void EightPositionsKeyboard::LayoutKeys()
                 key->UpdatePositionImage();
     }
     // A layout without width (no key picture read) keeps the pictures' own size.
-    mKeysToWidthRatio =
-        mKeysWidth > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mKeysWidth) : 1.0f;
+    mKeysToWidthRatio = mKeysWidth > 0 ? static_cast<float>(getWidth()) / static_cast<float>(mKeysWidth) : 1.0f;
     const float s = mKeysToWidthRatio * mScaleKeysPosX;
     // The layer is in picture pixels: as tall as the keyboard once scaled, and
     // never shorter than its tallest key, so that a keyboard drawn smaller than
@@ -504,9 +504,8 @@ void EightPositionsKeyboard::onSmartComponentClicked(SmartComponent* component, 
     // A glide measures its moves from the press.
     mLastDragX = event.getPosition().x + key->getX();
     mLastDragY = event.getPosition().y + key->getY();
-    const float ratio = key->getHeight() > 0 ? static_cast<float>(event.getPosition().y) /
-                                                   static_cast<float>(key->getHeight())
-                                             : 0.0f;
+    const float ratio =
+        key->getHeight() > 0 ? static_cast<float>(event.getPosition().y) / static_cast<float>(key->getHeight()) : 0.0f;
     NoteOnMouse(note, VelocityFor(white, ratio));
 }
 

@@ -41,8 +41,8 @@ class EightPositionsKeyboardKey : public KeyboardKey {
     static constexpr int kPositions = 8;
 
     // Throws CException for a discrete parameter.
-    EightPositionsKeyboardKey(const std::string& name, int note, DeclarativeUI::IParameterControllerGenerator* generator,
-                              int32_t paramId);
+    EightPositionsKeyboardKey(const std::string& name, int note,
+                              DeclarativeUI::IParameterControllerGenerator* generator, int32_t paramId);
     ~EightPositionsKeyboardKey() override;
 
     bool hitTest(int x, int y) override;

@@ -84,10 +84,9 @@ KeyboardSelectorAttributes KeyboardSelector::ReadAttributes(const XmlNode* node,
     const XmlNode* style = ElementReader::StyleOf(node, context);
     const ElementReader reader{node, style, context};
     KeyboardSelectorAttributes a;
-    a.mKeyCount = static_cast<int>(
-        GetMandatoryDoubleAttribute("nb-keys", node, style, context.mNumericConstants, name, 128.0));
-    a.mFirstKey =
-        static_cast<int>(GetDoubleAttribute("first-key", node, style, 0.0, context.mNumericConstants, 127.0));
+    a.mKeyCount =
+        static_cast<int>(GetMandatoryDoubleAttribute("nb-keys", node, style, context.mNumericConstants, name, 128.0));
+    a.mFirstKey = static_cast<int>(GetDoubleAttribute("first-key", node, style, 0.0, context.mNumericConstants, 127.0));
     // Without a key there is no last key to check nor anything to lay out.
     if (a.mKeyCount < 1)
         NV_THROW(name + ": nb-keys must be at least 1");
@@ -328,9 +327,9 @@ void KeyboardSelector::LayoutRootMarker()
     if (blackHeight > 0.5f) {
         y = (height * blackHeight - markerHeight) / 2.0f;
         if (IsWhiteKey(mRootNote)) {
-            const float left =
-                mRootNote > FirstKey() ? static_cast<float>(mKeyRects[static_cast<size_t>(mRootNote - 1)].getRight())
-                                       : 0.0f;
+            const float left = mRootNote > FirstKey()
+                                   ? static_cast<float>(mKeyRects[static_cast<size_t>(mRootNote - 1)].getRight())
+                                   : 0.0f;
             const float right = mRootNote < LastKey()
                                     ? static_cast<float>(mKeyRects[static_cast<size_t>(mRootNote + 1)].getX())
                                     : width;

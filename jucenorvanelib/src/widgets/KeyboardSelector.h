@@ -60,8 +60,8 @@ class KeyboardSelector : public DeclarativeUI::SmartComponent, public Declarativ
 
     // Throws CException for the parameter rules of the element.
     KeyboardSelector(const std::string& name, const KeyboardSelectorAttributes& attributes,
-                     DeclarativeUI::IParameterControllerGenerator* generator,
-                     const std::vector<uint32_t>& paramIds, const std::vector<std::string>& paramNames);
+                     DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<uint32_t>& paramIds,
+                     const std::vector<std::string>& paramNames);
     ~KeyboardSelector() override;
 
     static KeyboardSelector* Create(DeclarativeUI::XmlNode* node, const std::string& name,

@@ -43,7 +43,8 @@ VocalFilterComponentXY* VocalFilterComponentXY::Create(XmlNode* node, const std:
     return CreateParamBoundWidget<VocalFilterComponentXY>(node, name, builder,
                                                           [&](const ParametersAttributes& params) {
                                                               return std::make_unique<VocalFilterComponentXY>(
-                                                                  name, generator, TwoAxisParamIds(params.mParamIds, name));
+                                                                  name, generator,
+                                                                  TwoAxisParamIds(params.mParamIds, name));
                                                           })
         .release();
 }
@@ -136,8 +137,7 @@ void VocalFilterComponentXY::ResizeSmartComponent()
 {
     for (unsigned i = 0; i < GetChildComponentCount() && i < mChildSizes.size(); ++i) {
         if (SmartComponent* child = GetChildComponentAt(i))
-            child->setBounds(child->getX(), child->getY(),
-                             static_cast<int>(getWidth() * mChildSizes[i].first + 0.5),
+            child->setBounds(child->getX(), child->getY(), static_cast<int>(getWidth() * mChildSizes[i].first + 0.5),
                              static_cast<int>(getHeight() * mChildSizes[i].second + 0.5));
     }
     Refresh();

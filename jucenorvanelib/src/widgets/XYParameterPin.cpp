@@ -38,15 +38,15 @@ XYParameterPin* XYParameterPin::Create(XmlNode* node, const std::string& name, U
 {
     UIBuilderContext& context = builder.GetContext();
     const ElementReader reader{node, ElementReader::StyleOf(node, context), context};
-    return CreateParamBoundWidget<XYParameterPin>(
-               node, name, builder,
-               [&](const ParametersAttributes& params) {
-                   auto pin = std::make_unique<XYParameterPin>(name, context.mParameterControllerGenerator,
-                                                               TwoAxisParamIds(params.mParamIds, name));
-                   if (reader.Has("time-ms"))
-                       pin->SetGlideTime(std::stoi(reader.Raw("time-ms")));
-                   return pin;
-               })
+    return CreateParamBoundWidget<XYParameterPin>(node, name, builder,
+                                                  [&](const ParametersAttributes& params) {
+                                                      auto pin = std::make_unique<XYParameterPin>(
+                                                          name, context.mParameterControllerGenerator,
+                                                          TwoAxisParamIds(params.mParamIds, name));
+                                                      if (reader.Has("time-ms"))
+                                                          pin->SetGlideTime(std::stoi(reader.Raw("time-ms")));
+                                                      return pin;
+                                                  })
         .release();
 }
 

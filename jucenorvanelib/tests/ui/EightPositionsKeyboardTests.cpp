@@ -64,10 +64,7 @@ class EightKeyboardTest : public ElementTest {
     float Value(int key) { return mBuilder.Find(kFirstKeyParam + key)->mValue; }
     void Hold(int note, float value) { mBuilder.SetValue(2, kFirstKeyParam + note - 60, value); }
 
-    static void Press(EightPositionsKeyboardKey& key, juce::Point<int> at)
-    {
-        key.mouseDown(MakeMouseEvent(key, at));
-    }
+    static void Press(EightPositionsKeyboardKey& key, juce::Point<int> at) { key.mouseDown(MakeMouseEvent(key, at)); }
     static void Release(EightPositionsKeyboardKey& key, juce::Point<int> at) { key.mouseUp(MakeMouseEvent(key, at)); }
     static void Drag(EightPositionsKeyboardKey& key, juce::Point<int> at)
     {
@@ -221,7 +218,8 @@ TEST_F(EightKeyboardTest, PressedNeighboursChooseThePosition)
 TEST_F(EightKeyboardTest, VelocityFromThePressHeight)
 {
     WriteKeys();
-    EightPositionsKeyboard& keyboard = MakeKeys("nb-keys=\"12\" black-key-height=\"60\"", "x=\"0\" y=\"0\" w=\"168\" h=\"200\"");
+    EightPositionsKeyboard& keyboard =
+        MakeKeys("nb-keys=\"12\" black-key-height=\"60\"", "x=\"0\" y=\"0\" w=\"168\" h=\"200\"");
     EXPECT_FLOAT_EQ(keyboard.GetBlackKeyRatio(), 0.3f);
     EXPECT_TRUE(keyboard.IsBlackKeyRatioKnown());
     EightPositionsKeyboardKey& white = *keyboard.GetLowerKey(60);
@@ -233,11 +231,8 @@ TEST_F(EightKeyboardTest, VelocityFromThePressHeight)
         int mVelocity;
     };
     const std::vector<Case> cases = {
-        {&white, 0, 0, 1},
-        {&white, 0, 60, 63},                // 0.5 x 127 = 63.5
-        {&white, 0, 119, 125},
-        {&black, 1, 0, 1},
-        {&black, 1, 18, 63}, // 18 / 120 = 0.15, over a ratio of 0.3
+        {&white, 0, 0, 1},     {&white, 0, 60, 63},                      // 0.5 x 127 = 63.5
+        {&white, 0, 119, 125}, {&black, 1, 0, 1},   {&black, 1, 18, 63}, // 18 / 120 = 0.15, over a ratio of 0.3
         {&black, 1, 40, 127},
     };
     LogCapture log;

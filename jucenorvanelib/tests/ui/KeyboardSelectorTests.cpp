@@ -56,7 +56,10 @@ class KeyboardSelectorTest : public ElementTest {
         return "white-inactive=\"ff8a939c\" white-active=\"fff4f7fa\" black-inactive=\"ff30363d\" "
                "black-active=\"ff10161c\" ";
     }
-    static std::string Zone() { return R"(<multiple_params param="ZoneFirst" title="FirstNote"/><multiple_params param="ZoneLast" title="LastNote"/>)"; }
+    static std::string Zone()
+    {
+        return R"(<multiple_params param="ZoneFirst" title="FirstNote"/><multiple_params param="ZoneLast" title="LastNote"/>)";
+    }
     static std::string Root() { return R"(<multiple_params param="ZoneRoot" title="RootNote"/>)"; }
     static std::string Pressed() { return R"(<multiple_params param="Pressed0" title="NotePressed"/>)"; }
     static std::string Element(const std::string& attributes, const std::string& params,
@@ -202,8 +205,8 @@ TEST_F(KeyboardSelectorTest, DragModes)
         int mFirst, mLast, mNote, mMode;
     };
     const std::vector<Case> cases = {
-        {40, 59, 43, 0}, {40, 59, 50, 5}, {40, 59, 56, 1}, {40, 59, 38, 0}, {40, 59, 70, 1},
-        {60, 65, 61, 0}, {60, 65, 63, 5}, {60, 65, 65, 1},
+        {40, 59, 43, 0}, {40, 59, 50, 5}, {40, 59, 56, 1}, {40, 59, 38, 0},
+        {40, 59, 70, 1}, {60, 65, 61, 0}, {60, 65, 63, 5}, {60, 65, 65, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mNote) + " in [" + std::to_string(c.mFirst) + ", " + std::to_string(c.mLast) +
@@ -225,6 +228,33 @@ TEST_F(KeyboardSelectorTest, DragModes)
     Up(selector, 45);
     const std::vector<std::pair<int, int>> expected = {{42, 59}, {45, 59}, {127, 0}};
     EXPECT_EQ(zones, expected) << "nothing for a drag that changes nothing";
+}
+
+TEST_F(KeyboardSelectorTest, RootMarkerDragAndColourSlots)
+{
+    KeyboardSelector& selector = MakeSelector("first-key=\"36\" nb-keys=\"61\"", Zone() + Root());
+    std::vector<int> roots;
+    SignalOf<void(int)>(selector, "RootNoteDragged").connect([&](int note) { roots.push_back(note); });
+    // Below the black keys, centred on the root's key.
+    const juce::Point<int> marker = selector.GetRootMarker().getCentre();
+    EXPECT_GT(marker.y, 30);
+    selector.mouseMove(MakeMouseEvent(selector, marker));
+    EXPECT_EQ(selector.GetDragMode(), KeyboardSelector::kDragRoot);
+    EXPECT_EQ(selector.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+    selector.mouseDown(MakeMouseEvent(selector, marker, juce::ModifierKeys::leftButtonModifier));
+    DragTo(selector, 64);
+    EXPECT_EQ(Note(kRoot), 64);
+    DragTo(selector, 66);
+    EXPECT_EQ(Note(kRoot), 66) << "the marker moves over the zone's other notes too";
+    Up(selector, 66);
+    const std::vector<int> expected = {60, 64, 66, 255};
+    EXPECT_EQ(roots, expected) << "the press on the root itself, each change, then 255";
+    EXPECT_EQ(Note(kFirst), 0) << "the zone stays";
+
+    SlotOf<void(const std::string&)>(selector, "SetBlackActiveColor")("ff102030");
+    EXPECT_EQ(selector.GetAttributes().mBlackActive, juce::Colour(0xff102030));
+    SlotOf<void(const std::string&)>(selector, "SetWhiteActiveColor")("no colour");
+    EXPECT_EQ(selector.GetAttributes().mWhiteActive, juce::Colour(0x00ffffff)) << "text that is no colour";
 }
 
 TEST_F(KeyboardSelectorTest, ZoneMoveStopsAtTheEnds)

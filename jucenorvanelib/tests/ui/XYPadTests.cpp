@@ -56,7 +56,8 @@ class XYPadTest : public ElementTest {
 TEST_F(XYPadTest, PadHoldsTheDotInItsCircle)
 {
     VocalFilterComponentXY& pad = Make<VocalFilterComponentXY>(
-        CreatePad, "<vocalfilter x=\"0\" y=\"0\" w=\"200\" h=\"100\" fg-color=\"ff1abc9c\">" + Params() + "</vocalfilter>");
+        CreatePad,
+        "<vocalfilter x=\"0\" y=\"0\" w=\"200\" h=\"100\" fg-color=\"ff1abc9c\">" + Params() + "</vocalfilter>");
     // A drag that began elsewhere moves nothing.
     pad.mouseDrag(MakeMouseEvent(pad, {200, 100}, {}, 1, true));
     EXPECT_EQ(Value(kX), 0.5f);
@@ -92,8 +93,8 @@ TEST_F(XYPadTest, PadPicture)
     mBuilder.Find(kX)->mValue = 0.8f;
     mBuilder.Find(kY)->mValue = 0.6f;
     VocalFilterComponentXY& pad = Make<VocalFilterComponentXY>(
-        CreatePad, "<vocalfilter x=\"0\" y=\"0\" w=\"200\" h=\"100\" fg-color=\"ff1abc9c\">" +
-                       Params() + "</vocalfilter>");
+        CreatePad,
+        "<vocalfilter x=\"0\" y=\"0\" w=\"200\" h=\"100\" fg-color=\"ff1abc9c\">" + Params() + "</vocalfilter>");
     TestWindow window("pad", *mGround, {60, 60});
     mBuilder.SetValue(2, kY, 0.6f);
     EXPECT_FLOAT_EQ(pad.GetDotX(), 0.8f) << "shown once on screen";
@@ -117,8 +118,8 @@ TEST_F(XYPadTest, PinPlacedAndDraggedInItsParent)
     mGround->setSize(300, 200);
     mBuilder.Find(kX)->mValue = 0.5f;
     mBuilder.Find(kY)->mValue = 0.25f;
-    XYParameterPin& pin = Make<XYParameterPin>(
-        CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\">" + Params() + "</xyparameterpin>");
+    XYParameterPin& pin = Make<XYParameterPin>(CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\">" +
+                                                              Params() + "</xyparameterpin>");
     pin.UpdateViewFromModel(kX);
     EXPECT_EQ(pin.getPosition(), juce::Point<int>(140, 135));
 
@@ -150,8 +151,9 @@ TEST_F(XYPadTest, PinGlidesOverItsTime)
 {
     FakeSteadyClock clock;
     mGround->setSize(300, 200);
-    XYParameterPin& pin = Make<XYParameterPin>(
-        CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\" time-ms=\"200\">" + Params() + "</xyparameterpin>");
+    XYParameterPin& pin =
+        Make<XYParameterPin>(CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\" time-ms=\"200\">" +
+                                            Params() + "</xyparameterpin>");
     pin.UpdateViewFromModel(kX);
     EXPECT_EQ(pin.getPosition(), juce::Point<int>(140, 90)) << "placed at once the first time";
     ASSERT_NE(pin.GetGlideTimer(), nullptr);
@@ -170,8 +172,8 @@ TEST_F(XYPadTest, PinGlidesOverItsTime)
     // Without a positive glide time the pin jumps; a time that is no integer fails.
     for (const std::string& time : {std::string(""), std::string("time-ms=\"0\""), std::string("time-ms=\"-40\"")}) {
         SCOPED_TRACE(time);
-        XYParameterPin& jumper = Make<XYParameterPin>(
-            CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\" " + time + ">" + Params() + "</xyparameterpin>");
+        XYParameterPin& jumper = Make<XYParameterPin>(CreatePin, "<xyparameterpin x=\"0\" y=\"0\" w=\"20\" h=\"20\" " +
+                                                                     time + ">" + Params() + "</xyparameterpin>");
         jumper.UpdateViewFromModel(kX);
         mBuilder.SetValue(2, kX, 0.0f);
         EXPECT_EQ(jumper.getX(), 0);
