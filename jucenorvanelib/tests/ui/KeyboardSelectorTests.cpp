@@ -329,6 +329,18 @@ TEST_F(KeyboardSelectorTest, Picture)
     EXPECT_TRUE(Near(picture.getPixelAt(10, 0), juce::Colour(0xff30363d))) << "the top border";
     EXPECT_TRUE(Near(picture.getPixelAt(100, 0), juce::Colour(0xff10161c))) << "the zone's bar over it";
 
+    // Outlined black keys: the inside takes the white colour of its side of the zone.
+    KeyboardSelector& outlined = MakeSelector("first-key=\"36\" nb-keys=\"25\" fill-black-notes=\"0\"", Zone(),
+                                              "x=\"0\" y=\"0\" w=\"300\" h=\"80\"");
+    SlotOf<void(int, int)>(outlined, "SetActiveZone")(43, 54);
+    const juce::Image lines = Snapshot(outlined);
+    WriteSnapshot(lines, "keyboard_selector_outlined");
+    const juce::Rectangle<int> cSharp = outlined.GetKeyRect(37);
+    EXPECT_TRUE(Near(lines.getPixelAt(cSharp.getCentreX(), 20), juce::Colour(0xff8a939c))) << "inside, outside the zone";
+    EXPECT_TRUE(Near(lines.getPixelAt(cSharp.getX(), 20), juce::Colour(0xff30363d))) << "its outline";
+    const juce::Rectangle<int> aSharp = outlined.GetKeyRect(46);
+    EXPECT_TRUE(Near(lines.getPixelAt(aSharp.getCentreX(), 20), juce::Colour(0xfff4f7fa))) << "inside the zone";
+
     // With everything in range and the hiding option, only the base is painted.
     KeyboardSelector& hidden = MakeSelector("first-key=\"36\" nb-keys=\"25\" dontDisplayIfAllRangeAvailable=\"1\"",
                                             Zone(), "x=\"0\" y=\"0\" w=\"300\" h=\"80\"");
