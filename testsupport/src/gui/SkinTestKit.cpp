@@ -1,6 +1,7 @@
 #include "SkinTestKit.h"
 
 #include "KeyImageFolders.h"
+#include "Params/IParametersModifier.h"
 
 #include <filesystem>
 #include <fstream>
@@ -130,12 +131,14 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
+    builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
+    builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
-    builder.AddContinuous(5401, "Gallery_ZoneFirst", 48.0f / 127.0f);
-    builder.AddContinuous(5402, "Gallery_ZoneLast", 71.0f / 127.0f);
-    builder.AddContinuous(5403, "Gallery_ZoneRoot", 52.0f / 127.0f);
-    builder.AddContinuous(5404, "Gallery_PadX", 0.7f);
-    builder.AddContinuous(5405, "Gallery_PadY", 0.65f);
+    builder.AddContinuous(5411, "Gallery_ZoneFirst", 48.0f / 127.0f);
+    builder.AddContinuous(5412, "Gallery_ZoneLast", 71.0f / 127.0f);
+    builder.AddContinuous(5413, "Gallery_ZoneRoot", 52.0f / 127.0f);
+    builder.AddContinuous(5414, "Gallery_PadX", 0.7f);
+    builder.AddContinuous(5415, "Gallery_PadY", 0.65f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
