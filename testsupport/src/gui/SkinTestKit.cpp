@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "EditorBaseDoubles.h"
 #include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
 
@@ -133,6 +134,8 @@ void AddGalleryParameters(TestUIBuilder& builder)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
+    builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    AddEditorBaseGallery(builder);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
     builder.AddContinuous(5411, "Gallery_ZoneFirst", 48.0f / 127.0f);
     builder.AddContinuous(5412, "Gallery_ZoneLast", 71.0f / 127.0f);
