@@ -39,8 +39,10 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
+#include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -56,8 +58,10 @@
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VocalFilterComponentXY.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
+#include "widgets/XYParameterPin.h"
 #include "widgets/ZoomableComponent.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
@@ -138,6 +142,19 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"soft-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
                    return SoftKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"eight-positions-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EightPositionsKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"keyboardselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return KeyboardSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Pads of two parameters.
+    table.Add({"vocalfilter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VocalFilterComponentXY::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"xyparameterpin", [](const ComponentInputs& in) -> SmartComponent* {
+                   return XYParameterPin::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"vumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return VuMeter::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -1,6 +1,7 @@
 #include "SkinTestKit.h"
 
 #include "EditorBaseDoubles.h"
+#include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
 
 #include <filesystem>
@@ -87,6 +88,10 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     // The pictures of the keyboards, meters, ribbon and lamp.
     folder.WritePianoKeyFolder("gallery_keys", 48, 25, 24, 120);
     folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
+    KeyImageLayout eightKeys;
+    eightKeys.mFirstNote = 48;
+    eightKeys.mKeyCount = 25;
+    WriteKeyImageFolder(folder.Path("gallery_eightkeys"), eightKeys);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
     for (int frame = 1; frame <= 11; ++frame) {
@@ -131,6 +136,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     AddEditorBaseGallery(builder);
+    // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
+    builder.AddContinuous(5411, "Gallery_ZoneFirst", 48.0f / 127.0f);
+    builder.AddContinuous(5412, "Gallery_ZoneLast", 71.0f / 127.0f);
+    builder.AddContinuous(5413, "Gallery_ZoneRoot", 52.0f / 127.0f);
+    builder.AddContinuous(5414, "Gallery_PadX", 0.7f);
+    builder.AddContinuous(5415, "Gallery_PadY", 0.65f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
