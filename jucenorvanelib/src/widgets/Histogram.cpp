@@ -282,6 +282,12 @@ void Histogram::SetShape(const std::vector<float>& values)
     repaint();
 }
 
+void Histogram::UpdateAfterChildrenLoading()
+{
+    for (const uint32_t id : mBarParamIds)
+        UpdateViewFromModel(static_cast<int32_t>(id));
+}
+
 void Histogram::UpdateViewFromModel(int32_t paramId)
 {
     const auto found = std::find(mBarParamIds.begin(), mBarParamIds.end(), static_cast<uint32_t>(paramId));

@@ -49,6 +49,8 @@ class Histogram : public DeclarativeUI::SmartComponent, public DeclarativeUI::IV
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void PaintComponent(juce::Graphics& g) override;
+    // Shows every bar's parameter.
+    void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int32_t paramId) override;
     void timerCallback() override;
 

@@ -520,7 +520,8 @@ void PianoRoll::UpdateViewFromModel(int32_t paramId)
                         longest = std::max(longest, SafeLength(length, static_cast<float>(mSteps)));
                     std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
                 }
-                WriteModel();
+                if (!mReadingModel)
+                    WriteModel();
                 break;
             case kOnOff:
                 mOn = controller->GetValue() >= 0.5f;
@@ -531,6 +532,15 @@ void PianoRoll::UpdateViewFromModel(int32_t paramId)
     }
     if (known)
         repaint();
+}
+
+void PianoRoll::UpdateAfterChildrenLoading()
+{
+    mReadingModel = true;
+    for (size_t role = 0; role < kRoleCount; ++role)
+        if (HasRole(role))
+            UpdateViewFromModel(GetParamIdByRole(role));
+    mReadingModel = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,8 @@ class PianoRoll : public DeclarativeUI::SmartComponent, public DeclarativeUI::IV
     void mouseUp(const juce::MouseEvent& event) override;
     void PaintComponent(juce::Graphics& g) override;
     void Open(const std::string& unused) override;
+    // Reads every bound parameter, writing nothing back.
+    void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int32_t paramId) override;
 
     // The cell under a point of the widget; (-1, -1) for a negative coordinate.
@@ -200,6 +202,7 @@ class PianoRoll : public DeclarativeUI::SmartComponent, public DeclarativeUI::IV
     int32_t mGesture = kNone;
     bool mOn = true;
     bool mRunning = false;
+    bool mReadingModel = false;
     Look mLook;
 
     DeclarativeUI::Signal<void(int)> mEditedNoteOnSignal;

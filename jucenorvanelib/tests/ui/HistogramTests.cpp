@@ -157,6 +157,7 @@ TEST_F(HistogramTest, Shapes)
 
 TEST_F(HistogramTest, ShiftedPhases)
 {
+    mBuilder.Find(kFirstId + 3)->mValue = 0.875f;
     auto histogram = Make("shift=\"0.5\"");
     Stroke(*histogram, {{5, 75}});
     EXPECT_FLOAT_EQ(Sent(0), 0.75f) << "drawn at 0.25, sent shifted";
@@ -170,6 +171,8 @@ TEST_F(HistogramTest, ShiftedPhases)
     EXPECT_FLOAT_EQ(histogram->GetValues()[1], 0.0f);
     mBuilder.SetValue(2, kFirstId + 2, 0.9f);
     EXPECT_NEAR(histogram->GetValues()[2], 0.4f, 1e-6f);
+    histogram->UpdateAfterChildrenLoading();
+    EXPECT_FLOAT_EQ(histogram->GetValues()[3], 0.375f) << "the bars show their parameters once built";
 }
 
 TEST_F(HistogramTest, SignedBarsAndReset)

@@ -317,7 +317,19 @@ TEST_F(PianoRollTest, SlotsAndSignals)
 TEST_F(PianoRollTest, ModelUpdates)
 {
     AddParameters(4, 32);
+    // Built over a running sequence: it is shown at once, and nothing is written back.
+    const std::vector<float> grid = [] {
+        std::vector<float> cells(4 * 32, 0.0f);
+        cells[2 * 32 + 6] = 3.0f;
+        return cells;
+    }();
+    std::memcpy(mBuilder.Find(kState)->mData.data(), grid.data(), grid.size() * sizeof(float));
+    mBuilder.Find(kRunning)->mValue = 1.0f;
     auto roll = Make();
+    roll->UpdateAfterChildrenLoading();
+    EXPECT_EQ(roll->GetState().At(2, 6), 3.0f);
+    EXPECT_TRUE(roll->IsRunning());
+    EXPECT_TRUE(mBuilder.mEdits.empty());
     SendState({{{0, 2}, 4.0f}});
     roll->mouseMove(At(*roll, {21, 15}, {21, 15}, {}));
     roll->mouseDown(At(*roll, {21, 15}, {21, 15}, kLeft));
