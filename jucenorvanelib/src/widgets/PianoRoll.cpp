@@ -613,7 +613,7 @@ void PianoRoll::ClassifyPointer(const juce::MouseEvent& event)
 
     const float colW = static_cast<float>(getWidth()) / static_cast<float>(mSteps);
     const float rowH = static_cast<float>(getHeight()) / static_cast<float>(mRows);
-    const bool shift = event.mods.isShiftDown() || juce::ModifierKeys::currentModifiers.isShiftDown();
+    const bool shift = event.mods.isShiftDown() || juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown();
     const bool param1 = HasRole(kParam1);
     const bool param2 = HasRole(kParam2);
     const auto valueGesture = [&]() -> int32_t {
@@ -650,7 +650,7 @@ void PianoRoll::ClassifyPointer(const juce::MouseEvent& event)
 
     static const juce::MouseCursor::StandardCursorType cursors[] = {
         juce::MouseCursor::NormalCursor,          juce::MouseCursor::LeftEdgeResizeCursor,
-        juce::MouseCursor::RightEdgeResizeCursor, juce::MouseCursor::DraggingHandCursor,
+        juce::MouseCursor::RightEdgeResizeCursor, juce::MouseCursor::UpDownLeftRightResizeCursor,
         juce::MouseCursor::LeftRightResizeCursor, juce::MouseCursor::UpDownResizeCursor,
         juce::MouseCursor::UpDownResizeCursor};
     setMouseCursor(cursors[gesture]);

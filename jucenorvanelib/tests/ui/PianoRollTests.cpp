@@ -312,6 +312,16 @@ TEST_F(PianoRollTest, SlotsAndSignals)
     for (int step = 4; step < 7; ++step)
         EXPECT_FLOAT_EQ(Floats(kP1)[static_cast<size_t>(32 + step)], 0.6f) << step;
     EXPECT_FLOAT_EQ(Floats(kP1)[32 + 7], 0.5f);
+    // With Shift the band drags parameter 2, down lowering it.
+    SendFloats(kP2, std::vector<float>(4 * 32, 0.5f));
+    const juce::ModifierKeys shift(juce::ModifierKeys::shiftModifier);
+    roll->mouseMove(At(*roll, {55, 32}, {55, 32}, shift));
+    EXPECT_EQ(roll->GetGesture(), PianoRoll::kParam2Drag);
+    roll->mouseDown(At(*roll, {55, 32}, {55, 32}, kLeft.withFlags(shift.getRawFlags())));
+    roll->mouseDrag(At(*roll, {55, 82}, {55, 32}, kLeft.withFlags(shift.getRawFlags())));
+    roll->mouseUp(At(*roll, {55, 82}, {55, 32}, kLeft.withFlags(shift.getRawFlags())));
+    EXPECT_FLOAT_EQ(Floats(kP2)[32 + 4], 0.3f);
+    EXPECT_FLOAT_EQ(Floats(kP1)[32 + 4], 0.6f);
 }
 
 TEST_F(PianoRollTest, ModelUpdates)
