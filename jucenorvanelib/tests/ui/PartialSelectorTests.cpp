@@ -199,6 +199,19 @@ TEST_F(PartialSelectorTest, ImageLooksMuteAndSolo)
     EXPECT_EQ(Picture(9), "partials/10_sel.png") << "then the selected look";
     for (const int p : {1, 2, 3, 5, 6, 7, 8, 10, 11})
         EXPECT_EQ(Picture(p), "partials/" + std::to_string(p + 1) + "_dis.png") << p;
+    {
+        juce::Component host;
+        mBuilder->mView.AttachToHostComponent(&host);
+        TestWindow window("partial pictures", host, {60, 760});
+        const juce::Image picture = mBuilder->mView.CreateSnapshot();
+        WriteSnapshot(picture, "partial_selector_solo_pictures");
+        const auto colourOf = [&](int partial) { return picture.getPixelAt(10 + partial * 30 + 2, 10); };
+        EXPECT_TRUE(Near(colourOf(0), kLookPictures.at("_on"))) << "active";
+        EXPECT_TRUE(Near(colourOf(9), kLookPictures.at("_sel"))) << "selected";
+        EXPECT_TRUE(Near(colourOf(4), kLookPictures.at("_off"))) << "soloed";
+        EXPECT_TRUE(Near(colourOf(7), kLookPictures.at("_dis"))) << "disabled by the solo";
+        mBuilder->mView.DetachOpenGLContext();
+    }
 
     // A solo of 0.5 keeps its own partial enabled but sets no solo.
     mBuilder->SetValue(2, kSoloId + 4, 0.0f);
