@@ -78,11 +78,10 @@ Histogram* Histogram::Create(XmlNode* node, const std::string& name, UIBuilder& 
                    const XmlAttribute* isSigned = node->first_attribute("signed");
                    const XmlAttribute* shift = node->first_attribute("shift");
                    const XmlAttribute* bars = node->first_attribute("bars-count");
-                   return std::make_unique<Histogram>(
-                       name, context.mParameterControllerGenerator, ids,
-                       bars ? std::stoi(XmlTools::AttributeValue(bars)) : 16,
-                       isSigned && ReadsAsOne(XmlTools::AttributeValue(isSigned)),
-                       shift ? std::stof(XmlTools::AttributeValue(shift)) : 0.0f);
+                   return std::make_unique<Histogram>(name, context.mParameterControllerGenerator, ids,
+                                                      bars ? std::stoi(XmlTools::AttributeValue(bars)) : 16,
+                                                      isSigned && ReadsAsOne(XmlTools::AttributeValue(isSigned)),
+                                                      shift ? std::stof(XmlTools::AttributeValue(shift)) : 0.0f);
                })
         .release();
 }
@@ -153,20 +152,20 @@ void Histogram::SetRestriction(int32_t mode)
         const int32_t h = i + 1;
         bool restricted = false;
         switch (mode) {
-            case kOddOnly:
-                restricted = h % 2 == 0;
-                break;
-            case kEvenOnly:
-                restricted = h % 2 != 0;
-                break;
-            case kPowersOfTwo:
-                restricted = !IsPowerOfTwo(h);
-                break;
-            case kThreeTimesPowersOfTwo:
-                restricted = !(h % 3 == 0 && IsPowerOfTwo(h / 3));
-                break;
-            default:
-                break;
+        case kOddOnly:
+            restricted = h % 2 == 0;
+            break;
+        case kEvenOnly:
+            restricted = h % 2 != 0;
+            break;
+        case kPowersOfTwo:
+            restricted = !IsPowerOfTwo(h);
+            break;
+        case kThreeTimesPowersOfTwo:
+            restricted = !(h % 3 == 0 && IsPowerOfTwo(h / 3));
+            break;
+        default:
+            break;
         }
         mRestricted[static_cast<size_t>(i)] = restricted;
     }
@@ -202,20 +201,20 @@ void Histogram::ApplyTool(int x, int y, const juce::MouseEvent& event)
     const float loValue = pressFirst ? mPressValue : mCurrentValue;
     const float hiValue = pressFirst ? mCurrentValue : mPressValue;
     switch (tool) {
-        case kDraw:
-            SetBarRange(mCurrentBar, mCurrentBar, mCurrentValue);
-            break;
-        case kLine:
-            DrawLine(lo, hi, loValue, hiValue);
-            break;
-        case kResetRange:
-            SetBarRange(lo, hi, mZeroValue);
-            break;
-        case kScale:
-            ScaleBars(static_cast<float>(y));
-            break;
-        default:
-            break;
+    case kDraw:
+        SetBarRange(mCurrentBar, mCurrentBar, mCurrentValue);
+        break;
+    case kLine:
+        DrawLine(lo, hi, loValue, hiValue);
+        break;
+    case kResetRange:
+        SetBarRange(lo, hi, mZeroValue);
+        break;
+    case kScale:
+        ScaleBars(static_cast<float>(y));
+        break;
+    default:
+        break;
     }
     repaint();
 }

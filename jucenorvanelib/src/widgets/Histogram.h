@@ -42,8 +42,7 @@ class Histogram : public DeclarativeUI::SmartComponent, public DeclarativeUI::IV
     ~Histogram() override;
 
     // "histogram": the parameter list, "bars-count", "signed", "shift".
-    static Histogram* Create(DeclarativeUI::XmlNode* node, const std::string& name,
-                             DeclarativeUI::UIBuilder& builder);
+    static Histogram* Create(DeclarativeUI::XmlNode* node, const std::string& name, DeclarativeUI::UIBuilder& builder);
 
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;

@@ -22,9 +22,8 @@ const juce::Colour kTransparentWhite{0x00ffffffu};
 PartialSelector::PartialSelector(const std::string& name, IParameterControllerGenerator* generator,
                                  const std::vector<uint32_t>& paramIds, bool imageMode, bool usesAlphas,
                                  int32_t partials, const SCList::Options& options)
-    : SCList(name, options), IViewControlled(generator, paramIds, this), mParamIds(paramIds),
-      mMuteBase(partials + 1), mSoloBase(2 * partials + 1), mImageMode(imageMode), mUsesAlphas(usesAlphas),
-      mPartials(partials)
+    : SCList(name, options), IViewControlled(generator, paramIds, this), mParamIds(paramIds), mMuteBase(partials + 1),
+      mSoloBase(2 * partials + 1), mImageMode(imageMode), mUsesAlphas(usesAlphas), mPartials(partials)
 {
     if (partials < 1)
         NV_THROW("Partial Selector " + name + ": nb-partial must be at least 1 (" + std::to_string(partials) + ")");
@@ -65,8 +64,8 @@ PartialSelector* PartialSelector::Create(XmlNode* node, const std::string& name,
     options.mAllowMultipleSelection = multiple ? XmlTools::GetBoolAttribute(multiple, reader.ElementName()) : true;
     options.mMultiSelectOrder = reader.Bool("multi-select-order", true);
 
-    std::unique_ptr<PartialSelector> selector = CreateParamBoundWidget<PartialSelector>(
-        node, name, builder, [&](const ParametersAttributes& attributes) {
+    std::unique_ptr<PartialSelector> selector =
+        CreateParamBoundWidget<PartialSelector>(node, name, builder, [&](const ParametersAttributes& attributes) {
             const std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
             return std::make_unique<PartialSelector>(name, context.mParameterControllerGenerator, ids, imageMode,
                                                      usesAlphas, partials, options);

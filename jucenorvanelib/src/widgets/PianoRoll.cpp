@@ -36,8 +36,8 @@ bool CopyFloats(DataBlock data, float* target, size_t count)
 {
     if (!data.mData || data.mSize <= 0)
         return false;
-    const size_t bytes = std::min(static_cast<size_t>(data.mSize) / sizeof(float) * sizeof(float),
-                                  count * sizeof(float));
+    const size_t bytes =
+        std::min(static_cast<size_t>(data.mSize) / sizeof(float) * sizeof(float), count * sizeof(float));
     if (std::memcmp(target, data.mData, bytes) == 0)
         return false;
     std::memcpy(target, data.mData, bytes);
@@ -46,9 +46,7 @@ bool CopyFloats(DataBlock data, float* target, size_t count)
 
 juce::Colour Darkened(juce::Colour colour)
 {
-    const auto scale = [](juce::uint8 channel) {
-        return static_cast<juce::uint8>(static_cast<float>(channel) / 1.2f);
-    };
+    const auto scale = [](juce::uint8 channel) { return static_cast<juce::uint8>(static_cast<float>(channel) / 1.2f); };
     return juce::Colour(scale(colour.getRed()), scale(colour.getGreen()), scale(colour.getBlue()), colour.getAlpha());
 }
 
@@ -81,20 +79,18 @@ void PianoRoll::Grid::Resize(uint32_t rows, uint32_t steps)
 
 const std::vector<std::string>& PianoRoll::ExpectedNames()
 {
-    static const std::vector<std::string> names = {"IsRunning",           "PositionPointerCurrentStep",
-                                                   "PositionPointerInStep", "SequencerState",
-                                                   "SequencerParam1State", "SequencerParam2State",
-                                                   "TrackLength",          "SequencerPolyrhythm",
-                                                   "OnOff"};
+    static const std::vector<std::string> names = {
+        "IsRunning",      "PositionPointerCurrentStep", "PositionPointerInStep",
+        "SequencerState", "SequencerParam1State",       "SequencerParam2State",
+        "TrackLength",    "SequencerPolyrhythm",        "OnOff"};
     return names;
 }
 
 PianoRoll::PianoRoll(const std::string& name, IParameterControllerGenerator* generator,
                      const std::vector<uint32_t>& paramIds, const std::vector<std::string>& paramNames, int32_t rows,
                      int32_t steps, bool edit)
-    : SmartComponent(name),
-      IViewControlledWithParamList(generator, this, static_cast<int32_t>(kRoleCount), ExpectedNames(), paramIds,
-                                   paramNames),
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int32_t>(kRoleCount),
+                                                         ExpectedNames(), paramIds, paramNames),
       mRows(static_cast<uint32_t>(std::max(rows, 0))), mSteps(static_cast<uint32_t>(std::max(steps, 0))), mEdit(edit)
 {
     if (rows < 1 || steps < 1)
@@ -166,11 +162,11 @@ PianoRoll* PianoRoll::Create(XmlNode* node, const std::string& name, UIBuilder& 
     const int32_t rows = ReadCount(reader, "rows-count", 4);
     const int32_t steps = ReadCount(reader, "steps-count", 32);
     const bool edit = reader.Bool("edit", false);
-    std::unique_ptr<PianoRoll> roll = CreateParamBoundWidget<PianoRoll>(
-        node, name, builder, [&](const ParametersAttributes& attributes) {
+    std::unique_ptr<PianoRoll> roll =
+        CreateParamBoundWidget<PianoRoll>(node, name, builder, [&](const ParametersAttributes& attributes) {
             const std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
-            return std::make_unique<PianoRoll>(name, context.mParameterControllerGenerator, ids,
-                                               attributes.mParamNames, rows, steps, edit);
+            return std::make_unique<PianoRoll>(name, context.mParameterControllerGenerator, ids, attributes.mParamNames,
+                                               rows, steps, edit);
         });
     Look& look = roll->mLook;
     const auto colour = [&](const char* attribute, juce::Colour& field) {
@@ -467,67 +463,65 @@ void PianoRoll::UpdateViewFromModel(int32_t paramId)
         known = true;
         const bool isData = controller->IsData();
         switch (role) {
-            case kIsRunning:
-                mRunning = controller->GetValue() >= 0.5f;
-                break;
-            case kCurrentStep:
-            case kInStep: {
-                std::vector<float>& target = role == kCurrentStep ? mCurrentSteps : mInStepPositions;
-                if (isData) {
-                    if (!CopyFloats(controller->GetDataValue(), target.data(), target.size()))
-                        return;
-                } else {
-                    const float value = role == kCurrentStep
-                                            ? controller->GetValue() * static_cast<float>(mSteps - 1)
-                                            : controller->GetValue();
-                    if (std::all_of(target.begin(), target.end(), [value](float v) { return v == value; }))
-                        return;
-                    std::fill(target.begin(), target.end(), value);
-                }
-                if (role == kCurrentStep) {
-                    const float step = mCurrentSteps[0];
-                    mCurrentStepSignal(std::isfinite(step)
-                                           ? Truncated(std::clamp(step, -1.0f, static_cast<float>(mSteps)))
-                                           : 0);
-                }
-                break;
+        case kIsRunning:
+            mRunning = controller->GetValue() >= 0.5f;
+            break;
+        case kCurrentStep:
+        case kInStep: {
+            std::vector<float>& target = role == kCurrentStep ? mCurrentSteps : mInStepPositions;
+            if (isData) {
+                if (!CopyFloats(controller->GetDataValue(), target.data(), target.size()))
+                    return;
+            } else {
+                const float value = role == kCurrentStep ? controller->GetValue() * static_cast<float>(mSteps - 1)
+                                                         : controller->GetValue();
+                if (std::all_of(target.begin(), target.end(), [value](float v) { return v == value; }))
+                    return;
+                std::fill(target.begin(), target.end(), value);
             }
-            case kState:
-                CopyFloats(controller->GetDataValue(), mState.mCells.data(), mState.mCells.size());
-                mEditCell = {};
-                mStepOffset = mLengthOffset = mRowOffset = 0;
-                mEditLength = 0.0f;
-                break;
-            case kParam1:
-                CopyFloats(controller->GetDataValue(), mParam1.mCells.data(), mParam1.mCells.size());
-                break;
-            case kParam2:
-                CopyFloats(controller->GetDataValue(), mParam2.mCells.data(), mParam2.mCells.size());
-                break;
-            case kTrackLength:
-                if (isData) {
-                    CopyFloats(controller->GetDataValue(), mTrackLengths.data(), mTrackLengths.size());
-                } else {
-                    const auto length = static_cast<float>(controller->GetItemIndex() + 1);
-                    std::fill(mTrackLengths.begin(), mTrackLengths.end(), length);
-                }
-                break;
-            case kPolyrhythm:
-                mPolyrhythm = controller->GetValue() >= 0.5f;
-                if (!mPolyrhythm) {
-                    float longest = 0.0f;
-                    for (const float length : mTrackLengths)
-                        longest = std::max(longest, SafeLength(length, static_cast<float>(mSteps)));
-                    std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
-                }
-                if (!mReadingModel)
-                    WriteModel();
-                break;
-            case kOnOff:
-                mOn = controller->GetValue() >= 0.5f;
-                break;
-            default:
-                break;
+            if (role == kCurrentStep) {
+                const float step = mCurrentSteps[0];
+                mCurrentStepSignal(std::isfinite(step) ? Truncated(std::clamp(step, -1.0f, static_cast<float>(mSteps)))
+                                                       : 0);
+            }
+            break;
+        }
+        case kState:
+            CopyFloats(controller->GetDataValue(), mState.mCells.data(), mState.mCells.size());
+            mEditCell = {};
+            mStepOffset = mLengthOffset = mRowOffset = 0;
+            mEditLength = 0.0f;
+            break;
+        case kParam1:
+            CopyFloats(controller->GetDataValue(), mParam1.mCells.data(), mParam1.mCells.size());
+            break;
+        case kParam2:
+            CopyFloats(controller->GetDataValue(), mParam2.mCells.data(), mParam2.mCells.size());
+            break;
+        case kTrackLength:
+            if (isData) {
+                CopyFloats(controller->GetDataValue(), mTrackLengths.data(), mTrackLengths.size());
+            } else {
+                const auto length = static_cast<float>(controller->GetItemIndex() + 1);
+                std::fill(mTrackLengths.begin(), mTrackLengths.end(), length);
+            }
+            break;
+        case kPolyrhythm:
+            mPolyrhythm = controller->GetValue() >= 0.5f;
+            if (!mPolyrhythm) {
+                float longest = 0.0f;
+                for (const float length : mTrackLengths)
+                    longest = std::max(longest, SafeLength(length, static_cast<float>(mSteps)));
+                std::fill(mTrackLengths.begin(), mTrackLengths.end(), longest);
+            }
+            if (!mReadingModel)
+                WriteModel();
+            break;
+        case kOnOff:
+            mOn = controller->GetValue() >= 0.5f;
+            break;
+        default:
+            break;
         }
     }
     if (known)
@@ -695,50 +689,49 @@ void PianoRoll::mouseDrag(const juce::MouseEvent& event)
         mSelectedCell = {};
     const int32_t pressedLength = Truncated(mPressedLength);
     switch (mGesture) {
-        case kStartEdge: {
-            const int32_t delta = cell.mStep - mEditCell.mStep;
-            const float length = mPressedLength - static_cast<float>(delta);
-            mStepOffset = length >= 1.0f ? delta : Truncated(mPressedLength - 1.0f);
-            mEditLength = length > 1.0f ? length : 1.0f;
-            break;
-        }
-        case kEndEdge:
-            mLengthOffset = std::min(cell.mStep - mEditCell.mStep + 1 - pressedLength,
-                                     static_cast<int32_t>(mSteps) - mEditCell.mStep - 1);
-            mEditLength = static_cast<float>(mLengthOffset) + mPressedLength > 1.0f
-                              ? static_cast<float>(mLengthOffset) + mPressedLength
-                              : 1.0f;
-            break;
-        case kMove: {
-            const juce::Point<int> down = event.getMouseDownPosition().roundToInt();
-            const Cell pressed = CellAt(static_cast<float>(down.x), static_cast<float>(down.y));
-            const int32_t lowest = -mEditCell.mStep;
-            const int32_t highest =
-                Truncated(static_cast<float>(mSteps) - (static_cast<float>(mEditCell.mStep) + mPressedLength));
-            mStepOffset = std::clamp(cell.mStep - pressed.mStep, lowest, std::max(lowest, highest));
-            mRowOffset = cell.mRow - pressed.mRow;
-            break;
-        }
-        case kTrackEnd: {
-            const float width = static_cast<float>(getWidth());
-            const float colW = std::floor(width / static_cast<float>(mSteps));
-            const float boundary = (event.position.x + colW / 2.0f) / width * static_cast<float>(mSteps);
-            const int32_t b = cell.mRow < 0 || boundary < 0.0f
-                                  ? -1
-                                  : Truncated(std::min(boundary, static_cast<float>(mSteps) + 1.0f));
-            SetTrackLength(mEditCell.mRow, b);
-            break;
-        }
-        case kParam1Drag:
-            AdjustParam1(mEditCell.mRow, mEditCell.mStep,
-                         -std::round(event.position.y - event.mouseDownPosition.y) * mLook.mSensitivity1);
-            break;
-        case kParam2Drag:
-            AdjustParam2(mEditCell.mRow, mEditCell.mStep,
-                         -std::round(event.position.y - event.mouseDownPosition.y) * mLook.mSensitivity2);
-            break;
-        default:
-            break;
+    case kStartEdge: {
+        const int32_t delta = cell.mStep - mEditCell.mStep;
+        const float length = mPressedLength - static_cast<float>(delta);
+        mStepOffset = length >= 1.0f ? delta : Truncated(mPressedLength - 1.0f);
+        mEditLength = length > 1.0f ? length : 1.0f;
+        break;
+    }
+    case kEndEdge:
+        mLengthOffset = std::min(cell.mStep - mEditCell.mStep + 1 - pressedLength,
+                                 static_cast<int32_t>(mSteps) - mEditCell.mStep - 1);
+        mEditLength = static_cast<float>(mLengthOffset) + mPressedLength > 1.0f
+                          ? static_cast<float>(mLengthOffset) + mPressedLength
+                          : 1.0f;
+        break;
+    case kMove: {
+        const juce::Point<int> down = event.getMouseDownPosition().roundToInt();
+        const Cell pressed = CellAt(static_cast<float>(down.x), static_cast<float>(down.y));
+        const int32_t lowest = -mEditCell.mStep;
+        const int32_t highest =
+            Truncated(static_cast<float>(mSteps) - (static_cast<float>(mEditCell.mStep) + mPressedLength));
+        mStepOffset = std::clamp(cell.mStep - pressed.mStep, lowest, std::max(lowest, highest));
+        mRowOffset = cell.mRow - pressed.mRow;
+        break;
+    }
+    case kTrackEnd: {
+        const float width = static_cast<float>(getWidth());
+        const float colW = std::floor(width / static_cast<float>(mSteps));
+        const float boundary = (event.position.x + colW / 2.0f) / width * static_cast<float>(mSteps);
+        const int32_t b =
+            cell.mRow < 0 || boundary < 0.0f ? -1 : Truncated(std::min(boundary, static_cast<float>(mSteps) + 1.0f));
+        SetTrackLength(mEditCell.mRow, b);
+        break;
+    }
+    case kParam1Drag:
+        AdjustParam1(mEditCell.mRow, mEditCell.mStep,
+                     -std::round(event.position.y - event.mouseDownPosition.y) * mLook.mSensitivity1);
+        break;
+    case kParam2Drag:
+        AdjustParam2(mEditCell.mRow, mEditCell.mStep,
+                     -std::round(event.position.y - event.mouseDownPosition.y) * mLook.mSensitivity2);
+        break;
+    default:
+        break;
     }
     ReportEditedStep();
     repaint();
@@ -749,19 +742,19 @@ void PianoRoll::mouseUp(const juce::MouseEvent& event)
     SmartComponent::mouseUp(event);
     bool changed = false;
     switch (mGesture) {
-        case kStartEdge:
-            changed = MoveNoteStart(mEditCell.mRow, mEditCell.mStep, mEditCell.mStep + mStepOffset);
-            break;
-        case kEndEdge:
-            changed = ResizeNote(mEditCell.mRow, mEditCell.mStep, mEditCell.mStep + Truncated(mEditLength) - 1);
-            break;
-        case kMove:
-            changed = MoveNote(mEditCell.mRow, mEditCell.mStep,
-                               std::min(static_cast<int32_t>(mRows) - 1, mEditCell.mRow + mRowOffset),
-                               mEditCell.mStep + mStepOffset, event.mods.isAltDown());
-            break;
-        default:
-            break;
+    case kStartEdge:
+        changed = MoveNoteStart(mEditCell.mRow, mEditCell.mStep, mEditCell.mStep + mStepOffset);
+        break;
+    case kEndEdge:
+        changed = ResizeNote(mEditCell.mRow, mEditCell.mStep, mEditCell.mStep + Truncated(mEditLength) - 1);
+        break;
+    case kMove:
+        changed = MoveNote(mEditCell.mRow, mEditCell.mStep,
+                           std::min(static_cast<int32_t>(mRows) - 1, mEditCell.mRow + mRowOffset),
+                           mEditCell.mStep + mStepOffset, event.mods.isAltDown());
+        break;
+    default:
+        break;
     }
     if (event.mods.isRightButtonDown()) {
         if (mLook.mStepEdit) {
@@ -800,14 +793,14 @@ void PianoRoll::Open(const std::string& unused)
 bool PianoRoll::IsBlackKeyRow(int32_t row)
 {
     switch (11 - row % 12) {
-        case 1:
-        case 3:
-        case 6:
-        case 8:
-        case 10:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 3:
+    case 6:
+    case 8:
+    case 10:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -100,8 +100,7 @@ class PianoRoll : public DeclarativeUI::SmartComponent, public DeclarativeUI::IV
 
     // "pianoroll": "rows-count", "steps-count", "edit", then the colours, flags
     // and values of the look (element first, then its predefined style).
-    static PianoRoll* Create(DeclarativeUI::XmlNode* node, const std::string& name,
-                             DeclarativeUI::UIBuilder& builder);
+    static PianoRoll* Create(DeclarativeUI::XmlNode* node, const std::string& name, DeclarativeUI::UIBuilder& builder);
 
     void mouseMove(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;

@@ -105,12 +105,11 @@ TEST_F(HistogramTest, Tools)
 TEST_F(HistogramTest, Restrictions)
 {
     auto histogram = Make();
-    const std::vector<std::vector<int>> editable = {
-        {},                                                   // 0: every bar
-        {0, 2, 4, 6, 8, 10, 12, 14},                          // 1: odd harmonics
-        {1, 3, 5, 7, 9, 11, 13, 15},                          // 2: even harmonics
-        {0, 1, 3, 7, 15},                                     // 3: harmonics 1, 2, 4, 8, 16
-        {2, 5, 11}};                                          // 4: harmonics 3, 6, 12
+    const std::vector<std::vector<int>> editable = {{},                          // 0: every bar
+                                                    {0, 2, 4, 6, 8, 10, 12, 14}, // 1: odd harmonics
+                                                    {1, 3, 5, 7, 9, 11, 13, 15}, // 2: even harmonics
+                                                    {0, 1, 3, 7, 15},            // 3: harmonics 1, 2, 4, 8, 16
+                                                    {2, 5, 11}};                 // 4: harmonics 3, 6, 12
     for (int mode = 0; mode <= 4; ++mode) {
         ASSERT_TRUE(CallSlot<void(int)>(*histogram, "SwitchRestriction", mode));
         ASSERT_TRUE(CallSlot<void()>(*histogram, "Reset"));

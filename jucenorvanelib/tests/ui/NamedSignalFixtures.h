@@ -14,8 +14,8 @@ namespace Norvane::Test {
 
 // An empty connection when the widget has no signal of that name and signature.
 template <typename Sig>
-boost::signals2::scoped_connection WatchSignal(JuceNorvaneLib::DeclarativeUI::Signals& signals,
-                                               const std::string& name, std::function<Sig> watcher)
+boost::signals2::scoped_connection WatchSignal(JuceNorvaneLib::DeclarativeUI::Signals& signals, const std::string& name,
+                                               std::function<Sig> watcher)
 {
     JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     if (!signals.GetSignal(name, entry))

@@ -38,9 +38,10 @@ const juce::ModifierKeys kCtrl(juce::ModifierKeys::ctrlModifier);
 
 // The looks' pictures of each partial, "<folder>/<n><suffix>.png", one colour
 // per look, 30 x 24 pixels.
-const std::map<std::string, juce::Colour> kLookPictures = {
-    {"_off", juce::Colour(0xff34495e)}, {"_sel", juce::Colour(0xff2e86c1)},
-    {"_dis", juce::Colour(0xff202020)}, {"_on", juce::Colour(0xff1abc9c)}};
+const std::map<std::string, juce::Colour> kLookPictures = {{"_off", juce::Colour(0xff34495e)},
+                                                           {"_sel", juce::Colour(0xff2e86c1)},
+                                                           {"_dis", juce::Colour(0xff202020)},
+                                                           {"_on", juce::Colour(0xff1abc9c)}};
 
 void WritePartialPictures(const PictureTree& tree, const std::string& folder, int partials)
 {
@@ -93,8 +94,8 @@ class PartialSelectorTest : public ::testing::Test {
             children += "<smartcomponent title=\"P_Item_" + std::to_string(n) + "\" x=\"" +
                         std::to_string((n - 1) * 30) + "\" y=\"0\" w=\"30\" h=\"24\" " +
                         (ownForeground ? std::string("fg-color=\"ff") + (n % 2 ? "e0e0e0" : "c0c0c0") + "\" " : "") +
-                        "bg-color=\"ff30" + std::to_string(10 + n) +
-                        "40\" text=\"" + std::to_string(n) + "\" fontsize=\"12\" text-color=\"fff4f7fa\"/>";
+                        "bg-color=\"ff30" + std::to_string(10 + n) + "40\" text=\"" + std::to_string(n) +
+                        "\" fontsize=\"12\" text-color=\"fff4f7fa\"/>";
         const std::string skin = R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode><components x="0" y="0" w="400" h="40" bg-color="ff161b21">
   <partialselector title="P" x="10" y="8" w="360" h="24" nb-partial="12" )" +

@@ -30,12 +30,15 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 enum Id : int32_t { kRunning = 1, kStep, kInStep, kState, kP1, kP2, kTrack, kPoly, kOn };
 
 // Parameter name and role title of every binding the full skin gives.
-const std::vector<std::pair<std::string, std::string>> kAllBindings = {
-    {"Roll_Running", "IsRunning"},   {"Roll_Step", "PositionPointerCurrentStep"},
-    {"Roll_InStep", "PositionPointerInStep"}, {"Roll_State", "SequencerState"},
-    {"Roll_P1", "SequencerParam1State"},      {"Roll_P2", "SequencerParam2State"},
-    {"Roll_Track", "TrackLength"},            {"Roll_Poly", "SequencerPolyrhythm"},
-    {"Roll_On", "OnOff"}};
+const std::vector<std::pair<std::string, std::string>> kAllBindings = {{"Roll_Running", "IsRunning"},
+                                                                       {"Roll_Step", "PositionPointerCurrentStep"},
+                                                                       {"Roll_InStep", "PositionPointerInStep"},
+                                                                       {"Roll_State", "SequencerState"},
+                                                                       {"Roll_P1", "SequencerParam1State"},
+                                                                       {"Roll_P2", "SequencerParam2State"},
+                                                                       {"Roll_Track", "TrackLength"},
+                                                                       {"Roll_Poly", "SequencerPolyrhythm"},
+                                                                       {"Roll_On", "OnOff"}};
 
 // An event at a point, its press at another.
 juce::MouseEvent At(juce::Component& component, juce::Point<int> at, juce::Point<int> down, juce::ModifierKeys mods)
@@ -61,8 +64,8 @@ class PianoRollTest : public ::testing::Test {
         mBuilder.AddContinuous(kRunning, "Roll_Running");
         mBuilder.AddData(kStep, "Roll_Step", static_cast<size_t>(rows) * 4);
         mBuilder.AddData(kInStep, "Roll_InStep", static_cast<size_t>(rows) * 4);
-        for (const auto& [id, name] : std::map<int32_t, std::string>{{kState, "Roll_State"}, {kP1, "Roll_P1"},
-                                                                      {kP2, "Roll_P2"}})
+        for (const auto& [id, name] :
+             std::map<int32_t, std::string>{{kState, "Roll_State"}, {kP1, "Roll_P1"}, {kP2, "Roll_P2"}})
             mBuilder.AddData(id, name, static_cast<size_t>(rows) * steps * 4);
         mBuilder.AddData(kTrack, "Roll_Track", static_cast<size_t>(rows) * 4);
         mBuilder.AddContinuous(kPoly, "Roll_Poly");
@@ -78,8 +81,8 @@ class PianoRollTest : public ::testing::Test {
             params += "<multiple_params param=\"" + param + "\" title=\"" + title + "\"/>";
         mXml = std::make_unique<XmlFromString>("<pianoroll x=\"0\" y=\"0\" w=\"" + std::to_string(width) + "\" h=\"" +
                                                std::to_string(height) + "\" rows-count=\"" + std::to_string(mRows) +
-                                               "\" steps-count=\"" + std::to_string(mSteps) + "\" " + attributes +
-                                               ">" + params + "</pianoroll>");
+                                               "\" steps-count=\"" + std::to_string(mSteps) + "\" " + attributes + ">" +
+                                               params + "</pianoroll>");
         std::unique_ptr<PianoRoll> roll(PianoRoll::Create(mXml->Root(), "Roll", mBuilder));
         SmartComponent::GetSmartComponentAttribute(mXml->Root(), roll.get(), mBuilder.GetContext());
         return roll;
