@@ -16,6 +16,7 @@ class RepaintCounter : public juce::CachedComponentImage {
         component.setCachedComponentImage(counter);
         // Installing it repaints the whole component once.
         counter->mCount = 0;
+        counter->mWholeCount = 0;
         return *counter;
     }
 
@@ -23,16 +24,21 @@ class RepaintCounter : public juce::CachedComponentImage {
     bool invalidateAll() override
     {
         ++mCount;
+        ++mWholeCount;
         return false;
     }
-    bool invalidate(const juce::Rectangle<int>&) override
+    bool invalidate(const juce::Rectangle<int>& area) override
     {
         ++mCount;
+        mArea = mArea.getUnion(area);
         return false;
     }
     void releaseResources() override {}
 
     int mCount = 0;
+    // Of those, the repaints of the whole component; the union of the others' areas.
+    int mWholeCount = 0;
+    juce::Rectangle<int> mArea;
 
   private:
     RepaintCounter() = default;
