@@ -4,6 +4,8 @@
 #include "DeclarativeUI/ElementTables.h"
 
 #include "DeclarativeUI/ColorSelector.h"
+#include "DeclarativeUI/FunctionGenerator.h"
+#include "DeclarativeUI/KnobMover.h"
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -13,6 +15,8 @@
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/MouseDispatcher.h"
+#include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
 #include "dialogs/MessagePopup.h"
@@ -20,6 +24,7 @@
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
+#include "widgets/AboutPanel.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -27,6 +32,7 @@
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/CpuMeter.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Histogram.h"
@@ -149,6 +155,9 @@ ComponentElementTable StandardComponentTable()
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
                    return ZoomableComponent::Create(in.mNode, in.mTitle, in.mBuilder);
@@ -202,7 +211,8 @@ ComponentElementTable StandardComponentTable()
                    return NorvaneToolbarMidiConfig::Create(in.mTitle, in.mMidiAssignmentManager, in.mNode, in.mBuilder);
                },
                kSlot0Only});
-    for (const char* name : {"aboutpanel", "presetbrowser", "preset-viewer"})
+    table.Add({"aboutpanel", MakeNamed<AboutPanel>(), kSlot0Only});
+    for (const char* name : {"presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
 
@@ -249,6 +259,22 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    // Behaviours that follow the mouse, the visibility of components or a clock.
+    table.Add({"mouse_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MouseDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"multicomponentlistener", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MultiComponentListener::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"knob-mover",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return KnobMover::Create(in.mNode, in.mTitle, in.mComponent, in.mContext);
+               },
+               kNeedsComponent});
+    table.Add({"function-generator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return FunctionGenerator::Create(in.mNode, in.mTitle, in.mContext);
                }});
 
     table.Add({"click_and_drag_selector", [](const ActionInputs& in) -> ISmartComponentListener* {

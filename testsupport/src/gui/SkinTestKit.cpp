@@ -1,5 +1,7 @@
 #include "SkinTestKit.h"
 
+#include "Params/IParametersModifier.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +129,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
+    builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
+    builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     // The step grid: 4 rows of 16 steps, a few notes with their note numbers and velocities.
-    builder.AddContinuous(5401, "Gallery_RollRunning", 1.0f);
-    builder.AddContinuous(5402, "Gallery_RollStep", 6.0f / 15.0f);
-    builder.AddContinuous(5403, "Gallery_RollInStep", 0.5f);
+    builder.AddContinuous(5421, "Gallery_RollRunning", 1.0f);
+    builder.AddContinuous(5422, "Gallery_RollStep", 6.0f / 15.0f);
+    builder.AddContinuous(5423, "Gallery_RollInStep", 0.5f);
     const auto grid = [&builder](int32_t id, const std::string& name, const std::map<int, float>& cells) {
         std::vector<float> values(4 * 16, 0.0f);
         for (const auto& [cell, value] : cells)
@@ -138,12 +142,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
         FakeParameter& parameter = builder.AddData(id, name, values.size() * sizeof(float));
         std::memcpy(parameter.mData.data(), values.data(), parameter.mData.size());
     };
-    grid(5404, "Gallery_RollState", {{0, 2.0f}, {5, 2.0f}, {16 + 2, 4.0f}, {32 + 8, 3.0f}, {48 + 12, 2.0f}});
-    grid(5405, "Gallery_RollNote", {{0, 0.47f}, {5, 0.5f}, {16 + 2, 0.43f}, {32 + 8, 0.5f}, {48 + 12, 0.87f}});
-    grid(5406, "Gallery_RollVelocity", {{0, 1.0f}, {5, 0.5f}, {16 + 2, 0.8f}, {32 + 8, 0.35f}, {48 + 12, 1.0f}});
-    builder.AddDiscrete(5410, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
+    grid(5424, "Gallery_RollState", {{0, 2.0f}, {5, 2.0f}, {16 + 2, 4.0f}, {32 + 8, 3.0f}, {48 + 12, 2.0f}});
+    grid(5425, "Gallery_RollNote", {{0, 0.47f}, {5, 0.5f}, {16 + 2, 0.43f}, {32 + 8, 0.5f}, {48 + 12, 0.87f}});
+    grid(5426, "Gallery_RollVelocity", {{0, 1.0f}, {5, 0.5f}, {16 + 2, 0.8f}, {32 + 8, 0.35f}, {48 + 12, 1.0f}});
+    builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
-        builder.AddContinuous(5411 + i, "Gallery_PartialSel" + std::to_string(i + 1));
+        builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
