@@ -3,10 +3,15 @@
 // widget, a legacy substitution) waits for its family's creator.
 #include "DeclarativeUI/ElementTables.h"
 
+#include "DeclarativeUI/AnimatedLayout.h"
+#include "DeclarativeUI/Animation.h"
 #include "DeclarativeUI/ColorSelector.h"
+#include "DeclarativeUI/ComponentAnimator.h"
 #include "DeclarativeUI/FunctionGenerator.h"
 #include "DeclarativeUI/KnobMover.h"
+#include "DeclarativeUI/Layout.h"
 #include "DeclarativeUI/MouseEnterGroup.h"
+#include "DeclarativeUI/MultipleStepComponentAnimator.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -292,6 +297,29 @@ ActionElementTable StandardActionTable()
                              }};
     sliding.mVestrinName = "tabbed_group";
     table.Add(std::move(sliding));
+
+    // Layouts and animators.
+    table.Add({"layout",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Layout::Create(in.mNode, in.mTitle, in.mContext);
+               },
+               kLayoutAction});
+    table.Add({"animated-layout",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return AnimatedLayout::Create(in.mNode, in.mTitle, in.mContext);
+               },
+               kLayoutAction});
+    table.Add({"component-animator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ComponentAnimator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"ms-component-animator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MultipleStepComponentAnimator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"animation",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Animation::Create(in.mNode, in.mTitle, in.mComponent, in.mContext);
+               },
+               kNeedsComponent});
     return table;
 }
 

@@ -131,6 +131,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
+    builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     // The step grid: 4 rows of 16 steps, a few notes with their note numbers and velocities.
     builder.AddContinuous(5421, "Gallery_RollRunning", 1.0f);
     builder.AddContinuous(5422, "Gallery_RollStep", 6.0f / 15.0f);
