@@ -45,6 +45,7 @@
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
@@ -125,6 +126,9 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"knob", slider});
     table.Add({"fader", slider});
+    table.Add({"opengl_knob", [](const ComponentInputs& in) -> SmartComponent* {
+                   return OpenGLSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     const ComponentCreator doubleSlider = [](const ComponentInputs& in) -> SmartComponent* {
         return DoubleSlider::Create(in.mNode, in.mTitle, in.mBuilder);
     };

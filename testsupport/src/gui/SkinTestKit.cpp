@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "EditorBaseDoubles.h"
 #include "Params/IParametersModifier.h"
 
 #include <cstring>
@@ -132,6 +133,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    AddEditorBaseGallery(builder);
     // The step grid: 4 rows of 16 steps, a few notes with their note numbers and velocities.
     builder.AddContinuous(5421, "Gallery_RollRunning", 1.0f);
     builder.AddContinuous(5422, "Gallery_RollStep", 6.0f / 15.0f);
