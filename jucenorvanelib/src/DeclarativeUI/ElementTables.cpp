@@ -41,6 +41,7 @@
 #include "widgets/DoubleSlider.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Histogram.h"
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
@@ -48,6 +49,8 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
+#include "widgets/PianoRoll.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
@@ -167,6 +170,16 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Step grid, harmonic bars and partial picker of the editor screens.
+    table.Add({"pianoroll", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PianoRoll::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"histogram", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Histogram::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
