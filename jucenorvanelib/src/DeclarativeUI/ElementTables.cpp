@@ -37,9 +37,11 @@
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/ConfirmationButton.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/EightPositionsKeyboard.h"
+#include "widgets/FileDropTarget.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Histogram.h"
 #include "widgets/Keyboard.h"
@@ -48,12 +50,14 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/ParamLabel.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SampleLoader.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
@@ -208,6 +212,19 @@ ComponentElementTable StandardComponentTable()
 
     table.Add({"paramtext", [](const ComponentInputs& in) -> SmartComponent* {
                    return ParamTextDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Sample and file loading, a value label, a button that asks first.
+    table.Add({"filedroptarget", [](const ComponentInputs& in) -> SmartComponent* {
+                   return FileDropTarget::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"sampleloader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SampleLoader::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"param-label", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ParamLabel::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
                    return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);
