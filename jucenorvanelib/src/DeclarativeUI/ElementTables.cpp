@@ -24,6 +24,7 @@
 #include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "PresetBrowser/SmartFilledComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -211,6 +212,11 @@ ComponentElementTable StandardComponentTable()
     for (const char* name : {"presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
+    for (const char* name : {"smartfilledcomponent", "smartfilledbank", "editablesmartfilledcomponent",
+                             "filtercharacteristicsholder", "smartfilledicon"})
+        table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
+                       return SmartFilledComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+                   }});
 
     // The legacy widgets of one product's instrument screens.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
