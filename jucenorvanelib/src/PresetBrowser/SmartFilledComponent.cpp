@@ -186,6 +186,7 @@ void SmartFilledComponent::EnsureItemCount(size_t count)
     while (mItems.size() < count) {
         auto* item = new FilterListItem(mAttributes.mTable + " filters button " + std::to_string(mItems.size()));
         ConfigureItem(*item);
+        addAndMakeVisible(item);
         AddChildComponent(item);
         mItems.push_back(item);
     }
@@ -725,6 +726,7 @@ void EditableSmartFilledComponent::AppendNewItemButton()
 {
     EnsureItemCount(mUsedCount + 1);
     SetItemAt(mUsedCount - 1, GetNewItemLabel());
+    UpdateHeightToFit();
 }
 
 void EditableSmartFilledComponent::onSmartComponentToggled(SmartComponent* button)
