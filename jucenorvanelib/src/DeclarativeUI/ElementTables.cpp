@@ -23,6 +23,7 @@
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CableManager.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
@@ -132,6 +133,16 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Patch cables: the manager reads its sub-menu children itself, the jacks are built as children.
+    table.Add({"cablemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableManager::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableinput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableInput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
