@@ -121,6 +121,11 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
     builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
+    // The patch cables: Cutoff on Env, Pitch unplugged, Pan on LFO.
+    const std::vector<std::string> sources = {"Off", "LFO", "Env", "Velocity"};
+    builder.AddDiscrete(5401, "Gallery_CableA", sources, 2.0f / 3.0f);
+    builder.AddDiscrete(5402, "Gallery_CableB", sources, 0.0f);
+    builder.AddDiscrete(5403, "Gallery_CableC", sources, 1.0f / 3.0f);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
