@@ -30,6 +30,7 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Graduation.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
@@ -143,6 +144,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
                    return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
+                   return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
