@@ -31,6 +31,7 @@
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Graduation.h"
+#include "widgets/Joystick.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
@@ -147,6 +148,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
                    return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"joystick", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Joystick::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -96,6 +96,22 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRect(2, 100 - lit, 16, lit);
         folder.WritePng("gallery_meter" + std::to_string(frame) + ".png", image);
     }
+    // The joystick's 5 x 5 positions: a well and the stick's head moved across it.
+    for (int frame = 1; frame <= 25; ++frame) {
+        juce::Image image(juce::Image::ARGB, 80, 80, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.setColour(juce::Colour(0xff0f1318));
+        g.fillRoundedRectangle(2.0f, 2.0f, 76.0f, 76.0f, 10.0f);
+        g.setColour(juce::Colour(0xff3d4a57));
+        g.drawRoundedRectangle(2.0f, 2.0f, 76.0f, 76.0f, 10.0f, 1.5f);
+        const float x = 16.0f + 12.0f * static_cast<float>((frame - 1) % 5);
+        const float y = 16.0f + 12.0f * static_cast<float>((frame - 1) / 5);
+        g.setColour(juce::Colour(0xff566573));
+        g.drawLine(40.0f, 40.0f, x, y, 4.0f);
+        g.setColour(juce::Colour(0xff1abc9c));
+        g.fillEllipse(x - 9.0f, y - 9.0f, 18.0f, 18.0f);
+        folder.WritePng("gallery_joystick_25" + std::to_string(frame) + ".png", image);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -126,6 +142,8 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5401, "Gallery_CableA", sources, 2.0f / 3.0f);
     builder.AddDiscrete(5402, "Gallery_CableB", sources, 0.0f);
     builder.AddDiscrete(5403, "Gallery_CableC", sources, 1.0f / 3.0f);
+    builder.AddContinuous(5404, "Gallery_JoyX", 0.8f, 0.5);
+    builder.AddContinuous(5405, "Gallery_JoyY", 0.7f, 0.5);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
