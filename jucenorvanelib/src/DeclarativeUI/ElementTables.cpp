@@ -35,6 +35,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
+#include "widgets/MatrixLine.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
@@ -151,6 +152,12 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"joystick", [](const ComponentInputs& in) -> SmartComponent* {
                    return Joystick::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixline", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixLine::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixhighlight", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixHighlight::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);

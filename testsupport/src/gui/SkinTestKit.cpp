@@ -112,6 +112,14 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillEllipse(x - 9.0f, y - 9.0f, 18.0f, 18.0f);
         folder.WritePng("gallery_joystick_25" + std::to_string(frame) + ".png", image);
     }
+    // The modulation matrix's cells, lit and dark.
+    for (const bool on : {true, false}) {
+        juce::Image cell(juce::Image::ARGB, 14, 14, true, juce::SoftwareImageType());
+        juce::Graphics g(cell);
+        g.setColour(on ? juce::Colour(0xffe67e22) : juce::Colour(0xff2c3e50));
+        g.fillRoundedRectangle(1.0f, 1.0f, 12.0f, 12.0f, 3.0f);
+        folder.WritePng(on ? "gallery_cell_On.png" : "gallery_cell_Off.png", cell);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -144,6 +152,8 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5403, "Gallery_CableC", sources, 1.0f / 3.0f);
     builder.AddContinuous(5404, "Gallery_JoyX", 0.8f, 0.5);
     builder.AddContinuous(5405, "Gallery_JoyY", 0.7f, 0.5);
+    builder.AddContinuous(5406, "Gallery_RouteA", 0x29);
+    builder.AddContinuous(5407, "Gallery_RouteB", 0x86);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
