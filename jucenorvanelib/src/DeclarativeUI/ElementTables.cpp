@@ -36,6 +36,7 @@
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MatrixLine.h"
+#include "widgets/ModuleManager.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
@@ -158,6 +159,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"matrixhighlight", [](const ComponentInputs& in) -> SmartComponent* {
                    return MatrixHighlight::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"modulemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModuleManager::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -154,6 +154,10 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5405, "Gallery_JoyY", 0.7f, 0.5);
     builder.AddContinuous(5406, "Gallery_RouteA", 0x29);
     builder.AddContinuous(5407, "Gallery_RouteB", 0x86);
+    // Two effect slots: Delay then Chorus, Phaser waiting.
+    const std::vector<std::string> effects = {"Chorus", "Delay", "Phaser", "Empty"};
+    builder.AddDiscrete(5408, "Gallery_SlotA", effects, 1.0f / 3.0f);
+    builder.AddDiscrete(5409, "Gallery_SlotB", effects, 0.0f);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
