@@ -3,8 +3,15 @@
 // widget, a legacy substitution) waits for its family's creator.
 #include "DeclarativeUI/ElementTables.h"
 
+#include "DeclarativeUI/AnimatedLayout.h"
+#include "DeclarativeUI/Animation.h"
 #include "DeclarativeUI/ColorSelector.h"
+#include "DeclarativeUI/ComponentAnimator.h"
+#include "DeclarativeUI/FunctionGenerator.h"
+#include "DeclarativeUI/KnobMover.h"
+#include "DeclarativeUI/Layout.h"
 #include "DeclarativeUI/MouseEnterGroup.h"
+#include "DeclarativeUI/MultipleStepComponentAnimator.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -13,6 +20,8 @@
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/MouseDispatcher.h"
+#include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
 #include "dialogs/MessagePopup.h"
@@ -20,6 +29,7 @@
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
+#include "widgets/AboutPanel.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -28,6 +38,7 @@
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/CpuMeter.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Graduation.h"
@@ -38,6 +49,7 @@
 #include "widgets/MatrixLine.h"
 #include "widgets/ModuleManager.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
+#include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
@@ -116,6 +128,9 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"knob", slider});
     table.Add({"fader", slider});
+    table.Add({"opengl_knob", [](const ComponentInputs& in) -> SmartComponent* {
+                   return OpenGLSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     const ComponentCreator doubleSlider = [](const ComponentInputs& in) -> SmartComponent* {
         return DoubleSlider::Create(in.mNode, in.mTitle, in.mBuilder);
     };
@@ -165,6 +180,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
@@ -219,7 +237,8 @@ ComponentElementTable StandardComponentTable()
                    return NorvaneToolbarMidiConfig::Create(in.mTitle, in.mMidiAssignmentManager, in.mNode, in.mBuilder);
                },
                kSlot0Only});
-    for (const char* name : {"aboutpanel", "presetbrowser", "preset-viewer"})
+    table.Add({"aboutpanel", MakeNamed<AboutPanel>(), kSlot0Only});
+    for (const char* name : {"presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
 
@@ -268,6 +287,22 @@ ActionElementTable StandardActionTable()
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
                }});
 
+    // Behaviours that follow the mouse, the visibility of components or a clock.
+    table.Add({"mouse_dispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MouseDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"multicomponentlistener", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MultiComponentListener::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"knob-mover",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return KnobMover::Create(in.mNode, in.mTitle, in.mComponent, in.mContext);
+               },
+               kNeedsComponent});
+    table.Add({"function-generator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return FunctionGenerator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+
     table.Add({"click_and_drag_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ClickAndDragSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -283,6 +318,29 @@ ActionElementTable StandardActionTable()
                              }};
     sliding.mVestrinName = "tabbed_group";
     table.Add(std::move(sliding));
+
+    // Layouts and animators.
+    table.Add({"layout",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Layout::Create(in.mNode, in.mTitle, in.mContext);
+               },
+               kLayoutAction});
+    table.Add({"animated-layout",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return AnimatedLayout::Create(in.mNode, in.mTitle, in.mContext);
+               },
+               kLayoutAction});
+    table.Add({"component-animator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ComponentAnimator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"ms-component-animator", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return MultipleStepComponentAnimator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"animation",
+               [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Animation::Create(in.mNode, in.mTitle, in.mComponent, in.mContext);
+               },
+               kNeedsComponent});
     return table;
 }
 

@@ -183,7 +183,7 @@ class SmartComponent : public juce::Component, public ADrawable, public Slots, p
     float GetSnapshotScale() const;
     // Renders the snapshot of a component frozen with mUseCachedImage and
     // mRefreshCachedImage; otherwise passes the walk to the visible children.
-    void RefreshCache();
+    virtual void RefreshCache();
     void CreateOffscreenImage();
     void ReleaseOffscreenImage();
     // Draws the OpenGL-rendered descendants of area into g (blocking job on

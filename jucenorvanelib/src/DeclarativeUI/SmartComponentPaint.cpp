@@ -182,8 +182,31 @@ void SmartComponent::RenderOpenGLSnapshot(juce::Graphics& g, juce::Rectangle<int
     // The message thread waits while the job runs: the tree holds still.
     if (context->mRootView)
         context->mRootView->AbortRenderLock();
+    // An area reaching outside the window (a page sliding in) is drawn into
+    // a frame buffer of its own, which the window's cannot stand in for.
+    const bool inWindow = target->getLocalBounds().contains(inTarget);
     gl->executeOnGLThread(
-        [&](juce::OpenGLContext&) {
+        [&](juce::OpenGLContext& openGL) {
+            if (!inWindow) {
+                const float scale = context->mDisplayScale.load();
+                const juce::Rectangle<int> physical =
+                    (area.withZeroOrigin().toFloat() * scale).getSmallestIntegerContainer();
+                juce::OpenGLFrameBuffer own;
+                if (!own.initialise(openGL, physical.getWidth(), physical.getHeight()))
+                    return;
+                own.makeCurrentAndClear();
+                context->mTargetHeight = area.getHeight();
+                context->ResetRenderState();
+                glDisable(GL_SCISSOR_TEST);
+                context->PushClipBounds(area.withZeroOrigin());
+                if (isVisible())
+                    RenderOpenGL(-area.getPosition());
+                context->PopClipBounds();
+                copied = context->ReadBackIntoOffscreenImage(physical);
+                own.releaseAsRenderingTarget();
+                context->mTargetHeight = 0;
+                return;
+            }
             context->mTargetHeight = targetHeight;
             const juce::Rectangle<int> window(inTarget.getX(), targetHeight - inTarget.getBottom(), inTarget.getWidth(),
                                               inTarget.getHeight());

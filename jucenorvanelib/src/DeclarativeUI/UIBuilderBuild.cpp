@@ -9,6 +9,7 @@
 #include "LookAndFeel/ALookAndFeel.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "Params/XmlDocument.h"
+#include "widgets/AboutPanel.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -425,7 +426,10 @@ void UIBuilder::SetMissingSamplePopup(SmartComponent* popup)
 
 void UIBuilder::OpenAboutBox()
 {
-    // The about panel widget opens here once its family is built.
+    if (auto* panel = dynamic_cast<AboutPanel*>(FindComponent("AboutPanel"))) {
+        panel->Open({});
+        return;
+    }
     NV_LOG_LOC("gui", kLogError, "No component called AboutPanel");
 }
 

@@ -26,9 +26,13 @@ struct SBrowserRow {
     bool mMulti = false; // a multi preset of the host product
     bool mFavorite = false;
     bool mFeatured = false;
+
+    // Column 0 is the name; every other column shows the detail.
+    std::string GetCellText(int column) const { return column == 0 ? mName : mDetail; }
 };
 
-// The row model that the result-list widget reads.
+// The row model that the result-list widgets read. The owner of the rows
+// calls RowsChanged after changing them.
 class ISRows {
   public:
     virtual ~ISRows() = default;
@@ -38,6 +42,9 @@ class ISRows {
     virtual void RowsChanged() = 0;
 };
 
+// Rows kept in a vector; each row type gives its text per column with
+// std::string GetCellText(int column) const (empty for a column it has no
+// text for). A new model holds one default row.
 template <typename Row> class SRows : public ISRows {
   public:
     SRows() : mRows(1) {}
@@ -47,8 +54,7 @@ template <typename Row> class SRows : public ISRows {
     {
         if (row < 0 || row >= GetRowCount())
             return {};
-        const Row& cells = mRows[static_cast<size_t>(row)];
-        return column == 0 ? cells.mName : cells.mDetail;
+        return mRows[static_cast<size_t>(row)].GetCellText(column);
     }
 
     std::vector<Row> mRows;

@@ -219,6 +219,13 @@ void RenderTextureToTexture(GLuint source, GLuint target, GLuint framebuffer, ju
     // else the window's) is bound again afterwards.
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    // Inside a render pass the viewport and the scissor are a component's
+    // area of the window; the target is filled from its own origin.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, area.getWidth(), area.getHeight());
     extensions.glActiveTexture(GL_TEXTURE0);
     glPushMatrix();
     glLoadIdentity();
@@ -226,11 +233,17 @@ void RenderTextureToTexture(GLuint source, GLuint target, GLuint framebuffer, ju
     glBindTexture(GL_TEXTURE_2D, target);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Samples past an edge (a blur's) take the edge, not the opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, area.getWidth(), area.getHeight(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     extensions.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
     DrawGLTextureQuad(source, area, true, true);
     extensions.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
     glPopMatrix();
 }
 

@@ -68,7 +68,9 @@ void DrawGLTextureQuad(GLuint texture, juce::Rectangle<int> area, bool flip, boo
 
 // Gives target fresh storage of the area's size, attaches it to the frame
 // buffer and draws source into it (flipped, the frame buffer cleared first)
-// with whatever shader program is current. Nothing without a current context.
+// with whatever shader program is current, over a viewport of the target's
+// size without scissor (both restored afterwards). Nothing without a current
+// context.
 void RenderTextureToTexture(GLuint source, GLuint target, GLuint framebuffer, juce::Rectangle<int> area);
 
 } // namespace Norvane::JuceNorvaneLib

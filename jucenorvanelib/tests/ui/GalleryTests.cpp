@@ -91,6 +91,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
         EXPECT_TRUE(Near(snapshot.getPixelAt(27, 853), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

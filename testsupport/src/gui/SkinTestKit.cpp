@@ -1,5 +1,8 @@
 #include "SkinTestKit.h"
 
+#include "EditorBaseDoubles.h"
+#include "Params/IParametersModifier.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -161,6 +164,10 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
+    builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
+    builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
+    builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    AddEditorBaseGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)

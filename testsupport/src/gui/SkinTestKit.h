@@ -132,7 +132,7 @@ struct GallerySkin {
     std::shared_ptr<GalleryPictures> mPictures;
 };
 GallerySkin WriteGallerySkin(const SkinFolder& folder);
-// The parameters the gallery's bound elements name.
+// The parameters the gallery's bound elements name, and the rows of its editor-base elements.
 void AddGalleryParameters(TestUIBuilder& builder);
 
 // The names the used-elements list file holds.

@@ -4,13 +4,9 @@
 // the context, software snapshots of the panel, and the drawing routines
 // (arc bands, texture quads, texture-to-texture copies) read back from a
 // frame buffer. Pixels are read inside render passes.
+#include "GLTestKit.h"
 #include "ImageProbes.h"
-#include "MessageLoop.h"
-#include "UIDrivers.h"
-#include "UITestKit.h"
 
-#include "DeclarativeUI/BaseView.h"
-#include "DeclarativeUI/ViewComp.h"
 #include "widgets/ACachedComponentImage.h"
 #include "widgets/OpenGLDrawing.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
@@ -36,62 +32,6 @@ const juce::Colour kCorner(0xffe8b030);
 const juce::Colour kRed(0xffd03030);
 const juce::Colour kBlue(0xff3050e0);
 
-bool SameRGB(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return Near(a.withAlpha(1.0f), b.withAlpha(1.0f), tolerance);
-}
-
-// The current frame buffer's area (OpenGL window coordinates), as a top-down image.
-juce::Image ReadPixels(juce::Rectangle<int> area)
-{
-    std::vector<juce::PixelARGB> rows(static_cast<size_t>(area.getWidth() * area.getHeight()));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(area.getX(), area.getY(), area.getWidth(), area.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x) {
-            const auto* rgba = reinterpret_cast<const uint8_t*>(&rows[static_cast<size_t>(y * area.getWidth() + x)]);
-            image.setPixelAt(x, area.getHeight() - 1 - y, juce::Colour(rgba[0], rgba[1], rgba[2]));
-        }
-    return image;
-}
-
-// Added last to a view, it reads the view's area of the frame buffer after
-// its siblings have rendered, when armed.
-class PixelReader : public SmartComponent {
-  public:
-    PixelReader() : SmartComponent("reader") { mOpenGLRendered = true; }
-    ~PixelReader() override { EndLife(); }
-
-    void RenderOpenGL(juce::Point<int> origin) override
-    {
-        mOrigin = origin;
-        SmartComponent::RenderOpenGL(origin);
-    }
-    void RenderOpenGLContent() override
-    {
-        ++mFrames;
-        if (!mArmed)
-            return;
-        const auto* view = getParentComponent();
-        const float scale = mRenderContext->mDisplayScale.load();
-        const juce::Rectangle<int> window(mOrigin.x, mRenderContext->mTargetHeight - mOrigin.y - view->getHeight(),
-                                          view->getWidth(), view->getHeight());
-        juce::Image read = ReadPixels((window.toFloat() * scale).getSmallestIntegerContainer());
-        const std::scoped_lock lock(mMutex);
-        mImage = read;
-        mArmed = false;
-    }
-
-    std::atomic<bool> mArmed{false};
-    std::atomic<int> mFrames{0};
-    std::mutex mMutex;
-    juce::Image mImage;
-
-  private:
-    juce::Point<int> mOrigin;
-};
-
 // Counts its draws.
 class CountingPanel : public OpenGLRenderedSmartComponent {
   public:
@@ -114,26 +54,12 @@ class Listener : public SmartComponent {
     std::atomic<int> mCreated{0};
 };
 
-void Adopt(SmartComponent& parent, SmartComponent* child, juce::Rectangle<int> bounds)
-{
-    child->setBounds(bounds);
-    child->UpdateDrawablesBounds();
-    parent.addAndMakeVisible(child);
-    parent.AddChildComponent(child);
-    child->InitRenderContext();
-}
-
-// A 240 x 200 view in a window with an OpenGL-rendered 120 x 90 captioned
-// panel (an amber square in its top-left corner), and the pixel reader.
-class GLPanel : public ::testing::Test {
+// The view with an OpenGL-rendered 120 x 90 captioned panel (an amber
+// square in its top-left corner).
+class GLPanel : public GLView {
   protected:
-    void SetUp() override
+    void Populate() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        mView = std::make_unique<ViewComp>("View Component");
-        mView->setBounds(0, 0, 240, 200);
-        mView->mBgColour = juce::Colour(0xff101418);
         mPanel = new CountingPanel();
         mPanel->mBgColour = kPanelColour;
         mPanel->SetTextColour(juce::Colours::white);
@@ -142,63 +68,10 @@ class GLPanel : public ::testing::Test {
         auto* corner = new SmartComponent("corner");
         corner->mBgColour = kCorner;
         Adopt(*mPanel, corner, {0, 0, 30, 20});
-        mBase = std::make_unique<BaseView>(nullptr, mView.get(), true);
-        mBase->setBounds(0, 0, 240, 200);
-        mView->AttachToHostComponent(mBase.get());
-        mWindow = std::make_unique<TestWindow>("OpenGL panel", *mBase, juce::Point<int>{30, 30});
-        RunDispatchLoopFor(50);
-    }
-    void TearDown() override
-    {
-        mWindow.reset();
-        mBase.reset();
-        mView.reset();
     }
 
-    // Starts the context; skips the test when the display offers no OpenGL 2.
-    bool StartOpenGL()
-    {
-        LogCapture log;
-        mView->InitRenderContext();
-        EXPECT_TRUE(RunDispatchLoopUntil([&] { return log.Contains("Found OpenGl version : "); }, 15000)) << log.All();
-        if (!mView->GetOpenGLContext())
-            return false;
-        mReader = new PixelReader();
-        Adopt(*mView, mReader, {0, 0, 1, 1});
-        return WaitForFrames();
-    }
-
-    // Repaints the view and waits for passes of the reader.
-    bool WaitForFrames(int frames = 2)
-    {
-        for (int i = 0; i < frames; ++i) {
-            const int before = mReader->mFrames.load();
-            mView->repaint();
-            if (!RunDispatchLoopUntil([&] { return mReader->mFrames.load() > before; }, 5000))
-                return false;
-        }
-        return true;
-    }
-
-    juce::Image ReadView()
-    {
-        mReader->mArmed = true;
-        mView->repaint();
-        EXPECT_TRUE(RunDispatchLoopUntil([&] { return !mReader->mArmed.load(); }, 5000));
-        const std::scoped_lock lock(mReader->mMutex);
-        return mReader->mImage;
-    }
-
-    std::unique_ptr<ViewComp> mView;
-    std::unique_ptr<BaseView> mBase;
-    std::unique_ptr<TestWindow> mWindow;
     CountingPanel* mPanel = nullptr;
-    PixelReader* mReader = nullptr;
 };
-
-#define START_OPENGL_OR_SKIP()                                                                                         \
-    if (!StartOpenGL())                                                                                                \
-    GTEST_SKIP() << "no OpenGL context on this display"
 
 TEST_F(GLPanel, QuadShowsThePanelUpright)
 {
