@@ -150,17 +150,17 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     // The patch cables: Cutoff on Env, Pitch unplugged, Pan on LFO.
     const std::vector<std::string> sources = {"Off", "LFO", "Env", "Velocity"};
-    builder.AddDiscrete(5401, "Gallery_CableA", sources, 2.0f / 3.0f);
-    builder.AddDiscrete(5402, "Gallery_CableB", sources, 0.0f);
-    builder.AddDiscrete(5403, "Gallery_CableC", sources, 1.0f / 3.0f);
-    builder.AddContinuous(5404, "Gallery_JoyX", 0.8f, 0.5);
-    builder.AddContinuous(5405, "Gallery_JoyY", 0.7f, 0.5);
-    builder.AddContinuous(5406, "Gallery_RouteA", 0x29);
-    builder.AddContinuous(5407, "Gallery_RouteB", 0x86);
+    builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
+    builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
+    builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
+    builder.AddContinuous(5904, "Gallery_JoyX", 0.8f, 0.5);
+    builder.AddContinuous(5905, "Gallery_JoyY", 0.7f, 0.5);
+    builder.AddContinuous(5906, "Gallery_RouteA", 0x29);
+    builder.AddContinuous(5907, "Gallery_RouteB", 0x86);
     // Two effect slots: Delay then Chorus, Phaser waiting.
     const std::vector<std::string> effects = {"Chorus", "Delay", "Phaser", "Empty"};
-    builder.AddDiscrete(5408, "Gallery_SlotA", effects, 1.0f / 3.0f);
-    builder.AddDiscrete(5409, "Gallery_SlotB", effects, 0.0f);
+    builder.AddDiscrete(5908, "Gallery_SlotA", effects, 1.0f / 3.0f);
+    builder.AddDiscrete(5909, "Gallery_SlotB", effects, 0.0f);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
