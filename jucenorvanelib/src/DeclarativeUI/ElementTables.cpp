@@ -31,6 +31,7 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AboutPanel.h"
 #include "widgets/BlurableComponent.h"
+#include "widgets/BasicMultiPointEnvelopEditor.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CarmodyWaveDrawer.h"
@@ -42,6 +43,7 @@
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
+#include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
@@ -187,6 +189,12 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"carmody-wavedrawer", [](const ComponentInputs& in) -> SmartComponent* {
                    return CarmodyWaveDrawer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"multisegment", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BasicMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"webbrowser", MakeNamed<WebBrowser>()});
     ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};
