@@ -28,6 +28,7 @@
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "widgets/ADSREnvelope.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AboutPanel.h"
 #include "widgets/BlurableComponent.h"
@@ -195,6 +196,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"multisegment", [](const ComponentInputs& in) -> SmartComponent* {
                    return BasicMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"adsrenvelope", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ADSREnvelope::Create(in.mBuilder, in.mNode, in.mTitle);
                }});
     table.Add({"webbrowser", MakeNamed<WebBrowser>()});
     ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};

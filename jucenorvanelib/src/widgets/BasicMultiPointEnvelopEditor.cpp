@@ -253,7 +253,8 @@ int BasicMultiPointEnvelopEditor::PointXToPixel(int point)
 
 int BasicMultiPointEnvelopEditor::PointYToPixel(int point)
 {
-    return static_cast<int>((1.0f - mPointY[static_cast<size_t>(point)]) * static_cast<float>(getHeight() - PointSize()) +
+    return static_cast<int>((1.0f - mPointY[static_cast<size_t>(point)]) *
+                                static_cast<float>(getHeight() - PointSize()) +
                             static_cast<float>(VerticalMargin()));
 }
 
@@ -381,9 +382,7 @@ void BasicMultiPointEnvelopEditor::UpdatePointPosition(int point)
     DraggablePoint* handle = GetPoint(point);
     if (!handle || point >= mPointCount)
         return;
-    const int x = point == 0                                     ? 0
-                  : point == LastPoint() && mConstrainedLastPoint ? getWidth()
-                                                                  : PointXToPixel(point);
+    const int x = point == 0 ? 0 : point == LastPoint() && mConstrainedLastPoint ? getWidth() : PointXToPixel(point);
     handle->SetCentrePosition(x, PointYToPixel(point));
     if (point > 0)
         UpdateSegment(point - 1);
@@ -581,7 +580,9 @@ juce::Rectangle<int> BasicMultiPointEnvelopEditor::PhaseDotArea() const
     if (!first || !GetPhaseDotCentre(centre))
         return {};
     const float d = 0.4f * static_cast<float>(first->getHeight());
-    return juce::Rectangle<float>(centre.x - d / 2.0f, centre.y - d / 2.0f, d, d).getSmallestIntegerContainer().expanded(1);
+    return juce::Rectangle<float>(centre.x - d / 2.0f, centre.y - d / 2.0f, d, d)
+        .getSmallestIntegerContainer()
+        .expanded(1);
 }
 
 void BasicMultiPointEnvelopEditor::PaintComponent(juce::Graphics& g)

@@ -96,8 +96,8 @@ void MultiPointEnvelopEditor::InitFromXml(const ParametersAttributes* parameters
                                std::to_string(ids.size()));
 
     if (const XmlAttribute* width = node->first_attribute("cursor-width"))
-        mCursorWidth = static_cast<int32_t>(ArithmeticExpression::evaluate(XmlTools::AttributeValue(width),
-                                                                           context.mNumericConstants));
+        mCursorWidth = static_cast<int32_t>(
+            ArithmeticExpression::evaluate(XmlTools::AttributeValue(width), context.mNumericConstants));
     if (const XmlAttribute* rate = node->first_attribute("cursor-rate"))
         mCursorRate = static_cast<float>(
             ArithmeticExpression::evaluate(XmlTools::AttributeValue(rate), context.mNumericConstants));
@@ -189,18 +189,17 @@ void MultiPointEnvelopEditor::SendPointToParams(int point)
     if (!controller || !handle)
         return;
     const juce::Point<int> centre = handle->GetCentre();
-    const float xy[2] = {
-        getWidth() > 0 ? static_cast<float>(centre.x) / static_cast<float>(getWidth()) : 0.0f,
-        getHeight() > 0 ? 1.0f - static_cast<float>(centre.y) / static_cast<float>(getHeight()) : 0.0f};
+    const float xy[2] = {getWidth() > 0 ? static_cast<float>(centre.x) / static_cast<float>(getWidth()) : 0.0f,
+                         getHeight() > 0 ? 1.0f - static_cast<float>(centre.y) / static_cast<float>(getHeight())
+                                         : 0.0f};
     controller->SetData({xy, static_cast<int32_t>(sizeof(xy))}, false);
 }
 
 void MultiPointEnvelopEditor::SendPointCountToParam()
 {
     if (IParameterController* controller = FindBindingController(mPointCountParamId))
-        controller->SetValue(mMaxPoints == 1 ? 0.0f
-                                             : static_cast<float>(mPointCount - 1) / static_cast<float>(mMaxPoints - 1),
-                             false);
+        controller->SetValue(
+            mMaxPoints == 1 ? 0.0f : static_cast<float>(mPointCount - 1) / static_cast<float>(mMaxPoints - 1), false);
 }
 
 void MultiPointEnvelopEditor::SendSegmentTensionToParam(int segment)
@@ -222,10 +221,9 @@ void MultiPointEnvelopEditor::UpdatePointPosition(int point)
     if (!handle || point >= mPointCount)
         return;
     const auto slot = static_cast<size_t>(point);
-    const int x = point == 0 ? 0
-                  : point == mPointCount - 1
-                      ? getWidth() + 1
-                      : static_cast<int>(static_cast<float>(getWidth()) * mPointX[slot]);
+    const int x = point == 0                 ? 0
+                  : point == mPointCount - 1 ? getWidth() + 1
+                                             : static_cast<int>(static_cast<float>(getWidth()) * mPointX[slot]);
     handle->SetCentrePosition(x, static_cast<int>((1.0f - mPointY[slot]) * static_cast<float>(getHeight())));
     IMultiPointEnvelopeEditor::UpdatePointPosition(point);
 }

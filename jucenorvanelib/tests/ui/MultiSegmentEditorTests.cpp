@@ -36,9 +36,16 @@ constexpr int32_t kPhasePosition = 337;
 constexpr int32_t kRandY1 = 338;
 constexpr int32_t kRandY4 = 339;
 
-const char* const kNamed[] = {"EnvelopLastActivePointIndex", "Env Edited Point", "Env Edited X", "Env Edited Y",
-                              "Env LinkFirstAndLast",        "Env Bipolar",      "Env Feedback Current Phase",
-                              "Env Current Phase Position",  "RandY1",           "RandY4"};
+const char* const kNamed[] = {"EnvelopLastActivePointIndex",
+                              "Env Edited Point",
+                              "Env Edited X",
+                              "Env Edited Y",
+                              "Env LinkFirstAndLast",
+                              "Env Bipolar",
+                              "Env Feedback Current Phase",
+                              "Env Current Phase Position",
+                              "RandY1",
+                              "RandY4"};
 
 class MultiSegmentTest : public ::testing::Test {
   protected:
@@ -79,8 +86,8 @@ class MultiSegmentTest : public ::testing::Test {
             if (named)
                 params += std::string("<multiple_params param=\"") + name + "\"/>";
         mXml = std::make_unique<XmlFromString>(
-            "<multisegment x=\"0\" y=\"0\" w=\"400\" h=\"200\" segment-color=\"ff3fc1c9\" max-points=\"" + maxPoints + "\" " +
-            attributes + ">" + params + "</multisegment>");
+            "<multisegment x=\"0\" y=\"0\" w=\"400\" h=\"200\" segment-color=\"ff3fc1c9\" max-points=\"" + maxPoints +
+            "\" " + attributes + ">" + params + "</multisegment>");
         mEditor.reset(BasicMultiPointEnvelopEditor::Create(mXml->Root(), "Seg", mBuilder));
         SmartComponent::GetSmartComponentAttribute(mXml->Root(), mEditor.get(), mBuilder.GetContext());
         mEditor->UpdateAfterChildrenLoading();
