@@ -554,6 +554,15 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t paramId)
 
 // ---------------------------------------------------------------- the phase dot
 
+void BasicMultiPointEnvelopEditor::UpdateAfterChildrenLoading()
+{
+    IMultiPointEnvelopeEditor::UpdateAfterChildrenLoading();
+    if (IParameterController* phase = At(mFeedbackPhaseIndex))
+        mPhasePoint = static_cast<uint64_t>(std::max(phase->GetItemIndex(), 0));
+    if (At(mPhasePositionIndex))
+        mPhasePosition = ValueAt(mPhasePositionIndex);
+}
+
 bool BasicMultiPointEnvelopEditor::GetPhaseDotCentre(juce::Point<float>& centre) const
 {
     if (mPhasePoint == 0 || mPhasePoint >= static_cast<uint64_t>(std::max(mPointCount, 0)))

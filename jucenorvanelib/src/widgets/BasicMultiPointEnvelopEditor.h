@@ -80,6 +80,8 @@ class BasicMultiPointEnvelopEditor : public IMultiPointEnvelopeEditor, public De
     void SendEditedXToParam();
     void SendEditedYToParam();
 
+    // The points from the parameters, and where the playback is.
+    void UpdateAfterChildrenLoading() override;
     void PaintComponent(juce::Graphics& g) override;
     void UpdateViewFromModel(int32_t paramId) override;
     void PointDragged(DraggablePoint* point, int index, int x, int y, const juce::MouseEvent& event) override;

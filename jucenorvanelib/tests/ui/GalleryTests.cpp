@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/any.hpp>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -84,6 +87,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             main.SetValue(2, 100 + key, 0.8f);
         main.SetValue(2, 32, 1.0f);
         main.SetValue(2, 30, 0.3f);
+        // The second envelope dimmed behind the edited one.
+        TypedEntry status;
+        ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
+        boost::any_cast<std::function<void(int, int)>>(status.mContent)(1, 1);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -93,6 +100,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 1734), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 1700), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(136, 1775), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(400, 1775), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -1,6 +1,7 @@
 #include "SkinTestKit.h"
 
 #include "EditorBaseDoubles.h"
+#include "EnvelopeEditorGallery.h"
 #include "Params/IParametersModifier.h"
 
 #include <filesystem>
@@ -131,6 +132,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     AddEditorBaseGallery(builder);
+    AddEnvelopeEditorGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
