@@ -505,6 +505,8 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t paramId)
     for (size_t s = 0; s < mSegmentParamIndexes.size(); ++s)
         if (IsAt(mSegmentParamIndexes[s], paramId) && static_cast<int>(s) + 1 < mPointCount) {
             const float value = ValueAt(mSegmentParamIndexes[s]);
+            if (value == mSegmentTension[s])
+                continue;
             mSegmentTension[s] = value;
             if (BendableSegment* handle = GetSegment(static_cast<int>(s)))
                 handle->SetTension(mMaxTension * (2.0f * value - 1.0f));
@@ -516,8 +518,12 @@ void BasicMultiPointEnvelopEditor::UpdateViewFromModel(int32_t paramId)
         if (!IsAt(mPointParamIndexes[e], paramId) || point >= mPointCount)
             continue;
         const auto slot = static_cast<size_t>(point);
-        mPointX[slot] = GetXParamValue(static_cast<int32_t>(GetParamIdFromIdx(mPointParamIndexes[2 * slot])));
+        const float x = GetXParamValue(static_cast<int32_t>(GetParamIdFromIdx(mPointParamIndexes[2 * slot])));
         const float y = ValueAt(mPointParamIndexes[2 * slot + 1]);
+        // An echo of the editor's own write, or automation sent again: nothing moves.
+        if (x == mPointX[slot] && y == mPointY[slot])
+            continue;
+        mPointX[slot] = x;
         const bool yChanged = e % 2 == 1;
         mPointY[slot] = y;
         if (mLinkFirstLast && yChanged && (point == 0 || point == LastPoint()))

@@ -290,6 +290,8 @@ void MultiPointEnvelopEditor::UpdateViewFromModel(int32_t paramId)
     for (size_t k = 0; k < mSegmentParamIds.size(); ++k)
         if (mSegmentParamIds[k] == paramId && static_cast<int>(k) + 1 < mPointCount) {
             const float value = Value(paramId);
+            if (value == mSegmentTension[k])
+                continue;
             mSegmentTension[k] = value;
             if (BendableSegment* handle = GetSegment(static_cast<int>(k)))
                 handle->SetTension(mMaxTension * (2.0f * value - 1.0f));
@@ -298,6 +300,9 @@ void MultiPointEnvelopEditor::UpdateViewFromModel(int32_t paramId)
     for (size_t k = 0; k < mPointParamIds.size(); ++k)
         if (mPointParamIds[k] == paramId && static_cast<int>(k) < mPointCount) {
             const juce::Point<float> xy = ReadPoint(static_cast<int>(k));
+            // An echo of the editor's own write, or automation sent again: nothing moves.
+            if (xy.x == mPointX[k] && xy.y == mPointY[k])
+                continue;
             mPointX[k] = xy.x;
             mPointY[k] = xy.y;
             UpdatePointPosition(static_cast<int>(k));
