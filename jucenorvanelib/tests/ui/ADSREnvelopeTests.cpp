@@ -190,6 +190,10 @@ TEST_F(ADSREnvelopeTest, StackedStatusesAndClicks)
     EXPECT_EQ(unnumbered->GetStatus(), 3);
     SlotOf<void(int, int)>(*unnumbered, "adsrenvelope_status")(-2, 0);
     EXPECT_EQ(unnumbered->GetStatus(), 0);
+    for (ADSREnvelope* envelope : {first, second})
+        SlotOf<void(int, int)>(*envelope, "adsrenvelope_status")(0, 3);
+    EXPECT_EQ(first->GetStatus(), 3);
+    EXPECT_EQ(second->GetStatus(), 3);
 
     for (const int status : {0, 1, 2}) {
         first->SetStatus(status);

@@ -148,6 +148,15 @@ TEST_F(MultiSegmentTest, TheEditedPointAndAClampedEditedX)
     mBuilder.SetValue(0, kEditedPoint, 1.0f);
     EXPECT_FLOAT_EQ(Value(kEditedPoint), 1.0f / 3.0f);
 
+    // Hovering a point makes it the edited point until the pointer leaves.
+    DraggablePoint* hovered = editor->GetPoint(2);
+    editor->PointEntered(hovered, 2, MakeMouseEvent(*hovered, {0, 0}));
+    EXPECT_FLOAT_EQ(Value(kEditedPoint), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Value(kEditedX), 0.6f);
+    editor->PointExited(hovered, 2, MakeMouseEvent(*hovered, {0, 0}));
+    EXPECT_FLOAT_EQ(Value(kEditedPoint), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Value(kEditedX), 0.4f);
+
     // Bending a segment selects its left point.
     editor->OnSegmentTensionChanged(0);
     EXPECT_EQ(editor->GetSelectedPoint(), 0);
