@@ -4,6 +4,7 @@
 // together name every row that builds something. The main gallery is hosted
 // in a window and kept as a snapshot.
 #include "ImageProbes.h"
+#include "KeyImageFolders.h"
 #include "MessageLoop.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
@@ -100,11 +101,16 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1587), juce::Colour(KeyImageColours::kWhiteDown), 12))
+            << "the eight-position keyboard's pressed key";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
+            << "the vowel pad's dot";
         // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
-        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 1734), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 1700), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
-        EXPECT_FALSE(Near(snapshot.getPixelAt(136, 1775), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(400, 1775), juce::Colour(0xff0f1318), 4)) << "past the release's end";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2072), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2038), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(136, 2113), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(400, 2113), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
