@@ -107,10 +107,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
         // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
-        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2078), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2044), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
-        EXPECT_FALSE(Near(snapshot.getPixelAt(136, 2119), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(400, 2119), juce::Colour(0xff0f1318), 4)) << "past the release's end";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2330), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(136, 2296), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(136, 2371), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(400, 2371), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
