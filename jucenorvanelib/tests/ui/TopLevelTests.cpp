@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -303,9 +302,7 @@ TEST(GalleryWindow, OpensFromItsButtonAndClosesBack)
         ASSERT_TRUE(builder.BuildUI(gallery.mMain, "", true)) << builder.GetErrorText();
         juce::Component host;
         builder.mView.AttachToHostComponent(&host);
-        // The gallery is taller than the display: the window rises so that both
-        // the button near its top and the window centred on it are on screen.
-        TestWindow window("gallery window", host, {40, std::min(40, 1000 - builder.mView.getHeight() / 2)});
+        TestWindow window("gallery window", host, {40, 40});
         RunDispatchLoopFor(50);
         auto* button = dynamic_cast<Button*>(builder.FindComponent("GalleryButton"));
         auto* dialog = dynamic_cast<AWindow*>(builder.FindComponent("GalleryWindow"));
