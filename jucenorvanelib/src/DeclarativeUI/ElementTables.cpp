@@ -58,6 +58,8 @@
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
 #include "widgets/StatusBar.h"
+#include "widgets/SyncedTimeRuler.h"
+#include "widgets/TimeRuler.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
@@ -180,6 +182,13 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Time axes, clock, voice lamps, busy indicator and waveforms.
+    table.Add({"timeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return TimeRuler::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"syncedtimeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SyncedTimeRulerControlled::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
