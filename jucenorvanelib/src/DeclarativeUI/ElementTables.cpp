@@ -45,6 +45,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
+#include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
@@ -57,9 +58,11 @@
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/Spinner.h"
 #include "widgets/StatusBar.h"
 #include "widgets/SyncedTimeRuler.h"
 #include "widgets/TimeRuler.h"
+#include "widgets/VoiceModulator.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
@@ -189,6 +192,15 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"syncedtimeruler", [](const ComponentInputs& in) -> SmartComponent* {
                    return SyncedTimeRulerControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"liveclock", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LiveClock::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"voicemodulator", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VoiceModulator::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"spinner", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Spinner::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
