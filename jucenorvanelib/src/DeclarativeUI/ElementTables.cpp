@@ -63,6 +63,8 @@
 #include "widgets/SyncedTimeRuler.h"
 #include "widgets/TimeRuler.h"
 #include "widgets/VoiceModulator.h"
+#include "widgets/WaveformDisplay.h"
+#include "widgets/WaveformViewer.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
@@ -201,6 +203,10 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"spinner", [](const ComponentInputs& in) -> SmartComponent* {
                    return Spinner::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"waveform_viewer", MakeNamed<WaveformViewer>()});
+    table.Add({"waveformdisplay", [](const ComponentInputs& in) -> SmartComponent* {
+                   return WaveformDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
