@@ -78,8 +78,8 @@ void LiveClock::PaintComponent(juce::Graphics& g)
     }
     const float a0 = mAngles.front();
     g.setColour(mForegroundColour);
-    StrokeLine(g, w / 2.0f, h / 2.0f, w / 2.0f + std::sin(a0) * (w / 2.0f - m), h / 2.0f - std::cos(a0) * (h / 2.0f - m),
-               w * 0.11f);
+    StrokeLine(g, w / 2.0f, h / 2.0f, w / 2.0f + std::sin(a0) * (w / 2.0f - m),
+               h / 2.0f - std::cos(a0) * (h / 2.0f - m), w * 0.11f);
 }
 
 } // namespace Norvane::JuceNorvaneLib

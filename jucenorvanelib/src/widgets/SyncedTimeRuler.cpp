@@ -93,9 +93,8 @@ std::string SyncedTimeRuler::FormatStepLabel(int32_t step, int32_t resolution)
 void SyncedTimeRuler::ComputeLabelLevels()
 {
     const juce::Font font = GetFont();
-    ComputeStepLevels(mLabelLevels, mResolution, static_cast<int32_t>(mMaxTime),
-                      0.3f * static_cast<float>(getWidth()), TextWidth(font, kShortLabel),
-                      TextWidth(font, kLongLabel));
+    ComputeStepLevels(mLabelLevels, mResolution, static_cast<int32_t>(mMaxTime), 0.3f * static_cast<float>(getWidth()),
+                      TextWidth(font, kShortLabel), TextWidth(font, kLongLabel));
 }
 
 void SyncedTimeRuler::ComputeTickLevels()
@@ -162,8 +161,8 @@ SyncedTimeRulerControlled::~SyncedTimeRulerControlled()
 void SyncedTimeRulerControlled::UpdateViewFromModel(int32_t)
 {
     // A rate parameter with more values than the table keeps to its ends.
-    const int32_t index = std::clamp(GetParameterController(-1).GetItemIndex(), 0,
-                                     static_cast<int32_t>(kResolutionByIndex.size()) - 1);
+    const int32_t index =
+        std::clamp(GetParameterController(-1).GetItemIndex(), 0, static_cast<int32_t>(kResolutionByIndex.size()) - 1);
     mResolution = kResolutionByIndex[static_cast<size_t>(index)];
     mMaxZoomFactor = 32;
     mMaxTime = static_cast<float>(mLength * mResolution / 32);

@@ -317,14 +317,21 @@ void TimeRuler::PaintComponent(juce::Graphics& g)
         const bool labelled = !steps.mSparse || IsMultipleOf(t, labelStep);
         int length = shortTick;
         if (labelled) {
-            // Centred on its tick, kept inside the ruler at both ends.
+            // Centred on its tick; at the ends of the ruler the label starts
+            // or ends at its tick instead of being cut in half.
             const float w = labelWidth;
-            const float boxX = std::max(0.0f, std::min(static_cast<float>(x) - w / 2.0f,
-                                                       static_cast<float>(getWidth()) - w));
+            float boxX = static_cast<float>(x) - w / 2.0f;
+            juce::Justification justification = juce::Justification::centred;
+            if (boxX < 0.0f) {
+                boxX = static_cast<float>(x);
+                justification = juce::Justification::centredLeft;
+            } else if (boxX + w > static_cast<float>(getWidth())) {
+                boxX = static_cast<float>(x) - w;
+                justification = juce::Justification::centredRight;
+            }
             g.drawText(FormatTime(static_cast<float>(t)),
-                       juce::Rectangle<float>(boxX, static_cast<float>(q), w,
-                                              static_cast<float>(labelHeight)),
-                       juce::Justification::centred, true);
+                       juce::Rectangle<float>(boxX, static_cast<float>(q), w, static_cast<float>(labelHeight)),
+                       justification, true);
             length = q;
         }
         if (length > 0)

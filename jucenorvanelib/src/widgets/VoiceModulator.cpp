@@ -32,8 +32,8 @@ VoiceModulator* VoiceModulator::Create(XmlNode* node, const std::string& name, U
 {
     UIBuilderContext& context = builder.GetContext();
     const ElementReader reader{node, ElementReader::StyleOf(node, context), context};
-    auto modulator = CreateParamBoundWidget<VoiceModulator>(
-        node, name, builder, [&](const ParametersAttributes& params) {
+    auto modulator =
+        CreateParamBoundWidget<VoiceModulator>(node, name, builder, [&](const ParametersAttributes& params) {
             if (params.mParamIds.empty())
                 return std::make_unique<VoiceModulator>(name, context.mParameterControllerGenerator, params.mParamId);
             const std::vector<uint32_t> ids(params.mParamIds.begin(), params.mParamIds.end());

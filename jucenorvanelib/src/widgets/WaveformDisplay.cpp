@@ -43,8 +43,8 @@ WaveformDisplay* WaveformDisplay::Create(XmlNode* node, const std::string& name,
 {
     UIBuilderContext& context = builder.GetContext();
     const ElementReader own{node, nullptr, context};
-    auto display = CreateParamBoundWidget<WaveformDisplay>(
-        node, name, builder, [&](const ParametersAttributes& params) {
+    auto display =
+        CreateParamBoundWidget<WaveformDisplay>(node, name, builder, [&](const ParametersAttributes& params) {
             const std::vector<uint32_t> ids(params.mParamIds.begin(), params.mParamIds.end());
             return std::make_unique<WaveformDisplay>(name, context.mParameterControllerGenerator, ids,
                                                      params.mParamNames);

@@ -119,8 +119,7 @@ void Waveform::mouseDoubleClick(const juce::MouseEvent&)
 class WaveformViewer::LoadJob : public juce::ThreadPoolJob {
   public:
     LoadJob(WaveformViewer& viewer, uint64_t generation, std::vector<std::string> paths)
-        : juce::ThreadPoolJob("Waveform overviews"), mViewer(viewer), mGeneration(generation),
-          mPaths(std::move(paths))
+        : juce::ThreadPoolJob("Waveform overviews"), mViewer(viewer), mGeneration(generation), mPaths(std::move(paths))
     {
     }
 

@@ -25,8 +25,8 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 constexpr float kTwoPi = 6.2831855f;
 
-template <typename W> std::unique_ptr<W> Build(TestUIBuilder& builder, std::unique_ptr<XmlFromString>& xml,
-                                               const std::string& element)
+template <typename W>
+std::unique_ptr<W> Build(TestUIBuilder& builder, std::unique_ptr<XmlFromString>& xml, const std::string& element)
 {
     xml = std::make_unique<XmlFromString>(element);
     std::unique_ptr<W> widget(W::Create(xml->Root(), "Widget", builder));
@@ -69,7 +69,8 @@ TEST(LiveClock, Paints)
     builder.AddContinuous(3, "Phase");
     std::unique_ptr<XmlFromString> xml;
     auto clock = Build<LiveClock>(
-        builder, xml, R"(<liveclock x="0" y="0" w="100" h="100" param="Phase" bg-color="ff34495e" fg-color="ff1abc9c"/>)");
+        builder, xml,
+        R"(<liveclock x="0" y="0" w="100" h="100" param="Phase" bg-color="ff34495e" fg-color="ff1abc9c"/>)");
     const juce::Colour face(0xff34495e), hand(0xff1abc9c);
     juce::Image picture = clock->createComponentSnapshot(clock->getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(Near(picture.getPixelAt(50, 10), face.darker(0.4f))) << "the noon mark";
@@ -90,9 +91,9 @@ class VoiceModulatorTest : public ::testing::Test {
   protected:
     std::unique_ptr<VoiceModulator> Make(const std::string& params, int children = 4)
     {
-        auto modulator = Build<VoiceModulator>(
-            mBuilder, mXml,
-            R"(<voicemodulator x="0" y="0" w="80" h="20" active-color="ffff8000" )" + params + "</voicemodulator>");
+        auto modulator = Build<VoiceModulator>(mBuilder, mXml,
+                                               R"(<voicemodulator x="0" y="0" w="80" h="20" active-color="ffff8000" )" +
+                                                   params + "</voicemodulator>");
         for (int i = 0; i < children; ++i) {
             auto* child = new SmartComponent("Voice" + std::to_string(i));
             child->setBounds(20 * i, 0, 18, 20);
@@ -225,8 +226,8 @@ TEST(Spinner, StartAndStop)
 TEST(Spinner, CreationErrors)
 {
     TestUIBuilder builder;
-    EXPECT_EQ(CreateError(builder, R"(<spinner x="0" y="0" w="20" h="20"/>)").rfind(
-                  "Attribute (period) required not defined", 0),
+    EXPECT_EQ(CreateError(builder, R"(<spinner x="0" y="0" w="20" h="20"/>)")
+                  .rfind("Attribute (period) required not defined", 0),
               0u);
     for (const char* period : {"0", "-1"})
         EXPECT_EQ(CreateError(builder, std::string(R"(<spinner x="0" y="0" w="20" h="20" period=")") + period + "\"/>")

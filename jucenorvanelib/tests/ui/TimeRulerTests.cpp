@@ -26,12 +26,12 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 class TimeRulerTest : public ::testing::Test {
   protected:
-    template <typename W = TimeRuler> std::unique_ptr<W> Make(const std::string& element, int width = 400,
-                                                              int height = 40)
+    template <typename W = TimeRuler>
+    std::unique_ptr<W> Make(const std::string& element, int width = 400, int height = 40)
     {
         std::string placed = element;
-        placed.insert(placed.find(' '), " x=\"0\" y=\"0\" w=\"" + std::to_string(width) + "\" h=\"" +
-                                            std::to_string(height) + "\"");
+        placed.insert(placed.find(' '),
+                      " x=\"0\" y=\"0\" w=\"" + std::to_string(width) + "\" h=\"" + std::to_string(height) + "\"");
         mXml = std::make_unique<XmlFromString>(placed);
         std::unique_ptr<SmartComponent> made;
         if (std::string(mXml->Root()->name()) == "timeruler")
@@ -207,10 +207,9 @@ TEST(TimeRulerSteps, Table)
         float mLabelWidth, mPixelsPerUnit, mStep, mLabelStep;
         bool mSparse;
     } cases[] = {
-        {60.0f, 80.0f, 0.5f, 1.0f, true},     // 800 pixels for 10
-        {60.0f, 20.0f, 5.0f, 10.0f, false},   // 200 pixels for 10
-        {20.0f, 1000.0f, 0.125f, 0.25f, false},
-        {60.0f, 0.01f, 1.0f, 1.0f, true},     // nothing qualifies
+        {60.0f, 80.0f, 0.5f, 1.0f, true},                                         // 800 pixels for 10
+        {60.0f, 20.0f, 5.0f, 10.0f, false},                                       // 200 pixels for 10
+        {20.0f, 1000.0f, 0.125f, 0.25f, false}, {60.0f, 0.01f, 1.0f, 1.0f, true}, // nothing qualifies
         {60.0f, 0.04f, 1000.0f, 1000.0f, true},
     };
     for (const auto& c : cases) {
@@ -251,27 +250,23 @@ TEST(SyncedTimeRulerLevels, LabelsAndLevels)
         const char* mLabel;
         int32_t mLevel;
     } cases[] = {
-        {16, 5, "1.2.2", 3}, {16, 16, "2", 0}, {16, 4, "1.2", 1}, {12, 3, "1.2", 1}, {12, 1, "1.1.2", 3},
-        {24, 2, "1.1.2", 3}, {24, 1, "", 4},   {24, 6, "1.2", 1}, {8, 2, "1.2", 1},  {8, 3, "", 2},
+        {16, 5, "1.2.2", 3}, {16, 16, "2", 0}, {16, 4, "1.2", 1}, {12, 3, "1.2", 1},   {12, 1, "1.1.2", 3},
+        {24, 2, "1.1.2", 3}, {24, 1, "", 4},   {24, 6, "1.2", 1}, {8, 2, "1.2", 1},    {8, 3, "", 2},
         {4, 1, "1.2", 1},    {6, 3, "", 1},    {6, 1, "", 1},     {32, 4, "1.1.3", 3}, {32, 34, "2.1.2", 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SyncedTimeRuler::FormatStepLabel(c.mStep, c.mResolution), c.mLabel)
             << c.mResolution << " step " << c.mStep;
-        EXPECT_EQ(SyncedTimeRuler::StepLevel(c.mStep, c.mResolution), c.mLevel)
-            << c.mResolution << " step " << c.mStep;
+        EXPECT_EQ(SyncedTimeRuler::StepLevel(c.mStep, c.mResolution), c.mLevel) << c.mResolution << " step " << c.mStep;
     }
 
     const struct {
         int32_t mResolution, mSteps, mWidth;
         StepLevelFlags mLevels;
     } ticks[] = {
-        {16, 64, 600, {true, false, false, false, false}},
-        {16, 64, 685, {true, false, false, false, false}},
-        {16, 64, 686, {true, true, false, false, false}},
-        {16, 64, 2743, {true, true, false, true, false}},
-        {8, 16, 686, {true, true, true, false, false}},
-        {32, 32, 1400, {true, true, false, true, true}},
+        {16, 64, 600, {true, false, false, false, false}}, {16, 64, 685, {true, false, false, false, false}},
+        {16, 64, 686, {true, true, false, false, false}},  {16, 64, 2743, {true, true, false, true, false}},
+        {8, 16, 686, {true, true, true, false, false}},    {32, 32, 1400, {true, true, false, true, true}},
         {32, 32, 1000, {true, true, false, true, false}},
     };
     for (const auto& t : ticks) {
@@ -300,8 +295,8 @@ TEST_F(TimeRulerTest, SyncedRulerFollowsItsWidth)
 TEST_F(TimeRulerTest, ControlledRulerResolutions)
 {
     mBuilder.AddDiscrete(7, "Rate", {"1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4T", "1/4", "1/2", "1/1"}, 0.0f);
-    auto ruler = Make<SyncedTimeRulerControlled>(
-        R"(<syncedtimeruler ruler_height="20" length="128" param="Rate"/>)", 400);
+    auto ruler =
+        Make<SyncedTimeRulerControlled>(R"(<syncedtimeruler ruler_height="20" length="128" param="Rate"/>)", 400);
     ASSERT_TRUE(ruler);
     EXPECT_EQ(ruler->GetResolution(), 32);
     EXPECT_FLOAT_EQ(ruler->GetMaxTime(), 128.0f);
@@ -334,7 +329,8 @@ TEST_F(TimeRulerTest, SyncedRulerPaintsTicksAndGrid)
 
     // A band as tall as the widget leaves no room for grid lines.
     auto full = Make<SyncedTimeRuler>(R"(<syncedtimeruler ruler_height="60" length="16" resolution="4"
-                                          fg-color="ffe0e8f0"/>)", 720, 60);
+                                          fg-color="ffe0e8f0"/>)",
+                                      720, 60);
     const juce::Image band = full->createComponentSnapshot(full->getLocalBounds(), true, 1.0f);
     EXPECT_EQ(band.getPixelAt(45, 50).getAlpha(), 0);
     EXPECT_TRUE(Near(band.getPixelAt(0, 2), fg));

@@ -226,7 +226,8 @@ TEST(WaveformDisplay, ParametersAndPainting)
     const struct {
         float mValue;
         int32_t mShape;
-    } shapes[] = {{0.25f, WaveformDisplay::kTriangle}, {1.0f, WaveformDisplay::kSquare}, {0.2f, WaveformDisplay::kSine}};
+    } shapes[] = {
+        {0.25f, WaveformDisplay::kTriangle}, {1.0f, WaveformDisplay::kSquare}, {0.2f, WaveformDisplay::kSine}};
     for (const auto& s : shapes) {
         builder.SetValue(2, 11, s.mValue);
         EXPECT_EQ(display->GetShape(), s.mShape) << s.mValue;
@@ -249,7 +250,8 @@ TEST(WaveformDisplay, ParametersAndPainting)
     EXPECT_LT(picture.getPixelAt(25, 15).getAlpha(), 0x60) << "above the low half only glow";
 
     std::vector<std::string> names{"WaveForm"};
-    EXPECT_THROW(WaveformDisplay("Bad", builder.GetContext().mParameterControllerGenerator, {11, 12}, names), std::runtime_error);
+    EXPECT_THROW(WaveformDisplay("Bad", builder.GetContext().mParameterControllerGenerator, {11, 12}, names),
+                 std::runtime_error);
 }
 
 } // namespace
