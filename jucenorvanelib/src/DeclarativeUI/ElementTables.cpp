@@ -53,6 +53,7 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/MultiPointEnvelopEditor.h"
+#include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MatrixLine.h"
 #include "widgets/ModuleManager.h"
@@ -67,7 +68,13 @@
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/Spinner.h"
 #include "widgets/StatusBar.h"
+#include "widgets/SyncedTimeRuler.h"
+#include "widgets/TimeRuler.h"
+#include "widgets/VoiceModulator.h"
+#include "widgets/WaveformDisplay.h"
+#include "widgets/WaveformViewer.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
@@ -215,6 +222,26 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Time axes, clock, voice lamps, busy indicator and waveforms.
+    table.Add({"timeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return TimeRuler::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"syncedtimeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SyncedTimeRulerControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"liveclock", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LiveClock::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"voicemodulator", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VoiceModulator::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"spinner", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Spinner::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"waveform_viewer", MakeNamed<WaveformViewer>()});
+    table.Add({"waveformdisplay", [](const ComponentInputs& in) -> SmartComponent* {
+                   return WaveformDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);

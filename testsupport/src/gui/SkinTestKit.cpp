@@ -159,6 +159,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     // The patch cables: Cutoff on Env, Pitch unplugged, Pan on LFO.
     const std::vector<std::string> sources = {"Off", "LFO", "Env", "Velocity"};
+    // The rulers, clock, voice lamps and shape display.
+    builder.AddDiscrete(5601, "Gallery_Rate", {"1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4T", "1/4"}, 4.5f / 7.0f);
+    builder.AddContinuous(5602, "Gallery_Phase", 0.3f);
+    builder.AddContinuous(5603, "Gallery_Voice", 0.0f);
+    builder.AddContinuous(5604, "Gallery_LfoShape", 0.25f);
+    builder.AddContinuous(5605, "Gallery_LfoPhase", 0.0f);
     builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
     builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
     builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
