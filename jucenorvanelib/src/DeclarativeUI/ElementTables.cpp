@@ -30,6 +30,7 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AboutPanel.h"
+#include "widgets/BasicCurveEditor.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -56,6 +57,7 @@
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VelocityCurveEditor.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
 #include "widgets/ZoomableComponent.h"
@@ -154,6 +156,12 @@ ComponentElementTable StandardComponentTable()
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"basiccurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BasicCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"velocitycurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
                    return ZoomableComponent::Create(in.mNode, in.mTitle, in.mBuilder);
@@ -213,8 +221,10 @@ ComponentElementTable StandardComponentTable()
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
 
     // The legacy widgets of one product's instrument screens.
+    // Their own rows, when built, stay; the legacy creator joins them later.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
-        table.Add({name, {}, 0});
+        if (!table.Find(name))
+            table.Add({name, {}, 0});
     ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
