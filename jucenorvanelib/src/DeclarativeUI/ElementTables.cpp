@@ -46,6 +46,7 @@
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/ParamEQEditor.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
@@ -161,6 +162,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"velocitycurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
                    return VelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"param-eq", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
