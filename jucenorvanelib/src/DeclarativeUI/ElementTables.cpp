@@ -48,6 +48,7 @@
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamEQEditor.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/RangeSelector.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
@@ -165,6 +166,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"param-eq", [](const ComponentInputs& in) -> SmartComponent* {
                    return ParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"rangeselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return RangeSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
