@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "CurveGallery.h"
 #include "EditorBaseDoubles.h"
 #include "Params/IParametersModifier.h"
 
@@ -131,6 +132,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     AddEditorBaseGallery(builder);
+    AddCurveEditorGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)

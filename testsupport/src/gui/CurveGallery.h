@@ -1,0 +1,34 @@
+#pragma once
+// The gallery's parameters of the curve editors, the equaliser and the range
+// selector (gallery_curves.xml): a bent velocity curve with a note just
+// played, an equaliser with a low boost and a narrow peak, and a zone over
+// the middle of its child.
+#include "UITestKit.h"
+
+#include <string>
+
+namespace Norvane::Test {
+
+inline void AddCurveEditorGallery(TestUIBuilder& builder)
+{
+    for (int note = 0; note < 128; ++note)
+        builder.AddContinuous(6000 + note, "Gallery_VelNote" + std::to_string(note));
+    builder.AddDiscrete(6128, "Gallery_VelCount", {"0", "1", "2", "3", "4"}, 0.75f);
+    const float points[] = {0.0f, 0.0f, 0.4f, 0.7f, 1.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        builder.AddContinuous(6129 + 2 * i, "Gallery_VelX" + std::to_string(i), points[2 * i]);
+        builder.AddContinuous(6130 + 2 * i, "Gallery_VelY" + std::to_string(i), points[2 * i + 1]);
+    }
+    const char* const roles[] = {"LS_Freq", "LS_Gain", "LS_On",   "P1_Freq", "P1_Gain", "P1_Q",
+                                 "P1_On",   "P2_Freq", "P2_Gain", "P2_Q",    "P2_On",   "P3_Freq",
+                                 "P3_Gain", "P3_Q",    "P3_On",   "HS_Freq", "HS_Gain", "HS_On"};
+    const float values[] = {0.15f, 0.7f, 1.0f, 0.3f, 0.5f, 0.4f, 1.0f, 0.55f, 0.85f,
+                            0.8f,  1.0f, 0.8f, 0.35f, 0.3f, 1.0f, 0.9f,  0.5f,  1.0f};
+    for (int i = 0; i < 18; ++i)
+        builder.AddContinuous(6200 + i, std::string("Gallery_EQ_") + roles[i], values[i], 0.5);
+    builder.AddDiscrete(6218, "Gallery_EQ_Band", {"LS", "P1", "P2", "P3", "HS"}, 0.5f);
+    builder.AddContinuous(6230, "Gallery_ZoneStart", 0.3f);
+    builder.AddContinuous(6231, "Gallery_ZoneStop", 0.7f);
+}
+
+} // namespace Norvane::Test
