@@ -39,6 +39,7 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
@@ -169,6 +170,12 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"rangeselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return RangeSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"curve-small-view", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CurveSmallView::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"curve-editor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
