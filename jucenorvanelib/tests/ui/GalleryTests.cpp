@@ -93,8 +93,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(240, 1690), juce::Colour(0xffe8edf2), 4)) << "inside the zone";
-        EXPECT_FALSE(Near(snapshot.getPixelAt(60, 1690), juce::Colour(0xffe8edf2), 40)) << "the shade outside it";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(300, 1669), juce::Colour(0xff0f1318), 6)) << "inside the zone";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(200, 1669), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
         EXPECT_FALSE(Near(snapshot.getPixelAt(240, 1650), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
         main.mView.DetachOpenGLContext();
     }

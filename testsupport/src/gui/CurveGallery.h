@@ -1,10 +1,12 @@
 #pragma once
 // The gallery's parameters of the curve editors, the equaliser and the range
 // selector (gallery_curves.xml): a bent velocity curve with a note just
-// played, an equaliser with a low boost and a narrow peak, and a zone over
-// the middle of its child.
+// played, an equaliser with a low boost and a narrow peak, a sine curve in
+// steps and in its editor, and a zone over the middle of the editor.
 #include "UITestKit.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace Norvane::Test {
@@ -27,6 +29,13 @@ inline void AddCurveEditorGallery(TestUIBuilder& builder)
     for (int i = 0; i < 18; ++i)
         builder.AddContinuous(6200 + i, std::string("Gallery_EQ_") + roles[i], values[i], 0.5);
     builder.AddDiscrete(6218, "Gallery_EQ_Band", {"LS", "P1", "P2", "P3", "HS"}, 0.5f);
+    // One cycle of a sine over 48 samples, shown in 8 steps and in the editor.
+    FakeParameter& curve = builder.AddData(6240, "Gallery_Curve", 48 * sizeof(float));
+    for (int i = 0; i < 48; ++i) {
+        const float value = 0.8f * std::sin(2.0f * juce::MathConstants<float>::pi * static_cast<float>(i) / 48.0f);
+        std::memcpy(curve.mData.data() + i * sizeof(float), &value, sizeof(float));
+    }
+    builder.AddDiscrete(6241, "Gallery_CurveSteps", {"off", "16", "12", "8", "6", "4", "3", "2"}, 3.0f / 8.0f);
     builder.AddContinuous(6230, "Gallery_ZoneStart", 0.3f);
     builder.AddContinuous(6231, "Gallery_ZoneStop", 0.7f);
 }
