@@ -45,6 +45,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
+#include "widgets/ModulationCurve.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamEQEditor.h"
@@ -176,6 +177,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"curve-editor", [](const ComponentInputs& in) -> SmartComponent* {
                    return CurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"modulation-curve", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModulationCurve::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
