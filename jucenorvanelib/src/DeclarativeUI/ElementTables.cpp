@@ -41,6 +41,7 @@
 #include "widgets/CpuMeter.h"
 #include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/EnvelopeEditor.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
@@ -180,6 +181,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"modulation-curve", [](const ComponentInputs& in) -> SmartComponent* {
                    return ModulationCurve::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"envelopeeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EnvelopeEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
