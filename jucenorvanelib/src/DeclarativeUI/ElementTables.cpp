@@ -42,6 +42,7 @@
 #include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/EnvelopeEditor.h"
+#include "widgets/EnvelopeMixer.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Keyboard.h"
 #include "widgets/Led.h"
@@ -184,6 +185,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"envelopeeditor", [](const ComponentInputs& in) -> SmartComponent* {
                    return EnvelopeEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"envelopemixer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EnvelopeMixer::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
