@@ -3,6 +3,7 @@
 // selector (gallery_curves.xml): a bent velocity curve with a note just
 // played, an equaliser with a low boost and a narrow peak, a sine curve in
 // steps and in its editor, and a zone over the middle of the editor.
+#include "FixturePictures.h"
 #include "UITestKit.h"
 
 #include <cmath>
@@ -36,8 +37,33 @@ inline void AddCurveEditorGallery(TestUIBuilder& builder)
         std::memcpy(curve.mData.data() + i * sizeof(float), &value, sizeof(float));
     }
     builder.AddDiscrete(6241, "Gallery_CurveSteps", {"off", "16", "12", "8", "6", "4", "3", "2"}, 3.0f / 8.0f);
+    const char* const modulation[] = {"Gallery_ModStart", "Gallery_ModMidX", "Gallery_ModMidY", "Gallery_ModEnd"};
+    const float modulationValues[] = {0.1f, 0.7f, 0.2f, 0.9f};
+    for (int i = 0; i < 4; ++i)
+        builder.AddContinuous(6250 + i, modulation[i], modulationValues[i]);
+    const float envelope[] = {0.0f, 0.15f, 1.0f, 0.3f, 0.6f, 0.4f, 0.5f, 0.6f, 0.0f, 0.3f, 0.0f};
+    for (int i = 0; i < 11; ++i)
+        builder.AddContinuous(6260 + i, "Gallery_Env" + std::to_string(i), envelope[i]);
+    const float mixer[] = {0.0f, 0.0f, 0.9f, 0.1f, 0.8f, 0.9f, 0.2f, 0.7f, 0.5f, 0.5f};
+    for (int i = 0; i < 10; ++i)
+        builder.AddContinuous(6280 + i, "Gallery_Mix" + std::to_string(i), mixer[i]);
     builder.AddContinuous(6230, "Gallery_ZoneStart", 0.3f);
     builder.AddContinuous(6231, "Gallery_ZoneStop", 0.7f);
+}
+
+// The envelope mixer's points: a ring, filled when selected.
+inline void WriteCurveGalleryPictures(const PictureTree& folder)
+{
+    for (int k = 0; k < 5; ++k)
+        for (const bool on : {false, true}) {
+            juce::Image image(juce::Image::ARGB, 16, 16, true, juce::SoftwareImageType());
+            juce::Graphics g(image);
+            g.setColour(on ? juce::Colour(0xffffc040) : juce::Colour(0xff3fc1c9));
+            g.drawEllipse(2.0f, 2.0f, 12.0f, 12.0f, 2.0f);
+            if (on)
+                g.fillEllipse(5.0f, 5.0f, 6.0f, 6.0f);
+            folder.WritePng("gallery_mix" + std::to_string(k) + (on ? "On.png" : "Off.png"), image);
+        }
 }
 
 } // namespace Norvane::Test

@@ -90,6 +90,7 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
+    WriteCurveGalleryPictures(folder);
     for (int frame = 1; frame <= 11; ++frame) {
         juce::Image image(juce::Image::ARGB, 20, 100, true, juce::SoftwareImageType());
         juce::Graphics g(image);
