@@ -41,12 +41,9 @@
 #include "widgets/CpuMeter.h"
 #include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
-<<<<<<< HEAD
+#include "widgets/EightPositionsKeyboard.h"
 #include "widgets/EnvelopeEditor.h"
 #include "widgets/EnvelopeMixer.h"
-=======
-#include "widgets/EightPositionsKeyboard.h"
->>>>>>> main
 #include "widgets/FileNavigator.h"
 #include "widgets/Histogram.h"
 #include "widgets/Keyboard.h"
@@ -54,16 +51,14 @@
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/ModulationCurve.h"
+#include "widgets/NoteCurveEditor.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamEQEditor.h"
 #include "widgets/ParamTextDisplay.h"
-<<<<<<< HEAD
-#include "widgets/RangeSelector.h"
-=======
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
->>>>>>> main
+#include "widgets/RangeSelector.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
@@ -74,11 +69,8 @@
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
-<<<<<<< HEAD
 #include "widgets/VelocityCurveEditor.h"
-=======
 #include "widgets/VocalFilterComponentXY.h"
->>>>>>> main
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
 #include "widgets/XYParameterPin.h"
@@ -227,6 +219,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"envelopemixer", [](const ComponentInputs& in) -> SmartComponent* {
                    return EnvelopeMixer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return NoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {

@@ -94,17 +94,15 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
-<<<<<<< HEAD
-        EXPECT_TRUE(Near(snapshot.getPixelAt(300, 1993), juce::Colour(0xff0f1318), 6)) << "inside the zone";
-        EXPECT_FALSE(Near(snapshot.getPixelAt(200, 1993), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
-        EXPECT_FALSE(Near(snapshot.getPixelAt(240, 1974), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
-=======
+        EXPECT_TRUE(Near(snapshot.getPixelAt(780, 169), juce::Colour(0xff0f1318), 6)) << "inside the zone";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(680, 169), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 150), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 411), juce::Colour(0xff0f1318), 4)) << "the note curve's fill";
         // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
         EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1587), juce::Colour(KeyImageColours::kWhiteDown), 12))
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
->>>>>>> main
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

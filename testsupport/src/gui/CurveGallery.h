@@ -47,6 +47,20 @@ inline void AddCurveEditorGallery(TestUIBuilder& builder)
     const float mixer[] = {0.0f, 0.0f, 0.9f, 0.1f, 0.8f, 0.9f, 0.2f, 0.7f, 0.5f, 0.5f};
     for (int i = 0; i < 10; ++i)
         builder.AddContinuous(6280 + i, "Gallery_Mix" + std::to_string(i), mixer[i]);
+    // A keyboard-scaling curve rising to the middle and falling away, two notes glowing.
+    for (int note = 0; note < 128; ++note)
+        builder.AddContinuous(6300 + note, "Gallery_NoteAct" + std::to_string(note),
+                              note == 60 || note == 67 ? 1.0f : 0.0f);
+    FakeParameter& noteCurve = builder.AddData(6430, "Gallery_NoteCurve", 384);
+    const int32_t count = 3;
+    const float x[3] = {0.0f, 0.5f, 1.0f};
+    const float y[3] = {0.8f, 0.2f, 0.6f};
+    const float tension[2] = {-2.0f, 2.0f};
+    std::memcpy(noteCurve.mData.data(), &count, 4);
+    std::memcpy(noteCurve.mData.data() + 4, x, sizeof(x));
+    std::memcpy(noteCurve.mData.data() + 132, y, sizeof(y));
+    std::memcpy(noteCurve.mData.data() + 260, tension, sizeof(tension));
+    builder.AddData(6431, "Gallery_NoteTable", 512);
     builder.AddContinuous(6230, "Gallery_ZoneStart", 0.3f);
     builder.AddContinuous(6231, "Gallery_ZoneStop", 0.7f);
 }
