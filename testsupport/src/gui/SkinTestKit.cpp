@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "CurveGallery.h"
 #include "EditorBaseDoubles.h"
 #include "EnvelopeEditorGallery.h"
 #include "KeyImageFolders.h"
@@ -98,6 +99,7 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     WriteKeyImageFolder(folder.Path("gallery_eightkeys"), eightKeys);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
+    WriteCurveGalleryPictures(folder);
     for (int frame = 1; frame <= 11; ++frame) {
         juce::Image image(juce::Image::ARGB, 20, 100, true, juce::SoftwareImageType());
         juce::Graphics g(image);
@@ -207,6 +209,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
+    AddCurveEditorGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
