@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/any.hpp>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -115,6 +118,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             main.SetValue(2, 100 + key, 0.8f);
         main.SetValue(2, 32, 1.0f);
         main.SetValue(2, 30, 0.3f);
+        // The second envelope dimmed behind the edited one.
+        TypedEntry status;
+        ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
+        boost::any_cast<std::function<void(int, int)>>(status.mContent)(1, 1);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -124,6 +131,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(780, 169), juce::Colour(0xff0f1318), 6)) << "inside the zone";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(680, 169), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 150), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 411), juce::Colour(0xff0f1318), 4)) << "the note curve's fill";
         auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
         const juce::Point<int> lead = types->getPosition() + types->GetItemBounds(2).getPosition();
         EXPECT_TRUE(Near(snapshot.getPixelAt(lead.x + 3, lead.y + 3), juce::Colour(0xff1f6f8b), 8))
@@ -133,6 +144,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
+        // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
