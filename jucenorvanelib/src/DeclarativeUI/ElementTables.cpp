@@ -38,6 +38,7 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/DistortionScreen.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
@@ -52,11 +53,13 @@
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
 #include "widgets/ResizableCornerComponent.h"
+#include "widgets/ReverbScreen.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/StepSequencer.h"
 #include "widgets/StatusBar.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
@@ -180,6 +183,16 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Sequencer steps and the small effect displays of the instrument screens.
+    table.Add({"step-sequencer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StepSequencer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"distortion-screen", [](const ComponentInputs& in) -> SmartComponent* {
+                   return DistortionScreen::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"reverb-screen", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ReverbScreen::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
