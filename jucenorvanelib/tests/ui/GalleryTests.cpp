@@ -99,6 +99,14 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
+        // The step sequencer's shaded last step, the distortion's tile and the reverb's fill.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 182 + 12, 1870 + 78),
+                         juce::Colour(0xff3fc1c9).overlaidWith(juce::Colour(0xb0101418)), 12))
+            << "the sequencer's step beyond the length";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(239, 1875), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(357, 1930),
+                         juce::Colour(0xff1c232b).overlaidWith(juce::Colour(0xff5dade2).withAlpha(0.2f)), 8))
+            << "the reverb room's fill";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -162,6 +162,19 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
+    // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
+    // linked to step 6; a drive half way and a large, lightly filled room.
+    builder.AddContinuous(5501, "Gallery_SeqLength", 4.0f / 6.0f);
+    builder.AddContinuous(5502, "Gallery_SeqCurrent", 2.5f / 8.0f);
+    const float sequence[] = {0.8f, 0.35f, 0.6f, 0.95f, 0.5f, 0.7f, 0.25f, 0.45f};
+    for (int32_t i = 0; i < 8; ++i) {
+        builder.AddContinuous(5503 + i, "Gallery_SeqLink" + std::to_string(i + 1), i == 4 ? 1.0f : 0.0f);
+        builder.AddContinuous(5511 + i, "Gallery_SeqAccent" + std::to_string(i + 1), i == 4 ? 1.0f : 0.0f);
+        builder.AddContinuous(5521 + i, "Gallery_SeqStep" + std::to_string(i + 1), sequence[i]);
+    }
+    builder.AddContinuous(5531, "Gallery_Drive", 0.5f);
+    builder.AddContinuous(5532, "Gallery_RoomSize", 0.7f);
+    builder.AddContinuous(5533, "Gallery_RoomFill", 0.4f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
