@@ -43,6 +43,7 @@
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Histogram.h"
+#include "widgets/InstrumentViewer.h"
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
@@ -193,6 +194,9 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"reverb-screen", [](const ComponentInputs& in) -> SmartComponent* {
                    return ReverbScreen::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"instrument-viewer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return InstrumentViewer::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -107,6 +107,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(357, 1930),
                          juce::Colour(0xff1c232b).overlaidWith(juce::Colour(0xff5dade2).withAlpha(0.2f)), 8))
             << "the reverb room's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 10, 1958 + 10), juce::Colour(0xff2e86c1), 8))
+            << "the viewer's panel in its viewport";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
