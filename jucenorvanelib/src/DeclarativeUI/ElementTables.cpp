@@ -40,6 +40,7 @@
 #include "widgets/CpuMeter.h"
 #include "widgets/DistortionScreen.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/EffectPedals.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Histogram.h"
@@ -197,6 +198,15 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"instrument-viewer", [](const ComponentInputs& in) -> SmartComponent* {
                    return InstrumentViewer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"effect-pedals", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EffectPedals::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stomps", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Stomps::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stomp-cable", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StompCable::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);

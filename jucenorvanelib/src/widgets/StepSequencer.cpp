@@ -59,14 +59,9 @@ StepSequencer::~StepSequencer()
 StepSequencerAttribute StepSequencer::ReadAttributes(const XmlNode* node, UIBuilderContext& context)
 {
     const ElementReader reader{node, ElementReader::StyleOf(node, context), context};
-    const auto required = [&](const char* name) {
-        if (!reader.Has(name))
-            NV_THROW(std::string("Attribute (") + name + ") required not defined");
-        return static_cast<int32_t>(reader.Number(name));
-    };
     StepSequencerAttribute attributes;
-    attributes.mMaxStep = required("max-step");
-    attributes.mMinStep = required("min-step");
+    attributes.mMaxStep = static_cast<int32_t>(reader.RequiredNumber("max-step"));
+    attributes.mMinStep = static_cast<int32_t>(reader.RequiredNumber("min-step"));
     attributes.mAccentColour = reader.Colour("accent-color", juce::Colour(0x00000000u));
     attributes.mCurrentColour = reader.Colour("current-color", juce::Colour(0x00000000u));
     attributes.mAxisColour = reader.Colour("axis-color", attributes.mCurrentColour);

@@ -109,6 +109,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the reverb room's fill";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 10, 1958 + 10), juce::Colour(0xff2e86c1), 8))
             << "the viewer's panel in its viewport";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(335, 2036), juce::Colour(0xff16a085), 8))
+            << "the delay in the pedal board's last slot";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
