@@ -24,6 +24,8 @@
 #include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -33,6 +35,7 @@
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CableManager.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/Combobox.h"
@@ -43,20 +46,24 @@
 #include "widgets/EffectPedals.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Graduation.h"
 #include "widgets/Histogram.h"
 #include "widgets/InstrumentViewer.h"
+#include "widgets/Joystick.h"
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
+#include "widgets/MatrixLine.h"
+#include "widgets/ModuleManager.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
 #include "widgets/ResizableCornerComponent.h"
-#include "widgets/ReverbScreen.h"
 #include "widgets/ResizableTabbedGroup.h"
+#include "widgets/ReverbScreen.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
@@ -173,6 +180,31 @@ ComponentElementTable StandardComponentTable()
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    // Patch cables: the manager reads its sub-menu children itself, the jacks are built as children.
+    table.Add({"cablemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableManager::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableinput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableInput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
+                   return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"joystick", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Joystick::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixline", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixLine::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixhighlight", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixHighlight::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"modulemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModuleManager::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -268,6 +300,17 @@ ComponentElementTable StandardComponentTable()
     for (const char* name : {"presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
+    for (const char* name : {"smartfilledcomponent", "smartfilledbank", "editablesmartfilledcomponent",
+                             "filtercharacteristicsholder", "smartfilledicon"})
+        table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
+                       return SmartFilledComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+                   }});
+    table.Add({"presetbrowserresultlist", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetBrowserResultList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"presetbrowserresultlistheader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     // The legacy widgets of one product's instrument screens.
     for (const char* name : {"param-eq", "velocitycurveeditor"})

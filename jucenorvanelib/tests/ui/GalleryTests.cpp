@@ -12,6 +12,8 @@
 #include "DeclarativeUI/ElementTables.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponent.h"
 #include "widgets/Tooltip.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,33 @@ std::set<std::string> BuildableRows()
         if (row.mBuild)
             names.insert(row.mName);
     return names;
+}
+
+// The browser's lists and results, filled as the browser controller fills them.
+void FillBrowserWidgets(SkinTestBuilder& main, const SkinFolder& folder)
+{
+    auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
+    auto* packs = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryPacksFilter"));
+    auto* characteristics = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryCharacteristicsFilter"));
+    auto* playlists = dynamic_cast<EditableSmartFilledComponent*>(main.FindComponent("GalleryPlaylistsFilter"));
+    auto* icons = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryIconFilter"));
+    auto* presets = dynamic_cast<PresetBrowserResultList*>(main.FindComponent("GalleryPresets"));
+    auto* header = dynamic_cast<PresetBrowserResultListHeader*>(main.FindComponent("GalleryPresetHeader"));
+    ASSERT_TRUE(types && packs && characteristics && playlists && icons && presets && header);
+    types->SetItems({"Bass", "Keys", "Lead", "Pad", "Pluck"}, true, false);
+    types->SetSelectedItems({"Lead"});
+    types->SetMatchingItems({"Bass", "Lead", "Pad"});
+    packs->SetItems({"Factory", "Night Drive", "Mine"}, true, false);
+    characteristics->SetItems({"Bright", "Dark", "Warm", "Wide"}, true, false);
+    characteristics->SetSelectedItems({"Warm"});
+    playlists->SetItems({"Live", "Studio"}, true, false);
+    playlists->AppendNewItemButton();
+    icons->SetItems({folder.Path("gallery_lamp.png"), folder.Path("gallery_marker.png"), "missing.png"}, true, false);
+    presets->mRows = {{"Glass Arp", "Pluck", false, false, true}, {"Night Choir", "Pad", true, true, false},
+                      {"Sub Rumble", "Bass", false, false, false}, {"Velvet Keys", "Keys", false, true, true}};
+    presets->RowsChanged();
+    presets->SetSelection({2});
+    header->SetResultCount(presets->mRows.size(), presets->mRows.size());
 }
 
 TEST(GallerySkin, TheUsedElementsCoverTheTables)
@@ -77,6 +106,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         // A task under way in the status bar.
         main.SetValue(2, 5302, 0.0f);
         main.SetValue(2, 5302, 0.4f);
+        FillBrowserWidgets(main, folder);
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
@@ -94,22 +124,26 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
+        const juce::Point<int> lead = types->getPosition() + types->GetItemBounds(2).getPosition();
+        EXPECT_TRUE(Near(snapshot.getPixelAt(lead.x + 3, lead.y + 3), juce::Colour(0xff1f6f8b), 8))
+            << "the selected type";
         // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
         EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1587), juce::Colour(KeyImageColours::kWhiteDown), 12))
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
         // The step sequencer's shaded last step, the distortion's tile and the reverb's fill.
-        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 182 + 12, 1870 + 78),
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 182 + 12, 1878 + 78),
                          juce::Colour(0xff3fc1c9).overlaidWith(juce::Colour(0xb0101418)), 12))
             << "the sequencer's step beyond the length";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(239, 1875), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(357, 1930),
+        EXPECT_TRUE(Near(snapshot.getPixelAt(719, 1883), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(837, 1938),
                          juce::Colour(0xff1c232b).overlaidWith(juce::Colour(0xff5dade2).withAlpha(0.2f)), 8))
             << "the reverb room's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 10, 1958 + 10), juce::Colour(0xff2e86c1), 8))
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 10, 1966 + 10), juce::Colour(0xff2e86c1), 8))
             << "the viewer's panel in its viewport";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(335, 2036), juce::Colour(0xff16a085), 8))
+        EXPECT_TRUE(Near(snapshot.getPixelAt(815, 2044), juce::Colour(0xff16a085), 8))
             << "the delay in the pedal board's last slot";
         main.mView.DetachOpenGLContext();
     }
