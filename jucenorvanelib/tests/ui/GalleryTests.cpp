@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/any.hpp>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -115,6 +118,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             main.SetValue(2, 100 + key, 0.8f);
         main.SetValue(2, 32, 1.0f);
         main.SetValue(2, 30, 0.3f);
+        // The second envelope dimmed behind the edited one.
+        TypedEntry status;
+        ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
+        boost::any_cast<std::function<void(int, int)>>(status.mContent)(1, 1);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -124,6 +131,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(780, 169), juce::Colour(0xff0f1318), 6)) << "inside the zone";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(680, 169), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 150), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 411), juce::Colour(0xff0f1318), 4)) << "the note curve's fill";
         auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
         const juce::Point<int> lead = types->getPosition() + types->GetItemBounds(2).getPosition();
         EXPECT_TRUE(Near(snapshot.getPixelAt(lead.x + 3, lead.y + 3), juce::Colour(0xff1f6f8b), 8))
@@ -134,17 +145,22 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
         // The step sequencer's shaded last step, the distortion's tile and the reverb's fill.
-        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 182 + 12, 1878 + 78),
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 182 + 12, 1098 + 78),
                          juce::Colour(0xff3fc1c9).overlaidWith(juce::Colour(0xb0101418)), 12))
             << "the sequencer's step beyond the length";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(719, 1883), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(837, 1938),
+        EXPECT_TRUE(Near(snapshot.getPixelAt(719, 1103), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(837, 1158),
                          juce::Colour(0xff1c232b).overlaidWith(juce::Colour(0xff5dade2).withAlpha(0.2f)), 8))
             << "the reverb room's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 10, 1966 + 10), juce::Colour(0xff2e86c1), 8))
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 10, 1186 + 10), juce::Colour(0xff2e86c1), 8))
             << "the viewer's panel in its viewport";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(815, 2044), juce::Colour(0xff16a085), 8))
+        EXPECT_TRUE(Near(snapshot.getPixelAt(815, 1264), juce::Colour(0xff16a085), 8))
             << "the delay in the pedal board's last slot";
+        // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
