@@ -258,6 +258,7 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"stomp-cable", [](const ComponentInputs& in) -> SmartComponent* {
                    return StompCable::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     // Time axes, clock, voice lamps, busy indicator and waveforms.
     table.Add({"timeruler", [](const ComponentInputs& in) -> SmartComponent* {
                    return TimeRuler::Create(in.mNode, in.mTitle, in.mBuilder);
