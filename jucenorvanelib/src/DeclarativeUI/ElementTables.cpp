@@ -45,8 +45,10 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/DistortionScreen.h"
 #include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/EffectPedals.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/EnvelopeEditor.h"
 #include "widgets/EnvelopeMixer.h"
@@ -54,6 +56,7 @@
 #include "widgets/FileNavigator.h"
 #include "widgets/Graduation.h"
 #include "widgets/Histogram.h"
+#include "widgets/InstrumentViewer.h"
 #include "widgets/Joystick.h"
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
@@ -75,6 +78,7 @@
 #include "widgets/RangeSelector.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
+#include "widgets/ReverbScreen.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SampleLoader.h"
 #include "widgets/SCList.h"
@@ -82,6 +86,7 @@
 #include "widgets/SoftKeyboard.h"
 #include "widgets/Spinner.h"
 #include "widgets/StatusBar.h"
+#include "widgets/StepSequencer.h"
 #include "widgets/SyncedTimeRuler.h"
 #include "widgets/TimeRuler.h"
 #include "widgets/VoiceModulator.h"
@@ -235,6 +240,28 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Sequencer steps and the small effect displays of the instrument screens.
+    table.Add({"step-sequencer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StepSequencer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"distortion-screen", [](const ComponentInputs& in) -> SmartComponent* {
+                   return DistortionScreen::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"reverb-screen", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ReverbScreen::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"instrument-viewer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return InstrumentViewer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"effect-pedals", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EffectPedals::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stomps", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Stomps::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stomp-cable", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StompCable::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     // Time axes, clock, voice lamps, busy indicator and waveforms.
     table.Add({"timeruler", [](const ComponentInputs& in) -> SmartComponent* {

@@ -9,6 +9,7 @@
 #include "LookAndFeel/AColour.h"
 
 #include "ArithmeticExpression.h"
+#include "CException.h"
 #include "xml_tools.h"
 
 #include <string>
@@ -35,6 +36,13 @@ struct ElementReader {
     double Number(const char* name) const
     {
         return ArithmeticExpression::evaluate(Raw(name), mContext.mNumericConstants);
+    }
+    // The expression's value; CException "Attribute (<name>) required not defined" when absent.
+    double RequiredNumber(const char* name) const
+    {
+        if (!Has(name))
+            NV_THROW(std::string("Attribute (") + name + ") required not defined");
+        return Number(name);
     }
     // Exactly "0" or "1"; the default when the attribute is absent.
     bool Bool(const char* name, bool defaultValue) const

@@ -144,6 +144,18 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
+        // The step sequencer's shaded last step, the distortion's tile and the reverb's fill.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 182 + 12, 1098 + 78),
+                         juce::Colour(0xff3fc1c9).overlaidWith(juce::Colour(0xb0101418)), 12))
+            << "the sequencer's step beyond the length";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(719, 1103), juce::Colour(0xff26323d), 8)) << "the distortion's tile";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(837, 1158),
+                         juce::Colour(0xff1c232b).overlaidWith(juce::Colour(0xff5dade2).withAlpha(0.2f)), 8))
+            << "the reverb room's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(498 + 10, 1186 + 10), juce::Colour(0xff2e86c1), 8))
+            << "the viewer's panel in its viewport";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(815, 1264), juce::Colour(0xff16a085), 8))
+            << "the delay in the pedal board's last slot";
         // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";

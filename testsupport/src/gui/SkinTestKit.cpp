@@ -111,6 +111,30 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRect(2, 100 - lit, 16, lit);
         folder.WritePng("gallery_meter" + std::to_string(frame) + ".png", image);
     }
+    // The pedal board's cables: a sagging cord with a plug at each end, as wide as the span it covers.
+    const auto cable = [&folder](const std::string& name, int width, int height, juce::Colour colour) {
+        juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        juce::Path cord;
+        cord.startNewSubPath(4.0f, 4.0f);
+        cord.quadraticTo(static_cast<float>(width) * 0.5f, static_cast<float>(height) * 1.6f - 8.0f,
+                         static_cast<float>(width) - 4.0f, 4.0f);
+        g.setColour(colour);
+        g.strokePath(cord, juce::PathStrokeType(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour(juce::Colour(0xffbdc3c7));
+        g.fillRect(0, 0, 8, 8);
+        g.fillRect(width - 8, 0, 8, 8);
+        folder.WritePng("gallery_cables/" + name + ".png", image);
+    };
+    cable("in1", 40, 26, juce::Colour(0xffe67e22));
+    for (int i = 1; i <= 3; ++i) {
+        cable("out" + std::to_string(i), 72 * (i - 1) + 60, 20, juce::Colour(0xff27ae60));
+        cable("direct" + std::to_string(i), 72 * (i - 1) + 60, 20, juce::Colour(0xff8e44ad));
+    }
+    for (int k = 1; k <= 2; ++k)
+        cable("link" + std::to_string(k), 72 * k, 22, juce::Colour(0xfff1c40f));
+    cable("nostomp", 120, 20, juce::Colour(0xff3498db));
+    cable("nostomp_direct", 120, 20, juce::Colour(0xff95a5a6));
     // The joystick's 5 x 5 positions: a well and the stick's head moved across it.
     for (int frame = 1; frame <= 25; ++frame) {
         juce::Image image(juce::Image::ARGB, 80, 80, true, juce::SoftwareImageType());
@@ -241,6 +265,25 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5443, "Gallery_ResetSteps", 0.0f);
     static GallerySamples samples;
     builder.GetContext().mSamplesManager = &samples.mManager;
+    // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
+    // linked to step 6; a drive half way and a large, lightly filled room.
+    builder.AddContinuous(5501, "Gallery_SeqLength", 4.0f / 6.0f);
+    builder.AddContinuous(5502, "Gallery_SeqCurrent", 2.5f / 8.0f);
+    const float sequence[] = {0.8f, 0.35f, 0.6f, 0.95f, 0.5f, 0.7f, 0.25f, 0.45f};
+    for (int32_t i = 0; i < 8; ++i) {
+        builder.AddContinuous(5503 + i, "Gallery_SeqLink" + std::to_string(i + 1), i == 4 ? 1.0f : 0.0f);
+        builder.AddContinuous(5511 + i, "Gallery_SeqAccent" + std::to_string(i + 1), i == 4 ? 1.0f : 0.0f);
+        builder.AddContinuous(5521 + i, "Gallery_SeqStep" + std::to_string(i + 1), sequence[i]);
+    }
+    // The pedal board: the drive pedal and the delay in the last slot, to the amplifier.
+    builder.AddDiscrete(5534, "Gallery_FxOutput", {"Direct", "Amp"}, 0.75f);
+    builder.AddDiscrete(5535, "Gallery_FxPedal", {"None", "Drive"}, 0.75f);
+    builder.AddDiscrete(5536, "Gallery_FxEffect1", {"None", "Chorus", "Delay"}, 0.0f);
+    builder.AddDiscrete(5537, "Gallery_FxEffect2", {"None", "Chorus", "Delay"}, 0.9f);
+    builder.AddDiscrete(5538, "Gallery_Stomp", {"Flanger", "Phaser"}, 0.75f);
+    builder.AddContinuous(5531, "Gallery_Drive", 0.5f);
+    builder.AddContinuous(5532, "Gallery_RoomSize", 0.7f);
+    builder.AddContinuous(5533, "Gallery_RoomFill", 0.4f);
     AddCurveEditorGallery(builder);
 }
 
