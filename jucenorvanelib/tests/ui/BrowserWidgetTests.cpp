@@ -376,7 +376,7 @@ class SearchBarTest : public ElementTest {
     {
         SmartSearchBar& bar = Make<SmartSearchBar>(
             SmartSearchBar::Create,
-            R"(<smartsearchbar title="Search" x="0" y="0" w="200" h="24" maxlength="5" )" + attributes + "/>", "Search");
+            R"(<smartsearchbar title="Search" x="0" y="0" w="200" h="24" max-length="5" )" + attributes + "/>", "Search");
         mConnection = Listen<void()>(bar, "SearchChanged", [this] { ++mChanges; });
         return bar;
     }

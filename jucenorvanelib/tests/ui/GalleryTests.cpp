@@ -11,6 +11,7 @@
 #include "DeclarativeUI/ElementTables.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "widgets/Button.h"
 #include "widgets/Tooltip.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             main.SetValue(2, 100 + key, 0.8f);
         main.SetValue(2, 32, 1.0f);
         main.SetValue(2, 30, 0.3f);
+        // One filter item chosen.
+        dynamic_cast<Button&>(*main.FindComponent("GalleryFilterBright")).SetToggleState(true);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -93,6 +96,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(274, 1576), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(169, 1576), juce::Colour(0xff1b232c), 8)) << "a filter item";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();
