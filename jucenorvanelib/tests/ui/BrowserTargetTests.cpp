@@ -194,12 +194,13 @@ TEST_F(BrowserTargetTest, FadeAfterADragStarts)
 
 class BrowserComboboxTest : public BrowserTargetTest {
   protected:
-    BrowserCombobox& MakeCombo(BrowserCombobox::Kind kind)
+    BrowserCombobox& MakeCombo(BrowserCombobox::Kind kind, bool ellipsize = false)
     {
         mCombo = std::make_unique<BrowserCombobox>("Combo", kind, &Controller());
         mCombo->setBounds(0, 0, 200, 24);
         TextBoxAttributes attributes;
         attributes.mEditable = true;
+        attributes.mEllipsize = ellipsize;
         auto* text = new TextBox("Combo text", attributes);
         text->setBounds(0, 0, 176, 24);
         auto* button = Button::Make("Combo button", false).release();
@@ -288,6 +289,32 @@ TEST_F(BrowserComboboxTest, TypeMenuAndAnUnknownKind)
     none.ShowMenu();
     RunLoopFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(MenuTexts(1).empty());
+}
+
+TEST_F(BrowserComboboxTest, TheButtonOpensTheMenuAndTheEllipsisSlotsMoveTheBorder)
+{
+    BrowserCombobox& combo = MakeCombo(BrowserCombobox::Kind::kPacks, true);
+    mPresenter.QueueMenuAnswer(1);
+    combo.onSmartComponentClicked(combo.GetButton(), MakeMouseEvent(*combo.GetButton(), {5, 5}));
+    RunLoopFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(mPresenter.mMenus.size(), 1u);
+    EXPECT_EQ(combo.GetText(), MenuTexts(0).at(0));
+
+    const auto setEllipsis = SlotOf<void()>(combo, "SetEllipsis");
+    const auto setNoEllipsis = SlotOf<void()>(combo, "SetNoEllipsis");
+    setEllipsis();
+    EXPECT_EQ(combo.GetTextBox()->getWidth(), 176 - 24);
+    EXPECT_EQ(combo.GetButton()->getBounds(), juce::Rectangle<int>(152, 0, 24, 24));
+    setEllipsis();
+    EXPECT_EQ(combo.GetTextBox()->getWidth(), 152) << "once only";
+    setNoEllipsis();
+    EXPECT_EQ(combo.GetTextBox()->getWidth(), 176);
+    EXPECT_EQ(combo.GetButton()->getWidth(), 24);
+
+    // Without ellipsizing the slots do nothing.
+    BrowserCombobox& plain = MakeCombo(BrowserCombobox::Kind::kPacks);
+    SlotOf<void()>(plain, "SetEllipsis")();
+    EXPECT_EQ(plain.GetTextBox()->getWidth(), 176);
 }
 
 TEST_F(BrowserComboboxTest, ChildrenOfTheWrongKind)
