@@ -112,15 +112,21 @@ void PluginHost::Unload()
 void PluginHost::RenderBlock(juce::AudioBuffer<float>& output, int64_t position, int frames,
                              const std::vector<Note>& notes)
 {
-    const int channels = juce::jmax(2, mInstance->getTotalNumOutputChannels(), mInstance->getTotalNumInputChannels());
-    output.setSize(channels, frames, false, false, true);
-    output.clear();
     juce::MidiBuffer midi;
     for (const NoteEvent& e : NoteEventsInBlock(notes, position, frames))
         midi.addEvent(e.mOn ? juce::MidiMessage::noteOn(1, e.mPitch, e.mVelocity)
                             : juce::MidiMessage::noteOff(1, e.mPitch),
                       e.mOffset);
-    mInstance->processBlock(output, midi);
+    RenderMidi(output, frames, midi);
+}
+
+void PluginHost::RenderMidi(juce::AudioBuffer<float>& output, int frames, const juce::MidiBuffer& midi)
+{
+    const int channels = juce::jmax(2, mInstance->getTotalNumOutputChannels(), mInstance->getTotalNumInputChannels());
+    output.setSize(channels, frames, false, false, true);
+    output.clear();
+    juce::MidiBuffer events(midi);
+    mInstance->processBlock(output, events);
 }
 
 void PluginHost::LeadIn(double seconds, int blockSize)

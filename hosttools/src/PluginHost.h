@@ -33,6 +33,9 @@ class PluginHost {
     // One block of frames at the given position of the phrase; output is
     // resized to the block. Safe on an audio thread.
     void RenderBlock(juce::AudioBuffer<float>& output, int64_t position, int frames, const std::vector<Note>& notes);
+    // One block of frames with these MIDI messages at their offsets (notes,
+    // controllers), as a host's MIDI track hands them over. Safe on an audio thread.
+    void RenderMidi(juce::AudioBuffer<float>& output, int frames, const juce::MidiBuffer& midi);
     // Silence, block by block, with a few milliseconds for the plug-in's
     // worker threads after each block: what a preset asked of them (sample
     // loads, computed samples) is done before the first note. Not kept.

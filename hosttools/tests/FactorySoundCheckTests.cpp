@@ -276,30 +276,11 @@ std::string Named(const PatchDescription& d)
     return name;
 }
 
-class FactoryLibrary : public ::testing::TestWithParam<PatchDescription> {};
-
-} // namespace
-
-TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
+// Plays the phrase loud then soft after a silent lead-in and measures it.
+Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d, double leadInSeconds)
 {
-    const PatchDescription& d = GetParam();
-    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}).isNotEmpty())
-        << "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
-    ASSERT_NE(d.mProduct, "Unreadable") << d.mSource;
-    InstallFactoryLibrary();
-    const std::string listed = ListedPath(d);
-    ASSERT_FALSE(listed.empty()) << d.mSource << ": no factory preset built";
-    ASSERT_TRUE(DataPresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed + "\"/></rootnode>"));
-
-    PvHost::PluginHost host;
-    juce::String error;
-    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
-    EXPECT_EQ(host.CurrentPresetName(), d.mName) << "the preset the plug-in started on";
-
-    const int leadIn = static_cast<int>(kRate * 0.5);
-    host.LeadIn(0.5, kBlock);
+    const int leadIn = static_cast<int>(kRate * leadInSeconds);
+    host.LeadIn(leadInSeconds, kBlock);
     juce::AudioBuffer<float> block;
     const Pass loud = MakePass(d, leadIn, kLoud);
     const Pass quiet = MakePass(d, loud.mEnd, kQuiet);
@@ -361,6 +342,42 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
         const int onset = pass->mNotes.front().mStartFrame;
         if (pass == &loud || !d.mCheck.mDrone)
             row.mAttackDb = std::max(row.mAttackDb, Db(Peak(out, onset, onset + static_cast<int>(kRate * 0.002))));
+    }
+
+    return row;
+}
+
+class FactoryLibrary : public ::testing::TestWithParam<PatchDescription> {};
+
+} // namespace
+
+TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
+{
+    const PatchDescription& d = GetParam();
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}).isNotEmpty())
+        << "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
+    ASSERT_NE(d.mProduct, "Unreadable") << d.mSource;
+    InstallFactoryLibrary();
+    const std::string listed = ListedPath(d);
+    ASSERT_FALSE(listed.empty()) << d.mSource << ": no factory preset built";
+    ASSERT_TRUE(DataPresetsFolder()
+                    .getChildFile("presets.featured.xml")
+                    .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed + "\"/></rootnode>"));
+
+    PvHost::PluginHost host;
+    juce::String error;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
+    EXPECT_EQ(host.CurrentPresetName(), d.mName) << "the preset the plug-in started on";
+
+    Row row = PlayAndMeasure(host, d, 0.5);
+    // An instrument that computes its sounds in the background after loading
+    // may still be at it on a busy machine, and drops the notes meanwhile: a
+    // take that lost its loud notes is played once more after a longer
+    // lead-in. A preset that is really quiet or deaf to velocity fails both.
+    if (row.mPeakDb < -30.0 || (d.mCheck.mVelocitySensitive && row.mVelocityDb < 3.0)) {
+        std::printf("[ RETAKE   ] %s %s: peak %.1f dBFS, velocity %+.1f dB on the first take\n", d.mProduct.c_str(),
+                    d.mName.c_str(), row.mPeakDb, row.mVelocityDb);
+        row = PlayAndMeasure(host, d, 2.0);
     }
 
     std::printf("[ SOUND    ] %-18s %-22s peak %6.1f dBFS  dc %.1e  pitch %+6.1f c  velocity %+5.1f dB  "

@@ -1,69 +1,16 @@
 // The plug-in's editor in JUCE's own VST3 hosting on a real X server: it is
 // embedded into the host's window, paints its skin, takes clicks sent
 // through the X server and opens and closes as often as a user likes.
-#include "PluginTestSupport.h"
-
-#include "X11Probe.h"
-
-#include <cstdlib>
-#include <functional>
-#include <memory>
+#include "EditorTestSupport.h"
 
 namespace {
 
 using namespace pvtest;
 
-// Clear of the windows that the other test programs show on the same display.
-constexpr int kEditorX = 1150;
-constexpr int kEditorY = 560;
 // The face of the skin's button.
 constexpr unsigned long kButtonFace = 0x3d566e;
 
-// Pumps the host's message loop until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (!done()) {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-
-class PluginEditor : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        mHost = std::make_unique<PvHost::PluginHost>();
-        juce::String error;
-        ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-        ASSERT_TRUE(mProbe.IsOpen());
-    }
-    void TearDown() override
-    {
-        mHost.reset();
-        mJuce.reset();
-    }
-
-    // The screen position of a point of the editor.
-    juce::Point<int> OnScreen(int x, int y) const
-    {
-        return mHost->Editor()->getScreenPosition() + juce::Point<int>(x, y);
-    }
-    bool ShowsSkin() const
-    {
-        const auto origin = OnScreen(0, 0);
-        return ShowsSkinAt(mProbe, origin.x, origin.y);
-    }
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
-    std::unique_ptr<PvHost::PluginHost> mHost;
-    XProbe mProbe;
-};
+class PluginEditor : public EditorTest {};
 
 TEST_F(PluginEditor, OpensEmbeddedAndPaintsTheSkin)
 {

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <vector>
+
 namespace pvtest {
 
 // Colours of the shipped minimal main skin: the window background and the title panel.
@@ -31,6 +33,22 @@ class XProbe {
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return pixel;
+    }
+
+    // The RGB of every pixel of a screen rectangle, row by row; empty when it cannot be read.
+    std::vector<unsigned long> Grab(int x, int y, int w, int h) const
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
     }
 
     // The pointer comes from a corner of the screen and the events are spaced

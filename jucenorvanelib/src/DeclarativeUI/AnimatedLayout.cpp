@@ -73,24 +73,9 @@ void AnimatedLayout::ResizeLayout(SmartComponent*)
         mPendingWidth = width;
         mPendingHeight = height;
     }
-    int pos = 0;
-    const LifeWatch self = GetLifeWatch();
-    for (size_t i = 0; i < mItems.size(); ++i) {
-        SmartComponent* component = mItems[i].Get();
-        if (!component)
-            continue;
-        if (mHorizontal)
-            SetItemBounds(component, pos, component->getY(), component->getWidth(), component->getHeight());
-        else
-            SetItemBounds(component, component->getX(), pos, component->getWidth(), component->getHeight());
-        if (!self.IsAlive())
-            return;
-        if (!component->mWantedVisible)
-            continue;
-        pos += MainSize(*component);
-        NV_LOG_LOC("gui", kLogError, mHorizontal ? "update width of layout " : "update height of layout ", pos,
-                   " by adding component ", component->getName().toStdString());
-    }
+    StackItems([this](SmartComponent* component, int x, int y, int w, int h) {
+        SetItemBounds(component, x, y, w, h);
+    });
 }
 
 void AnimatedLayout::SetItemBounds(SmartComponent* component, int x, int y, int width, int height)

@@ -245,6 +245,13 @@ void ComponentAnimator::AnimateLayout()
     container->SetSize(width, height);
     RecordRelativeBounds(*container);
     container->SetComponentSize(width, height);
+    StackItems([this](SmartComponent* component, int x, int y, int w, int h) {
+        AnimateComponentTo(component, x, y, w, h);
+    });
+}
+
+void GlidingLayout::StackItems(const std::function<void(SmartComponent*, int, int, int, int)>& move)
+{
     int pos = 0;
     // By index: a move may end the layout's life through a listener.
     const LifeWatch self = GetLifeWatch();
@@ -253,9 +260,9 @@ void ComponentAnimator::AnimateLayout()
         if (!component)
             continue;
         if (mHorizontal)
-            AnimateComponentTo(component, pos, component->getY(), component->getWidth(), component->getHeight());
+            move(component, pos, component->getY(), component->getWidth(), component->getHeight());
         else
-            AnimateComponentTo(component, component->getX(), pos, component->getWidth(), component->getHeight());
+            move(component, component->getX(), pos, component->getWidth(), component->getHeight());
         if (!self.IsAlive())
             return;
         if (!component->mWantedVisible)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ class GlidingLayout : public Layout, public juce::Timer {
     // The relative bounds of the items before a re-stack: x (or y) is the
     // length of the preceding visible "toolbarfile" items.
     void RecordRelativeBounds(DeclarativeUI::SmartComponent& container);
+    // Stacks the items from the start along the main axis, each placed by
+    // move; a hidden item takes its place without advancing it. Stops when a
+    // move ended the layout's life.
+    void StackItems(const std::function<void(DeclarativeUI::SmartComponent*, int, int, int, int)>& move);
 
     int mTimeMs = 500;
     int mNbStep = 10;

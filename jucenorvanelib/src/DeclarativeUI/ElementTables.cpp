@@ -44,13 +44,18 @@
 #include "widgets/ComboboxCustom.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DoubleSlider.h"
+#include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Histogram.h"
 #include "widgets/Keyboard.h"
+#include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
+#include "widgets/PartialSelector.h"
+#include "widgets/PianoRoll.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
@@ -61,8 +66,10 @@
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VocalFilterComponentXY.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
+#include "widgets/XYParameterPin.h"
 #include "widgets/ZoomableComponent.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
@@ -144,6 +151,19 @@ ComponentElementTable StandardComponentTable()
     table.Add({"soft-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
                    return SoftKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"eight-positions-keyboard", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EightPositionsKeyboard::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"keyboardselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return KeyboardSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Pads of two parameters.
+    table.Add({"vocalfilter", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VocalFilterComponentXY::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"xyparameterpin", [](const ComponentInputs& in) -> SmartComponent* {
+                   return XYParameterPin::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"vumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return VuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -155,6 +175,16 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Step grid, harmonic bars and partial picker of the editor screens.
+    table.Add({"pianoroll", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PianoRoll::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"histogram", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Histogram::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -46,6 +46,9 @@ class ParamMidiAssignDialog : public OpenGLRenderedSmartComponent,
 
     void PaintComponent(juce::Graphics& g) override;
     void ResizeSmartComponent() override;
+    // The box floats over the whole interface, so it paints with the components:
+    // a picture of the view's OpenGL pass lies under them and an opaque skin hides it.
+    void OpenGLContextCreated() override { DeclarativeUI::SmartComponent::OpenGLContextCreated(); }
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
     void UpdateViewFromModel(int32_t paramId) override;
     void buttonClicked(juce::Button* button) override;

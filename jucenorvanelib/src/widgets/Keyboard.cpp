@@ -56,15 +56,16 @@ int IKeyboard::VelocityFromRatio(float ratio)
 // ---------------------------------------------------------------------------
 // KeyboardKey
 
-KeyboardKey::KeyboardKey(const std::string& name, int note, IParameterControllerGenerator* generator, int32_t paramId)
-    : ButtonControlled(name, true, generator, paramId), mNote(note)
+KeyboardKey::KeyboardKey(const std::string& name, int note, IParameterControllerGenerator* generator, int32_t paramId,
+                         const std::string& widget)
+    : ButtonControlled(name, true, generator, paramId), mNote(note), mWidget(widget)
 {
     mHoverColour = juce::Colour(0x00FFFFFFu);
     mClickOnMouseDown = true;
     if (GetParameterController(-1).IsDiscrete())
-        throw CException("Do not use a discrete parameter for Keyboard keys - it makes the top part of the keys "
-                         "inactive due to a velocity < 0.5",
-                         "Norvane::JuceNorvaneLib::KeyboardKey::KeyboardKey", __LINE__);
+        throw CException("Do not use a discrete parameter for " + widget +
+                             " keys - it makes the top part of the keys inactive due to a velocity < 0.5",
+                         ("Norvane::JuceNorvaneLib::" + widget + "Key::" + widget + "Key").c_str(), __LINE__);
     UpdateViewFromModel(-1);
 }
 
@@ -87,7 +88,7 @@ void KeyboardKey::SetVelocity(int velocity)
 {
     const float value = static_cast<float>(velocity) * IKeyboard::kVelocityToValue;
     IParameterController& controller = GetParameterController(-1);
-    NV_LOG("gui_event", kLogNotice, "Keyboard key clicked, param:", controller.GetName(), " velocity:", value);
+    NV_LOG("gui_event", kLogNotice, mWidget, " key clicked, param:", controller.GetName(), " velocity:", value);
     controller.BeginEdit();
     SetAllParamValues(value, true);
     controller.EndEdit();

@@ -51,9 +51,10 @@ class IKeyboard {
 // smart component (clicks fire on the press): the keyboard plays it.
 class KeyboardKey : public ButtonControlled {
   public:
-    // Throws CException for a discrete parameter.
+    // Throws CException for a discrete parameter. widget names the keyboard
+    // kind in messages and records.
     KeyboardKey(const std::string& name, int note, DeclarativeUI::IParameterControllerGenerator* generator,
-                int32_t paramId);
+                int32_t paramId, const std::string& widget = "Keyboard");
     ~KeyboardKey() override;
 
     void mouseDown(const juce::MouseEvent& event) override;
@@ -65,6 +66,7 @@ class KeyboardKey : public ButtonControlled {
 
   private:
     int mNote;
+    std::string mWidget;
 };
 
 struct KeyboardAttributes {

@@ -4,6 +4,7 @@
 // together name every row that builds something. The main gallery is hosted
 // in a window and kept as a snapshot.
 #include "ImageProbes.h"
+#include "KeyImageFolders.h"
 #include "MessageLoop.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
@@ -96,8 +97,13 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(274, 1576), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(169, 1576), juce::Colour(0xff1b232c), 8)) << "a filter item";
+        // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1587), juce::Colour(KeyImageColours::kWhiteDown), 12))
+            << "the eight-position keyboard's pressed key";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
+            << "the vowel pad's dot";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(274, 1906), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(169, 1906), juce::Colour(0xff1b232c), 8)) << "a filter item";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

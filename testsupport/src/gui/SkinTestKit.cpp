@@ -1,11 +1,15 @@
 #include "SkinTestKit.h"
 
 #include "EditorBaseDoubles.h"
+#include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
 namespace Norvane::Test {
 
@@ -87,6 +91,10 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     // The pictures of the keyboards, meters, ribbon and lamp.
     folder.WritePianoKeyFolder("gallery_keys", 48, 25, 24, 120);
     folder.WriteSoftKeyPictures("gallery_soft/", 24, 120);
+    KeyImageLayout eightKeys;
+    eightKeys.mFirstNote = 48;
+    eightKeys.mKeyCount = 25;
+    WriteKeyImageFolder(folder.Path("gallery_eightkeys"), eightKeys);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
     for (int frame = 1; frame <= 11; ++frame) {
@@ -131,6 +139,29 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     AddEditorBaseGallery(builder);
+    // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
+    builder.AddContinuous(5411, "Gallery_ZoneFirst", 48.0f / 127.0f);
+    builder.AddContinuous(5412, "Gallery_ZoneLast", 71.0f / 127.0f);
+    builder.AddContinuous(5413, "Gallery_ZoneRoot", 52.0f / 127.0f);
+    builder.AddContinuous(5414, "Gallery_PadX", 0.7f);
+    builder.AddContinuous(5415, "Gallery_PadY", 0.65f);
+    // The step grid: 4 rows of 16 steps, a few notes with their note numbers and velocities.
+    builder.AddContinuous(5421, "Gallery_RollRunning", 1.0f);
+    builder.AddContinuous(5422, "Gallery_RollStep", 6.0f / 15.0f);
+    builder.AddContinuous(5423, "Gallery_RollInStep", 0.5f);
+    const auto grid = [&builder](int32_t id, const std::string& name, const std::map<int, float>& cells) {
+        std::vector<float> values(4 * 16, 0.0f);
+        for (const auto& [cell, value] : cells)
+            values[static_cast<size_t>(cell)] = value;
+        FakeParameter& parameter = builder.AddData(id, name, values.size() * sizeof(float));
+        std::memcpy(parameter.mData.data(), values.data(), parameter.mData.size());
+    };
+    grid(5424, "Gallery_RollState", {{0, 2.0f}, {5, 2.0f}, {16 + 2, 4.0f}, {32 + 8, 3.0f}, {48 + 12, 2.0f}});
+    grid(5425, "Gallery_RollNote", {{0, 0.47f}, {5, 0.5f}, {16 + 2, 0.43f}, {32 + 8, 0.5f}, {48 + 12, 0.87f}});
+    grid(5426, "Gallery_RollVelocity", {{0, 1.0f}, {5, 0.5f}, {16 + 2, 0.8f}, {32 + 8, 0.35f}, {48 + 12, 1.0f}});
+    builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
+    for (int32_t i = 0; i < 4; ++i)
+        builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)

@@ -169,6 +169,9 @@ void JucedGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
         int32_t assigned = -1;
         if (bytes && size >= static_cast<int32_t>(sizeof(assigned)))
             std::memcpy(&assigned, bytes, sizeof(assigned));
+        // A record without parameter (a refresh) stands for this widget's own.
+        if (assigned == -1)
+            assigned = static_cast<int32_t>(mParamId);
         const int32_t current = mView->GetCurrentIdx() >= 0
                                     ? static_cast<int32_t>(mView->GetParamIdFromIdx(mView->GetCurrentIdx()))
                                     : -1;

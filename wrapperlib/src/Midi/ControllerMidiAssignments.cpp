@@ -1,6 +1,10 @@
 #include "Midi/ControllerMidiAssignments.h"
 #include "Midi/MidiAssignmentTableTools.h"
 
+#include <memory>
+#include <type_traits>
+#include <vector>
+
 namespace Norvane::WrapperLib {
 
 using JuceNorvaneLib::MidiAssignmentChange;
@@ -30,6 +34,78 @@ void ControllerMidiAssignments::Publish(int paramId, int controller, int channel
 {
     if (mHooks.mPublish)
         mHooks.mPublish(MakeChange(paramId, controller, channel), restart);
+}
+
+namespace {
+
+// What a record tells the processor of a position: its target and, for a target, its range
+// and relative flag (the takeover mode is not part of it).
+bool SameForProcessor(const MidiCCAssignment& a, const MidiCCAssignment& b)
+{
+    const int32_t target = a.EffectiveTarget();
+    if (target != b.EffectiveTarget())
+        return false;
+    return target == -1 || (a.min == b.min && a.max == b.max && (a.relative == 1) == (b.relative == 1));
+}
+
+} // namespace
+
+template <class Edit> auto ControllerMidiAssignments::PublishingDifferences(Edit&& edit)
+{
+    struct Depth {
+        int& mDepth;
+        ~Depth() { --mDepth; }
+    } depth{++mEditDepth};
+    if (mEditDepth > 1 || !mHooks.mPublish)
+        return edit();
+    const auto before = std::make_unique<MidiAssignmentConfig>(GetCurrentMIDIConfig());
+    if constexpr (std::is_void_v<decltype(edit())>) {
+        edit();
+        PublishDifferences(*before);
+    } else {
+        auto result = edit();
+        PublishDifferences(*before);
+        return result;
+    }
+}
+
+void ControllerMidiAssignments::PublishDifferences(const MidiAssignmentConfig& before)
+{
+    const MidiAssignmentConfig& now = GetCurrentMIDIConfig();
+    std::vector<int> changed;
+    for (int i = 0; i < MidiAssignmentConfig::kNbAssignableControllers; ++i)
+        if (!SameForProcessor(before.assignments[i], now.assignments[i]))
+            changed.push_back(i);
+    for (size_t k = 0; k < changed.size(); ++k) {
+        const int index = changed[k];
+        const int controller = index % MidiAssignmentConfig::kNbControllersPerChannel;
+        const int channel = index / MidiAssignmentConfig::kNbControllersPerChannel;
+        const int target = now.assignments[index].EffectiveTarget();
+        // A position left without target goes to the processor as one that targets nothing,
+        // which clears exactly that position there.
+        MidiAssignmentChange change = target == -1 ? MakeChange(-1, -1, -1) : MakeChange(target, controller, channel);
+        change.controller = controller;
+        change.channel = channel;
+        // The host asks for the MIDI mapping once, after the last one.
+        mHooks.mPublish(change, k + 1 == changed.size());
+    }
+}
+
+void ControllerMidiAssignments::SetCurrentMIDIConfig(const std::string& name)
+{
+    PublishingDifferences([&] { IMidiAssignmentManager::SetCurrentMIDIConfig(name); });
+}
+
+void ControllerMidiAssignments::DeleteMIDIConfig(const std::string& name)
+{
+    PublishingDifferences([&] { IMidiAssignmentManager::DeleteMIDIConfig(name); });
+}
+
+bool ControllerMidiAssignments::LoadMIDIConfigs(const std::string& path, bool controllerConfigs,
+                                                const JuceNorvaneLib::ParamNameResolver& resolver)
+{
+    return PublishingDifferences(
+        [&] { return IMidiAssignmentManager::LoadMIDIConfigs(path, controllerConfigs, resolver); });
 }
 
 MidiAssignmentChange ControllerMidiAssignments::MakeChange(int paramId, int controller, int channel) const
@@ -104,7 +180,7 @@ bool ControllerMidiAssignments::ApplyControllerValue(int32_t number, int32_t cha
 
 bool ControllerMidiAssignments::LoadMIDIConfigs(const std::string& path)
 {
-    return IMidiAssignmentManager::LoadMIDIConfigs(path, false, JuceNorvaneLib::ParamNameResolver());
+    return LoadMIDIConfigs(path, false, JuceNorvaneLib::ParamNameResolver());
 }
 
 bool ControllerMidiAssignments::SaveMIDIConfigs(const std::string& path)

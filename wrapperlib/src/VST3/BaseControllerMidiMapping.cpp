@@ -35,15 +35,21 @@ int32_t IdFromFloat(float x)
 // ---------------------------------------------------------------------------
 std::unique_ptr<IMidiAssignmentTable> BaseController::CreateMidiAssignmentTable()
 {
+    auto table = std::make_unique<ControllerMidiAssignments>();
+    const IMidiAssignmentTable* self = table.get();
     ControllerMidiAssignments::Hooks hooks;
     hooks.mIsAssignModeOn = [this] { return IsMidiLearnOn(); };
     hooks.mParamName = [this](int id) {
         return mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(id)).mName;
     };
-    hooks.mPublish = [this](const JuceNorvaneLib::MidiAssignmentChange& change, bool restart) {
-        PublishAssignmentChange(change, restart);
+    // Only the instance's own table speaks for the processor, and only once both have
+    // read the start-up files; a table read for an instrument slot stays quiet.
+    hooks.mPublish = [this, self](const JuceNorvaneLib::MidiAssignmentChange& change, bool restart) {
+        if (mInitialised && mMidiTable.get() == self)
+            PublishAssignmentChange(change, restart);
     };
-    return std::make_unique<ControllerMidiAssignments>(std::move(hooks));
+    table->SetHooks(std::move(hooks));
+    return table;
 }
 
 std::unique_ptr<IHardwareOutput> BaseController::CreateHardwareOutput()

@@ -8,6 +8,7 @@
 #include "GUI/JucedGuiParamController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/ParamSelector.h"
+#include "Midi/MidiAssignmentTypes.h"
 #include "Params/ParamMappingMgr.h"
 #include "MessageLoop.h"
 #include "gui/UIDrivers.h"
@@ -416,6 +417,43 @@ TEST_F(GuiFixture, MidiLearnSelectsTheWidgetsParameter)
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(selected->GetValue().GetFloat()), kGain);
     mController->SetParam(kOriginController, kParamIdMidiAssign, ParamValue(0.0f));
+    view->release();
+}
+
+// An assignment record without parameter (the refresh after a switch of
+// configurations, or a position left without target) stands for every
+// widget's own parameter: each learn label shows what the table says now.
+TEST_F(GuiFixture, ARecordWithoutParameterRefreshesEveryLearnLabel)
+{
+    Steinberg::IPlugView* view = mController->createView("editor");
+    CountingView widget(mController->GetUIBuilder(0), kGain);
+    Norvane::JuceNorvaneLib::DeclarativeUI::SmartComponent owner("Owner");
+    ASSERT_NE(mController->mMidi, nullptr);
+    widget.InitMidiAssignables(mController->mMidi, &owner);
+    Norvane::JuceNorvaneLib::MidiAssignable* overlay = widget.GetMidiAssignable(static_cast<int32_t>(kGain));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->GetCC(), -1);
+
+    MidiTableDouble& table = *mController->mMidi;
+    table.mEntry.mAssigned = true;
+    table.mEntry.mParam = static_cast<int32_t>(kGain);
+    table.mChannel = 0;
+    table.mNumber = 7;
+    const struct {
+        int32_t mParam;
+        int32_t mExpectedCC;
+    } cases[] = {{static_cast<int32_t>(kWide), -1}, {-1, 7}};
+    for (const auto& c : cases) {
+        Norvane::JuceNorvaneLib::MidiAssignmentChange change;
+        change.paramId = c.mParam;
+        ParamValue record;
+        record.SetData(&change, sizeof(change));
+        mController->SetParam(kOriginController, kParamIdMidiAssignmentChanged, record);
+        for (int i = 0; i < 10; ++i)
+            Norvane::Test::RunDispatchLoopFor(5);
+        EXPECT_EQ(overlay->GetCC(), c.mExpectedCC) << "record of " << c.mParam;
+    }
+    EXPECT_EQ(overlay->GetLabelText(), "7[1]");
     view->release();
 }
 

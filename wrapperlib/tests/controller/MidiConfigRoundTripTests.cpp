@@ -1,0 +1,166 @@
+// The user's MIDI configurations with the controller's own assignment table:
+// what one controller writes at terminate a fresh one reads back at
+// initialize, and the processor's copy, fed by the controller's records,
+// drives what the controller's current configuration says.
+#include "ControllerTestSupport.h"
+
+#include "Midi/HardwareControllerSetup.h"
+#include "Midi/MidiConfigManager.h"
+#include "PathTools.h"
+#include "VST3/ProcessorMidiService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Norvane::WrapperLib;
+using Norvane::JuceNorvaneLib::IMidiAssignmentManager;
+using Norvane::JuceNorvaneLib::MidiAssignmentConfig;
+using Norvane::JuceNorvaneLib::MidiCCAssignment;
+
+namespace {
+
+constexpr int kVolume = static_cast<int>(CtrlTest::kGain);
+constexpr int kWide = static_cast<int>(CtrlTest::kWide);
+
+// The test product's controller with the table the plug-in uses.
+class RealTableController : public CtrlTest::TestController {
+  protected:
+    std::unique_ptr<IMidiAssignmentTable> CreateMidiAssignmentTable() override
+    {
+        return BaseController::CreateMidiAssignmentTable();
+    }
+};
+
+// One plug-in instance: the controller and, behind its connection, the
+// processor's MIDI service, which reads the start-up files as the processor does.
+class Instance {
+  public:
+    Instance()
+    {
+        for (const std::string& path :
+             {FactoryMidiConfigPath(Norvane::Resources::GetInstance().GetResourcesFolder()), UserMidiConfigPath()})
+            if (CanOpenForReading(path))
+                mProcessor.LoadFromFile(path);
+        mPeer.mOnValue = [this](const CtrlTest::ReceivedValue& value) {
+            if (value.mId != kParamIdMidiAssignmentChanged || value.mBytes.size() != sizeof(MidiLearnRecord))
+                return;
+            MidiLearnRecord record;
+            std::memcpy(&record, value.mBytes.data(), sizeof(record));
+            mProcessor.ApplyMidiLearn(record);
+        };
+        mController = Steinberg::owned(new RealTableController());
+        mOk = mController->initialize(&mHost) == Steinberg::kResultOk &&
+              mController->connect(&mPeer) == Steinberg::kResultOk;
+    }
+    ~Instance() { Terminate(); }
+    void Terminate()
+    {
+        if (!mController)
+            return;
+        mController->disconnect(&mPeer);
+        mController->terminate();
+        mController = nullptr;
+    }
+    IMidiAssignmentManager& Model() { return *mController->GetAssignmentModel(); }
+    // The target that the processor drives from the position, -1 when none, with the assignment.
+    int ProcessorTarget(int controller, int channel, MidiCCAssignment* out = nullptr)
+    {
+        MidiCCAssignment a;
+        if (!mProcessor.GetModel().ResolveMidiAssignment(controller, channel, a))
+            return -1;
+        if (out)
+            *out = a;
+        return a.paramId;
+    }
+
+    bool mOk = false;
+    Steinberg::Vst::HostApplication mHost;
+    CtrlTest::RecordingPeer mPeer;
+    ProcessorMidiService mProcessor;
+    Steinberg::IPtr<RealTableController> mController;
+};
+
+// The menu's "save as": the current assignments under a new name, made current.
+void SaveAs(IMidiAssignmentManager& model, const std::string& name)
+{
+    MidiAssignmentConfig copy = model.GetCurrentMIDIConfig();
+    copy.SetName(name);
+    model.StoreMIDIConfig(name, copy);
+    model.SetCurrentMIDIConfig(name);
+}
+
+} // namespace
+
+TEST(MidiConfigRoundTrip, AFreshControllerReadsBackWhatTheLastOneWroteAndTheProcessorFollows)
+{
+    CtrlTest::PrepareProduct();
+    CtrlTest::RemoveUserFiles();
+    {
+        Instance first;
+        ASSERT_TRUE(first.mOk);
+        IMidiAssignmentManager& model = first.Model();
+        // Learnt into the current configuration, then kept as "Live".
+        ASSERT_TRUE(model.SetMIDICCAssigned(kVolume, 7, 0));
+        model.SetMIDICCRange(0.25f, 0.75f, 7, 0);
+        SaveAs(model, "Live");
+        // "Studio" moves the volume to controller 11 of channel 2 and adds a relative one.
+        SaveAs(model, "Studio");
+        ASSERT_TRUE(model.SetMIDICCAssigned(kVolume, -1, -1));
+        ASSERT_TRUE(model.SetMIDICCAssigned(kVolume, 11, 1));
+        ASSERT_TRUE(model.SetMIDICCAssigned(kWide, 20, 0));
+        model.SetMIDICCRelative(true, 20, 0);
+        EXPECT_EQ(first.ProcessorTarget(7, 0), -1);
+        EXPECT_EQ(first.ProcessorTarget(11, 1), kVolume);
+
+        // Switching back reaches the processor too.
+        model.SetCurrentMIDIConfig("Live");
+        MidiCCAssignment a;
+        ASSERT_EQ(first.ProcessorTarget(7, 0, &a), kVolume);
+        EXPECT_EQ(a.min, 32);
+        EXPECT_EQ(a.max, 95);
+        EXPECT_EQ(first.ProcessorTarget(11, 1), -1);
+        EXPECT_EQ(first.ProcessorTarget(20, 0), -1);
+        first.Terminate();
+    }
+    const std::string file = Norvane::Resources::GetInstance().GetUserDataPath(Norvane::UserData::kMidiConfigurations);
+    ASSERT_TRUE(CanOpenForReading(file)) << file;
+
+    Instance second;
+    ASSERT_TRUE(second.mOk);
+    IMidiAssignmentManager& model = second.Model();
+    EXPECT_TRUE(model.HasMIDIConfig("Live"));
+    EXPECT_TRUE(model.HasMIDIConfig("Studio"));
+    EXPECT_EQ(model.GetCurrentMIDIConfigName(), "Live");
+    int controller = -1, channel = -1;
+    model.GetMIDICCAssigned(kVolume, controller, channel);
+    EXPECT_EQ(controller, 7);
+    EXPECT_EQ(channel, 0);
+    const MidiCCAssignment& live = model.GetCurrentMIDIConfig().assignments[7];
+    EXPECT_EQ(live.min, 32);
+    EXPECT_EQ(live.max, 95);
+    // The fresh processor read the same file.
+    MidiCCAssignment a;
+    ASSERT_EQ(second.ProcessorTarget(7, 0, &a), kVolume);
+    EXPECT_EQ(a.max, 95);
+
+    model.SetCurrentMIDIConfig("Studio");
+    EXPECT_EQ(second.ProcessorTarget(7, 0), -1);
+    EXPECT_EQ(second.ProcessorTarget(11, 1), kVolume);
+    ASSERT_EQ(second.ProcessorTarget(20, 0, &a), kWide);
+    EXPECT_EQ(a.relative, 1);
+
+    // An exported configuration imports on a fresh instance, which then drives it.
+    const std::string exported = CtrlTest::TestRoot() + "/exported.prefmidi.xml";
+    ASSERT_TRUE(model.SaveMIDIConfigs(exported, "Studio"));
+    second.Terminate();
+    CtrlTest::RemoveUserFiles();
+    Instance third;
+    ASSERT_TRUE(third.mOk);
+    EXPECT_FALSE(third.Model().HasMIDIConfig("Studio"));
+    EXPECT_EQ(third.ProcessorTarget(11, 1), -1);
+    ASSERT_TRUE(third.Model().LoadMIDIConfigs(exported));
+    EXPECT_EQ(third.Model().GetCurrentMIDIConfigName(), "Studio");
+    EXPECT_EQ(third.ProcessorTarget(11, 1), kVolume);
+    EXPECT_EQ(third.ProcessorTarget(20, 0), kWide);
+}
