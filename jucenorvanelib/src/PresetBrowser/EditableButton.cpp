@@ -226,6 +226,12 @@ void EditableButton::SetFont(const juce::Font& font)
         mTextBox->SetFont(font);
 }
 
+void EditableButton::UpdateAfterChildrenLoading()
+{
+    Button::UpdateAfterChildrenLoading();
+    ApplyEditorColours();
+}
+
 void EditableButton::SetDraggable(bool draggable, const std::string& description)
 {
     mDraggable = draggable;

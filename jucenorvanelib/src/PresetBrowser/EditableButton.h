@@ -83,6 +83,8 @@ class EditableButton : public Button, public MouseEnterGroup, public juce::TextE
     juce::Colour GetOffBackground() const { return mBackgroundOff; }
 
     void SetFont(const juce::Font& font) override;
+    // The state colours are known once the skin's common attributes are read.
+    void UpdateAfterChildrenLoading() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;

@@ -230,6 +230,9 @@ TEST_F(EditableButtonTest, RenameWithReturnEscapeAndFocusLoss)
     TextBox& box = button.GetTextBox();
     EXPECT_EQ(box.getName(), "B_textEditor");
     EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.GetEditor().findColour(juce::TextEditor::textColourId), juce::Colour(0xff909090))
+        << "the editor types in the off text colour";
+    EXPECT_EQ(box.GetEditor().findColour(juce::TextEditor::highlightColourId), juce::Colour(0xff505050));
 
     Click(button);
     ASSERT_TRUE(button.IsEditorOpen());
