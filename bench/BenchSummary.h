@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace benchsummary {
 
@@ -95,6 +99,23 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
     std::map<std::string, Runs> mRuns;
 };
+
+// Without a display, runs this program again under xvfb-run (with the
+// environment variable childFlag set, so that the child does not do the same)
+// and gives its exit code; nothing when the program can go on here.
+inline std::optional<int> RerunUnderVirtualDisplay(int argc, char** argv, const char* childFlag)
+{
+    if (std::getenv("DISPLAY") || std::getenv(childFlag))
+        return std::nullopt;
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return 1;
+    setenv(childFlag, "1", 1);
+    std::string command = "xvfb-run -a -s '-screen 0 1920x1080x24 +extension GLX' '" + std::string(self) + "'";
+    for (int i = 1; i < argc; ++i)
+        command += std::string(" '") + argv[i] + "'";
+    return std::system(command.c_str()) == 0 ? 0 : 1;
+}
 
 // Runs the benchmarks with the median reporter, repeated `repetitions` times
 // unless the command line sets --benchmark_repetitions, then prints the

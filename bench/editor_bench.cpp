@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -112,16 +113,8 @@ BENCHMARK(BM_Editor)->Name("Editor/open_and_idle")->Iterations(1)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("PV_EDITOR_BENCH_CHILD")) {
-        char self[4096] = {};
-        if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
-            return 1;
-        setenv("PV_EDITOR_BENCH_CHILD", "1", 1);
-        std::string command = "xvfb-run -a -s '-screen 0 1920x1080x24 +extension GLX' '" + std::string(self) + "'";
-        for (int i = 1; i < argc; ++i)
-            command += std::string(" '") + argv[i] + "'";
-        return std::system(command.c_str()) == 0 ? 0 : 1;
-    }
+    if (const std::optional<int> child = benchsummary::RerunUnderVirtualDisplay(argc, argv, "PV_EDITOR_BENCH_CHILD"))
+        return *child;
     // The instance writes its preferences and database under a data root of its own.
     char root[] = "/tmp/pv_editor_bench_XXXXXX";
     if (!mkdtemp(root))

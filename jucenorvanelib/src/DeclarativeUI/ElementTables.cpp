@@ -37,6 +37,7 @@
 #include "widgets/BlurableComponent.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
+#include "widgets/CableManager.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/ComponentFlasher.h"
@@ -46,11 +47,15 @@
 #include "widgets/DoubleSlider.h"
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/FileNavigator.h"
+#include "widgets/Graduation.h"
 #include "widgets/Histogram.h"
+#include "widgets/Joystick.h"
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/LoggerOutputView.h"
+#include "widgets/MatrixLine.h"
+#include "widgets/ModuleManager.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
 #include "widgets/ParamTextDisplay.h"
@@ -172,6 +177,31 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"led", [](const ComponentInputs& in) -> SmartComponent* {
                    return Led::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Patch cables: the manager reads its sub-menu children itself, the jacks are built as children.
+    table.Add({"cablemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableManager::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableinput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableInput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
+                   return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"joystick", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Joystick::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixline", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixLine::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"matrixhighlight", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MatrixHighlight::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"modulemanager", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModuleManager::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"sclist", [](const ComponentInputs& in) -> SmartComponent* {
                    return SCList::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -102,8 +102,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(274, 1906), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(169, 1906), juce::Colour(0xff1b232c), 8)) << "a filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 176), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 146), juce::Colour(0xff1b232c), 8)) << "a filter item";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

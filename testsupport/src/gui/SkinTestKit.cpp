@@ -107,6 +107,30 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRect(2, 100 - lit, 16, lit);
         folder.WritePng("gallery_meter" + std::to_string(frame) + ".png", image);
     }
+    // The joystick's 5 x 5 positions: a well and the stick's head moved across it.
+    for (int frame = 1; frame <= 25; ++frame) {
+        juce::Image image(juce::Image::ARGB, 80, 80, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.setColour(juce::Colour(0xff0f1318));
+        g.fillRoundedRectangle(2.0f, 2.0f, 76.0f, 76.0f, 10.0f);
+        g.setColour(juce::Colour(0xff3d4a57));
+        g.drawRoundedRectangle(2.0f, 2.0f, 76.0f, 76.0f, 10.0f, 1.5f);
+        const float x = 16.0f + 12.0f * static_cast<float>((frame - 1) % 5);
+        const float y = 16.0f + 12.0f * static_cast<float>((frame - 1) / 5);
+        g.setColour(juce::Colour(0xff566573));
+        g.drawLine(40.0f, 40.0f, x, y, 4.0f);
+        g.setColour(juce::Colour(0xff1abc9c));
+        g.fillEllipse(x - 9.0f, y - 9.0f, 18.0f, 18.0f);
+        folder.WritePng("gallery_joystick_25" + std::to_string(frame) + ".png", image);
+    }
+    // The modulation matrix's cells, lit and dark.
+    for (const bool on : {true, false}) {
+        juce::Image cell(juce::Image::ARGB, 14, 14, true, juce::SoftwareImageType());
+        juce::Graphics g(cell);
+        g.setColour(on ? juce::Colour(0xffe67e22) : juce::Colour(0xff2c3e50));
+        g.fillRoundedRectangle(1.0f, 1.0f, 12.0f, 12.0f, 3.0f);
+        folder.WritePng(on ? "gallery_cell_On.png" : "gallery_cell_Off.png", cell);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -132,6 +156,19 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(6, "Gallery_Transpose", {"-12", "-7", "0", "7", "12"}, 0.0f);
     builder.AddContinuous(21, "Gallery_Resonance", 0.3f, 0.0);
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
+    // The patch cables: Cutoff on Env, Pitch unplugged, Pan on LFO.
+    const std::vector<std::string> sources = {"Off", "LFO", "Env", "Velocity"};
+    builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
+    builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
+    builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
+    builder.AddContinuous(5904, "Gallery_JoyX", 0.8f, 0.5);
+    builder.AddContinuous(5905, "Gallery_JoyY", 0.7f, 0.5);
+    builder.AddContinuous(5906, "Gallery_RouteA", 0x29);
+    builder.AddContinuous(5907, "Gallery_RouteB", 0x86);
+    // Two effect slots: Delay then Chorus, Phaser waiting.
+    const std::vector<std::string> effects = {"Chorus", "Delay", "Phaser", "Empty"};
+    builder.AddDiscrete(5908, "Gallery_SlotA", effects, 1.0f / 3.0f);
+    builder.AddDiscrete(5909, "Gallery_SlotB", effects, 0.0f);
     builder.AddDiscrete(23, "Gallery_Octave", {"-2", "-1", "0", "+1", "+2"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(24 + i, "Gallery_Step" + std::to_string(i + 1), 0.2f + 0.2f * static_cast<float>(i));
