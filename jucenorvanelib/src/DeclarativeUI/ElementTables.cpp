@@ -28,6 +28,8 @@
 #include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -291,6 +293,17 @@ ComponentElementTable StandardComponentTable()
     for (const char* name : {"presetbrowser", "preset-viewer"})
         table.Add({name, {}, kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
+    for (const char* name : {"smartfilledcomponent", "smartfilledbank", "editablesmartfilledcomponent",
+                             "filtercharacteristicsholder", "smartfilledicon"})
+        table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
+                       return SmartFilledComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+                   }});
+    table.Add({"presetbrowserresultlist", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetBrowserResultList::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"presetbrowserresultlistheader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
 
     // The legacy widgets of one product's instrument screens.
     for (const char* name : {"param-eq", "velocitycurveeditor"})

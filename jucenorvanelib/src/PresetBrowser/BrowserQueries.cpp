@@ -383,7 +383,7 @@ void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditi
             if (IFilterPaneView* view = mFilterViews[size_t(pane)]) {
                 std::vector<std::string> names;
                 query.Execute(database, &Database::AppendAllValues, &names);
-                view->SetAvailableItems(names);
+                view->SetMatchingItems(names);
             }
             continue;
         }

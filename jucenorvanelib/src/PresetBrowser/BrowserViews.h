@@ -51,6 +51,8 @@ class IFilterPaneView {
     virtual void SetSelectedItems(const std::vector<std::string>&) {}
     // The pane's available items (duplicates collapse).
     virtual void SetAvailableItems(const std::vector<std::string>&) {}
+    // After a filter query: the items that the remaining presets still use.
+    virtual void SetMatchingItems(const std::vector<std::string>& names) { SetAvailableItems(names); }
     virtual void UpdateHeightToFit() {}
     // The pane's table and columns when its skin names others than the usual ones.
     virtual std::optional<SFilterPaneSql> GetPaneSql() const { return std::nullopt; }

@@ -180,6 +180,7 @@ class PresetBrowserController : public juce::MultiTimer {
 
     // ---------------------------------------------------------------- view state
     void AttachBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
+    IPresetBrowserView* GetBrowserView() const { return mBrowserView; }
     void AttachFilterView(EFilterPane pane, IFilterPaneView* view);
     // Throws std::runtime_error "Failed to load mandatory playlists filter" without a pane.
     void AttachPlaylistsFilter(IPlaylistPaneView* pane);

@@ -36,18 +36,6 @@ juce::String Utf8(const std::string& text)
     return juce::String::fromUTF8(text.c_str());
 }
 
-// The font named by the skin at a point height; the default font when the
-// skin names one that cannot be loaded (painting never throws).
-juce::Font NamedFont(const std::string& name, float pointHeight)
-{
-    juce::Font font;
-    try {
-        font = AFont::GetInstance().GetTypeface(name);
-    } catch (const CException&) {
-    }
-    return font.withPointHeight(std::max(pointHeight, 0.1f));
-}
-
 void DrawCell(juce::Graphics& g, const std::string& text, juce::Rectangle<int> area, int justification)
 {
     if (text.empty() || area.getWidth() <= 0)
@@ -56,6 +44,16 @@ void DrawCell(juce::Graphics& g, const std::string& text, juce::Rectangle<int> a
 }
 
 } // namespace
+
+juce::Font ResultListNamedFont(const std::string& name, float pointHeight)
+{
+    juce::Font font;
+    try {
+        font = AFont::GetInstance().GetTypeface(name);
+    } catch (const CException&) {
+    }
+    return font.withPointHeight(std::max(pointHeight, 0.1f));
+}
 
 // ================================================================ attributes
 
@@ -153,7 +151,7 @@ int ResultList::GetRowHeight() const
 
 juce::Font ResultList::ListFont() const
 {
-    return NamedFont(mFontName, static_cast<float>(getWidth()) * mListTextFontSize);
+    return ResultListNamedFont(mFontName, static_cast<float>(getWidth()) * mListTextFontSize);
 }
 
 // ---------------------------------------------------------------- set-up and layout
@@ -554,7 +552,7 @@ ResultListHeader::~ResultListHeader()
 
 juce::Font ResultListHeader::HeaderFont(float size) const
 {
-    return NamedFont(mFontName, static_cast<float>(getWidth()) * size);
+    return ResultListNamedFont(mFontName, static_cast<float>(getWidth()) * size);
 }
 
 void ResultListHeader::UpdateAfterChildrenLoading()

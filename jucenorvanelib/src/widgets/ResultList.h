@@ -85,6 +85,10 @@ struct ResultListColumn {
     void SetChoices(std::vector<std::string> choices);
 };
 
+// The font named by the skin at a point height; the default font when the
+// skin names one that cannot be loaded (painting never throws).
+juce::Font ResultListNamedFont(const std::string& name, float pointHeight);
+
 // Lays the columns out over an inner width starting at x.
 void LayoutResultListColumns(std::vector<ResultListColumn>& columns, int x, int innerWidth);
 

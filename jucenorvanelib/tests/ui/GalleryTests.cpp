@@ -12,6 +12,8 @@
 #include "DeclarativeUI/ElementTables.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
+#include "PresetBrowser/SmartFilledComponent.h"
 #include "widgets/Button.h"
 #include "widgets/Tooltip.h"
 
@@ -46,6 +48,33 @@ std::set<std::string> BuildableRows()
     return names;
 }
 
+// The browser's lists and results, filled as the browser controller fills them.
+void FillBrowserWidgets(SkinTestBuilder& main, const SkinFolder& folder)
+{
+    auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
+    auto* packs = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryPacksFilter"));
+    auto* characteristics = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryCharacteristicsFilter"));
+    auto* playlists = dynamic_cast<EditableSmartFilledComponent*>(main.FindComponent("GalleryPlaylistsFilter"));
+    auto* icons = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryIconFilter"));
+    auto* presets = dynamic_cast<PresetBrowserResultList*>(main.FindComponent("GalleryPresets"));
+    auto* header = dynamic_cast<PresetBrowserResultListHeader*>(main.FindComponent("GalleryPresetHeader"));
+    ASSERT_TRUE(types && packs && characteristics && playlists && icons && presets && header);
+    types->SetItems({"Bass", "Keys", "Lead", "Pad", "Pluck"}, true, false);
+    types->SetSelectedItems({"Lead"});
+    types->SetMatchingItems({"Bass", "Lead", "Pad"});
+    packs->SetItems({"Factory", "Night Drive", "Mine"}, true, false);
+    characteristics->SetItems({"Bright", "Dark", "Warm", "Wide"}, true, false);
+    characteristics->SetSelectedItems({"Warm"});
+    playlists->SetItems({"Live", "Studio"}, true, false);
+    playlists->AppendNewItemButton();
+    icons->SetItems({folder.Path("gallery_lamp.png"), folder.Path("gallery_marker.png"), "missing.png"}, true, false);
+    presets->mRows = {{"Glass Arp", "Pluck", false, false, true}, {"Night Choir", "Pad", true, true, false},
+                      {"Sub Rumble", "Bass", false, false, false}, {"Velvet Keys", "Keys", false, true, true}};
+    presets->RowsChanged();
+    presets->SetSelection({2});
+    header->SetResultCount(presets->mRows.size(), presets->mRows.size());
+}
+
 TEST(GallerySkin, TheUsedElementsCoverTheTables)
 {
     StartGuiFramework();
@@ -78,6 +107,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         // A task under way in the status bar.
         main.SetValue(2, 5302, 0.0f);
         main.SetValue(2, 5302, 0.4f);
+        FillBrowserWidgets(main, folder);
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
@@ -97,6 +127,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
+        const juce::Point<int> lead = types->getPosition() + types->GetItemBounds(2).getPosition();
+        EXPECT_TRUE(Near(snapshot.getPixelAt(lead.x + 3, lead.y + 3), juce::Colour(0xff1f6f8b), 8))
+            << "the selected type";
         // The chord on the eight-position keyboard (C4 pressed) and the vowel pad's dot at its parameters.
         EXPECT_TRUE(Near(snapshot.getPixelAt(124, 1587), juce::Colour(KeyImageColours::kWhiteDown), 12))
             << "the eight-position keyboard's pressed key";
