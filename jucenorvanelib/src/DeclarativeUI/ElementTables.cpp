@@ -34,9 +34,11 @@
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "widgets/ADSREnvelope.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AboutPanel.h"
 #include "widgets/BlurableComponent.h"
+#include "widgets/BasicMultiPointEnvelopEditor.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
@@ -55,6 +57,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
+#include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MatrixLine.h"
 #include "widgets/ModuleManager.h"
@@ -254,6 +257,15 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"carmody-wavedrawer", [](const ComponentInputs& in) -> SmartComponent* {
                    return CarmodyWaveDrawer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return MultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"multisegment", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BasicMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"adsrenvelope", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ADSREnvelope::Create(in.mBuilder, in.mNode, in.mTitle);
                }});
     table.Add({"webbrowser", MakeNamed<WebBrowser>()});
     ComponentElementRow logView{"logger_output", MakeNamed<LoggerOutputView>()};

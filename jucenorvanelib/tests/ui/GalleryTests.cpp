@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/any.hpp>
+
+#include <functional>
 #include <set>
 #include <string>
 
@@ -118,6 +121,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         main.SetValue(2, 30, 0.3f);
         // One filter item chosen.
         dynamic_cast<Button&>(*main.FindComponent("GalleryFilterBright")).SetToggleState(true);
+        // The second envelope dimmed behind the edited one.
+        TypedEntry status;
+        ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
+        boost::any_cast<std::function<void(int, int)>>(status.mContent)(1, 1);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -138,6 +145,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the vowel pad's dot";
         EXPECT_TRUE(Near(snapshot.getPixelAt(500, 176), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
         EXPECT_TRUE(Near(snapshot.getPixelAt(500, 146), juce::Colour(0xff1b232c), 8)) << "a filter item";
+        // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

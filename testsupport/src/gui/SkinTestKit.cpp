@@ -1,6 +1,7 @@
 #include "SkinTestKit.h"
 
 #include "EditorBaseDoubles.h"
+#include "EnvelopeEditorGallery.h"
 #include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
 
@@ -176,6 +177,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
     AddEditorBaseGallery(builder);
+    AddEnvelopeEditorGallery(builder);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
     builder.AddContinuous(5411, "Gallery_ZoneFirst", 48.0f / 127.0f);
     builder.AddContinuous(5412, "Gallery_ZoneLast", 71.0f / 127.0f);
