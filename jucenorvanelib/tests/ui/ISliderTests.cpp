@@ -451,7 +451,8 @@ TEST_F(ISliderTest, Wheel)
     mBuilder.AddDiscrete(4, "Single", {"Only"}, 0.0f);
     ISlider& single = Make(R"(<slider param="Single" use-wheel="1" discrete-wheel="1"/>)");
     mBuilder.mEdits.clear();
-    single.mouseWheelMove(at, Wheel(1.0f));
+    // Each event names its own slider: the one made before is gone.
+    single.mouseWheelMove(MakeMouseEvent(single, {5, 5}), Wheel(1.0f));
     EXPECT_TRUE(mBuilder.mEdits.empty()) << "one value: nothing to step to";
 
     ISlider& continuous = Make(R"(<slider param="Cutoff" use-wheel="1" x="0" y="0" w="40" h="100"/>)");
@@ -465,7 +466,7 @@ TEST_F(ISliderTest, Wheel)
 
     ISlider& off = Make(R"(<slider param="Cutoff"/>)");
     mBuilder.mEdits.clear();
-    off.mouseWheelMove(here, Wheel(1.0f));
+    off.mouseWheelMove(MakeMouseEvent(off, {5, 5}), Wheel(1.0f));
     EXPECT_TRUE(mBuilder.mEdits.empty());
 }
 
