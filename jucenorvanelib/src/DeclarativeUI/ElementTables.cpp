@@ -37,6 +37,7 @@
 #include "widgets/ADSREnvelope.h"
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AboutPanel.h"
+#include "widgets/BasicCurveEditor.h"
 #include "widgets/BlurableComponent.h"
 #include "widgets/BasicMultiPointEnvelopEditor.h"
 #include "widgets/Button.h"
@@ -48,8 +49,11 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/CpuMeter.h"
+#include "widgets/CurveView.h"
 #include "widgets/DoubleSlider.h"
 #include "widgets/EightPositionsKeyboard.h"
+#include "widgets/EnvelopeEditor.h"
+#include "widgets/EnvelopeMixer.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Graduation.h"
 #include "widgets/Histogram.h"
@@ -58,24 +62,36 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/MultiPointEnvelopEditor.h"
+#include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
 #include "widgets/MatrixLine.h"
+#include "widgets/ModulationCurve.h"
 #include "widgets/ModuleManager.h"
+#include "widgets/NoteCurveEditor.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/ParamEQEditor.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PartialSelector.h"
 #include "widgets/PianoRoll.h"
+#include "widgets/RangeSelector.h"
 #include "widgets/ResizableCornerComponent.h"
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/Ribbon.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
+#include "widgets/Spinner.h"
 #include "widgets/StatusBar.h"
+#include "widgets/SyncedTimeRuler.h"
+#include "widgets/TimeRuler.h"
+#include "widgets/VoiceModulator.h"
+#include "widgets/WaveformDisplay.h"
+#include "widgets/WaveformViewer.h"
 #include "widgets/TabbedGroup.h"
 #include "widgets/TextBox.h"
 #include "widgets/Tooltip.h"
+#include "widgets/VelocityCurveEditor.h"
 #include "widgets/VocalFilterComponentXY.h"
 #include "widgets/VuMeter.h"
 #include "widgets/WebBrowser.h"
@@ -221,8 +237,58 @@ ComponentElementTable StandardComponentTable()
     table.Add({"partialselector", [](const ComponentInputs& in) -> SmartComponent* {
                    return PartialSelector::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    // Time axes, clock, voice lamps, busy indicator and waveforms.
+    table.Add({"timeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return TimeRuler::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"syncedtimeruler", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SyncedTimeRulerControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"liveclock", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LiveClock::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"voicemodulator", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VoiceModulator::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"spinner", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Spinner::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"waveform_viewer", MakeNamed<WaveformViewer>()});
+    table.Add({"waveformdisplay", [](const ComponentInputs& in) -> SmartComponent* {
+                   return WaveformDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"cpumeter", [](const ComponentInputs& in) -> SmartComponent* {
                    return CpuMeter::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"basiccurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BasicCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"velocitycurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return VelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"param-eq", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"rangeselector", [](const ComponentInputs& in) -> SmartComponent* {
+                   return RangeSelector::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"curve-small-view", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CurveSmallView::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"curve-editor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return CurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"modulation-curve", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModulationCurve::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"envelopeeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EnvelopeEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"envelopemixer", [](const ComponentInputs& in) -> SmartComponent* {
+                   return EnvelopeMixer::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return NoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"blurable-component", MakeNamed<BlurableComponent>()});
     table.Add({"zoomablecomponent", [](const ComponentInputs& in) -> SmartComponent* {
@@ -318,8 +384,10 @@ ComponentElementTable StandardComponentTable()
                }});
 
     // The legacy widgets of one product's instrument screens.
+    // Their own rows, when built, stay; the legacy creator joins them later.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
-        table.Add({name, {}, 0});
+        if (!table.Find(name))
+            table.Add({name, {}, 0});
     ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));

@@ -51,6 +51,8 @@ class DraggablePoint : public DeclarativeUI::SmartComponent, public juce::Timer 
     juce::Point<int> GetCentre() const;
 
     int GetIndex() const { return mIndex; }
+    // Owners that keep their points in order renumber them after an insertion or removal.
+    void SetIndex(int index) { mIndex = index; }
     Owner* GetOwner() const { return mOwner; }
     float GetDotDiameter() const { return mDotDiameter; }
     float GetRelativeX() const { return mRelativeX; }

@@ -134,6 +134,10 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_EQ(main.FindComponent("GalleryModeName")->GetText(), "Mode: bright") << "the converter's output";
         EXPECT_TRUE(Near(snapshot.getPixelAt(200, 1392), juce::Colour(0xff1f6f8b), 8)) << "the result list's selection";
         EXPECT_FALSE(Near(snapshot.getPixelAt(300, 1510), juce::Colour(0xff0f1318), 4)) << "the envelope's fill";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(780, 169), juce::Colour(0xff0f1318), 6)) << "inside the zone";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(680, 169), juce::Colour(0xff0f1318), 12)) << "the shade outside it";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 150), juce::Colour(0xff0f1318), 4)) << "the velocity curve's fill";
+        EXPECT_FALSE(Near(snapshot.getPixelAt(720, 411), juce::Colour(0xff0f1318), 4)) << "the note curve's fill";
         auto* types = dynamic_cast<SmartFilledComponent*>(main.FindComponent("GalleryTypesFilter"));
         const juce::Point<int> lead = types->getPosition() + types->GetItemBounds(2).getPosition();
         EXPECT_TRUE(Near(snapshot.getPixelAt(lead.x + 3, lead.y + 3), juce::Colour(0xff1f6f8b), 8))

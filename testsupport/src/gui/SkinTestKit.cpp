@@ -1,5 +1,6 @@
 #include "SkinTestKit.h"
 
+#include "CurveGallery.h"
 #include "EditorBaseDoubles.h"
 #include "EnvelopeEditorGallery.h"
 #include "KeyImageFolders.h"
@@ -98,6 +99,7 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
     WriteKeyImageFolder(folder.Path("gallery_eightkeys"), eightKeys);
     folder.WritePng("gallery_marker.png", 10, 24, juce::Colour(0xffffc040));
     folder.WritePng("gallery_lamp.png", 20, 20, juce::Colour(0xff5dade2));
+    WriteCurveGalleryPictures(folder);
     for (int frame = 1; frame <= 11; ++frame) {
         juce::Image image(juce::Image::ARGB, 20, 100, true, juce::SoftwareImageType());
         juce::Graphics g(image);
@@ -159,6 +161,12 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(22, "Gallery_Pan", 0.7f, 0.5);
     // The patch cables: Cutoff on Env, Pitch unplugged, Pan on LFO.
     const std::vector<std::string> sources = {"Off", "LFO", "Env", "Velocity"};
+    // The rulers, clock, voice lamps and shape display.
+    builder.AddDiscrete(5601, "Gallery_Rate", {"1/32", "1/16T", "1/16", "1/8T", "1/8", "1/4T", "1/4"}, 4.5f / 7.0f);
+    builder.AddContinuous(5602, "Gallery_Phase", 0.3f);
+    builder.AddContinuous(5603, "Gallery_Voice", 0.0f);
+    builder.AddContinuous(5604, "Gallery_LfoShape", 0.25f);
+    builder.AddContinuous(5605, "Gallery_LfoPhase", 0.0f);
     builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
     builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
     builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
@@ -201,6 +209,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
+    AddCurveEditorGallery(builder);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)
