@@ -147,8 +147,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the eight-position keyboard's pressed key";
         EXPECT_TRUE(Near(snapshot.getPixelAt(18 + 12 + 88, 1624 + 12 + 26), juce::Colour(0xff1abc9c), 60))
             << "the vowel pad's dot";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 176), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 146), juce::Colour(0xff1b232c), 8)) << "a filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 796), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 766), juce::Colour(0xff1b232c), 8)) << "a filter item";
         // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
