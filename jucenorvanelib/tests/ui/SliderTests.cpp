@@ -77,7 +77,12 @@ TEST_F(SliderTest, AChangeInsideOneFrameRepaintsNothing)
     ground.addAndMakeVisible(knob);
     TestWindow window("knob", ground, {60, 60});
     RunDispatchLoopUntil([&] { return knob.mPaints > 0; }, 2000);
-    RunDispatchLoopFor(150);
+    // The window's own first paints (mapping, exposure, focus) settle first:
+    // only what the value changes cause is counted.
+    for (int tries = 0, before = -1; tries < 20 && before != knob.mPaints; ++tries) {
+        before = knob.mPaints;
+        RunDispatchLoopFor(150);
+    }
 
     knob.mPaints = 0;
     SetValue(kLevel, 0.505f);
