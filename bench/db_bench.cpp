@@ -11,6 +11,8 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"
+#include "PresetLibraryGenerator.h"
+#include "Product/ProductTable.h"
 #include "MessageLoop.h"
 
 #include <juce_events/juce_events.h>
@@ -411,40 +413,64 @@ void BM_BrowserCharacteristicsQuery(benchmark::State& state)
 BENCHMARK(BM_BrowserCharacteristicsQuery)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Population from the preset folders: 10,000 preset files written by the
-// preset writer, in 20 banks of two products.
+// Population from the preset folders: the generator's 10,000-preset fixture
+// (compact presets of the shipped instruments, in their factory packs).
+
+// Names in the order they first appear, keyed from 1 as fresh tables key them.
+struct NameKeys {
+    std::vector<std::string> mNames;
+    std::map<std::string, int64_t> mKeys;
+    int64_t Key(const std::string& name)
+    {
+        const auto [at, added] = mKeys.emplace(name, static_cast<int64_t>(mNames.size()) + 1);
+        if (added)
+            mNames.push_back(name);
+        return at->second;
+    }
+};
 
 struct PresetFolderLibrary {
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     std::filesystem::path mFolder =
         std::filesystem::temp_directory_path() / ("pv_population_bench_" + std::to_string(getpid()));
     ProductTableCatalog mCatalog;
-    std::vector<PresetDataId> mIds; // as the scan reads them, with their stored paths
+    std::vector<PresetDataId> mIds; // as written, with their stored paths
     std::vector<std::string> mPaths;
     std::vector<uint64_t> mTimes;
+    std::vector<std::string> mInstrumentNames{"Polyvault 3"};
+    // The rows' name keys, for the raw reference insert.
+    NameKeys mTypes, mDesigners, mCharacteristics, mPacks;
+    std::vector<bool> mPackFactory;
+    struct RowKeys {
+        int64_t mType, mDesigner, mPack;
+        std::vector<int64_t> mCharacteristics;
+    };
+    std::vector<RowKeys> mRowKeys;
 
     PresetFolderLibrary()
     {
         std::filesystem::remove_all(mFolder);
-        for (int i = 0; i < kPresetCount; ++i) {
-            PresetData preset;
-            PresetDataId& id = preset.mId;
-            id.mName = "Preset " + std::to_string(i);
-            id.mPack = "Pack " + std::to_string(i % 20);
-            id.mIsFactory = i % 3 == 0;
-            id.mInstrumentId = i % 2 == 0 ? 1 : 2;
-            id.mType = "Type " + std::to_string(i % 20);
-            id.mSoundDesigner = "Designer " + std::to_string(i % 7);
-            id.mCharacteristics = {"Char " + std::to_string(i % 20), "Char " + std::to_string((i + 7) % 20)};
-            id.mComment = "A comment of moderate length";
-            id.mVariationIndex = 0;
-            const std::string path = mFolder.string() + "/" + (id.mInstrumentId == 1 ? "Polyvault 3" : "Pelloran Zorv3") +
-                                     "/" + (id.mIsFactory ? "Factory/" : "User/") + id.mPack + "/" + id.mName;
-            PresetData::WritePresetFile(path, preset);
+        SPresetLibraryOptions options;
+        options.mResourcesFolder = PV_RESOURCES_DIR;
+        options.mPresetsFolder = mFolder.string();
+        options.mPresetCount = kPresetCount;
+        options.mMultiPresetCount = 0;
+        options.mAllValues = false;
+        const SGeneratedLibrary library = GeneratePresetLibrary(options);
+        for (const int32_t product : library.mInstruments)
+            mInstrumentNames.push_back(Norvane::WrapperLib::GetProductLabel(product));
+        for (const SGeneratedPreset& written : library.mPresets) {
+            const PresetDataId& id = written.mId;
             mIds.push_back(id);
-            mPaths.push_back(NormalizePresetPath(path));
+            mPaths.push_back(NormalizePresetPath(written.mPath));
             mTimes.push_back(static_cast<uint64_t>(
-                std::filesystem::last_write_time(path).time_since_epoch().count() / 1000000000));
+                std::filesystem::last_write_time(written.mPath).time_since_epoch().count() / 1000000000));
+            RowKeys keys{mTypes.Key(id.mType), mDesigners.Key(id.mSoundDesigner), mPacks.Key(id.mPack), {}};
+            if (static_cast<size_t>(keys.mPack) > mPackFactory.size())
+                mPackFactory.push_back(id.mIsFactory);
+            for (const std::string& c : id.mCharacteristics)
+                keys.mCharacteristics.push_back(mCharacteristics.Key(c));
+            mRowKeys.push_back(std::move(keys));
         }
     }
     ~PresetFolderLibrary() { std::filesystem::remove_all(mFolder); }
@@ -464,7 +490,7 @@ struct PresetFolderLibrary {
         options.mIdleWatchMs = 600000;
         options.mUpdateSteps = [](PresetBrowserController&) {};
         auto controller = std::make_unique<PresetBrowserController>(
-            DatabasePath(), nullptr, std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3"}, options);
+            DatabasePath(), nullptr, mInstrumentNames, options);
         while (controller->IsUpdateTaskRunning())
             Norvane::Test::RunDispatchLoopFor(5);
         return controller;
@@ -524,35 +550,35 @@ void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
             Raw().step(statement);
             Raw().reset(statement);
         };
-        for (int i = 0; i < 20; ++i) {
-            for (sqlite3_stmt* statement : {names[0], names[2]}) {
-                text(statement, 1, (statement == names[0] ? "Type " : "Char ") + std::to_string(i));
+        const std::pair<sqlite3_stmt*, const NameKeys*> tables[] = {
+            {names[0], &library.mTypes}, {names[1], &library.mDesigners}, {names[2], &library.mCharacteristics}};
+        for (const auto& [statement, keys] : tables)
+            for (const std::string& name : keys->mNames) {
+                text(statement, 1, name);
                 run(statement);
             }
-            text(pack, 1, "Pack " + std::to_string(i));
-            Raw().bindInt64(pack, 2, i % 3 == 0);
+        for (size_t i = 0; i < library.mPacks.mNames.size(); ++i) {
+            text(pack, 1, library.mPacks.mNames[i]);
+            Raw().bindInt64(pack, 2, library.mPackFactory[i]);
             run(pack);
-        }
-        for (int i = 0; i < 7; ++i) {
-            text(names[1], 1, "Designer " + std::to_string(i));
-            run(names[1]);
         }
         Raw().exec(handle, "COMMIT", nullptr, nullptr, nullptr);
         Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
         for (size_t i = 0; i < library.mIds.size(); ++i) {
             const PresetDataId& id = library.mIds[i];
+            const PresetFolderLibrary::RowKeys& keys = library.mRowKeys[i];
             text(preset, 1, id.mName);
-            Raw().bindInt64(preset, 2, int64_t(i % 20 + 1));
+            Raw().bindInt64(preset, 2, keys.mType);
             Raw().bindInt64(preset, 3, id.mInstrumentId);
-            Raw().bindInt64(preset, 4, int64_t(i % 7 + 1));
-            Raw().bindInt64(preset, 5, int64_t(i % 20 + 1));
+            Raw().bindInt64(preset, 4, keys.mDesigner);
+            Raw().bindInt64(preset, 5, keys.mPack);
             text(preset, 6, library.mPaths[i]);
             text(preset, 7, std::to_string(library.mTimes[i]));
             text(preset, 8, id.mComment);
             run(preset);
-            for (int c : {int(i % 20), int((i + 7) % 20)}) {
+            for (const int64_t c : keys.mCharacteristics) {
                 Raw().bindInt64(link, 1, int64_t(i + 1));
-                Raw().bindInt64(link, 2, c + 1);
+                Raw().bindInt64(link, 2, c);
                 run(link);
             }
             if ((i + 1) % presetsPerTransaction == 0) {

@@ -14,3 +14,8 @@ if(TARGET jucenorvanelib_db_tests)
     PV_BUNDLE_PATH="${POLYVAULT_BUNDLE_DIR}"
     PV_PATCH_DESCRIPTIONS="${CMAKE_SOURCE_DIR}/data/presets")
 endif()
+if(TARGET jucenorvanelib_db_tests)
+  # The preset library generator and the content it reads.
+  target_link_libraries(jucenorvanelib_db_tests PRIVATE pv_preset_tools)
+  target_compile_definitions(jucenorvanelib_db_tests PRIVATE PV_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/data/resources")
+endif()

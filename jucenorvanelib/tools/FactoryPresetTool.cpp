@@ -10,7 +10,8 @@
 // checked against the written presets and laid out at the presets folder's
 // root and in the host product's folder. Any fault stops the tool with the
 // description's file and line.
-#include "NorvaneProcessor/ContentLoader.h"
+#include "PresetContentValues.h"
+
 #include "Params/InstrumentParamDesc.h"
 #include "Params/XmlDocument.h"
 #include "Preset/PatchDescription.h"
@@ -105,13 +106,7 @@ class Builder {
     }
 
   private:
-    void LoadContent(int32_t product, const std::string& path)
-    {
-        ContentLoader loader(static_cast<uint32_t>(product), {});
-        const int32_t result = loader.Load(path, "");
-        if (result != 0 && result != MultiThreadLoader::kAlreadyLoaded)
-            throw std::runtime_error(path + ": the content reader refused it");
-    }
+    static void LoadContent(int32_t product, const std::string& path) { LoadPresetContent(product, path); }
 
     int32_t ProductOf(const PatchDescription& d)
     {
@@ -125,14 +120,7 @@ class Builder {
         return product;
     }
 
-    const InstrumentParamDesc& TableOf(int32_t product)
-    {
-        const InstrumentParamDesc* table =
-            InstrumentParamDescArray::GetInstance().GetTable(product == GetHostProductId() ? 0u : uint32_t(product));
-        if (!table || table->GetVstParamCount() == 0)
-            throw std::runtime_error("no content for " + GetProductLabel(product));
-        return *table;
-    }
+    static const InstrumentParamDesc& TableOf(int32_t product) { return GetContentTable(product); }
 
     void CheckVocabulary(const PatchDescription& d, int32_t product)
     {
@@ -146,25 +134,9 @@ class Builder {
                 Fail(d, 0, "\"" + c + "\" is no characteristic of " + d.mProduct);
     }
 
-    // Every value a saved preset of the table holds, at the content's defaults.
     static void AddDefaults(const InstrumentParamDesc& table, const std::string& prefix, PresetData& preset)
     {
-        for (const auto* list : {&table.GetVstDescriptors(), &table.GetInternalDescriptors()})
-            for (const ParamDescriptor& descriptor : *list) {
-                if (descriptor.mName.empty() || !descriptor.HasFlag(kFlagSavedInPreset))
-                    continue;
-                const std::string key = prefix + descriptor.mName;
-                if (descriptor.mData.IsFloat()) {
-                    preset.mFloatValues[key] = descriptor.mData.GetFloat();
-                    continue;
-                }
-                const void* bytes = nullptr;
-                int32_t size = 0;
-                descriptor.mData.GetData(&bytes, &size);
-                preset.mStringValues[key] =
-                    bytes && size > 0 ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size))
-                                      : std::string(static_cast<size_t>(std::max(size, 0)), '\0');
-            }
+        AddContentDefaults(table, prefix, preset);
     }
 
     // Sets one described value on the table's parameter of that name.
@@ -331,16 +303,8 @@ class Builder {
     static void SelectSlotChoice(const PatchDescription& d, const InstrumentParamDesc& hostTable, int slot,
                                  int32_t part, PresetData& preset)
     {
-        const std::string name = "SlotChoice" + std::to_string(slot);
-        int32_t local = -1;
-        if (!hostTable.FindParamId(name, local))
-            Fail(d, 0, "the product content has no " + name);
-        const ParamDescriptor& choice = hostTable.GetDescriptor(static_cast<uint32_t>(local));
-        const auto& values = choice.mDiscreteProcessorValues;
-        const auto at = std::find(values.begin(), values.end(), part);
-        if (at == values.end() || values.size() < 2)
-            Fail(d, 0, name + " does not offer " + GetProductName(part));
-        preset.mFloatValues[name] = static_cast<float>(at - values.begin()) / static_cast<float>(values.size() - 1);
+        if (!JuceNorvaneLib::SelectSlotChoice(hostTable, slot, part, preset))
+            Fail(d, 0, "SlotChoice" + std::to_string(slot) + " does not offer " + GetProductName(part));
     }
 
     PresetData Build(const PatchDescription& d)

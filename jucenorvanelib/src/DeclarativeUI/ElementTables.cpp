@@ -16,6 +16,10 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "Midi/NorvaneToolbarMidiConfig.h"
+#include "PresetBrowser/BrowserCombobox.h"
+#include "PresetBrowser/DropPresetComponent.h"
+#include "PresetBrowser/EditableButton.h"
+#include "PresetBrowser/SmartSearchBar.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
@@ -41,6 +45,7 @@
 #include "widgets/CableManager.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
+#include "widgets/ComponentFlasher.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
@@ -385,6 +390,21 @@ ComponentElementTable StandardComponentTable()
                    },
                    kNoChildren});
 
+    // Browser buttons, search bar, drop target and combo box.
+    for (const char* name : {"editablebutton", "filteritem"})
+        table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
+                       return EditableButton::Create(in.mNode, in.mTitle, in.mBuilder);
+                   }});
+    table.Add({"smartsearchbar", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SmartSearchBar::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"droppresetcomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return DropPresetComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"browsercombobox", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowserCombobox::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
     // Host-only widgets: plain components in the instrument slots.
     table.Add({"toolbar_midiconfig",
                [](const ComponentInputs& in) -> SmartComponent* {
@@ -502,6 +522,9 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"ms-component-animator", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return MultipleStepComponentAnimator::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"component-flasher", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ComponentFlasher::Create(in.mNode, in.mTitle, in.mContext);
                }});
     table.Add({"animation",
                [](const ActionInputs& in) -> ISmartComponentListener* {

@@ -132,6 +132,7 @@ class TextBox : public DeclarativeUI::SmartComponent, public juce::TextEditor::L
     bool IsEditable() const { return mEditable; }
     bool IsFocused() const { return mFocused; }
     bool IsEllipsized() const { return mEllipsized; }
+    bool IsEllipsizeEnabled() const { return mEllipsize; }
     const std::string& GetCommittedText() const { return mText; }
 
     // Fired after every change of the committed text; for code that holds the box.

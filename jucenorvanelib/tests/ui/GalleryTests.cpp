@@ -14,6 +14,7 @@
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "widgets/Button.h"
 #include "widgets/Tooltip.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             main.SetValue(2, 100 + key, 0.8f);
         main.SetValue(2, 32, 1.0f);
         main.SetValue(2, 30, 0.3f);
+        // One filter item chosen.
+        dynamic_cast<Button&>(*main.FindComponent("GalleryFilterBright")).SetToggleState(true);
         // The second envelope dimmed behind the edited one.
         TypedEntry status;
         ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
@@ -156,6 +159,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the viewer's panel in its viewport";
         EXPECT_TRUE(Near(snapshot.getPixelAt(815, 1264), juce::Colour(0xff16a085), 8))
             << "the delay in the pedal board's last slot";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 796), juce::Colour(0xff1f6f8b), 8)) << "the chosen filter item";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(500, 766), juce::Colour(0xff1b232c), 8)) << "a filter item";
         // The edited ADSR: delay, attack to the peak, decay to the sustain, release.
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2068), juce::Colour(0xff3fc1c9), 12)) << "the ADSR's decay line";
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";

@@ -1,0 +1,148 @@
+#include "PresetBrowser/DropPresetComponent.h"
+
+#include "DeclarativeUI/UIBuilder.h"
+#include "Preset/IPresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "widgets/ElementReader.h"
+#include "widgets/ResultList.h"
+
+#include "CLog.h"
+
+namespace Norvane::JuceNorvaneLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+constexpr const char* kRowPresetDrag = "ROW_PRESET_DRAG";
+// The instrument key of the product's own multi presets.
+constexpr int32_t kMultiInstrument = 1;
+
+} // namespace
+
+SmartComponent* DropPresetComponent::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
+{
+    UIBuilderContext& context = builder.GetContext();
+    const ElementReader read{node, ElementReader::StyleOf(node, context), context};
+    int slot = 0;
+    if (read.Has("slot"))
+        slot = static_cast<int>(read.Number("slot"));
+    const bool dragOnly = read.Has("drag_only");
+    juce::Colour highlight = NoColour;
+    if (read.Has("fg_drag_color"))
+        highlight = AColour::ParseColour(GetConstStringAlias(context, read.Raw("fg_drag_color")));
+    IPresetManager* manager = builder.GetPresetManager();
+    PresetBrowserController* controller = manager ? manager->FindPresetBrowserController() : nullptr;
+    return new DropPresetComponent(name, controller, slot, dragOnly, highlight);
+}
+
+DropPresetComponent::DropPresetComponent(const std::string& name, PresetBrowserController* controller, int slot,
+                                         bool dragOnly, juce::Colour highlight)
+    : SmartComponent(name), mController(controller), mSlot(slot), mDragOnly(dragOnly), mHighlightColour(highlight)
+{
+    RegisterSignal<void(const std::string&, int)>("SlotToLoad", &mSlotToLoad);
+    RegisterSignal<void(int)>("DragEnteredOnDragOnly", &mDragEnteredOnDragOnly);
+    RegisterSlot<void(int)>("StartDraggingPreset", [this](int multi) { StartDraggingPreset(multi); });
+}
+
+DropPresetComponent::~DropPresetComponent()
+{
+    EndLife();
+    stopTimer();
+}
+
+void DropPresetComponent::UpdateAfterChildrenLoading()
+{
+    if (!mDragOnly)
+        mNormalColour = mBgColour;
+}
+
+std::vector<int> DropPresetComponent::DraggedRows(const SourceDetails& details)
+{
+    if (details.description.toString() != kRowPresetDrag)
+        return {};
+    auto* list = dynamic_cast<ResultList*>(details.sourceComponent.get());
+    return list ? list->GetSelection() : std::vector<int>{};
+}
+
+bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)
+{
+    if (details.description.toString() != kRowPresetDrag ||
+        !dynamic_cast<ResultList*>(details.sourceComponent.get()))
+        return false;
+    if (mDragOnly)
+        return true;
+    const std::vector<int> rows = DraggedRows(details);
+    if (rows.size() != 1 || !mController)
+        return false;
+    const auto& results = mController->GetResultRows();
+    if (rows[0] < 0 || static_cast<size_t>(rows[0]) >= results.size())
+        return false;
+    return mSlot == 0 || results[static_cast<size_t>(rows[0])].mId.mInstrumentId != kMultiInstrument;
+}
+
+void DropPresetComponent::ShowColour(juce::Colour colour)
+{
+    mBgColour = colour;
+    repaint();
+}
+
+void DropPresetComponent::itemDragEnter(const SourceDetails& details)
+{
+    if (!isInterestedInDragSource(details))
+        return;
+    stopTimer();
+    if (mDragOnly) {
+        mDragEnteredOnDragOnly(1);
+        return;
+    }
+    ShowColour(mHighlightColour);
+}
+
+void DropPresetComponent::itemDragExit(const SourceDetails& details)
+{
+    if (!isInterestedInDragSource(details))
+        return;
+    stopTimer();
+    if (!mDragOnly)
+        ShowColour(mNormalColour);
+}
+
+void DropPresetComponent::itemDropped(const SourceDetails& details)
+{
+    if (mDragOnly || !isInterestedInDragSource(details))
+        return;
+    stopTimer();
+    ShowColour(mNormalColour);
+    const int row = DraggedRows(details).front();
+    const PresetDataId& id = mController->GetResultRows()[static_cast<size_t>(row)].mId;
+    NV_LOG_LOC("gui", kLogNotice, "drop on slot ", mSlot, " preset ", id.ToString());
+    const std::string path = mController->GetPresetFilePath(id);
+    // An empty path would empty the slot instead of loading a preset.
+    if (path.empty()) {
+        NV_LOG_LOC("gui", kLogWarning, "dropped preset has no file: ", id.ToString());
+        return;
+    }
+    mSlotToLoad(path, mSlot);
+}
+
+void DropPresetComponent::StartDraggingPreset(int multi)
+{
+    if (mDragOnly || (mSlot != 0 && multi == 1))
+        return;
+    mFadeCounter = kFadeSteps;
+    startTimer(kFirstStepMs);
+}
+
+void DropPresetComponent::timerCallback()
+{
+    stopTimer();
+    if (mFadeCounter <= 0 || mDragOnly)
+        return;
+    const float alpha = mHighlightColour.getFloatAlpha() * static_cast<float>(mFadeCounter) * 0.1f;
+    ShowColour(mHighlightColour.withAlpha(alpha));
+    --mFadeCounter;
+    startTimer(kStepMs);
+}
+
+} // namespace Norvane::JuceNorvaneLib

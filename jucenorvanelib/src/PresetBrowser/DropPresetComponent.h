@@ -1,0 +1,79 @@
+#pragma once
+// A drop target for presets dragged out of the browser's result list
+// ("droppresetcomponent"). Dropped on it, the dragged preset is announced
+// with "SlotToLoad" (file path, slot). Slot 0 takes any preset; a slot target
+// refuses multi presets; a drag of several rows is refused everywhere. A
+// drag-only target only reports "DragEnteredOnDragOnly" (1). While a drag is
+// over it the target shows its highlight colour; when a drag starts
+// (slot "StartDraggingPreset" (multi)) the highlight flashes and fades out in
+// 100 ms steps.
+//
+// Skin: "slot" (integer or the name of a number constant), "drag_only"
+// (present: drag only), "fg_drag_color" (name of a colour constant).
+//
+// Message thread only.
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace DeclarativeUI {
+class UIBuilder;
+}
+
+class IPresetManager;
+class PresetBrowserController;
+
+class DropPresetComponent : public DeclarativeUI::SmartComponent,
+                            public juce::DragAndDropTarget,
+                            public juce::Timer {
+  public:
+    static constexpr int kFadeSteps = 10;
+    static constexpr int kFirstStepMs = 10;
+    static constexpr int kStepMs = 100;
+
+    // controller: the browser's, not owned; null leaves every drop unanswered.
+    DropPresetComponent(const std::string& name, PresetBrowserController* controller, int slot, bool dragOnly,
+                        juce::Colour highlight);
+    ~DropPresetComponent() override;
+
+    // Throws CException on a skin error.
+    static DeclarativeUI::SmartComponent* Create(DeclarativeUI::XmlNode* node, const std::string& name,
+                                                 DeclarativeUI::UIBuilder& builder);
+
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    void timerCallback() override;
+    void UpdateAfterChildrenLoading() override;
+
+    // "StartDraggingPreset".
+    void StartDraggingPreset(int multi);
+
+    int GetSlot() const { return mSlot; }
+    bool IsDragOnly() const { return mDragOnly; }
+    int GetFadeCounter() const { return mFadeCounter; }
+    juce::Colour GetHighlightColour() const { return mHighlightColour; }
+    juce::Colour GetNormalColour() const { return mNormalColour; }
+
+    // The result rows a drag carries: the source list's selection.
+    static std::vector<int> DraggedRows(const SourceDetails& details);
+
+  private:
+    void ShowColour(juce::Colour colour);
+
+    PresetBrowserController* mController;
+    int mSlot;
+    int mFadeCounter = kFadeSteps;
+    bool mDragOnly;
+    juce::Colour mHighlightColour;
+    juce::Colour mNormalColour = NoColour;
+    DeclarativeUI::Signal<void(const std::string&, int)> mSlotToLoad;
+    DeclarativeUI::Signal<void(int)> mDragEnteredOnDragOnly;
+};
+
+} // namespace Norvane::JuceNorvaneLib
