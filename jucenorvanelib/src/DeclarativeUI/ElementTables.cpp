@@ -48,6 +48,7 @@
 #include "widgets/ComponentFlasher.h"
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
+#include "widgets/ConfirmationButton.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DistortionScreen.h"
 #include "widgets/CurveView.h"
@@ -56,6 +57,7 @@
 #include "widgets/EightPositionsKeyboard.h"
 #include "widgets/EnvelopeEditor.h"
 #include "widgets/EnvelopeMixer.h"
+#include "widgets/FileDropTarget.h"
 #include "widgets/FileNavigator.h"
 #include "widgets/Graduation.h"
 #include "widgets/Histogram.h"
@@ -73,6 +75,7 @@
 #include "widgets/NoteCurveEditor.h"
 #include "widgets/OpenGLRenderedSmartComponent.h"
 #include "widgets/OpenGLSlider.h"
+#include "widgets/ParamLabel.h"
 #include "widgets/ParamEQEditor.h"
 #include "widgets/ParamTextDisplay.h"
 #include "widgets/PartialSelector.h"
@@ -82,6 +85,7 @@
 #include "widgets/ResizableTabbedGroup.h"
 #include "widgets/ReverbScreen.h"
 #include "widgets/Ribbon.h"
+#include "widgets/SampleLoader.h"
 #include "widgets/SCList.h"
 #include "widgets/Slider.h"
 #include "widgets/SoftKeyboard.h"
@@ -341,6 +345,19 @@ ComponentElementTable StandardComponentTable()
 
     table.Add({"paramtext", [](const ComponentInputs& in) -> SmartComponent* {
                    return ParamTextDisplay::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Sample and file loading, a value label, a button that asks first.
+    table.Add({"filedroptarget", [](const ComponentInputs& in) -> SmartComponent* {
+                   return FileDropTarget::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"sampleloader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return SampleLoader::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"param-label", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ParamLabel::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
                    return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);

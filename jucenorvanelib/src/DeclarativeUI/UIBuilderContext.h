@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace Norvane::WrapperLib {
+class SamplesManager;
+}
+
 namespace Norvane::JuceNorvaneLib {
 
-class ISamplesManager;
 class ParamTooltipManager;
 
 namespace DeclarativeUI {
@@ -64,7 +67,8 @@ struct UIBuilderContext {
     ViewComp* mViewComponent = nullptr;
     SmartComponent* mMessageManagerComponent = nullptr;
     ParamTooltipManager* mParamTooltipManager = nullptr;
-    ISamplesManager* mSamplesManager = nullptr;
+    // The sample parameters of the screen's slot; null when it has none.
+    WrapperLib::SamplesManager* mSamplesManager = nullptr;
     PredefinedStyles mPredefinedStyles;
     // Actions by name, owned by the builder.
     std::map<std::string, ISmartComponentListener*> mActions;

@@ -32,7 +32,7 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 namespace fs = std::filesystem;
 using Norvane::WrapperLib::SamplesManager;
 
-const char* const kPopupSkin = R"xml(<rootnode>
+const std::string kPopupSkin = R"xml(<rootnode>
   <constants>
     <string name="BROWSER_GLOB_COLOR_1" value="ffe8edf2"/>
     <string name="BROWSER_INFOS_CONTAINER_BG_COLOR" value="ff0f1318"/>
@@ -43,20 +43,7 @@ const char* const kPopupSkin = R"xml(<rootnode>
   </constants>
   <components x="0" y="0" w="600" h="420" bg-color="ff161b21">
     <label title="Backdrop" x="20" y="20" w="200" h="30" bg-color="ff8aa0b8"/>
-    <message-popup title="MessagePopup" x="0" y="0" w="320" h="140" hide="1" bg-color="ff2c3e50"
-                   rounded-corners="1" rounded-corners-size="6">
-      <icon-button title="MessagePopup Title" x="0" y="0" w="320" h="34" icon-font="Norvane.ttf"
-                   icon-fontsize="16" fontsize="16" text-color="ffe8edf2" bg-color="ff34495e"/>
-      <label title="MessagePopup Message" x="20" y="40" w="280" h="40" fontsize="14" text-color="ffdfe6ee"
-             text-justify="tl"/>
-      <button title="MessagePopup Buttons 1" x="20" y="100" w="80" h="28" fontsize="13" bg-color="ff1abc9c"
-              text-color="ff10161c"/>
-      <button title="MessagePopup Buttons 2" x="120" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
-              text-color="ffe8edf2"/>
-      <button title="MessagePopup Buttons 3" x="220" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
-              text-color="ffe8edf2"/>
-    </message-popup>
-    <sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="450" h="120" hide="1" bg-color="ff263340">
+)xml" + std::string(kMessagePopupElement) + R"xml(    <sample-missing-popup title="SampleMissingPopup" x="0" y="0" w="450" h="120" hide="1" bg-color="ff263340">
       <label title="SampleMissingPopup Top" x="0" y="0" w="450" h="45" text="Some samples are missing"
              fontsize="16" text-color="ffe8edf2"/>
       <smartcomponent title="SampleMissingPopup Bottom" x="0" y="75" w="450" h="45">

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -302,7 +303,10 @@ TEST(GalleryWindow, OpensFromItsButtonAndClosesBack)
         ASSERT_TRUE(builder.BuildUI(gallery.mMain, "", true)) << builder.GetErrorText();
         juce::Component host;
         builder.mView.AttachToHostComponent(&host);
-        TestWindow window("gallery window", host, {40, 40});
+        // The window opens in the middle of the tall gallery: the gallery sits
+        // high enough for both the window and the button to be on the screen.
+        const int top = std::min(40, 960 - builder.mView.getHeight() / 2);
+        TestWindow window("gallery window", host, {40, top});
         RunDispatchLoopFor(50);
         auto* button = dynamic_cast<Button*>(builder.FindComponent("GalleryButton"));
         auto* dialog = dynamic_cast<AWindow*>(builder.FindComponent("GalleryWindow"));

@@ -2,6 +2,7 @@
 
 #include "CurveGallery.h"
 #include "EditorBaseDoubles.h"
+#include "FakeSamplesHost.h"
 #include "EnvelopeEditorGallery.h"
 #include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
@@ -162,6 +163,32 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
             std::make_shared<GalleryPictures>()};
 }
 
+const char* const kMessagePopupElement = R"xml(
+    <message-popup title="MessagePopup" x="0" y="0" w="320" h="140" hide="1" bg-color="ff2c3e50"
+                   rounded-corners="1" rounded-corners-size="6">
+      <icon-button title="MessagePopup Title" x="0" y="0" w="320" h="34" icon-font="Norvane.ttf"
+                   icon-fontsize="16" fontsize="16" text-color="ffe8edf2" bg-color="ff34495e"/>
+      <label title="MessagePopup Message" x="20" y="40" w="280" h="40" fontsize="14" text-color="ffdfe6ee"
+             text-justify="tl"/>
+      <button title="MessagePopup Buttons 1" x="20" y="100" w="80" h="28" fontsize="13" bg-color="ff1abc9c"
+              text-color="ff10161c"/>
+      <button title="MessagePopup Buttons 2" x="120" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
+              text-color="ffe8edf2"/>
+      <button title="MessagePopup Buttons 3" x="220" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e"
+              text-color="ffe8edf2"/>
+    </message-popup>
+)xml";
+
+namespace {
+
+// The sample loader's samples manager: one sample parameter, no files.
+struct GallerySamples {
+    FakeSamplesHost mHost;
+    WrapperLib::SamplesManager mManager{&mHost, {5445}, {5441}, {5444}, "/gallery-samples"};
+};
+
+} // namespace
+
 void AddGalleryParameters(TestUIBuilder& builder)
 {
     builder.AddContinuous(1, "Osc1_Level", 0.25f);
@@ -233,6 +260,11 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddDiscrete(5430, "Gallery_Partial", {"None", "1", "2", "3", "4"}, 0.5f);
     for (int32_t i = 0; i < 4; ++i)
         builder.AddContinuous(5431 + i, "Gallery_PartialSel" + std::to_string(i + 1));
+    builder.AddData(5441, "Gallery_Sample", 512);
+    builder.AddContinuous(5442, "Gallery_Decay", 0.21f);
+    builder.AddContinuous(5443, "Gallery_ResetSteps", 0.0f);
+    static GallerySamples samples;
+    builder.GetContext().mSamplesManager = &samples.mManager;
     // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
     // linked to step 6; a drive half way and a large, lightly filled room.
     builder.AddContinuous(5501, "Gallery_SeqLength", 4.0f / 6.0f);

@@ -135,6 +135,10 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder);
 // The parameters the gallery's bound elements name, and the rows of its editor-base elements.
 void AddGalleryParameters(TestUIBuilder& builder);
 
+// The interface's message popup ("MessagePopup", 320 x 140, hidden) as one
+// element of a test skin's components, with its title, message and buttons.
+extern const char* const kMessagePopupElement;
+
 // The names the used-elements list file holds.
 std::set<std::string> ReadUsedElements(const std::string& path);
 

@@ -66,6 +66,9 @@ void BaseController::CreateUIBuilder(int32_t slot, const std::string&, SmartComp
     auto builder = std::make_unique<JucedUIBuilder>(dynamic_cast<PresetManager*>(mPresetManager.get()),
                                                     GetAssignmentModel(), dynamic_cast<ViewComp*>(parent), slot);
     InitUIBuilder(*builder, slot);
+    // The slot's screen outlives neither its product nor the controller, so
+    // its sample loaders never outlive the manager.
+    builder->GetContext().mSamplesManager = ManagerOf(mSlots.at(static_cast<size_t>(slot)).mSamplesManager);
     std::unique_ptr<JucedUIBuilder> previous = std::move(mSlots.at(static_cast<size_t>(slot)).mUIBuilder);
     mSlots.at(static_cast<size_t>(slot)).mUIBuilder = std::move(builder);
     previous.reset();

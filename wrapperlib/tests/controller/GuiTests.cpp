@@ -18,6 +18,7 @@
 #include "actions/SamplesManager.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "widgets/Button.h"
+#include "widgets/SampleLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -553,6 +554,42 @@ TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange
     mController->mRealSamplesManager = false;
     mController->SetSlotProduct(1, 2);
     EXPECT_EQ(popup->GetWatchedCount(), 0u);
+    view->release();
+}
+
+TEST_F(GuiFixture, ASlotScreensSampleLoaderStoresThroughTheSlotsSamplesManager)
+{
+    WriteSamplerProduct();
+    const std::string label = GetProductLabel(kSampler);
+    WriteText(ResourcesFolder() + label + "_gui.xml", R"xml(<rootnode>
+  <components x="0" y="0" w="300" h="100">
+    <sampleloader title="Slot Loader" x="10" y="10" w="100" h="24" param="Sample" internal="1"/>
+  </components>
+</rootnode>)xml");
+    mController->mRealSamplesManager = true;
+    mController->SetSlotProduct(1, kSampler);
+    auto* adapter = dynamic_cast<ControllerSamplesManager*>(mController->GetSlot(1).mSamplesManager.get());
+    ASSERT_NE(adapter, nullptr);
+    SamplesManager* manager = adapter->GetManager();
+    Steinberg::IPlugView* view = mController->createView("editor");
+    mController->RemoveSlotGui(1);
+    const size_t listeners = manager->mListeners.size();
+    ASSERT_TRUE(mController->BuildSlotGui(1, label)) << mController->GetUIBuilderError(1);
+    EXPECT_EQ(mController->GetUIBuilder(1)->GetContext().mSamplesManager, manager);
+    EXPECT_EQ(manager->mListeners.size(), listeners + 1);
+    auto* loader = dynamic_cast<Norvane::JuceNorvaneLib::SampleLoader*>(
+        mController->GetUIBuilder(1)->FindComponent("Slot Loader"));
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->GetParamId(), static_cast<int32_t>(FindInternal(*mController, 1, "Sample")));
+
+    const std::string file = WriteText(manager->GetSamplesFolder() + "/kick.aif", "FORM");
+    loader->LoadFile(file);
+    EXPECT_EQ(loader->GetText(), "Loaded");
+    std::string resolved;
+    EXPECT_EQ(manager->ResolveSample(manager->GetSample(static_cast<uint32_t>(loader->GetParamId())), resolved),
+              kSampleSuccess);
+    mController->RemoveSlotGui(1);
+    EXPECT_EQ(manager->mListeners.size(), listeners) << "the loader went with the slot's screen";
     view->release();
 }
 
