@@ -65,22 +65,9 @@ BasicMultiPointEnvelopEditor::~BasicMultiPointEnvelopEditor()
     EndLife();
 }
 
-BasicMultiPointEnvelopEditor* BasicMultiPointEnvelopEditor::Create(XmlNode* node, const std::string& name,
-                                                                   UIBuilder& builder)
+BasicMultiPointEnvelopEditor* BasicMultiPointEnvelopEditor::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
-    UIBuilderContext& context = builder.GetContext();
-    return CreateParamBoundWidget<BasicMultiPointEnvelopEditor>(
-               node, name, builder,
-               [&](const ParametersAttributes& attributes) {
-                   std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
-                   if (ids.empty())
-                       ids.push_back(static_cast<uint32_t>(attributes.mParamId));
-                   auto editor =
-                       std::make_unique<BasicMultiPointEnvelopEditor>(name, context.mParameterControllerGenerator, ids);
-                   editor->InitFromXml(&attributes, node, context);
-                   return editor;
-               })
-        .release();
+    return CreateMultiPointEditor<BasicMultiPointEnvelopEditor>(node, name, builder);
 }
 
 // ---------------------------------------------------------------- parameters by position

@@ -42,19 +42,7 @@ MultiPointEnvelopEditor::~MultiPointEnvelopEditor()
 
 MultiPointEnvelopEditor* MultiPointEnvelopEditor::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
-    UIBuilderContext& context = builder.GetContext();
-    return CreateParamBoundWidget<MultiPointEnvelopEditor>(
-               node, name, builder,
-               [&](const ParametersAttributes& attributes) {
-                   std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
-                   if (ids.empty())
-                       ids.push_back(static_cast<uint32_t>(attributes.mParamId));
-                   auto editor =
-                       std::make_unique<MultiPointEnvelopEditor>(name, context.mParameterControllerGenerator, ids);
-                   editor->InitFromXml(&attributes, node, context);
-                   return editor;
-               })
-        .release();
+    return CreateMultiPointEditor<MultiPointEnvelopEditor>(node, name, builder);
 }
 
 std::string MultiPointEnvelopEditor::TimeText(float seconds)
