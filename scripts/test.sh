@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds, then runs the whole test suite (GUI tests under a virtual X server).
+# JOBS limits the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 "$(dirname "$0")/build.sh"
 cd "$BUILD_DIR"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "$(nproc)"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "${JOBS:-$(nproc)}"
 fi
-exec ctest --output-on-failure -j "$(nproc)"
+exec ctest --output-on-failure -j "${JOBS:-$(nproc)}"
