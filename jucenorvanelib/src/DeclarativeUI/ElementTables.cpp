@@ -43,6 +43,8 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
+#include "widgets/HoverableSlider.h"
+#include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/ComponentFlasher.h"
@@ -170,6 +172,9 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"knob", slider});
     table.Add({"fader", slider});
+    table.Add({"hoverable_knob", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HoverableSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"opengl_knob", [](const ComponentInputs& in) -> SmartComponent* {
                    return OpenGLSlider::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -217,6 +222,13 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
                    return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Jacks of screens whose cables are drawn by their own cable view.
+    table.Add({"stackable_cableinput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StackableCableInput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stackable_cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StackableCableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
                    return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);

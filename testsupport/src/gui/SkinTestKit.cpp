@@ -66,6 +66,8 @@ GalleryPictures::GalleryPictures()
     // The sliders' pictures.
     mTree.WriteKnobStrip("gallery/knob_64.png", 64, 48, juce::Colour(0xff1abc9c));
     mTree.WriteKnobStrip("gallery/small_knob_32.png", 32, 32, juce::Colour(0xffe67e22));
+    // The hoverable knob's strip while the pointer is over it: a larger dial.
+    mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
 }
 
@@ -235,6 +237,10 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    // The hoverable knob and the stackable jacks.
+    builder.AddContinuous(6700, "Gallery_Glow", 0.6f);
+    builder.AddDiscrete(6701, "Gallery_StackIn", sources, 0.0f);
+    builder.AddContinuous(6702, "Gallery_StackAmount", 0.5f, 0.5);
     AddEditorBaseGallery(builder);
     AddEnvelopeEditorGallery(builder);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
