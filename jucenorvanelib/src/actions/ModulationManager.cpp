@@ -13,7 +13,9 @@
 #include "CLog.h"
 #include "xml_tools.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace Norvane::JuceNorvaneLib {
@@ -175,14 +177,18 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
     if (mCurrentSourceParamId == -1)
         NV_THROW(name + ": modulationmanager needs a multiple param for the current mod source.");
 
-    const int32_t sourceValues = GetBindings()[1].mController->GetItemCount();
+    const auto valueCount = [this](size_t binding) {
+        const std::unique_ptr<IParameterController>& controller = GetBindings()[binding].mController;
+        return controller ? controller->GetItemCount() : 0;
+    };
+    const int32_t sourceValues = valueCount(1);
     if (static_cast<int64_t>(sourceValues) != static_cast<int64_t>(mSourceCount) + 1)
         NV_THROW(name + ": modulationmanager has " + std::to_string(mSourceCount) +
                  " sources, but the param for current mod source has " + std::to_string(sourceValues) +
                  " discrete values. It should have " + std::to_string(mSourceCount + 1) +
                  " values. (counting the value 0 for no src)");
     if (mCurrentDestParamId != -1) {
-        const int32_t destValues = GetBindings()[2].mController->GetItemCount();
+        const int32_t destValues = valueCount(2);
         if (static_cast<int64_t>(destValues) != static_cast<int64_t>(mDestinationCount) + 1)
             NV_THROW(name + ": modulationmanager has " + std::to_string(mDestinationCount) +
                      " destinations, but the param for current mod dest has " + std::to_string(destValues) +
@@ -218,7 +224,7 @@ ModulationManager::~ModulationManager()
 
 void ModulationManager::UpdateViewFromModel(int32_t paramId)
 {
-    if (paramId != mCurrentSourceParamId || mCurrentSourceParamId == -1)
+    if (paramId != mCurrentSourceParamId || mCurrentSourceParamId == -1 || !GetBindings()[1].mController)
         return;
     IParameterController& controller = *GetBindings()[1].mController;
     const int32_t count = controller.GetItemCount();
@@ -235,7 +241,7 @@ void ModulationManager::UpdateViewFromModel(int32_t paramId)
 
 void ModulationManager::UnselectModSrc()
 {
-    if (mCurrentSourceParamId == -1)
+    if (mCurrentSourceParamId == -1 || !GetBindings()[1].mController)
         return;
     GetBindings()[1].mController->SetValue(0.0f, true);
 }
@@ -268,8 +274,8 @@ void ModulationManager::ShowSourceOnDests(int64_t source)
             continue;
         const int32_t binding = entry.mDest->GetModAmountParamIdx();
         if (binding < 0 || static_cast<size_t>(binding) >= entry.mView->GetBindings().size()) {
-            NV_LOG_LOC("gui", kLogError, GetName(), ": destination ", entry.mView->GetOwnerName(),
-                       " has no binding ", binding, " for the modulation amount");
+            NV_LOG_LOC("gui", kLogError, GetName(), ": destination ", entry.mView->GetOwnerName(), " has no binding ",
+                       binding, " for the modulation amount");
             continue;
         }
         entry.mView->SetParamIdForIndex(binding, id);

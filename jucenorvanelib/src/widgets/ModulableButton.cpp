@@ -60,9 +60,8 @@ ModulableButton* ModulableButton::Create(XmlNode* node, const std::string& name,
     return CreateParamBoundWidget<ModulableButton>(
                node, name, builder,
                [&](const ParametersAttributes& params) {
-                   auto button = std::make_unique<ModulableButton>(name, toggle.mToggle,
-                                                                   context.mParameterControllerGenerator,
-                                                                   ParamList(params));
+                   auto button = std::make_unique<ModulableButton>(
+                       name, toggle.mToggle, context.mParameterControllerGenerator, ParamList(params));
                    button->SetToggleAttributes(toggle);
                    button->SetButtonControlledAttributes(node, name, builder);
                    if (read.Has("mod-color"))

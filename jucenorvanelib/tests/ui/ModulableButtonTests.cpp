@@ -156,10 +156,9 @@ TEST_F(ModulableButtonTest, InModulationModeAClickTogglesOnlyTheAmount)
 
 TEST_F(ModulableButtonTest, FeedbackShowsTheAssignmentAndDisablesTheButton)
 {
-    ModulableButton& button =
-        Make(Params({"Sync", "Sync Mod", "Sync Feedback"}),
-             R"(img-on="mod/on.png" img-off="mod/off.png" img-assigned-on="mod/assignedOn.png" )"
-             R"(img-assigned-off="mod/assignedOff.png" bg-color="00000000")");
+    ModulableButton& button = Make(Params({"Sync", "Sync Mod", "Sync Feedback"}),
+                                   R"(img-on="mod/on.png" img-off="mod/off.png" img-assigned-on="mod/assignedOn.png" )"
+                                   R"(img-assigned-off="mod/assignedOff.png" bg-color="00000000")");
     const auto pixel = [&] { return button.createComponentSnapshot(button.getLocalBounds()).getPixelAt(30, 15); };
     EXPECT_TRUE(Near(pixel(), juce::Colour(kOff), 4)) << "its own look";
     mBuilder.SetValue(2, 12, 1.0f / 3.0f);
@@ -219,7 +218,9 @@ TEST(ModulableButtonMatrix, TheManagerDrivesTheButtons)
             <src title="A"/><src title="B"/><dest title="M0"/><dest title="M1"/><dest title="M2" only-one-src="1"/>
             </modulationmanager></actions></rootnode>)";
         ASSERT_TRUE(builder.BuildUI(folder.Write("matrix_gui.xml", skin), "", false)) << builder.GetErrorText();
-        const auto button = [&](int d) { return dynamic_cast<ModulableButton*>(builder.FindComponent("M" + std::to_string(d))); };
+        const auto button = [&](int d) {
+            return dynamic_cast<ModulableButton*>(builder.FindComponent("M" + std::to_string(d)));
+        };
         ASSERT_TRUE(button(0) && button(1) && button(2));
         for (int d = 0; d < 3; ++d)
             EXPECT_FALSE(button(d)->IsModulationMode());

@@ -123,8 +123,8 @@ const std::string kManager = R"(<modulationmanager title="Mod" src-color-assigne
 std::string Skin(const std::string& actions, const std::string& styles = "", const std::string& extra = "")
 {
     return R"(<rootnode><constants><string name="NUM" value=""/></constants><predefined-styles>)" + styles +
-           R"(</predefined-styles><components x="0" y="0" w="380" h="120" bg-color="ff101418">)" + Sources() +
-           Dests() + extra + "</components><actions>" + actions + "</actions></rootnode>";
+           R"(</predefined-styles><components x="0" y="0" w="380" h="120" bg-color="ff101418">)" + Sources() + Dests() +
+           extra + "</components><actions>" + actions + "</actions></rootnode>";
 }
 
 class ModulationTest : public ::testing::Test {
@@ -182,7 +182,10 @@ class ModulationTest : public ::testing::Test {
         EXPECT_FALSE(mBuilder->BuildUI(mFolder.Write("mod_gui.xml", Skin(actions, styles, extra)), "", false));
         return mBuilder->GetErrorText();
     }
-    ModDestDouble& Dest(int d) { return dynamic_cast<ModDestDouble&>(*mBuilder->FindComponent("D" + std::to_string(d))); }
+    ModDestDouble& Dest(int d)
+    {
+        return dynamic_cast<ModDestDouble&>(*mBuilder->FindComponent("D" + std::to_string(d)));
+    }
     Button& Source(int s) { return dynamic_cast<Button&>(*mBuilder->FindComponent("S" + std::to_string(s))); }
     // The current-source parameter set from elsewhere (the host, a preset).
     void SelectSource(float value) { mBuilder->SetValue(2, kCurrentSource, value); }
@@ -474,8 +477,8 @@ TEST_F(ModulationTest, DeletedComponentsLeaveTheirPlaceAndTheManagerGoesFirst)
         <src title="S0"/><src/><src title="S2"/><dest title="D0" only-one-src="1"/>
       </modulationmanager>)");
     const size_t listeners = mBuilder->ListenerCount(kCurrentSource);
-    auto second = std::unique_ptr<ModulationManager>(
-        ModulationManager::Create(element.Root(), "Mod2", mBuilder->GetContext()));
+    auto second =
+        std::unique_ptr<ModulationManager>(ModulationManager::Create(element.Root(), "Mod2", mBuilder->GetContext()));
     ModDestDouble& dest = Dest(0);
     ASSERT_TRUE(dest.HasListener(second.get()));
     ASSERT_TRUE(Source(0).HasListener(second.get()));
