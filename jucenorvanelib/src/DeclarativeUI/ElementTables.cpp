@@ -24,6 +24,7 @@
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
@@ -68,6 +69,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
+#include "widgets/ModulableButton.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -368,6 +370,9 @@ ComponentElementTable StandardComponentTable()
     table.Add({"param-label", [](const ComponentInputs& in) -> SmartComponent* {
                    return ParamLabel::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"modbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModulableButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
                    return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -470,6 +475,9 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"linkedcompparamdispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return LinkedComponentParamDispatcher::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"modulationmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ModulationManager::Create(in.mNode, in.mTitle, in.mContext);
                }});
     table.Add({"view_linked", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ViewLinked::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),

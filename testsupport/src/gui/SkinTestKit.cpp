@@ -220,6 +220,16 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5603, "Gallery_Voice", 0.0f);
     builder.AddContinuous(5604, "Gallery_LfoShape", 0.25f);
     builder.AddContinuous(5605, "Gallery_LfoPhase", 0.0f);
+    // The modulation matrix (ids 8600-8699; the curve editors hold 6000-6241):
+    // the Envelope chosen; it modulates Sync and Glide, the LFO Glide.
+    builder.AddDiscrete(8600, "Gallery_ModSource", {"None", "LFO", "Envelope", "Velocity"}, 0.5f);
+    const char* const modDests[] = {"Gallery_ModSync", "Gallery_ModRing", "Gallery_ModGlide", "Gallery_ModMono"};
+    for (int d = 0; d < 4; ++d)
+        builder.AddDiscrete(8601 + d, modDests[d], {"Off", "On"}, d == 1 ? 1.0f : 0.0f);
+    for (int i = 0; i < 12; ++i)
+        builder.AddDiscrete(8610 + i, "Gallery_ModAmount" + std::to_string(i + 1), {"Off", "On"},
+                            i == 1 || i == 7 || i == 6 ? 1.0f : 0.0f);
+    builder.AddDiscrete(8630, "Gallery_ModGlideFeedback", {"Off", "Assigned off", "Assigned on", "On"}, 0.0f);
     builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
     builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
     builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
