@@ -32,8 +32,8 @@ ExclusiveComboboxValue* ExclusiveComboboxValue::Create(const XmlNode* node, cons
                                                        UIBuilderContext& context)
 {
     const ParametersAttributes attributes(node, name, context);
-    auto action = std::make_unique<ExclusiveComboboxValue>(name, context.mParameterControllerGenerator,
-                                                           GroupIds(attributes));
+    auto action =
+        std::make_unique<ExclusiveComboboxValue>(name, context.mParameterControllerGenerator, GroupIds(attributes));
     for (const XmlNode* child = node->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
             continue;

@@ -193,7 +193,8 @@ void GroupVoiceManager::ShowGroupMenu(int32_t voice)
         menu.addSeparator();
         menu.addItem(mNbVoices + 1, kCreateNewGroup);
     }
-    const auto options = juce::PopupMenu::Options().withTargetComponent(mVoices[static_cast<size_t>(voice)].mComboComponent);
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent(mVoices[static_cast<size_t>(voice)].mComboComponent);
     GetPresenter().ShowMenu(menu, options,
                             GetLifeToken().Guard([this, voice](int result) { OnMenuResult(voice, result); }));
 }

@@ -127,8 +127,7 @@ ParamBlockSelector* ParamBlockSelector::Create(const XmlNode* node, const std::s
 
 ParamBlockSelector::ParamBlockSelector(const std::string& name, IParameterControllerGenerator* builder,
                                        int32_t selectorParamId, std::vector<BlockRange> ranges)
-    : ISmartComponentListener(name), IViewControlled(builder, selectorParamId, nullptr),
-      mBlockRanges(std::move(ranges))
+    : ISmartComponentListener(name), IViewControlled(builder, selectorParamId, nullptr), mBlockRanges(std::move(ranges))
 {
     RegisterSignal<void()>("BlockUpdated", &mBlockUpdated);
     const int64_t items = GetParameterController(selectorParamId).GetItemCount();
@@ -166,7 +165,8 @@ void ParamBlockSelector::AddTarget(const std::string& targetName, IViewControlle
         const auto id = static_cast<int64_t>(static_cast<int32_t>(binding.mParamId));
         std::vector<size_t> matches;
         for (size_t r = 0; r < mBlockRanges.size(); ++r)
-            if (mBlockRanges[r].mFirst <= id && id < static_cast<int64_t>(mBlockRanges[r].mFirst) + mBlockRanges[r].mSize)
+            if (mBlockRanges[r].mFirst <= id &&
+                id < static_cast<int64_t>(mBlockRanges[r].mFirst) + mBlockRanges[r].mSize)
                 matches.push_back(r);
         if (matches.size() > 1)
             NV_THROW(GetName() + ": blocks managed by the same param_block_selector can't overlap !");

@@ -118,8 +118,8 @@ bool ParamCopier::Copy()
                     return false;
                 const DataBlock data = param.GetDataValue();
                 if (data.mSize > kMaxDataSize) {
-                    NV_LOG_LOC("parameters", kLogError, "[Param Copier] : param data is bigger than max allowed : ",
-                               data.mSize);
+                    NV_LOG_LOC("parameters", kLogError,
+                               "[Param Copier] : param data is bigger than max allowed : ", data.mSize);
                     return false;
                 }
                 const int32_t size = data.mData ? std::max(data.mSize, 0) : 0;

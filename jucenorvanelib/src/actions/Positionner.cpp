@@ -132,8 +132,7 @@ void Positionner::Reposition()
             x = reference->getX();
             w = reference->getWidth();
         }
-        y = mParams.mDirection == PositionnerParams::kTop ? reference->getY() - h
-                                                          : reference->getBottom();
+        y = mParams.mDirection == PositionnerParams::kTop ? reference->getY() - h : reference->getBottom();
         y += RoundHalfUp(static_cast<float>(h) * mParams.mOffset);
         break;
     case PositionnerParams::kLeft:

@@ -37,7 +37,10 @@ class ChildWrapper : public IPresetParamWrapper {
         const auto found = preset.mFloatValues.find(GetParamName(id));
         mValues[id] = found == preset.mFloatValues.end() ? -1.0f : found->second;
     }
-    void StoreParameter(PresetData& preset, uint32_t id) override { preset.mFloatValues[GetParamName(id)] = mValues[id]; }
+    void StoreParameter(PresetData& preset, uint32_t id) override
+    {
+        preset.mFloatValues[GetParamName(id)] = mValues[id];
+    }
     std::string GetParamName(uint32_t id) override { return "P" + std::to_string(id % 2); }
     int32_t GetParameterChild(uint32_t id) override { return static_cast<int32_t>(id / 2); }
     std::vector<uint32_t> GetSlotParameters(int32_t) override { return {0, 1, 2, 3, 4, 5, 6, 7}; }
@@ -97,9 +100,8 @@ class VoiceGroupTest : public ::testing::Test {
         TypedEntry entry;
         EXPECT_TRUE(built->GetSignal("CurrentEditedGroupChanged", entry));
         EXPECT_EQ(entry.mType, e_void_int);
-        mConnection = boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect([this](int g) {
-            mEdited.push_back(g);
-        });
+        mConnection =
+            boost::any_cast<Signal<void(int)>*>(entry.mContent)->connect([this](int g) { mEdited.push_back(g); });
         return *built;
     }
     std::string BuildError(const std::string& manager)
@@ -110,7 +112,10 @@ class VoiceGroupTest : public ::testing::Test {
         EXPECT_FALSE(builder.BuildUI(mFolder.Write("main_gui.xml", Skin(manager)), "", false));
         return builder.GetErrorText();
     }
-    Combobox& Group(int voice) { return *dynamic_cast<Combobox*>(mBuilder.FindComponent("Group" + std::to_string(voice))); }
+    Combobox& Group(int voice)
+    {
+        return *dynamic_cast<Combobox*>(mBuilder.FindComponent("Group" + std::to_string(voice)));
+    }
     Button& Edit(int voice) { return *dynamic_cast<Button*>(mBuilder.FindComponent("Edit" + std::to_string(voice))); }
     void Press(SmartComponent& component) { component.mouseDown(MakeMouseEvent(component, {3, 3})); }
     std::vector<bool> Lit()

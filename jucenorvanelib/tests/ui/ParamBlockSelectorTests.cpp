@@ -47,8 +47,8 @@ class BlockSelectorTest : public ::testing::Test {
         const char* envParams[] = {"ATTACK", "ATTACK_CURVE", "X", "DECAY", "Y", "SUSTAIN", "Z", "RELEASE"};
         for (int32_t env = 0; env < 4; ++env)
             for (int32_t i = 0; i < 8; ++i)
-                mBuilder.AddContinuous(200 + env * 12 + i,
-                                       "ENV_" + std::to_string(env + 1) + "_" + envParams[i], 0.1f * i + 0.01f * env);
+                mBuilder.AddContinuous(200 + env * 12 + i, "ENV_" + std::to_string(env + 1) + "_" + envParams[i],
+                                       0.1f * i + 0.01f * env);
         for (int32_t osc = 0; osc < 3; ++osc)
             for (int32_t i = 0; i < 3; ++i)
                 mBuilder.AddContinuous(500 + osc * 3 + i, "OSC_" + std::to_string(osc + 1) + "_" + "ABC"[i], 0.0f);
@@ -68,9 +68,8 @@ class BlockSelectorTest : public ::testing::Test {
         TypedEntry entry;
         EXPECT_TRUE(built->GetSignal("BlockUpdated", entry));
         EXPECT_EQ(entry.mType, e_void_void);
-        mConnection = boost::any_cast<Signal<void()>*>(entry.mContent)->connect([this] {
-            mSignalled.push_back(Id("Decay"));
-        });
+        mConnection =
+            boost::any_cast<Signal<void()>*>(entry.mContent)->connect([this] { mSignalled.push_back(Id("Decay")); });
         return *built;
     }
     std::string BuildError(const std::string& selector, const std::string& constants = "")
@@ -189,8 +188,7 @@ TEST_F(BlockSelectorTest, TheElementIsChecked)
          "size."},
         {open + R"(block-start-param="ENV_BLOCK_IDX_BLOCK_IDX"/>)",
          "Sel: block-start-param attribute must contain the BLOCK_IDX macro ONLY ONCE."},
-        {open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK"/>)",
-         "Constant BLOCK_IDX conflicts with macro BLOCK_IDX",
+        {open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK"/>)", "Constant BLOCK_IDX conflicts with macro BLOCK_IDX",
          R"(<string name="BLOCK_IDX" value="3"/>)"},
         {open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK" block-start-param="ENV_2_BLOCK_IDX"/>)",
          "Sel: bad parameter. 'ENV_2_1' is greater than 'ENV_2_2'"},
@@ -210,6 +208,9 @@ TEST_F(BlockSelectorTest, TheElementIsChecked)
          "Sel: include-children is not accepted on actions."},
         {open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK"><action title="Nope"/></param_block_selector>)",
          "Sel: action Nope not found."},
+        {open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK" block-start-param="ENV_BLOCK_IDX_DECAY">
+             <smartcomponent title="Decay"/></param_block_selector>)",
+         "Sel: blocks managed by the same param_block_selector can't overlap !"},
         {R"(<param_block_selector title="Sel" param="BigSelect" block-start-param="BIG_BLOCK_IDX_P"/>)",
          "Sel: Block size is way too big, there must be a problem in the parameters you gave."},
     };
@@ -217,6 +218,13 @@ TEST_F(BlockSelectorTest, TheElementIsChecked)
         const std::string error = BuildError(c.mSelector, c.mConstants);
         EXPECT_NE(error.find(c.mMessage), std::string::npos) << c.mMessage << "\ngot: " << error;
     }
+
+    // The skin refuses the constant itself; a context that holds it is refused here.
+    mBuilder.GetContext().mConstants["BLOCK_IDX"] = "3";
+    XmlFromString element(open + R"(block-start-param="ENV_BLOCK_IDX_ATTACK"/>)");
+    EXPECT_EQ(ThrownMessage([&] { delete ParamBlockSelector::Create(element.Root(), "Sel", mBuilder.GetContext()); })
+                  .find("Sel: macro BLOCK_IDX is already defined. Can't use param_block_selector :("),
+              0u);
 }
 
 } // namespace

@@ -199,10 +199,10 @@ TEST_F(CopierTest, DataParametersAreCopiedAsBytesUpToTheLimit)
 
 TEST_F(CopierTest, TheElementIsChecked)
 {
-    EXPECT_NE(MakeError(Element("", 3).replace(Element("", 3).find("selectors_count=\"3\""), 19,
-                                               "selectors_count=\"4\""))
-                  .find("[ParamCopier] invalid number of parameters :6"),
-              std::string::npos);
+    EXPECT_NE(
+        MakeError(Element("", 3).replace(Element("", 3).find("selectors_count=\"3\""), 19, "selectors_count=\"4\""))
+            .find("[ParamCopier] invalid number of parameters :6"),
+        std::string::npos);
     EXPECT_NE(MakeError("<param_copier selectors_count=\"-1\"><multiple_params param=\"G0P0\"/>"
                         "<multiple_params param=\"Pos\"/></param_copier>")
                   .find("[ParamCopier] invalid number of parameters :2"),

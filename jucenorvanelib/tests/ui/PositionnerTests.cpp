@@ -55,8 +55,8 @@ class PositionnerTest : public ::testing::Test {
             <smartcomponent title="Ref" x="100" y="100" w="80" h="40"/>
             <smartcomponent title="Comp" x="0" y="0" w="30" h="20"/>
             <smartfilledcomponent title="List" x="10" y="200" w="300" h="60" item-h="20" table="Types"/>
-            )" + std::string(kMessagePopupElement) +
-               "</components><actions>" + action + "</actions></rootnode>";
+            )" +
+               std::string(kMessagePopupElement) + "</components><actions>" + action + "</actions></rootnode>";
     }
 
     SmartComponent mParent{"Parent"};
@@ -145,7 +145,8 @@ TEST_F(PositionnerTest, ReplaceLastCoversTheLastItemOfAList)
     list.SetItems({"Bass", "Keys", "Lead", "Pad", "Pluck"}, true, false);
     SmartComponent& component = *builder.FindComponent("Comp");
     TypedEntry slot;
-    ASSERT_TRUE(builder.FindAction("Pos") && dynamic_cast<Slots*>(builder.FindAction("Pos"))->GetSlot("reposition", slot));
+    ASSERT_TRUE(builder.FindAction("Pos") &&
+                dynamic_cast<Slots*>(builder.FindAction("Pos"))->GetSlot("reposition", slot));
     boost::any_cast<std::function<void()>>(slot.mContent)();
     ASSERT_EQ(list.GetUsedCount(), 5u);
     EXPECT_EQ(component.getBounds(), list.GetItemBounds(4) + list.getPosition());
@@ -159,8 +160,10 @@ TEST_F(PositionnerTest, TheElementIsChecked)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"(<positionner title="Pos" reference_comp="Ref" direction="top"/>)", "Attribute (comp) required not defined"},
-        {R"(<positionner title="Pos" comp="Comp" direction="top"/>)", "Attribute (reference_comp) required not defined"},
-        {R"(<positionner title="Pos" comp="Comp" reference_comp="Ref"/>)", "Attribute (direction) required not defined"},
+        {R"(<positionner title="Pos" comp="Comp" direction="top"/>)",
+         "Attribute (reference_comp) required not defined"},
+        {R"(<positionner title="Pos" comp="Comp" reference_comp="Ref"/>)",
+         "Attribute (direction) required not defined"},
         {R"(<positionner title="Pos" comp="Nope" reference_comp="Ref" direction="top"/>)",
          "Component Nope not found for Positionner Pos"},
         {R"(<positionner title="Pos" comp="Comp" reference_comp="Ref" direction="Top"/>)",
