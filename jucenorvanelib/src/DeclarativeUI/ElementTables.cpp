@@ -23,10 +23,15 @@
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
+#include "actions/ExclusiveComboboxValue.h"
+#include "actions/GroupVoiceManager.h"
 #include "actions/LinkedComponentParamDispatcher.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
+#include "actions/ParamBlockSelector.h"
+#include "actions/ParamCopier.h"
+#include "actions/Positionner.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -492,6 +497,23 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    // Blocks of parameters, voice groups, copy and paste, exclusive choices, placement.
+    table.Add({"param_block_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ParamBlockSelector::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"groupvoicemanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return GroupVoiceManager::Create(in.mNode, in.mTitle, in.mPresetManager, in.mContext);
+               }});
+    table.Add({"param_copier", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ParamCopier::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"exclusive_combobox", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ExclusiveComboboxValue::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"positionner", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Positionner::Create(in.mNode, in.mTitle, in.mContext);
                }});
 
     // Behaviours that follow the mouse, the visibility of components or a clock.

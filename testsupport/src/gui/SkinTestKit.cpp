@@ -194,6 +194,26 @@ struct GallerySamples {
 void AddGalleryParameters(TestUIBuilder& builder)
 {
     builder.AddContinuous(1, "Osc1_Level", 0.25f);
+    // The block selector, copier, exclusive sources and voice groups (7200-7299).
+    builder.AddDiscrete(7200, "Gallery_BehEnvSelect", {"Env 1", "Env 2", "Env 3"}, 0.0f);
+    const float attacks[] = {0.006f, 0.12f, 0.45f};
+    const float decays[] = {0.2f, 0.35f, 0.9f};
+    for (int env = 0; env < 3; ++env) {
+        const std::string prefix = "Gallery_BehEnv" + std::to_string(env + 1);
+        builder.AddContinuous(7201 + 2 * env, prefix + "_Attack", attacks[env], 0.01);
+        builder.AddContinuous(7202 + 2 * env, prefix + "_Decay", decays[env], 0.25);
+    }
+    builder.AddContinuous(7210, "Gallery_BehCopySel1", 1.0f);
+    builder.AddContinuous(7211, "Gallery_BehCopySel2", 0.0f);
+    builder.AddContinuous(7212, "Gallery_BehCopySel3", 0.0f);
+    builder.AddDiscrete(7213, "Gallery_BehPastePos", {"None", "Env 1", "Env 2", "Env 3"}, 2.0f / 3.0f);
+    const std::vector<std::string> modSources = {"Off", "LFO", "Envelope", "Velocity"};
+    builder.AddDiscrete(7220, "Gallery_BehSrcA", modSources, 1.0f / 3.0f);
+    builder.AddDiscrete(7221, "Gallery_BehSrcB", modSources, 2.0f / 3.0f);
+    builder.AddDiscrete(7222, "Gallery_BehSrcC", modSources, 0.0f);
+    builder.AddDiscrete(7230, "Gallery_BehEditedGroup", {"G1", "G2"}, 0.0f);
+    builder.AddDiscrete(7231, "Gallery_BehV1_Group", {"G1", "G2"}, 0.0f);
+    builder.AddDiscrete(7232, "Gallery_BehV2_Group", {"G1", "G2"}, 1.0f);
     builder.AddContinuous(2, "Osc2_Level", 0.5f);
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
