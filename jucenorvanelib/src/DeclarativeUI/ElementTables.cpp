@@ -75,6 +75,8 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/vestrin1/DeprecatedParamEq.h"
+#include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -454,6 +456,12 @@ ComponentElementTable StandardComponentTable()
     for (const char* name : {"param-eq", "velocitycurveeditor"})
         if (!table.Find(name))
             table.Add({name, {}, 0});
+    table.Find("param-eq")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Find("velocitycurveeditor")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedVelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
     ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
