@@ -3,8 +3,11 @@
 // curve editor and the four-band equaliser.
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "MessageLoop.h"
 #include "SkinTestKit.h"
+#include "UIDrivers.h"
 
+#include "LookAndFeel/GuiFramework.h"
 #include "widgets/EditorFunctions.h"
 #include "widgets/ParamEQEditor.h"
 #include "widgets/vestrin1/DeprecatedBasicCurveEditor.h"
@@ -520,6 +523,34 @@ TEST(LegacyRows, VelocityEditorInTheLegacyProductsInstrumentSlots)
                                         std::string("jucenorvanelib/src/widgets/vestrin1")),
               std::string::npos)
         << "the newer editor refuses the list with its own location: " << other.GetErrorText();
+}
+
+// ================================================================ gallery
+
+TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
+{
+    StartGuiFramework();
+    SkinFolder folder;
+    const GallerySkin gallery = WriteGallerySkin(folder);
+    SkinTestBuilder instrument(2);
+    AddInstrumentGalleryParameters(instrument, 2);
+    ASSERT_TRUE(instrument.BuildUI(gallery.mInstrument, "Vestrin", false)) << instrument.GetErrorText();
+    auto* velocity = dynamic_cast<DeprecatedVelocityCurveEditor*>(instrument.FindComponent("GalleryLegacyVelocity"));
+    auto* eq = dynamic_cast<DeprecatedParamEQ*>(instrument.FindComponent("GalleryLegacyEQ"));
+    ASSERT_TRUE(velocity && eq);
+    EXPECT_EQ(velocity->GetPointCount(), 4);
+    EXPECT_EQ(velocity->GetPointSize(), 14) << "the handle picture's width";
+    // A note played at 0.6 shows its line.
+    instrument.SetValue(2, GlobalParamId(2, 6752), 0.6f);
+    juce::Component host;
+    instrument.mView.AttachToHostComponent(&host);
+    TestWindow window("instrument gallery", host, {40, 40});
+    RunDispatchLoopFor(100);
+    const juce::Image snapshot = instrument.mView.CreateSnapshot();
+    WriteSnapshot(snapshot, "instrument_gallery");
+    const juce::Colour panel(0xff1c232b);
+    EXPECT_GT(CountDiffering(snapshot, {10, 70, 220, 180}, panel), 2000) << "the velocity curve and its fill";
+    EXPECT_GT(CountDiffering(snapshot, {245, 60, 400, 200}, panel), 4000) << "the equaliser's grid and curve";
 }
 
 } // namespace

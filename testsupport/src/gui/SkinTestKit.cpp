@@ -69,6 +69,16 @@ GalleryPictures::GalleryPictures()
     // The hoverable knob's strip while the pointer is over it: a larger dial.
     mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+    // The legacy curve editors' handles: a ring, brighter while dragged.
+    for (const bool hover : {false, true}) {
+        juce::Image handle(juce::Image::ARGB, 14, 14, true, juce::SoftwareImageType());
+        juce::Graphics g(handle);
+        g.setColour(hover ? juce::Colour(0xffffffff) : juce::Colour(0xffe8edf2));
+        g.fillEllipse(1.0f, 1.0f, 12.0f, 12.0f);
+        g.setColour(juce::Colour(0xff2e86c1));
+        g.fillEllipse(4.0f, 4.0f, 6.0f, 6.0f);
+        mTree.WritePng(hover ? "gallery/legacy_point_hover.png" : "gallery/legacy_point.png", handle);
+    }
 }
 
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
@@ -190,6 +200,24 @@ struct GallerySamples {
 };
 
 } // namespace
+
+void AddInstrumentGalleryParameters(TestUIBuilder& builder, int32_t slot)
+{
+    // The legacy velocity editor (6750-6774): eight note velocities shared by
+    // the 128 note entries, the count, eight point pairs.
+    for (int i = 0; i < 8; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6750 + i), "GalleryLegacy_Vel" + std::to_string(i), 0.0f);
+    builder.AddDiscrete(GlobalParamId(slot, 6758), "GalleryLegacy_VelCount",
+                        {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 4.0f / 8.0f);
+    const float points[] = {0.0f, 0.0f, 0.3f, 0.55f, 0.65f, 0.8f, 1.0f, 1.0f};
+    for (int i = 0; i < 16; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6759 + i), "GalleryLegacy_VelP" + std::to_string(i),
+                              i < 8 ? points[i] : 0.0f);
+    // The legacy equaliser (6775-6788): a low cut, a mid boost, a narrow cut, a high shelf.
+    const float eq[] = {0.2f, 0.3f, 1.0f, 0.35f, 0.75f, 0.4f, 1.0f, 0.65f, 0.35f, 0.8f, 1.0f, 0.8f, 0.6f, 1.0f};
+    for (int i = 0; i < 14; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6775 + i), "GalleryLegacy_EQ" + std::to_string(i), eq[i]);
+}
 
 void AddGalleryParameters(TestUIBuilder& builder)
 {
