@@ -75,6 +75,7 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/vestrin1/BrowsableVelocityEditor.h"
 #include "widgets/vestrin1/DeprecatedParamEq.h"
 #include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
 #include "widgets/MultiPointEnvelopEditor.h"
@@ -449,6 +450,10 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"presetbrowserresultlistheader", [](const ComponentInputs& in) -> SmartComponent* {
                    return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
+    table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
     // The legacy widgets of one product's instrument screens.

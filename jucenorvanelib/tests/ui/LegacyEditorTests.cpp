@@ -3,13 +3,18 @@
 // curve editor and the four-band equaliser.
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "MessageLoop.h"
+#include "ScriptedPresenter.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
 
 #include "LookAndFeel/GuiFramework.h"
 #include "widgets/EditorFunctions.h"
 #include "widgets/ParamEQEditor.h"
+#include "dialogs/OkCancelDialog.h"
+#include "widgets/Button.h"
+#include "widgets/vestrin1/BrowsableVelocityEditor.h"
 #include "widgets/vestrin1/DeprecatedBasicCurveEditor.h"
 #include "widgets/vestrin1/DeprecatedParamEq.h"
 #include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
@@ -17,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -523,6 +530,184 @@ TEST(LegacyRows, VelocityEditorInTheLegacyProductsInstrumentSlots)
                                         std::string("jucenorvanelib/src/widgets/vestrin1")),
               std::string::npos)
         << "the newer editor refuses the list with its own location: " << other.GetErrorText();
+}
+
+// ================================================================ velocity-curve browser
+
+class VelocityBrowserTest : public LegacyVelocityTest {
+  protected:
+    void SetUp() override
+    {
+        LegacyVelocityTest::SetUp();
+        mBrowser = std::make_unique<BrowsableVelocityEditor>("B");
+        mBrowser->setBounds(0, 0, 300, 240);
+        auto* editor = new DeprecatedVelocityCurveEditor("B Editor", &mBuilder, Ids(), false, false, false, 0);
+        editor->setBounds(0, 0, 300, 200);
+        mBrowser->addAndMakeVisible(editor);
+        mBrowser->AddChildComponent(editor);
+        editor->UpdateAfterChildrenLoading();
+        auto* button = new Button("B List Button", false);
+        button->setBounds(0, 210, 100, 24);
+        mBrowser->addAndMakeVisible(button);
+        mBrowser->AddChildComponent(button);
+        mBrowser->UpdateAfterChildrenLoading();
+        mEditor = editor;
+        mUser = VelocityCurveFiles::UserFolder();
+    }
+    void TearDown() override
+    {
+        mBrowser.reset();
+        std::error_code error;
+        std::filesystem::remove_all(mUser, error);
+        LegacyVelocityTest::TearDown();
+    }
+    static std::vector<int32_t> Ids()
+    {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < 128 + 1 + 16; ++i)
+            ids.push_back(kVel + i);
+        return ids;
+    }
+    void WriteFactory(const std::string& name, const std::string& text)
+    {
+        mPictures->WriteBytes("resources/vel_profiles/Factory/" + name, text);
+    }
+    static std::string Curve(const std::string& points)
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rootnode>" + points + "</rootnode>";
+    }
+    static std::string ReadText(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<BrowsableVelocityEditor> mBrowser;
+    DeprecatedVelocityCurveEditor* mEditor = nullptr;
+    std::string mUser;
+    ScriptedPresenter mPresenter;
+};
+
+TEST_F(VelocityBrowserTest, ListingNeedsTheFactoryFolderAndTheExactExtension)
+{
+    ASSERT_FALSE(mUser.empty()) << "the tests' data root";
+    std::filesystem::create_directories(mUser);
+    std::ofstream(mUser + "/mine.vel") << Curve("<velocity-curve-point x=\"0\" y=\"0\"/>");
+    mBrowser->RefreshCurveList();
+    EXPECT_TRUE(mBrowser->GetCurveNames().empty()) << "no factory folder, nothing listed";
+
+    WriteFactory("hard.vel", Curve("<velocity-curve-point x=\"0\" y=\"0\"/><velocity-curve-point x=\"1\" y=\"1\"/>"));
+    WriteFactory("soft.VEL", Curve("<velocity-curve-point x=\"0\" y=\"0\"/>"));
+    WriteFactory("notes.txt", "text");
+    mBrowser->RefreshCurveList();
+    EXPECT_EQ(mBrowser->GetCurveNames(), (std::vector<std::string>{"hard", "mine"}));
+    EXPECT_EQ(mBrowser->GetUserFlags(), (std::vector<bool>{false, true}));
+}
+
+TEST_F(VelocityBrowserTest, SaveAsWritesTheUserFileAndLoadingClamps)
+{
+    WriteFactory("clamped.vel", Curve("<velocity-curve-point x=\"0\" y=\"0\"/>"
+                                      "<velocity-curve-point x=\"1.5\" y=\"-0.2\"/>"));
+    // The default curve saved as "soft" through the menu and the dialog.
+    mBrowser->OpenMenu();
+    ASSERT_NE(mBrowser->GetOpenMenu(), nullptr);
+    EXPECT_EQ(mBrowser->GetOpenMenu()->GetSaveAsId(), 2);
+    ASSERT_TRUE(mPresenter.AnswerMenu(2));
+    OkCancelDialog* dialog = mBrowser->GetSaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetEditor(0)->setText("soft", true);
+    dialog->GetOkButton()->triggerClick();
+    RunDispatchLoopFor(50);
+    const std::string saved = ReadText(mUser + "/soft.vel");
+    EXPECT_NE(saved.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<rootnode>"), std::string::npos);
+    EXPECT_NE(saved.find("<velocity-curve-point x=\"0.000000\" y=\"0.000000\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<velocity-curve-point x=\"1.000000\" y=\"1.000000\"/>"), std::string::npos) << saved;
+
+    // Loading from the menu: x 1.5 becomes 1, y -0.2 becomes 0.
+    mBrowser->OpenMenu();
+    ASSERT_TRUE(mPresenter.AnswerMenu(1));
+    EXPECT_EQ(mBrowser->GetCurrentCurveName(), "clamped");
+    EXPECT_EQ(mBrowser->GetSelectedIndex(), 0);
+    const auto points = mEditor->GetPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[1].first, 1.0f);
+    EXPECT_FLOAT_EQ(points[1].second, 0.0f);
+
+    // Saving under an existing name replaces the file.
+    mEditor->SetPoints({{0.0f, 0.5f}, {1.0f, 0.5f}});
+    mBrowser->OpenMenu();
+    ASSERT_TRUE(mPresenter.AnswerMenu(mBrowser->GetOpenMenu()->GetSaveAsId()));
+    mBrowser->GetSaveDialog()->GetEditor(0)->setText("soft", true);
+    mBrowser->GetSaveDialog()->GetOkButton()->triggerClick();
+    RunDispatchLoopFor(50);
+    EXPECT_NE(ReadText(mUser + "/soft.vel").find("y=\"0.500000\""), std::string::npos);
+}
+
+TEST_F(VelocityBrowserTest, BadFilesAreRefusedAndLogged)
+{
+    const ScopedLogThresholds thresholds("description error\n");
+    WriteFactory("good.vel", Curve("<velocity-curve-point x=\"0\" y=\"0.2\"/><velocity-curve-point x=\"1\" y=\"0.9\"/>"));
+    WriteFactory("broken.vel", "<rootnode><velocity-curve-point x=\"0\"");
+    WriteFactory("empty.vel", Curve(""));
+    WriteFactory("nan.vel", Curve("<velocity-curve-point x=\"abc\" y=\"0\"/>"));
+    WriteFactory("big.vel", Curve(std::string(70 * 1024, ' ')));
+    WriteFactory("many.vel", [] {
+        std::string points;
+        for (int i = 0; i < 9; ++i)
+            points += "<velocity-curve-point x=\"0.5\" y=\"0.5\"/>";
+        return Curve(points);
+    }());
+    WriteFactory("good.txt", Curve("<velocity-curve-point x=\"0.5\" y=\"0.5\"/>"));
+    mBrowser->LoadProfile("good", false, 0);
+    ASSERT_EQ(mBrowser->GetCurrentCurveName(), "good");
+    const auto before = mEditor->GetPoints();
+    EXPECT_EQ(before.size(), 2u) << "only good.vel is read, never good.txt";
+    for (const char* name : {"broken", "empty", "nan", "big", "many"}) {
+        LogCapture log;
+        mBrowser->LoadProfile(name, false, 3);
+        EXPECT_TRUE(log.Contains("[XML] Error on parse midi config file ")) << name;
+        EXPECT_EQ(mBrowser->GetCurrentCurveName(), "") << name;
+        EXPECT_EQ(mBrowser->GetSelectedIndex(), -1) << name;
+        EXPECT_EQ(mEditor->GetPoints(), before) << name << ": the curve stays";
+    }
+    // Names that would leave the folder are never opened.
+    mBrowser->LoadProfile("../Factory/good", false, 0);
+    EXPECT_EQ(mBrowser->GetCurrentCurveName(), "");
+}
+
+TEST_F(VelocityBrowserTest, DeleteThroughTheRowZoneAndDismissal)
+{
+    WriteFactory("hard.vel", Curve("<velocity-curve-point x=\"0\" y=\"0\"/>"));
+    std::filesystem::create_directories(mUser);
+    std::ofstream(mUser + "/mine.vel") << Curve("<velocity-curve-point x=\"0\" y=\"0\"/>");
+    // A file of the same name elsewhere stays.
+    WriteFactory("mine.vel", Curve("<velocity-curve-point x=\"0\" y=\"0\"/>"));
+
+    mBrowser->OpenMenu();
+    VelocityCurvePopupMenu* menu = mBrowser->GetOpenMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemCount(), 3u);
+    VelocityCurvePopupItem& row = menu->GetItem(2);
+    ASSERT_TRUE(row.IsUser());
+    // A press left of the mark does not delete; on the mark it does.
+    row.mouseDown(Event(row, {row.getWidth() / 2, 5}, {row.getWidth() / 2, 5}));
+    EXPECT_FALSE(menu->mDeleteRequested);
+    const int x = row.getWidth() - 3;
+    row.mouseDown(Event(row, {x, 5}, {x, 5}));
+    EXPECT_TRUE(menu->mDeleteRequested);
+    ASSERT_TRUE(mPresenter.AnswerMenu(3));
+    EXPECT_FALSE(std::filesystem::exists(mUser + "/mine.vel"));
+    EXPECT_TRUE(std::filesystem::exists(mPictures->Root() + "/resources/vel_profiles/Factory/mine.vel"));
+    // The menu is shown again without the row; dismissing it does nothing.
+    ASSERT_EQ(mBrowser->GetOpenMenu(), menu);
+    EXPECT_EQ(menu->GetItemCount(), 2u);
+    EXPECT_EQ(menu->GetSaveAsId(), 3);
+    const auto before = mEditor->GetPoints();
+    ASSERT_TRUE(mPresenter.AnswerMenu(0));
+    EXPECT_EQ(mBrowser->GetSaveDialog(), nullptr);
+    EXPECT_EQ(mEditor->GetPoints(), before);
+    EXPECT_EQ(mBrowser->GetCurrentCurveName(), "");
 }
 
 // ================================================================ gallery
