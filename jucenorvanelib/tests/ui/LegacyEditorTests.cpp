@@ -720,9 +720,10 @@ TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
     SkinTestBuilder instrument(2);
     AddInstrumentGalleryParameters(instrument, 2);
     ASSERT_TRUE(instrument.BuildUI(gallery.mInstrument, "Vestrin", false)) << instrument.GetErrorText();
-    auto* velocity = dynamic_cast<DeprecatedVelocityCurveEditor*>(instrument.FindComponent("GalleryLegacyVelocity"));
+    auto* velocity = dynamic_cast<DeprecatedVelocityCurveEditor*>(instrument.FindComponent("GalleryLegacyCurves Editor"));
     auto* eq = dynamic_cast<DeprecatedParamEQ*>(instrument.FindComponent("GalleryLegacyEQ"));
     ASSERT_TRUE(velocity && eq);
+    EXPECT_NE(dynamic_cast<BrowsableVelocityEditor*>(instrument.FindComponent("GalleryLegacyCurves")), nullptr);
     EXPECT_EQ(velocity->GetPointCount(), 4);
     EXPECT_EQ(velocity->GetPointSize(), 14) << "the handle picture's width";
     // A note played at 0.6 shows its line.
@@ -734,7 +735,7 @@ TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
     const juce::Image snapshot = instrument.mView.CreateSnapshot();
     WriteSnapshot(snapshot, "instrument_gallery");
     const juce::Colour panel(0xff1c232b);
-    EXPECT_GT(CountDiffering(snapshot, {10, 70, 220, 180}, panel), 2000) << "the velocity curve and its fill";
+    EXPECT_GT(CountDiffering(snapshot, {10, 70, 220, 170}, panel), 2000) << "the velocity curve and its fill";
     EXPECT_GT(CountDiffering(snapshot, {245, 60, 400, 200}, panel), 4000) << "the equaliser's grid and curve";
 }
 
