@@ -272,7 +272,7 @@ TEST_F(PanelFixture, TheBrowserScreenBuildsAndShowsTheLibrary)
     EXPECT_GT(CountDiffering(image, {280, 66, 200, 22}, listBg, 40), 20) << "the first row's name";
     EXPECT_EQ(CountDiffering(image, {280, 440, 200, 60}, listBg, 10), 0) << "nothing below the rows";
     // Filter items on the pane background, the header's count text.
-    EXPECT_GT(CountDiffering(image, {10, 280, 240, 40}, paneBg, 20), 200) << "the types pane";
+    EXPECT_GT(CountDiffering(image, {10, 400, 240, 30}, paneBg, 20), 200) << "the types pane";
     EXPECT_GT(CountDiffering(image, {270, 30, 200, 28}, listBg, 40), 10) << "the header's texts";
 }
 
@@ -516,4 +516,60 @@ TEST_F(PanelFixture, TheInfoViewerEditsUserPresetsOnly)
     boost::any_cast<UI::Signal<void()>*>(entry.mContent)->connect([&] { ++saveAs; });
     mViewer->SavePreset(1);
     EXPECT_EQ(saveAs, 1);
+}
+
+TEST_F(PanelFixture, TheInfoViewerDeletesFavoursAndTakesItsShortcuts)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    mPanel->OnColumnChoiceChanged(0, 1);
+    Show();
+    PresetBrowserResultList& list = *mPanel->GetResultList();
+    auto* popup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+
+    // The playlists that hold the preset, numbered from 1.
+    mBrowser->CreateOrRenamePlaylist("Live", 0);
+    mBrowser->SetPlaylistEntry(mPaths[0], 0, 3);
+    list.SetSelection({RowOf("Amber Lead")});
+    mViewer->LoadInfo();
+    auto* playlists = dynamic_cast<SmartFilledComponent*>(mBuilder->FindComponent("Playlists Viewer"));
+    ASSERT_NE(playlists, nullptr);
+    ASSERT_EQ(playlists->GetUsedCount(), 1u);
+    EXPECT_EQ(playlists->GetItem(0)->GetFullLabel(), "1 - Live");
+    RunDispatchLoopFor(30);
+    const juce::Image image = mHost.createComponentSnapshot(mHost.getLocalBounds(), true, 1.0f);
+    WriteSnapshot(image, "preset_browser_info");
+    // The selected row, and the name in its editor.
+    EXPECT_GT(CountDiffering(image, {760, 54, 228, 24}, juce::Colour(0xff0c1015), 40), 20) << "the name";
+
+    // The favourite button marks the selection in the database and in the list.
+    mViewer->GetFavoriteButton()->SetToggleState(true);
+    mViewer->onSmartComponentClicked(mViewer->GetFavoriteButton(), MakeMouseEvent(*mViewer, {2, 2}));
+    EXPECT_TRUE(mBrowser->GetPresetByFilePath(mPaths[0]).mIsFavorite);
+    EXPECT_TRUE(list.mRows[size_t(RowOf("Amber Lead"))].mFavorite);
+
+    // Confirmed deletion: file and row go, the first row is selected.
+    list.SetSelection({RowOf("Echo Keys")});
+    mViewer->LoadInfo();
+    mViewer->DeletePresets(1);
+    EXPECT_EQ(popup->GetMessage()->GetText(), "Are you sure you want to delete 1 preset ?");
+    popup->onSmartComponentClicked(popup->GetButton(0), MakeMouseEvent(*popup->GetButton(0), {2, 2}));
+    EXPECT_EQ(RowOf("Echo Keys"), -1);
+    EXPECT_FALSE(fs::exists(mPaths[4]));
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
+
+    // Sound-design mode: q edits, z applies and stops, d loads the next preset later.
+    mManager2.mSoundDesign = true;
+    list.SetSelection({RowOf("Cello Pad")});
+    mViewer->LoadInfo();
+    EXPECT_TRUE(mViewer->keyPressed(juce::KeyPress('q')));
+    EXPECT_TRUE(mViewer->IsEditing());
+    mViewer->GetDesignerEditor()->SetText("Lou");
+    EXPECT_TRUE(mViewer->keyPressed(juce::KeyPress('z')));
+    EXPECT_FALSE(mViewer->IsEditing());
+    EXPECT_EQ(mBrowser->GetPresetByFilePath(mPaths[2]).mSoundDesigner, "Lou");
+    EXPECT_TRUE(mViewer->keyPressed(juce::KeyPress('d')));
+    EXPECT_GE(mBrowser->GetPendingRow(), 0);
+    mManager2.mSoundDesign = false;
+    EXPECT_FALSE(mViewer->keyPressed(juce::KeyPress('q')));
 }
