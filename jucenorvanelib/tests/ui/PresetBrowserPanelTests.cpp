@@ -21,6 +21,7 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/TextBox.h"
+#include "widgets/ZoomableComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -572,4 +573,63 @@ TEST_F(PanelFixture, TheInfoViewerDeletesFavoursAndTakesItsShortcuts)
     EXPECT_GE(mBrowser->GetPendingRow(), 0);
     mManager2.mSoundDesign = false;
     EXPECT_FALSE(mViewer->keyPressed(juce::KeyPress('q')));
+}
+
+TEST_F(PanelFixture, ControlsSlotsAndTheFilterViewport)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    Show();
+    std::vector<int> categories, hotswaps;
+    UI::TypedEntry entry;
+    ASSERT_TRUE(mPanel->GetSignal("SetInstrumentCategories", entry));
+    boost::any_cast<UI::Signal<void(int)>*>(entry.mContent)->connect([&](int c) { categories.push_back(c); });
+    ASSERT_TRUE(mPanel->GetSignal("Hotswap", entry));
+    boost::any_cast<UI::Signal<void(int)>*>(entry.mContent)->connect([&](int s) { hotswaps.push_back(s); });
+
+    // A category button narrows the results; the slot does the same; "All" stays enabled.
+    auto* pianos = dynamic_cast<Button*>(mBuilder->FindComponent("Category Pianos"));
+    ASSERT_NE(pianos, nullptr);
+    mPanel->onSmartComponentClicked(pianos, MakeMouseEvent(*pianos, {2, 2}));
+    mPanel->UpdateResults(true, true);
+    EXPECT_EQ(categories, std::vector<int>{2});
+    EXPECT_EQ(mBrowser->GetCategoryTab(), 2u);
+    EXPECT_EQ(DisplayNames().size(), 2u);
+    UI::TypedEntry slot;
+    ASSERT_TRUE(mPanel->GetSlot("SwitchInstrumentCategories", slot));
+    boost::any_cast<std::function<void(int)>>(slot.mContent)(0);
+    mPanel->UpdateResults(true, true);
+    EXPECT_EQ(DisplayNames().size(), 6u);
+    EXPECT_TRUE(mBuilder->FindComponent("Category All")->isEnabled());
+    mPanel->SelectPartControl(1);
+    EXPECT_EQ(hotswaps, std::vector<int>{1});
+    EXPECT_EQ(mBrowser->GetEditedPart(), 1u);
+    mPanel->SelectPartControl(0);
+
+    // The heart of a row writes the favourite; favourites first then leads with it.
+    const int row = RowOf("Echo Keys");
+    SBrowserRow marked = mPanel->GetResultList()->mRows[size_t(row)];
+    marked.mFavorite = true;
+    mPanel->OnResultFavouriteToggled(row, marked);
+    EXPECT_TRUE(mBrowser->GetPresetByFilePath(mPaths[4]).mIsFavorite);
+    mPanel->OnFavouritesFirstChanged(true);
+    mPanel->ResetFilters(true);
+    EXPECT_FALSE(mPanel->IsFavoritesFirst()) << "clearing the filters drops favourites first";
+
+    // The sound designer search shows once asked and is never hidden again.
+    auto* designer = mBuilder->FindComponent("SearchSD Item Componants");
+    ASSERT_NE(designer, nullptr);
+    EXPECT_FALSE(designer->isVisible());
+    mPanel->SetSoundDesignerSearchVisible(true);
+    EXPECT_TRUE(designer->isVisible());
+    mPanel->SetSoundDesignerSearchVisible(false);
+    EXPECT_TRUE(designer->isVisible());
+
+    // The filter column scrolls towards a height of its content.
+    mPanel->SelectCategoryTabControl(1);
+    mPanel->UpdateResults(true, true);
+    ZoomableComponent* viewport = mPanel->GetFilterViewport();
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_EQ(viewport->GetViewport().getViewPositionY(), 0);
+    mPanel->ScrollFilterViewportTo(600, 20, nullptr);
+    EXPECT_GT(viewport->GetViewport().getViewPositionY(), 0);
 }
