@@ -28,6 +28,12 @@
 #include <string>
 #include <vector>
 
+namespace Norvane::JuceNorvaneLib {
+NV_FADER_MODULATION_CLASSES(ISlider);
+NV_FADER_MODULATION_CLASSES(SoftBar);
+NV_FADER_MODULATION_CLASSES(SoftKnob);
+} // namespace Norvane::JuceNorvaneLib
+
 namespace {
 
 using namespace Norvane::Test;
@@ -526,7 +532,7 @@ TEST_F(ModulationTest, FeedbackRepaintsOnlyItsPointer)
     EXPECT_EQ(counter.mCount, 2) << "an unchanged value repaints nothing";
     EXPECT_FLOAT_EQ(slider.mFeedbackValue, 0.6f);
 
-    auto& plain = MakeMod("", "slider");
+    auto& plain = MakeMod<ModulationISlider>("", "slider");
     RepaintCounter& whole = RepaintCounter::On(plain);
     Set(kFeed, 0.2f);
     EXPECT_EQ(whole.mWholeCount, 1) << "a base without pointer repaints itself";
@@ -581,9 +587,8 @@ TEST_F(FeatureTest, SecondaryMarkerWithBothParams)
 // Modulation and secondary together: every release ends the secondary gesture.
 TEST_F(ModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
 {
-    auto& slider = MakeMod("", "softknob", "doubleandmod");
-    auto* typed = dynamic_cast<DoubleAndModulationSoftKnob*>(&slider);
-    ASSERT_NE(typed, nullptr);
+    auto& slider = MakeMod<DoubleAndModulationSoftKnob>("", "softknob", "doubleandmod");
+    auto* typed = &slider;
     Dest().ShowModAmount(true);
     const juce::Point<int> down{20, 150};
     slider.mouseDown(At(slider, down, down, kLeft | kShift));
@@ -591,11 +596,12 @@ TEST_F(ModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
     slider.mouseDrag(At(slider, down, {20, 125}, kLeft | kShift));
     // Shift let go: the rest of the gesture, release included, goes to the amount.
     slider.mouseDrag(At(slider, down, {20, 100}, kLeft));
-    slider.mouseUp(At(slider, down, {20, 100}, kLeft));
+    slider.mouseDrag(At(slider, down, {20, 80}, kLeft));
+    slider.mouseUp(At(slider, down, {20, 80}, kLeft));
     EXPECT_FALSE(typed->IsEditingSecondary());
     EXPECT_EQ(slider.GetPaintedParamId(), kMain);
     EXPECT_NEAR(Value(kSecond), 0.6f, 1e-4f);
-    EXPECT_GT(Value(kAmount), 0.5f);
+    EXPECT_NEAR(Value(kAmount), 0.5f + 20.0f / 375.0f, 1e-4f) << "from where the amount took over";
     EXPECT_TRUE(WritesBracketed());
     EXPECT_EQ(Begins(), (std::vector<int32_t>{kSecond, kAmount})) << "one edit per written parameter";
 
@@ -608,7 +614,7 @@ TEST_F(ModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
 
 TEST_F(ModulationTest, DisabledMidDragClosesEveryEdit)
 {
-    auto& slider = MakeMod("fader-size=\"20\"", "softknob", "doublemodfader");
+    auto& slider = MakeMod<DoubleModulationFaderSoftKnob>("fader-size=\"20\"", "softknob", "doublemodfader");
     Dest().ShowModAmount(true);
     const juce::Point<int> down{20, 20};
     // Shift press beside the cap: the jump writes the main value, the gesture the secondary one.

@@ -44,9 +44,10 @@ struct CustomReset {
     static constexpr std::string_view TypeName = "customreset";
 };
 
-// The composed classes of these families over Base, and Base##FaderModulationEntries:
-// their list entries in the order of the types table.
-#define NV_FADER_MODULATION_FAMILIES(Base)                                                                            \
+// The composed classes of these families over Base. Expanded in namespace
+// Norvane::JuceNorvaneLib by the source of Base's list, and by code that needs
+// to name the classes.
+#define NV_FADER_MODULATION_CLASSES(Base)                                                                              \
     NV_COMPOSED_SLIDER(Fader, Base, WithFader);                                                                        \
     NV_COMPOSED_SLIDER(Double, Base, WithSecondaryParam);                                                              \
     NV_COMPOSED_SLIDER(Modulation, Base, WithModulationDisplay, WithFeedback);                                         \
@@ -56,7 +57,12 @@ struct CustomReset {
     NV_COMPOSED_SLIDER(ModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader);                          \
     NV_COMPOSED_SLIDER(DoubleModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader,                    \
                        WithSecondaryParam);                                                                            \
-    NV_COMPOSED_SLIDER(CustomReset, Base, WithCustomResetValue);                                                       \
+    NV_COMPOSED_SLIDER(CustomReset, Base, WithCustomResetValue)
+
+// The classes over Base and Base##FaderModulationEntries, their list entries
+// in the order of the types table.
+#define NV_FADER_MODULATION_FAMILIES(Base)                                                                            \
+    NV_FADER_MODULATION_CLASSES(Base);                                                                                 \
     inline constexpr SliderEntry Base##FaderModulationEntries[] = {                                                    \
         SliderEntryOf<Fader##Base>(),           SliderEntryOf<Double##Base>(),                                         \
         SliderEntryOf<Modulation##Base>(),      SliderEntryOf<Ghost##Base>(),                                          \
