@@ -6,7 +6,9 @@
 // what they draw, by probe pixels of snapshots.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "MessageLoop.h"
 #include "RepaintCounter.h"
+#include "ScreenGrab.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
@@ -22,6 +24,8 @@
 #include <boost/core/demangle.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -670,6 +674,50 @@ TEST_F(FeatureTest, GhostRangeOnBarAndKnob)
     };
     EXPECT_TRUE(Near(image.getPixelAt(ring(60.0f).x, ring(60.0f).y), juce::Colours::white, 12)) << "inside the ghost";
     EXPECT_TRUE(Near(image.getPixelAt(ring(140.0f).x, ring(140.0f).y), juce::Colour(kBgColour), 12)) << "past it";
+}
+
+// The ghost as it reaches the screen: a bar and a knob in a window of the display.
+TEST_F(FeatureTest, GhostOnTheScreen)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    const std::string colours = R"( param="Cutoff" bg-color="ff203040" fg-color="ff30e0a0" ghost-color="ffffffff")";
+    XmlFromString barXml("<softbar type=\"ghost\"" + colours + " x=\"10\" y=\"0\" w=\"20\" h=\"100\"/>");
+    XmlFromString knobXml("<softknob type=\"ghost\"" + colours + " x=\"40\" y=\"0\" w=\"100\" h=\"100\"/>");
+    SmartComponent content("content");
+    content.setBounds(0, 0, 140, 100);
+    std::unique_ptr<ISlider> bar(CreateSlider(barXml.Root(), "Bar", nullptr, mBuilder));
+    std::unique_ptr<ISlider> knob(CreateSlider(knobXml.Root(), "Knob", nullptr, mBuilder));
+    for (const auto& [slider, xml] : {std::pair(bar.get(), &barXml), std::pair(knob.get(), &knobXml)}) {
+        content.addAndMakeVisible(slider);
+        SmartComponent::GetSmartComponentAttribute(xml->Root(), slider, mBuilder.GetContext());
+        slider->UpdateAfterChildrenLoading();
+    }
+    Set(kMain, 0.3f);
+    TestWindow window("ghosts", content, {60, 60});
+    mBuilder.Preview(kMain, 0.8f);
+    RunDispatchLoopFor(100);
+    juce::Image screen = GrabScreen(content.getScreenBounds());
+    WriteSnapshot(screen, "slider_ghost_screen");
+    EXPECT_TRUE(Near(screen.getPixelAt(20, 40), juce::Colours::white, 8)) << "the bar's stretch up to the ghost";
+    EXPECT_TRUE(Near(screen.getPixelAt(20, 85), juce::Colour(kFgColour), 8)) << "the bar's value";
+    EXPECT_TRUE(Near(screen.getPixelAt(20, 10), juce::Colour(kBgColour), 8)) << "beyond the ghost";
+    // On the knob's ring, 38 pixels from its centre: 60 degrees lies inside the ghost, 140 past it.
+    const auto ring = [](float degrees) {
+        const float theta = degrees * juce::MathConstants<float>::pi / 180.0f;
+        return juce::Point<int>(juce::roundToInt(90.0f + 38.0f * std::sin(theta)),
+                                juce::roundToInt(50.0f - 38.0f * std::cos(theta)));
+    };
+    EXPECT_TRUE(Near(screen.getPixelAt(ring(60.0f).x, ring(60.0f).y), juce::Colours::white, 12));
+    EXPECT_TRUE(Near(screen.getPixelAt(ring(140.0f).x, ring(140.0f).y), juce::Colour(kBgColour), 12));
+
+    // -1 withdraws it.
+    bar->SetGhostValue(kMain, -1.0f);
+    knob->SetGhostValue(kMain, -1.0f);
+    RunDispatchLoopFor(100);
+    screen = GrabScreen(content.getScreenBounds());
+    EXPECT_TRUE(Near(screen.getPixelAt(20, 40), juce::Colour(kBgColour), 8));
+    EXPECT_TRUE(Near(screen.getPixelAt(ring(60.0f).x, ring(60.0f).y), juce::Colour(kBgColour), 12));
 }
 
 } // namespace

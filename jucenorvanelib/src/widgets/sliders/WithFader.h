@@ -38,8 +38,8 @@ template <typename Derived> class WithFader : public SliderFeature<WithFader<Der
         const std::string path = GetStringAttribute(kFaderImage, node, style, "", context.mConstants);
         const double size =
             GetDoubleAttribute(kFaderSize, node, style, 0.0, context.mNumericConstants, static_cast<double>(FLT_MAX));
-        // A size that is no number would make the cap's pixel size undefined.
-        if (!std::isfinite(size) || size < 0.0)
+        // A size that is no number ("0/0") would make the cap's pixel size undefined.
+        if (!std::isfinite(size))
             throw CException("Fader " + name + " has an invalid fader-size", SliderSkin::kFeaturesSource, __LINE__);
         mFaderSize = static_cast<float>(size);
         if (!path.empty()) {
