@@ -466,6 +466,21 @@ TEST_F(ModulationTest, GesturesOfTheAmount)
     EXPECT_EQ(mHasModulation.back(), 0) << "off always emits 0";
 }
 
+// A press the display hands to the amount is no fader jump; one it leaves on the slider's own value is.
+TEST_F(ModulationTest, ModulationFaderJumpsOnlyOnItsOwnValue)
+{
+    auto& fader = MakeMod<ModulationFaderISlider>("fader-size=\"20\"", "slider", "modfader");
+    Dest().ShowModAmount(true);
+    fader.mouseDown(At(fader, {20, 20}, {20, 20}));
+    fader.mouseUp(At(fader, {20, 20}, {20, 20}));
+    EXPECT_FLOAT_EQ(Value(kMain), 0.25f);
+    fader.mouseDown(At(fader, {20, 20}, {20, 20}, kLeft | kShift));
+    fader.mouseUp(At(fader, {20, 20}, {20, 20}, kLeft | kShift));
+    EXPECT_FLOAT_EQ(Value(kMain), 0.9f);
+    EXPECT_FLOAT_EQ(Value(kAmount), 0.5f);
+    EXPECT_TRUE(WritesBracketed());
+}
+
 TEST_F(ModulationTest, HasModulationAndTooltip)
 {
     auto& slider = MakeMod();
