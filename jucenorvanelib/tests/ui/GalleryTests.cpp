@@ -13,8 +13,8 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
-#include "actions/ModulationManagerDest.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "actions/ModulationManagerDest.h"
 #include "widgets/Button.h"
 #include "widgets/Tooltip.h"
 
@@ -176,8 +176,8 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         // The slider features: a fader's cap, a modulation range and a ghost stretch.
         EXPECT_TRUE(Near(snapshot.getPixelAt(1005, 901), juce::Colour(0xffe8edf2), 12)) << "the fader's cap";
         EXPECT_TRUE(Near(snapshot.getPixelAt(1242, 1132), juce::Colour(0xffe88723), 8)) << "the modulation range";
-        EXPECT_TRUE(Near(snapshot.getPixelAt(1242, 1192), juce::Colour(0xff2c3e50).overlaidWith(juce::Colour(0x80ffffff)),
-                         8))
+        EXPECT_TRUE(
+            Near(snapshot.getPixelAt(1242, 1192), juce::Colour(0xff2c3e50).overlaidWith(juce::Colour(0x80ffffff)), 8))
             << "the ghost stretch";
         main.mView.DetachOpenGLContext();
     }

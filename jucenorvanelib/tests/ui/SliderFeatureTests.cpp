@@ -191,9 +191,9 @@ TEST_F(FeatureTest, EveryFamilyOnEveryViewIsItsComposedClass)
         {"doublemodfader", "DoubleModulationFader"},
         {"customreset", "CustomReset"},
     };
-    const std::pair<const char*, const char*> views[] = {{"slider", "ISlider"},          {"softbar", "SoftBar"},
-                                                         {"softknob", "SoftKnob"},        {"imageslider", "ImageSlider"},
-                                                         {"textslider", "TextSlider"},    {"imagetextslider", "ImageTextSlider"}};
+    const std::pair<const char*, const char*> views[] = {
+        {"slider", "ISlider"},          {"softbar", "SoftBar"},       {"softknob", "SoftKnob"},
+        {"imageslider", "ImageSlider"}, {"textslider", "TextSlider"}, {"imagetextslider", "ImageTextSlider"}};
     mPictures->WriteStrip("strip_64.png", 64, 8, 8);
     mBuilder.GetContext().mRecordUsedElements = true;
     std::set<std::string> expected = {"ISlider"};
@@ -281,7 +281,8 @@ TEST_F(FeatureTest, FaderThumbSizeJumpAndSensitivity)
         EXPECT_FLOAT_EQ(MakeAs<FaderISlider>(c.mXml).mFaderSize, c.mSize) << c.mXml;
 
     // 200 pixels high, a 20-pixel cap at 0.25: from y 135 to 155.
-    auto& fader = MakeAs<FaderISlider>(R"(<slider type="fader" param="Cutoff" fader-size="20" x="0" y="0" w="40" h="200"/>)");
+    auto& fader =
+        MakeAs<FaderISlider>(R"(<slider type="fader" param="Cutoff" fader-size="20" x="0" y="0" w="40" h="200"/>)");
     fader.mouseDown(At(fader, {20, 140}, {20, 140}));
     fader.mouseUp(At(fader, {20, 140}, {20, 140}));
     EXPECT_FLOAT_EQ(Value(kMain), 0.25f) << "a press on the cap";
@@ -353,7 +354,8 @@ TEST_F(FeatureTest, CustomResetSwitchesAndFallsBack)
     slider.mouseDoubleClick(twice);
     EXPECT_FLOAT_EQ(Value(kMain), 0.5f) << "the default custom position";
 
-    auto& custom = MakeAs<CustomResetSoftKnob>(R"(<softknob type="customreset" param="Cutoff" custom-reset-value="0.2"/>)");
+    auto& custom =
+        MakeAs<CustomResetSoftKnob>(R"(<softknob type="customreset" param="Cutoff" custom-reset-value="0.2"/>)");
     const juce::MouseEvent again = At(custom, {5, 5}, {5, 5}, kLeft, 2);
     custom.mouseDoubleClick(again);
     EXPECT_FLOAT_EQ(Value(kMain), 0.2f);
@@ -390,8 +392,8 @@ TEST_F(FeatureTest, CustomResetSwitchesAndFallsBack)
 
 class ModulationTest : public FeatureTest {
   protected:
-    template <typename T = ModulationSoftKnob> T& MakeMod(const std::string& attributes = "", const char* tag = "softknob",
-                                                         const char* type = "modulation")
+    template <typename T = ModulationSoftKnob>
+    T& MakeMod(const std::string& attributes = "", const char* tag = "softknob", const char* type = "modulation")
     {
         T& slider = MakeAs<T>(std::string("<") + tag + " type=\"" + type + "\" param=\"Cutoff\" " + attributes +
                               " x=\"0\" y=\"0\" w=\"40\" h=\"200\">" + kModParams +
@@ -492,8 +494,8 @@ TEST_F(ModulationTest, HasModulationAndTooltip)
     Set(kAmount, 0.5f);
     EXPECT_EQ(mHasModulation, (std::vector<int>{1, 1, 0})) << "every change emits";
     Set(kAmount, 0.75f);
-    EXPECT_EQ(slider.GetTooltipText(), slider.IViewControlled::GetTooltipText() + ", Amount: " +
-                                           slider.GetParamValueText(kAmount));
+    EXPECT_EQ(slider.GetTooltipText(),
+              slider.IViewControlled::GetTooltipText() + ", Amount: " + slider.GetParamValueText(kAmount));
     EXPECT_FLOAT_EQ(slider.Amount(), 0.5f);
     auto& reversed = MakeMod("mod-reverse=\"1\"");
     EXPECT_FLOAT_EQ(reversed.Amount(), -0.5f) << "drawn below the value";
@@ -505,8 +507,8 @@ TEST_F(ModulationTest, HasModulationAndTooltip)
     Drag(reversed, 75);
     EXPECT_NEAR(Value(kAmount), before - 0.2f, 1e-4f) << "the drag turns too";
 
-    const std::pair<const char*, const char*> texts[] = {
-        {"12.5", "-12.5"}, {"-3", "3"}, {"0", "0"}, {"0.0", "0.0"}, {" 4 %", "- 4 %"}, {"Off", "Off"}, {"", ""}};
+    const std::pair<const char*, const char*> texts[] = {{"12.5", "-12.5"}, {"-3", "3"},    {"0", "0"}, {"0.0", "0.0"},
+                                                         {" 4 %", "- 4 %"}, {"Off", "Off"}, {"", ""}};
     for (const auto& [text, shown] : texts)
         EXPECT_EQ(SliderFeatureSupport::ReverseSignText(text), shown) << text;
 }
@@ -530,8 +532,8 @@ TEST_F(ModulationTest, AmountAgainstBaseModifiers)
         {"ctrl+shift", "shift", kCtrl, false},
     };
     for (const auto& c : cases) {
-        auto& slider = MakeMod(std::string("mod-amount-click=\"") + c.mAmountClick + "\" mod-base-click=\"" +
-                               c.mBaseClick + "\"");
+        auto& slider =
+            MakeMod(std::string("mod-amount-click=\"") + c.mAmountClick + "\" mod-base-click=\"" + c.mBaseClick + "\"");
         Dest().ShowModAmount(true);
         int32_t id = kMain;
         slider.InterceptMouseEvent(MouseDrag, At(slider, {0, 0}, {0, 0}, kLeft | c.mMods), id);

@@ -5,8 +5,8 @@
 
 #include "GUI/JucedUIBuilder.h"
 #include "MessageLoop.h"
-#include "gui/UITestKit.h"
 #include "actions/ModulationManagerDest.h"
+#include "gui/UITestKit.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -29,7 +29,8 @@ const char* const kSkin = R"xml(<rootnode>
 )xml";
 
 // Gain is the slider's own parameter, Wide its modulation amount, Switch its secondary one.
-const char* const kSlider = R"xml(<softknob type="doublemodfader" param="Gain" fader-size="12" x="0" y="0" w="40" h="200">
+const char* const kSlider =
+    R"xml(<softknob type="doublemodfader" param="Gain" fader-size="12" x="0" y="0" w="40" h="200">
   <multiple_params param="Wide" title="mod-amount"/>
   <multiple_params param="Switch" title="secondary"/>
 </softknob>)xml";
@@ -62,6 +63,18 @@ class SliderHostEditFixture : public ::testing::Test {
         ASSERT_NE(mView, nullptr);
         JucedUIBuilder* builder = mController->GetUIBuilder(0);
         ASSERT_NE(builder, nullptr);
+        // The product's parameter table is process-wide: after the fixtures of
+        // other products it may hold theirs. The suite then runs in a process of
+        // its own (wrapperlib_slider_edit_tests).
+        const auto options = builder->GetOptions();
+        builder->SetOptions(0);
+        bool internal = false;
+        const bool ownProduct = builder->GetParamIdFromName("S", "Wide", internal) == kWide &&
+                                builder->GetParamIdFromName("S", "Switch", internal) == kSwitch;
+        builder->SetOptions(options);
+        if (!ownProduct && !std::getenv("PV_SLIDER_EDIT_ALONE"))
+            GTEST_SKIP() << "the parameter table holds another fixture's product";
+        ASSERT_TRUE(ownProduct) << "the test product's parameter table";
         mXml = std::make_unique<Norvane::Test::XmlFromString>(kSlider);
         mSlider.reset(CreateSlider(mXml->Root(), "S", nullptr, *builder));
         mSlider->setBounds(0, 0, 40, 200);

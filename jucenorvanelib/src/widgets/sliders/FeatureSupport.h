@@ -62,8 +62,7 @@ inline juce::Colour OverlayOf(ISlider& slider, int32_t paramId)
 inline bool ShowsLearnOverlay(ISlider& slider, int32_t paramId)
 {
     const MidiAssignable* assignable = slider.GetMidiAssignable(paramId);
-    return assignable &&
-           (assignable->IsMidiLearnOn() || assignable->IsMapModeOn() || assignable->IsAutomationModeOn());
+    return assignable && (assignable->IsMidiLearnOn() || assignable->IsMapModeOn() || assignable->IsAutomationModeOn());
 }
 
 inline bool FineModifier(const juce::MouseEvent& event)

@@ -54,14 +54,14 @@ struct CustomReset {
     NV_COMPOSED_SLIDER(Ghost, Base, WithGhost);                                                                        \
     NV_COMPOSED_SLIDER(GhostFader, Base, WithGhost, WithFader);                                                        \
     NV_COMPOSED_SLIDER(DoubleAndModulation, Base, WithModulationDisplay, WithFeedback, WithSecondaryParam);            \
-    NV_COMPOSED_SLIDER(ModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader);                          \
+    NV_COMPOSED_SLIDER(ModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader);                         \
     NV_COMPOSED_SLIDER(DoubleModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader,                    \
                        WithSecondaryParam);                                                                            \
     NV_COMPOSED_SLIDER(CustomReset, Base, WithCustomResetValue)
 
 // The classes over Base and Base##FaderModulationEntries, their list entries
 // in the order of the types table.
-#define NV_FADER_MODULATION_FAMILIES(Base)                                                                            \
+#define NV_FADER_MODULATION_FAMILIES(Base)                                                                             \
     NV_FADER_MODULATION_CLASSES(Base);                                                                                 \
     inline constexpr SliderEntry Base##FaderModulationEntries[] = {                                                    \
         SliderEntryOf<Fader##Base>(),           SliderEntryOf<Double##Base>(),                                         \

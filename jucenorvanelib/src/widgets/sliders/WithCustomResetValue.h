@@ -12,8 +12,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-template <typename Derived>
-class WithCustomResetValue : public SliderFeature<WithCustomResetValue<Derived>, Derived> {
+template <typename Derived> class WithCustomResetValue : public SliderFeature<WithCustomResetValue<Derived>, Derived> {
   public:
     static inline const std::string kCustomResetValue = "custom-reset-value";
     static inline const std::string kUseCustomReset = "UseCustomReset";

@@ -98,9 +98,8 @@ template <typename Derived> class WithFader : public SliderFeature<WithFader<Der
             return false;
         const float width = static_cast<float>(std::max(1, slider.getWidth()));
         const float height = static_cast<float>(std::max(1, slider.getHeight()));
-        const float position = slider.mOrientation == 0
-                                   ? static_cast<float>(x) / width
-                                   : std::clamp(1.0f - static_cast<float>(y) / height, 0.0f, 1.0f);
+        const float position = slider.mOrientation == 0 ? static_cast<float>(x) / width
+                                                        : std::clamp(1.0f - static_cast<float>(y) / height, 0.0f, 1.0f);
         slider.EnsureGestureEdit(paramId);
         slider.SetGuiValue(position, paramId);
         return false;
@@ -134,8 +133,7 @@ template <typename Derived> class WithFader : public SliderFeature<WithFader<Der
             g.drawImage(image, target, juce::RectanglePlacement::stretchToFit, true);
     }
 
-    void FillFaderRect(juce::Graphics& g, juce::Rectangle<float> rect, float scale,
-                       MidiAssignable* assignable)
+    void FillFaderRect(juce::Graphics& g, juce::Rectangle<float> rect, float scale, MidiAssignable* assignable)
     {
         if (mFaderGlow) {
             juce::Path path;

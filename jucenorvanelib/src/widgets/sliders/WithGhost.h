@@ -20,8 +20,8 @@ template <typename Derived> class WithGhost : public SliderFeature<WithGhost<Der
               const DeclarativeUI::ParametersAttributes&)
     {
         const DeclarativeUI::XmlNode* style = SliderSkin::StyleOf(node, builder);
-        mGhostColour =
-            AColour::GetOptionalColourAttribute(kGhostColor, node, style, mGhostColour, builder.GetContext().mConstants);
+        mGhostColour = AColour::GetOptionalColourAttribute(kGhostColor, node, style, mGhostColour,
+                                                           builder.GetContext().mConstants);
     }
 
     // Every delivery repaints, also of the same value.

@@ -123,8 +123,8 @@ class WithModulationDisplay : public SliderFeature<WithModulationDisplay<Derived
         const int held = event.mods.getRawFlags();
         if ((mModAmountClick & ~held) != 0)
             return false;
-        if ((mModBaseClick & ~held) == 0 &&
-            std::popcount(static_cast<unsigned>(mModBaseClick)) >= std::popcount(static_cast<unsigned>(mModAmountClick)))
+        if ((mModBaseClick & ~held) == 0 && std::popcount(static_cast<unsigned>(mModBaseClick)) >=
+                                                std::popcount(static_cast<unsigned>(mModAmountClick)))
             return false;
         const int32_t amountId = AmountId();
         if (amountId != -1)

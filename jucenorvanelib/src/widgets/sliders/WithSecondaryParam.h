@@ -16,8 +16,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-template <typename Derived>
-class WithSecondaryParam : public SliderFeature<WithSecondaryParam<Derived>, Derived> {
+template <typename Derived> class WithSecondaryParam : public SliderFeature<WithSecondaryParam<Derived>, Derived> {
   public:
     static inline const std::string kSecondary = "secondary";
     static inline const std::string kShowBothParams = "show-both-params";
@@ -35,8 +34,8 @@ class WithSecondaryParam : public SliderFeature<WithSecondaryParam<Derived>, Der
         const XmlNode* style = SliderSkin::StyleOf(node, builder);
         mSecondaryParamIdx = SliderFeatureSupport::TitledBindingIndex(params, kSecondary, this->GetSlider());
         if (mSecondaryParamIdx == -1)
-            throw CException("(" + name + ") WithSecondaryParam requires a multiple-param with title \"" +
-                                 kSecondary + "\" ",
+            throw CException("(" + name + ") WithSecondaryParam requires a multiple-param with title \"" + kSecondary +
+                                 "\" ",
                              SliderSkin::kFeaturesSource, 268);
         if (const XmlAttribute* hide = FindAttribute(kHideSecondaryTooltip, node, style))
             mHideSecondaryTooltip = XmlTools::ReadBoolAttribute(hide, name, &context.mConstants);
