@@ -9,10 +9,13 @@
 #include "MessageLoop.h"
 #include "RepaintCounter.h"
 #include "ScreenGrab.h"
+#include "SkinTestKit.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "LookAndFeel/GuiFramework.h"
 #include "LookAndFeel/NorvaneImageManager.h"
+#include "actions/ModulationManager.h"
 #include "actions/ModulationManagerDest.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/SliderFamilies.h"
@@ -76,7 +79,7 @@ juce::Image Snapshot(juce::Component& component)
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
 }
 
-class FeatureTest : public ::testing::Test {
+class SliderFeatureTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -178,7 +181,7 @@ const char* const kModParams = R"(<multiple_params param="Amount" title="mod-amo
 // ---------------------------------------------------------------------------
 // Creation
 
-TEST_F(FeatureTest, EveryFamilyOnEveryViewIsItsComposedClass)
+TEST_F(SliderFeatureTest, EveryFamilyOnEveryViewIsItsComposedClass)
 {
     const std::pair<const char*, const char*> families[] = {
         {"fader", "Fader"},
@@ -216,7 +219,7 @@ TEST_F(FeatureTest, EveryFamilyOnEveryViewIsItsComposedClass)
               "ISlider: slider unknown. view:'softknob', type='Fader'");
 }
 
-TEST_F(FeatureTest, SkinErrorsOfTheFeatures)
+TEST_F(SliderFeatureTest, SkinErrorsOfTheFeatures)
 {
     const std::pair<const char*, const char*> cases[] = {
         {R"(<slider type="fader" param="Cutoff"/>)", "Fader S needs a fader-image or a fader-size"},
@@ -243,7 +246,7 @@ TEST_F(FeatureTest, SkinErrorsOfTheFeatures)
 }
 
 // The titles name the binding that carries them, also behind an untitled main parameter.
-TEST_F(FeatureTest, TitlesResolveToTheirOwnBinding)
+TEST_F(SliderFeatureTest, TitlesResolveToTheirOwnBinding)
 {
     auto& slider = MakeAs<DoubleAndModulationSoftKnob>(
         R"(<softknob type="doubleandmod" param="Cutoff"><multiple_params param="Second" title="secondary"/>
@@ -266,7 +269,7 @@ TEST_F(FeatureTest, TitlesResolveToTheirOwnBinding)
 // ---------------------------------------------------------------------------
 // Fader
 
-TEST_F(FeatureTest, FaderThumbSizeJumpAndSensitivity)
+TEST_F(SliderFeatureTest, FaderThumbSizeJumpAndSensitivity)
 {
     const struct {
         const char* mXml;
@@ -319,7 +322,7 @@ TEST_F(FeatureTest, FaderThumbSizeJumpAndSensitivity)
     EXPECT_FLOAT_EQ(fader.GetSensitivity(At(fader, {0, 0}, {0, 0}), kMain), 0.004f) << "continuous";
 }
 
-TEST_F(FeatureTest, FaderCapIsDrawnAtTheValueAndScaled)
+TEST_F(SliderFeatureTest, FaderCapIsDrawnAtTheValueAndScaled)
 {
     auto& fader = MakeAs<FaderSoftBar>(R"(<softbar type="fader" param="Cutoff" fader-size="20" fader-color="ffe04040"
                                             bg-color="ff203040" fg-color="ff30e0a0" x="0" y="0" w="40" h="200"/>)");
@@ -346,7 +349,7 @@ TEST_F(FeatureTest, FaderCapIsDrawnAtTheValueAndScaled)
 // ---------------------------------------------------------------------------
 // Custom reset
 
-TEST_F(FeatureTest, CustomResetSwitchesAndFallsBack)
+TEST_F(SliderFeatureTest, CustomResetSwitchesAndFallsBack)
 {
     auto& slider = MakeAs<CustomResetSoftKnob>(R"(<softknob type="customreset" param="Cutoff"/>)");
     const juce::MouseEvent twice = At(slider, {5, 5}, {5, 5}, kLeft, 2);
@@ -390,7 +393,7 @@ TEST_F(FeatureTest, CustomResetSwitchesAndFallsBack)
 // ---------------------------------------------------------------------------
 // Modulation
 
-class ModulationTest : public FeatureTest {
+class SliderModulationTest : public SliderFeatureTest {
   protected:
     template <typename T = ModulationSoftKnob>
     T& MakeMod(const std::string& attributes = "", const char* tag = "softknob", const char* type = "modulation")
@@ -414,7 +417,7 @@ class ModulationTest : public FeatureTest {
     boost::signals2::scoped_connection mConnection;
 };
 
-TEST_F(ModulationTest, DisplayOffChangesNothing)
+TEST_F(SliderModulationTest, DisplayOffChangesNothing)
 {
     auto& slider = MakeMod("mod-color=\"ffe88723\" bg-color=\"ff203040\" fg-color=\"ff30e0a0\"");
     EXPECT_EQ(Dest().GetModAmountParamIdx(), 1);
@@ -437,7 +440,7 @@ TEST_F(ModulationTest, DisplayOffChangesNothing)
     WriteSnapshot(on, "slider_modulation_range");
 }
 
-TEST_F(ModulationTest, GesturesOfTheAmount)
+TEST_F(SliderModulationTest, GesturesOfTheAmount)
 {
     auto& slider = MakeMod();
     Dest().ShowModAmount(true);
@@ -469,7 +472,7 @@ TEST_F(ModulationTest, GesturesOfTheAmount)
 }
 
 // A press the display hands to the amount is no fader jump; one it leaves on the slider's own value is.
-TEST_F(ModulationTest, ModulationFaderJumpsOnlyOnItsOwnValue)
+TEST_F(SliderModulationTest, ModulationFaderJumpsOnlyOnItsOwnValue)
 {
     auto& fader = MakeMod<ModulationFaderISlider>("fader-size=\"20\"", "slider", "modfader");
     Dest().ShowModAmount(true);
@@ -483,7 +486,7 @@ TEST_F(ModulationTest, ModulationFaderJumpsOnlyOnItsOwnValue)
     EXPECT_TRUE(WritesBracketed());
 }
 
-TEST_F(ModulationTest, HasModulationAndTooltip)
+TEST_F(SliderModulationTest, HasModulationAndTooltip)
 {
     auto& slider = MakeMod();
     Set(kAmount, 0.75f);
@@ -513,7 +516,7 @@ TEST_F(ModulationTest, HasModulationAndTooltip)
         EXPECT_EQ(SliderFeatureSupport::ReverseSignText(text), shown) << text;
 }
 
-TEST_F(ModulationTest, AmountAgainstBaseModifiers)
+TEST_F(SliderModulationTest, AmountAgainstBaseModifiers)
 {
     const struct {
         const char* mAmountClick;
@@ -541,7 +544,7 @@ TEST_F(ModulationTest, AmountAgainstBaseModifiers)
     }
 }
 
-TEST_F(ModulationTest, FeedbackRepaintsOnlyItsPointer)
+TEST_F(SliderModulationTest, FeedbackRepaintsOnlyItsPointer)
 {
     auto& slider = MakeMod();
     RepaintCounter& counter = RepaintCounter::On(slider);
@@ -562,7 +565,7 @@ TEST_F(ModulationTest, FeedbackRepaintsOnlyItsPointer)
 // ---------------------------------------------------------------------------
 // Secondary
 
-TEST_F(FeatureTest, SecondaryGestures)
+TEST_F(SliderFeatureTest, SecondaryGestures)
 {
     auto& slider = MakeAs<DoubleSoftKnob>(
         R"(<softknob type="double" param="Cutoff" x="0" y="0" w="40" h="200"><multiple_params param="Second" title="secondary"/></softknob>)");
@@ -591,7 +594,7 @@ TEST_F(FeatureTest, SecondaryGestures)
               slider.IViewControlled::GetTooltipText() + ", Second: " + slider.GetParamValueText(kSecond));
 }
 
-TEST_F(FeatureTest, SecondaryMarkerWithBothParams)
+TEST_F(SliderFeatureTest, SecondaryMarkerWithBothParams)
 {
     auto& both = MakeAs<DoubleSoftKnob>(
         R"(<softknob type="double" param="Cutoff" show-both-params="1" hide-secondary-tooltip="1"
@@ -606,7 +609,7 @@ TEST_F(FeatureTest, SecondaryMarkerWithBothParams)
 }
 
 // Modulation and secondary together: every release ends the secondary gesture.
-TEST_F(ModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
+TEST_F(SliderModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
 {
     auto& slider = MakeMod<DoubleAndModulationSoftKnob>("", "softknob", "doubleandmod");
     auto* typed = &slider;
@@ -633,7 +636,7 @@ TEST_F(ModulationTest, ReleaseHandedToTheAmountEndsTheSecondaryGesture)
     EXPECT_TRUE(WritesBracketed());
 }
 
-TEST_F(ModulationTest, DisabledMidDragClosesEveryEdit)
+TEST_F(SliderModulationTest, DisabledMidDragClosesEveryEdit)
 {
     auto& slider = MakeMod<DoubleModulationFaderSoftKnob>("fader-size=\"20\"", "softknob", "doublemodfader");
     Dest().ShowModAmount(true);
@@ -653,7 +656,7 @@ TEST_F(ModulationTest, DisabledMidDragClosesEveryEdit)
 // ---------------------------------------------------------------------------
 // Ghost
 
-TEST_F(FeatureTest, GhostRangeOnBarAndKnob)
+TEST_F(SliderFeatureTest, GhostRangeOnBarAndKnob)
 {
     const std::string colours = R"( param="Cutoff" bg-color="ff203040" fg-color="ff30e0a0" ghost-color="ffffffff")";
     auto& bar = MakeAs<GhostSoftBar>("<softbar type=\"ghost\"" + colours + " x=\"0\" y=\"0\" w=\"20\" h=\"100\"/>");
@@ -694,7 +697,7 @@ TEST_F(FeatureTest, GhostRangeOnBarAndKnob)
 }
 
 // The ghost as it reaches the screen: a bar and a knob in a window of the display.
-TEST_F(FeatureTest, GhostOnTheScreen)
+TEST_F(SliderFeatureTest, GhostOnTheScreen)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
@@ -735,6 +738,67 @@ TEST_F(FeatureTest, GhostOnTheScreen)
     screen = GrabScreen(content.getScreenBounds());
     EXPECT_TRUE(Near(screen.getPixelAt(20, 40), juce::Colour(kBgColour), 8));
     EXPECT_TRUE(Near(screen.getPixelAt(ring(60.0f).x, ring(60.0f).y), juce::Colour(kBgColour), 12));
+}
+
+// Two modulation knobs as destinations of the modulation manager, two sources.
+TEST(SliderModulationManager, TheManagerRebindsAndShowsTheAmount)
+{
+    StartGuiFramework();
+    {
+        constexpr int32_t kFirst = 6340;
+        constexpr int32_t kSource = 6350;
+        SkinFolder folder;
+        SkinTestBuilder builder;
+        for (int32_t i = 0; i < 4; ++i)
+            builder.AddContinuous(kFirst + i, "Amount" + std::to_string(i), 0.5f, 0.5);
+        builder.AddDiscrete(kSource, "ModSrc", {"None", "LFO", "Env"});
+        for (int32_t i = 0; i < 2; ++i) {
+            builder.AddContinuous(6360 + i, "Own" + std::to_string(i), 0.25f, 0.5);
+            builder.AddContinuous(6370 + i, "SrcOn" + std::to_string(i));
+        }
+        std::string components;
+        for (int i = 0; i < 2; ++i) {
+            const std::string n = std::to_string(i);
+            components += R"(<buttoncontrolled title="S)" + n + R"(" x=")" + std::to_string(10 + 70 * i) +
+                          R"(" y="10" w="60" h="30" param="SrcOn)" + n + R"("/>)";
+            components += R"(<softknob title="K)" + n + R"(" type="modulation" param="Own)" + n + R"(" x=")" +
+                          std::to_string(10 + 70 * i) + R"(" y="50" w="60" h="200">)" +
+                          R"(<multiple_params param="Amount0" title="mod-amount"/></softknob>)";
+        }
+        const std::string skin =
+            R"(<rootnode><components x="0" y="0" w="200" h="260">)" + components +
+            R"(</components><actions><modulationmanager title="Mod"><multiple_params param="Amount0"/>)"
+            R"(<multiple_params param="ModSrc"/><src title="S0"/><src title="S1"/><dest title="K0"/><dest title="K1"/>)"
+            R"(</modulationmanager></actions></rootnode>)";
+        ASSERT_TRUE(builder.BuildUI(folder.Write("mod_gui.xml", skin), "", false)) << builder.GetErrorText();
+        auto& k0 = dynamic_cast<ModulationSoftKnob&>(*builder.FindComponent("K0"));
+        auto& k1 = dynamic_cast<ModulationSoftKnob&>(*builder.FindComponent("K1"));
+        EXPECT_FALSE(k0.IsModulationActive());
+
+        // The second source: amount(s, d) = first + s + 2 d.
+        builder.SetValue(2, kSource, 1.0f);
+        EXPECT_TRUE(k0.IsModulationActive());
+        EXPECT_EQ(k0.AmountId(), kFirst + 1);
+        EXPECT_EQ(k1.AmountId(), kFirst + 3);
+        const juce::Point<int> down{30, 150};
+        k1.mouseDown(At(k1, down, down));
+        k1.mouseDrag(At(k1, down, {30, 75}));
+        k1.mouseUp(At(k1, down, {30, 75}));
+        EXPECT_NEAR(builder.Find(kFirst + 3)->mValue, 0.7f, 1e-4f) << "the drag edits the selected source's amount";
+        EXPECT_FLOAT_EQ(builder.Find(6361)->mValue, 0.25f);
+        EXPECT_EQ(k1.GetTooltipText(),
+                  k1.IViewControlled::GetTooltipText() + ", Amount3: " + k1.GetParamValueText(kFirst + 3));
+
+        // No source: the displays go off and gestures stay on the knobs' own values.
+        builder.SetValue(2, kSource, 0.0f);
+        EXPECT_FALSE(k1.IsModulationActive());
+        k1.mouseDown(At(k1, down, down));
+        k1.mouseDrag(At(k1, down, {30, 100}));
+        k1.mouseUp(At(k1, down, {30, 100}));
+        EXPECT_NEAR(builder.Find(6361)->mValue, 0.45f, 1e-4f);
+        EXPECT_NEAR(builder.Find(kFirst + 3)->mValue, 0.7f, 1e-4f);
+    }
+    StopGuiFramework();
 }
 
 } // namespace
