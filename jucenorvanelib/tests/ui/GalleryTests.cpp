@@ -129,9 +129,9 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         // The modulated sliders as a selected modulation source shows them; hardware ghosts.
         for (const char* name : {"GalleryFeatModulation", "GalleryFeatDoubleMod", "GalleryFeatModBar"})
             dynamic_cast<ModulationManagerDest&>(*main.FindComponent(name)).ShowModAmount(true);
-        main.Preview(6302, 0.75f);
-        main.Preview(6309, 0.7f);
-        main.Preview(6315, 0.8f);
+        main.Preview(7402, 0.75f);
+        main.Preview(7409, 0.7f);
+        main.Preview(7415, 0.8f);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
