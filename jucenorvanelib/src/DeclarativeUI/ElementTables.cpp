@@ -52,6 +52,7 @@
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
 #include "widgets/HoverableSlider.h"
+#include "widgets/HollinMultiPointEnvelopEditor.h"
 #include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
@@ -462,6 +463,9 @@ ComponentElementTable StandardComponentTable()
                    return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
+    table.Add({"hollin_multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HollinMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
                    return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});

@@ -87,13 +87,16 @@ DeprecatedParamEQ::Attributes DeprecatedParamEQ::GetParamEQAttribute(XmlNode* no
 
 DeprecatedParamEQ* DeprecatedParamEQ::Create(XmlNode* node, const std::string& name, UIBuilder& builder)
 {
-    return CreateParamBoundWidget<DeprecatedParamEQ>(node, name, builder,
-                                                     [&](const ParametersAttributes& params) {
-                                                         const Attributes a = GetParamEQAttribute(node, builder);
-                                                         return std::make_unique<DeprecatedParamEQ>(name, a, &builder,
-                                                                                                    params.mParamIds);
-                                                     })
-        .release();
+    const ParametersAttributes params(node, name, builder.GetContext());
+    const Attributes a = GetParamEQAttribute(node, builder);
+    auto eq = std::make_unique<DeprecatedParamEQ>(name, a, &builder, params.mParamIds);
+    // Only the bound entries are bound again by the common set-up.
+    ParametersAttributes bound = params;
+    bound.mParamIds.clear();
+    for (const uint32_t id : BoundIds(params.mParamIds))
+        bound.mParamIds.push_back(static_cast<int32_t>(id));
+    FinishParamBoundWidget(node, name, builder, bound, *eq, *eq);
+    return eq.release();
 }
 
 DeprecatedParamEQ::DeprecatedParamEQ(const std::string& name, const Attributes& a, IParameterControllerGenerator* generator,
