@@ -254,6 +254,20 @@ IParameterController* HollinMultiPointEnvelopEditor::Controller(int32_t id)
 void HollinMultiPointEnvelopEditor::UpdateAfterChildrenLoading()
 {
     mReferenceHeight = std::max(getHeight(), 1);
+    FindLabels();
+    mVerticalDashes = Dashes(getHeight());
+    mHorizontalDashes = Dashes(getWidth());
+    // The curve shows the parameters' current values from the start.
+    for (const int32_t id : mPointParamIds)
+        UpdateViewFromModel(id);
+    for (const int32_t id : mSegmentParamIds)
+        UpdateViewFromModel(id);
+    UpdateViewFromModel(mLastActiveParamId);
+    UpdateViewFromModel(mTriggerParamId);
+}
+
+void HollinMultiPointEnvelopEditor::FindLabels()
+{
     const std::string name = getName().toStdString();
     const auto find = [&](SmartComponent* root, const char* suffix) {
         return root ? root->GetChildComponent(name + suffix, true, 0) : nullptr;
@@ -265,8 +279,16 @@ void HollinMultiPointEnvelopEditor::UpdateAfterChildrenLoading()
     mXLabel = find(root, "_XLabel");
     mYLabel = find(root, "_YLabel");
     mCursorLabel = find(root, "_CursorLabel");
-    mVerticalDashes = Dashes(getHeight());
-    mHorizontalDashes = Dashes(getWidth());
+}
+
+void HollinMultiPointEnvelopEditor::FindLateLabels()
+{
+    // Labels placed after the editor in the skin exist only once the whole skin is built.
+    if (mLabelsLookedUpLate)
+        return;
+    mLabelsLookedUpLate = true;
+    if (!mXLabel && !mYLabel && !mCursorLabel)
+        FindLabels();
 }
 
 void HollinMultiPointEnvelopEditor::AddPoint()
@@ -644,6 +666,7 @@ std::string HollinMultiPointEnvelopEditor::TimeText(double seconds)
 
 void HollinMultiPointEnvelopEditor::UpdateLabels(int x, int y)
 {
+    FindLateLabels();
     const double w = std::max(getWidth(), 1);
     const double h = std::max(getHeight(), 1);
     if (mXLabel) {
@@ -659,6 +682,7 @@ void HollinMultiPointEnvelopEditor::UpdateLabels(int x, int y)
 
 void HollinMultiPointEnvelopEditor::timerCallback()
 {
+    FindLateLabels();
     const float w = static_cast<float>(getWidth());
     mCursorPosition += w * mAttributes.mCursorRate * 0.001f / mAttributes.mMaxX;
     if (mCursorLabel) {

@@ -145,6 +145,8 @@ class HollinMultiPointEnvelopEditor : public DeclarativeUI::SmartComponent,
     float GetCursorPosition() const { return mCursorPosition; }
 
   private:
+    void FindLabels();
+    void FindLateLabels();
     void AddPoint();
     void ArrangePoints(bool sort);
     void ShowSegments(int n);
@@ -162,6 +164,7 @@ class HollinMultiPointEnvelopEditor : public DeclarativeUI::SmartComponent,
     DeclarativeUI::SmartComponent* mXLabel = nullptr;
     DeclarativeUI::SmartComponent* mYLabel = nullptr;
     DeclarativeUI::SmartComponent* mCursorLabel = nullptr;
+    bool mLabelsLookedUpLate = false;
     int32_t mTriggerParamId;
     std::vector<float> mVerticalDashes;
     std::vector<float> mHorizontalDashes;

@@ -11,6 +11,7 @@
 
 #include "LookAndFeel/GuiFramework.h"
 #include "widgets/EditorFunctions.h"
+#include "widgets/HollinMultiPointEnvelopEditor.h"
 #include "widgets/ParamEQEditor.h"
 #include "dialogs/OkCancelDialog.h"
 #include "widgets/Button.h"
@@ -728,6 +729,12 @@ TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
     EXPECT_EQ(velocity->GetPointSize(), 14) << "the handle picture's width";
     // A note played at 0.6 shows its line.
     instrument.SetValue(2, GlobalParamId(2, 6752), 0.6f);
+    // The organ's cursor a little way in and the mouse over its decay.
+    auto* organEditor = dynamic_cast<HollinMultiPointEnvelopEditor*>(instrument.FindComponent("GalleryOrgan"));
+    ASSERT_NE(organEditor, nullptr);
+    for (int tick = 0; tick < 30; ++tick)
+        organEditor->timerCallback();
+    organEditor->UpdateLabels(120, 60);
     juce::Component host;
     instrument.mView.AttachToHostComponent(&host);
     TestWindow window("instrument gallery", host, {40, 40});
@@ -737,6 +744,10 @@ TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
     const juce::Colour panel(0xff1c232b);
     EXPECT_GT(CountDiffering(snapshot, {10, 70, 220, 170}, panel), 2000) << "the velocity curve and its fill";
     EXPECT_GT(CountDiffering(snapshot, {245, 60, 400, 200}, panel), 4000) << "the equaliser's grid and curve";
+    auto* organ = dynamic_cast<HollinMultiPointEnvelopEditor*>(instrument.FindComponent("GalleryOrgan"));
+    ASSERT_NE(organ, nullptr);
+    EXPECT_EQ(organ->GetLastActive(), 3);
+    EXPECT_TRUE(organ->GetPoint(1).isVisible());
 }
 
 } // namespace

@@ -217,6 +217,19 @@ void AddInstrumentGalleryParameters(TestUIBuilder& builder, int32_t slot)
     const float eq[] = {0.2f, 0.3f, 1.0f, 0.35f, 0.75f, 0.4f, 1.0f, 0.65f, 0.35f, 0.8f, 1.0f, 0.8f, 0.6f, 1.0f};
     for (int i = 0; i < 14; ++i)
         builder.AddContinuous(GlobalParamId(slot, 6775 + i), "GalleryLegacy_EQ" + std::to_string(i), eq[i]);
+    // The organ envelope (6789-6798): four points, an attack-decay-release
+    // shape with a bent decay, all active, the cursor running.
+    const float organ[4][2] = {{0.0f, 0.5f}, {0.08f, 1.0f}, {0.45f, 0.7f}, {1.0f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        FakeParameter& point = builder.AddData(GlobalParamId(slot, 6789 + i), "GalleryOrgan_P" + std::to_string(i), 8);
+        point.mData.resize(8);
+        std::memcpy(point.mData.data(), organ[i], 8);
+    }
+    const float tensions[4] = {0.0f, -3.0f, 2.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6793 + i), "GalleryOrgan_S" + std::to_string(i), tensions[i]);
+    builder.AddContinuous(GlobalParamId(slot, 6797), "EnvelopLastActivePointIndex", 1.0f);
+    builder.AddContinuous(GlobalParamId(slot, 6798), "GalleryOrgan_Trigger", 1.0f);
 }
 
 void AddGalleryParameters(TestUIBuilder& builder)
