@@ -78,6 +78,7 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/quillon/QuillonNoteCurveEditor.h"
 #include "widgets/vestrin1/BrowsableVelocityEditor.h"
 #include "widgets/vestrin1/DeprecatedParamEq.h"
 #include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
@@ -465,6 +466,9 @@ ComponentElementTable StandardComponentTable()
 
     table.Add({"hollin_multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
                    return HollinMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"quillon_notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return QuillonNoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
                    return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);

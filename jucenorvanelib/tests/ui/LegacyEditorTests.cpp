@@ -12,6 +12,7 @@
 #include "LookAndFeel/GuiFramework.h"
 #include "widgets/EditorFunctions.h"
 #include "widgets/HollinMultiPointEnvelopEditor.h"
+#include "widgets/quillon/QuillonNoteCurveEditor.h"
 #include "widgets/ParamEQEditor.h"
 #include "dialogs/OkCancelDialog.h"
 #include "widgets/Button.h"
@@ -748,6 +749,9 @@ TEST(LegacyGallery, TheInstrumentGalleryShowsTheLegacyEditors)
     ASSERT_NE(organ, nullptr);
     EXPECT_EQ(organ->GetLastActive(), 3);
     EXPECT_TRUE(organ->GetPoint(1).isVisible());
+    auto* quillon = dynamic_cast<QuillonNoteCurveEditor*>(instrument.FindComponent("GalleryQuillon"));
+    ASSERT_NE(quillon, nullptr);
+    EXPECT_EQ(quillon->GetPointCount(), 4) << "the stored curve";
 }
 
 } // namespace

@@ -203,33 +203,46 @@ struct GallerySamples {
 
 void AddInstrumentGalleryParameters(TestUIBuilder& builder, int32_t slot)
 {
-    // The legacy velocity editor (6750-6774): eight note velocities shared by
+    // The legacy velocity editor (6750-6770): four note velocities shared by
     // the 128 note entries, the count, eight point pairs.
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 4; ++i)
         builder.AddContinuous(GlobalParamId(slot, 6750 + i), "GalleryLegacy_Vel" + std::to_string(i), 0.0f);
-    builder.AddDiscrete(GlobalParamId(slot, 6758), "GalleryLegacy_VelCount",
+    builder.AddDiscrete(GlobalParamId(slot, 6754), "GalleryLegacy_VelCount",
                         {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 4.0f / 8.0f);
     const float points[] = {0.0f, 0.0f, 0.3f, 0.55f, 0.65f, 0.8f, 1.0f, 1.0f};
     for (int i = 0; i < 16; ++i)
-        builder.AddContinuous(GlobalParamId(slot, 6759 + i), "GalleryLegacy_VelP" + std::to_string(i),
+        builder.AddContinuous(GlobalParamId(slot, 6755 + i), "GalleryLegacy_VelP" + std::to_string(i),
                               i < 8 ? points[i] : 0.0f);
-    // The legacy equaliser (6775-6788): a low cut, a mid boost, a narrow cut, a high shelf.
+    // The legacy equaliser (6771-6784): a low cut, a mid boost, a narrow cut, a high shelf.
     const float eq[] = {0.2f, 0.3f, 1.0f, 0.35f, 0.75f, 0.4f, 1.0f, 0.65f, 0.35f, 0.8f, 1.0f, 0.8f, 0.6f, 1.0f};
     for (int i = 0; i < 14; ++i)
-        builder.AddContinuous(GlobalParamId(slot, 6775 + i), "GalleryLegacy_EQ" + std::to_string(i), eq[i]);
-    // The organ envelope (6789-6798): four points, an attack-decay-release
+        builder.AddContinuous(GlobalParamId(slot, 6771 + i), "GalleryLegacy_EQ" + std::to_string(i), eq[i]);
+    // The organ envelope (6785-6794): four points, an attack-decay-release
     // shape with a bent decay, all active, the cursor running.
     const float organ[4][2] = {{0.0f, 0.5f}, {0.08f, 1.0f}, {0.45f, 0.7f}, {1.0f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
-        FakeParameter& point = builder.AddData(GlobalParamId(slot, 6789 + i), "GalleryOrgan_P" + std::to_string(i), 8);
+        FakeParameter& point = builder.AddData(GlobalParamId(slot, 6785 + i), "GalleryOrgan_P" + std::to_string(i), 8);
         point.mData.resize(8);
         std::memcpy(point.mData.data(), organ[i], 8);
     }
     const float tensions[4] = {0.0f, -3.0f, 2.0f, 0.0f};
     for (int i = 0; i < 4; ++i)
-        builder.AddContinuous(GlobalParamId(slot, 6793 + i), "GalleryOrgan_S" + std::to_string(i), tensions[i]);
-    builder.AddContinuous(GlobalParamId(slot, 6797), "EnvelopLastActivePointIndex", 1.0f);
-    builder.AddContinuous(GlobalParamId(slot, 6798), "GalleryOrgan_Trigger", 1.0f);
+        builder.AddContinuous(GlobalParamId(slot, 6789 + i), "GalleryOrgan_S" + std::to_string(i), tensions[i]);
+    builder.AddContinuous(GlobalParamId(slot, 6793), "EnvelopLastActivePointIndex", 1.0f);
+    builder.AddContinuous(GlobalParamId(slot, 6794), "GalleryOrgan_Trigger", 1.0f);
+    // The expander's note curve (6795, 6796): its block and its table; its
+    // note entries share the velocity editor's four.
+    FakeParameter& curve = builder.AddData(GlobalParamId(slot, 6795), "GalleryQuillon_Curve", 384);
+    curve.mData.assign(384, 0);
+    const uint32_t count = 4;
+    const float xs[4] = {0.0f, 0.3f, 0.7f, 1.0f};
+    const float ys[4] = {0.75f, 0.3f, 0.45f, 0.2f};
+    const float bends[3] = {1.5f, -2.0f, 0.0f};
+    std::memcpy(curve.mData.data(), &count, 4);
+    std::memcpy(curve.mData.data() + 4, xs, sizeof xs);
+    std::memcpy(curve.mData.data() + 132, ys, sizeof ys);
+    std::memcpy(curve.mData.data() + 260, bends, sizeof bends);
+    builder.AddData(GlobalParamId(slot, 6796), "GalleryQuillon_Table", 512);
 }
 
 void AddGalleryParameters(TestUIBuilder& builder)
