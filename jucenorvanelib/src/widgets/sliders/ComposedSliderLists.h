@@ -1,17 +1,16 @@
 #pragma once
-// The composed list, one table per visual base. Each table's source declares
-// and instantiates the composed classes of its base (NV_COMPOSED_SLIDER of
-// SliderFeatures.h) and lists them with SliderEntryOf (MakeSlider.h), so that
-// no unit compiles the families of every base.
+// The composed list, one table per behaviour family. Each family's source
+// declares and instantiates its six classes (NV_COMPOSED_FAMILY of
+// ComposedFamily.h), so that no unit compiles every family; the list joins
+// the tables in family order.
 #include "widgets/sliders/Sliders.h"
 
 namespace Norvane::JuceNorvaneLib {
 
-SliderList ComposedISliderList();
-SliderList ComposedSoftBarList();
-SliderList ComposedSoftKnobList();
-SliderList ComposedImageSliderList();
-SliderList ComposedTextSliderList();
-SliderList ComposedImageTextSliderList();
+SliderList ComposedMagneticList();
+SliderList ComposedHiddenAndVaryingList();
+SliderList ComposedMappedSensitivityList();
+SliderList ComposedConstrainedList();
+SliderList ComposedSwitchList();
 
 } // namespace Norvane::JuceNorvaneLib

@@ -435,6 +435,24 @@ void ISlider::CloseEdit(SliderEditBracket& bracket)
     }
 }
 
+void ISlider::EnsureGestureEdit(int32_t paramId)
+{
+    if (!mGestureEdit.IsOpen())
+        OpenEdit(mGestureEdit, paramId);
+}
+
+float ISlider::SetGuiValueInEdit(float guiPosition, int32_t paramId)
+{
+    const int32_t id = GetParameterController(paramId).GetId();
+    if (IsGestureEditOn(id))
+        return SetGuiValue(guiPosition, paramId);
+    SliderEditBracket bracket;
+    OpenEdit(bracket, paramId);
+    const float written = SetGuiValue(guiPosition, paramId);
+    CloseEdit(bracket);
+    return written;
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 
@@ -578,7 +596,8 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& event)
                 if (mReverse)
                     position = 1.0f - position;
             }
-            mGuiOldValueNormalized = SetGuiValueNormalized(position, paramId, mHasMapping, false);
+            // A press that a feature consumed opened no edit for this write.
+            mGuiOldValueNormalized = SetGuiValueInEdit(position, paramId);
         }
     }
     SmartComponent::mouseDoubleClick(event);

@@ -206,6 +206,14 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     // EndEdit of the parameter the bracket opened, whatever became of its binding.
     void CloseEdit(SliderEditBracket& bracket);
     bool IsEditOpen() const { return mGestureEdit.IsOpen(); }
+    // The current gesture's edit holds that parameter.
+    bool IsGestureEditOn(int32_t paramId) const { return mGestureEdit.IsOpen() && mGestureEdit.mParamId == paramId; }
+    // Opens the gesture's edit on the parameter when the gesture holds none
+    // (a press a feature consumed); the release closes it.
+    void EnsureGestureEdit(int32_t paramId);
+    // SetGuiValue inside a BeginEdit/EndEdit pair of its own, unless the
+    // current gesture already holds the parameter's edit.
+    float SetGuiValueInEdit(float guiPosition, int32_t paramId);
 
     // ------------------------------------------------------------ state
     float mGuiOldValueNormalized = 0.0f;
