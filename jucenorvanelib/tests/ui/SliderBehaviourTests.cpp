@@ -663,6 +663,14 @@ TEST_F(SwitchTest, TheSwitchFromElsewhereMovesTheValueToItsEnd)
         SetFromHost(kSwitch, 0.0f);
         EXPECT_NE(Snapshot(slider).getPixelAt(20, 50), juce::Colour(0xFFE0A020u));
     }
+
+    // Already on when the slider is made: shown as on, nothing written.
+    mBuilder.Find(kMain)->mValue = 0.4f;
+    mBuilder.Find(kSwitch)->mValue = 1.0f;
+    mBuilder.mEdits.clear();
+    ISlider& opened = MakeSwitch("");
+    EXPECT_EQ(Snapshot(opened).getPixelAt(20, 50), juce::Colour(0xFFE0A020u));
+    EXPECT_EQ(Count(FakeEdit::kSetValue, kMain), 0);
 }
 
 TEST_F(SwitchTest, TitleAndSkinErrors)

@@ -58,6 +58,10 @@ template <typename Derived> class WithSwitch : public SliderFeature<WithSwitch<D
         mSwitchParamIdx = params.GetTitledParamIndex(kSwitchTitle);
         if (mSwitchParamIdx < 0)
             throw CException("Can't find switch parameter for component " + name, SliderSkin::kFeaturesSource, 963);
+        // The first update names only the main parameter: a switch already on
+        // (a preset, a reopened editor) shows as on from the start.
+        mSwitchOn = slider.GetNormalizedValue(SwitchId()) > 0.0f;
+        slider.mPaintBase = !mSwitchOn;
     }
 
     bool OnMouseEvent(SliderMouseEventKind kind, const juce::MouseEvent& event, int32_t& paramId)
