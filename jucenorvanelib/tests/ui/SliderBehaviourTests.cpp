@@ -11,6 +11,7 @@
 #include "UITestKit.h"
 
 #include "LookAndFeel/NorvaneImageManager.h"
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -217,6 +218,30 @@ TEST_F(SliderBehaviourTest, EveryTypeOnEveryViewMakesItsClass)
               "ISlider: slider unknown. view:'softknob', type='Fader'");
     EXPECT_EQ(Error(R"(<imagetextslider param="Main" type="mappedsensitivity" image="digits_.png"/>)"),
               "ISlider: slider unknown. view:'imagetextslider', type='mappedsensitivity'");
+}
+
+TEST_F(SliderBehaviourTest, FeaturesReadTheSkinInListOrder)
+{
+    // Both features of the family refuse the element: the first one's error comes out.
+    EXPECT_EQ(Error(R"(<softknob param="Main" type="hiddenandvarying" hidding-color="bad" min-alpha="-1"/>)"),
+              "Attribute color malformed bad");
+    EXPECT_EQ(Error(R"(<softknob param="Main" type="hiddenandvarying" hidding-color="ff102030" min-alpha="-1"/>)"),
+              "(S) WithVaryingColor: Invalid min alpha");
+}
+
+TEST_F(SliderBehaviourTest, TitlesNameTheirOwnBindings)
+{
+    mBuilder.GetContext().mConstants["I"] = "0";
+    XmlFromString xml(R"(<slider param="Main"><multiple_params param="Upper"/>)"
+                      R"(<multiple_params param="Lower" title="constrain-lower"/>)"
+                      R"(<array><replace src="I" from="1" to="1"/><components/><params>)"
+                      R"(<multiple_params param="Toggle" title="Switch"/></params></array></slider>)");
+    const ParametersAttributes params(xml.Root(), "S", mBuilder.GetContext());
+    EXPECT_EQ(params.mParamIds, (std::vector<int32_t>{kUpper, kLower, kSwitch}));
+    EXPECT_EQ(params.mParamTitles, (std::vector<std::string>{"", "constrain-lower", "Switch"}));
+    EXPECT_EQ(params.GetTitledParamIndex("Switch"), 2);
+    EXPECT_EQ(params.GetParamIndex("Switch"), 1) << "the list of titles alone";
+    EXPECT_EQ(params.GetTitledParamIndex("switch"), -1);
 }
 
 TEST(ComposedSliderList, FamilyByFamilyInViewOrder)
