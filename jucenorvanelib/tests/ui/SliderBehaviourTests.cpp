@@ -421,11 +421,10 @@ TEST_F(SliderBehaviourTest, BackgroundAlphaFollowsTheDistanceFromTheOrigin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mAttributes) + " at " + std::to_string(c.mValue));
-        mBuilder.Find(kMain)->mValue = 0.3f;
-        // The builder gives the colour after the creation: the next change sets its alpha.
+        // The builder gives the colour after the creation; the alpha holds from the start.
+        mBuilder.Find(kMain)->mValue = c.mValue;
         ISlider& slider = Make(std::string(R"(<softknob param="Main" type="hiddenandvarying" bg-color="ff336699")") +
                                c.mAttributes + R"( x="0" y="0" w="40" h="40"/>)");
-        SetFromHost(kMain, c.mValue);
         EXPECT_NEAR(slider.mBgColour.getFloatAlpha(), c.mAlpha, 0.005f);
         EXPECT_EQ(slider.mBgColour.withAlpha(1.0f), juce::Colour(0xFF336699u)) << "the colour itself stays";
     }
@@ -434,7 +433,6 @@ TEST_F(SliderBehaviourTest, BackgroundAlphaFollowsTheDistanceFromTheOrigin)
     mBuilder.Find(kMain)->mValue = 0.5f;
     ISlider& slider = Make(R"(<softknob param="Main" type="hiddenandvarying" bg-color="ff336699" x="0" y="0")"
                            R"( w="40" h="40"><multiple_params param="Upper" title="other"/></softknob>)");
-    SetFromHost(kMain, 0.5f);
     SetFromHost(kUpper, 0.0f);
     EXPECT_NEAR(slider.mBgColour.getFloatAlpha(), 0.5f, 0.005f);
     SetFromHost(kMain, 1.0f);

@@ -300,7 +300,7 @@ void AddGalleryParameters(TestUIBuilder& builder)
     // bounds, a level switched off below zero and a rate at its switch.
     builder.AddContinuous(6401, "Gallery_Magnetic", 0.5f, 0.5);
     builder.AddContinuous(6402, "Gallery_Hidden", 0.5f, 0.5);
-    builder.AddContinuous(6403, "Gallery_Varying", 0.7f, 0.0);
+    builder.AddContinuous(6403, "Gallery_Varying", 0.35f, 0.0);
     builder.AddContinuous(6404, "Gallery_Mapped", 0.35f, 0.5);
     builder.AddContinuous(6405, "Gallery_Constrained", 0.45f);
     builder.AddContinuous(6406, "Gallery_Upper", 0.8f);

@@ -3,7 +3,7 @@
 // parameter sits exactly at its default and nobody uses the slider (no button
 // down on it, no keyboard focus inside it). WithVaryingColor sets the alpha of
 // the slider's background colour from the distance between the value and an
-// origin.
+// origin, from the creation on.
 //
 // Message thread only.
 #include "widgets/sliders/SliderFeatureSupport.h"
@@ -97,6 +97,14 @@ template <typename Derived> class WithVaryingColor : public SliderFeature<WithVa
             t = 0.0f;
         slider.mBgColour = slider.mBgColour.withAlpha(mMinAlpha + (mMaxAlpha - mMinAlpha) * t);
         slider.repaint();
+    }
+
+    // The builder gives the background colour after the creation: its alpha
+    // is set again from the value.
+    void UpdateAfterChildrenLoading()
+    {
+        Derived& slider = this->GetSlider();
+        UpdateViewFromModel(static_cast<int32_t>(slider.GetParamIdFromIdx(static_cast<uint32_t>(slider.mParamIdxToPaint))));
     }
 
     float mAlphaOrigin = 0.5f;
