@@ -1,15 +1,17 @@
 // The behaviour families of the slider family over the fake parameter layer:
-// the composed list (every type on every view, the class each pair makes, the
-// list's order and the used-components record); magnetic zones with their
+// the composed list (a skin whose arrays put every type on every view, the
+// class each pair makes, the list's order and the used-components record); magnetic zones with their
 // tooltips; the cover at the default value and the varying alpha; the mapped
 // drag sensitivity; values constrained by other parameters; the switch with
 // its edit brackets.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
 #include "LogCapture.h"
+#include "SkinTestKit.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "LookAndFeel/GuiFramework.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/sliders/ISlider.h"
@@ -19,6 +21,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -168,14 +171,13 @@ const std::array<Family, 14> kFamilies = {{{"fader", "Fader"},
 struct View {
     const char* mView;
     const char* mBase;
-    const char* mAttributes;
 };
-const std::array<View, 6> kViews = {{{"slider", "ISlider", ""},
-                                     {"softbar", "SoftBar", ""},
-                                     {"softknob", "SoftKnob", ""},
-                                     {"imageslider", "ImageSlider", R"( image="strip_64.png")"},
-                                     {"textslider", "TextSlider", ""},
-                                     {"imagetextslider", "ImageTextSlider", R"( image="digits_.png")"}}};
+const std::array<View, 6> kViews = {{{"slider", "ISlider"},
+                                     {"softbar", "SoftBar"},
+                                     {"softknob", "SoftKnob"},
+                                     {"imageslider", "ImageSlider"},
+                                     {"textslider", "TextSlider"},
+                                     {"imagetextslider", "ImageTextSlider"}}};
 
 bool Listed(const std::string& type)
 {
@@ -185,39 +187,77 @@ bool Listed(const std::string& type)
     return false;
 }
 
-TEST_F(SliderBehaviourTest, EveryTypeOnEveryViewMakesItsClass)
+TEST_F(SliderBehaviourTest, TypesCompareExactly)
 {
-    mBuilder.GetContext().mRecordUsedElements = true;
-    std::set<std::string> expected = {"ISlider"};
-    int made = 0;
-    for (const Family& family : kFamilies) {
-        // The families whose features are not built yet are not in the list.
-        if (!Listed(family.mType))
-            continue;
-        for (const View& view : kViews) {
-            const std::string xml = std::string(R"(<slider param="Main" view=")") + view.mView + R"(" type=")" +
-                                    family.mType + "\"" + view.mAttributes +
-                                    R"(><multiple_params param="Upper" title="constrain-upper"/>)"
-                                    R"(<multiple_params param="Toggle" title="Switch"/></slider>)";
-            SCOPED_TRACE(xml);
-            const ISlider& slider = Make(xml);
-            EXPECT_EQ(ClassName(slider), std::string(family.mTag) + view.mBase);
-            expected.insert(std::string(family.mType) + "_" + view.mView);
-            ++made;
-        }
-    }
-    for (const View& view : kViews) {
-        Make(std::string(R"(<slider param="Main" view=")") + view.mView + "\"" + view.mAttributes + "/>");
-        EXPECT_EQ(ClassName(*mSlider), view.mBase);
-        expected.insert(view.mView);
-    }
-    EXPECT_EQ(static_cast<size_t>(made), ComposedSliderList().size());
-    EXPECT_EQ(mBuilder.GetContext().mUsedElements, expected);
-
     EXPECT_EQ(Error(R"(<softknob param="Main" type="Fader"/>)"),
               "ISlider: slider unknown. view:'softknob', type='Fader'");
     EXPECT_EQ(Error(R"(<imagetextslider param="Main" type="mappedsensitivity" image="digits_.png"/>)"),
               "ISlider: slider unknown. view:'imagetextslider', type='mappedsensitivity'");
+}
+
+// A skin whose arrays put every listed type (and no type) on every view.
+TEST(ComposedSliderSkin, AnArrayOverViewsAndTypesBuildsEveryClass)
+{
+    StartGuiFramework();
+    SkinFolder folder;
+    folder.WriteStrip("strip_64.png", 64, 8, 8);
+    for (int frame = 0; frame <= 11; ++frame)
+        folder.WritePng("digits_" + std::to_string(frame) + ".png", 10, 20, PictureTree::FrameColour(frame));
+    // The image views take their strip from the item; the others ignore "image".
+    std::string views;
+    for (const View& view : kViews) {
+        const std::string view_ = view.mView;
+        const std::string image = view_ == "imageslider" ? "strip_64.png" : "digits_.png";
+        views += R"(<item src="XVIEWX" dest=")" + view_ + R"(" src2="XIMGX" dest2=")" + image + "\"/>";
+    }
+    std::string types;
+    for (const Family& family : kFamilies)
+        if (Listed(family.mType))
+            types += std::string(R"(<item src="XTYPEX" dest=")") + family.mType + "\"/>";
+    const std::string children = R"(<multiple_params param="Upper" title="constrain-upper"/>)"
+                                 R"(<multiple_params param="Toggle" title="Switch"/>)";
+    const std::string skin = folder.Write(
+        "main_gui.xml",
+        std::string("<rootnode><constants>") +
+        R"(<string name="QIDXA" value="0"/><string name="QIDXB" value="0"/>)"
+        R"(<string name="XVIEWX" value=""/><string name="XTYPEX" value=""/><string name="XIMGX" value=""/>)"
+        R"(</constants><components x="0" y="0" w="600" h="400">)" +
+            R"(<array><replace src="QIDXA" from="1" to="1">)" + views + "</replace><components>" +
+            R"(<slider title="Plain_XVIEWX" param="Main" view="XVIEWX" image="XIMGX")" +
+            R"( x="0" y="0" w="40" h="40"/>)" + R"(<array><replace src="QIDXB" from="1" to="1">)" + types +
+            "</replace><components>" +
+            R"(<slider title="S_XVIEWX_XTYPEX" param="Main" view="XVIEWX" type="XTYPEX")" +
+            R"( image="XIMGX" x="0" y="0" w="40" h="40">)" + children +
+            "</slider></components></array></components></array></components></rootnode>");
+
+    SkinTestBuilder builder;
+    builder.AddContinuous(kMain, "Main", 0.3f, 0.5);
+    builder.AddContinuous(kUpper, "Upper", 1.0f, 1.0);
+    builder.AddContinuous(kSwitch, "Toggle", 0.0f);
+    builder.GetContext().mRecordUsedElements = true;
+    ASSERT_TRUE(builder.BuildUI(skin, "", true)) << builder.GetErrorText();
+
+    std::set<std::string> used = {"ISlider"};
+    size_t composed = 0;
+    for (const View& view : kViews) {
+        const auto* plain = dynamic_cast<ISlider*>(builder.FindComponent(std::string("Plain_") + view.mView));
+        ASSERT_NE(plain, nullptr) << view.mView;
+        EXPECT_EQ(ClassName(*plain), view.mBase);
+        used.insert(view.mView);
+        for (const Family& family : kFamilies) {
+            if (!Listed(family.mType))
+                continue;
+            const std::string title = std::string("S_") + view.mView + "_" + family.mType;
+            const auto* slider = dynamic_cast<ISlider*>(builder.FindComponent(title));
+            ASSERT_NE(slider, nullptr) << title;
+            EXPECT_EQ(ClassName(*slider), std::string(family.mTag) + view.mBase);
+            used.insert(std::string(family.mType) + "_" + view.mView);
+            ++composed;
+        }
+    }
+    EXPECT_EQ(composed, ComposedSliderList().size());
+    const std::set<std::string>& recorded = builder.GetContext().mUsedElements;
+    EXPECT_TRUE(std::includes(recorded.begin(), recorded.end(), used.begin(), used.end()));
 }
 
 TEST_F(SliderBehaviourTest, FeaturesReadTheSkinInListOrder)
