@@ -77,9 +77,6 @@ class SliderBehaviourTest : public ::testing::Test {
         mGround->setBounds(0, 0, 400, 300);
         mPictures = std::make_unique<PictureTree>();
         mResources = std::make_unique<ScopedResourcesFolder>(mPictures->Root());
-        mPictures->WriteStrip("strip_64.png", 64, 8, 8);
-        for (int frame = 0; frame <= 11; ++frame)
-            mPictures->WritePng("digits_" + std::to_string(frame) + ".png", 10, 20, PictureTree::FrameColour(frame));
         mPictures->WritePng("switch.png", 8, 8, juce::Colour(0xFFE0A020u));
     }
     void TearDown() override
@@ -191,7 +188,7 @@ TEST_F(SliderBehaviourTest, TypesCompareExactly)
 {
     EXPECT_EQ(Error(R"(<softknob param="Main" type="Fader"/>)"),
               "ISlider: slider unknown. view:'softknob', type='Fader'");
-    EXPECT_EQ(Error(R"(<imagetextslider param="Main" type="mappedsensitivity" image="digits_.png"/>)"),
+    EXPECT_EQ(Error(R"(<imagetextslider param="Main" type="mappedsensitivity"/>)"),
               "ISlider: slider unknown. view:'imagetextslider', type='mappedsensitivity'");
 }
 
