@@ -11,9 +11,9 @@
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "DeclarativeUI/ParametersAttributes.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "LookAndFeel/NorvaneImageManager.h"
-#include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -216,14 +216,13 @@ TEST(ComposedSliderSkin, AnArrayOverViewsAndTypesBuildsEveryClass)
     const std::string skin = folder.Write(
         "main_gui.xml",
         std::string("<rootnode><constants>") +
-        R"(<string name="QIDXA" value="0"/><string name="QIDXB" value="0"/>)"
-        R"(<string name="XVIEWX" value=""/><string name="XTYPEX" value=""/><string name="XIMGX" value=""/>)"
-        R"(</constants><components x="0" y="0" w="600" h="400">)" +
+            R"(<string name="QIDXA" value="0"/><string name="QIDXB" value="0"/>)"
+            R"(<string name="XVIEWX" value=""/><string name="XTYPEX" value=""/><string name="XIMGX" value=""/>)"
+            R"(</constants><components x="0" y="0" w="600" h="400">)" +
             R"(<array><replace src="QIDXA" from="1" to="1">)" + views + "</replace><components>" +
             R"(<slider title="Plain_XVIEWX" param="Main" view="XVIEWX" image="XIMGX")" +
             R"( x="0" y="0" w="40" h="40"/>)" + R"(<array><replace src="QIDXB" from="1" to="1">)" + types +
-            "</replace><components>" +
-            R"(<slider title="S_XVIEWX_XTYPEX" param="Main" view="XVIEWX" type="XTYPEX")" +
+            "</replace><components>" + R"(<slider title="S_XVIEWX_XTYPEX" param="Main" view="XVIEWX" type="XTYPEX")" +
             R"( image="XIMGX" x="0" y="0" w="40" h="40">)" + children +
             "</slider></components></array></components></array></components></rootnode>");
 
@@ -380,7 +379,8 @@ TEST_F(SliderBehaviourTest, MagneticZoneErrors)
          "(S) WithMagnetism: punctual zone can't have a val-from and a val-to"},
         {R"(<zone from="0.6" to="0.4" val="0.5"/>)",
          "(S) WithMagnetism: zone attribute 'to' must be greater than attribute 'from'."},
-        {R"(<zone from="0/0" to="0.4" val="0.5"/>)", "(S) WithMagnetism: zone attribute 'from' must be a finite number."},
+        {R"(<zone from="0/0" to="0.4" val="0.5"/>)",
+         "(S) WithMagnetism: zone attribute 'from' must be a finite number."},
         {R"(<zone from="0" to="1" val="0/0"/>)", "(S) WithMagnetism: zone attribute 'val' must be a finite number."},
         {R"(<zone from="0" to="1" val-from="-1/0" val-to="1"/>)",
          "(S) WithMagnetism: zone attribute 'val-from' must be a finite number."},
@@ -453,8 +453,8 @@ TEST_F(SliderBehaviourTest, BackgroundAlphaFollowsTheDistanceFromTheOrigin)
     const char* const high = R"( alpha-origin="0.8")";
     const char* const flat = R"( alpha-origin="0.5" min-alpha="0.5" max-alpha="0.5")";
     const Case cases[] = {
-        {"", 0.5f, 0.5f}, {"", 0.0f, 1.0f},    {"", 1.0f, 1.0f},     {"", 0.75f, 0.75f},  {top, 0.75f, 0.75f},
-        {top, 0.5f, 1.0f}, {top, 0.2f, 1.0f}, {high, 0.5f, 1.0f},  {high, 1.0f, 0.833f}, {flat, 0.9f, 0.5f},
+        {"", 0.5f, 0.5f},  {"", 0.0f, 1.0f},  {"", 1.0f, 1.0f},   {"", 0.75f, 0.75f},   {top, 0.75f, 0.75f},
+        {top, 0.5f, 1.0f}, {top, 0.2f, 1.0f}, {high, 0.5f, 1.0f}, {high, 1.0f, 0.833f}, {flat, 0.9f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mAttributes) + " at " + std::to_string(c.mValue));

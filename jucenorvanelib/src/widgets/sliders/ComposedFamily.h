@@ -20,8 +20,11 @@
     NV_COMPOSED_SLIDER(Tag, ImageTextSlider, __VA_ARGS__);                                                             \
     SliderList Composed##Tag##List()                                                                                   \
     {                                                                                                                  \
-        static const std::array<SliderEntry, 6> entries = {                                                            \
-            SliderEntryOf<Tag##ISlider>(),     SliderEntryOf<Tag##SoftBar>(),    SliderEntryOf<Tag##SoftKnob>(),       \
-            SliderEntryOf<Tag##ImageSlider>(), SliderEntryOf<Tag##TextSlider>(), SliderEntryOf<Tag##ImageTextSlider>()}; \
+        static const std::array<SliderEntry, 6> entries = {SliderEntryOf<Tag##ISlider>(),                              \
+                                                           SliderEntryOf<Tag##SoftBar>(),                              \
+                                                           SliderEntryOf<Tag##SoftKnob>(),                             \
+                                                           SliderEntryOf<Tag##ImageSlider>(),                          \
+                                                           SliderEntryOf<Tag##TextSlider>(),                           \
+                                                           SliderEntryOf<Tag##ImageTextSlider>()};                     \
         return entries;                                                                                                \
     }

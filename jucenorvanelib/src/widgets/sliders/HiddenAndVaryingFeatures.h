@@ -39,14 +39,14 @@ class WithHideOnDefaultValue : public SliderFeature<WithHideOnDefaultValue<Deriv
         const float value = slider.GetNormalizedValue(paramId);
         const float defaultValue = slider.GetParamDefaultValue(paramId);
         const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-        const bool hidden = !slider.isMouseButtonDown() && value == defaultValue &&
-                            !(focused && slider.isParentOf(focused));
+        const bool hidden =
+            !slider.isMouseButtonDown() && value == defaultValue && !(focused && slider.isParentOf(focused));
         g.setColour(hidden ? mHidingColour : juce::Colours::transparentWhite);
 
         const float parentWidth = static_cast<float>(slider.mAreaWidth);
         const float scale = parentWidth * slider.mRelW;
-        const float corner = parentWidth > 0.0f && slider.mRelW > 0.0f ? slider.mCornerSize * scale
-                                                                        : slider.mCornerSize;
+        const float corner =
+            parentWidth > 0.0f && slider.mRelW > 0.0f ? slider.mCornerSize * scale : slider.mCornerSize;
         const float inset = slider.mBorder ? std::max(slider.mBorderThickness * scale, 0.1f) : 0.0f;
         const juce::Rectangle<float> area(inset, inset, static_cast<float>(slider.getWidth()) - 2.0f * inset,
                                           static_cast<float>(slider.getHeight()) - 2.0f * inset);
@@ -104,7 +104,8 @@ template <typename Derived> class WithVaryingColor : public SliderFeature<WithVa
     void UpdateAfterChildrenLoading()
     {
         Derived& slider = this->GetSlider();
-        UpdateViewFromModel(static_cast<int32_t>(slider.GetParamIdFromIdx(static_cast<uint32_t>(slider.mParamIdxToPaint))));
+        UpdateViewFromModel(
+            static_cast<int32_t>(slider.GetParamIdFromIdx(static_cast<uint32_t>(slider.mParamIdxToPaint))));
     }
 
     float mAlphaOrigin = 0.5f;

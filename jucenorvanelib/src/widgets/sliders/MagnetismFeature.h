@@ -75,8 +75,8 @@ template <typename Derived> class WithMagnetism : public SliderFeature<WithMagne
         const MagneticZone* zone = Magnetism::FindZoneByValue(mZones, value);
         if (!zone || zone->mTooltip.empty())
             return slider.DeclarativeUI::IViewControlled::GetTooltipText();
-        const float zval = zone->mValTo != zone->mValFrom ? (value - zone->mValFrom) / (zone->mValTo - zone->mValFrom)
-                                                          : 1.0f;
+        const float zval =
+            zone->mValTo != zone->mValFrom ? (value - zone->mValFrom) / (zone->mValTo - zone->mValFrom) : 1.0f;
         std::string text;
         if (!Magnetism::ExpandTooltip(
                 zone->mTooltip, value, zval, [&slider](float v) { return slider.FormatScaledValue(v); }, text)) {

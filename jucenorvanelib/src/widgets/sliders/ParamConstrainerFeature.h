@@ -14,8 +14,7 @@
 
 namespace Norvane::JuceNorvaneLib {
 
-template <typename Derived>
-class WithParamConstrainer : public SliderFeature<WithParamConstrainer<Derived>, Derived> {
+template <typename Derived> class WithParamConstrainer : public SliderFeature<WithParamConstrainer<Derived>, Derived> {
   public:
     static inline const std::string kUpperMarginKey = "constrain-upper-margin";
     static inline const std::string kLowerMarginKey = "constrain-lower-margin";

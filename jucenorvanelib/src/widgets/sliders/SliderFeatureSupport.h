@@ -18,7 +18,7 @@ inline float ReadFeatureFloat(const std::string& key, const DeclarativeUI::XmlNo
                               DeclarativeUI::UIBuilder& builder)
 {
     return static_cast<float>(DeclarativeUI::GetDoubleAttribute(key, node, style, defaultValue,
-                                                                 builder.GetContext().mNumericConstants, kFloatMaximum));
+                                                                builder.GetContext().mNumericConstants, kFloatMaximum));
 }
 
 } // namespace Norvane::JuceNorvaneLib::SliderSkin
