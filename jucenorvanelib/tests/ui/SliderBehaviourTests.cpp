@@ -211,8 +211,11 @@ TEST(ComposedSliderSkin, AnArrayOverViewsAndTypesBuildsEveryClass)
     for (const Family& family : kFamilies)
         if (Listed(family.mType))
             types += std::string(R"(<item src="XTYPEX" dest=")") + family.mType + "\"/>";
+    // What each family needs: its titled parameters and a fader size.
     const std::string children = R"(<multiple_params param="Upper" title="constrain-upper"/>)"
-                                 R"(<multiple_params param="Toggle" title="Switch"/>)";
+                                 R"(<multiple_params param="Toggle" title="Switch"/>)"
+                                 R"(<multiple_params param="Amount" title="mod-amount"/>)"
+                                 R"(<multiple_params param="Second" title="secondary"/>)";
     const std::string skin = folder.Write(
         "main_gui.xml",
         std::string("<rootnode><constants>") +
@@ -223,13 +226,15 @@ TEST(ComposedSliderSkin, AnArrayOverViewsAndTypesBuildsEveryClass)
             R"(<slider title="Plain_XVIEWX" param="Main" view="XVIEWX" image="XIMGX")" +
             R"( x="0" y="0" w="40" h="40"/>)" + R"(<array><replace src="QIDXB" from="1" to="1">)" + types +
             "</replace><components>" + R"(<slider title="S_XVIEWX_XTYPEX" param="Main" view="XVIEWX" type="XTYPEX")" +
-            R"( image="XIMGX" x="0" y="0" w="40" h="40">)" + children +
+            R"( image="XIMGX" fader-size="10" x="0" y="0" w="40" h="40">)" + children +
             "</slider></components></array></components></array></components></rootnode>");
 
     SkinTestBuilder builder;
     builder.AddContinuous(kMain, "Main", 0.3f, 0.5);
     builder.AddContinuous(kUpper, "Upper", 1.0f, 1.0);
     builder.AddContinuous(kSwitch, "Toggle", 0.0f);
+    builder.AddContinuous(5, "Amount", 0.5f, 0.5);
+    builder.AddContinuous(6, "Second", 0.2f);
     builder.GetContext().mRecordUsedElements = true;
     ASSERT_TRUE(builder.BuildUI(skin, "", true)) << builder.GetErrorText();
 
@@ -252,6 +257,7 @@ TEST(ComposedSliderSkin, AnArrayOverViewsAndTypesBuildsEveryClass)
         }
     }
     EXPECT_EQ(composed, ComposedSliderList().size());
+    EXPECT_EQ(composed, 84u);
     const std::set<std::string>& recorded = builder.GetContext().mUsedElements;
     EXPECT_TRUE(std::includes(recorded.begin(), recorded.end(), used.begin(), used.end()));
 }

@@ -5,7 +5,7 @@
 // Each family's source instantiates its own six classes.
 #include "widgets/sliders/ComposedSliderLists.h"
 #include "widgets/sliders/MakeSlider.h"
-#include "widgets/sliders/SliderFamilies.h"
+#include "widgets/sliders/SliderFamilyTags.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/SliderViews.h"
 

@@ -6,7 +6,7 @@
 // origin, from the creation on.
 //
 // Message thread only.
-#include "widgets/sliders/SliderFeatureSupport.h"
+#include "widgets/sliders/FeatureSupport.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/SliderSkin.h"
 
@@ -72,13 +72,13 @@ template <typename Derived> class WithVaryingColor : public SliderFeature<WithVa
         const auto fail = [&name](const char* text, int line) {
             throw CException("(" + name + ") WithVaryingColor: " + text, SliderSkin::kFeaturesSource, line);
         };
-        mMinAlpha = SliderSkin::ReadFeatureFloat(kMinAlphaKey, node, style, 0.5, builder);
+        mMinAlpha = SliderFeatureSupport::ReadFloat(kMinAlphaKey, node, style, 0.5, builder);
         if (!(mMinAlpha >= 0.0f))
             fail("Invalid min alpha", 755);
-        mMaxAlpha = SliderSkin::ReadFeatureFloat(kMaxAlphaKey, node, style, 1.0, builder);
+        mMaxAlpha = SliderFeatureSupport::ReadFloat(kMaxAlphaKey, node, style, 1.0, builder);
         if (!(mMaxAlpha <= 1.0f && mMaxAlpha >= mMinAlpha))
             fail("Invalid max alpha", 759);
-        mAlphaOrigin = SliderSkin::ReadFeatureFloat(kAlphaOriginKey, node, style, 0.5, builder);
+        mAlphaOrigin = SliderFeatureSupport::ReadFloat(kAlphaOriginKey, node, style, 0.5, builder);
         if (!(mAlphaOrigin >= 0.0f && mAlphaOrigin <= 1.0f))
             fail("Invalid alpha origin", 763);
         mAlphaDistance = std::max(mMaxAlpha - mAlphaOrigin, mAlphaOrigin - mMinAlpha);

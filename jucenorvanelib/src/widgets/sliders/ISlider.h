@@ -11,10 +11,12 @@
 // GUI position is what the slider shows and drags (1 - value when reversed);
 // the mapped value is the mapping applied to the normalised value.
 //
-// Every edit gesture is bracketed by BeginEdit and EndEdit of the parameter it
-// edits; the slider remembers which parameter it opened, so the bracket is
-// closed on that very parameter also when the slider is disabled, rebound or
-// destroyed in between.
+// Every parameter an edit gesture writes is written inside a BeginEdit and
+// EndEdit of that parameter: the gesture opens one bracket per parameter it
+// writes (a feature may move the gesture to another parameter on the way) and
+// the release closes all of them. The slider remembers which parameter each
+// bracket opened, so it is closed on that very parameter also when the slider
+// is disabled, rebound or destroyed in between.
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
@@ -205,14 +207,14 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     void OpenEdit(SliderEditBracket& bracket, int32_t paramId);
     // EndEdit of the parameter the bracket opened, whatever became of its binding.
     void CloseEdit(SliderEditBracket& bracket);
-    bool IsEditOpen() const { return mGestureEdit.IsOpen(); }
-    // The current gesture's edit holds that parameter.
-    bool IsGestureEditOn(int32_t paramId) const { return mGestureEdit.IsOpen() && mGestureEdit.mParamId == paramId; }
-    // Opens the gesture's edit on the parameter when the gesture holds none
-    // (a press a feature consumed); the release closes it.
+    bool IsEditOpen() const { return !mGestureEdits.empty(); }
+    // The current gesture's bracket on the parameter, opened unless it is open already.
     void EnsureGestureEdit(int32_t paramId);
-    // SetGuiValue inside a BeginEdit/EndEdit pair of its own, unless the
-    // current gesture already holds the parameter's edit.
+    size_t GestureEditCount() const { return mGestureEdits.size(); }
+    // Closes the gesture's brackets opened after the first keep ones, the last first.
+    void CloseGestureEdits(size_t keep = 0);
+    // SetGuiValue inside an edit of the parameter: the gesture's when it holds
+    // one, else a BeginEdit/EndEdit pair of its own.
     float SetGuiValueInEdit(float guiPosition, int32_t paramId);
 
     // ------------------------------------------------------------ state
@@ -239,8 +241,8 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     IParameterController& GetPaintedController();
 
   private:
-    // The edit the current mouse gesture opened.
-    SliderEditBracket mGestureEdit;
+    // The edits the current mouse gesture opened, one per parameter.
+    std::vector<SliderEditBracket> mGestureEdits;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -1,6 +1,6 @@
 #include "widgets/sliders/MagnetismFeature.h"
 
-#include "widgets/sliders/SliderFeatureSupport.h"
+#include "widgets/sliders/FeatureSupport.h"
 #include "widgets/sliders/SliderSkin.h"
 
 #include "ArithmeticExpression.h"
@@ -35,7 +35,7 @@ float Mandatory(const char* key, const XmlNode* zone, const std::string& context
                 UIBuilder& builder)
 {
     return Finite(GetMandatoryDoubleAttribute(key, zone, nullptr, builder.GetContext().mNumericConstants, context,
-                                              SliderSkin::kFloatMaximum),
+                                              SliderFeatureSupport::kFloatMaximum),
                   key, componentName);
 }
 
@@ -51,8 +51,8 @@ std::vector<MagneticZone> ReadZones(const XmlNode* node, const std::string& zone
         MagneticZone read;
         read.mFrom = Mandatory("from", zone, where, componentName, builder);
         read.mTo = Mandatory("to", zone, where, componentName, builder);
-        const float value = static_cast<float>(
-            GetDoubleAttribute("val", zone, nullptr, kNoValue, context.mNumericConstants, SliderSkin::kFloatMaximum));
+        const float value = static_cast<float>(GetDoubleAttribute(
+            "val", zone, nullptr, kNoValue, context.mNumericConstants, SliderFeatureSupport::kFloatMaximum));
         if (value != static_cast<float>(kNoValue)) {
             read.mValFrom = read.mValTo = Finite(value, "val", componentName);
         } else {

@@ -5,7 +5,7 @@
 // it by sixteen. It replaces ISlider's own sensitivity rules in every drag.
 //
 // Message thread only.
-#include "widgets/sliders/SliderFeatureSupport.h"
+#include "widgets/sliders/FeatureSupport.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/SliderSkin.h"
 
@@ -32,10 +32,10 @@ class WithMappedSensitivity : public SliderFeature<WithMappedSensitivity<Derived
         const auto fail = [&name](const char* text, int line) {
             throw CException("(" + name + ") WithMappedSensitivity: " + text, SliderSkin::kFeaturesSource, line);
         };
-        const float minimum = SliderSkin::ReadFeatureFloat(kMinKey, node, style, 0.004, builder);
+        const float minimum = SliderFeatureSupport::ReadFloat(kMinKey, node, style, 0.004, builder);
         if (!(minimum > 0.0f))
             fail("Invalid min sensitivity", 800);
-        const float maximum = SliderSkin::ReadFeatureFloat(kMaxKey, node, style, 0.004, builder);
+        const float maximum = SliderFeatureSupport::ReadFloat(kMaxKey, node, style, 0.004, builder);
         if (!(maximum > 0.0f))
             fail("Invalid max sensitivity", 804);
         const std::string curve =
@@ -56,7 +56,7 @@ class WithMappedSensitivity : public SliderFeature<WithMappedSensitivity<Derived
             position = value >= origin ? (value - origin) / (1.0f - origin) : (origin - value) / origin;
         }
         float sensitivity = mSensitivityMapping.PositionToValue(position);
-        if (event.mods.isCtrlDown() || event.mods.isRightButtonDown())
+        if (SliderFeatureSupport::FineModifier(event))
             sensitivity *= 0.0625f;
         return sensitivity;
     }

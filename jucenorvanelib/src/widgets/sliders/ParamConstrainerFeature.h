@@ -6,7 +6,7 @@
 // above the upper one, the lower one wins.
 //
 // Message thread only.
-#include "widgets/sliders/SliderFeatureSupport.h"
+#include "widgets/sliders/FeatureSupport.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/SliderSkin.h"
 
@@ -25,14 +25,14 @@ template <typename Derived> class WithParamConstrainer : public SliderFeature<Wi
               const DeclarativeUI::ParametersAttributes& params)
     {
         const DeclarativeUI::XmlNode* style = SliderSkin::StyleOf(node, builder);
-        mUpperBindingIdx = params.GetTitledParamIndex(kUpperTitle);
-        mLowerBindingIdx = params.GetTitledParamIndex(kLowerTitle);
+        mUpperBindingIdx = SliderFeatureSupport::TitledBindingIndex(params, kUpperTitle, this->GetSlider());
+        mLowerBindingIdx = SliderFeatureSupport::TitledBindingIndex(params, kLowerTitle, this->GetSlider());
         if (mUpperBindingIdx == -1 && mLowerBindingIdx == -1)
             throw CException("(" + name + ") WithParamConstrainer requires at least a multiple-param with title \"" +
                                  kUpperTitle + "\" or \"" + kLowerTitle + "\"",
                              SliderSkin::kFeaturesSource, 845);
-        mUpperMargin = SliderSkin::ReadFeatureFloat(kUpperMarginKey, node, style, 0.0, builder);
-        mLowerMargin = SliderSkin::ReadFeatureFloat(kLowerMarginKey, node, style, 0.0, builder);
+        mUpperMargin = SliderFeatureSupport::ReadFloat(kUpperMarginKey, node, style, 0.0, builder);
+        mLowerMargin = SliderFeatureSupport::ReadFloat(kLowerMarginKey, node, style, 0.0, builder);
     }
 
     void UpdateViewFromModel(int32_t paramId)

@@ -7,11 +7,12 @@
 // the wheel turns it off (0.0). When the switch parameter turns on from
 // elsewhere, the main value moves to the switch end.
 //
-// Every write is made inside an edit of its parameter: the main value's in
-// the gesture's own, the switch's in a pair of its own.
+// Every write is made inside an edit of its parameter: a gesture's writes in
+// the gesture's edits, a double-click's and a move to the switch end in
+// pairs of their own.
 //
 // Message thread only.
-#include "widgets/sliders/SliderFeatureSupport.h"
+#include "widgets/sliders/FeatureSupport.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/SliderSkin.h"
 
@@ -54,8 +55,8 @@ template <typename Derived> class WithSwitch : public SliderFeature<WithSwitch<D
             mSwitchOnMin = XmlTools::ReadBoolAttribute(onMin, kOnMinKey, &context.mConstants);
         else if (onMax)
             mSwitchOnMin = !XmlTools::ReadBoolAttribute(onMax, kOnMaxKey, &context.mConstants);
-        mSwitchSensitivity = SliderSkin::ReadFeatureFloat(kSensitivityKey, node, style, 0.15, builder);
-        mSwitchParamIdx = params.GetTitledParamIndex(kSwitchTitle);
+        mSwitchSensitivity = SliderFeatureSupport::ReadFloat(kSensitivityKey, node, style, 0.15, builder);
+        mSwitchParamIdx = SliderFeatureSupport::TitledBindingIndex(params, kSwitchTitle, slider);
         if (mSwitchParamIdx < 0)
             throw CException("Can't find switch parameter for component " + name, SliderSkin::kFeaturesSource, 963);
         // The first update names only the main parameter: a switch already on
@@ -157,7 +158,9 @@ template <typename Derived> class WithSwitch : public SliderFeature<WithSwitch<D
         Derived& slider = this->GetSlider();
         mSwitchAnchor = Axis(event);
         mSwitchOn = on;
-        slider.SetGuiValueInEdit(on ? 1.0f : 0.0f, SwitchId());
+        // The gesture's edit of the switch, closed with the gesture's own.
+        slider.EnsureGestureEdit(SwitchId());
+        slider.SetGuiValue(on ? 1.0f : 0.0f, SwitchId());
         slider.mPaintBase = !on;
     }
     void Drag(const juce::MouseEvent& event, int32_t paramId)
