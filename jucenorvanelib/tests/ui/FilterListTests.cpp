@@ -9,6 +9,7 @@
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "DeclarativeUI/Drawable.h"
 #include "PresetBrowser/SmartFilledComponent.h"
 #include "widgets/TextBox.h"
 
@@ -283,6 +284,29 @@ TEST(FilterListBehaviour, NewValueTypedInTheItemsEditor)
     EXPECT_EQ(list.GetItem(2)->GetText(), " + ");
     EXPECT_FALSE(list.GetItem(1)->IsEditable()) << "only the new-value item opens an editor";
     EXPECT_EQ(Selected(list), Names{"Studio"});
+}
+
+// A list whose skin element declares a decoration that every item copies.
+class DecoratedList : public SmartFilledComponent {
+  public:
+    using SmartFilledComponent::SmartFilledComponent;
+    void Decorate() { mDecorations.push_back(std::make_unique<ADrawable>("dot")); }
+};
+
+TEST(FilterListBehaviour, DecorationsTakeOneFontHeightInTheFlow)
+{
+    SmartFilledComponent plain("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    DecoratedList decorated("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    decorated.Decorate();
+    for (SmartFilledComponent* list : {&plain, static_cast<SmartFilledComponent*>(&decorated)}) {
+        list->setBounds(0, 0, 600, 20);
+        list->SetItems({"Night Drive", "Mine"}, true, false);
+        list->UpdateHeightToFit();
+    }
+    const int fontHeight = static_cast<int>(plain.GetItem(0)->GetFont().getHeight());
+    ASSERT_GT(fontHeight, 0);
+    EXPECT_EQ(decorated.GetItem(0)->getWidth(), plain.GetItem(0)->getWidth() + fontHeight);
+    EXPECT_EQ(decorated.GetItem(1)->getX(), decorated.GetItem(0)->getRight() + 2);
 }
 
 TEST(FilterListBehaviour, TheContainerFrameIsShownOrHidden)
