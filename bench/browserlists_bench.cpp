@@ -4,7 +4,8 @@
 // painting one page of the list inside its zoomable view and a wheel step
 // with its repaint against painting the same rows directly, and refilling
 // the filter lists attached to the browser controller after a selection
-// against running the same statements on the database alone.
+// against running the same statements on the database alone. The rows are
+// those that the browser's query without a selection lists.
 #include "BenchSummary.h"
 #include "EditorBaseDoubles.h"
 #include "GeneratedPresetFolders.h"
@@ -65,7 +66,14 @@ struct BrowserLibrary {
         mController->Refilter(true);
         mRows[0] = Rows(kByName);
         mRows[1] = Rows(kByType);
-        std::printf("%zu presets in the database, %zu types, %zu packs, %zu characteristics, %zu variations\n",
+        std::printf("Presets per instrument key:");
+        mController->GetDatabase().Execute(
+            "SELECT instrument_key, COUNT(*) FROM Preset_Id GROUP BY instrument_key", [](void*, int n, char** v, char**) {
+                if (n == 2)
+                    std::printf(" %s: %s", v[0] ? v[0] : "-", v[1] ? v[1] : "-");
+                return 0;
+            });
+        std::printf("\n%zu result rows, %zu types, %zu packs, %zu characteristics, %zu variations\n",
                     mRows[0].size(), mTypes.GetUsedCount(), mPacks.GetUsedCount(), mCharacteristics.GetUsedCount(),
                     mVariations.GetUsedCount());
     }
