@@ -50,8 +50,8 @@ struct GeneratedPresetFolders {
     }
     // A controller whose own update runs updateSteps (nothing by default, so
     // that the steps can be timed), once its first update has ended.
-    std::unique_ptr<PresetBrowserController>
-    MakeController(std::function<void(PresetBrowserController&)> updateSteps = [](PresetBrowserController&) {})
+    std::unique_ptr<PresetBrowserController> MakeController(std::function<void(PresetBrowserController&)> updateSteps =
+                                                                [](PresetBrowserController&) {})
     {
         SPresetBrowserControllerOptions options;
         options.mProducts = &mCatalog;

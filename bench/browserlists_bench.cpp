@@ -67,14 +67,14 @@ struct BrowserLibrary {
         mRows[0] = Rows(kByName);
         mRows[1] = Rows(kByType);
         std::printf("Presets per instrument key:");
-        mController->GetDatabase().Execute(
-            "SELECT instrument_key, COUNT(*) FROM Preset_Id GROUP BY instrument_key", [](void*, int n, char** v, char**) {
-                if (n == 2)
-                    std::printf(" %s: %s", v[0] ? v[0] : "-", v[1] ? v[1] : "-");
-                return 0;
-            });
-        std::printf("\n%zu result rows, %zu types, %zu packs, %zu characteristics, %zu variations\n",
-                    mRows[0].size(), mTypes.GetUsedCount(), mPacks.GetUsedCount(), mCharacteristics.GetUsedCount(),
+        mController->GetDatabase().Execute("SELECT instrument_key, COUNT(*) FROM Preset_Id GROUP BY instrument_key",
+                                           [](void*, int n, char** v, char**) {
+                                               if (n == 2)
+                                                   std::printf(" %s: %s", v[0] ? v[0] : "-", v[1] ? v[1] : "-");
+                                               return 0;
+                                           });
+        std::printf("\n%zu result rows, %zu types, %zu packs, %zu characteristics, %zu variations\n", mRows[0].size(),
+                    mTypes.GetUsedCount(), mPacks.GetUsedCount(), mCharacteristics.GetUsedCount(),
                     mVariations.GetUsedCount());
     }
     ~BrowserLibrary()
@@ -102,8 +102,8 @@ struct BrowserLibrary {
     std::unique_ptr<PresetBrowserController> mController;
     SmartFilledComponent mTypes{"Types Filter", ListAttributes("Types", "pi.type"), nullptr};
     SmartFilledBank mPacks{"Packs Filter", ListAttributes("Packs", "pi.pack"), nullptr};
-    FilterCharacteristicsHolder mCharacteristics{"Characteristics Filter",
-                                                 ListAttributes("Characteristics", "c0.name"), nullptr};
+    FilterCharacteristicsHolder mCharacteristics{"Characteristics Filter", ListAttributes("Characteristics", "c0.name"),
+                                                 nullptr};
     // The panes whose tables and columns the controller keeps.
     SmartFilledComponent mVariations{"Variations Filter", ListAttributes("", ""), nullptr};
     SmartFilledComponent mVariationsBottom{"Variations Bottom Filter", ListAttributes("", ""), nullptr};

@@ -183,8 +183,8 @@ class EditorWidgetLink : public ConnectedPair {
     // A value set through the controller's central setter, as a preset value is.
     void Set(const std::string& name, double value)
     {
-        EXPECT_TRUE(mController->SetParam(WL::kOriginPreset, Id(1, name.c_str()),
-                                          WL::ParamValue(static_cast<float>(value))))
+        EXPECT_TRUE(
+            mController->SetParam(WL::kOriginPreset, Id(1, name.c_str()), WL::ParamValue(static_cast<float>(value))))
             << name;
     }
 
