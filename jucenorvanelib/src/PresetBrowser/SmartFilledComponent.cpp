@@ -406,9 +406,10 @@ void SmartFilledComponent::InitAfterAllGUILoaded(SmartComponent* rootView)
 
 void SmartFilledComponent::SetContainerVisible(bool visible)
 {
+    // A frame that holds this list alone goes with it; a parent shared with
+    // other panes (or the root view) stays, and the list alone is shown or hidden.
     juce::Component* frame = getParentComponent();
-    // The root view is no frame of one pane.
-    if (!frame || dynamic_cast<DeclarativeUI::ViewComp*>(frame))
+    if (!frame || frame->getNumChildComponents() != 1 || dynamic_cast<DeclarativeUI::ViewComp*>(frame))
         frame = this;
     frame->setVisible(visible);
 }

@@ -107,7 +107,7 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     {
         return mAttributes.mTable.empty() ? std::nullopt : std::optional<SFilterPaneSql>(PaneSql());
     }
-    // The frame that holds the list in the skin (the list itself when it has no parent).
+    // The frame that holds the list alone in the skin, else the list itself.
     void SetContainerVisible(bool visible) override;
     void OpenFilter() override { mOpenFilter(); }
     void RestrictEditableItems(size_t maxLength, const std::string& allowed) override;

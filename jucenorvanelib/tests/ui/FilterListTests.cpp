@@ -323,6 +323,17 @@ TEST(FilterListBehaviour, TheContainerFrameIsShownOrHidden)
     EXPECT_TRUE(list.isVisible()) << "the list stays as it is inside its frame";
     list.SetContainerVisible(true);
     EXPECT_TRUE(frame.isVisible());
+    // A parent shared with another pane stays: the list alone goes.
+    juce::Component column;
+    SmartFilledComponent packs("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    SmartFilledComponent types("Types Filter", Attributes(), nullptr);
+    column.addAndMakeVisible(packs);
+    column.addAndMakeVisible(types);
+    column.setVisible(true);
+    types.SetContainerVisible(false);
+    EXPECT_TRUE(column.isVisible());
+    EXPECT_TRUE(packs.isVisible());
+    EXPECT_FALSE(types.isVisible());
 }
 
 TEST(FilterListBehaviour, DeletionPrompt)
