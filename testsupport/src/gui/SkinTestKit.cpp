@@ -334,17 +334,17 @@ void AddGalleryParameters(TestUIBuilder& builder)
     // The slider behaviours: a magnetic centre, one knob at its default (hidden)
     // and one fading with its value, a mapped sensitivity, a value between two
     // bounds, a level switched off below zero and a rate at its switch.
-    builder.AddContinuous(6401, "Gallery_Magnetic", 0.5f, 0.5);
-    builder.AddContinuous(6402, "Gallery_Hidden", 0.5f, 0.5);
-    builder.AddContinuous(6403, "Gallery_Varying", 0.35f, 0.0);
-    builder.AddContinuous(6404, "Gallery_Mapped", 0.35f, 0.5);
-    builder.AddContinuous(6405, "Gallery_Constrained", 0.45f);
-    builder.AddContinuous(6406, "Gallery_Upper", 0.8f);
-    builder.AddContinuous(6407, "Gallery_Lower", 0.2f);
-    builder.AddContinuous(6408, "Gallery_SwitchLevel", 0.6f);
-    builder.AddContinuous(6409, "Gallery_SwitchOn", 0.0f);
-    builder.AddContinuous(6410, "Gallery_SwitchRate", 0.0f);
-    builder.AddContinuous(6411, "Gallery_SwitchRateOn", 1.0f);
+    builder.AddContinuous(7501, "Gallery_Magnetic", 0.5f, 0.5);
+    builder.AddContinuous(7502, "Gallery_Hidden", 0.5f, 0.5);
+    builder.AddContinuous(7503, "Gallery_Varying", 0.35f, 0.0);
+    builder.AddContinuous(7504, "Gallery_Mapped", 0.35f, 0.5);
+    builder.AddContinuous(7505, "Gallery_Constrained", 0.45f);
+    builder.AddContinuous(7506, "Gallery_Upper", 0.8f);
+    builder.AddContinuous(7507, "Gallery_Lower", 0.2f);
+    builder.AddContinuous(7508, "Gallery_SwitchLevel", 0.6f);
+    builder.AddContinuous(7509, "Gallery_SwitchOn", 0.0f);
+    builder.AddContinuous(7510, "Gallery_SwitchRate", 0.0f);
+    builder.AddContinuous(7511, "Gallery_SwitchRateOn", 1.0f);
     // The slider features: a fader, ghosts, modulated knobs with their amounts, two-value knobs.
     builder.AddContinuous(7401, "Gallery_FeatFader", 0.6f, 0.5);
     builder.AddContinuous(7402, "Gallery_FeatGhost", 0.35f);
