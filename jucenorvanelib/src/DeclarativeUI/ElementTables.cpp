@@ -24,6 +24,7 @@
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/LocalPresetManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
 #include "actions/SignalDispatcher.h"
@@ -466,6 +467,9 @@ ActionElementTable StandardActionTable()
     table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
                                                        in.mContext);
+               }});
+    table.Add({"localpresetmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LocalPresetManager::Create(in.mNode, in.mTitle, in.mContext);
                }});
     table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);
