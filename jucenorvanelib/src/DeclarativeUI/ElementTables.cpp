@@ -50,6 +50,7 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
+#include "widgets/LocalPresetComboboxBrowser.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DistortionScreen.h"
 #include "widgets/CurveView.h"
@@ -359,6 +360,13 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
                    return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // The local preset combo boxes (linked by their "localpresetmanager" action).
+    table.Add({"localpresetcombobrowser", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowser::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"localpresetcombobrowser_controlled", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowserControlled::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
                    return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);
