@@ -110,9 +110,11 @@ void LocalPresetPopupItem::PaintComponent(juce::Graphics& g)
                true);
     if (!mDeletable)
         return;
-    g.setFont(mIconFont.withHeight(0.65f * static_cast<float>(h)));
-    g.drawText(juce::String::charToString(kDeleteIcon), static_cast<int>(0.88 * w), 0, static_cast<int>(0.1 * w), h,
-               juce::Justification::centred, true);
+    // The mark keeps to its box on narrow rows, where the ellipsis would replace it.
+    const int markWidth = static_cast<int>(0.1 * w);
+    g.setFont(mIconFont.withHeight(std::min(0.65f * static_cast<float>(h), static_cast<float>(markWidth))));
+    g.drawText(juce::String::charToString(kDeleteIcon), static_cast<int>(0.88 * w), 0, markWidth, h,
+               juce::Justification::centred, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -533,10 +535,21 @@ LocalPresetComboboxBrowserControlled::Create(XmlNode* node, const std::string& n
         .release();
 }
 
-void LocalPresetComboboxBrowserControlled::UpdateViewFromModel(int32_t)
+void LocalPresetComboboxBrowserControlled::ReadTarget()
 {
     const int32_t target = GetParameterController(-1).GetItemIndex() - mTargetOffset;
     mTarget = target < 1 ? 0 : static_cast<size_t>(target);
+}
+
+void LocalPresetComboboxBrowserControlled::InitAfterAllGUILoaded(SmartComponent* root)
+{
+    ReadTarget();
+    LocalPresetComboboxBrowser::InitAfterAllGUILoaded(root);
+}
+
+void LocalPresetComboboxBrowserControlled::UpdateViewFromModel(int32_t)
+{
+    ReadTarget();
     UpdateShownText();
 }
 

@@ -168,12 +168,16 @@ class LocalPresetComboboxBrowserControlled : public LocalPresetComboboxBrowser, 
     static LocalPresetComboboxBrowserControlled* Create(DeclarativeUI::XmlNode* node, const std::string& name,
                                                         DeclarativeUI::UIBuilder& builder);
 
+    // Starts on the block its parameter holds.
+    void InitAfterAllGUILoaded(DeclarativeUI::SmartComponent* root) override;
     void UpdateViewFromModel(int32_t paramId) override;
 
     void SetTargetOffset(int32_t offset) { mTargetOffset = offset; }
     int32_t GetTargetOffset() const { return mTargetOffset; }
 
   private:
+    void ReadTarget();
+
     int32_t mTargetOffset = 0;
 };
 

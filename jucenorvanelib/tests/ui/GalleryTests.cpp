@@ -71,8 +71,10 @@ void FillBrowserWidgets(SkinTestBuilder& main, const SkinFolder& folder)
     playlists->SetItems({"Live", "Studio"}, true, false);
     playlists->AppendNewItemButton();
     icons->SetItems({folder.Path("gallery_lamp.png"), folder.Path("gallery_marker.png"), "missing.png"}, true, false);
-    presets->mRows = {{"Glass Arp", "Pluck", false, false, true}, {"Night Choir", "Pad", true, true, false},
-                      {"Sub Rumble", "Bass", false, false, false}, {"Velvet Keys", "Keys", false, true, true}};
+    presets->mRows = {{"Glass Arp", "Pluck", false, false, true},
+                      {"Night Choir", "Pad", true, true, false},
+                      {"Sub Rumble", "Bass", false, false, false},
+                      {"Velvet Keys", "Keys", false, true, true}};
     presets->RowsChanged();
     presets->SetSelection({2});
     header->SetResultCount(presets->mRows.size(), presets->mRows.size());
@@ -166,6 +168,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
         EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
         EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
+        // The local preset combo boxes: the envelope's stored name, the second block's name.
+        EXPECT_EQ(main.FindComponent("GalleryLocalPresets")->GetText(), "Soft pluck");
+        EXPECT_EQ(main.FindComponent("GalleryLocalPresetsByBlock")->GetText(), "Square");
+        EXPECT_TRUE(Near(snapshot.getPixelAt(970 + 84 + 6, 310 + 32 + 6), juce::Colour(0xff0f1318), 8))
+            << "the local preset combo box";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -3,6 +3,7 @@
 // headers and separators, Save and Save As, loading, the delete zone of user
 // rows and the confirmation, the two-step Save As through the save popup, the
 // error popup, the controlled variant's target, and the required components.
+#include "ImageProbes.h"
 #include "ScriptedPresenter.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
@@ -377,6 +378,45 @@ TEST_F(LocalPresetComboTest, ControlledVariantTakesItsTargetFromTheParameter)
                          kPopups)
                   .find("Local Preset Combo Browser Controlled: parameter must be discrete."),
               std::string::npos);
+}
+
+TEST_F(LocalPresetComboTest, RowsShowTheirTextAndTheDeleteMarkOfUserPresets)
+{
+    WriteFile(mFactory + "Init.env", Preset("Factory", "0.1"));
+    WriteFile(mUser + "Mine.env", Preset("User", "0.4"));
+    LocalPresetComboboxBrowser& browser =
+        Build(R"(show-save="1" browser-hover-color="ff1f6f8b" browser-text-color="ffffc040")");
+    Choose(browser, 2);
+    Open(browser);
+    const juce::PopupMenu& menu = mPresenter.mMenus.back();
+    LocalPresetPopupItem* factory = RowComponent(menu, 1);
+    LocalPresetPopupItem* user = RowComponent(menu, 2);
+    ASSERT_TRUE(factory && user);
+    EXPECT_EQ(user->getHeight(), 52) << "the design height at the browser's 26 pixels";
+    EXPECT_TRUE(user->mCurrent);
+    EXPECT_EQ(user->mBgColour, juce::Colour(0xff1f6f8b).brighter(0.2f));
+
+    // Both rows on the menu's ground, one under the other.
+    const juce::Colour ground(0xff202428);
+    juce::Image picture = BlankImage(factory->getWidth(), factory->getHeight() * 2, ground);
+    {
+        juce::Graphics g(picture);
+        factory->paintEntireComponent(g, false);
+        g.setOrigin(0, factory->getHeight());
+        user->paintEntireComponent(g, false);
+    }
+    WriteSnapshot(picture, "local_preset_menu_rows");
+    const int w = factory->getWidth();
+    const int h = factory->getHeight();
+    const juce::Rectangle<int> mark(static_cast<int>(0.88 * w), 0, static_cast<int>(0.1 * w), h);
+    EXPECT_EQ(CountDiffering(picture, mark, ground, 24), 0) << "no delete mark on a factory row";
+    EXPECT_GT(CountDiffering(picture, mark.translated(0, h), user->mBgColour, 24), 0) << "the user row's mark";
+    EXPECT_GT(CountDiffering(picture, {static_cast<int>(0.09 * w), 0, w / 2, h}, ground, 24), 0) << "the text";
+    const juce::Image text = picture.getClippedImage({0, h, w * 3 / 4, h});
+    EXPECT_GT(text.getWidth() * text.getHeight() - CountDiffering(text, text.getBounds(), juce::Colour(0xffffc040), 40),
+              20)
+        << "the current row's text in the highlight colour";
+    ASSERT_TRUE(mPresenter.AnswerMenu(0));
 }
 
 TEST_F(LocalPresetComboTest, RequiredComponents)
