@@ -155,9 +155,6 @@ LocalPresetComboboxBrowser::LocalPresetComboboxBrowser(const std::string& name)
 LocalPresetComboboxBrowser::~LocalPresetComboboxBrowser()
 {
     EndLife();
-    for (WatchedPointer<Button>* button : {&mOkButton, &mCancelButton})
-        if (Button* alive = button->Get())
-            alive->RemoveListener(this);
 }
 
 LocalPresetComboboxBrowser* LocalPresetComboboxBrowser::Create(XmlNode* node, const std::string& name,

@@ -71,10 +71,8 @@ void FillBrowserWidgets(SkinTestBuilder& main, const SkinFolder& folder)
     playlists->SetItems({"Live", "Studio"}, true, false);
     playlists->AppendNewItemButton();
     icons->SetItems({folder.Path("gallery_lamp.png"), folder.Path("gallery_marker.png"), "missing.png"}, true, false);
-    presets->mRows = {{"Glass Arp", "Pluck", false, false, true},
-                      {"Night Choir", "Pad", true, true, false},
-                      {"Sub Rumble", "Bass", false, false, false},
-                      {"Velvet Keys", "Keys", false, true, true}};
+    presets->mRows = {{"Glass Arp", "Pluck", false, false, true}, {"Night Choir", "Pad", true, true, false},
+                      {"Sub Rumble", "Bass", false, false, false}, {"Velvet Keys", "Keys", false, true, true}};
     presets->RowsChanged();
     presets->SetSelection({2});
     header->SetResultCount(presets->mRows.size(), presets->mRows.size());

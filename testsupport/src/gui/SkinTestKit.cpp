@@ -2,8 +2,8 @@
 
 #include "CurveGallery.h"
 #include "EditorBaseDoubles.h"
-#include "EnvelopeEditorGallery.h"
 #include "FakeSamplesHost.h"
+#include "EnvelopeEditorGallery.h"
 #include "KeyImageFolders.h"
 #include "Params/IParametersModifier.h"
 
