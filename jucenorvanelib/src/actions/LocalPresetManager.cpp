@@ -106,12 +106,6 @@ bool IsAcceptableFileName(const std::string& name)
     });
 }
 
-// A parsed preset file: the text outlives the document.
-struct PresetDocument {
-    XmlDocument mDocument;
-    std::string mText;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,11 +358,7 @@ bool LocalPresetManager::IsInsideUserFolder(const std::string& path) const
 // ---------------------------------------------------------------------------
 // Reading and writing
 
-namespace {
-
-// The file's "rootnode", or null (logged, error 3) for a file that cannot be
-// read, is too large, is not well-formed XML or has no "rootnode".
-XmlNode* OpenPreset(const std::string& path, PresetDocument& preset, int32_t& lastError)
+XmlNode* LocalPresetManager::OpenPreset(const std::string& path, XmlDocument& document, std::string& text)
 {
     if (path.empty()) {
         NV_LOG_LOC(kCategory, kLogError, " OpenPreset : specified path is empty.");
@@ -381,10 +371,10 @@ XmlNode* OpenPreset(const std::string& path, PresetDocument& preset, int32_t& la
         const uintmax_t size = fs::file_size(path, error);
         if (error)
             reason = error.message();
-        else if (size > LocalPresetManager::kMaxPresetFileSize)
+        else if (size > kMaxPresetFileSize)
             reason = "file too large";
-        else if (ReadFileToString(path, preset.mDocument, preset.mText, false))
-            root = preset.mDocument.first_node("rootnode");
+        else if (ReadFileToString(path, document, text, false))
+            root = document.first_node("rootnode");
     } catch (const std::exception& e) {
         reason = e.what();
         root = nullptr;
@@ -392,12 +382,12 @@ XmlNode* OpenPreset(const std::string& path, PresetDocument& preset, int32_t& la
     if (!root) {
         NV_LOG_LOC(kCategory, kLogError, " Error on opening XML file (", path, ")", reason.empty() ? "" : " : ",
                    reason);
-        lastError = LocalPresetManager::kCannotOpen;
+        mLastError = kCannotOpen;
     }
     return root;
 }
 
-bool IsPresetValid(const XmlNode* root, int32_t& lastError)
+bool LocalPresetManager::IsPresetValid(const XmlNode* root)
 {
     const XmlNode* size = root->first_node("size");
     const XmlAttribute* count = size ? size->first_attribute("nb-params") : nullptr;
@@ -411,11 +401,9 @@ bool IsPresetValid(const XmlNode* root, int32_t& lastError)
                    " Invalid preset : inconsistent nb of param between size node and param nodes.");
     else
         return true;
-    lastError = LocalPresetManager::kCorrupted;
+    mLastError = kCorrupted;
     return false;
 }
-
-} // namespace
 
 bool LocalPresetManager::IsFactoryFlag(const XmlNode* root)
 {
@@ -517,9 +505,10 @@ bool LocalPresetManager::LoadPreset(size_t index, size_t block)
         mWorkingList.clear();
         return false;
     };
-    PresetDocument preset;
-    const XmlNode* root = OpenPreset(GetPresetPathFromIdx(index), preset, mLastError);
-    if (!root || !IsPresetValid(root, mLastError))
+    XmlDocument document;
+    std::string text;
+    const XmlNode* root = OpenPreset(GetPresetPathFromIdx(index), document, text);
+    if (!root || !IsPresetValid(root))
         return fail();
 
     std::vector<std::string> values;
@@ -632,9 +621,12 @@ bool LocalPresetManager::DeletePreset(size_t index)
     if (path.empty())
         return false;
     // A file that cannot be read has no protection flag: it counts as a user preset.
-    PresetDocument preset;
-    int32_t openError = kNoError;
-    if (IsFactoryFlag(OpenPreset(path, preset, openError))) {
+    XmlDocument document;
+    std::string text;
+    const int32_t before = mLastError;
+    const XmlNode* root = OpenPreset(path, document, text);
+    mLastError = before;
+    if (IsFactoryFlag(root)) {
         mLastError = kFactoryProtected;
         return false;
     }

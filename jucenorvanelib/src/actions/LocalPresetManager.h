@@ -151,6 +151,13 @@ class LocalPresetManager : public DeclarativeUI::IViewControlled, public Declara
     // True when the file lies inside the User folder.
     bool IsInsideUserFolder(const std::string& path) const;
     bool EnsureUserFolder();
+    // The file's "rootnode" (the text must outlive the document), or null,
+    // logged with error 3, for a file that cannot be read, is too large, is
+    // not well-formed XML or has no "rootnode".
+    DeclarativeUI::XmlNode* OpenPreset(const std::string& path, DeclarativeUI::XmlDocument& document,
+                                       std::string& text);
+    // Error 4 (logged) for a missing or inconsistent "size".
+    bool IsPresetValid(const DeclarativeUI::XmlNode* root);
     static bool IsFactoryFlag(const DeclarativeUI::XmlNode* root);
 
     std::vector<Block> mBlocks;
