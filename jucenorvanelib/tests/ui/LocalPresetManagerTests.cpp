@@ -409,6 +409,18 @@ TEST_F(LocalPresetTest, PrioritaryBindingLoadsFirst)
     EXPECT_LT(text.find("0.100000"), text.find("0.200000"));
 }
 
+TEST_F(LocalPresetTest, AViewTargetMovedToOtherParametersIsFollowed)
+{
+    WriteFile(mUser + "moved.env", PresetText("User", 5, {"0.9", "0.8", "0.7", "0.6", kShape10}));
+    Manager& manager = Build();
+    // A block selector points the envelope view at the second envelope.
+    dynamic_cast<ListView&>(*mBuilder.FindComponent("Env")).SetParamIds({11, 12, 13});
+    EXPECT_EQ(manager.GetParamOrder(0), (std::vector<int32_t>{11, 12, 13, kRelease, kShape}));
+    ASSERT_TRUE(manager.LoadPreset(0, 0)) << manager.GetLastErrorText();
+    EXPECT_EQ((std::vector<float>{Value(11), Value(12), Value(13)}), (std::vector<float>{0.9f, 0.8f, 0.7f}));
+    EXPECT_EQ(BlockValues(), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.6f})) << "the first envelope stays";
+}
+
 TEST_F(LocalPresetTest, ValuesIgnoreTheProcessLocale)
 {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
