@@ -1,40 +1,35 @@
 #pragma once
-// One value button of a filter list: a toggle button that keeps the value's
-// whole name apart from the caption it shows, and whether a click opens it
-// for typing a new name. The filter lists reach their items only through this
-// face, so a richer item (rename in place, side text) can take its place.
-#include "widgets/Button.h"
+// One value button of a filter list: a filter item whose label is the
+// value's whole name, and which a click may open for typing a new name. The
+// filter lists reach their items only through this face; the playlists pane
+// adds the item's delete and edit buttons and its count text.
+#include "PresetBrowser/EditableButton.h"
+#include "widgets/TextBox.h"
 
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
 
-class FilterListItem : public Button {
+class FilterListItem : public FilterItem {
   public:
-    explicit FilterListItem(const std::string& name) : Button(name, true) {}
+    explicit FilterListItem(const std::string& name) : FilterItem(name, false) {}
 
     // The value's whole name; the caption shows it.
-    virtual void SetFullLabel(const std::string& label)
-    {
-        mFullLabel = label;
-        SetText(label);
-    }
-    const std::string& GetFullLabel() const { return mFullLabel; }
-    void SetEditableOnClick(bool editable) { mEditableOnClick = editable; }
-    bool IsEditableOnClick() const { return mEditableOnClick; }
+    virtual void SetFullLabel(const std::string& label) { SetText(label); }
+    const std::string& GetFullLabel() const { return GetText(); }
+    void SetEditableOnClick(bool editable) { SetEditable(editable); }
+    bool IsEditableOnClick() const { return IsEditable(); }
     // Rename editors accept at most maxLength characters, each one of allowed.
     void SetInputRestriction(size_t maxLength, const std::string& allowed)
     {
         mMaxLength = maxLength;
-        mAllowed = allowed;
+        GetTextBox().SetInputRestrictions(static_cast<int32_t>(maxLength > 0 ? maxLength : kBrowserLabelMaxLength),
+                                          allowed);
     }
     size_t GetMaxLength() const { return mMaxLength; }
 
   private:
-    std::string mFullLabel;
-    bool mEditableOnClick = false;
     size_t mMaxLength = 0;
-    std::string mAllowed;
 };
 
 } // namespace Norvane::JuceNorvaneLib
