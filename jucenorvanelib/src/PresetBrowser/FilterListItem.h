@@ -27,6 +27,14 @@ class FilterListItem : public FilterItem {
                                           allowed);
     }
     size_t GetMaxLength() const { return mMaxLength; }
+    // The backgrounds that the toggle state gives the item from now on.
+    void SetStateBackgrounds(juce::Colour off, juce::Colour on)
+    {
+        mBackgroundOff = off;
+        mBackgroundOn = on;
+        mCustomBackgroundColours = true;
+        mBgColour = mToggleState ? on : off;
+    }
 
   private:
     size_t mMaxLength = 0;

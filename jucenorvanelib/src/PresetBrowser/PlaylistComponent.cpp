@@ -183,6 +183,7 @@ void PlaylistComponent::ConfigurePlaylistItem(size_t i, const std::vector<Playli
     item.GetTextBox().RemoveListener(this);
     item.GetTextBox().AddListener(this);
     item.SetDraggable(true, kPlaylistDragDescription);
+    item.SetStateBackgrounds(mAttributes.mItemBgColour, mAttributes.mItemActiveColour);
     for (Button* small : {item.CreateDeleteButton(), item.CreateEditButton()}) {
         small->RemoveListener(this);
         small->AddListener(this);
@@ -209,6 +210,7 @@ void PlaylistComponent::ResetNewPlaylistEntry()
     if (active != NoColour)
         entry.SetTextColorInactive(active);
     entry.mJustification = juce::Justification::centredLeft;
+    entry.SetStateBackgrounds(mAttributes.mItemBgColour, mAttributes.mItemActiveColour);
     entry.SetFont(mFont.withHeight(mFont.getHeight() * mScale));
     const int32_t next = mBrowser ? mBrowser->GetNextPlaylistIndex() : 0;
     entry.setVisible(next >= 0 && next < kPositionCount);

@@ -1,0 +1,314 @@
+// The playlists pane over a real browser controller: labels and counts, the
+// new-playlist entry, selection, rename, delete and renumber with their
+// confirmations, and the drag and drop of presets and of playlists.
+#include "../database/BrowserFixture.h"
+
+#include "MessageLoop.h"
+#include "SkinTestKit.h"
+#include "UIDrivers.h"
+
+#include "LookAndFeel/GuiFramework.h"
+#include "PresetBrowser/PlaylistComponent.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/ComponentFlasher.h"
+#include "widgets/TextBox.h"
+
+#include <boost/any.hpp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace DbTest;
+using namespace Norvane::Test;
+using namespace Norvane::JuceNorvaneLib;
+using Names = std::vector<std::string>;
+
+const char* const kPaneSkin = R"xml(<rootnode>
+  <components x="0" y="0" w="400" h="600" bg-color="ff161b21">
+    <playlistcomponent title="Playlists Filter" x="10" y="10" w="300" item-h="24" elem-by-row="1" padding="2"
+                       check-grand-grand-grand-parent="0" item-bg-color="ff1b232c" item-active-color="ff1f6f8b"
+                       item-hover-color="ff2e86c1" text-color-active="fff4f7fa" text-color="ffc9d3dc" fontsize="13"/>
+)xml";
+
+class PlaylistPaneTest : public BrowserFixture {
+  protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+        BrowserFixture::SetUp();
+        StartGuiFramework();
+        mBuilder = std::make_unique<SkinTestBuilder>();
+        const std::string skin = std::string(kPaneSkin) + kMessagePopupElement + "  </components>\n</rootnode>\n";
+        ASSERT_TRUE(mBuilder->BuildUI(mFolder.Write("skin/pane_gui.xml", skin), "", true))
+            << mBuilder->GetErrorText();
+        mPane = dynamic_cast<PlaylistComponent*>(mBuilder->FindComponent("Playlists Filter"));
+        mPopup = dynamic_cast<MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+        ASSERT_TRUE(mPane && mPopup);
+        mPane->SetBrowserController(&Controller());
+        Controller().AttachPlaylistsFilter(mPane);
+        UI::TypedEntry entry;
+        ASSERT_TRUE(mPane->GetSignal("ShowOrHideRenumberPlaylists", entry));
+        boost::any_cast<UI::Signal<void(int)>*>(entry.mContent)->connect([this](int v) { mRenumberSignal.push_back(v); });
+        ASSERT_TRUE(mPane->GetSignal("UpdatePresetInfo", entry));
+        boost::any_cast<UI::Signal<void()>*>(entry.mContent)->connect([this] { ++mInfoUpdates; });
+    }
+    void TearDown() override
+    {
+        if (!mBuilder)
+            return;
+        Controller().AttachPlaylistsFilter(&mPlaylists);
+        mBuilder.reset();
+        StopGuiFramework();
+        BrowserFixture::TearDown();
+    }
+    void AddPlaylist(const std::string& name, int32_t index) { Controller().CreateOrRenamePlaylist(name, index); }
+    Names Labels() const
+    {
+        Names labels;
+        for (size_t i = 0; i < mPane->GetUsedCount(); ++i)
+            labels.push_back(mPane->GetItem(i)->GetFullLabel());
+        return labels;
+    }
+    FilterListItem& Item(size_t i) { return *mPane->GetItem(i); }
+    juce::Point<int> PointIn(size_t i, int y) const
+    {
+        return mPane->GetItem(i)->getPosition() + juce::Point<int>(5, y);
+    }
+    // The presets of the result rows, by name.
+    std::vector<std::string> SavePresets(int count)
+    {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "Preset %02d", i);
+            paths.push_back(Save({name}));
+        }
+        Filter();
+        return paths;
+    }
+
+    SkinFolder mFolder;
+    std::unique_ptr<SkinTestBuilder> mBuilder;
+    PlaylistComponent* mPane = nullptr;
+    MessagePopup* mPopup = nullptr;
+    std::vector<int> mRenumberSignal;
+    int mInfoUpdates = 0;
+};
+
+struct RenameListener : PlaylistComponent::IListener {
+    void OnPlaylistRenamed(const std::string& name) override { mNames.push_back(name); }
+    Names mNames;
+};
+
+} // namespace
+
+TEST_F(PlaylistPaneTest, LabelsCountsAndRenumbering)
+{
+    const auto paths = SavePresets(2);
+    AddPlaylist("Live", 0);
+    AddPlaylist("Studio", 1);
+    AddPlaylist("Ideas", 5);
+    Controller().SetPlaylistEntry(paths[0], 5, 0);
+    mPane->setVisible(true);
+    mPane->RefillFromController();
+    EXPECT_EQ(Labels(), (Names{"1 - Live", "2 - Studio", "6 - Ideas", "+ New playlist"}));
+    EXPECT_EQ(Item(2).GetOptionalText(), "(1)");
+    EXPECT_EQ(Item(0).GetOptionalText(), "(0)");
+    ASSERT_FALSE(mRenumberSignal.empty());
+    EXPECT_EQ(mRenumberSignal.back(), 1) << "indexes 0, 1, 5 are not contiguous";
+    EXPECT_EQ(mPane->GetMatchingIndices(), (std::vector<int>{0, 1, 2}));
+
+    // A count that changes flashes.
+    Controller().SetPlaylistEntry(paths[1], 5, 1);
+    EXPECT_EQ(Item(2).GetOptionalText(), "(2)") << "the controller refreshes the counts after each change";
+    ASSERT_NE(Item(2).GetOptionalTextFlasher(), nullptr);
+    EXPECT_TRUE(Item(2).GetOptionalTextFlasher()->isTimerRunning());
+    EXPECT_FALSE(Item(0).GetOptionalTextFlasher()->isTimerRunning());
+
+    // Renumbering asks first; "Ok" renumbers, and the selection follows its playlist.
+    mPane->SetSelectedPlaylist(5);
+    mPane->PromptRenumberPlaylists();
+    EXPECT_EQ(mPopup->GetTitle()->GetText(), "Reset playlists indexes");
+    EXPECT_EQ(mPopup->GetMessage()->GetText(),
+              "This action will order playlist indexes contiguously.\nThis will affect related MSB / Program Change "
+              "events.\n\nWARNING : This action cannot be undone.");
+    EXPECT_EQ(mPopup->GetButton(0)->GetText(), "Ok");
+    EXPECT_EQ(mPopup->GetButton(1)->GetText(), "Cancel");
+    mPane->ApplyRenumberPlaylists();
+    std::vector<int32_t> indexes;
+    for (const PlaylistItem& playlist : Controller().GetPlaylists())
+        indexes.push_back(playlist.mIdx);
+    EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Labels(), (Names{"1 - Live", "2 - Studio", "3 - Ideas", "+ New playlist"}));
+    EXPECT_EQ(mRenumberSignal.back(), 0);
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), 2);
+    EXPECT_TRUE(Item(2).GetToggleState());
+    EXPECT_EQ(mPane->GetSelectedPlaylistName(), "Ideas");
+}
+
+TEST_F(PlaylistPaneTest, TheNewPlaylistEntryAddsAndHidesWhenEveryIndexIsTaken)
+{
+    mPane->RefillFromController();
+    EXPECT_EQ(Labels(), Names{"+ New playlist"});
+    EXPECT_TRUE(Item(0).IsEditableOnClick());
+    mPane->AddItem("Gig");
+    EXPECT_EQ(Labels(), (Names{"1 - Gig", "+ New playlist"}));
+    ASSERT_EQ(Controller().GetPlaylists().size(), 1u);
+    EXPECT_EQ(Controller().GetPlaylists()[0].mName, "Gig");
+    EXPECT_EQ(Item(0).GetOptionalText(), "(0)");
+    EXPECT_FALSE(Item(0).IsEditableOnClick());
+    EXPECT_TRUE(Item(1).isVisible());
+
+    PlaylistStore store = Controller().GetPlaylistStore();
+    for (int32_t index = 1; index < 128; ++index)
+        store.AddOrRenamePlaylist("P" + std::to_string(index), index);
+    mPane->RefillFromController();
+    ASSERT_EQ(mPane->GetUsedCount(), 129u);
+    EXPECT_EQ(Item(127).GetFullLabel(), "128 - P127");
+    EXPECT_FALSE(Item(128).isVisible()) << "no free index: \"+ New playlist\" is hidden";
+}
+
+TEST_F(PlaylistPaneTest, SelectionRenameAndDeletion)
+{
+    AddPlaylist("Live", 0);
+    AddPlaylist("Studio", 2);
+    mPane->RefillFromController();
+    RenameListener listener;
+    mPane->AddListener(&listener);
+
+    // A click selects; a second click on the same item leaves none selected.
+    Item(1).SetToggleState(true);
+    mPane->onSmartComponentClicked(&Item(1), MakeMouseEvent(Item(1), {2, 2}, {}));
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), 2);
+    EXPECT_EQ(mPane->GetSelectedItems(), Names{"3 - Studio"});
+    Item(1).SetToggleState(false);
+    mPane->onSmartComponentClicked(&Item(1), MakeMouseEvent(Item(1), {2, 2}, {}));
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), -1);
+    mPane->SetSelectedPlaylist(2);
+
+    // Rename in place: the edit button opens the editor on the name alone.
+    TextBox& editor = Item(1).GetTextBox();
+    mPane->onSmartComponentClicked(Item(1).GetEditButton(), MakeMouseEvent(Item(1), {2, 2}, {}));
+    EXPECT_TRUE(Item(1).IsEditorOpen());
+    EXPECT_EQ(editor.GetEditor().getText().toStdString(), "Studio");
+    struct Case {
+        const char* mTyped;
+        const char* mName;
+    };
+    for (const Case& c : {Case{"Studio", "Studio"}, Case{"   ", "Studio"}, Case{"", "Studio"}, Case{"Tour", "Tour"}}) {
+        SCOPED_TRACE(c.mTyped);
+        Item(1).SetFullLabel(c.mTyped); // what the button takes from the editor on Return
+        mPane->onSmartComponentTextValidated(&editor, true);
+        EXPECT_EQ(Controller().GetPlaylists()[1].mName, c.mName);
+        EXPECT_EQ(Item(1).GetFullLabel(), "3 - " + std::string(c.mName));
+        EXPECT_FALSE(Item(1).IsEditorOpen());
+    }
+    EXPECT_EQ(listener.mNames, Names{"Tour"}) << "the selected playlist's new name goes to the listeners";
+    EXPECT_EQ(mPane->GetSelectedPlaylistName(), "Tour");
+
+    // Delete asks first.
+    mPane->onSmartComponentClicked(Item(0).GetDeleteButton(), MakeMouseEvent(Item(0), {2, 2}, {}));
+    EXPECT_EQ(mPane->GetPendingDeletion(), 0);
+    EXPECT_EQ(mPopup->GetTitle()->GetText(), "Delete Playlist");
+    EXPECT_EQ(mPopup->GetMessage()->GetText(), "Are you sure you want to delete the playlist 1 - Live ?");
+    EXPECT_EQ(Controller().GetPlaylists().size(), 2u);
+
+    // Deleting another playlist keeps the selection; deleting the selected one leaves none.
+    mPane->DeletePlaylist();
+    EXPECT_EQ(mPane->GetPendingDeletion(), -1);
+    EXPECT_EQ(Labels(), (Names{"3 - Tour", "+ New playlist"}));
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), 2);
+    EXPECT_TRUE(Item(0).GetToggleState());
+    mPane->PromptDeletePlaylist(2);
+    mPane->DeletePlaylist();
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), -1);
+    EXPECT_TRUE(Controller().GetPlaylists().empty());
+    mPane->DeletePlaylist();
+    EXPECT_EQ(mInfoUpdates, 2) << "nothing without a pending deletion";
+    mPane->RemoveListener(&listener);
+}
+
+TEST_F(PlaylistPaneTest, PresetsDropAtTheEndAndTheDragFlashesThePlaylistsWithRoom)
+{
+    const auto paths = SavePresets(13);
+    AddPlaylist("Full to 9", 0);
+    AddPlaylist("Next 124", 1);
+    AddPlaylist("Next 125", 2);
+    PlaylistStore store = Controller().GetPlaylistStore();
+    for (int32_t position = 0; position < 10; ++position)
+        store.SetPlaylistEntry(paths[size_t(position)], 0, position);
+    store.SetPlaylistEntry("", 0, 4); // a hole stays a hole
+    store.SetPlaylistEntry(paths[0], 1, 123);
+    store.SetPlaylistEntry(paths[0], 2, 124);
+    mPane->RefillFromController();
+
+    // Three presets dragged: 124 + 3 is below 128, 125 + 3 is not.
+    mPane->HighlightAcceptingPlaylists(3);
+    EXPECT_EQ(mPane->GetAcceptingFlags(), (std::vector<bool>{true, true, false, false}));
+    const juce::Colour active(0xff1f6f8b);
+    RunDispatchLoopFor(40);
+    EXPECT_EQ(Item(1).mBgColour, active) << "the first step at full strength";
+    EXPECT_EQ(Item(2).mBgColour, juce::Colour(0xff1b232c));
+    EXPECT_TRUE(DbTest::RunLoopUntil([&] { return mPane->GetFlashCounter() == 0; }));
+    EXPECT_EQ(Item(1).mBgColour, juce::Colour(0xff1b232c)) << "every item back to its state colour";
+
+    // Dropped on the playlist of positions 0..9: 10, 11 and 12.
+    mPane->DropPresetsOnPlaylist(PointIn(0, 10), {12, 10, 11});
+    const auto entries = Controller().GetPlaylistEntries(0);
+    EXPECT_EQ(entries[10].mText, paths[10]);
+    EXPECT_EQ(entries[11].mText, paths[11]);
+    EXPECT_EQ(entries[12].mText, paths[12]);
+    EXPECT_EQ(entries[4].mText, "");
+    EXPECT_EQ(Item(0).GetOptionalText(), "(12)");
+
+    // Hovering shows the target only where the presets fit.
+    mPane->ShowPresetDropTarget(PointIn(2, 10), 3);
+    EXPECT_NE(Item(2).mBgColour, juce::Colour(0xff2e86c1));
+    mPane->ShowPresetDropTarget(PointIn(1, 10), 3);
+    EXPECT_EQ(Item(1).mBgColour, juce::Colour(0xff2e86c1));
+    mPane->RestoreItemColours();
+    EXPECT_EQ(Item(1).mBgColour, juce::Colour(0xff1b232c));
+}
+
+TEST_F(PlaylistPaneTest, APlaylistMovesIntoTheGapBeforeAnother)
+{
+    AddPlaylist("One", 1);
+    AddPlaylist("Five", 5);
+    AddPlaylist("Six", 6);
+    mPane->RefillFromController();
+    mPane->SetSelectedPlaylist(6);
+    // Upper third of "Five" (previous index 1): index 2; lower part or no gap: nothing.
+    EXPECT_EQ(mPane->GetFreeIndexAt(PointIn(1, 2)), 2);
+    EXPECT_EQ(mPane->GetFreeIndexAt(PointIn(1, 20)), -1);
+    EXPECT_EQ(mPane->GetFreeIndexAt(PointIn(2, 2)), -1) << "6 follows 5";
+    EXPECT_EQ(mPane->GetFreeIndexAt(PointIn(0, 2)), -1) << "never before the first";
+
+    mPane->ShowPlaylistDropLine(PointIn(1, 2));
+    EXPECT_TRUE(mPane->GetDraggingLine()->isVisible());
+    EXPECT_EQ(mPane->GetDraggingLine()->getY(), Item(1).getY() - 2);
+    mPane->ShowPlaylistDropLine(PointIn(1, 20));
+    EXPECT_FALSE(mPane->GetDraggingLine()->isVisible());
+
+    mPane->MovePlaylistToIndex(PointIn(1, 2), &Item(2));
+    std::vector<int32_t> indexes;
+    for (const PlaylistItem& playlist : Controller().GetPlaylists())
+        indexes.push_back(playlist.mIdx);
+    EXPECT_EQ(indexes, (std::vector<int32_t>{1, 2, 5}));
+    EXPECT_EQ(Labels(), (Names{"2 - One", "3 - Six", "6 - Five", "+ New playlist"}));
+    EXPECT_EQ(mPane->GetSelectedPlaylist(), 2) << "the moved playlist stays selected";
+    EXPECT_TRUE(Item(1).GetToggleState());
+    EXPECT_FALSE(mPane->GetDraggingLine()->isVisible());
+
+    // Interest in the two kinds of drag only.
+    EXPECT_TRUE(mPane->isInterestedInDragSource({juce::var("DRAG_PLAYLIST"), &Item(0), {0, 0}}));
+    EXPECT_TRUE(mPane->isInterestedInDragSource({juce::var("ROW_PRESET_DRAG"), &Item(0), {0, 0}}));
+    EXPECT_FALSE(mPane->isInterestedInDragSource({juce::var("OTHER"), &Item(0), {0, 0}}));
+    mPane->itemDropped({juce::var("ROW_PRESET_DRAG"), &Item(0), PointIn(0, 2)});
+    EXPECT_EQ(mInfoUpdates, 1) << "a drop from another component adds nothing but still tells the info viewer";
+}
