@@ -519,9 +519,8 @@ void PlaylistComponent::InitAfterAllGUILoaded(SmartComponent* rootView)
     if (mBuilderSlot != 0)
         return;
     if (mCheckZoomableAncestor) {
-        juce::Component* parent = getParentComponent();
-        juce::Component* grand = parent ? parent->getParentComponent() : nullptr;
-        mZoomable = dynamic_cast<ZoomableComponent*>(grand ? grand->getParentComponent() : nullptr);
+        // The filter column's zoomable panel, above its viewport's own components.
+        mZoomable = findParentComponentOfClass<ZoomableComponent>();
         if (!mZoomable)
             throw std::runtime_error("Cannot found Zoomable Grand-Grand-Grand-Parent of  " + getName().toStdString());
     }

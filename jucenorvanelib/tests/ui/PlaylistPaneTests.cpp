@@ -12,6 +12,7 @@
 #include "dialogs/MessagePopup.h"
 #include "widgets/ComponentFlasher.h"
 #include "widgets/TextBox.h"
+#include "widgets/ZoomableComponent.h"
 
 #include <boost/any.hpp>
 
@@ -311,4 +312,73 @@ TEST_F(PlaylistPaneTest, APlaylistMovesIntoTheGapBeforeAnother)
     EXPECT_FALSE(mPane->isInterestedInDragSource({juce::var("OTHER"), &Item(0), {0, 0}}));
     mPane->itemDropped({juce::var("ROW_PRESET_DRAG"), &Item(0), PointIn(0, 2)});
     EXPECT_EQ(mInfoUpdates, 1) << "a drop from another component adds nothing but still tells the info viewer";
+}
+
+TEST(PlaylistPaneSkin, TheZoomableAncestorScrollsToTheHardwareHighlight)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    StartGuiFramework();
+    {
+        const std::string pane =
+            R"xml(<playlistcomponent title="Playlists Filter" x="0" y="0" w="200" item-h="24" elem-by-row="1"
+                  padding="2" item-bg-color="ff1b232c" item-active-color="ff1f6f8b" fontsize="13"/>)xml";
+        const std::string zoomed = R"xml(<rootnode><components x="0" y="0" w="400" h="400">
+  <zoomablecomponent title="Filter Viewport" x="0" y="0" w="220" h="100" attached_comp="Filter Column"
+                     scrollbar-width="8" show-scrollbar="vertical" zooming="0">
+    <smartcomponent title="Filter Column" x="0" y="0" w="220" h="100">
+      <smartcomponent title="Playlists Group" x="0" y="0" w="220" h="100">)xml" +
+                                   pane + "</smartcomponent></smartcomponent></zoomablecomponent>" +
+                                   kMessagePopupElement + "</components></rootnode>";
+        SkinFolder folder;
+        struct Case {
+            const char* mName;
+            std::string mSkin;
+            const char* mError;
+        };
+        const Case failing[] = {
+            {"no zoomable ancestor",
+             "<rootnode><components x=\"0\" y=\"0\" w=\"400\" h=\"400\">" + pane + kMessagePopupElement +
+                 "</components></rootnode>",
+             "Cannot found Zoomable Grand-Grand-Grand-Parent of  Playlists Filter"},
+            {"no message popup",
+             "<rootnode><components x=\"0\" y=\"0\" w=\"400\" h=\"400\">" +
+                 std::string(R"xml(<playlistcomponent title="Playlists Filter" x="0" y="0" w="200" item-h="24"
+                  check-grand-grand-grand-parent="0"/>)xml") +
+                 "</components></rootnode>",
+             "Mandatory component MessagePopup not found"},
+        };
+        for (const Case& c : failing) {
+            SCOPED_TRACE(c.mName);
+            SkinTestBuilder builder;
+            EXPECT_FALSE(builder.BuildUI(folder.Write("skin/failing_gui.xml", c.mSkin), "", true));
+            EXPECT_NE(builder.GetErrorText().find(c.mError), std::string::npos) << builder.GetErrorText();
+        }
+        // An instrument slot's builder skips the checks.
+        SkinTestBuilder slot(1);
+        EXPECT_TRUE(slot.BuildUI(folder.Write("skin/slot_gui.xml", failing[0].mSkin), "", true)) << slot.GetErrorText();
+
+        SkinTestBuilder builder;
+        ASSERT_TRUE(builder.BuildUI(folder.Write("skin/zoomed_gui.xml", zoomed), "", true)) << builder.GetErrorText();
+        auto* list = dynamic_cast<PlaylistComponent*>(builder.FindComponent("Playlists Filter"));
+        auto* zoomable = dynamic_cast<ZoomableComponent*>(builder.FindComponent("Filter Viewport"));
+        ASSERT_TRUE(list && zoomable);
+        // The column grows with its panes.
+        builder.FindComponent("Filter Column")->setSize(220, 900);
+        builder.FindComponent("Playlists Group")->setSize(220, 900);
+        std::vector<std::string> names;
+        for (int i = 0; i < 20; ++i)
+            names.push_back("P" + std::to_string(i));
+        list->SetItems(names, true, false);
+        ASSERT_EQ(list->GetUsedCount(), 21u);
+        EXPECT_EQ(zoomable->GetViewport().getViewPositionY(), 0);
+        list->SetHoveredIndex(15);
+        const int top = list->GetItem(15)->getY();
+        const int view = zoomable->GetViewport().getViewPositionY();
+        EXPECT_GT(view, 0);
+        EXPECT_LE(view, top);
+        EXPECT_GE(view + zoomable->GetViewport().getViewHeight(), top + list->GetItem(15)->getHeight())
+            << "the item comes into view at once";
+    }
+    StopGuiFramework();
 }
