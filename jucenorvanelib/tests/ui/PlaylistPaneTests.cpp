@@ -3,12 +3,14 @@
 // confirmations, and the drag and drop of presets and of playlists.
 #include "../database/BrowserFixture.h"
 
+#include "EditorBaseDoubles.h"
 #include "MessageLoop.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
 
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/PlaylistComponent.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/ComponentFlasher.h"
 #include "widgets/TextBox.h"
@@ -101,6 +103,8 @@ class PlaylistPaneTest : public BrowserFixture {
     std::vector<int> mRenumberSignal;
     int mInfoUpdates = 0;
 };
+
+struct DragGround : juce::Component, juce::DragAndDropContainer {};
 
 struct RenameListener : PlaylistComponent::IListener {
     void OnPlaylistRenamed(const std::string& name) override { mNames.push_back(name); }
@@ -275,6 +279,39 @@ TEST_F(PlaylistPaneTest, PresetsDropAtTheEndAndTheDragFlashesThePlaylistsWithRoo
     EXPECT_EQ(Item(1).mBgColour, juce::Colour(0xff2e86c1));
     mPane->RestoreItemColours();
     EXPECT_EQ(Item(1).mBgColour, juce::Colour(0xff1b232c));
+}
+
+TEST_F(PlaylistPaneTest, ADragOutOfTheResultListDropsItsRows)
+{
+    const auto paths = SavePresets(3);
+    AddPlaylist("Live", 0);
+    mPane->RefillFromController();
+    DragGround ground;
+    ground.setBounds(0, 0, 400, 400);
+    PresetBrowserResultList list("PRL", TestResultListAttributes());
+    list.mRows = {{"Preset 00", "Lead", false, false, false}, {"Preset 01", "Lead", false, false, false},
+                  {"Preset 02", "Lead", false, false, false}};
+    list.RowsChanged();
+    list.setBounds(0, 0, 300, 60);
+    list.UpdateAfterChildrenLoading();
+    ground.addAndMakeVisible(list);
+    list.SetSelection({2, 1});
+    const juce::MouseEvent start = MakeMouseEvent(list, {60, 10}); // on row 1
+    list.mouseDrag(start.withNewPosition(juce::Point<int>(60, 30)));
+    ASSERT_EQ(list.GetDraggedRows(), (std::vector<int>{1, 2}));
+
+    const juce::DragAndDropTarget::SourceDetails drag{juce::var("ROW_PRESET_DRAG"), &list, PointIn(0, 10)};
+    ASSERT_TRUE(mPane->isInterestedInDragSource(drag));
+    mPane->itemDragMove(drag);
+    EXPECT_EQ(Item(0).mBgColour, juce::Colour(0xff2e86c1)) << "the target playlist lights up";
+    mPane->itemDropped(drag);
+    const auto entries = Controller().GetPlaylistEntries(0);
+    EXPECT_EQ(entries[0].mText, paths[1]);
+    EXPECT_EQ(entries[1].mText, paths[2]);
+    EXPECT_EQ(entries[2].mText, "");
+    EXPECT_EQ(mInfoUpdates, 1);
+    EXPECT_EQ(Item(0).mBgColour, juce::Colour(0xff1b232c));
+    list.mouseUp(start.withNewPosition(juce::Point<int>(60, 30)));
 }
 
 TEST_F(PlaylistPaneTest, APlaylistMovesIntoTheGapBeforeAnother)
