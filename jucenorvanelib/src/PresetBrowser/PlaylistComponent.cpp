@@ -352,6 +352,19 @@ void PlaylistComponent::onSmartComponentClicked(SmartComponent* component, const
             SetSelectedPlaylist(GetPlaylistInfo(i).second);
 }
 
+void PlaylistComponent::onSmartComponentToggled(SmartComponent* button)
+{
+    EditableSmartFilledComponent::onSmartComponentToggled(button);
+    if (mUsedCount == 0 || button != mItems[mUsedCount - 1])
+        return;
+    FilterListItem& entry = *mItems[mUsedCount - 1];
+    if (entry.GetToggleState() && entry.IsEditable() && !entry.IsEditorOpen()) {
+        // The name is typed into an empty field; Escape gives the entry its label back.
+        entry.OpenEditor();
+        entry.GetTextBox().GetEditor().setText({}, false);
+    }
+}
+
 void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component, bool)
 {
     for (size_t i = 0; i < PlaylistItemCount(); ++i) {
@@ -365,10 +378,13 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
         const std::string prefix = std::to_string(index + 1) + " - ";
         if (text.compare(0, prefix.size(), prefix) == 0 && text != oldLabel)
             text = text.substr(prefix.size());
+        // The button switched itself off when the edit ended.
+        const bool selected = index >= 0 && index == mSelectedPlaylist;
         if (text == oldLabel || text == oldName || Trimmed(text).empty() || index < 0) {
             // Unchanged, abandoned or blank: the playlist keeps its name.
             item.SetFullLabel(oldLabel);
             CloseItemEditor(item);
+            item.SetToggleState(selected);
             return;
         }
         NV_LOG_LOC("gui", kLogError, "Update Playlist ", text, " in index ", index);
@@ -379,7 +395,8 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
         mMatching.insert(label);
         item.SetFullLabel(label);
         CloseItemEditor(item);
-        if (item.GetToggleState()) {
+        item.SetToggleState(selected);
+        if (selected) {
             mSelected.insert(label);
             item.SetKeepSelectedAfterRename(true);
             for (IListener* listener : std::vector<IListener*>(mListeners.begin(), mListeners.end()))

@@ -124,6 +124,7 @@ class PlaylistComponent : public EditableSmartFilledComponent,
     void visibilityChanged() override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentTextValidated(DeclarativeUI::SmartComponent* component, bool validated) override;
+    void onSmartComponentToggled(DeclarativeUI::SmartComponent* button) override;
 
   private:
     std::vector<PlaylistItem> Playlists() const;

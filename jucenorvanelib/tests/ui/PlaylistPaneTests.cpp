@@ -162,8 +162,20 @@ TEST_F(PlaylistPaneTest, TheNewPlaylistEntryAddsAndHidesWhenEveryIndexIsTaken)
     mPane->RefillFromController();
     EXPECT_EQ(Labels(), Names{"+ New playlist"});
     EXPECT_TRUE(Item(0).IsEditableOnClick());
-    mPane->AddItem("Gig");
-    EXPECT_EQ(Labels(), (Names{"1 - Gig", "+ New playlist"}));
+    // A click opens an empty field; Escape leaves the entry as it was.
+    Item(0).SetToggleState(true);
+    EXPECT_TRUE(Item(0).IsEditorOpen());
+    EXPECT_EQ(Item(0).GetTextBox().GetEditor().getText(), "");
+    Item(0).CloseEditor();
+    Item(0).SetToggleState(false);
+    EXPECT_EQ(Labels(), Names{"+ New playlist"});
+    EXPECT_TRUE(Controller().GetPlaylists().empty());
+    // A typed name and Return.
+    Item(0).SetToggleState(true);
+    Item(0).GetTextBox().GetEditor().setText("Gig", false);
+    Item(0).GetTextBox().GetEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    RunDispatchLoopFor(30);
+    EXPECT_EQ(Labels(), (Names{"1 - Gig", "+ New playlist"})) << "added through the entry's editor";
     ASSERT_EQ(Controller().GetPlaylists().size(), 1u);
     EXPECT_EQ(Controller().GetPlaylists()[0].mName, "Gig");
     EXPECT_EQ(Item(0).GetOptionalText(), "(0)");
@@ -208,8 +220,11 @@ TEST_F(PlaylistPaneTest, SelectionRenameAndDeletion)
     };
     for (const Case& c : {Case{"Studio", "Studio"}, Case{"   ", "Studio"}, Case{"", "Studio"}, Case{"Tour", "Tour"}}) {
         SCOPED_TRACE(c.mTyped);
-        Item(1).SetFullLabel(c.mTyped); // what the button takes from the editor on Return
+        // What the button does on Return: it takes the typed text and switches itself off.
+        Item(1).SetFullLabel(c.mTyped);
+        Item(1).SetToggleState(false);
         mPane->onSmartComponentTextValidated(&editor, true);
+        EXPECT_TRUE(Item(1).GetToggleState()) << "the selected playlist stays selected";
         EXPECT_EQ(Controller().GetPlaylists()[1].mName, c.mName);
         EXPECT_EQ(Item(1).GetFullLabel(), "3 - " + std::string(c.mName));
         EXPECT_FALSE(Item(1).IsEditorOpen());
