@@ -23,9 +23,15 @@
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
 #include "actions/DiscreteParamConverter.h"
+#include "actions/ExclusiveComboboxValue.h"
+#include "actions/GroupVoiceManager.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
+#include "actions/ParamBlockSelector.h"
+#include "actions/ParamCopier.h"
+#include "actions/Positionner.h"
 #include "actions/SignalDispatcher.h"
 #include "actions/ViewLinked.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
@@ -44,6 +50,8 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
+#include "widgets/HoverableSlider.h"
+#include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
 #include "widgets/ComponentFlasher.h"
@@ -67,6 +75,7 @@
 #include "widgets/Keyboard.h"
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
+#include "widgets/ModulableButton.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -171,6 +180,9 @@ ComponentElementTable StandardComponentTable()
     };
     table.Add({"knob", slider});
     table.Add({"fader", slider});
+    table.Add({"hoverable_knob", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HoverableSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"opengl_knob", [](const ComponentInputs& in) -> SmartComponent* {
                    return OpenGLSlider::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -218,6 +230,13 @@ ComponentElementTable StandardComponentTable()
                }});
     table.Add({"cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
                    return CableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    // Jacks of screens whose cables are drawn by their own cable view.
+    table.Add({"stackable_cableinput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StackableCableInput::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"stackable_cableoutput", [](const ComponentInputs& in) -> SmartComponent* {
+                   return StackableCableOutput::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"graduation", [](const ComponentInputs& in) -> SmartComponent* {
                    return GraduationComponent::Create(in.mNode, in.mTitle, in.mBuilder);
@@ -357,6 +376,9 @@ ComponentElementTable StandardComponentTable()
     table.Add({"param-label", [](const ComponentInputs& in) -> SmartComponent* {
                    return ParamLabel::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    table.Add({"modbutton", [](const ComponentInputs& in) -> SmartComponent* {
+                   return ModulableButton::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
                    return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -463,6 +485,9 @@ ActionElementTable StandardActionTable()
     table.Add({"linkedcompparamdispatcher", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return LinkedComponentParamDispatcher::Create(in.mNode, in.mTitle, in.mContext);
                }});
+    table.Add({"modulationmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ModulationManager::Create(in.mNode, in.mTitle, in.mContext);
+               }});
     table.Add({"view_linked", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ViewLinked::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
                                              in.mContext);
@@ -476,6 +501,23 @@ ActionElementTable StandardActionTable()
                }});
     table.Add({"discrete_param_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, true);
+               }});
+
+    // Blocks of parameters, voice groups, copy and paste, exclusive choices, placement.
+    table.Add({"param_block_selector", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ParamBlockSelector::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"groupvoicemanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return GroupVoiceManager::Create(in.mNode, in.mTitle, in.mPresetManager, in.mContext);
+               }});
+    table.Add({"param_copier", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ParamCopier::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"exclusive_combobox", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return ExclusiveComboboxValue::Create(in.mNode, in.mTitle, in.mContext);
+               }});
+    table.Add({"positionner", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return Positionner::Create(in.mNode, in.mTitle, in.mContext);
                }});
 
     // Behaviours that follow the mouse, the visibility of components or a clock.

@@ -64,13 +64,8 @@ Button::Button(const std::string& name, bool toggle) : SmartComponent(name), mTo
     });
     RegisterSlot<void(const std::string&)>("SetBackgroundColorInactive", [this](const std::string& text) {
         juce::Colour colour;
-        if (!ReadSlotColour("SetBackgroundColorInactive", text, colour))
-            return;
-        mBackgroundOff = colour;
-        mCustomBackgroundColours = true;
-        if (!mToggleState)
-            mBgColour = colour;
-        repaint();
+        if (ReadSlotColour("SetBackgroundColorInactive", text, colour))
+            SetBackgroundColorInactive(colour);
     });
 }
 
@@ -313,6 +308,15 @@ void Button::SetTextColorActive(juce::Colour colour)
     mCustomTextColours = true;
     if (mToggleState)
         SetTextColour(colour);
+}
+
+void Button::SetBackgroundColorInactive(juce::Colour colour)
+{
+    mBackgroundOff = colour;
+    mCustomBackgroundColours = true;
+    if (!mToggleState)
+        mBgColour = colour;
+    repaint();
 }
 
 bool Button::ReadSlotColour(const std::string& slot, const std::string& text, juce::Colour& colour) const

@@ -107,6 +107,8 @@ class Button : public DeclarativeUI::SmartComponent {
 
     void SetTextColorInactive(juce::Colour colour);
     void SetTextColorActive(juce::Colour colour);
+    // The off-state background: kept for the off state, shown now when off.
+    void SetBackgroundColorInactive(juce::Colour colour);
     void SetIconText(const std::string& text);
     void UpdateTextLayout();
     // Null when the state has no image.

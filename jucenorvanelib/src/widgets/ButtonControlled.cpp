@@ -266,6 +266,11 @@ void ButtonControlled::PaintWithLearnOverlay(Button& button, IViewControlled& vi
 {
     juce::Image* image = button.GetImageForState(button.GetToggleState());
     button.DrawStateImage(g, image);
+    PaintLearnOverlay(button, view, image, g);
+}
+
+void ButtonControlled::PaintLearnOverlay(Button& button, IViewControlled& view, juce::Image* image, juce::Graphics& g)
+{
     std::vector<ParamBinding>& bindings = view.GetBindings();
     if (bindings.empty() || !bindings.front().mMidiAssignable.PaintOverlay(g))
         return;

@@ -97,6 +97,9 @@ class ButtonControlled : public Button, public DeclarativeUI::IViewControlled, p
     // The state image with the MIDI-learn veil in the button's shape; shared
     // with the circular button.
     static void PaintWithLearnOverlay(Button& button, DeclarativeUI::IViewControlled& view, juce::Graphics& g);
+    // The veil alone, over the state image already drawn (null: none).
+    static void PaintLearnOverlay(Button& button, DeclarativeUI::IViewControlled& view, juce::Image* image,
+                                  juce::Graphics& g);
     // The first binding is in MIDI learn or a mapping mode.
     static bool IsLearning(DeclarativeUI::IViewControlled& view);
     // The parameter's value within 0..1; 0 for a value that is not a number.

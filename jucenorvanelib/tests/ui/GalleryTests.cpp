@@ -209,6 +209,15 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
         EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
         EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
+        // The modulation matrix with the Envelope chosen: Sync assigned, Ring on by itself.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(990, 146), juce::Colour(0xffe88723), 8)) << "an assigned destination";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1102, 146), juce::Colour(0xff16a085), 8)) << "a destination that is on";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1098, 78), juce::Colour(0xff1f6f8b), 8)) << "the chosen source";
+        // The first voice's group is the edited one; the editor follows the second envelope when chosen.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(970 + 164, 570 + 118), juce::Colour(0xff1abc9c), 8))
+            << "the edited voice's button";
+        main.SetValue(2, 7200, 0.5f);
+        EXPECT_EQ(main.FindComponent("GalleryBehAttack")->GetText(), "240 ms") << "the block selector's editor";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

@@ -66,6 +66,8 @@ GalleryPictures::GalleryPictures()
     // The sliders' pictures.
     mTree.WriteKnobStrip("gallery/knob_64.png", 64, 48, juce::Colour(0xff1abc9c));
     mTree.WriteKnobStrip("gallery/small_knob_32.png", 32, 32, juce::Colour(0xffe67e22));
+    // The hoverable knob's strip while the pointer is over it: a larger dial.
+    mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
 }
 
@@ -192,6 +194,26 @@ struct GallerySamples {
 void AddGalleryParameters(TestUIBuilder& builder)
 {
     builder.AddContinuous(1, "Osc1_Level", 0.25f);
+    // The block selector, copier, exclusive sources and voice groups (7200-7299).
+    builder.AddDiscrete(7200, "Gallery_BehEnvSelect", {"Env 1", "Env 2", "Env 3"}, 0.0f);
+    const float attacks[] = {0.006f, 0.12f, 0.45f};
+    const float decays[] = {0.2f, 0.35f, 0.9f};
+    for (int env = 0; env < 3; ++env) {
+        const std::string prefix = "Gallery_BehEnv" + std::to_string(env + 1);
+        builder.AddContinuous(7201 + 2 * env, prefix + "_Attack", attacks[env], 0.01);
+        builder.AddContinuous(7202 + 2 * env, prefix + "_Decay", decays[env], 0.25);
+    }
+    builder.AddContinuous(7210, "Gallery_BehCopySel1", 1.0f);
+    builder.AddContinuous(7211, "Gallery_BehCopySel2", 0.0f);
+    builder.AddContinuous(7212, "Gallery_BehCopySel3", 0.0f);
+    builder.AddDiscrete(7213, "Gallery_BehPastePos", {"None", "Env 1", "Env 2", "Env 3"}, 2.0f / 3.0f);
+    const std::vector<std::string> modSources = {"Off", "LFO", "Envelope", "Velocity"};
+    builder.AddDiscrete(7220, "Gallery_BehSrcA", modSources, 1.0f / 3.0f);
+    builder.AddDiscrete(7221, "Gallery_BehSrcB", modSources, 2.0f / 3.0f);
+    builder.AddDiscrete(7222, "Gallery_BehSrcC", modSources, 0.0f);
+    builder.AddDiscrete(7230, "Gallery_BehEditedGroup", {"G1", "G2"}, 0.0f);
+    builder.AddDiscrete(7231, "Gallery_BehV1_Group", {"G1", "G2"}, 0.0f);
+    builder.AddDiscrete(7232, "Gallery_BehV2_Group", {"G1", "G2"}, 1.0f);
     builder.AddContinuous(2, "Osc2_Level", 0.5f);
     builder.AddContinuous(3, "Gallery_Link", 1.0f);
     builder.AddData(4, "Gallery_Record", 8);
@@ -218,6 +240,16 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5603, "Gallery_Voice", 0.0f);
     builder.AddContinuous(5604, "Gallery_LfoShape", 0.25f);
     builder.AddContinuous(5605, "Gallery_LfoPhase", 0.0f);
+    // The modulation matrix (ids 8600-8699; the curve editors hold 6000-6241):
+    // the Envelope chosen; it modulates Sync and Glide, the LFO Glide.
+    builder.AddDiscrete(8600, "Gallery_ModSource", {"None", "LFO", "Envelope", "Velocity"}, 0.5f);
+    const char* const modDests[] = {"Gallery_ModSync", "Gallery_ModRing", "Gallery_ModGlide", "Gallery_ModMono"};
+    for (int d = 0; d < 4; ++d)
+        builder.AddDiscrete(8601 + d, modDests[d], {"Off", "On"}, d == 1 ? 1.0f : 0.0f);
+    for (int i = 0; i < 12; ++i)
+        builder.AddDiscrete(8610 + i, "Gallery_ModAmount" + std::to_string(i + 1), {"Off", "On"},
+                            i == 1 || i == 7 || i == 6 ? 1.0f : 0.0f);
+    builder.AddDiscrete(8630, "Gallery_ModGlideFeedback", {"Off", "Assigned off", "Assigned on", "On"}, 0.0f);
     builder.AddDiscrete(5901, "Gallery_CableA", sources, 2.0f / 3.0f);
     builder.AddDiscrete(5902, "Gallery_CableB", sources, 0.0f);
     builder.AddDiscrete(5903, "Gallery_CableC", sources, 1.0f / 3.0f);
@@ -235,6 +267,10 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(static_cast<int32_t>(WrapperLib::kParamIdCpu), "CPU", 0.3f);
     builder.AddContinuous(5401, "Gallery_Lfo", 0.5f);
     builder.AddContinuous(5402, "Gallery_Drawer", 1.0f);
+    // The hoverable knob and the stackable jacks.
+    builder.AddContinuous(6700, "Gallery_Glow", 0.6f);
+    builder.AddDiscrete(6701, "Gallery_StackIn", sources, 0.0f);
+    builder.AddContinuous(6702, "Gallery_StackAmount", 0.5f, 0.5);
     AddEditorBaseGallery(builder);
     AddEnvelopeEditorGallery(builder);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
