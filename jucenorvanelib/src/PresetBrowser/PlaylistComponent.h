@@ -70,8 +70,8 @@ class PlaylistComponent : public EditableSmartFilledComponent,
     void ClearSelection() override;
     void SetAvailableItems(const std::vector<std::string>& names) override { SetItems(names, true, false); }
 
-    int32_t GetSelectedPlaylist() const { return mSelectedPlaylist; }
-    int32_t GetSelectedEntry() const { return mSelectedEntry; }
+    int32_t GetSelectedPlaylist() const override { return mSelectedPlaylist; }
+    int32_t GetSelectedEntry() const override { return mSelectedEntry; }
     int32_t GetPendingDeletion() const { return mPendingDeletion; }
     std::string GetSelectedPlaylistName() const;
     void ResetNewPlaylistEntry();
