@@ -78,7 +78,7 @@ PlaylistComponent::~PlaylistComponent()
 
 void PlaylistComponent::DestroyItems()
 {
-    for (FilterListItem* item : mItems) {
+    for (FilterItem* item : mItems) {
         item->GetTextBox().RemoveListener(this);
         for (Button* small : {item->GetDeleteButton(), item->GetEditButton()})
             if (small)
@@ -159,7 +159,7 @@ void PlaylistComponent::RefillPlaylists(const std::vector<std::string>& names, b
     UpdateHeightToFit();
 }
 
-void PlaylistComponent::CloseItemEditor(FilterListItem& item)
+void PlaylistComponent::CloseItemEditor(FilterItem& item)
 {
     item.GetTextBox().GetEditor().setEnabled(false);
     item.SetEditable(false);
@@ -171,11 +171,11 @@ void PlaylistComponent::ConfigurePlaylistItem(size_t i, const std::vector<Playli
 {
     if (i >= mUsedCount)
         return;
-    FilterListItem& item = *mItems[i];
+    FilterItem& item = *mItems[i];
     CloseItemEditor(item);
     const PlaylistItem playlist = i < playlists.size() ? playlists[i] : PlaylistItem{"", -1};
     const std::string label = FormatPlaylistLabel(playlist.mIdx, playlist.mName);
-    item.SetFullLabel(label);
+    item.SetText(label);
     mMatching.insert(label);
     item.SetTextColorInactive(mForegroundColour == NoColour ? juce::Colours::white : mForegroundColour);
     item.mJustification = mJustification;
@@ -202,8 +202,8 @@ void PlaylistComponent::ResetNewPlaylistEntry()
 {
     if (mUsedCount == 0)
         return;
-    FilterListItem& entry = *mItems[mUsedCount - 1];
-    entry.SetFullLabel(GetNewItemLabel());
+    FilterItem& entry = *mItems[mUsedCount - 1];
+    entry.SetText(GetNewItemLabel());
     entry.GetTextBox().GetEditor().setEnabled(true);
     entry.SetEditable(true);
     const juce::Colour active = mAttributes.mTextColourActive;
@@ -224,7 +224,7 @@ void PlaylistComponent::UpdatePlaylistCounts()
 {
     const auto playlists = Playlists();
     for (size_t i = 0; i < PlaylistItemCount() && i < playlists.size(); ++i) {
-        FilterListItem& item = *mItems[i];
+        FilterItem& item = *mItems[i];
         if (item.GetOptionalText().empty() && !item.GetOptionalTextFlasher())
             continue;
         const std::string text =
@@ -265,18 +265,18 @@ int PlaylistComponent::SetSelectedPlaylist(int32_t index)
         // The selected item stays the selected value.
         for (size_t i = 0; i < PlaylistItemCount(); ++i)
             if (mItems[i]->GetToggleState())
-                mSelected.insert(mItems[i]->GetFullLabel());
+                mSelected.insert(mItems[i]->GetText());
         return 0;
     }
     mSelectedEntry = -1;
     mSelectedPlaylist = index;
     const auto playlists = Playlists();
     for (size_t i = 0; i < PlaylistItemCount(); ++i) {
-        FilterListItem& item = *mItems[i];
+        FilterItem& item = *mItems[i];
         if (i < playlists.size() && playlists[i].mIdx == index) {
             item.SetToggleState(true);
             item.ResizeSmartComponent();
-            mSelected.insert(item.GetFullLabel());
+            mSelected.insert(item.GetText());
         } else {
             CloseItemEditor(item);
             item.SetToggleState(false);
@@ -317,7 +317,7 @@ void PlaylistComponent::AddItem(const std::string& name)
     EditableSmartFilledComponent::AddItem(name);
     if (mUsedCount >= 2) {
         ConfigurePlaylistItem(mUsedCount - 2, Playlists());
-        FilterListItem& added = *mItems[mUsedCount - 2];
+        FilterItem& added = *mItems[mUsedCount - 2];
         CloseItemEditor(added);
         added.SetToggleState(false);
     }
@@ -327,11 +327,11 @@ void PlaylistComponent::AddItem(const std::string& name)
 
 void PlaylistComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
-    auto* item = dynamic_cast<FilterListItem*>(component);
+    auto* item = dynamic_cast<FilterItem*>(component);
     if (item && mUsedCount > 0 && item == mItems[mUsedCount - 1])
         return;
     for (size_t i = 0; i < PlaylistItemCount(); ++i) {
-        FilterListItem& owner = *mItems[i];
+        FilterItem& owner = *mItems[i];
         if (component && component == owner.GetDeleteButton()) {
             PromptDeletePlaylist(GetPlaylistInfo(i).second);
             return;
@@ -357,7 +357,7 @@ void PlaylistComponent::onSmartComponentToggled(SmartComponent* button)
     EditableSmartFilledComponent::onSmartComponentToggled(button);
     if (mUsedCount == 0 || button != mItems[mUsedCount - 1])
         return;
-    FilterListItem& entry = *mItems[mUsedCount - 1];
+    FilterItem& entry = *mItems[mUsedCount - 1];
     if (entry.GetToggleState() && entry.IsEditable() && !entry.IsEditorOpen()) {
         // The name is typed into an empty field; Escape gives the entry its label back.
         entry.OpenEditor();
@@ -368,13 +368,13 @@ void PlaylistComponent::onSmartComponentToggled(SmartComponent* button)
 void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component, bool)
 {
     for (size_t i = 0; i < PlaylistItemCount(); ++i) {
-        FilterListItem& item = *mItems[i];
+        FilterItem& item = *mItems[i];
         if (component != &item.GetTextBox())
             continue;
         const auto [oldName, index] = GetPlaylistInfo(i);
         const std::string oldLabel = FormatPlaylistLabel(index, oldName);
         // The button has taken the typed text as its label.
-        std::string text = item.GetFullLabel();
+        std::string text = item.GetText();
         const std::string prefix = std::to_string(index + 1) + " - ";
         if (text.compare(0, prefix.size(), prefix) == 0 && text != oldLabel)
             text = text.substr(prefix.size());
@@ -382,7 +382,7 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
         const bool selected = index >= 0 && index == mSelectedPlaylist;
         if (text == oldLabel || text == oldName || Trimmed(text).empty() || index < 0) {
             // Unchanged, abandoned or blank: the playlist keeps its name.
-            item.SetFullLabel(oldLabel);
+            item.SetText(oldLabel);
             CloseItemEditor(item);
             item.SetToggleState(selected);
             return;
@@ -393,7 +393,7 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
         const std::string label = FormatPlaylistLabel(index, GetPlaylistInfo(i).first);
         mSelected.erase(oldLabel);
         mMatching.insert(label);
-        item.SetFullLabel(label);
+        item.SetText(label);
         CloseItemEditor(item);
         item.SetToggleState(selected);
         if (selected) {
@@ -506,7 +506,7 @@ void PlaylistComponent::SetHoveredIndex(int index)
     if (!mZoomable || index < 0 || static_cast<size_t>(index) >= mUsedCount)
         return;
     NorvaneViewport& viewport = mZoomable->GetViewport();
-    const FilterListItem& item = *mItems[size_t(index)];
+    const FilterItem& item = *mItems[size_t(index)];
     const juce::Component* viewed = viewport.getViewedComponent();
     const int top = viewed ? viewed->getLocalPoint(&item, juce::Point<int>()).y : item.getY();
     viewport.autoScroll(-viewport.getViewPositionX(), top - viewport.getViewPositionY(), item.getHeight(),
@@ -554,7 +554,7 @@ void PlaylistComponent::ResizeSmartComponent()
 // ---------------------------------------------------------------------------
 // Drag and drop
 
-juce::Colour PlaylistComponent::StateColour(const FilterListItem& item) const
+juce::Colour PlaylistComponent::StateColour(const FilterItem& item) const
 {
     return item.GetToggleState() ? mAttributes.mItemActiveColour : mAttributes.mItemBgColour;
 }
@@ -570,7 +570,7 @@ void PlaylistComponent::RestoreItemColours()
 int PlaylistComponent::GetItemIndexAt(juce::Point<int> point) const
 {
     for (size_t i = 0; i < mUsedCount; ++i) {
-        const FilterListItem& item = *mItems[i];
+        const FilterItem& item = *mItems[i];
         if (!item.isVisible())
             continue;
         const int y = item.getLocalPoint(this, point).y;
@@ -590,7 +590,7 @@ int PlaylistComponent::GetFreeIndexAt(juce::Point<int> point) const
         return -1;
     const int32_t before = playlists[size_t(a) - 1].mIdx;
     const int32_t target = playlists[size_t(a)].mIdx;
-    const FilterListItem& item = *mItems[size_t(a)];
+    const FilterItem& item = *mItems[size_t(a)];
     const bool upperThird = item.getLocalPoint(this, point).y < item.getHeight() / 3;
     return upperThird && before + 1 < target ? before + 1 : -1;
 }

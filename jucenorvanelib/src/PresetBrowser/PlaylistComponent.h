@@ -131,8 +131,8 @@ class PlaylistComponent : public EditableSmartFilledComponent,
     void DestroyItems();
     size_t PlaylistItemCount() const { return mUsedCount > 0 ? mUsedCount - 1 : 0; }
     void ConfigurePlaylistItem(size_t i, const std::vector<PlaylistItem>& playlists);
-    void CloseItemEditor(FilterListItem& item);
-    juce::Colour StateColour(const FilterListItem& item) const;
+    void CloseItemEditor(FilterItem& item);
+    juce::Colour StateColour(const FilterItem& item) const;
     const PresetBrowserResultList* DraggedResultList(const SourceDetails& details) const;
 
     int32_t mBuilderSlot;

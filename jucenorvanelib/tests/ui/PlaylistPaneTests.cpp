@@ -75,10 +75,10 @@ class PlaylistPaneTest : public BrowserFixture {
     {
         Names labels;
         for (size_t i = 0; i < mPane->GetUsedCount(); ++i)
-            labels.push_back(mPane->GetItem(i)->GetFullLabel());
+            labels.push_back(mPane->GetItem(i)->GetText());
         return labels;
     }
-    FilterListItem& Item(size_t i) { return *mPane->GetItem(i); }
+    FilterItem& Item(size_t i) { return *mPane->GetItem(i); }
     juce::Point<int> PointIn(size_t i, int y) const
     {
         return mPane->GetItem(i)->getPosition() + juce::Point<int>(5, y);
@@ -161,7 +161,7 @@ TEST_F(PlaylistPaneTest, TheNewPlaylistEntryAddsAndHidesWhenEveryIndexIsTaken)
 {
     mPane->RefillFromController();
     EXPECT_EQ(Labels(), Names{"+ New playlist"});
-    EXPECT_TRUE(Item(0).IsEditableOnClick());
+    EXPECT_TRUE(Item(0).IsEditable());
     // A click opens an empty field; Escape leaves the entry as it was.
     Item(0).SetToggleState(true);
     EXPECT_TRUE(Item(0).IsEditorOpen());
@@ -179,7 +179,7 @@ TEST_F(PlaylistPaneTest, TheNewPlaylistEntryAddsAndHidesWhenEveryIndexIsTaken)
     ASSERT_EQ(Controller().GetPlaylists().size(), 1u);
     EXPECT_EQ(Controller().GetPlaylists()[0].mName, "Gig");
     EXPECT_EQ(Item(0).GetOptionalText(), "(0)");
-    EXPECT_FALSE(Item(0).IsEditableOnClick());
+    EXPECT_FALSE(Item(0).IsEditable());
     EXPECT_TRUE(Item(1).isVisible());
 
     PlaylistStore store = Controller().GetPlaylistStore();
@@ -187,7 +187,7 @@ TEST_F(PlaylistPaneTest, TheNewPlaylistEntryAddsAndHidesWhenEveryIndexIsTaken)
         store.AddOrRenamePlaylist("P" + std::to_string(index), index);
     mPane->RefillFromController();
     ASSERT_EQ(mPane->GetUsedCount(), 129u);
-    EXPECT_EQ(Item(127).GetFullLabel(), "128 - P127");
+    EXPECT_EQ(Item(127).GetText(), "128 - P127");
     EXPECT_FALSE(Item(128).isVisible()) << "no free index: \"+ New playlist\" is hidden";
 }
 
@@ -221,12 +221,12 @@ TEST_F(PlaylistPaneTest, SelectionRenameAndDeletion)
     for (const Case& c : {Case{"Studio", "Studio"}, Case{"   ", "Studio"}, Case{"", "Studio"}, Case{"Tour", "Tour"}}) {
         SCOPED_TRACE(c.mTyped);
         // What the button does on Return: it takes the typed text and switches itself off.
-        Item(1).SetFullLabel(c.mTyped);
+        Item(1).SetText(c.mTyped);
         Item(1).SetToggleState(false);
         mPane->onSmartComponentTextValidated(&editor, true);
         EXPECT_TRUE(Item(1).GetToggleState()) << "the selected playlist stays selected";
         EXPECT_EQ(Controller().GetPlaylists()[1].mName, c.mName);
-        EXPECT_EQ(Item(1).GetFullLabel(), "3 - " + std::string(c.mName));
+        EXPECT_EQ(Item(1).GetText(), "3 - " + std::string(c.mName));
         EXPECT_FALSE(Item(1).IsEditorOpen());
     }
     EXPECT_EQ(listener.mNames, Names{"Tour"}) << "the selected playlist's new name goes to the listeners";
