@@ -116,6 +116,12 @@ class SmartComponent : public juce::Component, public ADrawable, public Slots, p
     virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
     // The mouse is over this component itself (not a child), or mForceHover.
     virtual bool IsHovered() const;
+    // Shows the component as hovered whatever the mouse does (hardware focus).
+    void SetForceHover(bool hovered)
+    {
+        mForceHover = hovered;
+        repaint();
+    }
     // This component or a visible descendant of the child list draws through OpenGL.
     virtual bool NeedsOpenGLRendering() const;
     // Takes the image's size for a width or height that is not positive yet.

@@ -834,3 +834,138 @@ void PresetBrowser::onSmartComponentTextValidated(SmartComponent* component, boo
 }
 
 } // namespace Norvane::JuceNorvaneLib
+
+// ---------------------------------------------------------------------------
+// Hardware browsing
+
+namespace Norvane::JuceNorvaneLib {
+
+namespace {
+
+// The component and every parent up to the root are visible.
+bool ShownWithin(const juce::Component* component, const juce::Component* root)
+{
+    for (; component && component != root; component = component->getParentComponent())
+        if (!component->isVisible())
+            return false;
+    return component == root;
+}
+
+// A press and release of the main mouse source in the middle of the component.
+juce::MouseEvent ClickEventAt(juce::Component& component)
+{
+    const juce::Point<float> centre = component.getLocalBounds().getCentre().toFloat();
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre,
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false);
+}
+
+} // namespace
+
+Button* PresetBrowser::CategoryEntryButton(int32_t entry) const
+{
+    if (entry == 0)
+        return mClearFilterButton;
+    if (entry > 0 && static_cast<size_t>(entry) < mCategoryButtons.size())
+        return mCategoryButtons[static_cast<size_t>(entry)];
+    return nullptr;
+}
+
+bool PresetBrowser::AreCategoryButtonsVisible() const
+{
+    for (size_t i = 1; i < mCategoryButtons.size(); ++i)
+        if (!mCategoryButtons[i] || !ShownWithin(mCategoryButtons[i], this))
+            return false;
+    return true;
+}
+
+void PresetBrowser::SetCategoryEntryHovered(int32_t entry, bool hovered)
+{
+    if (Button* button = CategoryEntryButton(entry))
+        button->SetForceHover(hovered);
+}
+
+void PresetBrowser::ClickCategoryEntry(int32_t entry)
+{
+    Button* button = CategoryEntryButton(entry);
+    if (!button || !button->isEnabled())
+        return;
+    // The button takes the click as from the mouse, so the skin's connections
+    // and the panel see the same as after a real click.
+    const LifeWatch watch = button->GetLifeWatch();
+    const bool wasForced = button->IsHovered() && !button->isMouseOver(false);
+    button->SetForceHover(true);
+    const juce::MouseEvent event = ClickEventAt(*button);
+    button->mouseDown(event);
+    if (watch.IsAlive())
+        button->mouseUp(event);
+    if (watch.IsAlive())
+        button->SetForceHover(wasForced);
+}
+
+bool PresetBrowser::IsCategoryEntryOn(int32_t entry) const
+{
+    const Button* button = CategoryEntryButton(entry);
+    return button && button->GetToggleState();
+}
+
+void PresetBrowser::RevealFilterItem(const IFilterPaneView* pane, int32_t index)
+{
+    const auto* list = dynamic_cast<const SmartFilledComponent*>(pane);
+    if (!list || !mFilterViewport)
+        return;
+    NorvaneViewport& viewport = mFilterViewport->GetViewport();
+    juce::Component* content = viewport.getViewedComponent();
+    if (!content || !content->isParentOf(list))
+        return;
+    // The item and as much again below it come into view.
+    const juce::Rectangle<int> item = content->getLocalArea(list, list->GetItemBounds(index));
+    const int top = item.getY();
+    const int bottom = item.getY() + 2 * item.getHeight();
+    int y = viewport.getViewPositionY();
+    if (top < y)
+        y = top;
+    else if (bottom > y + viewport.getViewHeight())
+        y = bottom - viewport.getViewHeight();
+    viewport.setViewPosition(viewport.getViewPositionX(), std::max(0, y));
+}
+
+void PresetBrowser::RevealCategoryEntry(int32_t entry)
+{
+    Button* button = CategoryEntryButton(entry);
+    if (!button || !mFilterViewport)
+        return;
+    NorvaneViewport& viewport = mFilterViewport->GetViewport();
+    juce::Component* content = viewport.getViewedComponent();
+    if (!content || !content->isParentOf(button))
+        return;
+    const juce::Rectangle<int> area = content->getLocalArea(button, button->getLocalBounds());
+    int y = viewport.getViewPositionY();
+    if (area.getY() < y)
+        y = area.getY();
+    else if (area.getBottom() > y + viewport.getViewHeight())
+        y = area.getBottom() - viewport.getViewHeight();
+    viewport.setViewPosition(viewport.getViewPositionX(), std::max(0, y));
+}
+
+void PresetBrowser::SetPlaylistsPanelVisible(bool visible)
+{
+    auto* pane = dynamic_cast<juce::Component*>(mPlaylistPane);
+    if (!pane)
+        return;
+    pane->setVisible(visible);
+    // The zoomable panel of its own that holds the pane goes with it; the
+    // filter column's viewport holds every pane and stays.
+    for (juce::Component* parent = pane->getParentComponent(); parent && parent != this;
+         parent = parent->getParentComponent())
+        if (auto* zoomable = dynamic_cast<ZoomableComponent*>(parent)) {
+            if (zoomable != mFilterViewport)
+                zoomable->setVisible(visible);
+            break;
+        }
+}
+
+} // namespace Norvane::JuceNorvaneLib

@@ -118,6 +118,15 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     std::string GetSearchText() const override { return GetSoundDesignerSearchText(); }
     void ClearSearchBar() override;
     void SetCategoryButtonEnabled(uint32_t button, bool enabled) override;
+    // Hardware browsing: entry 0 is the clear-filter button, entries 1..4 the
+    // category buttons after "All".
+    bool AreCategoryButtonsVisible() const override;
+    void SetCategoryEntryHovered(int32_t entry, bool hovered) override;
+    void ClickCategoryEntry(int32_t entry) override;
+    bool IsCategoryEntryOn(int32_t entry) const override;
+    void RevealFilterItem(const IFilterPaneView* pane, int32_t index) override;
+    void RevealCategoryEntry(int32_t entry) override;
+    void SetPlaylistsPanelVisible(bool visible) override;
 
     // ------------------------------------------------------------ list and header
     void OnResultRowClicked(int row, bool singleClick) override;
@@ -166,6 +175,7 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     // preset already loaded.
     void EmitNewPresetSelected(const std::string& path, bool userChoice);
     bool HasRow(int row) const;
+    Button* CategoryEntryButton(int32_t entry) const;
     int32_t SelectedPlaylist() const;
     int32_t SelectedEntry() const;
     void WritePlaylistEntry(int32_t playlist, int32_t position, const std::string& path);

@@ -633,3 +633,41 @@ TEST_F(PanelFixture, ControlsSlotsAndTheFilterViewport)
     mPanel->ScrollFilterViewportTo(600, 20, nullptr);
     EXPECT_GT(viewport->GetViewport().getViewPositionY(), 0);
 }
+
+// The hardware focus walks the screen's own buttons: the hovered look follows
+// it, activating a category clicks its button, and the playlists pane shows
+// only while it holds the focus.
+TEST_F(PanelFixture, HardwareFocusOnTheScreensButtonsAndPanes)
+{
+    mBrowser->CreateOrRenamePlaylist("Live set", 0);
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    Show();
+    mBrowser->Refilter(false);
+    auto* clear = dynamic_cast<Button*>(mBuilder->FindComponent("clear_filter_button"));
+    auto* synths = dynamic_cast<Button*>(mBuilder->FindComponent("Category Synths"));
+    auto* pane = dynamic_cast<juce::Component*>(mPane);
+    ASSERT_TRUE(clear && synths && pane);
+    EXPECT_TRUE(mPanel->AreCategoryButtonsVisible());
+
+    ItemDescription focused = mBrowser->MoveHardwareFocus(0);
+    EXPECT_EQ(focused.mText, "All Sounds");
+    EXPECT_TRUE(clear->IsHovered());
+    focused = mBrowser->MoveHardwareFocus(1);
+    EXPECT_EQ(focused.mText, "Synths");
+    EXPECT_FALSE(clear->IsHovered());
+    EXPECT_TRUE(synths->IsHovered());
+    EXPECT_FALSE(pane->isVisible()) << "the playlists pane shows only while focused";
+
+    focused = mBrowser->ActivateHardwareFocus(true);
+    EXPECT_EQ(mBrowser->GetCategoryTab(), 1u) << "the button was clicked";
+    EXPECT_TRUE(mPanel->IsCategoryEntryOn(1) == synths->GetToggleState());
+
+    // Far forward: the last items are the playlists pane's.
+    mBrowser->MoveHardwareFocus(1000);
+    EXPECT_TRUE(pane->isVisible());
+    mBrowser->MoveHardwareFocus(-1000);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_TRUE(clear->IsHovered());
+    mBrowser->ClearHardwareFocus();
+    EXPECT_FALSE(clear->IsHovered());
+}
