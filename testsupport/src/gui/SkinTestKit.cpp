@@ -69,6 +69,20 @@ GalleryPictures::GalleryPictures()
     // The hoverable knob's strip while the pointer is over it: a larger dial.
     mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+    // The local preset panel's shipped presets: one at the top, two in a folder.
+    const auto localPreset = [this](const std::string& relative, const std::vector<std::string>& values) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<protection flag=\"Factory\"/>\n"
+                           "\t<size nb-params=\"" +
+                           std::to_string(values.size()) + "\"/>\n";
+        for (const std::string& value : values)
+            text += "\t<param value=\"" + value + "\"/>\n";
+        mTree.WriteBytes("gallery_localpresets/" + relative, text + "</rootnode>\n");
+    };
+    localPreset("envelope/Factory/Soft pluck.env", {"0.050000", "0.300000", "0.400000"});
+    localPreset("envelope/Factory/Pads/Slow swell.env", {"0.800000", "0.500000", "0.900000"});
+    localPreset("envelope/Factory/Pads/Wide pad.env", {"0.600000", "0.700000", "0.750000"});
+    localPreset("shape/Factory/Saw.shp", {"0.250000"});
+    localPreset("shape/Factory/Square.shp", {"0.750000"});
 }
 
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
@@ -160,6 +174,16 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.setColour(on ? juce::Colour(0xffe67e22) : juce::Colour(0xff2c3e50));
         g.fillRoundedRectangle(1.0f, 1.0f, 12.0f, 12.0f, 3.0f);
         folder.WritePng(on ? "gallery_cell_On.png" : "gallery_cell_Off.png", cell);
+    }
+    // The switch picture of the slider behaviours: a dark disc with an "off" bar.
+    {
+        juce::Image off(juce::Image::ARGB, 44, 44, true, juce::SoftwareImageType());
+        juce::Graphics g(off);
+        g.setColour(juce::Colour(0xff2c3e50));
+        g.fillEllipse(3.0f, 3.0f, 38.0f, 38.0f);
+        g.setColour(juce::Colour(0xffe74c3c));
+        g.fillRoundedRectangle(12.0f, 19.0f, 20.0f, 6.0f, 3.0f);
+        folder.WritePng("gallery_switch.png", off);
     }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
@@ -299,6 +323,22 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddData(5441, "Gallery_Sample", 512);
     builder.AddContinuous(5442, "Gallery_Decay", 0.21f);
     builder.AddContinuous(5443, "Gallery_ResetSteps", 0.0f);
+    // The local preset panel: an envelope's three values with the name of its
+    // preset, and two shape blocks chosen by a selector (ids from 6160: the
+    // curve editors hold 6000 to 6136).
+    const auto presetName = [&builder](int32_t id, const std::string& name, const std::string& text) {
+        FakeParameter& parameter = builder.AddData(id, name, 32);
+        std::copy(text.begin(), text.end(), parameter.mData.begin());
+    };
+    builder.AddContinuous(6160, "Gallery_LpAttack", 0.05f);
+    builder.AddContinuous(6161, "Gallery_LpDecay", 0.3f);
+    builder.AddContinuous(6162, "Gallery_LpSustain", 0.4f);
+    presetName(6163, "Gallery_LpName", "Soft pluck");
+    builder.AddDiscrete(6164, "Gallery_LpBlock", {"Oscillator 1", "Oscillator 2"}, 0.75f);
+    builder.AddContinuous(6165, "Gallery_LpShapeA", 0.25f);
+    builder.AddContinuous(6166, "Gallery_LpShapeB", 0.75f);
+    presetName(6167, "Gallery_LpShapeNameA", "Saw");
+    presetName(6168, "Gallery_LpShapeNameB", "Square");
     static GallerySamples samples;
     builder.GetContext().mSamplesManager = &samples.mManager;
     // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
@@ -321,6 +361,20 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5532, "Gallery_RoomSize", 0.7f);
     builder.AddContinuous(5533, "Gallery_RoomFill", 0.4f);
     AddCurveEditorGallery(builder);
+    // The slider behaviours: a magnetic centre, one knob at its default (hidden)
+    // and one fading with its value, a mapped sensitivity, a value between two
+    // bounds, a level switched off below zero and a rate at its switch.
+    builder.AddContinuous(7501, "Gallery_Magnetic", 0.5f, 0.5);
+    builder.AddContinuous(7502, "Gallery_Hidden", 0.5f, 0.5);
+    builder.AddContinuous(7503, "Gallery_Varying", 0.35f, 0.0);
+    builder.AddContinuous(7504, "Gallery_Mapped", 0.35f, 0.5);
+    builder.AddContinuous(7505, "Gallery_Constrained", 0.45f);
+    builder.AddContinuous(7506, "Gallery_Upper", 0.8f);
+    builder.AddContinuous(7507, "Gallery_Lower", 0.2f);
+    builder.AddContinuous(7508, "Gallery_SwitchLevel", 0.6f);
+    builder.AddContinuous(7509, "Gallery_SwitchOn", 0.0f);
+    builder.AddContinuous(7510, "Gallery_SwitchRate", 0.0f);
+    builder.AddContinuous(7511, "Gallery_SwitchRateOn", 1.0f);
     // The slider features: a fader, ghosts, modulated knobs with their amounts, two-value knobs.
     builder.AddContinuous(7401, "Gallery_FeatFader", 0.6f, 0.5);
     builder.AddContinuous(7402, "Gallery_FeatGhost", 0.35f);
