@@ -39,6 +39,7 @@
 #include "actions/ViewLinked.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "PresetBrowser/PlaylistComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -53,6 +54,7 @@
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
 #include "widgets/HoverableSlider.h"
+#include "widgets/HollinMultiPointEnvelopEditor.h"
 #include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
@@ -79,6 +81,10 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/quillon/QuillonNoteCurveEditor.h"
+#include "widgets/vestrin1/BrowsableVelocityEditor.h"
+#include "widgets/vestrin1/DeprecatedParamEq.h"
+#include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -461,6 +467,9 @@ ComponentElementTable StandardComponentTable()
         table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
                        return SmartFilledComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                    }});
+    table.Add({"playlistcomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PlaylistComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"presetbrowserresultlist", [](const ComponentInputs& in) -> SmartComponent* {
                    return PresetBrowserResultList::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -468,11 +477,27 @@ ComponentElementTable StandardComponentTable()
                    return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
+    table.Add({"hollin_multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HollinMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"quillon_notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return QuillonNoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
     // The legacy widgets of one product's instrument screens.
     // Their own rows, when built, stay; the legacy creator joins them later.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
         if (!table.Find(name))
             table.Add({name, {}, 0});
+    table.Find("param-eq")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Find("velocitycurveeditor")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedVelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
     ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
