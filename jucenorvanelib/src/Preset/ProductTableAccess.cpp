@@ -16,6 +16,11 @@ std::string GetProductLabel(int32_t productId)
     return WrapperLib::GetProductLabel(productId);
 }
 
+int32_t GetProductGeneration(int32_t productId)
+{
+    return WrapperLib::GetProductGeneration(productId);
+}
+
 int32_t GetHostProductId()
 {
     return WrapperLib::GetHostProductId();

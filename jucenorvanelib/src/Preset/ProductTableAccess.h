@@ -13,6 +13,8 @@ inline constexpr int32_t kProductCount = 34;
 std::string GetProductName(int32_t productId);
 // Display name + suffix, then the generation when it is 2 or more ("Polyvault 3").
 std::string GetProductLabel(int32_t productId);
+// Major version of a product id; 0 for ids outside 0..33.
+int32_t GetProductGeneration(int32_t productId);
 // Id of the host product (the one labelled "Polyvault 3").
 int32_t GetHostProductId();
 // Parameter-name prefix of part partIndex of a multi-part product; empty for

@@ -132,6 +132,8 @@ class IBrowserPresetManager {
     virtual void SetCurrentPresetId(const PresetDataId& id, int32_t mode) = 0;
     virtual bool ConvertSingleOnSlot1ToMulti() = 0;
     virtual IPresetLoader* GetPresetLoader() = 0;
+    // The browser edits part 1 or 2 of the current multi preset, or the whole preset (0).
+    virtual void OnEditedPartChanged(uint32_t part) {}
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -488,6 +488,8 @@ void PresetBrowserController::SetPlaylistMode(bool on)
 
 void PresetBrowserController::SetMultiEditMode(uint32_t part)
 {
+    if (mPresetManager)
+        mPresetManager->OnEditedPartChanged(part);
     if (part == mEditedPart)
         return;
     mEditedPart = part;

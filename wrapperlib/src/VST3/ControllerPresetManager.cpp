@@ -268,6 +268,15 @@ void PresetManager::SetSelectedSlot(int32_t slot)
         mController->UpdateSlotGui(static_cast<uint32_t>(slot));
 }
 
+void PresetManager::OnEditedPartChanged(uint32_t part)
+{
+    if (!mController)
+        return;
+    TwoPartParams& parts = mController->GetTwoPartParams();
+    parts.SetPartFlag(1, part == 1);
+    parts.SetPartFlag(2, part == 2);
+}
+
 bool PresetManager::SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag)
 {
     PresetData s = preset;
@@ -375,6 +384,8 @@ void PresetManager::CreatePresetBrowserController(const std::string& databasePat
 {
     mFrontEnd.reset();
     SetPresetBrowserController(nullptr);
+    // A new browser starts on the whole preset.
+    OnEditedPartChanged(0);
     if (databasePath.empty())
         return;
     try {

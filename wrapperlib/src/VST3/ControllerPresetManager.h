@@ -46,6 +46,9 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void PreloadTimedOut(const PresetData& preset, int32_t slot) override;
     // An instrument slot's screen follows the selection.
     void SetSelectedSlot(int32_t slot) override;
+    // The edited part takes the hardware controls (its part flag); the
+    // whole preset leaves both parts without them.
+    void OnEditedPartChanged(uint32_t part) override;
 
     // IControllerPresetManager
     bool IsPreloading() const override { return mPreloading; }

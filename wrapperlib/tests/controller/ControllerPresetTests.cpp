@@ -322,6 +322,9 @@ TEST_F(PresetFixture, PreloadTimeOutIsToldAndLeavesTheControllerUsable)
     loader.SetPendingPreset(TwoSlotPreset("Late", "Bank"), 0);
     for (int i = 0; i < Norvane::JuceNorvaneLib::PresetLoader::kMaxPreloadCalls; ++i)
         loader.Step();
+    EXPECT_NE(FloatOf(*mController, kGain), 0.25f);
+    // The poll after the last refused preload applies the preset without asking again.
+    loader.Step();
 
     EXPECT_FALSE(loader.IsWaiting());
     EXPECT_FALSE(mManager->IsPreloading());
@@ -405,7 +408,7 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
                                       " for parameter [Wave] which does not exist anymore."));
     }
 
-    // A preset file of a newer version is refused by the loader.
+    // A preset file of a newer archive version is unreadable for the loader.
     std::ostringstream text;
     Norvane::JuceNorvaneLib::SavePresetDataToStream(text, good);
     std::string archive = text.str();
@@ -413,10 +416,39 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
     ASSERT_NE(header, std::string::npos);
     archive.replace(header, 30, "serialization::archive 10 0 8 ");
     const std::string path = WriteText(PresetsRoot() + "/Polyvault 3/User/Bank/Newer", archive);
-    EXPECT_EQ(mManager->GetLoader().InitPresetToLoad(0, path, 0, 1, 1), 1);
+    EXPECT_EQ(mManager->GetLoader().InitPresetToLoad(0, path, 0, 1, 1), 2);
     EXPECT_TRUE(mLog.Contains("Invalid preset"));
     EXPECT_FALSE(mManager->GetLoader().HasPendingPreset());
     EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Old");
+}
+
+// The part the browser edits takes the hardware controls: its part flag is
+// on, the other part's off; the whole preset leaves both off, and split
+// learning (slot 0's flag) is never switched on from here.
+TEST_F(PresetFixture, ThePartFlagsFollowThePartTheBrowserEdits)
+{
+    auto* browser = mManager->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    for (int i = 0; i < 500 && browser->IsUpdateTaskRunning(); ++i)
+        Dispatch(10);
+    TwoPartParams& parts = mController->GetTwoPartParams();
+    struct Case {
+        uint32_t mPart;
+        bool mFirst;
+        bool mSecond;
+    } cases[] = {{1, true, false}, {2, false, true}, {2, false, true}, {0, false, false},
+                 {2, false, true}, {1, true, false}, {0, false, false}, {1, true, false}};
+    for (const Case& c : cases) {
+        browser->SetMultiEditMode(c.mPart);
+        EXPECT_EQ(browser->GetEditedPart(), c.mPart);
+        EXPECT_EQ(parts.GetPartFlag(1), c.mFirst) << c.mPart;
+        EXPECT_EQ(parts.GetPartFlag(2), c.mSecond) << c.mPart;
+        EXPECT_FALSE(parts.GetPartFlag(0)) << c.mPart;
+    }
+
+    // A browser made again starts on the whole preset.
+    mManager->CreatePresetBrowserController("", {}, false);
+    EXPECT_FALSE(parts.AnyPartFlag());
 }
 
 TEST_F(PresetFixture, SavedPresetIsWrittenInItsFolderReadsBackAndIsRecorded)
