@@ -1,6 +1,7 @@
 // The curve small view and the curve editor over a fake data parameter of 48
 // samples: quantisation, the tracking trail switched off, the tools and their
 // preview, the editor's working copy, undo and redo, and the skin errors.
+#include "LogCapture.h"
 #include "ElementFixture.h"
 #include "ImageProbes.h"
 #include "UIDrivers.h"
@@ -289,6 +290,33 @@ TEST_F(CurveViewTest, TheEditorGlowsWithItsPreview)
     EXPECT_GT(preview.getRed(), 150) << "the magenta preview";
     EXPECT_GT(preview.getBlue(), 150) << "the magenta preview";
     editor.mouseUp(Event(editor, At(24, 0.0f), At(47, 0.8f)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CurveViewTest, BadParametersAndDataAreLoggedWithTheirPlace)
+{
+    mBuilder.AddContinuous(310, "Lfo_Foo", 0.0f);
+    mBuilder.AddContinuous(311, "Lfo_Bar", 0.0f);
+    LogCapture log;
+    auto& view = Make<CurveSmallView>(
+        CurveSmallView::Create,
+        Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
+                                "<multiple_params param=\"Lfo_Foo\" title=\"Foo\"/>"
+                                "<multiple_params param=\"Lfo_Active\" title=\"Active\"/>"
+                                "<multiple_params param=\"Lfo_Bar\" title=\"Bar\"/>"));
+    EXPECT_TRUE(log.Contains("| parameters      | error  | CurveView.cpp:")) << log.All();
+    EXPECT_EQ(log.Count(" [ Norvane::JuceNorvaneLib::CurveSmallView::CurveSmallView ] Invalid param name for curve view"),
+              2u)
+        << log.All();
+
+    SetCurve(std::vector<float>(kSamples + 2, 0.0f));
+    view.UpdateViewFromModel(kCurve);
+    EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::CurveSmallView::IsCurveParamDataValid ] "
+                             "Data number incorrectLfo_Curve"))
+        << log.All();
 }
 
 } // namespace
