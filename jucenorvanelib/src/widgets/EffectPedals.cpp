@@ -219,8 +219,8 @@ void EffectPedals::UpdateAfterChildrenLoading()
     const int noStompY = (2 * s) / 5 + 8;
     const auto placeNoStomp = [&](SmartComponent* cable, const std::string& image, const char* kind, int x) {
         if (image.empty() || !cable->LoadImageStripAttribute("bg-image", image, false)) {
-            NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ",
-                   image, kPedalsFunction, __LINE__);
+            NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ", image, kPedalsFunction,
+                   __LINE__);
             return false;
         }
         const juce::Point<int> size = imageSize(cable);

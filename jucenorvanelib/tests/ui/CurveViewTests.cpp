@@ -1,9 +1,9 @@
 // The curve small view and the curve editor over a fake data parameter of 48
 // samples: quantisation, the tracking trail switched off, the tools and their
 // preview, the editor's working copy, undo and redo, and the skin errors.
-#include "LogCapture.h"
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "UIDrivers.h"
 
 #include "widgets/CurveView.h"
@@ -301,15 +301,14 @@ TEST_F(CurveViewTest, BadParametersAndDataAreLoggedWithTheirPlace)
     mBuilder.AddContinuous(310, "Lfo_Foo", 0.0f);
     mBuilder.AddContinuous(311, "Lfo_Bar", 0.0f);
     LogCapture log;
-    auto& view = Make<CurveSmallView>(
-        CurveSmallView::Create,
-        Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
-                                "<multiple_params param=\"Lfo_Foo\" title=\"Foo\"/>"
-                                "<multiple_params param=\"Lfo_Active\" title=\"Active\"/>"
-                                "<multiple_params param=\"Lfo_Bar\" title=\"Bar\"/>"));
+    auto& view = Make<CurveSmallView>(CurveSmallView::Create,
+                                      Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
+                                                              "<multiple_params param=\"Lfo_Foo\" title=\"Foo\"/>"
+                                                              "<multiple_params param=\"Lfo_Active\" title=\"Active\"/>"
+                                                              "<multiple_params param=\"Lfo_Bar\" title=\"Bar\"/>"));
     EXPECT_TRUE(log.Contains("| parameters      | error  | CurveView.cpp:")) << log.All();
-    EXPECT_EQ(log.Count(" [ Norvane::JuceNorvaneLib::CurveSmallView::CurveSmallView ] Invalid param name for curve view"),
-              2u)
+    EXPECT_EQ(
+        log.Count(" [ Norvane::JuceNorvaneLib::CurveSmallView::CurveSmallView ] Invalid param name for curve view"), 2u)
         << log.All();
 
     SetCurve(std::vector<float>(kSamples + 2, 0.0f));

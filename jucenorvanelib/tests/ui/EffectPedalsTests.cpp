@@ -4,9 +4,9 @@
 // written as a user's edit), a skin with fewer numbered pictures than slots,
 // the stop-loading fill and reset, the panel's button switched on, the
 // creation errors, and the pedal board painted and kept as a snapshot.
-#include "LogCapture.h"
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
 
@@ -265,9 +265,9 @@ TEST_F(EffectChainTest, PedalErrors)
         </effect-pedals>)"))
         << mLastError;
     EXPECT_TRUE(dynamic_cast<EffectPedals*>(mBuilder->FindComponent("P"))->GetAllCables().empty());
-    EXPECT_TRUE(log.Contains(
-        "| init            | error  | The list of pedals is empty Norvane::JuceNorvaneLib::EffectPedals::"
-        "UpdateAfterChildrenLoading"))
+    EXPECT_TRUE(
+        log.Contains("| init            | error  | The list of pedals is empty Norvane::JuceNorvaneLib::EffectPedals::"
+                     "UpdateAfterChildrenLoading"))
         << log.All();
 
     // The stomp cable keeps its two numbers; both are required.

@@ -3,9 +3,9 @@
 // sensitivities and turned, a press without movement, the double click back
 // to the defaults, the MIDI-learn gate and veil, the tooltip value texts and
 // the skin errors.
-#include "LogCapture.h"
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "SliderFixtures.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"

@@ -1,9 +1,9 @@
 // The range selector over a child: the shaded zone, grabbing and handing
 // over the handles, what the drags and the split parameters write, the
 // child's drawing suspended while a handle moves, and the skin errors.
-#include "LogCapture.h"
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "UIDrivers.h"
 
 #include "DeclarativeUI/IDrawableComponent.h"
