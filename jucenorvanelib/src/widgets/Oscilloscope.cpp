@@ -512,8 +512,6 @@ void OpenGLOscilloscope::RenderOpenGLContent()
     const float scale = context ? context->mDisplayScale.load() : 1.0f;
     const float halfThickness = scale > 1.5f ? 3.4f * scale : 1.5f;
     glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glOrtho(0.0, trace.mWidth, 0.0, trace.mHeight, -10.0, 10.0);
     for (const Band& band : MakeBands(trace, halfThickness))
         DrawGLGradientBand(band.mEdge, band.mEdgeColour, band.mCentre, band.mCentreColour);

@@ -82,7 +82,7 @@ class Oscilloscope : public DeclarativeUI::SmartComponent, public DeclarativeUI:
     int32_t GetSamplesRead() const { return mSamplesRead; }
     float GetTriggerPosition() const { return mTriggerPosition; }
     // The most samples one refresh reads.
-    int32_t GetReadCap() const { return 4 * mSamplesNeeded; }
+    int32_t GetReadCap() const { return 4 * (2 * mSamplesPerPeriod + 4); }
     bool IsInitTimerRunning() const { return mInitTimer.isTimerRunning(); }
     // 1-ms waits on a held lock word, since construction.
     int GetLockWaits() const { return mLockWaits.load(); }

@@ -316,6 +316,20 @@ TEST_F(CurveViewTest, BadParametersAndDataAreLoggedWithTheirPlace)
     EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::CurveSmallView::IsCurveParamDataValid ] "
                              "Data number incorrectLfo_Curve"))
         << log.All();
+
+    // A remanence block that went missing stops the update, with the function named twice.
+    mBuilder.AddData(320, "Lfo_Remanence", 256);
+    SetCurve(std::vector<float>(kSamples, 0.0f));
+    NewGround();
+    auto& remanent = Make<CurveSmallView>(
+        CurveSmallView::Create, Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
+                                                        "<multiple_params param=\"Lfo_Remanence\" title=\"Remanence\"/>"));
+    mBuilder.Find(320)->mData.clear();
+    mBuilder.Find(320)->mData.shrink_to_fit();
+    remanent.UpdateViewFromModel(kCurve);
+    EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::CurveSmallView::UpdateRemanence ] Data not found for "
+                             "parameterNorvane::JuceNorvaneLib::CurveSmallView::UpdateRemanence"))
+        << log.All();
 }
 
 } // namespace
