@@ -21,6 +21,16 @@ if(TEST wrapperlib_controller_tests)
   set_tests_properties(wrapperlib_controller_tests PROPERTIES RESOURCE_LOCK x_screen)
 endif()
 
+# The slider edit tests need the test product's own parameter table, which
+# the fixtures of other products replace: they also run in a process of their own.
+if(TEST wrapperlib_controller_tests)
+  add_test(NAME wrapperlib_slider_edit_tests COMMAND wrapperlib_controller_tests --gtest_filter=SliderHostEditFixture.*)
+  set(slider_edit_root ${CMAKE_BINARY_DIR}/testdata/wrapperlib_slider_edit_tests)
+  set_tests_properties(wrapperlib_slider_edit_tests PROPERTIES
+    ENVIRONMENT "PV_SLIDER_EDIT_ALONE=1;POLYVAULT_PROGRAMDATA=${slider_edit_root}/programdata;HOME=${slider_edit_root}/home"
+    RESOURCE_LOCK x_screen TIMEOUT 600)
+endif()
+
 # These sources belong to wrapperlib_controller_tests alone, also when another
 # test target of this folder globs the whole tests tree.
 if(TARGET wrapperlib_tests)

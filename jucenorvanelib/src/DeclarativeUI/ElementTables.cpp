@@ -19,6 +19,8 @@
 #include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/EditableButton.h"
+#include "PresetBrowser/PresetBrowser.h"
+#include "PresetBrowser/PresetInfoViewer.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
@@ -441,8 +443,16 @@ ComponentElementTable StandardComponentTable()
                },
                kSlot0Only});
     table.Add({"aboutpanel", MakeNamed<AboutPanel>(), kSlot0Only});
-    for (const char* name : {"presetbrowser", "preset-viewer"})
-        table.Add({name, {}, kSlot0Only});
+    table.Add({"presetbrowser",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetBrowser::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kSlot0Only});
+    table.Add({"preset-viewer",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetInfoViewer::Create(in.mNode, in.mTitle, in.mBuilder);
+               },
+               kSlot0Only});
     table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
     for (const char* name : {"smartfilledcomponent", "smartfilledbank", "editablesmartfilledcomponent",
                              "filtercharacteristicsholder", "smartfilledicon"})

@@ -69,6 +69,9 @@ class IPlaylistPaneView : public IFilterPaneView {
   public:
     virtual int SetSelectedPlaylist(int32_t index) = 0;
     virtual void SetSelectedEntry(int32_t position) = 0;
+    // The selected playlist's index and the selected entry's position (-1: none).
+    virtual int32_t GetSelectedPlaylist() const { return -1; }
+    virtual int32_t GetSelectedEntry() const { return -1; }
     // Every label becomes the playlist name and its count of filled positions.
     virtual void UpdatePlaylistCounts() = 0;
 };

@@ -14,6 +14,7 @@
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "actions/ModulationManagerDest.h"
 #include "widgets/Button.h"
 #include "widgets/Tooltip.h"
 
@@ -125,6 +126,12 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         TypedEntry status;
         ASSERT_TRUE(main.FindComponent("GalleryAdsr2")->GetSlot("adsrenvelope_status", status));
         boost::any_cast<std::function<void(int, int)>>(status.mContent)(1, 1);
+        // The modulated sliders as a selected modulation source shows them; hardware ghosts.
+        for (const char* name : {"GalleryFeatModulation", "GalleryFeatDoubleMod", "GalleryFeatModBar"})
+            dynamic_cast<ModulationManagerDest&>(*main.FindComponent(name)).ShowModAmount(true);
+        main.Preview(7402, 0.75f);
+        main.Preview(7409, 0.7f);
+        main.Preview(7415, 0.8f);
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
@@ -175,6 +182,12 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
             << "the edited voice's button";
         main.SetValue(2, 7200, 0.5f);
         EXPECT_EQ(main.FindComponent("GalleryBehAttack")->GetText(), "240 ms") << "the block selector's editor";
+        // The slider features: a fader's cap, a modulation range and a ghost stretch.
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1005, 901), juce::Colour(0xffe8edf2), 12)) << "the fader's cap";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1242, 1132), juce::Colour(0xffe88723), 8)) << "the modulation range";
+        EXPECT_TRUE(
+            Near(snapshot.getPixelAt(1242, 1192), juce::Colour(0xff2c3e50).overlaidWith(juce::Colour(0x80ffffff)), 8))
+            << "the ghost stretch";
         main.mView.DetachOpenGLContext();
     }
     StopGuiFramework();

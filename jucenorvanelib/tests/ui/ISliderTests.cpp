@@ -185,7 +185,7 @@ TEST_F(ISliderTest, CreationErrorsLeaveNothingBehind)
         {R"(<slider param="Cutoff" view="knob"/>)", "ISlider: view unknown:'knob'"},
         {R"(<slider param="Cutoff" view=""/>)", "ISlider: view unknown:''"},
         {R"(<softknob param="Cutoff" type="Fader"/>)", "ISlider: slider unknown. view:'softknob', type='Fader'"},
-        {R"(<softbar param="Cutoff" type="ghost"/>)", "ISlider: slider unknown. view:'softbar', type='ghost'"},
+        {R"(<softbar param="Cutoff" type="Ghost"/>)", "ISlider: slider unknown. view:'softbar', type='Ghost'"},
         {R"(<softknob param="Cutoff" predefined-style="STYLE"/>)", "Style STYLE not existing"},
         {R"(<softknob param="Cutoff" show-standard-tooltip="yes"/>)",
          "Invalid argument for attribute show-standard-tooltip in node softknob: required 0 or 1 instead of : yes"},

@@ -324,6 +324,22 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5532, "Gallery_RoomSize", 0.7f);
     builder.AddContinuous(5533, "Gallery_RoomFill", 0.4f);
     AddCurveEditorGallery(builder);
+    // The slider features: a fader, ghosts, modulated knobs with their amounts, two-value knobs.
+    builder.AddContinuous(7401, "Gallery_FeatFader", 0.6f, 0.5);
+    builder.AddContinuous(7402, "Gallery_FeatGhost", 0.35f);
+    builder.AddContinuous(7403, "Gallery_FeatModDest", 0.4f);
+    builder.AddContinuous(7404, "Gallery_FeatModAmount", 0.75f, 0.5);
+    builder.AddContinuous(7405, "Gallery_FeatFeedback", 0.55f);
+    builder.AddContinuous(7406, "Gallery_FeatDoubleMain", 0.3f);
+    builder.AddContinuous(7407, "Gallery_FeatDoubleSecond", 0.8f);
+    builder.AddContinuous(7408, "Gallery_FeatReset", 0.2f, 0.0);
+    builder.AddContinuous(7409, "Gallery_FeatGhostKnob", 0.25f);
+    builder.AddContinuous(7410, "Gallery_FeatDmDest", 0.6f);
+    builder.AddContinuous(7411, "Gallery_FeatDmAmount", 0.35f, 0.5);
+    builder.AddContinuous(7412, "Gallery_FeatDmSecond", 0.15f);
+    builder.AddContinuous(7413, "Gallery_FeatBarDest", 0.3f);
+    builder.AddContinuous(7414, "Gallery_FeatBarAmount", 0.8f, 0.5);
+    builder.AddContinuous(7415, "Gallery_FeatGhostBar", 0.45f);
 }
 
 std::set<std::string> ReadUsedElements(const std::string& path)

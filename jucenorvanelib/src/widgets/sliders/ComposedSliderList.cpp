@@ -10,7 +10,10 @@ SliderList ComposedSliderList()
         std::vector<SliderEntry> joined;
         for (const SliderList list :
              {ComposedISliderList(), ComposedSoftBarList(), ComposedSoftKnobList(), ComposedImageSliderList(),
-              ComposedTextSliderList(), ComposedImageTextSliderList()})
+              ComposedTextSliderList(), ComposedImageTextSliderList(), ComposedFaderModulationISliderList(),
+              ComposedFaderModulationSoftBarList(), ComposedFaderModulationSoftKnobList(),
+              ComposedFaderModulationImageSliderList(), ComposedFaderModulationTextSliderList(),
+              ComposedFaderModulationImageTextSliderList()})
             joined.insert(joined.end(), list.begin(), list.end());
         return joined;
     }();

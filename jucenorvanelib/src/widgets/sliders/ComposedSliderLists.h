@@ -14,4 +14,12 @@ SliderList ComposedImageSliderList();
 SliderList ComposedTextSliderList();
 SliderList ComposedImageTextSliderList();
 
+// The fader, reset, secondary, modulation and ghost families, one table per base.
+SliderList ComposedFaderModulationISliderList();
+SliderList ComposedFaderModulationSoftBarList();
+SliderList ComposedFaderModulationSoftKnobList();
+SliderList ComposedFaderModulationImageSliderList();
+SliderList ComposedFaderModulationTextSliderList();
+SliderList ComposedFaderModulationImageTextSliderList();
+
 } // namespace Norvane::JuceNorvaneLib

@@ -249,7 +249,7 @@ ISlider::~ISlider()
     EndLife();
     // A gesture or a ramp cut short still ends its edit on the host.
     mResetTimer.Stop();
-    CloseEdit(mGestureEdit);
+    CloseGestureEdits();
     mResetTimer.mSlider = nullptr;
 }
 
@@ -435,6 +435,25 @@ void ISlider::CloseEdit(SliderEditBracket& bracket)
     }
 }
 
+void ISlider::EnsureGestureEdit(int32_t paramId)
+{
+    const int32_t id = GetParameterController(paramId).GetId();
+    for (const SliderEditBracket& open : mGestureEdits)
+        if (open.mParamId == id)
+            return;
+    mGestureEdits.emplace_back();
+    OpenEdit(mGestureEdits.back(), paramId);
+}
+
+void ISlider::CloseGestureEdits(size_t keep)
+{
+    while (mGestureEdits.size() > keep) {
+        SliderEditBracket open = mGestureEdits.back();
+        mGestureEdits.pop_back();
+        CloseEdit(open);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 
@@ -487,12 +506,14 @@ void ISlider::mouseDown(const juce::MouseEvent& event)
 {
     if (!isEnabled())
         return;
+    // A gesture whose release never came ends here.
+    CloseGestureEdits();
     int32_t paramId = GetCurrentParamId();
     if (InterceptMouseEvent(MouseDown, event, paramId)) {
         SmartComponent::mouseDown(event);
         return;
     }
-    OpenEdit(mGestureEdit, paramId);
+    EnsureGestureEdit(paramId);
     IParameterController& controller = GetParameterController(paramId);
     const MappingTools::Mapping& mapping = mHasMapping ? mMapping : controller.GetMapping();
     mPrecisionOffset = RoundToPrecision(mapping, mapping.PositionToValue(controller.GetValue()));
@@ -525,6 +546,7 @@ void ISlider::mouseDrag(const juce::MouseEvent& event)
         const float base = mRelativeDrag ? GetNormalizedValue(paramId) : mGuiOldValueNormalized;
         const float offset = diff * sensitivity;
         const float raw = ComputeDraggedValue(base, offset, paramId);
+        EnsureGestureEdit(paramId);
         mValueClamped = raw > 1.0f || raw < 0.0f || std::isnan(raw);
         const float position = std::isnan(raw) ? 0.0f : std::clamp(raw, 0.0f, 1.0f);
         const float written = SetGuiValueNormalized(position, paramId, mHasMapping, sensitivity >= kFineSensitivity);
@@ -540,14 +562,14 @@ void ISlider::mouseDrag(const juce::MouseEvent& event)
 void ISlider::mouseUp(const juce::MouseEvent& event)
 {
     if (!isEnabled()) {
-        CloseEdit(mGestureEdit);
+        CloseGestureEdits();
         return;
     }
     int32_t paramId = GetCurrentParamId();
-    if (!InterceptMouseEvent(MouseUp, event, paramId)) {
-        CloseEdit(mGestureEdit);
+    const bool intercepted = InterceptMouseEvent(MouseUp, event, paramId);
+    CloseGestureEdits();
+    if (!intercepted)
         mResetTimer.StartReset();
-    }
     mWheelOffset = 0.0f;
     if (mUseWheel)
         mEditedParamId = -1;
@@ -557,7 +579,7 @@ void ISlider::mouseUp(const juce::MouseEvent& event)
 void ISlider::enablementChanged()
 {
     if (!isEnabled())
-        CloseEdit(mGestureEdit);
+        CloseGestureEdits();
     SmartComponent::enablementChanged();
 }
 
@@ -578,7 +600,11 @@ void ISlider::mouseDoubleClick(const juce::MouseEvent& event)
                 if (mReverse)
                     position = 1.0f - position;
             }
+            // The release before the double-click closed the gesture: the reset has its own edit.
+            const size_t open = GestureEditCount();
+            EnsureGestureEdit(paramId);
             mGuiOldValueNormalized = SetGuiValueNormalized(position, paramId, mHasMapping, false);
+            CloseGestureEdits(open);
         }
     }
     SmartComponent::mouseDoubleClick(event);
@@ -613,13 +639,14 @@ void ISlider::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
                                 this, this, event.eventTime, juce::Point<float>(0.0f, 0.0f), event.mouseDownTime,
                                 event.getNumberOfClicks(), true);
     const LifeWatch self = SmartComponent::GetLifeWatch();
-    OpenEdit(bracket, -1);
+    // The step opens the edits of what it writes and closes them again.
+    const size_t open = GestureEditCount();
     mDragEventKind = MouseWheelDrag;
     mouseDrag(drag);
     if (!self.IsAlive())
         return;
     mDragEventKind = MouseDrag;
-    CloseEdit(bracket);
+    CloseGestureEdits(open);
     if (!mValueClamped)
         mWheelOffset = y;
 }

@@ -11,10 +11,12 @@
 // GUI position is what the slider shows and drags (1 - value when reversed);
 // the mapped value is the mapping applied to the normalised value.
 //
-// Every edit gesture is bracketed by BeginEdit and EndEdit of the parameter it
-// edits; the slider remembers which parameter it opened, so the bracket is
-// closed on that very parameter also when the slider is disabled, rebound or
-// destroyed in between.
+// Every parameter an edit gesture writes is written inside a BeginEdit and
+// EndEdit of that parameter: the gesture opens one bracket per parameter it
+// writes (a feature may move the gesture to another parameter on the way) and
+// the release closes all of them. The slider remembers which parameter each
+// bracket opened, so it is closed on that very parameter also when the slider
+// is disabled, rebound or destroyed in between.
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
@@ -205,7 +207,12 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     void OpenEdit(SliderEditBracket& bracket, int32_t paramId);
     // EndEdit of the parameter the bracket opened, whatever became of its binding.
     void CloseEdit(SliderEditBracket& bracket);
-    bool IsEditOpen() const { return mGestureEdit.IsOpen(); }
+    bool IsEditOpen() const { return !mGestureEdits.empty(); }
+    // The current gesture's bracket on the parameter, opened unless it is open already.
+    void EnsureGestureEdit(int32_t paramId);
+    size_t GestureEditCount() const { return mGestureEdits.size(); }
+    // Closes the gesture's brackets opened after the first keep ones, the last first.
+    void CloseGestureEdits(size_t keep = 0);
 
     // ------------------------------------------------------------ state
     float mGuiOldValueNormalized = 0.0f;
@@ -231,8 +238,8 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     IParameterController& GetPaintedController();
 
   private:
-    // The edit the current mouse gesture opened.
-    SliderEditBracket mGestureEdit;
+    // The edits the current mouse gesture opened, one per parameter.
+    std::vector<SliderEditBracket> mGestureEdits;
 };
 
 } // namespace Norvane::JuceNorvaneLib

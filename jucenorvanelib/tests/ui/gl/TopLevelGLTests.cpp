@@ -3,6 +3,7 @@
 // widgets around the window and the window covers the ones under it.
 #include "ImageProbes.h"
 #include "MessageLoop.h"
+#include "ScreenGrab.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
@@ -12,9 +13,6 @@
 #include "widgets/ATopLevelComponent.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,31 +25,6 @@ using namespace Norvane::JuceNorvaneLib::DeclarativeUI;
 
 const juce::Colour kGround(0xff406080);
 const juce::Colour kWidget(0xff30c050);
-
-// The screen's pixels of the area, as the X server holds them.
-juce::Image GrabScreen(juce::Rectangle<int> area)
-{
-    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
-    Display* display = XOpenDisplay(std::getenv("DISPLAY"));
-    if (!display)
-        return image;
-    XImage* grab =
-        XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
-                  static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap);
-    if (grab) {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x) {
-                const unsigned long pixel = XGetPixel(grab, x, y);
-                image.setPixelAt(x, y,
-                                 juce::Colour(static_cast<juce::uint8>((pixel >> 16) & 0xff),
-                                              static_cast<juce::uint8>((pixel >> 8) & 0xff),
-                                              static_cast<juce::uint8>(pixel & 0xff)));
-            }
-        XDestroyImage(grab);
-    }
-    XCloseDisplay(display);
-    return image;
-}
 
 TEST(TopLevelGL, AnOpenedWindowCoversAndDarkensTheWidgets)
 {

@@ -1,0 +1,73 @@
+#pragma once
+// The family tags of the fader, reset, secondary, modulation and ghost
+// families, and the declaration of their composed classes over one visual
+// base. A composed class is the tag's name followed by its base's name
+// (FaderSoftKnob, DoubleModulationFaderISlider). Included only by the sources
+// of the composed lists: each instantiates the classes of one base.
+#include "widgets/sliders/MakeSlider.h"
+#include "widgets/sliders/SliderFeatures.h"
+#include "widgets/sliders/WithCustomResetValue.h"
+#include "widgets/sliders/WithFader.h"
+#include "widgets/sliders/WithGhost.h"
+#include "widgets/sliders/WithModulationDisplay.h"
+#include "widgets/sliders/WithSecondaryParam.h"
+
+#include <string_view>
+
+namespace Norvane::JuceNorvaneLib {
+
+struct Fader {
+    static constexpr std::string_view TypeName = "fader";
+};
+struct Double {
+    static constexpr std::string_view TypeName = "double";
+};
+struct Modulation {
+    static constexpr std::string_view TypeName = "modulation";
+};
+struct Ghost {
+    static constexpr std::string_view TypeName = "ghost";
+};
+struct GhostFader {
+    static constexpr std::string_view TypeName = "ghostfader";
+};
+struct DoubleAndModulation {
+    static constexpr std::string_view TypeName = "doubleandmod";
+};
+struct ModulationFader {
+    static constexpr std::string_view TypeName = "modfader";
+};
+struct DoubleModulationFader {
+    static constexpr std::string_view TypeName = "doublemodfader";
+};
+struct CustomReset {
+    static constexpr std::string_view TypeName = "customreset";
+};
+
+// The composed classes of these families over Base. Expanded in namespace
+// Norvane::JuceNorvaneLib by the source of Base's list, and by code that needs
+// to name the classes.
+#define NV_FADER_MODULATION_CLASSES(Base)                                                                              \
+    NV_COMPOSED_SLIDER(Fader, Base, WithFader);                                                                        \
+    NV_COMPOSED_SLIDER(Double, Base, WithSecondaryParam);                                                              \
+    NV_COMPOSED_SLIDER(Modulation, Base, WithModulationDisplay, WithFeedback);                                         \
+    NV_COMPOSED_SLIDER(Ghost, Base, WithGhost);                                                                        \
+    NV_COMPOSED_SLIDER(GhostFader, Base, WithGhost, WithFader);                                                        \
+    NV_COMPOSED_SLIDER(DoubleAndModulation, Base, WithModulationDisplay, WithFeedback, WithSecondaryParam);            \
+    NV_COMPOSED_SLIDER(ModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader);                         \
+    NV_COMPOSED_SLIDER(DoubleModulationFader, Base, WithModulationDisplay, WithFeedback, WithFader,                    \
+                       WithSecondaryParam);                                                                            \
+    NV_COMPOSED_SLIDER(CustomReset, Base, WithCustomResetValue)
+
+// The classes over Base and Base##FaderModulationEntries, their list entries
+// in the order of the types table.
+#define NV_FADER_MODULATION_FAMILIES(Base)                                                                             \
+    NV_FADER_MODULATION_CLASSES(Base);                                                                                 \
+    inline constexpr SliderEntry Base##FaderModulationEntries[] = {                                                    \
+        SliderEntryOf<Fader##Base>(),           SliderEntryOf<Double##Base>(),                                         \
+        SliderEntryOf<Modulation##Base>(),      SliderEntryOf<Ghost##Base>(),                                          \
+        SliderEntryOf<GhostFader##Base>(),      SliderEntryOf<DoubleAndModulation##Base>(),                            \
+        SliderEntryOf<ModulationFader##Base>(), SliderEntryOf<DoubleModulationFader##Base>(),                          \
+        SliderEntryOf<CustomReset##Base>()}
+
+} // namespace Norvane::JuceNorvaneLib
