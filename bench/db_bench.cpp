@@ -11,6 +11,7 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"
+#include "GeneratedPresetFolders.h"
 #include "PresetLibraryGenerator.h"
 #include "Product/ProductTable.h"
 #include "MessageLoop.h"
@@ -429,15 +430,10 @@ struct NameKeys {
     }
 };
 
-struct PresetFolderLibrary {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    std::filesystem::path mFolder =
-        std::filesystem::temp_directory_path() / ("pv_population_bench_" + std::to_string(getpid()));
-    ProductTableCatalog mCatalog;
+struct PresetFolderLibrary : benchfixture::GeneratedPresetFolders {
     std::vector<PresetDataId> mIds; // as written, with their stored paths
     std::vector<std::string> mPaths;
     std::vector<uint64_t> mTimes;
-    std::vector<std::string> mInstrumentNames{"Polyvault 3"};
     // The rows' name keys, for the raw reference insert.
     NameKeys mTypes, mDesigners, mCharacteristics, mPacks;
     std::vector<bool> mPackFactory;
@@ -447,19 +443,9 @@ struct PresetFolderLibrary {
     };
     std::vector<RowKeys> mRowKeys;
 
-    PresetFolderLibrary()
+    PresetFolderLibrary() : GeneratedPresetFolders("pv_population_bench", kPresetCount)
     {
-        std::filesystem::remove_all(mFolder);
-        SPresetLibraryOptions options;
-        options.mResourcesFolder = PV_RESOURCES_DIR;
-        options.mPresetsFolder = mFolder.string();
-        options.mPresetCount = kPresetCount;
-        options.mMultiPresetCount = 0;
-        options.mAllValues = false;
-        const SGeneratedLibrary library = GeneratePresetLibrary(options);
-        for (const int32_t product : library.mInstruments)
-            mInstrumentNames.push_back(Norvane::WrapperLib::GetProductLabel(product));
-        for (const SGeneratedPreset& written : library.mPresets) {
+        for (const SGeneratedPreset& written : mLibrary.mPresets) {
             const PresetDataId& id = written.mId;
             mIds.push_back(id);
             mPaths.push_back(NormalizePresetPath(written.mPath));
@@ -472,28 +458,6 @@ struct PresetFolderLibrary {
                 keys.mCharacteristics.push_back(mCharacteristics.Key(c));
             mRowKeys.push_back(std::move(keys));
         }
-    }
-    ~PresetFolderLibrary() { std::filesystem::remove_all(mFolder); }
-
-    std::string DatabasePath() const { return (mFolder / "db.db3").string(); }
-    void RemoveDatabase() const
-    {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            std::filesystem::remove(DatabasePath() + suffix);
-    }
-    // A controller whose own update does nothing, so that the steps can be timed.
-    std::unique_ptr<PresetBrowserController> MakeController()
-    {
-        SPresetBrowserControllerOptions options;
-        options.mProducts = &mCatalog;
-        options.mUpdateWatchMs = 5;
-        options.mIdleWatchMs = 600000;
-        options.mUpdateSteps = [](PresetBrowserController&) {};
-        auto controller = std::make_unique<PresetBrowserController>(
-            DatabasePath(), nullptr, mInstrumentNames, options);
-        while (controller->IsUpdateTaskRunning())
-            Norvane::Test::RunDispatchLoopFor(5);
-        return controller;
     }
 };
 

@@ -24,3 +24,12 @@ if(TARGET wrapperlib_processor_tests)
     VERBATIM)
 endif()
 pv_use_realtime_counters(wrapperlib_processor_tests)
+if(TARGET wrapperlib_processor_tests)
+  # The editor widgets driven on the display through a window's mouse
+  # (UIDrivers.h), on a server given the window manager's atoms.
+  target_link_libraries(wrapperlib_processor_tests PRIVATE pv_window_atoms)
+endif()
+if(TEST wrapperlib_processor_tests)
+  # Its window takes its turn on the shared display with the other programs that show one.
+  set_tests_properties(wrapperlib_processor_tests PROPERTIES RESOURCE_LOCK x_screen)
+endif()

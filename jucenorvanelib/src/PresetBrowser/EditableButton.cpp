@@ -197,6 +197,18 @@ void EditableButton::SetEllipsisLength(int length)
     SetText(whole);
 }
 
+const std::string& AbbreviatedInstrumentLabel()
+{
+    static const std::string label = "O. Dovetail Zorv";
+    return label;
+}
+
+const std::string& AbbreviatedInstrumentFullLabel()
+{
+    static const std::string label = "Ormond Dovetail Zorv";
+    return label;
+}
+
 void EditableButton::SetText(const std::string& text)
 {
     mInSetText = true;
@@ -207,16 +219,23 @@ void EditableButton::SetText(const std::string& text)
             Button::SetText(shown);
     } else {
         mFullText = text;
-        Button::SetText(text);
+        if (text != AbbreviatedInstrumentFullLabel())
+            Button::SetText(text);
+        else if (mText != AbbreviatedInstrumentLabel())
+            Button::SetText(AbbreviatedInstrumentLabel());
     }
     mInSetText = false;
 }
 
 const std::string& EditableButton::GetText() const
 {
-    if (mInSetText || mEllipsisLength < 1)
+    if (mInSetText)
         return mText;
-    return mFullText;
+    if (mEllipsisLength >= 1)
+        return mFullText;
+    if (mText == AbbreviatedInstrumentLabel())
+        return AbbreviatedInstrumentFullLabel();
+    return mText;
 }
 
 void EditableButton::SetFont(const juce::Font& font)

@@ -10,7 +10,8 @@
 // button off. Typed labels take the browser's name characters, 32 at most.
 //
 // A label longer than the ellipsis length n (n >= 4) shows its first n - 4
-// characters, "..." and its last 4; GetText always answers the whole label.
+// characters, "..." and its last 4; GetText always answers the whole label,
+// as it does for the abbreviated instrument label.
 // Optional children: small delete and edit buttons (shown while the mouse is
 // over the button), and a side text with a flasher that lights it up. A
 // draggable button starts a drag of its drag description once the mouse moved
@@ -38,6 +39,11 @@ inline constexpr int kBrowserLabelMaxLength = 32;
 
 // The shown form of a label at an ellipsis length (none below 1): see above.
 std::string EllipsizeLabel(const std::string& text, int ellipsisLength);
+
+// The one instrument whose label the browser's buttons show abbreviated (when
+// they shorten no label): its product label and the abbreviation shown.
+const std::string& AbbreviatedInstrumentFullLabel();
+const std::string& AbbreviatedInstrumentLabel();
 
 class EditableButton : public Button, public MouseEnterGroup, public juce::TextEditor::Listener {
   public:

@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "LookAndFeel/Glyphs.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/FilterQueries.h"
@@ -10,6 +11,7 @@
 #include "dialogs/NameRules.h"
 #include "dialogs/Presenter.h"
 #include "widgets/ElementReader.h"
+#include "widgets/TextBox.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -144,7 +146,7 @@ SmartFilledComponent::~SmartFilledComponent()
 // ---------------------------------------------------------------------------
 // Items
 
-void SmartFilledComponent::ConfigureItem(FilterListItem& item)
+void SmartFilledComponent::ConfigureItem(FilterItem& item)
 {
     const int height = static_cast<int>(mAttributes.mItemHeight * mScale);
     // The list places its items itself.
@@ -175,16 +177,21 @@ void SmartFilledComponent::ConfigureItem(FilterListItem& item)
     }
     item.mJustification = mJustification;
     item.mTextDisplay = mTextDisplay;
-    item.SetInputRestriction(mMaxInputLength, NameAlphabet);
+    // Until the owner restricts them, rename editors keep the item's own browser-name rule.
+    if (mMaxInputLength > 0)
+        item.GetTextBox().SetInputRestrictions(static_cast<int32_t>(mMaxInputLength), mInputAlphabet);
+    item.SetEllipsisLength(mAttributes.mCharsBeforeEllipsis);
     for (const auto& decoration : mDecorations)
         item.AddDrawable(CopyDrawable(decoration.get()));
+    if (!mDecorations.empty())
+        item.ResizeSmartComponent();
     item.AddListener(this);
 }
 
 void SmartFilledComponent::EnsureItemCount(size_t count)
 {
     while (mItems.size() < count) {
-        auto* item = new FilterListItem(mAttributes.mTable + " filters button " + std::to_string(mItems.size()));
+        auto* item = new FilterItem(mAttributes.mTable + " filters button " + std::to_string(mItems.size()), false);
         ConfigureItem(*item);
         addAndMakeVisible(item);
         AddChildComponent(item);
@@ -202,9 +209,9 @@ void SmartFilledComponent::SetItemAt(size_t index, const std::string& name)
 {
     if (index >= mItems.size())
         throw std::out_of_range("SmartFilledComponent: index out of range");
-    FilterListItem& item = *mItems[index];
-    item.SetFullLabel(name);
-    item.SetEditableOnClick(name == GetNewItemLabel());
+    FilterItem& item = *mItems[index];
+    item.SetText(name);
+    item.SetEditable(name == GetNewItemLabel());
     item.SetIconText("");
     item.mJustification = mJustification;
     UpdateItem(index);
@@ -244,10 +251,11 @@ void SmartFilledComponent::UpdateItem(size_t index)
         throw std::out_of_range("SmartFilledComponent: index out of range");
     const bool wasUpdating = mUpdatingItem;
     mUpdatingItem = true;
-    FilterListItem& item = *mItems[index];
-    const std::string name = item.GetFullLabel();
+    FilterItem& item = *mItems[index];
+    const std::string name = item.GetText();
     bool selected = mSelected.count(name) > 0;
-    const bool matching = mMatching.count(name) > 0;
+    // The new-value item names no value: no query leaves it out, so it stays clickable.
+    const bool matching = mMatching.count(name) > 0 || name == GetNewItemLabel();
     const bool used = index < mUsedCount;
     const bool hovered = static_cast<int>(index) == mHoveredIndex;
     const juce::Colour hover =
@@ -313,7 +321,7 @@ int SmartFilledComponent::LayoutGrid(int columns)
     const double itemHeight = mAttributes.mItemHeight * mScale;
     int placed = 0;
     for (size_t i = 0; i < mUsedCount; ++i) {
-        FilterListItem& item = *mItems[i];
+        FilterItem& item = *mItems[i];
         if (!item.isVisible())
             continue;
         const int column = placed % columns;
@@ -332,12 +340,15 @@ int SmartFilledComponent::LayoutFlow()
     int x = 0;
     int rows = 1;
     for (size_t i = 0; i < mUsedCount; ++i) {
-        FilterListItem& item = *mItems[i];
+        FilterItem& item = *mItems[i];
         const juce::Font font = item.GetFont();
-        int width = static_cast<int>(std::ceil(font.getStringWidthFloat(item.GetFullLabel()))) + 10;
+        int width = static_cast<int>(std::ceil(font.getStringWidthFloat(item.GetText()))) + 10;
+        // Decorations beside the label take one font height of room.
+        if (!mDecorations.empty())
+            width += static_cast<int>(font.getHeight());
         if (!item.GetIcon().mIconText.empty())
             width += item.GetIcon().mIconWidth + 8;
-        if (item.GetFullLabel() == GetNewItemLabel())
+        if (item.GetText() == GetNewItemLabel())
             width = std::max(width, item.getWidth());
         if (!item.isVisible()) {
             item.setSize(width, rowHeight);
@@ -362,8 +373,8 @@ void SmartFilledComponent::ResizeSmartComponent()
     if (mReferenceWidth > 0.0f)
         mScale = static_cast<float>(getWidth()) / mReferenceWidth;
     const int height = static_cast<int>(mAttributes.mItemHeight * mScale);
-    for (FilterListItem* item : mItems)
-        if (item->GetFullLabel() != GetNewItemLabel() || item->getWidth() < height)
+    for (FilterItem* item : mItems)
+        if (item->GetText() != GetNewItemLabel() || item->getWidth() < height)
             item->setSize(height, height);
     UpdateHeightToFit();
 }
@@ -391,6 +402,16 @@ void SmartFilledComponent::InitAfterAllGUILoaded(SmartComponent* rootView)
     }
     ResizeSmartComponent();
     mIsEmpty(mUsedCount == 0 ? 1 : 0);
+}
+
+void SmartFilledComponent::SetContainerVisible(bool visible)
+{
+    // A frame that holds this list alone goes with it; a parent shared with
+    // other panes (or the root view) stays, and the list alone is shown or hidden.
+    juce::Component* frame = getParentComponent();
+    if (!frame || frame->getNumChildComponents() != 1 || dynamic_cast<DeclarativeUI::ViewComp*>(frame))
+        frame = this;
+    frame->setVisible(visible);
 }
 
 juce::Rectangle<int> SmartFilledComponent::GetItemBounds(int index) const
@@ -453,7 +474,7 @@ void SmartFilledComponent::SelectItem(const std::string& name)
     const bool wasEmpty = mSelected.empty();
     mSelected.insert(name);
     for (size_t i = 0; i < mUsedCount; ++i)
-        if (mItems[i]->GetFullLabel() == name)
+        if (mItems[i]->GetText() == name)
             UpdateItem(i);
     UpdateHeightToFit();
     if (wasEmpty)
@@ -465,23 +486,22 @@ std::string SmartFilledComponent::SelectFirstItem()
 {
     if (mUsedCount == 0)
         return {};
-    const std::string name = mItems[0]->GetFullLabel();
+    const std::string name = mItems[0]->GetText();
     SetSelectedItems({name});
     return name;
 }
 
 void SmartFilledComponent::SetInputRestriction(size_t maxLength)
 {
-    mMaxInputLength = maxLength;
-    for (FilterListItem* item : mItems)
-        item->SetInputRestriction(maxLength, NameAlphabet);
+    RestrictEditableItems(maxLength, NameAlphabet);
 }
 
 void SmartFilledComponent::RestrictEditableItems(size_t maxLength, const std::string& allowed)
 {
     mMaxInputLength = maxLength;
-    for (FilterListItem* item : mItems)
-        item->SetInputRestriction(maxLength, allowed);
+    mInputAlphabet = allowed;
+    for (FilterItem* item : mItems)
+        item->GetTextBox().SetInputRestrictions(static_cast<int32_t>(maxLength), allowed);
 }
 
 void SmartFilledComponent::RecordChange(const std::string& name, bool selected)
@@ -496,7 +516,7 @@ void SmartFilledComponent::RecordChange(const std::string& name, bool selected)
     mChangeLog.push_back({name, selected});
 }
 
-void SmartFilledComponent::OnItemToggled(FilterListItem& item, const std::string& name)
+void SmartFilledComponent::OnItemToggled(FilterItem& item, const std::string& name)
 {
     if (name.empty())
         return;
@@ -519,10 +539,10 @@ void SmartFilledComponent::onSmartComponentClicked(SmartComponent* component, co
         for (size_t i = 0; i < size_t(EFilterPane::kCount); ++i)
             if (auto* list = dynamic_cast<SmartFilledComponent*>(mBrowser->GetFilterView(EFilterPane(i))))
                 list->SetHoveredIndex(-1);
-    auto* item = dynamic_cast<FilterListItem*>(component);
+    auto* item = dynamic_cast<FilterItem*>(component);
     if (!item)
         return;
-    const std::string name = item->GetFullLabel();
+    const std::string name = item->GetText();
     if (event.mods.isRightButtonDown() && mAttributes.mDeleteItem) {
         OfferDeletion(*item);
         return;
@@ -532,7 +552,7 @@ void SmartFilledComponent::onSmartComponentClicked(SmartComponent* component, co
         const std::set<std::string> previous = mSelected;
         mSelected.clear();
         for (size_t i = 0; i < mUsedCount; ++i)
-            if (mItems[i] != item && previous.count(mItems[i]->GetFullLabel()))
+            if (mItems[i] != item && previous.count(mItems[i]->GetText()))
                 mItems[i]->SetToggleState(false);
     }
     OnItemToggled(*item, name);
@@ -563,10 +583,10 @@ void SmartFilledComponent::ToggleHoveredItem()
 {
     if (mHoveredIndex < 0 || static_cast<size_t>(mHoveredIndex) >= mUsedCount)
         return;
-    FilterListItem& item = *mItems[size_t(mHoveredIndex)];
+    FilterItem& item = *mItems[size_t(mHoveredIndex)];
     if (!item.isEnabled())
         return;
-    const std::string name = item.GetFullLabel();
+    const std::string name = item.GetText();
     if (!mSelected.count(name)) {
         if (!IsMultiple() && !mSelected.empty())
             ClearSelection();
@@ -583,7 +603,7 @@ std::vector<int> SmartFilledComponent::GetMatchingIndices() const
 {
     std::vector<int> indices;
     for (size_t i = 0; i < mUsedCount; ++i)
-        if (mMatching.count(mItems[i]->GetFullLabel()))
+        if (mMatching.count(mItems[i]->GetText()))
             indices.push_back(static_cast<int>(i));
     return indices;
 }
@@ -593,7 +613,7 @@ ItemDescription SmartFilledComponent::GetHoveredItemInfo() const
     ItemDescription info;
     info.mLabel = mAttributes.mDisplayName;
     if (mHoveredIndex >= 0 && static_cast<size_t>(mHoveredIndex) < mUsedCount) {
-        info.mText = mItems[size_t(mHoveredIndex)]->GetFullLabel();
+        info.mText = mItems[size_t(mHoveredIndex)]->GetText();
         info.mSelected = mSelected.count(info.mText) > 0;
     }
     return info;
@@ -617,9 +637,9 @@ std::string SmartFilledComponent::GetDeletionQuestion(const std::string& name) c
            (kind == "Bank" ? " ? This will delete any presets it contains. This process cannot be undone." : " ?");
 }
 
-void SmartFilledComponent::OfferDeletion(FilterListItem& item)
+void SmartFilledComponent::OfferDeletion(FilterItem& item)
 {
-    const std::string name = item.GetFullLabel();
+    const std::string name = item.GetText();
     if (name == "Factory")
         return;
     juce::PopupMenu menu;
@@ -633,10 +653,10 @@ void SmartFilledComponent::OfferDeletion(FilterListItem& item)
     }));
 }
 
-void SmartFilledComponent::ConfirmDeletion(FilterListItem& item)
+void SmartFilledComponent::ConfirmDeletion(FilterItem& item)
 {
     NV_LOG("gui", kLogError, "Right-Click - Delete ", item.getName().toStdString());
-    mPendingDelete = item.GetFullLabel();
+    mPendingDelete = item.GetText();
     if (!mMessagePopup)
         return;
     mMessagePopup->Reset();
@@ -731,7 +751,7 @@ void EditableSmartFilledComponent::AppendNewItemButton()
 
 void EditableSmartFilledComponent::onSmartComponentToggled(SmartComponent* button)
 {
-    auto* item = dynamic_cast<FilterListItem*>(button);
+    auto* item = dynamic_cast<FilterItem*>(button);
     if (mUpdatingItem || !item || mUsedCount == 0 || item != mItems[mUsedCount - 1])
         return;
     if (item->GetToggleState()) {
@@ -739,7 +759,7 @@ void EditableSmartFilledComponent::onSmartComponentToggled(SmartComponent* butto
         UpdateHeightToFit();
         return;
     }
-    const std::string label = item->GetFullLabel();
+    const std::string label = item->GetText();
     if (label == GetNewItemLabel()) {
         UpdateHeightToFit();
     } else if (!label.empty()) {
@@ -747,12 +767,12 @@ void EditableSmartFilledComponent::onSmartComponentToggled(SmartComponent* butto
         UpdateHeightToFit();
         mNewComponentAdded();
     } else {
-        item->SetFullLabel(GetNewItemLabel());
+        item->SetText(GetNewItemLabel());
         UpdateHeightToFit();
     }
 }
 
-void SmartFilledIcon::OnItemUpdated(FilterListItem& item, const std::string& name, bool, bool)
+void SmartFilledIcon::OnItemUpdated(FilterItem& item, const std::string& name, bool, bool)
 {
     if (name == item.GetImageAttributeValue())
         return;

@@ -20,7 +20,7 @@
 #include "DeclarativeUI/UIBuilderContext.h"
 #include "PresetBrowser/BrowserRows.h"
 #include "PresetBrowser/BrowserViews.h"
-#include "PresetBrowser/FilterListItem.h"
+#include "PresetBrowser/EditableButton.h"
 #include "widgets/Button.h"
 
 #include <cstdint>
@@ -107,7 +107,8 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     {
         return mAttributes.mTable.empty() ? std::nullopt : std::optional<SFilterPaneSql>(PaneSql());
     }
-    void SetContainerVisible(bool visible) override { setVisible(visible); }
+    // The frame that holds the list alone in the skin, else the list itself.
+    void SetContainerVisible(bool visible) override;
     void OpenFilter() override { mOpenFilter(); }
     void RestrictEditableItems(size_t maxLength, const std::string& allowed) override;
 
@@ -129,7 +130,7 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     virtual std::string GetNewItemLabel() const { return kNewItemLabel; }
     // Throws std::out_of_range beyond the pool.
     virtual void UpdateItem(size_t index);
-    virtual void OnItemUpdated(FilterListItem& item, const std::string& name, bool selected, bool matching) {}
+    virtual void OnItemUpdated(FilterItem& item, const std::string& name, bool selected, bool matching) {}
 
     // ------------------------------------------------------------ hardware navigation
     virtual void SetHoveredIndex(int index);
@@ -142,8 +143,8 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     // ------------------------------------------------------------ deletion
     // The prompt of a right click on a list with "delete-item": a menu with
     // "Delete <kind> <name>", then the message popup's question.
-    void OfferDeletion(FilterListItem& item);
-    void ConfirmDeletion(FilterListItem& item);
+    void OfferDeletion(FilterItem& item);
+    void ConfirmDeletion(FilterItem& item);
     void DeletePendingItem();
     std::string GetDeletionKind() const;
     std::string GetDeletionQuestion(const std::string& name) const;
@@ -159,7 +160,7 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     void SetBrowserController(PresetBrowserController* browser) { mBrowser = browser; }
     size_t GetUsedCount() const { return mUsedCount; }
     size_t GetPoolSize() const { return mItems.size(); }
-    FilterListItem* GetItem(size_t index) const { return index < mItems.size() ? mItems[index] : nullptr; }
+    FilterItem* GetItem(size_t index) const { return index < mItems.size() ? mItems[index] : nullptr; }
     const std::set<std::string>& GetMatchingSet() const { return mMatching; }
     const SmartFilledAttributes& GetAttributes() const { return mAttributes; }
     float GetScaleFactor() const { return mScale; }
@@ -172,17 +173,17 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
   protected:
     void EnsureItemCount(size_t count);
     void SetItemAt(size_t index, const std::string& name);
-    void OnItemToggled(FilterListItem& item, const std::string& name);
+    void OnItemToggled(FilterItem& item, const std::string& name);
     void EmitListenersColor();
     void RecordChange(const std::string& name, bool selected);
     int LayoutGrid(int columns);
     int LayoutFlow();
-    void ConfigureItem(FilterListItem& item);
+    void ConfigureItem(FilterItem& item);
     bool IsMultiple() const { return mAttributes.mMultipleSelection; }
 
     SmartFilledAttributes mAttributes;
     PresetBrowserController* mBrowser;
-    std::vector<FilterListItem*> mItems;
+    std::vector<FilterItem*> mItems;
     size_t mUsedCount = 0;
     std::set<std::string> mSelected;
     std::set<std::string> mMatching;
@@ -190,6 +191,7 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     bool mClearOthersOnClick = true;
     bool mOrderByName = true;
     size_t mMaxInputLength = 0;
+    std::string mInputAlphabet;
     bool mTrackChanges = false;
     std::vector<SChange> mChangeLog;
     std::string mPendingDelete;
@@ -235,7 +237,7 @@ class SmartFilledIcon : public SmartFilledComponent {
   public:
     using SmartFilledComponent::SmartFilledComponent;
 
-    void OnItemUpdated(FilterListItem& item, const std::string& name, bool selected, bool matching) override;
+    void OnItemUpdated(FilterItem& item, const std::string& name, bool selected, bool matching) override;
 };
 
 // The packs list.

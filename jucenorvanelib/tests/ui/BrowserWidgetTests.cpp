@@ -11,6 +11,7 @@
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartSearchBar.h"
+#include "Product/ProductTable.h"
 #include "widgets/ComponentFlasher.h"
 #include "widgets/TextBox.h"
 
@@ -204,6 +205,31 @@ TEST(EditableButtonLabel, Shortening)
         button.SetText(c.mText);
         EXPECT_EQ(button.GetLabelText(), c.mShown);
         EXPECT_EQ(button.GetText(), c.mText);
+    }
+}
+
+TEST(EditableButtonLabel, TheAbbreviatedInstrument)
+{
+    const std::string full = AbbreviatedInstrumentFullLabel();
+    EXPECT_EQ(full, Norvane::WrapperLib::GetProductLabel(Norvane::WrapperLib::GetProductIdFromName("Ormond Dovetail")))
+        << "the product table's label of the instrument";
+    struct Case {
+        int mLength;
+        std::string mText, mShown, mAnswered;
+    };
+    for (const Case& c : std::vector<Case>{{0, full, AbbreviatedInstrumentLabel(), full},
+                                           {12, full, "Ormond D...Zorv", full},
+                                           {0, "Ormond Dovetail", "Ormond Dovetail", "Ormond Dovetail"},
+                                           {0, "Halvex Zorv", "Halvex Zorv", "Halvex Zorv"}}) {
+        SCOPED_TRACE(c.mText + " at " + std::to_string(c.mLength));
+        EditableButton button("B", false);
+        button.SetEllipsisLength(c.mLength);
+        button.SetText(c.mText);
+        EXPECT_EQ(button.GetLabelText(), c.mShown);
+        EXPECT_EQ(button.GetText(), c.mAnswered);
+        // Setting it again leaves the label as it is.
+        button.SetText(c.mText);
+        EXPECT_EQ(button.GetLabelText(), c.mShown);
     }
 }
 

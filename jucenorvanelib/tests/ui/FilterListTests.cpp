@@ -9,7 +9,9 @@
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "DeclarativeUI/Drawable.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "widgets/TextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ template <typename Sig> void Connect(UI::Signals& signals, const std::string& na
 // A click as the item button reports it: its toggle state already changed.
 void Click(SmartFilledComponent& list, size_t index, juce::ModifierKeys mods = {})
 {
-    FilterListItem& item = *list.GetItem(index);
+    FilterItem& item = *list.GetItem(index);
     item.SetToggleState(!item.GetToggleState());
     list.onSmartComponentClicked(&item, MakeMouseEvent(item, {2, 2}, mods));
 }
@@ -106,7 +108,7 @@ TEST(FilterListBehaviour, FillRefillAndLastElement)
     SmartFilledComponent fake("Packs Filter", withFake, nullptr);
     fake.SetItems({"A", "B"}, true, false);
     ASSERT_EQ(fake.GetUsedCount(), 3u);
-    EXPECT_EQ(fake.GetItem(2)->GetFullLabel(), "Fake");
+    EXPECT_EQ(fake.GetItem(2)->GetText(), "Fake");
     EXPECT_EQ(fake.GetItem(0)->getName(), "Types filters button 0");
 }
 
@@ -213,31 +215,125 @@ TEST(FilterListBehaviour, EditableNewItemFlow)
     list.SetItems({"Live"}, true, false);
     list.AppendNewItemButton();
     ASSERT_EQ(list.GetUsedCount(), 2u);
-    FilterListItem& plus = *list.GetItem(1);
-    EXPECT_EQ(plus.GetFullLabel(), " + ");
-    EXPECT_TRUE(plus.IsEditableOnClick());
+    FilterItem& plus = *list.GetItem(1);
+    EXPECT_EQ(plus.GetText(), " + ");
+    EXPECT_TRUE(plus.IsEditable());
 
     // Escape in an empty editor: the list is unchanged.
     plus.SetToggleState(true);
     EXPECT_EQ(plus.getWidth(), 120);
-    plus.SetFullLabel("");
+    plus.SetText("");
     plus.SetToggleState(false);
-    EXPECT_EQ(plus.GetFullLabel(), " + ");
+    EXPECT_EQ(plus.GetText(), " + ");
     EXPECT_EQ(list.GetUsedCount(), 2u);
 
     // A typed name and Return.
     plus.SetToggleState(true);
-    plus.SetFullLabel("Studio");
+    plus.SetText("Studio");
     plus.SetToggleState(false);
     EXPECT_EQ(added, 1);
     ASSERT_EQ(list.GetUsedCount(), 3u);
-    EXPECT_EQ(list.GetItem(1)->GetFullLabel(), "Studio");
-    EXPECT_EQ(list.GetItem(2)->GetFullLabel(), " + ");
+    EXPECT_EQ(list.GetItem(1)->GetText(), "Studio");
+    EXPECT_EQ(list.GetItem(2)->GetText(), " + ");
     EXPECT_EQ(Selected(list), Names{"Studio"});
 
     // No clearing of other values on click.
     Click(list, 0);
     EXPECT_EQ(Selected(list), (Names{"Live", "Studio"}));
+}
+
+// The " + " item is a filter item: its own editor opens on the click, and
+// Return or Escape in it end the new-value flow.
+TEST(FilterListBehaviour, NewValueTypedInTheItemsEditor)
+{
+    EditableSmartFilledComponent list("Playlists Filter", Attributes("Playlists", "pl.key_id"), nullptr);
+    list.setBounds(0, 0, 300, 20);
+    list.RestrictEditableItems(8, "abcdefghijklmnopqrstuvwxyzS");
+    int added = 0;
+    Connect<void()>(list, "NewComponentAdded", [&] { ++added; });
+    list.SetItems({"Live"}, true, false);
+    list.AppendNewItemButton();
+    FilterItem& plus = *list.GetItem(1);
+    TextBox& box = plus.GetTextBox();
+    plus.mForceHover = true;
+    const auto click = [&] {
+        plus.mouseDown(MakeMouseEvent(plus, {2, 2}));
+        plus.mouseUp(MakeMouseEvent(plus, {2, 2}));
+    };
+
+    // No query names the new-value item: dimming lists leave it clickable.
+    list.SetMatchingItems({});
+    EXPECT_TRUE(plus.isEnabled());
+    click();
+    ASSERT_TRUE(plus.IsEditorOpen());
+    EXPECT_EQ(plus.getWidth(), 100) << "the default edit width";
+    box.GetEditor().setText("", false);
+    box.GetEditor().insertTextAtCaret("Studio 1 and more");
+    EXPECT_EQ(box.GetEditor().getText(), "Studioan") << "the list's restriction reaches the item's editor";
+    box.textEditorEscapeKeyPressed(box.GetEditor());
+    EXPECT_EQ(list.GetUsedCount(), 2u) << "Escape adds nothing";
+    EXPECT_EQ(list.GetItem(1)->GetText(), " + ");
+    EXPECT_EQ(added, 0);
+
+    click();
+    box.GetEditor().setText("Studio", false);
+    box.textEditorReturnKeyPressed(box.GetEditor());
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(list.GetUsedCount(), 3u);
+    EXPECT_EQ(list.GetItem(1)->GetText(), "Studio");
+    EXPECT_EQ(list.GetItem(2)->GetText(), " + ");
+    EXPECT_FALSE(list.GetItem(1)->IsEditable()) << "only the new-value item opens an editor";
+    EXPECT_EQ(Selected(list), Names{"Studio"});
+}
+
+// A list whose skin element declares a decoration that every item copies.
+class DecoratedList : public SmartFilledComponent {
+  public:
+    using SmartFilledComponent::SmartFilledComponent;
+    void Decorate() { mDecorations.push_back(std::make_unique<ADrawable>("dot")); }
+};
+
+TEST(FilterListBehaviour, DecorationsTakeOneFontHeightInTheFlow)
+{
+    SmartFilledComponent plain("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    DecoratedList decorated("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    decorated.Decorate();
+    for (SmartFilledComponent* list : {&plain, static_cast<SmartFilledComponent*>(&decorated)}) {
+        list->setBounds(0, 0, 600, 20);
+        list->SetItems({"Night Drive", "Mine"}, true, false);
+        list->UpdateHeightToFit();
+    }
+    const int fontHeight = static_cast<int>(plain.GetItem(0)->GetFont().getHeight());
+    ASSERT_GT(fontHeight, 0);
+    EXPECT_EQ(decorated.GetItem(0)->getWidth(), plain.GetItem(0)->getWidth() + fontHeight);
+    EXPECT_EQ(decorated.GetItem(1)->getX(), decorated.GetItem(0)->getRight() + 2);
+}
+
+TEST(FilterListBehaviour, TheContainerFrameIsShownOrHidden)
+{
+    SmartFilledComponent alone("Variations Filter", Attributes("Variations", "pi.variation"), nullptr);
+    alone.SetContainerVisible(false);
+    EXPECT_FALSE(alone.isVisible()) << "without a frame the list itself";
+    juce::Component frame;
+    SmartFilledComponent list("Types Filter", Attributes(), nullptr);
+    frame.addAndMakeVisible(list);
+    frame.setVisible(true);
+    list.SetContainerVisible(false);
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_TRUE(list.isVisible()) << "the list stays as it is inside its frame";
+    list.SetContainerVisible(true);
+    EXPECT_TRUE(frame.isVisible());
+    // A parent shared with another pane stays: the list alone goes.
+    juce::Component column;
+    SmartFilledComponent packs("Packs Filter", Attributes("Packs", "pi.pack"), nullptr);
+    SmartFilledComponent types("Types Filter", Attributes(), nullptr);
+    column.addAndMakeVisible(packs);
+    column.addAndMakeVisible(types);
+    column.setVisible(true);
+    types.SetContainerVisible(false);
+    EXPECT_TRUE(column.isVisible());
+    EXPECT_TRUE(packs.isVisible());
+    EXPECT_FALSE(types.isVisible());
 }
 
 TEST(FilterListBehaviour, DeletionPrompt)
@@ -300,7 +396,7 @@ class FilterListController : public DbTest::BrowserFixture {
     {
         Names names;
         for (size_t i = 0; i < list.GetUsedCount(); ++i)
-            names.push_back(list.GetItem(i)->GetFullLabel());
+            names.push_back(list.GetItem(i)->GetText());
         return names;
     }
 

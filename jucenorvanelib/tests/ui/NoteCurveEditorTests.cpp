@@ -1,5 +1,5 @@
 // The note-curve editor over the fake parameter layer: the curve block read,
-// written and read back as a preset load does, a corrupted block, the note
+// written, saved in a preset file and read back as a preset load does, a corrupted block, the note
 // table of a bent segment, the note activity and the picture.
 #include "ElementFixture.h"
 #include "LogCapture.h"
@@ -7,6 +7,9 @@
 
 #include "widgets/EditorFunctions.h"
 #include "widgets/NoteCurveEditor.h"
+#include "Preset/PresetData.h"
+
+#include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
 
@@ -82,14 +85,36 @@ TEST_F(NoteCurveTest, TheBlockSurvivesASaveAndReload)
     EXPECT_NEAR(written.mTension[1], -1.0f, 0.01f);
     EXPECT_FLOAT_EQ(written.mX[5], 0.0f) << "entries past the count are 0";
 
-    // Another preset, then the first one again.
+    // The block saved in a preset file, as the controller keeps a data
+    // parameter (its raw bytes under the parameter's name); another preset;
+    // then the file read back and loaded.
+    PresetData preset;
+    preset.mId = PresetDataId("Curves", "Bent keys", "Keys", "Test");
+    preset.mStringValues["Nc_Curve"] = std::string(saved.begin(), saved.end());
+    const std::string folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getChildFile("pv_note_curve_" + juce::String(juce::Time::currentTimeMillis()))
+                                   .getFullPathName()
+                                   .toStdString();
+    const std::string path = preset.mId.BuildFilePath(folder);
+    boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset));
     NoteCurveEditor::CurveBlock other;
     other.mX[1] = 1.0f;
     mBuilder.SetData(0, kGui, NoteCurveEditor::SerialiseBlock(other).data(), NoteCurveEditor::kBlockSize);
     EXPECT_EQ(editor.GetPointCount(), 2);
-    mBuilder.SetData(0, kGui, saved.data(), saved.size());
-    EXPECT_EQ(editor.GetPointCount(), 3);
-    EXPECT_NEAR(editor.GetBlock().mY[1], 0.7f, 0.01f);
+    PresetData read;
+    ASSERT_TRUE(PresetData::ReadPresetFile(path, read, false, false));
+    boost::filesystem::remove_all(folder);
+    const std::string& bytes = read.mStringValues["Nc_Curve"];
+    ASSERT_EQ(bytes, preset.mStringValues["Nc_Curve"]);
+    mBuilder.SetData(0, kGui, bytes.data(), bytes.size());
+    ASSERT_EQ(editor.GetPointCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(editor.GetBlock().mX[size_t(i)], written.mX[size_t(i)]) << i;
+        EXPECT_FLOAT_EQ(editor.GetBlock().mY[size_t(i)], written.mY[size_t(i)]) << i;
+    }
+    EXPECT_FLOAT_EQ(editor.GetBlock().mTension[0], written.mTension[0]);
+    EXPECT_FLOAT_EQ(editor.GetBlock().mTension[1], written.mTension[1]);
 }
 
 TEST_F(NoteCurveTest, CorruptedBlocksLoadTwoPoints)

@@ -536,7 +536,7 @@ TEST_F(PanelFixture, TheInfoViewerDeletesFavoursAndTakesItsShortcuts)
     auto* playlists = dynamic_cast<SmartFilledComponent*>(mBuilder->FindComponent("Playlists Viewer"));
     ASSERT_NE(playlists, nullptr);
     ASSERT_EQ(playlists->GetUsedCount(), 1u);
-    EXPECT_EQ(playlists->GetItem(0)->GetFullLabel(), "1 - Live");
+    EXPECT_EQ(playlists->GetItem(0)->GetText(), "1 - Live");
     RunDispatchLoopFor(30);
     const juce::Image image = mHost.createComponentSnapshot(mHost.getLocalBounds(), true, 1.0f);
     WriteSnapshot(image, "preset_browser_info");
