@@ -69,7 +69,7 @@ double ReadIndexBound(const XmlNode* element, const char* attribute, const char*
 
 void ReadMultiParam(const XmlNode* element, const XmlAttribute* pattern, const std::string& componentName,
                     UIBuilderContext& context, ParametersAttributes& record, std::vector<int32_t>& ids,
-                    std::vector<std::string>& names)
+                    std::vector<std::string>& names, std::vector<std::string>& titles)
 {
     const auto first = static_cast<int64_t>(std::trunc(ReadIndexBound(element, "param-idx-min", "PARAM_MIN", context)));
     const auto last = static_cast<int64_t>(std::trunc(ReadIndexBound(element, "param-idx-max", "PARAM_MAX", context)));
@@ -88,6 +88,7 @@ void ReadMultiParam(const XmlNode* element, const XmlAttribute* pattern, const s
         CopyReference(reference, record);
         ids.push_back(reference.mParamId);
         names.push_back(reference.mParamName);
+        titles.push_back(reference.mParamName);
     }
 }
 
@@ -119,9 +120,10 @@ ParametersAttributes::ParametersAttributes(const XmlNode* element, const std::st
 {
     std::vector<int32_t> ids;
     std::vector<std::string> names;
+    std::vector<std::string> titles;
     if (const XmlAttribute* pattern = AttributeOf(element, "multi-param"))
-        ReadMultiParam(element, pattern, componentName, context, *this, ids, names);
-    ReadParamNodes(element, componentName, context, ids, names);
+        ReadMultiParam(element, pattern, componentName, context, *this, ids, names, titles);
+    ReadParamNodes(element, componentName, context, ids, names, &titles);
     if (const XmlAttribute* param = AttributeOf(element, "param")) {
         CopyReference(GetParamIdFromNode(element, componentName, param, context), *this);
     } else {
@@ -131,6 +133,7 @@ ParametersAttributes::ParametersAttributes(const XmlNode* element, const std::st
     }
     mParamIds = std::move(ids);
     mParamNames = std::move(names);
+    mParamTitles = std::move(titles);
 }
 
 int32_t ParametersAttributes::GetParamIndex(const std::string& name) const
@@ -141,8 +144,17 @@ int32_t ParametersAttributes::GetParamIndex(const std::string& name) const
     return -1;
 }
 
+int32_t ParametersAttributes::GetTitledParamIndex(const std::string& title) const
+{
+    for (size_t i = 0; i < mParamTitles.size(); ++i)
+        if (mParamTitles[i] == title)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 void ReadParamNodes(const XmlNode* element, const std::string& componentName, UIBuilderContext& context,
-                    std::vector<int32_t>& paramIds, std::vector<std::string>& paramNames)
+                    std::vector<int32_t>& paramIds, std::vector<std::string>& paramNames,
+                    std::vector<std::string>* titles)
 {
     for (const XmlNode* child = element->first_node(); child; child = child->next_sibling()) {
         if (child->type() != rapidxml::node_element)
@@ -152,13 +164,18 @@ void ReadParamNodes(const XmlNode* element, const std::string& componentName, UI
             const XmlAttribute* param = AttributeOf(child, "param");
             XmlTools::RequireAttribute(param, __FILE__, __LINE__, "param", "");
             paramIds.push_back(GetParamIdFromNode(child, componentName, param, context).mParamId);
-            if (const XmlAttribute* title = AttributeOf(child, "title"))
-                paramNames.push_back(ResolveConstant(XmlTools::AttributeValue(title), context.mConstants));
+            std::string resolved;
+            if (const XmlAttribute* title = AttributeOf(child, "title")) {
+                resolved = ResolveConstant(XmlTools::AttributeValue(title), context.mConstants);
+                paramNames.push_back(resolved);
+            }
+            if (titles)
+                titles->push_back(std::move(resolved));
         } else if (kind == "array") {
             for (const AliasItem& item : ReplaceNodeGetListOfAliasMap(child, context.mNumericConstants)) {
                 ReplaceNodeConstants(item, context.mConstants);
                 if (const XmlNode* params = item.mTarget->first_node("params"))
-                    ReadParamNodes(params, componentName, context, paramIds, paramNames);
+                    ReadParamNodes(params, componentName, context, paramIds, paramNames, titles);
             }
         }
     }

@@ -46,11 +46,15 @@ struct ParametersAttributes {
 
     // Index of the first equal name of mParamNames; -1 when absent.
     int32_t GetParamIndex(const std::string& name) const;
+    // Index in mParamIds of the first parameter carrying that title; -1 when absent.
+    int32_t GetTitledParamIndex(const std::string& title) const;
 
     std::string mParamName;
     int32_t mParamId = -1;
     std::vector<int32_t> mParamIds;
     std::vector<std::string> mParamNames;
+    // One per entry of mParamIds: its title, empty for an untitled parameter.
+    std::vector<std::string> mParamTitles;
     // The last parameter read is internal.
     bool mInternal = false;
     bool mParamTooltip = true;
@@ -63,9 +67,10 @@ ParametersAttributes GetParamIdFromNode(const XmlNode* element, const std::strin
                                         const XmlAttribute* attribute, UIBuilderContext& context);
 
 // The element's "multiple_params" and "array" children, in document order,
-// appended to the lists.
+// appended to the lists; titles, when given, gets one entry per id.
 void ReadParamNodes(const XmlNode* element, const std::string& componentName, UIBuilderContext& context,
-                    std::vector<int32_t>& paramIds, std::vector<std::string>& paramNames);
+                    std::vector<int32_t>& paramIds, std::vector<std::string>& paramNames,
+                    std::vector<std::string>* titles = nullptr);
 
 // The list (when asked and not empty), the macro parameter and the display name onto the view.
 void ApplyToViewControlled(const XmlNode* element, const std::string& componentName, UIBuilderContext& context,

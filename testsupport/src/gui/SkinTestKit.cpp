@@ -161,6 +161,16 @@ GallerySkin WriteGallerySkin(const SkinFolder& folder)
         g.fillRoundedRectangle(1.0f, 1.0f, 12.0f, 12.0f, 3.0f);
         folder.WritePng(on ? "gallery_cell_On.png" : "gallery_cell_Off.png", cell);
     }
+    // The switch picture of the slider behaviours: a dark disc with an "off" bar.
+    {
+        juce::Image off(juce::Image::ARGB, 44, 44, true, juce::SoftwareImageType());
+        juce::Graphics g(off);
+        g.setColour(juce::Colour(0xff2c3e50));
+        g.fillEllipse(3.0f, 3.0f, 38.0f, 38.0f);
+        g.setColour(juce::Colour(0xffe74c3c));
+        g.fillRoundedRectangle(12.0f, 19.0f, 20.0f, 6.0f, 3.0f);
+        folder.WritePng("gallery_switch.png", off);
+    }
     return {folder.Path("gallery_gui.xml"), folder.Path("instrument/gui/skin/gallery_instrument_gui.xml"),
             std::make_shared<GalleryPictures>()};
 }
@@ -324,6 +334,20 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(5532, "Gallery_RoomSize", 0.7f);
     builder.AddContinuous(5533, "Gallery_RoomFill", 0.4f);
     AddCurveEditorGallery(builder);
+    // The slider behaviours: a magnetic centre, one knob at its default (hidden)
+    // and one fading with its value, a mapped sensitivity, a value between two
+    // bounds, a level switched off below zero and a rate at its switch.
+    builder.AddContinuous(7501, "Gallery_Magnetic", 0.5f, 0.5);
+    builder.AddContinuous(7502, "Gallery_Hidden", 0.5f, 0.5);
+    builder.AddContinuous(7503, "Gallery_Varying", 0.35f, 0.0);
+    builder.AddContinuous(7504, "Gallery_Mapped", 0.35f, 0.5);
+    builder.AddContinuous(7505, "Gallery_Constrained", 0.45f);
+    builder.AddContinuous(7506, "Gallery_Upper", 0.8f);
+    builder.AddContinuous(7507, "Gallery_Lower", 0.2f);
+    builder.AddContinuous(7508, "Gallery_SwitchLevel", 0.6f);
+    builder.AddContinuous(7509, "Gallery_SwitchOn", 0.0f);
+    builder.AddContinuous(7510, "Gallery_SwitchRate", 0.0f);
+    builder.AddContinuous(7511, "Gallery_SwitchRateOn", 1.0f);
     // The slider features: a fader, ghosts, modulated knobs with their amounts, two-value knobs.
     builder.AddContinuous(7401, "Gallery_FeatFader", 0.6f, 0.5);
     builder.AddContinuous(7402, "Gallery_FeatGhost", 0.35f);

@@ -1,26 +1,42 @@
 #pragma once
 // Small reads that several slider features share: the binding a parameter
-// title names, a binding's value as a GUI position, the design-pixel scale and
-// the MIDI-learn states of a binding. Message thread only.
+// title names, a number of the skin kept as a float, a binding's value as a
+// GUI position, the design-pixel scale and the MIDI-learn states of a
+// binding. Message thread only.
 #include "DeclarativeUI/ParametersAttributes.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 #include "widgets/sliders/ISlider.h"
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib::SliderFeatureSupport {
 
-// Index of the binding that carries the title. The list the creator hands to
-// the features is the slider's own: the main parameter, titled or not, leads
-// it, so the index is that of the slider's binding. -1 without such a title.
+// Index of the binding that carries the title, found in the slider's own list
+// of titles (one per binding, the main parameter first), so that untitled
+// parameters before it do not shift it. -1 without such a title.
 inline int TitledBindingIndex(const DeclarativeUI::ParametersAttributes& params, const std::string& title,
                               const ISlider& slider)
 {
-    const int32_t index = params.GetParamIndex(title);
+    const int32_t index = params.GetTitledParamIndex(title);
     if (index < 0 || static_cast<size_t>(index) >= slider.GetBindings().size())
         return -1;
     return index;
+}
+
+// The bound of every number a feature keeps as a 32-bit float.
+inline constexpr double kFloatMaximum = std::numeric_limits<float>::max();
+
+// The attribute of the element (else of the style) as a float expression; the
+// default when neither has it.
+inline float ReadFloat(const std::string& key, const DeclarativeUI::XmlNode* node, const DeclarativeUI::XmlNode* style,
+                       double defaultValue, DeclarativeUI::UIBuilder& builder)
+{
+    return static_cast<float>(DeclarativeUI::GetDoubleAttribute(key, node, style, defaultValue,
+                                                                builder.GetContext().mNumericConstants, kFloatMaximum));
 }
 
 // Parameter id of a binding as a signed id; -1 when there is none.

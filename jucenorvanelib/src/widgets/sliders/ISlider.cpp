@@ -454,6 +454,15 @@ void ISlider::CloseGestureEdits(size_t keep)
     }
 }
 
+float ISlider::SetGuiValueInEdit(float guiPosition, int32_t paramId)
+{
+    const size_t open = GestureEditCount();
+    EnsureGestureEdit(paramId);
+    const float written = SetGuiValue(guiPosition, paramId);
+    CloseGestureEdits(open);
+    return written;
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 

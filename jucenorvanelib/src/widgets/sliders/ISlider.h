@@ -213,6 +213,9 @@ class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     size_t GestureEditCount() const { return mGestureEdits.size(); }
     // Closes the gesture's brackets opened after the first keep ones, the last first.
     void CloseGestureEdits(size_t keep = 0);
+    // SetGuiValue inside an edit of the parameter: the gesture's when it holds
+    // one, else a BeginEdit/EndEdit pair of its own.
+    float SetGuiValueInEdit(float guiPosition, int32_t paramId);
 
     // ------------------------------------------------------------ state
     float mGuiOldValueNormalized = 0.0f;

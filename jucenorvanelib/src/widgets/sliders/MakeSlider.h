@@ -26,6 +26,7 @@ ISlider* MakeSlider(const DeclarativeUI::XmlNode* node, const std::string& name,
     if (params.mParamIds.empty() || params.mParamIds.front() != params.mParamId) {
         params.mParamIds.insert(params.mParamIds.begin(), params.mParamId);
         params.mParamNames.insert(params.mParamNames.begin(), std::string());
+        params.mParamTitles.insert(params.mParamTitles.begin(), std::string());
     }
     ISliderAttribute attributes;
     ReadSliderAttributes(node, builder, attributes);

@@ -1,10 +1,11 @@
 #pragma once
-// The family tags of the fader, reset, secondary, modulation and ghost
-// families, and the declaration of their composed classes over one visual
-// base. A composed class is the tag's name followed by its base's name
-// (FaderSoftKnob, DoubleModulationFaderISlider). Included only by the sources
-// of the composed lists: each instantiates the classes of one base.
+// The declaration of the composed classes of the fader, reset, secondary,
+// modulation and ghost families over one visual base. A composed class is the
+// tag's name followed by its base's name (FaderSoftKnob,
+// DoubleModulationFaderISlider). Included only by the sources of the composed
+// lists: each instantiates the classes of one base.
 #include "widgets/sliders/MakeSlider.h"
+#include "widgets/sliders/SliderFamilyTags.h"
 #include "widgets/sliders/SliderFeatures.h"
 #include "widgets/sliders/WithCustomResetValue.h"
 #include "widgets/sliders/WithFader.h"
@@ -12,37 +13,7 @@
 #include "widgets/sliders/WithModulationDisplay.h"
 #include "widgets/sliders/WithSecondaryParam.h"
 
-#include <string_view>
-
 namespace Norvane::JuceNorvaneLib {
-
-struct Fader {
-    static constexpr std::string_view TypeName = "fader";
-};
-struct Double {
-    static constexpr std::string_view TypeName = "double";
-};
-struct Modulation {
-    static constexpr std::string_view TypeName = "modulation";
-};
-struct Ghost {
-    static constexpr std::string_view TypeName = "ghost";
-};
-struct GhostFader {
-    static constexpr std::string_view TypeName = "ghostfader";
-};
-struct DoubleAndModulation {
-    static constexpr std::string_view TypeName = "doubleandmod";
-};
-struct ModulationFader {
-    static constexpr std::string_view TypeName = "modfader";
-};
-struct DoubleModulationFader {
-    static constexpr std::string_view TypeName = "doublemodfader";
-};
-struct CustomReset {
-    static constexpr std::string_view TypeName = "customreset";
-};
 
 // The composed classes of these families over Base. Expanded in namespace
 // Norvane::JuceNorvaneLib by the source of Base's list, and by code that needs

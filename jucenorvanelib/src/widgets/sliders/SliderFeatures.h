@@ -13,6 +13,8 @@
 //   UpdateViewFromModel(paramId)                 nothing
 //   OnGhostValue(paramId, value)                 nothing
 //   GetTooltipText()                             empty
+//   UpdateAfterChildrenLoading()                 nothing (after the builder gave
+//                                                the common component attributes)
 // SliderComposer<Derived, Base, Features...> forwards each extension point of
 // the slider to the base and to the features, in the order of the list, with
 // the combination rule written beside each override.
@@ -103,6 +105,11 @@ concept HasGhost = requires(F& f, int32_t id, float v)
     f.OnGhostValue(id, v);
 };
 template <typename F>
+concept HasAfterLoading = requires(F& f)
+{
+    f.UpdateAfterChildrenLoading();
+};
+template <typename F>
 concept HasTooltip = requires(F& f)
 {
     {
@@ -187,6 +194,13 @@ class SliderComposer : public Base, public Features<Derived>... {
         return text.str();
     }
 
+    // The base first, then the features that build on the common attributes.
+    void UpdateAfterChildrenLoading() override
+    {
+        Base::UpdateAfterChildrenLoading();
+        (LoadedOne<Features<Derived>>(), ...);
+    }
+
     bool mPaintBase = true;
     bool mShowStandardTooltip = true;
 
@@ -233,6 +247,11 @@ class SliderComposer : public Base, public Features<Derived>... {
     {
         if constexpr (SliderComposition::HasGhost<F>)
             static_cast<F&>(*this).F::OnGhostValue(paramId, value);
+    }
+    template <typename F> void LoadedOne()
+    {
+        if constexpr (SliderComposition::HasAfterLoading<F>)
+            static_cast<F&>(*this).F::UpdateAfterChildrenLoading();
     }
     template <typename F> void TooltipOne(std::ostringstream& text)
     {
