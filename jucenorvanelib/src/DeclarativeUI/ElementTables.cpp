@@ -28,6 +28,7 @@
 #include "actions/ExclusiveComboboxValue.h"
 #include "actions/GroupVoiceManager.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
@@ -60,6 +61,7 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
+#include "widgets/LocalPresetComboboxBrowser.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DistortionScreen.h"
 #include "widgets/CurveView.h"
@@ -390,6 +392,13 @@ ComponentElementTable StandardComponentTable()
     table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
                    return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    // The local preset combo boxes (linked by their "localpresetmanager" action).
+    table.Add({"localpresetcombobrowser", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowser::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"localpresetcombobrowser_controlled", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowserControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
                    return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -508,6 +517,9 @@ ActionElementTable StandardActionTable()
     table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
                                                        in.mContext);
+               }});
+    table.Add({"localpresetmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LocalPresetManager::Create(in.mNode, in.mTitle, in.mContext);
                }});
     table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);

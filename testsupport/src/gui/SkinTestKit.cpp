@@ -69,6 +69,20 @@ GalleryPictures::GalleryPictures()
     // The hoverable knob's strip while the pointer is over it: a larger dial.
     mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+    // The local preset panel's shipped presets: one at the top, two in a folder.
+    const auto localPreset = [this](const std::string& relative, const std::vector<std::string>& values) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<protection flag=\"Factory\"/>\n"
+                           "\t<size nb-params=\"" +
+                           std::to_string(values.size()) + "\"/>\n";
+        for (const std::string& value : values)
+            text += "\t<param value=\"" + value + "\"/>\n";
+        mTree.WriteBytes("gallery_localpresets/" + relative, text + "</rootnode>\n");
+    };
+    localPreset("envelope/Factory/Soft pluck.env", {"0.050000", "0.300000", "0.400000"});
+    localPreset("envelope/Factory/Pads/Slow swell.env", {"0.800000", "0.500000", "0.900000"});
+    localPreset("envelope/Factory/Pads/Wide pad.env", {"0.600000", "0.700000", "0.750000"});
+    localPreset("shape/Factory/Saw.shp", {"0.250000"});
+    localPreset("shape/Factory/Square.shp", {"0.750000"});
 }
 
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
@@ -312,6 +326,22 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddData(5441, "Gallery_Sample", 512);
     builder.AddContinuous(5442, "Gallery_Decay", 0.21f);
     builder.AddContinuous(5443, "Gallery_ResetSteps", 0.0f);
+    // The local preset panel: an envelope's three values with the name of its
+    // preset, and two shape blocks chosen by a selector (ids from 6160: the
+    // curve editors hold 6000 to 6136).
+    const auto presetName = [&builder](int32_t id, const std::string& name, const std::string& text) {
+        FakeParameter& parameter = builder.AddData(id, name, 32);
+        std::copy(text.begin(), text.end(), parameter.mData.begin());
+    };
+    builder.AddContinuous(6160, "Gallery_LpAttack", 0.05f);
+    builder.AddContinuous(6161, "Gallery_LpDecay", 0.3f);
+    builder.AddContinuous(6162, "Gallery_LpSustain", 0.4f);
+    presetName(6163, "Gallery_LpName", "Soft pluck");
+    builder.AddDiscrete(6164, "Gallery_LpBlock", {"Oscillator 1", "Oscillator 2"}, 0.75f);
+    builder.AddContinuous(6165, "Gallery_LpShapeA", 0.25f);
+    builder.AddContinuous(6166, "Gallery_LpShapeB", 0.75f);
+    presetName(6167, "Gallery_LpShapeNameA", "Saw");
+    presetName(6168, "Gallery_LpShapeNameB", "Square");
     static GallerySamples samples;
     builder.GetContext().mSamplesManager = &samples.mManager;
     // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
