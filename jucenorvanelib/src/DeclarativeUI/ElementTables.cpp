@@ -53,6 +53,7 @@
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
 #include "widgets/HoverableSlider.h"
+#include "widgets/HollinMultiPointEnvelopEditor.h"
 #include "widgets/Oscilloscope.h"
 #include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
@@ -80,6 +81,10 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/quillon/QuillonNoteCurveEditor.h"
+#include "widgets/vestrin1/BrowsableVelocityEditor.h"
+#include "widgets/vestrin1/DeprecatedParamEq.h"
+#include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -475,11 +480,27 @@ ComponentElementTable StandardComponentTable()
                    return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
+    table.Add({"hollin_multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HollinMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"quillon_notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return QuillonNoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
     // The legacy widgets of one product's instrument screens.
     // Their own rows, when built, stay; the legacy creator joins them later.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
         if (!table.Find(name))
             table.Add({name, {}, 0});
+    table.Find("param-eq")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Find("velocitycurveeditor")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedVelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
     ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));

@@ -95,6 +95,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         used.insert(mainList.begin(), mainList.end());
 
         SkinTestBuilder instrument(2);
+        AddInstrumentGalleryParameters(instrument, 2);
         instrument.SetOptions(UIBuilder::kRecordUsedElements);
         ASSERT_TRUE(instrument.BuildUI(gallery.mInstrument, "Vestrin", false)) << instrument.GetErrorText();
         const std::set<std::string> instrumentList =
