@@ -190,6 +190,7 @@ TEST(Log, SourceFileAndFunctionNames)
     EXPECT_STREQ(SourceFileName("C:\\build\\src\\Preferences.cpp"), "Preferences.cpp");
     EXPECT_STREQ(SourceFileName("/work/src/CLog.cpp"), "CLog.cpp");
     EXPECT_STREQ(SourceFileName("plain.cpp"), "plain.cpp");
+    EXPECT_STREQ(SourceFileName("D:\\work/src\\widgets/CurveView.cpp"), "CurveView.cpp") << "either separator";
     EXPECT_EQ(QualifiedFunctionName("void Norvane::WrapperLib::Preferences::Load(const std::string&)"),
               "Norvane::WrapperLib::Preferences::Load");
     EXPECT_EQ(QualifiedFunctionName("std::map<int, int> Ns::Holder<int, char>::Get() const"),

@@ -55,6 +55,7 @@
 #include "widgets/CableManager.h"
 #include "widgets/HoverableSlider.h"
 #include "widgets/HollinMultiPointEnvelopEditor.h"
+#include "widgets/Oscilloscope.h"
 #include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
@@ -191,6 +192,12 @@ ComponentElementTable StandardComponentTable()
     table.Add({"fader", slider});
     table.Add({"hoverable_knob", [](const ComponentInputs& in) -> SmartComponent* {
                    return HoverableSlider::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"oscilloscope", [](const ComponentInputs& in) -> SmartComponent* {
+                   return Oscilloscope::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"opengl_oscilloscope", [](const ComponentInputs& in) -> SmartComponent* {
+                   return OpenGLOscilloscope::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
     table.Add({"opengl_knob", [](const ComponentInputs& in) -> SmartComponent* {
                    return OpenGLSlider::Create(in.mNode, in.mTitle, in.mBuilder);

@@ -283,6 +283,9 @@ void CableManager::SetInputIndex(size_t inputPosition, int32_t index)
         return;
     IParameterController& controller = *GetBindings()[inputPosition].mController;
     const int32_t count = controller.GetItemCount();
+    // A menu answer that names no item leaves the connection alone.
+    if (index < 0 || (count > 0 && index >= count))
+        return;
     const float value =
         count <= 1 ? 0.0f : static_cast<float>(std::clamp(index, 0, count - 1)) / static_cast<float>(count - 1);
     controller.BeginEdit();

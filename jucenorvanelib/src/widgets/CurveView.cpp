@@ -93,7 +93,7 @@ CurveSmallView::CurveSmallView(const std::string& name, IParameterControllerGene
         else if (role == "Active")
             mActiveId = id;
         else
-            NV_LOG("parameters", kLogError, "Invalid param name for curve view");
+            NV_LOG_LOC("parameters", kLogError, "Invalid param name for curve view");
     }
 }
 
@@ -132,11 +132,11 @@ bool CurveSmallView::IsCurveParamDataValid()
     IParameterController* curve = FindBindingController(mCurveId);
     const DataBlock data = curve ? curve->GetDataValue() : DataBlock{};
     if (!data.mData) {
-        NV_LOG("parameters", kLogError, "Data not found for parameter");
+        NV_LOG_LOC("parameters", kLogError, "Data not found for parameter");
         return false;
     }
     if (data.mSize < 4 || data.mSize / 4 != mSampleCount) {
-        NV_LOG("parameters", kLogError, "Data number incorrect", curve->GetName());
+        NV_LOG_LOC("parameters", kLogError, "Data number incorrect", curve->GetName());
         return false;
     }
     return true;
@@ -208,7 +208,8 @@ void CurveSmallView::UpdateRemanence()
     IParameterController* remanence = FindBindingController(mRemanenceId);
     const DataBlock data = remanence ? remanence->GetDataValue() : DataBlock{};
     if (!data.mData) {
-        NV_LOG("parameters", kLogError, "Data not found for parameter");
+        NV_LOG_LOC("parameters", kLogError, "Data not found for parameter",
+                   "Norvane::JuceNorvaneLib::CurveSmallView::UpdateRemanence", __LINE__);
         return;
     }
     // Never read past the block, whatever size it has now.

@@ -118,8 +118,8 @@ SmartComponent* EffectPedals::MakeCable(const std::string& name, const std::stri
 {
     auto cable = std::make_unique<SmartComponent>(name);
     if (image.empty() || !cable->LoadImageStripAttribute("bg-image", image, false)) {
-        NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ", image, " ",
-               kPedalsFunction, " ", __LINE__);
+        NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ", image, kPedalsFunction,
+               __LINE__);
         return nullptr;
     }
     return cable.release();
@@ -152,7 +152,7 @@ void EffectPedals::UpdateAfterChildrenLoading()
     mLinkCables.assign(static_cast<size_t>(std::max(mSlotCount - 1, 0)), {});
     mChildrenLoaded = true;
     if (mPedals.empty()) {
-        NV_LOG("init", kLogError, "The list of pedals is empty ", kPedalsFunction, " ", __LINE__);
+        NV_LOG("init", kLogError, "The list of pedals is empty ", kPedalsFunction, __LINE__);
         return;
     }
 
@@ -219,8 +219,8 @@ void EffectPedals::UpdateAfterChildrenLoading()
     const int noStompY = (2 * s) / 5 + 8;
     const auto placeNoStomp = [&](SmartComponent* cable, const std::string& image, const char* kind, int x) {
         if (image.empty() || !cable->LoadImageStripAttribute("bg-image", image, false)) {
-            NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ", image, " ",
-                   kPedalsFunction, " ", __LINE__);
+            NV_LOG("init", kLogError, "There is no background image for the ", kind, " cable ", image, kPedalsFunction,
+                   __LINE__);
             return false;
         }
         const juce::Point<int> size = imageSize(cable);

@@ -89,13 +89,13 @@ void ModuleManager::UpdateViewFromModel(int32_t paramId)
     const auto found = std::find(mSlotIds.begin(), mSlotIds.end(), static_cast<uint32_t>(paramId));
     const auto moduleCount = static_cast<int32_t>(mModules.size());
     if (found == mSlotIds.end()) {
-        NV_LOG("parameters", kLogError, "Module Manager - Incorrect index value");
+        NV_LOG_LOC("parameters", kLogError, "Module Manager - Incorrect index value");
         return;
     }
     const auto slot = static_cast<size_t>(found - mSlotIds.begin());
     const int32_t module = GetBindings()[slot].mController->GetItemIndex();
     if (module > moduleCount - 1 && module != mEmptyIndex) {
-        NV_LOG("parameters", kLogError, "Module Manager - Incorrect index value");
+        NV_LOG_LOC("parameters", kLogError, "Module Manager - Incorrect index value");
         return;
     }
     const int32_t old = mShown[slot];

@@ -62,7 +62,7 @@ void NoteCurveEditor::ReadAttributes(const ParametersAttributes& params, XmlNode
         const DataBlock data = gui->GetDataValue();
         mBlock = ParseBlock(data.mData, data.mSize, corrupted);
         if (corrupted)
-            NV_LOG("preset", kLogError, "Note curve editor : corrupted preset data");
+            NV_LOG_LOC("preset", kLogError, "Note curve editor : corrupted preset data");
     }
 }
 
@@ -105,7 +105,7 @@ void NoteCurveEditor::ConsumeGuiData(DataBlock data)
     bool corrupted = false;
     mBlock = ParseBlock(data.mData, data.mSize, corrupted);
     if (corrupted)
-        NV_LOG("preset", kLogError, "Note curve editor : corrupted preset data");
+        NV_LOG_LOC("preset", kLogError, "Note curve editor : corrupted preset data");
     mLoading = true;
     CreatePoints(false);
     mLoading = false;

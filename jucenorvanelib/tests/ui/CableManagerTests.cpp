@@ -392,6 +392,28 @@ TEST_F(CableManagerTest, TheOutputMenuConnectsAndRemovesAndTheSlotsEnableEntries
     EXPECT_TRUE(manager.GetInputSubMenus()[0].mEntries[2].mEnabled);
     EXPECT_FALSE(manager.GetOutputSubMenus()[1].mEnabled);
     EXPECT_TRUE(manager.GetOutputSubMenus()[0].mEnabled);
+    // Counted through every sub-menu in order; one past the last sub-menu or item does nothing.
+    const auto inputMenus = manager.GetInputSubMenus();
+    SlotOf<void(int, int)>(manager, "SetInputSubMenuEnabled")(static_cast<int>(inputMenus.size()), 0);
+    for (const CableSubMenu& menu : manager.GetInputSubMenus())
+        EXPECT_TRUE(menu.mEnabled);
+    const auto& outputMenus = manager.GetOutputSubMenus();
+    ASSERT_GE(outputMenus.size(), 2u);
+    ASSERT_GE(outputMenus[1].mEntries.size(), 1u);
+    auto outputItem = SlotOf<void(int, int)>(manager, "SetOutputMenuItemEnabled");
+    outputItem(static_cast<int>(outputMenus[0].mEntries.size()), 0);
+    EXPECT_FALSE(outputMenus[1].mEntries[0].mEnabled) << "the first item of the second sub-menu";
+    size_t outputItems = 0;
+    int disabled = 0;
+    for (const CableSubMenu& menu : outputMenus)
+        outputItems += menu.mEntries.size();
+    outputItem(static_cast<int>(outputItems), 0);
+    outputItem(-1, 0);
+    for (const CableSubMenu& menu : outputMenus)
+        for (const CableSubMenuItem& item : menu.mEntries)
+            disabled += item.mEnabled ? 0 : 1;
+    EXPECT_EQ(disabled, 1) << "one past the last item and a negative index do nothing";
+    outputItem(static_cast<int>(outputMenus[0].mEntries.size()), 1);
 
     RightClick(manager, Jack("Out 2"));
     EXPECT_EQ(RowsOf(presenter.mMenus[0]),
@@ -413,6 +435,11 @@ TEST_F(CableManagerTest, TheOutputMenuConnectsAndRemovesAndTheSlotsEnableEntries
     EXPECT_EQ(RowsOf(presenter.mMenus[2]).size(), 2u) << "nothing to remove";
     RightClick(manager, Jack("In 1"));
     EXPECT_FALSE(RowsOf(presenter.mMenus[3])[2].mEnabled) << "the disabled sub-menu";
+    // An answer past the items changes nothing.
+    const int cutoff = Item(kCutoffMod);
+    RightClick(manager, Jack("In 1"));
+    presenter.AnswerMenu(CableManager::kConnectBaseId + 99);
+    EXPECT_EQ(Item(kCutoffMod), cutoff);
 }
 
 TEST_F(CableManagerTest, HidingAJackDisconnectsItAndShowingItRestoresNothing)

@@ -3,6 +3,7 @@
 // preview, the editor's working copy, undo and redo, and the skin errors.
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "UIDrivers.h"
 
 #include "widgets/CurveView.h"
@@ -289,6 +290,46 @@ TEST_F(CurveViewTest, TheEditorGlowsWithItsPreview)
     EXPECT_GT(preview.getRed(), 150) << "the magenta preview";
     EXPECT_GT(preview.getBlue(), 150) << "the magenta preview";
     editor.mouseUp(Event(editor, At(24, 0.0f), At(47, 0.8f)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CurveViewTest, BadParametersAndDataAreLoggedWithTheirPlace)
+{
+    mBuilder.AddContinuous(310, "Lfo_Foo", 0.0f);
+    mBuilder.AddContinuous(311, "Lfo_Bar", 0.0f);
+    LogCapture log;
+    auto& view = Make<CurveSmallView>(CurveSmallView::Create,
+                                      Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
+                                                              "<multiple_params param=\"Lfo_Foo\" title=\"Foo\"/>"
+                                                              "<multiple_params param=\"Lfo_Active\" title=\"Active\"/>"
+                                                              "<multiple_params param=\"Lfo_Bar\" title=\"Bar\"/>"));
+    EXPECT_TRUE(log.Contains("| parameters      | error  | CurveView.cpp:")) << log.All();
+    EXPECT_EQ(
+        log.Count(" [ Norvane::JuceNorvaneLib::CurveSmallView::CurveSmallView ] Invalid param name for curve view"), 2u)
+        << log.All();
+
+    SetCurve(std::vector<float>(kSamples + 2, 0.0f));
+    view.UpdateViewFromModel(kCurve);
+    EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::CurveSmallView::IsCurveParamDataValid ] "
+                             "Data number incorrectLfo_Curve"))
+        << log.All();
+
+    // A remanence block that went missing stops the update, with the function named twice.
+    mBuilder.AddData(320, "Lfo_Remanence", 256);
+    SetCurve(std::vector<float>(kSamples, 0.0f));
+    NewGround();
+    auto& remanent = Make<CurveSmallView>(
+        CurveSmallView::Create, Xml("curve-small-view", "<multiple_params param=\"Lfo_Curve\" title=\"Curve\"/>"
+                                                        "<multiple_params param=\"Lfo_Remanence\" title=\"Remanence\"/>"));
+    mBuilder.Find(320)->mData.clear();
+    mBuilder.Find(320)->mData.shrink_to_fit();
+    remanent.UpdateViewFromModel(kCurve);
+    EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::CurveSmallView::UpdateRemanence ] Data not found for "
+                             "parameterNorvane::JuceNorvaneLib::CurveSmallView::UpdateRemanence"))
+        << log.All();
 }
 
 } // namespace

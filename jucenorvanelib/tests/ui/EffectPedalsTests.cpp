@@ -6,6 +6,7 @@
 // creation errors, and the pedal board painted and kept as a snapshot.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "SkinTestKit.h"
 #include "UIDrivers.h"
 
@@ -258,11 +259,16 @@ TEST_F(EffectChainTest, PedalErrors)
     // Without a pedal child: logged, no cable at all.
     mBuilder = std::make_unique<SkinTestBuilder>();
     AddParameters();
+    LogCapture log;
     ASSERT_TRUE(Build(R"(<effect-pedals title="P" x="0" y="0" w="400" h="150" nb-slots="1" slot-width="100"
         cable-in-img-path="cables/in"><multiple_params param="Fx_Output"/><multiple_params param="Fx_Pedal"/>
         </effect-pedals>)"))
         << mLastError;
     EXPECT_TRUE(dynamic_cast<EffectPedals*>(mBuilder->FindComponent("P"))->GetAllCables().empty());
+    EXPECT_TRUE(
+        log.Contains("| init            | error  | The list of pedals is empty Norvane::JuceNorvaneLib::EffectPedals::"
+                     "UpdateAfterChildrenLoading"))
+        << log.All();
 
     // The stomp cable keeps its two numbers; both are required.
     mBuilder = std::make_unique<SkinTestBuilder>();

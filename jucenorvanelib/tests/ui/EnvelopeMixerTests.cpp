@@ -1,6 +1,7 @@
 // The envelope mixer over the fake parameter layer: the diamond's corners,
 // dragging with the weights written, the grab radius, the highlight slots,
 // and the skin errors.
+#include "RepaintCounter.h"
 #include "ElementFixture.h"
 #include "ImageProbes.h"
 #include "UIDrivers.h"
@@ -127,6 +128,22 @@ TEST_F(EnvelopeMixerTest, OnlyTheFirstHighlightedSegmentShows)
     EXPECT_TRUE(NearAround(image, 143, 143, juce::Colour(0xffe67e22))) << "the highlighted segment";
     EXPECT_TRUE(NearAround(image, 57, 57, juce::Colour(0xff9fb0c2))) << "a plain segment";
     EXPECT_TRUE(Near(image.getPixelAt(14, 100), juce::Colour(0xff3fc1c9), 4)) << "point 0's image";
+}
+
+TEST_F(EnvelopeMixerTest, EachSegmentSlotSetsItsOwnFlagAndRepaints)
+{
+    EnvelopeMixer& mixer = MakeMixer();
+    for (int segment = 1; segment <= 4; ++segment) {
+        const std::string k = std::to_string(segment);
+        RepaintCounter& repaints = RepaintCounter::On(mixer);
+        SlotOf<void()>(mixer, "segment-" + k + "-hl")();
+        for (int other = 1; other <= 4; ++other)
+            EXPECT_EQ(mixer.IsSegmentHighlighted(other), other == segment) << k;
+        EXPECT_EQ(repaints.mWholeCount, 1) << k;
+        SlotOf<void()>(mixer, "segment-" + k + "-no-hl")();
+        EXPECT_FALSE(mixer.IsSegmentHighlighted(segment)) << k;
+        EXPECT_EQ(repaints.mWholeCount, 2) << k;
+    }
 }
 
 TEST_F(EnvelopeMixerTest, SkinErrors)

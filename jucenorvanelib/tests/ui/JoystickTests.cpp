@@ -5,6 +5,7 @@
 // the skin errors.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "SliderFixtures.h"
 #include "UIDrivers.h"
 #include "UITestKit.h"
@@ -190,6 +191,29 @@ TEST_F(JoystickTest, SkinErrorsStopTheBuild)
     EXPECT_NE(ThrownMessage([&] { Make(R"(image="stick_49.png" mapping-min="0")"); })
                   .find("Attribute (mapping-max) required not defined"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JoystickTest, EachDragLogsBothAxesOnThreeMoreLines)
+{
+    Joystick& stick = Make();
+    Set(0.25f, 0.5f);
+    LogCapture log;
+    DragBy(stick, {125, -50});
+    const std::string all = log.All();
+    EXPECT_NE(all.find("| gui_event       | notice | Joystick::MouseDrag mGuiOldValueNormalizedX=0.25 - "
+                       "mParamFloatValue=0.75\n[LOG] ## sensitivity = 250\n[LOG] ## mouseDiffX = 0.5\n"
+                       "[LOG] ## offsetX = 125\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("Joystick::MouseDrag mGuiOldValueNormalizedY=0.5 - mParamFloatValue=0.7\n[LOG] ## "
+                       "sensitivity = 250\n[LOG] ## mouseDiffY = 0.2\n[LOG] ## offsetY = 50\n"),
+              std::string::npos)
+        << all;
+    EXPECT_LT(all.find("NormalizedX="), all.find("NormalizedY=")) << "x first";
 }
 
 } // namespace

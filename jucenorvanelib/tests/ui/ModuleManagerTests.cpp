@@ -145,7 +145,10 @@ TEST_F(ModuleManagerTest, AnEmptySlotHidesItsModuleAndAnIndexBeyondTheModulesIsI
     {
         LogCapture log;
         mBuilder->SetValue(2, kSlot0, Step(3));
-        EXPECT_TRUE(log.Contains("Module Manager - Incorrect index value")) << log.All();
+        EXPECT_TRUE(log.Contains("| parameters      | error  | ModuleManager.cpp:")) << log.All();
+        EXPECT_TRUE(log.Contains(" [ Norvane::JuceNorvaneLib::ModuleManager::UpdateViewFromModel ] "
+                                 "Module Manager - Incorrect index value"))
+            << log.All();
     }
     EXPECT_EQ(mManager->GetShownModules(), (std::vector<int32_t>{0, 2}));
     EXPECT_TRUE(Module("Osc").isVisible());

@@ -126,6 +126,7 @@ TEST_F(NoteCurveTest, CorruptedBlocksLoadTwoPoints)
         LogCapture log;
         NoteCurveEditor& editor = MakeEditor();
         EXPECT_EQ(editor.GetPointCount(), 2);
+        EXPECT_EQ(log.Count("| preset          | error  | NoteCurveEditor.cpp:"), 1u) << log.All();
         EXPECT_EQ(log.Count("Note curve editor : corrupted preset data"), 1u);
     }
     struct Case {

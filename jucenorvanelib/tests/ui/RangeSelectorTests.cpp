@@ -3,6 +3,7 @@
 // child's drawing suspended while a handle moves, and the skin errors.
 #include "ElementFixture.h"
 #include "ImageProbes.h"
+#include "LogCapture.h"
 #include "UIDrivers.h"
 
 #include "DeclarativeUI/IDrawableComponent.h"
@@ -191,6 +192,18 @@ TEST_F(RangeSelectorTest, SkinErrors)
               "Param Value should be normalized 1.5");
     mBuilder.Find(kStop)->mValue = 0.75f;
     EXPECT_EQ(ThrownMessage([&] { MakeSelector("", false); }), "Midi Zone should have a keyboard child name W_Child");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RangeSelectorTest, ADragLogsTheValueBeforeWritingIt)
+{
+    RangeSelector& selector = MakeSelector();
+    LogCapture log;
+    Drag(selector, {25, 4}, {10, 4});
+    EXPECT_TRUE(log.Contains("| gui             | notice | Drag (W: val = 0.1 for param 40")) << log.All();
 }
 
 } // namespace

@@ -349,6 +349,9 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddContinuous(6700, "Gallery_Glow", 0.6f);
     builder.AddDiscrete(6701, "Gallery_StackIn", sources, 0.0f);
     builder.AddContinuous(6702, "Gallery_StackAmount", 0.5f, 0.5);
+    // The oscilloscopes: a sample source address and the frequencies of four notes.
+    builder.AddData(6710, "Gallery_ScopeSource", 8);
+    builder.AddData(6711, "Gallery_ScopeNotes", 4 * sizeof(float));
     AddEditorBaseGallery(builder);
     AddEnvelopeEditorGallery(builder);
     // A split zone from C3 to B4 with its root on E3, and the pads' vowel.
