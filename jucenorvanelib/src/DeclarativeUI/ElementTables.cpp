@@ -21,6 +21,7 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetInfoViewer.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
@@ -464,7 +465,9 @@ ComponentElementTable StandardComponentTable()
     for (const char* name : {"param-eq", "velocitycurveeditor"})
         if (!table.Find(name))
             table.Add({name, {}, 0});
-    ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
+    ComponentElementRow saveMenu{"preset-save-popup", [](const ComponentInputs& in) -> SmartComponent* {
+                                     return PresetSavePopup::Create(in.mNode, in.mTitle, in.mBuilder);
+                                 }};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
     return table;
