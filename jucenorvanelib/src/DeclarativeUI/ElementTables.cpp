@@ -29,6 +29,7 @@
 #include "actions/ExclusiveComboboxValue.h"
 #include "actions/GroupVoiceManager.h"
 #include "actions/LinkedComponentParamDispatcher.h"
+#include "actions/LocalPresetManager.h"
 #include "actions/ModulationManager.h"
 #include "actions/MouseDispatcher.h"
 #include "actions/MultiComponentListener.h"
@@ -53,6 +54,7 @@
 #include "widgets/ButtonControlled.h"
 #include "widgets/CableManager.h"
 #include "widgets/HoverableSlider.h"
+#include "widgets/HollinMultiPointEnvelopEditor.h"
 #include "widgets/StackableCable.h"
 #include "widgets/CarmodyWaveDrawer.h"
 #include "widgets/ClickAndDragSelector.h"
@@ -60,6 +62,7 @@
 #include "widgets/Combobox.h"
 #include "widgets/ComboboxCustom.h"
 #include "widgets/ConfirmationButton.h"
+#include "widgets/LocalPresetComboboxBrowser.h"
 #include "widgets/CpuMeter.h"
 #include "widgets/DistortionScreen.h"
 #include "widgets/CurveView.h"
@@ -78,6 +81,10 @@
 #include "widgets/KeyboardSelector.h"
 #include "widgets/Led.h"
 #include "widgets/ModulableButton.h"
+#include "widgets/quillon/QuillonNoteCurveEditor.h"
+#include "widgets/vestrin1/BrowsableVelocityEditor.h"
+#include "widgets/vestrin1/DeprecatedParamEq.h"
+#include "widgets/vestrin1/DeprecatedVelocityCurveEditor.h"
 #include "widgets/MultiPointEnvelopEditor.h"
 #include "widgets/LiveClock.h"
 #include "widgets/LoggerOutputView.h"
@@ -384,6 +391,13 @@ ComponentElementTable StandardComponentTable()
     table.Add({"confirmationbutton", [](const ComponentInputs& in) -> SmartComponent* {
                    return ConfirmationButton::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
+    // The local preset combo boxes (linked by their "localpresetmanager" action).
+    table.Add({"localpresetcombobrowser", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowser::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"localpresetcombobrowser_controlled", [](const ComponentInputs& in) -> SmartComponent* {
+                   return LocalPresetComboboxBrowserControlled::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"statusbar", [](const ComponentInputs& in) -> SmartComponent* {
                    return StatusBar::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
@@ -460,11 +474,27 @@ ComponentElementTable StandardComponentTable()
                    return PresetBrowserResultListHeader::Create(in.mNode, in.mTitle, in.mBuilder);
                }});
 
+    table.Add({"hollin_multipointenvelopeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return HollinMultiPointEnvelopEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"quillon_notecurveeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return QuillonNoteCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"browsablevelocityeditor", [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowsableVelocityEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+
     // The legacy widgets of one product's instrument screens.
     // Their own rows, when built, stay; the legacy creator joins them later.
     for (const char* name : {"param-eq", "velocitycurveeditor"})
         if (!table.Find(name))
             table.Add({name, {}, 0});
+    table.Find("param-eq")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedParamEQ::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
+    table.Find("velocitycurveeditor")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
+        return DeprecatedVelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
+    };
     ComponentElementRow saveMenu{"preset-save-popup", [](const ComponentInputs& in) -> SmartComponent* {
                                      return PresetSavePopup::Create(in.mNode, in.mTitle, in.mBuilder);
                                  }};
@@ -504,6 +534,9 @@ ActionElementTable StandardActionTable()
     table.Add({"view_linked_controlled", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return ViewLinkedControlled::Create(in.mNode, in.mTitle, in.mBuilder.GetControllerPresetManager(),
                                                        in.mContext);
+               }});
+    table.Add({"localpresetmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
+                   return LocalPresetManager::Create(in.mNode, in.mTitle, in.mContext);
                }});
     table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);

@@ -1,8 +1,11 @@
 #pragma once
 // Functions shared by the point-based editors: the shape of a bent segment
-// between two breakpoints.
+// between two breakpoints, axis labels and curve smoothing.
 //
 // Pure functions, any thread.
+
+#include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -13,5 +16,14 @@ namespace Norvane::JuceNorvaneLib {
 // y0 quickly. A result that is not a number gives y0 for a positive bend and
 // y1 otherwise.
 float InterpolateCurveSegment(float x0, float y0, float x1, float y1, float x, float bend);
+
+// An axis label: values from 1000 on are shown in thousands with "K"; the
+// value is cut (not rounded) to one decimal, shown only when not zero.
+// 12 -> "12", 130.105 -> "130.1", 1204.197 -> "1.2K", 20000 -> "20K".
+std::string FormatTimeValue(double value);
+
+// A copy of values where each element is the mean of its neighbours within
+// min(2, distance to the nearer end) places; both ends are kept.
+std::vector<float> SmoothCurveValues(const std::vector<float>& values);
 
 } // namespace Norvane::JuceNorvaneLib

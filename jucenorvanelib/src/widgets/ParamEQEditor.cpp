@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/ALookAndFeel.h"
 #include "LookAndFeel/NorvaneImageManager.h"
+#include "widgets/EditorFunctions.h"
 #include "widgets/ElementReader.h"
 
 #include "CException.h"
@@ -246,55 +247,63 @@ float ParamEQ::GainToY(float db, bool clamped) const
     return clamped ? std::clamp(y, static_cast<float>(kTop), static_cast<float>(kTop) + hp) : y;
 }
 
+ParamEQ::Coefficients ParamEQ::BandCoefficients(BandShape shape, double gainDb, double k, double q)
+{
+    const double v = std::pow(10.0, std::abs(gainDb) / 20.0);
+    const double k2 = k * k;
+    const double r2 = std::sqrt(2.0);
+    const double r2v = std::sqrt(2.0 * v);
+    double plain[3];
+    double boosted[3];
+    bool boost = gainDb > 0.0;
+    switch (shape) {
+    case BandShape::LowShelf:
+        plain[0] = 1.0 + r2 * k + k2, plain[1] = 2.0 * (k2 - 1.0), plain[2] = 1.0 - r2 * k + k2;
+        boosted[0] = 1.0 + r2v * k + v * k2, boosted[1] = 2.0 * (v * k2 - 1.0), boosted[2] = 1.0 - r2v * k + v * k2;
+        break;
+    case BandShape::HighShelf:
+        plain[0] = 1.0 + r2 * k + k2, plain[1] = 2.0 * (k2 - 1.0), plain[2] = 1.0 - r2 * k + k2;
+        boosted[0] = v + r2v * k + k2, boosted[1] = 2.0 * (k2 - v), boosted[2] = v - r2v * k + k2;
+        boost = gainDb >= 0.0;
+        break;
+    case BandShape::Peak:
+        plain[0] = 1.0 + k / q + k2, plain[1] = 2.0 * (k2 - 1.0), plain[2] = 1.0 - k / q + k2;
+        boosted[0] = 1.0 + v * k / q + k2, boosted[1] = 2.0 * (k2 - 1.0), boosted[2] = 1.0 - v * k / q + k2;
+        break;
+    }
+    const double* num = boost ? boosted : plain;
+    const double* den = boost ? plain : boosted;
+    return {num[0] / den[0], num[1] / den[0], num[2] / den[0], den[1] / den[0], den[2] / den[0]};
+}
+
+double ParamEQ::BandMagnitude(const Coefficients& c, double frequency)
+{
+    const double w = frequency * kOmegaPerHz;
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+    return std::abs(c.mB0 + c.mB1 * z1 + c.mB2 * z2) / std::abs(1.0 + c.mA1 * z1 + c.mA2 * z2);
+}
+
 void ParamEQ::ComputeCoefficients()
 {
     for (int band = 0; band < kBands; ++band) {
         const auto b = static_cast<size_t>(band);
-        const double amplitude = NormToAmplitude(mGain[b]);
-        const double g = 20.0 * std::log10(amplitude);
-        const double v = std::pow(10.0, std::abs(g) / 20.0);
+        const double g = 20.0 * std::log10(NormToAmplitude(mGain[b]));
         const double k = std::tan(static_cast<double>(BandFrequency(band)) * kHalfOmegaPerHz);
-        const double k2 = k * k;
-        const double r2 = std::sqrt(2.0);
-        const double r2v = std::sqrt(2.0 * v);
-        double n0, n1, n2, d0, d1, d2;
-        if (band == 0) {
-            const double plain[3] = {1.0 + r2 * k + k2, 2.0 * (k2 - 1.0), 1.0 - r2 * k + k2};
-            const double boosted[3] = {1.0 + r2v * k + v * k2, 2.0 * (v * k2 - 1.0), 1.0 - r2v * k + v * k2};
-            const double* num = g > 0.0 ? boosted : plain;
-            const double* den = g > 0.0 ? plain : boosted;
-            n0 = num[0], n1 = num[1], n2 = num[2], d0 = den[0], d1 = den[1], d2 = den[2];
-        } else if (band == kBands - 1) {
-            const double plain[3] = {1.0 + r2 * k + k2, 2.0 * (k2 - 1.0), 1.0 - r2 * k + k2};
-            const double boosted[3] = {v + r2v * k + k2, 2.0 * (k2 - v), v - r2v * k + k2};
-            const double* num = g >= 0.0 ? boosted : plain;
-            const double* den = g >= 0.0 ? plain : boosted;
-            n0 = num[0], n1 = num[1], n2 = num[2], d0 = den[0], d1 = den[1], d2 = den[2];
-        } else {
-            const float qValue = mAttributes.mInvertedQ ? 1.0f - mQ[b] : mQ[b];
-            const double q = static_cast<double>(NormToQ(qValue)) * kQCorrection;
-            const double plain[3] = {1.0 + k / q + k2, 2.0 * (k2 - 1.0), 1.0 - k / q + k2};
-            const double boosted[3] = {1.0 + v * k / q + k2, 2.0 * (k2 - 1.0), 1.0 - v * k / q + k2};
-            const double* num = g > 0.0 ? boosted : plain;
-            const double* den = g > 0.0 ? plain : boosted;
-            n0 = num[0], n1 = num[1], n2 = num[2], d0 = den[0], d1 = den[1], d2 = den[2];
-        }
-        mCoefficients[b] = {n0 / d0, n1 / d0, n2 / d0, d1 / d0, d2 / d0};
+        const BandShape shape = band == 0 ? BandShape::LowShelf
+                                : band == kBands - 1 ? BandShape::HighShelf
+                                                     : BandShape::Peak;
+        const float qValue = mAttributes.mInvertedQ ? 1.0f - mQ[b] : mQ[b];
+        mCoefficients[b] = BandCoefficients(shape, g, k, static_cast<double>(NormToQ(qValue)) * kQCorrection);
     }
 }
 
 double ParamEQ::GetTotalResponse(double frequency) const
 {
-    const double w = frequency * kOmegaPerHz;
-    const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
     double product = 1.0;
-    for (int band = 0; band < kBands; ++band) {
-        if (!mOn[static_cast<size_t>(band)])
-            continue;
-        const Coefficients& c = mCoefficients[static_cast<size_t>(band)];
-        product *= std::abs(c.mB0 + c.mB1 * z1 + c.mB2 * z2) / std::abs(1.0 + c.mA1 * z1 + c.mA2 * z2);
-    }
+    for (int band = 0; band < kBands; ++band)
+        if (mOn[static_cast<size_t>(band)])
+            product *= BandMagnitude(mCoefficients[static_cast<size_t>(band)], frequency);
     return product;
 }
 
@@ -337,15 +346,13 @@ void ParamEQ::ComputeCurve()
     if (mCurvePoints.empty())
         return;
     if (!flat) {
-        std::vector<juce::Point<float>> raw = mCurvePoints;
-        const int n = static_cast<int>(raw.size());
-        for (int i = 0; i < n; ++i) {
-            const int h = std::min({i, n - 1 - i, 2});
-            float sum = 0.0f;
-            for (int j = i - h; j <= i + h; ++j)
-                sum += raw[static_cast<size_t>(j)].y;
-            mCurvePoints[static_cast<size_t>(i)].y = sum / static_cast<float>(2 * h + 1);
-        }
+        std::vector<float> ys;
+        ys.reserve(mCurvePoints.size());
+        for (const juce::Point<float>& p : mCurvePoints)
+            ys.push_back(p.y);
+        ys = SmoothCurveValues(ys);
+        for (size_t i = 0; i < ys.size(); ++i)
+            mCurvePoints[i].y = ys[i];
     }
     mFillPath.lineTo(0.0f, mCurvePoints.front().y);
     for (const juce::Point<float>& p : mCurvePoints) {
@@ -485,15 +492,7 @@ void ParamEQ::PointDoubleClicked(DraggablePoint* point, int band, const juce::Mo
 
 std::string ParamEQ::FormatFrequencyValue(float frequency)
 {
-    std::string suffix;
-    float v = frequency;
-    if (v >= 1000.0f) {
-        v /= 1000.0f;
-        suffix = "K";
-    }
-    v = std::floor(v * 10.0f) / 10.0f;
-    const juce::String text = v == std::floor(v) ? juce::String(static_cast<int>(v)) : juce::String(v, 1);
-    return text.toStdString() + suffix;
+    return FormatTimeValue(frequency);
 }
 
 void ParamEQ::DashedLine(juce::Graphics& g, juce::Line<float> line)

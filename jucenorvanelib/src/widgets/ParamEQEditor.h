@@ -52,6 +52,13 @@ class ParamEQ : public DeclarativeUI::SmartComponent,
     struct Coefficients {
         double mB0 = 1.0, mB1 = 0.0, mB2 = 0.0, mA1 = 0.0, mA2 = 0.0;
     };
+    enum class BandShape { LowShelf, Peak, HighShelf };
+
+    // The biquad of a band at 44100 Hz boosting or cutting by gainDb, with
+    // k = tan(pi f / 44100) and q the peak's Q (unused by the shelves).
+    static Coefficients BandCoefficients(BandShape shape, double gainDb, double k, double q);
+    // |H| of the biquad at frequency, at 44100 Hz.
+    static double BandMagnitude(const Coefficients& coefficients, double frequency);
 
     // Throws std::runtime_error for "freq-lines" below 1 and CException for
     // fewer than 18 parameter ids.

@@ -95,6 +95,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         used.insert(mainList.begin(), mainList.end());
 
         SkinTestBuilder instrument(2);
+        AddInstrumentGalleryParameters(instrument, 2);
         instrument.SetOptions(UIBuilder::kRecordUsedElements);
         ASSERT_TRUE(instrument.BuildUI(gallery.mInstrument, "Vestrin", false)) << instrument.GetErrorText();
         const std::set<std::string> instrumentList =
@@ -173,6 +174,11 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         EXPECT_TRUE(Near(snapshot.getPixelAt(616, 2034), juce::Colour(0xff0f1318), 4)) << "above the ADSR's curve";
         EXPECT_FALSE(Near(snapshot.getPixelAt(616, 2109), juce::Colour(0xff0f1318), 8)) << "the ADSR's fill";
         EXPECT_TRUE(Near(snapshot.getPixelAt(880, 2109), juce::Colour(0xff0f1318), 4)) << "past the release's end";
+        // The local preset combo boxes: the envelope's stored name, the second block's name.
+        EXPECT_EQ(main.FindComponent("GalleryLocalPresets")->GetText(), "Soft pluck");
+        EXPECT_EQ(main.FindComponent("GalleryLocalPresetsByBlock")->GetText(), "Square");
+        EXPECT_TRUE(Near(snapshot.getPixelAt(970 + 84 + 6, 310 + 32 + 6), juce::Colour(0xff0f1318), 8))
+            << "the local preset combo box";
         // The modulation matrix with the Envelope chosen: Sync assigned, Ring on by itself.
         EXPECT_TRUE(Near(snapshot.getPixelAt(990, 146), juce::Colour(0xffe88723), 8)) << "an assigned destination";
         EXPECT_TRUE(Near(snapshot.getPixelAt(1102, 146), juce::Colour(0xff16a085), 8)) << "a destination that is on";

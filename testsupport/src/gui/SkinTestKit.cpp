@@ -69,6 +69,30 @@ GalleryPictures::GalleryPictures()
     // The hoverable knob's strip while the pointer is over it: a larger dial.
     mTree.WriteKnobStrip("gallery/knob_glow_64.png", 64, 60, juce::Colour(0xff48e0d0));
     mTree.WriteFaderCap("gallery/fader_cap.png", 24, 12);
+    // The legacy curve editors' handles: a ring, brighter while dragged.
+    for (const bool hover : {false, true}) {
+        juce::Image handle(juce::Image::ARGB, 14, 14, true, juce::SoftwareImageType());
+        juce::Graphics g(handle);
+        g.setColour(hover ? juce::Colour(0xffffffff) : juce::Colour(0xffe8edf2));
+        g.fillEllipse(1.0f, 1.0f, 12.0f, 12.0f);
+        g.setColour(juce::Colour(0xff2e86c1));
+        g.fillEllipse(4.0f, 4.0f, 6.0f, 6.0f);
+        mTree.WritePng(hover ? "gallery/legacy_point_hover.png" : "gallery/legacy_point.png", handle);
+    }
+    // The local preset panel's shipped presets: one at the top, two in a folder.
+    const auto localPreset = [this](const std::string& relative, const std::vector<std::string>& values) {
+        std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<protection flag=\"Factory\"/>\n"
+                           "\t<size nb-params=\"" +
+                           std::to_string(values.size()) + "\"/>\n";
+        for (const std::string& value : values)
+            text += "\t<param value=\"" + value + "\"/>\n";
+        mTree.WriteBytes("gallery_localpresets/" + relative, text + "</rootnode>\n");
+    };
+    localPreset("envelope/Factory/Soft pluck.env", {"0.050000", "0.300000", "0.400000"});
+    localPreset("envelope/Factory/Pads/Slow swell.env", {"0.800000", "0.500000", "0.900000"});
+    localPreset("envelope/Factory/Pads/Wide pad.env", {"0.600000", "0.700000", "0.750000"});
+    localPreset("shape/Factory/Saw.shp", {"0.250000"});
+    localPreset("shape/Factory/Square.shp", {"0.750000"});
 }
 
 GallerySkin WriteGallerySkin(const SkinFolder& folder)
@@ -201,6 +225,50 @@ struct GallerySamples {
 
 } // namespace
 
+void AddInstrumentGalleryParameters(TestUIBuilder& builder, int32_t slot)
+{
+    // The legacy velocity editor (6750-6770): four note velocities shared by
+    // the 128 note entries, the count, eight point pairs.
+    for (int i = 0; i < 4; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6750 + i), "GalleryLegacy_Vel" + std::to_string(i), 0.0f);
+    builder.AddDiscrete(GlobalParamId(slot, 6754), "GalleryLegacy_VelCount",
+                        {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 4.0f / 8.0f);
+    const float points[] = {0.0f, 0.0f, 0.3f, 0.55f, 0.65f, 0.8f, 1.0f, 1.0f};
+    for (int i = 0; i < 16; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6755 + i), "GalleryLegacy_VelP" + std::to_string(i),
+                              i < 8 ? points[i] : 0.0f);
+    // The legacy equaliser (6771-6784): a low cut, a mid boost, a narrow cut, a high shelf.
+    const float eq[] = {0.2f, 0.3f, 1.0f, 0.35f, 0.75f, 0.4f, 1.0f, 0.65f, 0.35f, 0.8f, 1.0f, 0.8f, 0.6f, 1.0f};
+    for (int i = 0; i < 14; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6771 + i), "GalleryLegacy_EQ" + std::to_string(i), eq[i]);
+    // The organ envelope (6785-6794): four points, an attack-decay-release
+    // shape with a bent decay, all active, the cursor running.
+    const float organ[4][2] = {{0.0f, 0.5f}, {0.08f, 1.0f}, {0.45f, 0.7f}, {1.0f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        FakeParameter& point = builder.AddData(GlobalParamId(slot, 6785 + i), "GalleryOrgan_P" + std::to_string(i), 8);
+        point.mData.resize(8);
+        std::memcpy(point.mData.data(), organ[i], 8);
+    }
+    const float tensions[4] = {0.0f, -3.0f, 2.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        builder.AddContinuous(GlobalParamId(slot, 6789 + i), "GalleryOrgan_S" + std::to_string(i), tensions[i]);
+    builder.AddContinuous(GlobalParamId(slot, 6793), "EnvelopLastActivePointIndex", 1.0f);
+    builder.AddContinuous(GlobalParamId(slot, 6794), "GalleryOrgan_Trigger", 1.0f);
+    // The expander's note curve (6795, 6796): its block and its table; its
+    // note entries share the velocity editor's four.
+    FakeParameter& curve = builder.AddData(GlobalParamId(slot, 6795), "GalleryQuillon_Curve", 384);
+    curve.mData.assign(384, 0);
+    const uint32_t count = 4;
+    const float xs[4] = {0.0f, 0.3f, 0.7f, 1.0f};
+    const float ys[4] = {0.75f, 0.3f, 0.45f, 0.2f};
+    const float bends[3] = {1.5f, -2.0f, 0.0f};
+    std::memcpy(curve.mData.data(), &count, 4);
+    std::memcpy(curve.mData.data() + 4, xs, sizeof xs);
+    std::memcpy(curve.mData.data() + 132, ys, sizeof ys);
+    std::memcpy(curve.mData.data() + 260, bends, sizeof bends);
+    builder.AddData(GlobalParamId(slot, 6796), "GalleryQuillon_Table", 512);
+}
+
 void AddGalleryParameters(TestUIBuilder& builder)
 {
     builder.AddContinuous(1, "Osc1_Level", 0.25f);
@@ -309,6 +377,22 @@ void AddGalleryParameters(TestUIBuilder& builder)
     builder.AddData(5441, "Gallery_Sample", 512);
     builder.AddContinuous(5442, "Gallery_Decay", 0.21f);
     builder.AddContinuous(5443, "Gallery_ResetSteps", 0.0f);
+    // The local preset panel: an envelope's three values with the name of its
+    // preset, and two shape blocks chosen by a selector (ids from 6160: the
+    // curve editors hold 6000 to 6136).
+    const auto presetName = [&builder](int32_t id, const std::string& name, const std::string& text) {
+        FakeParameter& parameter = builder.AddData(id, name, 32);
+        std::copy(text.begin(), text.end(), parameter.mData.begin());
+    };
+    builder.AddContinuous(6160, "Gallery_LpAttack", 0.05f);
+    builder.AddContinuous(6161, "Gallery_LpDecay", 0.3f);
+    builder.AddContinuous(6162, "Gallery_LpSustain", 0.4f);
+    presetName(6163, "Gallery_LpName", "Soft pluck");
+    builder.AddDiscrete(6164, "Gallery_LpBlock", {"Oscillator 1", "Oscillator 2"}, 0.75f);
+    builder.AddContinuous(6165, "Gallery_LpShapeA", 0.25f);
+    builder.AddContinuous(6166, "Gallery_LpShapeB", 0.75f);
+    presetName(6167, "Gallery_LpShapeNameA", "Saw");
+    presetName(6168, "Gallery_LpShapeNameB", "Square");
     static GallerySamples samples;
     builder.GetContext().mSamplesManager = &samples.mManager;
     // The step sequencer: six of eight steps playing, step 3 on, step 5 accented and
@@ -334,17 +418,17 @@ void AddGalleryParameters(TestUIBuilder& builder)
     // The slider behaviours: a magnetic centre, one knob at its default (hidden)
     // and one fading with its value, a mapped sensitivity, a value between two
     // bounds, a level switched off below zero and a rate at its switch.
-    builder.AddContinuous(6401, "Gallery_Magnetic", 0.5f, 0.5);
-    builder.AddContinuous(6402, "Gallery_Hidden", 0.5f, 0.5);
-    builder.AddContinuous(6403, "Gallery_Varying", 0.35f, 0.0);
-    builder.AddContinuous(6404, "Gallery_Mapped", 0.35f, 0.5);
-    builder.AddContinuous(6405, "Gallery_Constrained", 0.45f);
-    builder.AddContinuous(6406, "Gallery_Upper", 0.8f);
-    builder.AddContinuous(6407, "Gallery_Lower", 0.2f);
-    builder.AddContinuous(6408, "Gallery_SwitchLevel", 0.6f);
-    builder.AddContinuous(6409, "Gallery_SwitchOn", 0.0f);
-    builder.AddContinuous(6410, "Gallery_SwitchRate", 0.0f);
-    builder.AddContinuous(6411, "Gallery_SwitchRateOn", 1.0f);
+    builder.AddContinuous(7501, "Gallery_Magnetic", 0.5f, 0.5);
+    builder.AddContinuous(7502, "Gallery_Hidden", 0.5f, 0.5);
+    builder.AddContinuous(7503, "Gallery_Varying", 0.35f, 0.0);
+    builder.AddContinuous(7504, "Gallery_Mapped", 0.35f, 0.5);
+    builder.AddContinuous(7505, "Gallery_Constrained", 0.45f);
+    builder.AddContinuous(7506, "Gallery_Upper", 0.8f);
+    builder.AddContinuous(7507, "Gallery_Lower", 0.2f);
+    builder.AddContinuous(7508, "Gallery_SwitchLevel", 0.6f);
+    builder.AddContinuous(7509, "Gallery_SwitchOn", 0.0f);
+    builder.AddContinuous(7510, "Gallery_SwitchRate", 0.0f);
+    builder.AddContinuous(7511, "Gallery_SwitchRateOn", 1.0f);
     // The slider features: a fader, ghosts, modulated knobs with their amounts, two-value knobs.
     builder.AddContinuous(7401, "Gallery_FeatFader", 0.6f, 0.5);
     builder.AddContinuous(7402, "Gallery_FeatGhost", 0.35f);

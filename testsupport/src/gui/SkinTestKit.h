@@ -134,6 +134,8 @@ struct GallerySkin {
 GallerySkin WriteGallerySkin(const SkinFolder& folder);
 // The parameters the gallery's bound elements name, and the rows of its editor-base elements.
 void AddGalleryParameters(TestUIBuilder& builder);
+// The parameters of the instrument gallery's bound elements, in the builder's slot.
+void AddInstrumentGalleryParameters(TestUIBuilder& builder, int32_t slot);
 
 // The interface's message popup ("MessagePopup", 320 x 140, hidden) as one
 // element of a test skin's components, with its title, message and buttons.
