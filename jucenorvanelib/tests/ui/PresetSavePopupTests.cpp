@@ -114,6 +114,9 @@ class SavePopupFixture : public BrowserFixture {
                bool withMessagePopup = true)
     {
         const std::string skin = WriteScreen(mSkin, from, to, withMessagePopup);
+        // The folder searched first is restored in the reverse order it was set.
+        mBuilder.reset();
+        mResources.reset();
         mResources = std::make_unique<ScopedResourcesFolder>(mSkin.Root());
         mBuilder = std::make_unique<SkinTestBuilder>(0, manager);
         if (!mBuilder->BuildUI(skin, "", true))
