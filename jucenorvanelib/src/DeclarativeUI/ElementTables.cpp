@@ -40,6 +40,7 @@
 #include "actions/ViewLinked.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/SmartFilledComponent.h"
+#include "PresetBrowser/PlaylistComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/NorvaneDialog.h"
 #include "dialogs/OkCancelDialog.h"
@@ -467,6 +468,9 @@ ComponentElementTable StandardComponentTable()
         table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {
                        return SmartFilledComponent::Create(in.mNode, in.mTitle, in.mBuilder);
                    }});
+    table.Add({"playlistcomponent", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PlaylistComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     table.Add({"presetbrowserresultlist", [](const ComponentInputs& in) -> SmartComponent* {
                    return PresetBrowserResultList::Create(in.mNode, in.mTitle, in.mBuilder);
                }});

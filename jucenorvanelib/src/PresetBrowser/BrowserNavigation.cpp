@@ -149,6 +149,7 @@ void PresetBrowserController::LoadNextPreset(int32_t step)
 
 PresetRowTexts PresetBrowserController::ReselectCurrentPreset()
 {
+    mBrowseFocusStarted = false;
     return FindNextPreset(0);
 }
 

@@ -2,6 +2,7 @@
 // The narrow faces of the screens and of the preset manager that the browser
 // controller calls. The screens attach themselves to the controller and detach
 // again; the controller tests every pointer before use.
+#include "PresetBrowser/BrowserRows.h"
 #include "PresetBrowser/FilterQueries.h"
 
 #include "Preset/PresetData.h"
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
+
+class IFilterPaneView;
 
 // The browser screen.
 class IPresetBrowserView {
@@ -39,6 +42,19 @@ class IPresetBrowserView {
     // Hosts other than the multi-instrument product: the category buttons'
     // group is hidden, its container shown when the product has variations.
     virtual void SetCategoryGroupVisible(bool /*buttons*/, bool /*container*/) {}
+
+    // Hardware browsing over the category entries: entry 0 is the clear-filter
+    // button, entries 1..4 the buttons "Category 1" .. "Category 4".
+    virtual bool AreCategoryButtonsVisible() const { return false; }
+    virtual void SetCategoryEntryHovered(int32_t /*entry*/, bool /*hovered*/) {}
+    virtual void ClickCategoryEntry(int32_t /*entry*/) {}
+    virtual bool IsCategoryEntryOn(int32_t /*entry*/) const { return false; }
+    // Scrolls the filter column so that the item (its position and twice its
+    // height) or the entry's button shows.
+    virtual void RevealFilterItem(const IFilterPaneView* /*pane*/, int32_t /*index*/) {}
+    virtual void RevealCategoryEntry(int32_t /*entry*/) {}
+    // The zoomable panel that holds the playlists pane.
+    virtual void SetPlaylistsPanelVisible(bool) {}
 };
 
 // A list filter pane ("Packs Filter", "Types Filter", ...).
@@ -62,10 +78,23 @@ class IFilterPaneView {
     virtual void OpenFilter() {}
     // Editable items: at most maxLength characters, each one of allowed.
     virtual void RestrictEditableItems(size_t /*maxLength*/, const std::string& /*allowed*/) {}
+
+    // Hardware browsing. The pane itself and its container are on screen.
+    virtual bool IsPaneVisible() const { return false; }
+    virtual bool IsContainerVisible() const { return false; }
+    // The items the focus may stand on: those whose names are available.
+    virtual std::vector<int> GetNavigableIndices() const { return {}; }
+    // -1: none.
+    virtual void SetHardwareHighlight(int /*index*/) {}
+    virtual int GetHardwareHighlight() const { return -1; }
+    // Toggles the highlighted item in the selection; nothing for a disabled item.
+    virtual void ToggleHighlightedItem() {}
+    // The highlighted item's name, the pane's title and whether it is selected.
+    virtual ItemDescription DescribeHighlightedItem() const { return {}; }
 };
 
 // The "Playlists Filter" pane.
-class IPlaylistPaneView : public IFilterPaneView {
+class IPlaylistPaneView : public virtual IFilterPaneView {
   public:
     virtual int SetSelectedPlaylist(int32_t index) = 0;
     virtual void SetSelectedEntry(int32_t position) = 0;

@@ -92,6 +92,8 @@ const std::vector<SSchemaTable>& GetSchemaIndexes()
         {"Preset_Characteristics_by_characteristic",
          "CREATE INDEX IF NOT EXISTS Preset_Characteristics_by_characteristic ON Preset_Characteristics "
          "(characteristic_key, preset_key)"},
+        {"Preset_Playlists_by_playlist",
+         "CREATE INDEX IF NOT EXISTS Preset_Playlists_by_playlist ON Preset_Playlists (playlist_key, idx)"},
     };
     return indexes;
 }

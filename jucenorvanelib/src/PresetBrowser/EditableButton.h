@@ -60,6 +60,14 @@ class EditableButton : public Button, public MouseEnterGroup, public juce::TextE
     void CloseEditor();
     bool IsEditorOpen() const { return mEditorOpen; }
     void ApplyEditorColours();
+    // The backgrounds that the toggle state gives the button from now on.
+    void SetStateBackgrounds(juce::Colour off, juce::Colour on)
+    {
+        mBackgroundOff = off;
+        mBackgroundOn = on;
+        mCustomBackgroundColours = true;
+        mBgColour = mToggleState ? on : off;
+    }
 
     void SetText(const std::string& text) override;
     const std::string& GetText() const override;

@@ -37,6 +37,11 @@ std::string& PresetsFolder()
     static std::string path;
     return path;
 }
+bool& SavingDisabled()
+{
+    static bool disabled = false;
+    return disabled;
+}
 
 std::string AbsoluteText(const std::string& folder)
 {
@@ -85,11 +90,32 @@ void AddAttribute(rapidxml::xml_document<char>& document, rapidxml::xml_node<cha
 
 void PlaylistFile::InitPlaylistPaths(const std::string& presetsFolder)
 {
-    Norvane::Resources& resources = Norvane::Resources::GetInstance();
-    // A data folder that cannot be written still lets its playlists be read.
-    std::string file = resources.PrepareUserFile(Norvane::UserData::kPlaylists);
-    if (file.empty())
-        file = resources.FindUserFile(Norvane::UserData::kPlaylists);
+    InitPlaylistPaths(Norvane::Resources::GetInstance(), presetsFolder);
+}
+
+void PlaylistFile::InitPlaylistPaths(Norvane::Resources& resources, const std::string& presetsFolder)
+{
+    std::string file;
+    try {
+        file = resources.PrepareUserFile(Norvane::UserData::kPlaylists);
+        // A data folder that cannot be written still lets its playlists be read.
+        if (file.empty()) {
+            const std::string readable = resources.FindUserFile(Norvane::UserData::kPlaylists);
+            NV_LOG_LOC("gui", kLogError, " The user folder cannot be written: playlist saving is disabled (",
+                       readable.empty() ? std::string("no data folder") : readable, ")");
+            SetPlaylistPaths(readable, presetsFolder);
+            std::lock_guard<std::mutex> lock(PathsMutex());
+            SavingDisabled() = true;
+            return;
+        }
+    } catch (const std::exception& error) {
+        NV_LOG_LOC("gui", kLogError, " The user folder cannot be prepared: playlist saving is disabled : ",
+                   error.what());
+        SetPlaylistPaths(file, presetsFolder);
+        std::lock_guard<std::mutex> lock(PathsMutex());
+        SavingDisabled() = true;
+        return;
+    }
     SetPlaylistPaths(file, presetsFolder);
 }
 
@@ -98,6 +124,13 @@ void PlaylistFile::SetPlaylistPaths(const std::string& playlistFile, const std::
     std::lock_guard<std::mutex> lock(PathsMutex());
     ConfFile() = playlistFile;
     PresetsFolder() = presetsFolder;
+    SavingDisabled() = false;
+}
+
+bool PlaylistFile::IsSavingDisabled()
+{
+    std::lock_guard<std::mutex> lock(PathsMutex());
+    return SavingDisabled();
 }
 
 std::string PlaylistFile::GetPlaylistConfFile()
@@ -223,7 +256,10 @@ bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlayli
                            " leaves the presets folder; ignored for playlist ", record.mName);
                 continue;
             }
-            const std::string fullPath = base + item.mPath;
+            std::string fullPath = base + item.mPath;
+            // A preset outside the presets folder was stored with its whole path.
+            if (!CanOpenForReading(fullPath) && !item.mPath.empty() && CanOpenForReading(item.mPath))
+                fullPath = item.mPath;
             if (!CanOpenForReading(fullPath)) {
                 NV_LOG_LOC("preset", kLogError, "[Playlist] Preset ", fullPath,
                            " not found on filesystem for playlist ", record.mName);
@@ -240,6 +276,10 @@ bool PlaylistFile::SaveToFile(IPlaylistDatabase& database)
     const std::string path = GetPlaylistConfFile();
     if (path.empty()) {
         NV_LOG_LOC("gui", kLogError, " Cannot save playlist to file because sPlaylistConfFile is empty");
+        return false;
+    }
+    if (IsSavingDisabled()) {
+        NV_LOG_LOC("gui", kLogDebug, " Playlist saving is disabled: ", path, " is not written");
         return false;
     }
     try {
@@ -272,6 +312,9 @@ bool PlaylistFile::SaveToFile(IPlaylistDatabase& database)
 
         std::string text;
         rapidxml::print(std::back_inserter(text), document, 0);
+        // The printer ends the document node with a line break of its own.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+            text.pop_back();
         const std::string temporary = path + ".tmp";
         {
             std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace Norvane {
+class Resources;
+}
+
 namespace Norvane::JuceNorvaneLib {
 
 class IPlaylistDatabase;
@@ -32,9 +36,12 @@ class PlaylistFile {
 
     // The file lies in the presets root's "User" folder under the per-user
     // data folder (created when missing); entry paths are relative to the
-    // presets folder.
+    // presets folder. A data folder that cannot be written leaves the file
+    // readable and disables saving, with an error record; it never throws.
     static void InitPlaylistPaths(const std::string& presetsFolder);
+    static void InitPlaylistPaths(Norvane::Resources& resources, const std::string& presetsFolder);
     static void SetPlaylistPaths(const std::string& playlistFile, const std::string& presetsFolder);
+    static bool IsSavingDisabled();
     static std::string GetPlaylistConfFile();
     static std::string GetPresetsFolder();
 
@@ -47,7 +54,8 @@ class PlaylistFile {
     // be read: its playlists may be exactly the ones the database still holds.
     static void CleaningPlaylistDB(IPlaylistDatabase& database, const SPlaylistFileContent& content);
     // Creates or renames every playlist of the file and places its entries whose
-    // preset file exists below the presets folder.
+    // preset file exists: below the presets folder first, else at the stored
+    // path itself (a preset stored with its whole path).
     static bool LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlaylistFileContent& content);
     // Rewrites the file from the database; the old file is replaced only once
     // the new one is complete.

@@ -71,8 +71,10 @@ std::vector<PlaylistEntry> PlaylistStore::GetPlaylistEntries(int32_t index)
 {
     std::vector<PlaylistEntry> entries;
     entries.reserve(kPositionCount);
-    mDatabase.ExecuteBound("SELECT pp.idx, pi.file_path FROM Preset_Playlists pp INNER JOIN Playlists pl ON "
-                           "pl.key_id = pp.playlist_key LEFT OUTER JOIN Preset_Id pi ON pi.key_id = pp.preset_key "
+    // The playlist first, then its positions through their index (CROSS JOIN
+    // keeps SQLite from scanning every position of every playlist).
+    mDatabase.ExecuteBound("SELECT pp.idx, pi.file_path FROM Playlists pl CROSS JOIN Preset_Playlists pp ON "
+                           "pp.playlist_key = pl.key_id LEFT OUTER JOIN Preset_Id pi ON pi.key_id = pp.preset_key "
                            "WHERE pl.instrument_id = ? AND pl.idx = ? ORDER BY pp.idx ASC",
                            {int64_t(mHostProductId), int64_t(index)}, &ReadPlaylistEntry, &entries);
     return entries;

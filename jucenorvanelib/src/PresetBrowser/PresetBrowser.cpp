@@ -368,6 +368,9 @@ void PresetBrowser::UpdateResults(bool refilter, bool reselect)
         if (refilter) {
             ResetFilters(false);
             mController.FilterPlaylistPresets(playlist);
+            // Clearing the filters cleared the pane's entry with its playlist.
+            if (mPlaylistPane && entry >= 0)
+                mPlaylistPane->SetSelectedEntry(entry);
         }
         std::string name;
         for (const PlaylistItem& item : mController.GetPlaylists())
@@ -700,13 +703,11 @@ void PresetBrowser::OnResultRowMoved(int target, int source, bool swap)
         WritePlaylistEntry(playlist, source, rows[static_cast<size_t>(target)].mFilePath);
     NV_LOG("preset", kLogNotice, "Update preset ", moved.mId.ToString(), " on playlist ", playlist, " at idx ", target);
     const int32_t entry = SelectedEntry();
-    if (mPlaylistPane) {
-        if (entry == source)
-            mPlaylistPane->SetSelectedEntry(target);
-        else if (swap && entry == target)
-            mPlaylistPane->SetSelectedEntry(source);
-    }
+    const int32_t followed = entry == source ? target : swap && entry == target ? source : -1;
     UpdateResults(true, false);
+    // The pane takes the entry once the rows show the moved preset there.
+    if (mPlaylistPane && followed >= 0)
+        mPlaylistPane->SetSelectedEntry(followed);
 }
 
 void PresetBrowser::OnResultSelectionChanged(const std::vector<int>&)

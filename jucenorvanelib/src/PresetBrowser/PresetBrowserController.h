@@ -106,6 +106,21 @@ struct SCharacteristicEdit {
     bool mOn = false;
 };
 
+// A button of the browser screen that the hardware focus can stand on.
+struct CategoryEntry {
+    int32_t mButton = 0; // IPresetBrowserView's entry number
+    std::string mLabel;
+    std::string mText;
+    bool mHighlighted = false;
+};
+
+// One place of the hardware focus: a category entry, or an item of a pane.
+struct NavigationItem {
+    CategoryEntry* mEntry = nullptr;
+    IFilterPaneView* mPane = nullptr;
+    int32_t mIndex = -1; // the item index inside the pane; -1 for entries
+};
+
 struct SPresetBrowserControllerOptions {
     // The product table's instruments; without it no Instruments row is written.
     const IProductCatalog* mProducts = nullptr;
@@ -179,7 +194,12 @@ class PresetBrowserController : public juce::MultiTimer {
     void AddInstruments(const std::vector<std::string>& instrumentNames, bool rememberKeys);
 
     // ---------------------------------------------------------------- view state
-    void AttachBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
+    // Rebuilds the category entries of the hardware focus.
+    void AttachBrowserView(IPresetBrowserView* view)
+    {
+        mBrowserView = view;
+        RebuildCategoryEntries();
+    }
     IPresetBrowserView* GetBrowserView() const { return mBrowserView; }
     void AttachFilterView(EFilterPane pane, IFilterPaneView* view);
     // Throws std::runtime_error "Failed to load mandatory playlists filter" without a pane.
@@ -319,6 +339,33 @@ class PresetBrowserController : public juce::MultiTimer {
     PresetRowTexts FindNextPreset(int32_t step);
     void LoadNextPreset(int32_t step);
     PresetRowTexts ReselectCurrentPreset();
+
+    // ---------------------------------------------------------------- hardware browse mode
+    // The focus walks over the category entries, then over the navigable items
+    // of the visible filter panes; the results are what the hardware display shows.
+    ItemDescription MoveHardwareFocus(int32_t step);
+    ItemDescription ActivateHardwareFocus(bool pressed);
+    void ClearHardwareFocus();
+    ItemDescription FocusNextGroup();
+    virtual std::vector<IFilterPaneView*> GetVisibleFilterPanes() const;
+    virtual std::vector<NavigationItem> GetCategoryItems();
+    virtual void OnNavigationItemActivated(const NavigationItem& item);
+    void RebuildCategoryEntries();
+    // focus: the highlighted place (0 when none).
+    void BuildNavigationItems(std::vector<NavigationItem>& items, int32_t& focus);
+    const std::vector<CategoryEntry>& GetCategoryEntries() const { return mCategoryEntries; }
+    // The hardware controller's switches, as its handler stores them.
+    static constexpr size_t kPreviousSwitch = 0;
+    static constexpr size_t kNextSwitch = 1;
+    static constexpr size_t kFirstTabSwitch = 2; // tabs 1..3
+    static constexpr size_t kSwitchCount = 5;
+    void SetHardwareSwitch(size_t which, bool down)
+    {
+        if (which < kSwitchCount)
+            mHardwareSwitches[which] = down ? 1 : 0;
+    }
+    bool GetHardwareSwitch(size_t which) const { return which < kSwitchCount && mHardwareSwitches[which] != 0; }
+    bool IsBrowseFocusStarted() const { return mBrowseFocusStarted; }
     bool SelectAndLoadRow(int32_t row);
     bool SelectPlaylistViaCC(int32_t value);
     bool SelectPresetViaCC(int32_t value);
@@ -430,6 +477,11 @@ class PresetBrowserController : public juce::MultiTimer {
     void SelectPartThroughView(uint32_t part);
     const PresetDataId* EditedPresetId(PresetDataId& storage) const;
     IPlaylistPaneView* PlaylistPane() const { return mPlaylistPane; }
+    void UnhighlightItem(const NavigationItem& item);
+    void HighlightItem(const NavigationItem& item);
+    void ActivateItem(const NavigationItem& item);
+    ItemDescription DescribeItem(const NavigationItem& item) const;
+    ItemDescription FocusItemAt(const std::vector<NavigationItem>& items, size_t index);
 
     IBrowserPresetManager* mPresetManager;
     const SPresetBrowserControllerOptions mOptions;
@@ -464,6 +516,9 @@ class PresetBrowserController : public juce::MultiTimer {
     bool mProductGroup = false;
     SPopulationStats mPopulationStats;
     SPresetEditInfo mEditInfo;
+    std::vector<CategoryEntry> mCategoryEntries;
+    bool mBrowseFocusStarted = false;
+    uint8_t mHardwareSwitches[kSwitchCount] = {};
 };
 
 } // namespace Norvane::JuceNorvaneLib

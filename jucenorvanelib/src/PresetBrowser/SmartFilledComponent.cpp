@@ -535,10 +535,12 @@ void SmartFilledComponent::OnItemToggled(FilterItem& item, const std::string& na
 
 void SmartFilledComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
-    if (mBrowser)
+    if (mBrowser) {
+        mBrowser->ClearHardwareFocus();
         for (size_t i = 0; i < size_t(EFilterPane::kCount); ++i)
             if (auto* list = dynamic_cast<SmartFilledComponent*>(mBrowser->GetFilterView(EFilterPane(i))))
                 list->SetHoveredIndex(-1);
+    }
     auto* item = dynamic_cast<FilterItem*>(component);
     if (!item)
         return;

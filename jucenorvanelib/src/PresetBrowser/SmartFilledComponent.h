@@ -80,7 +80,7 @@ SmartFilledAttributes ReadSmartFilledAttributes(const DeclarativeUI::XmlNode* no
 
 class SmartFilledComponent : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
-                             public IFilterPaneView {
+                             public virtual IFilterPaneView {
   public:
     static constexpr const char* kNewItemLabel = " + ";
     static constexpr const char* kLastElementName = "Fake";
@@ -111,6 +111,17 @@ class SmartFilledComponent : public DeclarativeUI::SmartComponent,
     void SetContainerVisible(bool visible) override;
     void OpenFilter() override { mOpenFilter(); }
     void RestrictEditableItems(size_t maxLength, const std::string& allowed) override;
+    bool IsPaneVisible() const override { return isVisible(); }
+    // Shown with its parent.
+    bool IsContainerVisible() const override
+    {
+        return isVisible() && (!getParentComponent() || getParentComponent()->isVisible());
+    }
+    std::vector<int> GetNavigableIndices() const override { return GetMatchingIndices(); }
+    void SetHardwareHighlight(int index) override { SetHoveredIndex(index); }
+    int GetHardwareHighlight() const override { return mHoveredIndex; }
+    void ToggleHighlightedItem() override { ToggleHoveredItem(); }
+    ItemDescription DescribeHighlightedItem() const override { return GetHoveredItemInfo(); }
 
     // ------------------------------------------------------------ queries
     virtual SqlFragment BuildFillQuery(const SqlFragment& joins, const SqlFragment& where, const std::string& alias);

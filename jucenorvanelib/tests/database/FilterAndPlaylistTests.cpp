@@ -6,6 +6,10 @@
 #include "PresetBrowser/PlaylistStore.h"
 #include "PresetBrowser/PresetPaths.h"
 
+#include "Resources.h"
+
+#include <cstdlib>
+
 using namespace DbTest;
 
 namespace {
@@ -192,7 +196,7 @@ TEST_F(PlaylistFileTest, SaveAndLoadGiveBackTheStoredPaths)
     ASSERT_EQ(entries.size(), 128u);
     EXPECT_EQ(entries[0].mText, lead);
     EXPECT_EQ(entries[2].mText, pad);
-    EXPECT_EQ(entries[7].mText, "");
+    EXPECT_EQ(entries[7].mText, outside.string()) << "found again by its whole path";
     EXPECT_EQ(store.GetPlaylists()[0].mName, name);
 }
 
@@ -232,13 +236,14 @@ TEST_F(PlaylistFileTest, CleaningFollowsAReadableFileAndKeepsEverythingForAnUnre
         const char* name;
         std::string text;
         SPlaylistFileContent::Status status;
+        size_t kept; // playlists read before the failure
     };
     const Case unreadable[] = {
-        {"not XML", "<rootnode><playlist", SPlaylistFileContent::Status::kUnreadable},
+        {"not XML", "<rootnode><playlist", SPlaylistFileContent::Status::kUnreadable, 0},
         {"a playlist without name", "<rootnode><playlist idx=\"0\" name=\"Kept\"/><playlist idx=\"1\"/></rootnode>",
-         SPlaylistFileContent::Status::kUnreadable},
-        {"wrong root", "<other/>", SPlaylistFileContent::Status::kUnreadable},
-        {"empty", "", SPlaylistFileContent::Status::kUnreadable},
+         SPlaylistFileContent::Status::kUnreadable, 1},
+        {"wrong root", "<other/>", SPlaylistFileContent::Status::kUnreadable, 0},
+        {"empty", "", SPlaylistFileContent::Status::kUnreadable, 0},
     };
     for (const Case& c : unreadable) {
         SCOPED_TRACE(c.name);
@@ -247,6 +252,9 @@ TEST_F(PlaylistFileTest, CleaningFollowsAReadableFileAndKeepsEverythingForAnUnre
         SPlaylistFileContent content;
         EXPECT_FALSE(PlaylistFile::ParseFromFile(content));
         EXPECT_EQ(content.mStatus, c.status);
+        ASSERT_EQ(content.mPlaylists.size(), c.kept);
+        if (c.kept == 1)
+            EXPECT_EQ(content.mPlaylists[0].mName, "Kept");
         EXPECT_EQ(ReadFile(file.string() + ".bad"), c.text);
         PlaylistFile::CleaningPlaylistDB(store, content);
         EXPECT_EQ(store.GetPlaylists().size(), 2u);
@@ -270,7 +278,10 @@ TEST_F(PlaylistFileTest, CleaningFollowsAReadableFileAndKeepsEverythingForAnUnre
 
     // No file: the host product's playlists go, as the file is the durable copy.
     fs::remove(file);
+    LogRecorder log;
     ASSERT_FALSE(PlaylistFile::ParseFromFile(content));
+    // An info record: below the default threshold of "gui", so nothing reaches the log.
+    EXPECT_EQ(log.Count("File not found"), 0u) << log.All();
     EXPECT_EQ(content.mStatus, SPlaylistFileContent::Status::kMissing);
     PlaylistFile::CleaningPlaylistDB(store, content);
     EXPECT_TRUE(store.GetPlaylists().empty());
@@ -317,4 +328,98 @@ TEST_F(PlaylistFileTest, PlaylistEntriesAndRenames)
     store.RemovePlaylist(3);
     EXPECT_TRUE(store.GetPlaylists().empty());
     EXPECT_EQ(Value(*mDatabase, "SELECT COUNT(*) FROM Preset_Playlists"), "0");
+}
+
+TEST_F(PlaylistFileTest, TwoPlaylistsAreWrittenAsEightLines)
+{
+    const std::string lead = AddPreset("Lead", 1, 1);
+    const std::string pad = AddPreset("Pad", 1, 1);
+    PlaylistStore store(*mDatabase, 1);
+    store.AddOrRenamePlaylist("Live set", 0);
+    store.AddOrRenamePlaylist("Ideas", 3);
+    store.SetPlaylistEntry(lead, 0, 0);
+    store.SetPlaylistEntry(pad, 0, 1);
+    const fs::path file = mFolder / "User" / PlaylistFile::kFileName;
+    fs::create_directories(file.parent_path());
+    PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
+    ASSERT_TRUE(PlaylistFile::SaveToFile(store));
+    EXPECT_EQ(ReadFile(file.string()), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                       "<rootnode>\n"
+                                       "\t<playlist idx=\"0\" name=\"Live set\">\n"
+                                       "\t\t<item idx=\"0\" path=\"/Polyvault 3/User/Bank/Lead\"/>\n"
+                                       "\t\t<item idx=\"1\" path=\"/Polyvault 3/User/Bank/Pad\"/>\n"
+                                       "\t</playlist>\n"
+                                       "\t<playlist idx=\"3\" name=\"Ideas\"/>\n"
+                                       "</rootnode>\n");
+}
+
+TEST_F(PlaylistFileTest, AnEntryStoredWithItsWholePathIsFoundAgain)
+{
+    const std::string lead = AddPreset("Lead", 1, 1);
+    const fs::path outside = mFolder / "elsewhere" / "Solo";
+    WriteFile(outside, "preset");
+    mDatabase->ExecuteBound("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                            "time_last_save) VALUES ('Solo', 1, 1, 1, 1, ?, '0')",
+                            {outside.string()});
+    PlaylistStore store(*mDatabase, 1);
+    store.AddOrRenamePlaylist("Mixed", 0);
+    store.SetPlaylistEntry(lead, 0, 0);
+    store.SetPlaylistEntry(outside.string(), 0, 1);
+    const fs::path file = mFolder / "User" / PlaylistFile::kFileName;
+    fs::create_directories(file.parent_path());
+    PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
+    ASSERT_TRUE(PlaylistFile::SaveToFile(store));
+    const std::string written = ReadFile(file.string());
+
+    SPlaylistFileContent content;
+    ASSERT_TRUE(PlaylistFile::ParseFromFile(content));
+    store.RemoveAllPlaylists();
+    LogRecorder log;
+    ASSERT_TRUE(PlaylistFile::LoadFromFileIntoDB(store, content));
+    const auto entries = store.GetPlaylistEntries(0);
+    EXPECT_EQ(entries[0].mText, lead);
+    EXPECT_EQ(entries[1].mText, outside.string());
+    EXPECT_EQ(log.Count("not found on filesystem"), 0u) << log.All();
+    ASSERT_TRUE(PlaylistFile::SaveToFile(store));
+    EXPECT_EQ(ReadFile(file.string()), written) << "the format does not change";
+}
+
+TEST_F(PlaylistFileTest, AnUnwritableUserFolderDisablesSavingWithAnErrorRecord)
+{
+    const fs::path blocker = mFolder / "blocker";
+    WriteFile(blocker, "a file where the data folder should be");
+    const char* previous = std::getenv("POLYVAULT_PROGRAMDATA");
+    const std::string kept = previous ? previous : "";
+    setenv("POLYVAULT_PROGRAMDATA", (blocker / "root").c_str(), 1);
+    LogRecorder log;
+    {
+        Norvane::Resources resources;
+        EXPECT_NO_THROW(PlaylistFile::InitPlaylistPaths(resources, mRoot.string()));
+    }
+    if (previous)
+        setenv("POLYVAULT_PROGRAMDATA", kept.c_str(), 1);
+    else
+        unsetenv("POLYVAULT_PROGRAMDATA");
+    EXPECT_TRUE(PlaylistFile::IsSavingDisabled());
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("| error  | ") != std::string::npos &&
+                                       line.find("playlist saving is disabled") != std::string::npos;
+                            }),
+              1)
+        << log.All();
+
+    PlaylistStore store(*mDatabase, 1);
+    store.AddOrRenamePlaylist("Kept in the database", 0);
+    EXPECT_FALSE(PlaylistFile::SaveToFile(store));
+    EXPECT_FALSE(fs::exists(PlaylistFile::GetPlaylistConfFile()));
+    EXPECT_EQ(store.GetPlaylists().size(), 1u);
+
+    // Paths set again (a writable folder) save once more.
+    const fs::path file = mFolder / "User" / PlaylistFile::kFileName;
+    fs::create_directories(file.parent_path());
+    PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
+    EXPECT_FALSE(PlaylistFile::IsSavingDisabled());
+    EXPECT_TRUE(PlaylistFile::SaveToFile(store));
 }

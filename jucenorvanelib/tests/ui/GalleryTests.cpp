@@ -12,6 +12,8 @@
 #include "DeclarativeUI/ElementTables.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
+#include "PresetBrowser/PlaylistComponent.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "PresetBrowser/SmartFilledComponent.h"
 #include "actions/ModulationManagerDest.h"
@@ -79,6 +81,43 @@ void FillBrowserWidgets(SkinTestBuilder& main, const SkinFolder& folder)
     header->SetResultCount(presets->mRows.size(), presets->mRows.size());
 }
 
+// The playlists pane over a small playlist database of its own.
+std::unique_ptr<PresetBrowserController> FillPlaylistsPane(SkinTestBuilder& main, const SkinFolder& folder)
+{
+    auto* pane = dynamic_cast<PlaylistComponent*>(main.FindComponent("GalleryPlaylistsPane"));
+    if (!pane) {
+        ADD_FAILURE() << "no playlists pane";
+        return nullptr;
+    }
+    folder.Write("playlists/presets/readme.txt", "presets of the gallery's playlists");
+    SPresetBrowserControllerOptions options;
+    options.mUpdateSteps = [](PresetBrowserController&) {};
+    options.mIdleWatchMs = 600000;
+    auto model = std::make_unique<PresetBrowserController>(folder.Path("playlists/db.db3"), nullptr,
+                                                           std::vector<std::string>{}, options);
+    for (int i = 0; i < 2000 && model->IsUpdateTaskRunning(); ++i)
+        RunDispatchLoopFor(5);
+    std::vector<std::string> paths;
+    for (const char* name : {"Glass Arp", "Night Choir", "Sub Rumble", "Velvet Keys", "Warm Pad"}) {
+        paths.push_back(folder.Path(std::string("playlists/presets/") + name));
+        model->GetDatabase().ExecuteBound("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
+                                          "file_path, time_last_save) VALUES (?, 1, 1, 1, 1, ?, '0')",
+                                          {std::string(name), paths.back()});
+    }
+    PlaylistStore store = model->GetPlaylistStore();
+    store.AddOrRenamePlaylist("Live set", 0);
+    store.AddOrRenamePlaylist("Studio sketches", 1);
+    store.AddOrRenamePlaylist("Ideas", 4);
+    for (int32_t position = 0; position < 5; ++position)
+        store.SetPlaylistEntry(paths[size_t(position)], 0, position);
+    store.SetPlaylistEntry(paths[1], 1, 0);
+    store.SetPlaylistEntry(paths[3], 1, 1);
+    pane->SetBrowserController(model.get());
+    pane->RefillFromController();
+    pane->SetSelectedPlaylist(1);
+    return model;
+}
+
 TEST(GallerySkin, TheUsedElementsCoverTheTables)
 {
     StartGuiFramework();
@@ -113,6 +152,7 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         main.SetValue(2, 5302, 0.0f);
         main.SetValue(2, 5302, 0.4f);
         FillBrowserWidgets(main, folder);
+        const std::unique_ptr<PresetBrowserController> playlists = FillPlaylistsPane(main, folder);
         juce::Component host;
         main.mView.AttachToHostComponent(&host);
         TestWindow window("gallery", host, {40, 40});
@@ -136,6 +176,9 @@ TEST(GallerySkin, TheUsedElementsCoverTheTables)
         RunDispatchLoopFor(100);
         const juce::Image snapshot = main.mView.CreateSnapshot();
         WriteSnapshot(snapshot, "builder_gallery");
+        WriteSnapshot(snapshot.getClippedImage({960, 1700, 480, 210}), "builder_gallery_playlists");
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1140, 1772), juce::Colour(0xff1f6f8b), 8)) << "the selected playlist";
+        EXPECT_TRUE(Near(snapshot.getPixelAt(1140, 1743), juce::Colour(0xff1f2a36), 8)) << "another playlist";
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 130), juce::Colour(0xff2c3e50), 8)) << "the panel";
         EXPECT_TRUE(Near(snapshot.getPixelAt(20, 50), juce::Colour(0xff34495e), 8)) << "a styled tile";
         EXPECT_TRUE(Near(snapshot.getPixelAt(27, 853), juce::Colour(0xff1abc9c), 8)) << "the soft knob's arc";

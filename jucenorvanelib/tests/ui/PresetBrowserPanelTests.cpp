@@ -178,7 +178,7 @@ class PanelFixture : public BrowserFixture {
             return false;
         mPanel = dynamic_cast<PresetBrowser*>(mBuilder->FindComponent("Smart_preset_browser"));
         mViewer = dynamic_cast<PresetInfoViewer*>(mBuilder->FindComponent("Preset Info Viewer"));
-        mPane = dynamic_cast<PlaylistPaneDouble*>(mBuilder->FindComponent("Playlists Filter"));
+        mPane = dynamic_cast<IPlaylistPaneView*>(mBuilder->FindComponent("Playlists Filter"));
         if (!mPanel || !mViewer)
             return false;
         Listen(*mPanel);
@@ -240,7 +240,7 @@ class PanelFixture : public BrowserFixture {
     std::unique_ptr<TestWindow> mWindow;
     PresetBrowser* mPanel = nullptr;
     PresetInfoViewer* mViewer = nullptr;
-    PlaylistPaneDouble* mPane = nullptr;
+    IPlaylistPaneView* mPane = nullptr;
     std::vector<Emitted> mSelected;
 };
 
@@ -422,8 +422,8 @@ TEST_F(PanelFixture, PlaylistPositionsEditsAndEmptyClicks)
     mBrowser->SetPlaylistEntry(mPaths[2], 0, 2);
     mBrowser->SetPlaylistEntry(mPaths[4], 0, 4);
     mManager2.SetLoaded(mBrowser->GetPresetByFilePath(mPaths[2]));
-    mPane->mPlaylist = 0;
-    mPane->mEntry = 2;
+    mPane->SetSelectedPlaylist(0);
+    mPane->SetSelectedEntry(2);
     mBrowser->SetPlaylistMode(true);
     ASSERT_TRUE(mBrowser->IsPlaylistMode());
     ASSERT_EQ(mBrowser->GetResultRows().size(), 128u);
@@ -437,11 +437,11 @@ TEST_F(PanelFixture, PlaylistPositionsEditsAndEmptyClicks)
     EXPECT_TRUE(mSelected.empty()) << "an empty position loads nothing";
     ClickRow(4);
     ASSERT_EQ(mSelected.size(), 1u);
-    EXPECT_EQ(mPane->mEntry, 4);
+    EXPECT_EQ(mPane->GetSelectedEntry(), 4);
 
     mPanel->OnResultRowMoved(1, 4, false);
     EXPECT_EQ(mBrowser->GetResultRows()[1].mFilePath, mPaths[4]);
-    EXPECT_EQ(mPane->mEntry, 1) << "the selected entry follows its preset";
+    EXPECT_EQ(mPane->GetSelectedEntry(), 1) << "the selected entry follows its preset";
     mPanel->OnResultRowsCleared({4});
     mPanel->OnConcatenatePlaylist();
     const auto& rows = mBrowser->GetResultRows();

@@ -9,6 +9,7 @@
 #include "Product/ProductTable.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
+#include "VST3/BrowserFrontEnd.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -24,21 +25,6 @@ using JuceNorvaneLib::PresetDataId;
 namespace {
 
 constexpr const char* kEngine = "audio_engine";
-
-// The browser controller as the controller's MIDI entry points see it.
-class BrowserFrontEnd : public IPresetBrowserFrontEnd {
-  public:
-    explicit BrowserFrontEnd(PresetBrowserController& browser) : mBrowser(browser) {}
-    bool SelectPresetViaCC(int32_t program) override { return mBrowser.SelectPresetViaCC(program); }
-    bool SelectPlaylistViaCC(uint32_t bank) override
-    {
-        return mBrowser.SelectPlaylistViaCC(static_cast<int32_t>(bank));
-    }
-    std::string GetSlotDisplayName(int32_t slot) const override { return mBrowser.GetSlotDisplayName(slot); }
-
-  private:
-    PresetBrowserController& mBrowser;
-};
 
 bool SameInstruments(const PresetData& a, const PresetData& b, int32_t slot)
 {

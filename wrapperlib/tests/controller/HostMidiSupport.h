@@ -191,7 +191,12 @@ class HardwareBrowserDouble : public IPresetBrowserFrontEnd, public IHardwareBro
 
 class HostPresetManagerDouble : public PresetManagerDouble {
   public:
-    IPresetBrowserFrontEnd* GetPresetBrowserController() override { return &mHardwareBrowser; }
+    IPresetBrowserFrontEnd* GetPresetBrowserController() override
+    {
+        return mFrontEnd ? mFrontEnd : &mHardwareBrowser;
+    }
+    // A real browser front end in place of the double.
+    IPresetBrowserFrontEnd* mFrontEnd = nullptr;
     int32_t GetCurrentPresetInstrumentId() const override { return mInstrumentId; }
     int32_t GetCurrentPresetMode() const override { return mMode; }
     HardwareBrowserDouble mHardwareBrowser;
