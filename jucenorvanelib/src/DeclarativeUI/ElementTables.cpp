@@ -21,6 +21,7 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetInfoViewer.h"
+#include "PresetBrowser/PresetSavePopup.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "actions/DataDispatcher.h"
@@ -505,7 +506,9 @@ ComponentElementTable StandardComponentTable()
     table.Find("velocitycurveeditor")->mVestrinCreate = [](const ComponentInputs& in) -> SmartComponent* {
         return DeprecatedVelocityCurveEditor::Create(in.mNode, in.mTitle, in.mBuilder);
     };
-    ComponentElementRow saveMenu{"preset-save-popup", {}, 0};
+    ComponentElementRow saveMenu{"preset-save-popup", [](const ComponentInputs& in) -> SmartComponent* {
+                                     return PresetSavePopup::Create(in.mNode, in.mTitle, in.mBuilder);
+                                 }};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
     return table;

@@ -34,4 +34,12 @@ std::string GetMultiPartPrefix(int32_t partIndex, int32_t productId)
     return prefix;
 }
 
+std::string GetMultiPartLabel(int32_t partIndex, int32_t productId)
+{
+    std::string prefix;
+    std::string label;
+    WrapperLib::GetMultiPartNames(partIndex, productId, prefix, label);
+    return label;
+}
+
 } // namespace Norvane::JuceNorvaneLib::ProductTableAccess

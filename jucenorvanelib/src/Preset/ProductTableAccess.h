@@ -20,5 +20,7 @@ int32_t GetHostProductId();
 // Parameter-name prefix of part partIndex of a multi-part product; empty for
 // products without parts.
 std::string GetMultiPartPrefix(int32_t partIndex, int32_t productId);
+// The label shown for that part ("Part 1", "Voice 3"); empty likewise.
+std::string GetMultiPartLabel(int32_t partIndex, int32_t productId);
 
 } // namespace Norvane::JuceNorvaneLib::ProductTableAccess
