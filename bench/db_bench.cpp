@@ -19,6 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include "BenchSummary.h"
+#include "SyntheticPresetRows.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -107,21 +108,9 @@ const std::string& LibraryPath()
         Database database(file);
         ApplySchema(database, kInstruments, &catalog, nullptr);
         Transaction transaction(database);
-        for (int i = 1; i <= 20; ++i) {
-            database.ExecuteBound("INSERT INTO Types (name) VALUES (?)", {"Type " + std::to_string(i)});
-            database.ExecuteBound("INSERT INTO Characteristics (name) VALUES (?)", {"Char " + std::to_string(i)});
-            database.ExecuteBound("INSERT INTO Packs (name, factory) VALUES (?, 1)", {"Pack " + std::to_string(i)});
-        }
+        Norvane::Bench::InsertSyntheticPresets(database, kPresetCount, 1, folder.string() + "/Polyvault 3/Factory",
+                                               "A comment of moderate length");
         for (int i = 0; i < kPresetCount; ++i) {
-            const std::string name = "Preset " + std::to_string(i);
-            database.ExecuteBound(
-                "INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, comment, file_path, "
-                "time_last_save) VALUES (?, ?, 1, 1, ?, 'A comment of moderate length', ?, '1700000000')",
-                {name, int64_t(i % 20 + 1), int64_t(i % 20 + 1),
-                 folder.string() + "/Polyvault 3/Factory/Pack " + std::to_string(i % 20 + 1) + "/" + name});
-            database.ExecuteBound(
-                "INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?), (?, ?)",
-                {int64_t(i + 1), int64_t(i % 20 + 1), int64_t(i + 1), int64_t((i + 7) % 20 + 1)});
             database.ExecuteBound("INSERT INTO Preset_Metadata (preset_key, name, value) VALUES (?, ?, ?)",
                                   {int64_t(i + 1), std::string("SampleDuration"), std::to_string(i)});
         }

@@ -3,6 +3,7 @@
 // and the list's layout) against the browser controller's filter query alone
 // with the same search and sort, in the same run.
 #include "BenchSummary.h"
+#include "SyntheticPresetRows.h"
 #include "EditorBaseDoubles.h"
 #include "MessageLoop.h"
 
@@ -59,22 +60,8 @@ std::string WriteLibrary()
     Database database(file);
     ApplySchema(database, kInstruments, &catalog, nullptr);
     Transaction transaction(database);
-    for (int i = 1; i <= 20; ++i) {
-        database.ExecuteBound("INSERT INTO Types (name) VALUES (?)", {"Type " + std::to_string(i)});
-        database.ExecuteBound("INSERT INTO Characteristics (name) VALUES (?)", {"Char " + std::to_string(i)});
-        database.ExecuteBound("INSERT INTO Packs (name, factory) VALUES (?, 1)", {"Pack " + std::to_string(i)});
-    }
-    for (int i = 0; i < kPresetCount; ++i) {
-        const std::string name = "Preset " + std::to_string(i);
-        database.ExecuteBound(
-            "INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, comment, "
-            "file_path, time_last_save) VALUES (?, ?, 2, 1, ?, 'A comment', ?, '1700000000')",
-            {name, int64_t(i % 20 + 1), int64_t(i % 20 + 1),
-             folder.string() + "/Mono Synth/Factory/Pack " + std::to_string(i % 20 + 1) + "/" + name});
-        database.ExecuteBound(
-            "INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (?, ?), (?, ?)",
-            {int64_t(i + 1), int64_t(i % 20 + 1), int64_t(i + 1), int64_t((i + 7) % 20 + 1)});
-    }
+    Norvane::Bench::InsertSyntheticPresets(database, kPresetCount, 2, folder.string() + "/Mono Synth/Factory",
+                                           "A comment");
     database.ExecuteBound("INSERT INTO Sound_Designers (name) VALUES ('Bench Designer')", {});
     database.ExecuteBound("UPDATE Preset_Id SET sound_designer = (SELECT key_id FROM Sound_Designers WHERE name = "
                           "'Bench Designer')",

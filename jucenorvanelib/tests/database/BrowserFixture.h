@@ -248,19 +248,23 @@ class BrowserFixture : public ::testing::Test {
         return names;
     }
 
-    // The idle checks of timer 0 wait for idleWatchMs.
-    std::unique_ptr<PresetBrowserController> MakeController(int idleWatchMs = 600000)
+    // The idle checks of timer 0 wait for idleWatchMs. The update reads the
+    // playlist file unless readPlaylists is false; the fixture's manager
+    // unless another is given.
+    std::unique_ptr<PresetBrowserController> MakeController(int idleWatchMs = 600000, bool readPlaylists = true,
+                                                            IBrowserPresetManager* manager = nullptr)
     {
         SPresetBrowserControllerOptions options;
         options.mProducts = &mCatalog;
         options.mUpdateWatchMs = 5;
         options.mIdleWatchMs = idleWatchMs;
-        options.mUpdateSteps = [](PresetBrowserController& controller) {
+        options.mUpdateSteps = [readPlaylists](PresetBrowserController& controller) {
             controller.updateAllVariations();
-            controller.ReloadPlaylistsFromFile();
+            if (readPlaylists)
+                controller.ReloadPlaylistsFromFile();
         };
-        auto controller =
-            std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
+        auto controller = std::make_unique<PresetBrowserController>(mDatabasePath, manager ? manager : &mManager,
+                                                                    InstrumentNames(), options);
         EXPECT_TRUE(RunLoopUntil([&] { return !controller->IsUpdateTaskRunning(); }));
         return controller;
     }

@@ -107,17 +107,8 @@ class PanelFixture : public BrowserFixture {
         BrowserFixture::SetUp();
         StartGuiFramework();
         mController.reset();
-        SPresetBrowserControllerOptions options;
-        options.mProducts = &mCatalog;
-        options.mUpdateWatchMs = 5;
-        options.mIdleWatchMs = 600000;
-        options.mUpdateSteps = [](PresetBrowserController& controller) {
-            controller.updateAllVariations();
-            controller.ReloadPlaylistsFromFile();
-        };
-        auto controller =
-            std::make_unique<PresetBrowserController>(mDatabasePath, &mManager2, InstrumentNames(), options);
-        ASSERT_TRUE(RunLoopUntil([&] { return !controller->IsUpdateTaskRunning(); }));
+        auto controller = MakeController(600000, true, &mManager2);
+        ASSERT_FALSE(controller->IsUpdateTaskRunning());
         mBrowser = controller.get();
         mManager2.SetPresetBrowserController(std::move(controller));
         mPaths.push_back(Store({"Amber Lead", kSynth, "Bank", false, "Lead", "Zed"}));

@@ -53,14 +53,8 @@ class PopupMenuFixture : public BrowserFixture {
         BrowserFixture::SetUp();
         StartGuiFramework();
         mController.reset();
-        SPresetBrowserControllerOptions options;
-        options.mProducts = &mCatalog;
-        options.mUpdateWatchMs = 5;
-        options.mIdleWatchMs = 600000;
-        options.mUpdateSteps = [](PresetBrowserController& controller) { controller.updateAllVariations(); };
-        auto controller =
-            std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
-        ASSERT_TRUE(RunLoopUntil([&] { return !controller->IsUpdateTaskRunning(); }));
+        auto controller = MakeController(600000, false);
+        ASSERT_FALSE(controller->IsUpdateTaskRunning());
         mBrowser = controller.get();
         mPresets.SetPresetBrowserController(std::move(controller));
 
