@@ -17,6 +17,7 @@
 #include "DeclarativeUI/ViewComp.h"
 #include "Midi/NorvaneToolbarMidiConfig.h"
 #include "PresetBrowser/BrowserCombobox.h"
+#include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowser.h"
@@ -469,7 +470,16 @@ ComponentElementTable StandardComponentTable()
                    return PresetInfoViewer::Create(in.mNode, in.mTitle, in.mBuilder);
                },
                kSlot0Only});
-    table.Add({"browser_toolbar_preset", {}, kChildrenInSlot0Only});
+    table.Add({"browser_toolbar_preset",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowserToolbarPreset::Create(in.mNode, in.mTitle, in.mBuilder, false);
+               },
+               kChildrenInSlot0Only});
+    table.Add({"simple_browser_toolbar_preset",
+               [](const ComponentInputs& in) -> SmartComponent* {
+                   return BrowserToolbarPreset::Create(in.mNode, in.mTitle, in.mBuilder, true);
+               },
+               kChildrenInSlot0Only});
     for (const char* name : {"smartfilledcomponent", "smartfilledbank", "editablesmartfilledcomponent",
                              "filtercharacteristicsholder", "smartfilledicon"})
         table.Add({name, [](const ComponentInputs& in) -> SmartComponent* {

@@ -206,6 +206,9 @@ class IPresetManager : public IBrowserPresetManager {
     SPresetState& GetPresetState() { return mPresetState; }
     const SPresetState& GetPresetState() const { return mPresetState; }
     int32_t GetSelectedSlot() const { return mSelectedSlot; }
+    // The information panel is editing the preset's description: no other preset is loaded meanwhile.
+    bool IsPresetInfoEditing() const { return mPresetInfoEditing; }
+    void SetPresetInfoEditing(bool editing) { mPresetInfoEditing = editing; }
     bool IsApplyingPreset() const { return mApplying; }
     IPresetParamWrapper* GetPresetParamWrapper() const { return mPresetParamWrapper.get(); }
     void SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> wrapper)
@@ -230,6 +233,7 @@ class IPresetManager : public IBrowserPresetManager {
     SPresetState mPresetState;
     int32_t mSelectedSlot = 0;
     bool mApplying = false;
+    bool mPresetInfoEditing = false;
     std::unique_ptr<IPresetParamWrapper> mPresetParamWrapper;
     PresetDataId mNotificationId;
     int32_t mNotificationSlot = 0;

@@ -1,0 +1,603 @@
+#include "PresetBrowser/BrowserToolbarPreset.h"
+
+#include "DeclarativeUI/DesktopServices.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "LookAndFeel/NorvaneImageManager.h"
+#include "Preset/PresetFolders.h"
+#include "Preset/PresetVocabulary.h"
+#include "Preset/ProductTableAccess.h"
+#include "PresetBrowser/PresetBrowser.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "dialogs/MessagePopup.h"
+#include "dialogs/Presenter.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
+#include "widgets/ElementReader.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "CSingleton.h"
+#include "platform/Platform.h"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/any.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace Norvane::JuceNorvaneLib {
+
+using namespace DeclarativeUI;
+
+namespace {
+
+constexpr const char* kCategory = "preset";
+constexpr int32_t kHostInstrument = 1;
+
+// Emits a (text, int) signal of another component by its name.
+void EmitTextIntSignal(SmartComponent& source, const std::string& name, const std::string& text, int value)
+{
+    TypedEntry entry;
+    if (!source.GetSignal(name, entry))
+        return;
+    if (auto** signal = boost::any_cast<Signal<void(const std::string&, int)>*>(&entry.mContent))
+        (**signal)(text, value);
+}
+
+void EmitIntSignal(SmartComponent& source, const std::string& name, int value)
+{
+    TypedEntry entry;
+    if (!source.GetSignal(name, entry))
+        return;
+    if (auto** signal = boost::any_cast<Signal<void(int)>*>(&entry.mContent))
+        (**signal)(value);
+}
+
+std::string VariationName(int32_t instrumentId, int32_t variation)
+{
+    const VariationEntry* entry = FindVariationEntry(instrumentId);
+    if (entry && variation >= 0 && static_cast<size_t>(variation) < entry->mNames.size())
+        return entry->mNames[static_cast<size_t>(variation)];
+    return std::to_string(instrumentId);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+SToolbarAttributes BrowserToolbarPreset::ReadAttributes(XmlNode* node, UIBuilder& builder)
+{
+    UIBuilderContext& context = builder.GetContext();
+    const ElementReader read{node, ElementReader::StyleOf(node, context), context};
+    SToolbarAttributes attributes;
+    attributes.mExtension = read.Resolved("extension");
+    attributes.mInlineDelete = read.Bool("inline-delete", false);
+    if (read.Has("show-playlist-io")) {
+        const std::string value = boost::algorithm::trim_copy(read.Resolved("show-playlist-io"));
+        if (value != "0" && value != "1")
+            NV_THROW("Attribute (show-playlist-io) of " + read.ElementName() + " must be 0 or 1, not " + value);
+        attributes.mShowPlaylistIO = value == "1";
+    }
+    return attributes;
+}
+
+SmartComponent* BrowserToolbarPreset::Create(XmlNode* node, const std::string& name, UIBuilder& builder, bool simple)
+{
+    IPresetManager* manager = builder.GetPresetManager();
+    if (!manager)
+        NV_THROW("browser toolbar " + name + " needs the preset manager");
+    const SToolbarAttributes attributes = ReadAttributes(node, builder);
+    if (simple)
+        return new SimpleBrowserToolbarPreset(name, *manager, builder.GetSlotIndex(), builder, attributes);
+    return new BrowserToolbarPreset(name, *manager, builder.GetSlotIndex(), builder, attributes);
+}
+
+BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager& presetManager,
+                                           int32_t builderSlot, UIBuilder& builder,
+                                           const SToolbarAttributes& attributes)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
+      mBuilderSlot(builderSlot), mBuilder(builder), mAttributes(attributes),
+      mPresetPopupMenu(presetManager, 2, true),
+      mLastFolder(juce::String::fromUTF8(Platform::XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents").c_str()))
+{
+    RegisterSignalsAndSlots();
+    mPresetManager.AddListener(this);
+}
+
+BrowserToolbarPreset::~BrowserToolbarPreset()
+{
+    EndLife();
+    stopTimer();
+    mPresetManager.RemoveListener(this);
+    DetachButtons();
+}
+
+void BrowserToolbarPreset::RegisterSignalsAndSlots()
+{
+    RegisterSignal<void()>("LoadPreset", &mLoadPreset);
+    RegisterSignal<void()>("LoadPresetMulti", &mLoadPresetMulti);
+    RegisterSignal<void(const std::string&)>("ChangeCurrentPresetName", &mChangeCurrentPresetName);
+    RegisterSignal<void(const std::string&)>("ChangeCurrentPresetMultiName", &mChangeCurrentPresetMultiName);
+    RegisterSignal<void(const std::string&)>("ChangeCurrentInstrumentName", &mChangeCurrentInstrumentName);
+    RegisterSignal<void(const std::string&, int)>("SlotX_PresetNameChanged", &mSlotPresetNameChanged);
+    RegisterSignal<void(const std::string&, int)>("SlotX_InstrumentNameChanged", &mSlotInstrumentNameChanged);
+    RegisterSignal<void(int, int)>("SlotX_VariationChanged", &mSlotVariationChanged);
+    RegisterSignal<void(const std::string&, int)>("SlotX_VariationNameChanged", &mSlotVariationNameChanged);
+    RegisterSignal<void()>("StartLoadPreset", &mStartLoadPreset);
+    RegisterSignal<void()>("StartLoadPresetMulti", &mStartLoadPresetMulti);
+    RegisterSignal<void()>("StopLoadPreset", &mStopLoadPreset);
+    RegisterSignal<void()>("StopLoadPresetMulti", &mStopLoadPresetMulti);
+    RegisterSignal<void()>("StartLoadingSinglePolyvaultOnAnotherInstrument", &mStartLoadingOnAnotherInstrument);
+    RegisterSignal<void()>("OpenAudioSettings", &mOpenAudioSettings);
+    RegisterSignal<void()>("OpenAbout", &mOpenAbout);
+    RegisterSignal<void()>("ImportSuccessful", &mImportSuccessful);
+    RegisterSignal<void(int)>("Save", &mSave);
+
+    RegisterSlot<void(int)>("SetAudioSettingsEnabled", [this](int value) { mAudioSettingsEnabled = value > 0; });
+    RegisterSlot<void(double)>("GetNext", [this](double value) { GetNext(value); });
+    RegisterSlot<void(double)>("GetPrevious", [this](double value) { GetPrevious(value); });
+    RegisterSlot<void()>("ResultListChanged", [this] { UpdateTypeButtonText(); });
+    RegisterSlot<void(const std::string&, int)>("NewPresetToLoad",
+                                                [this](const std::string& path, int slot) { NewPresetToLoad(path, slot); });
+    // The two conversions of the edited preset inside one slot are not offered
+    // by the preset model yet: they are logged and leave the preset as it is.
+    for (const char* conversion :
+         {"ConvertSingleToMulti", "ConvertSingleToMultiWithoutDuplicatingChild", "ConvertMultiToSingle"})
+        RegisterSlot<void()>(conversion, [conversion] {
+            NV_LOG(kCategory, kLogWarning, conversion, ": the preset model offers no such conversion");
+        });
+    RegisterSlot<void()>("ConvertSingleToMultiUsingSlots", [this] { ConvertSingleToMultiUsingSlots(); });
+    RegisterSlot<void(int)>("ConvertMultiToSingleRemovingSlot",
+                            [this](int slot) { ConvertMultiToSingleRemovingSlot(slot); });
+    RegisterSlot<void(int)>("ResetSlot", [this](int slot) { LoadPreset(slot, "", false); });
+    RegisterSlot<void(int)>("SetHotswappedSlot", [this](int slot) { SetHotswappedSlot(slot); });
+    RegisterSlot<void(int)>("SetSlotEdited", [this](int slot) { mPresetManager.SetSelectedSlot(slot); });
+    RegisterSlot<void(const std::string&, int)>(
+        "SetPresetName", [this](const std::string& name, int slot) { mPresetManager.SetSlotPresetName(name, slot); });
+    RegisterSlot<void()>("Save", [this] { Save(false, 0); });
+    RegisterSlot<void()>("SaveAs", [this] { Save(true, 0); });
+    RegisterSlot<void(int)>("SaveSlot", [this](int slot) { Save(true, slot); });
+    RegisterSlot<void(int)>("CopySlot", [this](int slot) { CopySlot(slot); });
+}
+
+void BrowserToolbarPreset::DetachButtons()
+{
+    for (Button* button : {mTypeButton, mPresetButton, mSettingsButton, mPreviousButton, mNextButton})
+        if (button)
+            button->RemoveListener(this);
+}
+
+PresetBrowserController* BrowserToolbarPreset::GetBrowserController() const
+{
+    return mPresetManager.FindPresetBrowserController();
+}
+
+std::string BrowserToolbarPreset::GetTemporaryFolder() const
+{
+    return AppendPathComponent(mPresetManager.GetPresetsRoot(), kTmpFolder);
+}
+
+// ---------------------------------------------------------------------------
+bool BrowserToolbarPreset::IsMandatoryButtonsDefined(std::initializer_list<const Button*> buttons)
+{
+    for (const Button* button : buttons)
+        if (!button) {
+            NV_LOG_LOC("internal", kLogError, "Missing mandatory button in toolbar. ");
+            return false;
+        }
+    return true;
+}
+
+void BrowserToolbarPreset::UpdateAfterChildrenLoading()
+{
+    SmartComponent::UpdateAfterChildrenLoading();
+    if (!IsMainToolbar())
+        return;
+    const auto find = [this](const char* name) { return GetChildComponent(name, true, -1); };
+    mTypeButton = dynamic_cast<Button*>(find(kTypeButton));
+    mPresetButton = dynamic_cast<Button*>(find(kPresetButton));
+    mSettingsButton = dynamic_cast<Button*>(find(kSettingsButton));
+    mPreviousButton = dynamic_cast<Button*>(find(kPreviousButton));
+    mNextButton = dynamic_cast<Button*>(find(kNextButton));
+    mShowLegacyButton = dynamic_cast<ButtonControlled*>(find(kShowLegacyButton));
+    if (!IsMandatoryButtonsDefined({mTypeButton, mPresetButton, mSettingsButton, mPreviousButton, mNextButton}))
+        NV_THROW("Missing at least one mandatory button");
+
+    const struct {
+        Button* mButton;
+        const char* mName;
+        const char* mSlot;
+    } steps[] = {{mNextButton, "Next", "GetNext"}, {mPreviousButton, "Previous", "GetPrevious"}};
+    for (const auto& step : steps)
+        if (auto* controlled = dynamic_cast<ButtonControlled*>(step.mButton))
+            if (!SignalConnector(controlled, this).Connect("ParameterValueChanged", step.mSlot))
+                NV_THROW(std::string("Cannot connect signal ParameterValueChanged from ButtonControlled ") +
+                         step.mName + " to slot " + step.mSlot + " from BrowserToolbarPreset");
+
+    for (Button* button : {mTypeButton, mPresetButton, mSettingsButton, mPreviousButton, mNextButton})
+        button->AddListener(this);
+    mTypeButton->SetText(PresetPopupMenu::kAllTypesMenu);
+    mTypeButton->repaint();
+
+    const struct {
+        MenuImage mImage;
+        int mNumber;
+        const char* mName;
+    } images[] = {{kSaveImage, 6, "save_icon_path"},     {kSaveAsImage, 7, "save_as_icon_path"},
+                  {kExportImage, 3, "export_icon_path"}, {kImportImage, 4, "import_icon_path"},
+                  {kInfoImage, 5, "info_icon_path"},     {kZoomImage, 9, "zoom_icon_path"},
+                  {kSettingsImage, 8, "settings_icon_path"}};
+    NorvaneImageManager& imageManager = CSingleton<NorvaneImageManager>::GetInstance();
+    // The pictures are vector drawings: the manager keeps them as drawables.
+    for (const auto& image : images) {
+        const std::string path = imageManager.GetPredefinedImagePath(image.mNumber);
+        const juce::Drawable* picture = path.empty() ? nullptr : imageManager.GetDrawable(path);
+        if (!picture)
+            NV_THROW(std::string(image.mName) + " is undefined");
+        mMenuImages[image.mImage] = picture;
+    }
+
+    mSettingsImagePath = mSettingsButton->GetImageAttributeValue();
+
+    if (ProductTableAccess::GetHostProductId() == kHostInstrument) {
+        // The host shows the names in its own fields: the button draws no background.
+        const juce::Colour transparentWhite(0x00ffffffu);
+        mPresetButton->setEnabled(false);
+        mPresetButton->SetBackgroundColorInactive(transparentWhite);
+        mPresetButton->mBgColour = transparentWhite;
+        if (PresetBrowserController* controller = GetBrowserController())
+            controller->SetShowLegacyProducts(mShowLegacyButton && mShowLegacyButton->GetToggleState());
+    }
+}
+
+void BrowserToolbarPreset::InitAfterAllGUILoaded(SmartComponent* rootView)
+{
+    SmartComponent::InitAfterAllGUILoaded(rootView);
+    if (IsMainToolbar()) {
+        const auto find = [rootView](const char* name) {
+            return rootView ? FindSmartDescendant(*rootView, name) : nullptr;
+        };
+        mBrowser = dynamic_cast<PresetBrowser*>(find("Smart_preset_browser"));
+        if (!mBrowser)
+            throw std::runtime_error("Mandatory component preset browser not found in BrowserToolbarPreset");
+        mSavePopup = dynamic_cast<PresetSavePopup*>(find("PresetSavePopup"));
+        if (!mSavePopup)
+            throw std::runtime_error("Mandatory component preset save popup not found in BrowserToolbarPreset");
+        mMessagePopup = dynamic_cast<MessagePopup*>(find("MessagePopup"));
+        if (!mMessagePopup)
+            throw std::runtime_error("Mandatory component MessagePopup not found  in BrowserToolbarPreset");
+        mBrowser->SetSoundDesignerSearchVisible(mPresetManager.IsSoundDesignMode());
+    }
+    OnPresetManagerChanged();
+    const PresetBrowserController* controller = GetBrowserController();
+    if (isVisible() && mMessagePopup && !(controller && controller->IsDatabaseUsable())) {
+        mMessagePopup->Reset();
+        if (Button* title = mMessagePopup->GetTitle())
+            title->SetText("Error");
+        mMessagePopup->SetMessage("Some critical files are corrupted. Please reinstall your plugin.");
+        mMessagePopup->Open({});
+    }
+}
+
+void BrowserToolbarPreset::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (!component)
+        return;
+    if (component == mSettingsButton) {
+        if (mSettingsButton->GetToggleState())
+            ShowSettingsMenu();
+    } else if (component == mNextButton) {
+        Step(true, 1.0);
+    } else if (component == mPreviousButton) {
+        Step(false, 1.0);
+    } else if (component == mTypeButton) {
+        ShowTypeMenu();
+    } else if (component == mPresetButton) {
+        ShowPresetNamePopup();
+    }
+}
+
+// ---------------------------------------------------------------------------
+void BrowserToolbarPreset::GetNext(double value)
+{
+    if (const PresetBrowserController* controller = GetBrowserController())
+        if (controller->GetHardwareSwitch(PresetBrowserController::kPreviousSwitch) ||
+            controller->GetHardwareSwitch(PresetBrowserController::kNextSwitch))
+            return;
+    Step(true, value);
+}
+
+void BrowserToolbarPreset::GetPrevious(double value)
+{
+    if (const PresetBrowserController* controller = GetBrowserController())
+        if (controller->GetHardwareSwitch(PresetBrowserController::kPreviousSwitch) ||
+            controller->GetHardwareSwitch(PresetBrowserController::kNextSwitch))
+            return;
+    Step(false, value);
+}
+
+void BrowserToolbarPreset::Step(bool next, double value)
+{
+    if (!(value > 0.0) || (mSavePopup && mSavePopup->isVisible()) || !mBrowser)
+        return;
+    NV_LOG(kCategory, kLogNotice, next ? "Load Next Preset - val:" : "Load Previous Preset - val:", value);
+    if (!(next ? mBrowser->SelectNextPreset() : mBrowser->SelectPreviousPreset()))
+        return;
+    StartReload(mBrowser->GetController().GetCurrentPresetPath());
+}
+
+void BrowserToolbarPreset::StartReload(const std::string& path)
+{
+    mReloadPath = path;
+    PresetDataId selected;
+    if (const PresetBrowserController* controller = GetBrowserController())
+        selected = controller->GetCurrentPresetId();
+    NV_LOG(kCategory, kLogNotice, "PreviousNextReloadTimer Selected : ", selected.mPack, ",", selected.mName);
+    if (mPresetButton) {
+        mPresetButton->SetText(selected.mName);
+        mPresetButton->repaint();
+    }
+    stopTimer();
+    mLastStepMs = SteadyMilliseconds();
+    startTimer(kReloadDelayMs);
+}
+
+void BrowserToolbarPreset::timerCallback()
+{
+    // Only the last step counts: the wait runs from it, on the interface's clock.
+    const int64_t remaining = kReloadDelayMs - (SteadyMilliseconds() - mLastStepMs);
+    if (remaining > 0) {
+        startTimer(static_cast<int>(remaining));
+        return;
+    }
+    stopTimer();
+    LoadPreset(0, mReloadPath, true);
+}
+
+int BrowserToolbarPreset::LoadPreset(int32_t slot, const std::string& path, bool checkAgainstFileSystem)
+{
+    if (slot == 0 && path.empty())
+        return kNothingAsked;
+    const PresetBrowserController* controller = GetBrowserController();
+    const uint32_t hotSwapSlot = controller ? controller->GetEditedPart() : 0;
+    PresetLoader& loader = mPresetManager.GetLoader();
+    const int result = loader.InitPresetToLoad(slot, path, hotSwapSlot, ProductTableAccess::GetHostProductId(),
+                                               checkAgainstFileSystem ? 1 : 0);
+    if (result == PresetLoader::kAccepted) {
+        for (Button* button : {mNextButton, mPreviousButton})
+            if (button)
+                button->SetToggleState(false);
+        mLoadingMulti = loader.GetPendingPreset().mId.mMode == 1 && loader.GetPendingSlot() == 0;
+        const LifeWatch self = GetLifeWatch();
+        (mLoadingMulti ? mStartLoadPresetMulti : mStartLoadPreset)();
+        if (self.IsAlive() && loader.IsInstrumentsChange())
+            mStartLoadingOnAnotherInstrument();
+        if (self.IsAlive() && loader.HasPendingPreset())
+            loader.Step();
+        return result;
+    }
+    if (result == PresetLoader::kNotFound)
+        ShowError("The preset can't be found.");
+    else
+        ShowError("This preset can't be opened in this version of " +
+                  ProductTableAccess::GetProductLabel(ProductTableAccess::GetHostProductId()) +
+                  ".\nPlease update to the latest version.");
+    return result;
+}
+
+void BrowserToolbarPreset::ShowError(const std::string& text)
+{
+    if (!isVisible() || !mMessagePopup) {
+        NV_LOG(kCategory, kLogWarning, text);
+        return;
+    }
+    mMessagePopup->Reset();
+    if (Button* title = mMessagePopup->GetTitle())
+        title->SetText("Error");
+    mMessagePopup->SetMessage(text);
+    mMessagePopup->Open({});
+}
+
+void BrowserToolbarPreset::NewPresetToLoad(const std::string& path, int32_t slot)
+{
+    if (slot == 0 && !IsMainToolbar()) {
+        if (path.empty())
+            return;
+        NV_LOG(kCategory, kLogNotice,
+               "Loading preset on a slot toolbar (orrery or wendel), transfert to the main browser");
+        PresetBrowserController* controller = GetBrowserController();
+        if (auto* browser = controller ? dynamic_cast<PresetBrowser*>(controller->GetBrowserView()) : nullptr) {
+            const LifeWatch self = GetLifeWatch();
+            EmitTextIntSignal(*browser, "NewPresetSelected", path, mBuilderSlot);
+            if (self.IsAlive())
+                EmitTextIntSignal(*browser, "NewPresetToDisplay", path, mBuilderSlot);
+        }
+        return;
+    }
+    if (mPresetManager.IsPresetInfoEditing()) {
+        NV_LOG(kCategory, kLogWarning, "Do not load the preset when we changed its info through the info panel");
+        return;
+    }
+    std::string file = path;
+    if (!file.empty() && !boost::filesystem::exists(file))
+        file = (boost::filesystem::path(mPresetManager.GetPresetsRoot()) / file).string();
+    LoadPreset(slot, file, true);
+}
+
+void BrowserToolbarPreset::SetHotSwapSlotEverywhere(uint32_t slot)
+{
+    if (mBrowser)
+        EmitIntSignal(*mBrowser, "Hotswap", static_cast<int>(slot));
+    else if (PresetBrowserController* controller = GetBrowserController())
+        controller->SetMultiEditMode(slot);
+}
+
+void BrowserToolbarPreset::ConvertSingleToMultiUsingSlots()
+{
+    if (!mPresetManager.ConvertSingleOnSlot1ToMulti())
+        return;
+    const LifeWatch self = GetLifeWatch();
+    SetHotSwapSlotEverywhere(2);
+    if (!self.IsAlive())
+        return;
+    if (mBrowser)
+        mBrowser->MatchSelectionToCurrentPreset(true);
+    UpdateNames();
+}
+
+void BrowserToolbarPreset::ConvertMultiToSingleRemovingSlot(int32_t slot)
+{
+    if (slot == 0 || !mPresetManager.ComeBackToSingle(slot))
+        return;
+    const LifeWatch self = GetLifeWatch();
+    SetHotSwapSlotEverywhere(0);
+    if (!self.IsAlive())
+        return;
+    if (mBrowser)
+        mBrowser->MatchSelectionToCurrentPreset(true);
+    UpdateNames();
+}
+
+void BrowserToolbarPreset::SetHotswappedSlot(int32_t slot)
+{
+    NV_LOG(kCategory, kLogWarning, "Hotswap mode for slot ", slot);
+    if (slot < 0) {
+        NV_LOG_LOC(kCategory, kLogError, "no hot-swap slot ", slot);
+        return;
+    }
+    if (PresetBrowserController* controller = GetBrowserController())
+        controller->SetMultiEditMode(static_cast<uint32_t>(slot));
+}
+
+// ---------------------------------------------------------------------------
+PresetDataId BrowserToolbarPreset::EditedPresetId() const
+{
+    const PresetData& current = mPresetManager.GetPresetState().mPresetData;
+    if (!IsMainToolbar() && mBuilderSlot >= 1 && static_cast<size_t>(mBuilderSlot) <= current.mChildrenIds.size())
+        return current.mChildrenIds[static_cast<size_t>(mBuilderSlot - 1)];
+    return current.mId;
+}
+
+bool BrowserToolbarPreset::EditedPresetIsMulti() const
+{
+    return EditedPresetId().mMode == 1;
+}
+
+void BrowserToolbarPreset::OnPresetManagerChanged()
+{
+    if (mSettingsButton && !mSettingsImagePath.empty()) {
+        const bool changed = mSettingsButton->GetImageAttributeValue() != mSettingsImagePath;
+        mSettingsButton->LoadImageStripAttribute("bg-image", mSettingsImagePath, false);
+        mSettingsButton->LoadImageStripAttribute("bg-image-hover", mSettingsImagePath, false);
+        if (changed)
+            mSettingsButton->repaint();
+    }
+    if (IsMainToolbar())
+        repaint();
+    OnCurrentPresetChanged();
+}
+
+void BrowserToolbarPreset::OnCurrentPresetChanged()
+{
+    const LifeWatch self = GetLifeWatch();
+    if (mPresetButton) {
+        mPresetButton->SetText(EditedPresetId().mName + mPresetManager.GetModifiedMarker());
+        mPresetButton->repaint();
+    }
+    if (IsMainToolbar() && mBrowser) {
+        mBrowser->MatchSelectionToCurrentPreset(false);
+        EmitTextIntSignal(*mBrowser, "NewPresetToDisplay", "", 0);
+        if (!self.IsAlive())
+            return;
+    }
+    (mLoadingMulti ? mStopLoadPresetMulti : mStopLoadPreset)();
+    if (!self.IsAlive())
+        return;
+    (EditedPresetIsMulti() ? mLoadPresetMulti : mLoadPreset)();
+    if (!self.IsAlive())
+        return;
+    UpdateNames();
+    for (Button* button : {mNextButton, mPreviousButton})
+        if (button)
+            button->repaint();
+}
+
+void BrowserToolbarPreset::OnCurrentPresetModified(const PresetDataId& id, int32_t slot, int32_t child)
+{
+    const std::string name = (slot != 0 || child != -1) ? EditedPresetId().mName : id.mName;
+    const std::string text = name + mPresetManager.GetModifiedMarker();
+    if (mPresetButton && mPresetButton->GetText() != text) {
+        mPresetButton->SetText(text);
+        mPresetButton->repaint();
+    }
+    UpdateNames();
+}
+
+void BrowserToolbarPreset::UpdateNames()
+{
+    const LifeWatch self = GetLifeWatch();
+    const std::string text = EditedPresetId().mName + mPresetManager.GetModifiedMarker();
+    (EditedPresetIsMulti() ? mChangeCurrentPresetMultiName : mChangeCurrentPresetName)(text);
+    if (!self.IsAlive() || !IsMainToolbar())
+        return;
+    const PresetData& current = mPresetManager.GetPresetState().mPresetData;
+    // Copies: a receiver may change the current preset.
+    const std::vector<PresetDataId> slots = current.mChildrenIds;
+    if (current.mId.mMode != 1) {
+        mChangeCurrentInstrumentName(ProductTableAccess::GetProductName(current.GetSingleInstrumentId()));
+    } else {
+        for (size_t i = 0; i < slots.size() && self.IsAlive(); ++i) {
+            mSlotPresetNameChanged(slots[i].mName, static_cast<int>(i));
+            if (self.IsAlive())
+                mSlotInstrumentNameChanged(ProductTableAccess::GetProductName(slots[i].mInstrumentId),
+                                           static_cast<int>(i));
+        }
+    }
+    for (size_t i = 0; i < slots.size() && self.IsAlive(); ++i) {
+        const int32_t variation = slots[i].mVariationIndex;
+        mSlotVariationChanged(variation < 0 ? 0 : variation, static_cast<int>(i));
+        if (self.IsAlive())
+            mSlotVariationNameChanged(VariationName(slots[i].mInstrumentId, variation), static_cast<int>(i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+void BrowserToolbarPreset::ShowTypeMenu()
+{
+    if (!mBrowser || !mTypeButton)
+        return;
+    PresetBrowserController& controller = mBrowser->GetController();
+    mPresetPopupMenu.mAnchorComponent = mTypeButton;
+    mPresetPopupMenu.mCurrentId = controller.GetCurrentPresetId();
+    mTypeButton->SetToggleState(true);
+    mPresetPopupMenu.ShowPopupMenu(PresetPopupMenu::kTypesMenu, true, GetLifeToken().Guard([this](int result) {
+        if (mTypeButton)
+            mTypeButton->SetToggleState(false);
+        if (result < 1 || !mBrowser)
+            return;
+        const PresetDataId chosen = mPresetPopupMenu.GetSelectedEntry().mId;
+        const std::string path = mBrowser->GetController().GetPresetFilePath(chosen);
+        mBrowser->SelectPresetByPath(chosen, path);
+        StartReload(path);
+    }));
+}
+
+void BrowserToolbarPreset::ShowSettingsMenu()
+{
+    NV_LOG(kCategory, kLogDebug, "settings menu of ", getName().toStdString());
+    if (mSettingsButton)
+        mSettingsButton->SetToggleState(false);
+}
+
+void BrowserToolbarPreset::UpdateTypeButtonText()
+{
+    if (mTypeButton)
+        mTypeButton->repaint();
+}
+
+void SimpleBrowserToolbarPreset::ShowTypeMenu()
+{
+    NV_LOG(kCategory, kLogDebug, "filter menu of ", getName().toStdString(), " in mode ", mFilterMode);
+}
+
+} // namespace Norvane::JuceNorvaneLib
