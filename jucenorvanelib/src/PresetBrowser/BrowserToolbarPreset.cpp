@@ -575,10 +575,9 @@ void BrowserToolbarPreset::ShowTypeMenu()
             mTypeButton->SetToggleState(false);
         if (result < 1 || !mBrowser)
             return;
+        // The selection's "NewPresetSelected" loads it.
         const PresetDataId chosen = mPresetPopupMenu.GetSelectedEntry().mId;
-        const std::string path = mBrowser->GetController().GetPresetFilePath(chosen);
-        mBrowser->SelectPresetByPath(chosen, path);
-        StartReload(path);
+        mBrowser->SelectPresetByPath(chosen, mBrowser->GetController().GetPresetFilePath(chosen));
     }));
 }
 

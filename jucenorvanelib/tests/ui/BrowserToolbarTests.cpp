@@ -16,6 +16,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/ProductTableAccess.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetSavePopup.h"
@@ -26,6 +27,7 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +76,25 @@ class ToolbarPresetManager : public IPresetManager {
         return IPresetManager::SaveCurrentPreset(preset, slot, flag);
     }
 
+    // The conversions, allowed or refused as the test says.
+    bool ConvertSingleOnSlot1ToMulti() override
+    {
+        if (!mConversions)
+            return false;
+        PresetData& current = GetPresetState().mPresetData;
+        current.mId.mName = "New Multi";
+        current.mId.mMode = 1;
+        return true;
+    }
+    bool ComeBackToSingle(int32_t slot) override
+    {
+        if (!mConversions)
+            return false;
+        GetPresetState().mPresetData.mId.mMode = 0;
+        return true;
+    }
+
+    bool mConversions = false;
     bool mSoundDesign = false;
     std::map<std::string, float> mPreferences;
     std::vector<std::pair<std::string, int32_t>> mLoads;
@@ -722,4 +743,105 @@ TEST_F(ToolbarFixture, ThePresetNamePopupHasNoDeleteWithoutTheAttributeOrRows)
         for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
             EXPECT_NE(it.getItem().text, "Delete current");
     EXPECT_EQ(presenter.mMenus[1].getNumItems(), 0);
+}
+
+TEST_F(ToolbarFixture, TheNameSignalsFollowTheEditedPreset)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    std::vector<std::string> texts;
+    const auto listenText = [&](const char* signal) {
+        UI::TypedEntry entry;
+        ASSERT_TRUE(mToolbar->GetSignal(signal, entry)) << signal;
+        boost::any_cast<UI::Signal<void(const std::string&)>*>(entry.mContent)
+            ->connect([&texts, signal](const std::string& text) { texts.push_back(std::string(signal) + ":" + text); });
+    };
+    const auto listenSlot = [&](const char* signal) {
+        UI::TypedEntry entry;
+        ASSERT_TRUE(mToolbar->GetSignal(signal, entry)) << signal;
+        boost::any_cast<UI::Signal<void(const std::string&, int)>*>(entry.mContent)
+            ->connect([&texts, signal](const std::string& text, int slot) {
+                texts.push_back(std::string(signal) + ":" + text + "@" + std::to_string(slot));
+            });
+    };
+    listenText("ChangeCurrentPresetName");
+    listenText("ChangeCurrentPresetMultiName");
+    listenText("ChangeCurrentInstrumentName");
+    listenSlot("SlotX_PresetNameChanged");
+    listenSlot("SlotX_InstrumentNameChanged");
+    listenSlot("SlotX_VariationNameChanged");
+    std::vector<std::pair<int, int>> variations;
+    UI::TypedEntry entry;
+    ASSERT_TRUE(mToolbar->GetSignal("SlotX_VariationChanged", entry));
+    boost::any_cast<UI::Signal<void(int, int)>*>(entry.mContent)->connect([&variations](int number, int slot) {
+        variations.push_back({number, slot});
+    });
+
+    MakeCurrentMulti();
+    mToolbar->UpdateNames();
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "ChangeCurrentPresetMultiName:Two Hands",
+                         "SlotX_PresetNameChanged:Left Lead@0",
+                         "SlotX_InstrumentNameChanged:" + ProductTableAccess::GetProductName(kSynth) + "@0",
+                         "SlotX_PresetNameChanged:Right Keys@1",
+                         "SlotX_InstrumentNameChanged:" + ProductTableAccess::GetProductName(kPiano) + "@1",
+                         "SlotX_VariationNameChanged:" + std::to_string(kSynth) + "@0",
+                         "SlotX_VariationNameChanged:" + std::to_string(kPiano) + "@1",
+                     }));
+    EXPECT_EQ(variations, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
+
+    // A slot renamed: the modified marker follows the edited preset's name.
+    texts.clear();
+    mPresets.SetSlotPresetName("Left Renamed", 1);
+    EXPECT_EQ(PresetButtonText(), "Two Hands*");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "ChangeCurrentPresetMultiName:Two Hands*");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:Left Renamed@0"), texts.end());
+
+    // A single preset names its instrument.
+    texts.clear();
+    PresetData single;
+    single.mId = PresetDataId("Bank", "Solo", "Lead", "Ann");
+    single.mId.mInstrumentId = kSynth;
+    mPresets.LoadPresetOnSlot(single, 0);
+    EXPECT_EQ(PresetButtonText(), "Solo");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ChangeCurrentPresetName:Solo"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "ChangeCurrentInstrumentName:" + ProductTableAccess::GetProductName(kSynth)),
+              texts.end());
+}
+
+TEST_F(ToolbarFixture, ConversionsAndSlotResetsGoThroughTheBrowserAndTheLoader)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    UI::TypedEntry entry;
+    // Refused: nothing changes.
+    mToolbar->ConvertSingleToMultiUsingSlots();
+    EXPECT_EQ(mBrowser->GetEditedPart(), 0u);
+    // Allowed: slot 2 becomes the edited part through the browser's "Hotswap".
+    mPresets.mConversions = true;
+    ASSERT_TRUE(mToolbar->GetSlot("ConvertSingleToMultiUsingSlots", entry));
+    boost::any_cast<std::function<void()>>(entry.mContent)();
+    EXPECT_EQ(mBrowser->GetEditedPart(), 2u);
+    mToolbar->ConvertMultiToSingleRemovingSlot(0);
+    EXPECT_EQ(mBrowser->GetEditedPart(), 2u) << "slot 0 is no slot to remove";
+    mToolbar->ConvertMultiToSingleRemovingSlot(1);
+    EXPECT_EQ(mBrowser->GetEditedPart(), 0u);
+
+    // "ResetSlot" empties the slot through the loader, without a file.
+    MakeCurrentMulti();
+    mPresets.mLoads.clear();
+    ASSERT_TRUE(mToolbar->GetSlot("ResetSlot", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mContent)(1);
+    ASSERT_EQ(mPresets.mLoads.size(), 1u);
+    EXPECT_EQ(mPresets.mLoads[0].second, 1);
+    EXPECT_EQ(Current().mChildrenIds.at(0).mName, "");
+    EXPECT_EQ(Current().mChildrenIds.at(1).mName, "Right Keys");
+    EXPECT_EQ(mToolbar->LoadPreset(0, "", true), BrowserToolbarPreset::kNothingAsked);
+
+    // "SetHotswappedSlot" logs and stores the part.
+    LogCapture log;
+    ASSERT_TRUE(mToolbar->GetSlot("SetHotswappedSlot", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mContent)(1);
+    EXPECT_EQ(mBrowser->GetEditedPart(), 1u);
+    EXPECT_TRUE(log.Contains("Hotswap mode for slot 1"));
 }
