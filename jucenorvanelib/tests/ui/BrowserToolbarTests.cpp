@@ -28,6 +28,7 @@
 #include <boost/any.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -134,7 +135,7 @@ const char* const kToolbarElement = R"xml(
       <button title="Toolbar_Preset_Next" x="664" y="8" w="36" h="32" monostable="1" text="&gt;" fontsize="16"
               text-color="ffe8edf2" bg-color="ff26313d"/>
       <button title="Toolbar_Settings_Button" x="900" y="8" w="88" h="32" text="MENU" fontsize="13"
-              text-color="ff10161c" bg-color="ff1abc9c"/>
+              text-color="ff10161c" bg-color="ff1abc9c" bg-image="menu_face.png"/>
     </browser_toolbar_preset>
 )xml";
 
@@ -193,6 +194,9 @@ class ToolbarFixture : public BrowserFixture {
         for (const char* picture : {"Save.svg", "Export.svg", "Import.svg", "Infos.svg", "Settings.svg", "Zoom.svg"})
             mFolder2.Write(std::string("bitmap/predefined/") + picture,
                            ReadText(std::string(PV_SOURCE_DIR) + "/data/resources/bitmap/predefined/" + picture));
+        juce::Image face(juce::Image::ARGB, 88, 32, true);
+        face.clear(face.getBounds(), juce::Colour(0xff1abc9c));
+        WritePng(face, (std::filesystem::path(mFolder2.Root()) / "menu_face.png").string());
         mFolder2.Write("gallery_save_popup.xml",
                        ReadText(std::string(PV_SOURCE_DIR) + "/testsupport/data/gallery/gallery_save_popup.xml"));
         std::string screen = std::string(R"(<?xml version="1.0" encoding="utf-8"?>
@@ -310,6 +314,12 @@ TEST_F(ToolbarFixture, TheToolbarFindsItsPartsAndShowsTheLoadedPreset)
     // The host draws the names itself: the preset-name button is off and clear.
     EXPECT_FALSE(mToolbar->GetPresetButton()->isEnabled());
     EXPECT_FALSE(mMessages->isVisible()) << "the database is open";
+    EXPECT_NE(mToolbar->GetSettingsImagePath().find("menu_face.png"), std::string::npos);
+    std::map<std::string, std::string> images;
+    for (const auto& [attribute, file] : mToolbar->GetSettingsButton()->GetImageAttributes())
+        images[attribute] = file;
+    EXPECT_EQ(images["bg-image-hover"], images["bg-image"]) << "the hover face is the settings picture too";
+    EXPECT_EQ(dynamic_cast<SimpleBrowserToolbarPreset*>(mToolbar), nullptr);
 
     // A row chosen in the browser loads through the toolbar.
     mPanel->SelectPresetAtRow(1);
@@ -636,6 +646,8 @@ TEST_F(ToolbarFixture, TheSlotCopyGoesThroughTmpAndRemovesIt)
     for (const int button : {0, 1}) {
         MakeCurrentMulti();
         mPresets.mLoads.clear();
+        int otherInstruments = 0;
+        Listen("StartLoadingSinglePolyvaultOnAnotherInstrument", otherInstruments);
         mToolbar->CopySlot(1);
         const std::string tmp = mToolbar->GetTemporaryFolder();
         EXPECT_EQ(tmp, (mRoot / "tmp").string());
@@ -656,6 +668,7 @@ TEST_F(ToolbarFixture, TheSlotCopyGoesThroughTmpAndRemovesIt)
             EXPECT_EQ(mPresets.mLoads[0].second, 2);
             EXPECT_EQ(Current().mChildrenIds.at(1).mName, "Left Lead");
             EXPECT_EQ(Current().mChildrenIds.at(1).mInstrumentId, kSynth);
+            EXPECT_EQ(otherInstruments, 1) << "a synth replaces the piano";
         } else {
             EXPECT_TRUE(mPresets.mLoads.empty());
             EXPECT_EQ(Current().mChildrenIds.at(1).mName, "Right Keys");
@@ -844,4 +857,17 @@ TEST_F(ToolbarFixture, ConversionsAndSlotResetsGoThroughTheBrowserAndTheLoader)
     boost::any_cast<std::function<void(int)>>(entry.mContent)(1);
     EXPECT_EQ(mBrowser->GetEditedPart(), 1u);
     EXPECT_TRUE(log.Contains("Hotswap mode for slot 1"));
+}
+
+TEST_F(ToolbarFixture, TheSimpleElementMakesTheSimpleVariant)
+{
+    ASSERT_TRUE(Build("browser_toolbar_preset", "simple_browser_toolbar_preset")) << mBuilder->GetErrorText();
+    auto* simple = dynamic_cast<SimpleBrowserToolbarPreset*>(mToolbar);
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(simple->GetFilterMode(), SimpleBrowserToolbarPreset::kAllPresets);
+    EXPECT_EQ(simple->GetTypeButton()->GetText(), "ALL TYPES");
+    // "show-playlist-io" is 0 or 1, nothing else.
+    ASSERT_TRUE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"1\"")) << mBuilder->GetErrorText();
+    EXPECT_TRUE(mToolbar->IsShowPlaylistIO());
+    EXPECT_FALSE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"yes\""));
 }
