@@ -45,6 +45,9 @@ std::set<std::string> BuildableRows()
     for (const ComponentElementRow& row : components.Rows())
         if (row.mCreate || row.mVestrinCreate || row.mVestrinBlank || (row.mRules & kSlot0Only))
             names.insert(row.mName);
+    // The browser toolbars need the interface's preset manager: their own test screen builds them.
+    for (const char* name : {"browser_toolbar_preset", "simple_browser_toolbar_preset"})
+        names.erase(name);
     for (const ActionElementRow& row : actions.Rows())
         if (row.mCreate || row.mConnect)
             names.insert(row.mName);
