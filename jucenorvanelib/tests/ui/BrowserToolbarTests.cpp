@@ -22,6 +22,7 @@
 #include "PresetBrowser/PresetSavePopup.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
+#include "widgets/ButtonControlled.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,8 @@ class ToolbarFixture : public BrowserFixture {
         mResources.reset();
         mResources = std::make_unique<ScopedResourcesFolder>(mFolder2.Root());
         mBuilder = std::make_unique<SkinTestBuilder>(0, &mPresets);
+        mBuilder->AddDiscrete(kNextParameter, "Toolbar_Next_Press", {"Off", "On"});
+        mBuilder->AddDiscrete(kLegacyParameter, "Toolbar_Show_Legacy", {"Off", "On"}, 1.0f);
         if (!mBuilder->BuildUI(skin, "", true))
             return false;
         mToolbar = dynamic_cast<BrowserToolbarPreset*>(mBuilder->FindComponent("Browser Toolbar"));
@@ -278,6 +281,8 @@ class ToolbarFixture : public BrowserFixture {
         mPresets.GetPresetState().mPresetData = multi;
     }
 
+    static constexpr int32_t kNextParameter = 9001;
+    static constexpr int32_t kLegacyParameter = 9002;
     FakeSteadyClock mClock;
     ToolbarPresetManager mPresets;
     PresetBrowserController* mBrowser = nullptr;
@@ -870,4 +875,25 @@ TEST_F(ToolbarFixture, TheSimpleElementMakesTheSimpleVariant)
     ASSERT_TRUE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"1\"")) << mBuilder->GetErrorText();
     EXPECT_TRUE(mToolbar->IsShowPlaylistIO());
     EXPECT_FALSE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"yes\""));
+}
+
+TEST_F(ToolbarFixture, ParameterButtonsStepAndChooseTheLegacyProducts)
+{
+    const std::string next = R"(<button title="Toolbar_Preset_Next" x="664" y="8" w="36" h="32" monostable="1")";
+    const std::string controlled =
+        R"(<buttoncontrolled title="Toolbar_Preset_ShowLegacy" x="720" y="8" w="32" h="32" param="Toolbar_Show_Legacy"/>
+      <buttoncontrolled title="Toolbar_Preset_Next" x="664" y="8" w="36" h="32" param="Toolbar_Next_Press")";
+    ASSERT_TRUE(Build(next, controlled)) << mBuilder->GetErrorText();
+    ASSERT_NE(mToolbar->GetShowLegacyButton(), nullptr);
+    EXPECT_TRUE(mToolbar->GetShowLegacyButton()->GetToggleState());
+    EXPECT_TRUE(mBrowser->GetShowLegacyProducts()) << "the button is on";
+
+    // The parameter's press reaches "GetNext" through the button's signal.
+    mBuilder->SetValue(2, kNextParameter, 1.0f);
+    EXPECT_EQ(mBrowser->GetCurrentRowIndex(), 0);
+    EXPECT_TRUE(mToolbar->isTimerRunning());
+    // Its release steps nowhere.
+    mToolbar->stopTimer();
+    mBuilder->SetValue(2, kNextParameter, 0.0f);
+    EXPECT_FALSE(mToolbar->isTimerRunning());
 }
