@@ -92,12 +92,10 @@ SmartComponent* BrowserToolbarPreset::Create(XmlNode* node, const std::string& n
     return new BrowserToolbarPreset(name, *manager, builder.GetSlotIndex(), builder, attributes);
 }
 
-BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager& presetManager,
-                                           int32_t builderSlot, UIBuilder& builder,
-                                           const SToolbarAttributes& attributes)
+BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager& presetManager, int32_t builderSlot,
+                                           UIBuilder& builder, const SToolbarAttributes& attributes)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
-      mBuilderSlot(builderSlot), mBuilder(builder), mAttributes(attributes),
-      mPresetPopupMenu(presetManager, 2, true),
+      mBuilderSlot(builderSlot), mBuilder(builder), mAttributes(attributes), mPresetPopupMenu(presetManager, 2, true),
       mLastFolder(juce::String::fromUTF8(Platform::XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents").c_str()))
 {
     RegisterSignalsAndSlots();
@@ -137,8 +135,8 @@ void BrowserToolbarPreset::RegisterSignalsAndSlots()
     RegisterSlot<void(double)>("GetNext", [this](double value) { GetNext(value); });
     RegisterSlot<void(double)>("GetPrevious", [this](double value) { GetPrevious(value); });
     RegisterSlot<void()>("ResultListChanged", [this] { UpdateTypeButtonText(); });
-    RegisterSlot<void(const std::string&, int)>("NewPresetToLoad",
-                                                [this](const std::string& path, int slot) { NewPresetToLoad(path, slot); });
+    RegisterSlot<void(const std::string&, int)>(
+        "NewPresetToLoad", [this](const std::string& path, int slot) { NewPresetToLoad(path, slot); });
     // The two conversions of the edited preset inside one slot are not offered
     // by the preset model yet: they are logged and leave the preset as it is.
     for (const char* conversion :
@@ -223,9 +221,9 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
         MenuImage mImage;
         int mNumber;
         const char* mName;
-    } images[] = {{kSaveImage, 6, "save_icon_path"},     {kSaveAsImage, 7, "save_as_icon_path"},
-                  {kExportImage, 3, "export_icon_path"}, {kImportImage, 4, "import_icon_path"},
-                  {kInfoImage, 5, "info_icon_path"},     {kZoomImage, 9, "zoom_icon_path"},
+    } images[] = {{kSaveImage, 6, "save_icon_path"},        {kSaveAsImage, 7, "save_as_icon_path"},
+                  {kExportImage, 3, "export_icon_path"},    {kImportImage, 4, "import_icon_path"},
+                  {kInfoImage, 5, "info_icon_path"},        {kZoomImage, 9, "zoom_icon_path"},
                   {kSettingsImage, 8, "settings_icon_path"}};
     NorvaneImageManager& imageManager = CSingleton<NorvaneImageManager>::GetInstance();
     // The pictures are vector drawings: the manager keeps them as drawables.

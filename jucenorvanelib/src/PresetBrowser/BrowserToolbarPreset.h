@@ -68,8 +68,16 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     static constexpr int kDeleteCurrentId = -1;
     static constexpr int kNothingAsked = -1;
     // Menu images: save, save as, export, import, info, settings, zoom.
-    enum MenuImage : size_t { kSaveImage, kSaveAsImage, kExportImage, kImportImage, kInfoImage, kSettingsImage,
-                              kZoomImage, kMenuImageCount };
+    enum MenuImage : size_t {
+        kSaveImage,
+        kSaveAsImage,
+        kExportImage,
+        kImportImage,
+        kInfoImage,
+        kSettingsImage,
+        kZoomImage,
+        kMenuImageCount
+    };
 
     BrowserToolbarPreset(const std::string& name, IPresetManager& presetManager, int32_t builderSlot,
                          DeclarativeUI::UIBuilder& builder, const SToolbarAttributes& attributes);
@@ -131,8 +139,7 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     void ApplyPresetNameChoice(int result);
     void DeleteCurrentPreset();
     // Which identifier and slot a save of requestedSlot takes from the current preset.
-    static void FindIdentifierToSave(const PresetData& current, int32_t requestedSlot, PresetDataId& id,
-                                     int32_t& slot);
+    static void FindIdentifierToSave(const PresetData& current, int32_t requestedSlot, PresetDataId& id, int32_t& slot);
     // The preset data that a save of the confirmed identifier on slot writes.
     // std::out_of_range for a slot outside the slot list.
     static PresetData AssemblePresetToSave(const PresetDataId& confirmed, const PresetData& current, int32_t slot,

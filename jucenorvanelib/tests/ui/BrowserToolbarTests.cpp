@@ -493,7 +493,9 @@ TEST_F(ToolbarFixture, ASlotToolbarHandsPresetsToTheMainBrowser)
     UI::TypedEntry entry;
     ASSERT_TRUE(mPanel->GetSignal("NewPresetSelected", entry));
     boost::any_cast<UI::Signal<void(const std::string&, int)>*>(entry.mContent)
-        ->connect([&selected](const std::string& path, int slot) { selected.push_back({path, slot}); });
+        ->connect([&selected](const std::string& path, int slot) {
+            selected.push_back({path, slot});
+        });
 
     // A slot toolbar: built by the slot's builder, without children or partners.
     SkinTestBuilder slotBuilder(2, &mPresets);
@@ -896,4 +898,36 @@ TEST_F(ToolbarFixture, ParameterButtonsStepAndChooseTheLegacyProducts)
     mToolbar->stopTimer();
     mBuilder->SetValue(2, kNextParameter, 0.0f);
     EXPECT_FALSE(mToolbar->isTimerRunning());
+}
+
+TEST_F(ToolbarFixture, AWholeMultiPresetLoadsWithTheMultiSignals)
+{
+    SPresetSpec spec{"Layered Hall", kHost, "Bank", false, "Split", "Ann"};
+    spec.mMode = 1;
+    PresetData multi = MakePreset(spec);
+    multi.mId.mMode = 1;
+    multi.mId.mProductVersion = "3.2.0.1509";
+    multi.mChildrenIds = {PresetDataId("Bank", "Low Strings", "Pad", "Ann"),
+                          PresetDataId("Bank", "High Bell", "Keys", "Ann")};
+    multi.mChildrenIds[0].mInstrumentId = kSynth;
+    multi.mChildrenIds[1].mInstrumentId = kPiano;
+    multi.mGrandChildrenIds.assign(2, {});
+    const std::string path = (mRoot / "layered.preset").string();
+    ASSERT_TRUE(PresetData::WritePresetFile(path, multi));
+
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    int multiStarts = 0, multiStops = 0, multiLoads = 0, singleLoads = 0;
+    Listen("StartLoadPresetMulti", multiStarts);
+    Listen("StopLoadPresetMulti", multiStops);
+    Listen("LoadPresetMulti", multiLoads);
+    Listen("LoadPreset", singleLoads);
+    EXPECT_EQ(mToolbar->LoadPreset(0, path, false), PresetLoader::kAccepted);
+    EXPECT_EQ(multiStarts, 1);
+    EXPECT_EQ(multiStops, 1);
+    EXPECT_EQ(multiLoads, 1);
+    EXPECT_EQ(singleLoads, 0);
+    EXPECT_EQ(mStarts, 0);
+    EXPECT_EQ(mStops, 0);
+    EXPECT_EQ(PresetButtonText(), "Layered Hall");
+    EXPECT_EQ(Current().mChildrenIds.at(1).mName, "High Bell");
 }
