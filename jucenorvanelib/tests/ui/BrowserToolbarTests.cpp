@@ -341,6 +341,7 @@ TEST_F(ToolbarFixture, TheToolbarFindsItsPartsAndShowsTheLoadedPreset)
     EXPECT_TRUE(mPresets.mLoads.empty()) << "showing the screen loads nothing";
     const juce::Image image = mHost.createComponentSnapshot({0, 0, 1000, 48}, true, 1.0f);
     WriteSnapshot(image, "browser_toolbar");
+    WriteSnapshot(mHost.createComponentSnapshot(mHost.getLocalBounds(), true, 1.0f), "browser_toolbar_screen");
     const juce::Colour bar(0xff1b232c);
     EXPECT_GT(CountDiffering(image, {20, 12, 130, 24}, juce::Colour(0xff26313d), 30), 20) << "the type text";
     EXPECT_GT(CountDiffering(image, {350, 12, 300, 24}, bar, 30), 40) << "the preset's name";
