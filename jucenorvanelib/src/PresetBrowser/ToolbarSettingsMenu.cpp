@@ -146,8 +146,11 @@ void ToolbarSettingsMenu::LoadMenuImages()
 {
     NorvaneImageManager& images = NorvaneImageManager::GetInstance();
     for (size_t i = 0; i < kPictureCount; ++i) {
-        const std::string path = images.GetPredefinedImagePath(kPictureNumbers[i]);
-        mPictures[i] = path.empty() ? nullptr : images.GetDrawable(path);
+        // Found first, then cached by where it was found, as the raster pictures are.
+        const std::string name = images.GetPredefinedImagePath(kPictureNumbers[i]);
+        std::string path;
+        mPictures[i] =
+            !name.empty() && images.FindImageFile(name, path, false, true) ? images.GetDrawable(path) : nullptr;
         if (!mPictures[i])
             throw CException(std::string(kPictureNames[i]) + "_icon_path is undefined",
                              "Norvane::JuceNorvaneLib::ToolbarSettingsMenu::LoadMenuImages", __LINE__);

@@ -8,6 +8,7 @@
 // display with the default presenter.
 #include "../database/BrowserFixture.h"
 
+#include "FixturePictures.h"
 #include "ImageProbes.h"
 #include "ScriptedPresenter.h"
 #include "SkinTestKit.h"
@@ -299,6 +300,12 @@ TEST_F(SettingsMenuTest, ItemsFollowTheirConditions)
     EXPECT_TRUE(sizes[1].mTicked) << "the current size";
     EXPECT_EQ(mMenu->GetFilePatterns(), "*.pvpreset");
     EXPECT_EQ(mMenu->GetImportPatterns(), "*.pvpreset;*.syx");
+
+    // A factory bank's chooser is titled by the current preset, a user one.
+    Choose(BankId("Factory Pack"), std::nullopt);
+    ASSERT_EQ(mPresenter.mChoosers.size(), 1u);
+    EXPECT_EQ(mPresenter.mChoosers[0].mTitle, "Export Bank User/Factory Pack");
+    EXPECT_EQ(mPresenter.mChoosers[0].mFilter, "*.pvpreset");
 }
 
 TEST_F(SettingsMenuTest, LegacyItemOnlyInTheHostProduct)
@@ -618,6 +625,16 @@ TEST_F(SettingsMenuTest, CancelledChoosersAreSilent)
             mPresenter.AnswerChooser(std::nullopt);
         }
     }
+}
+
+TEST_F(SettingsMenuTest, AMissingPictureNamesItself)
+{
+    // A zoom picture found first that does not load.
+    PictureTree pictures("menu_pictures/resources");
+    pictures.WriteBytes("bitmap/predefined/Zoom.svg", "not a picture");
+    ScopedResourcesFolder first(pictures.Root());
+    ToolbarSettingsMenu menu(*mHost);
+    EXPECT_EQ(ThrownMessage([&] { menu.LoadMenuImages(); }), "zoom_icon_path is undefined");
 }
 
 TEST(SettingsMenuNames, StampAndFileNames)
