@@ -149,8 +149,9 @@ void ToolbarSettingsMenu::LoadMenuImages()
         // Found first, then cached by where it was found, as the raster pictures are.
         const std::string name = images.GetPredefinedImagePath(kPictureNumbers[i]);
         std::string path;
-        mPictures[i] =
+        const juce::Drawable* found =
             !name.empty() && images.FindImageFile(name, path, false, true) ? images.GetDrawable(path) : nullptr;
+        mPictures[i] = found ? found->createCopy() : nullptr;
         if (!mPictures[i])
             throw CException(std::string(kPictureNames[i]) + "_icon_path is undefined",
                              "Norvane::JuceNorvaneLib::ToolbarSettingsMenu::LoadMenuImages", __LINE__);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,8 @@ class ToolbarSettingsMenu {
 
     Host& mHost;
     std::string mLastFolder;
-    std::array<juce::Drawable*, kPictureCount> mPictures{};
+    // Copies: the image manager may drop its drawables before the toolbar goes.
+    std::array<std::unique_ptr<juce::Drawable>, kPictureCount> mPictures;
     // Of the last built menu.
     std::vector<std::string> mBankNames;
     std::vector<std::string> mWindowSizes;
