@@ -473,6 +473,16 @@ TEST_F(SettingsMenuTest, CurrentPresetAndPlaylistsExportAndImportBack)
     EXPECT_EQ(mBrowser->CountPlaylistPresets(1), 2);
     EXPECT_EQ(mBrowser->CountPlaylistPresets(0), 2) << "the first playlist is kept";
 
+    // With every index taken the playlists do not fit: nothing is imported.
+    for (int32_t index = 2; index < 128; ++index)
+        mBrowser->CreateOrRenamePlaylist("P" + std::to_string(index), index);
+    const size_t presetCount = PresetNames().size();
+    Choose(ToolbarSettingsMenu::kImport, playlists);
+    EXPECT_EQ(PopupTitle(), "Error");
+    EXPECT_EQ(PopupMessage(), "An error occured while importing " + playlists);
+    EXPECT_EQ(PresetNames().size(), presetCount);
+    EXPECT_EQ(mBrowser->GetPlaylists().size(), 128u);
+
     // The single preset bundle imports as a renamed copy.
     Choose(ToolbarSettingsMenu::kImport, single);
     EXPECT_EQ(PopupMessage(), "Presets imported successfully.");
