@@ -117,13 +117,15 @@ void PresetMultiLoaderComponent::UpdateAfterChildrenLoading()
 void PresetMultiLoaderComponent::InitAfterAllGUILoaded(SmartComponent* rootView)
 {
     SmartComponent::InitAfterAllGUILoaded(rootView);
-    mSavePopup = rootView ? dynamic_cast<PresetSavePopup*>(FindSmartDescendant(*rootView, "PresetSavePopup")) : nullptr;
-    if (!mSavePopup)
+    mSavePopup = WatchedPointer<PresetSavePopup>(
+        rootView ? dynamic_cast<PresetSavePopup*>(FindSmartDescendant(*rootView, "PresetSavePopup")) : nullptr);
+    if (!mSavePopup.Get())
         throw std::runtime_error("Mandatory component preset save popup not found in PresetMultiLoaderComponent");
     // Reset buttons need it; a failed save shows there too when it exists.
-    mMessagePopup = rootView ? dynamic_cast<MessagePopup*>(FindSmartDescendant(*rootView, "MessagePopup")) : nullptr;
+    mMessagePopup = WatchedPointer<MessagePopup>(
+        rootView ? dynamic_cast<MessagePopup*>(FindSmartDescendant(*rootView, "MessagePopup")) : nullptr);
     for (const MultiLoaderPart& part : mParts)
-        if (part.mReset && !mMessagePopup)
+        if (part.mReset && !mMessagePopup.Get())
             throw std::runtime_error("PresetMultiLoaderComponent: Mandatory component MessagePopup not found. "
                                      "(Required if you have Reset buttons)");
     RefreshFromPresetManager();
@@ -431,9 +433,9 @@ void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* compone
         }
         if (component == part.mSave) {
             mSavingPart = row;
-            if (mSavePopup) {
-                mSavePopup->Prepare(GetPartPresetId(row), this, row + 1);
-                mSavePopup->Open("");
+            if (PresetSavePopup* popup = mSavePopup.Get()) {
+                popup->Prepare(GetPartPresetId(row), this, row + 1);
+                popup->Open("");
             }
             return;
         }
@@ -446,19 +448,20 @@ void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* compone
 
 void PresetMultiLoaderComponent::AskReset(int32_t row)
 {
-    if (!mMessagePopup)
+    MessagePopup* popup = mMessagePopup.Get();
+    if (!popup)
         throw std::runtime_error("PresetMultiLoaderComponent: MessagePopup not found. (Required if you have Reset "
                                  "buttons)");
-    mMessagePopup->Reset();
-    if (Button* title = mMessagePopup->GetTitle())
+    popup->Reset();
+    if (Button* title = popup->GetTitle())
         title->SetText("Reset");
-    if (mMessagePopup->GetMessage())
-        mMessagePopup->SetMessage("Are you sure you want to reset this " + mAttributes.mSingleType + " ?");
-    mMessagePopup->SetButton(0, "Reset", [watch = GetLifeWatch(), this, row] {
+    if (popup->GetMessage())
+        popup->SetMessage("Are you sure you want to reset this " + mAttributes.mSingleType + " ?");
+    popup->SetButton(0, "Reset", [watch = GetLifeWatch(), this, row] {
         return !watch.IsAlive() || ResetPart(row);
     }, true);
-    mMessagePopup->SetButton(1, "Cancel", {}, true);
-    mMessagePopup->Open("");
+    popup->SetButton(1, "Cancel", {}, true);
+    popup->Open("");
 }
 
 void PresetMultiLoaderComponent::ShowAssignMenu(int32_t row)
@@ -554,15 +557,16 @@ void PresetMultiLoaderComponent::ShowSaveFailure(const PresetDataId& id)
 {
     const std::string text = "The preset " + id.mName + " could not be saved.";
     NV_LOG_LOC("preset", kLogError, text, " ", id.ToString());
-    if (!mMessagePopup) {
+    MessagePopup* popup = mMessagePopup.Get();
+    if (!popup) {
         mPresetManager.ShowUserMessage(text);
         return;
     }
-    mMessagePopup->Reset();
-    if (Button* title = mMessagePopup->GetTitle())
+    popup->Reset();
+    if (Button* title = popup->GetTitle())
         title->SetText("Error");
-    mMessagePopup->SetMessage(text);
-    mMessagePopup->Open("");
+    popup->SetMessage(text);
+    popup->Open("");
 }
 
 // ---------------------------------------------------------------------------

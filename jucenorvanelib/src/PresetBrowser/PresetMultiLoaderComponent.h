@@ -27,6 +27,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "dialogs/MessagePopup.h"
 
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ class UIBuilder;
 }
 
 class Button;
-class MessagePopup;
 class PresetLoaderComponent;
 
 struct PresetMultiLoaderAttributes {
@@ -143,8 +143,9 @@ class PresetMultiLoaderComponent : public DeclarativeUI::SmartComponent,
     int32_t mSlot;
     PresetMultiLoaderAttributes mAttributes;
     std::vector<MultiLoaderPart> mParts;
-    PresetSavePopup* mSavePopup = nullptr;
-    MessagePopup* mMessagePopup = nullptr;
+    // Found once the interface is built; parts of the interface, not owned.
+    WatchedPointer<PresetSavePopup> mSavePopup;
+    WatchedPointer<MessagePopup> mMessagePopup;
     int32_t mSavingPart = -1;
     int32_t mCurrentGroup = -1;
 
