@@ -32,8 +32,8 @@ class PresetLoaderComponent : public DeclarativeUI::SmartComponent {
     enum Mode : int32_t { kSingle = 0, kMulti = 1, kAll = 2 };
 
     // presetManager: not owned, outlives the component.
-    PresetLoaderComponent(const std::string& name, IPresetManager& presetManager, int32_t mode,
-                          bool displayMultiChild, bool displayPresetName);
+    PresetLoaderComponent(const std::string& name, IPresetManager& presetManager, int32_t mode, bool displayMultiChild,
+                          bool displayPresetName);
     ~PresetLoaderComponent() override;
 
     // Throws CException on a malformed boolean or without a preset manager.

@@ -48,8 +48,8 @@ SmartComponent* PresetMultiLoaderComponent::Create(XmlNode* node, const std::str
 
 PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, IPresetManager& presetManager,
                                                        PresetMultiLoaderAttributes attributes, int32_t slot)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
-      mSlot(slot), mAttributes(std::move(attributes))
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager), mSlot(slot),
+      mAttributes(std::move(attributes))
 {
     mPresetManager.AddListener(this);
     RegisterSignal<void(int, int)>("Children_State_Changed", &mChildrenStateChanged);
@@ -148,7 +148,7 @@ std::vector<PresetDataId> PresetMultiLoaderComponent::GetSlotChildren() const
     if (mSlot >= 1 && static_cast<size_t>(mSlot) <= current.mChildrenIds.size()) {
         const auto index = static_cast<size_t>(mSlot - 1);
         return index < current.mGrandChildrenIds.size() ? current.mGrandChildrenIds[index]
-                                                         : std::vector<PresetDataId>();
+                                                        : std::vector<PresetDataId>();
     }
     return current.mChildrenIds;
 }
@@ -180,8 +180,8 @@ void PresetMultiLoaderComponent::RefreshFromPresetManager()
         part.mId = index < children.size() ? children[index] : slotId;
         part.mLoader->SetPreset(part.mId, false);
         part.mLoader->setEnabled(hasChildren);
-        for (SmartComponent* component : std::initializer_list<SmartComponent*>{
-                 part.mNext, part.mPrevious, part.mSave, part.mReset, part.mGroupComponent})
+        for (SmartComponent* component : std::initializer_list<SmartComponent*>{part.mNext, part.mPrevious, part.mSave,
+                                                                                part.mReset, part.mGroupComponent})
             if (component)
                 component->OpenOrClose(hasChildren ? 1 : 0);
     }
@@ -457,9 +457,8 @@ void PresetMultiLoaderComponent::AskReset(int32_t row)
         title->SetText("Reset");
     if (popup->GetMessage())
         popup->SetMessage("Are you sure you want to reset this " + mAttributes.mSingleType + " ?");
-    popup->SetButton(0, "Reset", [watch = GetLifeWatch(), this, row] {
-        return !watch.IsAlive() || ResetPart(row);
-    }, true);
+    popup->SetButton(
+        0, "Reset", [watch = GetLifeWatch(), this, row] { return !watch.IsAlive() || ResetPart(row); }, true);
     popup->SetButton(1, "Cancel", {}, true);
     popup->Open("");
 }

@@ -50,7 +50,10 @@ class VoiceWrapper : public IPresetParamWrapper {
         const auto found = preset.mFloatValues.find(GetParamName(id));
         mValues[id] = found == preset.mFloatValues.end() ? -1.0f : found->second;
     }
-    void StoreParameter(PresetData& preset, uint32_t id) override { preset.mFloatValues[GetParamName(id)] = mValues[id]; }
+    void StoreParameter(PresetData& preset, uint32_t id) override
+    {
+        preset.mFloatValues[GetParamName(id)] = mValues[id];
+    }
     std::string GetParamName(uint32_t id) override
     {
         return ProductTableAccess::GetMultiPartPrefix(static_cast<int32_t>(id) + 1, kSampler) + "Level";
@@ -125,7 +128,8 @@ std::vector<std::string> Rows(const juce::PopupMenu& menu)
         else if (item.isSeparator)
             rows.push_back("---");
         else
-            rows.push_back(item.text.toStdString() + "=" + std::to_string(item.itemID) + (item.isEnabled ? "" : " off"));
+            rows.push_back(item.text.toStdString() + "=" + std::to_string(item.itemID) +
+                           (item.isEnabled ? "" : " off"));
     }
     return rows;
 }
@@ -201,7 +205,8 @@ class LoaderFixture : public BrowserFixture {
     std::string WriteScreen(const std::string& from = {}, const std::string& to = {}, bool savePopup = true,
                             bool messagePopup = true)
     {
-        std::string parts = ReadFile(std::string(PV_SOURCE_DIR) + "/jucenorvanelib/tests/ui/data/multiloader_parts.xml");
+        std::string parts =
+            ReadFile(std::string(PV_SOURCE_DIR) + "/jucenorvanelib/tests/ui/data/multiloader_parts.xml");
         if (!from.empty()) {
             const size_t at = parts.find(from);
             EXPECT_NE(at, std::string::npos) << from;
@@ -211,12 +216,16 @@ class LoaderFixture : public BrowserFixture {
         mSkin.Write("multiloader_parts.xml", parts);
         mSkin.Write("save_popup.xml",
                     ReadFile(std::string(PV_SOURCE_DIR) + "/testsupport/data/gallery/gallery_save_popup.xml"));
-        return mSkin.Write("loaders_gui.xml", std::string(R"(<?xml version="1.0" encoding="utf-8"?>
+        return mSkin.Write("loaders_gui.xml",
+                           std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode>
   <components x="0" y="0" w="452" h="400" bg-color="ff11161c">
     <xmlfile_component title="Parts" filename="multiloader_parts.xml"/>
-)") + (savePopup ? R"(    <xmlfile_component title="Save" filename="save_popup.xml"/>
-)" : "") + (messagePopup ? kMessagePopupElement : "") + R"(
+)") +
+                               (savePopup ? R"(    <xmlfile_component title="Save" filename="save_popup.xml"/>
+)"
+                                          : "") +
+                               (messagePopup ? kMessagePopupElement : "") + R"(
   </components>
 </rootnode>)");
     }
@@ -314,8 +323,8 @@ class PresetLoaderWidget : public LoaderFixture {
     PresetLoaderComponent* BuildLoader(const std::string& attributes)
     {
         const std::string skin = mSkin.Write("loader_gui.xml", R"(<rootnode><components x="0" y="0" w="200" h="40">
-            <presetloader title="Field" x="0" y="0" w="200" h="30" )" + attributes +
-                                                                   R"(/></components></rootnode>)");
+            <presetloader title="Field" x="0" y="0" w="200" h="30" )" +
+                                                                   attributes + R"(/></components></rootnode>)");
         mBuilder = std::make_unique<SkinTestBuilder>(0, &mPresets);
         if (!mBuilder->BuildUI(skin, "", false))
             return nullptr;
@@ -367,8 +376,8 @@ TEST_F(PresetLoaderWidget, TheTextFollowsThePresetAndTakesTheMarkerOnce)
     PresetLoaderComponent* loader = BuildLoader(R"(text="-")");
     ASSERT_NE(loader, nullptr) << mBuilder->GetErrorText();
     std::vector<std::string> changed;
-    const auto watch = WatchSignal<void(const std::string&)>(
-        *loader, "ComponentChanged", [&](const std::string& name) { changed.push_back(name); });
+    const auto watch = WatchSignal<void(const std::string&)>(*loader, "ComponentChanged",
+                                                             [&](const std::string& name) { changed.push_back(name); });
     loader->SetPreset(mIds.at("Hat Kit"), false);
     EXPECT_EQ(loader->GetText(), "Hat Kit");
     EXPECT_TRUE(changed.empty());
@@ -493,7 +502,11 @@ TEST_F(MultiLoader, TheRowsComeFromNbChildAndTheSkinsChecksHold)
     } failures[] = {
         {"a row without its loader", R"(nb-child="2*2")", R"(nb-child="5")", true, true,
          "The PresetLoaderComponent has not been defined - PresetMultiLoader_Preset_Single5"},
-        {"no save popup", {}, {}, false, true,
+        {"no save popup",
+         {},
+         {},
+         false,
+         true,
          "Mandatory component preset save popup not found in PresetMultiLoaderComponent"},
         {"no nb-child", R"(nb-child="2*2")", "", true, true, "nb-child"},
     };
@@ -523,8 +536,8 @@ TEST_F(MultiLoader, ASlotHoldingASinglePresetDisablesTheRows)
     EXPECT_EQ(mNameLog, std::vector<std::string>{"Amber Lead"});
     for (const MultiLoaderPart& part : mMulti->GetParts()) {
         EXPECT_FALSE(part.mLoader->isEnabled());
-        for (SmartComponent* child : std::initializer_list<SmartComponent*>{
-                 part.mPrevious, part.mNext, part.mSave, part.mReset, part.mGroupComponent})
+        for (SmartComponent* child : std::initializer_list<SmartComponent*>{part.mPrevious, part.mNext, part.mSave,
+                                                                            part.mReset, part.mGroupComponent})
             EXPECT_FALSE(child->isVisible()) << child->getName();
         EXPECT_TRUE(part.mSingle->isVisible()) << "the switch stays";
     }
@@ -600,9 +613,9 @@ TEST_F(MultiLoader, TheGroupBoxMenuMovesAPartAndCopiesItsValues)
     mPresets.mWrapper->mValues = {{0, 0.5f}, {1, 0.5f}, {2, 0.6f}, {3, 0.7f}};
     Click(mMulti->GetParts()[0].mGroupComponent);
     ASSERT_EQ(mPresenter.mMenus.size(), 1u);
-    EXPECT_EQ(Rows(mPresenter.mMenus.back()), (std::vector<std::string>{"[Assign To]", "G1: Kick Kit=1",
-                                                                        "G2: Snare Kit=2", "G3: Hat Kit=3", "---",
-                                                                        "Create New group=4"}));
+    EXPECT_EQ(Rows(mPresenter.mMenus.back()),
+              (std::vector<std::string>{"[Assign To]", "G1: Kick Kit=1", "G2: Snare Kit=2", "G3: Hat Kit=3", "---",
+                                        "Create New group=4"}));
     ASSERT_TRUE(mPresenter.AnswerMenu(3));
     EXPECT_EQ(Groups(), (std::vector<int>{2, 0, 1, 2}));
     EXPECT_EQ(Text(0), "Hat Kit");
@@ -690,7 +703,11 @@ TEST_F(MultiLoader, AResetAsksThenLoadsDefaultsOrTheResetPreset)
     EXPECT_EQ(mPresets.GetPresetState().mPresetData.mId.mName, "Drum Multi");
 
     // With a reset preset: part 0 of that factory-pack preset goes into the row.
-    Store({.mName = "Init Kit", .mInstrument = kSampler, .mPack = "Factory", .mType = "Drums", .mMode = 1,
+    Store({.mName = "Init Kit",
+           .mInstrument = kSampler,
+           .mPack = "Factory",
+           .mType = "Drums",
+           .mMode = 1,
            .mValues = {{"Voice1_Level", 0.9f}}});
     ASSERT_TRUE(Build(WriteScreen(R"(single-type="voice")", R"(single-type="voice" reset-preset-name="Init Kit")")))
         << mBuilder->GetErrorText();
@@ -805,8 +822,9 @@ TEST_F(MultiLoader, TheFixtureScreenRenders)
     RunDispatchLoopFor(60);
     const juce::Image single = mBuilder->mView.CreateSnapshot();
     WriteSnapshot(single, "preset_multi_loader_single");
-    EXPECT_FALSE(Near(single.getPixelAt(juce::roundToInt((10 + 118 + 170) * scale), juce::roundToInt((10 + 44 + 14) * scale)),
-                      juce::Colour(0xff0f1318), 8))
+    EXPECT_FALSE(
+        Near(single.getPixelAt(juce::roundToInt((10 + 118 + 170) * scale), juce::roundToInt((10 + 44 + 14) * scale)),
+             juce::Colour(0xff0f1318), 8))
         << "the disabled overlay";
 }
 
