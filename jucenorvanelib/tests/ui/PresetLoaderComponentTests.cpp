@@ -828,4 +828,47 @@ TEST_F(MultiLoader, TheFixtureScreenRenders)
         << "the disabled overlay";
 }
 
+TEST_F(MultiLoader, TheWindowsMouseReachesThePartsAndTheGroupButtons)
+{
+    Edit({"Kick Kit", "Kick Kit", "Snare Kit", "Hat Kit"});
+    ASSERT_TRUE(Build(WriteScreen())) << mBuilder->GetErrorText();
+    Show();
+    PeerMouse mouse(*mWindow);
+    SmartComponent& hovered = *mBuilder->FindComponent("MultiHovered");
+
+    // A press on the second part opens its menu; the pick loads the first group.
+    mouse.MoveTo(Loader(1), {20, 10});
+    EXPECT_EQ(hovered.GetText(), "Kick Kit Voice 1");
+    mouse.Press();
+    ASSERT_EQ(mPresenter.mMenus.size(), 1u);
+    mouse.Release();
+    ClearLogs();
+    ASSERT_TRUE(mPresenter.AnswerMenu(FindItem(mPresenter.mMenus.back(), "Hat Kit", "Voice 2")));
+    EXPECT_EQ(mPresets.mLoads, (std::vector<ChildLoad>{{"Hat Kit", 1, 0}, {"Hat Kit", 1, 1}}));
+    mouse.Leave();
+    EXPECT_EQ(hovered.GetText(), "");
+
+    // The group box asks for the assignment menu.
+    mouse.Click(*mMulti->GetParts()[2].mGroupComponent, {5, 5});
+    ASSERT_EQ(mPresenter.mMenus.size(), 2u);
+    EXPECT_EQ(Rows(mPresenter.mMenus.back()).front(), "[Assign To]");
+    ASSERT_TRUE(mPresenter.AnswerMenu(0));
+
+    // "Group +" through the skin's connection: only switched-on parts take the group.
+    mouse.Click(*mMulti->GetParts()[2].mSingle, {5, 5});
+    EXPECT_TRUE(mMulti->GetParts()[2].mSingle->GetToggleState());
+    mouse.Click(*mBuilder->FindComponent("MultiNextGroup"), {5, 5});
+    EXPECT_EQ(mMulti->GetCurrentGroup(), 1);
+    EXPECT_EQ(mBuilder->FindComponent("MultiGroupName")->GetText(), "Snare Kit*");
+
+    // Reset asks first; "Cancel" leaves the part alone.
+    mResetLog.clear();
+    mouse.Click(*mMulti->GetParts()[3].mReset, {5, 5});
+    ASSERT_TRUE(mMessages->isVisible());
+    mouse.Click(*mMessages->GetButton(1), {5, 5});
+    EXPECT_FALSE(mMessages->isVisible());
+    EXPECT_TRUE(mResetLog.empty());
+    EXPECT_EQ(Text(3), "Hat Kit");
+}
+
 } // namespace
