@@ -2,7 +2,6 @@
 
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "LookAndFeel/NorvaneImageManager.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/PresetVocabulary.h"
 #include "Preset/ProductTableAccess.h"
@@ -16,8 +15,6 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "CSingleton.h"
-#include "platform/Platform.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/any.hpp>
@@ -96,7 +93,7 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
                                            UIBuilder& builder, const SToolbarAttributes& attributes)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
       mBuilderSlot(builderSlot), mBuilder(builder), mAttributes(attributes), mPresetPopupMenu(presetManager, 2, true),
-      mLastFolder(juce::String::fromUTF8(Platform::XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents").c_str()))
+      mSettingsMenu(std::make_unique<ToolbarSettingsMenu>(*this))
 {
     RegisterSignalsAndSlots();
     mPresetManager.AddListener(this);
@@ -217,23 +214,7 @@ void BrowserToolbarPreset::UpdateAfterChildrenLoading()
     mTypeButton->SetText(PresetPopupMenu::kAllTypesMenu);
     mTypeButton->repaint();
 
-    const struct {
-        MenuImage mImage;
-        int mNumber;
-        const char* mName;
-    } images[] = {{kSaveImage, 6, "save_icon_path"},        {kSaveAsImage, 7, "save_as_icon_path"},
-                  {kExportImage, 3, "export_icon_path"},    {kImportImage, 4, "import_icon_path"},
-                  {kInfoImage, 5, "info_icon_path"},        {kZoomImage, 9, "zoom_icon_path"},
-                  {kSettingsImage, 8, "settings_icon_path"}};
-    NorvaneImageManager& imageManager = CSingleton<NorvaneImageManager>::GetInstance();
-    // The pictures are vector drawings: the manager keeps them as drawables.
-    for (const auto& image : images) {
-        const std::string path = imageManager.GetPredefinedImagePath(image.mNumber);
-        const juce::Drawable* picture = path.empty() ? nullptr : imageManager.GetDrawable(path);
-        if (!picture)
-            NV_THROW(std::string(image.mName) + " is undefined");
-        mMenuImages[image.mImage] = picture;
-    }
+    mSettingsMenu->LoadMenuImages();
 
     mSettingsImagePath = mSettingsButton->GetImageAttributeValue();
 
@@ -581,9 +562,31 @@ void BrowserToolbarPreset::ShowTypeMenu()
 
 void BrowserToolbarPreset::ShowSettingsMenu()
 {
-    NV_LOG(kCategory, kLogDebug, "settings menu of ", getName().toStdString());
     if (mSettingsButton)
-        mSettingsButton->SetToggleState(false);
+        mSettingsMenu->Show();
+}
+
+std::vector<std::string> BrowserToolbarPreset::GetWindowSizeNames() const
+{
+    std::vector<std::string> names;
+    for (const Resolution& resolution : mBuilder.GetResolutions())
+        names.push_back(resolution.mName);
+    return names;
+}
+
+std::string BrowserToolbarPreset::GetCurrentWindowSize() const
+{
+    return mBuilder.GetContext().mCurrentResolution;
+}
+
+void BrowserToolbarPreset::SetResolution(const std::string& name)
+{
+    mBuilder.SetResolution(name);
+}
+
+Button* BrowserToolbarPreset::GetLegacyButton()
+{
+    return mShowLegacyButton;
 }
 
 void BrowserToolbarPreset::UpdateTypeButtonText()

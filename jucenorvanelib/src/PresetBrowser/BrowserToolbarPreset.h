@@ -22,13 +22,15 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetPopupMenu.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "PresetBrowser/ToolbarSettingsMenu.h"
 
 #include <juce_events/juce_events.h>
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -53,6 +55,7 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                              public DeclarativeUI::ISmartComponentListener,
                              public IPresetManager::IListener,
                              public SavePopupListener,
+                             public ToolbarSettingsMenu::Host,
                              public juce::Timer {
   public:
     static constexpr int kReloadDelayMs = 150;
@@ -67,17 +70,6 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     static constexpr const char* kDeleteCurrent = "Delete current";
     static constexpr int kDeleteCurrentId = -1;
     static constexpr int kNothingAsked = -1;
-    // Menu images: save, save as, export, import, info, settings, zoom.
-    enum MenuImage : size_t {
-        kSaveImage,
-        kSaveAsImage,
-        kExportImage,
-        kImportImage,
-        kInfoImage,
-        kSettingsImage,
-        kZoomImage,
-        kMenuImageCount
-    };
 
     BrowserToolbarPreset(const std::string& name, IPresetManager& presetManager, int32_t builderSlot,
                          DeclarativeUI::UIBuilder& builder, const SToolbarAttributes& attributes);
@@ -147,45 +139,50 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     // The number of slot identifiers a saved multi preset of the host holds (0: none).
     static size_t MultiSlotCount(int32_t hostProductId);
 
+    // ------------------------------------------------------------ ToolbarSettingsMenu::Host
+    // The settings button: main toolbar only (slot toolbars open no menu).
+    Button& GetSettingsButton() override { return *mSettingsButton; }
+    // Null on slot toolbars, and before the whole interface is built.
+    MessagePopup* GetMessagePopup() override { return mMessagePopup; }
+    PresetBrowser* GetBrowser() override { return mBrowser; }
+    IPresetManager& GetPresetManager() override { return mPresetManager; }
+    std::vector<std::string> GetWindowSizeNames() const override;
+    std::string GetCurrentWindowSize() const override;
+    void SetResolution(const std::string& name) override;
+    std::string GetExtension() const override { return mAttributes.mExtension; }
+    bool ShowsPlaylistIO() const override { return mAttributes.mShowPlaylistIO; }
+    bool IsAudioSettingsEnabled() const override { return mAudioSettingsEnabled; }
+    Button* GetLegacyButton() override;
+    void EmitSave() override { mSave(1); }
+    void EmitOpenAudioSettings() override { mOpenAudioSettings(); }
+    void EmitOpenAbout() override { mOpenAbout(); }
+    void EmitImportSuccessful() override { mImportSuccessful(); }
+    void SaveAs() override { Save(true, 0); }
+
     // ------------------------------------------------------------ state
-    IPresetManager& GetPresetManager() const { return mPresetManager; }
     // Null when the preset manager has none.
     PresetBrowserController* GetBrowserController() const;
     DeclarativeUI::UIBuilder& GetBuilder() const { return mBuilder; }
     int32_t GetBuilderSlot() const { return mBuilderSlot; }
     bool IsMainToolbar() const { return mBuilderSlot == 0; }
-    PresetBrowser* GetBrowser() const { return mBrowser; }
     PresetSavePopup* GetSavePopup() const { return mSavePopup; }
-    MessagePopup* GetMessagePopup() const { return mMessagePopup; }
     Button* GetTypeButton() const { return mTypeButton; }
     Button* GetPresetButton() const { return mPresetButton; }
-    Button* GetSettingsButton() const { return mSettingsButton; }
+    Button* FindSettingsButton() const { return mSettingsButton; }
     Button* GetPreviousButton() const { return mPreviousButton; }
     Button* GetNextButton() const { return mNextButton; }
     ButtonControlled* GetShowLegacyButton() const { return mShowLegacyButton; }
     PresetPopupMenu& GetPresetPopupMenu() { return mPresetPopupMenu; }
     const SToolbarAttributes& GetAttributes() const { return mAttributes; }
-    const std::string& GetExtension() const { return mAttributes.mExtension; }
-    bool IsShowPlaylistIO() const { return mAttributes.mShowPlaylistIO; }
     bool IsInlineDelete() const { return mAttributes.mInlineDelete; }
-    bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
-    // Owned by the image manager.
-    const juce::Drawable* GetMenuImage(MenuImage image) const { return mMenuImages[image]; }
     const std::string& GetSettingsImagePath() const { return mSettingsImagePath; }
-    juce::File& GetLastFolder() { return mLastFolder; }
+    ToolbarSettingsMenu& GetSettingsMenu() { return *mSettingsMenu; }
     const std::string& GetReloadPath() const { return mReloadPath; }
     int32_t GetSaveSlot() const { return mSaveSlot; }
     int32_t GetCopyTargetSlot() const { return mCopyTargetSlot; }
     const std::string& GetTemporaryCopyName() const { return mTemporaryCopyName; }
     // The folder of the slot copy's temporary file.
     std::string GetTemporaryFolder() const;
-
-    // Signals the menu of the settings button emits.
-    DeclarativeUI::Signal<void()> mOpenAudioSettings;
-    DeclarativeUI::Signal<void()> mOpenAbout;
-    DeclarativeUI::Signal<void()> mImportSuccessful;
-    // Fired with 1 (true): the signal table has no boolean signature.
-    DeclarativeUI::Signal<void(int)> mSave;
 
   protected:
     void timerCallback() override;
@@ -219,10 +216,9 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     int32_t mSaveSlot = 0;
     int32_t mCopyTargetSlot = 0;
     std::string mTemporaryCopyName;
-    juce::File mLastFolder;
     bool mAudioSettingsEnabled = false;
     std::string mSettingsImagePath;
-    std::array<const juce::Drawable*, kMenuImageCount> mMenuImages{};
+    std::unique_ptr<ToolbarSettingsMenu> mSettingsMenu;
     // The start signal chosen at the load, repeated by the stop signal.
     bool mLoadingMulti = false;
 
@@ -247,6 +243,12 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     DeclarativeUI::Signal<void()> mStopLoadPreset;
     DeclarativeUI::Signal<void()> mStopLoadPresetMulti;
     DeclarativeUI::Signal<void()> mStartLoadingOnAnotherInstrument;
+    // The settings menu's.
+    DeclarativeUI::Signal<void()> mOpenAudioSettings;
+    DeclarativeUI::Signal<void()> mOpenAbout;
+    DeclarativeUI::Signal<void()> mImportSuccessful;
+    // Fired with 1 (true): the signal table has no boolean signature.
+    DeclarativeUI::Signal<void(int)> mSave;
 };
 
 // The variant whose type button opens a filter menu of banks and types.

@@ -313,15 +313,13 @@ TEST_F(ToolbarFixture, TheToolbarFindsItsPartsAndShowsTheLoadedPreset)
     EXPECT_EQ(mToolbar->GetTypeButton()->GetText(), "ALL TYPES");
     EXPECT_EQ(mToolbar->GetExtension(), "pvpreset");
     EXPECT_TRUE(mToolbar->IsInlineDelete());
-    EXPECT_FALSE(mToolbar->IsShowPlaylistIO());
-    for (size_t i = 0; i < BrowserToolbarPreset::kMenuImageCount; ++i)
-        EXPECT_NE(mToolbar->GetMenuImage(BrowserToolbarPreset::MenuImage(i)), nullptr) << i;
+    EXPECT_FALSE(mToolbar->ShowsPlaylistIO());
     // The host draws the names itself: the preset-name button is off and clear.
     EXPECT_FALSE(mToolbar->GetPresetButton()->isEnabled());
     EXPECT_FALSE(mMessages->isVisible()) << "the database is open";
     EXPECT_NE(mToolbar->GetSettingsImagePath().find("menu_face.png"), std::string::npos);
     std::map<std::string, std::string> images;
-    for (const auto& [attribute, file] : mToolbar->GetSettingsButton()->GetImageAttributes())
+    for (const auto& [attribute, file] : mToolbar->GetSettingsButton().GetImageAttributes())
         images[attribute] = file;
     EXPECT_EQ(images["bg-image-hover"], images["bg-image"]) << "the hover face is the settings picture too";
     EXPECT_EQ(dynamic_cast<SimpleBrowserToolbarPreset*>(mToolbar), nullptr);
@@ -876,7 +874,7 @@ TEST_F(ToolbarFixture, TheSimpleElementMakesTheSimpleVariant)
     EXPECT_EQ(simple->GetTypeButton()->GetText(), "ALL TYPES");
     // "show-playlist-io" is 0 or 1, nothing else.
     ASSERT_TRUE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"1\"")) << mBuilder->GetErrorText();
-    EXPECT_TRUE(mToolbar->IsShowPlaylistIO());
+    EXPECT_TRUE(mToolbar->ShowsPlaylistIO());
     EXPECT_FALSE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"yes\""));
 }
 
@@ -931,4 +929,32 @@ TEST_F(ToolbarFixture, AWholeMultiPresetLoadsWithTheMultiSignals)
     EXPECT_EQ(mStops, 0);
     EXPECT_EQ(PresetButtonText(), "Layered Hall");
     EXPECT_EQ(Current().mChildrenIds.at(1).mName, "High Bell");
+}
+
+TEST_F(ToolbarFixture, TheSettingsButtonOpensTheSettingsMenu)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    ScriptedPresenter presenter;
+    int abouts = 0;
+    Listen("OpenAbout", abouts);
+    std::vector<int> saves;
+    UI::TypedEntry entry;
+    ASSERT_TRUE(mToolbar->GetSignal("Save", entry));
+    boost::any_cast<UI::Signal<void(int)>*>(entry.mContent)->connect([&saves](int value) { saves.push_back(value); });
+
+    // Switched off, the button opens nothing.
+    Button& settings = mToolbar->GetSettingsButton();
+    settings.SetToggleState(false);
+    Click(&settings);
+    EXPECT_TRUE(presenter.mMenus.empty());
+    settings.SetToggleState(true);
+    Click(&settings);
+    ASSERT_EQ(presenter.mMenus.size(), 1u);
+    ASSERT_TRUE(presenter.AnswerMenu(ToolbarSettingsMenu::kAbout));
+    EXPECT_EQ(abouts, 1);
+    EXPECT_FALSE(settings.GetToggleState());
+    settings.SetToggleState(true);
+    Click(&settings);
+    ASSERT_TRUE(presenter.AnswerMenu(ToolbarSettingsMenu::kSave));
+    EXPECT_EQ(saves, std::vector<int>{1});
 }
