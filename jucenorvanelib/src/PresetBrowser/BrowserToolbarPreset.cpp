@@ -277,22 +277,28 @@ void BrowserToolbarPreset::onSmartComponentClicked(SmartComponent* component, co
 }
 
 // ---------------------------------------------------------------------------
+bool BrowserToolbarPreset::IsSteppingAllowed() const
+{
+    const PresetBrowserController* controller = GetBrowserController();
+    if (!controller) {
+        NV_LOG_LOC(kCategory, kLogError, "no browser controller: no previous or next preset");
+        return false;
+    }
+    // The hardware controller's browse switches own the stepping while they are down.
+    return !controller->GetHardwareSwitch(PresetBrowserController::kPreviousSwitch) &&
+           !controller->GetHardwareSwitch(PresetBrowserController::kNextSwitch);
+}
+
 void BrowserToolbarPreset::GetNext(double value)
 {
-    if (const PresetBrowserController* controller = GetBrowserController())
-        if (controller->GetHardwareSwitch(PresetBrowserController::kPreviousSwitch) ||
-            controller->GetHardwareSwitch(PresetBrowserController::kNextSwitch))
-            return;
-    Step(true, value);
+    if (IsSteppingAllowed())
+        Step(true, value);
 }
 
 void BrowserToolbarPreset::GetPrevious(double value)
 {
-    if (const PresetBrowserController* controller = GetBrowserController())
-        if (controller->GetHardwareSwitch(PresetBrowserController::kPreviousSwitch) ||
-            controller->GetHardwareSwitch(PresetBrowserController::kNextSwitch))
-            return;
-    Step(false, value);
+    if (IsSteppingAllowed())
+        Step(false, value);
 }
 
 void BrowserToolbarPreset::Step(bool next, double value)

@@ -227,6 +227,8 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     static bool IsMandatoryButtonsDefined(std::initializer_list<const Button*> buttons);
     void RegisterSignalsAndSlots();
     void DetachButtons();
+    // False without a browser controller (logged) or while a hardware browse switch is down.
+    bool IsSteppingAllowed() const;
     void Step(bool next, double value);
 
     DeclarativeUI::Signal<void()> mLoadPreset;

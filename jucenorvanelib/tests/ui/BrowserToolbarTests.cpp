@@ -958,3 +958,20 @@ TEST_F(ToolbarFixture, TheSettingsButtonOpensTheSettingsMenu)
     ASSERT_TRUE(presenter.AnswerMenu(ToolbarSettingsMenu::kSave));
     EXPECT_EQ(saves, std::vector<int>{1});
 }
+
+TEST(ToolbarWithoutBrowser, SteppingAndThePresetListLogAndDoNothing)
+{
+    StartGuiFramework();
+    ToolbarPresetManager presets;
+    SkinTestBuilder builder(0, &presets);
+    BrowserToolbarPreset toolbar("Lonely Toolbar", presets, 0, builder, {});
+    LogCapture log;
+    toolbar.GetNext(1.0);
+    toolbar.GetPrevious(1.0);
+    EXPECT_EQ(log.Count("no browser controller: no previous or next preset"), 2u);
+    EXPECT_FALSE(toolbar.isTimerRunning());
+    ScriptedPresenter presenter;
+    toolbar.ShowPresetNamePopup();
+    EXPECT_TRUE(presenter.mMenus.empty());
+    EXPECT_TRUE(log.Contains("no browser controller: no preset list"));
+}
