@@ -5,6 +5,7 @@
 // menu with its ticks and modes. Menus go through a scripted presenter.
 #include "../database/BrowserFixture.h"
 
+#include "ImageProbes.h"
 #include "LogCapture.h"
 #include "ScriptedPresenter.h"
 #include "SkinTestKit.h"
@@ -324,9 +325,15 @@ TEST_F(TypeButtonFixture, EachItemRangeOfTheTypesMenu)
     EXPECT_EQ(mMenu->mAllTypesCount, 6u);
     ASSERT_TRUE(open(groupItem(6)));
     EXPECT_EQ(mMenu->GetSelectedEntry().mId.mName, "Full Organ");
-    // Under a type the results are that type's presets.
+    // Under a type the results are that type's presets, and the button shows the type.
     ASSERT_TRUE(open([](const juce::PopupMenu& menu) { return IdOf(*SubMenu(menu, "Pad"), "Cello Pad"); }));
     EXPECT_EQ(RowNames(), (std::set<std::string>{"Cello Pad"}));
+    mButton->SetText(ToolbarTypeButton::kAllTypesText);
+    const juce::Image image = mButton->createComponentSnapshot(mButton->getLocalBounds(), true, 1.0f);
+    WriteSnapshot(image, "toolbar_type_button");
+    const juce::Colour background(0xff1f2a36);
+    EXPECT_GT(CountDiffering(image, {0, 0, image.getWidth(), image.getHeight()}, background, 40), 30) << "its text";
+    EXPECT_EQ(CountDiffering(image, {0, 0, 12, image.getHeight()}, background, 40), 0) << "centred, not clipped";
 
     // Closed without a choice: the button goes off and nothing else changes.
     narrow();
