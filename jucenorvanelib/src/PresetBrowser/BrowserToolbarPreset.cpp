@@ -7,6 +7,7 @@
 #include "Preset/ProductTableAccess.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/ToolbarTypeButton.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/Presenter.h"
 #include "widgets/Button.h"
@@ -246,6 +247,9 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(SmartComponent* rootView)
         if (!mMessagePopup)
             throw std::runtime_error("Mandatory component MessagePopup not found  in BrowserToolbarPreset");
         mBrowser->SetSoundDesignerSearchVisible(mPresetManager.IsSoundDesignMode());
+        mTypeMenu =
+            std::make_unique<ToolbarTypeButton>(*mTypeButton, mBrowser, GetBrowserController(), mPresetPopupMenu,
+                                                [this](const std::string& path) { StartReload(path); });
     }
     OnPresetManagerChanged();
     const PresetBrowserController* controller = GetBrowserController();
@@ -549,21 +553,8 @@ void BrowserToolbarPreset::UpdateNames()
 // ---------------------------------------------------------------------------
 void BrowserToolbarPreset::ShowTypeMenu()
 {
-    if (!mBrowser || !mTypeButton)
-        return;
-    PresetBrowserController& controller = mBrowser->GetController();
-    mPresetPopupMenu.mAnchorComponent = mTypeButton;
-    mPresetPopupMenu.mCurrentId = controller.GetCurrentPresetId();
-    mTypeButton->SetToggleState(true);
-    mPresetPopupMenu.ShowPopupMenu(PresetPopupMenu::kTypesMenu, true, GetLifeToken().Guard([this](int result) {
-        if (mTypeButton)
-            mTypeButton->SetToggleState(false);
-        if (result < 1 || !mBrowser)
-            return;
-        // The selection's "NewPresetSelected" loads it.
-        const PresetDataId chosen = mPresetPopupMenu.GetSelectedEntry().mId;
-        mBrowser->SelectPresetByPath(chosen, mBrowser->GetController().GetPresetFilePath(chosen));
-    }));
+    if (mTypeMenu)
+        mTypeMenu->ShowMainMenu();
 }
 
 void BrowserToolbarPreset::ShowSettingsMenu()
@@ -597,13 +588,19 @@ Button* BrowserToolbarPreset::GetLegacyButton()
 
 void BrowserToolbarPreset::UpdateTypeButtonText()
 {
-    if (mTypeButton)
-        mTypeButton->repaint();
+    if (mTypeMenu)
+        mTypeMenu->UpdateText();
 }
 
 void SimpleBrowserToolbarPreset::ShowTypeMenu()
 {
-    NV_LOG(kCategory, kLogDebug, "filter menu of ", getName().toStdString(), " in mode ", mFilterMode);
+    if (mTypeMenu)
+        mTypeMenu->ShowSimpleMenu();
+}
+
+int32_t SimpleBrowserToolbarPreset::GetFilterMode() const
+{
+    return mTypeMenu ? mTypeMenu->GetFilterMode() : ToolbarTypeButton::kAllPresets;
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -43,6 +43,7 @@ class ButtonControlled;
 class MessagePopup;
 class PresetBrowser;
 class PresetBrowserController;
+class ToolbarTypeButton;
 
 // The skin attributes both toolbars read.
 struct SToolbarAttributes {
@@ -80,7 +81,7 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
                                                  DeclarativeUI::UIBuilder& builder, bool simple);
     static SToolbarAttributes ReadAttributes(DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& builder);
 
-    // The type button's action.
+    // The type button's action: the types menu of the preset popup menu.
     virtual void ShowTypeMenu();
     // The settings button switched on.
     virtual void ShowSettingsMenu();
@@ -219,6 +220,8 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     bool mAudioSettingsEnabled = false;
     std::string mSettingsImagePath;
     std::unique_ptr<ToolbarSettingsMenu> mSettingsMenu;
+    // The type button's text and menus; made once the browser is found (main toolbar).
+    std::unique_ptr<ToolbarTypeButton> mTypeMenu;
     // The start signal chosen at the load, repeated by the stop signal.
     bool mLoadingMulti = false;
 
@@ -256,17 +259,11 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
 // The variant whose type button opens a filter menu of banks and types.
 class SimpleBrowserToolbarPreset : public BrowserToolbarPreset {
   public:
-    enum FilterMode : int32_t { kAllPresets = 0, kOneBank = 1, kOneType = 2 };
-
     using BrowserToolbarPreset::BrowserToolbarPreset;
 
     void ShowTypeMenu() override;
-
-    int32_t GetFilterMode() const { return mFilterMode; }
-    void SetFilterMode(int32_t mode) { mFilterMode = mode; }
-
-  private:
-    int32_t mFilterMode = kAllPresets;
+    // ToolbarTypeButton::FilterMode: all presets until the menu chose otherwise.
+    int32_t GetFilterMode() const;
 };
 
 } // namespace Norvane::JuceNorvaneLib

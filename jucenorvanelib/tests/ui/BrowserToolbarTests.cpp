@@ -20,6 +20,7 @@
 #include "PresetBrowser/BrowserToolbarPreset.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetSavePopup.h"
+#include "PresetBrowser/ToolbarTypeButton.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
@@ -870,7 +871,7 @@ TEST_F(ToolbarFixture, TheSimpleElementMakesTheSimpleVariant)
     ASSERT_TRUE(Build("browser_toolbar_preset", "simple_browser_toolbar_preset")) << mBuilder->GetErrorText();
     auto* simple = dynamic_cast<SimpleBrowserToolbarPreset*>(mToolbar);
     ASSERT_NE(simple, nullptr);
-    EXPECT_EQ(simple->GetFilterMode(), SimpleBrowserToolbarPreset::kAllPresets);
+    EXPECT_EQ(simple->GetFilterMode(), ToolbarTypeButton::kAllPresets);
     EXPECT_EQ(simple->GetTypeButton()->GetText(), "ALL TYPES");
     // "show-playlist-io" is 0 or 1, nothing else.
     ASSERT_TRUE(Build("show-playlist-io=\"0\"", "show-playlist-io=\"1\"")) << mBuilder->GetErrorText();
@@ -974,4 +975,29 @@ TEST(ToolbarWithoutBrowser, SteppingAndThePresetListLogAndDoNothing)
     toolbar.ShowPresetNamePopup();
     EXPECT_TRUE(presenter.mMenus.empty());
     EXPECT_TRUE(log.Contains("no browser controller: no preset list"));
+}
+
+TEST_F(ToolbarFixture, TheTypeButtonOpensTheMenuOfEachVariant)
+{
+    ScriptedPresenter presenter;
+    for (const bool simple : {false, true}) {
+        presenter.mMenus.clear();
+        ASSERT_TRUE(simple ? Build("browser_toolbar_preset", "simple_browser_toolbar_preset") : Build())
+            << mBuilder->GetErrorText();
+        UI::TypedEntry entry;
+        ASSERT_TRUE(mToolbar->GetSlot("ResultListChanged", entry));
+        boost::any_cast<std::function<void()>>(entry.mContent)();
+        EXPECT_EQ(mToolbar->GetTypeButton()->GetText(), "ALL TYPES");
+        Click(mToolbar->GetTypeButton());
+        ASSERT_EQ(presenter.mMenus.size(), 1u) << simple;
+        std::vector<std::string> texts;
+        for (juce::PopupMenu::MenuItemIterator it(presenter.mMenus[0]); it.next();)
+            texts.push_back(it.getItem().text.toStdString());
+        ASSERT_FALSE(texts.empty());
+        if (simple)
+            EXPECT_EQ(texts.front(), "ALL");
+        else
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "ALL TYPES"), texts.end());
+        ASSERT_TRUE(presenter.AnswerMenu(0));
+    }
 }
