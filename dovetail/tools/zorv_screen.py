@@ -18,7 +18,7 @@ HEIGHT = 580
 TAB_H = 34
 PAGE_Y = 40
 PAGE_H = HEIGHT - PAGE_Y
-CELL_W = 68
+CELL_W = 72
 CELL_H = 78
 TITLE_H = 18
 GAP = 8
@@ -118,7 +118,7 @@ def envelope(n):
 
 def sequencer(prefix, title, extra):
     p = prefix + "_"
-    return (title, 7, [
+    return (title, 6, [
         Toggle(p + "OnOff", "Run"), Choice(p + "Mode", "Mode", ["Free", "Host", "Keys"]), Toggle(p + "MidiSync", "Sync"),
         K(p + "RateUnSynced", "Rate"), Choice(p + "RateSynced", "Sync rate", STEP_BARS),
         K(p + "TrackGateLength", "Gate"), K(p + "TrackGateLengthRandom", "Gate rnd"),
@@ -182,8 +182,8 @@ PAGES = [
             M("ComplexOscPartTwo_WaveformTypeModulation", "Wave mod"),
             K("ComplexOscPartTwo_WaveformMix", "Wave mix"), M("ComplexOscPartTwo_WaveformMixModulation", "Mix mod"),
             K("ComplexOscPartTwo_TimbreAmount", "Timbre"), M("ComplexOscPartTwo_TimbreAmountModulation", "Timbre mod"),
-            K("ComplexOscPartTwo_TimbreOffset", "Timbre off."),
-            M("ComplexOscPartTwo_TimbreOffsetModulation", "T. off. mod"),
+            K("ComplexOscPartTwo_TimbreOffset", "Tim. offset"),
+            M("ComplexOscPartTwo_TimbreOffsetModulation", "Tim. ofs mod"),
             Toggle("ComplexOscPartOne_Polarity", "Polarity", "+", "-")]),
          ("Modulator", 3, [
              Choice("ModulatorPartOne_Mode", "Mode", ["1", "2", "3"]),
@@ -339,24 +339,29 @@ class Writer:
 
     def cell(self, depth, control, x, y, key):
         w = CELL_W * control.span
+        knob = self.cell_h - 38
+        middle = y + 18 + knob // 2
         self.params.append(control.param)
-        self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="14" text=%s fontsize="11" text-color="%s"/>'
-                  % (self.title(key + " Name"), x, y + 2, w, quoteattr(control.label), NAME_TEXT))
+        self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="14" text=%s fontsize="%d" text-color="%s"/>'
+                  % (self.title(key + " Name"), x, y + 2, w, quoteattr(control.label),
+                     11 if len(control.label) <= 10 * control.span else 10, NAME_TEXT))
         if isinstance(control, Knob):
-            self.emit(depth, '<softknob title=%s param=%s x="%d" y="%d" w="40" h="40" bg-color="%s" fg-color="%s" '
+            self.emit(depth, '<softknob title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
                       'ring-thickness="0.28"%s/>'
-                      % (self.title(key), quoteattr(control.param), x + (w - 40) // 2, y + 18, KNOB_BG, self.accent,
+                      % (self.title(key), quoteattr(control.param), x + (w - knob) // 2, y + 18, knob, knob, KNOB_BG,
+                         self.accent,
                          ' bipolar="1"' if control.bipolar else ""))
             unit = ' unit=%s' % quoteattr(control.unit) if control.unit else ""
             self.emit(depth, '<param-label title=%s param=%s x="%d" y="%d" w="%d" h="16" min-val="%d" max-val="%d"%s '
                       'fontsize="11" text-color="%s"/>'
-                      % (self.title(key + " Value"), quoteattr(control.param), x, y + 60, w, control.low, control.high,
+                      % (self.title(key + " Value"), quoteattr(control.param), x, y + 20 + knob, w, control.low,
+                         control.high,
                          unit, VALUE_TEXT))
         elif isinstance(control, Toggle):
             self.emit(depth, '<buttoncontrolled title=%s param=%s x="%d" y="%d" w="%d" h="24" text=%s text-active=%s '
                       'fontsize="11" bg-color="%s" bg-active-color="%s" text-color="%s" text-color-active="%s" '
                       'rounded-corners="1" rounded-corners-size="4"/>'
-                      % (self.title(key), quoteattr(control.param), x + 5, y + 28, w - 10, quoteattr(control.off),
+                      % (self.title(key), quoteattr(control.param), x + 5, middle - 12, w - 10, quoteattr(control.off),
                          quoteattr(control.on), KNOB_BG, self.accent, VALUE_TEXT, TAB_ON_TEXT))
         else:
             n = len(control.items)
@@ -365,7 +370,7 @@ class Writer:
                              for i, item in enumerate(control.items))
             self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
                       'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" %s>'
-                      % (self.title(key), quoteattr(control.param), x + 4, y + 28, w - 8, FIELD_BG, VALUE_TEXT,
+                      % (self.title(key), quoteattr(control.param), x + 4, middle - 12, w - 8, FIELD_BG, VALUE_TEXT,
                          FIELD_BORDER, texts))
             # Each stretch of the drag gives one position of the engine's switch.
             for i in range(n):
@@ -377,7 +382,7 @@ class Writer:
         slots = sum(c.span for c in controls)
         rows = (slots + cols - 1) // cols
         w = cols * CELL_W + 8
-        h = TITLE_H + rows * CELL_H + 4
+        h = TITLE_H + rows * self.cell_h + 4
         key = "Zorv %s %s" % (page, title)
         self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
                   'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
@@ -389,7 +394,7 @@ class Writer:
         for c in controls:
             if col + c.span > cols:
                 col, row = 0, row + 1
-            self.cell(depth + 1, c, 4 + col * CELL_W, TITLE_H + row * CELL_H, "%s %s" % (key, c.param))
+            self.cell(depth + 1, c, 4 + col * CELL_W, TITLE_H + row * self.cell_h, "%s %s" % (key, c.param))
             col += c.span
         self.emit(depth, '</smartcomponent>')
         return w, h
@@ -397,6 +402,13 @@ class Writer:
     def page(self, depth, name, rows):
         self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
                   % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H, "" if name == PAGES[0][0] else ' hide="1"'))
+        # The cells grow with the room the page leaves, up to a knob of 56 pixels.
+        def cell_rows(section):
+            _, cols, controls = section
+            return (sum(c.span for c in controls if c is not None) + cols - 1) // cols
+        grid = sum(max(cell_rows(sec) for sec in row) for row in rows)
+        frames = len(rows) * (TITLE_H + 4 + 6) + 4
+        self.cell_h = max(CELL_H, min(94, (PAGE_H - frames) // grid))
         y = 4
         for row in rows:
             x = GAP
@@ -430,6 +442,7 @@ class Writer:
                 offsets = [0, 2, 3]
                 self.cell(depth + 2, control, 4 + offsets[i] * CELL_W, TITLE_H, "%s %s" % (key, control.param))
             pages = effect_pages(slot)
+            self.cell_h = CELL_H
             tab_w = (half - 8) // 5
             tabs = []
             for i, (kind, _) in enumerate(pages):
@@ -443,15 +456,16 @@ class Writer:
             top = TITLE_H + CELL_H + 6 + 2 * 26 + 4
             cols = (half - 8) // CELL_W
             bodies = []
+            self.cell_h = 94
             for kind, controls in pages:
                 body = "%s Page %s" % (key, kind)
                 bodies.append(body)
                 self.emit(depth + 2, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
                           % (self.title(body), top, half, PAGE_H - 10 - top, "" if kind == pages[0][0] else ' hide="1"'))
                 for i, control in enumerate(controls):
-                    self.cell(depth + 3, control, 4 + (i % cols) * CELL_W, (i // cols) * CELL_H,
+                    self.cell(depth + 3, control, 4 + (i % cols) * CELL_W, (i // cols) * self.cell_h,
                               "%s %s" % (body, control.param))
-                assert (len(controls) + cols - 1) // cols * CELL_H <= PAGE_H - 10 - top, kind
+                assert (len(controls) + cols - 1) // cols * self.cell_h <= PAGE_H - 10 - top, kind
                 self.emit(depth + 2, '</smartcomponent>')
             self.emit(depth + 1, '</smartcomponent>')
             groups.append((key, tabs, bodies))

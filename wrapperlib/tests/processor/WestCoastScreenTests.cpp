@@ -236,7 +236,10 @@ TEST_F(WestCoastScreen, BuildsInTheSlotViewWithItsToolbarsMovedAndEveryParameter
         }
         EXPECT_EQ(bound.count(name), 1u) << name << " has no control on the screen";
     }
-    EXPECT_EQ(leftOut, 5u * 81u + 2u * 6u + 3u + 2u + 2u + 2u);
+    // Per envelope 16 points of two coordinates and two randomness values, 15
+    // bends and three state values; five step values of the sequencers; seven
+    // values the engine writes; the two switches the modulator's mode and gate 1 drive.
+    EXPECT_EQ(leftOut, 5u * (16u * 4u + 15u + 3u) + 5u + 7u + 2u);
 }
 
 TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
@@ -271,6 +274,7 @@ TEST_F(WestCoastScreen, TurningAKnobAndASwitchOnScreenChangesTheEnginesParameter
     auto* value = Find<UI::SmartComponent>("Zorv Oscillators Complex oscillator " + timbre + " Value");
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->GetText(), std::to_string(static_cast<int>(after * 100.0)) + " %");
+    Norvane::Test::WriteSnapshot(mView->createComponentSnapshot(mView->getLocalBounds()), "west_coast_turned");
 
     // A position switch snaps to the engine's positions and names the one it holds.
     const std::string waveform = "ModulationOscillator_Waveform";
@@ -282,7 +286,7 @@ TEST_F(WestCoastScreen, TurningAKnobAndASwitchOnScreenChangesTheEnginesParameter
     EXPECT_EQ(ControllerValue(waveform), 1.0);
     EXPECT_EQ(selector->GetText(), "Ramp");
     Drag(*selector, selector->getLocalBounds().getCentre(),
-         selector->getLocalBounds().getCentre() + juce::Point<int>(0, 40));
+         selector->getLocalBounds().getCentre() + juce::Point<int>(0, 150));
     const double middle = ControllerValue(waveform);
     EXPECT_TRUE(middle == 0.5 || middle == 0.0) << middle;
     EXPECT_EQ(selector->GetText(), middle == 0.5 ? "2" : "1");
