@@ -205,15 +205,14 @@ PAGES = [
     ]),
     ("Gates", [
         [lpg(1), lpg(2)],
-        [("Gate 2 input", 2, [Choice("Gate2InputSelector_Source", "Source", ["1", "2", "3"]),
-                              Toggle("Gate2InputSelector_Vca", "VCA"), Toggle("Gate2InputSelector_BalExt", "Modulator")]),
+        [("Inputs", 2, [Choice("Gate2InputSelector_Source", "Gate 2 source", ["1", "2", "3"], span=2),
+                        Choice("AuxPreAmp_InputSrc", "Aux preamp", ["Aux in", "Noise", "Return"], span=2)]),
          ("Mix", 4, [K("MixMute_ChanA", "Channel A"), M("MixMute_ChanAModulation", "A mod"),
                      K("MixMute_ChanB", "Channel B"), M("MixMute_ChanBModulation", "B mod")]),
-         ("Aux preamp", 1, [Choice("AuxPreAmp_InputSrc", "Input", ["Aux in", "Noise", "Return"])]),
-         ("Output", 4, [K("OutputSection_MasterVolume", "Volume"), Toggle("OutputSection_ReverberationActive", "Reverb"),
-                        K("OutputSection_Reverberation", "Reverb amt"),
-                        M("OutputSection_ReverberationModulation", "Reverb mod"),
-                        K("OutputSection_ReverberationType", "Type")])],
+         ("Output", 5, [K("OutputSection_MasterVolume", "Volume"), Toggle("OutputSection_ReverberationActive", "Reverb"),
+                        K("OutputSection_Reverberation", "Amount"),
+                        M("OutputSection_ReverberationModulation", "Amt mod"),
+                        K("OutputSection_ReverberationType", "Rev. type")])],
     ]),
     ("Control", [
         [("Envelope", 4, [
@@ -228,8 +227,8 @@ PAGES = [
              Choice("Pulser_Trigger", "Trigger", ["Input 2", "Self", "Input 1"]),
              Choice("Pulser_Mode", "Mode", ["Cycling", "Triggered", "Tempo"]),
              Toggle("Pulser_SustainMode", "Sustain")]),
-         ("Random", 1, [Choice("RandomGenerator_Source", "Clock", ["Sequencer", "Pulser", "Key"])]),
-         ("Clock", 1, [Toggle("Clock_MidiSync", "Sync"), K("Clock_RateUnSynced", "Rate"),
+         ("Random", 2, [Choice("RandomGenerator_Source", "Clock", ["Sequencer", "Pulser", "Key"], span=2)]),
+         ("Clock", 2, [Toggle("Clock_MidiSync", "Sync"), K("Clock_RateUnSynced", "Rate"),
                        Choice("Clock_RateSynced", "Sync rate", BEAT_RATES)])],
         [("Five-step sequencer", 12, [
             K("Sequencer_Level1", "Level 1"), M("Sequencer_Level1Modulation", "L1 mod"),
@@ -285,7 +284,7 @@ PAGES = [
         [envelope(1)], [envelope(2)], [envelope(3)], [envelope(4)], [envelope(5)],
     ]),
     ("Gravity", [
-        [("Gravity generator", 13, [
+        [("Gravity generator", 8, [
             Toggle("GravityGenerator_OnOff", "Gravity"), Choice("GravityGenerator_TrigMode", "Launch", ["Gate", "Trigger", "Free"]),
             Choice("GravityGenerator_TrigSource", "From", ["Keys", "Pulser", "Sequencer"]),
             K("GravityGenerator_ProjStartX", "Start X"), K("GravityGenerator_ProjStartY", "Start Y"),
@@ -311,12 +310,13 @@ PAGES = [
         [sequencer("VoltageSequencer", "Voltage sequencer",
                    [Choice("VoltageSequencer_VoltagePad", "Pad", ["Pad 1", "Pad 2", "Pad 3", "Pad 4", "None"])]),
          sequencer("NoteSequencer", "Note sequencer", [K("NoteSequencer_eNoteVelocity", "Velocity")])],
-        [("Both sequencers", 8, [
+        [("Both sequencers", 7, [
             Toggle("Dovetail_Sequencer_OnOff", "Run"), Choice("Dovetail_Sequencer_Mode", "Mode", ["Free", "Host", "Keys"]),
             Toggle("Dovetail_Sequencer_MIDISync", "Sync"), K("Dovetail_Sequencer_RateUnsynced", "Rate"),
             Choice("Dovetail_Sequencer_RateSynced", "Sync rate", STEP_BARS),
             K("Dovetail_Sequencer_TrackLength", "Steps", low=1, high=32, unit=""),
-            K("Dovetail_Sequencer_GateLength", "Gate"), Toggle("Dovetail_ModEnvelopes_OnOff", "Envelopes")])],
+            K("Dovetail_Sequencer_GateLength", "Gate")]),
+         ("Envelopes", 1, [Toggle("Dovetail_ModEnvelopes_OnOff", "All five")])],
     ]),
     ("Effects", "effects"),
 ]
@@ -344,7 +344,7 @@ class Writer:
         self.params.append(control.param)
         self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="14" text=%s fontsize="%d" text-color="%s"/>'
                   % (self.title(key + " Name"), x, y + 2, w, quoteattr(control.label),
-                     11 if len(control.label) <= 10 * control.span else 10, NAME_TEXT))
+                     11 if len(control.label) <= 9 * control.span else 10, NAME_TEXT))
         if isinstance(control, Knob):
             self.emit(depth, '<softknob title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
                       'ring-thickness="0.28"%s/>'

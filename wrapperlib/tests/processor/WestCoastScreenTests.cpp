@@ -63,7 +63,7 @@ bool LeftToOtherEditors(const std::string& name)
         "(Voltage|Note)Sequencer_(IsRunning|CurrentStep|PositionInStep|MatrixState|CurrentStepData|"
         "PositionInStepData)|"
         "Keyboard_(MasterVoice|NoteTriggered|GateOff)|GravityGenerator_(ImpactGateTrigOut|TriggerStatus)|"
-        "Pulser_OutTrigger|Sequencer_OutTrigger|ModulatorPartTwo_(Mode|VCAGate1)");
+        "Pulser_OutTrigger|Sequencer_OutTrigger|ModulatorPartTwo_(Mode|VCAGate1)|Gate2InputSelector_(Vca|BalExt)");
     return std::regex_match(name, pattern);
 }
 
@@ -238,8 +238,8 @@ TEST_F(WestCoastScreen, BuildsInTheSlotViewWithItsToolbarsMovedAndEveryParameter
     }
     // Per envelope 16 points of two coordinates and two randomness values, 15
     // bends and three state values; five step values of the sequencers; seven
-    // values the engine writes; the two switches the modulator's mode and gate 1 drive.
-    EXPECT_EQ(leftOut, 5u * (16u * 4u + 15u + 3u) + 5u + 7u + 2u);
+    // values the engine writes; the four switches the modulator's and the gates' modes drive.
+    EXPECT_EQ(leftOut, 5u * (16u * 4u + 15u + 3u) + 5u + 7u + 4u);
 }
 
 TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
