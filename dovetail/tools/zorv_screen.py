@@ -318,6 +318,7 @@ PAGES = [
             K("Dovetail_Sequencer_GateLength", "Gate")]),
          ("Envelopes", 1, [Toggle("Dovetail_ModEnvelopes_OnOff", "All five")])],
     ]),
+    ("Curves", "curves"),
     ("Effects", "effects"),
 ]
 
@@ -421,6 +422,61 @@ class Writer:
             y += tallest + 6
         assert y <= PAGE_H + 6, (name, y)
         self.emit(depth, '</smartcomponent>')
+
+    def curves_page(self, depth):
+        """The five envelopes' curves as tables: per point its time and level and their randomness, per
+        segment its bend (straight at 0.50)."""
+        name = "Curves"
+        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d" hide="1">'
+                  % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H))
+        key = "Zorv Curves"
+        tabs, bodies = [], []
+        tab_w = 120
+        for n in range(1, 6):
+            tab = "%s Tab %d" % (key, n)
+            tabs.append(tab)
+            self.emit(depth + 1, '<button title=%s x="%d" y="4" w="%d" h="24" text="Envelope %d" fontsize="12" '
+                      'bg-color="%s" bg-active-color="%s" text-color="%s" text-color-active="%s" rounded-corners="1" '
+                      'rounded-corners-size="4"/>'
+                      % (self.title(tab), GAP + (n - 1) * tab_w, tab_w - 6, n, KNOB_BG, self.accent, VALUE_TEXT,
+                         TAB_ON_TEXT))
+        name_w = 96
+        col_w = (WIDTH - 2 * GAP - 8 - name_w) // 16
+        rows = [("Time", "PointX", 16), ("Level", "PointY", 16), ("Bend", "Tension", 15),
+                ("Random time", "RandomX", 16), ("Random level", "RandomY", 16)]
+        for n in range(1, 6):
+            p = "ModEnvelope_%d_FunctionGenerator_" % n
+            body = "%s Envelope %d" % (key, n)
+            bodies.append(body)
+            height = TITLE_H + 22 + len(rows) * 40 + 8
+            self.emit(depth + 1, '<smartcomponent title=%s x="%d" y="36" w="%d" h="%d" bg-color="%s" border="1" '
+                      'border-color="%s" rounded-corners="1" rounded-corners-size="5"%s>'
+                      % (self.title(body), GAP, WIDTH - 2 * GAP, height, SECTION_BG, SECTION_BORDER,
+                         "" if n == 1 else ' hide="1"'))
+            self.emit(depth + 2, '<label title=%s x="8" y="2" w="900" h="16" text="Modulation envelope %d: curve '
+                      'points (times and levels 0 to 1; a bend of 0.50 is straight)" fontsize="13" text-justify="l" '
+                      'text-color="%s"/>' % (self.title(body + " Title"), n, TITLE_TEXT))
+            for i in range(16):
+                self.emit(depth + 2, '<label title=%s x="%d" y="%d" w="%d" h="16" text="%d" fontsize="11" '
+                          'text-color="%s"/>' % (self.title("%s Point %d" % (body, i + 1)), 4 + name_w + i * col_w,
+                                                 TITLE_H + 2, col_w, i + 1, NAME_TEXT))
+            for r, (label, slot, count) in enumerate(rows):
+                y = TITLE_H + 22 + r * 40
+                self.emit(depth + 2, '<label title=%s x="8" y="%d" w="%d" h="24" text=%s fontsize="12" '
+                          'text-justify="l" text-color="%s"/>' % (self.title("%s %s" % (body, label)), y, name_w - 8,
+                                                                  quoteattr(label), NAME_TEXT))
+                for i in range(count):
+                    param = "%s%s%d" % (p, slot, i + 1)
+                    self.params.append(param)
+                    # A bend sits between its two points.
+                    x = 4 + name_w + i * col_w + (col_w // 2 if slot == "Tension" else 0)
+                    self.emit(depth + 2, '<textslider title=%s param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
+                              'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2"/>'
+                              % (self.title("%s %s" % (body, param)), quoteattr(param), x + 2, y, col_w - 4, FIELD_BG,
+                                 VALUE_TEXT, FIELD_BORDER))
+            self.emit(depth + 1, '</smartcomponent>')
+        self.emit(depth, '</smartcomponent>')
+        return [(key, tabs, bodies)]
 
     def effects_page(self, depth):
         name = "Effects"
@@ -528,7 +584,9 @@ def build():
     fx_groups = []
     for name, rows in PAGES:
         if rows == "effects":
-            fx_groups = w.effects_page(2)
+            fx_groups += w.effects_page(2)
+        elif rows == "curves":
+            fx_groups += w.curves_page(2)
         else:
             w.page(2, name, rows)
     w.emit(1, '</components>')

@@ -47,18 +47,16 @@ const char* const kMainSkin = R"xml(<rootnode>
 )xml";
 
 // The pages of the screen, in the order of its page buttons.
-const char* const kPages[] = {"Oscillators", "Gates",   "Control",    "Keyboard", "Patch",
-                              "Envelopes",   "Gravity", "Sequencers", "Effects"};
+const char* const kPages[] = {"Oscillators", "Gates",      "Control", "Keyboard", "Patch",
+                              "Envelopes",   "Gravity",    "Sequencers", "Curves", "Effects"};
 
 // Parameters of the engine's table that the screen leaves to editors of their
-// own or to the engine: the envelopes' curve points, per-point randomness and
-// bends (curve editor), the generators' running state and output, the
+// own or to the engine: the envelopes' running state and output, the
 // sequencers' step data (step editors), values the engine writes itself, and
 // switches another parameter drives.
 bool LeftToOtherEditors(const std::string& name)
 {
     static const std::regex pattern(
-        "ModEnvelope_[1-5]_FunctionGenerator_(Point[XY]|Random[XY]|Tension)[0-9]+|"
         "ModEnvelope_[1-5]_FunctionGenerator_(IsRunning|CntrlSrc|OutputValue)|"
         "(Voltage|Note)Sequencer_(IsRunning|CurrentStep|PositionInStep|MatrixState|CurrentStepData|"
         "PositionInStepData)|"
@@ -236,10 +234,9 @@ TEST_F(WestCoastScreen, BuildsInTheSlotViewWithItsToolbarsMovedAndEveryParameter
         }
         EXPECT_EQ(bound.count(name), 1u) << name << " has no control on the screen";
     }
-    // Per envelope 16 points of two coordinates and two randomness values, 15
-    // bends and three state values; five step values of the sequencers; seven
+    // Three state values per envelope; five step values of the sequencers; seven
     // values the engine writes; the four switches the modulator's and the gates' modes drive.
-    EXPECT_EQ(leftOut, 5u * (16u * 4u + 15u + 3u) + 5u + 7u + 4u);
+    EXPECT_EQ(leftOut, 5u * 3u + 5u + 7u + 4u);
 }
 
 TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
@@ -256,6 +253,17 @@ TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
         // Framed sections of the page's modules fill its upper part.
         const int framed = Norvane::Test::CountDiffering(image, {8, 90, 400, 100}, juce::Colour(0xff1b2733u), 4);
         EXPECT_GT(framed, 400 * 100 / 2) << page;
+    }
+    // The curves page holds one table per envelope behind its own buttons.
+    ShowPage("Curves");
+    auto* third = Find<juce::Component>("Zorv Curves Tab 3");
+    ASSERT_NE(third, nullptr);
+    mMouse->Click(*third, third->getLocalBounds().getCentre());
+    Norvane::Test::RunDispatchLoopFor(30);
+    for (int n = 1; n <= 5; ++n) {
+        UI::SmartComponent* table = mScreen->FindComponent("Zorv Curves Envelope " + std::to_string(n));
+        ASSERT_NE(table, nullptr) << n;
+        EXPECT_EQ(table->isVisible(), n == 3) << n;
     }
 }
 
