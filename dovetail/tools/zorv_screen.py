@@ -47,9 +47,8 @@ class Knob:
 
 
 class Toggle:
-    def __init__(self, param, label, off="Off", on="On"):
-        self.param, self.label, self.off, self.on = param, label, off, on
-        self.span = 1
+    def __init__(self, param, label, off="Off", on="On", span=1):
+        self.param, self.label, self.off, self.on, self.span = param, label, off, on, span
 
 
 class Choice:
@@ -316,7 +315,7 @@ PAGES = [
             Choice("Dovetail_Sequencer_RateSynced", "Sync rate", STEP_BARS),
             K("Dovetail_Sequencer_TrackLength", "Steps", low=1, high=32, unit=""),
             K("Dovetail_Sequencer_GateLength", "Gate")]),
-         ("Envelopes", 1, [Toggle("Dovetail_ModEnvelopes_OnOff", "All five")])],
+         ("Envelopes", 2, [Toggle("Dovetail_ModEnvelopes_OnOff", "All five", span=2)])],
     ]),
     ("Curves", "curves"),
     ("Effects", "effects"),
@@ -385,6 +384,8 @@ class Writer:
         w = cols * CELL_W + 8
         h = TITLE_H + rows * self.cell_h + 4
         key = "Zorv %s %s" % (page, title)
+        # Roughly 7 pixels per character of the 13-pixel titles: a longer title would be cut.
+        assert len(title) * 7 <= w - 16, (page, title)
         self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
                   'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
                   % (self.title(key), x, y, w, h, SECTION_BG, SECTION_BORDER))
@@ -485,6 +486,7 @@ class Writer:
         half = (WIDTH - 3 * GAP) // 2
         groups = []
         for slot in (1, 2):
+            self.cell_h = CELL_H
             x0 = GAP + (slot - 1) * (half + GAP)
             p = "FX%d_" % slot
             key = "Zorv Effects FX%d" % slot
@@ -498,7 +500,6 @@ class Writer:
                 offsets = [0, 2, 3]
                 self.cell(depth + 2, control, 4 + offsets[i] * CELL_W, TITLE_H, "%s %s" % (key, control.param))
             pages = effect_pages(slot)
-            self.cell_h = CELL_H
             tab_w = (half - 8) // 5
             tabs = []
             for i, (kind, _) in enumerate(pages):
