@@ -83,6 +83,36 @@ std::set<std::string> AttributeValues(const std::string& text, const std::string
     return values;
 }
 
+// Pages and tab bodies share their place by design; the toolbar parts' files are hidden.
+bool SharesItsPlace(const std::string& name)
+{
+    return name.find(" Page ") != std::string::npos || name.rfind("Zorv Curves Envelope ", 0) == 0 ||
+           name == "toolbarfile" || name == "bottomtoolbarfile";
+}
+
+// Every child inside its parent and clear of its siblings, all the way down.
+void ExpectLaidOut(UI::SmartComponent& parent, int& checked)
+{
+    const unsigned count = parent.GetChildComponentCount();
+    for (unsigned i = 0; i < count; ++i) {
+        UI::SmartComponent* child = parent.GetChildComponentAt(i);
+        if (!child)
+            continue;
+        const std::string name = child->getName().toStdString();
+        EXPECT_TRUE(parent.getLocalBounds().contains(child->getBounds())) << name << " leaves " << parent.getName();
+        for (unsigned j = i + 1; j < count; ++j) {
+            UI::SmartComponent* other = parent.GetChildComponentAt(j);
+            if (!other || (SharesItsPlace(name) && SharesItsPlace(other->getName().toStdString())) ||
+                name == "toolbarfile" || name == "bottomtoolbarfile")
+                continue;
+            EXPECT_FALSE(child->getBounds().intersects(other->getBounds()))
+                << name << " overlaps " << other->getName();
+        }
+        ++checked;
+        ExpectLaidOut(*child, checked);
+    }
+}
+
 class ScreenController : public WL::BaseController {
   public:
     using BaseController::BuildGui;
@@ -195,6 +225,9 @@ TEST_F(WestCoastScreen, BuildsInTheSlotViewWithItsToolbarsMovedAndEveryParameter
     EXPECT_EQ(adapter->getWidth(), 1000);
     EXPECT_EQ(adapter->getHeight(), 580);
     EXPECT_TRUE(mScreen->GetOptions() & UI::UIBuilder::kStrictParamNames);
+    int checked = 0;
+    ExpectLaidOut(*adapter, checked);
+    EXPECT_GT(checked, 1500);
 
     // The instrument's toolbar parts now live in the main interface's toolbars.
     for (const auto& [host, part, control] :
