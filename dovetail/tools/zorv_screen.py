@@ -101,7 +101,7 @@ def lpg(n):
         K(p + "LevelOffset", "Offset"), M(p + "LevelOffsetModulation", "Offset mod"),
         K(p + "ChannelAmount", "Channel"), M(p + "ChannelAmountMod", "Chan. mod"),
         Choice(p + "VactrolTime", "Response", ["Fast", "Medium", "Slow"]),
-        K(p + "VactrolAttack", "Attack"), K(p + "VactrolRelease", "Release")])
+        K(p + "VactrolAttack", "Attack", low=0, high=50, unit="ms"), K(p + "VactrolRelease", "Release")])
 
 
 def envelope(n):
