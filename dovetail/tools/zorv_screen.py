@@ -614,7 +614,8 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "data", "resources",
                                                              "Ormond Dovetail Zorv_gui.xml")
     text, params = build()
-    assert len(params) == len(set(params)) or True
+    # One control per parameter on the pages (the toolbar parts repeat a few).
+    assert len(params) == len(set(params)), sorted(p for p in params if params.count(p) > 1)
     with open(out, "w", encoding="utf-8") as f:
         f.write(text)
     print("%s: %d bound controls" % (out, len(params)))
