@@ -4,10 +4,11 @@
 One page per module group of the engine's parameter table, each module a framed
 section of knobs (continuous values, shown in percent), toggles (two positions)
 and position selectors (three or more positions: a text slider whose drag snaps
-to the engine's positions and shows their names). Every control binds its
-parameter by the engine's own name.
+to the engine's positions and shows their names), and the envelopes' curve
+points as tables of text sliders. Every control binds its parameter by the
+engine's own name.
 
-Usage: zorv_screen.py [output.xml]   (default: the shipped file beside this tool)
+Usage: zorv_screen.py [output.xml]   (default: the shipped file in data/resources)
 """
 import os
 import sys
