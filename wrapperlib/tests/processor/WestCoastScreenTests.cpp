@@ -35,16 +35,22 @@ namespace {
 
 const std::string kLabel = "Ormond Dovetail Zorv";
 
-// A main interface with the slot's placeholder and the hosts of its toolbar parts.
+// A main interface with the slots' placeholders and the hosts of their toolbar parts.
 const char* const kMainSkin = R"xml(<rootnode>
   <constants><string name="BROWSER_RL_BG_COLOR" value="ff26323e"/></constants>
-  <components x="0" y="0" w="1000" h="660" bg-color="ff10161c">
+  <components x="0" y="0" w="2000" h="660" bg-color="ff10161c">
     <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w="200" h="40" bg-color="ff26323e"/>
     <smartcomponent title="Slot 1 View" x="0" y="40" w="1000" h="580"/>
     <smartcomponent title="Slot 1 Toolbar_bottom_Specific" x="0" y="625" w="300" h="30" bg-color="ff26323e"/>
+    <smartcomponent title="Slot 2 Toolbar_Specific" x="1000" y="0" w="200" h="40" bg-color="ff26323e"/>
+    <smartcomponent title="Slot 2 View" x="1000" y="40" w="1000" h="580"/>
+    <smartcomponent title="Slot 2 Toolbar_bottom_Specific" x="1000" y="625" w="300" h="30" bg-color="ff26323e"/>
   </components>
 </rootnode>
 )xml";
+
+// The first slot's part of the main interface.
+const juce::Rectangle<int> kSlotOneArea(0, 0, 1000, 660);
 
 // The pages of the screen, in the order of its page buttons.
 const char* const kPages[] = {"Oscillators", "Gates",      "Control", "Keyboard", "Patch",
@@ -281,7 +287,7 @@ TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
             ASSERT_NE(body, nullptr) << other;
             EXPECT_EQ(body->isVisible(), std::string(page) == other) << page << " shown, " << other;
         }
-        juce::Image image = mView->createComponentSnapshot(mView->getLocalBounds());
+        juce::Image image = mView->createComponentSnapshot(kSlotOneArea);
         Norvane::Test::WriteSnapshot(image, std::string("west_coast_") + page);
         // Framed sections of the page's modules fill its upper part.
         const int framed = Norvane::Test::CountDiffering(image, {8, 90, 400, 100}, juce::Colour(0xff1b2733u), 4);
@@ -315,7 +321,7 @@ TEST_F(WestCoastScreen, TurningAKnobAndASwitchOnScreenChangesTheEnginesParameter
     auto* value = Find<UI::SmartComponent>("Zorv Oscillators Complex oscillator " + timbre + " Value");
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->GetText(), std::to_string(static_cast<int>(after * 100.0)) + " %");
-    Norvane::Test::WriteSnapshot(mView->createComponentSnapshot(mView->getLocalBounds()), "west_coast_turned");
+    Norvane::Test::WriteSnapshot(mView->createComponentSnapshot(kSlotOneArea), "west_coast_turned");
 
     // A position switch snaps to the engine's positions and names the one it holds.
     const std::string waveform = "ModulationOscillator_Waveform";
@@ -344,4 +350,39 @@ TEST_F(WestCoastScreen, TurningAKnobAndASwitchOnScreenChangesTheEnginesParameter
     EXPECT_EQ(ControllerValue(keys), was > 0.5 ? 0.0 : 1.0);
     Process();
     EXPECT_NEAR(ProcessorValue(keys), was > 0.5 ? 0.0 : 1.0, 1e-6);
+}
+
+TEST_F(WestCoastScreen, TheSecondSlotGetsAScreenOfItsOwn)
+{
+    mManager->SetSelectedSlot(2);
+    WL::JucedUIBuilder* second = mController->GetUIBuilder(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(mController->GetUIBuilderError(2), "");
+    ASSERT_EQ(mController->GetUIBuilder(1), mScreen) << "selecting slot 2 rebuilt slot 1";
+    UI::SmartComponent* moved = mMain->FindComponent("Slot 2 Toolbar_Specific");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved->GetChildComponent("Zorv Toolbar Envelopes", true, 0), nullptr);
+
+    // A page button of one screen turns the pages of that screen only.
+    auto* gates = dynamic_cast<juce::Component*>(second->FindComponent("Zorv Tab Gates"));
+    ASSERT_NE(gates, nullptr);
+    ASSERT_NE(gates, Find<juce::Component>("Zorv Tab Gates"));
+    mMouse->Click(*gates, gates->getLocalBounds().getCentre());
+    Norvane::Test::RunDispatchLoopFor(30);
+    EXPECT_TRUE(second->FindComponent("Zorv Page Gates")->isVisible());
+    EXPECT_FALSE(second->FindComponent("Zorv Page Oscillators")->isVisible());
+    EXPECT_TRUE(mScreen->FindComponent("Zorv Page Oscillators")->isVisible());
+    EXPECT_FALSE(mScreen->FindComponent("Zorv Page Gates")->isVisible());
+
+    // Its knobs are bound to the second slot's parameters.
+    const std::string level = "Dovetail_LowPassGate2_LevelAmount";
+    auto* knob = dynamic_cast<juce::Component*>(second->FindComponent("Zorv Gates Low-pass gate 2 " + level));
+    ASSERT_NE(knob, nullptr);
+    WL::BaseParameter* one = mController->FindParameter(Id(1, level.c_str()));
+    WL::BaseParameter* two = mController->FindParameter(Id(2, level.c_str()));
+    ASSERT_TRUE(one && two);
+    const float before = one->GetValue().GetFloat();
+    Drag(*knob, knob->getLocalBounds().getCentre(), knob->getLocalBounds().getCentre() + juce::Point<int>(0, -60));
+    EXPECT_GT(two->GetValue().GetFloat(), 0.1f);
+    EXPECT_EQ(one->GetValue().GetFloat(), before);
 }
