@@ -5,7 +5,7 @@ One page per module group of the engine's parameter table, each module a framed
 section of knobs (continuous values, shown in percent), toggles (two positions)
 and position selectors (three or more positions: a text slider whose drag snaps
 to the engine's positions and shows their names), and the envelopes' curve
-points as tables of text sliders. Every control binds its parameter by the
+points as tables of text sliders beside each envelope's settings. Every control binds its parameter by the
 engine's own name.
 
 Usage: zorv_screen.py [output.xml]   (default: the shipped file in data/resources)
@@ -15,7 +15,7 @@ import sys
 from xml.sax.saxutils import quoteattr
 
 WIDTH = 1000
-HEIGHT = 580
+HEIGHT = 532
 TAB_H = 34
 PAGE_Y = 40
 PAGE_H = HEIGHT - PAGE_Y
@@ -280,9 +280,7 @@ PAGES = [
             Choice("Scheduler_PortamentoIn", "Portamento", SOURCES, span=2),
             Choice("Scheduler_ArpeggioIn", "Arpeggio", SOURCES, span=2)])],
     ]),
-    ("Envelopes", [
-        [envelope(1)], [envelope(2)], [envelope(3)], [envelope(4)], [envelope(5)],
-    ]),
+    ("Envelopes", "envelopes"),
     ("Gravity", [
         [("Gravity generator", 8, [
             Toggle("GravityGenerator_OnOff", "Gravity"), Choice("GravityGenerator_TrigMode", "Launch", ["Gate", "Trigger", "Free"]),
@@ -318,7 +316,6 @@ PAGES = [
             K("Dovetail_Sequencer_GateLength", "Gate")]),
          ("Envelopes", 2, [Toggle("Dovetail_ModEnvelopes_OnOff", "All five", span=2)])],
     ]),
-    ("Curves", "curves"),
     ("Effects", "effects"),
 ]
 
@@ -425,13 +422,13 @@ class Writer:
         assert y <= PAGE_H + 6, (name, y)
         self.emit(depth, '</smartcomponent>')
 
-    def curves_page(self, depth):
-        """The five envelopes' curves as tables: per point its time and level and their randomness, per
-        segment its bend (straight at 0.50)."""
-        name = "Curves"
+    def envelopes_page(self, depth):
+        """The five modulation envelopes behind buttons of their own, each with its settings and its curve
+        as a table: per point its time and level and their randomness, per segment its bend."""
+        name = "Envelopes"
         self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d" hide="1">'
                   % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H))
-        key = "Zorv Curves"
+        key = "Zorv Envelopes"
         tabs, bodies = [], []
         tab_w = 120
         for n in range(1, 6):
@@ -446,36 +443,45 @@ class Writer:
         col_w = (WIDTH - 2 * GAP - 8 - name_w) // 16
         rows = [("Time", "PointX", 16), ("Level", "PointY", 16), ("Bend", "Tension", 15),
                 ("Random time", "RandomX", 16), ("Random level", "RandomY", 16)]
+        top = 34
         for n in range(1, 6):
             p = "ModEnvelope_%d_FunctionGenerator_" % n
             body = "%s Envelope %d" % (key, n)
             bodies.append(body)
+            self.emit(depth + 1, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
+                      % (self.title(body), top, WIDTH, PAGE_H - top, "" if n == 1 else ' hide="1"'))
+            self.cell_h = 94
+            title, cols, controls = envelope(n)
+            _, settings_h = self.section(depth + 2, name, title, cols, controls, GAP, 0)
+            curve = body + " Curve"
             height = TITLE_H + 22 + len(rows) * 40 + 8
-            self.emit(depth + 1, '<smartcomponent title=%s x="%d" y="36" w="%d" h="%d" bg-color="%s" border="1" '
-                      'border-color="%s" rounded-corners="1" rounded-corners-size="5"%s>'
-                      % (self.title(body), GAP, WIDTH - 2 * GAP, height, SECTION_BG, SECTION_BORDER,
-                         "" if n == 1 else ' hide="1"'))
-            self.emit(depth + 2, '<label title=%s x="8" y="2" w="900" h="16" text="Modulation envelope %d: curve '
-                      'points (times and levels 0 to 1; a bend of 0.50 is straight)" fontsize="13" text-justify="l" '
-                      'text-color="%s"/>' % (self.title(body + " Title"), n, TITLE_TEXT))
+            y0 = settings_h + 6
+            assert y0 + height <= PAGE_H - top, (n, y0 + height)
+            self.emit(depth + 2, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
+                      'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
+                      % (self.title(curve), GAP, y0, WIDTH - 2 * GAP, height, SECTION_BG, SECTION_BORDER))
+            self.emit(depth + 3, '<label title=%s x="8" y="2" w="900" h="16" text="Curve points (times and levels '
+                      '0 to 1; a bend of 0.50 is straight)" fontsize="13" text-justify="l" text-color="%s"/>'
+                      % (self.title(curve + " Title"), TITLE_TEXT))
             for i in range(16):
-                self.emit(depth + 2, '<label title=%s x="%d" y="%d" w="%d" h="16" text="%d" fontsize="11" '
-                          'text-color="%s"/>' % (self.title("%s Point %d" % (body, i + 1)), 4 + name_w + i * col_w,
+                self.emit(depth + 3, '<label title=%s x="%d" y="%d" w="%d" h="16" text="%d" fontsize="11" '
+                          'text-color="%s"/>' % (self.title("%s Point %d" % (curve, i + 1)), 4 + name_w + i * col_w,
                                                  TITLE_H + 2, col_w, i + 1, NAME_TEXT))
             for r, (label, slot, count) in enumerate(rows):
                 y = TITLE_H + 22 + r * 40
-                self.emit(depth + 2, '<label title=%s x="8" y="%d" w="%d" h="24" text=%s fontsize="12" '
-                          'text-justify="l" text-color="%s"/>' % (self.title("%s %s" % (body, label)), y, name_w - 8,
+                self.emit(depth + 3, '<label title=%s x="8" y="%d" w="%d" h="24" text=%s fontsize="12" '
+                          'text-justify="l" text-color="%s"/>' % (self.title("%s %s" % (curve, label)), y, name_w - 8,
                                                                   quoteattr(label), NAME_TEXT))
                 for i in range(count):
                     param = "%s%s%d" % (p, slot, i + 1)
                     self.params.append(param)
                     # A bend sits between its two points.
                     x = 4 + name_w + i * col_w + (col_w // 2 if slot == "Tension" else 0)
-                    self.emit(depth + 2, '<textslider title=%s param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
+                    self.emit(depth + 3, '<textslider title=%s param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
                               'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2"/>'
-                              % (self.title("%s %s" % (body, param)), quoteattr(param), x + 2, y, col_w - 4, FIELD_BG,
-                                 VALUE_TEXT, FIELD_BORDER))
+                              % (self.title("%s %s" % (curve, param)), quoteattr(param), x + 2, y, col_w - 4,
+                                 FIELD_BG, VALUE_TEXT, FIELD_BORDER))
+            self.emit(depth + 2, '</smartcomponent>')
             self.emit(depth + 1, '</smartcomponent>')
         self.emit(depth, '</smartcomponent>')
         return [(key, tabs, bodies)]
@@ -587,8 +593,8 @@ def build():
     for name, rows in PAGES:
         if rows == "effects":
             fx_groups += w.effects_page(2)
-        elif rows == "curves":
-            fx_groups += w.curves_page(2)
+        elif rows == "envelopes":
+            fx_groups += w.envelopes_page(2)
         else:
             w.page(2, name, rows)
     w.emit(1, '</components>')

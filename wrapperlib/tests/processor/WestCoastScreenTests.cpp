@@ -38,23 +38,23 @@ const std::string kLabel = "Ormond Dovetail Zorv";
 // A main interface with the slots' placeholders and the hosts of their toolbar parts.
 const char* const kMainSkin = R"xml(<rootnode>
   <constants><string name="BROWSER_RL_BG_COLOR" value="ff26323e"/></constants>
-  <components x="0" y="0" w="2000" h="660" bg-color="ff10161c">
+  <components x="0" y="0" w="2000" h="612" bg-color="ff10161c">
     <smartcomponent title="Slot 1 Toolbar_Specific" x="0" y="0" w="200" h="40" bg-color="ff26323e"/>
-    <smartcomponent title="Slot 1 View" x="0" y="40" w="1000" h="580"/>
-    <smartcomponent title="Slot 1 Toolbar_bottom_Specific" x="0" y="625" w="300" h="30" bg-color="ff26323e"/>
+    <smartcomponent title="Slot 1 View" x="0" y="40" w="1000" h="532"/>
+    <smartcomponent title="Slot 1 Toolbar_bottom_Specific" x="0" y="577" w="300" h="30" bg-color="ff26323e"/>
     <smartcomponent title="Slot 2 Toolbar_Specific" x="1000" y="0" w="200" h="40" bg-color="ff26323e"/>
-    <smartcomponent title="Slot 2 View" x="1000" y="40" w="1000" h="580"/>
-    <smartcomponent title="Slot 2 Toolbar_bottom_Specific" x="1000" y="625" w="300" h="30" bg-color="ff26323e"/>
+    <smartcomponent title="Slot 2 View" x="1000" y="40" w="1000" h="532"/>
+    <smartcomponent title="Slot 2 Toolbar_bottom_Specific" x="1000" y="577" w="300" h="30" bg-color="ff26323e"/>
   </components>
 </rootnode>
 )xml";
 
 // The first slot's part of the main interface.
-const juce::Rectangle<int> kSlotOneArea(0, 0, 1000, 660);
+const juce::Rectangle<int> kSlotOneArea(0, 0, 1000, 612);
 
 // The pages of the screen, in the order of its page buttons.
-const char* const kPages[] = {"Oscillators", "Gates",      "Control", "Keyboard", "Patch",
-                              "Envelopes",   "Gravity",    "Sequencers", "Curves", "Effects"};
+const char* const kPages[] = {"Oscillators", "Gates",   "Control",    "Keyboard", "Patch",
+                              "Envelopes",   "Gravity", "Sequencers", "Effects"};
 
 // Parameters of the engine's table that the screen leaves to editors of their
 // own or to the engine: the envelopes' running state and output, the
@@ -92,8 +92,9 @@ std::set<std::string> AttributeValues(const std::string& text, const std::string
 // Pages and tab bodies share their place by design; the toolbar parts' files are hidden.
 bool SharesItsPlace(const std::string& name)
 {
-    return name.find(" Page ") != std::string::npos || name.rfind("Zorv Curves Envelope ", 0) == 0 ||
-           name == "toolbarfile" || name == "bottomtoolbarfile";
+    static const std::regex envelope("Zorv Envelopes Envelope [1-5]");
+    return name.find(" Page ") != std::string::npos || std::regex_match(name, envelope) || name == "toolbarfile" ||
+           name == "bottomtoolbarfile";
 }
 
 // Every child inside its parent and clear of its siblings, all the way down.
@@ -229,7 +230,7 @@ TEST_F(WestCoastScreen, BuildsInTheSlotViewWithItsToolbarsMovedAndEveryParameter
     UI::SmartComponent* adapter = placeholder->GetChildComponent("Slot 1 View Comp", false, 0);
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(adapter->getWidth(), 1000);
-    EXPECT_EQ(adapter->getHeight(), 580);
+    EXPECT_EQ(adapter->getHeight(), 532);
     EXPECT_TRUE(mScreen->GetOptions() & UI::UIBuilder::kStrictParamNames);
     int checked = 0;
     ExpectLaidOut(*adapter, checked);
@@ -293,14 +294,14 @@ TEST_F(WestCoastScreen, EachPageShowsItsModulesAndTheOthersAreHidden)
         const int framed = Norvane::Test::CountDiffering(image, {8, 90, 400, 100}, juce::Colour(0xff1b2733u), 4);
         EXPECT_GT(framed, 400 * 100 / 2) << page;
     }
-    // The curves page holds one table per envelope behind its own buttons.
-    ShowPage("Curves");
-    auto* third = Find<juce::Component>("Zorv Curves Tab 3");
+    // The envelopes page shows one envelope at a time, behind its own buttons.
+    ShowPage("Envelopes");
+    auto* third = Find<juce::Component>("Zorv Envelopes Tab 3");
     ASSERT_NE(third, nullptr);
     mMouse->Click(*third, third->getLocalBounds().getCentre());
     Norvane::Test::RunDispatchLoopFor(30);
     for (int n = 1; n <= 5; ++n) {
-        UI::SmartComponent* table = mScreen->FindComponent("Zorv Curves Envelope " + std::to_string(n));
+        UI::SmartComponent* table = mScreen->FindComponent("Zorv Envelopes Envelope " + std::to_string(n));
         ASSERT_NE(table, nullptr) << n;
         EXPECT_EQ(table->isVisible(), n == 3) << n;
     }
