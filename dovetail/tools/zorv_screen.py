@@ -366,10 +366,13 @@ class Writer:
             last = n - 1
             texts = " ".join('text-for-value=%s' % quoteattr("%.9g;%s" % (i / last, item))
                              for i, item in enumerate(control.items))
-            self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
+            # Names of more than eight characters take the smaller size in a one-cell field.
+            longest = max(len(item) for item in control.items)
+            size = 11 if longest <= 8 * control.span else 10
+            self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="24" fontsize="%d" '
                       'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" %s>'
-                      % (self.title(key), quoteattr(control.param), x + 4, middle - 12, w - 8, FIELD_BG, VALUE_TEXT,
-                         FIELD_BORDER, texts))
+                      % (self.title(key), quoteattr(control.param), x + 4, middle - 12, w - 8, size, FIELD_BG,
+                         VALUE_TEXT, FIELD_BORDER, texts))
             # Each stretch of the drag gives one position of the engine's switch.
             for i in range(n):
                 self.emit(depth + 1, '<zone from="%.9g" to="%.9g" val="%.9g"/>' % (i / n, (i + 1) / n, i / last))
