@@ -469,7 +469,7 @@ void PresetBrowser::MatchSelectionToCurrentPreset(bool firstSlot)
     }
 }
 
-void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string& path)
+void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string& path, bool requestLoad)
 {
     int32_t row = -1;
     const auto& rows = mController.GetResultRows();
@@ -482,7 +482,8 @@ void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string
         mResultList->SetSelection({row});
     if (id.mInstrumentId != 0 && !path.empty())
         mController.SetCurrentPreset(id, path, row);
-    EmitNewPresetSelected(path, false);
+    if (requestLoad)
+        EmitNewPresetSelected(path, false);
     mNewPresetToDisplay(path, 0);
 }
 
