@@ -12,6 +12,7 @@ if(TARGET wrapperlib_processor_tests)
             $<TARGET_FILE_DIR:wrapperlib_processor_tests>/wrapperlib_processor_tests.xml
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${POLYVAULT_DATA_DIR}/resources/Ormond Dovetail Zorv.xml"
             "${POLYVAULT_DATA_DIR}/resources/Halvex Zorv.xml" ${POLYVAULT_DATA_DIR}/resources/mapping.pref.xml
+            "${POLYVAULT_DATA_DIR}/resources/Ormond Dovetail Zorv_gui.xml"
             $<TARGET_FILE_DIR:wrapperlib_processor_tests>/
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:polyvault2Processor>
             $<TARGET_FILE_DIR:wrapperlib_processor_tests>/

@@ -100,7 +100,7 @@ class ConnectedPair : public ::testing::Test {
         mHost = std::make_unique<Vst::HostApplication>();
         mProcessor = Steinberg::owned(new WL::BaseProcessor());
         ASSERT_EQ(mProcessor->initialize(mHost.get()), Steinberg::kResultOk);
-        mController = Steinberg::owned(new WL::BaseController());
+        mController = Steinberg::owned(MakeController());
         ASSERT_EQ(mController->initialize(mHost.get()), Steinberg::kResultOk);
         mHandler.mProcessor = mProcessor;
         mController->setComponentHandler(&mHandler);
@@ -111,6 +111,8 @@ class ConnectedPair : public ::testing::Test {
         mManager = dynamic_cast<WL::PresetManager*>(mController->GetPresetManager());
         ASSERT_NE(mManager, nullptr);
     }
+    // The controller under test; fixtures that reach protected members make a subclass.
+    virtual WL::BaseController* MakeController() { return new WL::BaseController(); }
     void LoadThroughTheBrowsersLoader(const PresetData& preset)
     {
         Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
