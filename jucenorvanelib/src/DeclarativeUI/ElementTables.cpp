@@ -21,6 +21,8 @@
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetInfoViewer.h"
+#include "PresetBrowser/PresetLoaderComponent.h"
+#include "PresetBrowser/PresetMultiLoaderComponent.h"
 #include "PresetBrowser/PresetSavePopup.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Midi/ParamMidiAssignDialog.h"
@@ -511,6 +513,13 @@ ComponentElementTable StandardComponentTable()
                                  }};
     saveMenu.mVestrinBlank = true;
     table.Add(std::move(saveMenu));
+    // Preset name fields and the part rows of multi presets.
+    table.Add({"presetloader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetLoaderComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
+    table.Add({"presetmultiloader", [](const ComponentInputs& in) -> SmartComponent* {
+                   return PresetMultiLoaderComponent::Create(in.mNode, in.mTitle, in.mBuilder);
+               }});
     return table;
 }
 

@@ -51,6 +51,9 @@ std::set<std::string> BuildableRows()
     for (const SharedComponentRow& row : shared.Rows())
         if (row.mBuild)
             names.insert(row.mName);
+    // Built over the interface's preset manager: the skins of their own tests use them.
+    for (const char* name : {"presetloader", "presetmultiloader"})
+        names.erase(name);
     return names;
 }
 
