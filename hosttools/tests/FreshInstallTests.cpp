@@ -130,22 +130,6 @@ class FreshInstallEditor : public pvtest::EditorTest {
 TEST_F(FreshInstallEditor, TheWindowOpensOnTheBrowserWithTheFactoryLibrary)
 {
     using namespace pvtest;
-    // The first start installs the library and fills the database in the background.
-    int installed = 0;
-    const bool recorded = PumpUntil(
-        [&] {
-            installed = 0;
-            for (const auto& entry : juce::RangedDirectoryIterator(DataRoot().getChildFile("Norvane/Presets"), true,
-                                                                   "*", juce::File::findFiles))
-                if (entry.getFile().getFullPathName().contains("/Factory/"))
-                    ++installed;
-            return installed > 0 && RecordedPresets() >= installed;
-        },
-        30000, 200);
-    ASSERT_TRUE(recorded) << installed << " installed, " << RecordedPresets() << " recorded";
-    // The browser takes the finished update on its next watch.
-    PumpUntil([] { return false; }, 2000);
-
     juce::AudioProcessorEditor* editor = mHost->OpenEditor(kEditorX, kEditorY);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getWidth(), kEditorWidth);
@@ -153,8 +137,18 @@ TEST_F(FreshInstallEditor, TheWindowOpensOnTheBrowserWithTheFactoryLibrary)
     const bool painted = PumpUntil([&] { return ShowsSkin(); }, 5000);
     EXPECT_TRUE(painted) << std::hex << "screen " << PixelAt(kScreenProbe.x, kScreenProbe.y) << " filter pane "
                          << PixelAt(kFilterPaneProbe.x, kFilterPaneProbe.y);
-    const bool listed = PumpUntil([&] { return LightPixels(kRowsX, kRowsY, kRowsW, kRowsH) > 20; }, 10000, 100);
-    PumpUntil([] { return false; }, 300);
+    // The first start fills the database in the background, the window open;
+    // the list follows once every installed factory preset is recorded.
+    const bool listed = PumpUntil([&] { return LightPixels(kRowsX, kRowsY, kRowsW, kRowsH) > 20; }, 30000, 100);
+    int installed = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(DataRoot().getChildFile("Norvane/Presets"), true, "*", juce::File::findFiles))
+        if (entry.getFile().getFullPathName().contains("/Factory/"))
+            ++installed;
+    EXPECT_GT(installed, 0);
+    EXPECT_TRUE(PumpUntil([&] { return RecordedPresets() >= installed; }, 30000, 200))
+        << installed << " installed, " << RecordedPresets() << " recorded";
+    PumpUntil([] { return false; }, 1500);
     SaveEditorSnapshot("main_window_browser.png");
     ASSERT_TRUE(painted);
     EXPECT_TRUE(listed) << "the rows of the factory library";
