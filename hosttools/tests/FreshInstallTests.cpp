@@ -152,7 +152,8 @@ TEST_F(FreshInstallEditor, TheWindowOpensOnTheBrowserWithTheFactoryLibrary)
     SaveEditorSnapshot("main_window_browser.png");
     ASSERT_TRUE(painted);
     EXPECT_TRUE(listed) << "the rows of the factory library";
-    EXPECT_GT(LightPixels(kHeaderX, kHeaderY, kHeaderW, kHeaderH), 40) << "the title and the count text";
+    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kHeaderX, kHeaderY, kHeaderW, kHeaderH) > 40; }, 3000, 100))
+        << "the title and the count text";
 
     EXPECT_TRUE(DataRoot().getChildFile("Norvane/Presets/db.db3").existsAsFile());
     EXPECT_FALSE(Install().getChildFile("Contents/preset/db.db3").exists());
