@@ -477,7 +477,7 @@ void PresetBrowser::MatchSelectionToCurrentPreset(bool firstSlot)
     }
 }
 
-void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string& path)
+void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string& path, bool requestLoad)
 {
     int32_t row = -1;
     const auto& rows = mController.GetResultRows();
@@ -490,7 +490,8 @@ void PresetBrowser::SelectPresetByPath(const PresetDataId& id, const std::string
         mResultList->SetSelection({row});
     if (id.mInstrumentId != 0 && !path.empty())
         mController.SetCurrentPreset(id, path, row);
-    EmitNewPresetSelected(path, false);
+    if (requestLoad)
+        EmitNewPresetSelected(path, false);
     mNewPresetToDisplay(path, 0);
 }
 

@@ -89,7 +89,8 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
 
     // ------------------------------------------------------------ results
     void UpdateResults(bool refilter, bool reselect) override;
-    void SelectPresetByPath(const PresetDataId& id, const std::string& path);
+    // Without requestLoad the row only becomes the current preset: the caller loads it itself.
+    void SelectPresetByPath(const PresetDataId& id, const std::string& path, bool requestLoad = true);
     void SelectPresetAtRow(int32_t row);
     void MatchSelectionToCurrentPreset(bool firstSlot);
     bool SelectNextPreset();

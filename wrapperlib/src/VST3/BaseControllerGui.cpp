@@ -174,6 +174,8 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
             mColorUpdater = std::make_unique<NKSColorUpdaterTimer>(this);
             mColorUpdater->startTimer(NKSColorUpdaterTimer::kIntervalMs);
         }
+        if (mPresetManager)
+            mPresetManager->OnViewOpened();
     } catch (const std::exception& e) {
         NV_LOG("internal", kLogError, "exception caught when creating view :", e.what());
     } catch (...) {

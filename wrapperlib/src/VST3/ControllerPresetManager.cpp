@@ -2,6 +2,8 @@
 #include "PathTools.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/LifeToken.h"
+#include "GUI/JucedUIBuilder.h"
 #include "Params/IParamManager.h"
 #include "Preset/PresetFolders.h"
 #include "PresetBrowser/PlaylistFile.h"
@@ -10,6 +12,7 @@
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "VST3/BrowserFrontEnd.h"
+#include "dialogs/MessagePopup.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
@@ -25,6 +28,7 @@ using JuceNorvaneLib::PresetDataId;
 namespace {
 
 constexpr const char* kEngine = "audio_engine";
+constexpr size_t kKeptUserMessages = 16;
 
 bool SameInstruments(const PresetData& a, const PresetData& b, int32_t slot)
 {
@@ -39,6 +43,38 @@ bool SameInstruments(const PresetData& a, const PresetData& b, int32_t slot)
 }
 
 } // namespace
+
+// The message popup that showed a user message: once it is hidden the next
+// waiting text follows, from the message loop rather than inside the
+// popup's own closing.
+class PresetManager::PopupWatch : private juce::ComponentListener {
+  public:
+    PopupWatch(PresetManager& owner, JuceNorvaneLib::MessagePopup& popup) : mOwner(owner), mPopup(&popup)
+    {
+        popup.addComponentListener(this);
+    }
+    ~PopupWatch() override
+    {
+        mLife.Expire();
+        if (mPopup)
+            mPopup->removeComponentListener(this);
+    }
+    PopupWatch(const PopupWatch&) = delete;
+    PopupWatch& operator=(const PopupWatch&) = delete;
+
+    JuceNorvaneLib::MessagePopup* Get() const { return mPopup.getComponent(); }
+
+  private:
+    void componentVisibilityChanged(juce::Component& component) override
+    {
+        if (!component.isVisible())
+            juce::MessageManager::callAsync(mLife.Guard([this] { mOwner.ShowNextUserMessage(); }));
+    }
+
+    PresetManager& mOwner;
+    juce::Component::SafePointer<JuceNorvaneLib::MessagePopup> mPopup;
+    JuceNorvaneLib::LifeToken mLife;
+};
 
 PresetManager::PresetManager(IParametersModifier* parameters, BaseController* controller) : mController(controller)
 {
@@ -64,6 +100,7 @@ PresetManager::PresetManager(IParametersModifier* parameters, BaseController* co
 
 PresetManager::~PresetManager()
 {
+    mPopupWatch.reset();
     mFrontEnd.reset();
     for (const auto& adapter : mPresetListeners)
         RemoveListener(adapter.get());
@@ -175,9 +212,42 @@ void PresetManager::PreloadTimedOut(const PresetData& preset, int32_t slot)
 void PresetManager::ShowUserMessage(const std::string& text)
 {
     mUserMessages.push_back(text);
-    if (mUserMessages.size() > 16)
+    if (mUserMessages.size() > kKeptUserMessages)
         mUserMessages.erase(mUserMessages.begin());
+    mUnshownMessages.push_back(text);
+    if (mUnshownMessages.size() > kKeptUserMessages)
+        mUnshownMessages.pop_front();
     IPresetManager::ShowUserMessage(text);
+    ShowNextUserMessage();
+}
+
+void PresetManager::OnViewOpened()
+{
+    ShowNextUserMessage();
+}
+
+void PresetManager::ShowNextUserMessage()
+{
+    if (mUnshownMessages.empty() || !mController || !mController->GetPlugView())
+        return;
+    JucedUIBuilder* builder = mController->GetUIBuilder(0);
+    auto* popup =
+        builder ? dynamic_cast<JuceNorvaneLib::MessagePopup*>(builder->FindComponent("MessagePopup")) : nullptr;
+    if (!popup) {
+        NV_LOG("gui", kLogWarning, "No MessagePopup in the interface: ", mUnshownMessages.size(),
+               " user message(s) not shown");
+        return;
+    }
+    if (!mPopupWatch || mPopupWatch->Get() != popup)
+        mPopupWatch = std::make_unique<PopupWatch>(*this, *popup);
+    // Another text is on screen: this one follows once the popup closes.
+    if (popup->isVisible())
+        return;
+    const std::string text = std::move(mUnshownMessages.front());
+    mUnshownMessages.pop_front();
+    popup->Reset();
+    popup->SetMessage(text);
+    popup->Open({});
 }
 
 void PresetManager::SetPresetLoading(bool loading, int32_t slot)

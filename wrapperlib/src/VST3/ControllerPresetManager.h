@@ -10,6 +10,7 @@
 #include "VST3/ControllerServices.h"
 #include "VST3/PresetParamWrapper.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     IPresetBrowserFrontEnd* GetPresetBrowserController() override { return mFrontEnd.get(); }
     int32_t GetCurrentMappingPage() const override { return 0; }
     uint32_t GetMultiFlag() const override { return IsMultiMode() ? 1u : 0u; }
+    // Shows the texts that waited for a view.
+    void OnViewOpened() override;
     // Told through the preset model's own notifications.
     void AddPresetListener(IPresetListener* listener) override;
     void RemovePresetListener(IPresetListener* listener) override;
@@ -71,8 +74,11 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void SetPendingPreset(const PresetData& preset) { mPendingPreset = preset; }
     PresetParamWrapper* GetParamWrapper() const { return static_cast<PresetParamWrapper*>(GetPresetParamWrapper()); }
     BaseController* GetController() const { return mController; }
-    // The last texts shown to the user (the interface shows them in a dialog).
+    // The last texts shown to the user. With a view open the interface shows
+    // each in its message popup ("MessagePopup"), one after the other; those
+    // given while no view is open wait for the next one.
     const std::vector<std::string>& GetUserMessages() const { return mUserMessages; }
+    const std::deque<std::string>& GetUnshownUserMessages() const { return mUnshownMessages; }
 
   private:
     class PresetListenerAdapter : public IListener {
@@ -85,6 +91,9 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void SetFloatParam(int32_t id, float value, int32_t origin);
     int32_t SlotZeroInternal(uint32_t entry) const;
     void StartPreload(const PresetData& preset, int32_t slot);
+    void ShowNextUserMessage();
+
+    class PopupWatch;
 
     BaseController* mController;
     bool mSoundDesignMode = false;
@@ -93,6 +102,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     PresetData mPendingPreset;
     std::unique_ptr<IPresetBrowserFrontEnd> mFrontEnd;
     std::vector<std::string> mUserMessages;
+    std::deque<std::string> mUnshownMessages;
+    std::unique_ptr<PopupWatch> mPopupWatch;
     std::vector<std::unique_ptr<PresetListenerAdapter>> mPresetListeners;
 };
 
