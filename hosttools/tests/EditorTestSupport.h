@@ -12,10 +12,6 @@
 
 namespace pvtest {
 
-// Clear of the windows that the other test programs show on the same display.
-inline constexpr int kEditorX = 1150;
-inline constexpr int kEditorY = 560;
-
 // Pumps the host's message loop until the condition holds or the time is up,
 // looking at the condition every `everyMilliseconds`: a condition that reads
 // the screen leaves the server and the plug-in's painting time in between.
@@ -38,10 +34,14 @@ class EditorTest : public ::testing::Test {
             GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
         mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         mHost = std::make_unique<PvHost::PluginHost>();
+        const std::string bundle = BundlePath();
+        ASSERT_FALSE(bundle.empty());
         juce::String error;
-        ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+        ASSERT_TRUE(mHost->Load(bundle, kRate, kMaxBlock, error)) << error;
         ASSERT_TRUE(mProbe.IsOpen());
     }
+    // The bundle the test loads: the built one unless a test installs its own copy.
+    virtual std::string BundlePath() { return PV_BUNDLE_PATH; }
     void TearDown() override
     {
         mHost.reset();
@@ -67,6 +67,45 @@ class EditorTest : public ::testing::Test {
     {
         const auto at = OnScreen(x, y);
         mProbe.Click(at.x, at.y);
+    }
+    // Pixels of a rectangle of the editor lighter than the skin's dim text (the browser's texts).
+    int LightPixels(int x, int y, int w, int h) const
+    {
+        const auto at = OnScreen(x, y);
+        int count = 0;
+        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
+            if (((pixel >> 16) & 0xFF) > 0xB0 && ((pixel >> 8) & 0xFF) > 0xB0 && (pixel & 0xFF) > 0xB0)
+                ++count;
+        return count;
+    }
+
+    // A picture of a rectangle of the editor as the screen shows it, kept in the
+    // test program's "snapshots" folder (the CI keeps it with the build).
+    void SaveSnapshot(const juce::String& name, int x, int y, int w, int h) const
+    {
+        const auto at = OnScreen(x, y);
+        const std::vector<unsigned long> pixels = mProbe.Grab(at.x, at.y, w, h);
+        if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+            return;
+        juce::Image image(juce::Image::RGB, w, h, false);
+        for (int row = 0; row < h; ++row)
+            for (int column = 0; column < w; ++column)
+                image.setPixelAt(column, row,
+                                 juce::Colour(static_cast<juce::uint32>(0xFF000000u | pixels[row * w + column])));
+        const juce::File file = SnapshotFolder().getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    void SaveEditorSnapshot(const juce::String& name) const
+    {
+        SaveSnapshot(name, 0, 0, kEditorWidth, kEditorHeight);
+    }
+    static juce::File SnapshotFolder()
+    {
+        const juce::File folder = juce::File(PV_TEST_BINARY_DIR).getChildFile("snapshots");
+        folder.createDirectory();
+        return folder;
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;

@@ -1,8 +1,10 @@
 // A new install: the bundle copied where a host looks for plug-ins, a data
 // root that does not exist yet, no state set. The plug-in starts on the first
-// preset of its featured list and plays it. Runs in a process of its own
-// (the plug-in reads its data root once per process).
-#include "PluginHost.h"
+// preset of its featured list and plays it, and its window opens on the
+// browser listing the factory library. Runs in a process of its own (the
+// plug-in reads its data root once per process).
+#include "EditorTestSupport.h"
+#include "PresetBrowser/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +26,48 @@ juce::String FirstFeaturedName(const juce::File& bundle)
     return item ? item->getStringAttribute("path").fromLastOccurrenceOf("/", false, false) : juce::String();
 }
 
+juce::File Home()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("HOME", {}));
+}
+juce::File DataRoot()
+{
+    return Home().getChildFile("fresh-data-root");
+}
+
+// The bundle copied as an installer does (keeping its link to the library),
+// and the data root pointed at a folder that does not exist yet: once per
+// process, before the first instance, whichever test comes first. Empty when
+// the copy failed.
+juce::File Install()
+{
+    static const juce::File installed = [] {
+        if (Home().getFullPathName().isEmpty())
+            return juce::File();
+        DataRoot().deleteRecursively();
+        if (setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) != 0)
+            return juce::File();
+        const juce::File bundle = Home().getChildFile(".vst3/Polyvault.vst3");
+        bundle.deleteRecursively();
+        bundle.getParentDirectory().createDirectory();
+        std::error_code copied;
+        std::filesystem::copy(PV_BUNDLE_PATH, bundle.getFullPathName().toStdString(),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+                              copied);
+        if (copied)
+            return juce::File();
+        bundle.getChildFile("Contents/preset/db.db3").deleteFile();
+        return bundle;
+    }();
+    return installed;
+}
+
 } // namespace
 
 TEST(FreshInstall, TheInitialPresetPlaysWithNoStateSet)
 {
-    const juce::File home(juce::SystemStats::getEnvironmentVariable("HOME", {}));
-    ASSERT_TRUE(home.getFullPathName().isNotEmpty());
-    const juce::File dataRoot = home.getChildFile("fresh-data-root");
-    dataRoot.deleteRecursively();
-    ASSERT_EQ(setenv("POLYVAULT_PROGRAMDATA", dataRoot.getFullPathName().toRawUTF8(), 1), 0);
-    const juce::File installed = home.getChildFile(".vst3/Polyvault.vst3");
-    installed.deleteRecursively();
-    ASSERT_TRUE(installed.getParentDirectory().createDirectory());
-    // Copied as an installer does, keeping the bundle's link to the library.
-    std::error_code copied;
-    std::filesystem::copy(PV_BUNDLE_PATH, installed.getFullPathName().toStdString(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
-                          copied);
-    ASSERT_FALSE(copied) << copied.message();
-    installed.getChildFile("Contents/preset/db.db3").deleteFile();
+    const juce::File installed = Install();
+    ASSERT_TRUE(installed.isDirectory());
 
     const juce::String initial = FirstFeaturedName(installed);
     ASSERT_TRUE(initial.isNotEmpty()) << "the bundle ships a featured list";
@@ -63,4 +88,73 @@ TEST(FreshInstall, TheInitialPresetPlaysWithNoStateSet)
     for (int c = 0; c < played.getNumChannels(); ++c)
         for (int i = 0; i < played.getNumSamples(); ++i)
             ASSERT_TRUE(std::isfinite(played.getSample(c, i)));
+}
+
+namespace {
+
+// The result list's second row (the first is the current preset, in the
+// selection's colours) and the header with its title and count text.
+constexpr int kRowsX = 262, kRowsY = 44 + 62 + 22, kRowsW = 300, kRowsH = 22;
+constexpr int kHeaderX = 262, kHeaderY = 44 + 10, kHeaderW = 200, kHeaderH = 20;
+
+// The presets that the data root's database records, read through SQLite (rows
+// still in the write-ahead log count); -1 when it cannot be read yet.
+int64_t RecordedPresets()
+{
+    const juce::File file = DataRoot().getChildFile("Norvane/Presets/db.db3");
+    if (!file.existsAsFile())
+        return -1;
+    try {
+        Norvane::JuceNorvaneLib::Database database(file.getFullPathName().toStdString(), false);
+        std::string count;
+        if (database.Execute("SELECT COUNT(*) FROM Preset_Id", &Norvane::JuceNorvaneLib::Database::StoreSingleValue,
+                             &count) != 0 ||
+            count.empty())
+            return -1;
+        return std::stoll(count);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+class FreshInstallEditor : public pvtest::EditorTest {
+  protected:
+    std::string BundlePath() override { return Install().getFullPathName().toStdString(); }
+};
+
+} // namespace
+
+// The window opens at its default size on the browser, which lists the
+// factory library installed into the data root; the database behind it is
+// made there at the first start, never inside the read-only bundle.
+TEST_F(FreshInstallEditor, TheWindowOpensOnTheBrowserWithTheFactoryLibrary)
+{
+    using namespace pvtest;
+    juce::AudioProcessorEditor* editor = mHost->OpenEditor(kEditorX, kEditorY);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), kEditorWidth);
+    EXPECT_EQ(editor->getHeight(), kEditorHeight);
+    const bool painted = PumpUntil([&] { return ShowsSkin(); }, 5000);
+    EXPECT_TRUE(painted) << std::hex << "screen " << PixelAt(kScreenProbe.x, kScreenProbe.y) << " filter pane "
+                         << PixelAt(kFilterPaneProbe.x, kFilterPaneProbe.y);
+    // The first start fills the database in the background, the window open;
+    // the list follows once every installed factory preset is recorded.
+    const bool listed = PumpUntil([&] { return LightPixels(kRowsX, kRowsY, kRowsW, kRowsH) > 20; }, 30000, 100);
+    int installed = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(DataRoot().getChildFile("Norvane/Presets"), true, "*", juce::File::findFiles))
+        if (entry.getFile().getFullPathName().contains("/Factory/"))
+            ++installed;
+    EXPECT_GT(installed, 0);
+    EXPECT_TRUE(PumpUntil([&] { return RecordedPresets() >= installed; }, 30000, 200))
+        << installed << " installed, " << RecordedPresets() << " recorded";
+    PumpUntil([] { return false; }, 1500);
+    SaveEditorSnapshot("main_window_browser.png");
+    ASSERT_TRUE(painted);
+    EXPECT_TRUE(listed) << "the rows of the factory library";
+    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kHeaderX, kHeaderY, kHeaderW, kHeaderH) > 40; }, 3000, 100))
+        << "the title and the count text";
+
+    EXPECT_TRUE(DataRoot().getChildFile("Norvane/Presets/db.db3").existsAsFile());
+    EXPECT_FALSE(Install().getChildFile("Contents/preset/db.db3").exists());
 }

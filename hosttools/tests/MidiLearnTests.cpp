@@ -100,11 +100,12 @@ TEST(PluginMidiAssignments, TheProcessorFollowsTheUsersConfigurationWithinItsRan
 
 namespace {
 
-// The editor's master volume slider and MIDI learn button (from the main skin).
-constexpr int kSliderX = 432, kSliderY = 46, kSliderW = 184, kSliderH = 30;
-const juce::Point<int> kLearnButton{476, 145};
+// The editor's master volume slider and MIDI learn button (from the main
+// skin's top bar); the button is probed below its text.
+constexpr int kSliderX = 832, kSliderY = 18, kSliderW = 154, kSliderH = 20;
+const juce::Point<int> kLearnButton{688, 33};
 // Its face off and on.
-constexpr unsigned long kLearnOff = 0x3d566e;
+constexpr unsigned long kLearnOff = 0x253240;
 constexpr unsigned long kLearnOn = 0xf39c12;
 
 // Where the dialog goes for the slider: the slider lies more than 330 pixels
@@ -150,18 +151,10 @@ class MidiLearnEditor : public EditorTest {
     }
     void ClickDialog(int x, int y) const { Click(kDialogX + x, kDialogY + y); }
     // Light pixels (text) in a rectangle of the dialog.
-    int LightPixels(int x, int y, int w, int h) const
-    {
-        const auto at = OnScreen(kDialogX + x, kDialogY + y);
-        int count = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
-            if (((pixel >> 16) & 0xFF) > 0xB0 && ((pixel >> 8) & 0xFF) > 0xB0 && (pixel & 0xFF) > 0xB0)
-                ++count;
-        return count;
-    }
+    int DialogLightPixels(int x, int y, int w, int h) const { return LightPixels(kDialogX + x, kDialogY + y, w, h); }
     // The controller label ("CC# 7, Ch 1") and the status label ("ASSIGNED TO:", grey "UNASSIGNED").
-    int ControllerText() const { return LightPixels(110, 55, 114, 20); }
-    int StatusText() const { return LightPixels(12, 55, 98, 20); }
+    int ControllerText() const { return DialogLightPixels(110, 55, 114, 20); }
+    int StatusText() const { return DialogLightPixels(12, 55, 98, 20); }
     bool DialogShown() const { return Near(DialogPixel(155, 20), 0x2a2f39, 12); }
     void Pump(int milliseconds) const { PumpUntil([] { return false; }, milliseconds); }
     // Waits for what the screen shows, looking at it ten times a second.
@@ -182,24 +175,6 @@ class MidiLearnEditor : public EditorTest {
         return false;
     }
 
-    // A picture of a rectangle of the editor, kept beside the test's other files.
-    void SaveSnapshot(const juce::String& name, int x, int y, int w, int h) const
-    {
-        const auto at = OnScreen(x, y);
-        const std::vector<unsigned long> pixels = mProbe.Grab(at.x, at.y, w, h);
-        if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-            return;
-        juce::Image image(juce::Image::RGB, w, h, false);
-        for (int row = 0; row < h; ++row)
-            for (int column = 0; column < w; ++column)
-                image.setPixelAt(column, row,
-                                 juce::Colour(static_cast<juce::uint32>(0xFF000000u | pixels[row * w + column])));
-        const juce::File file = TestFolder().getChildFile(name);
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
-    void SaveEditorSnapshot(const juce::String& name) const { SaveSnapshot(name, 0, 0, 640, 400); }
 };
 
 } // namespace

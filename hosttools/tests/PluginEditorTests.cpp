@@ -7,8 +7,9 @@ namespace {
 
 using namespace pvtest;
 
-// The face of the skin's button.
+// The face of the first send's switch in the bottom bar, and a point of it below its text.
 constexpr unsigned long kButtonFace = 0x3d566e;
+constexpr int kSendButtonX = 820, kSendButtonY = 675;
 
 class PluginEditor : public EditorTest {};
 
@@ -16,11 +17,11 @@ TEST_F(PluginEditor, OpensEmbeddedAndPaintsTheSkin)
 {
     juce::AudioProcessorEditor* editor = mHost->OpenEditor(kEditorX, kEditorY);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->getWidth(), 640);
-    EXPECT_EQ(editor->getHeight(), 400);
+    EXPECT_EQ(editor->getWidth(), kEditorWidth);
+    EXPECT_EQ(editor->getHeight(), kEditorHeight);
     EXPECT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000))
-        << std::hex << "panel " << mProbe.Pixel(OnScreen(40, 34).x, OnScreen(40, 34).y) << " background "
-        << mProbe.Pixel(OnScreen(8, 100).x, OnScreen(8, 100).y);
+        << std::hex << "screen " << PixelAt(kScreenProbe.x, kScreenProbe.y) << " filter pane "
+        << PixelAt(kFilterPaneProbe.x, kFilterPaneProbe.y);
 }
 
 TEST_F(PluginEditor, AClickOnTheBoundButtonReachesTheHostAndTheProcessor)
@@ -32,7 +33,7 @@ TEST_F(PluginEditor, AClickOnTheBoundButtonReachesTheHostAndTheProcessor)
     EXPECT_EQ(active->getValue(), 0.0f);
 
     // Nothing of another test program covers the button when it is clicked.
-    const auto button = OnScreen(104, 132);
+    const auto button = OnScreen(kSendButtonX, kSendButtonY);
     ASSERT_TRUE(PumpUntil([&] { return mProbe.Pixel(button.x, button.y) == kButtonFace; }, 2000));
     mProbe.Click(button.x, button.y);
     EXPECT_TRUE(PumpUntil([&] { return active->getValue() == 1.0f; }, 5000)) << active->getValue();

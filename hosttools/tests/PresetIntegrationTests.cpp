@@ -57,34 +57,21 @@ void WriteDuoPreset()
     ASSERT_TRUE(file.create() && file.replaceWithData(preset.data(), preset.size()));
 }
 
-// What the preset browser needs, for as long as the guard lives: an
-// interface description (the bundle ships none yet; the resource search also
-// looks in the product's folder under the data root), without which the
-// controller opens no preset database, and the user's playlist file in the
-// presets folder, with a playlist "Set" holding the Duo preset at position
-// kDuoPosition.
+// The user's playlist file in the presets folder, for as long as the guard
+// lives, with a playlist "Set" holding the Duo preset at position
+// kDuoPosition (the bundle's interface description opens the preset database
+// that the playlist is read into).
 constexpr int kDuoPosition = 3;
 class BrowserGuard {
   public:
     BrowserGuard()
     {
-        Interface().getParentDirectory().createDirectory();
-        Interface().replaceWithText("<rootnode/>");
         Playlists().getParentDirectory().createDirectory();
         Playlists().replaceWithText("<rootnode><playlist idx=\"0\" name=\"Set\"><item idx=\"" +
                                     juce::String(kDuoPosition) +
                                     "\" path=\"/Polyvault 3/User/Bank/Duo\"/></playlist></rootnode>");
     }
-    ~BrowserGuard()
-    {
-        Interface().deleteFile();
-        Playlists().deleteFile();
-    }
-    static juce::File Interface()
-    {
-        return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-            .getChildFile("Norvane/polyvault2_vst3/polyvault2_vst3_gui.xml");
-    }
+    ~BrowserGuard() { Playlists().deleteFile(); }
     static juce::File Playlists() { return PresetsFolder().getChildFile("User/plugin.playlist.xml"); }
 };
 

@@ -380,18 +380,17 @@ TEST_F(Vst2Test, TheEditorOpensIntoTheHostsOwnWindowAndPaints)
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     pvtest::XProbe probe;
     ASSERT_TRUE(probe.IsOpen());
-    // Clear of the windows that the other test programs show on the same display.
-    constexpr int kX = 420, kY = 600;
+    constexpr int kX = pvtest::kEditorX, kY = pvtest::kEditorY;
     ASSERT_TRUE(mHost.OpenEditor(kX, kY));
-    EXPECT_EQ(mHost.EditorWidth(), 640);
-    EXPECT_EQ(mHost.EditorHeight(), 400);
+    EXPECT_EQ(mHost.EditorWidth(), pvtest::kEditorWidth);
+    EXPECT_EQ(mHost.EditorHeight(), pvtest::kEditorHeight);
     bool painted = false;
     for (int i = 0; i < 500 && !painted; ++i) {
         mHost.EditorIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         painted = pvtest::ShowsSkinAt(probe, kX, kY);
     }
-    EXPECT_TRUE(painted) << std::hex << probe.Pixel(kX + 40, kY + 34);
+    EXPECT_TRUE(painted) << std::hex << probe.Pixel(kX + pvtest::kScreenProbe.x, kY + pvtest::kScreenProbe.y);
     mHost.CloseEditor();
     // Opening again works as the first time.
     ASSERT_TRUE(mHost.OpenEditor(kX, kY));

@@ -9,9 +9,24 @@
 
 namespace pvtest {
 
-// Colours of the shipped minimal main skin: the window background and the title panel.
-inline constexpr unsigned long kSkinBackground = 0x1b2733;
-inline constexpr unsigned long kTitlePanel = 0x2ec27e;
+// The shipped main window at its default size, and where the editor tests put
+// it: clear of the windows that the other test programs show on the same
+// display, the whole window and the host's title bar above it inside the
+// 1920 x 1080 screen.
+inline constexpr int kEditorWidth = 1000;
+inline constexpr int kEditorHeight = 684;
+inline constexpr int kEditorX = 880;
+inline constexpr int kEditorY = 350;
+
+// The browser's probe colours in the main window: the screen behind its panels
+// (between the result list and the information panel) and the margin of the
+// filter column.
+struct ProbePoint {
+    int x, y;
+    unsigned long rgb;
+};
+inline constexpr ProbePoint kScreenProbe{736, 344, 0x11161c};
+inline constexpr ProbePoint kFilterPaneProbe{3, 344, 0x171e26};
 
 // A connection of the test's own to the X server: screen grabs and input.
 class XProbe {
@@ -69,10 +84,13 @@ class XProbe {
     Display* mDisplay;
 };
 
-// The skin's probe colours at an editor whose top-left is at the screen point.
+// The browser's probe colours at an editor whose top-left is at the screen point.
 inline bool ShowsSkinAt(const XProbe& probe, int x, int y)
 {
-    return probe.Pixel(x + 40, y + 34) == kTitlePanel && probe.Pixel(x + 8, y + 100) == kSkinBackground;
+    for (const ProbePoint& point : {kScreenProbe, kFilterPaneProbe})
+        if (probe.Pixel(x + point.x, y + point.y) != point.rgb)
+            return false;
+    return true;
 }
 
 } // namespace pvtest

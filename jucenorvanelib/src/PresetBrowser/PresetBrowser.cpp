@@ -203,6 +203,14 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mController.ReserveResultRows();
 }
 
+// A window opened on a database that is already filled shows its presets at
+// once: nothing else refreshes the list until the database or a filter changes.
+void PresetBrowser::InitAfterAllGUILoaded(SmartComponent*)
+{
+    if (mBuilderIndex == 0 && mChildrenFound)
+        UpdateResults(true, true);
+}
+
 void PresetBrowser::FindChildren()
 {
     struct SPane {

@@ -85,6 +85,7 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
 
     // Finds the mandatory children; a missing one throws std::runtime_error.
     void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(SmartComponent* rootView) override;
 
     // ------------------------------------------------------------ results
     void UpdateResults(bool refilter, bool reselect) override;

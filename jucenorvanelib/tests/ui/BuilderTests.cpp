@@ -346,6 +346,8 @@ class CountingBuilder : public SkinTestBuilder {
 TEST(BuildUITest, InstrumentSlotsKeepTheHostOnlyPartsOut)
 {
     SkinFolder folder;
+    // The test's generated file, not the one the product ships.
+    const ScopedResourcesFolder resources(folder.Root());
     folder.Write("gui_xml/gui-toolbar-generated.xml",
                  WithBox("<rootnode><components BOX><label title=\"GeneratedLabel\" BOX/></components>"
                          "<actions><recording_action title=\"GeneratedAction\"/></actions></rootnode>"));
