@@ -137,8 +137,6 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     // std::out_of_range for a slot outside the slot list.
     static PresetData AssemblePresetToSave(const PresetDataId& confirmed, const PresetData& current, int32_t slot,
                                            int32_t hostProductId);
-    // The number of slot identifiers a saved multi preset of the host holds (0: none).
-    static size_t MultiSlotCount(int32_t hostProductId);
 
     // ------------------------------------------------------------ ToolbarSettingsMenu::Host
     // The settings button: main toolbar only (slot toolbars open no menu).

@@ -57,21 +57,6 @@ void BrowserToolbarPreset::FindIdentifierToSave(const PresetData& current, int32
     }
 }
 
-size_t BrowserToolbarPreset::MultiSlotCount(int32_t hostProductId)
-{
-    switch (hostProductId) {
-    case 1:
-    case 7:
-        return 2;
-    case 13:
-        return 12;
-    case 26:
-        return 10;
-    default:
-        return 0;
-    }
-}
-
 PresetData BrowserToolbarPreset::AssemblePresetToSave(const PresetDataId& confirmed, const PresetData& current,
                                                       int32_t slot, int32_t hostProductId)
 {
@@ -93,7 +78,7 @@ PresetData BrowserToolbarPreset::AssemblePresetToSave(const PresetDataId& confir
     }
     preset.mId = confirmed;
     preset.mId.mInstrumentId = hostProductId;
-    const size_t count = MultiSlotCount(hostProductId);
+    const auto count = static_cast<size_t>(PresetPopupMenu::PartCount(hostProductId));
     if (count == 0)
         return preset;
     if (hostProductId == 26)

@@ -302,15 +302,17 @@ class BrowserFixture : public ::testing::Test {
         return preset;
     }
 
-    // Writes the preset file and records it as the preset manager does after a save.
-    std::string Save(const SPresetSpec& spec)
+    // Writes the preset file below the presets folder and records it in browser
+    // as the preset manager does after a save; gives the written path.
+    std::string WriteAndRecord(PresetBrowserController& browser, const SPresetSpec& spec)
     {
         const PresetData preset = MakePreset(spec);
         const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
         EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        EXPECT_GT(Controller().AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
-        return NormalizePresetPath(path);
+        EXPECT_GT(browser.AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
+        return path;
     }
+    std::string Save(const SPresetSpec& spec) { return NormalizePresetPath(WriteAndRecord(Controller(), spec)); }
 
     int64_t KeyOf(const std::string& storedPath)
     {

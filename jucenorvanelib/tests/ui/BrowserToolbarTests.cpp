@@ -178,11 +178,7 @@ class ToolbarFixture : public BrowserFixture {
 
     std::string Store(const SPresetSpec& spec)
     {
-        const PresetData preset = MakePreset(spec);
-        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-        EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        EXPECT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
-        return NormalizePresetPath(path);
+        return NormalizePresetPath(WriteAndRecord(*mBrowser, spec));
     }
 
     // The screen's files in a folder of the test, searched first; one text of

@@ -128,11 +128,7 @@ class PanelFixture : public BrowserFixture {
 
     std::string Store(const SPresetSpec& spec)
     {
-        const PresetData preset = MakePreset(spec);
-        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-        EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        EXPECT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
-        return NormalizePresetPath(path);
+        return NormalizePresetPath(WriteAndRecord(*mBrowser, spec));
     }
 
     // The screen files in a folder of the test (one of them changed), searched first.

@@ -169,10 +169,7 @@ class LoaderFixture : public BrowserFixture {
     }
     void Store(const SPresetSpec& spec)
     {
-        const PresetData preset = MakePreset(spec);
-        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-        ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        ASSERT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
+        WriteAndRecord(*mBrowser, spec);
         // The identifier as the database gives it back, as the menus list it.
         for (const PresetDataId& id : mBrowser->SelectPresets(2, spec.mInstrument))
             if (id.mName == spec.mName)

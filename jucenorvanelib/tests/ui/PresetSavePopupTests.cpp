@@ -98,10 +98,7 @@ class SavePopupFixture : public BrowserFixture {
 
     void Store(const SPresetSpec& spec)
     {
-        const PresetData preset = MakePreset(spec);
-        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-        ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        ASSERT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
+        WriteAndRecord(*mBrowser, spec);
     }
 
     bool Build(IPresetManager* manager, const std::string& from = {}, const std::string& to = {},

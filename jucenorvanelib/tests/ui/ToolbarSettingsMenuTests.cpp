@@ -198,11 +198,7 @@ class SettingsMenuTest : public BrowserFixture {
     // Writes and records a user preset of the synth.
     std::string Store(const SPresetSpec& spec)
     {
-        const PresetData preset = MakePreset(spec);
-        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-        EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-        EXPECT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
-        return path;
+        return WriteAndRecord(*mBrowser, spec);
     }
 
     void EditPreset(const SPresetSpec& spec) { mPresets.GetPresetState().mPresetData = MakePreset(spec); }

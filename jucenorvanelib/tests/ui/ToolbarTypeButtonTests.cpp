@@ -138,12 +138,7 @@ class TypeButtonFixture : public BrowserFixture {
                  {"Echo Lead", kPiano, "Day", false, "Lead"},
                  {"Full Organ", kOrgan, "Factory", true, "Organ"},
              }) {
-            const PresetData preset = MakePreset(spec);
-            const std::string path =
-                preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
-            ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
-            ASSERT_GT(mBrowser->AddOrUpdatePreset(preset.mId, path, 0, true), 0) << spec.mName;
-            mPaths[spec.mName] = NormalizePresetPath(path);
+            mPaths[spec.mName] = NormalizePresetPath(WriteAndRecord(*mBrowser, spec));
         }
 
         mSkinFolder.Write("gui_xml/gui-preset-browser-common-generated.xml", ReadShippedLook());

@@ -4,11 +4,10 @@
 // window's mouse. What a drag writes reaches the processor the way a host
 // passes edits on, and the velocity curve keeps its points through the
 // notifications its own writes cause.
-#include "ConnectedPair.h"
-#include "HostBlock.h"
 #include "ImageProbes.h"
 #include "MessageLoop.h"
 #include "UIDrivers.h"
+#include "WestCoastPair.h"
 #include "WindowManagerAtoms.h"
 
 #include "DeclarativeUI/ViewComp.h"
@@ -93,7 +92,7 @@ std::string Skin()
            VelocityParams() + "</velocitycurveeditor></components></rootnode>";
 }
 
-class EditorWidgetLink : public ConnectedPair {
+class EditorWidgetLink : public WestCoastPair {
   protected:
     void SetUp() override
     {
@@ -101,24 +100,12 @@ class EditorWidgetLink : public ConnectedPair {
             GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
         // Before the first window opens the display.
         static Norvane::Test::ScopedWindowManagerAtoms atoms;
-        ConnectedPair::SetUp();
+        WestCoastPair::SetUp();
         if (HasFatalFailure())
             return;
-        PresetData preset;
-        preset.mId.mName = "Curves";
-        preset.mId.mPack = "Bank";
-        preset.mId.mInstrumentId = 1;
-        PresetDataId child;
-        child.mInstrumentId = kDovetail;
-        preset.mChildrenIds = {child, child};
-        mBlock.mMarkOutputs = false;
-        LoadThroughTheBrowsersLoader(preset);
-        // The engines load while blocks run; the controller takes no host value until then.
-        for (int i = 0; i < 300 && mManager->IsPreloading(); ++i) {
-            Process();
-            Norvane::Test::RunDispatchLoopFor(10);
-        }
-        ASSERT_FALSE(mManager->IsPreloading());
+        LoadWestCoastOnBothSlots("Curves");
+        if (HasFatalFailure())
+            return;
         // An envelope rising in 0.2 to full level, falling to 0.6, held, then released, and a bent curve.
         const double envelope[] = {0.0, 0.2, 1.0, 0.3, 0.6, 0.4, 0.6, 0.3, 0.0, 0.3, 0.0};
         for (size_t i = 0; i < EnvelopeParams().size(); ++i)
@@ -146,18 +133,9 @@ class EditorWidgetLink : public ConnectedPair {
         mMouse.reset();
         mWindow.reset();
         mBuilder.reset();
-        ConnectedPair::TearDown();
+        WestCoastPair::TearDown();
     }
 
-    // One block carrying what the controller told the host since the last one.
-    void Process()
-    {
-        mBlock.ClearInput();
-        for (const auto& [id, value] : mHandler.mEdits)
-            mBlock.mChanges.Add(id).Add(0, value);
-        mHandler.mEdits.clear();
-        ASSERT_EQ(mProcessor->process(mBlock.Prepare(256)), Steinberg::kResultOk);
-    }
     template <typename Widget> Widget& Find(const std::string& name)
     {
         auto* widget = dynamic_cast<Widget*>(mView.GetChildComponent(name, true, 0));
@@ -173,13 +151,6 @@ class EditorWidgetLink : public ConnectedPair {
         mMouse->Release();
         Norvane::Test::RunDispatchLoopFor(20);
     }
-    // The processor's value of a parameter of slot 1 and the controller's.
-    double ProcessorValue(const std::string& name) { return mProcessor->GetVstValue(Id(1, name.c_str())); }
-    double ControllerValue(const std::string& name)
-    {
-        WL::BaseParameter* parameter = mController->FindParameter(Id(1, name.c_str()));
-        return parameter && parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : -100.0;
-    }
     // A value set through the controller's central setter, as a preset value is.
     void Set(const std::string& name, double value)
     {
@@ -193,7 +164,6 @@ class EditorWidgetLink : public ConnectedPair {
     std::unique_ptr<WL::JucedUIBuilder> mBuilder;
     std::unique_ptr<Norvane::Test::TestWindow> mWindow;
     std::unique_ptr<Norvane::Test::PeerMouse> mMouse;
-    BridgeTests::HostBlock mBlock;
 };
 
 } // namespace

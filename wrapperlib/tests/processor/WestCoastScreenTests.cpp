@@ -4,11 +4,10 @@
 // the main interface's toolbars, every musician's parameter of the engine on a
 // control, each page rendered for a look, and a control turned with the
 // window's mouse changing the engine's parameter.
-#include "ConnectedPair.h"
-#include "HostBlock.h"
 #include "ImageProbes.h"
 #include "MessageLoop.h"
 #include "UIDrivers.h"
+#include "WestCoastPair.h"
 #include "WindowManagerAtoms.h"
 
 #include "GUI/JucedUIBuilder.h"
@@ -126,7 +125,7 @@ class ScreenController : public WL::BaseController {
     void SetGuiXml(const std::string& path) { mGUIXML = path; }
 };
 
-class WestCoastScreen : public ConnectedPair {
+class WestCoastScreen : public WestCoastPair {
   protected:
     WL::BaseController* MakeController() override { return new ScreenController(); }
     ScreenController& Controller() { return static_cast<ScreenController&>(*mController); }
@@ -136,23 +135,12 @@ class WestCoastScreen : public ConnectedPair {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
         static Norvane::Test::ScopedWindowManagerAtoms atoms;
-        ConnectedPair::SetUp();
+        WestCoastPair::SetUp();
         if (HasFatalFailure())
             return;
-        PresetData preset;
-        preset.mId.mName = "Screen";
-        preset.mId.mPack = "Bank";
-        preset.mId.mInstrumentId = 1;
-        PresetDataId child;
-        child.mInstrumentId = kDovetail;
-        preset.mChildrenIds = {child, child};
-        mBlock.mMarkOutputs = false;
-        LoadThroughTheBrowsersLoader(preset);
-        for (int i = 0; i < 300 && mManager->IsPreloading(); ++i) {
-            Process();
-            Norvane::Test::RunDispatchLoopFor(10);
-        }
-        ASSERT_FALSE(mManager->IsPreloading());
+        LoadWestCoastOnBothSlots("Screen");
+        if (HasFatalFailure())
+            return;
 
         const std::string skin = std::string(PV_TEST_BINARY_DIR) + "/west_coast_main_gui.xml";
         std::ofstream(skin, std::ios::binary | std::ios::trunc) << kMainSkin;
@@ -172,18 +160,9 @@ class WestCoastScreen : public ConnectedPair {
     {
         mMouse.reset();
         mWindow.reset();
-        ConnectedPair::TearDown();
+        WestCoastPair::TearDown();
     }
 
-    // One block carrying what the controller told the host since the last one.
-    void Process()
-    {
-        mBlock.ClearInput();
-        for (const auto& [id, value] : mHandler.mEdits)
-            mBlock.mChanges.Add(id).Add(0, value);
-        mHandler.mEdits.clear();
-        ASSERT_EQ(mProcessor->process(mBlock.Prepare(256)), Steinberg::kResultOk);
-    }
     template <typename Widget> Widget* Find(const std::string& name)
     {
         return dynamic_cast<Widget*>(mScreen->FindComponent(name));
@@ -204,12 +183,6 @@ class WestCoastScreen : public ConnectedPair {
         mMouse->Click(*tab, tab->getLocalBounds().getCentre());
         Norvane::Test::RunDispatchLoopFor(30);
     }
-    double ControllerValue(const std::string& name)
-    {
-        WL::BaseParameter* parameter = mController->FindParameter(Id(1, name.c_str()));
-        return parameter && parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : -100.0;
-    }
-    double ProcessorValue(const std::string& name) { return mProcessor->GetVstValue(Id(1, name.c_str())); }
 
     WL::JucedUIBuilder* mMain = nullptr;
     WL::JucedUIBuilder* mScreen = nullptr;
@@ -217,7 +190,6 @@ class WestCoastScreen : public ConnectedPair {
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     std::unique_ptr<Norvane::Test::TestWindow> mWindow;
     std::unique_ptr<Norvane::Test::PeerMouse> mMouse;
-    BridgeTests::HostBlock mBlock;
 };
 
 } // namespace
