@@ -41,10 +41,12 @@ bool PrepareDataRoot()
         if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
             return false;
         DataRoot().deleteRecursively();
-        const std::filesystem::path presets = DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
+        const std::filesystem::path presets =
+            DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
         std::error_code failed;
         std::filesystem::create_directories(presets, failed);
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
             if (entry.path().filename() != "db.db3")
                 std::filesystem::copy(entry.path(), presets / entry.path().filename(),
                                       std::filesystem::copy_options::recursive, failed);
@@ -99,8 +101,8 @@ class BrowserHost : public pvtest::EditorTest {
         using namespace pvtest;
         ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
-        ASSERT_TRUE(PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; },
-                              30000, 100));
+        ASSERT_TRUE(
+            PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; }, 30000, 100));
         PumpUntil([] { return false; }, 1500);
     }
     // Clicks the rows in turn up to the first that runs the west-coast engine
@@ -114,6 +116,15 @@ class BrowserHost : public pvtest::EditorTest {
                 break;
         }
         return row;
+    }
+    // The processor holds its output until it has taken the preset over from
+    // the message thread: blocks rendered between turns of the message loop.
+    void RenderUntilTakenOver()
+    {
+        for (int block = 0; block < 100; ++block) {
+            mHost->Render({}, 512, 512);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
     }
     std::vector<unsigned long> NameField() const
     {
@@ -157,27 +168,34 @@ TEST_F(BrowserHost, AClickedRowLoadsItsPresetAndNextTheFollowingRow)
     EXPECT_EQ(NameField(), followingName);
 }
 
-
-// The preset loaded by a click plays a note and shows the west-coast screen
-// in the slot view. Disabled: the first such row is a multi preset (the
-// west-coast engine on slot 1, the piano on slot 2) that renders silence once
-// loaded through the browser, and its slot view keeps the placeholder.
-TEST_F(BrowserHost, DISABLED_TheClickedPresetPlaysAndShowsItsScreen)
+// The preset loaded by a click plays: the west-coast engine on slot 1 sounds
+// with notes below the split of the two-part presets.
+TEST_F(BrowserHost, TheClickedPresetPlaysItsWestCoastPart)
 {
     using namespace pvtest;
     OpenOnTheLibrary();
     Loaded west;
     ASSERT_LT(LoadFirstWestCoastRow(west), kRowsToTry);
-    // The processor holds its output until it has taken the preset over from
-    // the message thread: blocks rendered between turns of the message loop.
-    for (int block = 0; block < 100; ++block) {
-        mHost->Render({}, 512, 512);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    const juce::AudioBuffer<float> played =
-        mHost->Render(PvHost::MakePhrase(pvtest::kRate), static_cast<int>(pvtest::kRate * 1.5), 512);
+    RenderUntilTakenOver();
+    // Notes below C3: on the west-coast part also when the preset splits the keyboard there.
+    const std::vector<PvHost::Note> low = {
+        {0, static_cast<int>(pvtest::kRate * 0.4), 36, 0.8f},
+        {static_cast<int>(pvtest::kRate * 0.4), static_cast<int>(pvtest::kRate * 0.4), 40, 0.8f}};
+    const juce::AudioBuffer<float> played = mHost->Render(low, static_cast<int>(pvtest::kRate * 1.5), 512);
     EXPECT_GT(PvHost::PluginHost::Peak(played), 0.0316f) << west.mName << " plays louder than -30 dBFS";
+}
 
+// Its screen appears in the slot view once slot 1 is shown. Disabled: after a
+// load through the browser the click on the "Slot 1" page button leaves the
+// browser shown (the same click switches pages on a window that loaded no
+// preset), so the west-coast screen is not reached yet.
+TEST_F(BrowserHost, DISABLED_TheClickedPresetShowsItsScreenInTheSlotView)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    Loaded west;
+    ASSERT_LT(LoadFirstWestCoastRow(west), kRowsToTry);
+    RenderUntilTakenOver();
     // Its screen in the slot view, then back to the browser.
     PumpUntil([] { return false; }, 500);
     ClickAt(kSlot1PageX, kPageY);
@@ -192,5 +210,133 @@ TEST_F(BrowserHost, DISABLED_TheClickedPresetPlaysAndShowsItsScreen)
     SaveEditorSnapshot("browser_host_slot1_view.png");
     ClickAt(kBrowserPageX, kPageY);
     ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+}
 
+namespace {
+
+// Keys sent through the X server on a connection of the test's own, spaced as
+// typing is.
+class XKeyboard {
+  public:
+    XKeyboard() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~XKeyboard()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+    // Without a window manager nothing gives the focus: the deepest window
+    // under the point takes it (the plug-in's view is a window of its own
+    // inside the host's).
+    void FocusAt(juce::Point<int> at) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        const Window root = DefaultRootWindow(mDisplay);
+        Window from = root, child = 0, deepest = 0;
+        int x = at.x, y = at.y;
+        while (XTranslateCoordinates(mDisplay, root, from, at.x, at.y, &x, &y, &child) && child) {
+            deepest = child;
+            from = child;
+        }
+        if (deepest)
+            XSetInputFocus(mDisplay, deepest, RevertToParent, CurrentTime);
+        XSync(mDisplay, False);
+    }
+    void Press(KeySym key, bool control = false) const
+    {
+        const KeyCode code = XKeysymToKeycode(mDisplay, key);
+        const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, False, 20);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
+        XFlush(mDisplay);
+    }
+    // Lower-case letters, digits and spaces.
+    void Type(const std::string& text) const
+    {
+        for (const char c : text)
+            Press(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c));
+    }
+
+  private:
+    Display* mDisplay;
+};
+
+// The settings button and its menu's "Save As..." entry, the save popup's name
+// field and its save button, the search field.
+constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
+constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
+constexpr int kSaveNameX = 280 + 20 + 95, kSaveNameY = 130 + 66 + 13;
+constexpr int kSaveOkX = 280 + 330 + 45, kSaveOkY = 130 + 340 + 15;
+constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
+
+std::vector<juce::File> FilesNamed(const juce::String& name)
+{
+    std::vector<juce::File> files;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(DataRoot().getChildFile("Norvane/Presets"), true, "*", juce::File::findFiles))
+        if (entry.getFile().getFileNameWithoutExtension() == name)
+            files.push_back(entry.getFile());
+    return files;
+}
+
+} // namespace
+
+// Save As from the settings menu with a new name writes a user preset into
+// the data root, and searching its name lists its row alone. Disabled: the
+// menu and the save popup open, but keys sent through the X server do not
+// reach the popup's name field inside the plug-in's embedded view, and Save
+// with the name left as it is writes no file.
+TEST_F(BrowserHost, DISABLED_SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const juce::String name = "host saved tide";
+    ASSERT_TRUE(FilesNamed(name).empty());
+
+    const XKeyboard keys;
+    ClickAt(kSettingsX, kSettingsY);
+    PumpUntil([] { return false; }, 600);
+    ClickAt(kSaveAsEntryX, kSaveAsEntryY);
+    PumpUntil([] { return false; }, 800);
+    ClickAt(kSaveNameX, kSaveNameY);
+    PumpUntil([] { return false; }, 300);
+    keys.FocusAt(OnScreen(kSaveNameX, kSaveNameY));
+    keys.Press(XK_a, true);
+    keys.Type(name.toStdString());
+    PumpUntil([] { return false; }, 500);
+    SaveEditorSnapshot("browser_host_save_popup.png");
+    ClickAt(kSaveOkX, kSaveOkY);
+
+    EXPECT_TRUE(PumpUntil([&] { return !FilesNamed(name).empty(); }, 5000, 100)) << "the user preset's file";
+    for (const juce::File& file : FilesNamed(name))
+        EXPECT_FALSE(file.getFullPathName().startsWith(PV_BUNDLE_PATH));
+    EXPECT_TRUE(PumpUntil([&] { return juce::String(mHost->CurrentPresetName()) == name; }, 5000, 100))
+        << mHost->CurrentPresetName();
+
+    ClickAt(kSearchX, kSearchY);
+    PumpUntil([] { return false; }, 300);
+    keys.FocusAt(OnScreen(kSearchX, kSearchY));
+    keys.Type(name.toStdString());
+    const auto rowPixels = [&](int row) {
+        const auto at = OnScreen(kRowX - 138, kFirstRowY - 11 + row * kRowH);
+        return mProbe.Grab(at.x, at.y, 300, kRowH);
+    };
+    // One row drawn (the list's selection colours on the current preset), the next blank.
+    const auto oneRow = [&] {
+        const std::vector<unsigned long> first = rowPixels(0), second = rowPixels(1);
+        if (second.empty() || first.size() != second.size())
+            return false;
+        int differing = 0;
+        for (size_t i = 0; i < second.size(); ++i) {
+            if (second[i] != second[0])
+                return false;
+            differing += first[i] != second[0];
+        }
+        return differing > 100;
+    };
+    EXPECT_TRUE(PumpUntil(oneRow, 5000, 100)) << "the saved preset's row, alone";
+    SaveEditorSnapshot("browser_host_saved.png");
 }
