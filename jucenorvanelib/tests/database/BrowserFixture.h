@@ -248,6 +248,19 @@ class BrowserFixture : public ::testing::Test {
         return names;
     }
 
+    // Replaces the fixture's controller by a fresh one that owner (the preset
+    // side under test) keeps; gives it.
+    template <typename Owner>
+    PresetBrowserController* HandControllerTo(Owner& owner, bool readPlaylists,
+                                              IBrowserPresetManager* manager = nullptr)
+    {
+        mController.reset();
+        auto controller = MakeController(600000, readPlaylists, manager);
+        EXPECT_FALSE(controller->IsUpdateTaskRunning());
+        PresetBrowserController* given = controller.get();
+        owner.SetPresetBrowserController(std::move(controller));
+        return given;
+    }
     // The idle checks of timer 0 wait for idleWatchMs. The update reads the
     // playlist file unless readPlaylists is false; the fixture's manager
     // unless another is given.

@@ -156,12 +156,8 @@ class ToolbarFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
         mPresets.SetPresetsRoot(mRoot.string());
-        auto controller = MakeController(600000, true, &mPresets);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mPresets.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mPresets, true, &mPresets);
         mPaths.push_back(Store({"Amber Lead", kSynth, "Bank", false, "Lead", "Zed"}));
         mPaths.push_back(Store({"Brass Stab", kSynth, "Bank", false, "Brass", "Ann"}));
         mPaths.push_back(Store({"Cello Pad", kPiano, "Bank", false, "Pad", "Moe"}));

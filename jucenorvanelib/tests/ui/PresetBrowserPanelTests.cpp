@@ -106,11 +106,7 @@ class PanelFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
-        auto controller = MakeController(600000, true, &mManager2);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mManager2.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mManager2, true, &mManager2);
         mPaths.push_back(Store({"Amber Lead", kSynth, "Bank", false, "Lead", "Zed"}));
         mPaths.push_back(Store({"Brass Stab", kSynth, "Bank", false, "Brass", "Ann", {"Bright"}}));
         mPaths.push_back(Store({"Cello Pad", kPiano, "Bank", false, "Pad", "Moe", {"Warm"}}));

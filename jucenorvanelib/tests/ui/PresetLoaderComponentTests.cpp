@@ -140,11 +140,7 @@ class LoaderFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
-        auto controller = MakeController(600000, false);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mPresets.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mPresets, false);
         mPresets.SetPresetsRoot(mRoot.string());
         for (const auto& [name, level] : std::vector<std::pair<std::string, float>>{
                  {"Kick Kit", 0.1f}, {"Snare Kit", 0.2f}, {"Hat Kit", 0.3f}, {"Multi Kit", 0.4f}})

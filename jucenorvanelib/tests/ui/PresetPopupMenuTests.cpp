@@ -52,11 +52,7 @@ class PopupMenuFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
-        auto controller = MakeController(600000, false);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mPresets.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mPresets, false);
 
         const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
         const std::string sampler = ProductTableAccess::GetProductLabel(kSampler);

@@ -80,11 +80,7 @@ class SavePopupFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
-        auto controller = MakeController(600000, false);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mPresets.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mPresets, false);
         Store({"Amber Lead", kSynth, "Night Drive", false, "Lead", "Zed", {"Bright"}});
         Store({"Full Organ", kOrgan, "Factory", true, "Organ", "Kim"});
     }

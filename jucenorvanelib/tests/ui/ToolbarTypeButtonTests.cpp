@@ -125,11 +125,7 @@ class TypeButtonFixture : public BrowserFixture {
     {
         BrowserFixture::SetUp();
         StartGuiFramework();
-        mController.reset();
-        auto controller = MakeController(600000, true, &mPresets);
-        ASSERT_FALSE(controller->IsUpdateTaskRunning());
-        mBrowser = controller.get();
-        mPresets.SetPresetBrowserController(std::move(controller));
+        mBrowser = HandControllerTo(mPresets, true, &mPresets);
         for (const SPresetSpec& spec : std::initializer_list<SPresetSpec>{
                  {"Amber Lead", kSynth, "Night", false, "Lead"},
                  {"Brass Stab", kSynth, "Night", false, "Brass"},

@@ -96,15 +96,8 @@ class EditorWidgetLink : public WestCoastPair {
   protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        // Before the first window opens the display.
-        static Norvane::Test::ScopedWindowManagerAtoms atoms;
-        WestCoastPair::SetUp();
-        if (HasFatalFailure())
-            return;
-        LoadWestCoastOnBothSlots("Curves");
-        if (HasFatalFailure())
+        SetUpOnDisplay("Curves");
+        if (IsSkipped() || HasFatalFailure())
             return;
         // An envelope rising in 0.2 to full level, falling to 0.6, held, then released, and a bent curve.
         const double envelope[] = {0.0, 0.2, 1.0, 0.3, 0.6, 0.4, 0.6, 0.3, 0.0, 0.3, 0.0};

@@ -5,13 +5,28 @@
 #include "ConnectedPair.h"
 #include "HostBlock.h"
 #include "MessageLoop.h"
+#include "WindowManagerAtoms.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace PairTest {
 
 class WestCoastPair : public ConnectedPair {
   protected:
+    // The pair set up on the X display with the west-coast preset loaded; the
+    // caller returns when this skipped or failed.
+    void SetUpOnDisplay(const std::string& presetName)
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+        // Before the first window opens the display.
+        static Norvane::Test::ScopedWindowManagerAtoms atoms;
+        ConnectedPair::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoadWestCoastOnBothSlots(presetName);
+    }
     // A host preset with the west-coast engine on both slots, loaded through the
     // browser's loader; the engines load while blocks run, and the controller
     // takes no host value until then.

@@ -132,14 +132,8 @@ class WestCoastScreen : public WestCoastPair {
 
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        static Norvane::Test::ScopedWindowManagerAtoms atoms;
-        WestCoastPair::SetUp();
-        if (HasFatalFailure())
-            return;
-        LoadWestCoastOnBothSlots("Screen");
-        if (HasFatalFailure())
+        SetUpOnDisplay("Screen");
+        if (IsSkipped() || HasFatalFailure())
             return;
 
         const std::string skin = std::string(PV_TEST_BINARY_DIR) + "/west_coast_main_gui.xml";
