@@ -1,0 +1,63 @@
+// Saving through the main window driven through the X server: the settings
+// menu's "Save As..." with a new name writes a user preset into the data root
+// and the browser lists it.
+#include "BrowserHostSupport.h"
+
+using namespace pvtest::browserhost;
+
+// Save As from the settings menu with a new name writes a user preset into
+// the data root, and searching its name lists its row alone. Disabled: the
+// menu and the save popup open, but keys sent through the X server do not
+// reach the popup's name field inside the plug-in's embedded view, and Save
+// with the name left as it is writes no file.
+TEST_F(BrowserHost, DISABLED_SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const juce::String name = "host saved tide";
+    ASSERT_TRUE(FilesNamed(name).empty());
+
+    const XKeyboard keys;
+    ClickAt(kSettingsX, kSettingsY);
+    PumpUntil([] { return false; }, 600);
+    ClickAt(kSaveAsEntryX, kSaveAsEntryY);
+    PumpUntil([] { return false; }, 800);
+    ClickAt(kSaveNameX, kSaveNameY);
+    PumpUntil([] { return false; }, 300);
+    keys.FocusAt(OnScreen(kSaveNameX, kSaveNameY));
+    keys.Press(XK_a, true);
+    keys.Type(name.toStdString());
+    PumpUntil([] { return false; }, 500);
+    SaveEditorSnapshot("browser_host_save_popup.png");
+    ClickAt(kSaveOkX, kSaveOkY);
+
+    EXPECT_TRUE(PumpUntil([&] { return !FilesNamed(name).empty(); }, 5000, 100)) << "the user preset's file";
+    for (const juce::File& file : FilesNamed(name))
+        EXPECT_FALSE(file.getFullPathName().startsWith(PV_BUNDLE_PATH));
+    EXPECT_TRUE(PumpUntil([&] { return juce::String(mHost->CurrentPresetName()) == name; }, 5000, 100))
+        << mHost->CurrentPresetName();
+
+    ClickAt(kSearchX, kSearchY);
+    PumpUntil([] { return false; }, 300);
+    keys.FocusAt(OnScreen(kSearchX, kSearchY));
+    keys.Type(name.toStdString());
+    const auto rowPixels = [&](int row) {
+        const auto at = OnScreen(kRowX - 138, kFirstRowY - 11 + row * kRowH);
+        return mProbe.Grab(at.x, at.y, 300, kRowH);
+    };
+    // One row drawn (the list's selection colours on the current preset), the next blank.
+    const auto oneRow = [&] {
+        const std::vector<unsigned long> first = rowPixels(0), second = rowPixels(1);
+        if (second.empty() || first.size() != second.size())
+            return false;
+        int differing = 0;
+        for (size_t i = 0; i < second.size(); ++i) {
+            if (second[i] != second[0])
+                return false;
+            differing += first[i] != second[0];
+        }
+        return differing > 100;
+    };
+    EXPECT_TRUE(PumpUntil(oneRow, 5000, 100)) << "the saved preset's row, alone";
+    SaveEditorSnapshot("browser_host_saved.png");
+}

@@ -1,0 +1,208 @@
+// What the tests driving the browser of the main window through the X server
+// share: a data root of their own holding a copy of the factory library, the
+// window opened on the library, row clicks awaiting the load, the X keyboard.
+#pragma once
+
+#include "EditorTestSupport.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pvtest::browserhost {
+
+constexpr int kOrmondDovetail = 27;
+
+// Rows of the result list (row 0 is the current preset) and the toolbar's
+// preset-name field and next button, in editor coordinates.
+constexpr int kRowX = 400, kFirstRowY = 44 + 62 + 11, kRowH = 22, kRowsToTry = 14;
+constexpr int kNameX = 136 + 32 + 2, kNameY = 8 + 2, kNameW = 246, kNameH = 24;
+constexpr int kNextX = 136 + 286 + 14, kNextY = 8 + 14;
+// The bottom bar's page buttons and the slot view with the west-coast screen's background.
+constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
+constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
+constexpr unsigned long kWestCoastScreen = 0x1b2733;
+// The result list resolves a click after 400 ms, the next button loads 150 ms
+// after the press: each load is given far longer.
+constexpr int kLoadWaitMs = 5000;
+
+inline juce::File DataRoot()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("HOME", {})).getChildFile("browser-host-data-root");
+}
+
+// A fresh data root holding a copy of the bundle's factory library, once per
+// process before the first instance; false when it could not be made.
+inline bool PrepareDataRoot()
+{
+    static const bool prepared = [] {
+        if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
+            return false;
+        DataRoot().deleteRecursively();
+        const std::filesystem::path presets =
+            DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
+        std::error_code failed;
+        std::filesystem::create_directories(presets, failed);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
+            if (entry.path().filename() != "db.db3")
+                std::filesystem::copy(entry.path(), presets / entry.path().filename(),
+                                      std::filesystem::copy_options::recursive, failed);
+        return !failed && setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) == 0;
+    }();
+    return prepared;
+}
+
+class BrowserHost : public pvtest::EditorTest {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrepareDataRoot());
+        pvtest::EditorTest::SetUp();
+    }
+
+    struct Loaded {
+        std::string mName;
+        int mSlot1 = -1;
+        bool operator==(const Loaded& other) const { return mName == other.mName && mSlot1 == other.mSlot1; }
+        bool operator!=(const Loaded& other) const { return !(*this == other); }
+    };
+    Loaded Current()
+    {
+        const auto slots = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState()));
+        return {mHost->CurrentPresetName(), slots.first};
+    }
+    // Waits for a preset other than `before` to be loaded; the one loaded then.
+    Loaded AwaitChange(const Loaded& before)
+    {
+        Loaded now = before;
+        pvtest::PumpUntil(
+            [&] {
+                now = Current();
+                return now != before;
+            },
+            kLoadWaitMs, 50);
+        // The toolbar repaints its name after the load.
+        pvtest::PumpUntil([] { return false; }, 300);
+        return now;
+    }
+    Loaded ClickRow(int row)
+    {
+        const Loaded before = Current();
+        ClickAt(kRowX, kFirstRowY + row * kRowH);
+        return AwaitChange(before);
+    }
+    // The window open on the browser listing the factory library (the first
+    // start records it in the background).
+    void OpenOnTheLibrary()
+    {
+        using namespace pvtest;
+        ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; }, 30000, 100));
+        PumpUntil([] { return false; }, 1500);
+    }
+    // Clicks the rows in turn up to the first that runs the west-coast engine
+    // on slot 1; its index, or kRowsToTry when none does.
+    int LoadFirstWestCoastRow(Loaded& loaded)
+    {
+        int row = 1;
+        for (; row < kRowsToTry; ++row) {
+            loaded = ClickRow(row);
+            if (loaded.mSlot1 == kOrmondDovetail)
+                break;
+        }
+        return row;
+    }
+    // The processor holds its output until it has taken the preset over from
+    // the message thread: blocks rendered between turns of the message loop.
+    void RenderUntilTakenOver()
+    {
+        for (int block = 0; block < 100; ++block) {
+            mHost->Render({}, 512, 512);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+    }
+    std::vector<unsigned long> NameField() const
+    {
+        const auto at = OnScreen(kNameX, kNameY);
+        return mProbe.Grab(at.x, at.y, kNameW, kNameH);
+    }
+};
+
+
+// Keys sent through the X server on a connection of the test's own, spaced as
+// typing is.
+class XKeyboard {
+  public:
+    XKeyboard() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~XKeyboard()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+    // Without a window manager nothing gives the focus: the deepest window
+    // under the point takes it (the plug-in's view is a window of its own
+    // inside the host's).
+    void FocusAt(juce::Point<int> at) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        const Window root = DefaultRootWindow(mDisplay);
+        Window from = root, child = 0, deepest = 0;
+        int x = at.x, y = at.y;
+        while (XTranslateCoordinates(mDisplay, root, from, at.x, at.y, &x, &y, &child) && child) {
+            deepest = child;
+            from = child;
+        }
+        if (deepest)
+            XSetInputFocus(mDisplay, deepest, RevertToParent, CurrentTime);
+        XSync(mDisplay, False);
+    }
+    void Press(KeySym key, bool control = false) const
+    {
+        const KeyCode code = XKeysymToKeycode(mDisplay, key);
+        const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, False, 20);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
+        XFlush(mDisplay);
+    }
+    // Lower-case letters, digits and spaces.
+    void Type(const std::string& text) const
+    {
+        for (const char c : text)
+            Press(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c));
+    }
+
+  private:
+    Display* mDisplay;
+};
+
+// The settings button and its menu's "Save As..." entry, the save popup's name
+// field and its save button, the search field.
+constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
+constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
+constexpr int kSaveNameX = 280 + 20 + 95, kSaveNameY = 130 + 66 + 13;
+constexpr int kSaveOkX = 280 + 330 + 45, kSaveOkY = 130 + 340 + 15;
+constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
+
+inline std::vector<juce::File> FilesNamed(const juce::String& name)
+{
+    std::vector<juce::File> files;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(DataRoot().getChildFile("Norvane/Presets"), true, "*", juce::File::findFiles))
+        if (entry.getFile().getFileNameWithoutExtension() == name)
+            files.push_back(entry.getFile());
+    return files;
+}
+
+} // namespace pvtest::browserhost
