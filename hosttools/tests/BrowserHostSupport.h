@@ -5,6 +5,7 @@
 
 #include "EditorTestSupport.h"
 
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -36,25 +37,28 @@ inline juce::File DataRoot()
     return juce::File(juce::SystemStats::getEnvironmentVariable("HOME", {})).getChildFile("browser-host-data-root");
 }
 
-// A fresh data root holding a copy of the bundle's factory library, once per
-// process before the first instance; false when it could not be made.
+// A fresh data root holding a copy of the bundle's factory library and no
+// database, to be made before an instance is loaded; false when it could not be made.
+inline bool FillDataRoot()
+{
+    if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
+        return false;
+    DataRoot().deleteRecursively();
+    const std::filesystem::path presets = DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
+    std::error_code failed;
+    std::filesystem::create_directories(presets, failed);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
+        if (entry.path().filename() != "db.db3")
+            std::filesystem::copy(entry.path(), presets / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive, failed);
+    return !failed && setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) == 0;
+}
+
+// The fresh data root, once per process before the first instance.
 inline bool PrepareDataRoot()
 {
-    static const bool prepared = [] {
-        if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
-            return false;
-        DataRoot().deleteRecursively();
-        const std::filesystem::path presets =
-            DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
-        std::error_code failed;
-        std::filesystem::create_directories(presets, failed);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
-            if (entry.path().filename() != "db.db3")
-                std::filesystem::copy(entry.path(), presets / entry.path().filename(),
-                                      std::filesystem::copy_options::recursive, failed);
-        return !failed && setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) == 0;
-    }();
+    static const bool prepared = FillDataRoot();
     return prepared;
 }
 
@@ -181,6 +185,26 @@ class XKeyboard {
     {
         for (const char c : text)
             Press(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c));
+    }
+    // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
+    // the keyboard map puts the character on a shifted level.
+    void TypeText(const std::string& text) const
+    {
+        const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
+        for (const char c : text) {
+            const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+            const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+            if (!code)
+                continue;
+            const bool shifted = XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym;
+            if (shifted)
+                XTestFakeKeyEvent(mDisplay, shift, True, 20);
+            XTestFakeKeyEvent(mDisplay, code, True, 20);
+            XTestFakeKeyEvent(mDisplay, code, False, 20);
+            if (shifted)
+                XTestFakeKeyEvent(mDisplay, shift, False, 20);
+        }
+        XFlush(mDisplay);
     }
 
   private:

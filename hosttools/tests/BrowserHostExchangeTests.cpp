@@ -1,0 +1,337 @@
+// Import and export through the settings menu of the main window, driven
+// through the X server: the menu is the plug-in's popup menu, the file chooser
+// is JUCE's own dialog window (a top-level window of its own), the messages
+// end in the window's message popup.
+#include "BrowserHostSupport.h"
+#include "PresetBrowser/Database.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
+
+using namespace pvtest::browserhost;
+
+namespace {
+
+// A mapped top-level window of the display whose title starts with the text.
+std::optional<juce::Rectangle<int>> FindWindowTitled(const std::string& prefix)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<juce::Rectangle<int>> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0 && !found;) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            XTextProperty name{};
+            if (!XGetWMName(display, children[i], &name) || !name.value)
+                continue;
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+            if (title.rfind(prefix, 0) == 0)
+                found = juce::Rectangle<int>(attributes.x, attributes.y, attributes.width, attributes.height);
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+// The pointer moved and pressed without leaving the place: a popup menu opens
+// a submenu while the pointer rests on its entry.
+class HandPointer {
+  public:
+    HandPointer() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~HandPointer()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+    void MoveTo(juce::Point<int> at) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        XFlush(mDisplay);
+    }
+    void ClickAt(juce::Point<int> at) const
+    {
+        MoveTo(at);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XFlush(mDisplay);
+    }
+
+  private:
+    Display* mDisplay;
+};
+
+// The settings menu's entries (the menu opens below the settings button, each
+// submenu to the right of its entry) and the message popup's first button, in
+// editor coordinates.
+constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
+constexpr int kImportY = 91, kExportY = 112;
+constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
+constexpr int kPopupButtonX = 350, kPopupButtonY = 370, kPopupButtonW = 90, kPopupButtonH = 28;
+constexpr int kPopupX = 330, kPopupY = 260, kPopupW = 340, kPopupH = 150;
+constexpr unsigned long kPopupButtonFace = 0x3fc1c9;
+// JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
+constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
+
+// Rows of an SQL query on the data root's database, the columns of each
+// joined by "|"; empty when it cannot be read.
+std::vector<std::string> Recorded(const std::string& sql)
+{
+    std::vector<std::string> rows;
+    const juce::File file = DataRoot().getChildFile("Norvane/Presets/db.db3");
+    if (!file.existsAsFile())
+        return rows;
+    try {
+        Norvane::JuceNorvaneLib::Database database(file.getFullPathName().toStdString(), false);
+        database.Execute(
+            sql,
+            [](void* context, int columns, char** values, char**) {
+                std::string row;
+                for (int i = 0; i < columns; ++i)
+                    row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+                static_cast<std::vector<std::string>*>(context)->push_back(row);
+                return 0;
+            },
+            &rows);
+    } catch (const std::exception&) {
+        rows.clear();
+    }
+    return rows;
+}
+
+// The user presets: name, bank, instrument and type, sorted.
+std::vector<std::string> UserPresets()
+{
+    return Recorded("SELECT p.name, k.name, i.name, p.type FROM Preset_Id p JOIN Packs k ON p.pack = k.key_id "
+                    "JOIN Instruments i ON p.instrument_key = i.key_id WHERE k.factory = 0 ORDER BY 1, 2, 3");
+}
+
+class BrowserHostExchange : public BrowserHost {
+  protected:
+    // Each test starts on a fresh database: the data root holds the factory
+    // library alone, the documents folder is empty.
+    void SetUp() override
+    {
+        ASSERT_TRUE(FillDataRoot());
+        Documents().deleteRecursively();
+        ASSERT_TRUE(Documents().createDirectory());
+        BrowserHost::SetUp();
+    }
+
+    // Opens the settings menu and walks through the entries, resting on each
+    // submenu entry, then clicks the last one.
+    void ChooseMenuEntry(const std::vector<juce::Point<int>>& entries)
+    {
+        using namespace pvtest;
+        ClickAt(kSettingsX, kSettingsY);
+        PumpUntil([] { return false; }, 600);
+        for (size_t i = 0; i + 1 < entries.size(); ++i) {
+            mPointer.MoveTo(OnScreen(entries[i].x, entries[i].y));
+            PumpUntil([] { return false; }, 600);
+        }
+        mPointer.ClickAt(OnScreen(entries.back().x, entries.back().y));
+        PumpUntil([] { return false; }, 300);
+    }
+
+    // The file dialog whose title starts with the text, once it is drawn.
+    std::optional<juce::Rectangle<int>> AwaitChooser(const std::string& title)
+    {
+        std::optional<juce::Rectangle<int>> chooser;
+        pvtest::PumpUntil([&] { return (chooser = FindWindowTitled(title)).has_value(); }, 5000, 100);
+        pvtest::PumpUntil([] { return false; }, 500);
+        return chooser;
+    }
+    bool AwaitChooserClosed(const std::string& title)
+    {
+        return pvtest::PumpUntil([&] { return !FindWindowTitled(title); }, 5000, 100);
+    }
+    // Keys go to the dialog's window; the suggested file is taken as it is.
+    void Accept(juce::Rectangle<int> chooser) const
+    {
+        mKeys.FocusAt(chooser.getCentre());
+        mKeys.Press(XK_Return);
+    }
+    void Cancel(juce::Rectangle<int> chooser) const
+    {
+        mKeys.FocusAt(chooser.getCentre());
+        mKeys.Press(XK_Escape);
+    }
+    // The whole path typed into the file-name field: the dialog goes to its
+    // folder on the first Return and opens the file on the second.
+    void Open(juce::Rectangle<int> chooser, const juce::File& file) const
+    {
+        const juce::Point<int> field(chooser.getX() + kChooserFileX, chooser.getBottom() - kChooserFileFromBottom);
+        mPointer.ClickAt(field);
+        pvtest::PumpUntil([] { return false; }, 300);
+        mKeys.FocusAt(field);
+        mKeys.Press(XK_a, true);
+        mKeys.TypeText(file.getFullPathName().toStdString());
+        mKeys.Press(XK_Return);
+        pvtest::PumpUntil([] { return false; }, 500);
+        mKeys.Press(XK_Return);
+    }
+
+    // The message popup is shown: its first button's face.
+    bool PopupShown() const
+    {
+        const auto at = OnScreen(kPopupButtonX, kPopupButtonY);
+        int face = 0;
+        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kPopupButtonW, kPopupButtonH))
+            face += pixel == kPopupButtonFace;
+        return face > kPopupButtonW * kPopupButtonH / 2;
+    }
+    void ClosePopup()
+    {
+        const auto ok = OnScreen(kPopupButtonX + kPopupButtonW / 2, kPopupButtonY + kPopupButtonH / 2);
+        mPointer.MoveTo(ok);
+        pvtest::PumpUntil([] { return false; }, 300);
+        mPointer.ClickAt(ok);
+        pvtest::PumpUntil([&] { return !PopupShown(); }, 3000, 100);
+    }
+    std::vector<juce::File> DocumentFiles() const
+    {
+        std::vector<juce::File> files;
+        for (const auto& entry : juce::RangedDirectoryIterator(Documents(), false, "*", juce::File::findFiles))
+            files.push_back(entry.getFile());
+        return files;
+    }
+    // Exports through the menu entries into the suggested file of the
+    // documents folder; the file written.
+    juce::File ExportThrough(const std::vector<juce::Point<int>>& entries, const std::string& title)
+    {
+        const size_t before = DocumentFiles().size();
+        ChooseMenuEntry(entries);
+        const auto chooser = AwaitChooser(title);
+        if (!chooser)
+            return {};
+        SaveScreenSnapshot("browser_host_export_chooser.png", *chooser);
+        Accept(*chooser);
+        AwaitChooserClosed(title);
+        std::vector<juce::File> files;
+        if (!pvtest::PumpUntil([&] { return (files = DocumentFiles()).size() > before; }, 10000, 100))
+            return {};
+        pvtest::PumpUntil([&] { return !PopupShown(); }, 3000, 100);
+        return *std::max_element(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+            return a.getLastModificationTime() < b.getLastModificationTime();
+        });
+    }
+    // Imports the file through the menu's "Import..."; true when the popup
+    // then shows (success or failure alike).
+    bool ImportThrough(const juce::File& file)
+    {
+        ChooseMenuEntry({{kMenuX, kImportY}});
+        const auto chooser = AwaitChooser("Import Presets");
+        if (!chooser)
+            return false;
+        Open(*chooser, file);
+        AwaitChooserClosed("Import Presets");
+        return pvtest::PumpUntil([&] { return PopupShown(); }, 10000, 100);
+    }
+
+    static juce::File Documents()
+    {
+        return juce::File(juce::SystemStats::getEnvironmentVariable("HOME", {})).getChildFile("Documents");
+    }
+    void SaveScreenSnapshot(const juce::String& name, juce::Rectangle<int> area) const
+    {
+        const auto origin = OnScreen(0, 0);
+        SaveSnapshot(name, area.getX() - origin.x, area.getY() - origin.y, area.getWidth(), area.getHeight());
+    }
+
+    HandPointer mPointer;
+    XKeyboard mKeys;
+};
+
+} // namespace
+
+// The user presets' files below the data root, by their path there, with their contents.
+std::map<std::string, juce::MemoryBlock> UserPresetFiles()
+{
+    std::map<std::string, juce::MemoryBlock> files;
+    const juce::File presets = DataRoot().getChildFile("Norvane/Presets");
+    for (const auto& entry : juce::RangedDirectoryIterator(presets, true, "*", juce::File::findFiles)) {
+        const juce::String path = entry.getFile().getRelativePathFrom(presets);
+        if (!path.contains("/User/") || path.startsWith("User/"))
+            continue;
+        entry.getFile().loadFileAsData(files[path.toStdString()]);
+    }
+    return files;
+}
+
+// The two preset files hold the same bytes but for one number of the same
+// length (the time of the last save, stamped by each import).
+bool SameButTheSaveTime(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a.getSize() != b.getSize())
+        return false;
+    const auto* x = static_cast<const char*>(a.getData());
+    const auto* y = static_cast<const char*>(b.getData());
+    size_t i = 0;
+    while (i < a.getSize() && x[i] == y[i])
+        ++i;
+    if (i == a.getSize())
+        return true;
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(x[i - 1])))
+        --i;
+    while (i < a.getSize() && std::isdigit(static_cast<unsigned char>(x[i])) &&
+           std::isdigit(static_cast<unsigned char>(y[i])))
+        ++i;
+    return std::memcmp(x + i, y + i, a.getSize() - i) == 0;
+}
+
+// A bank exported into a bundle and imported into a fresh database gives the
+// same presets. The user bank is made first: a factory preset exported and
+// imported back as a user preset.
+TEST_F(BrowserHostExchange, ABankExportedToABundleImportsIntoAFreshDatabaseAsTheSamePresets)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    ASSERT_EQ(ClickRow(1).mName, "Bass and Keys");
+    const juce::File preset = ExportThrough({{kMenuX, kExportY}, {kSubmenuX, kExportPresetY}}, "Export Preset ");
+    ASSERT_TRUE(preset.existsAsFile());
+    ASSERT_TRUE(ImportThrough(preset));
+    SaveEditorSnapshot("browser_host_import_success.png");
+    ClosePopup();
+    const std::vector<std::string> exported = UserPresets();
+    ASSERT_EQ(exported.size(), 1u);
+    const std::map<std::string, juce::MemoryBlock> exportedFiles = UserPresetFiles();
+    ASSERT_EQ(exportedFiles.size(), 1u);
+
+    // The bank's entry: the first user bank of the bank submenu.
+    const juce::File bank = ExportThrough(
+        {{kMenuX, kExportY}, {kSubmenuX, kExportBankY}, {kBankX, kExportBankY}}, "Export Bank ");
+    ASSERT_TRUE(bank.existsAsFile());
+    SaveEditorSnapshot("browser_host_bank_exported.png");
+
+    // Another instance on a data root holding the factory library alone.
+    mHost->CloseEditor();
+    mHost = std::make_unique<PvHost::PluginHost>();
+    ASSERT_TRUE(FillDataRoot());
+    juce::String error;
+    ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    OpenOnTheLibrary();
+    ASSERT_TRUE(UserPresets().empty());
+    ASSERT_TRUE(ImportThrough(bank));
+    SaveEditorSnapshot("browser_host_bank_imported.png");
+    ClosePopup();
+    EXPECT_EQ(UserPresets(), exported);
+    const std::map<std::string, juce::MemoryBlock> importedFiles = UserPresetFiles();
+    EXPECT_EQ(importedFiles.size(), exportedFiles.size());
+    for (const auto& [path, data] : exportedFiles) {
+        const auto found = importedFiles.find(path);
+        ASSERT_NE(found, importedFiles.end()) << path;
+        EXPECT_TRUE(SameButTheSaveTime(found->second, data)) << path;
+    }
+}
