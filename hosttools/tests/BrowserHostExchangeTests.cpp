@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -128,6 +129,18 @@ class BrowserHostExchange : public BrowserHost {
         Documents().deleteRecursively();
         ASSERT_TRUE(Documents().createDirectory());
         BrowserHost::SetUp();
+    }
+    // The window of another instance, open on the library, once the data
+    // root has been changed between the two.
+    void Reopen(const std::function<bool()>& change)
+    {
+        mHost->CloseEditor();
+        mHost.reset();
+        ASSERT_TRUE(change());
+        mHost = std::make_unique<PvHost::PluginHost>();
+        juce::String error;
+        ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, pvtest::kRate, pvtest::kMaxBlock, error)) << error;
+        OpenOnTheLibrary();
     }
 
     // Opens the settings menu and walks through the entries, resting on each
@@ -316,12 +329,7 @@ TEST_F(BrowserHostExchange, ABankExportedToABundleImportsIntoAFreshDatabaseAsThe
     SaveEditorSnapshot("browser_host_bank_exported.png");
 
     // Another instance on a data root holding the factory library alone.
-    mHost->CloseEditor();
-    mHost = std::make_unique<PvHost::PluginHost>();
-    ASSERT_TRUE(FillDataRoot());
-    juce::String error;
-    ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    OpenOnTheLibrary();
+    Reopen(FillDataRoot);
     ASSERT_TRUE(UserPresets().empty());
     ASSERT_TRUE(ImportThrough(bank));
     SaveEditorSnapshot("browser_host_bank_imported.png");
@@ -334,4 +342,53 @@ TEST_F(BrowserHostExchange, ABankExportedToABundleImportsIntoAFreshDatabaseAsThe
         ASSERT_NE(found, importedFiles.end()) << path;
         EXPECT_TRUE(SameButTheSaveTime(found->second, data)) << path;
     }
+}
+
+// The user's playlists at indexes 0 and 2, in the playlist file an instance
+// reads at its start.
+bool WritePlaylistFile()
+{
+    const juce::File file = DataRoot().getChildFile("Norvane/Presets/User/plugin.playlist.xml");
+    return file.getParentDirectory().createDirectory() &&
+           file.replaceWithText("<rootnode>\n"
+                                "  <playlist idx=\"0\" name=\"Stage\">\n"
+                                "    <item idx=\"0\" path=\"/Polyvault 3/Factory/Factory/Bell Garden\"/>\n"
+                                "    <item idx=\"1\" path=\"/Polyvault 3/Factory/Factory/Pluck Duo\"/>\n"
+                                "  </playlist>\n"
+                                "  <playlist idx=\"2\" name=\"Studio\">\n"
+                                "    <item idx=\"0\" path=\"/Polyvault 3/Factory/Factory/Tide and Tines\"/>\n"
+                                "  </playlist>\n"
+                                "</rootnode>\n");
+}
+
+// Each playlist: its index, name and the names of its presets in order.
+std::vector<std::string> Playlists()
+{
+    return Recorded("SELECT l.idx, l.name, GROUP_CONCAT(p.name, ',') FROM Playlists l LEFT JOIN "
+                    "(SELECT e.playlist_key, e.idx, i.name FROM Preset_Playlists e JOIN Preset_Id i ON "
+                    "e.preset_key = i.key_id ORDER BY e.idx) p ON p.playlist_key = l.key_id GROUP BY l.key_id "
+                    "ORDER BY l.idx");
+}
+
+// All playlists exported into a playlist file and imported back take the
+// first free indexes (1 and 3 beside 0 and 2), with their names and presets.
+// The playlist file is given to the second instance: the first makes the
+// database.
+TEST_F(BrowserHostExchange, AllPlaylistsExportedImportBackIntoTheFirstFreeIndexes)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    Reopen(WritePlaylistFile);
+    ASSERT_TRUE(PumpUntil([&] { return Playlists().size() == 2; }, 10000, 200));
+
+    const juce::File file =
+        ExportThrough({{kMenuX, kExportY}, {kSubmenuX, kExportPlaylistsY}}, "Export All Playlists");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(file.getFileExtension(), ".playlist");
+    ASSERT_TRUE(ImportThrough(file));
+    SaveEditorSnapshot("browser_host_playlists_imported.png");
+    ClosePopup();
+    const std::vector<std::string> expected = {"0|Stage|Bell Garden,Pluck Duo", "1|Stage|Bell Garden,Pluck Duo",
+                                               "2|Studio|Tide and Tines", "3|Studio|Tide and Tines"};
+    EXPECT_EQ(Playlists(), expected);
 }
