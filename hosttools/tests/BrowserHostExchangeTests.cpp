@@ -48,7 +48,9 @@ std::optional<juce::Rectangle<int>> FindWindowTitled(const std::string& prefix)
 }
 
 // The pointer moved and pressed without leaving the place: a popup menu opens
-// a submenu while the pointer rests on its entry.
+// a submenu while the pointer rests on its entry. The button is held down as
+// long as a hand holds it: a menu looks at the button's state on a timer and
+// takes an item only once it has seen the button down.
 class HandPointer {
   public:
     HandPointer() : mDisplay(XOpenDisplay(nullptr)) {}
@@ -66,7 +68,7 @@ class HandPointer {
     {
         MoveTo(at);
         XTestFakeButtonEvent(mDisplay, 1, True, 50);
-        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 150);
         XFlush(mDisplay);
     }
 
@@ -80,9 +82,12 @@ class HandPointer {
 constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
 constexpr int kImportY = 91, kExportY = 112;
 constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
-constexpr int kPopupButtonX = 350, kPopupButtonY = 370, kPopupButtonW = 90, kPopupButtonH = 28;
-constexpr int kPopupX = 330, kPopupY = 260, kPopupW = 340, kPopupH = 150;
-constexpr unsigned long kPopupButtonFace = 0x3fc1c9;
+// The message popup is scanned down two columns: one through its title bar
+// left of the title, one through its first button left of the button's text.
+constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
+constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
+// From the title's top to the button's with a message of one line, and a line of the message.
+constexpr int kOneLineSpan = 85, kLineH = 17;
 // JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
 constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
 
@@ -143,18 +148,36 @@ class BrowserHostExchange : public BrowserHost {
         OpenOnTheLibrary();
     }
 
+    // A press where the pointer has rested: a window that appeared or lost
+    // another window above it under a still pointer has seen it enter.
+    void Press(int x, int y)
+    {
+        mPointer.MoveTo(OnScreen(x, y));
+        pvtest::PumpUntil([] { return false; }, 300);
+        mPointer.ClickAt(OnScreen(x, y));
+    }
     // Opens the settings menu and walks through the entries, resting on each
-    // submenu entry, then clicks the last one.
+    // submenu entry, then clicks the last one. The menu takes a click from its
+    // timer's look at the button; a menu still open on the highlighted entry
+    // is given Return, as a user whose click went unnoticed would.
     void ChooseMenuEntry(const std::vector<juce::Point<int>>& entries)
     {
         using namespace pvtest;
-        ClickAt(kSettingsX, kSettingsY);
+        Press(kSettingsX, kSettingsY);
         PumpUntil([] { return false; }, 600);
         for (size_t i = 0; i + 1 < entries.size(); ++i) {
             mPointer.MoveTo(OnScreen(entries[i].x, entries[i].y));
             PumpUntil([] { return false; }, 600);
         }
-        mPointer.ClickAt(OnScreen(entries.back().x, entries.back().y));
+        const juce::Point<int> last = entries.back();
+        mPointer.MoveTo(OnScreen(last.x, last.y));
+        PumpUntil([] { return false; }, 300);
+        const unsigned long highlighted = PixelAt(last.x - 30, last.y);
+        Press(last.x, last.y);
+        if (!PumpUntil([&] { return PixelAt(last.x - 30, last.y) != highlighted; }, 800, 50)) {
+            mKeys.FocusAt(OnScreen(last.x, last.y));
+            mKeys.Press(XK_Return);
+        }
         PumpUntil([] { return false; }, 300);
     }
 
@@ -196,21 +219,36 @@ class BrowserHostExchange : public BrowserHost {
         mKeys.Press(XK_Return);
     }
 
-    // The message popup is shown: its first button's face.
-    bool PopupShown() const
+    // The message popup as the screen shows it: the top of its title and of
+    // its first button, which moves down as the message takes more lines (the
+    // popup grows about its centre).
+    struct PopupShape {
+        int mTop = 0, mButtonTop = 0;
+        int Lines() const { return 1 + (mButtonTop - mTop - kOneLineSpan + kLineH / 2) / kLineH; }
+    };
+    std::optional<PopupShape> Popup() const
     {
-        const auto at = OnScreen(kPopupButtonX, kPopupButtonY);
-        int face = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kPopupButtonW, kPopupButtonH))
-            face += pixel == kPopupButtonFace;
-        return face > kPopupButtonW * kPopupButtonH / 2;
+        const auto firstRow = [&](int x, unsigned long rgb, int run) -> std::optional<int> {
+            const auto at = OnScreen(x, kPopupScanY);
+            const std::vector<unsigned long> column = mProbe.Grab(at.x, at.y, 1, kPopupScanH);
+            for (int y = 0; y + run <= static_cast<int>(column.size()); ++y)
+                if (std::all_of(column.begin() + y, column.begin() + y + run, [&](unsigned long p) { return p == rgb; }))
+                    return kPopupScanY + y;
+            return std::nullopt;
+        };
+        const auto button = firstRow(kPopupButtonColumn, kPopupButtonFace, 20);
+        const auto top = firstRow(kPopupTitleColumn, kPopupTitleFace, 20);
+        if (!button || !top || *button <= *top)
+            return std::nullopt;
+        return PopupShape{*top, *button};
     }
+    bool PopupShown() const { return Popup().has_value(); }
     void ClosePopup()
     {
-        const auto ok = OnScreen(kPopupButtonX + kPopupButtonW / 2, kPopupButtonY + kPopupButtonH / 2);
-        mPointer.MoveTo(ok);
-        pvtest::PumpUntil([] { return false; }, 300);
-        mPointer.ClickAt(ok);
+        const auto shape = Popup();
+        if (!shape)
+            return;
+        Press(kPopupButtonColumn + 40, shape->mButtonTop + 14);
         pvtest::PumpUntil([&] { return !PopupShown(); }, 3000, 100);
     }
     std::vector<juce::File> DocumentFiles() const
@@ -233,8 +271,10 @@ class BrowserHostExchange : public BrowserHost {
         Accept(*chooser);
         AwaitChooserClosed(title);
         std::vector<juce::File> files;
-        if (!pvtest::PumpUntil([&] { return (files = DocumentFiles()).size() > before; }, 10000, 100))
+        if (!pvtest::PumpUntil([&] { return (files = DocumentFiles()).size() > before; }, 10000, 100)) {
+            SaveEditorSnapshot("browser_host_export_failed.png");
             return {};
+        }
         pvtest::PumpUntil([&] { return !PopupShown(); }, 3000, 100);
         return *std::max_element(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
             return a.getLastModificationTime() < b.getLastModificationTime();
@@ -246,8 +286,10 @@ class BrowserHostExchange : public BrowserHost {
     {
         ChooseMenuEntry({{kMenuX, kImportY}});
         const auto chooser = AwaitChooser("Import Presets");
-        if (!chooser)
+        if (!chooser) {
+            SaveEditorSnapshot("browser_host_import_no_chooser.png");
             return false;
+        }
         Open(*chooser, file);
         AwaitChooserClosed("Import Presets");
         return pvtest::PumpUntil([&] { return PopupShown(); }, 10000, 100);
@@ -311,11 +353,15 @@ TEST_F(BrowserHostExchange, ABankExportedToABundleImportsIntoAFreshDatabaseAsThe
 {
     using namespace pvtest;
     OpenOnTheLibrary();
-    ASSERT_EQ(ClickRow(1).mName, "Bass and Keys");
+    const Loaded factory = Current();
+    Press(kRowX, kFirstRowY + kRowH);
+    ASSERT_EQ(AwaitChange(factory).mName, "Bass and Keys");
     const juce::File preset = ExportThrough({{kMenuX, kExportY}, {kSubmenuX, kExportPresetY}}, "Export Preset ");
     ASSERT_TRUE(preset.existsAsFile());
     ASSERT_TRUE(ImportThrough(preset));
     SaveEditorSnapshot("browser_host_import_success.png");
+    ASSERT_TRUE(Popup());
+    EXPECT_EQ(Popup()->Lines(), 1) << "Presets imported successfully.";
     ClosePopup();
     const std::vector<std::string> exported = UserPresets();
     ASSERT_EQ(exported.size(), 1u);
@@ -391,4 +437,63 @@ TEST_F(BrowserHostExchange, AllPlaylistsExportedImportBackIntoTheFirstFreeIndexe
     const std::vector<std::string> expected = {"0|Stage|Bell Garden,Pluck Duo", "1|Stage|Bell Garden,Pluck Duo",
                                                "2|Studio|Tide and Tines", "3|Studio|Tide and Tines"};
     EXPECT_EQ(Playlists(), expected);
+}
+
+// A file the import refuses ends in the message popup with its failure text,
+// which takes more than the one line of the success text.
+TEST_F(BrowserHostExchange, AFailedImportShowsItsFailureInTheMessagePopup)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const std::vector<std::string> before = UserPresets();
+    const struct {
+        const char* mFile;
+        const char* mContent;
+        int mLines;
+    } cases[] = {
+        {"not a preset", "these are not the bytes of a preset", 3},
+        {"BANK.SYX", "\xF0\x43\x00\x09\x20\x00\xF7", 2},
+        {"cut bundle", "PK\x03\x04 and nothing after", 3},
+    };
+    for (const auto& c : cases) {
+        const juce::File file = Documents().getChildFile(c.mFile);
+        ASSERT_TRUE(file.replaceWithText(c.mContent));
+        ASSERT_TRUE(ImportThrough(file)) << c.mFile;
+        PumpUntil([] { return false; }, 300);
+        SaveEditorSnapshot("browser_host_import_failed_" + file.getFileNameWithoutExtension().replaceCharacter(' ', '_') + ".png");
+        const auto popup = Popup();
+        ASSERT_TRUE(popup) << c.mFile;
+        EXPECT_GE(popup->Lines(), c.mLines) << c.mFile;
+        ClosePopup();
+    }
+    EXPECT_EQ(UserPresets(), before);
+}
+
+// A chooser cancelled ends the export or the import without a message, and
+// neither writes a file nor adds a preset.
+TEST_F(BrowserHostExchange, ACancelledChooserIsSilent)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const std::vector<std::string> before = UserPresets();
+    const struct {
+        std::vector<juce::Point<int>> mEntries;
+        const char* mTitle;
+    } cases[] = {
+        {{{kMenuX, kExportY}, {kSubmenuX, kExportPresetY}}, "Export Preset "},
+        {{{kMenuX, kImportY}}, "Import Presets"},
+    };
+    for (const auto& c : cases) {
+        ChooseMenuEntry(c.mEntries);
+        const auto chooser = AwaitChooser(c.mTitle);
+        ASSERT_TRUE(chooser) << c.mTitle;
+        SaveEditorSnapshot("browser_host_please_wait.png");
+        Cancel(*chooser);
+        EXPECT_TRUE(AwaitChooserClosed(c.mTitle)) << c.mTitle;
+        EXPECT_TRUE(PumpUntil([&] { return !PopupShown(); }, 3000, 100)) << c.mTitle;
+        PumpUntil([] { return false; }, 500);
+        EXPECT_FALSE(PopupShown()) << c.mTitle;
+    }
+    EXPECT_TRUE(DocumentFiles().empty());
+    EXPECT_EQ(UserPresets(), before);
 }
