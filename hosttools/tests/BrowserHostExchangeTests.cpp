@@ -497,3 +497,25 @@ TEST_F(BrowserHostExchange, ACancelledChooserIsSilent)
     EXPECT_TRUE(DocumentFiles().empty());
     EXPECT_EQ(UserPresets(), before);
 }
+// An instance removed while its chooser is open takes the chooser's window
+// with it and leaves the host running; a new instance chooses again.
+TEST_F(BrowserHostExchange, AnInstanceRemovedWithItsChooserOpenTakesTheChooserAlong)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    ChooseMenuEntry({{kMenuX, kImportY}});
+    ASSERT_TRUE(AwaitChooser("Import Presets"));
+    mHost->CloseEditor();
+    mHost.reset();
+    EXPECT_TRUE(AwaitChooserClosed("Import Presets"));
+
+    mHost = std::make_unique<PvHost::PluginHost>();
+    juce::String error;
+    ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    OpenOnTheLibrary();
+    ChooseMenuEntry({{kMenuX, kImportY}});
+    const auto chooser = AwaitChooser("Import Presets");
+    ASSERT_TRUE(chooser);
+    Cancel(*chooser);
+    EXPECT_TRUE(AwaitChooserClosed("Import Presets"));
+}
