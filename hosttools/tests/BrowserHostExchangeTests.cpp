@@ -5,8 +5,6 @@
 #include "BrowserHostSupport.h"
 #include "PresetBrowser/Database.h"
 
-#include <X11/Xatom.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -117,6 +115,19 @@ std::vector<std::string> Recorded(const std::string& sql)
     return rows;
 }
 
+// JUCE asks for the system's chooser, which on Linux is an outside program
+// (zenity or kdialog) when one is installed; the folders holding one leave
+// the search path, so the tests drive JUCE's own dialog wherever they run.
+bool KeepOutsideChoosersAway()
+{
+    juce::StringArray kept;
+    for (const juce::String& folder :
+         juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", ""))
+        if (!juce::File(folder).getChildFile("zenity").exists() && !juce::File(folder).getChildFile("kdialog").exists())
+            kept.add(folder);
+    return setenv("PATH", kept.joinIntoString(":").toRawUTF8(), 1) == 0;
+}
+
 // The user presets: name, bank, instrument and type, sorted.
 std::vector<std::string> UserPresets()
 {
@@ -130,6 +141,7 @@ class BrowserHostExchange : public BrowserHost {
     // library alone, the documents folder is empty.
     void SetUp() override
     {
+        ASSERT_TRUE(KeepOutsideChoosersAway());
         ASSERT_TRUE(FillDataRoot());
         Documents().deleteRecursively();
         ASSERT_TRUE(Documents().createDirectory());
@@ -174,7 +186,7 @@ class BrowserHostExchange : public BrowserHost {
         PumpUntil([] { return false; }, 300);
         const unsigned long highlighted = PixelAt(last.x - 30, last.y);
         Press(last.x, last.y);
-        if (!PumpUntil([&] { return PixelAt(last.x - 30, last.y) != highlighted; }, 800, 50)) {
+        if (!PumpUntil([&] { return PixelAt(last.x - 30, last.y) != highlighted; }, 1500, 50)) {
             mKeys.FocusAt(OnScreen(last.x, last.y));
             mKeys.Press(XK_Return);
         }
@@ -182,12 +194,19 @@ class BrowserHostExchange : public BrowserHost {
     }
 
     // The file dialog whose title starts with the text, once it is drawn.
-    std::optional<juce::Rectangle<int>> AwaitChooser(const std::string& title)
+    std::optional<juce::Rectangle<int>> AwaitChooser(const std::string& title, int milliseconds = 5000)
     {
         std::optional<juce::Rectangle<int>> chooser;
-        pvtest::PumpUntil([&] { return (chooser = FindWindowTitled(title)).has_value(); }, 5000, 100);
-        pvtest::PumpUntil([] { return false; }, 500);
+        if (pvtest::PumpUntil([&] { return (chooser = FindWindowTitled(title)).has_value(); }, milliseconds, 100))
+            pvtest::PumpUntil([] { return false; }, 500);
         return chooser;
+    }
+    // The chooser the menu entries open.
+    std::optional<juce::Rectangle<int>> OpenChooser(const std::vector<juce::Point<int>>& entries,
+                                                    const std::string& title)
+    {
+        ChooseMenuEntry(entries);
+        return AwaitChooser(title, 10000);
     }
     bool AwaitChooserClosed(const std::string& title)
     {
@@ -209,6 +228,8 @@ class BrowserHostExchange : public BrowserHost {
     void Open(juce::Rectangle<int> chooser, const juce::File& file) const
     {
         const juce::Point<int> field(chooser.getX() + kChooserFileX, chooser.getBottom() - kChooserFileFromBottom);
+        mPointer.MoveTo(field);
+        pvtest::PumpUntil([] { return false; }, 300);
         mPointer.ClickAt(field);
         pvtest::PumpUntil([] { return false; }, 300);
         mKeys.FocusAt(field);
@@ -263,8 +284,7 @@ class BrowserHostExchange : public BrowserHost {
     juce::File ExportThrough(const std::vector<juce::Point<int>>& entries, const std::string& title)
     {
         const size_t before = DocumentFiles().size();
-        ChooseMenuEntry(entries);
-        const auto chooser = AwaitChooser(title);
+        const auto chooser = OpenChooser(entries, title);
         if (!chooser)
             return {};
         SaveScreenSnapshot("browser_host_export_chooser.png", *chooser);
@@ -284,8 +304,7 @@ class BrowserHostExchange : public BrowserHost {
     // then shows (success or failure alike).
     bool ImportThrough(const juce::File& file)
     {
-        ChooseMenuEntry({{kMenuX, kImportY}});
-        const auto chooser = AwaitChooser("Import Presets");
+        const auto chooser = OpenChooser({{kMenuX, kImportY}}, "Import Presets");
         if (!chooser) {
             SaveEditorSnapshot("browser_host_import_no_chooser.png");
             return false;
@@ -484,8 +503,7 @@ TEST_F(BrowserHostExchange, ACancelledChooserIsSilent)
         {{{kMenuX, kImportY}}, "Import Presets"},
     };
     for (const auto& c : cases) {
-        ChooseMenuEntry(c.mEntries);
-        const auto chooser = AwaitChooser(c.mTitle);
+        const auto chooser = OpenChooser(c.mEntries, c.mTitle);
         ASSERT_TRUE(chooser) << c.mTitle;
         SaveEditorSnapshot("browser_host_please_wait.png");
         Cancel(*chooser);
@@ -503,8 +521,7 @@ TEST_F(BrowserHostExchange, AnInstanceRemovedWithItsChooserOpenTakesTheChooserAl
 {
     using namespace pvtest;
     OpenOnTheLibrary();
-    ChooseMenuEntry({{kMenuX, kImportY}});
-    ASSERT_TRUE(AwaitChooser("Import Presets"));
+    ASSERT_TRUE(OpenChooser({{kMenuX, kImportY}}, "Import Presets"));
     mHost->CloseEditor();
     mHost.reset();
     EXPECT_TRUE(AwaitChooserClosed("Import Presets"));
@@ -513,8 +530,7 @@ TEST_F(BrowserHostExchange, AnInstanceRemovedWithItsChooserOpenTakesTheChooserAl
     juce::String error;
     ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
     OpenOnTheLibrary();
-    ChooseMenuEntry({{kMenuX, kImportY}});
-    const auto chooser = AwaitChooser("Import Presets");
+    const auto chooser = OpenChooser({{kMenuX, kImportY}}, "Import Presets");
     ASSERT_TRUE(chooser);
     Cancel(*chooser);
     EXPECT_TRUE(AwaitChooserClosed("Import Presets"));
