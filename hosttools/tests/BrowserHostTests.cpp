@@ -85,7 +85,8 @@ TEST_F(BrowserHost, TheClickedPresetShowsItsScreenInTheSlotView)
     ASSERT_FALSE(std::isnan(before)) << kPitchParameter << " in the processor's state";
     // Up to raise it, or down when it stands near its top.
     const int lift = before > 0.8f ? -80 : 80;
-    XMouse().Drag(OnScreen(kPitchKnobX, kPitchKnobY), OnScreen(kPitchKnobX, kPitchKnobY - lift));
+    const XMouse mouse;
+    mouse.Drag(OnScreen(kPitchKnobX, kPitchKnobY), OnScreen(kPitchKnobX, kPitchKnobY - lift));
     float after = before;
     EXPECT_TRUE(PumpUntil(
         [&] {
