@@ -5,26 +5,23 @@
 
 using namespace pvtest::browserhost;
 
-// Save As from the settings menu with a new name writes a user preset into
-// the data root, and searching its name lists its row alone. Disabled: the
-// menu and the save popup open, but keys sent through the X server do not
-// reach the popup's name field inside the plug-in's embedded view, and Save
-// with the name left as it is writes no file.
-TEST_F(BrowserHost, DISABLED_SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
+// Save As from the settings menu: the popup opens with its name field taking
+// the keys, a new name typed there is saved as a user preset in the data
+// root, the toolbar shows it, and searching its name lists its row alone.
+TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
 {
     using namespace pvtest;
     OpenOnTheLibrary();
     const juce::String name = "host saved tide";
     ASSERT_TRUE(FilesNamed(name).empty());
+    const std::vector<unsigned long> nameBefore = NameField();
 
     const XKeyboard keys;
     ClickAt(kSettingsX, kSettingsY);
     PumpUntil([] { return false; }, 600);
     ClickAt(kSaveAsEntryX, kSaveAsEntryY);
     PumpUntil([] { return false; }, 800);
-    ClickAt(kSaveNameX, kSaveNameY);
-    PumpUntil([] { return false; }, 300);
-    keys.FocusAt(OnScreen(kSaveNameX, kSaveNameY));
+    // No click into the field: it is edited as the popup opens.
     keys.Press(XK_a, true);
     keys.Type(name.toStdString());
     PumpUntil([] { return false; }, 500);
@@ -36,10 +33,11 @@ TEST_F(BrowserHost, DISABLED_SaveAsWithANewNameWritesAUserPresetListedInTheBrows
         EXPECT_FALSE(file.getFullPathName().startsWith(PV_BUNDLE_PATH));
     EXPECT_TRUE(PumpUntil([&] { return juce::String(mHost->CurrentPresetName()) == name; }, 5000, 100))
         << mHost->CurrentPresetName();
+    EXPECT_TRUE(PumpUntil([&] { return NameField() != nameBefore; }, 3000, 100)) << "the toolbar's name";
 
+    // A click into the search field gives it the keys.
     ClickAt(kSearchX, kSearchY);
     PumpUntil([] { return false; }, 300);
-    keys.FocusAt(OnScreen(kSearchX, kSearchY));
     keys.Type(name.toStdString());
     const auto rowPixels = [&](int row) {
         const auto at = OnScreen(kRowX - 138, kFirstRowY - 11 + row * kRowH);
