@@ -59,3 +59,37 @@ TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
     EXPECT_TRUE(PumpUntil(oneRow, 5000, 100)) << "the saved preset's row, alone";
     SaveEditorSnapshot("browser_host_saved.png");
 }
+
+// Save As keeping the name of the factory preset (the popup offers the user
+// bank): a user copy is written beside the factory file, which stays as it was.
+TEST_F(BrowserHost, SaveAsKeepingAFactoryNameWritesAUserCopy)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const juce::String name(mHost->CurrentPresetName());
+    ASSERT_TRUE(name.isNotEmpty());
+    const auto userCopies = [&] {
+        std::vector<juce::File> copies;
+        for (const juce::File& file : FilesNamed(name))
+            if (file.getParentDirectory().getFileName() == "User")
+                copies.push_back(file);
+        return copies;
+    };
+    ASSERT_TRUE(userCopies().empty());
+    std::vector<std::pair<juce::File, juce::Time>> factory;
+    for (const juce::File& file : FilesNamed(name))
+        factory.emplace_back(file, file.getLastModificationTime());
+    ASSERT_FALSE(factory.empty());
+
+    ClickAt(kSettingsX, kSettingsY);
+    PumpUntil([] { return false; }, 600);
+    ClickAt(kSaveAsEntryX, kSaveAsEntryY);
+    PumpUntil([] { return false; }, 800);
+    ClickAt(kSaveOkX, kSaveOkY);
+
+    EXPECT_TRUE(PumpUntil([&] { return userCopies().size() == 1; }, 5000, 100)) << "the user copy";
+    for (const auto& [file, modified] : factory)
+        EXPECT_EQ(file.getLastModificationTime(), modified) << file.getFullPathName();
+    EXPECT_EQ(juce::String(mHost->CurrentPresetName()), name);
+    EXPECT_EQ(juce::String(mHost->CurrentPresetPack()), "User");
+}
