@@ -1,6 +1,6 @@
 // Saving through the main window driven through the X server: the settings
-// menu's "Save As..." with a new name writes a user preset into the data root
-// and the browser lists it.
+// menu's "Save As..." writes user presets into the data root, never into the
+// bundle, and the browser lists them.
 #include "BrowserHostSupport.h"
 
 using namespace pvtest::browserhost;
@@ -29,8 +29,8 @@ TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
     ClickAt(kSaveOkX, kSaveOkY);
 
     EXPECT_TRUE(PumpUntil([&] { return !FilesNamed(name).empty(); }, 5000, 100)) << "the user preset's file";
-    for (const juce::File& file : FilesNamed(name))
-        EXPECT_FALSE(file.getFullPathName().startsWith(PV_BUNDLE_PATH));
+    EXPECT_EQ(juce::File(PV_BUNDLE_PATH).findChildFiles(juce::File::findFiles, true, name + "*").size(), 0)
+        << "nothing is written into the bundle";
     EXPECT_TRUE(PumpUntil([&] { return juce::String(mHost->CurrentPresetName()) == name; }, 5000, 100))
         << mHost->CurrentPresetName();
     EXPECT_TRUE(PumpUntil([&] { return NameField() != nameBefore; }, 3000, 100)) << "the toolbar's name";
