@@ -185,19 +185,6 @@ class XKeyboard {
             Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), false);
         XSync(mDisplay, False);
     }
-
-  private:
-    void Send(KeySym key, bool control) const
-    {
-        const KeyCode code = XKeysymToKeycode(mDisplay, key);
-        const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
-        if (control)
-            XTestFakeKeyEvent(mDisplay, ctrl, True, 20);
-        XTestFakeKeyEvent(mDisplay, code, True, 20);
-        XTestFakeKeyEvent(mDisplay, code, False, 20);
-        if (control)
-            XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
-    }
     // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
     // the keyboard map puts the character on a shifted level.
     void TypeText(const std::string& text) const
@@ -216,7 +203,20 @@ class XKeyboard {
             if (shifted)
                 XTestFakeKeyEvent(mDisplay, shift, False, 20);
         }
-        XFlush(mDisplay);
+        XSync(mDisplay, False);
+    }
+
+  private:
+    void Send(KeySym key, bool control) const
+    {
+        const KeyCode code = XKeysymToKeycode(mDisplay, key);
+        const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, False, 20);
+        if (control)
+            XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
     }
 
     Display* mDisplay;
