@@ -1,20 +1,25 @@
 // The plug-in's editor in JUCE's own VST3 hosting (the test host's JUCE copy,
-// never the plug-in's): the time from asking for the editor to its first
-// completed paint (the skin's probe colours on the screen), the first open
-// reported apart from the later ones, and the CPU an open editor takes while
-// nothing changes, over 10 s, against the same host without an editor.
-// Without a display it runs itself again under xvfb-run.
+// never the plug-in's), on the full main window with a west-coast preset
+// playing and slot 1's page (its instrument screen) shown: the time from
+// asking for the editor to its first completed paint (the page's probe
+// colours on the screen), the first open reported apart from the later ones,
+// and the CPU an open editor takes while nothing changes, over 10 s, against
+// the same host without an editor. The instance starts on the preset through
+// the featured-presets list of a data root of its own holding a copy of the
+// factory library. Without a display it runs itself again under xvfb-run.
 #include "BenchSummary.h"
 #include "PluginHost.h"
 #include "X11Probe.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +52,27 @@ void Pump(double seconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
 
-// Milliseconds from the request to the first paint; negative when it never came.
-double OpenUntilPainted(PvHost::PluginHost& host, const pvtest::XProbe& probe)
+constexpr int kOrmondDovetail = 27;
+
+// Slot 1's page in the main window: the header above the instrument's screen
+// (right of its toolbar) and the west-coast screen's background left of its
+// page buttons; the bottom bar's page button that shows it.
+constexpr pvtest::ProbePoint kSlotHeaderProbe{993, 44 + 17, 0x151c23};
+constexpr pvtest::ProbePoint kWestCoastProbe{4, 44 + 34 + 20, 0x1b2733};
+constexpr int kSlot1PageX = 106 + 45, kPageY = 644 + 20;
+
+bool ShowsSlotOnePageAt(const pvtest::XProbe& probe, int x, int y)
+{
+    for (const pvtest::ProbePoint& point : {kSlotHeaderProbe, kWestCoastProbe})
+        if (probe.Pixel(x + point.x, y + point.y) != point.rgb)
+            return false;
+    return true;
+}
+
+using PagePainted = bool (*)(const pvtest::XProbe&, int, int);
+
+// Milliseconds from the request to the first paint of the page; negative when it never came.
+double OpenUntilPainted(PvHost::PluginHost& host, const pvtest::XProbe& probe, PagePainted painted)
 {
     const double start = WallSeconds();
     juce::AudioProcessorEditor* editor = host.OpenEditor(40, 40);
@@ -56,11 +80,29 @@ double OpenUntilPainted(PvHost::PluginHost& host, const pvtest::XProbe& probe)
         return -1.0;
     while (WallSeconds() - start < 10.0) {
         const auto origin = editor->getScreenPosition();
-        if (pvtest::ShowsSkinAt(probe, origin.x, origin.y))
+        if (painted(probe, origin.x, origin.y))
             return (WallSeconds() - start) * 1e3;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
     return -1.0;
+}
+
+// The first open shows the browser; a click on the bottom bar's page button
+// shows slot 1's page, which the window keeps for the later opens.
+bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
+{
+    juce::AudioProcessorEditor* editor = host.Editor();
+    if (!editor)
+        return false;
+    const auto origin = editor->getScreenPosition();
+    probe.Click(origin.x + kSlot1PageX, origin.y + kPageY);
+    const double start = WallSeconds();
+    while (WallSeconds() - start < 5.0) {
+        if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return false;
 }
 
 void BM_Editor(benchmark::State& state)
@@ -73,25 +115,40 @@ void BM_Editor(benchmark::State& state)
     juce::String error;
     if (!host.Load(PV_BUNDLE_PATH, kRate, kBlock, error))
         return state.SkipWithError(error.toRawUTF8());
+    // The processor reports the preset's engines loaded and taken over through
+    // its blocks: blocks rendered between turns of the message loop.
+    for (int block = 0; block < 100; ++block) {
+        host.Render({}, kBlock, kBlock);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
     Pump(0.2);
+    if (PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState())).first !=
+        kOrmondDovetail)
+        return state.SkipWithError("the instance did not start on a west-coast preset");
     for (auto _ : state) {
-        const double first = OpenUntilPainted(host, probe);
+        const double first = OpenUntilPainted(host, probe, pvtest::ShowsSkinAt);
+        if (first < 0.0)
+            return state.SkipWithError("the editor did not paint");
+        Pump(0.5);
+        if (!ShowSlotOnePage(host, probe))
+            return state.SkipWithError("slot 1's page with the west-coast screen did not show");
+        Pump(0.5);
         host.CloseEditor();
         Pump(0.05);
         std::vector<double> later;
         for (int i = 0; i < kLaterOpens; ++i) {
-            later.push_back(OpenUntilPainted(host, probe));
+            later.push_back(OpenUntilPainted(host, probe, ShowsSlotOnePageAt));
             host.CloseEditor();
             Pump(0.05);
         }
-        if (first < 0.0 || *std::min_element(later.begin(), later.end()) < 0.0)
-            return state.SkipWithError("the editor did not paint");
+        if (*std::min_element(later.begin(), later.end()) < 0.0)
+            return state.SkipWithError("a later open did not paint slot 1's page");
 
         // Idle: the same host, first without an editor, then with one open.
         const double before = ProcessCpuSeconds();
         Pump(kIdleSeconds);
         const double without = ProcessCpuSeconds() - before;
-        OpenUntilPainted(host, probe);
+        OpenUntilPainted(host, probe, ShowsSlotOnePageAt);
         Pump(0.5);
         const double opened = ProcessCpuSeconds();
         Pump(kIdleSeconds);
@@ -109,6 +166,37 @@ void BM_Editor(benchmark::State& state)
 
 BENCHMARK(BM_Editor)->Name("Editor/open_and_idle")->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The data root's presets folder: a copy of the bundle's factory library whose
+// featured list starts on the first featured west-coast preset. False when
+// it could not be made.
+bool PrepareFactoryLibrary(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(PV_BUNDLE_PATH) / "Contents/preset";
+    const fs::path presets = root / "Norvane/Presets";
+    std::error_code failed;
+    fs::create_directories(presets, failed);
+    for (const auto& entry : fs::directory_iterator(source, failed))
+        if (entry.path().filename() != "db.db3" && entry.path().filename() != "presets.featured.xml")
+            fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
+    if (failed)
+        return false;
+    std::ifstream featured(source / "presets.featured.xml");
+    std::string line;
+    while (std::getline(featured, line)) {
+        const size_t at = line.find("path=\"/Ormond Dovetail ");
+        if (at == std::string::npos)
+            continue;
+        const size_t begin = at + 6;
+        const std::string path = line.substr(begin, line.find('"', begin) - begin);
+        std::ofstream(presets / "presets.featured.xml")
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"1\">\n  <item path=\"" << path
+            << "\"/>\n</rootnode>\n";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,11 +208,17 @@ int main(int argc, char** argv)
     if (!mkdtemp(root))
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
+    if (!PrepareFactoryLibrary(root)) {
+        std::fprintf(stderr, "could not copy the factory library into %s\n", root);
+        std::filesystem::remove_all(root);
+        return 1;
+    }
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
         const char* name = "Editor/open_and_idle";
         if (!report.Has(name))
             return;
-        std::printf("%s: first open %.1f ms, later opens %.1f ms (slowest %.1f, under 300 expected), "
+        std::printf("%s: first open %.1f ms, later opens on slot 1's west-coast screen %.1f ms (slowest %.1f, under "
+                    "300 expected), "
                     "idle editor %.2f %% of one core (under 2 expected; host alone %.2f %%)\n",
                     name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"),
                     report.Counter(name, "slowest_open_ms"), report.Counter(name, "idle_cpu_percent"),
