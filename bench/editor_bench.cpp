@@ -234,8 +234,8 @@ int main(int argc, char** argv)
                     report.Counter(name, "slowest_open_ms"), report.Counter(name, "idle_cpu_percent"),
                     report.Counter(name, "host_idle_cpu_percent"),
                     slotPage ? "on slot 1's page with the west-coast screen"
-                             : "on the browser page: slot 1's page button did not switch (the west-coast screen is "
-                               "built on slot 1 behind it)");
+                             : "on the browser page: slot 1's page with the west-coast screen did not show after a "
+                               "click on its page button");
     });
     std::filesystem::remove_all(root);
     return result;

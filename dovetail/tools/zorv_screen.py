@@ -564,7 +564,7 @@ def build():
     # The slot's own preset toolbar (in a slot it builds no children and draws
     # nothing) and the field showing the name of the preset playing on the slot.
     w.emit(5, '<simple_browser_toolbar_preset title="Zorv Slot Toolbar" x="80" y="5" w="300" h="24" hide="1"/>')
-    w.emit(5, '<label title="Zorv Slot Preset Name" x="80" y="5" w="300" h="24" fontsize="13" text-justify="l" '
+    w.emit(5, '<label title="Zorv Slot Preset Name" x="80" y="5" w="300" h="24" fontsize="13" text-justify="l" text-x="6" '
               'text-color="%s" bg-color="%s" border="1" border-color="%s" tooltip="The preset on this slot"/>'
            % (VALUE_TEXT, FIELD_BG, FIELD_BORDER))
     w.emit(4, '</smartcomponent>')

@@ -1,11 +1,13 @@
 // The shipped skins together build every element of the preset browser
 // screens: the main window with its gui_xml/ files (built by the controller),
 // the west-coast screen on slot 1 (built by the controller's slot path on the
-// product's content and engine, then once more on a builder prepared the same
-// way with the used-elements record on) and the builder's gallery of the test
-// kit. Each build records the element names it met; an element of the browser
-// screens that none of them builds fails with its name.
+// product's content and engine when slot 1's page button is clicked, then
+// once more on a builder prepared the same way with the used-elements record
+// on) and the builder's gallery of the test kit. Each build records the
+// element names it met; an element of the browser screens that none of them
+// builds fails with its name.
 #include "SkinTestKit.h"
+#include "UIDrivers.h"
 #include "WestCoastPair.h"
 
 #include "DeclarativeUI/ElementTables.h"
@@ -87,14 +89,27 @@ class SkinCoverage : public WestCoastPair {
         EXPECT_TRUE(Controller().InitPresetBrowser());
         EXPECT_TRUE(Controller().BuildGui(true)) << mController->GetUIBuilderError(0);
         EXPECT_EQ(mController->GetUIBuilderError(0), "");
-        mManager->SetSelectedSlot(1);
+        // A click on slot 1's page button shows its page and makes slot 1 the
+        // edited slot, which builds its instrument's screen.
+        WL::JucedUIBuilder* main = mController->GetUIBuilder(0);
+        UI::SmartComponent* button = main ? main->FindComponent("Page Slot 1 Button") : nullptr;
+        EXPECT_NE(button, nullptr);
+        if (button) {
+            Norvane::Test::TestWindow window("Main window", *mController->GetViewComponent(), {40, 40});
+            Norvane::Test::PeerMouse mouse(window);
+            Norvane::Test::RunDispatchLoopFor(50);
+            mouse.Click(*button, button->getLocalBounds().getCentre());
+            Norvane::Test::RunDispatchLoopFor(50);
+        }
+        EXPECT_EQ(mManager->GetSelectedSlot(), 1);
+        UI::SmartComponent* page = main ? main->FindComponent("Slot 1 Page") : nullptr;
+        EXPECT_TRUE(page && page->isVisible());
         WL::JucedUIBuilder* screen = mController->GetUIBuilder(1);
         EXPECT_NE(screen, nullptr) << "no screen was built for slot 1";
         if (screen) {
             EXPECT_EQ(screen->GetErrorText(), "");
         }
         // The screen's toolbar part, with the slot's own toolbar, lives in the main window's slot header.
-        WL::JucedUIBuilder* main = mController->GetUIBuilder(0);
         UI::SmartComponent* header = main ? main->FindComponent("Slot 1 Toolbar_Specific") : nullptr;
         EXPECT_NE(header, nullptr);
         if (header) {
