@@ -60,6 +60,8 @@ constexpr int kOrmondDovetail = 27;
 constexpr pvtest::ProbePoint kSlotHeaderProbe{993, 44 + 17, 0x151c23};
 constexpr pvtest::ProbePoint kWestCoastProbe{4, 44 + 34 + 20, 0x1b2733};
 constexpr int kSlot1PageX = 106 + 45, kPageY = 644 + 20;
+// The first row of the browser's result list.
+constexpr int kRowX = 262, kFirstRowY = 44 + 62 + 11 + 11;
 
 bool ShowsSlotOnePageAt(const pvtest::XProbe& probe, int x, int y)
 {
@@ -92,23 +94,41 @@ double OpenUntilPainted(PvHost::PluginHost& host, const pvtest::XProbe& probe, P
     return -1.0;
 }
 
-// The window opens on the browser; a click on the bottom bar's page button
-// shows slot 1's page, which the window keeps for the later opens.
+// Pixels of an editor rectangle lighter than the skin's dim text (the browser's texts).
+int LightPixels(const pvtest::XProbe& probe, juce::Point<int> at, int w, int h)
+{
+    int count = 0;
+    for (const unsigned long pixel : probe.Grab(at.x, at.y, w, h))
+        if (((pixel >> 16) & 0xFF) > 0xB0 && ((pixel >> 8) & 0xFF) > 0xB0 && (pixel & 0xFF) > 0xB0)
+            ++count;
+    return count;
+}
+
+// The window opens on the browser; once the browser lists the library (the
+// first start records it in the background), a click on the bottom bar's
+// page button shows slot 1's page, which the window keeps for the later
+// opens. A click is tried again when the page did not change.
 bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
 {
     juce::AudioProcessorEditor* editor = host.Editor();
     if (!editor)
         return false;
     const auto origin = editor->getScreenPosition();
-    if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
-        return true;
-    probe.Click(origin.x + kSlot1PageX, origin.y + kPageY);
-    const double start = WallSeconds();
-    while (WallSeconds() - start < 5.0) {
+    const double listed = WallSeconds();
+    while (WallSeconds() - listed < 30.0 &&
+           LightPixels(probe, origin + juce::Point<int>(kRowX, kFirstRowY), 300, 22) <= 20)
+        Pump(0.1);
+    Pump(1.5);
+    for (int attempt = 0; attempt < 3; ++attempt) {
         if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
             return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        probe.Click(origin.x + kSlot1PageX, origin.y + kPageY);
+        // The screen is built on the first switch; the server's delayed input
+        // events are left to arrive before the screen is read again.
+        Pump(1.0);
     }
+    if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
+        return true;
     return false;
 }
 
