@@ -5,6 +5,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "Preset/PresetFolders.h"
+#include "Preset/PresetVocabulary.h"
 #include "Preset/ProductTableAccess.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
@@ -109,6 +110,8 @@ PresetData HostFormOfSlotValues(PresetData preset, int32_t slot)
         return preset;
     PresetData host;
     host.mId.mInstrumentId = 1;
+    // In multi mode, so that slot 2 can be taken out as well as slot 1.
+    host.mId.mMode = 1;
     host.mChildrenIds.assign(2, PresetDataId());
     host.mGrandChildrenIds.assign(2, {});
     host.mFloatValues = std::move(preset.mFloatValues);
@@ -200,14 +203,62 @@ void IPresetManager::SetCurrentPresetId(const PresetDataId& id, int32_t mode)
 
 bool IPresetManager::ConvertSingleOnSlot1ToMulti()
 {
-    NV_LOG(kCategory, kLogWarning, "conversion of a single preset into a multi preset is not available");
-    return false;
+    PresetDataId& current = mPresetState.mPresetData.mId;
+    NV_LOG(kCategory, kLogNotice, "Convert Single On Slot 1 To Multi ", current.ToString());
+    current.mMode = 1;
+    current.mName = std::string(kNewMultiName);
+    mPresetState.mIsModified = true;
+    PostNotification(kNotifyPresetChanged);
+    return true;
 }
 
-bool IPresetManager::ComeBackToSingle(int32_t)
+bool IPresetManager::ComeBackToSingle(int32_t slot)
 {
-    NV_LOG(kCategory, kLogWarning, "conversion of a multi preset into a single preset is not available");
-    return false;
+    NV_LOG(kCategory, kLogNotice, "Turn Multi to Single By removing slot ", slot);
+    PresetData& current = mPresetState.mPresetData;
+    current.mId.mMode = 0;
+    if (slot >= 1 && static_cast<size_t>(slot) <= current.mChildrenIds.size())
+        current.mId.mName = current.mChildrenIds[static_cast<size_t>(slot - 1)].mName;
+    PostNotification(kNotifyPresetChanged);
+    return true;
+}
+
+void IPresetManager::AlignGrandChildren()
+{
+    PresetData& current = mPresetState.mPresetData;
+    if (current.mGrandChildrenIds.size() != current.mChildrenIds.size())
+        current.mGrandChildrenIds.assign(current.mChildrenIds.size(), {});
+}
+
+void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart)
+{
+    // A slot's parts live in the grandchildren: they must exist before the
+    // slot's list is taken.
+    if (EditsASlot())
+        AlignGrandChildren();
+    PresetDataId& edited = EditedId();
+    std::vector<PresetDataId>& children = EditedChildrenIds();
+    NV_LOG_LOC(kCategory, kLogError, "Convert Single To Multi ", edited.ToString());
+    if (edited.mMode == 1)
+        return;
+    const int32_t parts = ProductTableAccess::GetMultiPartCount(edited.mInstrumentId);
+    children.assign(static_cast<size_t>(parts), edited);
+    AlignGrandChildren();
+    edited.mMode = 1;
+    if (copyFirstPart)
+        for (int32_t part = 1; part < parts; ++part)
+            CopyPresetChild(0, part);
+    UpdateSlotMode(mSelectedSlot);
+    PostNotification(kNotifyPresetChanged);
+}
+
+void IPresetManager::ConvertCurrentEditedPresetFromMultiToSingle()
+{
+    PresetDataId& edited = EditedId();
+    NV_LOG_LOC(kCategory, kLogError, "Convert Multi To Single ", edited.ToString());
+    edited.mMode = 0;
+    UpdateSlotMode(mSelectedSlot);
+    PostNotification(kNotifyPresetChanged);
 }
 
 // ---------------------------------------------------------------------------
@@ -429,11 +480,27 @@ bool IPresetManager::WriteSlotPresetToTempFile(std::string& name, int32_t slot)
     return PresetData::WritePresetFile(AppendPathComponent(AppendPathComponent(mPresetsRoot, "tmp"), name), s);
 }
 
+PresetDataId& IPresetManager::EditedId()
+{
+    return const_cast<PresetDataId&>(GetCurrentEditedId());
+}
+
+std::vector<PresetDataId>& IPresetManager::EditedChildrenIds()
+{
+    return const_cast<std::vector<PresetDataId>&>(GetCurrentEditedChildrenIds());
+}
+
+bool IPresetManager::EditsASlot() const
+{
+    const PresetData& current = mPresetState.mPresetData;
+    return current.mId.mInstrumentId == 1 && mSelectedSlot >= 1 &&
+           static_cast<size_t>(mSelectedSlot) <= current.mChildrenIds.size();
+}
+
 const std::vector<PresetDataId>& IPresetManager::GetCurrentEditedChildrenIds() const
 {
     const PresetData& current = mPresetState.mPresetData;
-    if (current.mId.mInstrumentId == 1 && mSelectedSlot >= 1 &&
-        static_cast<size_t>(mSelectedSlot) <= current.mChildrenIds.size())
+    if (EditsASlot())
         return current.mGrandChildrenIds.at(static_cast<size_t>(mSelectedSlot - 1));
     return current.mChildrenIds;
 }
@@ -441,8 +508,7 @@ const std::vector<PresetDataId>& IPresetManager::GetCurrentEditedChildrenIds() c
 const PresetDataId& IPresetManager::GetCurrentEditedId() const
 {
     const PresetData& current = mPresetState.mPresetData;
-    if (current.mId.mInstrumentId == 1 && mSelectedSlot >= 1 &&
-        static_cast<size_t>(mSelectedSlot) <= current.mChildrenIds.size())
+    if (EditsASlot())
         return current.mChildrenIds.at(static_cast<size_t>(mSelectedSlot - 1));
     return current.mId;
 }

@@ -127,9 +127,18 @@ class IPresetManager : public IBrowserPresetManager {
     virtual bool Preload(const PresetData& preset, int32_t slot) { return true; }
     virtual bool Load(const PresetData& preset, int32_t slot);
     virtual bool SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag);
+    // The current single preset becomes a multi preset "New Multi" whose
+    // slot 1 is that preset.
     bool ConvertSingleOnSlot1ToMulti() override;
+    // Leaves multi mode; the preset takes the name of that slot's preset.
     virtual bool ComeBackToSingle(int32_t slot);
     virtual void SetSelectedSlot(int32_t slot) { mSelectedSlot = slot; }
+    // The edited preset (the selected slot's, or the whole one) becomes a
+    // multi-part preset of its instrument, every part a copy of it; with
+    // copyFirstPart the values of part 0 are copied onto the other parts.
+    virtual void ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart);
+    // The edited preset leaves multi-part mode; its parts stay listed.
+    virtual void ConvertCurrentEditedPresetFromMultiToSingle();
     virtual bool WriteSlotPresetToTempFile(std::string& name, int32_t slot);
     virtual bool LoadPresetIntoChild(const PresetDataId& id, int32_t sourcePart, int32_t targetPart);
     // Turns a hardware bank into presets; nothing without a converter.
@@ -221,6 +230,12 @@ class IPresetManager : public IBrowserPresetManager {
 
   protected:
     std::string UniqueName(const std::string& name, bool pack);
+    // The current preset has instrument slots and one of them is selected.
+    bool EditsASlot() const;
+    PresetDataId& EditedId();
+    std::vector<PresetDataId>& EditedChildrenIds();
+    // One (empty) list of grandchildren per child of the current preset.
+    void AlignGrandChildren();
 
     std::set<IListener*> mListeners;
     std::unique_ptr<IPresetManagerMessageListener> mMessageListener;

@@ -42,4 +42,19 @@ std::string GetMultiPartLabel(int32_t partIndex, int32_t productId)
     return label;
 }
 
+int32_t GetMultiPartCount(int32_t productId)
+{
+    switch (productId) {
+    case 1:
+    case 7:
+        return 2;
+    case 13:
+        return 12;
+    case 26:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
 } // namespace Norvane::JuceNorvaneLib::ProductTableAccess

@@ -22,5 +22,8 @@ int32_t GetHostProductId();
 std::string GetMultiPartPrefix(int32_t partIndex, int32_t productId);
 // The label shown for that part ("Part 1", "Voice 3"); empty likewise.
 std::string GetMultiPartLabel(int32_t partIndex, int32_t productId);
+// Number of parts a preset of the product holds in multi mode; 0 for
+// products whose presets are never split into parts.
+int32_t GetMultiPartCount(int32_t productId);
 
 } // namespace Norvane::JuceNorvaneLib::ProductTableAccess

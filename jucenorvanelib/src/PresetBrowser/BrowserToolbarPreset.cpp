@@ -135,13 +135,12 @@ void BrowserToolbarPreset::RegisterSignalsAndSlots()
     RegisterSlot<void()>("ResultListChanged", [this] { UpdateTypeButtonText(); });
     RegisterSlot<void(const std::string&, int)>(
         "NewPresetToLoad", [this](const std::string& path, int slot) { NewPresetToLoad(path, slot); });
-    // The two conversions of the edited preset inside one slot are not offered
-    // by the preset model yet: they are logged and leave the preset as it is.
-    for (const char* conversion :
-         {"ConvertSingleToMulti", "ConvertSingleToMultiWithoutDuplicatingChild", "ConvertMultiToSingle"})
-        RegisterSlot<void()>(conversion, [conversion] {
-            NV_LOG(kCategory, kLogWarning, conversion, ": the preset model offers no such conversion");
-        });
+    RegisterSlot<void()>("ConvertSingleToMulti",
+                         [this] { mPresetManager.ConvertCurrentEditedPresetFromSingleToMulti(true); });
+    RegisterSlot<void()>("ConvertSingleToMultiWithoutDuplicatingChild",
+                         [this] { mPresetManager.ConvertCurrentEditedPresetFromSingleToMulti(false); });
+    RegisterSlot<void()>("ConvertMultiToSingle",
+                         [this] { mPresetManager.ConvertCurrentEditedPresetFromMultiToSingle(); });
     RegisterSlot<void()>("ConvertSingleToMultiUsingSlots", [this] { ConvertSingleToMultiUsingSlots(); });
     RegisterSlot<void(int)>("ConvertMultiToSingleRemovingSlot",
                             [this](int slot) { ConvertMultiToSingleRemovingSlot(slot); });

@@ -38,17 +38,7 @@ PresetPopupMenu::~PresetPopupMenu()
 
 int32_t PresetPopupMenu::PartCount(int32_t instrumentId)
 {
-    switch (instrumentId) {
-    case 1:
-    case 7:
-        return 2;
-    case 13:
-        return 12;
-    case 26:
-        return 10;
-    default:
-        return 0;
-    }
+    return ProductTableAccess::GetMultiPartCount(instrumentId);
 }
 
 PresetBrowserController* PresetPopupMenu::RequireController(const char* operation) const

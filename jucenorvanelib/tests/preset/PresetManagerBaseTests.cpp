@@ -1,5 +1,6 @@
 // The preset manager's own behaviour, on a wrapper that keeps its values in a map.
 #include "CException.h"
+#include "LogCapture.h"
 #include "Preset/IPresetManager.h"
 #include "MessageLoop.h"
 
@@ -11,6 +12,7 @@
 #include <thread>
 
 using namespace Norvane::JuceNorvaneLib;
+using Norvane::Test::LogCapture;
 
 namespace {
 
@@ -36,6 +38,35 @@ class MapWrapper : public IPresetParamWrapper {
     int mApplied = 0;
 };
 
+// Slot 2 of the host product holding a two-part instrument (product 7):
+// parameters 10 and 11 of part 0, 12 and 13 of part 1, named as the slot
+// and the part prefix them.
+class SlotPartsWrapper : public IPresetParamWrapper {
+  public:
+    explicit SlotPartsWrapper(IPresetManager& manager) : IPresetParamWrapper(manager) {}
+    void ApplyParameter(const PresetData& preset, uint32_t id) override
+    {
+        const auto found = preset.mFloatValues.find(GetParamName(id));
+        if (found != preset.mFloatValues.end())
+            mValues[id] = found->second;
+    }
+    void StoreParameter(PresetData& preset, uint32_t id) override
+    {
+        preset.mFloatValues[GetParamName(id)] = mValues[id];
+    }
+    std::string GetParamName(uint32_t id) override
+    {
+        return std::string("_Slot2_PROG") + (id < 12 ? "1_" : "2_") + (id % 2 ? "Res" : "Cut");
+    }
+    int32_t GetParameterChild(uint32_t id) override { return id < 12 ? 0 : 1; }
+    std::vector<uint32_t> GetSlotParameters(int32_t slot) override
+    {
+        return slot == 2 ? std::vector<uint32_t>{10, 11, 12, 13} : std::vector<uint32_t>{};
+    }
+
+    std::map<uint32_t, float> mValues;
+};
+
 class Manager : public IPresetManager {
   public:
     Manager()
@@ -44,7 +75,12 @@ class Manager : public IPresetManager {
         mWrapper = wrapper.get();
         SetPresetParamWrapper(std::move(wrapper));
     }
+    void UpdateSlotMode(int32_t slot) override { mSlotModes.push_back(slot); }
+    void SetPresetLoading(bool loading, int32_t slot) override { mLoading.push_back({loading, slot}); }
+
     MapWrapper* mWrapper;
+    std::vector<int32_t> mSlotModes;
+    std::vector<std::pair<bool, int32_t>> mLoading;
 };
 
 class Names : public IPresetManager::IListener {
@@ -196,6 +232,133 @@ TEST_F(ManagerTest, PartsCopyAndResetThroughTheWrapper)
     ASSERT_TRUE(mManager.ResetPresetChild(0));
     EXPECT_EQ(mManager.mWrapper->mValues[0], 0.5f);
     EXPECT_EQ(mManager.mWrapper->mValues[2], 0.1f);
+}
+
+TEST_F(ManagerTest, SlotOneBecomesAMultiAndTheMultiComesBackToASingle)
+{
+    PresetData host;
+    host.mId = Named("Lead", 1);
+    host.mChildrenIds = {Named("Lead", 5), PresetDataId()};
+    mManager.LoadPresetOnSlot(host, 0);
+    Names names;
+    mManager.AddListener(&names);
+
+    ASSERT_TRUE(mManager.ConvertSingleOnSlot1ToMulti());
+    const PresetData& current = mManager.GetPresetState().mPresetData;
+    EXPECT_EQ(current.mId.mMode, 1);
+    EXPECT_EQ(current.mId.mName, "New Multi");
+    EXPECT_EQ(mManager.GetModifiedMarker(), "*");
+    ASSERT_EQ(current.mChildrenIds.size(), 2u);
+    EXPECT_EQ(current.mChildrenIds[0].mName, "Lead");
+    EXPECT_EQ(names.mChanged, 1);
+
+    // A slot outside the children only leaves multi mode.
+    mManager.GetPresetState().mPresetData.mChildrenIds[1] = Named("Pad", 6);
+    struct Case {
+        int32_t mSlot;
+        const char* mName;
+    } cases[] = {{5, "New Multi"}, {0, "New Multi"}, {2, "Pad"}};
+    for (const Case& c : cases) {
+        mManager.GetPresetState().mPresetData.mId.mMode = 1;
+        const int changed = names.mChanged;
+        ASSERT_TRUE(mManager.ComeBackToSingle(c.mSlot)) << c.mSlot;
+        EXPECT_EQ(current.mId.mMode, 0) << c.mSlot;
+        EXPECT_EQ(current.mId.mName, c.mName) << c.mSlot;
+        EXPECT_EQ(current.mChildrenIds.size(), 2u) << c.mSlot;
+        EXPECT_EQ(names.mChanged, changed + 1) << c.mSlot;
+    }
+    mManager.RemoveListener(&names);
+}
+
+TEST_F(ManagerTest, EditedPresetBecomesMultiPartOnceAndComesBack)
+{
+    PresetData choir;
+    choir.mId = Named("Choir", 13);
+    mManager.LoadPresetOnSlot(choir, 0);
+    Names names;
+    mManager.AddListener(&names);
+    LogCapture log;
+
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(false);
+    PresetData& current = mManager.GetPresetState().mPresetData;
+    EXPECT_EQ(current.mId.mMode, 1);
+    ASSERT_EQ(current.mChildrenIds.size(), 12u);
+    for (const PresetDataId& part : current.mChildrenIds) {
+        EXPECT_EQ(part.mName, "Choir");
+        EXPECT_EQ(part.mInstrumentId, 13);
+        EXPECT_EQ(part.mMode, 0) << "a copy of the identifier as it was";
+    }
+    EXPECT_EQ(current.mGrandChildrenIds.size(), 12u);
+    EXPECT_EQ(mManager.mSlotModes, std::vector<int32_t>{0});
+    EXPECT_EQ(names.mChanged, 1);
+    EXPECT_TRUE(log.Contains("Convert Single To Multi "));
+    EXPECT_TRUE(mManager.mLoading.empty()) << "nothing copied without the flag";
+
+    // Already multi: nothing more happens.
+    current.mChildrenIds[3].mName = "Alto";
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(true);
+    EXPECT_EQ(current.mChildrenIds.size(), 12u);
+    EXPECT_EQ(current.mChildrenIds[3].mName, "Alto");
+    EXPECT_EQ(names.mChanged, 1);
+    EXPECT_TRUE(mManager.mLoading.empty());
+
+    mManager.ConvertCurrentEditedPresetFromMultiToSingle();
+    EXPECT_EQ(current.mId.mMode, 0);
+    EXPECT_EQ(current.mChildrenIds.size(), 12u) << "the parts stay listed";
+    EXPECT_EQ(mManager.mSlotModes, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(names.mChanged, 2);
+    EXPECT_TRUE(log.Contains("Convert Multi To Single "));
+
+    // An instrument without parts keeps no parts.
+    PresetData lead;
+    lead.mId = Named("Lead", 5);
+    mManager.LoadPresetOnSlot(lead, 0);
+    mManager.ConvertCurrentEditedPresetFromSingleToMulti(true);
+    EXPECT_EQ(current.mId.mMode, 1);
+    EXPECT_TRUE(current.mChildrenIds.empty());
+    mManager.RemoveListener(&names);
+}
+
+TEST_F(ManagerTest, SlotInstrumentBecomesMultiPartWithItsFirstPartCopiedOrNot)
+{
+    for (const bool copy : {true, false}) {
+        auto wrapper = std::make_unique<SlotPartsWrapper>(mManager);
+        SlotPartsWrapper& parts = *wrapper;
+        mManager.SetPresetParamWrapper(std::move(wrapper));
+        parts.mValues = {{10, 0.1f}, {11, 0.2f}, {12, 0.7f}, {13, 0.8f}};
+        PresetData host;
+        host.mId = Named("Duo", 1, 1);
+        host.mChildrenIds = {Named("Keys", 5), Named("Organ", 7)};
+        mManager.LoadPresetOnSlot(host, 0);
+        // Grandchildren that do not match the children (an identifier set from
+        // the browser): the slot's parts are made all the same.
+        mManager.GetPresetState().mPresetData.mGrandChildrenIds.clear();
+        mManager.SetSelectedSlot(2);
+        mManager.mSlotModes.clear();
+        mManager.mLoading.clear();
+
+        ASSERT_NO_THROW(mManager.ConvertCurrentEditedPresetFromSingleToMulti(copy)) << copy;
+        const PresetData& current = mManager.GetPresetState().mPresetData;
+        EXPECT_EQ(current.mId.mMode, 1) << copy;
+        EXPECT_EQ(current.mChildrenIds.at(1).mMode, 1) << copy;
+        EXPECT_EQ(current.mChildrenIds.at(0).mMode, 0) << copy;
+        ASSERT_EQ(current.mGrandChildrenIds.size(), 2u) << copy;
+        EXPECT_TRUE(current.mGrandChildrenIds[0].empty()) << copy;
+        ASSERT_EQ(current.mGrandChildrenIds[1].size(), 2u) << copy;
+        EXPECT_EQ(current.mGrandChildrenIds[1][1].mName, "Organ") << copy;
+        EXPECT_EQ(mManager.mSlotModes, std::vector<int32_t>{2}) << copy;
+        if (copy) {
+            EXPECT_EQ(parts.mValues[12], 0.1f);
+            EXPECT_EQ(parts.mValues[13], 0.2f);
+            EXPECT_EQ(mManager.mLoading, (std::vector<std::pair<bool, int32_t>>{{true, 2}, {false, 2}}));
+        } else {
+            EXPECT_EQ(parts.mValues[12], 0.7f);
+            EXPECT_EQ(parts.mValues[13], 0.8f);
+            EXPECT_TRUE(mManager.mLoading.empty());
+        }
+        EXPECT_EQ(parts.mValues[10], 0.1f) << copy;
+        mManager.SetSelectedSlot(0);
+    }
 }
 
 TEST(StlUtils, JoinPutsTheSeparatorBetweenNeighbours)

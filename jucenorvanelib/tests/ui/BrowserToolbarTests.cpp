@@ -79,22 +79,14 @@ class ToolbarPresetManager : public IPresetManager {
         return IPresetManager::SaveCurrentPreset(preset, slot, flag);
     }
 
-    // The conversions, allowed or refused as the test says.
+    // The model's conversions, or a refusal as a load in progress gives it.
     bool ConvertSingleOnSlot1ToMulti() override
     {
-        if (!mConversions)
-            return false;
-        PresetData& current = GetPresetState().mPresetData;
-        current.mId.mName = "New Multi";
-        current.mId.mMode = 1;
-        return true;
+        return mConversions && IPresetManager::ConvertSingleOnSlot1ToMulti();
     }
     bool ComeBackToSingle(int32_t slot) override
     {
-        if (!mConversions)
-            return false;
-        GetPresetState().mPresetData.mId.mMode = 0;
-        return true;
+        return mConversions && IPresetManager::ComeBackToSingle(slot);
     }
 
     bool mConversions = false;
@@ -856,6 +848,92 @@ TEST_F(ToolbarFixture, ConversionsAndSlotResetsGoThroughTheBrowserAndTheLoader)
     boost::any_cast<std::function<void(int)>>(entry.mContent)(1);
     EXPECT_EQ(mBrowser->GetEditedPart(), 1u);
     EXPECT_TRUE(log.Contains("Hotswap mode for slot 1"));
+}
+
+TEST_F(ToolbarFixture, SlotConversionsKeepTheBrowserOnSlotOneAndRenameThePreset)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    std::vector<std::string> texts;
+    for (const char* signal : {"ChangeCurrentPresetName", "ChangeCurrentPresetMultiName"}) {
+        UI::TypedEntry entry;
+        ASSERT_TRUE(mToolbar->GetSignal(signal, entry)) << signal;
+        boost::any_cast<UI::Signal<void(const std::string&)>*>(entry.mContent)
+            ->connect([&texts, signal](const std::string& text) { texts.push_back(std::string(signal) + ":" + text); });
+    }
+    UI::TypedEntry slotNames;
+    ASSERT_TRUE(mToolbar->GetSignal("SlotX_PresetNameChanged", slotNames));
+    boost::any_cast<UI::Signal<void(const std::string&, int)>*>(slotNames.mContent)
+        ->connect([&texts](const std::string& text, int slot) {
+            texts.push_back("Slot:" + text + "@" + std::to_string(slot));
+        });
+    mPanel->SelectPresetAtRow(1);
+    const PresetDataId loaded = Current().mChildrenIds.at(0);
+    const std::string loadedPath = mBrowser->GetCurrentPresetPath();
+    ASSERT_FALSE(loadedPath.empty());
+    // The browser shows another row meanwhile.
+    mBrowser->SetCurrentPreset(mBrowser->GetResultRows()[3].mId, mBrowser->GetResultRows()[3].mFilePath, 3);
+    mPresets.mConversions = true;
+    texts.clear();
+
+    UI::TypedEntry entry;
+    ASSERT_TRUE(mToolbar->GetSlot("ConvertSingleToMultiUsingSlots", entry));
+    boost::any_cast<std::function<void()>>(entry.mContent)();
+    EXPECT_EQ(Current().mId.mMode, 1);
+    EXPECT_EQ(Current().mId.mName, "New Multi");
+    EXPECT_EQ(Current().mChildrenIds.at(0).mName, loaded.mName);
+    EXPECT_EQ(mBrowser->GetEditedPart(), 2u);
+    EXPECT_EQ(PresetButtonText(), "New Multi*");
+    // The browser is back on slot 1's preset.
+    EXPECT_EQ(mBrowser->GetCurrentPresetPath(), loadedPath);
+    EXPECT_EQ(mBrowser->GetCurrentPresetId().mName, loaded.mName);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Slot:@1");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ChangeCurrentPresetMultiName:New Multi*"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Slot:" + loaded.mName + "@0"), texts.end());
+
+    // Back to a single: the preset takes slot 1's name, the browser edits the whole preset.
+    mBrowser->SetCurrentPreset(mBrowser->GetResultRows()[3].mId, mBrowser->GetResultRows()[3].mFilePath, 3);
+    texts.clear();
+    ASSERT_TRUE(mToolbar->GetSlot("ConvertMultiToSingleRemovingSlot", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mContent)(1);
+    EXPECT_EQ(Current().mId.mMode, 0);
+    EXPECT_EQ(Current().mId.mName, loaded.mName);
+    EXPECT_EQ(mBrowser->GetEditedPart(), 0u);
+    EXPECT_EQ(PresetButtonText(), loaded.mName + "*");
+    EXPECT_EQ(mBrowser->GetCurrentPresetPath(), loadedPath);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "ChangeCurrentPresetName:" + loaded.mName + "*");
+}
+
+TEST_F(ToolbarFixture, InSlotConversionsTurnTheEditedSlotIntoPartsAndBack)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    MakeCurrentMulti();
+    // Slot 2 holds an instrument of twelve parts.
+    mPresets.GetPresetState().mPresetData.mChildrenIds[1].mInstrumentId = 13;
+    UI::TypedEntry entry;
+    ASSERT_TRUE(mToolbar->GetSlot("SetSlotEdited", entry));
+    boost::any_cast<std::function<void(int)>>(entry.mContent)(2);
+    const auto run = [&](const char* slot) {
+        UI::TypedEntry conversion;
+        ASSERT_TRUE(mToolbar->GetSlot(slot, conversion)) << slot;
+        boost::any_cast<std::function<void()>>(conversion.mContent)();
+    };
+    struct Step {
+        const char* mSlot;
+        int32_t mMode;
+    } steps[] = {{"ConvertSingleToMulti", 1},
+                 {"ConvertMultiToSingle", 0},
+                 {"ConvertSingleToMultiWithoutDuplicatingChild", 1}};
+    for (const Step& step : steps) {
+        run(step.mSlot);
+        const PresetData& current = Current();
+        EXPECT_EQ(current.mChildrenIds.at(1).mMode, step.mMode) << step.mSlot;
+        EXPECT_EQ(current.mChildrenIds.at(0).mMode, 0) << step.mSlot;
+        EXPECT_EQ(current.mId.mMode, 1) << step.mSlot;
+        ASSERT_EQ(current.mGrandChildrenIds.at(1).size(), 12u) << step.mSlot;
+        EXPECT_EQ(current.mGrandChildrenIds[1][11].mName, "Right Keys") << step.mSlot;
+    }
 }
 
 TEST_F(ToolbarFixture, TheSimpleElementMakesTheSimpleVariant)

@@ -39,6 +39,9 @@ class IProcessDataManagerOwner {
     // Message thread. Reads one engine parameter of the slot (slot-local id,
     // bit 31 for internal) and forwards it when it changed.
     virtual void SendEngineValueToController(uint32_t slot, uint32_t localId) = 0;
+    // Message thread, at each of the manager's ticks: what the audio thread
+    // left for the message thread to finish.
+    virtual void RunDeferredWork() {}
 };
 
 } // namespace Norvane::WrapperLib

@@ -106,6 +106,7 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot)
         FreePayload(q.mPendingRelease[i]);
     q.mPendingReleaseCount = 0;
     q.mParamInputQueue.reset();
+    q.mParamBacklog.clear();
     q.mMirrorInputQueue.reset();
     q.mMidiInputQueue.reset();
     q.mMessageOutputQueue.consume_all([&q](const OutputDataEntry& e) { q.mArena.Release(e.mArenaEnd); });
@@ -182,9 +183,12 @@ void ProcessDataManager::timerCallback()
     if (!setUp)
         NV_LOG_LOC("message", kLogError, "you need to call setup first");
     NV_LOG_LOC("message", kLogDebug, "run ProcessDataManager::timerCallback");
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+        MoveBacklogIntoRing(slot);
     IProcessDataManagerOwner* owner = Owner();
     if (!owner)
         return;
+    owner->RunDeferredWork();
 
     // State handshake: tell the controller that the processor's state is in.
     IParametersModifier* modifier = owner->GetParametersModifier();

@@ -20,6 +20,9 @@
 //   message output  256   engine data for the controller (copies in the slot's arena) audio   -> message
 //   param output    256   normalised values for the controller                         audio   -> message
 //   release        4096   data values the engine consumed, freed by the timer         audio   -> message
+// A preset can set more values on a slot at once than its param-input ring
+// holds: the rest waits in the slot's backlog (message thread only, in
+// order) and the timer moves it into the ring as blocks make room.
 // Each ring has one producer and one consumer thread. ClearSlotQueues and
 // SetFeedbackStreamCount run on the message thread while the owner holds the
 // slot's processing back.
@@ -38,6 +41,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -58,6 +62,8 @@ class ProcessDataManager : public juce::Timer {
     static constexpr uint32_t kMidiListSize = 1024;
     static constexpr size_t kMessageInputCapacity = 4096;
     static constexpr size_t kParamInputCapacity = 16384;
+    // Values a slot's backlog holds at most behind a full param-input ring.
+    static constexpr size_t kParamBacklogLimit = 1u << 20;
     static constexpr size_t kMidiInputCapacity = 1024;
     static constexpr size_t kMessageOutputCapacity = 256;
     static constexpr size_t kParamOutputCapacity = 256;
@@ -139,11 +145,15 @@ class ProcessDataManager : public juce::Timer {
     // Elements waiting in a slot's ring (consumer-side view; for tests and
     // diagnostics while the rings are idle).
     size_t GetQueuedCount(uint32_t slot, Queue queue) const;
+    // Message thread: values waiting behind the slot's full param-input ring.
+    size_t GetBacklogCount(uint32_t slot) const;
     bool IsOutputOverflow(uint32_t slot) const;
     uint8_t GetSoundingNote(uint32_t slot, uint8_t note) const;
 
   private:
     void DeliverQueuedValues(uint32_t slot, PlugInsManager& manager);
+    // Message thread: the backlog's oldest values into the ring while it has room.
+    void MoveBacklogIntoRing(uint32_t slot);
 
     std::atomic<bool> mDirectDelivery{false};
 
@@ -183,6 +193,8 @@ class ProcessDataManager : public juce::Timer {
         Processor::NorvaneMIDIPacket mMidiList[kMidiListSize];
         Ring<Processor::ParamDataPacket, kMessageInputCapacity> mMessageInputQueue;
         Ring<Processor::ParameterPacket, kParamInputCapacity> mParamInputQueue;
+        // Message thread only: values behind a full param-input ring.
+        std::deque<Processor::ParameterPacket> mParamBacklog;
         Ring<Processor::ParameterPacket, kParamInputCapacity> mMirrorInputQueue;
         Ring<Processor::NorvaneMIDIPacket, kMidiInputCapacity> mMidiInputQueue;
         Ring<OutputDataEntry, kMessageOutputCapacity> mMessageOutputQueue;

@@ -93,10 +93,15 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
         if (IsDirectDelivery())
             return handler->SetParameter(packet.mId, packet.mValue);
         NV_LOG_LOC("message", kLogDebug, " Push on param queue ", desc->mName, " = ", value);
-        if (!q.mParamInputQueue.push(packet)) {
-            NV_LOG_LOC("message", kLogError, " Push failed in mParamInputQueue for param ", desc->mName);
+        // Behind a backlog a value waits its turn, so the engine sees them in order.
+        if (q.mParamBacklog.empty() && q.mParamInputQueue.push(packet))
+            return true;
+        if (q.mParamBacklog.size() >= kParamBacklogLimit) {
+            NV_LOG_LOC("message", kLogError, " Push failed in mParamInputQueue for param ", desc->mName,
+                       ": the ring and its backlog are full");
             return false;
         }
+        q.mParamBacklog.push_back(packet);
         return true;
     }
 
@@ -156,7 +161,23 @@ void ProcessDataManager::DeliverQueuedValues(uint32_t slot, PlugInsManager& mana
             handler->SetParameter(p.mId, p.mValue);
     };
     q.mParamInputQueue.consume_all(set);
+    for (const ParameterPacket& p : q.mParamBacklog)
+        set(p);
+    q.mParamBacklog.clear();
     q.mMirrorInputQueue.consume_all(set);
+}
+
+void ProcessDataManager::MoveBacklogIntoRing(uint32_t slot)
+{
+    std::deque<ParameterPacket>& backlog = mQueues->mSlots[slot].mParamBacklog;
+    auto& ring = mQueues->mSlots[slot].mParamInputQueue;
+    while (!backlog.empty() && ring.push(backlog.front()))
+        backlog.pop_front();
+}
+
+size_t ProcessDataManager::GetBacklogCount(uint32_t slot) const
+{
+    return slot < kSlotCount ? mQueues->mSlots[slot].mParamBacklog.size() : 0;
 }
 
 } // namespace Norvane::WrapperLib

@@ -124,6 +124,8 @@ class BaseProcessor : public AudioEffectBase,
     bool IsStateLoading() const override { return mStateLoading.load(); }
     bool SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId) override;
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override;
+    // Lowers "PresetLoading" once the host's "VST_PresetLoading" = 0 came in a block.
+    void RunDeferredWork() override;
     void SendFeedbackStreamsToController(uint32_t slot);
     // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
     void SendStateDone();
@@ -203,6 +205,10 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<bool> mPresetLoading{false};
     std::atomic<bool> mVstPresetLoading{false};
     std::atomic<bool> mProcessCalled{false};
+    // The host's "VST_PresetLoading" = 0 reached a block while the preset-loading
+    // flag was up: the message thread lowers "PresetLoading" (and tells the
+    // engines) at its next tick, since a block may not feed the engines' rings.
+    std::atomic<bool> mPresetLoadingToLower{false};
     std::atomic<uint32_t> mEnginesToLoad{0};
     std::atomic<int32_t> mStateStep{0};
     std::atomic<int32_t> mAudioHolds{0};

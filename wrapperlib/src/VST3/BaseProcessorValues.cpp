@@ -66,20 +66,28 @@ void BaseProcessor::SetVstValue(uint32_t id, float value, int32_t origin)
         return;
     }
     mVstValues[slot][index] = value;
-    if (origin == kOriginAudioPath)
-        return;
 
+    // The host hands "VST_PresetLoading" over in a block (origin 3): its end of
+    // a load counts as much as one the controller sends by message.
     int32_t presetLoadingVst = -1;
     if (slot == 0 && GetReservedVstParamId(kRV_PresetLoading, presetLoadingVst, 0) &&
         static_cast<uint32_t>(presetLoadingVst) == id) {
         mVstPresetLoading.store(value > 0.0f);
-        NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", value > 0.0f);
         const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
-        if (mPresetLoading.load() && value == 0.0f && presetLoading != -1) {
-            const float zero = 0.0f;
-            SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
+        const bool lower = mPresetLoading.load() && value == 0.0f && presetLoading != -1;
+        if (origin == kOriginAudioPath) {
+            if (lower)
+                mPresetLoadingToLower.store(true);
+        } else {
+            NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", value > 0.0f);
+            if (lower) {
+                const float zero = 0.0f;
+                SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
+            }
         }
     }
+    if (origin == kOriginAudioPath)
+        return;
     if (!mInitialised)
         return;
     if (mManager && mDataManager) {
@@ -350,6 +358,19 @@ bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t siz
                "BP::could not send message to the controller - idx = ", globalId & ~kInternalParamBit,
                " internal = ", (globalId & kInternalParamBit) != 0, " name : ", desc.mName);
     return false;
+}
+
+void BaseProcessor::RunDeferredWork()
+{
+    if (!mPresetLoadingToLower.exchange(false))
+        return;
+    NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", mVstPresetLoading.load());
+    // A load that began since keeps the flag up.
+    const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
+    if (presetLoading == -1 || !mPresetLoading.load() || mVstPresetLoading.load())
+        return;
+    const float zero = 0.0f;
+    SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
 }
 
 void BaseProcessor::SendEngineValueToController(uint32_t slot, uint32_t localId)

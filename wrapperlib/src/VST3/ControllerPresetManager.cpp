@@ -318,9 +318,7 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     }
     if (!mController)
         return result;
-    if (GetHostProductId() == 1)
-        if (Steinberg::Vst::IComponentHandler* handler = mController->GetComponentHandler())
-            handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    TellHostMidiAssignmentsChanged();
     if (slot == 0)
         mController->GetTwoPartParams().ResetSplitState();
     if (result)
@@ -329,6 +327,50 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     if (result)
         mController->NotifySamplesPresetChanged();
     return result;
+}
+
+void PresetManager::TellHostMidiAssignmentsChanged()
+{
+    if (!mController || GetHostProductId() != 1)
+        return;
+    if (Steinberg::Vst::IComponentHandler* handler = mController->GetComponentHandler())
+        handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+}
+
+bool PresetManager::MayConvert(const char* refusal) const
+{
+    if (!mPresetLoader.HasPendingPreset())
+        return true;
+    NV_LOG("preset", kLogWarning, refusal);
+    return false;
+}
+
+bool PresetManager::ConvertSingleOnSlot1ToMulti()
+{
+    if (!MayConvert("Cannot convert to multi during a preset load"))
+        return false;
+    IPresetManager::ConvertSingleOnSlot1ToMulti();
+    mPresetLoader.ResetPendingPreset();
+    TellHostMidiAssignmentsChanged();
+    return true;
+}
+
+bool PresetManager::ComeBackToSingle(int32_t slot)
+{
+    if (!MayConvert("Cannot come back to single during a preset load"))
+        return false;
+    IPresetManager::ComeBackToSingle(slot);
+    mPresetLoader.ResetPendingPreset();
+    TellHostMidiAssignmentsChanged();
+    return true;
+}
+
+void PresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart)
+{
+    IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(copyFirstPart);
+    // Also when the preset was multi already: the slot's mode parameter
+    // follows the preset in every case.
+    UpdateSlotMode(GetSelectedSlot());
 }
 
 void PresetManager::SetSelectedSlot(int32_t slot)

@@ -38,6 +38,11 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     bool Preload(const PresetData& preset, int32_t slot) override;
     bool Load(const PresetData& preset, int32_t slot) override;
     bool SaveCurrentPreset(const PresetData& preset, int32_t slot, bool flag) override;
+    // Refused while the browser's loader waits to apply a preset: the
+    // conversion would be overwritten, or would change what it applies to.
+    bool ConvertSingleOnSlot1ToMulti() override;
+    bool ComeBackToSingle(int32_t slot) override;
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyFirstPart) override;
     bool GetPreference(const std::string& name, float& value) override;
     void SetPreference(const std::string& name, float value) override;
     std::string GetParameterName(const std::string& displayName) const override;
@@ -89,6 +94,10 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     };
 
     void SetFloatParam(int32_t id, float value, int32_t origin);
+    // The host reads the MIDI controller assignments again (host product only).
+    void TellHostMidiAssignmentsChanged();
+    // Whether a conversion may run now; logs the refusal.
+    bool MayConvert(const char* refusal) const;
     int32_t SlotZeroInternal(uint32_t entry) const;
     void StartPreload(const PresetData& preset, int32_t slot);
     void ShowNextUserMessage();

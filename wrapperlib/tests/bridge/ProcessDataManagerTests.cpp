@@ -66,16 +66,19 @@ TEST_F(ProcessDataManagerTest, RingCapacitiesAndOverflow)
     for (uint32_t slot = 0; slot < WL::ProcessDataManager::kSlotCount; ++slot)
         EXPECT_EQ(data.GetQueuedCount(slot, Queue::kMidiInput), 1024u) << slot;
 
-    // Engine parameters from the controller: 16384 waiting at most.
+    // Engine parameters from the controller: 16384 in the ring, the rest in
+    // the slot's backlog behind it.
     const uint32_t gain = VstId(1, kSlotGain);
     size_t accepted = 0;
     while (accepted < 20000 && Push(gain, 0.5f))
         ++accepted;
-    EXPECT_EQ(accepted, WL::ProcessDataManager::kParamInputCapacity);
-    EXPECT_TRUE(mLog.Has("message", "error", " Push failed in mParamInputQueue for param Gain"));
+    EXPECT_EQ(accepted, 20000u);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kParamInput), WL::ProcessDataManager::kParamInputCapacity);
+    EXPECT_EQ(data.GetBacklogCount(1), 20000u - WL::ProcessDataManager::kParamInputCapacity);
 
     data.ClearSlotQueues(1);
     EXPECT_EQ(data.GetQueuedCount(1, Queue::kParamInput), 0u);
+    EXPECT_EQ(data.GetBacklogCount(1), 0u);
     EXPECT_EQ(data.GetQueuedCount(1, Queue::kMidiInput), 0u);
     EXPECT_EQ(data.GetQueuedCount(2, Queue::kMidiInput), 1024u);
 }
@@ -159,6 +162,37 @@ TEST_F(ProcessDataManagerTest, WhileBlocksAreHeldValuesGoStraightToTheEngineInOr
     ASSERT_TRUE(Push(mode, 1.0f));
     EXPECT_TRUE(EventsOf("TestProcL3B44", Kind::SetParameter).empty());
     EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kParamInput), 1u);
+}
+
+// A preset sets more values on a slot at once than its ring holds (the
+// sampling workstation has about 19 000): the rest waits behind the ring,
+// and the engine gets every value, in order, over the next blocks.
+TEST_F(ProcessDataManagerTest, ValuesBeyondAFullRingWaitTheirTurnAndNoneIsLost)
+{
+    ASSERT_TRUE(mRig.RunBlock(64));
+    mRecorder.Clear();
+    const uint32_t mode = VstId(1, kSlotMode);
+    const size_t count = WL::ProcessDataManager::kParamInputCapacity + 2000;
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_TRUE(Push(mode, (i % 6) / 5.0f)) << i;
+    EXPECT_EQ(mRig.Data().GetBacklogCount(1), 2000u);
+
+    // The block takes the ring's values; one set meanwhile queues behind the
+    // backlog although the ring has room again.
+    ASSERT_TRUE(mRig.RunBlock(64));
+    EXPECT_EQ(EventsOf("TestProcL3B44", Kind::SetParameter).size(), WL::ProcessDataManager::kParamInputCapacity);
+    ASSERT_TRUE(Push(mode, 1.0f));
+    EXPECT_EQ(mRig.Data().GetQueuedCount(1, Queue::kParamInput), 0u);
+    mRig.Data().timerCallback();
+    EXPECT_EQ(mRig.Data().GetBacklogCount(1), 0u);
+    ASSERT_TRUE(mRig.RunBlock(64));
+
+    const auto set = EventsOf("TestProcL3B44", Kind::SetParameter);
+    ASSERT_EQ(set.size(), count + 1);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_FLOAT_EQ(set[i].mValue, (i % 6) / 5.0f) << i;
+    EXPECT_FLOAT_EQ(set.back().mValue, 1.0f);
+    EXPECT_FALSE(mLog.Has("message", "error", "Push failed"));
 }
 
 TEST_F(ProcessDataManagerTest, ControllerValuesAreCheckedBeforeTheyAreQueued)

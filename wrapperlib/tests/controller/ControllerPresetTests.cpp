@@ -49,6 +49,10 @@ inline void WritePresetProduct()
         "<item_list name=\"WavesNew\" version=\"2.0.0\"/></param>\n</vst>";
     content.replace(content.find("<vst>"), 5, lists);
     content.replace(content.find("</vst>"), 6, wave);
+    // The multi-mode state of the whole preset.
+    content.replace(content.find("</internal>"), 11,
+                    "<param name=\"PresetMode\" processor_instance=\"Mixer\" "
+                    "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" defaultvalnorm=\"0\"/>\n</internal>");
     WriteText(r + "pvpreset.xml", content);
     WriteText(r + "pvpreset_gui.xml", ReadText(r + "pvtest_gui.xml"));
 }
@@ -289,6 +293,71 @@ TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngin
     EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kParamValuesChanged), 1);
     ASSERT_FALSE(restarts.empty());
     EXPECT_EQ(restarts.back(), Steinberg::Vst::kParamValuesChanged);
+}
+
+TEST_F(PresetFixture, SlotConversionsWaitForTheBrowserLoadAndTellTheHost)
+{
+    PresetData single = TwoSlotPreset("Solo", "Bank");
+    single.mId.mMode = 0;
+    single.mChildrenIds[0].mName = "Lead";
+    mManager->LoadPresetOnSlot(single, 0);
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    const auto midiRestarts = [this] {
+        const auto& restarts = mHandler.mRestarts;
+        return std::count(restarts.begin(), restarts.end(), Steinberg::Vst::kMidiCCAssignmentChanged);
+    };
+    mHandler.mRestarts.clear();
+
+    // A preset waiting to be applied: neither conversion runs.
+    loader.SetPendingPreset(TwoSlotPreset("Next", "Bank"), 0);
+    EXPECT_FALSE(mManager->ConvertSingleOnSlot1ToMulti());
+    EXPECT_TRUE(mLog.Contains("Cannot convert to multi during a preset load"));
+    EXPECT_EQ(mManager->GetCurrentPresetId().mMode, 0);
+    mManager->GetPresetState().mPresetData.mId.mMode = 1;
+    EXPECT_FALSE(mManager->ComeBackToSingle(1));
+    EXPECT_TRUE(mLog.Contains("Cannot come back to single during a preset load"));
+    EXPECT_EQ(mManager->GetCurrentPresetId().mMode, 1);
+    EXPECT_TRUE(loader.HasPendingPreset());
+    EXPECT_EQ(midiRestarts(), 0);
+    mManager->GetPresetState().mPresetData.mId.mMode = 0;
+
+    // A pending preset without a bank is no load: the conversion runs and
+    // the loader forgets it.
+    loader.SetPendingPreset(TwoSlotPreset("Next", ""), 0);
+    ASSERT_TRUE(mManager->ConvertSingleOnSlot1ToMulti());
+    EXPECT_EQ(mManager->GetCurrentPresetId().mMode, 1);
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "New Multi");
+    EXPECT_EQ(mManager->GetModifiedMarker(), "*");
+    EXPECT_TRUE(loader.GetPendingPreset().mId.mName.empty());
+    EXPECT_EQ(midiRestarts(), 1);
+
+    ASSERT_TRUE(mManager->ComeBackToSingle(1));
+    EXPECT_EQ(mManager->GetCurrentPresetId().mMode, 0);
+    EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Lead");
+    EXPECT_EQ(midiRestarts(), 2);
+    // Values and slots are as they were.
+    EXPECT_EQ(mManager->GetPresetState().mPresetData.mChildrenIds.size(), 2u);
+}
+
+TEST_F(PresetFixture, PartConversionsSetTheMultiModeParameter)
+{
+    const int32_t mode = mController->GetReservedInternalParamId(kRI_PresetMode, 0);
+    ASSERT_NE(mode, -1);
+    const auto modeId = static_cast<uint32_t>(mode);
+    ASSERT_TRUE(mManager->Load(TwoSlotPreset("Pads", "Bank"), 0));
+    EXPECT_EQ(FloatOf(*mController, modeId), 1.0f);
+
+    mManager->ConvertCurrentEditedPresetFromMultiToSingle();
+    EXPECT_EQ(mManager->GetCurrentPresetId().mMode, 0);
+    EXPECT_EQ(FloatOf(*mController, modeId), 0.0f);
+
+    // Already multi: the preset stays as it is, the parameter follows it.
+    mManager->GetPresetState().mPresetData.mId.mMode = 1;
+    mManager->ConvertCurrentEditedPresetFromSingleToMulti(false);
+    EXPECT_EQ(FloatOf(*mController, modeId), 1.0f);
+    const PresetData& current = mManager->GetPresetState().mPresetData;
+    ASSERT_EQ(current.mChildrenIds.size(), 2u);
+    EXPECT_EQ(current.mChildrenIds[0].mInstrumentId, kPelloran);
 }
 
 TEST_F(PresetFixture, PreloadStartsAgainWhenAnotherPresetWasAskedFor)

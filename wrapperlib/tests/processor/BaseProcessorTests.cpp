@@ -1,5 +1,6 @@
 // The processor component on the product's content, its mixer library and
 // the west-coast instrument, driven directly through its VST3 interfaces.
+#include "HostBlock.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 #include "Params/InstrumentParamDesc.h"
@@ -369,6 +370,60 @@ TEST_F(ProcessorTest, EngineIsNotReplacedWhileABlockIsStillRunning)
 
     EXPECT_TRUE(mProcessor->LoadEngineOnSlot(0, 1));
     EXPECT_EQ(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+}
+
+// A load the controller makes once audio has run: its "PresetLoading" = 0
+// waits for the host's "VST_PresetLoading" = 0, which comes in a block. The
+// block only notes it (without allocating); the message thread's next tick
+// lowers "PresetLoading", and the outputs are no longer held silent.
+TEST_F(ProcessorTest, TheHostsEndOfALoadInABlockEndsTheLoad)
+{
+    int32_t vstLoading = -1;
+    ASSERT_TRUE(mProcessor->GetReservedVstParamId(WL::kRV_PresetLoading, vstLoading, 0));
+    ASSERT_NE(vstLoading, -1);
+    std::vector<float> left(512), right(512);
+    float* channels[2] = {left.data(), right.data()};
+    Vst::AudioBusBuffers out;
+    out.numChannels = 2;
+    out.channelBuffers32 = channels;
+    BridgeTests::ParameterChanges changes(4);
+    Vst::ProcessData data;
+    data.numSamples = 512;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputParameterChanges = &changes;
+    ASSERT_EQ(mProcessor->process(data), kResultOk);
+
+    SetFloat(Id("PresetLoading"), 1.0f);
+    SetFloat(Id("PresetLoading"), 0.0f);
+    EXPECT_TRUE(mProcessor->IsPresetLoading()) << "the host's flag is still up";
+
+    changes.Add(static_cast<Vst::ParamID>(vstLoading), 0, 0.0);
+    {
+        Norvane::Test::RealTimeGuard guard;
+        EXPECT_EQ(mProcessor->process(data), kResultOk);
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+    }
+    mProcessor->GetProcessDataManager()->timerCallback();
+    EXPECT_FALSE(mProcessor->IsPresetLoading());
+    int32_t size = 0;
+    const void* stored = nullptr;
+    mProcessor->GetInternalValue(Id("PresetLoading"), size, stored);
+    ASSERT_EQ(size, 4);
+    float value = -1.0f;
+    std::memcpy(&value, stored, sizeof(value));
+    EXPECT_EQ(value, 0.0f);
+
+    // A load begun before the tick keeps its flag up.
+    changes.Clear();
+    changes.Add(static_cast<Vst::ParamID>(vstLoading), 0, 0.0);
+    SetFloat(Id("PresetLoading"), 1.0f);
+    SetFloat(Id("PresetLoading"), 0.0f);
+    ASSERT_EQ(mProcessor->process(data), kResultOk);
+    SetFloat(Id("PresetLoading"), 1.0f);
+    mProcessor->GetProcessDataManager()->timerCallback();
+    EXPECT_TRUE(mProcessor->IsPresetLoading());
 }
 
 TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
