@@ -127,9 +127,7 @@ bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
         // events are left to arrive before the screen is read again.
         Pump(1.0);
     }
-    if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
-        return true;
-    return false;
+    return ShowsSlotOnePageAt(probe, origin.x, origin.y);
 }
 
 void BM_Editor(benchmark::State& state)
