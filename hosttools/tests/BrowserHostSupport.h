@@ -205,4 +205,36 @@ inline std::vector<juce::File> FilesNamed(const juce::String& name)
     return files;
 }
 
+// A press, a drag in steps and a release sent through the X server on a
+// connection of the test's own, spaced as a hand moves.
+class XMouse {
+  public:
+    XMouse() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~XMouse()
+    {
+        if (mDisplay)
+            XCloseDisplay(mDisplay);
+    }
+    void Drag(juce::Point<int> from, juce::Point<int> to, int steps = 12) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, from.x, from.y, 30);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        for (int step = 1; step <= steps; ++step) {
+            const juce::Point<int> at = from + (to - from) * step / steps;
+            XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 20);
+        }
+        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XFlush(mDisplay);
+    }
+
+  private:
+    Display* mDisplay;
+};
+
+// The slot view's first soft knob (the complex oscillator's pitch on the
+// west-coast screen's first page) and its parameter as the processor's state
+// names it on slot 1.
+constexpr int kPitchKnobX = kSlotViewX + 8 + 12 + 28, kPitchKnobY = kSlotViewY + 40 + 4 + 36 + 28;
+constexpr const char* kPitchParameter = "_Slot1_ComplexOscPartOne_PitchAmount";
+
 } // namespace pvtest::browserhost

@@ -57,18 +57,15 @@ TEST_F(BrowserHost, TheClickedPresetPlaysItsWestCoastPart)
     EXPECT_GT(PvHost::PluginHost::Peak(played), 0.0316f) << west.mName << " plays louder than -30 dBFS";
 }
 
-// Its screen appears in the slot view once slot 1 is shown. Disabled: after a
-// load through the browser the click on the "Slot 1" page button leaves the
-// browser shown (the same click switches pages on a window that loaded no
-// preset), so the west-coast screen is not reached yet.
-TEST_F(BrowserHost, DISABLED_TheClickedPresetShowsItsScreenInTheSlotView)
+// Its screen appears in the slot view once slot 1 is shown, and a soft knob
+// turned there with the mouse changes the processor's parameter.
+TEST_F(BrowserHost, TheClickedPresetShowsItsScreenInTheSlotView)
 {
     using namespace pvtest;
     OpenOnTheLibrary();
     Loaded west;
     ASSERT_LT(LoadFirstWestCoastRow(west), kRowsToTry);
     RenderUntilTakenOver();
-    // Its screen in the slot view, then back to the browser.
     PumpUntil([] { return false; }, 500);
     ClickAt(kSlot1PageX, kPageY);
     const auto screenShown = [&] {
@@ -78,9 +75,31 @@ TEST_F(BrowserHost, DISABLED_TheClickedPresetShowsItsScreenInTheSlotView)
             background += pixel == kWestCoastScreen;
         return background > kSlotViewW * kSlotViewH / 4;
     };
-    EXPECT_TRUE(PumpUntil(screenShown, 5000, 100)) << "the west-coast screen in Slot 1 View";
+    ASSERT_TRUE(PumpUntil(screenShown, 5000, 100)) << "the west-coast screen of " << west.mName << " in Slot 1 View";
     SaveEditorSnapshot("browser_host_slot1_view.png");
-    ClickAt(kBrowserPageX, kPageY);
-    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
-}
 
+    const auto processorValue = [&] {
+        return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())), kPitchParameter);
+    };
+    const float before = processorValue();
+    ASSERT_FALSE(std::isnan(before)) << kPitchParameter << " in the processor's state";
+    // Up to raise it, or down when it stands near its top.
+    const int lift = before > 0.8f ? -80 : 80;
+    const XMouse mouse;
+    mouse.Drag(OnScreen(kPitchKnobX, kPitchKnobY), OnScreen(kPitchKnobX, kPitchKnobY - lift));
+    float after = before;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            mHost->Render({}, 512, 512);
+            after = processorValue();
+            return std::fabs(after - before) > 0.05f;
+        },
+        5000, 50))
+        << kPitchParameter << " stays at " << after;
+    EXPECT_EQ(after > before, lift > 0) << before << " -> " << after;
+    SaveEditorSnapshot("browser_host_slot1_knob_turned.png");
+
+    // Back to the browser.
+    ClickAt(kBrowserPageX, kPageY);
+    EXPECT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+}

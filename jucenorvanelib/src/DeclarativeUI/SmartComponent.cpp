@@ -340,6 +340,11 @@ bool SmartComponent::IsHovered() const
     return isMouseOver(false) || mForceHover;
 }
 
+bool SmartComponent::IsReleasedOver(const juce::MouseEvent& event)
+{
+    return mForceHover || reallyContains(event.getEventRelativeTo(this).position, true);
+}
+
 bool SmartComponent::NeedsOpenGLRendering() const
 {
     if (IsOpenGLRendered())

@@ -116,6 +116,10 @@ class SmartComponent : public juce::Component, public ADrawable, public Slots, p
     virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
     // The mouse is over this component itself (not a child), or mForceHover.
     virtual bool IsHovered() const;
+    // The release of `event` lies on this component or a child of it, or
+    // mForceHover. Judged at the event's own position, not the pointer's: a
+    // busy message thread handles a quick click after the pointer moved on.
+    bool IsReleasedOver(const juce::MouseEvent& event);
     // Shows the component as hovered whatever the mouse does (hardware focus).
     void SetForceHover(bool hovered)
     {

@@ -562,7 +562,7 @@ void Button::mouseUp(const juce::MouseEvent& event)
     const LifeWatch self = GetLifeWatch();
     if (!mToggle)
         SetToggleState(false);
-    if (!self.IsAlive() || !IsHovered())
+    if (!self.IsAlive() || !IsReleasedOver(event))
         return;
     if (!mClickOnMouseDown && mToggle && (!mRightClickOnly || event.mods.isRightButtonDown()))
         SetToggleState(!mToggleState);

@@ -171,7 +171,7 @@ void ModulableButton::mouseUp(const juce::MouseEvent& event)
         return;
     }
     // A release away from the button cancels, as for any button.
-    if (!IsEnabledInTree() || IsLearning(*this) || !IsHovered())
+    if (!IsEnabledInTree() || IsLearning(*this) || !IsReleasedOver(event))
         return;
     const LifeWatch self = GetLifeWatch();
     if (!mClickOnMouseDown)

@@ -127,7 +127,9 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     struct Step {
-        // "in", "out": move; "down", "rdown": left or right press; "up": release.
+        // "in", "out": move; "down", "rdown": left or right press; "up": release;
+        // "late up", "late up back": a release handed over once the pointer has
+        // gone out of the button, or come back onto it.
         const char* mAction;
         Events mExpected;
     };
@@ -167,6 +169,14 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
          "right-click-only=\"1\"",
          {{"in", {}}, {"rdown", {}}, {"up", Join({kTurnsOn, {"Click"}})}},
          true},
+        {"a quick click handled after the pointer left: the release inside counts",
+         "",
+         {{"in", {}}, {"down", {}}, {"late up", Join({kTurnsOn, {"Click"}})}},
+         true},
+        {"a release outside handled once the pointer is back: nothing",
+         "",
+         {{"in", {}}, {"down", {}}, {"out", {}}, {"late up back", {}}},
+         false},
         {"a toggle acting on press",
          "istrigonmousedown=\"1\"",
          {{"in", {}}, {"down", Join({kTurnsOn, {"Click"}})}, {"up", {}}},
@@ -193,6 +203,10 @@ TEST_F(ButtonTest, PressAndReleaseSequences)
                     mouse.Press();
                 else if (action == "rdown")
                     mouse.Press({}, juce::ModifierKeys::rightButtonModifier);
+                else if (action == "late up")
+                    mouse.ReleaseSeenLate(mGround->localPointToGlobal(juce::Point<int>(280, 180)));
+                else if (action == "late up back")
+                    mouse.ReleaseSeenLate(button.localPointToGlobal(juce::Point<int>(50, 20)));
                 else
                     mouse.Release();
                 EXPECT_EQ(recorder.mEvents, step.mExpected) << "after " << action;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,15 +144,30 @@ TEST_F(ModulableButtonTest, InModulationModeAClickTogglesOnlyTheAmount)
     Click(button);
     EXPECT_EQ(Value(11), 0.0f);
     EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0}));
+    // The release is judged where it happened, not where the pointer is when
+    // it is handled: inside toggles, outside does nothing.
+    if (std::getenv("DISPLAY")) {
+        TestWindow window("modulable button", mGround);
+        button.mouseDown(MakeMouseEvent(button, {10, 10}));
+        button.mouseUp(MakeMouseEvent(button, {button.getWidth() + 40, 10}));
+        EXPECT_EQ(Value(11), 0.0f) << "a release outside";
+        button.mouseDown(MakeMouseEvent(button, {10, 10}));
+        button.mouseUp(MakeMouseEvent(button, {10, 10}));
+        EXPECT_EQ(Value(11), 1.0f) << "a release inside";
+    } else {
+        Click(button);
+    }
+    Click(button);
+    EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0, 1, 0}));
     // The amount set from elsewhere is reported too; the same mode twice does nothing.
     mBuilder.SetValue(2, 11, 1.0f);
     button.ShowModAmount(true);
-    EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0, 1, 0, 1}));
     // Ending the mode reports no modulation even with the amount on.
     button.ShowModAmount(false);
-    EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(mHasModulation, (std::vector<int>{0, 1, 0, 1, 0, 1, 0}));
     mBuilder.SetValue(2, 11, 0.0f);
-    EXPECT_EQ(mHasModulation.size(), 5u) << "outside the mode the amount is not reported";
+    EXPECT_EQ(mHasModulation.size(), 7u) << "outside the mode the amount is not reported";
 }
 
 TEST_F(ModulableButtonTest, FeedbackShowsTheAssignmentAndDisablesTheButton)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,15 @@ class PeerMouse {
         mButtons = juce::ModifierKeys();
         Send(keys);
     }
+    // A release at the last point that the window system hands over after
+    // the pointer went on to `pointer` (screen coordinates), as a busy message
+    // thread sees a quick click.
+    void ReleaseSeenLate(juce::Point<int> pointer, juce::ModifierKeys keys = {})
+    {
+        mTime += 10;
+        mButtons = juce::ModifierKeys();
+        Send(keys, pointer);
+    }
     void Click(juce::Component& target, juce::Point<int> local, juce::ModifierKeys keys = {})
     {
         MoveTo(target, local, keys);
@@ -120,13 +130,13 @@ class PeerMouse {
     void SetSpacedPresses(bool spaced) { mSpacedPresses = spaced; }
 
   private:
-    void Send(juce::ModifierKeys keys)
+    void Send(juce::ModifierKeys keys, std::optional<juce::Point<int>> pointer = {})
     {
         juce::ComponentPeer* peer = mWindow.getPeer();
         if (!peer)
             return;
         mTime += 5;
-        juce::Desktop::setMousePosition(mWindow.localPointToGlobal(mPosition).roundToInt());
+        juce::Desktop::setMousePosition(pointer ? *pointer : mWindow.localPointToGlobal(mPosition).roundToInt());
         const int flags = (keys.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers) | mButtons.getRawFlags();
         // As the window system's event handler does: enter and exit events
         // take the keys from here.
