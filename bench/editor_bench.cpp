@@ -123,8 +123,7 @@ bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
         if (ShowsSlotOnePageAt(probe, origin.x, origin.y))
             return true;
         probe.Click(origin.x + kSlot1PageX, origin.y + kPageY);
-        // The screen is built on the first switch; the server's delayed input
-        // events are left to arrive before the screen is read again.
+        // The first switch builds the screen; the page is read again a second later.
         Pump(1.0);
     }
     return ShowsSlotOnePageAt(probe, origin.x, origin.y);
