@@ -138,7 +138,8 @@ class BrowserHost : public pvtest::EditorTest {
 
 
 // Keys sent through the X server on a connection of the test's own, spaced as
-// typing is.
+// typing is. Each call returns once the server has sent its keys on: the
+// test's clicks go through another connection and come after them.
 class XKeyboard {
   public:
     XKeyboard() : mDisplay(XOpenDisplay(nullptr)) {}
@@ -147,24 +148,42 @@ class XKeyboard {
         if (mDisplay)
             XCloseDisplay(mDisplay);
     }
-    // Without a window manager nothing gives the focus: the deepest window
-    // under the point takes it (the plug-in's view is a window of its own
-    // inside the host's).
+    // A click into a toolkit's window gives that window the focus; this
+    // does the same without a click: the focus goes to the deepest window
+    // under the point that listens to keys. A drawing surface inside it (the
+    // OpenGL child window of the plug-in's view) listens to none, and the
+    // server drops the keys of a focus window nobody listens on.
     void FocusAt(juce::Point<int> at) const
     {
         XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
         const Window root = DefaultRootWindow(mDisplay);
-        Window from = root, child = 0, deepest = 0;
+        Window from = root, child = 0, listening = 0;
         int x = at.x, y = at.y;
         while (XTranslateCoordinates(mDisplay, root, from, at.x, at.y, &x, &y, &child) && child) {
-            deepest = child;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(mDisplay, child, &attributes) && (attributes.all_event_masks & KeyPressMask))
+                listening = child;
             from = child;
         }
-        if (deepest)
-            XSetInputFocus(mDisplay, deepest, RevertToParent, CurrentTime);
+        if (listening)
+            XSetInputFocus(mDisplay, listening, RevertToParent, CurrentTime);
         XSync(mDisplay, False);
     }
     void Press(KeySym key, bool control = false) const
+    {
+        Send(key, control);
+        XSync(mDisplay, False);
+    }
+    // Lower-case letters, digits and spaces.
+    void Type(const std::string& text) const
+    {
+        for (const char c : text)
+            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), false);
+        XSync(mDisplay, False);
+    }
+
+  private:
+    void Send(KeySym key, bool control) const
     {
         const KeyCode code = XKeysymToKeycode(mDisplay, key);
         const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
@@ -174,25 +193,19 @@ class XKeyboard {
         XTestFakeKeyEvent(mDisplay, code, False, 20);
         if (control)
             XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
-        XFlush(mDisplay);
-    }
-    // Lower-case letters, digits and spaces.
-    void Type(const std::string& text) const
-    {
-        for (const char c : text)
-            Press(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c));
     }
 
-  private:
     Display* mDisplay;
 };
 
 // The settings button and its menu's "Save As..." entry, the save popup's name
-// field and its save button, the search field.
+// field and its save button (the 440 x 384 popup opens centred in the window),
+// the search field.
 constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
 constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
-constexpr int kSaveNameX = 280 + 20 + 95, kSaveNameY = 130 + 66 + 13;
-constexpr int kSaveOkX = 280 + 330 + 45, kSaveOkY = 130 + 340 + 15;
+constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvtest::kEditorHeight - 384) / 2;
+constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
+constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
 constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
 
 inline std::vector<juce::File> FilesNamed(const juce::String& name)
