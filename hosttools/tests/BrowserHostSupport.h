@@ -5,6 +5,7 @@
 
 #include "EditorTestSupport.h"
 
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -36,25 +37,28 @@ inline juce::File DataRoot()
     return juce::File(juce::SystemStats::getEnvironmentVariable("HOME", {})).getChildFile("browser-host-data-root");
 }
 
-// A fresh data root holding a copy of the bundle's factory library, once per
-// process before the first instance; false when it could not be made.
+// A fresh data root holding a copy of the bundle's factory library and no
+// database, to be made before an instance is loaded; false when it could not be made.
+inline bool FillDataRoot()
+{
+    if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
+        return false;
+    DataRoot().deleteRecursively();
+    const std::filesystem::path presets = DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
+    std::error_code failed;
+    std::filesystem::create_directories(presets, failed);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
+        if (entry.path().filename() != "db.db3")
+            std::filesystem::copy(entry.path(), presets / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive, failed);
+    return !failed && setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) == 0;
+}
+
+// The fresh data root, once per process before the first instance.
 inline bool PrepareDataRoot()
 {
-    static const bool prepared = [] {
-        if (DataRoot().getParentDirectory().getFullPathName().isEmpty())
-            return false;
-        DataRoot().deleteRecursively();
-        const std::filesystem::path presets =
-            DataRoot().getChildFile("Norvane/Presets").getFullPathName().toStdString();
-        std::error_code failed;
-        std::filesystem::create_directories(presets, failed);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::string(PV_BUNDLE_PATH) + "/Contents/preset", failed))
-            if (entry.path().filename() != "db.db3")
-                std::filesystem::copy(entry.path(), presets / entry.path().filename(),
-                                      std::filesystem::copy_options::recursive, failed);
-        return !failed && setenv("POLYVAULT_PROGRAMDATA", DataRoot().getFullPathName().toRawUTF8(), 1) == 0;
-    }();
+    static const bool prepared = FillDataRoot();
     return prepared;
 }
 
@@ -138,7 +142,8 @@ class BrowserHost : public pvtest::EditorTest {
 
 
 // Keys sent through the X server on a connection of the test's own, spaced as
-// typing is.
+// typing is. Each call returns once the server has sent its keys on: the
+// test's clicks go through another connection and come after them.
 class XKeyboard {
   public:
     XKeyboard() : mDisplay(XOpenDisplay(nullptr)) {}
@@ -147,24 +152,62 @@ class XKeyboard {
         if (mDisplay)
             XCloseDisplay(mDisplay);
     }
-    // Without a window manager nothing gives the focus: the deepest window
-    // under the point takes it (the plug-in's view is a window of its own
-    // inside the host's).
+    // A click into a toolkit's window gives that window the focus; this
+    // does the same without a click: the focus goes to the deepest window
+    // under the point that listens to keys. A drawing surface inside it (the
+    // OpenGL child window of the plug-in's view) listens to none, and the
+    // server drops the keys of a focus window nobody listens on.
     void FocusAt(juce::Point<int> at) const
     {
         XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
         const Window root = DefaultRootWindow(mDisplay);
-        Window from = root, child = 0, deepest = 0;
+        Window from = root, child = 0, listening = 0;
         int x = at.x, y = at.y;
         while (XTranslateCoordinates(mDisplay, root, from, at.x, at.y, &x, &y, &child) && child) {
-            deepest = child;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(mDisplay, child, &attributes) && (attributes.all_event_masks & KeyPressMask))
+                listening = child;
             from = child;
         }
-        if (deepest)
-            XSetInputFocus(mDisplay, deepest, RevertToParent, CurrentTime);
+        if (listening)
+            XSetInputFocus(mDisplay, listening, RevertToParent, CurrentTime);
         XSync(mDisplay, False);
     }
     void Press(KeySym key, bool control = false) const
+    {
+        Send(key, control);
+        XSync(mDisplay, False);
+    }
+    // Lower-case letters, digits and spaces.
+    void Type(const std::string& text) const
+    {
+        for (const char c : text)
+            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), false);
+        XSync(mDisplay, False);
+    }
+    // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
+    // the keyboard map puts the character on a shifted level.
+    void TypeText(const std::string& text) const
+    {
+        const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
+        for (const char c : text) {
+            const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+            const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+            if (!code)
+                continue;
+            const bool shifted = XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym;
+            if (shifted)
+                XTestFakeKeyEvent(mDisplay, shift, True, 20);
+            XTestFakeKeyEvent(mDisplay, code, True, 20);
+            XTestFakeKeyEvent(mDisplay, code, False, 20);
+            if (shifted)
+                XTestFakeKeyEvent(mDisplay, shift, False, 20);
+        }
+        XSync(mDisplay, False);
+    }
+
+  private:
+    void Send(KeySym key, bool control) const
     {
         const KeyCode code = XKeysymToKeycode(mDisplay, key);
         const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
@@ -174,25 +217,19 @@ class XKeyboard {
         XTestFakeKeyEvent(mDisplay, code, False, 20);
         if (control)
             XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
-        XFlush(mDisplay);
-    }
-    // Lower-case letters, digits and spaces.
-    void Type(const std::string& text) const
-    {
-        for (const char c : text)
-            Press(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c));
     }
 
-  private:
     Display* mDisplay;
 };
 
 // The settings button and its menu's "Save As..." entry, the save popup's name
-// field and its save button, the search field.
+// field and its save button (the 440 x 384 popup opens centred in the window),
+// the search field.
 constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
 constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
-constexpr int kSaveNameX = 280 + 20 + 95, kSaveNameY = 130 + 66 + 13;
-constexpr int kSaveOkX = 280 + 330 + 45, kSaveOkY = 130 + 340 + 15;
+constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvtest::kEditorHeight - 384) / 2;
+constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
+constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
 constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
 
 inline std::vector<juce::File> FilesNamed(const juce::String& name)

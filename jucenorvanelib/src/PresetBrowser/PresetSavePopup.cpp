@@ -170,8 +170,10 @@ void PresetSavePopup::Prepare(const PresetDataId& id, SavePopupListener* listene
         mCharacteristics->AppendNewItemButton();
         mCharacteristics->SetSelectedItems(mStoredId.mCharacteristics);
     }
+    // Hidden, the field only shows that it is edited: it takes the keys once the popup is open.
     if (mNameEditor)
         mNameEditor->SetFocused(true);
+    mEditNameOnOpen = true;
 }
 
 bool PresetSavePopup::RefuseEntries()
@@ -274,6 +276,29 @@ PresetDataId PresetSavePopup::BuildPresetId() const
     if (id.mIsFactory)
         NV_LOG_LOC("preset", kLogNotice, "Sound Design Mode : save into Factory");
     return id;
+}
+
+void PresetSavePopup::Open(const std::string& unused)
+{
+    juce::ComponentPeer* window = getPeer();
+    const bool windowHadTheKeys = window && window->isFocused();
+    const LifeWatch self = GetLifeWatch();
+    ATopLevelComponent::Open(unused);
+    if (!self.IsAlive() || !mEditNameOnOpen)
+        return;
+    mEditNameOnOpen = false;
+    if (!mNameEditor)
+        return;
+    mNameEditor->SetFocused(true);
+    // Opened from a menu, the window takes the keyboard focus back now; its
+    // focus event, handled later, gives the keys to the component that had
+    // them when the window lost them. A loss and a gain told to the window
+    // make the name field that component.
+    window = getPeer();
+    if (!windowHadTheKeys && window && mNameEditor->GetEditor().hasKeyboardFocus(true)) {
+        window->handleFocusLoss();
+        window->handleFocusGain();
+    }
 }
 
 void PresetSavePopup::Close(const std::string& unused)

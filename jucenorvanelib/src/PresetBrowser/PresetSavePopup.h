@@ -63,6 +63,9 @@ class PresetSavePopup : public ATopLevelComponent {
     // popup stays open.
     void Validate();
     PresetDataId BuildPresetId() const;
+    // Opens the overlay; after a Prepare the name field takes the keys (the
+    // overlay's own open takes them first).
+    void Open(const std::string& unused) override;
     void Close(const std::string& unused) override;
     void ShowMessage(const std::string& subject, const std::string& title, const std::string& text);
 
@@ -91,6 +94,7 @@ class PresetSavePopup : public ATopLevelComponent {
     IPresetManager* mPresetManager;
     SavePopupListener* mListener = nullptr;
     PresetDataId mStoredId;
+    bool mEditNameOnOpen = false;
     MessagePopup* mMessagePopup = nullptr;
 
     TextBox* mNameEditor = nullptr;

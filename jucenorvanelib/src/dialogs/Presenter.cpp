@@ -8,6 +8,24 @@ namespace {
 
 IPresenter* gInstalled = nullptr;
 
+// The default presenter goes with JUCE's other shutdown objects, before the
+// desktop: a chooser still open when the last instance closes takes its
+// window away while the window system is still there (a plug-in is often
+// removed with its dialog open). The next request after a shutdown makes a
+// new one.
+class FallbackPresenter : public DefaultPresenter, public juce::DeletedAtShutdown {
+  public:
+    ~FallbackPresenter() override;
+};
+
+FallbackPresenter* gFallback = nullptr;
+
+FallbackPresenter::~FallbackPresenter()
+{
+    if (gFallback == this)
+        gFallback = nullptr;
+}
+
 juce::String Utf8(const std::string& text)
 {
     return juce::String::fromUTF8(text.c_str());
@@ -111,8 +129,11 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
 
 IPresenter& GetPresenter()
 {
-    static DefaultPresenter fallback;
-    return gInstalled ? *gInstalled : fallback;
+    if (gInstalled)
+        return *gInstalled;
+    if (!gFallback)
+        gFallback = new FallbackPresenter();
+    return *gFallback;
 }
 
 IPresenter* SetPresenter(IPresenter* presenter)

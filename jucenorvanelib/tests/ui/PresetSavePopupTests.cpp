@@ -331,6 +331,59 @@ TEST_F(SavePopupFixture, KeysAndButtonsOfTheFields)
     EXPECT_FALSE(mPopup->isVisible());
 }
 
+// Opened after a Prepare, the name field shown as edited takes the keys the
+// window receives, also when the window gets the keyboard focus back as the
+// popup opens (from a menu, a window of its own that had the focus): the
+// window's focus event does not give them back to what had them before.
+TEST_F(SavePopupFixture, TheNameFieldTakesTheKeysAsThePopupOpens)
+{
+    ASSERT_TRUE(Build(&mPresets)) << mBuilder->GetErrorText();
+    Show();
+    juce::ComponentPeer* peer = mWindow->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto typeInto = [&](TextBox* box, const std::string& text) {
+        peer->handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+        for (const char c : text)
+            peer->handleKeyPress(juce::KeyPress(c, {}, static_cast<juce::juce_wchar>(c)));
+        return box->GetEditor().getText().toStdString();
+    };
+
+    Open(Synth("Amber Lead"));
+    RunDispatchLoopFor(30);
+    TextBox* name = mPopup->GetNameEditor();
+    EXPECT_TRUE(name->IsFocused());
+    ASSERT_TRUE(name->GetEditor().hasKeyboardFocus(true));
+    EXPECT_EQ(typeInto(name, "Dusk"), "Dusk");
+    mPopup->Close({});
+
+    // The screen behind the popup had the keys when another window took them
+    // (the window's focus-out event tells it the loss); the focus-in event
+    // that follows the open's grab gives the window's keys back.
+    mHost.setWantsKeyboardFocus(true);
+    mHost.grabKeyboardFocus();
+    ASSERT_TRUE(mHost.hasKeyboardFocus(false));
+    {
+        juce::Component menu;
+        menu.setBounds(900, 30, 120, 80);
+        menu.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        menu.setVisible(true);
+        RunDispatchLoopFor(50);
+        menu.getPeer()->grabFocus();
+        RunDispatchLoopFor(30);
+        ASSERT_FALSE(peer->isFocused()) << "the other window has the keys";
+        peer->handleFocusLoss();
+    }
+    RunDispatchLoopFor(30);
+    Open(Synth("Amber Lead"));
+    RunDispatchLoopFor(30);
+    peer->handleFocusGain();
+    EXPECT_FALSE(mHost.hasKeyboardFocus(false));
+    ASSERT_TRUE(name->GetEditor().hasKeyboardFocus(true));
+    EXPECT_TRUE(name->IsFocused());
+    EXPECT_EQ(typeInto(name, "Dawn"), "Dawn");
+    mHost.setWantsKeyboardFocus(false);
+}
+
 TEST_F(SavePopupFixture, MissingChildrenOrMessagePopupStopTheBuild)
 {
     EXPECT_FALSE(Build(&mPresets, "title=\"Save Buttons Ok\"", "title=\"Save Buttons Okay\""));
