@@ -31,11 +31,7 @@ class BrowserHostSlotPage : public BrowserHost {
 
 } // namespace
 
-// Disabled: with a slot page shown the toolbar steps through the slot
-// instrument's own presets, and the factory library's west-coast presets
-// (version 2.0.0) are refused as newer than the product ("This preset can't be
-// opened in this version of ..."), so no step loads a preset there yet.
-TEST_F(BrowserHostSlotPage, DISABLED_TheShownSlotPageFollowsTheInstrumentTheToolbarLoadsOnItsSlot)
+TEST_F(BrowserHostSlotPage, TheShownSlotPageFollowsTheInstrumentTheToolbarLoadsOnItsSlot)
 {
     using namespace pvtest;
     OpenOnTheLibrary();
