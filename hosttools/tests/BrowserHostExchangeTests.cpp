@@ -49,14 +49,8 @@ std::optional<juce::Rectangle<int>> FindWindowTitled(const std::string& prefix)
 // a submenu while the pointer rests on its entry. The button is held down as
 // long as a hand holds it: a menu looks at the button's state on a timer and
 // takes an item only once it has seen the button down.
-class HandPointer {
+class HandPointer : private pvtest::XConnection {
   public:
-    HandPointer() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~HandPointer()
-    {
-        if (mDisplay)
-            XCloseDisplay(mDisplay);
-    }
     void MoveTo(juce::Point<int> at) const
     {
         XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
@@ -69,9 +63,6 @@ class HandPointer {
         XTestFakeButtonEvent(mDisplay, 1, False, 150);
         XFlush(mDisplay);
     }
-
-  private:
-    Display* mDisplay;
 };
 
 // The settings menu's entries (the menu opens below the settings button, each

@@ -144,14 +144,8 @@ class BrowserHost : public pvtest::EditorTest {
 // Keys sent through the X server on a connection of the test's own, spaced as
 // typing is. Each call returns once the server has sent its keys on: the
 // test's clicks go through another connection and come after them.
-class XKeyboard {
+class XKeyboard : private pvtest::XConnection {
   public:
-    XKeyboard() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~XKeyboard()
-    {
-        if (mDisplay)
-            XCloseDisplay(mDisplay);
-    }
     // A click into a toolkit's window gives that window the focus; this
     // does the same without a click: the focus goes to the deepest window
     // under the point that listens to keys. A drawing surface inside it (the
@@ -175,51 +169,42 @@ class XKeyboard {
     }
     void Press(KeySym key, bool control = false) const
     {
-        Send(key, control);
+        Send(key, control ? XK_Control_L : NoSymbol);
         XSync(mDisplay, False);
     }
     // Lower-case letters, digits and spaces.
     void Type(const std::string& text) const
     {
         for (const char c : text)
-            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), false);
+            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), NoSymbol);
         XSync(mDisplay, False);
     }
     // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
     // the keyboard map puts the character on a shifted level.
     void TypeText(const std::string& text) const
     {
-        const KeyCode shift = XKeysymToKeycode(mDisplay, XK_Shift_L);
         for (const char c : text) {
             const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
             const KeyCode code = XKeysymToKeycode(mDisplay, sym);
-            if (!code)
-                continue;
-            const bool shifted = XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym;
-            if (shifted)
-                XTestFakeKeyEvent(mDisplay, shift, True, 20);
-            XTestFakeKeyEvent(mDisplay, code, True, 20);
-            XTestFakeKeyEvent(mDisplay, code, False, 20);
-            if (shifted)
-                XTestFakeKeyEvent(mDisplay, shift, False, 20);
+            if (code)
+                Send(sym, XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym ? XK_Shift_L : NoSymbol);
         }
         XSync(mDisplay, False);
     }
 
   private:
-    void Send(KeySym key, bool control) const
+    // The key, held with the modifier key unless that is NoSymbol.
+    void Send(KeySym key, KeySym modifier) const
     {
         const KeyCode code = XKeysymToKeycode(mDisplay, key);
-        const KeyCode ctrl = XKeysymToKeycode(mDisplay, XK_Control_L);
-        if (control)
-            XTestFakeKeyEvent(mDisplay, ctrl, True, 20);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(mDisplay, modifier);
+        if (held)
+            XTestFakeKeyEvent(mDisplay, held, True, 20);
         XTestFakeKeyEvent(mDisplay, code, True, 20);
         XTestFakeKeyEvent(mDisplay, code, False, 20);
-        if (control)
-            XTestFakeKeyEvent(mDisplay, ctrl, False, 20);
+        if (held)
+            XTestFakeKeyEvent(mDisplay, held, False, 20);
     }
-
-    Display* mDisplay;
 };
 
 // The settings button and its menu's "Save As..." entry, the save popup's name
@@ -244,14 +229,8 @@ inline std::vector<juce::File> FilesNamed(const juce::String& name)
 
 // A press, a drag in steps and a release sent through the X server on a
 // connection of the test's own, spaced as a hand moves.
-class XMouse {
+class XMouse : private pvtest::XConnection {
   public:
-    XMouse() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~XMouse()
-    {
-        if (mDisplay)
-            XCloseDisplay(mDisplay);
-    }
     void Drag(juce::Point<int> from, juce::Point<int> to, int steps = 12) const
     {
         XTestFakeMotionEvent(mDisplay, -1, from.x, from.y, 30);
@@ -263,9 +242,6 @@ class XMouse {
         XTestFakeButtonEvent(mDisplay, 1, False, 50);
         XFlush(mDisplay);
     }
-
-  private:
-    Display* mDisplay;
 };
 
 // The slot view's first soft knob (the complex oscillator's pitch on the

@@ -28,15 +28,25 @@ struct ProbePoint {
 inline constexpr ProbePoint kScreenProbe{736, 344, 0x11161c};
 inline constexpr ProbePoint kFilterPaneProbe{3, 344, 0x171e26};
 
-// A connection of the test's own to the X server: screen grabs and input.
-class XProbe {
+// A connection of the test's own to the X server, closed with its owner.
+class XConnection {
   public:
-    XProbe() : mDisplay(XOpenDisplay(nullptr)) {}
-    ~XProbe()
+    XConnection() : mDisplay(XOpenDisplay(nullptr)) {}
+    ~XConnection()
     {
         if (mDisplay)
             XCloseDisplay(mDisplay);
     }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+  protected:
+    Display* mDisplay;
+};
+
+// A connection of the test's own to the X server: screen grabs and input.
+class XProbe : private pvtest::XConnection {
+  public:
     bool IsOpen() const { return mDisplay != nullptr; }
 
     // The RGB of a screen pixel, or ~0 when it cannot be read.
@@ -79,9 +89,6 @@ class XProbe {
         XTestFakeMotionEvent(mDisplay, -1, 0, 0, 30);
         XFlush(mDisplay);
     }
-
-  private:
-    Display* mDisplay;
 };
 
 // The browser's probe colours at an editor whose top-left is at the screen point.
