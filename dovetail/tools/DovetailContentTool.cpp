@@ -164,7 +164,7 @@ int main(int argc, char** argv)
            "<!-- Content of the west-coast synthesizer: the host parameters of its engine by the engine's own\n"
            "     names, and its internal parameters. Written by dovetail_content_tool from the engine's\n"
            "     parameter table; rewrite it with the tool when the table changes. -->\n"
-           "<rootnode version=\"2.0.0\" instrument_version_generated=\"2.0.0\">\n"
+           "<rootnode version=\"1.0.0\" instrument_version_generated=\"1.0.0\">\n"
            "  <!-- Read from the product's file only; kept here to name the engine's library. -->\n"
            "  <processor instance=\"Dovetail\" libname=\"dovetailProcessor\" libpath=\"x86\" "
            "libpath64=\"Ormond Dovetail Zorv\" is_main=\"0\"/>\n\n"

@@ -550,9 +550,9 @@ def build():
     w.emit(0, '<rootnode>')
     w.emit(1, '<components x="0" y="0" w="%d" h="%d" bg-color="%s">' % (WIDTH, HEIGHT, BG))
     # The parts the host product moves into its own toolbars when the screen runs in a slot.
-    w.emit(2, '<smartcomponent title="toolbarfile" x="0" y="0" w="200" h="40" hide="1">')
-    w.emit(3, '<smartcomponent title="Toolbar_BG" x="0" y="0" w="200" h="40">')
-    w.emit(4, '<smartcomponent title="Toolbar_Specific" x="0" y="0" w="80" h="40">')
+    w.emit(2, '<smartcomponent title="toolbarfile" x="0" y="0" w="390" h="40" hide="1">')
+    w.emit(3, '<smartcomponent title="Toolbar_BG" x="0" y="0" w="390" h="40">')
+    w.emit(4, '<smartcomponent title="Toolbar_Specific" x="0" y="0" w="390" h="40">')
     w.emit(5, '<buttoncontrolled title="Zorv Toolbar Envelopes" param="Dovetail_ModEnvelopes_OnOff" x="4" y="5" '
               'w="30" h="30" text="ENV" fontsize="10" bg-color="%s" bg-active-color="%s" text-color="%s" '
               'text-color-active="%s" tooltip="Modulation envelopes on or off"/>' % (KNOB_BG, w.accent, VALUE_TEXT,
@@ -561,6 +561,12 @@ def build():
               'w="30" h="30" text="SEQ" fontsize="10" bg-color="%s" bg-active-color="%s" text-color="%s" '
               'text-color-active="%s" tooltip="Both sequencers run or stop"/>' % (KNOB_BG, w.accent, VALUE_TEXT,
                                                                                  TAB_ON_TEXT))
+    # The slot's own preset toolbar (in a slot it builds no children and draws
+    # nothing) and the field showing the name of the preset playing on the slot.
+    w.emit(5, '<simple_browser_toolbar_preset title="Zorv Slot Toolbar" x="80" y="5" w="300" h="24" hide="1"/>')
+    w.emit(5, '<label title="Zorv Slot Preset Name" x="80" y="5" w="300" h="24" fontsize="13" text-justify="l" text-x="6" '
+              'text-color="%s" bg-color="%s" border="1" border-color="%s" tooltip="The preset on this slot"/>'
+           % (VALUE_TEXT, FIELD_BG, FIELD_BORDER))
     w.emit(4, '</smartcomponent>')
     w.emit(3, '</smartcomponent>')
     w.emit(2, '</smartcomponent>')
@@ -614,6 +620,9 @@ def build():
             w.emit(3, '<controller control=%s component=%s/>' % (quoteattr(tab), quoteattr(body)))
         w.emit(3, '<default idx="0"/>')
         w.emit(2, '</tabbed_group>')
+    for signal in ("ChangeCurrentPresetName", "ChangeCurrentPresetMultiName"):
+        w.emit(2, '<connect title=%s src="Zorv Slot Toolbar" signal="%s" dest="Zorv Slot Preset Name" slot="SetText"/>'
+               % (quoteattr("Zorv Slot Toolbar " + signal), signal))
     w.emit(1, '</actions>')
     w.emit(0, '</rootnode>')
     return "\n".join(w.lines) + "\n", w.params

@@ -274,4 +274,7 @@ class XMouse {
 constexpr int kPitchKnobX = kSlotViewX + 8 + 12 + 28, kPitchKnobY = kSlotViewY + 40 + 4 + 36 + 28;
 constexpr const char* kPitchParameter = "_Slot1_ComplexOscPartOne_PitchAmount";
 
+// The toolbar's previous button, level with the next one.
+constexpr int kPreviousX = 136 + 14;
+
 } // namespace pvtest::browserhost

@@ -72,9 +72,8 @@ int PresetLoader::EmptySlot(uint32_t slot)
     return kAccepted;
 }
 
-bool PresetLoader::IsNewerThanProduct() const
+bool PresetLoader::IsNewerThanProduct(const PresetDataId& id)
 {
-    const PresetDataId& id = mPresetToLoad.mId;
     const size_t dot = id.mProductVersion.find('.');
     if (dot == std::string::npos)
         return false;
@@ -126,7 +125,7 @@ int PresetLoader::InitPresetToLoad(int32_t slot, const std::string& path, uint32
     if (!PresetData::ReadPresetFile(path, mPresetToLoad, checkAgainstFileSystem != 0, false))
         return Refuse(kUnreadable);
     try {
-        if (IsNewerThanProduct()) {
+        if (IsNewerThanProduct(mPresetToLoad.mId)) {
             NV_LOG(kCategory, kLogWarning, "preset saved by a newer version (", mPresetToLoad.mId.mProductVersion,
                    "): ", path);
             return Refuse(kUnreadable);

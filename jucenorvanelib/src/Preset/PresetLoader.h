@@ -61,14 +61,16 @@ class PresetLoader : public IPresetLoader, private juce::Timer {
     // Refused preloads of the last accepted request.
     int GetRefusedCalls() const { return mRefusedCalls; }
     bool IsWaiting() const { return isTimerRunning(); }
+    // The preset was saved by a later generation of its product than this one
+    // (the major version above the product's generation). Throws when the
+    // version text's major version is not a number.
+    static bool IsNewerThanProduct(const PresetDataId& id);
 
   private:
     void timerCallback() override { Step(); }
     int Refuse(int result);
     // The slot request without a file: the current preset without that slot.
     int EmptySlot(uint32_t slot);
-    // Throws when the version text's major version is not a number.
-    bool IsNewerThanProduct() const;
     void DetectInstrumentsChange();
     void Accept();
 

@@ -5,6 +5,7 @@
 #include "BrowserFixture.h"
 
 #include "Preset/PatchDescription.h"
+#include "Preset/PresetLoader.h"
 #include "Product/ProductHeader.h"
 
 #include <juce_core/juce_core.h>
@@ -52,6 +53,10 @@ TEST_F(FactoryLibraryTest, EveryPresetReadsBackAsItsDescriptionSays)
         EXPECT_EQ(preset.mId.mSoundDesigner, d.mDesigner);
         EXPECT_TRUE(preset.mId.mIsFactory);
         EXPECT_FALSE(preset.mId.mProductVersion.empty()) << file;
+        // The browser's loader refuses a preset of a later product generation.
+        EXPECT_FALSE(PresetLoader::IsNewerThanProduct(preset.mId)) << file << " " << preset.mId.mProductVersion;
+        for (const PresetDataId& child : preset.mChildrenIds)
+            EXPECT_FALSE(PresetLoader::IsNewerThanProduct(child)) << file << " part " << child.mProductVersion;
         EXPECT_GT(preset.mFloatValues.size(), 100u) << "a complete preset: " << file;
         if (d.mProduct == "Polyvault") {
             EXPECT_EQ(preset.mId.mInstrumentId, 1);

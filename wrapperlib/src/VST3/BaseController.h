@@ -355,6 +355,9 @@ class BaseController : public IBaseController,
     const std::string& GetUIBuilderError(uint32_t slot) const;
     // Rebuilds a slot's product skin for the preset manager's preset (slots 1 and 2).
     void UpdateSlotGui(uint32_t slot);
+    // The slot's view is on screen in the open window: it and every parent up
+    // to the view are visible (a page of the main skin hides the others).
+    bool IsSlotViewShown(uint32_t slot) const;
     // The missing-sample popup lets go of the slot's samples manager before it goes.
     void ForgetSamplesManager(uint32_t slot);
     // Every slot's samples manager checks its samples again after a preset change.

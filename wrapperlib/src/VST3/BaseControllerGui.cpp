@@ -374,6 +374,19 @@ void BaseController::RemoveSlotGui(uint32_t slot)
     JuceNorvaneLib::NorvaneImageManager::GetInstance().ClearCache();
 }
 
+bool BaseController::IsSlotViewShown(uint32_t slot) const
+{
+    if (slot == 0 || slot >= kSlotCount || !mViewComponent)
+        return false;
+    const juce::Component* view = mViewComponent->GetChildComponent("Slot " + std::to_string(slot) + " View", true, 0);
+    if (!view)
+        return false;
+    for (; view && view != mViewComponent.get(); view = view->getParentComponent())
+        if (!view->isVisible())
+            return false;
+    return view != nullptr;
+}
+
 void BaseController::UpdateSlotGui(uint32_t slot)
 {
     if (slot != 1 && slot != 2)

@@ -326,6 +326,12 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     SetPresetLoading(false, slot);
     if (result)
         mController->NotifySamplesPresetChanged();
+    // A load that changes the instruments deselects the slot and removes the
+    // screen of its old product; the slot page on screen edits its slot again
+    // and shows the screen of what now runs there.
+    for (uint32_t n = 1; n <= 2; ++n)
+        if (mController->IsSlotViewShown(n))
+            SetSelectedSlot(static_cast<int32_t>(n));
     return result;
 }
 

@@ -353,3 +353,58 @@ TEST_F(WestCoastScreen, TheSecondSlotGetsAScreenOfItsOwn)
     EXPECT_GT(two->GetValue().GetFloat(), 0.1f);
     EXPECT_EQ(one->GetValue().GetFloat(), before);
 }
+
+// A load through the browser's loader that puts other instruments on the
+// slots deselects the slot; the slot whose view is on screen edits its slot
+// again and shows the screen of the instrument now on it, a hidden slot view
+// gets no screen.
+TEST_F(WestCoastScreen, ALoadChangingTheInstrumentOfTheShownSlotShowsItsNewScreen)
+{
+    constexpr int32_t kHalvex = 26;
+    UI::SmartComponent* first = mMain->FindComponent("Slot 1 View");
+    UI::SmartComponent* second = mMain->FindComponent("Slot 2 View");
+    ASSERT_TRUE(first && second);
+    second->setVisible(false);
+    ASSERT_EQ(mController->GetUIBuilder(2), nullptr);
+
+    Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+    const auto load = [&](const std::string& name, int32_t one, int32_t two) {
+        PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 1;
+        PresetDataId child;
+        child.mInstrumentId = one;
+        preset.mChildrenIds.push_back(child);
+        child.mInstrumentId = two;
+        preset.mChildrenIds.push_back(child);
+        const std::string path = PresetsRoot() + "/" + name + ".patch";
+        ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
+        ASSERT_EQ(loader.InitPresetToLoad(0, path, 0, 1, 0), Norvane::JuceNorvaneLib::PresetLoader::kAccepted);
+        ASSERT_TRUE(loader.IsInstrumentsChange()) << name;
+        EXPECT_EQ(mManager->GetSelectedSlot(), 0) << "the loader deselects the slot on an instruments change";
+        loader.Step();
+        for (int i = 0; i < 300 && loader.HasPendingPreset(); ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(10);
+        }
+        ASSERT_FALSE(loader.HasPendingPreset()) << name << " is not applied";
+        ASSERT_EQ(mManager->GetSlotPresetIds().at(0).mInstrumentId, one);
+    };
+
+    // An instrument without a screen: the west-coast one is gone from the view.
+    load("Other Instruments", kHalvex, kHalvex);
+    EXPECT_EQ(first->GetChildComponent("Slot 1 View Comp", false, 0), nullptr);
+    EXPECT_EQ(mManager->GetSelectedSlot(), 1);
+
+    load("West Coast Again", kDovetail, kDovetail);
+    EXPECT_EQ(mManager->GetSelectedSlot(), 1) << "the shown slot is edited again";
+    WL::JucedUIBuilder* screen = mController->GetUIBuilder(1);
+    ASSERT_NE(screen, nullptr) << "no screen in the shown slot view after the load";
+    EXPECT_EQ(mController->GetUIBuilderError(1), "");
+    EXPECT_NE(first->GetChildComponent("Slot 1 View Comp", false, 0), nullptr);
+    EXPECT_NE(mMain->FindComponent("Slot 1 Toolbar_Specific")->GetChildComponent("Zorv Toolbar Envelopes", true, 0),
+              nullptr);
+    EXPECT_EQ(mController->GetUIBuilder(2), nullptr) << "a screen was built for the hidden slot view";
+    EXPECT_EQ(second->GetChildComponent("Slot 2 View Comp", false, 0), nullptr);
+}

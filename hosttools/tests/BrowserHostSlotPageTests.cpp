@@ -1,0 +1,69 @@
+// The slot page of the main window on screen while the toolbar steps through
+// presets of other instruments, driven through the X server: the page shows
+// the screen of the instrument that each load puts on its slot, without its
+// page button being clicked again.
+#include "BrowserHostSupport.h"
+
+using namespace pvtest::browserhost;
+
+namespace {
+
+class BrowserHostSlotPage : public BrowserHost {
+  protected:
+    // Pixels of the slot view in the west-coast screen's background colour.
+    int WestCoastPixels()
+    {
+        const auto at = OnScreen(kSlotViewX, kSlotViewY);
+        int background = 0;
+        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kSlotViewW, kSlotViewH))
+            background += pixel == kWestCoastScreen;
+        return background;
+    }
+    bool ShowsWestCoastScreen() { return WestCoastPixels() > kSlotViewW * kSlotViewH / 4; }
+    // Presses a toolbar step button and waits for the load it makes.
+    Loaded Step(int x)
+    {
+        const Loaded before = Current();
+        ClickAt(x, kNextY);
+        return AwaitChange(before);
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserHostSlotPage, TheShownSlotPageFollowsTheInstrumentTheToolbarLoadsOnItsSlot)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    Loaded west;
+    const int row = LoadFirstWestCoastRow(west);
+    ASSERT_LT(row, kRowsToTry);
+    RenderUntilTakenOver();
+    PumpUntil([] { return false; }, 500);
+    ClickAt(kSlot1PageX, kPageY);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsWestCoastScreen(); }, 5000, 100)) << west.mName << " in Slot 1 View";
+
+    // The rows above the first west-coast one run other instruments: the
+    // toolbar steps towards them until slot 1 runs another instrument, and
+    // that instrument's screen (it has none) replaces the west-coast one.
+    const int away = row > 1 ? kPreviousX : kNextX;
+    const int toward = row > 1 ? kNextX : kPreviousX;
+    Loaded other = west;
+    for (int press = 0; press < kRowsToTry && other.mSlot1 == kOrmondDovetail; ++press) {
+        const Loaded now = Step(away);
+        ASSERT_NE(now, other) << "stepping from " << other.mName << " loads nothing";
+        other = now;
+    }
+    ASSERT_NE(other.mSlot1, kOrmondDovetail) << "no preset of another instrument next to " << west.mName;
+    RenderUntilTakenOver();
+    EXPECT_TRUE(PumpUntil([&] { return !ShowsWestCoastScreen(); }, 5000, 100))
+        << "the west-coast screen stays in Slot 1 View with " << other.mName;
+
+    // A step back loads a west-coast preset: its screen is on the page at once.
+    const Loaded back = Step(toward);
+    ASSERT_EQ(back.mSlot1, kOrmondDovetail) << back.mName << " next to " << other.mName;
+    RenderUntilTakenOver();
+    EXPECT_TRUE(PumpUntil([&] { return ShowsWestCoastScreen(); }, 5000, 100))
+        << "Slot 1 View stays blank after loading " << back.mName << " with the page shown";
+    SaveEditorSnapshot("browser_host_slot_page_followed.png");
+}
