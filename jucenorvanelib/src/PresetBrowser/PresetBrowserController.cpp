@@ -267,8 +267,24 @@ void PresetBrowserController::ReloadPlaylistsFromFile()
 {
     SPlaylistFileContent content;
     SyncPlaylistsWithFile(content);
-    if (content.mStatus != SPlaylistFileContent::Status::kNotConfigured)
+    NotePlaylistFileRead(content);
+}
+
+void PresetBrowserController::NotePlaylistFileRead(const SPlaylistFileContent& content)
+{
+    switch (content.mStatus) {
+    case SPlaylistFileContent::Status::kRead:
+    case SPlaylistFileContent::Status::kMissing:
         mPlaylistsSynced = true;
+        break;
+    case SPlaylistFileContent::Status::kUnreadable:
+        // Its playlists never reached the database: rewriting it would drop them.
+        NV_LOG(kCategory, kLogError, "The playlist file ", PlaylistFile::GetPlaylistConfFile(),
+               " cannot be read: it is kept as it is and playlist changes stay in the database");
+        break;
+    case SPlaylistFileContent::Status::kNotConfigured:
+        break;
+    }
 }
 
 bool PresetBrowserController::CanSavePlaylistFile() const
@@ -376,14 +392,17 @@ void PresetBrowserController::RunIdleChecks()
         return;
     if (counterRead)
         mLastSeenUpdateCounter = counter;
+    // The update of another instance (or none, when this one could not take
+    // the lock) is over: the database takes the playlist file's playlists
+    // before the file may be rewritten from it.
+    if (released)
+        ReloadPlaylistsFromFile();
     updateAllVariations();
     Refilter(false);
     if (mBrowserView)
         mBrowserView->UpdateResults(true, true);
-    if (released) {
+    if (released)
         mUpdatePending = false;
-        mPlaylistsSynced = true;
-    }
 }
 
 void PresetBrowserController::RefreshViews()

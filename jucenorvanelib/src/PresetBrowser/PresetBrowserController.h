@@ -179,6 +179,9 @@ class PresetBrowserController : public juce::MultiTimer {
     // usable, its playlists have been made to agree with the file, and no
     // update task is running.
     bool CanSavePlaylistFile() const;
+    // Allows the playlist file to be rewritten once the database took what it
+    // read; a file that could not be read is never rewritten.
+    void NotePlaylistFileRead(const SPlaylistFileContent& content);
 
     std::string GetPresetsRootFolder() const;
     const std::string& GetDatabasePath() const { return mModel.mDatabasePath; }

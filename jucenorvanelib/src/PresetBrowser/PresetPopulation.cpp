@@ -291,8 +291,7 @@ void PresetBrowserController::RunCompleteUpdate()
         PlaylistStore store = GetPlaylistStore();
         PlaylistFile::LoadFromFileIntoDB(store, playlists);
     }
-    if (playlists.mStatus != SPlaylistFileContent::Status::kNotConfigured)
-        mPlaylistsSynced = true;
+    NotePlaylistFileRead(playlists);
 
     populateFeatured();
     populateVariations();
