@@ -3,7 +3,6 @@
 // is JUCE's own dialog window (a top-level window of its own), the messages
 // end in the window's message popup.
 #include "BrowserHostSupport.h"
-#include "PresetBrowser/Database.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,32 +78,6 @@ constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
 constexpr int kOneLineSpan = 85, kLineH = 17;
 // JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
 constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
-
-// Rows of an SQL query on the data root's database, the columns of each
-// joined by "|"; empty when it cannot be read.
-std::vector<std::string> Recorded(const std::string& sql)
-{
-    std::vector<std::string> rows;
-    const juce::File file = DataRoot().getChildFile("Norvane/Presets/db.db3");
-    if (!file.existsAsFile())
-        return rows;
-    try {
-        Norvane::JuceNorvaneLib::Database database(file.getFullPathName().toStdString(), false);
-        database.Execute(
-            sql,
-            [](void* context, int columns, char** values, char**) {
-                std::string row;
-                for (int i = 0; i < columns; ++i)
-                    row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
-                static_cast<std::vector<std::string>*>(context)->push_back(row);
-                return 0;
-            },
-            &rows);
-    } catch (const std::exception&) {
-        rows.clear();
-    }
-    return rows;
-}
 
 // JUCE asks for the system's chooser, which on Linux is an outside program
 // (zenity or kdialog) when one is installed; the folders holding one leave

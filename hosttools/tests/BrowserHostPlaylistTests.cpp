@@ -2,7 +2,6 @@
 // without a preset database: its playlists are listed once the library is
 // recorded, and closing the instance leaves them in the file.
 #include "BrowserHostSupport.h"
-#include "PresetBrowser/Database.h"
 
 namespace {
 
@@ -26,21 +25,10 @@ const char* const kPlaylists = "<rootnode>\n"
 // index|name|preset names of each playlist of the data root's database.
 std::vector<std::string> RecordedPlaylists()
 {
-    std::vector<std::string> rows;
-    const juce::File file = DataRoot().getChildFile("Norvane/Presets/db.db3");
-    if (!file.existsAsFile())
-        return rows;
-    try {
-        Norvane::JuceNorvaneLib::Database database(file.getFullPathName().toStdString(), false);
-        database.Execute(
-            "SELECT l.idx || '|' || l.name || '|' || IFNULL(GROUP_CONCAT(p.name, ','), '') FROM Playlists l LEFT "
-            "JOIN (SELECT e.playlist_key, e.idx, i.name FROM Preset_Playlists e JOIN Preset_Id i ON e.preset_key = "
-            "i.key_id ORDER BY e.idx) p ON p.playlist_key = l.key_id GROUP BY l.key_id ORDER BY l.idx",
-            &Norvane::JuceNorvaneLib::Database::AppendAllValues, &rows);
-    } catch (const std::exception&) {
-        rows.clear();
-    }
-    return rows;
+    return Recorded(
+        "SELECT l.idx || '|' || l.name || '|' || IFNULL(GROUP_CONCAT(p.name, ','), '') FROM Playlists l LEFT "
+        "JOIN (SELECT e.playlist_key, e.idx, i.name FROM Preset_Playlists e JOIN Preset_Id i ON e.preset_key = "
+        "i.key_id ORDER BY e.idx) p ON p.playlist_key = l.key_id GROUP BY l.key_id ORDER BY l.idx");
 }
 
 // idx|name|item paths of each playlist of the file.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EditorTestSupport.h"
+#include "PresetBrowser/Database.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -216,6 +217,32 @@ constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvt
 constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
 constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
 constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
+
+// Rows of an SQL query on the data root's database, the columns of each
+// joined by "|"; empty when it cannot be read.
+inline std::vector<std::string> Recorded(const std::string& sql)
+{
+    std::vector<std::string> rows;
+    const juce::File file = DataRoot().getChildFile("Norvane/Presets/db.db3");
+    if (!file.existsAsFile())
+        return rows;
+    try {
+        Norvane::JuceNorvaneLib::Database database(file.getFullPathName().toStdString(), false);
+        database.Execute(
+            sql,
+            [](void* context, int columns, char** values, char**) {
+                std::string row;
+                for (int i = 0; i < columns; ++i)
+                    row += (i ? "|" : "") + std::string(values[i] ? values[i] : "");
+                static_cast<std::vector<std::string>*>(context)->push_back(row);
+                return 0;
+            },
+            &rows);
+    } catch (const std::exception&) {
+        rows.clear();
+    }
+    return rows;
+}
 
 inline std::vector<juce::File> FilesNamed(const juce::String& name)
 {
