@@ -383,8 +383,10 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
         }
         return true;
     case Id::kPanic:
-        if (IsTrigger(value))
+        if (IsTrigger(value)) {
             ResetAllVoices();
+            mWaitingCount = 0;
+        }
         return true;
     case Id::kPitchBend:
         for (uint32_t k = 0; k < kNumVoices; ++k)
@@ -564,6 +566,7 @@ void Palmyre::BeginPresetLoading()
     mPresetLoading = true;
     mWorkPending = true;
     ResetAllVoices();
+    RerouteWaitingNotes();
     mChain.RestoreStoredValue();
     ClearOutputParameters();
     ClearOutputData();
