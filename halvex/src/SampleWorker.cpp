@@ -22,6 +22,8 @@ namespace Norvane::PalmyreEngine {
 namespace {
 
 constexpr float kBaseRate = 44100.0f;
+// Lowest rate a sound file may have; below it the file is not audio.
+constexpr int kMinRate = 1000;
 constexpr size_t kSegment = 128;
 constexpr int64_t kMaxClearSegments = 10500;
 
@@ -321,10 +323,15 @@ void SampleWorker::LoadSample()
             mSoundFile.GetInfo().samplerate > 0) {
             // Below the base rate a sample is converted up to it: a rate so low
             // that the converted sample would pass the length limit of sound
-            // files is refused rather than converted.
+            // files is refused rather than converted, and so is a rate below any
+            // audio rate (a few hundred bytes at 1 Hz would become tens of
+            // millions of frames and minutes of conversion).
             const SF_INFO& info = mSoundFile.GetInfo();
-            if (info.samplerate < kBaseRate &&
-                static_cast<double>(info.frames) * kBaseRate / info.samplerate > SoundFile::kMaxFrames)
+            if (info.samplerate < kMinRate)
+                NV_LOG("audio_engine", kLogError, "Sample ", name, " refused: its rate of ", info.samplerate,
+                       " Hz is below ", kMinRate, " Hz");
+            else if (info.samplerate < kBaseRate &&
+                     static_cast<double>(info.frames) * kBaseRate / info.samplerate > SoundFile::kMaxFrames)
                 NV_LOG("audio_engine", kLogError, "Sample ", name, " refused: ", info.frames, " frames at ",
                        info.samplerate, " Hz are too long at ", kBaseRate, " Hz");
             else
