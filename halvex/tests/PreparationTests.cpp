@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,12 +55,26 @@ const std::string& ToneFile()
     return path;
 }
 
+// A second sample, a 660 Hz tone, beside the first.
+const std::string& OtherFile()
+{
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::path(ToneFile()).parent_path() / "other.wav").string();
+        const std::vector<float> tone = halvextest::Sine(660.0f, kRate, 44100);
+        EXPECT_TRUE(halvextest::WriteSound(file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, tone));
+        return file;
+    }();
+    return path;
+}
+
 // One sampling workstation as the plug-in runs it, one host block at a time:
 // data values, then parameters, then MIDI, then the block.
 struct Workstation {
     PalmyreProcessor processor;
     Palmyre& engine;
     EngineBlock block{kHostBlock, kRate};
+    // What the blocks rendered (left channel), when asked to keep it.
+    bool keep = false;
     std::vector<float> rendered;
 
     explicit Workstation(bool offline) : engine(processor.GetEngine())
@@ -70,11 +85,10 @@ struct Workstation {
         block.record.mHeader.mOffline = block.record.mHeaderV3.mOffline = offline ? 1 : 0;
     }
 
-    // The values of a preset whose voice 0 plays the tone over the whole keyboard.
-    void BeginPresetBlock()
+    // The values of a preset whose voice 0 plays the sample over the whole keyboard.
+    void BeginPresetBlock(const std::string& path = ToneFile())
     {
         processor.BeginBlock();
-        const std::string& path = ToneFile();
         uint32_t size = static_cast<uint32_t>(path.size() + 1);
         ASSERT_TRUE(processor.SetParameterData(Id::kAudioSamplePath, path.c_str(), &size));
         processor.SetParameter(Id::kPresetLoading, 1.0f);
@@ -120,7 +134,8 @@ struct Workstation {
         processor.GetOutputParameters(&p, &count);
         while (processor.GetOutputParamData(&d, &count) && count > 0) {
         }
-        rendered.insert(rendered.end(), block.left.begin(), block.left.end());
+        if (keep)
+            rendered.insert(rendered.end(), block.left.begin(), block.left.end());
         return std::max(Peak(block.left), Peak(block.right));
     }
 
@@ -146,6 +161,22 @@ int BlocksUntilPrepared(Workstation& w, float& peakMeanwhile)
     return -1;
 }
 
+// Keeps the worker on a job of voice 1 until `hold` falls: whatever is
+// asked of it meanwhile waits.
+void HoldWorker(Workstation& w, std::atomic<bool>& hold)
+{
+    SampleWorker& worker = w.engine.GetSampleWorker();
+    worker.SetAnalysisFunction(
+        [](void* context, SampleWorker&, const VoiceParams&, float) {
+            while (static_cast<std::atomic<bool>*>(context)->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        &hold);
+    w.engine.GetVoiceChannel(1).pendingWork |= Work::kAnalyse;
+    w.Silence();
+    ASSERT_TRUE(worker.IsBusy());
+}
+
 } // namespace
 
 TEST(Preparation, NoteHeldFromTheFirstBlockSoundsOnceItsSampleIsReady)
@@ -154,24 +185,33 @@ TEST(Preparation, NoteHeldFromTheFirstBlockSoundsOnceItsSampleIsReady)
     w.BeginPresetBlock();
     w.Midi(0x90, 60);
     EXPECT_EQ(w.engine.GetWaitingNoteCount(), 1u) << "the note waits for the voice's sample";
-    float first = 0.0f;
+    long allocations = 0, locks = 0;
     {
         RealTimeGuard guard;
-        first = w.Render();
-        EXPECT_EQ(guard.Allocations(), 0);
-        EXPECT_EQ(guard.Locks(), 0);
+        w.Render();
+        allocations = guard.Allocations();
+        locks = guard.Locks();
     }
     float before = 0.0f;
-    if (w.engine.IsPreparing())
-        EXPECT_EQ(first, 0.0f);
     BlocksUntilPrepared(w, before);
-    // The waiting note starts in the first block after the preparation.
-    RealTimeGuard guard;
-    const float after = w.Silence();
-    EXPECT_GT(after, 0.01f) << "the held note sounds within one block of its sample being ready";
+    // The waiting note has started by the block after the preparation,
+    // where it sounds; the preset's level ramps up from silence at its
+    // first block, so the note is heard rising.
+    float after = 0.0f;
+    {
+        RealTimeGuard guard;
+        after = w.Silence();
+        allocations += guard.Allocations();
+        locks += guard.Locks();
+    }
+    EXPECT_GT(after, 0.0f) << "the held note sounds within one block of its sample being ready";
     EXPECT_EQ(w.engine.GetWaitingNoteCount(), 0u);
-    EXPECT_EQ(guard.Allocations(), 0);
-    EXPECT_EQ(guard.Locks(), 0);
+    float later = 0.0f;
+    for (int b = 0; b < 30; ++b)
+        later = std::max(later, w.Silence());
+    EXPECT_GT(later, 0.2f) << "and goes on to its level";
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
 }
 
 TEST(Preparation, NoteReleasedBeforeItsSampleIsReadyNeverSounds)
@@ -180,20 +220,28 @@ TEST(Preparation, NoteReleasedBeforeItsSampleIsReadyNeverSounds)
     for (const bool sameBlock : {true, false}) {
         Workstation w(false);
         w.BeginPresetBlock();
+        w.Render();
+        float meanwhile = 0.0f;
+        BlocksUntilPrepared(w, meanwhile);
+        std::atomic<bool> hold{true};
+        HoldWorker(w, hold);
+
+        w.BeginPresetBlock(OtherFile());
         w.Midi(0x90, 60);
         if (sameBlock)
             w.Midi(0x80, 60);
         EXPECT_EQ(w.engine.GetWaitingNoteCount(), sameBlock ? 0u : 1u);
-        w.Render();
+        EXPECT_EQ(w.Render(), 0.0f);
         if (!sameBlock) {
-            if (!w.engine.IsPreparing())
-                GTEST_SKIP() << "the sample was ready within the first block";
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(w.Silence(), 0.0f);
+            ASSERT_TRUE(w.engine.IsPreparing());
             w.BeginBlock();
             w.Midi(0x90, 60, 0); // a note-on of velocity 0 ends the note too
             w.Render();
             EXPECT_EQ(w.engine.GetWaitingNoteCount(), 0u);
         }
-        float meanwhile = 0.0f;
+        hold.store(false);
         BlocksUntilPrepared(w, meanwhile);
         float peak = meanwhile;
         for (int b = 0; b < 20; ++b)
@@ -206,10 +254,11 @@ TEST(Preparation, OfflineNoteInTheFirstBlockSoundsAndRendersRepeatExactly)
 {
     auto render = [] {
         Workstation w(true);
+        w.keep = true;
         w.BeginPresetBlock();
         w.Midi(0x90, 60);
         const float first = w.Render();
-        EXPECT_GT(first, 0.01f) << "offline, the first block waits for the sample and plays the note";
+        EXPECT_GT(first, 0.0f) << "offline, the first block waits for the sample and plays the note";
         EXPECT_FALSE(w.engine.IsPreparing());
         for (int b = 1; b < 60; ++b) {
             w.BeginBlock();
@@ -219,6 +268,7 @@ TEST(Preparation, OfflineNoteInTheFirstBlockSoundsAndRendersRepeatExactly)
                 w.Midi(0x90, 67, 64);
             w.Render();
         }
+        EXPECT_GT(Peak(w.rendered), 0.2f);
         return w.rendered;
     };
     const std::vector<float> a = render();
@@ -229,9 +279,9 @@ TEST(Preparation, OfflineNoteInTheFirstBlockSoundsAndRendersRepeatExactly)
 
 TEST(Preparation, WaitingNotesAreBoundedByTheQueueAndByTheirWait)
 {
-    Norvane::Test::LogCapture log;
     {
         // A preset's load: 64 keys wait, the 65th is dropped and logged.
+        Norvane::Test::LogCapture log;
         Workstation w(false);
         w.BeginPresetBlock();
         for (uint8_t key = 0; key < 65; ++key)
@@ -247,29 +297,19 @@ TEST(Preparation, WaitingNotesAreBoundedByTheQueueAndByTheirWait)
         w.engine.GetSampleWorker().Stop();
         EXPECT_TRUE(log.Contains("1 note(s) dropped")) << log.All();
     }
-    log.Clear();
     {
         // A sample that takes longer than the longest wait: the note is
         // dropped, logged, and does not start late when the sample comes.
+        Norvane::Test::LogCapture log;
         Workstation w(false);
         w.BeginPresetBlock();
         w.Render();
         float meanwhile = 0.0f;
         BlocksUntilPrepared(w, meanwhile);
         std::atomic<bool> hold{true};
+        HoldWorker(w, hold);
         SampleWorker& worker = w.engine.GetSampleWorker();
-        worker.SetAnalysisFunction(
-            [](void* context, SampleWorker&, const VoiceParams&, float) {
-                while (static_cast<std::atomic<bool>*>(context)->load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            },
-            &hold);
-        w.engine.GetVoiceChannel(1).pendingWork |= Work::kAnalyse;
-        w.Silence();
-        ASSERT_TRUE(worker.IsBusy());
-        const std::string& path = ToneFile() + "";
-        const std::string other = path.substr(0, path.size() - 4) + ".WAV";
-        std::filesystem::copy_file(path, other, std::filesystem::copy_options::overwrite_existing);
+        const std::string& other = OtherFile();
         w.processor.BeginBlock();
         uint32_t size = static_cast<uint32_t>(other.size() + 1);
         ASSERT_TRUE(w.processor.SetParameterData(Id::kAudioSamplePath, other.c_str(), &size));
