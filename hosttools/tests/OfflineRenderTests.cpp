@@ -2,15 +2,19 @@
 // from a factory preset's state renders from its first block, with a note in
 // that block, without any lead-in or pause. The note sounds at the preset's
 // level, and the same state and notes render to the same samples every time.
-// One row per factory preset; runs on a data root of its own.
+// One row per factory preset. And in real time, a note held from the first
+// block after a state load sounds once the preset's samples are ready, and
+// one released before then never does. Runs on a data root of its own.
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Norvane::JuceNorvaneLib::PatchDescription;
@@ -155,3 +159,78 @@ TEST_P(OfflineFactoryRenders, NoteInTheFirstBlockSoundsAndRendersRepeat)
 
 INSTANTIATE_TEST_SUITE_P(Presets, OfflineFactoryRenders, ::testing::ValuesIn(Descriptions()),
                          [](const ::testing::TestParamInfo<PatchDescription>& info) { return RowName(info.param); });
+
+namespace {
+
+// A host playing in real time: blocks paced like an audio device's, the
+// plug-in told it renders in real time.
+struct RealTimeHost {
+    PvHost::PluginHost host;
+    juce::AudioBuffer<float> block;
+
+    bool Load(juce::String& error)
+    {
+        if (!host.Load(PV_BUNDLE_PATH, kRate, kBlock, error))
+            return false;
+        host.Instance()->releaseResources();
+        host.Instance()->setNonRealtime(false);
+        host.Instance()->prepareToPlay(kRate, kBlock);
+        return true;
+    }
+
+    // The peak of the block at `at`, after a pause of about its length.
+    float Block(int at, const std::vector<PvHost::Note>& notes)
+    {
+        host.RenderBlock(block, at, kBlock, notes);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(1e6 * kBlock / kRate)));
+        return std::max(block.getMagnitude(0, 0, kBlock), block.getMagnitude(1, 0, kBlock));
+    }
+};
+
+juce::MemoryBlock FeltPianoState(juce::String& error)
+{
+    if (!InstallFactoryLibrary()) {
+        error = "cannot install the factory library";
+        return {};
+    }
+    for (const PatchDescription& d : Descriptions())
+        if (d.mProduct == "Halvex" && d.mName == "Felt Piano") {
+            const std::string listed = ListedPath(d);
+            if (!listed.empty())
+                return PresetState(listed, error);
+        }
+    error = "no factory preset \"Felt Piano\"";
+    return {};
+}
+
+} // namespace
+
+TEST(RealTimeFactoryLoad, NoteHeldFromTheFirstBlockSoundsOnceTheSamplesAreReady)
+{
+    juce::String error;
+    const juce::MemoryBlock state = FeltPianoState(error);
+    ASSERT_FALSE(state.isEmpty()) << error;
+    const int blocks = static_cast<int>(3.0 * kRate / kBlock);
+
+    RealTimeHost held;
+    ASSERT_TRUE(held.Load(error)) << error;
+    held.host.SetState(state);
+    const std::vector<PvHost::Note> hold = {{0, blocks * kBlock, 60, 100.0f / 127.0f}};
+    int sounding = -1;
+    for (int b = 0; b < blocks && sounding < 0; ++b)
+        if (held.Block(b * kBlock, hold) > 1e-3f)
+            sounding = b;
+    std::printf("[ REALTIME ] the held note sounds from block %d (%.0f ms)\n", sounding,
+                1000.0 * sounding * kBlock / kRate);
+    EXPECT_GE(sounding, 0) << "the note held from the first block sounds";
+
+    // On and off in the first block: the samples cannot be ready before the note ends.
+    RealTimeHost released;
+    ASSERT_TRUE(released.Load(error)) << error;
+    released.host.SetState(state);
+    const std::vector<PvHost::Note> tap = {{0, 1, 60, 100.0f / 127.0f}};
+    float peak = 0.0f;
+    for (int b = 0; b < blocks / 2; ++b)
+        peak = std::max(peak, released.Block(b * kBlock, tap));
+    EXPECT_LT(peak, 1e-4f) << "a note released before its samples were ready never sounds";
+}
