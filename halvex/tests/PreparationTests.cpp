@@ -331,4 +331,24 @@ TEST(Preparation, WaitingNotesAreBoundedByTheQueueAndByTheirWait)
         worker.Stop();
         EXPECT_TRUE(log.Contains("1 note(s) dropped")) << log.All();
     }
+    {
+        // Offline, a block waits for the samples only so long; then it is
+        // rendered as it is and the wait is logged.
+        Norvane::Test::LogCapture log;
+        Workstation w(true);
+        w.BeginPresetBlock();
+        w.Render();
+        std::atomic<bool> hold{true};
+        HoldWorker(w, hold);
+        w.BeginPresetBlock(OtherFile());
+        w.Midi(0x90, 60);
+        EXPECT_FALSE(w.engine.FinishPreparation(50));
+        EXPECT_TRUE(w.engine.IsPreparing());
+        EXPECT_EQ(w.engine.GetWaitingNoteCount(), 1u) << "the note still waits for its sample";
+        hold.store(false);
+        EXPECT_TRUE(w.engine.FinishPreparation(5000));
+        EXPECT_GT(w.Render(), 0.0f) << "and plays once the sample came";
+        w.engine.GetSampleWorker().Stop();
+        EXPECT_TRUE(log.Contains("offline render: the voices' samples were not ready")) << log.All();
+    }
 }
