@@ -266,7 +266,8 @@ class Palmyre : public dsp::Module {
     void RemoveHeldNote(uint32_t voice, uint8_t note);
     bool IsNoteHeld(uint32_t voice, uint8_t note) const;
     void MarkNoteSourcesChanged();
-    // A voice whose sample is about to be replaced: notes for it wait.
+    // A voice being prepared (a preset loads, it has work pending or its job
+    // is not taken yet): notes for it wait.
     bool IsVoicePreparing(uint32_t voice) const;
     bool ListensTo(uint32_t voice, uint8_t channel) const;
     // The voice takes this note on this channel (its channel and key range).
@@ -302,6 +303,7 @@ class Palmyre : public dsp::Module {
     void DispatchJobs();
     void CompleteJob();
     bool IsVoiceSounding(uint32_t voice) const;
+    uint32_t NextJobVoice() const;
     void StartNextJob();
     // Writes the voice's harmonic envelopes into its harmonic weights before
     // a synthesis job reads them.

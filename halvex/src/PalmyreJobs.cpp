@@ -214,11 +214,32 @@ void Palmyre::CompleteJob()
         RepublishSampleView(v);
 }
 
+// The voice whose job goes first: one that notes wait for, then one that
+// can play (it has a sample or computes its sound), then any other. Jobs are
+// handed out one per engine block at most, so the order decides how soon a
+// waiting note sounds.
+uint32_t Palmyre::NextJobVoice() const
+{
+    for (uint32_t i = 0; i < mWaitingCount; ++i) {
+        const int32_t v = mWaiting[i].voice;
+        if (v >= 0 && mVoices[static_cast<uint32_t>(v)].pendingWork != 0)
+            return static_cast<uint32_t>(v);
+    }
+    uint32_t any = kNumVoices;
+    for (uint32_t v = 0; v < kNumVoices; ++v) {
+        if (mVoices[v].pendingWork == 0)
+            continue;
+        if (mVoices[v].audioSamplePath[0] != '\0' || mVoiceParams[v].GetStep(VoiceSlot::kEditMode) != 0)
+            return v;
+        if (any == kNumVoices)
+            any = v;
+    }
+    return any;
+}
+
 void Palmyre::StartNextJob()
 {
-    uint32_t v = 0;
-    while (v < kNumVoices && mVoices[v].pendingWork == 0)
-        ++v;
+    const uint32_t v = NextJobVoice();
     if (v == kNumVoices) {
         mJobPending = false;
         return;

@@ -38,7 +38,7 @@ bool Palmyre::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2)
     const uint8_t note = data1 & 0x7F;
     if (!noteOn) {
         ForgetWaitingNote(channel, note);
-    } else if (IsPreparing()) {
+    } else if (mPresetLoading) {
         KeepWaitingNote(-1, channel, note, data2 & 0x7F, mFrameClock);
         return true;
     }
@@ -76,13 +76,15 @@ bool Palmyre::IsPreparing() const
 
 bool Palmyre::IsVoicePreparing(uint32_t k) const
 {
-    if (mVoices[k].pendingWork != 0)
+    if (mPresetLoading || mVoices[k].pendingWork != 0)
         return true;
-    // A sample load of the voice that has not been taken yet: the voice
-    // still holds the sample that the load replaces.
+    if (!mJobPending || mWorker->GetVoiceIndex() != k)
+        return false;
+    // A job of the voice not taken yet: while a preset's voices are prepared
+    // any of them; otherwise a sample load, as the voice still holds the
+    // sample that the load replaces.
     const uint32_t job = mWorker->GetJob();
-    return mJobPending && mWorker->GetVoiceIndex() == k && job >= SampleWorker::kJobLoad &&
-           job <= SampleWorker::kJobLoadReload;
+    return mWorkPending || (job >= SampleWorker::kJobLoad && job <= SampleWorker::kJobLoadReload);
 }
 
 void Palmyre::KeepWaitingNote(int32_t voice, uint8_t channel, uint8_t note, uint8_t velocity, uint64_t arrival)
@@ -134,7 +136,7 @@ void Palmyre::StartWaitingNotes()
     if (mWaitingCount == 0)
         return;
     const auto limit = static_cast<uint64_t>(kMaxNoteWaitSeconds * mSampleRate);
-    const bool preparing = IsPreparing();
+    const bool preparing = mPresetLoading;
     std::array<WaitingNote, kMaxWaitingNotes> still;
     uint32_t count = 0;
     uint32_t dropped = 0;
@@ -255,13 +257,11 @@ void Palmyre::MarkNoteSourcesChanged()
 
 void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
 {
-    if (k >= kNumVoices || mPresetLoading || mWorkPending)
+    if (k >= kNumVoices || IsVoicePreparing(k))
         return;
     VoiceParams& vp = mVoiceParams[k];
     VoiceChannel& voice = mVoices[k];
     if (vp.GetStep(VoiceSlot::kEditMode) == 0 && voice.audioSamplePath[0] == '\0')
-        return;
-    if (voice.pendingWork != 0)
         return;
     const uint32_t start = k * kPolyVoicesPerVoice;
     const uint32_t n = std::min(vp.GetPolyphony(), RangeCount(k));

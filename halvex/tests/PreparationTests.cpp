@@ -72,12 +72,13 @@ const std::string& OtherFile()
 struct Workstation {
     PalmyreProcessor processor;
     Palmyre& engine;
-    EngineBlock block{kHostBlock, kRate};
+    EngineBlock block;
     // What the blocks rendered (left channel), when asked to keep it.
     bool keep = false;
     std::vector<float> rendered;
 
-    explicit Workstation(bool offline) : engine(processor.GetEngine())
+    explicit Workstation(bool offline, uint32_t frames = kHostBlock)
+        : engine(processor.GetEngine()), block(frames, kRate)
     {
         processor.Initialize(nullptr, false);
         float r = kRate;
@@ -212,6 +213,47 @@ TEST(Preparation, NoteHeldFromTheFirstBlockSoundsOnceItsSampleIsReady)
     EXPECT_GT(later, 0.2f) << "and goes on to its level";
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
+}
+
+// Two voices split the keyboard, each with a sample to load: the voice a
+// note waits for is prepared first, and the note starts as soon as its own
+// voice is ready, whatever the other one still does.
+TEST(Preparation, TheVoiceANoteWaitsForIsPreparedFirst)
+{
+    Workstation w(false, 32);
+    w.BeginPresetBlock();
+    const std::string& other = OtherFile();
+    uint32_t size = static_cast<uint32_t>(other.size() + 1);
+    ASSERT_TRUE(w.processor.SetParameterData(Id::kAudioSamplePath + 2, other.c_str(), &size));
+    const std::pair<uint32_t, float> split[] = {
+        {Id::kPresetLoading, 1.0f},
+        {VoiceParamId(0, VoiceSlot::kHighNote), 59.0f / 127.0f},
+        {VoiceParamId(2, VoiceSlot::kFs), 1.0f},
+        {VoiceParamId(2, VoiceSlot::kLowNote), 60.0f / 127.0f},
+        {VoiceParamId(2, VoiceSlot::kHighNote), 1.0f},
+        {VoiceParamId(2, VoiceSlot::kFilterCutoff), 1.0f},
+        {VoiceParamId(2, VoiceSlot::kMidiChannel), 0.0f},
+        {VoiceParamId(2, VoiceSlot::kSampleLength), 1.0f},
+        {VoiceParamId(2, VoiceSlot::kLevel), kLevelCentre},
+        {Id::kMixer + 2, kLevelCentre},
+        {Id::kPresetLoading, 0.0f},
+    };
+    for (const auto& [id, v] : split)
+        w.processor.SetParameter(id, v);
+    w.Midi(0x90, 72);
+    w.Render();
+    EXPECT_EQ(w.engine.GetSampleWorker().GetVoiceIndex(), 2u) << "the first job is that of the note's voice";
+
+    bool startedWhileTheOtherPrepared = false;
+    for (int b = 0; b < 100000 && w.engine.GetWaitingNoteCount() > 0; ++b) {
+        w.Silence();
+        if (w.engine.GetWaitingNoteCount() == 0)
+            startedWhileTheOtherPrepared = w.engine.IsPreparing();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(w.engine.GetWaitingNoteCount(), 0u);
+    EXPECT_TRUE(startedWhileTheOtherPrepared) << "the note did not wait for the other voice";
+    EXPECT_GE(w.engine.GetVoiceChannel(2).currentPolyVoice, 0);
 }
 
 TEST(Preparation, NoteReleasedBeforeItsSampleIsReadyNeverSounds)
