@@ -120,8 +120,9 @@ struct Take {
 
 Take MakeTake(const PatchDescription& d)
 {
-    // A slow swell is given time to open; everything else plays short notes.
-    const double length = d.mCheck.mSoftAttack ? 0.8 : 0.3;
+    // A slow swell is given time to open and a pattern time to play; everything
+    // else plays short notes.
+    const double length = d.mCheck.mSoftAttack || d.mType == "Sequence" ? 0.8 : 0.3;
     // The next note starts once the last has mostly died away (its tail is
     // told from it by pitch, or is too quiet to matter).
     const double gap = std::min(d.mCheck.mReleaseSeconds, d.mCheck.mSoftAttack ? 1.0 : 0.5);
@@ -319,7 +320,8 @@ std::string Named(const PatchDescription& d)
 }
 
 // How many notes of the chord sound: those whose fundamental comes within
-// 20 dB of the strongest fundamental of the chord.
+// 30 dB of the strongest fundamental of the chord (the fundamental of a pair
+// of detuned voices may beat down for a while).
 int ChordVoices(const std::vector<float>& mono, const Take& take, int transpose)
 {
     const int from = take.mChord.front().mStartFrame + Frames(0.1);
@@ -329,7 +331,7 @@ int ChordVoices(const std::vector<float>& mono, const Take& take, int transpose)
         magnitudes.push_back(Magnitude(mono, from, to, Frequency(n.mPitch, transpose)));
     const double strongest = *std::max_element(magnitudes.begin(), magnitudes.end());
     return static_cast<int>(
-        std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.1 * strongest; }));
+        std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.0316 * strongest; }));
 }
 
 Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d)
