@@ -133,9 +133,11 @@ Take MakeTake(const PatchDescription& d)
         take.mNotes.push_back(n);
         return n;
     };
-    take.mSoft = play(kVelocityKey, kSoft, length);
+    // An unpitched preset that names its keys is played on the first of them.
+    const int velocityKey = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kVelocityKey : d.mCheck.mNotes.front();
+    take.mSoft = play(velocityKey, kSoft, length);
     at += Frames(length + std::max(gap, 0.3));
-    take.mHard = play(kVelocityKey, kHard, length);
+    take.mHard = play(velocityKey, kHard, length);
     at += Frames(length + std::max(gap, 0.3));
     std::vector<int> keys = d.mCheck.mNotes.empty() ? kUnpitchedKeys : d.mCheck.mNotes;
     if (d.mCheck.mPitched) {
