@@ -2,6 +2,7 @@
 // held and ends after its release: the first gate follows the voice's
 // envelope, which the key pulse triggers. The defaults play in tune.
 #include "TestSupport.h"
+#include "ToneMeasure.h"
 
 #include "CLog.h"
 #include "NorvaneProcessor/ContentLoader.h"
@@ -103,90 +104,20 @@ void SetUpWithDefaults(DovetailVProcessor& processor, float rate)
         processor.SetParameter(id, value);
 }
 
-// Magnitude of the Hann-windowed signal at frequency f.
-double Magnitude(const std::vector<float>& x, double rate, double f)
-{
-    const double pi = 3.14159265358979323846;
-    double re = 0.0, im = 0.0;
-    const size_t n = x.size();
-    for (size_t i = 0; i < n; ++i) {
-        const double w = (0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(n - 1))) * x[i];
-        re += w * std::cos(2.0 * pi * f * double(i) / rate);
-        im -= w * std::sin(2.0 * pi * f * double(i) / rate);
-    }
-    return std::sqrt(re * re + im * im);
-}
-
 // The frequency of the strongest component within a semitone of `around`,
 // to a small fraction of a cent.
 double PeakNear(const std::vector<float>& x, double rate, double around)
 {
-    double low = around * std::pow(2.0, -1.0 / 12.0), high = around * std::pow(2.0, 1.0 / 12.0);
-    double best = low, bestMagnitude = 0.0;
-    for (double f = low; f <= high; f *= 1.0005) {
-        const double m = Magnitude(x, rate, f);
-        if (m > bestMagnitude) {
-            bestMagnitude = m;
-            best = f;
-        }
-    }
-    low = best / 1.0005;
-    high = best * 1.0005;
-    for (int i = 0; i < 30; ++i) {
-        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
-        if (Magnitude(x, rate, a) > Magnitude(x, rate, b))
-            high = b;
-        else
-            low = a;
-    }
-    return 0.5 * (low + high);
-}
-
-// Magnitude of the Hann-windowed signal at frequency f, the complex
-// exponential advanced by rotation (no trigonometry per sample).
-double RotatingMagnitude(const std::vector<float>& x, double rate, double f)
-{
-    const double pi = 3.14159265358979323846;
-    const size_t n = x.size();
-    const double c = std::cos(2.0 * pi * f / rate), s = std::sin(2.0 * pi * f / rate);
-    const double wc = std::cos(2.0 * pi / double(n - 1)), ws = std::sin(2.0 * pi / double(n - 1));
-    double re = 0.0, im = 0.0, pr = 1.0, pi2 = 0.0, hr = 1.0, hi = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double v = (0.5 - 0.5 * hr) * x[i];
-        re += v * pr;
-        im -= v * pi2;
-        const double next = pr * c - pi2 * s;
-        pi2 = pr * s + pi2 * c;
-        pr = next;
-        const double hn = hr * wc - hi * ws;
-        hi = hr * ws + hi * wc;
-        hr = hn;
-    }
-    return std::sqrt(re * re + im * im);
+    const auto magnitude = [&](double f) { return Norvane::Test::HannMagnitude(x.data(), x.size(), rate, f); };
+    return Norvane::Test::StrongestFrequency(magnitude, around, 100.0, 1.0005, 30);
 }
 
 // The strongest component within `cents` of `around`, to a hundredth of a
 // cent: a scan in cent steps, then a ternary search around the best.
 double PeakWithin(const std::vector<float>& x, double rate, double around, double cents)
 {
-    const double step = std::pow(2.0, 1.0 / 1200.0);
-    double best = around, bestMagnitude = -1.0;
-    for (double f = around * std::pow(2.0, -cents / 1200.0); f <= around * std::pow(2.0, cents / 1200.0); f *= step) {
-        const double m = RotatingMagnitude(x, rate, f);
-        if (m > bestMagnitude) {
-            bestMagnitude = m;
-            best = f;
-        }
-    }
-    double low = best / step, high = best * step;
-    for (int i = 0; i < 24; ++i) {
-        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
-        if (RotatingMagnitude(x, rate, a) > RotatingMagnitude(x, rate, b))
-            high = b;
-        else
-            low = a;
-    }
-    return 0.5 * (low + high);
+    const auto magnitude = [&](double f) { return Norvane::Test::HannMagnitude(x.data(), x.size(), rate, f); };
+    return Norvane::Test::StrongestFrequency(magnitude, around, cents, std::pow(2.0, 1.0 / 1200.0), 24);
 }
 
 } // namespace

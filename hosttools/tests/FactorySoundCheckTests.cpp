@@ -11,6 +11,7 @@
 // 6 dB of the library's median level. One row per preset.
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
+#include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -187,23 +188,7 @@ double Rms(const std::vector<float>& x, int from, int to)
 // Magnitude of the Hann-windowed x[from, to) at frequency f.
 double Magnitude(const std::vector<float>& x, int from, int to, double f)
 {
-    const int n = to - from;
-    const double pi = 3.14159265358979323846;
-    const double c = std::cos(2.0 * pi * f / kRate), s = std::sin(2.0 * pi * f / kRate);
-    const double wc = std::cos(2.0 * pi / (n - 1)), ws = std::sin(2.0 * pi / (n - 1));
-    double re = 0.0, im = 0.0, pr = 1.0, pim = 0.0, hr = 1.0, hi = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double v = x[size_t(from + i)] * (0.5 - 0.5 * hr);
-        re += v * pr;
-        im -= v * pim;
-        const double next = pr * c - pim * s;
-        pim = pr * s + pim * c;
-        pr = next;
-        const double window = hr * wc - hi * ws;
-        hi = hr * ws + hi * wc;
-        hr = window;
-    }
-    return std::sqrt(re * re + im * im);
+    return Norvane::Test::HannMagnitude(x.data() + from, size_t(to - from), kRate, f);
 }
 
 // Sum of the magnitudes at the first eight harmonics of f.
@@ -219,38 +204,15 @@ double HarmonicSum(const std::vector<float>& x, int from, int to, double f)
 // to a fraction of a cent: a scan in 2-cent steps, then a ternary search.
 double Refine(const std::vector<float>& x, int from, int to, double f)
 {
-    const double step = std::pow(2.0, 2.0 / 1200.0);
-    double best = f, bestSum = -1.0;
-    for (double g = f * std::pow(2.0, -40.0 / 1200.0); g <= f * std::pow(2.0, 40.0 / 1200.0); g *= step) {
-        const double sum = HarmonicSum(x, from, to, g);
-        if (sum > bestSum) {
-            bestSum = sum;
-            best = g;
-        }
-    }
-    double low = best / step, high = best * step;
-    for (int i = 0; i < 18; ++i) {
-        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
-        if (HarmonicSum(x, from, to, a) > HarmonicSum(x, from, to, b))
-            high = b;
-        else
-            low = a;
-    }
-    return 0.5 * (low + high);
+    const auto harmonics = [&](double g) { return HarmonicSum(x, from, to, g); };
+    return Norvane::Test::StrongestFrequency(harmonics, f, 40.0, std::pow(2.0, 2.0 / 1200.0), 18);
 }
 
 // The peak of the spectrum within 3 cents of f, to a fraction of a cent.
 double FundamentalPeak(const std::vector<float>& x, int from, int to, double f)
 {
-    double low = f * std::pow(2.0, -3.0 / 1200.0), high = f * std::pow(2.0, 3.0 / 1200.0);
-    for (int i = 0; i < 18; ++i) {
-        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
-        if (Magnitude(x, from, to, a) > Magnitude(x, from, to, b))
-            high = b;
-        else
-            low = a;
-    }
-    return 0.5 * (low + high);
+    const auto magnitude = [&](double g) { return Magnitude(x, from, to, g); };
+    return Norvane::Test::TernaryPeak(magnitude, f * std::pow(2.0, -3.0 / 1200.0), f * std::pow(2.0, 3.0 / 1200.0), 18);
 }
 
 // The pitch of a played note near the expected frequency: where its

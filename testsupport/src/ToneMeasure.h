@@ -1,0 +1,66 @@
+#pragma once
+// Pitch and level measurement of rendered notes for the tests: the magnitude
+// of one frequency in a Hann-windowed stretch, and the search for the
+// frequency where a score (a magnitude, a sum over harmonics) peaks. Plain
+// C++, no framework: the engine tests and the hosted tests both use it.
+#include <cmath>
+#include <cstddef>
+
+namespace Norvane::Test {
+
+// Magnitude of frequency f in the Hann-windowed samples x[0, n) at `rate`:
+// one bin of a DFT, its complex exponential advanced by rotation (no
+// trigonometry per sample).
+inline double HannMagnitude(const float* x, size_t n, double rate, double f)
+{
+    if (n < 2)
+        return 0.0;
+    const double pi = 3.14159265358979323846;
+    const double c = std::cos(2.0 * pi * f / rate), s = std::sin(2.0 * pi * f / rate);
+    const double wc = std::cos(2.0 * pi / double(n - 1)), ws = std::sin(2.0 * pi / double(n - 1));
+    double re = 0.0, im = 0.0, pr = 1.0, pim = 0.0, hr = 1.0, hi = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = (0.5 - 0.5 * hr) * x[i];
+        re += v * pr;
+        im -= v * pim;
+        const double next = pr * c - pim * s;
+        pim = pr * s + pim * c;
+        pr = next;
+        const double window = hr * wc - hi * ws;
+        hi = hr * ws + hi * wc;
+        hr = window;
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+// Where score(f) peaks in [low, high]: `steps` ternary steps.
+template <typename Score> double TernaryPeak(const Score& score, double low, double high, int steps)
+{
+    for (int i = 0; i < steps; ++i) {
+        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
+        if (score(a) > score(b))
+            high = b;
+        else
+            low = a;
+    }
+    return 0.5 * (low + high);
+}
+
+// Where score(f) peaks within `cents` of `around`: a scan in steps of the
+// ratio `step`, then `steps` ternary steps around the best of the scan.
+template <typename Score>
+double StrongestFrequency(const Score& score, double around, double cents, double step, int steps)
+{
+    double best = around, bestScore = -1.0;
+    const double top = around * std::pow(2.0, cents / 1200.0);
+    for (double f = around * std::pow(2.0, -cents / 1200.0); f <= top; f *= step) {
+        const double value = score(f);
+        if (value > bestScore) {
+            bestScore = value;
+            best = f;
+        }
+    }
+    return TernaryPeak(score, best / step, best * step, steps);
+}
+
+} // namespace Norvane::Test
