@@ -75,21 +75,19 @@ class BrowserGuard {
     static juce::File Playlists() { return PresetsFolder().getChildFile("User/plugin.playlist.xml"); }
 };
 
-// Renders blocks of real-time size at about real time, with a bank select
-// and a program change now and then, until `loaded` holds or `limit` of wall
-// time has passed.
+// Renders blocks of real-time size at about real time, a bank select and a
+// program change in the first one only (while the database is still being
+// filled: they wait for it), until `loaded` holds or `limit` of wall time
+// has passed.
 template <class Render, class Loaded>
 bool ProgramChangeUntilLoaded(Render render, Loaded loaded, std::chrono::seconds limit)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    auto sent = start - std::chrono::hours(1);
+    bool first = true;
     while (Clock::now() - start < limit) {
-        // The database fills in the background: early changes find no playlist yet.
-        const bool send = Clock::now() - sent > std::chrono::seconds(1);
-        if (send)
-            sent = Clock::now();
-        render(send);
+        render(first);
+        first = false;
         if (loaded())
             return true;
         // The host runs its own message loop, none of the plug-in's.

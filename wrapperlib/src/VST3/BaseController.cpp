@@ -377,6 +377,9 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     try {
         NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this));
         mStateSyncFallback.stopTimer();
+        mHeldChangesWatch.stopTimer();
+        mHeldHostValues.clear();
+        mHeldProgram.reset();
         if (mHardwareDisplay) {
             mHardwareDisplay->Stop();
             mHardwareDisplay->SendText(std::string());

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,9 @@ class BaseController : public IBaseController,
     // Controller-processor messages.
     bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
     bool ApplyParameterFromProcessor(const void* bytes, uint32_t size, uint32_t id);
+    // A host parameter of slot 0 straight to the processor, beside the
+    // host's own delivery: what a load needs never waits for the host.
+    bool SendHostValueToProcessor(uint32_t id, float value);
     static float GetStateSynchronisationValue(int32_t step);
 
     // Slot products and parameter actions.
@@ -289,6 +293,11 @@ class BaseController : public IBaseController,
     Steinberg::IPlugView* GetPlugView() const { return mPlugView; }
     bool IsSettingState() const { return mSettingState; }
     void SetSettingState(bool on) { mSettingState = on; }
+    // A preset load ended (or was given up): the host values and program
+    // changes that arrived meanwhile are applied now, in their order, the
+    // latest of each parameter only.
+    void OnPresetLoadEnded();
+    size_t GetHeldChangeCount() const { return mHeldHostValues.size() + (mHeldProgram ? 1u : 0u); }
     int32_t GetSynchronisationPhase() const { return mSynchronisationPhase; }
     void SetSynchronisationPhase(int32_t phase) { mSynchronisationPhase = phase; }
     BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
@@ -446,6 +455,11 @@ class BaseController : public IBaseController,
     // state carries: the state has replaced it.
     bool IsStaleChange(const PostParamMessage& message) const;
     std::string ActionsXmlPathForSlot(uint32_t slot, const std::string& label) const;
+    // "VST_ProgramChange", or kNoMidiHelper when the product has none.
+    uint32_t ProgramChangeParamId() const;
+    bool IsBankSelectParam(uint32_t id) const;
+    void HoldHostValue(uint32_t id, double value);
+    void ApplyProgramFromProcessor(float value);
 
     // Constructed first and destroyed last: the framework and the message
     // thread outlive everything below, which goes while the message thread is held.
@@ -455,6 +469,28 @@ class BaseController : public IBaseController,
     HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
     int32_t mSynchronisationPhase = 0;
+    // Host values given while the engines of a preset load: applied once it ends.
+    struct HeldHostValue {
+        uint32_t mId;
+        double mValue;
+    };
+    std::vector<HeldHostValue> mHeldHostValues;
+    // The processor's report of a program change while a state is applied.
+    std::optional<float> mHeldProgram;
+    // The program whose load runs now (-1: none, or not started by a program change).
+    int32_t mProgramInFlight = -1;
+    // A bank select or program change that found the database still being
+    // brought up to date waits for it (held with the host values).
+    bool HoldForDatabase(uint32_t id, double value);
+    class HeldChangesWatch : public juce::Timer {
+      public:
+        static constexpr int kIntervalMs = 50;
+        explicit HeldChangesWatch(BaseController& owner) : mOwner(owner) {}
+        void timerCallback() override;
+
+      private:
+        BaseController& mOwner;
+    };
     std::atomic<uint32_t> mStateGeneration{0};
     std::atomic<int32_t> mPendingRestart{0};
     std::atomic<int32_t> mRestartHolds{0};
@@ -494,6 +530,7 @@ class BaseController : public IBaseController,
         BaseController& mOwner;
     };
     StateSyncFallback mStateSyncFallback{*this};
+    HeldChangesWatch mHeldChangesWatch{*this};
     TwoPartParams mTwoPartParams{*this};
     ControllerParamListener mParamListener{*this};
 };

@@ -215,6 +215,14 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
         NV_LOG("internal", kLogError, "[P->C] cannot find slot id associated to parameter [Id:", inId, "]");
         return false;
     }
+    const bool program = inId == ProgramChangeParamId() && isFloat;
+    if (mSettingState && program) {
+        // A program change is an order, not a value of the state: it is
+        // carried out once the state is in place.
+        NV_LOG("internal", kLogNotice, "[P->C] program change kept until the state is applied [Id:", inId, "]");
+        mHeldProgram = x;
+        return true;
+    }
     if (mSettingState && !descriptor.mHasStream) {
         NV_LOG("internal", kLogNotice, "[P->C] do not process as Controller is loading its state [Id:", inId,
                "][State Status ", mSynchronisationPhase, "]");
@@ -243,10 +251,24 @@ bool BaseController::ApplyParameterFromProcessor(const void* bytes, uint32_t siz
     if (descriptor.mName == "Mono" && isFloat && x == 1.0f)
         MonoReaction(slot);
 
-    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
-    if (first != kNoMidiHelper && first >= 17 && inId == first - 17 && isFloat)
+    if (program)
         PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(inId), ParamValue(x));
     return true;
+}
+
+bool BaseController::SendHostValueToProcessor(uint32_t id, float value)
+{
+    if (!peerConnection)
+        return false;
+    Steinberg::IPtr<Steinberg::Vst::IMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage());
+    if (!SetInternalParamOnMessage(id, &value, sizeof(value), message, mHostAttributeList)) {
+        NV_LOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", id);
+        return false;
+    }
+    if (peerConnection->notify(message) == Steinberg::kResultOk)
+        return true;
+    NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", id);
+    return false;
 }
 
 void BaseController::MonoReaction(uint32_t slot)

@@ -6,6 +6,7 @@
 #include "Params/ParamMappingMgr.h"
 #include "Product/ProductHeader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -193,17 +194,31 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
             SetParam(origin, target, value);
     }
 
-    if (descriptor.mMappable && origin != kOriginMacroMapping && mMacroMapping)
+    // A preset or state being applied brings its destinations' own values:
+    // its macros do not write over them, in whatever order they come.
+    const bool applyingPreset = (origin == kOriginPreset || origin == kOriginInternal) && mPresetManager &&
+                                mPresetManager->IsApplying();
+    if (descriptor.mMappable && origin != kOriginMacroMapping && mMacroMapping && !applyingPreset)
         mMacroMapping->PropagateChange(id, value, origin);
 
-    const uint32_t firstHelper = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
-    if (firstHelper != kNoMidiHelper && firstHelper >= kProgramChangeOffset &&
-        id == firstHelper - kProgramChangeOffset && value.IsFloat()) {
+    if (id == ProgramChangeParamId() && value.IsFloat()) {
         const int32_t program = RoundHalfAway(static_cast<double>(value.GetFloat()) * 127.0);
         NV_LOG("midi", kLogNotice, " Program Change message catch to select a preset ", program);
+        // The host and the processor may both report one program change:
+        // the preset it asked for loads once.
+        if (program == mProgramInFlight && mPresetManager && mPresetManager->IsLoadInFlight()) {
+            NV_LOG("midi", kLogNotice, " Program Change of the preset being loaded: nothing more to do ", program);
+            return true;
+        }
+        const auto normalised = static_cast<double>(value.GetFloat());
+        // Behind a bank select that waits, in its order.
+        if (mHeldChangesWatch.isTimerRunning() && HoldForDatabase(id, normalised))
+            return true;
         IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
         if (!browser || !browser->SelectPresetViaCC(program))
-            return false;
+            return HoldForDatabase(id, normalised);
+        if (mPresetManager && mPresetManager->IsLoadInFlight())
+            mProgramInFlight = program;
     }
 
     if (origin == kOriginPreview)
@@ -218,6 +233,13 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
                 NV_LOG("message", kLogNotice, "do not process any vst parameter during the state loading");
                 return true;
             }
+            // A preset's values, and the end of its load, reach the processor
+            // whether or not the host passes its edits on now.
+            int32_t presetLoadingVst = -1;
+            if (origin == kOriginPreset ||
+                (GetReservedVstParamId(kRV_PresetLoading, presetLoadingVst, 0) && presetLoadingVst != -1 &&
+                 static_cast<uint32_t>(presetLoadingVst) == id))
+                SendHostValueToProcessor(id, value.GetFloat());
             if (mPresetManager && mPresetManager->IsPreloading()) {
                 NV_LOG("message", kLogNotice, "no need to inform the host on the preload step");
                 return true;
@@ -300,9 +322,10 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
 {
     const MessageThreadGuard onMessageThread;
     if (mPresetManager && mPresetManager->IsPreloading()) {
-        NV_LOG("parameters", kLogWarning,
-               "Engine is loading : do not process host event. [State status:", mSynchronisationPhase, "]");
-        return Steinberg::kResultFalse;
+        NV_LOG("parameters", kLogNotice, "Engine is loading : host event applied when the load ends. [State status:",
+               mSynchronisationPhase, "]");
+        HoldHostValue(id, value);
+        return Steinberg::kResultOk;
     }
     NV_LOG_LOC("parameters", kLogInfo, "] receive id : ", id, " - value : ", value);
     if (!(value >= 0.0 && value <= 1.0))
@@ -318,10 +341,16 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
                        value);
             if (number == 0) {
                 NV_LOG("midi", kLogNotice, " Midi message catch to select a bank ", number, " ", channel, " ", value);
+                // The same program number in another playlist is another preset.
+                mProgramInFlight = -1;
+                if (mHeldChangesWatch.isTimerRunning() && HoldForDatabase(id, value))
+                    return Steinberg::kResultOk;
                 const auto bank = static_cast<uint32_t>(RoundHalfAway(127.0 * value));
                 IPresetBrowserFrontEnd* browser =
                     mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
-                return browser && browser->SelectPlaylistViaCC(bank) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+                return (browser && browser->SelectPlaylistViaCC(bank)) || HoldForDatabase(id, value)
+                           ? Steinberg::kResultOk
+                           : Steinberg::kResultFalse;
             }
             if (number == 32)
                 return Steinberg::kResultOk;
@@ -394,6 +423,101 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
         NV_LOG_LOC("internal", kLogError, "unknown exception");
     }
     return Steinberg::kResultFalse;
+}
+
+uint32_t BaseController::ProgramChangeParamId() const
+{
+    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    if (first == kNoMidiHelper || first < kProgramChangeOffset)
+        return kNoMidiHelper;
+    return first - kProgramChangeOffset;
+}
+
+bool BaseController::IsBankSelectParam(uint32_t id) const
+{
+    const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    return first != kNoMidiHelper && IsMidiHelperParam(first, id) && (id - first) % kMidiHelperControllers == 0;
+}
+
+void BaseController::HoldHostValue(uint32_t id, double value)
+{
+    // The latest value of a parameter takes the place of an earlier one.
+    for (HeldHostValue& held : mHeldHostValues)
+        if (held.mId == id) {
+            held.mValue = value;
+            return;
+        }
+    // Every host parameter once at most: a list this long is not a host's.
+    constexpr size_t kMostHeld = 8192;
+    if (mHeldHostValues.size() >= kMostHeld) {
+        NV_LOG("parameters", kLogError, "too many host values during a preset load: ", id, " dropped");
+        return;
+    }
+    mHeldHostValues.push_back({id, value});
+}
+
+bool BaseController::HoldForDatabase(uint32_t id, double value)
+{
+    IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
+    if (!browser || !browser->IsUpdatingDatabase())
+        return false;
+    NV_LOG("midi", kLogNotice, "the preset database is being updated: bank or program ", id,
+           " applied once it is done");
+    HoldHostValue(id, value);
+    if (!mHeldChangesWatch.isTimerRunning())
+        mHeldChangesWatch.startTimer(HeldChangesWatch::kIntervalMs);
+    return true;
+}
+
+void BaseController::HeldChangesWatch::timerCallback()
+{
+    IControllerPresetManager* presets = mOwner.mPresetManager.get();
+    IPresetBrowserFrontEnd* browser = presets ? presets->GetPresetBrowserController() : nullptr;
+    if (mOwner.mHeldHostValues.empty()) {
+        stopTimer();
+        return;
+    }
+    if ((browser && browser->IsUpdatingDatabase()) || (presets && presets->IsPreloading()) || mOwner.mSettingState)
+        return;
+    stopTimer();
+    mOwner.OnPresetLoadEnded();
+}
+
+void BaseController::ApplyProgramFromProcessor(float value)
+{
+    const auto id = static_cast<int32_t>(ProgramChangeParamId());
+    PostParameterChange(PostParamMessage::kStoreOnly, kOriginController, id, ParamValue(value));
+    PostParameterChange(PostParamMessage::kSetParam, kOriginController, id, ParamValue(value));
+}
+
+void BaseController::OnPresetLoadEnded()
+{
+    const int32_t loaded = mProgramInFlight;
+    mProgramInFlight = -1;
+    if (mSettingState || (mPresetManager && mPresetManager->IsPreloading()))
+        return;
+    if (mHeldProgram) {
+        const float program = *mHeldProgram;
+        mHeldProgram.reset();
+        ApplyProgramFromProcessor(program);
+    }
+    if (mHeldHostValues.empty())
+        return;
+    std::vector<HeldHostValue> held;
+    held.swap(mHeldHostValues);
+    const uint32_t programId = ProgramChangeParamId();
+    const bool bankHeld = std::any_of(held.begin(), held.end(),
+                                      [this](const HeldHostValue& h) { return IsBankSelectParam(h.mId); });
+    for (const HeldHostValue& change : held) {
+        // A program change held during the load it asked for has been served.
+        if (change.mId == programId && !bankHeld && loaded != -1 &&
+            RoundHalfAway(change.mValue * 127.0) == loaded) {
+            NV_LOG("midi", kLogNotice, " Program Change of the preset just loaded: nothing more to do ", loaded);
+            continue;
+        }
+        // A held program change may start another load: what follows waits for it.
+        setParamNormalized(change.mId, change.mValue);
+    }
 }
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinberg::Vst::ParamID id)

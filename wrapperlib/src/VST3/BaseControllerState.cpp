@@ -216,11 +216,12 @@ void BaseController::FinishStateSynchronisation()
     mSettingState = false;
     // Values the processor reports are taken again from here on.
     RestartHost(Vst::kParamValuesChanged);
-    if (sync == -1)
-        return;
-    const float done = GetStateSynchronisationValue(2);
-    SendInternalParamToProcessor(&done, sizeof(done), static_cast<uint32_t>(sync));
-    ResendAudioSamples();
+    if (sync != -1) {
+        const float done = GetStateSynchronisationValue(2);
+        SendInternalParamToProcessor(&done, sizeof(done), static_cast<uint32_t>(sync));
+        ResendAudioSamples();
+    }
+    OnPresetLoadEnded();
 }
 
 void BaseController::StateSyncFallback::timerCallback()
@@ -269,6 +270,7 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
         mSettingState = false;
     // The host's copies of the parameter values are out of date.
     RestartHost(Vst::kParamValuesChanged);
+    OnPresetLoadEnded();
     NV_LOG_LOC("state", kLogInfo, "Out : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     return kResultOk;
 }

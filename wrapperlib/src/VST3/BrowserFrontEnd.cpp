@@ -13,6 +13,11 @@ bool BrowserFrontEnd::SelectPresetViaCC(int32_t program)
     return mBrowser.SelectPresetViaCC(program);
 }
 
+bool BrowserFrontEnd::IsUpdatingDatabase() const
+{
+    return mBrowser.IsUpdatePending() || mBrowser.IsUpdateTaskRunning();
+}
+
 bool BrowserFrontEnd::SelectPlaylistViaCC(uint32_t bank)
 {
     return mBrowser.SelectPlaylistViaCC(static_cast<int32_t>(bank));

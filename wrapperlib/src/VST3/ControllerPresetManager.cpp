@@ -312,8 +312,10 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     try {
         result = IPresetManager::Load(preset, slot);
     } catch (...) {
-        if (mController)
+        if (mController) {
             SetPresetLoading(false, slot);
+            mController->OnPresetLoadEnded();
+        }
         throw;
     }
     if (!mController)
@@ -332,6 +334,7 @@ bool PresetManager::Load(const PresetData& preset, int32_t slot)
     for (uint32_t n = 1; n <= 2; ++n)
         if (mController->IsSlotViewShown(n))
             SetSelectedSlot(static_cast<int32_t>(n));
+    mController->OnPresetLoadEnded();
     return result;
 }
 

@@ -59,6 +59,10 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     // IControllerPresetManager
     bool IsPreloading() const override { return mPreloading; }
     bool IsApplying() const override { return IsApplyingPreset(); }
+    bool IsLoadInFlight() const override
+    {
+        return mPreloading || mPresetLoading || mPresetLoader.HasPendingPreset();
+    }
     void NotifyChildSelected(uint32_t slot, int32_t child) override;
     void RemoveSlotFromCurrentPreset(uint32_t slot) override;
     void ResetEngineLoading() override;

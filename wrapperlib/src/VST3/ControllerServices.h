@@ -20,6 +20,8 @@ class IPresetBrowserFrontEnd {
     virtual bool SelectPresetViaCC(int32_t program) = 0;
     // Selects the playlist of that bank number.
     virtual bool SelectPlaylistViaCC(uint32_t bank) = 0;
+    // The database is being brought up to date: its playlists may not be in yet.
+    virtual bool IsUpdatingDatabase() const { return false; }
     // What the macro mapping and the hardware display ask; the answers given
     // here are those of a browser without multi presets.
     // The part shown in the multi view: 1, 2, anything else for both.
@@ -60,6 +62,9 @@ class IControllerPresetManager {
     // An engine preload is in progress (engines requested, not all loaded yet).
     virtual bool IsPreloading() const = 0;
     virtual bool IsPresetLoading() const = 0;
+    // A preset load was asked and has not ended: waiting for its engines,
+    // or its values being applied.
+    virtual bool IsLoadInFlight() const { return IsPreloading() || IsPresetLoading(); }
     // A preset is being applied parameter by parameter.
     virtual bool IsApplying() const = 0;
     // The current preset was changed by the user on that slot and child.

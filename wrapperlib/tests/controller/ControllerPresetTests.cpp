@@ -271,7 +271,8 @@ TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngin
     // Nothing applied while the processor has not answered; host events wait too.
     EXPECT_NE(FloatOf(*mController, kGain), 0.25f);
     EXPECT_FALSE(HostWasToldOf(kGain));
-    EXPECT_EQ(mController->setParamNormalized(kGain, 0.9), Steinberg::kResultFalse);
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.9), Steinberg::kResultOk);
+    EXPECT_NE(FloatOf(*mController, kGain), 0.9f);
 
     ProcessorReportsEnginesLoaded();
     loader.Step();
@@ -279,7 +280,8 @@ TEST_F(PresetFixture, TwoSlotPresetIsAppliedOnlyAfterTheProcessorLoadedBothEngin
     EXPECT_FALSE(loader.IsWaiting());
     EXPECT_FALSE(mManager->IsPreloading());
     EXPECT_FALSE(mManager->IsPresetLoading());
-    EXPECT_EQ(FloatOf(*mController, kGain), 0.25f);
+    // The host's value came last: it is applied over the preset's.
+    EXPECT_EQ(FloatOf(*mController, kGain), 0.9f);
     EXPECT_EQ(FloatOf(*mController, kSwitch), 1.0f);
     EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff1), 0.3f);
     EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff2), 0.7f);

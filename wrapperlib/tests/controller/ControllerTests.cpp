@@ -366,6 +366,69 @@ TEST_F(ControllerFixture, ProgramChangeAndBankSelect)
     EXPECT_EQ(browser.mBanks.size(), 1u);
 }
 
+// Program changes that arrive while a preset loads: the host's wait for the
+// end of the engines' load (the latest of each wins, the bank first), a
+// second report of the program being loaded (the host's and the
+// processor's) loads nothing more, and the processor's report during a
+// state restore is carried out once the state is in place.
+TEST_F(ControllerFixture, ProgramChangesDuringALoadAreCarriedOutOnceWhenItEnds)
+{
+    const uint32_t first = mController->mParamDescriptors.GetFirstMIDICCHelperVstIndex();
+    const uint32_t program = first - 17;
+    const uint32_t bank = first + 0;
+    auto& browser = mController->mPresets->mBrowser;
+    auto& presets = *mController->mPresets;
+    const auto Program = [](int n) { return static_cast<double>(n) / 127.0; };
+
+    // The load of program 5 runs: the same program again, from the host or
+    // from the processor, starts nothing.
+    presets.mPresetLoading = true;
+    EXPECT_EQ(mController->setParamNormalized(program, Program(5)), Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(program, Program(5)), Steinberg::kResultOk);
+    const float five = 5.0f / 127.0f;
+    EXPECT_TRUE(mController->ApplyParameterFromProcessor(&five, 4, program));
+    EXPECT_EQ(browser.mPrograms, std::vector<int32_t>{5});
+    // Another program replaces it at once (the browser's loader takes the latest).
+    EXPECT_EQ(mController->setParamNormalized(program, Program(6)), Steinberg::kResultOk);
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6}));
+
+    // Engines loading: bank and programs wait; the latest program wins and
+    // the bank comes first.
+    presets.mPreloading = true;
+    EXPECT_EQ(mController->setParamNormalized(bank, 2.0 / 127.0), Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(program, Program(7)), Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(program, Program(8)), Steinberg::kResultOk);
+    EXPECT_TRUE(browser.mBanks.empty());
+    EXPECT_EQ(browser.mPrograms.size(), 2u);
+    EXPECT_EQ(mController->GetHeldChangeCount(), 2u);
+    presets.mPreloading = false;
+    presets.mPresetLoading = false;
+    mController->OnPresetLoadEnded();
+    EXPECT_EQ(browser.mBanks, std::vector<uint32_t>{2});
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6, 8}));
+    EXPECT_EQ(mController->GetHeldChangeCount(), 0u);
+
+    // Program 9 loads; the host repeats it while the engines load: once is enough.
+    presets.mPresetLoading = true;
+    mController->setParamNormalized(program, Program(9));
+    presets.mPreloading = true;
+    mController->setParamNormalized(program, Program(9));
+    presets.mPreloading = false;
+    presets.mPresetLoading = false;
+    mController->OnPresetLoadEnded();
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6, 8, 9}));
+
+    // During a state restore the processor's report waits for the state.
+    mController->SetSettingState(true);
+    const float four = 4.0f / 127.0f;
+    EXPECT_TRUE(mController->ApplyParameterFromProcessor(&four, 4, program));
+    EXPECT_EQ(browser.mPrograms.size(), 4u);
+    mController->SetSettingState(false);
+    mController->OnPresetLoadEnded();
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6, 8, 9, 4}));
+    EXPECT_NEAR(FloatOf(*mController, program), four, 1e-6);
+}
+
 TEST_F(ControllerFixture, AssignedControllerMovesItsTarget)
 {
     const uint32_t first = mController->mParamDescriptors.GetFirstMIDICCHelperVstIndex();
@@ -393,13 +456,18 @@ TEST_F(ControllerFixture, AssignedControllerMovesItsTarget)
     EXPECT_EQ(FloatOf(*mController, first + 130 + 7), 0.0f);
 }
 
-TEST_F(ControllerFixture, WhilePreloadingHostEventsAreRefused)
+TEST_F(ControllerFixture, WhilePreloadingHostEventsWaitForTheEndOfTheLoad)
 {
     mController->mPresets->mPreloading = true;
-    EXPECT_EQ(mController->setParamNormalized(kGain, 0.9), Steinberg::kResultFalse);
-    EXPECT_TRUE(mLog.Contains("Engine is loading : do not process host event. [State status:0]"));
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.9), Steinberg::kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(kGain, 0.7), Steinberg::kResultOk);
+    EXPECT_TRUE(mLog.Contains("Engine is loading : host event applied when the load ends. [State status:0]"));
     EXPECT_EQ(mController->getParamNormalized(kGain), 0.5);
+    EXPECT_EQ(mController->GetHeldChangeCount(), 1u);
     mController->mPresets->mPreloading = false;
+    mController->OnPresetLoadEnded();
+    EXPECT_NEAR(mController->getParamNormalized(kGain), 0.7, 1e-6);
+    EXPECT_EQ(mController->GetHeldChangeCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,21 @@ TEST_F(ConnectedPair, TwoSlotPresetLoadsTheEnginesThenItsValues)
     mController->UnregisterListener(mono, &order);
 }
 
+// This host keeps the controller's edits and never passes them on: once audio
+// runs, a preset load still ends in the processor (its output is not held
+// silent) and the preset's host values reach it, by message.
+TEST_F(ConnectedPair, APresetLoadEndsInTheProcessorWithoutTheHostPassingEditsOn)
+{
+    Vst::ProcessData noSamples;
+    mProcessor->process(noSamples);
+    PresetData preset = TwinsPreset();
+    preset.mFloatValues["SLOT1_PAN"] = 0.2f;
+    LoadThroughTheBrowsersLoader(preset);
+    EXPECT_FALSE(mManager->IsPresetLoading());
+    EXPECT_FALSE(mProcessor->IsPresetLoading());
+    EXPECT_FLOAT_EQ(mProcessor->GetVstValue(Id(0, "SLOT1_PAN")), 0.2f);
+}
+
 TEST_F(ConnectedPair, SavedPresetReadsBackEqualAndABundleBringsItBackBesideIt)
 {
     LoadThroughTheBrowsersLoader(TwinsPreset());
