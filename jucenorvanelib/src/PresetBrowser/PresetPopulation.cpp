@@ -456,7 +456,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                     if (!saved)
                         continue; // a row without a usable save time is left alone
                     if (*saved != fileTime)
-                        take(toUpdate, {fileTime, known->second.second, {}}, file.path(), false);
+                        take(toUpdate, {fileTime, known->second.second, {}, {}}, file.path(), false);
                     knownFiles.erase(known);
                     continue;
                 }
