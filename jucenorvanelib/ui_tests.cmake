@@ -19,13 +19,12 @@ endif()
 # view must fall back to painting.
 pv_test(jucenorvanelib_gl_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui/gl LIBS jucenorvanelib pv_gui_testsupport)
 if(TARGET jucenorvanelib_gl_tests)
-  # The software renderer is what the virtual display offers: told to use it.
-  set_tests_properties(jucenorvanelib_gl_tests PROPERTIES LABELS gl ENVIRONMENT "POLYVAULT_SOFTWARE_OPENGL=1")
+  set_tests_properties(jucenorvanelib_gl_tests PROPERTIES LABELS gl)
   add_test(NAME jucenorvanelib_gl_fallback_tests COMMAND jucenorvanelib_gl_tests --gtest_filter=HostedView.*)
   set(gl_test_root ${CMAKE_BINARY_DIR}/testdata/jucenorvanelib_gl_fallback_tests)
   set_tests_properties(jucenorvanelib_gl_fallback_tests PROPERTIES
     LABELS gl
-    ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_SOFTWARE_OPENGL=1;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
+    ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
     TIMEOUT 600)
   # The OpenGL driver's own leaks are reported after the driver is unloaded,
   # without a name to suppress them by: these two keep the address and

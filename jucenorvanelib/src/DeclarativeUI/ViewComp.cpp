@@ -9,8 +9,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,27 +27,7 @@ constexpr int kVersionPollMs = 50;
 // How long a render pass waits for the message lock that JUCE did not take.
 constexpr std::chrono::milliseconds kRenderLockWait{30};
 
-// Set once a context of this process reported a software renderer: later
-// windows make no context at all.
-std::atomic<bool> gSoftwareRendererSeen{false};
-
-bool SoftwareOpenGLWanted()
-{
-    const char* value = std::getenv("POLYVAULT_SOFTWARE_OPENGL");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
-
 } // namespace
-
-bool IsSoftwareRenderer(const char* renderer)
-{
-    if (!renderer)
-        return false;
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-        if (std::strstr(renderer, name))
-            return true;
-    return false;
-}
 
 int ParseGLMajorVersion(const char* version)
 {
@@ -185,11 +163,6 @@ void ViewComp::InitRenderContext()
         return;
     DetachOpenGLContext();
     mReportedGLVersion = -1;
-    mSoftwareRenderer = false;
-    if (gSoftwareRendererSeen && !SoftwareOpenGLWanted()) {
-        mReportedGLVersion = 0;
-        return;
-    }
     if (!IsOpenGLAvailable()) {
         FinishVersionCheck(0);
         return;
@@ -221,14 +194,6 @@ void ViewComp::FinishVersionCheck(int major)
     NV_LOG("gui", kLogWarning, "Found OpenGl version : ", major);
     if (major < 2) {
         DetachOpenGLContext();
-        return;
-    }
-    if (mSoftwareRenderer && !SoftwareOpenGLWanted()) {
-        NV_LOG("gui", kLogWarning, "The OpenGL renderer rasterises on the processor: the interface paints without it");
-        gSoftwareRendererSeen = true;
-        DetachOpenGLContext();
-        if (mHostComponent)
-            mHostComponent->repaint();
         return;
     }
     mViewContext.mRenderingReady = true;
@@ -327,7 +292,6 @@ int ViewComp::GetScreenSpaceBelow()
 void ViewComp::newOpenGLContextCreated()
 {
     // The context is current here: the only place its version can be read.
-    mSoftwareRenderer = IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     mReportedGLVersion = ParseGLMajorVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     mContextAnnouncePending = true;
 }

@@ -3,8 +3,7 @@
 // plug-in window's base view), keeps the host sized to itself, and owns the
 // OpenGL side of the interface: a JUCE OpenGL context attached to the host
 // (only once the view is hosted, and only while the driver reports OpenGL 2
-// or later and is no software rasteriser; otherwise the interface paints as
-// ordinary components), and the
+// or later; otherwise the interface paints as ordinary components), and the
 // render context that every SmartComponent of the tree points to.
 //
 // The OpenGL context is JUCE's default one (a compatibility context: the
@@ -58,7 +57,7 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
     juce::OpenGLContext* GetOpenGLContext() const { return mGLContext.get(); }
     OpenGLViewContext& GetViewContext() { return mViewContext; }
     // The major version the rendering thread reported: -1 while unknown, 0
-    // when the driver gave no version or when no context was made.
+    // when the driver gave no version.
     int GetReportedGLVersion() const { return mReportedGLVersion.load(); }
     bool IsRenderingOn() const { return mRenderingOn.load(); }
 
@@ -92,8 +91,6 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
     bool mInHostUpdate = false;
     OpenGLViewContext mViewContext;
     std::atomic<int> mReportedGLVersion{-1};
-    // Written before mReportedGLVersion: the renderer draws on the processor.
-    std::atomic<bool> mSoftwareRenderer{false};
     // The tree hears of a new context at the first render pass that may walk it.
     std::atomic<bool> mContextAnnouncePending{false};
     std::atomic<bool> mPaintedFrameRequested{false};
@@ -104,12 +101,5 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
 // The leading integer of an OpenGL version text ("4.5 (Compatibility
 // Profile) Mesa ..." gives 4); 0 for null or a text that starts otherwise.
 int ParseGLMajorVersion(const char* version);
-
-// An OpenGL renderer text of a rasteriser that runs on the processor (Mesa's
-// llvmpipe, softpipe, swrast). Such a context draws no faster than JUCE's own
-// painting, and each new one compiles its shaders again, on every opening of
-// the window: the view paints without OpenGL there, unless the environment
-// variable POLYVAULT_SOFTWARE_OPENGL is set to a value other than "0".
-bool IsSoftwareRenderer(const char* renderer);
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

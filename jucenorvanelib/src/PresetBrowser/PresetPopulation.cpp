@@ -38,9 +38,10 @@ constexpr const char* kCategory = "database";
 constexpr const char* kFeaturedFileName = "presets.featured.xml";
 // How long one transaction of the per-preset statements stays open. Each
 // commit rewrites the pages it touched, so a long update commits seldom; a
-// write of another connection (a save in this or another instance) waits for
-// the open transaction, well within its busy timeout.
-constexpr std::chrono::milliseconds kBatchDuration{150};
+// write of another connection (the message thread's while a preset loads, a
+// save in another instance) waits for the open transaction, so it stays
+// shorter than a frame of the interface.
+constexpr std::chrono::milliseconds kBatchDuration{30};
 
 struct SPendingPreset {
     uint64_t mFileTime = 0;

@@ -157,44 +157,6 @@ TEST(RootViewTest, VersionTexts)
         EXPECT_EQ(ParseGLMajorVersion(c.mText), c.mMajor) << (c.mText ? c.mText : "null");
 }
 
-TEST(RootViewTest, SoftwareRendererTexts)
-{
-    struct Case {
-        const char* mText;
-        bool mSoftware;
-    };
-    for (const Case& c : std::vector<Case>{{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-                                           {"softpipe", true},
-                                           {"Mesa DRI swrast", true},
-                                           {"Software Rasterizer", true},
-                                           {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
-                                           {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-                                           {"", false},
-                                           {nullptr, false}})
-        EXPECT_EQ(IsSoftwareRenderer(c.mText), c.mSoftware) << (c.mText ? c.mText : "null");
-}
-
-// The virtual display's renderer is a software one: unless told to use it,
-// the view paints without OpenGL, and a later window makes no context.
-TEST_F(HostedView, ASoftwareRendererLeavesThePaintingToTheComponents)
-{
-    const char* wanted = std::getenv("POLYVAULT_SOFTWARE_OPENGL");
-    const std::string previous = wanted ? wanted : "";
-    unsetenv("POLYVAULT_SOFTWARE_OPENGL");
-    LogCapture log;
-    StartOpenGL(log);
-    RunDispatchLoopFor(100);
-    EXPECT_EQ(mView->GetOpenGLContext(), nullptr);
-    if (ExpectedMajorVersion() >= 2) {
-        EXPECT_TRUE(log.Contains("rasterises on the processor")) << log.All();
-        mView->InitRenderContext();
-        EXPECT_EQ(mView->GetOpenGLContext(), nullptr);
-        EXPECT_EQ(mView->GetReportedGLVersion(), 0);
-    }
-    if (!previous.empty())
-        setenv("POLYVAULT_SOFTWARE_OPENGL", previous.c_str(), 1);
-}
-
 TEST_F(HostedView, VersionDecidesBetweenOpenGLAndPainting)
 {
     LogCapture log;
