@@ -298,11 +298,14 @@ struct BrowserLibrary {
     // The statements that Filter runs, for the reference runs.
     std::vector<SqlFragment> Statements()
     {
-        const SFilterConditions conditions = mController->BuildFilterConditions(mSearchText, 2, false);
+        SFilterConditions conditions = mController->BuildFilterConditions(mSearchText, 2, false);
         SFilterArguments arguments;
         arguments.mSearchText = mSearchText;
         arguments.mSecondSortKey = 2;
-        std::vector<SqlFragment> statements = {mController->BuildFilterStatement(conditions, arguments)};
+        std::vector<SqlFragment> statements = mController->BuildSearchHitsStatements(conditions);
+        if (!statements.empty())
+            conditions.mSearch = PresetBrowserController::SearchHitsCondition();
+        statements.push_back(mController->BuildFilterStatement(conditions, arguments));
         for (const auto& [pane, query] : mController->BuildNarrowingQueries(conditions))
             if (pane != EFilterPane::kCount)
                 statements.push_back(query);
@@ -464,9 +467,9 @@ PresetFolderLibrary& FolderLibrary()
 }
 
 // The same rows through raw prepared statements, compiled once: the name
-// tables, Preset_Id and the characteristic links. The population's own
-// transaction size (the statements of 31 presets per transaction) is the
-// reference; one transaction for every row shows what the commits cost.
+// tables, Preset_Id and the characteristic links. One transaction for every
+// row is the reference; a commit after every 31 presets shows what frequent
+// commits cost.
 void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
 {
     PresetFolderLibrary& library = FolderLibrary();
@@ -619,8 +622,8 @@ int main(int argc, char** argv)
         report.PrintMilliseconds("BM_BrowserTextQuery");
         report.PrintMilliseconds("BM_BrowserCharacteristicsQuery");
         std::printf("First population (median of 5), against the same rows through raw SQLite:\n");
-        report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows");
         report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction");
+        report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows");
         for (const char* name :
              {"BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows", "BM_RawBulkInsertInOneTransaction",
               "BM_ReadPresetIdentifiersOfFolderRows", "BM_RescanOfUnchangedFolders"})

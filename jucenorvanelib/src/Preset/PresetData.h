@@ -43,6 +43,9 @@ class PresetDataId {
     // Reads only the identifier of a preset file (the name and pack are taken
     // from the path, the favourite mark of a factory preset from its side file).
     bool LoadFromPresetFile(const std::string& path);
+    // Same; without the factory side file when readSideFile is false (for a
+    // caller that knows the side folder of the file's bank is missing).
+    bool LoadFromPresetFile(const std::string& path, bool readSideFile);
     bool ReadFactoryModifiedInfo(const std::string& presetPath);
     // Throws when the side file cannot be written.
     void WriteFactoryModifiedInfo(const std::string& presetPath) const;

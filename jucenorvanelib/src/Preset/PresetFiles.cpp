@@ -210,12 +210,17 @@ bool PresetData::ReadPresetFile(const std::string& path, PresetData& preset, boo
 
 bool PresetDataId::LoadFromPresetFile(const std::string& path)
 {
+    return LoadFromPresetFile(path, true);
+}
+
+bool PresetDataId::LoadFromPresetFile(const std::string& path, bool readSideFile)
+{
     try {
         std::ifstream file(path, std::ios::binary);
         PresetDataId read;
         LoadPresetDataIdFromStream(read, file);
         PresetData::CheckPresetDataAgainstFileSystem(path, read);
-        if (read.mIsFactory)
+        if (read.mIsFactory && readSideFile)
             read.ReadFactoryModifiedInfo(path);
         read.UpdateTypeName();
         *this = std::move(read);

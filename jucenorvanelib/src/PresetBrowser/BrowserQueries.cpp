@@ -274,6 +274,33 @@ SFilterConditions PresetBrowserController::BuildFilterConditions(const std::stri
     return conditions;
 }
 
+std::vector<SqlFragment> PresetBrowserController::BuildSearchHitsStatements(const SFilterConditions& conditions) const
+{
+    if (conditions.mSearch.IsEmpty())
+        return {};
+    SqlFragment record("INSERT INTO temp.Preset_Search_Hits (key_id) SELECT pi.key_id FROM Preset_Id pi WHERE ");
+    record += conditions.mSearch;
+    return {"CREATE TEMP TABLE IF NOT EXISTS Preset_Search_Hits (key_id INTEGER PRIMARY KEY)",
+            "DELETE FROM temp.Preset_Search_Hits", record};
+}
+
+SqlFragment PresetBrowserController::SearchHitsCondition()
+{
+    return " pi.key_id IN (SELECT key_id FROM temp.Preset_Search_Hits) ";
+}
+
+void PresetBrowserController::UseSearchHits(SFilterConditions& conditions)
+{
+    const std::vector<SqlFragment> statements = BuildSearchHitsStatements(conditions);
+    if (statements.empty())
+        return;
+    Database& database = GetDatabase();
+    for (const SqlFragment& statement : statements)
+        if (statement.Execute(database) != 0)
+            return;
+    conditions.mSearch = SearchHitsCondition();
+}
+
 SqlFragment PresetBrowserController::BuildFilterStatement(const SFilterConditions& conditions,
                                                           const SFilterArguments& arguments) const
 {
@@ -313,8 +340,9 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, bo
                                mFilterViews[size_t(EFilterPane::kCharacteristics)] &&
                                mFilterViews[size_t(EFilterPane::kVariations)] &&
                                mFilterViews[size_t(EFilterPane::kVariationsBottom)];
-    const SFilterConditions conditions =
+    SFilterConditions conditions =
         panesAttached ? BuildFilterConditions(searchText, singlesOrMultis, false) : SFilterConditions{};
+    UseSearchHits(conditions);
 
     const SqlFragment statement = BuildFilterStatement(conditions, mFilterArguments);
     NV_LOG("database", kLogDebug, "[Filter Query] ", statement.mText);

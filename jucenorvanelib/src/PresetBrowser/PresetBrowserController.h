@@ -259,6 +259,16 @@ class PresetBrowserController : public juce::MultiTimer {
     // with conditionsOnly).
     SFilterConditions BuildFilterConditions(const std::string& searchText, int32_t singlesOrMultis,
                                             bool conditionsOnly);
+    // The statements that record the presets whose name matches the conditions'
+    // search text in a table of this connection, so that the filter query and
+    // the narrowing queries test the name once, not once each; empty without
+    // a search text.
+    std::vector<SqlFragment> BuildSearchHitsStatements(const SFilterConditions& conditions) const;
+    // The search condition once those statements have run: a preset among the recorded ones.
+    static SqlFragment SearchHitsCondition();
+    // Runs the statements and, when they all succeed, puts the recorded presets
+    // in place of the name test of the conditions; otherwise keeps that test.
+    void UseSearchHits(SFilterConditions& conditions);
     // The main statement of filterPresetList for these conditions and sort keys.
     SqlFragment BuildFilterStatement(const SFilterConditions& conditions, const SFilterArguments& arguments) const;
     // The list queries that narrow the panes after a filter query, each with its

@@ -9,6 +9,7 @@
 #include "PresetBrowser/StatusTable.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/PresetFolders.h"
 #include "Preset/PresetVocabulary.h"
 #include "Preset/ProductTableAccess.h"
 
@@ -35,13 +36,18 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCategory = "database";
 constexpr const char* kFeaturedFileName = "presets.featured.xml";
-// The per-preset statements of this many presets share one transaction.
-constexpr int kPresetsPerTransaction = 31;
+// How long one transaction of the per-preset statements stays open. Each
+// commit rewrites the pages it touched, so a long update commits seldom; a
+// write of another connection (the message thread's while a preset loads, a
+// save in another instance) waits for the open transaction, so it stays
+// shorter than a frame of the interface.
+constexpr std::chrono::milliseconds kBatchDuration{30};
 
 struct SPendingPreset {
     uint64_t mFileTime = 0;
     std::string mText; // key text of a row to update, stored path of a preset to add
     PresetDataId mId;
+    std::string mRowPath; // of a preset to add: its stored path normalised, the path its row keeps
 };
 
 // Hidden entries, among them the preset writer's ".preset-saving-*" temporary files.
@@ -117,7 +123,7 @@ class ScanWriter {
         const PresetDataId& id = pending.mId;
         std::string key;
         mInsertRow.Run({id.mName, TypeKey(id), int64_t(id.mInstrumentId), DesignerKey(id), PackKey(id),
-                        int64_t(VariationKey(id)), NormalizePresetPath(pending.mText),
+                        int64_t(VariationKey(id)), pending.mRowPath,
                         std::to_string(pending.mFileTime), id.mComment, int64_t(id.mMode),
                         int64_t(id.mIsFavorite ? 1 : 0)},
                        &Database::StoreSingleValue, &key);
@@ -126,7 +132,8 @@ class ScanWriter {
             return false;
         if (!id.mMetadata.empty())
             WriteMetadata(*parsed, id.mMetadata);
-        Link(*parsed, id);
+        // Keys are never given twice, so a new row has no links to replace.
+        Link(*parsed, id, false);
         return true;
     }
 
@@ -141,7 +148,7 @@ class ScanWriter {
                         id.mComment, TypeKey(id), PackKey(id), int64_t(VariationKey(id)), int64_t(id.mMode), *key});
         mDeleteMetadata.Run({*key});
         WriteMetadata(*key, id.mMetadata);
-        Link(*key, id);
+        Link(*key, id, true);
     }
 
   private:
@@ -181,7 +188,7 @@ class ScanWriter {
     // The links of the preset's characteristics, in place of its old links.
     // Names that are not all distinct rows leave the links as they are, as
     // the single-preset writer does.
-    void Link(int64_t key, const PresetDataId& id)
+    void Link(int64_t key, const PresetDataId& id, bool replace)
     {
         std::set<int64_t> keys;
         for (const std::string& name : id.mCharacteristics) {
@@ -194,7 +201,8 @@ class ScanWriter {
                    "at Norvane::JuceNorvaneLib::PresetBrowserController::linkPresetToCharacteristics");
             return;
         }
-        mDeleteLinks.Run({key});
+        if (replace)
+            mDeleteLinks.Run({key});
         for (int64_t characteristic : keys)
             mInsertLink.Run({key, characteristic});
     }
@@ -221,6 +229,44 @@ class ScanWriter {
     std::map<std::string, int64_t> mDesigners;
     std::map<std::string, int64_t> mCharacteristics;
     std::map<std::pair<int32_t, int32_t>, int32_t> mVariations;
+};
+
+// The transaction of a run of per-preset statements: after each preset, it is
+// committed and a new one opened once it has been open for kBatchDuration.
+class BatchTransaction {
+  public:
+    BatchTransaction(Database& database, bool enabled) : mDatabase(database), mEnabled(enabled) { Open(); }
+    BatchTransaction(const BatchTransaction&) = delete;
+    BatchTransaction& operator=(const BatchTransaction&) = delete;
+
+    void PresetDone()
+    {
+        if (mTransaction && std::chrono::steady_clock::now() - mOpened >= kBatchDuration) {
+            mTransaction->Commit();
+            mTransaction.reset();
+            Open();
+        }
+    }
+    void Commit()
+    {
+        if (mTransaction)
+            mTransaction->Commit();
+        mTransaction.reset();
+    }
+
+  private:
+    void Open()
+    {
+        if (!mEnabled)
+            return;
+        mTransaction.emplace(mDatabase);
+        mOpened = std::chrono::steady_clock::now();
+    }
+
+    Database& mDatabase;
+    const bool mEnabled;
+    std::optional<Transaction> mTransaction;
+    std::chrono::steady_clock::time_point mOpened;
 };
 
 // The database only mirrors the preset files, so the complete update does not
@@ -360,9 +406,17 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     std::set<std::string> characteristics;
     std::map<std::string, bool> packs;
 
+    // Whether the bank being walked has a folder of factory side files; looked
+    // at once per bank, not once per factory preset.
+    std::optional<bool> sideFolder;
     auto take = [&](std::vector<SPendingPreset>& list, SPendingPreset pending, const fs::path& file, bool added) {
         ++mPopulationStats.mFilesRead;
-        if (!pending.mId.LoadFromPresetFile(file.string()))
+        const std::string path = file.string();
+        if (!sideFolder) {
+            std::error_code missing;
+            sideFolder = fs::exists(fs::path(GetFactoryModifiedInfoPath(path)).parent_path(), missing) || missing;
+        }
+        if (!pending.mId.LoadFromPresetFile(path, *sideFolder))
             return;
         ++mPopulationStats.mPresetsRead;
         PresetDataId& id = pending.mId;
@@ -384,13 +438,17 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             if (!bank.is_directory())
                 continue;
             const std::string bankName = bank.path().filename().string();
+            std::string storedBank = folder;
+            storedBank.append("/").append(levelName).append("/").append(bankName);
+            // A file name adds one plain component: the bank's normal form serves all its files.
+            const std::string rowBank = NormalizePresetPath(storedBank);
+            sideFolder.reset();
             for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
                 const std::string fileName = file.path().filename().string();
                 if (IsHiddenName(fileName) || !file.is_regular_file())
                     continue;
                 ++mPopulationStats.mFilesSeen;
-                std::string stored = folder;
-                stored.append("/").append(levelName).append("/").append(bankName).append("/").append(fileName);
+                const std::string stored = storedBank + "/" + fileName;
                 const uint64_t fileTime = FileTimeOf(file.path());
 
                 const auto known = knownFiles.find(stored);
@@ -399,11 +457,11 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                     if (!saved)
                         continue; // a row without a usable save time is left alone
                     if (*saved != fileTime)
-                        take(toUpdate, {fileTime, known->second.second, {}}, file.path(), false);
+                        take(toUpdate, {fileTime, known->second.second, {}, {}}, file.path(), false);
                     knownFiles.erase(known);
                     continue;
                 }
-                take(toAdd, {fileTime, stored, {}}, file.path(), true);
+                take(toAdd, {fileTime, stored, {}, rowBank + "/" + fileName}, file.path(), true);
             }
         }
     }
@@ -426,22 +484,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         return LogScanTime(folder, start);
     {
         ScanWriter writer(*this, database);
-        std::optional<Transaction> batch;
-        if (useTransactions)
-            batch.emplace(database);
-        // The rows of 31 presets, updates and additions together, share one
-        // transaction.
-        int inBatch = 0;
-        auto next = [&] {
-            if (++inBatch < kPresetsPerTransaction)
-                return;
-            inBatch = 0;
-            if (batch) {
-                batch->Commit();
-                batch.reset();
-                batch.emplace(database);
-            }
-        };
+        BatchTransaction batch(database, useTransactions);
         for (SPendingPreset& pending : toUpdate) {
             try {
                 writer.Update(pending);
@@ -449,7 +492,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                 NV_LOG(kCategory, kLogError, "Error on updatePresetFromFile ", pending.mId.ToString());
             }
             ++mPopulationStats.mRowsUpdated;
-            next();
+            batch.PresetDone();
         }
         for (SPendingPreset& pending : toAdd) {
             bool added = false, failed = false;
@@ -463,10 +506,9 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             if (added ||
                 (!failed && addPresetFromFile(pending.mId, pending.mText, pending.mFileTime, false, false) > 0))
                 ++mPopulationStats.mRowsAdded;
-            next();
+            batch.PresetDone();
         }
-        if (batch)
-            batch->Commit();
+        batch.Commit();
     }
 
     IncrementUpdateCounter();
@@ -546,8 +588,12 @@ void PresetBrowserController::populateVariations()
         GetDatabase().ExecuteBound(
             "SELECT file_path FROM Preset_Id WHERE instrument_key = ? AND instrument_variation_key_id = 1",
             {int64_t(productId)}, &Database::AppendAllValues, &paths);
-        for (const std::string& path : paths)
+        BatchTransaction batch(GetDatabase(), true);
+        for (const std::string& path : paths) {
             updatePresetVariation(path);
+            batch.PresetDone();
+        }
+        batch.Commit();
     }
 }
 

@@ -3,6 +3,8 @@
 // sound-design filter.
 #include "BrowserFixture.h"
 
+#include <algorithm>
+
 using namespace DbTest;
 
 namespace {
@@ -282,3 +284,114 @@ TEST_F(BrowserQueryTest, TheSoundDesignFilterKeepsPresetsByParameterValue)
         }
     }
 }
+
+namespace {
+
+// A library of 10,000 presets recorded directly, with names in both cases,
+// accented letters, LIKE's wildcard characters and quotes, over several
+// instruments, packs, types and characteristics.
+class TextSearchTest : public BrowserFixture {
+  protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        Database& database = Db();
+        Transaction transaction(database);
+        for (int i = 0; i < 12; ++i) {
+            database.ExecuteBound("INSERT INTO Types (name) VALUES (?)", {"Type " + std::to_string(i)});
+            database.ExecuteBound("INSERT INTO Sound_Designers (name) VALUES (?)", {"Designer " + std::to_string(i)});
+            database.ExecuteBound("INSERT INTO Characteristics (name) VALUES (?)", {"Char " + std::to_string(i)});
+            database.ExecuteBound("INSERT INTO Packs (name, factory) VALUES (?, ?)",
+                                  {"Pack " + std::to_string(i), int64_t(i % 2)});
+        }
+        const char* words[] = {"Preset", "PRESET", "échelle", "Échelle", "Warm_Pad", "100% Wet", "Don't", "bass"};
+        const int32_t instruments[] = {kSynth, kPiano, kSampler, kLegacy, kHost, kOrgan};
+        for (int i = 0; i < 10000; ++i) {
+            const int32_t instrument = instruments[i % 6];
+            const std::string name = std::string(words[i % 8]) + " " + std::to_string(i);
+            std::string variation;
+            database.ExecuteBound("SELECT MIN(key_id) FROM Variations WHERE instrument_id = ?", {int64_t(instrument)},
+                                  &Database::StoreSingleValue, &variation);
+            database.ExecuteBound(
+                "INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, instrument_variation_key_id, "
+                "file_path, time_last_save, mode, hide_in_browser) VALUES (?, ?, ?, ?, ?, ?, ?, '1700000000', ?, ?)",
+                {name, int64_t(i % 12 + 1), int64_t(instrument), int64_t(i % 7 + 1), int64_t(i % 11 + 1),
+                 int64_t(std::stoll(variation)), "/library/" + name, int64_t(i % 5 == 0 ? 1 : 0),
+                 int64_t(i % 97 == 0 ? 1 : 0)});
+            database.ExecuteBound(
+                "INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (last_insert_rowid(), ?)",
+                {int64_t(i % 12 + 1)});
+        }
+        transaction.Commit();
+        AttachPanes();
+    }
+
+    // The rows of the filter statement, in order, and then the names of every
+    // narrowing query, sorted (the panes take them as a set), run directly.
+    std::vector<std::vector<std::string>> RunStatements(const SFilterConditions& conditions)
+    {
+        SFilterArguments arguments;
+        arguments.mFirstSortKey = 1;
+        arguments.mSecondSortKey = 2;
+        std::vector<SqlFragment> statements = {Controller().BuildFilterStatement(conditions, arguments)};
+        for (const auto& [pane, query] : Controller().BuildNarrowingQueries(conditions))
+            statements.push_back(query);
+        std::vector<std::vector<std::string>> results;
+        for (const SqlFragment& statement : statements) {
+            std::vector<std::string>& cells = results.emplace_back();
+            EXPECT_EQ(statement.Execute(Db(), &Database::AppendAllValues, &cells), 0) << statement.mText;
+            if (results.size() > 1)
+                std::sort(cells.begin(), cells.end());
+        }
+        return results;
+    }
+};
+
+TEST_F(TextSearchTest, TheRecordedSearchHitsGiveWhatTheNameTestGives)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> characteristics;
+        std::vector<std::string> packs;
+    };
+    const Case cases[] = {
+        {"preset 12", {}, {}},  {"PRESET 1", {}, {}},  {"é", {}, {}},           {"É", {}, {}},
+        {"chelle 9", {}, {}},   {"_", {}, {}},         {"%", {}, {}},           {"m_p", {}, {}},
+        {"100% w", {}, {}},     {"'", {}, {}},         {"t 99", {}, {}},        {"nothing like it", {}, {}},
+        {"e", {}, {}},          {"s%1", {}, {}},       {"\\", {}, {}},          {"Don't 5", {}, {}},
+        {"1", {"Char 3"}, {}},  {"5", {}, {"Pack 2"}}, {"ass", {"Char 1"}, {"Pack 4", "Pack 5"}},
+    };
+    size_t rowsSeen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Pane(EFilterPane::kCharacteristics).mSelected = c.characteristics;
+        Pane(EFilterPane::kPacks).mSelected = c.packs;
+        const SFilterConditions nameTest = Controller().BuildFilterConditions(c.text, 2, false);
+        SFilterConditions hits = nameTest;
+        Controller().UseSearchHits(hits);
+        EXPECT_EQ(hits.mSearch.mText, PresetBrowserController::SearchHitsCondition().mText);
+        const auto expected = RunStatements(nameTest);
+        EXPECT_EQ(RunStatements(hits), expected);
+
+        Controller().filterPresetList(c.text, false, 2, 1, false, 2, false);
+        const auto& rows = Controller().GetResultRows();
+        std::vector<std::string> keys;
+        for (const auto& row : rows)
+            keys.push_back(std::to_string(row.mKeyId));
+        std::vector<std::string> expectedKeys;
+        // The filter statement's first column is the preset's key, then its 16 other columns, none of them null.
+        for (size_t i = 0; i < expected[0].size(); i += 17)
+            expectedKeys.push_back(expected[0][i]);
+        EXPECT_EQ(keys, expectedKeys);
+        rowsSeen += rows.size();
+    }
+    EXPECT_GT(rowsSeen, 1000u);
+    // Without a search text nothing is recorded and nothing stands in for the test.
+    SFilterConditions none = Controller().BuildFilterConditions("", 2, false);
+    Controller().UseSearchHits(none);
+    EXPECT_TRUE(none.mSearch.IsEmpty());
+    EXPECT_TRUE(Controller().BuildSearchHitsStatements(none).empty());
+    EXPECT_EQ(TableNames(Db()), SchemaTableNames());
+}
+
+} // namespace

@@ -107,6 +107,22 @@ TEST_F(PopulationTest, FixtureLibraryGivesExactlyItsPresetsAndASecondRunReadsNot
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(PopulationTest, FactoryFavouritesComeFromTheSideFilesOfTheirOwnBank)
+{
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    const fs::path marked = WriteAt(fs::path(synth) / "Factory" / "Bank B" / "Marked",
+                                    {.mName = "Marked", .mPack = "Bank B", .mFactory = true});
+    WriteAt(fs::path(synth) / "Factory" / "Bank B" / "Plain", {.mName = "Plain", .mPack = "Bank B", .mFactory = true});
+    WriteAt(fs::path(synth) / "Factory" / "Bank C" / "Other", {.mName = "Other", .mPack = "Bank C", .mFactory = true});
+    PresetDataId favourite;
+    favourite.mIsFavorite = true;
+    favourite.WriteFactoryModifiedInfo(marked.string());
+
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Column(Db(), "SELECT name || '|' || favorite FROM Preset_Id ORDER BY name"),
+              (std::vector<std::string>{"Marked|1", "Other|0", "Plain|0"}));
+}
+
 TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
 {
     WriteLibrary();
