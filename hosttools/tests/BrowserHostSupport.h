@@ -3,6 +3,7 @@
 // window opened on the library, row clicks awaiting the load, the X keyboard.
 #pragma once
 
+#include "BrowserLayout.h"
 #include "EditorTestSupport.h"
 #include "PresetBrowser/Database.h"
 
@@ -19,19 +20,10 @@
 namespace pvtest::browserhost {
 
 constexpr int kOrmondDovetail = 27;
-
-// Rows of the result list (row 0 is the current preset) and the toolbar's
-// preset-name field and next button, in editor coordinates.
-constexpr int kRowX = 400, kFirstRowY = 44 + 62 + 11, kRowH = 22, kRowsToTry = 14;
-constexpr int kNameX = 136 + 32 + 2, kNameY = 8 + 2, kNameW = 246, kNameH = 24;
-constexpr int kNextX = 136 + 286 + 14, kNextY = 8 + 14;
 // The bottom bar's page buttons and the slot view with the west-coast screen's background.
 constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
 constexpr unsigned long kWestCoastScreen = 0x1b2733;
-// The result list resolves a click after 400 ms, the next button loads 150 ms
-// after the press: each load is given far longer.
-constexpr int kLoadWaitMs = 5000;
 
 inline juce::File DataRoot()
 {
@@ -277,7 +269,5 @@ class XMouse : private pvtest::XConnection {
 constexpr int kPitchKnobX = kSlotViewX + 8 + 12 + 28, kPitchKnobY = kSlotViewY + 40 + 4 + 36 + 28;
 constexpr const char* kPitchParameter = "_Slot1_ComplexOscPartOne_PitchAmount";
 
-// The toolbar's previous button, level with the next one.
-constexpr int kPreviousX = 136 + 14;
 
 } // namespace pvtest::browserhost

@@ -1,0 +1,16 @@
+#pragma once
+// Where the main window's browser puts what the hosted tests click, in editor
+// coordinates (no toolkit: the strict host's tests use it too).
+namespace pvtest::browserhost {
+
+// Rows of the result list (row 0 is the current preset) and the toolbar's
+// preset-name field, next and previous buttons.
+constexpr int kRowX = 400, kFirstRowY = 44 + 62 + 11, kRowH = 22, kRowsToTry = 14;
+constexpr int kNameX = 136 + 32 + 2, kNameY = 8 + 2, kNameW = 246, kNameH = 24;
+constexpr int kNextX = 136 + 286 + 14, kNextY = 8 + 14;
+constexpr int kPreviousX = 136 + 14;
+// The result list resolves a click after 400 ms, the next button loads 150 ms
+// after the press: each load is given far longer.
+constexpr int kLoadWaitMs = 5000;
+
+} // namespace pvtest::browserhost
