@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -74,6 +75,29 @@ std::string PresetNameIn(const std::string& controllerState)
     return text;
 }
 
+// The instruments of slots 1 and 2 in the processor's state archive; -1 when it does not say.
+int SlotOneInstrument(const std::string& component)
+{
+    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
+    std::smatch match;
+    return std::regex_search(component, match, slots) ? std::stoi(match[1]) : -1;
+}
+
+// The processor's state with another instrument on slot 1: the first slot
+// identifier (after its class version) holds the instrument as its third field.
+std::string WithSlotOneInstrument(const std::string& component, int instrument)
+{
+    static const std::regex first(R"( 2 (\d+) 0  0  (\d+) 0  \d+ )");
+    std::smatch match;
+    if (!std::regex_search(component, match, first))
+        return {};
+    const auto at = static_cast<size_t>(match.position(2));
+    return component.substr(0, at) + std::to_string(instrument) +
+           component.substr(at + static_cast<size_t>(match.length(2)));
+}
+
+constexpr int kOrmondDovetail = 27;
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -118,6 +142,17 @@ class StrictHostTest : public ::testing::Test {
             milliseconds);
         return now;
     }
+    // A preset file of that name in the data root's user bank.
+    static bool UserCopyExists(const std::string& name)
+    {
+        std::error_code failed;
+        const fs::path presets = fs::path(std::getenv("POLYVAULT_PROGRAMDATA")) / "Norvane" / "Presets";
+        for (auto it = fs::recursive_directory_iterator(presets, failed); !failed && it != fs::end(it);
+             it.increment(failed))
+            if (it->path().stem() == name && it->path().parent_path().filename() == "User")
+                return true;
+        return false;
+    }
     void ClickEditor(int x, int y) const { mProbe.Click(kEditorX + x, kEditorY + y); }
     int LightPixels(int x, int y, int w, int h) const
     {
@@ -161,8 +196,9 @@ class StrictHostTest : public ::testing::Test {
     std::unique_ptr<PvStrict::StrictHost> mHost;
 };
 
-// Row clicks, the toolbar's arrows, program changes, restored states and an
-// editor closed while its load runs, with the editor open: each round loads,
+// Row clicks, the toolbar's arrows, program changes, restored states,
+// instrument switches, Save As and an editor closed while its load runs, with the
+// editor open: each round loads,
 // the audio thread keeps processing and no host call breaks the rules.
 TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
 {
@@ -193,9 +229,36 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
         ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(round % 6) / 127.0));
         AwaitChange(PresetName(), 1500);
 
+        // An instrument switch the way a DAW's project restore brings one.
+        if (round % 5 == 4) {
+            const std::string switched = WithSlotOneInstrument(component, kOrmondDovetail);
+            ASSERT_FALSE(switched.empty());
+            ASSERT_TRUE(mHost->SetState(switched, controller));
+            EXPECT_TRUE(mHost->PumpUntil(
+                [&] {
+                    std::string now, ignored;
+                    return mHost->GetState(now, ignored) && SlotOneInstrument(now) == kOrmondDovetail;
+                },
+                kLoadWaitMs))
+                << "round " << round << ": the instrument switch did not happen";
+        }
+
         ASSERT_TRUE(mHost->SetState(component, controller));
         mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round << ": the restored state did not come back";
+
+        // Save As keeping the factory name writes a user copy of the preset.
+        if (round % 20 == 4) {
+            const std::string name = PresetName();
+            ClickEditor(kSettingsX, kSettingsY);
+            mHost->Pump(600);
+            ClickEditor(kSaveAsEntryX, kSaveAsEntryY);
+            mHost->Pump(800);
+            ClickEditor(kSaveOkX, kSaveOkY);
+            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kLoadWaitMs))
+                << "round " << round << ": no user copy of " << name;
+            mHost->Pump(300);
+        }
 
         if (round % 10 == 9) {
             ClickEditor(kRowX, kFirstRowY + 2 * kRowH);

@@ -3,8 +3,9 @@
 // window opened on the library, row clicks awaiting the load, the X keyboard.
 #pragma once
 
-#include "BrowserLayout.h"
 #include "EditorTestSupport.h"
+// After the toolkit: it brings Xlib, whose macros take some of the toolkit's names.
+#include "BrowserLayout.h"
 #include "PresetBrowser/Database.h"
 
 #include <X11/XKBlib.h>
@@ -200,15 +201,6 @@ class XKeyboard : private pvtest::XConnection {
     }
 };
 
-// The settings button and its menu's "Save As..." entry, the save popup's name
-// field and its save button (the 440 x 384 popup opens centred in the window),
-// the search field.
-constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
-constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
-constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvtest::kEditorHeight - 384) / 2;
-constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
-constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
-constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
 
 // Rows of an SQL query on the data root's database, the columns of each
 // joined by "|"; empty when it cannot be read.

@@ -339,8 +339,9 @@ void PresetManager::TellHostMidiAssignmentsChanged()
 {
     if (!mController || GetHostProductId() != 1)
         return;
-    if (Steinberg::Vst::IComponentHandler* handler = mController->GetComponentHandler())
-        handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    mController->CallHandler([](Steinberg::Vst::IComponentHandler& handler) {
+        return handler.restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    });
 }
 
 bool PresetManager::MayConvert(const char* refusal) const
