@@ -164,7 +164,11 @@ struct StrictHost::Impl {
         std::string mWhat;
         std::thread::id mThread;
         Clock::time_point mSince;
+        int mLimitMs;
     };
+    // Building the parts and their editor reads files and makes the whole
+    // interface: those calls have longer than the others.
+    static constexpr int kLifecycleLimitMs = 30000;
     std::mutex mWatchMutex;
     std::map<uint64_t, InFlight> mInFlight;
     uint64_t mNextWatch = 0;
@@ -173,11 +177,12 @@ struct StrictHost::Impl {
 
     class Watch {
       public:
-        Watch(Impl& impl, const char* what) : mImpl(impl)
+        Watch(Impl& impl, const char* what, int limitMs = 0) : mImpl(impl)
         {
             const std::lock_guard<std::mutex> lock(mImpl.mWatchMutex);
             mKey = mImpl.mNextWatch++;
-            mImpl.mInFlight[mKey] = {what, std::this_thread::get_id(), Clock::now()};
+            mImpl.mInFlight[mKey] = {what, std::this_thread::get_id(), Clock::now(),
+                                     limitMs > 0 ? limitMs : mImpl.mOptions.mWatchdogMs};
         }
         ~Watch()
         {
@@ -200,7 +205,7 @@ struct StrictHost::Impl {
             for (const auto& [key, call] : mInFlight) {
                 const auto waited =
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - call.mSince).count();
-                if (waited < mOptions.mWatchdogMs)
+                if (waited < call.mLimitMs)
                     continue;
                 std::fprintf(stderr, "strict host watchdog: %s on thread %s (%s) has not returned after %lld ms\n",
                              call.mWhat.c_str(), ThreadLabel(call.mThread).c_str(), RoleOf(call.mThread),
@@ -228,14 +233,17 @@ struct StrictHost::Impl {
     std::vector<HostCallRecord> mCalls;
     std::vector<std::string> mViolations;
 
-    void Record(const char* what)
+    // `probe`: the call must come outside the plug-in's guard. A plug-in
+    // registers with the run loop from inside initialize or attached, which
+    // takes no lock of the host's.
+    void Record(const char* what, bool probe = true)
     {
         HostCallRecord record;
         record.mWhat = what;
         const auto self = std::this_thread::get_id();
         record.mOnUiThread = self == mUiThread;
         record.mOnAudioThread = self == mAudioThread.load();
-        if (mOptions.mProbeGuard && record.mOnUiThread)
+        if (probe && mOptions.mProbeGuard && record.mOnUiThread)
             record.mGuardHeld = ProbeGuardHeld();
         const std::lock_guard<std::mutex> lock(mCallMutex);
         if (!record.mOnUiThread)
@@ -279,13 +287,14 @@ struct StrictHost::Impl {
         std::unique_lock<std::mutex> lock(mProbeMutex);
         if (!mProbe.joinable() || !mProcessor)
             return false;
-        if (mProbeBusy) // the last probe has not come back: the guard is still held
+        const auto limit = std::chrono::milliseconds(mOptions.mWatchdogMs / 2);
+        // A probe that has not come back yet waits for a guard held before this call.
+        if (!mProbeWake.wait_for(lock, limit, [&] { return !mProbeBusy && !mProbeAsked; }))
             return true;
         mProbeDone = false;
         mProbeAsked = true;
         mProbeWake.notify_all();
-        return !mProbeWake.wait_for(lock, std::chrono::milliseconds(mOptions.mWatchdogMs / 2),
-                                    [&] { return mProbeDone; });
+        return !mProbeWake.wait_for(lock, limit, [&] { return mProbeDone; });
     }
 
     // ---- the process lock and the audio thread ----
@@ -398,13 +407,13 @@ struct StrictHost::Impl {
 
         tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
         {
-            mImpl.Record("registerEventHandler");
+            mImpl.Record("registerEventHandler", false);
             mHandlers.emplace_back(handler, fd);
             return kResultOk;
         }
         tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
         {
-            mImpl.Record("unregisterEventHandler");
+            mImpl.Record("unregisterEventHandler", false);
             mHandlers.erase(std::remove_if(mHandlers.begin(), mHandlers.end(),
                                            [&](const auto& entry) { return entry.first == handler; }),
                             mHandlers.end());
@@ -412,13 +421,13 @@ struct StrictHost::Impl {
         }
         tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
         {
-            mImpl.Record("registerTimer");
+            mImpl.Record("registerTimer", false);
             mTimers.push_back({handler, ms, Clock::now() + std::chrono::milliseconds(ms)});
             return kResultOk;
         }
         tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
         {
-            mImpl.Record("unregisterTimer");
+            mImpl.Record("unregisterTimer", false);
             mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(),
                                          [&](const Timer& timer) { return timer.mHandler == handler; }),
                           mTimers.end());
@@ -695,7 +704,7 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
         return false;
     }
     {
-        const Watch watch(*this, "create and initialise the component");
+        const Watch watch(*this, "create and initialise the component", kLifecycleLimitMs);
         if (mFactory->createInstance(componentId, IComponent::iid, reinterpret_cast<void**>(&mComponent)) !=
                 kResultOk ||
             !mComponent || mComponent->initialize(&mApplication) != kResultOk) {
@@ -709,7 +718,7 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
         return false;
     }
     {
-        const Watch watch(*this, "create and initialise the controller");
+        const Watch watch(*this, "create and initialise the controller", kLifecycleLimitMs);
         if (mFactory->createInstance(controllerId, IEditController::iid, reinterpret_cast<void**>(&mController)) !=
                 kResultOk ||
             !mController || mController->initialize(&mApplication) != kResultOk) {
@@ -725,7 +734,7 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
         return false;
     }
     {
-        const Watch watch(*this, "connect and set the handler");
+        const Watch watch(*this, "connect and set the handler", kLifecycleLimitMs);
         mController->setComponentHandler(&mHandler);
         mToController = std::make_unique<Proxy>(*this, "notify P->C", mComponentPoint);
         mToProcessor = std::make_unique<Proxy>(*this, "notify C->P", mControllerPoint);
@@ -744,7 +753,7 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
             mQueryIds.push_back(info.id);
     }
     {
-        const Watch watch(*this, "set up processing");
+        const Watch watch(*this, "set up processing", kLifecycleLimitMs);
         for (int32 i = 0; i < mComponent->getBusCount(kEvent, kInput); ++i)
             mComponent->activateBus(kEvent, kInput, i, true);
         if (mComponent->getBusCount(kAudio, kOutput) > 0)
@@ -769,7 +778,7 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
 void StrictHost::Impl::Unload()
 {
     if (mView) {
-        const Watch watch(*this, "close the editor");
+        const Watch watch(*this, "close the editor", kLifecycleLimitMs);
         mView->removed();
         mView->setFrame(nullptr);
         mView->release();
@@ -788,7 +797,7 @@ void StrictHost::Impl::Unload()
     if (mProbe.joinable())
         mProbe.join();
     if (mComponent) {
-        const Watch watch(*this, "end the plug-in");
+        const Watch watch(*this, "end the plug-in", kLifecycleLimitMs);
         if (mProcessor)
             mProcessor->setProcessing(false);
         mComponent->setActive(false);
@@ -1007,7 +1016,7 @@ bool StrictHost::OpenEditor(int x, int y)
     Impl& impl = *mImpl;
     if (!impl.mController || impl.mView)
         return impl.mView != nullptr;
-    const Impl::Watch watch(impl, "open the editor");
+    const Impl::Watch watch(impl, "open the editor", Impl::kLifecycleLimitMs);
     impl.mView = impl.mController->createView(ViewType::kEditor);
     if (!impl.mView)
         return false;
@@ -1036,7 +1045,7 @@ void StrictHost::CloseEditor()
     Impl& impl = *mImpl;
     if (!impl.mView)
         return;
-    const Impl::Watch watch(impl, "close the editor");
+    const Impl::Watch watch(impl, "close the editor", Impl::kLifecycleLimitMs);
     impl.mView->removed();
     impl.mView->setFrame(nullptr);
     impl.mView->release();
