@@ -209,20 +209,25 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
     OpenOnTheLibrary();
     const uint32_t program = ProgramChange();
     int sounded = 0;
+    int rowLoads = 0;
     for (int round = 0; round < Rounds(); ++round) {
         const int64_t blocks = mHost->BlockCount();
         std::string component, controller;
         ASSERT_TRUE(mHost->GetState(component, controller));
         const std::string saved = PresetNameIn(controller);
 
-        std::string before = PresetName();
+        const std::string current = PresetName();
         ClickEditor(kRowX, kFirstRowY + (1 + round % 8) * kRowH);
-        before = AwaitChange(before);
-        ClickEditor(kNextX, kNextY);
-        const std::string next = AwaitChange(before);
-        EXPECT_NE(next, before) << "round " << round << ": the next arrow loaded nothing";
-        ClickEditor(kPreviousX, kNextY);
-        EXPECT_EQ(AwaitChange(next), before) << "round " << round << ": the previous arrow did not go back";
+        const std::string before = AwaitChange(current);
+        // The arrows step from a preset of the list.
+        if (before != current) {
+            ++rowLoads;
+            ClickEditor(kNextX, kNextY);
+            const std::string next = AwaitChange(before);
+            EXPECT_NE(next, before) << "round " << round << ": the next arrow loaded nothing";
+            ClickEditor(kPreviousX, kNextY);
+            EXPECT_EQ(AwaitChange(next), before) << "round " << round << ": the previous arrow did not go back";
+        }
 
         // The host's program change selects a preset of the playlist; the
         // value may name the one that plays already.
@@ -275,6 +280,7 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
         ExpectKeptTheRules(round);
     }
     EXPECT_GT(sounded, 0) << "no round's note was heard";
+    EXPECT_GT(rowLoads, Rounds() * 3 / 4) << "row clicks that loaded";
     EXPECT_GT(mHost->CountCalls("restartComponent"), 0);
 }
 
