@@ -12,6 +12,8 @@
 #include <Processor/IProcessor.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,53 @@ double PeakNear(const std::vector<float>& x, double rate, double around)
     return 0.5 * (low + high);
 }
 
+// Magnitude of the Hann-windowed signal at frequency f, the complex
+// exponential advanced by rotation (no trigonometry per sample).
+double RotatingMagnitude(const std::vector<float>& x, double rate, double f)
+{
+    const double pi = 3.14159265358979323846;
+    const size_t n = x.size();
+    const double c = std::cos(2.0 * pi * f / rate), s = std::sin(2.0 * pi * f / rate);
+    const double wc = std::cos(2.0 * pi / double(n - 1)), ws = std::sin(2.0 * pi / double(n - 1));
+    double re = 0.0, im = 0.0, pr = 1.0, pi2 = 0.0, hr = 1.0, hi = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = (0.5 - 0.5 * hr) * x[i];
+        re += v * pr;
+        im -= v * pi2;
+        const double next = pr * c - pi2 * s;
+        pi2 = pr * s + pi2 * c;
+        pr = next;
+        const double hn = hr * wc - hi * ws;
+        hi = hr * ws + hi * wc;
+        hr = hn;
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+// The strongest component within `cents` of `around`, to a hundredth of a
+// cent: a scan in cent steps, then a ternary search around the best.
+double PeakWithin(const std::vector<float>& x, double rate, double around, double cents)
+{
+    const double step = std::pow(2.0, 1.0 / 1200.0);
+    double best = around, bestMagnitude = -1.0;
+    for (double f = around * std::pow(2.0, -cents / 1200.0); f <= around * std::pow(2.0, cents / 1200.0); f *= step) {
+        const double m = RotatingMagnitude(x, rate, f);
+        if (m > bestMagnitude) {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    double low = best / step, high = best * step;
+    for (int i = 0; i < 24; ++i) {
+        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
+        if (RotatingMagnitude(x, rate, a) > RotatingMagnitude(x, rate, b))
+            high = b;
+        else
+            low = a;
+    }
+    return 0.5 * (low + high);
+}
+
 } // namespace
 
 class DefaultPatchTuning : public ::testing::TestWithParam<float> {};
@@ -153,6 +202,33 @@ TEST_P(DefaultPatchTuning, NoteSixtyNineSoundsAtFourHundredFortyHertz)
     const std::vector<float> tone = RenderLeft(processor, static_cast<uint32_t>(rate * 0.25f));
     const double cents = 1200.0 * std::log2(PeakNear(tone, rate, 440.0) / 440.0);
     EXPECT_NEAR(cents, 0.0, 5.0) << rate;
+}
+
+// Every key from C1 to C8, one after the other on the same processor, lands
+// within 3 cents of equal temperament: the top octaves as well as the bass.
+TEST_P(DefaultPatchTuning, EveryKeyFromC1ToC8IsInEqualTemperament)
+{
+    const float rate = GetParam();
+    DovetailVProcessor processor;
+    SetUpWithDefaults(processor, rate);
+    const uint32_t settle = static_cast<uint32_t>(rate * 0.08f);
+    const uint32_t measured = static_cast<uint32_t>(rate * 0.25f);
+    double worst = 0.0;
+    int worstNote = 0;
+    for (int note = 24; note <= 108; ++note) {
+        RenderLeft(processor, settle, {Note(0x90, static_cast<uint8_t>(note), 100)});
+        const std::vector<float> tone = RenderLeft(processor, measured);
+        RenderLeft(processor, 256, {Note(0x80, static_cast<uint8_t>(note), 0)});
+        const double expected = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const double cents = 1200.0 * std::log2(PeakWithin(tone, rate, expected, 150.0) / expected);
+        if (std::getenv("PV_TUNING_VERBOSE"))
+            std::printf("%.0f Hz note %d: %+.2f cents\n", rate, note, cents);
+        if (std::fabs(cents) > std::fabs(worst)) {
+            worst = cents;
+            worstNote = note;
+        }
+    }
+    EXPECT_LE(std::fabs(worst), 3.0) << rate << " Hz, note " << worstNote;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DefaultPatchTuning, ::testing::Values(44100.0f, 48000.0f, 96000.0f));

@@ -86,6 +86,17 @@ template <uint32_t N, uint32_t O> float Mixer<N, O>::SlewedGain(float dB, float 
     return Slew(current, DbToGain(dB));
 }
 
+template <uint32_t N, uint32_t O> void Mixer<N, O>::SnapGains()
+{
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        mMainGain[ch] = DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value);
+        mAuxGain[ch] = DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value);
+        const float a = mParameters[SlotIndex(kPaning, ch)].GetPosition() * kHalfPi;
+        mBalance[ch][0] = std::cos(a);
+        mBalance[ch][1] = std::sin(a);
+    }
+}
+
 template <uint32_t N, uint32_t O> bool Mixer<N, O>::UpdateParameters(dsp::BlockContext& /*block*/)
 {
     for (uint32_t ch = 0; ch < kChannels; ++ch) {

@@ -25,6 +25,9 @@ template <uint32_t N, uint32_t Outputs = 2> class Mixer : public dsp::UnitModule
     // that is not negative.
     float SlewedGain(float dB, float current) const;
     float GetStep() const { return mStep; }
+    // Every gain at once at the value its slew is heading for: for a mixer
+    // whose inputs are silent, where no step can be heard.
+    void SnapGains();
     float GetMainGain(uint32_t ch) const { return mMainGain[ch]; }
     float GetAuxGain(uint32_t ch) const { return mAuxGain[ch]; }
     float GetBalanceGain(uint32_t ch, uint32_t side) const { return mBalance[ch][side]; }

@@ -96,9 +96,6 @@ Palmyre::Palmyre()
     for (auto& voice : mVoices)
         voice.changedSources = (1u << kNumSources) - 1u;
 
-    std::random_device device;
-    mRandom.seed(device());
-
     mWorker = std::make_unique<SampleWorker>();
     mWorker->SetAnalysisFunction(&RunTimeSynthesisAnalysis, nullptr);
     mVoiceParams[kPreviewVoice].SetPreviewLock(true);

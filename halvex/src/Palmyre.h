@@ -51,6 +51,17 @@ struct HeldNote {
     int64_t polyVoice = -1;
 };
 
+// A MIDI note-on kept while the samples it needs are prepared. With a voice
+// it waits for that voice; without one (a preset was loading) it is routed
+// by its channel and the voices' key ranges once the preset is ready.
+struct WaitingNote {
+    uint64_t arrival = 0; // the engine's frame count when it came
+    int32_t voice = -1;
+    uint8_t channel = 0;
+    uint8_t note = 0;
+    uint8_t velocity = 0;
+};
+
 // What the engine keeps per voice besides its VoiceParams.
 struct VoiceChannel {
     static constexpr uint32_t kMaxHeldNotes = 32;
@@ -89,7 +100,8 @@ struct PolyVoice {
     float raw[2][kEngineBlock] = {};
     float filtered[2][kEngineBlock] = {};
     float lastEnvelope = 0.0f;
-    float startTime = 0.0f;
+    // The order of note starts: the oldest held poly voice is stolen first.
+    uint64_t startOrder = 0;
     float gain = 0.0f;
     int64_t trackedSegment = -1;
     int64_t trackedOffset = 0;
@@ -100,6 +112,9 @@ class Palmyre : public dsp::Module {
     static constexpr uint32_t kMaxOutputParameters = 300;
     static constexpr uint32_t kMaxOutputData = 40;
     static constexpr uint32_t kTooltipSize = 256;
+    static constexpr uint32_t kMaxWaitingNotes = 64;
+    // How long a note may wait for its samples, in seconds of audio.
+    static constexpr float kMaxNoteWaitSeconds = 3.0f;
 
     Palmyre();
     ~Palmyre() override;
@@ -122,8 +137,20 @@ class Palmyre : public dsp::Module {
     // *size: the buffer's size in, the bytes written out.
     bool GetParameterData(uint32_t id, void* buffer, uint32_t* size);
 
-    // The note handler: note-on and note-off on the instrument voices.
+    // The note handler: note-on and note-off on the instrument voices. A
+    // note-on whose voice is still being prepared waits for it (see
+    // WaitingNote) unless its note-off comes first.
     bool HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    uint32_t GetWaitingNoteCount() const { return mWaitingCount; }
+
+    // Offline rendering: runs the background jobs that the voices are
+    // waiting for to their end on the calling thread's time, so that the
+    // next block plays what a real-time render would play once its samples
+    // are ready. Blocks for at most `limitMs` (then a log record follows and
+    // the block is rendered as it is); false when it gave up.
+    bool FinishPreparation(int limitMs);
+    // A preset is loading or its voices' samples are still being prepared.
+    bool IsPreparing() const;
     // The tooltip of a voice parameter; the 256 bytes are cleared first.
     void WriteTooltipText(uint32_t id, char (&text)[kTooltipSize]);
 
@@ -239,6 +266,19 @@ class Palmyre : public dsp::Module {
     void RemoveHeldNote(uint32_t voice, uint8_t note);
     bool IsNoteHeld(uint32_t voice, uint8_t note) const;
     void MarkNoteSourcesChanged();
+    // A voice being prepared (a preset loads, it has work pending or its job
+    // is not taken yet): notes for it wait.
+    bool IsVoicePreparing(uint32_t voice) const;
+    bool ListensTo(uint32_t voice, uint8_t channel) const;
+    // The voice takes this note on this channel (its channel and key range).
+    bool Routes(uint32_t voice, uint8_t channel, uint8_t note) const;
+    void RerouteWaitingNotes();
+    void KeepWaitingNote(int32_t voice, uint8_t channel, uint8_t note, uint8_t velocity, uint64_t arrival);
+    void ForgetWaitingNote(uint8_t channel, uint8_t note);
+    // Starts the waiting notes whose voices are ready; drops those that waited too long.
+    void StartWaitingNotes();
+    // Whether preparation still has a step it can take now.
+    bool HasPreparationStep() const;
     static void ConfigurePortamento(Portamento& portamento, const VoiceParams& vp);
 
     // Modulation matrix (PalmyreModulation.cpp); p -1 reads the voice's own sources.
@@ -263,6 +303,7 @@ class Palmyre : public dsp::Module {
     void DispatchJobs();
     void CompleteJob();
     bool IsVoiceSounding(uint32_t voice) const;
+    uint32_t NextJobVoice() const;
     void StartNextJob();
     // Writes the voice's harmonic envelopes into its harmonic weights before
     // a synthesis job reads them.
@@ -293,6 +334,8 @@ class Palmyre : public dsp::Module {
     uint32_t mCopyVoice = 0;
     uint32_t mCopyHarmonic = 0;
     std::unique_ptr<HarmonicProfiles> mProfiles;
+    // Seeded alike in every instance: a render of the same state and notes
+    // repeats exactly.
     std::mt19937 mRandom;
     std::array<VoiceChannel, kNumVoices> mVoices;
     std::unique_ptr<PolyVoice[]> mPolyVoices;
@@ -332,6 +375,14 @@ class Palmyre : public dsp::Module {
     bool mPreviewTriggered = false;
     int32_t mPreviewCountdown = 0;
     bool mJobPending = false;
+    // Frames rendered since construction: the clock of the waiting notes.
+    uint64_t mFrameClock = 0;
+    uint64_t mNoteOrder = 0;
+    std::array<WaitingNote, kMaxWaitingNotes> mWaiting{};
+    uint32_t mWaitingCount = 0;
+    // An offline wait that gave up shortens the next ones until the
+    // preparation is done, so a stalled job cannot hold every block.
+    bool mPreparationStalled = false;
 
     // Master stage state.
     float mPreviewGain = 0.0f;

@@ -38,10 +38,12 @@ dsp::BlockContext StereoBlock(const dsp::BlockContext& host, const float* const*
 
 bool Palmyre::OnProcess(dsp::BlockContext& block)
 {
+    mFrameClock += block.frames;
     if (mPresetLoading || !mReady || block.frames == 0)
         return true;
     const uint32_t frames = std::min(block.frames, kEngineBlock);
     mTempo = block.tempo;
+    StartWaitingNotes();
 
     // The pattern chain reads the block's MIDI list and writes its notes.
     mChainEvents.Clear();

@@ -383,8 +383,10 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
         }
         return true;
     case Id::kPanic:
-        if (IsTrigger(value))
+        if (IsTrigger(value)) {
             ResetAllVoices();
+            mWaitingCount = 0;
+        }
         return true;
     case Id::kPitchBend:
         for (uint32_t k = 0; k < kNumVoices; ++k)
@@ -564,6 +566,7 @@ void Palmyre::BeginPresetLoading()
     mPresetLoading = true;
     mWorkPending = true;
     ResetAllVoices();
+    RerouteWaitingNotes();
     mChain.RestoreStoredValue();
     ClearOutputParameters();
     ClearOutputData();
@@ -573,6 +576,14 @@ void Palmyre::EndPresetLoading()
 {
     mPresetLoading = false;
     mReady = true;
+    // While the output is silent (a new engine, or one whose sound has died
+    // away) the levels of the preset apply at once: ramping up from silence
+    // would fade in the first note of a render that starts with the preset.
+    if (mMasterMeter[0] == 0.0f && mMasterMeter[1] == 0.0f) {
+        mMainMixer.SnapGains();
+        mAuxMixer.SnapGains();
+        mMasterGain = mMainMixer.SlewedGain(mMasterVolume.value, -1.0f);
+    }
     const int editMode = mVoiceParams[mEditVoice].GetStep(VoiceSlot::kEditMode);
     if (editMode == 2) {
         RebuildEvolutionProfile(mEditVoice, true);

@@ -1,6 +1,7 @@
 // Background jobs of the voices: the dispatcher that completes a finished
-// job and starts the next one, and the job starts that fill the request for
-// the sample worker. Everything here runs on the audio thread: buffers enter
+// job and starts the next one, the offline wait for them, and the job starts
+// that fill the request for the sample worker. Everything here runs on the
+// audio thread (the offline wait only where the host renders offline): buffers enter
 // a voice only by exchange with the worker's, and the voice's old storage goes
 // back to the worker, so nothing is allocated or freed here.
 #include "HarmonicCycles.h"
@@ -8,7 +9,9 @@
 #include "TimeSynthesis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace Norvane::PalmyreEngine {
 
@@ -36,6 +39,44 @@ void Palmyre::DispatchJobs()
     }
     if (!skipped)
         StartNextJob();
+}
+
+bool Palmyre::HasPreparationStep() const
+{
+    if (IsGated())
+        return false;
+    if (mWorker->IsBusy())
+        return true;
+    // A result that waits for its voice to fall silent holds the jobs after
+    // it: nothing more can be done until that voice ends.
+    if (mJobPending && IsVoiceSounding(mWorker->GetVoiceIndex()))
+        return false;
+    if (mJobPending || mWorkPending)
+        return true;
+    return std::any_of(mVoices.begin(), mVoices.end(), [](const VoiceChannel& v) { return v.pendingWork != 0; });
+}
+
+bool Palmyre::FinishPreparation(int limitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    if (!HasPreparationStep()) {
+        mPreparationStalled = false;
+        return true;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(mPreparationStalled ? 20 : limitMs);
+    while (HasPreparationStep()) {
+        if (mWorker->IsBusy())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        else
+            DispatchJobs();
+        if (Clock::now() >= deadline && HasPreparationStep()) {
+            mPreparationStalled = true;
+            mWorker->ReportPreparationTimeout();
+            return false;
+        }
+    }
+    mPreparationStalled = false;
+    return true;
 }
 
 // Any poly voice of the voice, not only its current one: a player whose
@@ -173,11 +214,32 @@ void Palmyre::CompleteJob()
         RepublishSampleView(v);
 }
 
+// The voice whose job goes first: one that notes wait for, then one that
+// can play (it has a sample or computes its sound), then any other. Jobs are
+// handed out one per engine block at most, so the order decides how soon a
+// waiting note sounds.
+uint32_t Palmyre::NextJobVoice() const
+{
+    for (uint32_t i = 0; i < mWaitingCount; ++i) {
+        const int32_t v = mWaiting[i].voice;
+        if (v >= 0 && mVoices[static_cast<uint32_t>(v)].pendingWork != 0)
+            return static_cast<uint32_t>(v);
+    }
+    uint32_t any = kNumVoices;
+    for (uint32_t v = 0; v < kNumVoices; ++v) {
+        if (mVoices[v].pendingWork == 0)
+            continue;
+        if (mVoices[v].audioSamplePath[0] != '\0' || mVoiceParams[v].GetStep(VoiceSlot::kEditMode) != 0)
+            return v;
+        if (any == kNumVoices)
+            any = v;
+    }
+    return any;
+}
+
 void Palmyre::StartNextJob()
 {
-    uint32_t v = 0;
-    while (v < kNumVoices && mVoices[v].pendingWork == 0)
-        ++v;
+    const uint32_t v = NextJobVoice();
     if (v == kNumVoices) {
         mJobPending = false;
         return;

@@ -3,7 +3,7 @@
 // the release, stop and hand-over of poly voices.
 #include "Palmyre.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::PalmyreEngine {
@@ -20,12 +20,6 @@ dsp::Event MidiEvent(uint8_t status, uint8_t note, uint8_t velocity)
     return e;
 }
 
-float NowMilliseconds()
-{
-    using namespace std::chrono;
-    return duration<float, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 uint32_t RangeCount(uint32_t voice)
 {
     return voice == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
@@ -40,20 +34,150 @@ bool Palmyre::HandleMidiEvent(uint8_t status, uint8_t data1, uint8_t data2)
     const bool noteOn = (status & 0xF0) == 0x90 && data2 > 0;
     if (noteOn && mChain.GetParameterSlot(PalmyreChain::kMode).value == 2.0f)
         return true;
-    const int channel = status & 0x0F;
+    const uint8_t channel = status & 0x0F;
+    const uint8_t note = data1 & 0x7F;
+    if (!noteOn) {
+        ForgetWaitingNote(channel, note);
+    } else if (mPresetLoading) {
+        KeepWaitingNote(-1, channel, note, data2 & 0x7F, mFrameClock);
+        return true;
+    }
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
-        const VoiceParams& vp = mVoiceParams[k];
-        const int m = vp.GetStep(VoiceSlot::kMidiChannel);
-        if (m != 0 && m - 1 != channel)
-            continue;
-        if (noteOn) {
-            if (vp.GetParameterValue(VoiceSlot::kLowNote) <= data1 && data1 <= vp.GetParameterValue(VoiceSlot::kHighNote))
-                NoteOn(k, data1, data2, false);
-        } else {
-            NoteOff(k, data1);
+        if (!noteOn) {
+            if (ListensTo(k, channel))
+                NoteOff(k, note);
+        } else if (Routes(k, channel, note)) {
+            if (IsVoicePreparing(k))
+                KeepWaitingNote(static_cast<int32_t>(k), channel, note, data2 & 0x7F, mFrameClock);
+            else
+                NoteOn(k, note, data2, false);
         }
     }
     return true;
+}
+
+bool Palmyre::ListensTo(uint32_t k, uint8_t channel) const
+{
+    const int m = mVoiceParams[k].GetStep(VoiceSlot::kMidiChannel);
+    return m == 0 || m - 1 == channel;
+}
+
+bool Palmyre::Routes(uint32_t k, uint8_t channel, uint8_t note) const
+{
+    const VoiceParams& vp = mVoiceParams[k];
+    return ListensTo(k, channel) && vp.GetParameterValue(VoiceSlot::kLowNote) <= note &&
+           note <= vp.GetParameterValue(VoiceSlot::kHighNote);
+}
+
+bool Palmyre::IsPreparing() const
+{
+    return mPresetLoading || mWorkPending;
+}
+
+bool Palmyre::IsVoicePreparing(uint32_t k) const
+{
+    if (mPresetLoading || mVoices[k].pendingWork != 0)
+        return true;
+    if (!mJobPending || mWorker->GetVoiceIndex() != k)
+        return false;
+    // A job of the voice not taken yet: while a preset's voices are prepared
+    // any of them; otherwise a sample load, as the voice still holds the
+    // sample that the load replaces.
+    const uint32_t job = mWorker->GetJob();
+    return mWorkPending || (job >= SampleWorker::kJobLoad && job <= SampleWorker::kJobLoadReload);
+}
+
+void Palmyre::KeepWaitingNote(int32_t voice, uint8_t channel, uint8_t note, uint8_t velocity, uint64_t arrival)
+{
+    // The same key again replaces its waiting entry: one key, one note.
+    for (uint32_t i = 0; i < mWaitingCount; ++i) {
+        WaitingNote& w = mWaiting[i];
+        if (w.voice == voice && w.channel == channel && w.note == note) {
+            w.velocity = velocity;
+            w.arrival = arrival;
+            return;
+        }
+    }
+    if (mWaitingCount == kMaxWaitingNotes) {
+        mWorker->ReportDroppedNotes(1);
+        return;
+    }
+    mWaiting[mWaitingCount++] = {arrival, voice, channel, note, velocity};
+}
+
+void Palmyre::ForgetWaitingNote(uint8_t channel, uint8_t note)
+{
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mWaitingCount; ++i)
+        if (mWaiting[i].channel != channel || mWaiting[i].note != note)
+            mWaiting[kept++] = mWaiting[i];
+    mWaitingCount = kept;
+}
+
+void Palmyre::RerouteWaitingNotes()
+{
+    // The voices a note was routed to belong to the sound being replaced:
+    // each key waits once more, for the new preset's voices.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mWaitingCount; ++i) {
+        WaitingNote w = mWaiting[i];
+        w.voice = -1;
+        bool twice = false;
+        for (uint32_t j = 0; j < kept && !twice; ++j)
+            twice = mWaiting[j].channel == w.channel && mWaiting[j].note == w.note;
+        if (!twice)
+            mWaiting[kept++] = w;
+    }
+    mWaitingCount = kept;
+}
+
+void Palmyre::StartWaitingNotes()
+{
+    if (mWaitingCount == 0)
+        return;
+    const auto limit = static_cast<uint64_t>(kMaxNoteWaitSeconds * mSampleRate);
+    const bool preparing = mPresetLoading;
+    std::array<WaitingNote, kMaxWaitingNotes> still;
+    uint32_t count = 0;
+    uint32_t dropped = 0;
+    auto keep = [&](const WaitingNote& w) {
+        if (count < kMaxWaitingNotes)
+            still[count++] = w;
+        else
+            ++dropped;
+    };
+    for (uint32_t i = 0; i < mWaitingCount; ++i) {
+        const WaitingNote w = mWaiting[i];
+        if (mFrameClock - w.arrival > limit) {
+            ++dropped;
+            continue;
+        }
+        if (preparing) {
+            keep(w);
+        } else if (w.voice >= 0) {
+            const auto k = static_cast<uint32_t>(w.voice);
+            if (IsVoicePreparing(k))
+                keep(w);
+            else
+                NoteOn(k, w.note, w.velocity, false);
+        } else {
+            for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+                if (!Routes(k, w.channel, w.note))
+                    continue;
+                if (IsVoicePreparing(k)) {
+                    WaitingNote own = w;
+                    own.voice = static_cast<int32_t>(k);
+                    keep(own);
+                } else {
+                    NoteOn(k, w.note, w.velocity, false);
+                }
+            }
+        }
+    }
+    std::copy(still.begin(), still.begin() + count, mWaiting.begin());
+    mWaitingCount = count;
+    if (dropped > 0)
+        mWorker->ReportDroppedNotes(dropped);
 }
 
 int64_t Palmyre::FindSoundingPolyVoice(uint32_t start, uint32_t n, uint8_t note, bool mono) const
@@ -77,18 +201,26 @@ std::pair<uint32_t, int64_t> Palmyre::AllocatePolyVoice(uint32_t start, uint32_t
         if (!pv.params.active || pv.envelope.GetState() == Envelope::kIdle)
             return {p, previous};
     }
-    // Steal: a releasing poly voice scores its last level (0..1), a held one
-    // its start time in milliseconds, so the quietest releasing one goes
-    // first, else the oldest held one.
+    // Steal: the quietest releasing poly voice first, else the oldest held
+    // one; on a tie the lower index.
     uint32_t best = start;
-    float bestScore = 0.0f;
+    bool bestReleasing = false;
+    float bestLevel = 0.0f;
+    uint64_t bestOrder = 0;
     for (uint32_t p = start; p < start + n; ++p) {
         const PolyVoice& pv = mPolyVoices[p];
         const int state = pv.envelope.GetState();
-        const float score = (state == Envelope::kAttackState || state == Envelope::kFullLevel) ? pv.startTime : pv.lastEnvelope;
-        if (p == start || score < bestScore) {
+        const bool releasing = state != Envelope::kAttackState && state != Envelope::kFullLevel;
+        bool better = p == start;
+        if (!better && releasing != bestReleasing)
+            better = releasing;
+        else if (!better)
+            better = releasing ? pv.lastEnvelope < bestLevel : pv.startOrder < bestOrder;
+        if (better) {
             best = p;
-            bestScore = score;
+            bestReleasing = releasing;
+            bestLevel = pv.lastEnvelope;
+            bestOrder = pv.startOrder;
         }
     }
     RemoveHeldNote(best / kPolyVoicesPerVoice, mPolyVoices[best].params.note);
@@ -125,13 +257,11 @@ void Palmyre::MarkNoteSourcesChanged()
 
 void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
 {
-    if (k >= kNumVoices || mPresetLoading || mWorkPending)
+    if (k >= kNumVoices || IsVoicePreparing(k))
         return;
     VoiceParams& vp = mVoiceParams[k];
     VoiceChannel& voice = mVoices[k];
     if (vp.GetStep(VoiceSlot::kEditMode) == 0 && voice.audioSamplePath[0] == '\0')
-        return;
-    if (voice.pendingWork != 0)
         return;
     const uint32_t start = k * kPolyVoicesPerVoice;
     const uint32_t n = std::min(vp.GetPolyphony(), RangeCount(k));
@@ -157,7 +287,7 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     pv.params.active = 1;
     pv.params.generatorsRunning = 0;
     pv.lastEnvelope = 0.0f;
-    pv.startTime = NowMilliseconds();
+    pv.startOrder = ++mNoteOrder;
 
     const dsp::Event on = MidiEvent(0x90, note, velocity);
     for (auto& g : voice.generators) {

@@ -232,6 +232,12 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         if (data->mOutputs[c])
             std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
 
+    // Offline, the host waits for us: a block that needs the voices'
+    // samples gets them first, so the render does not depend on how fast
+    // they were prepared.
+    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0)
+        mEngine.FinishPreparation(kOfflineWaitMs);
+
     // The engine runs in blocks of at most 32 frames; a longer record is
     // played in consecutive pieces, the block's MIDI list going with the first.
     const float tempo = data->mHeaderV3.mTempo;

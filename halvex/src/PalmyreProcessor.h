@@ -15,6 +15,8 @@ class PalmyreProcessor : public Processor::IProcessor_V3 {
   public:
     static constexpr uint32_t kParameterCount = Id::kTotalCount;
     static constexpr uint32_t kBlockSize = kEngineBlock;
+    // The longest an offline block waits for the voices' samples.
+    static constexpr int kOfflineWaitMs = 5000;
 
     PalmyreProcessor();
     ~PalmyreProcessor() override;

@@ -22,6 +22,8 @@ namespace Norvane::PalmyreEngine {
 namespace {
 
 constexpr float kBaseRate = 44100.0f;
+// Lowest rate a sound file may have; below it the file is not audio.
+constexpr int kMinRate = 1000;
 constexpr size_t kSegment = 128;
 constexpr int64_t kMaxClearSegments = 10500;
 
@@ -206,19 +208,43 @@ bool SampleWorker::IsVoiceFileName(const char* name, size_t length)
 
 void SampleWorker::Run()
 {
+    using Clock = std::chrono::high_resolution_clock;
+    // A preset hands out its jobs one after the other, each as soon as the
+    // last one is taken: for a short while after a job the worker looks
+    // again every 250 us rather than every 10 ms, so a chain of jobs is not
+    // spaced out by the polling.
+    constexpr std::chrono::microseconds kQuickPoll{250};
+    constexpr std::chrono::microseconds kIdlePoll{10000};
+    constexpr std::chrono::milliseconds kQuickSpan{100};
+    Clock::time_point lastJob{};
     for (;;) {
         const int32_t state = mState.load();
-        if (state == kStopped)
+        if (state == kStopped) {
+            WriteReports();
             return;
+        }
         if (state == kBusy) {
             RunJob();
             int32_t expected = kBusy;
             // A stop that arrived during the job stays.
             mState.compare_exchange_strong(expected, kIdle);
+            lastJob = Clock::now();
             continue;
         }
-        std::this_thread::sleep_until(std::chrono::high_resolution_clock::now() + std::chrono::milliseconds(10));
+        WriteReports();
+        const Clock::time_point now = Clock::now();
+        std::this_thread::sleep_until(now + (now - lastJob < kQuickSpan ? kQuickPoll : kIdlePoll));
     }
+}
+
+void SampleWorker::WriteReports()
+{
+    if (const uint32_t dropped = mDroppedNotes.exchange(0))
+        NV_LOG("audio_engine", kLogWarning, dropped,
+               " note(s) dropped: their voice's samples were not ready in time or too many notes waited for them");
+    if (const uint32_t timeouts = mPreparationTimeouts.exchange(0))
+        NV_LOG("audio_engine", kLogWarning, "offline render: the voices' samples were not ready after waiting; ",
+               timeouts, " block(s) rendered without them");
 }
 
 void SampleWorker::RunJob()
@@ -297,10 +323,15 @@ void SampleWorker::LoadSample()
             mSoundFile.GetInfo().samplerate > 0) {
             // Below the base rate a sample is converted up to it: a rate so low
             // that the converted sample would pass the length limit of sound
-            // files is refused rather than converted.
+            // files is refused rather than converted, and so is a rate below any
+            // audio rate (a few hundred bytes at 1 Hz would become tens of
+            // millions of frames and minutes of conversion).
             const SF_INFO& info = mSoundFile.GetInfo();
-            if (info.samplerate < kBaseRate &&
-                static_cast<double>(info.frames) * kBaseRate / info.samplerate > SoundFile::kMaxFrames)
+            if (info.samplerate < kMinRate)
+                NV_LOG("audio_engine", kLogError, "Sample ", name, " refused: its rate of ", info.samplerate,
+                       " Hz is below ", kMinRate, " Hz");
+            else if (info.samplerate < kBaseRate &&
+                     static_cast<double>(info.frames) * kBaseRate / info.samplerate > SoundFile::kMaxFrames)
                 NV_LOG("audio_engine", kLogError, "Sample ", name, " refused: ", info.frames, " frames at ",
                        info.samplerate, " Hz are too long at ", kBaseRate, " Hz");
             else

@@ -74,6 +74,12 @@ class SampleWorker {
 
     void SetAnalysisFunction(AnalysisFunction function, void* context);
 
+    // Counts the audio thread hands to the worker for its log records, which
+    // the worker writes between jobs: the audio thread neither formats nor
+    // writes them. Lock-free, callable from any thread.
+    void ReportDroppedNotes(uint32_t count) { mDroppedNotes.fetch_add(count); }
+    void ReportPreparationTimeout() { mPreparationTimeouts.fetch_add(1); }
+
     // For a job body on the worker thread: the rendered frames become the
     // job's computed sample (the output buffer), which the engine exchanges
     // into the job's voice as its computed sample when it completes the job.
@@ -126,6 +132,7 @@ class SampleWorker {
   private:
     void Run();
     void RunJob();
+    void WriteReports();
     void LoadSample();
     void LoadHarmonicTable();
     void SynthesiseHarmonics(const std::vector<float>& basis);
@@ -135,6 +142,8 @@ class SampleWorker {
     bool Take(std::vector<float>& result, std::vector<float>& into, uint32_t bit);
 
     std::atomic<int32_t> mState{kIdle};
+    std::atomic<uint32_t> mDroppedNotes{0};
+    std::atomic<uint32_t> mPreparationTimeouts{0};
     SoundFile mSoundFile;
     VoiceFile::Image mVoiceImage;
     const VoiceParams* mVoice = nullptr;

@@ -128,7 +128,11 @@ TEST_F(SampleFiles, BadFilesLoadAsSilenceAtTheTargetRate)
     halvextest::WriteBytes(Path("text.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
     // 2000 frames at 1 Hz would be 88 million frames at the base rate.
     ASSERT_TRUE(halvextest::WriteSound(Path("slow.wav"), kWav16, 1, 1, std::vector<float>(2000, 0.5f)));
-    for (const char* name : {"three.wav", "text.wav", "missing.wav", "slow.wav"}) {
+    // 500 frames at 1 Hz fit the length limit once converted (22 million
+    // frames) but are no audio: refused before any conversion starts.
+    ASSERT_TRUE(halvextest::WriteSound(Path("slowshort.wav"), kWav16, 1, 1, std::vector<float>(500, 0.5f)));
+    ASSERT_TRUE(halvextest::WriteSound(Path("subaudio.wav"), kWav16, 999, 1, std::vector<float>(500, 0.5f)));
+    for (const char* name : {"three.wav", "text.wav", "missing.wav", "slow.wav", "slowshort.wav", "subaudio.wav"}) {
         SCOPED_TRACE(name);
         Load(worker, Path(name), {.targetRate = 22050.0f});
         EXPECT_EQ(worker.Left().size(), SampleWorker::kSampleFloats);

@@ -436,7 +436,10 @@ TEST_F(VoiceJobs, AnalysisFramesBecomeTheVoicesComputedSample)
     EXPECT_EQ(allocations, 0);
 }
 
-TEST_F(VoiceJobs, CompletionWaitsWhileTheVoiceSounds)
+// A note that comes while its voice's new sample loads does not play the
+// sample being replaced (nor hold the new one back): it waits for the load
+// and plays the new sample.
+TEST_F(VoiceJobs, NoteDuringALoadWaitsForTheNewSample)
 {
     const std::string first = folder + "/first.wav";
     const std::string second = folder + "/second.wav";
@@ -450,16 +453,15 @@ TEST_F(VoiceJobs, CompletionWaitsWhileTheVoiceSounds)
     const VoiceParams& vp = engine->GetVoiceParams(0);
     SetPath(0, second);
     Block();        // hands the load out
-    Midi(0x90, 60); // sounds before the dispatcher of this block looks
-    for (int i = 0; i < 100; ++i) {
-        Block();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(engine->IsJobPending());
-    EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.5f, 1e-3f);
-    Midi(0x80, 60);
+    Midi(0x90, 60); // comes before the dispatcher of this block looks
+    EXPECT_EQ(engine->GetWaitingNoteCount(), engine->IsJobPending() ? 1u : 0u);
     RunJobs();
     EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.25f, 1e-3f);
+    Block(); // the block after the load starts the note
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 0u);
+    EXPECT_GE(engine->GetVoiceChannel(0).currentPolyVoice, 0) << "the note plays the new sample";
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
 }
 
 TEST_F(VoiceJobs, OneWavetableJobTakesTheSynthesisRequestWithIt)

@@ -2,8 +2,11 @@
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
 //          [--instrument id] [--save-state file] [--load-state file]
+//          [--lead-in S]
 // The plug-in plays the state it starts in (its initial preset); a test can
-// put an instrument (product id) onto slot 1 first with --instrument.
+// put an instrument (product id) onto slot 1 first with --instrument. The
+// phrase starts in the first block, as a DAW's export of a new project does;
+// --lead-in renders that many seconds of silence first (not written).
 #include "PluginHost.h"
 
 #include <iostream>
@@ -13,7 +16,7 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
-                 " [--instrument id] [--save-state file] [--load-state file]\n";
+                 " [--instrument id] [--save-state file] [--load-state file] [--lead-in S]\n";
     return 2;
 }
 
@@ -28,6 +31,7 @@ int main(int argc, char** argv)
     double rate = 44100.0;
     int block = 256;
     double seconds = 1.2;
+    double leadIn = 0.0;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
     juce::String saveState, loadState;
     int instrument = 0;
@@ -50,10 +54,13 @@ int main(int argc, char** argv)
             saveState = value;
         else if (arg == "--load-state")
             loadState = value;
+        else if (arg == "--lead-in")
+            leadIn = value.getDoubleValue();
         else
             return Usage();
     }
-    if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 4096 || seconds <= 0.0 || seconds > 600.0)
+    if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 4096 || seconds <= 0.0 || seconds > 600.0 ||
+        leadIn < 0.0 || leadIn > 60.0)
         return Usage();
 
     PvHost::PluginHost host;
@@ -76,7 +83,8 @@ int main(int argc, char** argv)
         std::cerr << "pvhost: cannot choose instrument " << instrument << "\n";
         return 1;
     }
-    host.LeadIn(0.3, block);
+    if (leadIn > 0.0)
+        host.LeadIn(leadIn, block);
     const auto notes = PvHost::MakePhrase(rate);
     const auto rendered = host.Render(notes, static_cast<int>(rate * seconds), block);
     if (!PvHost::PluginHost::WriteWav(out, rendered, rate)) {

@@ -1,22 +1,25 @@
-// The factory library as a DAW plays it. Every preset the bundle ships is
+// The factory library as a musician plays it. Every preset the bundle ships is
 // loaded the way a new install loads its initial preset (named by the
 // featured-presets list, no state set) in JUCE's own VST3 hosting at 48 kHz,
-// plays a short phrase at velocity 110 and again at 40, and keeps what its
-// description promises: finite output, a peak between -30 and -1 dBFS, no DC,
-// the played pitch, louder when played harder, silence within its release
-// time, no click at the start of a soft attack. One row per preset.
+// offline, and played on that one instance from its first block on: one key
+// at velocity 30 and at 127, single notes from C2 to C7 at velocity 100 and a
+// four-note chord at 100. It keeps what its description promises: finite
+// output without DC, every note of the range at its pitch within 5 cents,
+// louder when played harder, as many notes at once as it says, the loudest
+// moment (the chord included) at or below -1 dBFS, silence within its release
+// time, no click at the start of a soft attack; and the presets sit within
+// 6 dB of the library's median level. One row per preset.
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 using Norvane::JuceNorvaneLib::PatchDescription;
@@ -25,12 +28,21 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-constexpr double kNoteSeconds = 0.5;
-constexpr double kNoteSpacing = 0.75;
-const std::vector<int> kPhrase = {48, 55, 60, 64};
-constexpr float kLoud = 110.0f / 127.0f;
-constexpr float kQuiet = 40.0f / 127.0f;
+// The range a pitched preset is played over, every major third from C2 to C7.
+constexpr int kLowestKey = 36;
+constexpr int kHighestKey = 96;
+constexpr int kKeyStep = 4;
+// Played by presets that are not pitched and name no keys of their own.
+const std::vector<int> kUnpitchedKeys = {48, 55, 60, 64};
+const std::vector<int> kChord = {48, 55, 64, 71};
+constexpr int kVelocityKey = 60;
+constexpr float kSoft = 30.0f / 127.0f;
+constexpr float kHard = 1.0f;
+constexpr float kChordVelocity = 100.0f / 127.0f;
+constexpr float kNoteVelocity = 100.0f / 127.0f;
 constexpr double kSilenceDb = -60.0;
+constexpr double kMaxCents = 5.0;
+constexpr double kLevelSpreadDb = 6.0;
 
 double Db(double x)
 {
@@ -90,24 +102,61 @@ std::string ListedPath(const PatchDescription& d)
     return {};
 }
 
-struct Pass {
+int Frames(double seconds)
+{
+    return static_cast<int>(std::lround(kRate * seconds));
+}
+
+// What is played, in order from frame 0: the velocity pair, the single notes,
+// the chord, then the release.
+struct Take {
     std::vector<PvHost::Note> mNotes;
+    PvHost::Note mSoft, mHard;
+    std::vector<PvHost::Note> mSingles;
+    std::vector<PvHost::Note> mChord;
     int mLastOff = 0;
     int mEnd = 0;
 };
 
-Pass MakePass(const PatchDescription& d, int start, float velocity)
+Take MakeTake(const PatchDescription& d)
 {
-    Pass pass;
-    const std::vector<int>& pitches = d.mCheck.mNotes.empty() ? kPhrase : d.mCheck.mNotes;
-    int at = start;
-    for (int pitch : pitches) {
-        pass.mNotes.push_back({at, static_cast<int>(kRate * kNoteSeconds), pitch, velocity});
-        pass.mLastOff = at + static_cast<int>(kRate * kNoteSeconds);
-        at += static_cast<int>(kRate * kNoteSpacing);
+    // A slow swell is given time to open and a pattern time to play; everything
+    // else plays short notes.
+    const double length = d.mCheck.mSoftAttack || d.mType == "Sequence" ? 0.8 : 0.3;
+    // The next note starts once the last has mostly died away (its tail is
+    // told from it by pitch, or is too quiet to matter).
+    const double gap = std::min(d.mCheck.mReleaseSeconds, d.mCheck.mSoftAttack ? 1.0 : 0.5);
+    Take take;
+    int at = 0;
+    const auto play = [&](int key, float velocity, double seconds) {
+        const PvHost::Note n{at, Frames(seconds), key, velocity};
+        take.mNotes.push_back(n);
+        return n;
+    };
+    // An unpitched preset that names its keys is played on the first of them.
+    const int velocityKey = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kVelocityKey : d.mCheck.mNotes.front();
+    take.mSoft = play(velocityKey, kSoft, length);
+    at += Frames(length + std::max(gap, 0.3));
+    take.mHard = play(velocityKey, kHard, length);
+    at += Frames(length + std::max(gap, 0.3));
+    std::vector<int> keys = d.mCheck.mNotes.empty() ? kUnpitchedKeys : d.mCheck.mNotes;
+    if (d.mCheck.mPitched) {
+        keys.clear();
+        for (int key = kLowestKey; key <= kHighestKey; key += kKeyStep)
+            keys.push_back(key);
     }
-    pass.mEnd = pass.mLastOff + static_cast<int>(kRate * (d.mCheck.mReleaseSeconds + 1.0));
-    return pass;
+    for (int key : keys) {
+        take.mSingles.push_back(play(key, kNoteVelocity, length));
+        at += Frames(length + gap);
+    }
+    at += Frames(std::max(0.0, std::min(d.mCheck.mReleaseSeconds, 2.0) - gap));
+    // An unpitched preset that names its keys plays them at once instead.
+    const std::vector<int>& chord = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kChord : d.mCheck.mNotes;
+    for (int key : chord)
+        take.mChord.push_back(play(key, kChordVelocity, 2.0 * length));
+    take.mLastOff = at + Frames(2.0 * length);
+    take.mEnd = take.mLastOff + Frames(d.mCheck.mReleaseSeconds + 0.5);
+    return take;
 }
 
 std::vector<float> Mono(const juce::AudioBuffer<float>& buffer)
@@ -135,60 +184,24 @@ double Rms(const std::vector<float>& x, int from, int to)
     return std::sqrt(sum / std::max(1, to - from));
 }
 
-// The fundamental of x[from, to): the period of the strongest repetition
-// between 25 Hz and 2.5 kHz (the first lag whose normalised autocorrelation
-// comes within 10 % of the best, so that a multiple of the period is not
-// taken), refined by parabolic interpolation. 0 when nothing repeats.
-double Fundamental(const std::vector<float>& x, int from, int to)
-{
-    const int minLag = static_cast<int>(kRate / 2500.0);
-    const int maxLag = static_cast<int>(kRate / 25.0);
-    const int n = to - from - maxLag - 2;
-    if (n <= minLag)
-        return 0.0;
-    std::vector<double> r(size_t(maxLag + 2), 0.0);
-    double energy0 = 0.0;
-    for (int i = 0; i < n; ++i)
-        energy0 += double(x[size_t(from + i)]) * x[size_t(from + i)];
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag + 1; ++lag) {
-        double sum = 0.0, energy = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double a = x[size_t(from + i)], b = x[size_t(from + i + lag)];
-            sum += a * b;
-            energy += b * b;
-        }
-        r[size_t(lag)] = energy0 > 0.0 && energy > 0.0 ? sum / std::sqrt(energy0 * energy) : 0.0;
-        best = std::max(best, r[size_t(lag)]);
-    }
-    if (best < 0.5)
-        return 0.0;
-    for (int lag = minLag + 1; lag <= maxLag; ++lag) {
-        const double c = r[size_t(lag)];
-        if (c >= 0.9 * best && c >= r[size_t(lag - 1)] && c >= r[size_t(lag + 1)]) {
-            const double a = r[size_t(lag - 1)], b = r[size_t(lag + 1)];
-            const double curve = a - 2.0 * c + b;
-            return kRate / (lag + (curve != 0.0 ? 0.5 * (a - b) / curve : 0.0));
-        }
-    }
-    return 0.0;
-}
-
 // Magnitude of the Hann-windowed x[from, to) at frequency f.
 double Magnitude(const std::vector<float>& x, int from, int to, double f)
 {
     const int n = to - from;
     const double pi = 3.14159265358979323846;
-    const double w = 2.0 * pi * f / kRate;
-    const double c = std::cos(w), s = std::sin(w);
-    double re = 0.0, im = 0.0, pr = 1.0, pi2 = 0.0;
+    const double c = std::cos(2.0 * pi * f / kRate), s = std::sin(2.0 * pi * f / kRate);
+    const double wc = std::cos(2.0 * pi / (n - 1)), ws = std::sin(2.0 * pi / (n - 1));
+    double re = 0.0, im = 0.0, pr = 1.0, pim = 0.0, hr = 1.0, hi = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double v = x[size_t(from + i)] * (0.5 - 0.5 * std::cos(2.0 * pi * i / (n - 1)));
+        const double v = x[size_t(from + i)] * (0.5 - 0.5 * hr);
         re += v * pr;
-        im -= v * pi2;
-        const double next = pr * c - pi2 * s;
-        pi2 = pr * s + pi2 * c;
+        im -= v * pim;
+        const double next = pr * c - pim * s;
+        pim = pr * s + pim * c;
         pr = next;
+        const double window = hr * wc - hi * ws;
+        hi = hr * ws + hi * wc;
+        hr = window;
     }
     return std::sqrt(re * re + im * im);
 }
@@ -202,22 +215,21 @@ double HarmonicSum(const std::vector<float>& x, int from, int to, double f)
     return total;
 }
 
-// The frequency within a quarter of a semitone of f whose harmonics carry the
-// most energy: the autocorrelation's estimate to a fraction of a cent.
+// The frequency within 40 cents of f whose harmonics carry the most energy,
+// to a fraction of a cent: a scan in 2-cent steps, then a ternary search.
 double Refine(const std::vector<float>& x, int from, int to, double f)
 {
-    double low = f * std::pow(2.0, -25.0 / 1200.0), high = f * std::pow(2.0, 25.0 / 1200.0);
+    const double step = std::pow(2.0, 2.0 / 1200.0);
     double best = f, bestSum = -1.0;
-    for (double g = low; g <= high; g *= std::pow(2.0, 1.0 / 1200.0)) {
+    for (double g = f * std::pow(2.0, -40.0 / 1200.0); g <= f * std::pow(2.0, 40.0 / 1200.0); g *= step) {
         const double sum = HarmonicSum(x, from, to, g);
         if (sum > bestSum) {
             bestSum = sum;
             best = g;
         }
     }
-    low = best * std::pow(2.0, -1.0 / 1200.0);
-    high = best * std::pow(2.0, 1.0 / 1200.0);
-    for (int i = 0; i < 20; ++i) {
+    double low = best / step, high = best * step;
+    for (int i = 0; i < 18; ++i) {
         const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
         if (HarmonicSum(x, from, to, a) > HarmonicSum(x, from, to, b))
             high = b;
@@ -227,45 +239,78 @@ double Refine(const std::vector<float>& x, int from, int to, double f)
     return 0.5 * (low + high);
 }
 
-// The pitch of a played note: the autocorrelation's estimate when it lies
-// within half a semitone of the note, else (the tails of earlier notes sound
-// with it) the note itself, refined either way; 0 when the fundamental is
-// missing (more than 30 dB below the strongest of the first eight harmonics).
+// The peak of the spectrum within 3 cents of f, to a fraction of a cent.
+double FundamentalPeak(const std::vector<float>& x, int from, int to, double f)
+{
+    double low = f * std::pow(2.0, -3.0 / 1200.0), high = f * std::pow(2.0, 3.0 / 1200.0);
+    for (int i = 0; i < 18; ++i) {
+        const double a = low + (high - low) / 3.0, b = high - (high - low) / 3.0;
+        if (Magnitude(x, from, to, a) > Magnitude(x, from, to, b))
+            high = b;
+        else
+            low = a;
+    }
+    return 0.5 * (low + high);
+}
+
+// The pitch of a played note near the expected frequency: where its
+// harmonics together are strongest, then where its fundamental itself peaks
+// when that is among the strong partials (the partials of a stiff string
+// lie sharp of the harmonics); 0 when the fundamental is missing (more than
+// 30 dB below the strongest of its first eight harmonics: the note sounds at
+// another octave or not at all).
 double MeasuredPitch(const std::vector<float>& x, int from, int to, double expected)
 {
-    const double coarse = Fundamental(x, from, to);
-    const bool agrees = coarse > 0.0 && std::fabs(1200.0 * std::log2(coarse / expected)) < 50.0;
-    const double f = Refine(x, from, to, agrees ? coarse : expected);
+    const double f = Refine(x, from, to, expected);
     double strongest = 0.0;
     for (int h = 1; h <= 8 && h * f < 0.45 * kRate; ++h)
         strongest = std::max(strongest, Magnitude(x, from, to, h * f));
-    return strongest > 1e-6 && Magnitude(x, from, to, f) >= strongest * 0.0316 ? f : 0.0;
+    const double fundamental = Magnitude(x, from, to, f);
+    if (strongest <= 1e-6 || fundamental < strongest * 0.0316)
+        return 0.0;
+    return fundamental >= strongest * 0.1 ? FundamentalPeak(x, from, to, f) : f;
 }
 
 // Where a note is measured: from 40 ms after its start to its end or, for a
 // decaying note, to where it has fallen 30 dB below its peak (at least 60 ms).
 std::pair<int, int> NoteWindow(const juce::AudioBuffer<float>& out, const PvHost::Note& n)
 {
-    const int from = n.mStartFrame + static_cast<int>(kRate * 0.04);
+    const int from = n.mStartFrame + Frames(0.04);
     const int end = n.mStartFrame + n.mLengthFrames;
-    const int step = static_cast<int>(kRate * 0.01);
+    const int step = Frames(0.01);
     const double peak = Peak(out, n.mStartFrame, end);
-    int to = from + static_cast<int>(kRate * 0.06);
+    int to = from + Frames(0.06);
     for (int at = from; at + step <= end; at += step)
         if (Db(Peak(out, at, at + step)) > Db(peak) - 30.0)
             to = std::max(to, at + step);
     return {from, std::min(to, end)};
 }
 
+double Frequency(int key, int transpose)
+{
+    return 440.0 * std::pow(2.0, (key + transpose - 69) / 12.0);
+}
+
 struct Row {
     bool mFinite = true;
     double mPeakDb = -240.0;
+    double mChordPeakDb = -240.0;
     double mDc = 0.0;
     double mWorstCents = 0.0;
+    int mWorstKey = 0;
+    double mLevelDb = -240.0;
     double mVelocityDb = 0.0;
+    int mChordVoices = 0;
     double mReleaseSeconds = 0.0;
     double mAttackDb = -240.0;
 };
+
+// Levels of the presets measured so far in this run, by row name.
+std::map<std::string, double>& MeasuredLevels()
+{
+    static std::map<std::string, double> levels;
+    return levels;
+}
 
 std::string Named(const PatchDescription& d)
 {
@@ -276,21 +321,30 @@ std::string Named(const PatchDescription& d)
     return name;
 }
 
-// Plays the phrase loud then soft after a silent lead-in and measures it.
-Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d, double leadInSeconds)
+// How many notes of the chord sound: those whose fundamental comes within
+// 30 dB of the strongest fundamental of the chord (the fundamental of a pair
+// of detuned voices may beat down for a while).
+int ChordVoices(const std::vector<float>& mono, const Take& take, int transpose)
 {
-    const int leadIn = static_cast<int>(kRate * leadInSeconds);
-    host.LeadIn(leadInSeconds, kBlock);
+    const int from = take.mChord.front().mStartFrame + Frames(0.1);
+    const int to = take.mChord.front().mStartFrame + take.mChord.front().mLengthFrames;
+    std::vector<double> magnitudes;
+    for (const PvHost::Note& n : take.mChord)
+        magnitudes.push_back(Magnitude(mono, from, to, Frequency(n.mPitch, transpose)));
+    const double strongest = *std::max_element(magnitudes.begin(), magnitudes.end());
+    return static_cast<int>(
+        std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.0316 * strongest; }));
+}
+
+Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d)
+{
+    const Take take = MakeTake(d);
     juce::AudioBuffer<float> block;
-    const Pass loud = MakePass(d, leadIn, kLoud);
-    const Pass quiet = MakePass(d, loud.mEnd, kQuiet);
-    std::vector<PvHost::Note> notes = loud.mNotes;
-    notes.insert(notes.end(), quiet.mNotes.begin(), quiet.mNotes.end());
-    juce::AudioBuffer<float> out(2, quiet.mEnd);
+    juce::AudioBuffer<float> out(2, take.mEnd);
     out.clear();
-    for (int at = leadIn; at < quiet.mEnd; at += kBlock) {
-        const int frames = std::min(kBlock, quiet.mEnd - at);
-        host.RenderBlock(block, at, frames, notes);
+    for (int at = 0; at < take.mEnd; at += kBlock) {
+        const int frames = std::min(kBlock, take.mEnd - at);
+        host.RenderBlock(block, at, frames, take.mNotes);
         for (int c = 0; c < 2; ++c)
             out.copyFrom(c, at, block, std::min(c, block.getNumChannels() - 1), 0, frames);
     }
@@ -311,43 +365,64 @@ Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d, double l
         row.mDc = std::max(row.mDc, std::fabs(sum / out.getNumSamples()));
     }
     row.mPeakDb = Db(Peak(out, 0, out.getNumSamples()));
+    row.mChordPeakDb = Db(Peak(out, take.mChord.front().mStartFrame, take.mLastOff));
 
-    double loudSum = 0.0, quietSum = 0.0;
-    // A drone goes on sounding: only the first note starts from silence.
-    const size_t measured = d.mCheck.mDrone ? 1 : loud.mNotes.size();
-    for (size_t k = 0; k < loud.mNotes.size(); ++k) {
-        const auto [a, b] = NoteWindow(out, loud.mNotes[k]);
-        const auto [qa, qb] = NoteWindow(out, quiet.mNotes[k]);
-        loudSum += Rms(mono, a, b);
-        quietSum += Rms(mono, qa, qb);
-        if (d.mCheck.mPitched && k < measured) {
-            const double expected = 440.0 * std::pow(2.0, (loud.mNotes[k].mPitch + d.mCheck.mTranspose - 69) / 12.0);
-            const double f = MeasuredPitch(mono, a, b, expected);
-            const double cents = f > 0.0 ? 1200.0 * std::log2(f / expected) : 9999.0;
-            if (std::getenv("PV_SOUNDCHECK_VERBOSE"))
-                std::printf("    note %d: %.2f Hz, %+.1f cents (%.2f to %.2f s)\n", loud.mNotes[k].mPitch, f, cents,
-                            a / kRate, b / kRate);
-            if (std::fabs(cents) > std::fabs(row.mWorstCents))
-                row.mWorstCents = cents;
+    const auto noteRms = [&](const PvHost::Note& n) {
+        const auto [a, b] = NoteWindow(out, n);
+        return Rms(mono, a, b);
+    };
+    row.mVelocityDb = Db(noteRms(take.mHard)) - Db(noteRms(take.mSoft));
+
+    const bool verbose = std::getenv("PV_SOUNDCHECK_VERBOSE") != nullptr;
+    // A note's level: its loudest 50 ms, so that a struck sound and a held
+    // one that sound as loud measure alike.
+    const auto noteLevel = [&](const PvHost::Note& n) {
+        double loudest = 0.0;
+        const int end = n.mStartFrame + n.mLengthFrames + Frames(0.1);
+        for (int at = n.mStartFrame; at + Frames(0.05) <= end; at += Frames(0.01))
+            loudest = std::max(loudest, Rms(mono, at, at + Frames(0.05)));
+        return Db(loudest);
+    };
+    std::vector<double> levels;
+    // A drone goes on sounding: only its first note starts from silence.
+    const size_t pitchesMeasured = d.mCheck.mDrone ? 1 : take.mSingles.size();
+    for (size_t k = 0; k < take.mSingles.size(); ++k) {
+        const PvHost::Note& n = take.mSingles[k];
+        levels.push_back(noteLevel(n));
+        if (!d.mCheck.mPitched || k >= pitchesMeasured)
+            continue;
+        // A one-note preset may glide from the previous key: measured past it.
+        auto [a, b] = NoteWindow(out, n);
+        if (d.mCheck.mMono)
+            a = std::max(a, std::min(n.mStartFrame + n.mLengthFrames / 3, b - Frames(0.1)));
+        const double expected = Frequency(n.mPitch, d.mCheck.mTranspose);
+        const double f = MeasuredPitch(mono, a, b, expected);
+        const double cents = f > 0.0 ? 1200.0 * std::log2(f / expected) : 9999.0;
+        if (verbose)
+            std::printf("    note %d: %.2f Hz, %+.1f cents, %.1f dB (%.2f to %.2f s)\n", n.mPitch, f, cents,
+                        levels.back(), a / kRate, b / kRate);
+        if (std::fabs(cents) > std::fabs(row.mWorstCents)) {
+            row.mWorstCents = cents;
+            row.mWorstKey = n.mPitch;
         }
     }
-    row.mVelocityDb = Db(loudSum) - Db(quietSum);
-    for (const Pass* pass : {&loud, &quiet}) {
-        int last = pass->mLastOff;
-        const int step = static_cast<int>(kRate * 0.01);
-        for (int at = pass->mLastOff; at + step <= pass->mEnd; at += step)
-            if (Db(Peak(out, at, at + step)) > kSilenceDb)
-                last = at + step;
-        row.mReleaseSeconds = std::max(row.mReleaseSeconds, (last - pass->mLastOff) / kRate);
-        const int onset = pass->mNotes.front().mStartFrame;
-        if (pass == &loud || !d.mCheck.mDrone)
-            row.mAttackDb = std::max(row.mAttackDb, Db(Peak(out, onset, onset + static_cast<int>(kRate * 0.002))));
-    }
+    std::sort(levels.begin(), levels.end());
+    row.mLevelDb = levels[levels.size() / 2];
+    if (d.mCheck.mPitched)
+        row.mChordVoices = ChordVoices(mono, take, d.mCheck.mTranspose);
 
+    row.mReleaseSeconds = 0.0;
+    int last = take.mLastOff;
+    for (int at = take.mLastOff; at + Frames(0.01) <= take.mEnd; at += Frames(0.01))
+        if (Db(Peak(out, at, at + Frames(0.01))) > kSilenceDb)
+            last = at + Frames(0.01);
+    row.mReleaseSeconds = (last - take.mLastOff) / kRate;
+    row.mAttackDb = Db(Peak(out, 0, Frames(0.002)));
     return row;
 }
 
 class FactoryLibrary : public ::testing::TestWithParam<PatchDescription> {};
+class FactoryLibraryLevel : public ::testing::TestWithParam<PatchDescription> {};
 
 } // namespace
 
@@ -369,30 +444,24 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
     EXPECT_EQ(host.CurrentPresetName(), d.mName) << "the preset the plug-in started on";
 
-    Row row = PlayAndMeasure(host, d, 0.5);
-    // An instrument that computes its sounds in the background after loading
-    // may still be at it on a busy machine, and drops the notes meanwhile: a
-    // take that lost its loud notes is played once more after a longer
-    // lead-in. A preset that is really quiet or deaf to velocity fails both.
-    if (row.mPeakDb < -30.0 || (d.mCheck.mVelocitySensitive && row.mVelocityDb < 3.0)) {
-        std::printf("[ RETAKE   ] %s %s: peak %.1f dBFS, velocity %+.1f dB on the first take\n", d.mProduct.c_str(),
-                    d.mName.c_str(), row.mPeakDb, row.mVelocityDb);
-        row = PlayAndMeasure(host, d, 2.0);
-    }
-
-    std::printf("[ SOUND    ] %-18s %-22s peak %6.1f dBFS  dc %.1e  pitch %+6.1f c  velocity %+5.1f dB  "
-                "release %4.2f s  attack %6.1f dB\n",
-                d.mProduct.c_str(), d.mName.c_str(), row.mPeakDb, row.mDc, row.mWorstCents, row.mVelocityDb,
-                row.mReleaseSeconds, row.mAttackDb);
+    const Row row = PlayAndMeasure(host, d);
+    MeasuredLevels()[Named(d)] = row.mLevelDb;
+    std::printf("[ SOUND    ] %-16s %-18s peak %5.1f chord %5.1f dBFS  level %6.1f dB  pitch %+6.1f c (key %d)  "
+                "velocity %+5.1f dB  voices %d  release %4.2f s  attack %6.1f dB  dc %.0e\n",
+                d.mProduct.c_str(), d.mName.c_str(), row.mPeakDb, row.mChordPeakDb, row.mLevelDb, row.mWorstCents,
+                row.mWorstKey, row.mVelocityDb, row.mChordVoices, row.mReleaseSeconds, row.mAttackDb, row.mDc);
     EXPECT_TRUE(row.mFinite);
     EXPECT_GE(row.mPeakDb, -30.0);
-    EXPECT_LE(row.mPeakDb, -1.0);
+    EXPECT_LE(row.mChordPeakDb, -1.0) << "peak of the four-note chord at velocity 100";
+    EXPECT_LE(row.mPeakDb, -1.0) << "peak of the whole take";
     EXPECT_LT(row.mDc, 1e-3);
     if (d.mCheck.mPitched) {
-        EXPECT_LE(std::fabs(row.mWorstCents), 10.0) << "cents from the played note";
+        EXPECT_LE(std::fabs(row.mWorstCents), kMaxCents + d.mCheck.mDetuneCents)
+            << "cents from the played key " << row.mWorstKey;
+        EXPECT_EQ(row.mChordVoices, d.mCheck.mMono ? 1 : 4) << "notes of the chord that sound";
     }
     if (d.mCheck.mVelocitySensitive) {
-        EXPECT_GE(row.mVelocityDb, 3.0) << "velocity 110 against 40";
+        EXPECT_GE(row.mVelocityDb, 6.0) << "velocity 127 against 30";
     }
     if (!d.mCheck.mDrone) {
         EXPECT_LE(row.mReleaseSeconds, d.mCheck.mReleaseSeconds) << "seconds to silence after the last note-off";
@@ -403,4 +472,30 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FactoryLibrary, ::testing::ValuesIn(FactoryDescriptions()),
+                         [](const ::testing::TestParamInfo<PatchDescription>& info) { return Named(info.param); });
+
+// Runs after every row above (a suite's rows run in the order the suites are
+// defined): each preset's level against the median of the whole library.
+TEST_P(FactoryLibraryLevel, PresetSitsNearTheLibraryMedian)
+{
+    const PatchDescription& d = GetParam();
+    const std::vector<PatchDescription> all = FactoryDescriptions();
+    // A note's level: its loudest 50 ms, so that a struck sound and a held
+    // one that sound as loud measure alike.
+    std::vector<double> levels;
+    for (const PatchDescription& other : all) {
+        const auto found = MeasuredLevels().find(Named(other));
+        if (found == MeasuredLevels().end())
+            GTEST_SKIP() << "the library was not played in this run";
+        levels.push_back(found->second);
+    }
+    std::sort(levels.begin(), levels.end());
+    const double median = levels[levels.size() / 2];
+    const double level = MeasuredLevels()[Named(d)];
+    std::printf("[ LEVEL    ] %-16s %-18s %+5.1f dB from the median (%.1f dB)\n", d.mProduct.c_str(), d.mName.c_str(),
+                level - median, median);
+    EXPECT_LE(std::fabs(level - median), kLevelSpreadDb) << "level of its single notes against the library median";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, FactoryLibraryLevel, ::testing::ValuesIn(FactoryDescriptions()),
                          [](const ::testing::TestParamInfo<PatchDescription>& info) { return Named(info.param); });

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -88,6 +91,51 @@ TEST(FreshInstall, TheInitialPresetPlaysWithNoStateSet)
     for (int c = 0; c < played.getNumChannels(); ++c)
         for (int i = 0; i < played.getNumSamples(); ++i)
             ASSERT_TRUE(std::isfinite(played.getSample(c, i)));
+}
+
+namespace {
+
+// The RMS level in dB of each note of the phrase, from 50 ms after its start to its end.
+std::vector<double> NoteLevels(const juce::AudioBuffer<float>& played, const std::vector<PvHost::Note>& phrase)
+{
+    std::vector<double> levels;
+    for (const PvHost::Note& note : phrase) {
+        const int from = note.mStartFrame + static_cast<int>(kRate * 0.05);
+        const int to = note.mStartFrame + note.mLengthFrames;
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                sum += static_cast<double>(played.getSample(c, i)) * played.getSample(c, i);
+        levels.push_back(10.0 * std::log10(std::max(sum / (2.0 * (to - from)), 1e-24)));
+    }
+    return levels;
+}
+
+} // namespace
+
+// An export of a new project: the phrase starts in the first block of an
+// offline render, and every part of the initial preset plays it as it does
+// once the instance has run for a while. The first note is left out: the
+// preset's load fades the mix in over its first moments.
+TEST(FreshInstall, TheInitialPresetRendersEveryPartFromTheFirstBlock)
+{
+    const juce::File installed = Install();
+    ASSERT_TRUE(installed.isDirectory());
+    const auto phrase = PvHost::MakePhrase(kRate);
+    const int frames = static_cast<int>(kRate * 1.0);
+    juce::String error;
+
+    PvHost::PluginHost exported;
+    ASSERT_TRUE(exported.Load(installed.getFullPathName().toStdString(), kRate, kBlock, error)) << error;
+    const std::vector<double> first = NoteLevels(exported.Render(phrase, frames, kBlock), phrase);
+
+    PvHost::PluginHost settled;
+    ASSERT_TRUE(settled.Load(installed.getFullPathName().toStdString(), kRate, kBlock, error)) << error;
+    settled.LeadIn(2.0, kBlock);
+    const std::vector<double> later = NoteLevels(settled.Render(phrase, frames, kBlock), phrase);
+
+    for (size_t k = 1; k < phrase.size(); ++k)
+        EXPECT_NEAR(first[k], later[k], 3.0) << "note " << k + 1 << " of the phrase, dB RMS";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::DovetailEngine {
@@ -22,12 +23,60 @@ constexpr float kRampReset = -1.97952f;
 constexpr float kRampRest = -0.047616f;
 constexpr float kPulseRest = 1.752f;
 constexpr float kRail = 15.0f;
+constexpr double kTrim[5] = {0.020650692103629274, -0.0008907067321782163, -0.021434209304801957, 0.0006145903817454823,
+                             -0.00041044160446587145};
 
 // Square root of the core's charge law; full precision.
 inline float CoreRamp(float q)
 {
     const float s = q + 3980214.3f;
     return std::sqrt(s > 0.0f ? s : 0.0f) * 0.0005221142f - 0.999995f * q + 3.6829715f;
+}
+
+// The pitch path solves its diode equations with the library's exponential
+// and logarithm: the cubics of FastExp2 and FastLog2 are off by up to 0.005
+// octave in a pattern that repeats with every octave of the current, which
+// the core turns into a tuning ripple of several cents. The converter's
+// results are cached while the pitch holds still, so the cost falls on the
+// frames where the pitch moves.
+inline float PreciseExp(float x)
+{
+    return std::exp(Clamp(x, -87.0f, 88.0f));
+}
+
+inline float PreciseLn(float x)
+{
+    return std::log(x > 1.17549435e-38f ? x : 1.17549435e-38f);
+}
+
+// Wright omega from the same first guess as WrightOmega, refined by two
+// Newton steps.
+inline float PreciseWrightOmega(float x)
+{
+    if (!(x > -30.0f))
+        return 0.0f;
+    float w = x < -2.0f ? PreciseExp(x - PreciseExp(x)) : WrightOmegaFast(x);
+    for (int i = 0; i < 2; ++i) {
+        if (!(w > 1e-30f))
+            return w > 0.0f ? w : 0.0f;
+        w = w * (1.0f + x - PreciseLn(w)) / (1.0f + w);
+    }
+    return w > 0.0f ? w : 0.0f;
+}
+
+// Scale and high-frequency trims of the converter's current, the factor by
+// which the core's current is scaled: the bare circuit's frequency runs wide
+// by about 2.5 cents an octave, and its current grows faster than
+// exponentially as it rises (by 2.07 from C7 to C8), +1.1 semitones at C8.
+// The factor is exp(P(c)), c the current in units of 1e10, P fitted to the
+// core's measured frequency from C1 to C8 (within 0.2 cents at every rate);
+// above 4e10 (beyond C8) it is held, so the trimmed current keeps rising with
+// the bare one.
+inline float TrackingTrim(float current)
+{
+    const double c = std::clamp(static_cast<double>(current), 1.0, 4e10) * 1e-10;
+    const double p = kTrim[0] + kTrim[1] * std::log(c * 1e10) + c * (kTrim[2] + c * (kTrim[3] + c * kTrim[4]));
+    return static_cast<float>(std::exp(p));
 }
 
 } // namespace
@@ -246,7 +295,7 @@ void ComplexOscPartOne::CoreStep(float ic, float vbe, float& pv, float& rv)
             pv = 0.07f;
             const float current =
                 mDischargeCurrent((1.3636364f - (ic * 1.5395034e-13f + vbe)) * kInvThermalVoltage, [](float g) {
-                    const float h = WrightOmega(26.595064f - g);
+                    const float h = PreciseWrightOmega(26.595064f - g);
                     const float l = FastExp(-30.783373f - g);
                     return (h * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) * 212765950.0f;
                 });
@@ -295,8 +344,8 @@ void ComplexOscPartOne::CoreStep(float ic, float vbe, float& pv, float& rv)
         pv = v2 + 3.504f;
         const float g = 3.3379352f - 0.7349043f * v2;
         const float h = (g - vbe) * kInvThermalVoltage;
-        const float d = WrightOmega(26.595064f - h);
-        const float l = FastExp2((kInvThermalVoltage * g - h) * kLog2e - 47.265522f);
+        const float d = PreciseWrightOmega(26.595064f - h);
+        const float l = std::exp2(Clamp((kInvThermalVoltage * g - h) * kLog2e - 47.265522f, -126.0f, 127.0f));
         const float qn = (d * 9.98283e-4f - 5.911e-15f - (l - 5.911e-15f)) * 212765950.0f * (b * mTk) + mQ;
         rv = CoreRamp(qn);
         float ce = a;
@@ -342,7 +391,7 @@ void ComplexOscPartOne::Convert(float n, float amplifier, float& v, float& ic, f
     const float r = n * mK2 + amplifier * mK1 + mG0;
     const float h = 25.961538f * r + mCD0;
     const float s = 25.961538f * q;
-    const float z = FastExp(h) * s;
+    const float z = PreciseExp(h) * s;
     float u = 0.0f;
     bool direct = false;
     if (z >= -0.36787945f) {
@@ -350,25 +399,27 @@ void ComplexOscPartOne::Convert(float n, float amplifier, float& v, float& ic, f
         direct = u <= mCD1;
     }
     if (!direct)
-        u = LambertW(FastExp(2.0f * s - h) * s) * 0.03851852f - 2.0f * q + r;
+        u = LambertW(PreciseExp(2.0f * s - h) * s) * 0.03851852f - 2.0f * q + r;
     u *= kInvThermalVoltage;
     const float xn = n + mCX;
     const auto node = [&](float zz) {
-        const float bb = FastExp(-zz - 15.715301f) * mFs + mCF;
-        const float v = WrightOmega(FastLn(bb) + (zz - kInvThermalVoltage * xn) + mCL) * kThermalVoltage / bb + xn;
+        const float bb = PreciseExp(-zz - 15.715301f) * mFs + mCF;
+        const float v =
+            PreciseWrightOmega(PreciseLn(bb) + (zz - kInvThermalVoltage * xn) + mCL) * kThermalVoltage / bb + xn;
         return Clamp(v, -kRail, kRail);
     };
     v = node(u);
     float z3 = u;
     for (int it = 0; it < 3; ++it) {
         const float hh = mK3 * amplifier + mK4;
-        const float y = WrightOmega((hh - v) * 13.592368f + mK6);
+        const float y = PreciseWrightOmega((hh - v) * 13.592368f + mK6);
         z3 = (y * mK5 + hh) * kInvThermalVoltage;
         v = node(z3);
     }
-    const float zc = FastExp(z3) + 1.0f;
-    ic = WrightOmegaFast(FastLn(zc) - kInvThermalVoltage * v - 20.309715f) * 646849860.0f / zc - 0.9781526f;
-    vbe = kThermalVoltage * FastLn(ic + 1.0f);
+    const float zc = PreciseExp(z3) + 1.0f;
+    ic = PreciseWrightOmega(PreciseLn(zc) - kInvThermalVoltage * v - 20.309715f) * 646849860.0f / zc - 0.9781526f;
+    ic *= TrackingTrim(ic);
+    vbe = kThermalVoltage * PreciseLn(ic + 1.0f);
 }
 
 bool ComplexOscPartOne::OnProcess(dsp::BlockContext& block)
@@ -378,9 +429,7 @@ bool ComplexOscPartOne::OnProcess(dsp::BlockContext& block)
         return true;
     if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
         return false;
-    const auto input = [&](uint32_t c) {
-        return (block.inputs && c < block.numInputs) ? block.inputs[c] : nullptr;
-    };
+    const auto input = [&](uint32_t c) { return (block.inputs && c < block.numInputs) ? block.inputs[c] : nullptr; };
     const float* in0 = input(0);
     const float* in1 = input(1);
     const float* in2 = input(2);

@@ -6,6 +6,7 @@
 #include "Resources.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -214,11 +215,47 @@ bool NorvaneImageManager::ReadImageFileSize(const std::string& path, int& width,
     return false;
 }
 
+namespace {
+
+enum class PictureKind { kUnknown, kPng, kJpeg, kSvg };
+
+// What a picture file holds, judged by its first bytes. Only PNG and JPEG
+// (and SVG for drawables) reach the framework's decoders: those are the
+// formats skins use, and the framework's other decoders read out of bounds
+// on some inputs.
+PictureKind ReadPictureKind(const std::string& path)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    std::array<char, 8> header{};
+    if (!file.is_open() || !file.read(header.data(), static_cast<std::streamsize>(header.size())))
+        return PictureKind::kUnknown;
+    static constexpr unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::equal(std::begin(kPng), std::end(kPng), reinterpret_cast<const unsigned char*>(header.data())))
+        return PictureKind::kPng;
+    if (static_cast<unsigned char>(header[0]) == 0xFF && static_cast<unsigned char>(header[1]) == 0xD8 &&
+        static_cast<unsigned char>(header[2]) == 0xFF)
+        return PictureKind::kJpeg;
+    // SVG text, perhaps after a byte-order mark or white space.
+    const std::string text(header.data(), header.size());
+    const size_t start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (start != std::string::npos && text[start] == '<')
+        return PictureKind::kSvg;
+    return PictureKind::kUnknown;
+}
+
+} // namespace
+
 juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
 {
     const std::string path = ResolveImagePath(name);
     if (path.empty())
         return {};
+    const PictureKind kind = ReadPictureKind(path);
+    if (kind != PictureKind::kPng && kind != PictureKind::kJpeg) {
+        if (IsRegularFile(path))
+            NV_LOG("gui", kLogError, "Image ", path, " not loaded: it is neither a PNG nor a JPEG file");
+        return {};
+    }
     return juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
 }
 
@@ -231,6 +268,12 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         const std::string path = ResolveImagePath(name);
         if (path.empty())
             return nullptr;
+        if (ReadPictureKind(path) == PictureKind::kUnknown) {
+            if (IsRegularFile(path))
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not a PNG, JPEG or SVG file");
+            mDrawables.emplace(name, nullptr);
+            return nullptr;
+        }
         std::unique_ptr<juce::Drawable> drawable =
             juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
         juce::Drawable* result = drawable.get();

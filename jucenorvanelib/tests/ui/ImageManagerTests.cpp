@@ -211,6 +211,27 @@ TEST_F(ImageManagerTest, PathResolution)
     EXPECT_EQ(Images().GetImageStripCount(), 0u);
 }
 
+// A picture that is neither PNG nor JPEG (nor SVG for drawables) never reaches
+// the framework's decoders, whatever its name says.
+TEST_F(ImageManagerTest, OnlyPngJpegAndSvgReachTheDecoders)
+{
+    const std::string png = mTree.WritePng("fine.png", 3, 2, kPlain);
+    EXPECT_TRUE(Images().LoadImage(png).isValid());
+    EXPECT_NE(Images().GetDrawable(png), nullptr);
+    mTree.WriteBlackSvg("fine.svg", 4, 4);
+    EXPECT_NE(Images().GetDrawable(mTree.Path("fine.svg")), nullptr);
+
+    for (const std::string& bad : {mTree.WriteGifHeader("moving.gif", 8, 8), mTree.WriteGifHeader("named.png", 8, 8),
+                                   mTree.WriteBytes("text.jpg", std::string(64, 'a'))}) {
+        SCOPED_TRACE(bad);
+        LogCapture log;
+        EXPECT_FALSE(Images().LoadImage(bad).isValid());
+        EXPECT_TRUE(log.Contains("it is neither a PNG nor a JPEG file"));
+        EXPECT_EQ(Images().GetDrawable(bad), nullptr);
+        EXPECT_TRUE(log.Contains("it is not a PNG, JPEG or SVG file"));
+    }
+}
+
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
 {
     juce::Image clear(juce::Image::ARGB, 3, 3, true);

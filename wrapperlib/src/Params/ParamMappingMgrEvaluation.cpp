@@ -153,7 +153,7 @@ void ParamMappingMgr::OnParamChanged(uint32_t uid, const ParamValue& value, uint
 
     const int32_t tab = ReservedId(kRM_MapControllerTab);
     if (id == tab) {
-        const int32_t page = std::max(0, std::min(static_cast<int32_t>(x * 3.0f), kMaxSlot));
+        const int32_t page = NormalizedToIndex(x, kMaxSlot + 1);
         const int32_t old = mCurrentSlot;
         if (!(mPresetManager && mPresetManager->IsPresetLoading())) {
             mCurrentSlot = mLoadingSlot = page;
@@ -511,7 +511,7 @@ int32_t ParamMappingMgr::GetEditedMacroIndex() const
     const int32_t edited = ReservedId(kRM_MacroEdited);
     if (edited == -1)
         return -1;
-    return std::max(0, std::min(static_cast<int32_t>(ValueOf(edited) * 9.0f), 8));
+    return NormalizedToIndex(ValueOf(edited), 9);
 }
 
 void ParamMappingMgr::SetEditedMacroIndex(int32_t index)

@@ -255,6 +255,26 @@ TEST_F(MappingFixture, SlotTabReadsBackTheCurrentSlot)
     EXPECT_EQ(mMapping.GetCurrentSlot(), 1);
 }
 
+// Values far outside 0..1 (a processor message can carry any finite float)
+// choose the nearest end, never a slot or macro beyond the range.
+TEST_F(MappingFixture, SlotTabAndEditedMacroClampValuesFarOutOfRange)
+{
+    LoadSecondPart();
+    const uint32_t tab = Id("MapControllerTab");
+    const struct {
+        float value;
+        int32_t slot;
+        int32_t macro;
+    } cases[] = {{1.57e37f, 2, 8}, {-1.57e37f, 0, 0}, {3.5f, 2, 8}, {-0.5f, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Set(tab, c.value, kOriginController);
+        EXPECT_EQ(mMapping.GetLoadingSlot(), c.slot);
+        Set(Id("Macro Edited"), c.value, kOriginController);
+        EXPECT_EQ(mMapping.GetEditedMacroIndex(), c.macro);
+    }
+}
+
 // The audio path computes what the controller writes, from a published copy,
 // without allocating or locking.
 TEST_F(MappingFixture, AudioPathComputesTheDestinationsWithoutWaiting)
