@@ -244,9 +244,12 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
             }
             const float x = value.GetFloat();
             NV_LOG("parameters", kLogInfo, "send vst ", id, " (", parameter->GetName(), ") to host ", x);
+            // A queued edit tells the value the parameter has when it is
+            // made: a host that writes an edit's value back (or forwards it
+            // to the processor) never gets one the plug-in has replaced since.
             const Steinberg::tresult told =
-                CallHandler([id, x, name = parameter->GetName()](Steinberg::Vst::IComponentHandler& handler) {
-                    const Steinberg::tresult result = handler.performEdit(id, static_cast<double>(x));
+                CallHandler([this, id, name = parameter->GetName()](Steinberg::Vst::IComponentHandler& handler) {
+                    const Steinberg::tresult result = handler.performEdit(id, getParamNormalized(id));
                     if (result != Steinberg::kResultOk)
                         NV_LOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ",
                                name);
