@@ -217,7 +217,7 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
         const std::string saved = PresetNameIn(controller);
 
         const std::string current = PresetName();
-        ClickEditor(kRowX, kFirstRowY + (1 + round % 8) * kRowH);
+        ClickEditor(kRowX, kFirstRowY + (1 + round % 6) * kRowH);
         const std::string before = AwaitChange(current);
         // The arrows step from a preset of the list.
         if (before != current) {
