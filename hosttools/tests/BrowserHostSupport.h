@@ -4,6 +4,8 @@
 #pragma once
 
 #include "EditorTestSupport.h"
+// After the toolkit: it brings Xlib, whose macros take some of the toolkit's names.
+#include "BrowserLayout.h"
 #include "PresetBrowser/Database.h"
 
 #include <X11/XKBlib.h>
@@ -19,19 +21,10 @@
 namespace pvtest::browserhost {
 
 constexpr int kOrmondDovetail = 27;
-
-// Rows of the result list (row 0 is the current preset) and the toolbar's
-// preset-name field and next button, in editor coordinates.
-constexpr int kRowX = 400, kFirstRowY = 44 + 62 + 11, kRowH = 22, kRowsToTry = 14;
-constexpr int kNameX = 136 + 32 + 2, kNameY = 8 + 2, kNameW = 246, kNameH = 24;
-constexpr int kNextX = 136 + 286 + 14, kNextY = 8 + 14;
 // The bottom bar's page buttons and the slot view with the west-coast screen's background.
 constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
 constexpr unsigned long kWestCoastScreen = 0x1b2733;
-// The result list resolves a click after 400 ms, the next button loads 150 ms
-// after the press: each load is given far longer.
-constexpr int kLoadWaitMs = 5000;
 
 inline juce::File DataRoot()
 {
@@ -208,15 +201,6 @@ class XKeyboard : private pvtest::XConnection {
     }
 };
 
-// The settings button and its menu's "Save As..." entry, the save popup's name
-// field and its save button (the 440 x 384 popup opens centred in the window),
-// the search field.
-constexpr int kSettingsX = 136 + 456 + 16, kSettingsY = 8 + 14;
-constexpr int kSaveAsEntryX = 640, kSaveAsEntryY = 70;
-constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvtest::kEditorHeight - 384) / 2;
-constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
-constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
-constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
 
 // Rows of an SQL query on the data root's database, the columns of each
 // joined by "|"; empty when it cannot be read.
@@ -277,7 +261,5 @@ class XMouse : private pvtest::XConnection {
 constexpr int kPitchKnobX = kSlotViewX + 8 + 12 + 28, kPitchKnobY = kSlotViewY + 40 + 4 + 36 + 28;
 constexpr const char* kPitchParameter = "_Slot1_ComplexOscPartOne_PitchAmount";
 
-// The toolbar's previous button, level with the next one.
-constexpr int kPreviousX = 136 + 14;
 
 } // namespace pvtest::browserhost

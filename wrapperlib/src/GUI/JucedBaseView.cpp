@@ -90,8 +90,12 @@ void JucedViewComp::UpdateHostBounds()
     const int height = getHeight() + view->GetShownToolbarHeight();
     view->setBounds(view->getX(), view->getY(), width, height);
     if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
-        Steinberg::ViewRect rect(0, 0, width, height);
-        frame->resizeView(view, &rect);
+        Steinberg::IPtr<Steinberg::IPlugFrame> to(frame);
+        Steinberg::IPtr<Steinberg::IPlugView> of(view);
+        HostCalls::Run(view, [to, of, width, height] {
+            Steinberg::ViewRect rect(0, 0, width, height);
+            to->resizeView(of, &rect);
+        });
     }
 }
 
@@ -172,6 +176,7 @@ JucedBaseView::JucedBaseView(BaseController* controller, Steinberg::ViewRect* re
 JucedBaseView::~JucedBaseView()
 {
     const MessageThreadGuard onMessageThread;
+    HostCalls::Forget(this);
     mFramePump.Detach();
     if (JucedViewComp* view = ViewCompOf(); view && view->GetHostComponent() == this)
         view->SetParentView(nullptr);
@@ -218,7 +223,10 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
     attachedToParent();
     setVisible(true);
     if (JucedViewComp* view = ViewCompOf()) {
-        view->CheckOpenGLVersion();
+        if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread)
+            mRenderingStart.startTimer(RenderingStart::kIntervalMs);
+        else
+            view->CheckOpenGLVersion();
         UpdateScale();
         view->setVisible(true);
         view->RequestOptimize();
@@ -232,15 +240,41 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
     return Steinberg::kResultOk;
 }
 
+void JucedBaseView::RenderingStart::timerCallback()
+{
+    if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread)
+        return;
+    stopTimer();
+    mView.StartRendering();
+}
+
+void JucedBaseView::StartRendering()
+{
+    if (JucedViewComp* view = ViewCompOf(); view && !IsDetached() && systemWindow)
+        view->CheckOpenGLVersion();
+}
+
+Steinberg::uint32 PLUGIN_API JucedBaseView::release()
+{
+    // The last reference destroys the view and its bases (their components
+    // and timers): all of it while this thread holds the message thread.
+    const MessageThreadGuard onMessageThread;
+    return EditorView::release();
+}
+
 Steinberg::tresult PLUGIN_API JucedBaseView::removed()
 {
     const MessageThreadGuard onMessageThread;
-    mFramePump.Detach();
+    HostCalls::Forget(this);
+    mRenderingStart.stopTimer();
+    // The rendering ends before the host's run loop goes: without it the
+    // library's own thread takes the message thread over.
     if (JucedViewComp* view = ViewCompOf()) {
         view->PauseSizeTimer();
         view->DetachOpenGLContext();
         view->setVisible(false);
     }
+    mFramePump.Detach();
     setVisible(false);
     mKeyConsumed = false;
     mKeyDownPending = false;

@@ -128,7 +128,7 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return EditorView::addRef(); }
-    Steinberg::uint32 PLUGIN_API release() override { return EditorView::release(); }
+    Steinberg::uint32 PLUGIN_API release() override;
 
     // The controller is terminating: the view lives on for the host but shows nothing.
     void DetachFromController();
@@ -158,12 +158,27 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
 
   private:
     JucedViewComp* ViewCompOf() const;
+    void StartRendering();
+
+    // The OpenGL rendering starts once the host's run loop runs the messages:
+    // its thread reads the framework's message thread, which must not change
+    // under it (PluginMessageThread.h).
+    class RenderingStart : public juce::Timer {
+      public:
+        static constexpr int kIntervalMs = 5;
+        explicit RenderingStart(JucedBaseView& view) : mView(view) {}
+        void timerCallback() override;
+
+      private:
+        JucedBaseView& mView;
+    };
 
     BaseController* mController;
     bool mKeyConsumed = false;
     bool mKeyDownPending = false;
     float mContentScale = 1.0f;
     HostRunLoopPump mFramePump;
+    RenderingStart mRenderingStart{*this};
 };
 
 } // namespace Norvane::WrapperLib

@@ -201,6 +201,7 @@ VstParam::VstParam(const int32_t& id, bool discrete, const std::string& name, co
     info.unitId = unitId;
     mValue = ParamValue(defaultNormalized);
     valueNormalized = std::clamp<double>(defaultNormalized, 0.0, 1.0);
+    mPublished.store(valueNormalized, std::memory_order_relaxed);
     CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.shortTitle);
 }
 
@@ -225,10 +226,19 @@ const ParamValue& VstParam::GetValue()
 void VstParam::ApplyValue(const ParamValue& value, uint32_t origin)
 {
     const float x = value.GetFloat();
-    if (origin <= 1)
+    if (origin <= 1) {
         valueNormalized = x;
-    else
+        mPublished.store(valueNormalized, std::memory_order_relaxed);
+    } else {
         setNormalized(x);
+    }
+}
+
+bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
+{
+    const bool changed = Steinberg::Vst::Parameter::setNormalized(value);
+    mPublished.store(valueNormalized, std::memory_order_relaxed);
+    return changed;
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue x) const

@@ -9,6 +9,7 @@
 
 #include <public.sdk/source/vst/vstparameters.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ class VstParam : public Steinberg::Vst::Parameter, public BaseParameter {
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
+    bool setNormalized(Steinberg::Vst::ParamValue value) override;
+    // The normalised value for readers on any thread (the host's audio thread among them).
+    double GetPublishedNormalized() const { return mPublished.load(std::memory_order_relaxed); }
 
     // Parameter side: the SDK's normalised value is the truth.
     const ParamValue& GetValue() override;
@@ -90,6 +94,7 @@ class VstParam : public Steinberg::Vst::Parameter, public BaseParameter {
     void SetTitles(const std::string& name);
 
     MappingTools::Mapping mMapping;
+    std::atomic<double> mPublished{0.0};
 };
 
 } // namespace Norvane::WrapperLib

@@ -44,11 +44,14 @@ BaseController::BaseController()
     if (name.rfind("lib", 0) == 0)
         name = name.substr(3);
     SetXmlFileNames(name);
+    HostCalls::AddOwnPeer(this);
 }
 
 BaseController::~BaseController()
 {
     mMessageThread.HoldForDestruction();
+    HostCalls::RemoveOwnPeer(this);
+    HostCalls::Forget(this);
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
     NV_LOG_ASSERT("gui", mPlugView == 0, "the view should have been released in terminate");
@@ -178,6 +181,7 @@ Steinberg::tresult PLUGIN_API BaseController::queryInterface(const Steinberg::TU
 Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* context)
 {
     const MessageThreadGuard onMessageThread;
+    HostCalls::MarkUiThread();
     NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
     NV_LOG("description", kLogNotice, "VST3 64 bits");
     // A second initialize changes nothing: no registration, no listener.
@@ -283,6 +287,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
 
         if (mPresetManager)
             mPresetManager->ResetEngineLoading();
+        PublishParameters();
         mInitialised = true;
     } catch (const std::exception& e) {
         NV_LOG_ASSERT("init", false, e.what());
@@ -413,6 +418,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         }
         mPresetManager.reset();
         mRunLoopPump.Detach();
+        HostCalls::Forget(this);
         NV_LOG_LOC("exit", kLogDebug, "Out : ", static_cast<const void*>(this));
         const Steinberg::tresult result = EditControllerEx1::terminate();
         mInitialised = false;
@@ -426,47 +432,99 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     return Steinberg::kResultFalse;
 }
 
+// ---------------------------------------------------------------------------
+int64_t BaseController::PublishedParameters::Find(Steinberg::Vst::ParamID id) const
+{
+    const auto it = mIndex.find(id);
+    return it == mIndex.end() ? -1 : static_cast<int64_t>(it->second);
+}
+
+void BaseController::PublishParameters()
+{
+    mParametersChanged = false;
+    auto list = std::make_unique<PublishedParameters>();
+    const Steinberg::int32 count = parameters.getParameterCount();
+    list->mInfos.reserve(static_cast<size_t>(count));
+    for (Steinberg::int32 i = 0; i < count; ++i) {
+        Steinberg::Vst::Parameter* parameter = parameters.getParameterByIndex(i);
+        if (!parameter)
+            continue;
+        list->mIndex.emplace(parameter->getInfo().id, list->mInfos.size());
+        list->mInfos.push_back(parameter->getInfo());
+        list->mParameters.emplace_back(parameter);
+        list->mValues.push_back(dynamic_cast<const VstParam*>(parameter));
+    }
+    mPublished.store(list.get());
+    mPublishedLists.push_back(std::move(list));
+    // A reader that entered after the store reads the new list.
+    if (mPublishedReaders.load() == 0)
+        mPublishedLists.erase(mPublishedLists.begin(), mPublishedLists.end() - 1);
+}
+
+// The queries below are the host's from any thread: no guard, no lock. On the
+// host's UI thread outside every guard they also make the host calls that wait.
 Steinberg::int32 PLUGIN_API BaseController::getParameterCount()
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::getParameterCount();
+    HostCalls::Drain();
+    return ReadPublished([](const PublishedParameters* list) {
+        return list ? static_cast<Steinberg::int32>(list->mInfos.size()) : 0;
+    });
 }
 
 Steinberg::tresult PLUGIN_API BaseController::getParameterInfo(Steinberg::int32 index,
                                                                Steinberg::Vst::ParameterInfo& info)
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::getParameterInfo(index, info);
+    HostCalls::Drain();
+    return ReadPublished([&](const PublishedParameters* list) {
+        if (!list || index < 0 || static_cast<size_t>(index) >= list->mInfos.size())
+            return Steinberg::kResultFalse;
+        info = list->mInfos[static_cast<size_t>(index)];
+        return Steinberg::kResultTrue;
+    });
 }
 
 Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::Vst::ParamID id,
                                                                     Steinberg::Vst::ParamValue value,
                                                                     Steinberg::Vst::String128 text)
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::getParamStringByValue(id, value, text);
+    return ReadPublished([&](const PublishedParameters* list) {
+        const int64_t at = list ? list->Find(id) : -1;
+        if (at < 0)
+            return Steinberg::kResultFalse;
+        list->mParameters[static_cast<size_t>(at)]->toString(value, text);
+        return Steinberg::kResultTrue;
+    });
 }
 
 Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::Vst::ParamID id,
                                                                     Steinberg::Vst::TChar* text,
                                                                     Steinberg::Vst::ParamValue& value)
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::getParamValueByString(id, text, value);
+    return ReadPublished([&](const PublishedParameters* list) {
+        const int64_t at = list ? list->Find(id) : -1;
+        if (at < 0)
+            return Steinberg::kResultFalse;
+        return list->mParameters[static_cast<size_t>(at)]->fromString(text, value) ? Steinberg::kResultTrue
+                                                                                  : Steinberg::kResultFalse;
+    });
 }
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Steinberg::Vst::ParamID id,
                                                                              Steinberg::Vst::ParamValue value)
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::normalizedParamToPlain(id, value);
+    return ReadPublished([&](const PublishedParameters* list) {
+        const int64_t at = list ? list->Find(id) : -1;
+        return at < 0 ? value : list->mParameters[static_cast<size_t>(at)]->toPlain(value);
+    });
 }
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Steinberg::Vst::ParamID id,
                                                                              Steinberg::Vst::ParamValue plain)
 {
-    const MessageThreadGuard onMessageThread;
-    return EditControllerEx1::plainParamToNormalized(id, plain);
+    return ReadPublished([&](const PublishedParameters* list) {
+        const int64_t at = list ? list->Find(id) : -1;
+        return at < 0 ? plain : list->mParameters[static_cast<size_t>(at)]->toNormalized(plain);
+    });
 }
 
 Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStream*)

@@ -5,7 +5,9 @@
 // message and keeps the user's preferences. Message thread only (see
 // PluginMessageThread.h): each host entry point holds the message thread for
 // its call; changes that arrive on other threads are posted there
-// (PostParameterChange).
+// (PostParameterChange). The parameter queries are the exception: they read
+// the published parameter list on any thread, without a guard. Calls into the
+// host go through HostCalls.
 #include "Params/BaseParameter.h"
 #include "Params/IParamAction.h"
 #include "Params/IParamListener.h"
@@ -37,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Norvane {
@@ -229,6 +232,32 @@ class BaseController : public IBaseController,
     // Central setter entry from any thread.
     void PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value);
 
+    // The host-visible parameter list as the any-thread queries read it:
+    // copied from the parameter container on the message thread whenever the
+    // list, a title, a default or a flag changed, and published atomically.
+    struct PublishedParameters {
+        std::vector<Steinberg::Vst::ParameterInfo> mInfos;
+        std::vector<Steinberg::IPtr<Steinberg::Vst::Parameter>> mParameters;
+        std::vector<const VstParam*> mValues; // null for a parameter that is no VstParam
+        std::unordered_map<Steinberg::Vst::ParamID, size_t> mIndex;
+        // The position of the parameter, -1 when the list has none.
+        int64_t Find(Steinberg::Vst::ParamID id) const;
+    };
+    // Message thread: publishes the container as it is now.
+    void PublishParameters();
+    // Message thread: the list is published again before the host is next told.
+    void MarkParametersChanged() { mParametersChanged = true; }
+    // Any thread: runs the reader on the published list (null before the first).
+    template <typename Reader> auto ReadPublished(Reader&& reader) const
+    {
+        mPublishedReaders.fetch_add(1);
+        struct Leave {
+            std::atomic<int32_t>& mCount;
+            ~Leave() { mCount.fetch_sub(1); }
+        } leave{mPublishedReaders};
+        return reader(mPublished.load());
+    }
+
     // What the host must read again because the plug-in itself changed it
     // (kParamValuesChanged after a preset or state, kLatencyChanged). Any
     // thread: the host is asked on the message thread, once for every flag
@@ -236,6 +265,11 @@ class BaseController : public IBaseController,
     // handler is there.
     void RestartHost(int32_t flags);
     void FlushHostRestart();
+    // The call on the component handler, made on the host's UI thread
+    // outside every guard (HostCalls), in order with the others: its answer
+    // when made at once, kResultOk when queued, kResultFalse without a handler.
+    using HandlerCall = std::function<Steinberg::tresult(Steinberg::Vst::IComponentHandler&)>;
+    Steinberg::tresult CallHandler(HandlerCall call);
     // Message thread. Holds restarts back while a change of many values runs;
     // the last one to end sends them.
     class HostRestartHold {
@@ -512,6 +546,12 @@ class BaseController : public IBaseController,
     uint32_t mRegistrationCounter = kFirstRegistrationNumber;
     bool mServicesCreated = false;
     NKSHostNotifier* mHostNotifier = nullptr;
+    // The published parameter list, the lists it replaced and readers now
+    // inside ReadPublished: a replaced list goes once no reader is inside.
+    std::atomic<const PublishedParameters*> mPublished{nullptr};
+    std::vector<std::unique_ptr<const PublishedParameters>> mPublishedLists;
+    mutable std::atomic<int32_t> mPublishedReaders{0};
+    bool mParametersChanged = false;
     // Controller state (BaseControllerState.cpp).
     JuceNorvaneLib::PresetData mStatePreset;
     bool mStatePresetValid = false;

@@ -44,7 +44,7 @@ bool BaseController::SendControllerLink()
     if (manager)
         mProcessorLink = ControllerLink::Publish(manager, static_cast<Steinberg::Vst::IConnectionPoint*>(this),
                                                  peerConnection.get());
-    if (!peerConnection || peerConnection->notify(message) != Steinberg::kResultOk)
+    if (HostCalls::Notify(this, peerConnection, message) != Steinberg::kResultOk)
         NV_LOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
     return true;
 }
@@ -103,6 +103,7 @@ Steinberg::tresult PLUGIN_API BaseController::disconnect(Steinberg::Vst::IConnec
     if (!peerConnection || other != peerConnection)
         return Steinberg::kResultFalse;
     WithdrawControllerLink();
+    HostCalls::Forget(this);
     peerConnection = nullptr;
     return Steinberg::kResultOk;
 }
@@ -164,7 +165,7 @@ bool BaseController::SendInternalParamToProcessor(const void* bytes, uint32_t si
                " name : ", descriptor.mName);
         return false;
     }
-    if (peerConnection && peerConnection->notify(message) == Steinberg::kResultOk)
+    if (HostCalls::Notify(this, peerConnection, message) == Steinberg::kResultOk)
         return true;
     NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", idx, " name : ", descriptor.mName);
     return false;
@@ -292,8 +293,11 @@ void BaseController::MonoReaction(uint32_t slot)
         if (BaseParameter* parameter = FindParameter(id))
             parameter->SetParamValue(ParamValue(1.0f), kOriginController);
     }
+    MarkParametersChanged();
     if (componentHandler && mInitialised)
-        componentHandler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
+        RestartHost(Steinberg::Vst::kParamTitlesChanged);
+    else
+        FlushHostRestart();
 }
 
 } // namespace Norvane::WrapperLib

@@ -105,8 +105,10 @@ void BaseController::PublishAssignmentChange(const JuceNorvaneLib::MidiAssignmen
     record.SetData(&change, sizeof(change));
     PostParameterChange(PostParamMessage::kSetParam, kOriginController,
                         static_cast<int32_t>(kParamIdMidiAssignmentChanged), record);
-    if (restartMidiMapping && componentHandler)
-        componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    if (restartMidiMapping)
+        CallHandler([](Steinberg::Vst::IComponentHandler& handler) {
+            return handler.restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,8 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
                 record.mVstParameters.push_back(Steinberg::owned(parameter));
         }
     }
+    if (slot == 0)
+        PublishParameters();
 
     if (mInitialised && !mSettingState && parameters.getParameterCount() > 0) {
         const std::string prefix = "Part" + std::to_string(slot);
@@ -213,15 +215,26 @@ int32_t BaseController::SetParamName(uint32_t id, const std::string& name)
     if (!parameter || parameter->GetName() == name)
         return 0;
     parameter->SetName(name);
-    if (componentHandler && mInitialised && !InternalParamIds::IsInternalParam(id))
-        return componentHandler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
+    if (InternalParamIds::IsInternalParam(id))
+        return 0;
+    MarkParametersChanged();
+    if (componentHandler && mInitialised)
+        RestartHost(Steinberg::Vst::kParamTitlesChanged);
+    else
+        FlushHostRestart();
     return 0;
 }
 
 void BaseController::SetParamDefaultValue(uint32_t id, double value)
 {
-    if (BaseParameter* parameter = FindParameter(id))
-        parameter->SetDefaultNormalized(static_cast<float>(value));
+    BaseParameter* parameter = FindParameter(id);
+    if (!parameter)
+        return;
+    parameter->SetDefaultNormalized(static_cast<float>(value));
+    if (!InternalParamIds::IsInternalParam(id)) {
+        MarkParametersChanged();
+        FlushHostRestart();
+    }
 }
 
 void BaseController::NotifyViewParamSet(uint32_t, void*) {}

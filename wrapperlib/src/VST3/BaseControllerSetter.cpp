@@ -124,19 +124,32 @@ void BaseController::RestartHost(int32_t flags)
 
 void BaseController::FlushHostRestart()
 {
-    if (mPendingRestart.load() == 0)
-        return;
     if (!IsMessageThread()) {
-        if (mMessageListener)
+        if (mPendingRestart.load() != 0 && mMessageListener)
             mMessageListener->postMessage(new HostRestartMessage());
         return;
     }
     // A preset still loading (its engines on the way) sends them once it is in place.
-    if (mRestartHolds > 0 || !componentHandler || (mPresetManager && mPresetManager->IsPresetLoading()))
+    if (mRestartHolds > 0 || (mPresetManager && mPresetManager->IsPresetLoading()))
+        return;
+    if (mParametersChanged)
+        PublishParameters();
+    if (!componentHandler || mPendingRestart.load() == 0)
         return;
     const int32_t flags = mPendingRestart.exchange(0);
     if (flags != 0)
-        componentHandler->restartComponent(flags);
+        CallHandler([flags](Steinberg::Vst::IComponentHandler& handler) { return handler.restartComponent(flags); });
+}
+
+Steinberg::tresult BaseController::CallHandler(HandlerCall call)
+{
+    if (!componentHandler)
+        return Steinberg::kResultFalse;
+    if (HostCalls::CanCallNow())
+        return call(*componentHandler);
+    Steinberg::IPtr<Steinberg::Vst::IComponentHandler> handler(componentHandler);
+    HostCalls::Run(this, [handler, call = std::move(call)] { call(*handler); });
+    return Steinberg::kResultOk;
 }
 
 Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst::IComponentHandler* handler)
@@ -253,9 +266,21 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
             }
             const float x = value.GetFloat();
             NV_LOG("parameters", kLogInfo, "send vst ", id, " (", parameter->GetName(), ") to host ", x);
-            if (!componentHandler || performEdit(id, static_cast<double>(x)) != Steinberg::kResultOk) {
-                NV_LOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ",
-                       parameter->GetName());
+            // A queued edit tells the value the parameter has when it is
+            // made: a host that writes an edit's value back (or forwards it
+            // to the processor) never gets one the plug-in has replaced since.
+            const Steinberg::tresult told =
+                CallHandler([this, id, name = parameter->GetName()](Steinberg::Vst::IComponentHandler& handler) {
+                    const Steinberg::tresult result = handler.performEdit(id, getParamNormalized(id));
+                    if (result != Steinberg::kResultOk)
+                        NV_LOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ",
+                               name);
+                    return result;
+                });
+            if (told != Steinberg::kResultOk) {
+                if (!componentHandler)
+                    NV_LOG("message", kLogWarning, "could not send vst param perform edit : id ", id, " name ",
+                           parameter->GetName());
                 return false;
             }
             if (origin == kOriginPreset) {
@@ -298,7 +323,7 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
 // ---------------------------------------------------------------------------
 void BaseController::BeginEdit(int32_t origin, uint32_t id)
 {
-    beginEdit(id);
+    CallHandler([id](Steinberg::Vst::IComponentHandler& handler) { return handler.beginEdit(id); });
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     if (descriptor.mMappable && mMacroMapping)
         for (const uint32_t target : mMacroMapping->GetAllTargetsOfMappable(id))
@@ -308,7 +333,7 @@ void BaseController::BeginEdit(int32_t origin, uint32_t id)
 
 void BaseController::EndEdit(int32_t origin, uint32_t id)
 {
-    endEdit(id);
+    CallHandler([id](Steinberg::Vst::IComponentHandler& handler) { return handler.endEdit(id); });
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
     if (descriptor.mMappable && mMacroMapping)
         for (const uint32_t target : mMacroMapping->GetAllTargetsOfMappable(id))
@@ -522,14 +547,20 @@ void BaseController::OnPresetLoadEnded()
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinberg::Vst::ParamID id)
 {
-    const MessageThreadGuard onMessageThread;
+    // The host's query from any thread: the published list, no guard.
+    HostCalls::Drain();
     if (InternalParamIds::IsInternalParam(id)) {
         NV_LOG_ASSERT("internal", false, "This id is Not a vst ParamId");
         return 0.0;
     }
-    if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(id))
-        return parameter->getNormalized();
-    return 0.0;
+    return ReadPublished([id](const PublishedParameters* list) {
+        const int64_t at = list ? list->Find(id) : -1;
+        if (at < 0)
+            return 0.0;
+        if (const VstParam* value = list->mValues[static_cast<size_t>(at)])
+            return value->GetPublishedNormalized();
+        return 0.0;
+    });
 }
 
 } // namespace Norvane::WrapperLib

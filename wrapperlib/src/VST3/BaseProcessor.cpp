@@ -133,8 +133,10 @@ tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
 tresult PLUGIN_API BaseProcessor::disconnect(IConnectionPoint* other)
 {
     const MessageThreadGuard onMessageThread;
-    if (other && other == peerConnection.get())
+    if (other && other == peerConnection.get()) {
         DropControllerLink();
+        HostCalls::Forget(this);
+    }
     return AudioEffectBase::disconnect(other);
 }
 
@@ -152,6 +154,7 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
     NV_LOG_LOC("init", kLogDebug, "In : ", static_cast<const void*>(this));
     CLog::InitFromConfFile();
     setControllerClass(kControllerClassUID);
+    HostCalls::AddOwnPeer(this);
 
     const std::string fileName = ContentFileNameForModule(GetDyLibFullPath());
     std::string folder;
@@ -176,6 +179,8 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
 BaseProcessor::~BaseProcessor()
 {
     mMessageThread.HoldForDestruction();
+    HostCalls::RemoveOwnPeer(this);
+    HostCalls::Forget(this);
     NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this), " FirstCtorLastDtor::Id ",
                CLog::GetConfUseCount());
     DropControllerLink();
@@ -327,6 +332,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("exit", kLogDebug, "In : ");
+    HostCalls::Forget(this);
     try {
         mInitialised = false;
         mReady.store(false);
@@ -391,7 +397,7 @@ void BaseProcessor::AnnounceLatency()
     if (static_cast<int64_t>(latency) == known)
         return;
     IPtr<IMessage> message = owned(new HostMessage());
-    if (!SetLatencyOnMessage(latency, message) || !peerConnection || peerConnection->notify(message) != kResultOk) {
+    if (!SetLatencyOnMessage(latency, message) || HostCalls::Notify(this, peerConnection, message) != kResultOk) {
         NV_LOG("message", kLogError, "BP::could not tell the controller of the latency ", latency);
         return;
     }

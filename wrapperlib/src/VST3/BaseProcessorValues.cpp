@@ -345,7 +345,7 @@ void BaseProcessor::SendStateDone()
 
 bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId)
 {
-    const SendResult result = SendInternalParam(peerConnection, mScratchAttributes, globalId, data, size);
+    const SendResult result = SendInternalParam(this, peerConnection, mScratchAttributes, globalId, data, size);
     if (result == SendResult::kSent)
         return true;
     const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(globalId);

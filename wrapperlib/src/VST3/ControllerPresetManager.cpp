@@ -342,8 +342,9 @@ void PresetManager::TellHostMidiAssignmentsChanged()
 {
     if (!mController || GetHostProductId() != 1)
         return;
-    if (Steinberg::Vst::IComponentHandler* handler = mController->GetComponentHandler())
-        handler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    mController->CallHandler([](Steinberg::Vst::IComponentHandler& handler) {
+        return handler.restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    });
 }
 
 bool PresetManager::MayConvert(const char* refusal) const

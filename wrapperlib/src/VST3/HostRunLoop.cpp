@@ -72,11 +72,13 @@ void HostRunLoopPump::UnwatchFileDescriptors()
 void PLUGIN_API HostRunLoopPump::onTimer()
 {
     PluginMessageThread::OnHostTick(this);
+    HostCalls::Drain();
 }
 
 void PLUGIN_API HostRunLoopPump::onFDIsSet(Steinberg::Linux::FileDescriptor)
 {
     PluginMessageThread::OnHostTick(this);
+    HostCalls::Drain();
 }
 
 Steinberg::tresult PLUGIN_API HostRunLoopPump::queryInterface(const Steinberg::TUID iid, void** obj)

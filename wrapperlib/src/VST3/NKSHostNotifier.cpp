@@ -1,7 +1,10 @@
 #include "VST3/NKSHostNotifier.h"
 
+#include "VST3/PluginMessageThread.h"
+
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace Norvane {
 
@@ -50,13 +53,27 @@ bool NKSHostNotifier::NotifyByte22(uint8_t value)
     return Send(kCodeByte22, &value, 1);
 }
 
+NKSHostNotifier::~NKSHostNotifier()
+{
+    WrapperLib::HostCalls::Forget(this);
+}
+
 bool NKSHostNotifier::Send(int32_t code, const void* data, int32_t size)
 {
     if (!mHostCallback || !mWrapper || !SupportsVendorCallbacks())
         return false;
     const auto index = static_cast<int32_t>(static_cast<uint32_t>(code) | (kPrefixNotify << 16));
-    return mHostCallback(mWrapper->GetEffect(), kHostOpcodeVendorSpecific, index, size, const_cast<void*>(data),
-                         0.0f) == 1;
+    if (WrapperLib::HostCalls::CanCallNow())
+        return mHostCallback(mWrapper->GetEffect(), kHostOpcodeVendorSpecific, index, size, const_cast<void*>(data),
+                             0.0f) == 1;
+    // Later on the host's UI thread, with a copy of the bytes; taken as sent.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> copy(bytes, bytes + (bytes && size > 0 ? size : 0));
+    WrapperLib::HostCalls::Run(this, [callback = mHostCallback, effect = mWrapper->GetEffect(), index, copy]() mutable {
+        callback(effect, kHostOpcodeVendorSpecific, index, static_cast<intptr_t>(copy.size()),
+                 copy.empty() ? nullptr : copy.data(), 0.0f);
+    });
+    return true;
 }
 
 intptr_t NKSHostNotifier::HandleVendorSpecific(int32_t index, intptr_t value, void* pointer)

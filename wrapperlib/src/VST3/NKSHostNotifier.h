@@ -53,7 +53,7 @@ class NKSHostNotifier {
         : mWrapper(wrapper), mHostCallback(callback)
     {
     }
-    virtual ~NKSHostNotifier() = default;
+    virtual ~NKSHostNotifier();
 
     // Asks the host again on every call.
     bool SupportsVendorCallbacks();

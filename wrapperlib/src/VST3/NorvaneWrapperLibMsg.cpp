@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "Params/ParamDescriptor.h"
+#include "VST3/PluginMessageThread.h"
 
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -88,15 +89,15 @@ bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address)
     return true;
 }
 
-SendResult SendInternalParam(Steinberg::Vst::IConnectionPoint* peer, IAttributeList* scratch, uint32_t id,
-                             const void* payload, uint64_t payloadSize)
+SendResult SendInternalParam(const void* owner, Steinberg::Vst::IConnectionPoint* peer, IAttributeList* scratch,
+                             uint32_t id, const void* payload, uint64_t payloadSize)
 {
     Steinberg::IPtr<Steinberg::Vst::HostMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage);
     if (!SetInternalParamOnMessage(id, payload, payloadSize, message, scratch))
         return SendResult::kNotBuilt;
     if (!peer)
         return SendResult::kNoPeer;
-    return peer->notify(message) == Steinberg::kResultOk ? SendResult::kSent : SendResult::kRefused;
+    return HostCalls::Notify(owner, peer, message) == Steinberg::kResultOk ? SendResult::kSent : SendResult::kRefused;
 }
 
 } // namespace Norvane::WrapperLib

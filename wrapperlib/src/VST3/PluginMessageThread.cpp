@@ -5,10 +5,13 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <pluginterfaces/base/smartpointer.h>
+
 #include <poll.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -90,7 +93,7 @@ void OwnThreadMain()
             // and runs as the message thread without waking this one.
             const std::lock_guard<std::mutex> token(Token());
             tTokenDepth = 1;
-            if (juce::MessageManager* framework = Framework())
+            if (juce::MessageManager* framework = Framework(); framework && !framework->isThisTheMessageThread())
                 framework->setCurrentThreadAsMessageThread();
             for (int i = 0; i < kMaxMessagesPerTick && !State().mStop.load(); ++i) {
                 try {
@@ -158,9 +161,6 @@ void DispatchAsHost()
     }
     ++tTokenDepth;
     juce::MessageManager* framework = Framework();
-    // A host call on another thread may have run as the message thread meanwhile.
-    if (framework && s.mMode.load() == Mode::kHost)
-        framework->setCurrentThreadAsMessageThread();
     for (int i = 0; i < kMaxMessagesPerTick && framework && framework->isThisTheMessageThread(); ++i) {
         // The role went to the own thread meanwhile (from inside a message):
         // it takes over once this dispatch ends.
@@ -186,9 +186,9 @@ bool IsOnMessageThread()
     juce::MessageManager* framework = Framework();
     if (!framework)
         return false;
-    if (HoldsFrameworkLock())
+    if (HoldsFrameworkLock() || tTokenDepth > 0)
         return true;
-    return (tTokenDepth > 0 || State().mMode.load() == Mode::kEmbedded) && framework->isThisTheMessageThread();
+    return State().mMode.load() == Mode::kEmbedded && framework->isThisTheMessageThread();
 }
 
 MessageThreadGuard::MessageThreadGuard()
@@ -210,11 +210,11 @@ MessageThreadGuard::MessageThreadGuard()
         if (State().mMode.load() != Mode::kEmbedded) {
             // The message thread (the own thread or the host's) holds the
             // token only while it dispatches: with it, this thread is the
-            // message thread for the call.
+            // message thread for the call. The framework keeps its own idea
+            // of the message thread: only the role's hand-overs change it.
             Token().lock();
             tTokenDepth = 1;
             mHoldsToken = true;
-            framework->setCurrentThreadAsMessageThread();
             return;
         }
         if (!framework->isThisTheMessageThread()) {
@@ -249,6 +249,7 @@ MessageThreadGuard::~MessageThreadGuard()
     }
     if (mHoldsToken && --tTokenDepth == 0)
         Token().unlock();
+    HostCalls::Drain();
 }
 
 // ---------------------------------------------------------------------------
@@ -403,6 +404,7 @@ void PluginMessageThread::OnHostTick(const void* key)
     const Mode now = s.mMode.load();
     if (now == Mode::kHost || (now == Mode::kEmbedded && framework->isThisTheMessageThread()))
         DispatchAsHost();
+    HostCalls::Drain();
 }
 
 void PluginMessageThread::DispatchPending()
@@ -411,6 +413,7 @@ void PluginMessageThread::DispatchPending()
     if (!framework || !framework->isThisTheMessageThread() || State().mMode.load() == Mode::kOwnThread)
         return;
     DispatchAsHost();
+    HostCalls::Drain();
 }
 
 PluginMessageThread::Mode PluginMessageThread::GetMode()
@@ -422,6 +425,185 @@ bool PluginMessageThread::IsOwnThreadRunning()
 {
     const std::lock_guard<std::mutex> lock(State().mMutex);
     return State().mThread.joinable();
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+
+struct QueuedCall {
+    const void* mOwner;
+    HostCalls::Call mCall;
+};
+
+struct HostCallState {
+    std::mutex mMutex; // the queue and the peers
+    std::deque<QueuedCall> mQueue;
+    std::vector<const Steinberg::Vst::IConnectionPoint*> mOwnPeers;
+    std::atomic<std::thread::id> mUiThread{};
+    std::atomic<bool> mUiThreadKnown{false};
+    std::atomic<bool> mWakePosted{false};
+};
+
+HostCallState& Calls()
+{
+    static HostCallState* state = new HostCallState;
+    return *state;
+}
+
+// This thread makes queued calls now: the calls it queues meanwhile wait for
+// the loop that runs.
+thread_local bool tDraining = false;
+
+void RunGuarded(const HostCalls::Call& call)
+{
+    try {
+        call();
+    } catch (...) {
+        NV_LOG("message", kLogError, "a call into the host failed");
+    }
+}
+
+} // namespace
+
+void HostCalls::MarkUiThread()
+{
+    HostCallState& c = Calls();
+    c.mUiThread.store(std::this_thread::get_id());
+    c.mUiThreadKnown.store(true);
+}
+
+bool HostCalls::IsOnUiThread()
+{
+    const HostCallState& c = Calls();
+    if (c.mUiThreadKnown.load())
+        return c.mUiThread.load() == std::this_thread::get_id();
+    juce::MessageManager* framework = Framework();
+    if (!framework)
+        return true;
+    return State().mMode.load() == Mode::kEmbedded && framework->isThisTheMessageThread();
+}
+
+bool HostCalls::CanCallNow()
+{
+    if (tDraining || IsHolding() || !IsOnUiThread())
+        return false;
+    HostCallState& c = Calls();
+    const std::lock_guard<std::mutex> lock(c.mMutex);
+    return c.mQueue.empty();
+}
+
+bool HostCalls::IsHolding()
+{
+    return tTokenDepth > 0 || tLockDepth > 0;
+}
+
+void HostCalls::Run(const void* owner, Call call)
+{
+    if (!call)
+        return;
+    HostCallState& c = Calls();
+    const bool now = !tDraining && !IsHolding() && IsOnUiThread();
+    {
+        const std::lock_guard<std::mutex> lock(c.mMutex);
+        if (!now || !c.mQueue.empty()) {
+            c.mQueue.push_back({owner, std::move(call)});
+            call = nullptr;
+        }
+    }
+    if (call)
+        RunGuarded(call);
+    else if (now)
+        Drain();
+    else if (!c.mWakePosted.exchange(true))
+        // A host that runs the framework's queue on its UI thread (embedding
+        // programs) makes the calls with its next turn.
+        juce::MessageManager::callAsync([] { HostCalls::Drain(); });
+}
+
+void HostCalls::Drain()
+{
+    if (tDraining || IsHolding() || !IsOnUiThread())
+        return;
+    HostCallState& c = Calls();
+    c.mWakePosted.store(false);
+    tDraining = true;
+    for (;;) {
+        Call call;
+        {
+            const std::lock_guard<std::mutex> lock(c.mMutex);
+            if (c.mQueue.empty())
+                break;
+            call = std::move(c.mQueue.front().mCall);
+            c.mQueue.pop_front();
+        }
+        RunGuarded(call);
+    }
+    tDraining = false;
+}
+
+void HostCalls::Forget(const void* owner)
+{
+    HostCallState& c = Calls();
+    std::deque<QueuedCall> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(c.mMutex);
+        for (auto it = c.mQueue.begin(); it != c.mQueue.end();) {
+            if (it->mOwner == owner) {
+                dropped.push_back(std::move(*it));
+                it = c.mQueue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The dropped calls release what they hold outside the lock.
+}
+
+size_t HostCalls::GetPendingCount()
+{
+    HostCallState& c = Calls();
+    const std::lock_guard<std::mutex> lock(c.mMutex);
+    return c.mQueue.size();
+}
+
+void HostCalls::AddOwnPeer(const Steinberg::Vst::IConnectionPoint* peer)
+{
+    HostCallState& c = Calls();
+    const std::lock_guard<std::mutex> lock(c.mMutex);
+    c.mOwnPeers.push_back(peer);
+}
+
+void HostCalls::RemoveOwnPeer(const Steinberg::Vst::IConnectionPoint* peer)
+{
+    HostCallState& c = Calls();
+    const std::lock_guard<std::mutex> lock(c.mMutex);
+    const auto it = std::find(c.mOwnPeers.begin(), c.mOwnPeers.end(), peer);
+    if (it != c.mOwnPeers.end())
+        c.mOwnPeers.erase(it);
+}
+
+bool HostCalls::IsOwnPeer(const Steinberg::Vst::IConnectionPoint* peer)
+{
+    HostCallState& c = Calls();
+    const std::lock_guard<std::mutex> lock(c.mMutex);
+    return std::find(c.mOwnPeers.begin(), c.mOwnPeers.end(), peer) != c.mOwnPeers.end();
+}
+
+Steinberg::tresult HostCalls::Notify(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
+                                     Steinberg::Vst::IMessage* message)
+{
+    if (!peer || !message)
+        return Steinberg::kResultFalse;
+    if (IsOwnPeer(peer) || CanCallNow())
+        return peer->notify(message);
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> to(peer);
+    Steinberg::IPtr<Steinberg::Vst::IMessage> what(message);
+    Run(owner, [to, what] {
+        if (to->notify(what) != Steinberg::kResultOk)
+            NV_LOG("message", kLogError, "the host refused a message to the peer: ",
+                   what->getMessageID() ? what->getMessageID() : "");
+    });
+    return Steinberg::kResultOk;
 }
 
 } // namespace Norvane::WrapperLib

@@ -41,8 +41,40 @@
 // Deadlock rules: the message thread never waits for a host thread; a host
 // thread holding the lock never waits for the message thread to stop; the
 // role changes hands only on a host thread that holds neither.
+//
+// Calls into the host and the peer. The host calls the plug-in's UI-side
+// entry points (initialize, the parameter and state calls, the view) on one
+// thread, its UI thread. Every call the plug-in makes into the host or into
+// a connection point the host gives it (IComponentHandler's restartComponent,
+// performEdit, beginEdit and endEdit, IConnectionPoint::notify, the plug
+// frame's resizeView) runs on that thread and never while this thread holds
+// the dispatch token or the framework's lock: a host takes its own locks in
+// those calls (a DAW's process lock among them) while its audio thread may
+// call the plug-in. Such calls go through HostCalls: made at once on the UI
+// thread outside every guard, otherwise queued in order and made when the
+// outermost guard of a UI-thread entry point ends, on a tick of the host's run
+// loop, or on the host's next UI-thread query. The message thread (the
+// library's own one included) and workers only queue them; the audio thread
+// makes none. A message between this library's own controller and processor,
+// connected without a host object in between, is no host call: it is
+// delivered at once.
+//
+// The parameter queries a host may make from any thread, its audio thread
+// among them (getParameterCount, getParameterInfo, getParamNormalized,
+// getParamStringByValue, normalizedParamToPlain, plainParamToNormalized),
+// take no guard and no lock: they read a parameter list published atomically.
+//
+// The framework's own idea of its message thread (juce::MessageManager's)
+// changes only when the role changes hands between the library's own thread
+// and the host's run loop, never for one call: a host thread that calls an
+// entry point while another thread is the message thread runs it with the
+// token alone, so the framework's other threads (OpenGL rendering) read one
+// stable message thread while a view is shown.
 #include <juce_events/juce_events.h>
 
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,6 +115,45 @@ class MessageThreadUser {
   private:
     juce::ScopedJuceInitialiser_GUI mFramework;
     std::optional<MessageThreadGuard> mDestruction;
+};
+
+// Calls into the host or the peer, in the order they were made (see above).
+class HostCalls {
+  public:
+    using Call = std::function<void()>;
+
+    // The calling thread is the host's UI thread (the host initialises the
+    // plug-in's parts and its view there).
+    static void MarkUiThread();
+    // On the host's UI thread; in embedding programs that never said, on the
+    // framework's thread (on any thread while there is no framework).
+    static bool IsOnUiThread();
+    // A call made now would keep the rules and the order: the UI thread,
+    // outside every guard, nothing queued.
+    static bool CanCallNow();
+    // This thread holds the dispatch token or the framework's lock.
+    static bool IsHolding();
+    // Makes the call now when this is the UI thread outside every guard and
+    // nothing queued before it waits; queues it otherwise. The owner names
+    // the object the call is made for (Forget drops its calls).
+    static void Run(const void* owner, Call call);
+    // Makes the queued calls, when this is the UI thread outside every guard
+    // (nothing otherwise). Calls queued meanwhile are made too.
+    static void Drain();
+    // Drops the queued calls of an owner that ends.
+    static void Forget(const void* owner);
+    static size_t GetPendingCount();
+
+    // This library's own connection points (controllers and processors): a
+    // message between two of them is delivered at once.
+    static void AddOwnPeer(const Steinberg::Vst::IConnectionPoint* peer);
+    static void RemoveOwnPeer(const Steinberg::Vst::IConnectionPoint* peer);
+    static bool IsOwnPeer(const Steinberg::Vst::IConnectionPoint* peer);
+    // The message to the peer: at once when the peer is ours (its answer is
+    // the result), through Run otherwise (kResultOk once queued; a refusal is
+    // logged when it comes).
+    static Steinberg::tresult Notify(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
+                                     Steinberg::Vst::IMessage* message);
 };
 
 // The library-wide dispatch of the framework's queue.

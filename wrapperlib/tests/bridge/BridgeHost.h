@@ -251,7 +251,7 @@ class Owner : public WL::IPlugInsManagerOwner, public WL::IProcessDataManagerOwn
     bool IsStateLoading() const override { return mStateLoading.load(); }
     bool SendInternalParamToController(const void* data, uint32_t size, uint32_t id) override
     {
-        return WL::SendInternalParam(mPeer, mScratch, id, data, size) == WL::SendResult::kSent;
+        return WL::SendInternalParam(this, mPeer, mScratch, id, data, size) == WL::SendResult::kSent;
     }
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override
     {

@@ -200,11 +200,11 @@ TEST(WrapperLibMessages, SendReachesThePeerOrSaysWhyNot)
     IPtr<HostAttributeList> scratch = owned(new HostAttributeList);
     ControllerPeer peer;
     const float value = 0.25f;
-    EXPECT_EQ(WL::SendInternalParam(&peer, scratch, 0x80000005, &value, sizeof(value)), WL::SendResult::kSent);
+    EXPECT_EQ(WL::SendInternalParam(nullptr, &peer, scratch, 0x80000005, &value, sizeof(value)), WL::SendResult::kSent);
     ASSERT_EQ(peer.mReceived.size(), 1u);
     EXPECT_EQ(peer.mReceived[0].mId, 0x80000005u);
     EXPECT_EQ(peer.mReceived[0].Float(), 0.25f);
 
-    EXPECT_EQ(WL::SendInternalParam(nullptr, scratch, 1, &value, sizeof(value)), WL::SendResult::kNoPeer);
-    EXPECT_EQ(WL::SendInternalParam(&peer, scratch, 1, nullptr, 4), WL::SendResult::kNotBuilt);
+    EXPECT_EQ(WL::SendInternalParam(nullptr, nullptr, scratch, 1, &value, sizeof(value)), WL::SendResult::kNoPeer);
+    EXPECT_EQ(WL::SendInternalParam(nullptr, &peer, scratch, 1, nullptr, 4), WL::SendResult::kNotBuilt);
 }

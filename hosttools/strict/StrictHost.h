@@ -1,0 +1,122 @@
+#pragma once
+// A VST3 host on the SDK's interfaces alone that holds a plug-in to the
+// threading rules DAWs hold it to:
+// - one process lock, held around every process call and taken by the
+//   component handler's restartComponent, performEdit, beginEdit and endEdit
+//   and by the connection objects' notify (a DAW reconfigures its graph
+//   there);
+// - its audio thread processes at the pace of the sample rate and, holding
+//   the process lock, asks the controller plainParamToNormalized and
+//   getParamNormalized, as a DAW does for automation;
+// - the controller and the processor talk through connection objects of the
+//   host that refuse a message sent on any thread but the one that made them
+//   (the host's UI thread);
+// - the host's UI thread offers its run loop to the plug-in (on the host
+//   context when asked, always on an editor's plug frame) and polls the
+//   controller's values;
+// - a watchdog reports a call into the plug-in that does not return within
+//   its limit (2 s; 30 s for building the parts and opening or closing the
+//   editor) and ends the process (a deadlock would hang it);
+// - every call the plug-in makes into the host or through a connection object
+//   is recorded with its thread; one off the UI thread, on the audio thread
+//   or made while the plug-in's own thread guard is held is a violation. The
+//   guard is tested from a probe thread, which calls an entry point of the
+//   plug-in that takes it (getLatencySamples) while the host call waits.
+// Construct, load, pump and read on one thread: it becomes the UI thread.
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace PvStrict {
+
+struct Options {
+    // The host context offers its UI run loop (IRunLoop).
+    bool mRunLoop = true;
+    // The audio thread asks the controller for values while it processes.
+    bool mAudioQueries = true;
+    // Each host call waits for a probe of the plug-in's guard.
+    bool mProbeGuard = true;
+    double mSampleRate = 48000.0;
+    int mBlockSize = 256;
+    int mWatchdogMs = 2000;
+};
+
+// A call the plug-in made into the host or through a connection object.
+struct HostCallRecord {
+    std::string mWhat;
+    bool mOnUiThread = false;
+    bool mOnAudioThread = false;
+    // The probe found the plug-in's guard held during the call.
+    bool mGuardHeld = false;
+};
+
+class StrictHost {
+  public:
+    explicit StrictHost(Options options = {});
+    ~StrictHost();
+    StrictHost(const StrictHost&) = delete;
+    StrictHost& operator=(const StrictHost&) = delete;
+
+    // Loads the bundle's first instrument, connects its parts through the
+    // host's connection objects, initialises them and starts the audio thread.
+    bool Load(const std::string& bundlePath, std::string& error);
+    void Unload();
+    bool IsLoaded() const;
+
+    // The UI thread's turn: the run loop's timers and file descriptors, the
+    // output parameter changes handed to the controller, the poll of the
+    // controller's values; for the given time.
+    void Pump(int milliseconds);
+    // Pumps until the condition holds or the time is up.
+    bool PumpUntil(const std::function<bool()>& done, int milliseconds);
+
+    // A host parameter by title; -1 when none.
+    int64_t FindParameter(const std::string& title) const;
+    // The host's automation: the controller and the processor's next block.
+    bool SetParameter(uint32_t id, double normalised);
+    // A note into the processor's next block.
+    void QueueNote(int pitch, float velocity, bool on);
+    // The largest sample since the last call.
+    float TakePeak();
+    // Blocks the audio thread processed.
+    int64_t BlockCount() const;
+
+    // The plug-in's state, component and controller parts, as a DAW saves it.
+    bool GetState(std::string& component, std::string& controller);
+    bool SetState(const std::string& component, const std::string& controller);
+
+    // The editor in a top-level X window of the host's own at the screen
+    // position; false when the plug-in has none or no X server.
+    bool OpenEditor(int x, int y);
+    void CloseEditor();
+    bool IsEditorOpen() const;
+    unsigned long EditorWindow() const;
+
+    Steinberg::Vst::IComponent* Component() const;
+    Steinberg::Vst::IEditController* Controller() const;
+    Steinberg::Vst::IAudioProcessor* Processor() const;
+
+    // Everything the plug-in called in the host, and the broken rules among them.
+    std::vector<HostCallRecord> Calls() const;
+    std::vector<std::string> Violations() const;
+    // Calls of one name ("restartComponent", "performEdit", "notify C->P", ...).
+    int CountCalls(const std::string& what) const;
+    void ClearCalls();
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> mImpl;
+};
+
+} // namespace PvStrict

@@ -1,0 +1,344 @@
+// The plug-in in the strict host (StrictHost.h): the browser's flows with the
+// editor open, program changes and restored states, each many times in a row
+// while the audio thread processes at the sample rate's pace and queries the
+// controller under the host's process lock. Every call the plug-in makes into
+// the host must come on the host's UI thread, outside the plug-in's guard; a
+// call that hangs ends the program through the host's watchdog.
+// GoogleTest before Xlib, whose macros take some of its names.
+#include <gtest/gtest.h>
+
+#include "BrowserLayout.h"
+#include "StrictHost.h"
+#include "X11Probe.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pvtest::browserhost;
+using pvtest::kEditorX;
+using pvtest::kEditorY;
+
+// Rounds of each flow; PV_STRICT_ROUNDS sets fewer for a quick look.
+int Rounds()
+{
+    const char* text = std::getenv("PV_STRICT_ROUNDS");
+    const int rounds = text ? std::atoi(text) : 0;
+    return rounds > 0 ? rounds : 50;
+}
+
+// A fresh data root holding a copy of the bundle's factory library, made once
+// per process before the first instance.
+bool PrepareDataRoot()
+{
+    static const bool prepared = [] {
+        const char* home = std::getenv("HOME");
+        if (!home)
+            return false;
+        const fs::path root = fs::path(home) / "strict-host-data-root";
+        std::error_code failed;
+        fs::remove_all(root, failed);
+        const fs::path presets = root / "Norvane" / "Presets";
+        fs::create_directories(presets, failed);
+        for (const auto& entry : fs::directory_iterator(fs::path(PV_BUNDLE_PATH) / "Contents" / "preset", failed))
+            if (entry.path().filename() != "db.db3")
+                fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
+        return !failed && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0;
+    }();
+    return prepared;
+}
+
+// The first text of the identifier at the head of the controller's state
+// archive (the header and two class infos, then each text as its byte count,
+// a blank and its bytes): the current preset's name.
+std::string PresetNameIn(const std::string& controllerState)
+{
+    std::istringstream in(controllerState);
+    std::string token;
+    for (int i = 0; i < 7 && in >> token; ++i) {
+    }
+    size_t length = 0;
+    if (!(in >> length) || in.get() != ' ' || length > 4096)
+        return {};
+    std::string text(length, '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(length)))
+        return {};
+    return text;
+}
+
+// The instruments of slots 1 and 2 in the processor's state archive; -1 when it does not say.
+int SlotOneInstrument(const std::string& component)
+{
+    static const std::regex slots(R"( 2 7 0  0  (\d+) .*? 0  0  (\d+) )");
+    std::smatch match;
+    return std::regex_search(component, match, slots) ? std::stoi(match[1]) : -1;
+}
+
+// The processor's state with another instrument on slot 1: the first slot
+// identifier (after its class version) holds the instrument as its third field.
+std::string WithSlotOneInstrument(const std::string& component, int instrument)
+{
+    static const std::regex first(R"( 2 (\d+) 0  0  (\d+) 0  \d+ )");
+    std::smatch match;
+    if (!std::regex_search(component, match, first))
+        return {};
+    const auto at = static_cast<size_t>(match.position(2));
+    return component.substr(0, at) + std::to_string(instrument) +
+           component.substr(at + static_cast<size_t>(match.length(2)));
+}
+
+constexpr int kOrmondDovetail = 27;
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+class StrictHostTest : public ::testing::Test {
+  protected:
+    void Start(PvStrict::Options options)
+    {
+        ASSERT_TRUE(PrepareDataRoot());
+        mHost = std::make_unique<PvStrict::StrictHost>(options);
+        std::string error;
+        ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, error)) << error;
+        mHost->Pump(200);
+    }
+    void TearDown() override
+    {
+        if (mHost) {
+            mHost->Unload();
+            EXPECT_TRUE(mHost->Violations().empty()) << Joined(mHost->Violations());
+        }
+        mHost.reset();
+    }
+
+    std::string PresetName()
+    {
+        std::string component, controller;
+        return mHost->GetState(component, controller) ? PresetNameIn(controller) : std::string();
+    }
+    // Pumps until the current preset is no longer `before`; the one then.
+    std::string AwaitChange(const std::string& before, int milliseconds = kLoadWaitMs)
+    {
+        std::string now = before;
+        mHost->PumpUntil(
+            [&] {
+                now = PresetName();
+                return now != before;
+            },
+            milliseconds);
+        return now;
+    }
+    // A preset file of that name in the data root's user bank.
+    static bool UserCopyExists(const std::string& name)
+    {
+        std::error_code failed;
+        const fs::path presets = fs::path(std::getenv("POLYVAULT_PROGRAMDATA")) / "Norvane" / "Presets";
+        for (auto it = fs::recursive_directory_iterator(presets, failed); !failed && it != fs::end(it);
+             it.increment(failed))
+            if (it->path().stem() == name && it->path().parent_path().filename() == "User")
+                return true;
+        return false;
+    }
+    void ClickEditor(int x, int y) const { mProbe.Click(kEditorX + x, kEditorY + y); }
+    int LightPixels(int x, int y, int w, int h) const
+    {
+        int count = 0;
+        for (const unsigned long pixel : mProbe.Grab(kEditorX + x, kEditorY + y, w, h))
+            if (((pixel >> 16) & 0xFF) > 0xB0 && ((pixel >> 8) & 0xFF) > 0xB0 && (pixel & 0xFF) > 0xB0)
+                ++count;
+        return count;
+    }
+    // The editor open on the browser listing the library (the first start records it in the background).
+    void OpenOnTheLibrary()
+    {
+        ASSERT_TRUE(mHost->OpenEditor(kEditorX, kEditorY));
+        ASSERT_TRUE(mHost->PumpUntil([&] { return pvtest::ShowsSkinAt(mProbe, kEditorX, kEditorY); }, 10000));
+        ASSERT_TRUE(mHost->PumpUntil(
+            [&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; }, 60000));
+        mHost->Pump(1000);
+    }
+    // A note long enough to be heard; true when the block peak shows it.
+    bool PlayNote(int pitch)
+    {
+        mHost->TakePeak();
+        mHost->QueueNote(pitch, 0.8f, true);
+        mHost->Pump(250);
+        mHost->QueueNote(pitch, 0.0f, false);
+        mHost->Pump(50);
+        return mHost->TakePeak() > 1e-4f;
+    }
+    void ExpectKeptTheRules(int round)
+    {
+        ASSERT_TRUE(mHost->Violations().empty()) << "round " << round << ":\n" << Joined(mHost->Violations());
+    }
+    uint32_t ProgramChange()
+    {
+        const int64_t id = mHost->FindParameter("VST_ProgramChange");
+        EXPECT_GE(id, 0);
+        return static_cast<uint32_t>(id);
+    }
+
+    pvtest::XProbe mProbe;
+    std::unique_ptr<PvStrict::StrictHost> mHost;
+};
+
+// Row clicks, the toolbar's arrows, program changes, restored states,
+// instrument switches, Save As and an editor closed while its load runs, with the
+// editor open: each round loads,
+// the audio thread keeps processing and no host call breaks the rules.
+TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    ASSERT_TRUE(mProbe.IsOpen());
+    Start({});
+    OpenOnTheLibrary();
+    const uint32_t program = ProgramChange();
+    int sounded = 0;
+    int rowLoads = 0;
+    for (int round = 0; round < Rounds(); ++round) {
+        const int64_t blocks = mHost->BlockCount();
+        std::string component, controller;
+        ASSERT_TRUE(mHost->GetState(component, controller));
+        const std::string saved = PresetNameIn(controller);
+
+        const std::string current = PresetName();
+        ClickEditor(kRowX, kFirstRowY + (1 + round % 6) * kRowH);
+        const std::string before = AwaitChange(current);
+        // The arrows step from a preset of the list.
+        if (before != current) {
+            ++rowLoads;
+            ClickEditor(kNextX, kNextY);
+            const std::string next = AwaitChange(before);
+            EXPECT_NE(next, before) << "round " << round << ": the next arrow loaded nothing";
+            ClickEditor(kPreviousX, kNextY);
+            EXPECT_EQ(AwaitChange(next), before) << "round " << round << ": the previous arrow did not go back";
+        }
+
+        // The host's program change selects a preset of the playlist; the
+        // value may name the one that plays already.
+        ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(round % 6) / 127.0));
+        AwaitChange(PresetName(), 1500);
+
+        // An instrument switch the way a DAW's project restore brings one.
+        if (round % 5 == 4) {
+            const std::string switched = WithSlotOneInstrument(component, kOrmondDovetail);
+            ASSERT_FALSE(switched.empty());
+            ASSERT_TRUE(mHost->SetState(switched, controller));
+            EXPECT_TRUE(mHost->PumpUntil(
+                [&] {
+                    std::string now, ignored;
+                    return mHost->GetState(now, ignored) && SlotOneInstrument(now) == kOrmondDovetail;
+                },
+                kLoadWaitMs))
+                << "round " << round << ": the instrument switch did not happen";
+        }
+
+        ASSERT_TRUE(mHost->SetState(component, controller));
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        EXPECT_EQ(PresetName(), saved) << "round " << round << ": the restored state did not come back";
+
+        // Save As keeping the factory name writes a user copy of the preset.
+        if (round % 20 == 4) {
+            const std::string name = PresetName();
+            ClickEditor(kSettingsX, kSettingsY);
+            mHost->Pump(600);
+            ClickEditor(kSaveAsEntryX, kSaveAsEntryY);
+            mHost->Pump(800);
+            ClickEditor(kSaveOkX, kSaveOkY);
+            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kLoadWaitMs))
+                << "round " << round << ": no user copy of " << name;
+            mHost->Pump(300);
+        }
+
+        if (round % 10 == 9) {
+            ClickEditor(kRowX, kFirstRowY + 2 * kRowH);
+            mHost->Pump(450);
+            mHost->CloseEditor();
+            mHost->Pump(1500);
+            ASSERT_TRUE(mHost->OpenEditor(kEditorX, kEditorY));
+            ASSERT_TRUE(mHost->PumpUntil([&] { return pvtest::ShowsSkinAt(mProbe, kEditorX, kEditorY); }, 10000));
+            mHost->Pump(500);
+        }
+        if (PlayNote(60))
+            ++sounded;
+        EXPECT_GT(mHost->BlockCount(), blocks) << "round " << round << ": the audio thread stopped";
+        ExpectKeptTheRules(round);
+    }
+    EXPECT_GT(sounded, 0) << "no round's note was heard";
+    EXPECT_GT(rowLoads, Rounds() * 3 / 4) << "row clicks that loaded";
+    EXPECT_GT(mHost->CountCalls("restartComponent"), 0);
+}
+
+// Program changes with the editor closed, the host offering its run loop or
+// not: each reaches the controller, the instrument keeps sounding and no host
+// call leaves the UI thread (a message refused off it would leave a load
+// waiting and the output silent).
+class StrictHostProgramChange : public StrictHostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StrictHostProgramChange, KeepsTheRulesAndTheSoundWithTheEditorClosed)
+{
+    PvStrict::Options options;
+    options.mRunLoop = GetParam();
+    Start(options);
+    const uint32_t program = ProgramChange();
+    int sounded = 0;
+    for (int round = 0; round < Rounds(); ++round) {
+        const std::string before = PresetName();
+        const double value = static_cast<double>(1 + round % 8) / 127.0;
+        ASSERT_TRUE(mHost->SetParameter(program, value));
+        AwaitChange(before, 1500);
+        EXPECT_NEAR(mHost->Controller()->getParamNormalized(program), value, 1e-6) << "round " << round;
+        if (PlayNote(57 + round % 12))
+            ++sounded;
+        ExpectKeptTheRules(round);
+    }
+    EXPECT_GT(sounded, Rounds() / 2);
+    EXPECT_GT(mHost->CountCalls("notify C->P"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunLoop, StrictHostProgramChange, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Offered") : std::string("NotOffered");
+                         });
+
+// A restored state with the editor closed and no run loop: the state's preset
+// comes back and plays, every time.
+TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
+{
+    PvStrict::Options options;
+    options.mRunLoop = false;
+    Start(options);
+    const uint32_t program = ProgramChange();
+    ASSERT_TRUE(mHost->SetParameter(program, 3.0 / 127.0));
+    AwaitChange(std::string());
+    std::string component, controller;
+    ASSERT_TRUE(mHost->GetState(component, controller));
+    const std::string saved = PresetNameIn(controller);
+    ASSERT_FALSE(saved.empty());
+    for (int round = 0; round < Rounds(); ++round) {
+        ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(5 + round % 3) / 127.0));
+        AwaitChange(saved);
+        ASSERT_TRUE(mHost->SetState(component, controller));
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        EXPECT_EQ(PresetName(), saved) << "round " << round;
+        EXPECT_TRUE(PlayNote(60)) << "round " << round << ": the restored preset is silent";
+        ExpectKeptTheRules(round);
+    }
+}
+
+} // namespace
