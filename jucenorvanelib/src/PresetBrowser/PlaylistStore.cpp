@@ -88,8 +88,11 @@ void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
         mDatabase.ExecuteBound("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, *key});
         return;
     }
-    // A playlist and its positions appear together or not at all.
-    Transaction transaction(mDatabase);
+    // A playlist and its positions appear together or not at all (inside the
+    // caller's transaction when there is one).
+    std::optional<Transaction> transaction;
+    if (!mDatabase.IsInTransaction())
+        transaction.emplace(mDatabase);
     mDatabase.ExecuteBound("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)",
                            {name, int64_t(index), int64_t(mHostProductId)});
     const auto key = FindPlaylistKey(index);
@@ -98,8 +101,8 @@ void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
     std::string positions = "INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES ";
     for (int32_t position = 0; position < kPositionCount; ++position)
         positions += (position ? ",(-1, ?1, " : "(-1, ?1, ") + std::to_string(position) + ")";
-    if (mDatabase.ExecuteBound(positions, {*key}) == 0)
-        transaction.Commit();
+    if (mDatabase.ExecuteBound(positions, {*key}) == 0 && transaction)
+        transaction->Commit();
 }
 
 void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int32_t position)
@@ -125,10 +128,13 @@ void PlaylistStore::RemovePlaylist(int32_t index)
     const auto key = FindPlaylistKey(index);
     if (!key)
         return;
-    Transaction transaction(mDatabase);
+    std::optional<Transaction> transaction;
+    if (!mDatabase.IsInTransaction())
+        transaction.emplace(mDatabase);
     mDatabase.ExecuteBound("DELETE FROM Preset_Playlists WHERE playlist_key = ?", {*key});
     mDatabase.ExecuteBound("DELETE FROM Playlists WHERE key_id = ?", {*key});
-    transaction.Commit();
+    if (transaction)
+        transaction->Commit();
 }
 
 void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t index)
@@ -138,6 +144,22 @@ void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t in
     if (playlistKey && presetKey)
         mDatabase.ExecuteBound("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
                                {*presetKey, *playlistKey});
+}
+
+std::string PlaylistStore::StoredPresetPath(const std::string& path)
+{
+    return path.empty() ? path : NormalizePresetPath(path);
+}
+
+void PlaylistStore::RunBatch(const std::function<void()>& changes)
+{
+    if (mDatabase.IsInTransaction()) {
+        changes();
+        return;
+    }
+    Transaction transaction(mDatabase);
+    changes();
+    transaction.Commit();
 }
 
 void PlaylistStore::RemoveAllPlaylists()

@@ -3,6 +3,7 @@
 // behind the browser controller's playlist operations and the playlist file.
 // Names and paths are bound values, indexes, positions and keys bound integers.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class IPlaylistDatabase {
     virtual void RemovePlaylist(int32_t index) = 0;
     // Clears every position of the playlist that holds the preset (stored path).
     virtual void RemovePresetFromPlaylist(const std::string& path, int32_t index) = 0;
+    // The stored form of a preset path, as SetPlaylistEntry compares it.
+    virtual std::string StoredPresetPath(const std::string& path) { return path; }
+    // Runs many changes as one batch (one transaction of the database).
+    virtual void RunBatch(const std::function<void()>& changes) { changes(); }
 };
 
 class PlaylistStore : public IPlaylistDatabase {
@@ -52,6 +57,8 @@ class PlaylistStore : public IPlaylistDatabase {
     void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position) override;
     void RemovePlaylist(int32_t index) override;
     void RemovePresetFromPlaylist(const std::string& path, int32_t index) override;
+    std::string StoredPresetPath(const std::string& path) override;
+    void RunBatch(const std::function<void()>& changes) override;
     // Removes every playlist of the host product.
     void RemoveAllPlaylists();
 
