@@ -308,10 +308,11 @@ bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlayli
             if (existing != names.end())
                 for (const PlaylistEntry& entry : database.GetPlaylistEntries(record.mIdx))
                     held.emplace(entry.mIdx, entry.mText);
+            std::vector<std::pair<int32_t, std::string>> changes;
             for (const SPresetInfo& item : record.mPresets) {
                 if (stopped()) {
                     completed = false;
-                    return;
+                    break;
                 }
                 // Entries name presets below the presets folder, never above it.
                 if (HasParentComponent(item.mPath)) {
@@ -335,8 +336,10 @@ bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlayli
                                " not found on filesystem for playlist ", record.mName);
                     continue;
                 }
-                database.SetPlaylistEntry(fullPath, record.mIdx, item.mIdx);
+                changes.emplace_back(item.mIdx, fullPath);
             }
+            if (completed && !database.SetPlaylistEntries(record.mIdx, changes, stop))
+                completed = false;
         });
         if (!completed)
             return false;

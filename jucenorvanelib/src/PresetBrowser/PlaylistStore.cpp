@@ -123,6 +123,40 @@ void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int
             {presetKey, *playlistKey, int64_t(position)});
 }
 
+bool PlaylistStore::SetPlaylistEntries(int32_t index, const std::vector<std::pair<int32_t, std::string>>& entries,
+                                       const std::atomic<bool>* stop)
+{
+    const auto playlistKey = FindPlaylistKey(index);
+    if (!playlistKey || entries.empty())
+        return true;
+    Database::Statement presetKey(mDatabase, "SELECT key_id FROM Preset_Id WHERE file_path = ?");
+    Database::Statement rowKey(mDatabase, "SELECT key_id FROM Preset_Playlists WHERE idx = ? AND playlist_key = ?");
+    Database::Statement update(mDatabase, "UPDATE Preset_Playlists SET preset_key = ? WHERE key_id = ?");
+    Database::Statement insert(
+        mDatabase, "INSERT OR IGNORE INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, ?, ?)");
+    auto key = [](Database::Statement& statement, const SqlValues& values) -> std::optional<int64_t> {
+        std::string text;
+        statement.Run(values, &Database::StoreSingleValue, &text);
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    for (const auto& [position, path] : entries) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const std::string storedPath = path.empty() ? path : NormalizePresetPath(path);
+        const int64_t preset = storedPath.empty() ? -1 : key(presetKey, {storedPath}).value_or(-1);
+        const auto row = key(rowKey, {int64_t(position), *playlistKey});
+        if (row)
+            update.Run({preset, *row});
+        else if (preset != -1)
+            insert.Run({preset, *playlistKey, int64_t(position)});
+    }
+    return true;
+}
+
 void PlaylistStore::RemovePlaylist(int32_t index)
 {
     const auto key = FindPlaylistKey(index);
