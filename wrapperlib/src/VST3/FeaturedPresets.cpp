@@ -114,6 +114,16 @@ std::string RelativeListedPath(const std::string& listedPath)
     return start == std::string::npos ? std::string() : listedPath.substr(start);
 }
 
+// A factory preset that was installed and then renamed or removed here: the
+// user's choice, never undone.
+bool RemovedByUser(const std::string& presetsFolder, const std::string& listedPath)
+{
+    const std::string relative = RelativeListedPath(listedPath);
+    boost::system::error_code error;
+    return !fs::exists(presetsFolder + "/" + relative, error) &&
+           ReadFactoryStamp(presetsFolder).mDigests.count(relative) != 0;
+}
+
 // Puts the bundle's intact copy of a listed preset in place of the presets
 // folder's damaged or missing one; the damaged bytes are kept beside it under
 // a hidden name, which the browser does not list.
@@ -186,7 +196,8 @@ bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bund
                 *chosen = presetsFolder + "/" + RelativeListedPath(candidate);
             return true;
         }
-        if (!folderWritable || bundlePresets.empty() || !LoadInitPreset(bundlePresets, candidate, intact))
+        if (!folderWritable || bundlePresets.empty() || RemovedByUser(presetsFolder, candidate) ||
+            !LoadInitPreset(bundlePresets, candidate, intact))
             continue;
         if (RepairFromBundle(presetsFolder, bundlePresets, candidate) &&
             LoadInitPreset(presetsFolder, candidate, preset)) {
