@@ -165,15 +165,12 @@ std::vector<std::string> FindInitPresetPaths(const std::string& productLabel, co
     paths = FeaturedItems(productLabel, rootCopy);
     // A presets folder without a readable list (empty, or not writable) still
     // starts on the bundle's featured presets.
-    if (paths.empty() && !bundlePresets.empty())
+    // A list the user removed after it was installed stays removed.
+    if (paths.empty() && !bundlePresets.empty() && !RemovedByUser(presetsFolder, fileName))
         paths = FeaturedItems(productLabel, bundlePresets + "/" + fileName);
-    for (const std::string& folder : {presetsFolder, bundlePresets}) {
-        if (folder.empty())
-            continue;
-        const std::string first = FirstFactoryPreset(productLabel, folder);
-        if (!first.empty() && std::find(paths.begin(), paths.end(), first) == paths.end())
-            paths.push_back(first);
-    }
+    const std::string first = FirstFactoryPreset(productLabel, presetsFolder);
+    if (!first.empty() && std::find(paths.begin(), paths.end(), first) == paths.end())
+        paths.push_back(first);
     return paths;
 }
 

@@ -17,8 +17,9 @@ namespace Norvane::WrapperLib {
 std::string FindInitPresetPath(const std::string& productLabel, const std::string& presetsFolder,
                                const std::string& fileName);
 // Every preset that may start the product, best first: the product's featured
-// items (of the presets folder's list, else of the bundle's), then the first
-// preset of its Factory/Factory bank in the presets folder and in the bundle.
+// items (of the presets folder's list, else of the bundle's unless the user
+// removed the installed list), then the first preset of its Factory/Factory
+// bank in the presets folder.
 std::vector<std::string> FindInitPresetPaths(const std::string& productLabel, const std::string& presetsFolder,
                                              const std::string& fileName, const std::string& bundlePresets);
 // The first candidate that reads: from the presets folder, where a damaged or
