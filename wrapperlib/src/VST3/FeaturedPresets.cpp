@@ -114,14 +114,13 @@ std::string RelativeListedPath(const std::string& listedPath)
     return start == std::string::npos ? std::string() : listedPath.substr(start);
 }
 
-// A factory preset that was installed and then renamed or removed here: the
-// user's choice, never undone.
+// A factory file missing from a presets folder where the factory library is
+// installed: the user renamed or removed it, a choice never undone.
 bool RemovedByUser(const std::string& presetsFolder, const std::string& listedPath)
 {
     const std::string relative = RelativeListedPath(listedPath);
     boost::system::error_code error;
-    return !fs::exists(presetsFolder + "/" + relative, error) &&
-           ReadFactoryStamp(presetsFolder).mDigests.count(relative) != 0;
+    return !fs::exists(presetsFolder + "/" + relative, error) && !ReadFactoryStamp(presetsFolder).mVersion.empty();
 }
 
 // Puts the bundle's intact copy of a listed preset in place of the presets
