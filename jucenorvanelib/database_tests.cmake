@@ -2,9 +2,10 @@
 pv_test(jucenorvanelib_db_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/database LIBS jucenorvanelib)
 if(TARGET jucenorvanelib_db_tests)
   # A loadable library without the SQLite functions.
-  add_dependencies(jucenorvanelib_db_tests pv_testlib_symbols)
+  add_dependencies(jucenorvanelib_db_tests pv_testlib_symbols pv_testlib_planted)
   target_compile_definitions(jucenorvanelib_db_tests PRIVATE
-    PV_TESTLIB_PATH="$<TARGET_FILE:pv_testlib_symbols>")
+    PV_TESTLIB_PATH="$<TARGET_FILE:pv_testlib_symbols>"
+    PV_PLANTED_LIB_PATH="$<TARGET_FILE:pv_testlib_planted>")
 endif()
 if(TARGET jucenorvanelib_db_tests)
   # The factory library that the build lays out in the bundle, and the

@@ -6,9 +6,10 @@ target_link_libraries(wrapperlib PUBLIC norvane_processor_api)
 pv_test(wrapperlib_engine_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/engine
   LIBS wrapperlib norvane_test_processor_control)
 if(TARGET wrapperlib_engine_tests)
-  add_dependencies(wrapperlib_engine_tests nv_test_processors)
+  add_dependencies(wrapperlib_engine_tests nv_test_processors pv_testlib_planted)
   target_compile_definitions(wrapperlib_engine_tests PRIVATE
-    NV_TEST_PROCESSOR_DIR="${NV_TEST_PROCESSOR_DIR}")
+    NV_TEST_PROCESSOR_DIR="${NV_TEST_PROCESSOR_DIR}"
+    NV_PLANTED_LIB_PATH="$<TARGET_FILE:pv_testlib_planted>")
 endif()
 
 # These sources belong to wrapperlib_engine_tests alone, also when another

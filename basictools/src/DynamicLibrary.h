@@ -12,6 +12,8 @@ public:
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
+    // A full path, or a bare name for the system's library folders; a relative
+    // path with a folder is refused.
     bool Load(const std::string& path);
     void Unload();
     bool IsLoaded() const { return mHandle != nullptr; }

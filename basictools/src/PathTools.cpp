@@ -3,6 +3,9 @@
 #include "platform/Platform.h"
 #include "xml_tools.h"
 
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/operations.hpp>
+
 #include <unistd.h>
 #include <utf8.h>
 
@@ -10,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cctype>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -88,12 +93,77 @@ bool CanOpenForReading(const std::string& path)
     return file.is_open();
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText)
+std::string TemporaryPathBeside(const std::string& path)
 {
     static std::atomic<uint64_t> counter{0};
     const std::string folder = GetParentFolder(path);
-    const std::string temporary = (folder.empty() ? std::string() : folder + "/") + "." + GetFileName(path) +
-                                  ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return (folder.empty() ? std::string() : folder + "/") + "." + GetFileName(path) + ".part-" +
+           std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+namespace {
+
+// "<digits>-<digits>" and nothing else.
+bool IsNumberPair(const std::string& text, size_t start)
+{
+    const size_t dash = text.find('-', start);
+    if (dash == std::string::npos || dash == start || dash + 1 >= text.size())
+        return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (i != dash && !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool IsProductTemporaryName(const std::string& fileName)
+{
+    if (fileName.size() < 2 || fileName[0] != '.')
+        return false;
+    static const std::string saving = ".preset-saving-";
+    if (fileName.rfind(saving, 0) == 0)
+        return IsNumberPair(fileName, saving.size());
+    const size_t part = fileName.rfind(".part-");
+    return part != std::string::npos && part > 1 && IsNumberPair(fileName, part + 6);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*),
+                              void* stopContext)
+{
+    namespace bfs = boost::filesystem;
+    int removed = 0;
+    boost::system::error_code ec;
+    if (folder.empty() || !bfs::is_directory(folder, ec))
+        return removed;
+    const std::time_t now = std::time(nullptr);
+    // Removed once the walk is over: the walk looks at each entry again after it.
+    std::vector<bfs::path> stale;
+    bfs::recursive_directory_iterator it(folder, bfs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (stop && stop(stopContext))
+            return removed;
+        const bfs::path& path = it->path();
+        if (!IsProductTemporaryName(path.filename().string()))
+            continue;
+        boost::system::error_code fileError;
+        if (!bfs::is_regular_file(bfs::symlink_status(path, fileError)))
+            continue;
+        const std::time_t written = bfs::last_write_time(path, fileError);
+        if (!fileError && now - written > maxAgeSeconds)
+            stale.push_back(path);
+    }
+    for (const bfs::path& path : stale) {
+        boost::system::error_code fileError;
+        if (bfs::remove(path, fileError) && !fileError)
+            ++removed;
+    }
+    return removed;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText)
+{
+    const std::string temporary = TemporaryPathBeside(path);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out.is_open()) {

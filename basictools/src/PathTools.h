@@ -29,6 +29,17 @@ bool CanOpenForReading(const std::string& path);
 // False with the reason in errorText on failure.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText);
 bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText);
+// A name beside the target that no other writer, in this or another process,
+// uses at the same time: "<folder>/.<name>.part-<process>-<number>".
+std::string TemporaryPathBeside(const std::string& path);
+// True for the names of the product's own temporary files: those of
+// TemporaryPathBeside and the preset writer's ".preset-saving-<thread>-<number>".
+bool IsProductTemporaryName(const std::string& fileName);
+// Removes, below the folder, the product's temporary files last written more
+// than maxAgeSeconds ago (left by a process that was killed while writing).
+// Stops early when stop answers true. The number removed.
+int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*) = nullptr,
+                              void* stopContext = nullptr);
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);

@@ -153,6 +153,52 @@ bool Resources::FindFile(const std::string& relativeName, std::string& outFolder
     return false;
 }
 
+bool Resources::IsInUserDataFolder(const std::string& path) const
+{
+    if (mProgramDataFolder.empty() || path.empty())
+        return false;
+    boost::system::error_code ec;
+    const boost::filesystem::path folder =
+        boost::filesystem::weakly_canonical(boost::filesystem::absolute(mProgramDataFolder + "/Norvane"), ec);
+    const boost::filesystem::path candidate =
+        boost::filesystem::weakly_canonical(boost::filesystem::absolute(path), ec);
+    auto f = folder.begin();
+    auto c = candidate.begin();
+    for (; f != folder.end(); ++f, ++c) {
+        if (f->empty() || f->string() == ".")
+            continue;
+        if (c == candidate.end() || *c != *f)
+            return false;
+    }
+    return true;
+}
+
+bool Resources::FindLibraryFile(const std::string& relativeName, std::string& outFolder)
+{
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        folders.push_back(mResourcesFolder);
+    }
+    for (const std::string& folder : GetSearchFolders())
+        folders.push_back(folder);
+    std::string tried;
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder.front() != '/' || IsInUserDataFolder(folder))
+            continue;
+        const std::string candidate = folder + relativeName;
+        boost::system::error_code ec;
+        if (boost::filesystem::is_regular_file(candidate, ec) && !IsInUserDataFolder(candidate)) {
+            outFolder = folder;
+            NV_LOG("description", kLogInfo, "[CONF] Library found on ", candidate);
+            return true;
+        }
+        tried += candidate + "\n";
+    }
+    NV_LOG("description", kLogWarning, "[CONF] Library not found in the product's folders: ", tried);
+    return false;
+}
+
 void Resources::SetResourcesFolder(const std::string& path)
 {
     std::string folder = Norvane::Platform::ToNativeSeparators(path);

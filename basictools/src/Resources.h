@@ -46,6 +46,13 @@ class Resources : public CSingleton<Resources> {
     // the full path is outFolder + relativeName. outFolder is unchanged when
     // nothing is found. Safe from any thread.
     bool FindFile(const std::string& relativeName, std::string& outFolder, bool warnWhenMissing);
+    // As FindFile, for code: only the resources folder and the search folders
+    // of the bundle, never the working folder or the data folder the product
+    // writes (<data root>/Norvane), so no library a user could plant there is
+    // loaded. Folders are full paths.
+    bool FindLibraryFile(const std::string& relativeName, std::string& outFolder);
+    // True when the path lies inside <data root>/Norvane.
+    bool IsInUserDataFolder(const std::string& path) const;
     // Computes the search folders once per process; later calls keep the list.
     bool BuildSearchFolders();
 

@@ -1,6 +1,7 @@
 #include "Platform.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -187,6 +189,54 @@ int64_t ThreadCpuNanoseconds(std::thread& thread)
 uint64_t CurrentThreadId()
 {
     return static_cast<uint64_t>(syscall(SYS_gettid));
+}
+
+int64_t CurrentProcessId()
+{
+    return static_cast<int64_t>(::getpid());
+}
+
+int64_t ProcessStartTime(int64_t processId)
+{
+    if (processId <= 0)
+        return -1;
+    if (::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH)
+        return -1;
+    std::ifstream stat("/proc/" + std::to_string(processId) + "/stat");
+    std::string text;
+    if (!stat || !std::getline(stat, text))
+        return -2;
+    // The command name (field 2) may hold blanks and parentheses: count from its last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -2;
+    size_t position = close + 1;
+    // Fields 3 to 21 precede the start time (field 22).
+    for (int field = 3; field < 22; ++field) {
+        position = text.find(' ', position + 1);
+        if (position == std::string::npos)
+            return -2;
+    }
+    char* end = nullptr;
+    const long long ticks = std::strtoll(text.c_str() + position + 1, &end, 10);
+    return end == text.c_str() + position + 1 ? -2 : static_cast<int64_t>(ticks);
+}
+
+std::string ProcessNamespaceId()
+{
+    char target[128];
+    const ssize_t length = ::readlink("/proc/self/ns/pid", target, sizeof(target) - 1);
+    if (length <= 0)
+        return {};
+    return std::string(target, static_cast<size_t>(length));
+}
+
+std::string BootId()
+{
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
 }
 
 bool RaiseCurrentThreadPriority()

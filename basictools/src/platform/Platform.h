@@ -41,6 +41,15 @@ int64_t ThreadCpuNanoseconds();  // processor time the calling thread has used
 int64_t ThreadCpuNanoseconds(std::thread& thread);
 uint64_t CurrentThreadId();      // operating-system thread id
 
+// Processes. The start time tells a process from a later one that got the
+// same id; with the boot and the process-id namespace it names one process
+// of this machine. -1 / empty when unknown.
+int64_t CurrentProcessId();
+// Clock ticks since boot; -1: no such process; -2: it exists but its start time cannot be read.
+int64_t ProcessStartTime(int64_t processId);
+std::string ProcessNamespaceId();
+std::string BootId();
+
 // Threads: best-effort priority for real-time workers; false when refused.
 bool RaiseCurrentThreadPriority();
 // A thread's name as the system shows it (at most 15 characters kept).

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
+#include <ctime>
 #include <stdexcept>
 
 namespace {
@@ -248,4 +251,60 @@ TEST(PathTools, ReadFileToStringRefusesDocumentsNestedTooDeep)
         }
         EXPECT_EQ(document.first_node(), nullptr) << "refused before parsing";
     }
+}
+
+TEST(PathTools, TemporaryNamesAreTheProductsOwnAndUnique)
+{
+    const std::string first = TemporaryPathBeside("/data/Presets/User/plugin.playlist.xml");
+    const std::string second = TemporaryPathBeside("/data/Presets/User/plugin.playlist.xml");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind("/data/Presets/User/.plugin.playlist.xml.part-", 0), 0u) << first;
+    EXPECT_TRUE(IsProductTemporaryName(GetFileName(first)));
+    const struct {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {".plugin.playlist.xml.part-123-4", true},
+        {".factory-presets.stamp.part-9-0", true},
+        {".preset-saving-77-3", true},
+        {"plugin.playlist.xml.part-123-4", false}, // not hidden: a user's file
+        {".notes.part-1", false},
+        {".notes.part-1-x", false},
+        {".preset-saving-", false},
+        {".preset-saving-1-2-3", false},
+        {".Init.damaged", false},
+        {".part-1-2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsProductTemporaryName(c.name), c.own) << c.name;
+}
+
+TEST(PathTools, OnlyOldTemporaryFilesOfTheProductAreRemoved)
+{
+    ResTest::TempDir tmp;
+    const std::time_t now = std::time(nullptr);
+    const struct {
+        const char* path;
+        std::time_t age;
+        bool removed;
+    } cases[] = {
+        {"Presets/User/.plugin.playlist.xml.part-4242-0", 2 * 86400, true},
+        {"Presets/Polyvault 3/User/Bank/.preset-saving-17-2", 3 * 86400, true},
+        {".factory-presets.stamp.part-1-1", 90000, true},
+        {"Presets/User/.plugin.playlist.xml.part-4242-1", 600, false}, // a writer may still use it
+        {"Presets/Polyvault 3/User/Bank/Old preset", 5 * 86400, false},
+        {"Presets/Polyvault 3/User/Bank/.hidden", 5 * 86400, false},
+    };
+    for (const auto& c : cases) {
+        ResTest::WriteFile(tmp / c.path, "bytes");
+        boost::filesystem::last_write_time(tmp / c.path, now - c.age);
+    }
+    EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(boost::filesystem::exists(tmp / c.path), !c.removed) << c.path;
+
+    auto stopAtOnce = [](void*) { return true; };
+    ResTest::WriteFile(tmp / ".x.part-1-2", "bytes");
+    boost::filesystem::last_write_time(tmp / ".x.part-1-2", now - 2 * 86400);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400, stopAtOnce, nullptr), 0);
 }

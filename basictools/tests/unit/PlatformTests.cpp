@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace Norvane;
 
@@ -123,6 +124,25 @@ TEST(Platform, FailedLoadKeepsTheSystemText)
     EXPECT_NE(library.GetSymbol("PvTestSymbolAnswer"), nullptr);
     library.Unload();
     EXPECT_EQ(library.GetSymbol("PvTestSymbolAnswer"), nullptr);
+}
+
+// A relative path with a folder names a file of the working folder: never loaded.
+TEST(Platform, ARelativeLibraryPathIsNotLoaded)
+{
+    ResTest::TempDir tmp;
+    std::filesystem::create_directories(tmp / "x64");
+    std::filesystem::copy_file(PV_TESTLIB_PATH, tmp / "x64/libtest.so");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.Str());
+    for (const char* path : {"./x64/libtest.so", "x64/libtest.so", "x64\\libtest.so"}) {
+        DynamicLibrary library;
+        EXPECT_FALSE(library.Load(path)) << path;
+        EXPECT_NE(library.GetErrorText().find("relative library path"), std::string::npos) << path;
+    }
+    std::filesystem::current_path(previous);
+    DynamicLibrary library;
+    EXPECT_TRUE(library.Load(tmp / "x64/libtest.so"));
+    library.Unload();
 }
 
 TEST(Platform, DenormalFlushIsScoped)

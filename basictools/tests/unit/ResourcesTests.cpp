@@ -178,6 +178,38 @@ TEST_F(ResourcesTest, FindFileFollowsTheSearchOrder)
     }
 }
 
+// Code is searched only where the bundle lies: a library in the working
+// folder or under the data folder the product writes is never found.
+TEST_F(ResourcesTest, LibrariesAreFoundOnlyInTheBundleFolders)
+{
+    Resources& resources = Resources::GetInstance();
+    const std::vector<std::string>& folders = resources.GetSearchFolders();
+    ResTest::TempDir tmp;
+    fs::create_directories(tmp / "cwd");
+    ResTest::CurrentDirGuard cwd(tmp / "cwd");
+    const std::string name = "pv-lib-probe-" + std::to_string(::getpid()) + ".so";
+    FileCleaner files;
+    files.Put((tmp / "cwd") + "/" + name);
+    files.Put(folders[6] + name);
+    files.Put(folders[7] + name);
+    std::string folder = "unchanged";
+    EXPECT_FALSE(resources.FindLibraryFile(name, folder));
+    EXPECT_EQ(folder, "unchanged");
+    std::string found;
+    EXPECT_TRUE(resources.FindFile(name, found, false)) << "data files are still found there";
+    EXPECT_TRUE(resources.IsInUserDataFolder(folders[6] + name));
+    EXPECT_FALSE(resources.IsInUserDataFolder(tmp / "cwd"));
+
+    fs::create_directories(tmp / "res");
+    resources.SetResourcesFolder(tmp / "res");
+    files.Put((tmp / "res") + "/" + name);
+    EXPECT_TRUE(resources.FindLibraryFile(name, folder));
+    EXPECT_EQ(folder, (tmp / "res") + "/");
+    // A resources folder inside the data folder does not count as the bundle.
+    resources.SetResourcesFolder(folders[6]);
+    EXPECT_FALSE(resources.FindLibraryFile(name, folder));
+}
+
 TEST_F(ResourcesTest, CurrentFolderComesBeforeTheSearchFolders)
 {
     Resources& resources = Resources::GetInstance();

@@ -181,22 +181,20 @@ std::string Database::LibraryFileName()
 
 bool Database::LoadLibrary()
 {
+    // Only the bundle's copy or the system's library: the folders beside the
+    // database and the working folder are where users write.
     const std::string name = LibraryFileName();
-    std::string databaseFolder = GetParentFolder(mPath);
-    if (databaseFolder.empty())
-        databaseFolder = ".";
-    const std::string resPath = databaseFolder + "/../Shared" + "/x64/" + name;
-    const std::string resources = Norvane::Resources::GetInstance().GetResourcesFolder();
-    const std::string devPath = resources.empty() ? std::string() : resources + "../Shared" + "/x64/" + name;
-    const std::string locPath = "./" + name;
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::string folder = resources.GetResourcesFolder();
+    std::string bundlePath;
+    if (!folder.empty() && folder.front() == '/')
+        bundlePath = folder + "../Shared" + "/x64/" + name;
+    if (!bundlePath.empty() && resources.IsInUserDataFolder(bundlePath))
+        bundlePath.clear();
 
     std::string chosen;
-    for (const std::string* candidate : {&resPath, &devPath, &locPath}) {
-        if (!candidate->empty() && EntryExists(*candidate)) {
-            chosen = *candidate;
-            break;
-        }
-    }
+    if (!bundlePath.empty() && EntryExists(bundlePath))
+        chosen = bundlePath;
     const bool isFile = !chosen.empty();
     const std::string systemName = GetSystemLibraryName();
     if (!isFile)
@@ -215,8 +213,8 @@ bool Database::LoadLibrary()
                "at file : ", Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__, "\n",
                "Failed to load sqlite dynamic library from ", chosen, " : ", errorText);
     } else {
-        NV_LOG(kCategory, kLogError, "Failed to find sqlite dynamic library", resPath, "  ; ", devPath, "  ; ", locPath,
-               "  ; system library \"", systemName, "\" : ", errorText.empty() ? "not searched" : errorText);
+        NV_LOG(kCategory, kLogError, "Failed to find sqlite dynamic library", bundlePath, "  ; system library \"",
+               systemName, "\" : ", errorText.empty() ? "not searched" : errorText);
     }
     return false;
 }

@@ -132,11 +132,12 @@ class Database {
     // Throws std::invalid_argument / std::out_of_range for other texts.
     static int StoreUnsignedValue(void* context, int columnCount, char** values, char** names);
 
-    // Library search. The connection looks for the file, in this order:
-    //   <database folder>/../Shared/x64/<name>, <resources folder>../Shared/x64/<name>,
-    //   ./<name> (name = the platform form of "sqlite.dll"),
-    // and when none exists it asks the system loader for the system library name
-    // (Debian installs SQLite as "libsqlite3.so.0"). POLYVAULT_SQLITE_LIBRARY
+    // Library search. The connection loads the bundle's copy,
+    //   <resources folder>../Shared/x64/<name> (name = the platform form of "sqlite.dll"),
+    // and when there is none it asks the system loader for the system library
+    // name (Debian installs SQLite as "libsqlite3.so.0"), which only the
+    // system's library folders answer. Nothing is loaded from the data folder
+    // or the working folder. POLYVAULT_SQLITE_LIBRARY
     // replaces that last name (an empty value drops it); the setter below
     // replaces both, until ResetLibrarySearch.
     static void SetSystemLibraryName(const std::string& name);

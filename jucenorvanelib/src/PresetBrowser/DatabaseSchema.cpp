@@ -2,6 +2,11 @@
 
 #include "PresetBrowser/Database.h"
 
+#include "CLog.h"
+
+#include <algorithm>
+#include <memory>
+
 namespace Norvane::JuceNorvaneLib {
 
 const std::vector<SSchemaTable>& GetSchemaTables()
@@ -51,6 +56,85 @@ const std::vector<SSchemaTable>& GetSchemaTables()
     return tables;
 }
 
+std::vector<std::string> FindMissingSchemaParts(Database& database)
+{
+    std::vector<std::string> missing;
+    if (!database.IsUsable())
+        return missing;
+    // The reference: the current tables, created in a database of their own.
+    std::unique_ptr<Database> reference;
+    try {
+        reference = std::make_unique<Database>(":memory:", database);
+    } catch (const DatabaseError&) {
+        return missing;
+    }
+    if (!reference->IsUsable() || CreateTables(*reference) != 0)
+        return missing;
+    for (const SSchemaTable& table : GetSchemaTables()) {
+        std::vector<std::string> wanted;
+        std::vector<std::string> found;
+        const std::string columns = "SELECT name FROM pragma_table_info(?)";
+        reference->ExecuteBound(columns, {std::string(table.mName)}, &Database::AppendAllValues, &wanted);
+        if (database.ExecuteBound(columns, {std::string(table.mName)}, &Database::AppendAllValues, &found) != 0)
+            return {}; // the file cannot be read: its integrity check decides
+        if (found.empty()) {
+            missing.emplace_back(table.mName);
+            continue;
+        }
+        for (const std::string& column : wanted)
+            if (std::find(found.begin(), found.end(), column) == found.end())
+                missing.push_back(std::string(table.mName) + "." + column);
+    }
+    return missing;
+}
+
+namespace {
+
+int AppendName(void* context, int columnCount, char** values, char**)
+{
+    if (columnCount == 1 && values[0])
+        static_cast<std::vector<std::string>*>(context)->emplace_back(values[0]);
+    return 0;
+}
+
+// Empties the file in place and creates the current tables, in one immediate
+// transaction: an instance that opened the file at the same time either sees
+// the old tables or the new ones, and one that checked the file meanwhile
+// finds it complete and leaves it. Not 0 when the file could not be changed.
+int RebuildTables(Database& database)
+{
+    Transaction transaction(database, Transaction::Mode::kImmediate);
+    if (!transaction.IsActive())
+        return transaction.GetBeginResult();
+    if (FindMissingSchemaParts(database).empty())
+        return transaction.Commit(); // rebuilt by another instance meanwhile
+    std::vector<std::string> tables;
+    int result = database.Execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+                                  &AppendName, &tables);
+    for (const std::string& table : tables) {
+        std::string quoted = "\"";
+        for (char c : table)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        if (result == 0)
+            result = database.Execute("DROP TABLE " + quoted + "\"");
+    }
+    std::string sequence;
+    database.Execute("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'", &Database::StoreSingleValue,
+                     &sequence);
+    if (result == 0 && !sequence.empty())
+        result = database.Execute("DELETE FROM sqlite_sequence");
+    for (const SSchemaTable& table : GetSchemaTables())
+        if (result == 0)
+            result = database.Execute(table.mStatement);
+    if (result == 0)
+        result = database.Execute("PRAGMA user_version = " + std::to_string(kDatabaseSchemaVersion));
+    if (result != 0)
+        return result; // rolled back
+    return transaction.Commit();
+}
+
+} // namespace
+
 void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
                  std::vector<std::string>* configuredKeys)
 {
@@ -66,6 +150,25 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
     uint64_t tableCount = 0;
     database.Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &Database::StoreUnsignedValue,
                      &tableCount);
+    // A file of this version (or without one) that lacks tables or columns is
+    // rebuilt like a damaged one: the complete update fills it again from the
+    // preset folders and the playlist file.
+    if (tableCount != 0 && version <= kDatabaseSchemaVersion) {
+        const std::vector<std::string> missing = FindMissingSchemaParts(database);
+        if (!missing.empty()) {
+            std::string list;
+            for (const std::string& part : missing)
+                list += (list.empty() ? "" : ", ") + part;
+            NV_LOG("database", kLogError, "The preset database ", database.GetPath(), " lacks ", list,
+                   ": it is rebuilt from the preset folders");
+            if (RebuildTables(database) != 0) {
+                database.ReCreateDatabase();
+                database.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
+                database.SetUserVersion();
+                tableCount = 0;
+            }
+        }
+    }
     if (tableCount == 0)
         CreateTables(database);
     // A file of a later version belongs to a later product: its schema is

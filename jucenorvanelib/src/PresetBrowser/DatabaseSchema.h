@@ -35,11 +35,16 @@ const std::vector<SSchemaTable>& GetSchemaTables();
 
 // Version rules, then the tables of a file without tables, then AddInstruments.
 // A file of version 1..19 is deleted and rebuilt empty; 0 only gets the version;
-// 20 and above are used as they are. Files of version 20 or below also get the
+// 20 and above are used as they are. A file of version 0 or 20 that lacks a
+// table or column of the current tables is rebuilt empty too. Files of version 20 or below also get the
 // browser's indexes and a Preset_Id whose keys are never reused; a later
 // version's schema is left untouched. ReCreateDatabase's DatabaseError escapes.
 void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
                  std::vector<std::string>* configuredKeys);
+
+// The tables ("Table") and columns ("Table.column") of the current tables
+// that the file lacks; empty when it has them all, or cannot be read.
+std::vector<std::string> FindMissingSchemaParts(Database& database);
 
 // The indexes of the browser's queries, created on every start when missing.
 const std::vector<SSchemaTable>& GetSchemaIndexes();

@@ -12,11 +12,14 @@
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -64,15 +67,38 @@ bool HasParentComponent(const std::string& path)
     return false;
 }
 
-void KeepUnreadableFile(const std::string& path)
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+// A copy of the file's bytes beside it: "<file>.bad", or the first free
+// "<file>.bad-<n>" when an older copy holds other bytes. The copy's path, or
+// empty when none could be made.
+std::string KeepUnreadableFile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
-        return;
-    std::filesystem::copy_file(path, path + ".bad", std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        NV_LOG_LOC("gui", kLogError, "Cannot keep a copy of the unreadable playlist file ", path, " : ",
-                   error.message());
+        return {};
+    for (int n = 0; n < 1000; ++n) {
+        const std::string copy = path + ".bad" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        if (std::filesystem::exists(copy, error)) {
+            if (SameBytes(path, copy))
+                return copy;
+            continue;
+        }
+        std::string errorText;
+        if (CopyFileReplacing(path, copy, errorText))
+            return copy;
+        NV_LOG_LOC("gui", kLogError, "Cannot keep a copy of the unreadable playlist file ", path, " : ", errorText);
+        return {};
+    }
+    return {};
 }
 
 const char* AddString(rapidxml::xml_document<char>& document, const std::string& text)
@@ -170,7 +196,7 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
             root = document.first_node("rootnode");
         if (!root) {
             NV_LOG_LOC("gui", kLogError, " Error on opening playlist XML file : ", path);
-            KeepUnreadableFile(path);
+            content.mKeptCopy = KeepUnreadableFile(path);
             return false;
         }
         for (auto* node = root->first_node("playlist"); node; node = node->next_sibling("playlist")) {
@@ -193,80 +219,131 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
         }
     } catch (const std::exception& exception) {
         NV_LOG_LOC("gui", kLogError, "[XML] Error on parse playlist file ", path, " : ", exception.what());
-        KeepUnreadableFile(path);
+        content.mKeptCopy = KeepUnreadableFile(path);
         return false;
     } catch (...) {
         NV_LOG_LOC("gui", kLogError, "[XML] Error on parse playlist file ", path);
-        KeepUnreadableFile(path);
+        content.mKeptCopy = KeepUnreadableFile(path);
         return false;
     }
     content.mStatus = SPlaylistFileContent::Status::kRead;
     return true;
 }
 
-void PlaylistFile::CleaningPlaylistDB(IPlaylistDatabase& database, const SPlaylistFileContent& content)
+bool PlaylistFile::CleaningPlaylistDB(IPlaylistDatabase& database, const SPlaylistFileContent& content,
+                                      const std::atomic<bool>* stop)
 {
     if (content.mStatus == SPlaylistFileContent::Status::kUnreadable ||
         content.mStatus == SPlaylistFileContent::Status::kNotConfigured) {
         NV_LOG_LOC("preset", kLogError,
                    "[Playlist Cleaning] The playlist file cannot be read: the database playlists are kept");
-        return;
+        return true;
     }
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    // The file's playlists by index (the first record of an index counts), each
+    // with the set of its positions.
+    std::unordered_map<int32_t, const SPlaylistInfo*> records;
+    for (const SPlaylistInfo& record : content.mPlaylists)
+        records.emplace(record.mIdx, &record);
+    std::unordered_map<int32_t, std::unordered_set<int32_t>> positionsOf;
+    // A preset file's existence is asked once, however many entries name it.
+    std::unordered_map<std::string, bool> readable;
+
     for (const PlaylistItem& playlist : database.GetPlaylists()) {
-        const SPlaylistInfo* record = nullptr;
-        for (const SPlaylistInfo& candidate : content.mPlaylists)
-            if (candidate.mIdx == playlist.mIdx) {
-                record = &candidate;
-                break;
-            }
-        if (!record) {
+        if (stopped())
+            return false;
+        const auto found = records.find(playlist.mIdx);
+        if (found == records.end()) {
             NV_LOG_LOC("preset", kLogError, "[Playlist Cleaning] Playlist ", playlist.mName, " [idx:", playlist.mIdx,
                        "] on db not found on file : Delete");
             database.RemovePlaylist(playlist.mIdx);
             continue;
         }
+        auto [positions, fresh] = positionsOf.try_emplace(playlist.mIdx);
+        if (fresh)
+            for (const SPresetInfo& item : found->second->mPresets)
+                positions->second.insert(item.mIdx);
         for (const PlaylistEntry& entry : database.GetPlaylistEntries(playlist.mIdx)) {
+            if (stopped())
+                return false;
             if (entry.mText.empty())
                 continue;
-            bool listed = false;
-            for (const SPresetInfo& item : record->mPresets)
-                listed = listed || item.mIdx == entry.mIdx;
-            if (!listed) {
+            if (!positions->second.count(entry.mIdx)) {
                 NV_LOG_LOC("preset", kLogError, "[Playlist Cleaning] Preset ", entry.mText,
                            " [playlist idx:", playlist.mIdx, "] on db not found on file : Delete");
                 database.RemovePresetFromPlaylist(entry.mText, playlist.mIdx);
-            } else if (!CanOpenForReading(entry.mText)) {
+                continue;
+            }
+            auto [known, unseen] = readable.try_emplace(entry.mText, false);
+            if (unseen)
+                known->second = CanOpenForReading(entry.mText);
+            if (!known->second) {
                 NV_LOG_LOC("preset", kLogError, "[Playlist Cleaning] Preset ", entry.mText,
                            " [playlist idx:", playlist.mIdx, "] on db not found filesystem : Delete");
                 database.RemovePresetFromPlaylist(entry.mText, playlist.mIdx);
             }
         }
     }
+    return true;
 }
 
-bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlaylistFileContent& content)
+bool PlaylistFile::LoadFromFileIntoDB(IPlaylistDatabase& database, const SPlaylistFileContent& content,
+                                      const std::atomic<bool>* stop)
 {
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     const std::string base = AbsoluteText(GetPresetsFolder());
+    std::unordered_map<int32_t, std::string> names;
+    for (const PlaylistItem& playlist : database.GetPlaylists())
+        names.emplace(playlist.mIdx, playlist.mName);
     for (const SPlaylistInfo& record : content.mPlaylists) {
-        database.AddOrRenamePlaylist(record.mName, record.mIdx);
-        for (const SPresetInfo& item : record.mPresets) {
-            // Entries name presets below the presets folder, never above it.
-            if (HasParentComponent(item.mPath)) {
-                NV_LOG_LOC("preset", kLogError, "[Playlist] Preset path ", item.mPath,
-                           " leaves the presets folder; ignored for playlist ", record.mName);
-                continue;
+        if (stopped())
+            return false;
+        bool completed = true;
+        database.RunBatch([&] {
+            const auto existing = names.find(record.mIdx);
+            if (existing == names.end() || existing->second != record.mName)
+                database.AddOrRenamePlaylist(record.mName, record.mIdx);
+            // What the database holds already: positions that agree need no statement.
+            std::unordered_map<int32_t, std::string> held;
+            if (existing != names.end())
+                for (const PlaylistEntry& entry : database.GetPlaylistEntries(record.mIdx))
+                    held.emplace(entry.mIdx, entry.mText);
+            std::vector<std::pair<int32_t, std::string>> changes;
+            for (const SPresetInfo& item : record.mPresets) {
+                if (stopped()) {
+                    completed = false;
+                    break;
+                }
+                // Entries name presets below the presets folder, never above it.
+                if (HasParentComponent(item.mPath)) {
+                    NV_LOG_LOC("preset", kLogError, "[Playlist] Preset path ", item.mPath,
+                               " leaves the presets folder; ignored for playlist ", record.mName);
+                    continue;
+                }
+                std::string fullPath = base + item.mPath;
+                const auto current = held.find(item.mIdx);
+                if (current != held.end() && !current->second.empty() &&
+                    current->second == database.StoredPresetPath(fullPath))
+                    continue;
+                // A preset outside the presets folder was stored with its whole path.
+                if (!CanOpenForReading(fullPath) && !item.mPath.empty() && CanOpenForReading(item.mPath))
+                    fullPath = item.mPath;
+                if (current != held.end() && !current->second.empty() &&
+                    current->second == database.StoredPresetPath(fullPath))
+                    continue;
+                if (!CanOpenForReading(fullPath)) {
+                    NV_LOG_LOC("preset", kLogError, "[Playlist] Preset ", fullPath,
+                               " not found on filesystem for playlist ", record.mName);
+                    continue;
+                }
+                changes.emplace_back(item.mIdx, fullPath);
             }
-            std::string fullPath = base + item.mPath;
-            // A preset outside the presets folder was stored with its whole path.
-            if (!CanOpenForReading(fullPath) && !item.mPath.empty() && CanOpenForReading(item.mPath))
-                fullPath = item.mPath;
-            if (!CanOpenForReading(fullPath)) {
-                NV_LOG_LOC("preset", kLogError, "[Playlist] Preset ", fullPath,
-                           " not found on filesystem for playlist ", record.mName);
-                continue;
-            }
-            database.SetPlaylistEntry(fullPath, record.mIdx, item.mIdx);
-        }
+            if (completed && !database.SetPlaylistEntries(record.mIdx, changes, stop))
+                completed = false;
+        });
+        if (!completed)
+            return false;
+        names[record.mIdx] = record.mName;
     }
     return true;
 }
@@ -315,21 +392,11 @@ bool PlaylistFile::SaveToFile(IPlaylistDatabase& database)
         // The printer ends the document node with a line break of its own.
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
             text.pop_back();
-        const std::string temporary = path + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            if (!file.is_open() || !(file << text) || !file.flush()) {
-                NV_LOG_LOC("gui", kLogError, " Failed to save playlist on file ", path);
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-                return false;
-            }
-        }
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (error) {
-            NV_LOG_LOC("gui", kLogError, " Failed to save playlist on file ", path, " : ", error.message());
-            std::filesystem::remove(temporary, error);
+        // Each save writes a file of its own beside the target: instances saving
+        // at once never share or remove each other's temporary file.
+        std::string errorText;
+        if (!WriteFileReplacing(path, text, errorText)) {
+            NV_LOG_LOC("gui", kLogError, " Failed to save playlist on file ", path, " : ", errorText);
             return false;
         }
         return true;

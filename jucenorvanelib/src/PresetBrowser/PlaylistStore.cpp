@@ -88,8 +88,11 @@ void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
         mDatabase.ExecuteBound("UPDATE Playlists SET name = ? WHERE key_id = ?", {name, *key});
         return;
     }
-    // A playlist and its positions appear together or not at all.
-    Transaction transaction(mDatabase);
+    // A playlist and its positions appear together or not at all (inside the
+    // caller's transaction when there is one).
+    std::optional<Transaction> transaction;
+    if (!mDatabase.IsInTransaction())
+        transaction.emplace(mDatabase);
     mDatabase.ExecuteBound("INSERT INTO Playlists (name, idx, instrument_id) VALUES (?, ?, ?)",
                            {name, int64_t(index), int64_t(mHostProductId)});
     const auto key = FindPlaylistKey(index);
@@ -98,8 +101,8 @@ void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
     std::string positions = "INSERT INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES ";
     for (int32_t position = 0; position < kPositionCount; ++position)
         positions += (position ? ",(-1, ?1, " : "(-1, ?1, ") + std::to_string(position) + ")";
-    if (mDatabase.ExecuteBound(positions, {*key}) == 0)
-        transaction.Commit();
+    if (mDatabase.ExecuteBound(positions, {*key}) == 0 && transaction)
+        transaction->Commit();
 }
 
 void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int32_t position)
@@ -120,15 +123,52 @@ void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int
             {presetKey, *playlistKey, int64_t(position)});
 }
 
+bool PlaylistStore::SetPlaylistEntries(int32_t index, const std::vector<std::pair<int32_t, std::string>>& entries,
+                                       const std::atomic<bool>* stop)
+{
+    const auto playlistKey = FindPlaylistKey(index);
+    if (!playlistKey || entries.empty())
+        return true;
+    Database::Statement presetKey(mDatabase, "SELECT key_id FROM Preset_Id WHERE file_path = ?");
+    Database::Statement rowKey(mDatabase, "SELECT key_id FROM Preset_Playlists WHERE idx = ? AND playlist_key = ?");
+    Database::Statement update(mDatabase, "UPDATE Preset_Playlists SET preset_key = ? WHERE key_id = ?");
+    Database::Statement insert(
+        mDatabase, "INSERT OR IGNORE INTO Preset_Playlists (preset_key, playlist_key, idx) VALUES (?, ?, ?)");
+    auto key = [](Database::Statement& statement, const SqlValues& values) -> std::optional<int64_t> {
+        std::string text;
+        statement.Run(values, &Database::StoreSingleValue, &text);
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    for (const auto& [position, path] : entries) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const std::string storedPath = path.empty() ? path : NormalizePresetPath(path);
+        const int64_t preset = storedPath.empty() ? -1 : key(presetKey, {storedPath}).value_or(-1);
+        const auto row = key(rowKey, {int64_t(position), *playlistKey});
+        if (row)
+            update.Run({preset, *row});
+        else if (preset != -1)
+            insert.Run({preset, *playlistKey, int64_t(position)});
+    }
+    return true;
+}
+
 void PlaylistStore::RemovePlaylist(int32_t index)
 {
     const auto key = FindPlaylistKey(index);
     if (!key)
         return;
-    Transaction transaction(mDatabase);
+    std::optional<Transaction> transaction;
+    if (!mDatabase.IsInTransaction())
+        transaction.emplace(mDatabase);
     mDatabase.ExecuteBound("DELETE FROM Preset_Playlists WHERE playlist_key = ?", {*key});
     mDatabase.ExecuteBound("DELETE FROM Playlists WHERE key_id = ?", {*key});
-    transaction.Commit();
+    if (transaction)
+        transaction->Commit();
 }
 
 void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t index)
@@ -138,6 +178,22 @@ void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t in
     if (playlistKey && presetKey)
         mDatabase.ExecuteBound("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
                                {*presetKey, *playlistKey});
+}
+
+std::string PlaylistStore::StoredPresetPath(const std::string& path)
+{
+    return path.empty() ? path : NormalizePresetPath(path);
+}
+
+void PlaylistStore::RunBatch(const std::function<void()>& changes)
+{
+    if (mDatabase.IsInTransaction()) {
+        changes();
+        return;
+    }
+    Transaction transaction(mDatabase);
+    changes();
+    transaction.Commit();
 }
 
 void PlaylistStore::RemoveAllPlaylists()

@@ -2,9 +2,12 @@
 // The playlists of one host product in the preset database: the statements
 // behind the browser controller's playlist operations and the playlist file.
 // Names and paths are bound values, indexes, positions and keys bound integers.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
@@ -36,6 +39,22 @@ class IPlaylistDatabase {
     virtual void RemovePlaylist(int32_t index) = 0;
     // Clears every position of the playlist that holds the preset (stored path).
     virtual void RemovePresetFromPlaylist(const std::string& path, int32_t index) = 0;
+    // SetPlaylistEntry for many positions of one playlist, (position, path), in
+    // order; a stop request ends it before the next entry. False when stopped.
+    virtual bool SetPlaylistEntries(int32_t index, const std::vector<std::pair<int32_t, std::string>>& entries,
+                                    const std::atomic<bool>* stop)
+    {
+        for (const auto& [position, path] : entries) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return false;
+            SetPlaylistEntry(path, index, position);
+        }
+        return true;
+    }
+    // The stored form of a preset path, as SetPlaylistEntry compares it.
+    virtual std::string StoredPresetPath(const std::string& path) { return path; }
+    // Runs many changes as one batch (one transaction of the database).
+    virtual void RunBatch(const std::function<void()>& changes) { changes(); }
 };
 
 class PlaylistStore : public IPlaylistDatabase {
@@ -50,8 +69,13 @@ class PlaylistStore : public IPlaylistDatabase {
     void AddOrRenamePlaylist(const std::string& name, int32_t index) override;
     // The path is brought to its stored form first.
     void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position) override;
+    // The same statements as SetPlaylistEntry, each compiled once for all entries.
+    bool SetPlaylistEntries(int32_t index, const std::vector<std::pair<int32_t, std::string>>& entries,
+                            const std::atomic<bool>* stop) override;
     void RemovePlaylist(int32_t index) override;
     void RemovePresetFromPlaylist(const std::string& path, int32_t index) override;
+    std::string StoredPresetPath(const std::string& path) override;
+    void RunBatch(const std::function<void()>& changes) override;
     // Removes every playlist of the host product.
     void RemoveAllPlaylists();
 

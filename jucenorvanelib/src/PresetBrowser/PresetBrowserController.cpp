@@ -7,6 +7,7 @@
 
 #include "CLog.h"
 #include "PathTools.h"
+#include "Resources.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -222,12 +223,34 @@ void PresetBrowserController::RunUpdateTask()
         const TaskConnectionScope scope(this, connection.get());
         {
             const LockKeeper keeper(*this);
+            RemoveOldTemporaryFiles();
             populateDatabase(false);
         }
         ReleaseUpdateLock();
     }
     // A lock the task could not release is released by the message thread when it collects the task.
     mUpdatePending = false;
+}
+
+void PresetBrowserController::RemoveOldTemporaryFiles()
+{
+    // Files of writers killed before they could rename or remove them. A day
+    // is far longer than any write, so no file of a running writer goes.
+    constexpr int64_t kOneDaySeconds = 24 * 60 * 60;
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::string dataRoot = resources.GetProgramDataFolder();
+    std::vector<std::string> folders;
+    if (!dataRoot.empty())
+        folders.push_back(dataRoot + "/Norvane");
+    // The presets root usually lies inside the data folder: walked once.
+    if (!resources.IsInUserDataFolder(GetPresetsRootFolder()))
+        folders.push_back(GetPresetsRootFolder());
+    auto stop = [](void* self) { return static_cast<PresetBrowserController*>(self)->mStopRequest.load(); };
+    int removed = 0;
+    for (const std::string& folder : folders)
+        removed += RemoveStaleTemporaryFiles(folder, kOneDaySeconds, stop, this);
+    if (removed > 0)
+        NV_LOG(kCategory, kLogNotice, "Removed ", removed, " temporary files left by interrupted writes");
 }
 
 void PresetBrowserController::populateDatabase(bool)
@@ -256,10 +279,10 @@ bool PresetBrowserController::SyncPlaylistsWithFile(SPlaylistFileContent& conten
     const std::lock_guard<std::mutex> lock(mPlaylistSync);
     const bool parsed = PlaylistFile::ParseFromFile(content);
     PlaylistStore store = GetPlaylistStore();
-    if (!mPlaylistsEdited.load())
-        PlaylistFile::CleaningPlaylistDB(store, content);
-    if (parsed)
-        PlaylistFile::LoadFromFileIntoDB(store, content);
+    if (!mPlaylistsEdited.load() && !PlaylistFile::CleaningPlaylistDB(store, content, &mStopRequest))
+        content.mInterrupted = true;
+    if (parsed && !content.mInterrupted && !PlaylistFile::LoadFromFileIntoDB(store, content, &mStopRequest))
+        content.mInterrupted = true;
     return parsed;
 }
 
@@ -268,19 +291,34 @@ void PresetBrowserController::ReloadPlaylistsFromFile()
     SPlaylistFileContent content;
     SyncPlaylistsWithFile(content);
     NotePlaylistFileRead(content);
+    if (mPlaylistsEdited.load())
+        OnPlaylistsChanged();
 }
 
 void PresetBrowserController::NotePlaylistFileRead(const SPlaylistFileContent& content)
 {
+    // The database holds only part of the file: rewriting the file from it would drop the rest.
+    if (content.mInterrupted)
+        return;
     switch (content.mStatus) {
     case SPlaylistFileContent::Status::kRead:
     case SPlaylistFileContent::Status::kMissing:
         mPlaylistsSynced = true;
         break;
     case SPlaylistFileContent::Status::kUnreadable:
-        // Its playlists never reached the database: rewriting it would drop them.
+        if (content.mKeptCopy.empty()) {
+            // Its bytes could not be kept elsewhere: rewriting it would lose them.
+            NV_LOG(kCategory, kLogError, "The playlist file ", PlaylistFile::GetPlaylistConfFile(),
+                   " cannot be read: it is kept as it is and playlist changes stay in the database");
+            break;
+        }
+        // Its bytes are safe in the copy; the database's playlists, with the
+        // edits made since, go to a new file, so a rebuilt database gets them back.
         NV_LOG(kCategory, kLogError, "The playlist file ", PlaylistFile::GetPlaylistConfFile(),
-               " cannot be read: it is kept as it is and playlist changes stay in the database");
+               " cannot be read: it is kept as ", content.mKeptCopy,
+               " and the database's playlists are written to a new file");
+        mPlaylistsSynced = true;
+        mPlaylistsEdited = true;
         break;
     case SPlaylistFileContent::Status::kNotConfigured:
         break;
@@ -351,7 +389,8 @@ void PresetBrowserController::RunIdleChecks()
         if (ReadStatus(kStatusUpdateLock, value, timestamp) == 0) {
             if (UpdateLock::IsFreeValue(value)) {
                 released = true;
-            } else if (UpdateLock::IsStale(static_cast<int64_t>(timestamp), Database::CurrentUnixTime())) {
+            } else if (UpdateLock::IsOwnerGone(value) ||
+                       UpdateLock::IsStale(static_cast<int64_t>(timestamp), Database::CurrentUnixTime())) {
                 // The instance that held the lock is gone: this one updates instead.
                 std::string oldValue;
                 int64_t oldTimestamp = 0;

@@ -427,6 +427,10 @@ class PresetBrowserController : public juce::MultiTimer {
     // The steps of the complete update, on the calling thread's connection;
     // populateDatabase runs them under the update lock on the task.
     void RunCompleteUpdate();
+    // Rows naming a file at the place below another root where this root
+    // holds the same file (the root was moved or copied) are made to name
+    // this root's file, each once. The number of rows moved.
+    int MovePresetRowsToRoot();
     void removeMissingPresets();
     // folder: the stored form of a product folder.
     void processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles, bool useTransactions);
@@ -473,6 +477,9 @@ class PresetBrowserController : public juce::MultiTimer {
     void StartUpdateTask();
     void RunUpdateTask();
     void populateDatabase(bool refresh);
+    // Removes the product's temporary files older than a day from the data
+    // folder and the presets root (update task).
+    void RemoveOldTemporaryFiles();
     bool OnUpdateTask() const;
     void LogScanTime(const std::string& folder, std::chrono::high_resolution_clock::time_point start);
     void OnUpdateWatch();

@@ -300,6 +300,7 @@ void PresetBrowserController::RunCompleteUpdate()
     mPopulationStats = {};
     const ScopeTiming timing("complete Database update");
     const RelaxedSyncScope sync(GetDatabase());
+    MovePresetRowsToRoot();
     removeMissingPresets();
 
     const std::string root = GetPresetsRootFolder();
@@ -316,8 +317,10 @@ void PresetBrowserController::RunCompleteUpdate()
     const bool hostScanned = fs::is_directory(hostFolder, error);
     if (hostScanned) {
         processPresetsFiles(NormalizePresetPath(hostFolder.string()), knownFiles, true);
-        populateFeatured();
-        populateVariations();
+        if (!mStopRequest) {
+            populateFeatured();
+            populateVariations();
+        }
     }
 
     SPlaylistFileContent playlists;
@@ -335,9 +338,12 @@ void PresetBrowserController::RunCompleteUpdate()
     if (parsed && mHostProductId == 1) {
         const std::lock_guard<std::mutex> lock(mPlaylistSync);
         PlaylistStore store = GetPlaylistStore();
-        PlaylistFile::LoadFromFileIntoDB(store, playlists);
+        if (!PlaylistFile::LoadFromFileIntoDB(store, playlists, &mStopRequest))
+            playlists.mInterrupted = true;
     }
     NotePlaylistFileRead(playlists);
+    if (mStopRequest)
+        return;
 
     populateFeatured();
     populateVariations();

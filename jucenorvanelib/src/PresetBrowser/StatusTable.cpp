@@ -2,8 +2,9 @@
 
 #include "PresetBrowser/Database.h"
 
-#include <unistd.h>
+#include "platform/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
@@ -79,9 +80,52 @@ std::string MakeOwnerToken()
     std::random_device device;
     const uint64_t random = (uint64_t(device()) << 32) ^ device();
     char token[64];
-    std::snprintf(token, sizeof(token), "%ld-%u-%016llx", static_cast<long>(::getpid()), ++counter,
+    const int64_t process = Norvane::Platform::CurrentProcessId();
+    std::snprintf(token, sizeof(token), "%lld-%u-%016llx", static_cast<long long>(process), ++counter,
                   static_cast<unsigned long long>(random));
-    return token;
+    return std::string(token) + ";start=" + std::to_string(Norvane::Platform::ProcessStartTime(process)) +
+           ";boot=" + Norvane::Platform::BootId() + ";ns=" + Norvane::Platform::ProcessNamespaceId();
+}
+
+std::optional<SLockOwner> ParseOwner(const std::string& value)
+{
+    if (value.rfind("1:", 0) != 0)
+        return std::nullopt;
+    SLockOwner owner;
+    bool hasStart = false;
+    size_t start = 2;
+    for (bool first = true; start <= value.size(); first = false) {
+        const size_t end = std::min(value.find(';', start), value.size());
+        const std::string_view field(value.data() + start, end - start);
+        if (first) {
+            const auto [stop, error] = std::from_chars(field.data(), field.data() + field.size(), owner.mProcessId);
+            if (error != std::errc() || stop == field.data() || (stop != field.data() + field.size() && *stop != '-'))
+                return std::nullopt;
+        } else if (field.rfind("start=", 0) == 0) {
+            const std::string_view number = field.substr(6);
+            const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), owner.mStartTime);
+            hasStart = error == std::errc() && stop == number.data() + number.size();
+        } else if (field.rfind("boot=", 0) == 0) {
+            owner.mBootId = std::string(field.substr(5));
+        } else if (field.rfind("ns=", 0) == 0) {
+            owner.mNamespace = std::string(field.substr(3));
+        }
+        start = end + 1;
+    }
+    if (!hasStart || owner.mStartTime < 0 || owner.mBootId.empty() || owner.mNamespace.empty())
+        return std::nullopt;
+    return owner;
+}
+
+bool IsOwnerGone(const std::string& value)
+{
+    const auto owner = ParseOwner(value);
+    // Only an owner of this boot and process namespace can be looked up; others keep the stale time.
+    if (!owner || owner->mBootId != Norvane::Platform::BootId() ||
+        owner->mNamespace != Norvane::Platform::ProcessNamespaceId())
+        return false;
+    const int64_t startTime = Norvane::Platform::ProcessStartTime(owner->mProcessId);
+    return startTime == -1 || (startTime >= 0 && startTime != owner->mStartTime);
 }
 
 std::string HeldValue(const std::string& owner)
@@ -122,10 +166,14 @@ int TryTake(Database& database, const std::string& owner, std::string& oldValue,
         return result;
 
     const int64_t now = Database::CurrentUnixTime();
+    // A lock whose owner process is gone is taken over at once; the row read
+    // above is the current one, as the transaction holds the write lock.
+    const bool ownerGone = !IsFreeValue(oldValue) && IsOwnerGone(oldValue);
     result = database.ExecuteBound(
         "UPDATE Status SET value = ?, timestamp = ? WHERE name = ? AND (value = '0' OR "
-        "abs(? - CAST(timestamp AS INTEGER)) >= ?)",
-        {HeldValue(owner), std::to_string(now), std::string(kStatusUpdateLock), now, kUpdateLockStaleSeconds});
+        "abs(? - CAST(timestamp AS INTEGER)) >= ? OR (? AND value = ?))",
+        {HeldValue(owner), std::to_string(now), std::string(kStatusUpdateLock), now, kUpdateLockStaleSeconds,
+         int64_t(ownerGone ? 1 : 0), oldValue});
     if (result != 0)
         return result;
     const bool changed = database.GetChangeCount() == 1;

@@ -4,11 +4,14 @@
 // "UpdateCounter", raised by the update as it goes.
 //
 // The lock row holds "0" when free, or "1:" followed by its owner's token while
-// an instance updates; its timestamp is the owner's last stamp. A lock not
-// stamped for kUpdateLockStaleSeconds (either way of the clock) is stale and
-// may be taken over. Readers written for the plain "1" value see the same: any
+// an instance updates; its timestamp is the owner's last stamp. The token
+// names the owner's process: its id, start time, boot and process-id
+// namespace. A lock whose owner process is gone (on this machine) is taken
+// over at once; any other lock not stamped for kUpdateLockStaleSeconds (either
+// way of the clock) is stale and may be taken over. Readers written for the plain "1" value see the same: any
 // value other than "0" is held.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -31,6 +34,19 @@ namespace UpdateLock {
 
 // A token that tells this lock owner from every other one, also in other processes.
 std::string MakeOwnerToken();
+
+struct SLockOwner {
+    int64_t mProcessId = 0;
+    int64_t mStartTime = -1;
+    std::string mBootId;
+    std::string mNamespace;
+};
+// The owner process a held lock value names; none for a free value or a
+// token of an older version, which names no start time.
+std::optional<SLockOwner> ParseOwner(const std::string& value);
+// True when the held value names a process of this boot and namespace that no
+// longer runs (its id is free, or taken by a process started later).
+bool IsOwnerGone(const std::string& value);
 // The value the lock row holds while the owner updates.
 std::string HeldValue(const std::string& owner);
 bool IsFreeValue(const std::string& value);

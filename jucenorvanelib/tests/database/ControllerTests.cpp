@@ -7,6 +7,11 @@
 #include "PresetBrowser/PresetPaths.h"
 #include "PresetBrowser/StatusTable.h"
 #include "MessageLoop.h"
+#include "platform/Platform.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <juce_events/juce_events.h>
 
@@ -241,6 +246,42 @@ TEST_F(ControllerTest, AStaleLockIsTakenOverAndAFreshOneWaitedOn)
     SetLock(*database, "1:gone", 200);
     ASSERT_TRUE(RunLoopUntil([&] { return mRuns == 2 && UpdateEnded(controller); }));
     EXPECT_FALSE(controller.IsUpdatePending());
+    EXPECT_EQ(Status(kStatusUpdateLock), "0");
+}
+
+// An instance killed during its update leaves the lock stamped: the waiting
+// instance takes it as soon as the owner is gone, and so does a later start,
+// without waiting for the stamp to grow stale.
+TEST_F(ControllerTest, TheLockOfAKilledProcessIsTakenOverAtOnce)
+{
+    namespace P = Norvane::Platform;
+    auto database = Prepare();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string owner = "1:" + std::to_string(child) + "-1-00ff;start=" +
+                              std::to_string(P::ProcessStartTime(child)) + ";boot=" + P::BootId() +
+                              ";ns=" + P::ProcessNamespaceId();
+    SetLock(*database, owner, 0);
+    {
+        PresetBrowserController waiting(mPath, nullptr, mNames, Options());
+        RunLoopFor(100ms);
+        EXPECT_EQ(mRuns, 0) << "its owner still runs";
+        EXPECT_TRUE(waiting.IsUpdatePending());
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ASSERT_TRUE(RunLoopUntil([&] { return mRuns == 1 && UpdateEnded(waiting); }));
+    }
+    EXPECT_EQ(Status(kStatusUpdateLock), "0");
+
+    SetLock(*database, owner, 0);
+    PresetBrowserController controller(mPath, nullptr, mNames, Options());
+    EXPECT_TRUE(controller.HoldsUpdateLock() || mRuns == 2) << "taken by the construction itself";
+    ASSERT_TRUE(RunLoopUntil([&] { return UpdateEnded(controller); }));
+    EXPECT_EQ(mRuns, 2);
     EXPECT_EQ(Status(kStatusUpdateLock), "0");
 }
 

@@ -3,6 +3,7 @@
 #include "DatabaseTestSupport.h"
 
 #include "DynamicLibrary.h"
+#include "Resources.h"
 #include "platform/Platform.h"
 
 #include <sqlite3.h>
@@ -78,30 +79,66 @@ TEST_F(ConnectionTest, TheSystemLibraryNameCanBeChanged)
     unsetenv("POLYVAULT_SQLITE_LIBRARY");
 }
 
-TEST_F(ConnectionTest, TheFirstExistingCandidateIsTheOnlyOneTried)
+// A library planted where users write (beside the data root's presets, in the
+// working folder) is never loaded, whatever it holds: its constructor would run.
+TEST_F(ConnectionTest, NoLibraryIsLoadedFromTheDataRootOrTheWorkingFolder)
 {
-    // A file that is no library, in the folder searched first.
-    const fs::path resPath = mFolder / "Shared" / "x64" / Database::LibraryFileName();
-    WriteFile(resPath, "not a library");
-    LogRecorder log;
-    Database database(mPath);
-    EXPECT_FALSE(database.IsUsable());
-    EXPECT_EQ(log.Count("Failed to load sqlite dynamic library from"), 1u);
-    EXPECT_EQ(database.Execute("SELECT 1"), Database::kNotUsable);
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const fs::path dataFolder = fs::path(resources.GetProgramDataFolder()) / "Norvane";
+    const fs::path marker = mFolder / "planted-loaded";
+    setenv("PV_PLANTED_MARKER", marker.c_str(), 1);
+    const fs::path work = mFolder / "work";
+    for (const fs::path& planted : {dataFolder / "Shared" / "x64" / Database::LibraryFileName(),
+                                    work / Database::LibraryFileName()}) {
+        fs::create_directories(planted.parent_path());
+        fs::copy_file(PV_PLANTED_LIB_PATH, planted, fs::copy_options::overwrite_existing);
+    }
+    fs::create_directories(dataFolder / "Presets");
+    const fs::path previous = fs::current_path();
+    fs::current_path(work);
+    {
+        Database database((dataFolder / "Presets" / "db.db3").string());
+        EXPECT_TRUE(database.IsUsable());
+        EXPECT_EQ(database.GetLibraryPath(), Database::GetSystemLibraryName());
+    }
+    fs::current_path(previous);
+    unsetenv("PV_PLANTED_MARKER");
+    EXPECT_FALSE(fs::exists(marker));
+    fs::remove_all(dataFolder / "Shared");
+    fs::remove_all(dataFolder / "Presets");
 }
 
-TEST_F(ConnectionTest, ALibraryBesideThePresetsIsPreferred)
+// The bundle's own copy beside the resources is loaded first; when it is no
+// library the system's is not tried instead.
+TEST_F(ConnectionTest, TheBundleCopyIsTheOnlyFileTried)
 {
     const std::string systemPath = SystemSQLitePath();
     ASSERT_FALSE(systemPath.empty());
-    const fs::path resPath = mFolder / "Shared" / "x64" / Database::LibraryFileName();
-    fs::create_directories(resPath.parent_path());
-    fs::copy_file(systemPath, resPath);
-    Database::SetSystemLibraryName("");
-    Database database(mPath);
-    ASSERT_TRUE(database.IsUsable());
-    EXPECT_NE(database.GetLibraryPath().find("Shared/x64"), std::string::npos);
-    EXPECT_EQ(database.Execute("CREATE TABLE t (a)"), 0);
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    const fs::path bundle = mFolder / "bundle" / "Contents";
+    fs::create_directories(bundle / "Resources");
+    resources.SetResourcesFolder((bundle / "Resources").string());
+    const fs::path copy = bundle / "Shared" / "x64" / Database::LibraryFileName();
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(systemPath, copy);
+    {
+        Database::SetSystemLibraryName("");
+        Database database(mPath);
+        ASSERT_TRUE(database.IsUsable());
+        EXPECT_EQ(fs::canonical(database.GetLibraryPath()), fs::canonical(copy));
+        EXPECT_EQ(database.Execute("CREATE TABLE t (a)"), 0);
+    }
+    fs::remove(copy);
+    WriteFile(copy, "not a library");
+    {
+        LogRecorder log;
+        Database::ResetLibrarySearch();
+        Database database((mFolder / "presets" / "other.db3").string());
+        EXPECT_FALSE(database.IsUsable());
+        EXPECT_EQ(log.Count("Failed to load sqlite dynamic library from"), 1u);
+    }
+    resources.SetResourcesFolder(previous);
 }
 
 TEST_F(ConnectionTest, ALibraryWithoutTheFunctionsIsNotUsed)

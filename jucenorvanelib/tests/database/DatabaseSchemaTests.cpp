@@ -59,7 +59,8 @@ TEST_F(SchemaTest, VersionRules)
     const Case cases[] = {
         {"old version is rebuilt", 12, true, 20, false, SchemaTableNames()},
         {"newer version is kept", 25, true, 25, true, SchemaTableNames()},
-        {"unversioned file with tables keeps them", 0, false, 20, true, {"own"}},
+        {"unversioned file with only a table of its own is rebuilt", 0, false, 20, false, SchemaTableNames()},
+        {"unversioned file with the tables keeps them", 0, true, 20, true, SchemaTableNames()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,9 +80,7 @@ TEST_F(SchemaTest, VersionRules)
         ApplySchema(database, mNames, &mCatalog, nullptr);
         EXPECT_EQ(database.GetUserVersion(), c.expectedVersion);
         EXPECT_EQ(TableNames(database), c.expectedTables);
-        const std::string rows =
-            Value(database, c.withSchema ? "SELECT COUNT(*) FROM Preset_Id" : "SELECT COUNT(*) FROM own");
-        EXPECT_EQ(rows, c.rowsKept ? "1" : "0");
+        EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Id"), c.rowsKept ? "1" : "0");
     }
 }
 
@@ -105,4 +104,53 @@ TEST_F(SchemaTest, WithoutSQLiteNothingHappens)
     ApplySchema(database, mNames, &mCatalog, &keys);
     EXPECT_FALSE(fs::exists(mPath));
     EXPECT_EQ(keys, (std::vector<std::string>{"1", "5", "9"})) << "the configured keys do not need the file";
+}
+
+// A file of this version that lacks tables, columns or indexes is rebuilt
+// with every table and index; a later product's file is left as it is.
+TEST_F(SchemaTest, AFileThatLacksPartsOfTheSchemaIsRebuilt)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::vector<std::string> damage;
+        std::vector<std::string> missing;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"two tables dropped", 20, {"DROP TABLE Status", "DROP TABLE Playlists"}, {"Status", "Playlists"}, true},
+        {"a column missing",
+         20,
+         {"DROP TABLE Preset_Metadata", "CREATE TABLE Preset_Metadata (key_id INTEGER, preset_key INTEGER, name TEXT)"},
+         {"Preset_Metadata.value"},
+         true},
+        {"an index dropped", 20, {"DROP INDEX Preset_Id_browse"}, {}, false},
+        {"a later product's file", 25, {"DROP TABLE Status"}, {"Status"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mPath);
+        {
+            Database database(mPath);
+            ApplySchema(database, mNames, &mCatalog, nullptr);
+            InsertPreset(database, "/kept");
+            for (const std::string& statement : c.damage)
+                ASSERT_EQ(database.Execute(statement), 0) << statement;
+            database.SetUserVersion(c.version);
+        }
+        Database database(mPath);
+        EXPECT_EQ(FindMissingSchemaParts(database), c.missing);
+        LogRecorder log;
+        ApplySchema(database, mNames, &mCatalog, nullptr);
+        EXPECT_EQ(log.Count("it is rebuilt from the preset folders"), c.rebuilt ? 1u : 0u);
+        EXPECT_EQ(database.GetUserVersion(), c.version);
+        if (c.version == 25)
+            continue;
+        EXPECT_TRUE(FindMissingSchemaParts(database).empty());
+        EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Id"), c.rebuilt ? "0" : "1");
+        EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                  "'Preset_Id_browse'"),
+                  "1");
+        EXPECT_EQ(database.Execute("SELECT value FROM Status"), 0);
+    }
 }

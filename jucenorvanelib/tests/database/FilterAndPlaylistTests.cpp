@@ -8,7 +8,9 @@
 
 #include "Resources.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using namespace DbTest;
 
@@ -422,4 +424,140 @@ TEST_F(PlaylistFileTest, AnUnwritableUserFolderDisablesSavingWithAnErrorRecord)
     PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
     EXPECT_FALSE(PlaylistFile::IsSavingDisabled());
     EXPECT_TRUE(PlaylistFile::SaveToFile(store));
+}
+
+namespace {
+
+// A playlist database of one huge playlist held in memory, counting what the
+// file functions ask of it; a stop request is raised after a number of changes.
+class BigPlaylistDatabase : public IPlaylistDatabase {
+  public:
+    BigPlaylistDatabase(int32_t entries, const std::string& path, std::atomic<bool>& stop, int stopAfter)
+        : mStop(stop), mStopAfter(stopAfter)
+    {
+        mEntries.reserve(static_cast<size_t>(entries));
+        for (int32_t i = 0; i < entries; ++i)
+            mEntries.push_back({i, path});
+    }
+    std::vector<PlaylistItem> GetPlaylists() override { return {{"Big", 0}}; }
+    std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) override
+    {
+        return index == 0 ? mEntries : std::vector<PlaylistEntry>{};
+    }
+    void AddOrRenamePlaylist(const std::string&, int32_t) override {}
+    void SetPlaylistEntry(const std::string&, int32_t, int32_t) override { Changed(); }
+    void RemovePlaylist(int32_t) override { Changed(); }
+    void RemovePresetFromPlaylist(const std::string&, int32_t) override { Changed(); }
+
+    int mChanges = 0;
+
+  private:
+    void Changed()
+    {
+        if (++mChanges == mStopAfter)
+            mStop = true;
+    }
+    std::vector<PlaylistEntry> mEntries;
+    std::atomic<bool>& mStop;
+    int mStopAfter;
+};
+
+} // namespace
+
+// 100 000 entries against a file of 100 000 items at other positions: every
+// entry is looked up once (a comparison of each entry with each item would
+// not end in reasonable time), and a stop request ends the cleaning before
+// the next entry.
+TEST_F(PlaylistFileTest, CleaningLooksEachEntryUpOnceAndStopsWhenAsked)
+{
+    constexpr int32_t kEntries = 100000;
+    const std::string preset = AddPreset("Lead", 1, 1);
+    SPlaylistFileContent content;
+    content.mStatus = SPlaylistFileContent::Status::kRead;
+    content.mPlaylists.push_back({0, "Big", {}});
+    for (int32_t i = 0; i < kEntries; ++i)
+        content.mPlaylists[0].mPresets.push_back({kEntries + i, "/x"});
+
+    std::atomic<bool> never{false};
+    BigPlaylistDatabase all(kEntries, preset, never, -1);
+    EXPECT_TRUE(PlaylistFile::CleaningPlaylistDB(all, content, &never));
+    EXPECT_EQ(all.mChanges, kEntries) << "no entry's position is in the file";
+
+    std::atomic<bool> stop{false};
+    BigPlaylistDatabase stopped(kEntries, preset, stop, 10);
+    EXPECT_FALSE(PlaylistFile::CleaningPlaylistDB(stopped, content, &stop));
+    EXPECT_EQ(stopped.mChanges, 10) << "nothing is visited after the stop request";
+
+    // Loading the file stops the same way.
+    std::atomic<bool> loadStop{false};
+    BigPlaylistDatabase loading(0, preset, loadStop, 5);
+    for (SPresetInfo& item : content.mPlaylists[0].mPresets)
+        item.mPath = preset.substr(NormalizePresetPath(mRoot.string()).size());
+    PlaylistFile::SetPlaylistPaths((mFolder / "User" / PlaylistFile::kFileName).string(), mRoot.string());
+    EXPECT_FALSE(PlaylistFile::LoadFromFileIntoDB(loading, content, &loadStop));
+    EXPECT_EQ(loading.mChanges, 5);
+}
+
+// A start over a database that agrees with the file writes nothing.
+TEST_F(PlaylistFileTest, LoadingLeavesTheEntriesTheDatabaseHoldsAlready)
+{
+    const std::string lead = AddPreset("Lead", 1, 1);
+    const std::string pad = AddPreset("Pad", 1, 1);
+    PlaylistStore store(*mDatabase, 1);
+    const fs::path file = mFolder / "User" / PlaylistFile::kFileName;
+    fs::create_directories(file.parent_path());
+    PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
+    store.AddOrRenamePlaylist("Stage", 0);
+    store.SetPlaylistEntry(lead, 0, 0);
+    store.SetPlaylistEntry(pad, 0, 9);
+    ASSERT_TRUE(PlaylistFile::SaveToFile(store));
+    SPlaylistFileContent content;
+    ASSERT_TRUE(PlaylistFile::ParseFromFile(content));
+
+    const std::string changes = Value(*mDatabase, "SELECT total_changes()");
+    EXPECT_TRUE(PlaylistFile::LoadFromFileIntoDB(store, content));
+    EXPECT_EQ(Value(*mDatabase, "SELECT total_changes()"), changes);
+
+    // A renamed playlist and a moved entry are still brought over.
+    content.mPlaylists[0].mName = "Stage 2";
+    content.mPlaylists[0].mPresets[1].mIdx = 10;
+    EXPECT_TRUE(PlaylistFile::LoadFromFileIntoDB(store, content));
+    EXPECT_EQ(store.GetPlaylists()[0].mName, "Stage 2");
+    EXPECT_EQ(store.GetPlaylistEntries(0)[10].mText, pad);
+}
+
+// Instances saving at the same time each write a temporary file of their own:
+// every save succeeds and the file is always a complete one.
+TEST_F(PlaylistFileTest, ConcurrentSavesNeverShareATemporaryFile)
+{
+    const std::string lead = AddPreset("Lead", 1, 1);
+    {
+        PlaylistStore store(*mDatabase, 1);
+        store.AddOrRenamePlaylist("Stage", 0);
+        store.SetPlaylistEntry(lead, 0, 0);
+    }
+    const fs::path file = mFolder / "User" / PlaylistFile::kFileName;
+    fs::create_directories(file.parent_path());
+    PlaylistFile::SetPlaylistPaths(file.string(), mRoot.string());
+    constexpr int kSavers = 8;
+    std::vector<std::unique_ptr<Database>> connections;
+    for (int i = 0; i < kSavers; ++i)
+        connections.push_back(std::make_unique<Database>((mRoot / "db.db3").string(), *mDatabase));
+    std::atomic<int> failed{0};
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kSavers; ++i)
+        savers.emplace_back([&, i] {
+            PlaylistStore store(*connections[i], 1);
+            for (int round = 0; round < 20; ++round)
+                if (!PlaylistFile::SaveToFile(store))
+                    ++failed;
+        });
+    for (std::thread& saver : savers)
+        saver.join();
+    EXPECT_EQ(failed, 0);
+    SPlaylistFileContent content;
+    ASSERT_TRUE(PlaylistFile::ParseFromFile(content));
+    ASSERT_EQ(content.mPlaylists.size(), 1u);
+    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path(), file) << "no temporary file is left";
 }

@@ -94,23 +94,76 @@ TEST_F(PlaylistFirstStartTest, APlaylistFileBeforeTheFirstStartIsListedAndKeptAf
     EXPECT_EQ(FilePlaylists(), before);
 }
 
-TEST_F(PlaylistFirstStartTest, AnUnreadablePlaylistFileIsKeptAsItWasWithAnErrorRecord)
+// A damaged playlist file is kept as a copy and the database's playlists, with
+// the edits made since, go to a new file: a playlist added after the damage
+// comes back after the database is rebuilt.
+TEST_F(PlaylistFirstStartTest, AnUnreadablePlaylistFileIsKeptAsACopyAndNothingIsLost)
 {
     const std::string lead = WritePreset("Lead");
     RemoveDatabase();
+    StartWithTheCompleteUpdate();
+    Controller().CreateOrRenamePlaylist("Stage", 0);
+    Controller().SetPlaylistEntry(NormalizePresetPath(mRoot.string()) + lead, 0, 0);
+    mController.reset();
+    const std::vector<std::string> stage = {"0|Stage|0=" + lead + ","};
+    ASSERT_EQ(FilePlaylists(), stage);
+
     const std::string broken =
         "<rootnode>\n  <playlist idx=\"0\" name=\"Stage\">\n    <item idx=\"0\" path=\"" + lead + "\"/>\n  <playlist\n";
     WriteFile(mPlaylistFile, broken);
-
     LogRecorder log;
     StartWithTheCompleteUpdate();
-    EXPECT_TRUE(Controller().GetPlaylists().empty());
-    // An edit would rewrite the file from a database that never held its playlists.
-    Controller().CreateOrRenamePlaylist("New", 5);
-    mController.reset();
-    EXPECT_EQ(ReadFile(mPlaylistFile), broken);
-    EXPECT_EQ(ReadFile(mPlaylistFile.string() + ".bad"), broken);
     EXPECT_TRUE(log.Contains("Error on parse playlist file"));
+    EXPECT_EQ(ReadFile(mPlaylistFile.string() + ".bad"), broken);
+    EXPECT_EQ(FilePlaylists(), stage) << "the database's playlists are written to a new file";
+    Controller().CreateOrRenamePlaylist("Added later", 5);
+    mController.reset();
+    const std::vector<std::string> both = {"0|Stage|0=" + lead + ",", "5|Added later|"};
+    EXPECT_EQ(FilePlaylists(), both);
+    EXPECT_EQ(ReadFile(mPlaylistFile.string() + ".bad"), broken);
+
+    RemoveDatabase();
+    StartWithTheCompleteUpdate();
+    const std::vector<PlaylistItem> playlists = Controller().GetPlaylists();
+    ASSERT_EQ(playlists.size(), 2u);
+    EXPECT_EQ(playlists[1].mName, "Added later");
+    EXPECT_EQ(Controller().CountPlaylistPresets(0), 1);
+
+    // A second damage keeps its own copy beside the first.
+    mController.reset();
+    WriteFile(mPlaylistFile, "<rootnode><playlist");
+    StartWithTheCompleteUpdate();
+    EXPECT_EQ(ReadFile(mPlaylistFile.string() + ".bad"), broken);
+    EXPECT_EQ(ReadFile(mPlaylistFile.string() + ".bad-1"), "<rootnode><playlist");
+    EXPECT_EQ(FilePlaylists(), both);
+}
+
+// Closing an instance right after it opened: the update stops inside the
+// playlist sync and the file, which the database then holds only partly, is
+// not rewritten.
+TEST_F(PlaylistFirstStartTest, ClosingDuringThePlaylistSyncKeepsTheFile)
+{
+    const std::string lead = WritePreset("Lead");
+    std::string text = "<rootnode>\n";
+    for (int playlist = 0; playlist < 100; ++playlist) {
+        text += "  <playlist idx=\"" + std::to_string(playlist) + "\" name=\"P" + std::to_string(playlist) + "\">\n";
+        for (int position = 0; position < 100; ++position)
+            text += "    <item idx=\"" + std::to_string(position) + "\" path=\"" + lead + "\"/>\n";
+        text += "  </playlist>\n";
+    }
+    text += "</rootnode>\n";
+    RemoveDatabase();
+    WriteFile(mPlaylistFile, text);
+    const std::vector<std::string> before = FilePlaylists();
+
+    SPresetBrowserControllerOptions options;
+    options.mProducts = &mCatalog;
+    options.mUpdateWatchMs = 5;
+    options.mIdleWatchMs = 600000;
+    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
+    ASSERT_TRUE(RunLoopUntil([&] { return !Controller().GetPlaylists().empty() || !Controller().IsUpdateTaskRunning(); }));
+    mController.reset();
+    EXPECT_EQ(FilePlaylists(), before);
 }
 
 // A second instance waits for the first one's update; that update ends

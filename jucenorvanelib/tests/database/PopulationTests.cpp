@@ -123,6 +123,57 @@ TEST_F(PopulationTest, FactoryFavouritesComeFromTheSideFilesOfTheirOwnBank)
               (std::vector<std::string>{"Marked|1", "Other|0", "Plain|0"}));
 }
 
+// A copy of the presets root with its database lists each preset once, under
+// the copy, while the original still exists; a row keeps its key and so its
+// playlist places.
+TEST_F(PopulationTest, ACopiedPresetsRootListsEachPresetOnce)
+{
+    WriteLibrary();
+    Controller().RunCompleteUpdate();
+    const fs::path alpha = fs::path(ProductTableAccess::GetProductLabel(kHost)) / "User" / "Bank A" / "Alpha";
+    const int64_t alphaKey = KeyOf(Stored(alpha));
+    ASSERT_NE(alphaKey, 0);
+    Controller().CreateOrRenamePlaylist("Stage", 0);
+    Controller().SetPlaylistEntry(Stored(alpha), 0, 0);
+    const size_t rows = Column(Db(), "SELECT file_path FROM Preset_Id").size();
+    ASSERT_GT(rows, 0u);
+    mController.reset();
+
+    const fs::path copy = mFolder / "copy";
+    fs::copy(mRoot, copy, fs::copy_options::recursive);
+    const fs::path copiedPlaylists = mFolder / "copy-user" / PlaylistFile::kFileName;
+    fs::create_directories(copiedPlaylists.parent_path());
+    fs::copy_file(mPlaylistFile, copiedPlaylists);
+    PlaylistFile::SetPlaylistPaths(copiedPlaylists.string(), copy.string());
+    {
+        SPresetBrowserControllerOptions options;
+        options.mProducts = &mCatalog;
+        options.mUpdateWatchMs = 5;
+        options.mIdleWatchMs = 600000;
+        options.mUpdateSteps = [](PresetBrowserController&) {};
+        PresetBrowserController copied((copy / "db.db3").string(), &mManager, InstrumentNames(), options);
+        ASSERT_TRUE(RunLoopUntil([&] { return !copied.IsUpdateTaskRunning(); }));
+        for (int start = 0; start < 2; ++start) {
+            copied.RunCompleteUpdate();
+            const std::vector<std::string> paths = Column(copied.GetDatabase(), "SELECT file_path FROM Preset_Id");
+            EXPECT_EQ(paths.size(), rows);
+            for (const std::string& path : paths)
+                EXPECT_EQ(path.rfind(NormalizePresetPath(copy.string()) + "/", 0), 0u) << path;
+        }
+        const std::string copiedAlpha = NormalizePresetPath((copy / alpha).string());
+        EXPECT_EQ(Value(copied.GetDatabase(), "SELECT key_id FROM Preset_Id WHERE file_path = ?", {copiedAlpha}),
+                  std::to_string(alphaKey));
+        EXPECT_EQ(copied.GetPlaylistEntries(0)[0].mText, copiedAlpha);
+    }
+
+    // The original's own database still lists its own files.
+    PlaylistFile::SetPlaylistPaths(mPlaylistFile.string(), mRoot.string());
+    mController = MakeController();
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(KeyOf(Stored(alpha)), alphaKey);
+    EXPECT_EQ(Column(Db(), "SELECT file_path FROM Preset_Id").size(), rows);
+}
+
 TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
 {
     WriteLibrary();

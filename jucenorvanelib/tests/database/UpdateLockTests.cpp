@@ -3,6 +3,12 @@
 
 #include "PresetBrowser/StatusTable.h"
 
+#include "platform/Platform.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <barrier>
 #include <memory>
@@ -112,6 +118,65 @@ TEST_F(UpdateLockTest, FreeAndStaleLocksAreTakenRecentOnesAreLeft)
                 << "a held lock is not re-stamped by the instance that waits";
         }
     }
+}
+
+// A lock stamped just now whose owner process is gone is taken at once; an
+// owner that runs, or that this machine cannot look up, keeps it.
+TEST_F(UpdateLockTest, ALockOfAProcessThatIsGoneIsTakenAtOnce)
+{
+    namespace P = Norvane::Platform;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const int64_t childStart = P::ProcessStartTime(child);
+    ASSERT_GE(childStart, 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(P::ProcessStartTime(child), -1);
+
+    const int64_t self = P::CurrentProcessId();
+    const int64_t selfStart = P::ProcessStartTime(self);
+    const std::string boot = P::BootId();
+    const std::string ns = P::ProcessNamespaceId();
+    auto token = [](int64_t pid, int64_t start, const std::string& bootId, const std::string& space) {
+        return "1:" + std::to_string(pid) + "-1-00ff;start=" + std::to_string(start) + ";boot=" + bootId +
+               ";ns=" + space;
+    };
+    struct Case {
+        const char* name;
+        std::string value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"killed during its update", token(child, childStart, boot, ns), true},
+        {"its id now names a later process", token(self, selfStart + 1, boot, ns), true},
+        {"running", token(self, selfStart, boot, ns), false},
+        {"of another boot", token(child, childStart, boot + "x", ns), false},
+        {"of another process namespace", token(child, childStart, boot, ns + "x"), false},
+        {"an older token without start time", "1:" + std::to_string(child) + "-1-00ff", false},
+        {"the plain held value", "1", false},
+    };
+    const std::string owner = UpdateLock::MakeOwnerToken();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLock(c.value, Database::CurrentUnixTime());
+        EXPECT_EQ(UpdateLock::IsOwnerGone(c.value), c.taken);
+        std::string oldValue;
+        int64_t oldTimestamp = 0;
+        bool taken = !c.taken;
+        EXPECT_EQ(UpdateLock::TryTake(*mDatabase, owner, oldValue, oldTimestamp, taken), 0);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(LockValue(), c.taken ? UpdateLock::HeldValue(owner) : c.value);
+    }
+    // This process's own tokens name it.
+    const auto parsed = UpdateLock::ParseOwner(UpdateLock::HeldValue(owner));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->mProcessId, self);
+    EXPECT_EQ(parsed->mStartTime, selfStart);
+    EXPECT_FALSE(UpdateLock::IsOwnerGone(UpdateLock::HeldValue(owner)));
 }
 
 TEST_F(UpdateLockTest, OnlyTheOwnerStampsAndReleases)

@@ -1,5 +1,7 @@
 #include "Midi/MidiTextTools.h"
 
+#include "PathTools.h"
+
 #include <boost/filesystem.hpp>
 
 #include <cctype>
@@ -66,24 +68,8 @@ bool ReplaceFileContents(const std::string& path, const std::string& text)
     boost::system::error_code error;
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), error);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open())
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out.good()) {
-            out.close();
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    std::string errorText;
+    return WriteFileReplacing(path, text, errorText);
 }
 
 } // namespace Norvane::MidiText

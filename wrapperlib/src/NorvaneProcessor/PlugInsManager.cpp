@@ -244,7 +244,7 @@ bool PlugInsManager::LoadPlugIn(int32_t processorId)
         return false;
     }
     std::string folder;
-    if (!Resources::GetInstance().FindFile(relativePath, folder, true)) {
+    if (!Resources::GetInstance().FindLibraryFile(relativePath, folder)) {
         NV_LOG("process", kLogError, "unable to find lib: ", relativePath);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "PathTools.h"
 #include "Product/ProductHeader.h"
 #include "Resources.h"
+#include "Preset/PresetData.h"
 #include "actions/SamplesManager.h"
 
 #include <boost/filesystem.hpp>
@@ -87,6 +88,31 @@ bool IsFactoryFile(const std::string& relative)
     return name.front() != '.' && name.rfind("db.db3", 0) != 0 && relative != kFactoryStampFileName;
 }
 
+bool ReadsAsPreset(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    try {
+        JuceNorvaneLib::PresetData preset;
+        JuceNorvaneLib::LoadPresetDataFromStream(preset, file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A preset file of the factory banks (<product>/Factory/<bank>/<name>) that
+// no longer reads while the bundle's copy does.
+bool IsDamagedPreset(const std::string& target, const std::string& source)
+{
+    std::vector<std::string> parts;
+    SplitString(source, parts, "/", false);
+    if (parts.size() < 4 || parts[parts.size() - 3] != "Factory")
+        return false;
+    return !ReadsAsPreset(target) && ReadsAsPreset(source);
+}
+
 bool WriteFactoryStamp(const std::string& presetsRoot, const FactoryStamp& stamp)
 {
     std::string text = stamp.mVersion + "\n";
@@ -154,10 +180,26 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
                 stamp.mDigests[relative] = digest;
                 continue;
             }
-            if (installed == stamp.mDigests.end() || installed->second != current) {
+            if ((installed == stamp.mDigests.end() || installed->second != current) &&
+                !IsDamagedPreset(target, source)) {
                 NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target, " was changed here and is kept");
                 ++report.mKept;
                 continue;
+            }
+            if (installed == stamp.mDigests.end() || installed->second != current) {
+                // A changed file that no longer reads is no edit of the user's: the
+                // bundle's copy replaces it, its bytes kept beside it, hidden.
+                std::string error;
+                const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
+                if (!CopyFileReplacing(target, kept, error)) {
+                    NV_LOG(kLogCategory, kLogError, "Factory presets: the damaged ", target,
+                           " cannot be kept aside and stays: ", error);
+                    ++report.mFailed;
+                    continue;
+                }
+                NV_LOG(kLogCategory, kLogWarning, "Factory presets: ", target,
+                       " cannot be read and is replaced by the bundle's copy");
+                ++report.mRepaired;
             }
         } else if (installed != stamp.mDigests.end()) {
             NV_LOG(kLogCategory, kLogInfo, "Factory presets: ", target, " was renamed or removed here and stays so");

@@ -7,7 +7,9 @@
 // root holds, each file written under a temporary name and then renamed. A
 // stamp file in the root records the installed version and a digest of every
 // file installed, so that a factory file the user changed, renamed or removed
-// is left as the user left it; User folders are never read or written.
+// is left as the user left it (unless it no longer reads as a preset while
+// the bundle's copy does: that is damage, repaired); User folders are never
+// read or written.
 #include <map>
 #include <string>
 
@@ -26,6 +28,7 @@ struct FactoryInstallReport {
     bool mInstalled = false; // the bundle's library was newer and was installed
     int mCopied = 0;
     int mKept = 0; // changed, renamed or removed by the user
+    int mRepaired = 0; // changed but no longer readable: replaced, the damaged bytes kept hidden beside
     int mFailed = 0;
 };
 

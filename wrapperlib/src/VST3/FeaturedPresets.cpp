@@ -8,10 +8,13 @@
 #include "Product/ProductTable.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/FactoryPresets.h"
+#include "Resources.h"
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 namespace Norvane::WrapperLib {
 
@@ -40,20 +43,38 @@ bool ReadVersion(const XMLReader& reader, const std::string& path, long& version
     return false;
 }
 
-} // namespace
-
-std::string FindInitPresetPath(const std::string& productLabel, const std::string& presetsFolder,
-                               const std::string& fileName)
+// The featured items of the product in the list at path, in list order.
+std::vector<std::string> FeaturedItems(const std::string& productLabel, const std::string& path)
 {
-    if (productLabel.empty())
-        return std::string();
-    const std::string productCopy = presetsFolder + "/" + GetProductLabel(GetHostProductId()) + "/" + fileName;
-    const std::string rootCopy = presetsFolder + "/" + fileName;
+    std::vector<std::string> items;
+    boost::system::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return items;
+    XMLReader reader(path);
+    if (!reader.mOk || !reader.mRoot)
+        return items;
+    const std::string hostLabel = GetProductLabel(GetHostProductId());
+    for (const auto* item = reader.mRoot->first_node("item"); item; item = item->next_sibling("item")) {
+        const auto* attribute = item->first_attribute("path");
+        if (!attribute)
+            continue;
+        const std::string itemPath(attribute->value(), attribute->value_size());
+        std::vector<std::string> parts;
+        SplitString(itemPath, parts, "/\\", false);
+        if (productLabel == hostLabel || (parts.size() >= 2 && parts.front() == productLabel))
+            items.push_back(itemPath);
+    }
+    return items;
+}
+
+void RefreshRootList(const std::string& productCopy, const std::string& rootCopy)
+{
     boost::system::error_code error;
     try {
         if (!fs::exists(rootCopy, error)) {
-            if (fs::exists(productCopy, error))
-                fs::copy_file(productCopy, rootCopy, error);
+            std::string errorText;
+            if (fs::exists(productCopy, error) && !CopyFileReplacing(productCopy, rootCopy, errorText))
+                NV_LOG("init", kLogError, "featured presets list not copied: ", errorText);
         } else if (fs::exists(productCopy, error)) {
             XMLReader root(rootCopy);
             XMLReader product(productCopy);
@@ -61,43 +82,137 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
             if (root.mOk && product.mOk && ReadVersion(root, rootCopy, rootVersion) &&
                 ReadVersion(product, productCopy, productVersion) && rootVersion < productVersion) {
                 // The newer list goes beside the old one first: a failed copy keeps the old list.
-                const std::string fresh = rootCopy + ".new";
-                fs::copy_file(productCopy, fresh, fs::copy_option::overwrite_if_exists, error);
-                if (!error)
-                    fs::rename(fresh, rootCopy, error);
-                if (error)
-                    NV_LOG("init", kLogError, "featured presets list not refreshed: ", error.message());
+                std::string errorText;
+                if (!CopyFileReplacing(productCopy, rootCopy, errorText))
+                    NV_LOG("init", kLogError, "featured presets list not refreshed: ", errorText);
             }
         }
     } catch (const std::exception& e) {
         NV_LOG("init", kLogError, "featured presets list not refreshed: ", e.what());
     }
+}
 
-    XMLReader reader(rootCopy);
-    if (reader.mOk && reader.mRoot) {
-        const std::string hostLabel = GetProductLabel(GetHostProductId());
-        for (const auto* item = reader.mRoot->first_node("item"); item; item = item->next_sibling("item")) {
-            const auto* attribute = item->first_attribute("path");
-            if (!attribute)
-                continue;
-            const std::string path(attribute->value(), attribute->value_size());
-            std::vector<std::string> parts;
-            SplitString(path, parts, "/\\", false);
-            if (productLabel == hostLabel)
-                return path;
-            if (parts.size() >= 2 && parts.front() == productLabel)
-                return path;
-        }
-    }
+// The first file of the product's Factory/Factory bank below presetsFolder.
+std::string FirstFactoryPreset(const std::string& productLabel, const std::string& presetsFolder)
+{
+    boost::system::error_code error;
     const fs::path factory = fs::path(presetsFolder) / productLabel / "Factory" / "Factory";
-    if (fs::is_directory(factory, error)) {
-        for (fs::directory_iterator it(factory, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            if (fs::is_regular_file(it->path(), error) && (name.size() < 2 || name[0] != '.'))
-                return productLabel + "/Factory/Factory/" + name;
+    if (!fs::is_directory(factory, error))
+        return {};
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(factory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (fs::is_regular_file(it->path(), error) && (name.size() < 2 || name[0] != '.'))
+            names.push_back(name);
+    }
+    return names.empty() ? std::string() : productLabel + "/Factory/Factory/" + *std::min_element(names.begin(), names.end());
+}
+
+std::string RelativeListedPath(const std::string& listedPath)
+{
+    const size_t start = listedPath.find_first_not_of("/\\");
+    return start == std::string::npos ? std::string() : listedPath.substr(start);
+}
+
+// A factory file missing from a presets folder where the factory library is
+// installed: the user renamed or removed it, a choice never undone.
+bool RemovedByUser(const std::string& presetsFolder, const std::string& listedPath)
+{
+    const std::string relative = RelativeListedPath(listedPath);
+    boost::system::error_code error;
+    return !fs::exists(presetsFolder + "/" + relative, error) && !ReadFactoryStamp(presetsFolder).mVersion.empty();
+}
+
+// Puts the bundle's intact copy of a listed preset in place of the presets
+// folder's damaged or missing one; the damaged bytes are kept beside it under
+// a hidden name, which the browser does not list.
+bool RepairFromBundle(const std::string& presetsFolder, const std::string& bundlePresets,
+                      const std::string& listedPath)
+{
+    const std::string relative = RelativeListedPath(listedPath);
+    const std::string target = presetsFolder + "/" + relative;
+    const std::string source = bundlePresets + "/" + relative;
+    boost::system::error_code error;
+    std::string errorText;
+    if (fs::exists(target, error)) {
+        const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
+        if (!CopyFileReplacing(target, kept, errorText)) {
+            NV_LOG("init", kLogError, "the damaged initial preset ", target, " cannot be kept aside: ", errorText);
+            return false;
         }
     }
-    return std::string();
+    fs::create_directories(fs::path(target).parent_path(), error);
+    if (!CopyFileReplacing(source, target, errorText)) {
+        NV_LOG("init", kLogError, "the initial preset ", target, " cannot be replaced from the bundle: ", errorText);
+        return false;
+    }
+    NV_LOG("init", kLogWarning, "the initial preset ", target, " was damaged or missing: replaced by the bundle's copy");
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> FindInitPresetPaths(const std::string& productLabel, const std::string& presetsFolder,
+                                             const std::string& fileName, const std::string& bundlePresets)
+{
+    std::vector<std::string> paths;
+    if (productLabel.empty())
+        return paths;
+    const std::string productCopy = presetsFolder + "/" + GetProductLabel(GetHostProductId()) + "/" + fileName;
+    const std::string rootCopy = presetsFolder + "/" + fileName;
+    RefreshRootList(productCopy, rootCopy);
+    paths = FeaturedItems(productLabel, rootCopy);
+    // A presets folder without a readable list (empty, or not writable) still
+    // starts on the bundle's featured presets.
+    // A list the user removed after it was installed stays removed.
+    if (paths.empty() && !bundlePresets.empty() && !RemovedByUser(presetsFolder, fileName))
+        paths = FeaturedItems(productLabel, bundlePresets + "/" + fileName);
+    const std::string first = FirstFactoryPreset(productLabel, presetsFolder);
+    if (!first.empty() && std::find(paths.begin(), paths.end(), first) == paths.end())
+        paths.push_back(first);
+    return paths;
+}
+
+std::string FindInitPresetPath(const std::string& productLabel, const std::string& presetsFolder,
+                               const std::string& fileName)
+{
+    const std::vector<std::string> paths = FindInitPresetPaths(productLabel, presetsFolder, fileName, {});
+    return paths.empty() ? std::string() : paths.front();
+}
+
+bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bundlePresets, bool folderWritable,
+                       const std::vector<std::string>& candidates, PresetData& preset, std::string* chosen)
+{
+    PresetData intact;
+    for (const std::string& candidate : candidates) {
+        if (presetsFolder.empty())
+            break;
+        if (LoadInitPreset(presetsFolder, candidate, preset)) {
+            if (chosen)
+                *chosen = presetsFolder + "/" + RelativeListedPath(candidate);
+            return true;
+        }
+        if (!folderWritable || bundlePresets.empty() || RemovedByUser(presetsFolder, candidate) ||
+            !LoadInitPreset(bundlePresets, candidate, intact))
+            continue;
+        if (RepairFromBundle(presetsFolder, bundlePresets, candidate) &&
+            LoadInitPreset(presetsFolder, candidate, preset)) {
+            if (chosen)
+                *chosen = presetsFolder + "/" + RelativeListedPath(candidate);
+            return true;
+        }
+    }
+    // Nothing could be read or repaired in the presets folder: the bundle's files, as they are.
+    for (const std::string& candidate : candidates) {
+        if (!bundlePresets.empty() && LoadInitPreset(bundlePresets, candidate, preset)) {
+            NV_LOG("init", kLogWarning, "the initial preset is read from the bundle: ", candidate);
+            if (chosen)
+                *chosen = bundlePresets + "/" + RelativeListedPath(candidate);
+            return true;
+        }
+    }
+    NV_LOG("init", kLogError, "no initial preset could be read: the product starts without one");
+    return false;
 }
 
 bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedPath, PresetData& preset)
@@ -147,12 +262,15 @@ bool LoadFeaturedInitialPreset(PresetData& preset)
         presetsFolder = JuceNorvaneLib::GetPresetsFolder();
     } catch (const std::exception& e) {
         NV_LOG("init", kLogError, "no presets folder for the initial preset: ", e.what());
-        return false;
     }
     InstallPresetsAtStart(presetsFolder);
-    const std::string relative = FindInitPresetPath(GetProductLabel(GetHostProductId()), presetsFolder,
-                                                    std::string(JuceNorvaneLib::kFeaturedPresetsFileName));
-    return LoadInitPreset(presetsFolder, relative, preset);
+    Resources& resources = Resources::GetInstance();
+    const std::string bundlePresets = resources.GetFactoryPresetsFolder();
+    const std::string label = GetProductLabel(GetHostProductId());
+    const std::vector<std::string> candidates = FindInitPresetPaths(
+        label, presetsFolder, std::string(JuceNorvaneLib::kFeaturedPresetsFileName), bundlePresets);
+    return LoadInitialPreset(presetsFolder, bundlePresets, !presetsFolder.empty() && resources.IsUserDataWritable(),
+                             candidates, preset, nullptr);
 }
 
 bool BaseProcessor::LoadFeaturedPresets(PresetData& preset)

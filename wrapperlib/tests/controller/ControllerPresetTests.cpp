@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -761,6 +762,86 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
               "<rootnode version=\"3\"><item path=\"Polyvault 3/Factory/Factory/Other\"/></rootnode>");
     EXPECT_EQ(FindInitPresetPath("Polyvault 3", PresetsRoot(), "presets.featured.xml"),
               "Polyvault 3/Factory/Factory/Other");
+}
+
+// The initial preset plays whenever one can be read: a damaged or missing copy
+// in the presets folder is replaced from the bundle, a featured item that no
+// copy can give is passed over, and a folder that cannot be written starts
+// on the bundle's files as they are.
+TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
+{
+    namespace fs = boost::filesystem;
+    WritePresetProduct();
+    const std::string folder = TestRoot() + "/initial-fallback";
+    const std::string init = "Polyvault 3/Factory/Factory/Init";
+    const std::string next = "Polyvault 3/Factory/Factory/Second";
+    const std::string junk = "Polyvault 3/Factory/Factory/Junk";
+    auto bytesOf = [](const std::string& name) {
+        std::ostringstream text;
+        Norvane::JuceNorvaneLib::SavePresetDataToStream(text, TwoSlotPreset(name, "Factory"));
+        return text.str();
+    };
+    const std::string initBytes = bytesOf("Init");
+    const std::string truncated = initBytes.substr(0, initBytes.size() / 2);
+    auto list = [](const std::vector<std::string>& items) {
+        std::string text = "<rootnode version=\"1\">";
+        for (const std::string& item : items)
+            text += "<item path=\"/" + item + "\"/>";
+        return text + "</rootnode>";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rootList; // empty: no list
+        std::map<std::string, std::string> rootFiles;
+        bool rootExists;
+        bool writable;
+        std::string expectedName;
+        std::string expectedFolder; // "root" or "bundle"
+        std::string repairedDamage;  // bytes kept beside the repaired file
+    };
+    const Case cases[] = {
+        {"a truncated copy", {init, next}, {{init, truncated}, {next, bytesOf("Second")}}, true, true, "Init", "root",
+         truncated},
+        {"a missing copy", {init, next}, {}, true, true, "Init", "root", ""},
+        {"a junk first item", {junk, init}, {{junk, "junk"}, {init, initBytes}}, true, true, "Init", "root", ""},
+        {"an unwritable empty folder", {}, {}, false, false, "Init", "bundle", ""},
+        {"a truncated copy in an unwritable folder", {init, next}, {{init, truncated}, {next, bytesOf("Second")}},
+         true, false, "Second", "root", ""},
+        {"nothing readable in an unwritable folder", {init}, {{init, truncated}}, true, false, "Init", "bundle", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        const std::string bundle = folder + "/bundle/preset";
+        const std::string root = folder + "/root";
+        WriteText(bundle + "/" + init, initBytes);
+        WriteText(bundle + "/" + next, bytesOf("Second"));
+        WriteText(bundle + "/" + junk, "junk");
+        WriteText(bundle + "/presets.featured.xml", list({junk, init, next}));
+        if (c.rootExists)
+            fs::create_directories(root);
+        if (!c.rootList.empty())
+            WriteText(root + "/presets.featured.xml", list(c.rootList));
+        for (const auto& [relative, bytes] : c.rootFiles)
+            WriteText(root + "/" + relative, bytes);
+
+        const std::vector<std::string> candidates =
+            FindInitPresetPaths("Polyvault 3", root, "presets.featured.xml", bundle);
+        PresetData preset;
+        std::string chosen;
+        ASSERT_TRUE(LoadInitialPreset(root, bundle, c.writable, candidates, preset, &chosen));
+        EXPECT_EQ(preset.mId.mName, c.expectedName);
+        EXPECT_EQ(chosen.rfind(c.expectedFolder == "root" ? root : bundle, 0), 0u) << chosen;
+        if (c.writable && c.expectedFolder == "root" && c.name != std::string("a junk first item"))
+            EXPECT_EQ(ReadText(root + "/" + init), initBytes) << "the copy is replaced from the bundle";
+        if (!c.repairedDamage.empty())
+            EXPECT_EQ(ReadText(root + "/Polyvault 3/Factory/Factory/.Init.damaged"), c.repairedDamage);
+        if (!c.writable && c.rootExists && c.rootFiles.count(init))
+            EXPECT_EQ(ReadText(root + "/" + init), c.rootFiles.at(init)) << "nothing is written";
+        if (!c.rootExists)
+            EXPECT_FALSE(fs::exists(root));
+    }
+    fs::remove_all(folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // the user presets of an old in-bundle presets folder brought over once.
 #include "ControllerTestSupport.h"
 
+#include "Preset/PresetData.h"
 #include "VST3/FactoryPresets.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 using namespace CtrlTest;
 using namespace Norvane::WrapperLib;
@@ -156,4 +159,37 @@ TEST_F(FactoryPresetsTest, UserPresetsOfAnOldInBundleFolderAreCopiedOnce)
     fs::remove(mRoot + "/Prod/User/Bank/Theirs");
     EXPECT_EQ(MigrateBundleUserPresets(mBundle, mRoot), 0);
     EXPECT_FALSE(InRoot("Prod/User/Bank/Theirs"));
+}
+
+// A factory preset changed here that no longer reads (a truncated copy) is
+// damage, not an edit: an update replaces it and keeps its bytes beside it,
+// hidden; a changed preset that still reads stays the user's.
+TEST_F(FactoryPresetsTest, ADamagedFactoryPresetIsReplacedAnEditedOneIsKept)
+{
+    auto bytesOf = [](const std::string& name) {
+        Norvane::JuceNorvaneLib::PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 1;
+        preset.mFloatValues["Gain"] = 0.5f;
+        std::ostringstream text;
+        Norvane::JuceNorvaneLib::SavePresetDataToStream(text, preset);
+        return text.str();
+    };
+    Bundle("Prod/Factory/Bank/Damaged", bytesOf("Damaged"));
+    Bundle("Prod/Factory/Bank/Edited", bytesOf("Edited"));
+    ASSERT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mCopied, 2);
+
+    const std::string whole = RootText("Prod/Factory/Bank/Damaged");
+    Root("Prod/Factory/Bank/Damaged", whole.substr(0, whole.size() / 2));
+    Root("Prod/Factory/Bank/Edited", bytesOf("Edited by me"));
+    Bundle("Prod/Factory/Bank/Damaged", bytesOf("Damaged v2"));
+    Bundle("Prod/Factory/Bank/Edited", bytesOf("Edited v2"));
+    const FactoryInstallReport report = InstallFactoryPresets(mBundle, mRoot, "3.2.1.1600");
+    EXPECT_EQ(report.mRepaired, 1);
+    EXPECT_EQ(report.mKept, 1);
+    EXPECT_EQ(report.mFailed, 0);
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Damaged"), bytesOf("Damaged v2"));
+    EXPECT_EQ(RootText("Prod/Factory/Bank/.Damaged.damaged"), whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), bytesOf("Edited by me"));
 }

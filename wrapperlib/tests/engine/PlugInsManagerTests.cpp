@@ -121,6 +121,44 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"testprocessors\\..\\..\\TestProcL3B44.dll", false,
                         "library path outside the product folders refused: "}));
 
+// A library the content names but the bundle lacks is not taken from the
+// product's data folder nor from the working folder, where users write.
+TEST_F(PlugInsManagerTest, NoLibraryIsLoadedFromTheDataFolderOrTheWorkingFolder)
+{
+    namespace bfs = boost::filesystem;
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const bfs::path scratch = bfs::path(TestProcessorDir()).parent_path() / "planted-scratch";
+    const bfs::path work = scratch / "work";
+    const bfs::path marker = scratch / "planted-loaded";
+    bfs::remove_all(scratch);
+    setenv("PV_PLANTED_MARKER", marker.c_str(), 1);
+    const std::string name = "testprocessors/PlantedProcessor.so";
+    const std::vector<bfs::path> planted = {bfs::path(resources.GetProductDataFolder()) / name,
+                                            bfs::path(resources.GetProductDataFolder()) / "resources" / name,
+                                            work / name};
+    for (const bfs::path& path : planted) {
+        bfs::create_directories(path.parent_path());
+        bfs::copy_file(NV_PLANTED_LIB_PATH, path, bfs::copy_options::overwrite_existing);
+    }
+    const bfs::path previous = bfs::current_path();
+    bfs::current_path(work);
+
+    std::vector<ProcessorDescriptor> list = {{ContentPath("TestProcL3B32"), "Main", 0, true},
+                                             {"testprocessors\\PlantedProcessor.dll", "Planted", 1, false}};
+    ProcessorDescriptors::GetInstance().Reset(list);
+    ASSERT_TRUE(Manager().Init(&mOwner));
+    EXPECT_FALSE(Manager().LoadAllPlugIns());
+    EXPECT_TRUE(mLog.Has("process", "error", "unable to find lib: testprocessors/PlantedProcessor.so"));
+    EXPECT_NE(Manager().GetPlugInHandler(0), nullptr);
+
+    bfs::current_path(previous);
+    unsetenv("PV_PLANTED_MARKER");
+    EXPECT_FALSE(bfs::exists(marker));
+    for (const bfs::path& path : planted)
+        bfs::remove(path);
+    bfs::remove_all(scratch);
+}
+
 TEST_F(PlugInsManagerTest, FailureTextsOfTheLoaderAndTheSlots)
 {
     Norvane::DynamicLibrary library;

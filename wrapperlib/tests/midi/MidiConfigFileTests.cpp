@@ -2,6 +2,8 @@
 #include "Midi/MidiConfigManager.h"
 #include "MidiTestSupport.h"
 
+#include "PathTools.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -281,15 +283,17 @@ TEST(MidiConfigFile, AFailedWriteLeavesTheOldFileInPlace)
 {
     LogCapture log;
     MidiConfigManager model;
-    const std::string path = WriteFile("keep/plugin.prefmidi.xml", "old contents");
-    // The new text cannot be written beside the file.
-    boost::filesystem::create_directories(path + ".tmp");
+    // The new text cannot be written beside the file: its temporary name would
+    // be longer than the file system allows.
+    const std::string path = WriteFile("keep/" + std::string(245, 'p') + ".xml", "old contents");
     EXPECT_FALSE(model.SaveMIDIConfigs(path, ""));
     EXPECT_EQ(ReadFile(path), "old contents");
     EXPECT_TRUE(log.Contains(" Failed to save midi config pref on file " + path)) << log.All();
-    boost::filesystem::remove_all(path + ".tmp");
-    ASSERT_TRUE(model.SaveMIDIConfigs(path, ""));
-    EXPECT_NE(ReadFile(path).find("<defaultmidiconfig name=\"\"/>"), std::string::npos);
+    const std::string shorter = WriteFile("keep/plugin.prefmidi.xml", "old contents");
+    ASSERT_TRUE(model.SaveMIDIConfigs(shorter, ""));
+    EXPECT_NE(ReadFile(shorter).find("<defaultmidiconfig name=\"\"/>"), std::string::npos);
+    for (const auto& entry : boost::filesystem::directory_iterator(boost::filesystem::path(shorter).parent_path()))
+        EXPECT_FALSE(IsProductTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST(MidiConfigFile, ControllerConfigurationsGoToTheirOwnList)
