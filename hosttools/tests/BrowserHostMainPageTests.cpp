@@ -1,0 +1,170 @@
+// The main window's mixer page and the browser's slot drop targets, driven
+// through the X server as a musician uses them: a preset dragged onto slot 2
+// is named there with its instrument; on "Bass and Keys" (the west-coast bass
+// below the split, the sampled piano from it up) macro 1 moves its mapped
+// engine parameter and the sound, slot 2's volume at zero silences the piano,
+// and the split point dragged up gives the bass the keys above the old split.
+#include "BrowserHostSupport.h"
+
+#include <cmath>
+
+using namespace pvtest::browserhost;
+
+namespace {
+
+// The browser's drop target of slot 2 (the browser screen's bottom row).
+constexpr int kDrop2X = 502, kDrop2Y = 44 + 548, kDropW = 230, kDropH = 44;
+// The bottom bar's mixer button, and on the mixer page: macro 1's knob, slot
+// 2's volume knob and the split point's field.
+constexpr int kMixerPageX = 298 + 45;
+constexpr int kMacro1X = 8 + 4 + 35 + 26, kMacro1Y = 44 + 6 + 50 + 26;
+constexpr int kSlot2VolumeX = 504 + 6 + 16 + 22, kSlot2VolumeY = 44 + 142 + 84 + 15 + 22;
+constexpr int kSplitPointX = 8 + 330 + 35, kSplitPointY = 44 + 374 + 5 + 12;
+// Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
+constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
+
+double Rms(const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double sum = 0.0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double>(buffer.getSample(channel, i)) * buffer.getSample(channel, i);
+    return std::sqrt(sum / (buffer.getNumChannels() * std::max(1, to - from)));
+}
+
+// The share of the signal's energy in its first difference: higher for a brighter sound.
+double Brightness(const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double energy = 0.0, slope = 0.0;
+    for (int i = from + 1; i < to; ++i) {
+        const double x = buffer.getSample(0, i), d = x - buffer.getSample(0, i - 1);
+        energy += x * x;
+        slope += d * d;
+    }
+    return energy > 0.0 ? slope / energy : 0.0;
+}
+
+class BrowserHostMainPage : public BrowserHost {
+  protected:
+    std::string State() { return pvtest::Text(PvHost::PluginHost::ComponentState(mHost->GetState())); }
+    float Stored(const std::string& name) { return pvtest::StoredValue(State(), name); }
+    // The factory preset the search finds first, loaded by a click on its row.
+    Loaded LoadSearched(const std::string& query)
+    {
+        const XKeyboard keys;
+        ClickAt(kSearchX, kSearchY);
+        pvtest::PumpUntil([] { return false; }, 300);
+        keys.Type(query);
+        pvtest::PumpUntil([] { return false; }, 1500);
+        return ClickRow(0);
+    }
+    // A held key through the plug-in: the level of its second half.
+    double KeyLevel(int key, juce::AudioBuffer<float>* kept = nullptr)
+    {
+        const int frames = static_cast<int>(pvtest::kRate * 0.6);
+        const std::vector<PvHost::Note> note = {{0, frames * 2, key, 0.8f}};
+        const juce::AudioBuffer<float> out = mHost->Render(note, frames, 512);
+        juce::AudioBuffer<float> end;
+        mHost->RenderBlock(end, frames * 2 - 1, 512, note);
+        mHost->Render({}, static_cast<int>(pvtest::kRate * 1.5), 512);
+        if (kept)
+            *kept = out;
+        return Rms(out, frames / 2, frames);
+    }
+    // Drags vertically from a point of the editor and renders until the stored
+    // value of the parameter moves; the value then.
+    float DragUntilMoved(int x, int y, int lift, const std::string& parameter)
+    {
+        const float before = Stored(parameter);
+        const XMouse mouse;
+        mouse.Drag(OnScreen(x, y), OnScreen(x, y - lift), 16);
+        float after = before;
+        pvtest::PumpUntil(
+            [&] {
+                mHost->Render({}, 512, 512);
+                after = Stored(parameter);
+                return after != before;
+            },
+            5000, 50);
+        pvtest::PumpUntil([] { return false; }, 300);
+        mHost->Render({}, 512, 512);
+        return Stored(parameter);
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserHostMainPage, APresetDroppedOnSlotTwoIsNamedThereWithItsInstrument)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const auto dropBox = [&] {
+        const auto at = OnScreen(kDrop2X, kDrop2Y);
+        return mProbe.Grab(at.x, at.y, kDropW, kDropH);
+    };
+    const std::vector<unsigned long> before = dropBox();
+    const XKeyboard keys;
+    ClickAt(kSearchX, kSearchY);
+    PumpUntil([] { return false; }, 300);
+    keys.Type("glide lead");
+    ASSERT_TRUE(PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY - 11, 300, kRowH) > 20; }, 5000, 100));
+    PumpUntil([] { return false; }, 800);
+
+    const XMouse mouse;
+    mouse.Drag(OnScreen(kRowX, kFirstRowY), OnScreen(kDrop2X + kDropW / 2, kDrop2Y + kDropH / 2), 24);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            mHost->Render({}, 512, 512);
+            return PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState()))
+                       .second == kOrmondDovetail;
+        },
+        kLoadWaitMs, 50))
+        << "the west-coast engine on slot 2 after the drop";
+    // The target shows the preset's name on its first line and its instrument below.
+    EXPECT_TRUE(PumpUntil([&] { return dropBox() != before; }, 3000, 100)) << "the drop target still reads as before";
+    EXPECT_GT(LightPixels(kDrop2X + 8, kDrop2Y + 4, kDropW - 16, 20), 30) << "no name on slot 2's target";
+    EXPECT_NE(State().find("10 Glide Lead"), std::string::npos) << "slot 2's preset in the state";
+    SaveEditorSnapshot("browser_host_drop_glide_lead_on_slot2.png");
+}
+
+TEST_F(BrowserHostMainPage, TheMixerPageDrivesTheMacroTheSlotVolumeAndTheSplitOfBassAndKeys)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const Loaded loaded = LoadSearched("bass and keys");
+    ASSERT_EQ(loaded.mName, "Bass and Keys");
+    RenderUntilTakenOver();
+    ClickAt(kMixerPageX, kPageY);
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_mixer_page.png");
+
+    // Both parts sound at first.
+    juce::AudioBuffer<float> bassBefore;
+    EXPECT_GT(KeyLevel(kBassKey, &bassBefore), 1e-3) << "the bass";
+    EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano";
+
+    // Macro 1 ("Bass Bite") moves the bass's timbre offset, and the bass sounds otherwise.
+    const std::string target = "_Slot1_ComplexOscPartTwo_TimbreOffset";
+    const float offset = Stored(target);
+    ASSERT_FALSE(std::isnan(offset)) << target << " in the processor's state";
+    const float moved = DragUntilMoved(kMacro1X, kMacro1Y, 90, target);
+    EXPECT_GT(std::fabs(moved - offset), 0.05f) << target << ": " << offset << " -> " << moved;
+    juce::AudioBuffer<float> bassAfter;
+    KeyLevel(kBassKey, &bassAfter);
+    const int frames = bassAfter.getNumSamples();
+    const double was = Brightness(bassBefore, frames / 2, frames), is = Brightness(bassAfter, frames / 2, frames);
+    EXPECT_GT(std::fabs(is - was), 0.02 * was) << "brightness " << was << " -> " << is;
+
+    // Slot 2's volume dragged to the bottom silences the piano, not the bass.
+    const float gain = DragUntilMoved(kSlot2VolumeX, kSlot2VolumeY, -400, "SLOT2_GAIN");
+    EXPECT_EQ(gain, 0.0f);
+    EXPECT_LT(KeyLevel(kPianoKey), 1e-5) << "the piano with slot 2 at zero";
+    EXPECT_LT(KeyLevel(kAboveTheSplit), 1e-5) << "a key above the split";
+    EXPECT_GT(KeyLevel(kBassKey), 1e-3) << "the bass";
+
+    // The split point dragged up: the bass plays the key that was above the split.
+    const float split = DragUntilMoved(kSplitPointX, kSplitPointY, 120, "Slot2_LowNote");
+    ASSERT_GT(split * 127.0f, kAboveTheSplit + 0.5f) << "slot 2 starts at key " << split * 127.0f;
+    EXPECT_GT(KeyLevel(kAboveTheSplit), 1e-3) << "the bass on key " << kAboveTheSplit;
+    SaveEditorSnapshot("browser_host_mixer_page_after.png");
+}
