@@ -182,7 +182,7 @@ def slot(w, depth, n, x, y, width, h):
            'text-color-active="%s" rounded-corners="1" rounded-corners-size="3" '
            'tooltip="Open the preset browser to choose the preset of slot %d"/>'
            % (w.title(key + " Browse"), width - 16 - 100, FONT, FACE_OFF, FACE_ON, VALUE_TEXT, TITLE_TEXT, n))
-    w.end(depth + 1)
+    w.emit(depth + 1, '</droppresetcomponent>')
 
     p = "SLOT%d_" % n
     cell = 76
