@@ -3,7 +3,8 @@
 // is named there with its instrument; on "Bass and Keys" (the west-coast bass
 // below the split, the sampled piano from it up) macro 1 moves its mapped
 // engine parameter and the sound, slot 2's volume at zero silences the piano,
-// and the split point dragged up gives the bass the keys above the old split.
+// and the split point dragged up gives the bass the keys above the old split;
+// on "Tide and Tines" another effect type on send 1 changes what is heard.
 #include "BrowserHostSupport.h"
 
 #include <cmath>
@@ -20,6 +21,8 @@ constexpr int kMixerPageX = 298 + 45;
 constexpr int kMacro1X = 8 + 4 + 35 + 26, kMacro1Y = 44 + 6 + 50 + 26;
 constexpr int kSlot2VolumeX = 504 + 6 + 16 + 22, kSlot2VolumeY = 44 + 142 + 84 + 15 + 22;
 constexpr int kSplitPointX = 8 + 330 + 35, kSplitPointY = 44 + 374 + 5 + 12;
+// Send 1's effect type (a menu opens below it).
+constexpr int kSend1TypeX = 8 + 80 + 75, kSend1TypeY = 44 + 414 + 4 + 12;
 // Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
 constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
 
@@ -167,4 +170,47 @@ TEST_F(BrowserHostMainPage, TheMixerPageDrivesTheMacroTheSlotVolumeAndTheSplitOf
     ASSERT_GT(split * 127.0f, kAboveTheSplit + 0.5f) << "slot 2 starts at key " << split * 127.0f;
     EXPECT_GT(KeyLevel(kAboveTheSplit), 1e-3) << "the bass on key " << kAboveTheSplit;
     SaveEditorSnapshot("browser_host_mixer_page_after.png");
+}
+
+TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    // The initial preset sends both slots to a reverb on send 1.
+    ASSERT_EQ(std::string(mHost->CurrentPresetName()), "Tide and Tines");
+    RenderUntilTakenOver();
+    ClickAt(kMixerPageX, kPageY);
+    PumpUntil([] { return false; }, 800);
+    // The tail after the key is let go: the reverb's.
+    const auto tail = [&] {
+        const int frames = static_cast<int>(kRate * 0.5);
+        mHost->Render({{0, frames, 60, 0.8f}}, frames, 512);
+        const juce::AudioBuffer<float> after = mHost->Render({}, static_cast<int>(kRate * 1.0), 512);
+        mHost->Render({}, static_cast<int>(kRate * 3.0), 512);
+        return Rms(after, static_cast<int>(kRate * 0.3), static_cast<int>(kRate * 1.0));
+    };
+    const double reverb = tail();
+    ASSERT_GT(reverb, 1e-5);
+    const float type = Stored("Send1_FXTYPE");
+    ASSERT_FALSE(std::isnan(type));
+
+    // The type's menu, and its first entry ("None") taken with the keys.
+    ClickAt(kSend1TypeX, kSend1TypeY);
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_send1_menu.png");
+    const XKeyboard keys;
+    keys.FocusAt(OnScreen(kSend1TypeX, kSend1TypeY + 40));
+    keys.Press(XK_Down);
+    keys.Press(XK_Return);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            mHost->Render({}, 512, 512);
+            return Stored("Send1_FXTYPE") != type;
+        },
+        5000, 50))
+        << "send 1 keeps its effect";
+    EXPECT_EQ(Stored("Send1_FXTYPE"), 0.0f);
+    const double none = tail();
+    EXPECT_LT(none, 0.5 * reverb) << "the tail without the reverb: " << none << " against " << reverb;
+    SaveEditorSnapshot("browser_host_send1_none.png");
 }

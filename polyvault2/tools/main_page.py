@@ -83,13 +83,13 @@ class Writer:
         self.titles.add(name)
         return quoteattr(name)
 
-    def frame(self, depth, key, x, y, w, h, title):
+    def frame(self, depth, key, x, y, w, h, title, title_w=None):
         self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
                   'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
                   % (self.title(key), x, y, w, h, FRAME_BG, FRAME_BORDER))
         self.emit(depth + 1, '<label title=%s x="10" y="3" w="%d" h="18" text=%s fontsize="14" font="%s" '
-                  'text-justify="l" text-color="%s"/>' % (self.title(key + " Title"), w - 20, quoteattr(title), FONT,
-                                                         TITLE_TEXT))
+                  'text-justify="l" text-color="%s"/>'
+                  % (self.title(key + " Title"), title_w or w - 20, quoteattr(title), FONT, TITLE_TEXT))
 
     def end(self, depth):
         self.emit(depth, '</smartcomponent>')
@@ -236,7 +236,7 @@ def split(w, depth, y, h):
 
 def send(w, depth, bus, x, y, width, h):
     key = "Main Send %d" % bus
-    w.frame(depth, key, x, y, width, h, "Send %d" % bus)
+    w.frame(depth, key, x, y, width, h, "Send %d" % bus, title_w=64)
     p = "Send%d_" % bus
     w.params.append(p + "FXTYPE")
     w.emit(depth + 1, '<combobox title=%s param="%sFXTYPE" x="80" y="4" w="150" h="24" fontsize="13" font="%s" '
