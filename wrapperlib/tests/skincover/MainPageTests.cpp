@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <typeinfo>
 #include <regex>
 #include <string>
 #include <vector>
@@ -111,9 +113,15 @@ class MainPage : public WestCoastPair {
                     faults.push_back(child->getName().toStdString() + ": text taller than its box");
                 visit(*child);
             }
+            // A label without text draws nothing (a slot's name while the slot is empty).
+            const auto blank = [](UI::SmartComponent* c) {
+                return typeid(*c) == typeid(UI::SmartComponent) && c->GetText().empty() &&
+                       c->GetChildComponentCount() == 0;
+            };
             for (size_t a = 0; a < shown.size(); ++a)
                 for (size_t b = a + 1; b < shown.size(); ++b)
-                    if (shown[a]->getBounds().intersects(shown[b]->getBounds()))
+                    if (!blank(shown[a]) && !blank(shown[b]) &&
+                        shown[a]->getBounds().intersects(shown[b]->getBounds()))
                         faults.push_back(shown[a]->getName().toStdString() + " overlaps " +
                                          shown[b]->getName().toStdString());
         };
