@@ -184,7 +184,10 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
     // The tail after the key is let go: the reverb's.
     const auto tail = [&] {
         const int frames = static_cast<int>(kRate * 0.5);
-        mHost->Render({{0, frames, 60, 0.8f}}, frames, 512);
+        const std::vector<PvHost::Note> note = {{0, frames * 2, 60, 0.8f}};
+        mHost->Render(note, frames, 512);
+        juce::AudioBuffer<float> release;
+        mHost->RenderBlock(release, frames * 2 - 1, 512, note);
         const juce::AudioBuffer<float> after = mHost->Render({}, static_cast<int>(kRate * 1.0), 512);
         mHost->Render({}, static_cast<int>(kRate * 3.0), 512);
         return Rms(after, static_cast<int>(kRate * 0.3), static_cast<int>(kRate * 1.0));
