@@ -95,10 +95,11 @@ class Writer:
         self.emit(depth, '</smartcomponent>')
 
     def name(self, depth, key, x, y, w, text):
-        # About 6 pixels per character of the 11-pixel names.
-        assert len(text) * 6 <= w, (key, text)
+        # About 6 pixels per character of the 11-pixel names; a pixel of room on each side keeps
+        # neighbouring boxes apart once a GUI size scales and rounds them.
+        assert len(text) * 6 <= w - 2, (key, text)
         self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="14" text=%s fontsize="11" font="%s" '
-                  'text-color="%s"/>' % (self.title(key + " Name"), x, y, w, quoteattr(text), FONT, NAME_TEXT))
+                  'text-color="%s"/>' % (self.title(key + " Name"), x + 1, y, w - 2, quoteattr(text), FONT, NAME_TEXT))
 
     def knob(self, depth, key, param, x, y, w, size, label, value, bipolar=False):
         """A named knob with its value below: value is ("%", low, high), (unit text, low, high) for
@@ -111,6 +112,7 @@ class Writer:
         self.value(depth, key, param, x, y + 17 + size, w, value)
 
     def value(self, depth, key, param, x, y, w, value):
+        x, w = x + 1, w - 2
         if value[0] == "mapped":
             self.emit(depth, '<paramtext title=%s param=%s x="%d" y="%d" w="%d" h="16" precision="%d" fontsize="12" '
                       'font="%s" text-color="%s"/>' % (self.title(key + " Value"), quoteattr(param), x, y, w, value[1],
@@ -173,7 +175,7 @@ def slot(w, depth, n, x, y, width, h):
     # What the slot holds, or (SlotChoice at "no instrument") that it holds nothing.
     w.emit(depth + 2, '<label title=%s x="10" y="4" w="%d" h="24" fontsize="17" font="%s" text-justify="l" '
            'text-color="%s"/>' % (w.title(key + " Preset"), width - 130, FONT, TITLE_TEXT))
-    w.emit(depth + 2, '<label title=%s x="10" y="28" w="%d" h="18" fontsize="12" font="%s" text-justify="l" '
+    w.emit(depth + 2, '<label title=%s x="10" y="30" w="%d" h="16" fontsize="12" font="%s" text-justify="l" '
            'text-color="%s"/>' % (w.title(key + " Instrument"), width - 130, FONT, NAME_TEXT))
     w.emit(depth + 2, '<label title=%s x="10" y="4" w="%d" h="42" fontsize="13" font="%s" text-justify="l" '
            'text-color="%s"/>' % (w.title(key + " Empty"), width - 130, FONT, VALUE_TEXT))
@@ -203,7 +205,7 @@ def slot(w, depth, n, x, y, width, h):
     s = "Slot%d_" % n
     w.name(depth + 1, key + " Keys", 8, row, 150, "Key range")
     w.field(depth + 1, key + " Low Note", s + "LowNote", 8, row + 16, 64, "The lowest key slot %d plays" % n)
-    w.emit(depth + 1, '<label title=%s x="72" y="%d" w="22" h="24" text="to" fontsize="12" font="%s" '
+    w.emit(depth + 1, '<label title=%s x="74" y="%d" w="18" h="24" text="to" fontsize="12" font="%s" '
            'text-color="%s"/>' % (w.title(key + " Keys To"), row + 16, FONT, NAME_TEXT))
     w.field(depth + 1, key + " High Note", s + "HighNote", 94, row + 16, 64, "The highest key slot %d plays" % n)
     w.name(depth + 1, key + " Transpose", 174, row, 150, "Transpose")
@@ -281,6 +283,9 @@ def master(w, depth, x, y, width, h):
     for i, side in enumerate(("L", "R")):
         param = "digitalPPM_%d_level" % (i + 1)
         w.params.append(param)
+        # The meter's track, on which its bar rises.
+        w.emit(depth + 1, '<smartcomponent title=%s x="%d" y="42" w="14" h="%d" bg-color="%s"/>'
+               % (w.title("%s Meter %s Track" % (key, side)), 104 + i * 22, h - 70, FIELD_BG))
         w.emit(depth + 1, '<vumeter title=%s param="%s" x="%d" y="42" w="14" h="%d" bg-color="%s" show-peak="1" '
                'tooltip="Output level, %s"/>'
                % (w.title("%s Meter %s" % (key, side)), param, 104 + i * 22, h - 70, ACCENT,
@@ -339,17 +344,10 @@ def build():
         for _ in range(INSTRUMENT_COUNT - 1):
             w.emit(3, '<child string=""/>')
         w.emit(2, '</discrete_param_converter>')
-    # "Browse" opens the browser with its list loading into that slot.
-    w.emit(2, '<signal_dispatcher title="Main Browse Slot" slot_transfered="Void_AddIdx" nb-generated-slots="3">')
-    w.emit(3, '<target title="Browser Toolbar" slot="SetHotswappedSlot"/>')
-    w.emit(2, '</signal_dispatcher>')
     for n in (1, 2):
         w.emit(2, '<connect title="Main Slot %d Drop Loads" src="Main Slot %d Drop" signal="SlotToLoad" '
                'dest="Browser Toolbar" slot="NewPresetToLoad"/>' % (n, n))
-        w.emit(2, '<connect title="Main Slot %d Browse Opens The Browser" src="Main Slot %d Browse" signal="ToggleOn" '
-               'dest="Main Pages" slot="SetActivePage_0"/>' % (n, n))
-        w.emit(2, '<connect title="Main Slot %d Browse Edits The Slot" src="Main Slot %d Browse" signal="ToggleOn" '
-               'dest="Main Browse Slot" slot="Void_AddIdx_%d"/>' % (n, n, n))
+    # The "Browse" buttons open the browser page: the main window connects them to its pages.
     w.emit(1, '</actions>')
     w.emit(0, '</rootnode>')
     return "\n".join(w.lines) + "\n", w.params

@@ -35,6 +35,9 @@ class MainPageController : public WL::BaseController {
     void SetGuiXml(const std::string& path) { mGUIXML = path; }
 };
 
+// "None" and the thirteen effects of a send bus.
+constexpr int kSendEffectTypes = 14;
+
 // The skin's resolutions by name, in their order.
 std::vector<std::string> Resolutions(const fs::path& skin)
 {
@@ -141,6 +144,8 @@ class MainPage : public WestCoastPair {
 
 TEST_F(MainPage, EveryGuiSizeShowsThePageLegiblyAndTheSlotsNameWhatTheyHold)
 {
+    // The pair's preset holds an instrument on each slot: a multi preset.
+    mManager->GetPresetState().mPresetData.mId.mMode = 1;
     mManager->SetSlotPresetName("Round Bass", 1);
     mManager->SetSlotPresetName("Glide Lead", 2);
     Norvane::Test::RunDispatchLoopFor(50);
@@ -158,6 +163,20 @@ TEST_F(MainPage, EveryGuiSizeShowsThePageLegiblyAndTheSlotsNameWhatTheyHold)
     UI::SmartComponent* low = Find("Main Slot 2 Low Note");
     ASSERT_NE(low, nullptr);
     EXPECT_TRUE(std::regex_match(low->GetText(), std::regex("[A-G]#?-?[0-9]"))) << low->GetText();
+
+    // Every effect type's settings fit their send.
+    const uint32_t types[] = {Id(0, "Send1_FXTYPE"), Id(0, "Send2_FXTYPE")};
+    for (int type = 0; type < kSendEffectTypes; ++type) {
+        SCOPED_TRACE("effect type " + std::to_string(type));
+        for (const uint32_t id : types)
+            mController->SetParam(WL::kOriginController, id, WL::ParamValue(type / (kSendEffectTypes - 1.0f)));
+        Norvane::Test::RunDispatchLoopFor(10);
+        for (const std::string& fault : LayoutFaults())
+            ADD_FAILURE() << fault;
+    }
+    // The pictures show a reverb on send 1 and a degrader on send 2.
+    mController->SetParam(WL::kOriginController, types[0], WL::ParamValue(5 / 13.0f));
+    mController->SetParam(WL::kOriginController, types[1], WL::ParamValue(9 / 13.0f));
 
     const std::vector<std::string> sizes = Resolutions(mSkin);
     ASSERT_FALSE(sizes.empty());
