@@ -33,8 +33,9 @@ FONT = "BROWSER_FONT"
 
 # The send effect types in the order of the "SendEffects" list, each with its
 # module's block name and its main settings: (parameter, name, display), the
-# display being "%" for a proportion shown in percent (0 to 100) or "mapped" for
-# a value the content file maps to its unit.
+# display being "%" for a proportion shown in percent (0 to 100), "mapped" for
+# a value the content file maps to its unit (one decimal; "mapped0" none), or a
+# unit of INTEGER_SCALES.
 SEND_TYPES = [
     ("None", None, []),
     ("Flanger", "FlangerStereo", [("depth", "Depth", "%"), ("feedback", "Feedback", "%"), ("wet", "Wet", "%")]),
@@ -53,7 +54,7 @@ SEND_TYPES = [
     ("Overdrive", "TS808", [("drive", "Drive", "%"), ("tone", "Tone", "%"), ("level", "Level", "%")]),
     ("Auto Pan", "mda-round-panner", [("pan", "Pan", "mapped"), ("auto", "Motion", "%")]),
     ("Degrade", "mda-degrade",
-     [("clip", "Clip", "mapped"), ("post-filt", "Filter", "mapped"), ("level", "Level", "mapped")]),
+     [("clip", "Clip", "mapped"), ("post-filt", "Filter", "mapped0"), ("level", "Level", "mapped")]),
     ("Bit Crusher", "bitcrusher", [("bitdepth", "Depth", "bits"), ("downsample", "Downsample", "times")]),
     ("Equalizer", "param-eq",
      [("LS_gain", "Low", "mapped"), ("P1_gain", "Mid 1", "mapped"), ("P2_gain", "Mid 2", "mapped"),
@@ -264,12 +265,12 @@ def send(w, depth, bus, x, y, width, h):
             param = "%s%s_%s" % (p, module, name)
             if display == "%":
                 value = ("%", 0, 100)
-            elif display == "mapped":
-                value = ("mapped", 1)
+            elif display.startswith("mapped"):
+                value = ("mapped", 0 if display == "mapped0" else 1)
             else:
                 value = INTEGER_SCALES[display]
             w.knob(depth + 2, "%s %s" % (page, name), param, 4 + i * cell, 0, cell, 44, text, value,
-                   bipolar=(display == "mapped" and name.endswith("gain")) or name == "pan")
+                   bipolar=name.endswith("gain") or name == "pan")
         w.end(depth + 1)
     w.end(depth)
     return key, p + "FXTYPE", pages
