@@ -1,8 +1,8 @@
 // The main window's mixer page driven through the X server as a musician uses
 // it: on "Bass and Keys" (the west-coast bass below the split, the sampled
-// piano from it up) slot 2's volume knob goes to silence and the split point
-// dragged up gives the bass the keys above the old split; on "Tide and Tines"
-// another effect type on send 1 changes what is heard.
+// piano from it up) slot 2's volume knob at zero silences the piano, and the
+// split point dragged up gives the bass the keys above the old split; on
+// "Tide and Tines" another effect type on send 1 changes what is heard.
 #include "BrowserHostSupport.h"
 
 #include <cmath>
@@ -19,7 +19,7 @@ constexpr int kSplitPointX = 8 + 330 + 35, kSplitPointY = 44 + 374 + 5 + 12;
 // Send 1's effect type (a menu opens below it).
 constexpr int kSend1TypeX = 8 + 80 + 75, kSend1TypeY = 44 + 414 + 4 + 12;
 // Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
-constexpr int kBassKey = 36, kAboveTheSplit = 50;
+constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
 
 double Rms(const juce::AudioBuffer<float>& buffer, int from, int to)
 {
@@ -91,9 +91,11 @@ TEST_F(BrowserHostMainPage, TheMixerPageDrivesTheSlotVolumeAndTheSplitOfBassAndK
     PumpUntil([] { return false; }, 800);
     SaveEditorSnapshot("browser_host_mixer_page.png");
 
-    // Slot 2's volume dragged to the bottom sets it to silence; a key above the split is not the bass's.
+    EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano";
+    // Slot 2's volume dragged to the bottom silences the piano, and a key above the split is not the bass's.
     const float gain = DragUntilMoved(kSlot2VolumeX, kSlot2VolumeY, -400, "SLOT2_GAIN");
     EXPECT_EQ(gain, 0.0f);
+    EXPECT_LT(KeyLevel(kPianoKey), 1e-4) << "the piano with slot 2 at zero";
     EXPECT_LT(KeyLevel(kAboveTheSplit), 1e-4) << "key " << kAboveTheSplit << " with slot 2 at zero";
     EXPECT_GT(KeyLevel(kBassKey), 1e-3) << "the bass";
 
