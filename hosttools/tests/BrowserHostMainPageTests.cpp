@@ -148,6 +148,7 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
         << "send 1 keeps its effect";
     EXPECT_EQ(Stored("Send1_FXTYPE"), 0.0f);
     const double none = tail();
-    EXPECT_GT(std::fabs(none - reverb), 0.2 * reverb) << "the tail without the reverb: " << none << " against " << reverb;
+    EXPECT_GT(std::fabs(none - reverb), 0.2 * reverb)
+        << "the tail without the reverb: " << none << " against " << reverb;
     SaveEditorSnapshot("browser_host_send1_none.png");
 }

@@ -78,8 +78,7 @@ std::vector<int> DropPresetComponent::DraggedRows(const SourceDetails& details)
 // target refuses: their drop says why.
 bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)
 {
-    if (details.description.toString() != kRowPresetDrag ||
-        !dynamic_cast<ResultList*>(details.sourceComponent.get()))
+    if (details.description.toString() != kRowPresetDrag || !dynamic_cast<ResultList*>(details.sourceComponent.get()))
         return false;
     return mDragOnly || !DraggedRows(details).empty();
 }

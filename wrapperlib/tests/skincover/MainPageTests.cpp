@@ -17,9 +17,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <typeinfo>
 #include <regex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace PairTest;
@@ -123,8 +123,7 @@ class MainPage : public WestCoastPair {
             };
             for (size_t a = 0; a < shown.size(); ++a)
                 for (size_t b = a + 1; b < shown.size(); ++b)
-                    if (!blank(shown[a]) && !blank(shown[b]) &&
-                        shown[a]->getBounds().intersects(shown[b]->getBounds()))
+                    if (!blank(shown[a]) && !blank(shown[b]) && shown[a]->getBounds().intersects(shown[b]->getBounds()))
                         faults.push_back(shown[a]->getName().toStdString() + " overlaps " +
                                          shown[b]->getName().toStdString());
         };
@@ -190,9 +189,9 @@ TEST_F(MainPage, EveryGuiSizeShowsThePageLegiblyAndTheSlotsNameWhatTheyHold)
         for (const std::string& fault : LayoutFaults())
             ADD_FAILURE() << fault;
         const std::string name = "main_page_" + size.substr(0, size.find('%')) + ".png";
-        Norvane::Test::WritePng(mController->GetViewComponent()->createComponentSnapshot(
-                                    mController->GetViewComponent()->getLocalBounds()),
-                                (folder / name).string());
+        Norvane::Test::WritePng(
+            mController->GetViewComponent()->createComponentSnapshot(mController->GetViewComponent()->getLocalBounds()),
+            (folder / name).string());
     }
 }
 
