@@ -10,8 +10,10 @@ if(TARGET wrapperlib_skin_cover_tests)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/skincover)
   target_include_directories(wrapperlib_skin_cover_tests PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/processor ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge)
+  # The pictures of the main window's pages go with the interface tests' snapshots.
   target_compile_definitions(wrapperlib_skin_cover_tests PRIVATE
-    PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources")
+    PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources"
+    PV_UI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/jucenorvanelib/snapshots")
   add_dependencies(wrapperlib_skin_cover_tests polyvault2Processor dovetailProcessor)
   add_custom_command(TARGET wrapperlib_skin_cover_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${POLYVAULT_DATA_DIR}/resources/polyvault2_vst3.xml

@@ -532,7 +532,17 @@ void BrowserToolbarPreset::UpdateNames()
     // Copies: a receiver may change the current preset.
     const std::vector<PresetDataId> slots = current.mChildrenIds;
     if (current.mId.mMode != 1) {
-        mChangeCurrentInstrumentName(ProductTableAccess::GetProductName(current.GetSingleInstrumentId()));
+        const std::string instrument = ProductTableAccess::GetProductName(current.GetSingleInstrumentId());
+        mChangeCurrentInstrumentName(instrument);
+        // A single preset plays on slot 1 and leaves slot 2 empty.
+        if (self.IsAlive())
+            mSlotPresetNameChanged(current.mId.mName, 0);
+        if (self.IsAlive())
+            mSlotInstrumentNameChanged(instrument, 0);
+        if (self.IsAlive())
+            mSlotPresetNameChanged(std::string(), 1);
+        if (self.IsAlive())
+            mSlotInstrumentNameChanged(std::string(), 1);
     } else {
         for (size_t i = 0; i < slots.size() && self.IsAlive(); ++i) {
             mSlotPresetNameChanged(slots[i].mName, static_cast<int>(i));

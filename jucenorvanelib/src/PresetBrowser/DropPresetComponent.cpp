@@ -2,7 +2,10 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
+#include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/Button.h"
 #include "widgets/ElementReader.h"
 #include "widgets/ResultList.h"
 
@@ -42,6 +45,7 @@ DropPresetComponent::DropPresetComponent(const std::string& name, PresetBrowserC
 {
     RegisterSignal<void(const std::string&, int)>("SlotToLoad", &mSlotToLoad);
     RegisterSignal<void(int)>("DragEnteredOnDragOnly", &mDragEnteredOnDragOnly);
+    RegisterSignal<void(const std::string&)>("DropRefused", &mDropRefused);
     RegisterSlot<void(int)>("StartDraggingPreset", [this](int multi) { StartDraggingPreset(multi); });
 }
 
@@ -57,6 +61,11 @@ void DropPresetComponent::UpdateAfterChildrenLoading()
         mNormalColour = mBgColour;
 }
 
+void DropPresetComponent::InitAfterAllGUILoaded(SmartComponent* rootView)
+{
+    mMessagePopup = rootView ? dynamic_cast<MessagePopup*>(FindSmartDescendant(*rootView, "MessagePopup")) : nullptr;
+}
+
 std::vector<int> DropPresetComponent::DraggedRows(const SourceDetails& details)
 {
     if (details.description.toString() != kRowPresetDrag)
@@ -65,20 +74,30 @@ std::vector<int> DropPresetComponent::DraggedRows(const SourceDetails& details)
     return list ? list->GetSelection() : std::vector<int>{};
 }
 
+// Every drag of rows out of a result list is taken, also the ones this
+// target refuses: their drop says why.
 bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)
 {
-    if (details.description.toString() != kRowPresetDrag ||
-        !dynamic_cast<ResultList*>(details.sourceComponent.get()))
+    if (details.description.toString() != kRowPresetDrag || !dynamic_cast<ResultList*>(details.sourceComponent.get()))
         return false;
-    if (mDragOnly)
-        return true;
+    return mDragOnly || !DraggedRows(details).empty();
+}
+
+std::string DropPresetComponent::RefusalOf(const SourceDetails& details) const
+{
     const std::vector<int> rows = DraggedRows(details);
-    if (rows.size() != 1 || !mController)
-        return false;
+    if (rows.size() > 1)
+        return "Drop one preset at a time.";
+    if (rows.empty() || !mController)
+        return "The preset browser is not available.";
     const auto& results = mController->GetResultRows();
     if (rows[0] < 0 || static_cast<size_t>(rows[0]) >= results.size())
-        return false;
-    return mSlot == 0 || results[static_cast<size_t>(rows[0])].mId.mInstrumentId != kMultiInstrument;
+        return "That preset is no longer in the list.";
+    const PresetDataId& id = results[static_cast<size_t>(rows[0])].mId;
+    if (mSlot != 0 && id.mInstrumentId == kMultiInstrument)
+        return "\"" + id.mName + "\" holds presets for both slots: a slot takes a single preset. Click it in the " +
+               "list to load it whole.";
+    return {};
 }
 
 void DropPresetComponent::ShowColour(juce::Colour colour)
@@ -96,7 +115,8 @@ void DropPresetComponent::itemDragEnter(const SourceDetails& details)
         mDragEnteredOnDragOnly(1);
         return;
     }
-    ShowColour(mHighlightColour);
+    if (RefusalOf(details).empty())
+        ShowColour(mHighlightColour);
 }
 
 void DropPresetComponent::itemDragExit(const SourceDetails& details)
@@ -108,12 +128,31 @@ void DropPresetComponent::itemDragExit(const SourceDetails& details)
         ShowColour(mNormalColour);
 }
 
+void DropPresetComponent::Refuse(const std::string& reason)
+{
+    NV_LOG_LOC("gui", kLogNotice, "drop on slot ", mSlot, " refused: ", reason);
+    const LifeWatch self = GetLifeWatch();
+    mDropRefused(reason);
+    if (!self.IsAlive() || !mMessagePopup)
+        return;
+    mMessagePopup->Reset();
+    mMessagePopup->GetTitle()->SetText(mSlot == 0 ? std::string("Not loaded")
+                                                  : "Not loaded on slot " + std::to_string(mSlot));
+    mMessagePopup->SetMessage(reason);
+    mMessagePopup->Open("");
+}
+
 void DropPresetComponent::itemDropped(const SourceDetails& details)
 {
     if (mDragOnly || !isInterestedInDragSource(details))
         return;
     stopTimer();
     ShowColour(mNormalColour);
+    const std::string refusal = RefusalOf(details);
+    if (!refusal.empty()) {
+        Refuse(refusal);
+        return;
+    }
     const int row = DraggedRows(details).front();
     const PresetDataId& id = mController->GetResultRows()[static_cast<size_t>(row)].mId;
     NV_LOG_LOC("gui", kLogNotice, "drop on slot ", mSlot, " preset ", id.ToString());

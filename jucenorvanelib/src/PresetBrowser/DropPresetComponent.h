@@ -3,10 +3,11 @@
 // ("droppresetcomponent"). Dropped on it, the dragged preset is announced
 // with "SlotToLoad" (file path, slot). Slot 0 takes any preset; a slot target
 // refuses multi presets; a drag of several rows is refused everywhere. A
-// drag-only target only reports "DragEnteredOnDragOnly" (1). While a drag is
-// over it the target shows its highlight colour; when a drag starts
-// (slot "StartDraggingPreset" (multi)) the highlight flashes and fades out in
-// 100 ms steps.
+// refused drop says why: "DropRefused" (the reason) and the interface's
+// message popup, when it has one. A drag-only target only reports
+// "DragEnteredOnDragOnly" (1). While a drag it takes is over it the target
+// shows its highlight colour; when a drag starts (slot "StartDraggingPreset"
+// (multi)) the highlight flashes and fades out in 100 ms steps.
 //
 // Skin: "slot" (integer or the name of a number constant), "drag_only"
 // (present: drag only), "fg_drag_color" (name of a colour constant).
@@ -16,6 +17,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
@@ -25,6 +27,7 @@ class UIBuilder;
 }
 
 class IPresetManager;
+class MessagePopup;
 class PresetBrowserController;
 
 class DropPresetComponent : public DeclarativeUI::SmartComponent,
@@ -50,6 +53,7 @@ class DropPresetComponent : public DeclarativeUI::SmartComponent,
     void itemDropped(const SourceDetails& details) override;
     void timerCallback() override;
     void UpdateAfterChildrenLoading() override;
+    void InitAfterAllGUILoaded(DeclarativeUI::SmartComponent* rootView) override;
 
     // "StartDraggingPreset".
     void StartDraggingPreset(int multi);
@@ -62,9 +66,12 @@ class DropPresetComponent : public DeclarativeUI::SmartComponent,
 
     // The result rows a drag carries: the source list's selection.
     static std::vector<int> DraggedRows(const SourceDetails& details);
+    // Why this target does not load the drag; empty when it does.
+    std::string RefusalOf(const SourceDetails& details) const;
 
   private:
     void ShowColour(juce::Colour colour);
+    void Refuse(const std::string& reason);
 
     PresetBrowserController* mController;
     int mSlot;
@@ -74,6 +81,8 @@ class DropPresetComponent : public DeclarativeUI::SmartComponent,
     juce::Colour mNormalColour = NoColour;
     DeclarativeUI::Signal<void(const std::string&, int)> mSlotToLoad;
     DeclarativeUI::Signal<void(int)> mDragEnteredOnDragOnly;
+    DeclarativeUI::Signal<void(const std::string&)> mDropRefused;
+    MessagePopup* mMessagePopup = nullptr;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -68,6 +68,8 @@ class BrowserTargetTest : public BrowserFixture {
             *target, "SlotToLoad", [this](const std::string& path, int slot) { mLoads.emplace_back(path, slot); }));
         mConnections.emplace_back(
             Listen<void(int)>(*target, "DragEnteredOnDragOnly", [this](int value) { mEntered.push_back(value); }));
+        mConnections.emplace_back(Listen<void(const std::string&)>(
+            *target, "DropRefused", [this](const std::string& reason) { mRefusals.push_back(reason); }));
         return target;
     }
 
@@ -78,6 +80,7 @@ class BrowserTargetTest : public BrowserFixture {
     ResultList mList{"Results", ResultListAttributes{}, &mRows};
     std::vector<std::pair<std::string, int>> mLoads;
     std::vector<int> mEntered;
+    std::vector<std::string> mRefusals;
     std::vector<boost::signals2::scoped_connection> mConnections;
 };
 
@@ -91,9 +94,10 @@ TEST_F(BrowserTargetTest, InterestBySlotAndRowCount)
         const char* mDescription;
         bool mMain, mSlot, mDragOnly;
     };
+    // Refused drags of rows are taken too: their drop says why.
     for (const Case& c : std::vector<Case>{{{0}, "ROW_PRESET_DRAG", true, true, true},
-                                           {{2}, "ROW_PRESET_DRAG", true, false, true},
-                                           {{0, 1}, "ROW_PRESET_DRAG", false, false, true},
+                                           {{2}, "ROW_PRESET_DRAG", true, true, true},
+                                           {{0, 1}, "ROW_PRESET_DRAG", true, true, true},
                                            {{}, "ROW_PRESET_DRAG", false, false, true},
                                            {{0}, "DRAG_PLAYLIST", false, false, false}}) {
         SCOPED_TRACE(c.mDescription + std::to_string(c.mRows.size()));
@@ -122,12 +126,16 @@ TEST_F(BrowserTargetTest, HighlightAndDrop)
     EXPECT_EQ(mLoads[0].second, 2);
     EXPECT_EQ(NormalizePresetPath(mLoads[0].first), mBeta);
 
-    // A multi preset onto a slot target: no highlight, nothing sent.
+    EXPECT_TRUE(mRefusals.empty());
+
+    // A multi preset onto a slot target: no highlight, nothing sent, the reason told.
     const auto multi = Drag({2});
     slot2->itemDragEnter(multi);
     EXPECT_EQ(slot2->mBgColour, kNormal);
     slot2->itemDropped(multi);
     EXPECT_EQ(mLoads.size(), 1u);
+    ASSERT_EQ(mRefusals.size(), 1u);
+    EXPECT_NE(mRefusals[0].find("\"Stack\" holds presets for both slots"), std::string::npos) << mRefusals[0];
     // The slot-0 target takes it.
     auto main = MakeTarget(0);
     main->itemDropped(multi);
@@ -135,9 +143,11 @@ TEST_F(BrowserTargetTest, HighlightAndDrop)
     EXPECT_EQ(NormalizePresetPath(mLoads[1].first), mStack);
     EXPECT_EQ(mLoads[1].second, 0);
 
-    // Two rows: nothing.
+    // Two rows: nothing loaded, the reason told.
     main->itemDropped(Drag({0, 1}));
     EXPECT_EQ(mLoads.size(), 2u);
+    ASSERT_EQ(mRefusals.size(), 2u);
+    EXPECT_EQ(mRefusals[1], "Drop one preset at a time.");
 
     // A drag-only target reports the entry and nothing else.
     auto dragOnly = MakeTarget(0, true);

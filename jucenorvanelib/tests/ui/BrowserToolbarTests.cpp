@@ -812,6 +812,11 @@ TEST_F(ToolbarFixture, TheNameSignalsFollowTheEditedPreset)
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "ChangeCurrentInstrumentName:" + ProductTableAccess::GetProductName(kSynth)),
               texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:Solo@0"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "SlotX_InstrumentNameChanged:" + ProductTableAccess::GetProductName(kSynth) + "@0"),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:@1"), texts.end());
 }
 
 TEST_F(ToolbarFixture, ConversionsAndSlotResetsGoThroughTheBrowserAndTheLoader)
@@ -901,8 +906,11 @@ TEST_F(ToolbarFixture, SlotConversionsKeepTheBrowserOnSlotOneAndRenameThePreset)
     EXPECT_EQ(mBrowser->GetEditedPart(), 0u);
     EXPECT_EQ(PresetButtonText(), loaded.mName + "*");
     EXPECT_EQ(mBrowser->GetCurrentPresetPath(), loadedPath);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ChangeCurrentPresetName:" + loaded.mName + "*"), texts.end());
+    // Slot 1 holds the single preset, slot 2 nothing.
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "ChangeCurrentPresetName:" + loaded.mName + "*");
+    EXPECT_EQ(texts.back(), "Slot:@1");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Slot:" + loaded.mName + "@0"), texts.end());
 }
 
 TEST_F(ToolbarFixture, InSlotConversionsTurnTheEditedSlotIntoPartsAndBack)

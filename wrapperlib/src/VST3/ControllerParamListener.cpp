@@ -92,6 +92,7 @@ void ControllerParamListener::OnParameterChanged(uint32_t id, const ParamValue& 
         return;
     }
     HandleRow(id, x, origin);
+    mController.GetTwoPartParams().FollowSplit(id, origin);
     mController.GetTwoPartParams().UpdateKeyColours(id, value);
 }
 

@@ -164,6 +164,39 @@ void TwoPartParams::OnKeyPressed(uint32_t key, float value)
     ShowText(title + "Off");
 }
 
+void TwoPartParams::FollowSplit(uint32_t id, uint32_t origin)
+{
+    const int32_t mode = Reserved(kRI_SplitMode);
+    const int32_t point = Reserved(kRI_SplitPoint);
+    if (mode == -1 || point == -1 || (id != static_cast<uint32_t>(mode) && id != static_cast<uint32_t>(point)))
+        return;
+    // The fixed origins are 0 to 8; the interface's widgets write under registration numbers above them.
+    constexpr uint32_t kLastFixedOrigin = 8;
+    if (origin != static_cast<uint32_t>(kOriginMidiLearn) && origin <= kLastFixedOrigin)
+        return;
+    const int32_t low1 = Reserved(kRI_Slot1LowNote);
+    const int32_t high1 = Reserved(kRI_Slot1HighNote);
+    const int32_t low2 = Reserved(kRI_Slot2LowNote);
+    const int32_t high2 = Reserved(kRI_Slot2HighNote);
+    if (low1 == -1 || high1 == -1 || low2 == -1 || high2 == -1)
+        return;
+    if (!(FloatValue(mode) > 0.0f)) {
+        Set(low1, 0.0f);
+        Set(high1, 1.0f);
+        Set(low2, 0.0f);
+        Set(high2, 1.0f);
+        return;
+    }
+    const auto n = static_cast<int32_t>(ItemCount(point));
+    const int32_t key =
+        n <= 0 ? 0 : std::clamp(NormalizedToIndex(FloatValue(point), n), 0, static_cast<int32_t>(kKeyCount) - 1);
+    // A split at key 0 leaves slot 1 the lowest key rather than a range below 0.
+    Set(low1, 0.0f);
+    Set(high1, key == 0 ? 0.0f : static_cast<float>(key - 1) * kOneOver127);
+    Set(low2, static_cast<float>(key) * kOneOver127);
+    Set(high2, 1.0f);
+}
+
 int32_t TwoPartParams::SplitKey(float value)
 {
     return std::clamp(RoundHalfAway(static_cast<double>(value) * 129.0) - 1, 0, static_cast<int32_t>(kKeyCount) - 1);

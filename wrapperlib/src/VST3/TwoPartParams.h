@@ -54,6 +54,12 @@ class TwoPartParams {
     void OnKeyPressed(uint32_t key, float value);
     // The key colours after a change of a parameter that is not a key.
     void UpdateKeyColours(uint32_t id, const ParamValue& value);
+    // "Split Mode" or "Split Point" changed by the user (on the interface or
+    // by a learned MIDI controller): the slots' key ranges follow. Split, slot
+    // 1 plays the keys below the split point and slot 2 the keys from it up;
+    // layered, both play every key. Presets, states and the controller's own
+    // writes carry their own ranges and change nothing here.
+    void FollowSplit(uint32_t id, uint32_t origin);
 
     // The text the display shows for the part flags.
     std::string PartText() const;

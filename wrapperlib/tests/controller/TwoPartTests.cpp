@@ -273,3 +273,44 @@ TEST_F(HardwareListener, TheTakeOverModeFollowsItsFirstThreeItems)
     mController->Set("MIDITakeOverMode", 1.0f / 3.0f);
     EXPECT_EQ(model.GetGlobalTakeover(), 1);
 }
+
+// The split switch and point set the slots' key ranges when the user moves
+// them (a widget's registration number, or a learned MIDI controller); a
+// preset, the host or the controller itself bring their own ranges.
+TEST_F(TwoPartFixture, TheUsersSplitSwitchAndPointSetTheSlotsKeyRanges)
+{
+    const auto ranges = [&] {
+        return std::vector<float>{mController->Float("Slot1_LowNote"), mController->Float("Slot1_HighNote"),
+                                  mController->Float("Slot2_LowNote"), mController->Float("Slot2_HighNote")};
+    };
+    const std::vector<float> layered = {0.0f, 1.0f, 0.0f, 1.0f};
+    const auto split = [](int key) {
+        return std::vector<float>{0.0f, key == 0 ? 0.0f : (key - 1) * kOneOver127, key * kOneOver127, 1.0f};
+    };
+    struct Case {
+        const char* mName;
+        int32_t mOrigin;
+        bool mFollows;
+    };
+    for (const Case& c : {Case{"a widget", static_cast<int32_t>(kFirstRegistrationNumber) + 2, true},
+                          Case{"a learned controller", kOriginMidiLearn, true}, Case{"a preset", kOriginPreset, false},
+                          Case{"the host", kOriginHost, false}, Case{"the controller", kOriginController, false}}) {
+        SCOPED_TRACE(c.mName);
+        mController->Set("Split Mode", 0.0f, kOriginPreset);
+        mController->Set("Split Point", 60 * kOneOver127, kOriginPreset);
+        for (const char* name : {"Slot1_LowNote", "Slot2_LowNote"})
+            mController->Set(name, 0.0f, kOriginPreset);
+        for (const char* name : {"Slot1_HighNote", "Slot2_HighNote"})
+            mController->Set(name, 1.0f, kOriginPreset);
+
+        mController->Set("Split Mode", 1.0f, c.mOrigin);
+        EXPECT_EQ(ranges(), c.mFollows ? split(60) : layered);
+        mController->Set("Split Point", 48 * kOneOver127, c.mOrigin);
+        EXPECT_EQ(ranges(), c.mFollows ? split(48) : layered);
+        // A split at the lowest key leaves slot 1 that key.
+        mController->Set("Split Point", 0.0f, c.mOrigin);
+        EXPECT_EQ(ranges(), c.mFollows ? split(0) : layered);
+        mController->Set("Split Mode", 0.0f, c.mOrigin);
+        EXPECT_EQ(ranges(), layered);
+    }
+}
