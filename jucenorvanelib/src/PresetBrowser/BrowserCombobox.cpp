@@ -178,7 +178,8 @@ void BrowserCombobox::enablementChanged()
     SmartComponent::enablementChanged();
     if (!mTextBox || !mButton)
         return;
-    const bool enabled = isEnabled() && isShowing();
+    // Enabled while hidden (the window not open yet) it is enabled when shown.
+    const bool enabled = isEnabled();
     const bool ellipsizes = mTextBox->IsEllipsizeEnabled();
     if (!enabled) {
         mTextBox->setEnabled(false);

@@ -47,15 +47,27 @@ void AboutPanel::UpdateAfterChildrenLoading()
     SmartComponent* scrollable = GetChildComponent("AboutPanel_ScrollableContent", true, 0);
     mContent = content ? WatchedPointer<SmartComponent>(content) : WatchedPointer<SmartComponent>();
     mScrollableContent = scrollable ? WatchedPointer<SmartComponent>(scrollable) : WatchedPointer<SmartComponent>();
-    if (content)
+    if (content) {
         content->AddListener(this);
+        // Its texts take no click of their own: every click reaches the panel.
+        content->setInterceptsMouseClicks(true, false);
+    }
     if (scrollable)
         scrollable->AddListener(this);
 }
 
+void AboutPanel::mouseUp(const juce::MouseEvent& event)
+{
+    const LifeWatch self = GetLifeWatch();
+    ATopLevelComponent::mouseUp(event);
+    if (self.IsAlive() && isVisible())
+        Close({});
+}
+
 void AboutPanel::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
-    Close({});
+    if (isVisible())
+        Close({});
 }
 
 } // namespace Norvane::JuceNorvaneLib

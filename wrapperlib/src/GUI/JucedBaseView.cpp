@@ -8,6 +8,7 @@
 #include "VST3/PluginMessageThread.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -89,6 +90,8 @@ void JucedViewComp::UpdateHostBounds()
     const int width = getWidth();
     const int height = getHeight() + view->GetShownToolbarHeight();
     view->setBounds(view->getX(), view->getY(), width, height);
+    if (view->IsTakingHostSize())
+        return;
     if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
         Steinberg::ViewRect rect(0, 0, width, height);
         frame->resizeView(view, &rect);
@@ -300,11 +303,41 @@ Steinberg::tresult PLUGIN_API JucedBaseView::getSize(Steinberg::ViewRect* size)
     return Steinberg::kResultOk;
 }
 
+const JuceNorvaneLib::DeclarativeUI::Resolution* JucedBaseView::NearestWindowSize(int width) const
+{
+    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+    if (!builder)
+        return nullptr;
+    const auto& sizes = builder->GetContext().mResolutions;
+    const JuceNorvaneLib::DeclarativeUI::Resolution* nearest = nullptr;
+    for (const auto& size : sizes)
+        if (!nearest || std::abs(size.mWidth - width) < std::abs(nearest->mWidth - width))
+            nearest = &size;
+    return nearest;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::canResize()
+{
+    const MessageThreadGuard onMessageThread;
+    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+    return builder && builder->GetContext().mResolutions.size() > 1 ? Steinberg::kResultTrue
+                                                                     : Steinberg::kResultFalse;
+}
+
 Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)
 {
     if (!newSize)
         return Steinberg::kResultFalse;
+    const MessageThreadGuard onMessageThread;
     rect = *newSize;
+    JucedViewComp* view = ViewCompOf();
+    const auto* size = view ? NearestWindowSize(newSize->getWidth()) : nullptr;
+    if (size && size->mName != view->GetResolutionName() && !mTakingHostSize) {
+        mTakingHostSize = true;
+        if (JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder())
+            builder->SetResolution(size->mName);
+        mTakingHostSize = false;
+    }
     return Steinberg::kResultOk;
 }
 
@@ -314,8 +347,14 @@ Steinberg::tresult PLUGIN_API JucedBaseView::checkSizeConstraint(Steinberg::View
     JucedViewComp* view = ViewCompOf();
     if (!proposed || !view)
         return Steinberg::kResultFalse;
-    proposed->right = proposed->left + view->getWidth();
-    proposed->bottom = proposed->top + view->getHeight() + GetShownToolbarHeight();
+    int width = view->getWidth();
+    int height = view->getHeight();
+    if (const auto* size = NearestWindowSize(proposed->getWidth())) {
+        width = size->mWidth;
+        height = size->mHeight;
+    }
+    proposed->right = proposed->left + width;
+    proposed->bottom = proposed->top + height + GetShownToolbarHeight();
     return Steinberg::kResultOk;
 }
 

@@ -1,0 +1,72 @@
+// The about box of the main window driven through the X server: it opens
+// from the settings menu and closes by a click on it, by a click beside it
+// and by Escape; an editor closed while it is open opens again without it.
+#include "BrowserHostSupport.h"
+
+namespace {
+
+using namespace pvtest::browserhost;
+
+// A point of the about box's content, which shows the pane's face there
+// (the result list lies under it when the box is closed), a point of the
+// darkened window beside it, and a point of the settings menu.
+constexpr int kAboutContentX = 350, kAboutContentY = 245, kBesideAboutX = 120, kBesideAboutY = 600;
+constexpr unsigned long kAboutFace = 0x171e26;
+constexpr int kMenuPointX = 640, kMenuPointY = 80;
+
+class BrowserHostDialogs : public BrowserHostScreen {
+  protected:
+    bool AboutShown() const { return PixelAt(kAboutContentX, kAboutContentY) == kAboutFace; }
+    // "About", the entry above the menu's last one.
+    void OpenAbout()
+    {
+        using namespace pvtest;
+        ClickAt(kSettingsX, kSettingsY);
+        PumpUntil([] { return false; }, 800);
+        mKeys.FocusAt(OnScreen(kMenuPointX, kMenuPointY));
+        mKeys.Press(XK_Up);
+        mKeys.Press(XK_Up);
+        mKeys.Press(XK_Return);
+        PumpUntil([&] { return AboutShown(); }, 3000, 50);
+    }
+    XKeyboard mKeys;
+};
+
+} // namespace
+
+TEST_F(BrowserHostDialogs, TheAboutBoxClosesByAClickOnItBesideItAndByEscape)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    ASSERT_FALSE(AboutShown());
+    const char* const ways[] = {"a click on the box", "a click beside it", "Escape"};
+    for (int way = 0; way < 3; ++way) {
+        OpenAbout();
+        ASSERT_TRUE(AboutShown()) << "opened before " << ways[way];
+        if (way == 0)
+            SaveEditorSnapshot("browser_about.png");
+        if (way == 0) {
+            ClickAt(kAboutContentX + 100, kAboutContentY + 100);
+        } else if (way == 1) {
+            ClickAt(kBesideAboutX, kBesideAboutY);
+        } else {
+            mKeys.FocusAt(OnScreen(kAboutContentX, kAboutContentY));
+            mKeys.Press(XK_Escape);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !AboutShown(); }, 3000, 50)) << "closed by " << ways[way];
+        PumpUntil([] { return false; }, 300);
+    }
+    // The controls under it take clicks again: a row loads.
+    const Loaded before = Current();
+    EXPECT_NE(ClickRow(3), before);
+
+    OpenAbout();
+    ASSERT_TRUE(AboutShown());
+    mHost->CloseEditor();
+    PumpUntil([] { return false; }, 500);
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    PumpUntil([&] { return ShowsSkin(); }, 5000);
+    PumpUntil([] { return false; }, 1000);
+    EXPECT_FALSE(AboutShown()) << "the reopened editor shows no about box";
+    EXPECT_TRUE(ShowsSkin());
+}
