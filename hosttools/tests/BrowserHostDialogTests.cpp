@@ -12,23 +12,37 @@ using namespace pvtest::browserhost;
 // darkened window beside it, and a point of the settings menu.
 constexpr int kAboutContentX = 350, kAboutContentY = 245, kBesideAboutX = 120, kBesideAboutY = 600;
 constexpr unsigned long kAboutFace = 0x171e26;
-constexpr int kMenuPointX = 640, kMenuPointY = 80;
+constexpr int kMenuPointX = 640, kAboutEntryY = 164;
+
+// A press and release where the pointer has rested: a popup menu takes an
+// item once it has seen the button down.
+class RestingPointer : private pvtest::XConnection {
+  public:
+    void ClickAt(juce::Point<int> at) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        XSync(mDisplay, False);
+        pvtest::PumpUntil([] { return false; }, 400);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 150);
+        XSync(mDisplay, False);
+    }
+};
 
 class BrowserHostDialogs : public BrowserHostScreen {
   protected:
     bool AboutShown() const { return PixelAt(kAboutContentX, kAboutContentY) == kAboutFace; }
-    // "About", the entry above the menu's last one.
+    // The settings menu's "About".
     void OpenAbout()
     {
         using namespace pvtest;
-        ClickAt(kSettingsX, kSettingsY);
+        mPointer.ClickAt(OnScreen(kSettingsX, kSettingsY));
         PumpUntil([] { return false; }, 800);
-        mKeys.FocusAt(OnScreen(kMenuPointX, kMenuPointY));
-        mKeys.Press(XK_Up);
-        mKeys.Press(XK_Up);
-        mKeys.Press(XK_Return);
-        PumpUntil([&] { return AboutShown(); }, 3000, 50);
+        mPointer.ClickAt(OnScreen(kMenuPointX, kAboutEntryY));
+        if (!PumpUntil([&] { return AboutShown(); }, 3000, 50))
+            SaveEditorSnapshot("browser_about_not_opened.png");
     }
+    RestingPointer mPointer;
     XKeyboard mKeys;
 };
 

@@ -121,11 +121,14 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     // The playlist's item is where the entry was; the entry follows it.
     const XMouse mouse;
     for (int row = 0; row < 2; ++row) {
+        // The pointer rests on the row before the hand presses it.
+        XKeyboard().FocusAt(OnScreen(kRowX, kFirstRowY + row * kRowH));
+        PumpUntil([] { return false; }, 600);
         mouse.Drag(OnScreen(kRowX, kFirstRowY + row * kRowH), OnScreen(kScanX + 60, entryY), 20);
         const std::string expected = "stage set|" + all[0] + (row == 1 ? "," + all[1] : "");
         EXPECT_TRUE(PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{expected}; }, 5000, 100))
             << "after dragging row " << row;
-        PumpUntil([] { return false; }, 500);
+        Settle();
     }
     SaveEditorSnapshot("browser_playlist_filled.png");
 

@@ -270,6 +270,17 @@ class XMouse : private pvtest::XConnection {
         XTestFakeButtonEvent(mDisplay, 1, False, 50);
         XFlush(mDisplay);
     }
+    // Turns of the wheel at the point, towards the user (down) or away.
+    void Wheel(juce::Point<int> at, int notches) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        const unsigned int button = notches > 0 ? 5 : 4;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            XTestFakeButtonEvent(mDisplay, button, True, 20);
+            XTestFakeButtonEvent(mDisplay, button, False, 20);
+        }
+        XSync(mDisplay, False);
+    }
 };
 
 // The slot view's first soft knob (the complex oscillator's pitch on the
@@ -285,15 +296,16 @@ constexpr int kPreviousX = 136 + 14;
 // left edge of every filter list's first item), in editor coordinates.
 constexpr int kColumnTop = 44 + 130, kColumnH = 410, kScanX = 12, kScanW = 3;
 constexpr unsigned long kColumnFace = 0x171e26;
+constexpr int kColumnScrollBarX = 260 - 4;
 // The result list, its rows and the part of a row that holds the name.
 constexpr int kListX = 262, kListTop = 44 + 62, kListRows = 470 / kRowH;
-constexpr int kNameColumnX = kListX + 12, kNameColumnW = 150, kDetailColumnX = kListX + 250, kDetailColumnW = 150;
+constexpr int kNameColumnX = kListX + 28, kNameColumnW = 140, kDetailColumnX = kListX + 250, kDetailColumnW = 150;
 // The category buttons, the clear button, the result header's buttons and
 // the information panel's favourite heart.
 constexpr int kCategoryY = 44 + 44 + 11, kAllX = 10 + 22, kSynthsX = 59 + 22;
 constexpr int kClearX = 10 + 120, kClearY = 44 + 72 + 11;
 constexpr int kSortButtonX = kListX + 200 + 9, kHeaderButtonY = 44 + 10 + 31 + 9;
-constexpr int kChoiceButton2X = kListX + 243 + 80;
+constexpr int kChoiceButton1X = kListX + 12 + 80, kChoiceButton2X = kListX + 243 + 80;
 constexpr int kFavouritesFirstX = kListX + 438 + 11, kFavouritesFirstY = 44 + 10 + 5 + 10;
 constexpr int kHeartX = 748 + 218 + 12, kHeartY = 44 + 10 + 11;
 // The panes of the filter column, in the order it shows them with a category chosen.
@@ -344,8 +356,9 @@ class BrowserHostScreen : public BrowserHost {
         BrowserHost::TearDown();
         FillDataRoot();
     }
-    // The rows of filter items down the column: runs at least 12 px high of
-    // item faces (dark, not the column's own face) across the scanned pixels.
+    // The rows of filter items down the column: runs at least 12 px high
+    // across the scanned pixels of anything but the column's own face (the
+    // strokes of a title's letters are shorter).
     std::vector<ItemRun> ItemRows() const
     {
         const auto at = OnScreen(kScanX, kColumnTop);
@@ -356,7 +369,7 @@ class BrowserHostScreen : public BrowserHost {
             bool face = y < kColumnH && pixels.size() == static_cast<size_t>(kScanW * kColumnH);
             for (int x = 0; face && x < kScanW; ++x) {
                 const unsigned long pixel = pixels[static_cast<size_t>(y * kScanW + x)];
-                face = pixel != kColumnFace && Brightest(pixel) < 0x90;
+                face = pixel != kColumnFace;
             }
             if (face && start < 0)
                 start = y;
@@ -381,12 +394,32 @@ class BrowserHostScreen : public BrowserHost {
         return panes;
     }
     // Clicks the first item of a pane; false when the pane is not shown.
-    bool ClickFirstItem(size_t pane)
+    // The last pane is clicked with the column scrolled to its end.
+    bool ClickFirstItem(size_t pane, bool last = false)
     {
+        if (last) {
+            const auto before = ItemRows();
+            // The column's scroll bar dragged from its top to its bottom.
+            XMouse().Drag(OnScreen(kColumnScrollBarX, kColumnTop + 6), OnScreen(kColumnScrollBarX, kColumnTop + kColumnH + 40));
+            // The column has scrolled once its rows stop moving.
+            pvtest::PumpUntil([&] { return ItemRows().front().mTop != before.front().mTop; }, 5000, 100);
+            std::vector<ItemRun> now;
+            pvtest::PumpUntil(
+                [&] {
+                    pvtest::PumpUntil([] { return false; }, 400);
+                    const auto rows = ItemRows();
+                    const bool still = !rows.empty() && !now.empty() && rows.front().mTop == now.front().mTop;
+                    now = rows;
+                    return still;
+                },
+                5000);
+        }
         const auto panes = Panes();
-        if (pane >= panes.size())
+        if (!last && pane >= panes.size())
             return false;
-        ClickAt(kScanX + 8, panes[pane].front().Centre());
+        if (panes.empty())
+            return false;
+        ClickAt(kScanX + 8, (last ? panes.back() : panes[pane]).front().Centre());
         Settle();
         return true;
     }
@@ -441,9 +474,10 @@ class BrowserHostScreen : public BrowserHost {
         const int shown = std::min<int>(static_cast<int>(expected.size()), kListRows);
         EXPECT_EQ(ShownRows(), shown);
         // A click on the row of the preset already loaded loads nothing: that row goes last.
+        // The last row checked lies clear of the list's bottom edge, which scrolls on a click.
         std::vector<int> rows = {0};
         if (shown > 1)
-            rows.push_back(shown - 1);
+            rows.push_back(std::min(shown, kListRows - 5) - 1);
         if (Current().mName == expected.front())
             std::reverse(rows.begin(), rows.end());
         for (const int row : rows)

@@ -28,8 +28,10 @@ AboutPanel::AboutPanel(const std::string& name) : ATopLevelComponent(name, true,
 AboutPanel::~AboutPanel()
 {
     EndLife();
-    if (SmartComponent* content = mContent.Get())
+    if (SmartComponent* content = mContent.Get()) {
         content->RemoveListener(this);
+        content->removeMouseListener(this);
+    }
     if (SmartComponent* content = mScrollableContent.Get())
         content->RemoveListener(this);
 }
@@ -49,8 +51,8 @@ void AboutPanel::UpdateAfterChildrenLoading()
     mScrollableContent = scrollable ? WatchedPointer<SmartComponent>(scrollable) : WatchedPointer<SmartComponent>();
     if (content) {
         content->AddListener(this);
-        // Its texts take no click of their own: every click reaches the panel.
-        content->setInterceptsMouseClicks(true, false);
+        // A click on the content or its texts reaches the panel's own mouseUp.
+        content->addMouseListener(this, true);
     }
     if (scrollable)
         scrollable->AddListener(this);

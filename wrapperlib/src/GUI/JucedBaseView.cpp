@@ -6,12 +6,40 @@
 #include "Midi/ParamMidiAssignDialog.h"
 #include "VST3/BaseController.h"
 #include "VST3/PluginMessageThread.h"
+#include "widgets/ATopLevelComponent.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
+
+namespace {
+
+// The popups and panels open in the interface close with the window that
+// shows them: the next window opens on the screens alone.
+void CloseOverlays(juce::Component& root)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* overlay = dynamic_cast<JuceNorvaneLib::ATopLevelComponent*>(child); overlay && overlay->isVisible())
+            overlay->Close({});
+        CloseOverlays(*child);
+    }
+}
+
+bool OfferToOverlays(juce::Component& root, const juce::KeyPress& key)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* overlay = dynamic_cast<JuceNorvaneLib::ATopLevelComponent*>(child);
+            overlay && overlay->isVisible() && overlay->keyPressed(key))
+            return true;
+        if (OfferToOverlays(*child, key))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 using JuceNorvaneLib::DeclarativeUI::BaseView;
 using JuceNorvaneLib::DeclarativeUI::GetWindowMetrics;
@@ -241,6 +269,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::removed()
     mFramePump.Detach();
     if (JucedViewComp* view = ViewCompOf()) {
         view->PauseSizeTimer();
+        CloseOverlays(*view);
         view->DetachOpenGLContext();
         view->setVisible(false);
     }
@@ -285,11 +314,15 @@ bool JucedBaseView::keyStateChanged(bool isKeyDown)
     return false;
 }
 
-bool JucedBaseView::keyPressed(const juce::KeyPress&)
+bool JucedBaseView::keyPressed(const juce::KeyPress& key)
 {
     if (mKeyDownPending)
         mKeyConsumed = false;
     mKeyDownPending = false;
+    // A key that no focused widget took goes to the open popups and panels:
+    // Escape closes those that close on it.
+    if (JucedViewComp* view = ViewCompOf())
+        return OfferToOverlays(*view, key);
     return false;
 }
 
