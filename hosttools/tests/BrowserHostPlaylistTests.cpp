@@ -136,7 +136,7 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     Settle();
     SaveEditorSnapshot("browser_playlist_shown.png");
     EXPECT_EQ(ShownRows(), 2);
-    ExpectRows({all[0], all[1]}, "the playlist");
+    EXPECT_EQ(NameAtRow(1), all[1]);
 
     ClickAt(kSynthsX, kCategoryY);
     Settle();

@@ -28,12 +28,14 @@ juce::File PreferencesFile()
 
 class BrowserHostSizes : public BrowserHostScreen {
   protected:
-    // A new instance whose window opens at the top left of the screen.
-    void Reload()
+    // A new instance whose window opens at the top left of the screen, the
+    // preferences file written once the one before has gone (it writes its own).
+    void Reload(const juce::File& preferences, const juce::String& text)
     {
         if (mHost)
             mHost->CloseEditor();
         mHost.reset();
+        ASSERT_TRUE(preferences.replaceWithText(text));
         mHost = std::make_unique<PvHost::PluginHost>();
         juce::String error;
         ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, pvtest::kRate, pvtest::kMaxBlock, error)) << error;
@@ -73,8 +75,7 @@ TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest
             continue;
         char value[16];
         std::snprintf(value, sizeof(value), "%f", static_cast<float>(i) / (std::size(kSizes) - 1));
-        ASSERT_TRUE(preferences.replaceWithText(text.replaceSection(valueStart, valueEnd - valueStart, value)));
-        Reload();
+        Reload(preferences, text.replaceSection(valueStart, valueEnd - valueStart, value));
         ASSERT_NE(mHost->Editor(), nullptr);
         EXPECT_EQ(mHost->Editor()->getWidth(), size.mWidth) << size.mName << " %";
         SaveWindow(juce::String("browser_size_") + size.mName + ".png");
@@ -85,8 +86,7 @@ TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest
     }
 
     // The host's resize: a width near 1250 takes the 125 % size, keeping the aspect.
-    ASSERT_TRUE(preferences.replaceWithText(text.replaceSection(valueStart, valueEnd - valueStart, "1.000000")));
-    Reload();
+    Reload(preferences, text.replaceSection(valueStart, valueEnd - valueStart, "1.000000"));
     ASSERT_EQ(mHost->Editor()->getWidth(), 1000);
     mHost->Editor()->setSize(1230, 700);
     EXPECT_TRUE(PumpUntil([&] { return mHost->Editor()->getWidth() == 1250; }, 3000, 50))
