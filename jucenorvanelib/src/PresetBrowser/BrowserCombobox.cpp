@@ -203,6 +203,13 @@ void BrowserCombobox::enablementChanged()
     repaint();
 }
 
+void BrowserCombobox::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    if (mTextBox && mButton && !mButton->isVisible() && mTextBox->IsEllipsizeEnabled())
+        mTextBox->setSize(getWidth() - mTextBox->getX(), mTextBox->getHeight());
+}
+
 void BrowserCombobox::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
     const LifeWatch self = GetLifeWatch();
