@@ -499,3 +499,40 @@ TEST_F(BrowserHostExchange, AnInstanceRemovedWithItsChooserOpenTakesTheChooserAl
     Cancel(*chooser);
     EXPECT_TRUE(AwaitChooserClosed("Import Presets"));
 }
+
+// Without a documents folder the export's chooser starts in the home folder;
+// no please-wait box stands behind the chooser; the file takes the bundle's
+// extension and imports back as the exported preset.
+TEST_F(BrowserHostExchange, WithoutADocumentsFolderTheExportGoesHomeAndImportsBack)
+{
+    using namespace pvtest;
+    ASSERT_TRUE(Documents().deleteRecursively());
+    OpenOnTheLibrary();
+    const Loaded factory = Current();
+    Press(kRowX, kFirstRowY + kRowH);
+    ASSERT_NE(AwaitChange(factory), factory);
+    const juce::File home(juce::SystemStats::getEnvironmentVariable("HOME", {}));
+    const auto bundles = [&] { return home.findChildFiles(juce::File::findFiles, false, "*"); };
+    const int before = static_cast<int>(bundles().size());
+
+    const auto chooser = OpenChooser({{kMenuX, kExportY}, {kSubmenuX, kExportPresetY}}, "Export Preset ");
+    ASSERT_TRUE(chooser);
+    EXPECT_FALSE(PopupShown()) << "the please-wait box waits for the choice";
+    Accept(*chooser);
+    AwaitChooserClosed("Export Preset ");
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(bundles().size()) > before; }, 10000, 100))
+        << "a file in the home folder";
+    PumpUntil([&] { return !PopupShown(); }, 3000, 100);
+    EXPECT_FALSE(Documents().exists());
+    juce::File exported;
+    for (const juce::File& file : bundles())
+        if (file.getFileExtension() == ".pvbundle")
+            exported = file;
+    ASSERT_TRUE(exported.existsAsFile()) << "the bundle's extension";
+
+    ASSERT_TRUE(ImportThrough(exported));
+    ASSERT_TRUE(Popup());
+    EXPECT_EQ(Popup()->Lines(), 1) << "Presets imported successfully.";
+    ClosePopup();
+    EXPECT_EQ(UserPresets().size(), 1u);
+}

@@ -79,3 +79,66 @@ TEST_F(BrowserHostPlaylistFirstStart, ThePlaylistsOfTheFileAreListedAndStayInThe
     mHost.reset();
     EXPECT_EQ(FilePlaylists(), before);
 }
+
+namespace {
+
+// The presets of each playlist of the database, in their order: name|presets.
+std::vector<std::string> PlaylistContents()
+{
+    return Recorded("SELECT l.name || '|' || IFNULL((SELECT GROUP_CONCAT(name, ',') FROM (SELECT i.name FROM "
+                    "Preset_Playlists e JOIN Preset_Id i ON e.preset_key = i.key_id WHERE e.playlist_key = l.key_id "
+                    "ORDER BY e.idx)), '') FROM Playlists l ORDER BY l.idx");
+}
+
+class BrowserHostPlaylists : public BrowserHostScreen {};
+
+} // namespace
+
+// A name typed into "+ New playlist" makes a playlist; two rows dragged onto
+// it fill it in order; a click on it lists its presets, and a click on a
+// category lists the filtered presets again.
+TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const std::vector<std::string> all = Expected("", false);
+    ASSERT_GE(all.size(), 3u);
+    auto panes = Panes();
+    ASSERT_GE(panes.size(), 2u) << "the banks and the playlists";
+    const int entryY = panes[kPlaylistsPane].front().Centre();
+    ClickAt(kScanX + 40, entryY);
+    PumpUntil([] { return false; }, 600);
+    SaveEditorSnapshot("browser_playlist_typing.png");
+    const XKeyboard keys;
+    keys.FocusAt(OnScreen(kScanX + 40, entryY));
+    keys.Type("stage set");
+    keys.Press(XK_Return);
+    ASSERT_TRUE(PumpUntil([] { return PlaylistContents() == std::vector<std::string>{"stage set|"}; }, 5000, 100))
+        << (PlaylistContents().empty() ? std::string("no playlist") : PlaylistContents().front());
+    Settle();
+    SaveEditorSnapshot("browser_playlist_created.png");
+
+    // The playlist's item is where the entry was; the entry follows it.
+    const XMouse mouse;
+    for (int row = 0; row < 2; ++row) {
+        // The pointer rests on the row before the hand presses it.
+        XKeyboard().FocusAt(OnScreen(kRowX, kFirstRowY + row * kRowH));
+        PumpUntil([] { return false; }, 600);
+        mouse.Drag(OnScreen(kRowX, kFirstRowY + row * kRowH), OnScreen(kScanX + 60, entryY), 20);
+        const std::string expected = "stage set|" + all[0] + (row == 1 ? "," + all[1] : "");
+        EXPECT_TRUE(PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{expected}; }, 5000, 100))
+            << "after dragging row " << row;
+        Settle();
+    }
+    SaveEditorSnapshot("browser_playlist_filled.png");
+
+    ClickAt(kScanX + 60, entryY);
+    Settle();
+    SaveEditorSnapshot("browser_playlist_shown.png");
+    EXPECT_EQ(ShownRows(), 2);
+    EXPECT_EQ(NameAtRow(1), all[1]);
+
+    ClickAt(kSynthsX, kCategoryY);
+    Settle();
+    EXPECT_EQ(ShownRows(), std::min<int>(static_cast<int>(Expected("", true).size()), kListRows));
+}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -253,6 +254,17 @@ class XMouse : private pvtest::XConnection {
         XTestFakeButtonEvent(mDisplay, 1, False, 50);
         XFlush(mDisplay);
     }
+    // Turns of the wheel at the point, towards the user (down) or away.
+    void Wheel(juce::Point<int> at, int notches) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
+        const unsigned int button = notches > 0 ? 5 : 4;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            XTestFakeButtonEvent(mDisplay, button, True, 20);
+            XTestFakeButtonEvent(mDisplay, button, False, 20);
+        }
+        XSync(mDisplay, False);
+    }
 };
 
 // The slot view's first soft knob (the complex oscillator's pitch on the
@@ -261,5 +273,198 @@ class XMouse : private pvtest::XConnection {
 constexpr int kPitchKnobX = kSlotViewX + 8 + 12 + 28, kPitchKnobY = kSlotViewY + 40 + 4 + 36 + 28;
 constexpr const char* kPitchParameter = "_Slot1_ComplexOscPartOne_PitchAmount";
 
+
+// The filter column's viewport and the column of pixels scanned down it (the
+// left edge of every filter list's first item), in editor coordinates.
+constexpr int kColumnTop = 44 + 130, kColumnH = 410, kScanX = 12, kScanW = 3;
+constexpr unsigned long kColumnFace = 0x171e26;
+constexpr int kColumnScrollBarX = 260 - 4;
+// The result list, its rows and the part of a row that holds the name.
+constexpr int kListX = 262, kListTop = 44 + 62, kListRows = 470 / kRowH;
+constexpr int kNameColumnX = kListX + 28, kNameColumnW = 140, kDetailColumnX = kListX + 250, kDetailColumnW = 150;
+// The category buttons, the clear button, the result header's buttons and
+// the information panel's favourite heart.
+constexpr int kCategoryY = 44 + 44 + 11, kAllX = 10 + 22, kSynthsX = 59 + 22;
+constexpr int kClearX = 10 + 120, kClearY = 44 + 72 + 11;
+constexpr int kSortButtonX = kListX + 200 + 9, kHeaderButtonY = 44 + 10 + 31 + 9;
+constexpr int kChoiceButton1X = kListX + 12 + 80, kChoiceButton2X = kListX + 243 + 80;
+constexpr int kFavouritesFirstX = kListX + 438 + 11, kFavouritesFirstY = 44 + 10 + 5 + 10;
+constexpr int kHeartX = 748 + 218 + 12, kHeartY = 44 + 10 + 11;
+// The panes of the filter column, in the order it shows them with a category chosen.
+enum Pane { kBanksPane = 0, kPlaylistsPane = 1, kTypesPane = 2, kCharacteristicsPane = 3, kInstrumentsPane = 4 };
+
+struct ItemRun {
+    int mTop, mBottom;
+    int Centre() const { return (mTop + mBottom) / 2; }
+};
+
+inline unsigned long Brightest(unsigned long rgb)
+{
+    return std::max({(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF});
+}
+
+// The presets a query of the database lists for the conditions, in the
+// list's default order; `where` is added to the browser's own conditions of
+// the category (synths: the west-coast synth and the two-part synth's multis).
+inline std::vector<std::string> Expected(const std::string& where, bool synths,
+                                  const std::string& order = "pi.featured_idx, LOWER(pi.name) ASC , LOWER(t.name) ASC")
+{
+    const std::string instruments =
+        synths ? "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27)"
+               : "(pi.instrument_key=1 OR (pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27)";
+    return Recorded("SELECT pi.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type JOIN Instruments i ON "
+                    "i.key_id = pi.instrument_key JOIN Packs p ON p.key_id = pi.pack JOIN Variations v ON v.key_id = "
+                    "pi.instrument_variation_key_id JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer WHERE "
+                    "pi.hide_in_browser = 0 AND " +
+                    instruments + (where.empty() ? "" : " AND " + where) + " ORDER BY " + order);
+}
+
+// The browser read off the screen: the filter items are the faces down the
+// filter column, the result rows the rows of the list that hold text, their
+// presets those a click loads.
+class BrowserHostScreen : public BrowserHost {
+  protected:
+    // Each test starts on a data root of its own and leaves a fresh one to
+    // the tests after it: what it chose (filters, sorting, favourites,
+    // playlists) stays with it.
+    void SetUp() override
+    {
+        ASSERT_TRUE(PrepareDataRoot());
+        ASSERT_TRUE(FillDataRoot());
+        BrowserHost::SetUp();
+    }
+    void TearDown() override
+    {
+        BrowserHost::TearDown();
+        FillDataRoot();
+    }
+    // The rows of filter items down the column: runs at least 12 px high
+    // across the scanned pixels of anything but the column's own face (the
+    // strokes of a title's letters are shorter).
+    std::vector<ItemRun> ItemRows() const
+    {
+        const auto at = OnScreen(kScanX, kColumnTop);
+        const std::vector<unsigned long> pixels = mProbe.Grab(at.x, at.y, kScanW, kColumnH);
+        std::vector<ItemRun> runs;
+        int start = -1;
+        for (int y = 0; y <= kColumnH; ++y) {
+            bool face = y < kColumnH && pixels.size() == static_cast<size_t>(kScanW * kColumnH);
+            for (int x = 0; face && x < kScanW; ++x) {
+                const unsigned long pixel = pixels[static_cast<size_t>(y * kScanW + x)];
+                face = pixel != kColumnFace;
+            }
+            if (face && start < 0)
+                start = y;
+            if (!face && start >= 0) {
+                if (y - start >= 12)
+                    runs.push_back({kColumnTop + start, kColumnTop + y - 1});
+                start = -1;
+            }
+        }
+        return runs;
+    }
+    // The panes shown, each with its rows of items: rows less than 8 px apart
+    // belong to one pane.
+    std::vector<std::vector<ItemRun>> Panes() const
+    {
+        std::vector<std::vector<ItemRun>> panes;
+        for (const ItemRun& run : ItemRows()) {
+            if (panes.empty() || run.mTop - panes.back().back().mBottom > 8)
+                panes.emplace_back();
+            panes.back().push_back(run);
+        }
+        return panes;
+    }
+    // Clicks the first item of a pane; false when the pane is not shown.
+    // The last pane is clicked with the column scrolled to its end.
+    bool ClickFirstItem(size_t pane, bool last = false)
+    {
+        if (last) {
+            const auto before = ItemRows();
+            // The column's scroll bar dragged from its top to its bottom.
+            XMouse().Drag(OnScreen(kColumnScrollBarX, kColumnTop + 6), OnScreen(kColumnScrollBarX, kColumnTop + kColumnH + 40));
+            // The column has scrolled once its rows stop moving.
+            pvtest::PumpUntil([&] { return ItemRows().front().mTop != before.front().mTop; }, 5000, 100);
+            std::vector<ItemRun> now;
+            pvtest::PumpUntil(
+                [&] {
+                    pvtest::PumpUntil([] { return false; }, 400);
+                    const auto rows = ItemRows();
+                    const bool still = !rows.empty() && !now.empty() && rows.front().mTop == now.front().mTop;
+                    now = rows;
+                    return still;
+                },
+                5000);
+        }
+        const auto panes = Panes();
+        if (!last && pane >= panes.size())
+            return false;
+        if (panes.empty())
+            return false;
+        ClickAt(kScanX + 8, (last ? panes.back() : panes[pane]).front().Centre());
+        Settle();
+        return true;
+    }
+    // The number of result rows that hold text, from the top.
+    int ShownRows() const
+    {
+        int rows = 0;
+        for (; rows < kListRows; ++rows) {
+            const auto at = OnScreen(kNameColumnX, kFirstRowY + rows * kRowH - 7);
+            int ink = 0;
+            for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kNameColumnW, 14))
+                ink += Brightest(pixel) > 0x90;
+            if (ink < 6)
+                break;
+        }
+        return rows;
+    }
+    std::vector<unsigned long> DetailColumn() const
+    {
+        const auto at = OnScreen(kDetailColumnX, kFirstRowY - 7);
+        return mProbe.Grab(at.x, at.y, kDetailColumnW, 6 * kRowH);
+    }
+    // The list has redrawn after a click: its picture stays the same for half a second.
+    void Settle()
+    {
+        std::vector<unsigned long> before;
+        const auto at = OnScreen(kListX, kListTop);
+        pvtest::PumpUntil(
+            [&] {
+                pvtest::PumpUntil([] { return false; }, 500);
+                std::vector<unsigned long> now = mProbe.Grab(at.x, at.y, 470, 470);
+                const bool same = now == before;
+                before = std::move(now);
+                return same;
+            },
+            10000);
+    }
+    // The name of the preset a click on the row loads.
+    std::string NameAtRow(int row)
+    {
+        const Loaded before = Current();
+        ClickAt(kRowX, kFirstRowY + row * kRowH);
+        const Loaded loaded = AwaitChange(before);
+        return loaded.mName;
+    }
+    // The list shows the expected rows: as many (as far as the list shows
+    // them), the first and the last shown the expected presets.
+    void ExpectRows(const std::vector<std::string>& expected, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(expected.empty()) << "the database lists presets for " << what;
+        const int shown = std::min<int>(static_cast<int>(expected.size()), kListRows);
+        EXPECT_EQ(ShownRows(), shown);
+        // A click on the row of the preset already loaded loads nothing: that row goes last.
+        // The last row checked lies clear of the list's bottom edge, which scrolls on a click.
+        std::vector<int> rows = {0};
+        if (shown > 1)
+            rows.push_back(std::min(shown, kListRows - 5) - 1);
+        if (Current().mName == expected.front())
+            std::reverse(rows.begin(), rows.end());
+        for (const int row : rows)
+            EXPECT_EQ(NameAtRow(row), expected[static_cast<size_t>(row)]) << "row " << row;
+    }
+};
 
 } // namespace pvtest::browserhost

@@ -178,7 +178,8 @@ void BrowserCombobox::enablementChanged()
     SmartComponent::enablementChanged();
     if (!mTextBox || !mButton)
         return;
-    const bool enabled = isEnabled() && isShowing();
+    // Enabled while hidden (the window not open yet) it is enabled when shown.
+    const bool enabled = isEnabled();
     const bool ellipsizes = mTextBox->IsEllipsizeEnabled();
     if (!enabled) {
         mTextBox->setEnabled(false);
@@ -200,6 +201,13 @@ void BrowserCombobox::enablementChanged()
     mEllipsized = mTextBox->IsEllipsized();
     mTextBox->UpdateEllipsis();
     repaint();
+}
+
+void BrowserCombobox::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    if (mTextBox && mButton && !mButton->isVisible() && mTextBox->IsEllipsizeEnabled())
+        mTextBox->setSize(getWidth() - mTextBox->getX(), mTextBox->getHeight());
 }
 
 void BrowserCombobox::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)

@@ -42,6 +42,9 @@ class BrowserCombobox : public DeclarativeUI::SmartComponent, public Declarative
     // "button" child that is no button.
     void UpdateAfterChildrenLoading() override;
     void enablementChanged() override;
+    // A new size places the children by the skin's proportions; the text box
+    // of a disabled box then takes the hidden button's place again.
+    void ResizeSmartComponent() override;
 
     // The text in the box's editor.
     const std::string& GetText() const override;

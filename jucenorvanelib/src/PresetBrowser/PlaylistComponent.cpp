@@ -345,11 +345,13 @@ void PlaylistComponent::onSmartComponentClicked(SmartComponent* component, const
             return;
         }
     }
+    // The playlist is chosen before the list's own handling tells the skin
+    // of the click: the browser then shows the playlist chosen.
     mSelectedPlaylist = -1;
-    SmartFilledComponent::onSmartComponentClicked(component, event);
     for (size_t i = 0; item && i < PlaylistItemCount(); ++i)
         if (mItems[i] == item && item->GetToggleState())
             SetSelectedPlaylist(GetPlaylistInfo(i).second);
+    SmartFilledComponent::onSmartComponentClicked(component, event);
 }
 
 void PlaylistComponent::onSmartComponentToggled(SmartComponent* button)

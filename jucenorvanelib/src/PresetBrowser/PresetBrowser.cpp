@@ -240,19 +240,23 @@ void PresetBrowser::FindChildren()
         const std::string name = std::string("Category ") + kCategoryNames[i];
         mCategoryButtons[i] = FindMandatory<Button>(name, "Failed to load mandatory component " + name);
     }
-    // A pane's title ("Types Title" for "Types Filter") shows and hides with it.
-    for (const char* name :
-         {"Packs Filter", "Types Filter", "Characteristics Filter", "Variations Filter", "VariationsBottom Filter"}) {
-        std::string title = name;
-        title.replace(title.rfind(" Filter"), 7, " Title");
+    // A pane's title ("Types Title" for "Types Filter") shows and hides with
+    // it; the two instrument panes share one.
+    const std::pair<const char*, const char*> kTitles[] = {{"Packs Filter", "Packs Title"},
+                                                           {"Playlists Filter", "Playlists Title"},
+                                                           {"Types Filter", "Types Title"},
+                                                           {"Characteristics Filter", "Characteristics Title"},
+                                                           {"Variations Filter", "Variations Title"},
+                                                           {"VariationsBottom Filter", "Variations Title"}};
+    for (const auto& [name, title] : kTitles) {
         SmartComponent* pane = FindSmartDescendant(*this, name);
-        if (SmartComponent* caption = FindSmartDescendant(*this, title)) {
+        if (SmartComponent* caption = pane ? FindSmartDescendant(*this, title) : nullptr) {
             mPaneTitles.emplace_back(pane, caption);
-            caption->setVisible(pane->isVisible());
             pane->AddListener(this);
             mListenedChildren.push_back(pane);
         }
     }
+    ShowPaneTitles();
     mController.AttachBrowserView(this);
     mController.SetViewAttached(true);
     mController.Refilter(false);
@@ -270,6 +274,8 @@ void PresetBrowser::FindChildren()
     mFilterViewport = dynamic_cast<ZoomableComponent*>(FindSmartDescendant(*this, "Filter Viewport"));
     if (!mFilterViewport)
         NV_LOG_LOC("browser", kLogWarning, "No ZoomableComponent named 'Filter Viewport' found");
+    else
+        CollectFilterColumn();
 
     // The search field announces the end of typing; the designer field its validation.
     TypedEntry entry;
@@ -286,6 +292,87 @@ void PresetBrowser::FindChildren()
         mListenedChildren.push_back(child);
     }
     mChildrenFound = true;
+}
+
+// ---------------------------------------------------------------------------
+// Filter column
+
+namespace {
+
+// Between a title and its list, and after a list, in skin units.
+constexpr int kTitleGap = 2;
+constexpr int kListGap = 12;
+
+} // namespace
+
+void PresetBrowser::CollectFilterColumn()
+{
+    mFilterColumn = mFilterViewport->GetAttached();
+    if (!mFilterColumn)
+        return;
+    std::vector<std::pair<int, SColumnEntry>> children;
+    for (juce::Component* child : mFilterColumn->getChildren())
+        if (auto* smart = dynamic_cast<SmartComponent*>(child)) {
+            const bool list = dynamic_cast<SmartFilledComponent*>(smart) != nullptr;
+            children.push_back({smart->getY(), {smart, smart->getHeight(), list}});
+            if (std::find(mListenedChildren.begin(), mListenedChildren.end(), smart) == mListenedChildren.end()) {
+                smart->AddListener(this);
+                mListenedChildren.push_back(smart);
+            }
+        }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    mColumnEntries.clear();
+    for (const auto& [top, entry] : children)
+        mColumnEntries.push_back(entry);
+    mColumnTop = children.empty() ? 0 : children.front().first;
+    mColumnReferenceWidth = static_cast<float>(mFilterColumn->getWidth());
+}
+
+void PresetBrowser::StackFilterColumn()
+{
+    if (!mFilterColumn || !mFilterViewport || mStacking || mColumnReferenceWidth <= 0.0f)
+        return;
+    mStacking = true;
+    const float scale = static_cast<float>(mFilterColumn->getWidth()) / mColumnReferenceWidth;
+    const auto scaled = [scale](int units) { return static_cast<int>(static_cast<float>(units) * scale + 0.5f); };
+    std::vector<juce::Rectangle<int>> places;
+    int y = scaled(mColumnTop);
+    for (const SColumnEntry& entry : mColumnEntries) {
+        SmartComponent* child = entry.mChild;
+        const int height = entry.mList ? child->getHeight() : scaled(entry.mHeight);
+        places.emplace_back(child->getX(), y, child->getWidth(), height);
+        if (child->isVisible())
+            y += height + scaled(entry.mList ? kListGap : kTitleGap);
+    }
+    const int height = std::max(y + scaled(mColumnTop), mFilterViewport->getHeight());
+    if (height != mFilterColumn->getHeight())
+        mFilterColumn->setSize(mFilterColumn->getWidth(), height);
+    // The column's own resize placed its children by their old proportions.
+    for (size_t i = 0; i < mColumnEntries.size(); ++i) {
+        SmartComponent* child = mColumnEntries[i].mChild;
+        juce::Rectangle<int> place = places[i];
+        if (mColumnEntries[i].mList)
+            place.setHeight(child->getHeight());
+        child->setBounds(place);
+        mFilterColumn->SetChildRelBounds(child, place.getX(), place.getY(), place.getWidth(), place.getHeight());
+    }
+    mStacking = false;
+}
+
+void PresetBrowser::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    StackFilterColumn();
+}
+
+void PresetBrowser::onSmartComponentResized(SmartComponent* component)
+{
+    for (const SColumnEntry& entry : mColumnEntries)
+        if (entry.mChild == component && entry.mList) {
+            StackFilterColumn();
+            return;
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -424,6 +511,7 @@ void PresetBrowser::UpdateResults(bool refilter, bool reselect)
             MatchSelectionToCurrentPreset(false);
     }
     mController.UpdateFilterVisibility();
+    StackFilterColumn();
     mUpdating = false;
 }
 
@@ -820,6 +908,9 @@ void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juc
     if (component == mClearFilterButton) {
         ClearPlaylistSelection();
         ResetFilters(true);
+        // The lists it cleared are shorter: the column starts again at its top.
+        if (mFilterViewport)
+            mFilterViewport->GetViewport().setViewPosition(0, 0);
         return;
     }
     for (size_t i = 0; i < mCategoryButtons.size(); ++i)
@@ -829,11 +920,28 @@ void PresetBrowser::onSmartComponentClicked(SmartComponent* component, const juc
         }
 }
 
+void PresetBrowser::ShowPaneTitles()
+{
+    for (const auto& [pane, caption] : mPaneTitles) {
+        bool shown = false;
+        for (const auto& [other, otherCaption] : mPaneTitles)
+            shown = shown || (otherCaption == caption && other->isVisible());
+        caption->setVisible(shown);
+    }
+}
+
 void PresetBrowser::onSmartComponentVisibilityChanged(SmartComponent* component, bool)
 {
     for (const auto& [pane, caption] : mPaneTitles)
-        if (pane == component)
-            caption->setVisible(pane->isVisible());
+        if (pane == component) {
+            ShowPaneTitles();
+            break;
+        }
+    for (const SColumnEntry& entry : mColumnEntries)
+        if (entry.mChild == component) {
+            StackFilterColumn();
+            return;
+        }
 }
 
 void PresetBrowser::onSmartComponentTextValidated(SmartComponent* component, bool validated)

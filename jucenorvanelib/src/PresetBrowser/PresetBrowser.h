@@ -86,6 +86,7 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     // Finds the mandatory children; a missing one throws std::runtime_error.
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(SmartComponent* rootView) override;
+    void ResizeSmartComponent() override;
 
     // ------------------------------------------------------------ results
     void UpdateResults(bool refilter, bool reselect) override;
@@ -144,6 +145,12 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
     void onSmartComponentTextValidated(DeclarativeUI::SmartComponent* component, bool validated) override;
     void onSmartComponentVisibilityChanged(DeclarativeUI::SmartComponent* component, bool showing) override;
+    void onSmartComponentResized(DeclarativeUI::SmartComponent* component) override;
+
+    // Lays the filter column's shown children out one below the other in
+    // their skin order, at the column's scale, and fits the column's height
+    // to them (at least the viewport's).
+    void StackFilterColumn();
 
     // ------------------------------------------------------------ state
     int32_t GetPrimarySortKind() const { return mPrimaryKind; }
@@ -166,6 +173,9 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
 
   private:
     void FindChildren();
+    void CollectFilterColumn();
+    // Each pane title shows while one of its panes does.
+    void ShowPaneTitles();
     void DetachFromController();
     template <typename T> T* FindMandatory(const std::string& name, const std::string& message);
     void RefreshCount();
@@ -200,6 +210,18 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     ZoomableComponent* mFilterViewport = nullptr;
     std::vector<DeclarativeUI::SmartComponent*> mListenedChildren;
     std::vector<std::pair<DeclarativeUI::SmartComponent*, DeclarativeUI::SmartComponent*>> mPaneTitles;
+    // The filter column's children in skin order, with their skin height
+    // (a list sets its own) and whether they are lists.
+    struct SColumnEntry {
+        DeclarativeUI::SmartComponent* mChild = nullptr;
+        int mHeight = 0;
+        bool mList = false;
+    };
+    DeclarativeUI::SmartComponent* mFilterColumn = nullptr;
+    std::vector<SColumnEntry> mColumnEntries;
+    int mColumnTop = 0;
+    float mColumnReferenceWidth = 0.0f;
+    bool mStacking = false;
 
     int32_t mPrimaryKind = kSortFeatured;
     bool mPrimaryDescending = false;

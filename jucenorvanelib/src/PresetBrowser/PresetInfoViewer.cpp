@@ -600,6 +600,9 @@ bool PresetInfoViewer::keyPressed(const juce::KeyPress& key)
 {
     if (!mPresetManager.IsSoundDesignMode() || !isShowing())
         return false;
+    // Keys typed into a field are text, even where the field does not take them.
+    if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()))
+        return false;
     const bool designFlag = mController.IsSoundDesignMode();
     switch (key.getKeyCode()) {
     case 'q':

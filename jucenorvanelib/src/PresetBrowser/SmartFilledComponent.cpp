@@ -759,10 +759,18 @@ void EditableSmartFilledComponent::onSmartComponentToggled(SmartComponent* butto
     if (item->GetToggleState()) {
         item->setSize(mAttributes.mEditWidth, item->getHeight());
         UpdateHeightToFit();
+        // The value is typed into an empty field, not after the entry's label.
+        if (item->IsEditable() && !item->IsEditorOpen()) {
+            item->OpenEditor();
+            item->GetTextBox().GetEditor().setText({}, false);
+        }
         return;
     }
-    const std::string label = item->GetText();
-    if (label == GetNewItemLabel()) {
+    const std::string typed = item->GetText();
+    const size_t first = typed.find_first_not_of(' ');
+    const std::string label =
+        first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    if (typed == GetNewItemLabel()) {
         UpdateHeightToFit();
     } else if (!label.empty()) {
         AddItem(label);

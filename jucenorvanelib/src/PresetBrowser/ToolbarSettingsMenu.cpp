@@ -20,6 +20,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -49,6 +50,38 @@ juce::String Utf8(const std::string& text)
 std::string ParentFolder(const std::string& path)
 {
     return fs::path(path).parent_path().string();
+}
+
+// The user's documents folder, or the home folder when there is none.
+std::string DefaultExchangeFolder()
+{
+    const std::string documents = Platform::XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    boost::system::error_code failed;
+    if (!documents.empty() && fs::is_directory(documents, failed))
+        return documents;
+    return Platform::HomeFolder();
+}
+
+// A folder the choosers can open: the one given while it exists, else the default.
+std::string ExistingFolderOr(const std::string& folder)
+{
+    boost::system::error_code failed;
+    return !folder.empty() && fs::is_directory(folder, failed) ? folder : DefaultExchangeFolder();
+}
+
+// The path as chosen, with the extension of the patterns' first "*.ext"
+// added when the user typed the name of a new file without it.
+std::string WithExtension(const std::string& path, const std::string& patterns)
+{
+    boost::system::error_code failed;
+    if (patterns.rfind("*.", 0) != 0 || fs::exists(path, failed))
+        return path;
+    const size_t end = patterns.find(';');
+    const std::string extension = patterns.substr(1, end == std::string::npos ? end : end - 1);
+    if (boost::algorithm::to_lower_copy(fs::path(path).extension().string()) ==
+        boost::algorithm::to_lower_copy(extension))
+        return path;
+    return path + extension;
 }
 
 // Bundles are ZIP archives; a preset file is a text archive.
@@ -133,7 +166,7 @@ class ToolbarSettingsMenu::ImportMessages : public IUserMessages {
 };
 
 ToolbarSettingsMenu::ToolbarSettingsMenu(Host& host)
-    : mHost(host), mLastFolder(Platform::XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents"))
+    : mHost(host), mLastFolder(DefaultExchangeFolder())
 {
 }
 
@@ -223,7 +256,7 @@ std::string ToolbarSettingsMenu::SuggestedPath(const std::string& name, const st
     std::string file = MakeFileName(name);
     if (!extension.empty())
         file += "." + extension;
-    return (fs::path(mLastFolder) / file).string();
+    return (fs::path(ExistingFolderOr(mLastFolder)) / file).string();
 }
 
 // ---------------------------------------------------------------------------
@@ -258,8 +291,15 @@ juce::PopupMenu ToolbarSettingsMenu::BuildMenu()
     mFirstWindowSizeId = std::max<int>(kFirstWindowSize, kFirstBank + static_cast<int>(mBankNames.size()));
     mWindowSizes = mHost.GetWindowSizeNames();
     const std::string current = mHost.GetCurrentWindowSize();
+    // Listed from the smallest up; the skin lists its reference size last.
+    std::vector<size_t> order(mWindowSizes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return std::atoi(mWindowSizes[a].c_str()) < std::atoi(mWindowSizes[b].c_str());
+    });
     juce::PopupMenu sizes;
-    for (size_t i = 0; i < mWindowSizes.size(); ++i)
+    for (const size_t i : order)
         sizes.addItem(mFirstWindowSizeId + static_cast<int>(i), Utf8(mWindowSizes[i]), true,
                       mWindowSizes[i] == current);
     menu.addSubMenu("Resize Window", sizes, true, picture(kZoomPicture));
@@ -398,24 +438,24 @@ void ToolbarSettingsMenu::RunExport(const std::string& popupTitle, const std::st
                                     const std::string& patterns, const std::string& failureText,
                                     std::function<bool(const std::string& path)> write)
 {
-    ShowPleaseWait(popupTitle, popupMessage);
     FileChooserRequest request;
     request.mMode = FileChooserRequest::Mode::kSave;
     request.mTitle = chooserTitle;
     request.mStart = suggestedPath;
     request.mFilter = patterns;
     GetPresenter().ChooseFile(
-        request, mLife.Guard([this, failureText, write = std::move(write)](std::optional<std::string> path) {
-            if (!path || path->empty()) {
-                ClosePopup();
+        request, mLife.Guard([this, popupTitle, popupMessage, patterns, failureText,
+                              write = std::move(write)](std::optional<std::string> chosen) {
+            if (!chosen || chosen->empty())
                 return;
-            }
-            mLastFolder = ParentFolder(*path);
+            const std::string path = WithExtension(*chosen, patterns);
+            mLastFolder = ParentFolder(path);
+            ShowPleaseWait(popupTitle, popupMessage);
             bool written = false;
             try {
-                written = write(*path);
+                written = write(path);
             } catch (const std::exception& e) {
-                NV_LOG_LOC(kLogCategory, kLogError, "Export to ", *path, " failed : ", e.what());
+                NV_LOG_LOC(kLogCategory, kLogError, "Export to ", path, " failed : ", e.what());
             }
             if (written)
                 ClosePopup();
@@ -489,18 +529,16 @@ void ToolbarSettingsMenu::ExportBank(const std::string& bank)
 // ---------------------------------------------------------------------------
 void ToolbarSettingsMenu::StartImport()
 {
-    ShowPleaseWait("Import", "Importing, please wait . . .");
     FileChooserRequest request;
     request.mMode = FileChooserRequest::Mode::kOpen;
     request.mTitle = "Import Presets";
-    request.mStart = mLastFolder;
+    request.mStart = ExistingFolderOr(mLastFolder);
     request.mFilter = GetImportPatterns();
     GetPresenter().ChooseFile(request, mLife.Guard([this](std::optional<std::string> path) {
-        if (!path || path->empty()) {
-            ClosePopup();
+        if (!path || path->empty())
             return;
-        }
         mLastFolder = ParentFolder(*path);
+        ShowPleaseWait("Import", "Importing, please wait . . .");
         try {
             ImportFile(*path);
         } catch (const std::exception& e) {

@@ -154,8 +154,9 @@ class ToolbarSettingsMenu {
     // The popup shows the title and message with its default button.
     void ShowMessage(const std::string& title, const std::string& message);
 
-    // Opens the save chooser after the please-wait popup; on a choice the last
-    // folder follows and write() makes the file. False from write shows the
+    // Opens the save chooser; on a choice the file takes the patterns'
+    // extension when it has none, the last folder follows, the please-wait
+    // popup shows and write() makes the file. False from write shows the
     // failure text.
     void RunExport(const std::string& popupTitle, const std::string& popupMessage, const std::string& chooserTitle,
                    const std::string& suggestedPath, const std::string& patterns, const std::string& failureText,

@@ -28,8 +28,10 @@ AboutPanel::AboutPanel(const std::string& name) : ATopLevelComponent(name, true,
 AboutPanel::~AboutPanel()
 {
     EndLife();
-    if (SmartComponent* content = mContent.Get())
+    if (SmartComponent* content = mContent.Get()) {
         content->RemoveListener(this);
+        content->removeMouseListener(this);
+    }
     if (SmartComponent* content = mScrollableContent.Get())
         content->RemoveListener(this);
 }
@@ -47,15 +49,27 @@ void AboutPanel::UpdateAfterChildrenLoading()
     SmartComponent* scrollable = GetChildComponent("AboutPanel_ScrollableContent", true, 0);
     mContent = content ? WatchedPointer<SmartComponent>(content) : WatchedPointer<SmartComponent>();
     mScrollableContent = scrollable ? WatchedPointer<SmartComponent>(scrollable) : WatchedPointer<SmartComponent>();
-    if (content)
+    if (content) {
         content->AddListener(this);
+        // A click on the content or its texts reaches the panel's own mouseUp.
+        content->addMouseListener(this, true);
+    }
     if (scrollable)
         scrollable->AddListener(this);
 }
 
+void AboutPanel::mouseUp(const juce::MouseEvent& event)
+{
+    const LifeWatch self = GetLifeWatch();
+    ATopLevelComponent::mouseUp(event);
+    if (self.IsAlive() && isVisible())
+        Close({});
+}
+
 void AboutPanel::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
 {
-    Close({});
+    if (isVisible())
+        Close({});
 }
 
 } // namespace Norvane::JuceNorvaneLib

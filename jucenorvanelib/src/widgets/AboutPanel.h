@@ -20,6 +20,8 @@ class AboutPanel : public ATopLevelComponent {
     ~AboutPanel() override;
 
     void UpdateAfterChildrenLoading() override;
+    // A click anywhere on the panel, on its content or on the darkened window around it, closes it.
+    void mouseUp(const juce::MouseEvent& event) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
 
     DeclarativeUI::SmartComponent* GetContent() const { return mContent.Get(); }

@@ -572,6 +572,10 @@ void ResultListHeader::UpdateAfterChildrenLoading()
         for (Button* button : {column.mSortButton, column.mChoiceButton})
             if (button)
                 button->AddListener(this);
+        // The list starts in ascending order: the first click on a sort button turns it round.
+        column.mAscending = true;
+        if (column.mSortButton)
+            column.mSortButton->SetText(kGlyphSortAscending);
     }
     SetSortColumn(0);
     mLoaded = true;

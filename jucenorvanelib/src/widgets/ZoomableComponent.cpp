@@ -106,6 +106,8 @@ void ZoomableComponent::UpdateAfterChildrenLoading()
     mMouseSource = source;
     mViewport.setViewedComponent(mAttached.get(), false);
     mAttached->setVisible(true);
+    if (getWidth() > 0 && mAttached->getWidth() > 0)
+        mWidthRatio = static_cast<double>(mAttached->getWidth()) / getWidth();
     addAndMakeVisible(mViewport, order);
     for (const char* name : {"h_zoom_in", "h_zoom_out"}) {
         auto* button = dynamic_cast<Button*>(GetChildComponent(name, false, 0));
@@ -126,6 +128,8 @@ void ZoomableComponent::Zoom(Axis axis, double factor, juce::Point<int> anchor)
         const int width = std::max(static_cast<int>(b.getWidth() * factor), getWidth());
         const int x = static_cast<int>(b.getX() - (anchor.x - b.getX()) * (factor - 1.0));
         mAttached->setBounds(x, b.getY(), width, b.getHeight());
+        if (getWidth() > 0)
+            mWidthRatio = static_cast<double>(width) / getWidth();
     } else {
         const int height = std::max(static_cast<int>(b.getHeight() * factor), getHeight());
         mAttached->setBounds(b.getX(), (getHeight() - height) / 2, b.getWidth(), height);
@@ -188,8 +192,10 @@ void ZoomableComponent::mouseUp(const juce::MouseEvent& event)
 
 void ZoomableComponent::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (event.mods.isCtrlDown() && mOptions.mZooming && mAttached)
+    if (event.mods.isCtrlDown() && mOptions.mZooming && mAttached) {
         mAttached->setBounds(0, 0, getWidth(), getHeight());
+        mWidthRatio = 1.0;
+    }
 }
 
 void ZoomableComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
@@ -211,6 +217,17 @@ void ZoomableComponent::ResizeSmartComponent()
     mViewport.setBounds(0, 0, w, h);
     if (mScrollbarRatio >= 0.0)
         mViewport.setScrollBarThickness(static_cast<int>(w * mScrollbarRatio + 0.5));
+    // The attached component follows a change of the interface size with the
+    // width (and zoom) it has in this container.
+    if (!mOptions.mStretchWidth && mAttached && w > 0) {
+        if (mWidthRatio <= 0.0 && mAttached->getWidth() > 0)
+            mWidthRatio = static_cast<double>(mAttached->getWidth()) / w;
+        const int width = static_cast<int>(w * mWidthRatio + 0.5);
+        if (mWidthRatio > 0.0 && width != mAttached->getWidth() && mAttached->getWidth() > 0) {
+            const double factor = static_cast<double>(width) / mAttached->getWidth();
+            mAttached->setSize(width, std::max(static_cast<int>(mAttached->getHeight() * factor + 0.5), h));
+        }
+    }
     if (mOptions.mStretchWidth && mAttached && mAttached->getHeight() > 0) {
         const double d = static_cast<double>(mAttached->getWidth()) / mAttached->getHeight();
         if (mLastAspect == -1.0 || mLastAspect != d)

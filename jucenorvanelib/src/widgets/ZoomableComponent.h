@@ -118,6 +118,8 @@ class ZoomableComponent : public DeclarativeUI::SmartComponent,
     double mReferenceAspect = -1.0;
     double mLastAspect = -1.0;
     double mScrollbarRatio = -1.0;
+    // The attached component's width over this container's; 0 until known.
+    double mWidthRatio = 0.0;
     bool mScrolling = false;
     DeclarativeUI::Signal<void(int)> mIsScrolling;
 };

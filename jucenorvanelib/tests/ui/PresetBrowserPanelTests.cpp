@@ -613,8 +613,11 @@ TEST_F(PanelFixture, ControlsSlotsAndTheFilterViewport)
     ZoomableComponent* viewport = mPanel->GetFilterViewport();
     ASSERT_NE(viewport, nullptr);
     EXPECT_EQ(viewport->GetViewport().getViewPositionY(), 0);
+    // The column is as tall as its lists: it scrolls as far as they reach below the view.
+    const int below = viewport->GetAttached()->getHeight() - viewport->GetViewport().getViewHeight();
     mPanel->ScrollFilterViewportTo(600, 20, nullptr);
-    EXPECT_GT(viewport->GetViewport().getViewPositionY(), 0);
+    EXPECT_EQ(viewport->GetViewport().getViewPositionY() > 0, below > 0);
+    EXPECT_LE(viewport->GetViewport().getViewPositionY(), std::max(below, 0));
 }
 
 // The hardware focus walks the screen's own buttons: the hovered look follows

@@ -463,17 +463,19 @@ TEST(ResultListOnScreen, HeaderSortAndChoiceButtons)
     EXPECT_EQ(screen.mHeader->GetSortColumn(), 0u);
     const juce::MouseEvent click = MakeMouseEvent(first, {5, 5});
 
-    screen.mHeader->onSmartComponentClicked(&first, click);
+    // The list starts ascending: the first click turns it round.
     EXPECT_EQ(first.GetText(), kGlyphSortAscending);
     screen.mHeader->onSmartComponentClicked(&first, click);
-    EXPECT_EQ(first.GetText(), kGlyphSortDescending) << "the second click";
+    EXPECT_EQ(first.GetText(), kGlyphSortDescending);
+    screen.mHeader->onSmartComponentClicked(&first, click);
+    EXPECT_EQ(first.GetText(), kGlyphSortAscending) << "the second click";
     ASSERT_EQ(recorder.mSorts.size(), 2u);
-    EXPECT_TRUE(recorder.mSorts[0].mAscending);
-    EXPECT_FALSE(recorder.mSorts[1].mAscending);
+    EXPECT_FALSE(recorder.mSorts[0].mAscending);
+    EXPECT_TRUE(recorder.mSorts[1].mAscending);
 
     screen.mHeader->onSmartComponentClicked(&second, click);
     EXPECT_EQ(screen.mHeader->GetSortColumn(), 1u);
-    EXPECT_EQ(second.GetText(), kGlyphSortDescending) << "another column starts descending";
+    EXPECT_EQ(second.GetText(), kGlyphSortAscending) << "another column starts ascending";
     EXPECT_EQ(recorder.mSorts.back().mColumn, 1u);
 
     presenter.QueueMenuAnswer(3);

@@ -4,7 +4,7 @@
 // each item does, the export of a bank and its import into a fresh database,
 // the playlist export imported back, SysEx and preset files, every failure
 // text, cancelled choosers. Menus and choosers go through a scripted
-// presenter; the last test shows the menu and the please-wait popup on the
+// presenter; the last test shows the menu and the message popup on the
 // display with the default presenter.
 #include "../database/BrowserFixture.h"
 
@@ -594,13 +594,10 @@ TEST_F(SettingsMenuTest, CancelledChoosersAreSilent)
     for (const int item : {int(ToolbarSettingsMenu::kImport), int(ToolbarSettingsMenu::kExportPreset),
                            int(ToolbarSettingsMenu::kExportPlaylists), BankId("Mine")}) {
         SCOPED_TRACE(item);
-        // While the chooser is open the popup asks to wait.
+        // Nothing waits behind the chooser: the please-wait popup follows a choice.
         Choose(item, std::nullopt, false);
         ASSERT_EQ(mPresenter.PendingChoosers(), 1u);
-        EXPECT_TRUE(mPopup->isVisible());
-        EXPECT_EQ(mPopup->GetButton(0)->GetText(), "Please wait");
-        EXPECT_FALSE(mPopup->GetButton(1)->isVisible());
-        EXPECT_EQ(PopupMessage().find("please wait . . ."), PopupMessage().size() - 17);
+        EXPECT_FALSE(mPopup->isVisible());
         mPresenter.AnswerChooser(std::nullopt);
         EXPECT_FALSE(mPopup->isVisible());
         EXPECT_EQ(mMenu->GetLastFolder(), folder);
@@ -608,29 +605,27 @@ TEST_F(SettingsMenuTest, CancelledChoosersAreSilent)
     EXPECT_TRUE(mHost->mSignals.empty());
     EXPECT_TRUE(fs::is_empty(mExports));
 
-    // The titles of the please-wait popups.
-    struct Case {
-        int mItem;
-        std::string mTitle;
-        std::string mMessage;
-    };
-    for (const Case& c :
-         {Case{ToolbarSettingsMenu::kImport, "Import", "Importing, please wait . . ."},
-          Case{ToolbarSettingsMenu::kExportPreset, "Export Preset", "Exporting , please wait . . ."},
-          Case{ToolbarSettingsMenu::kExportPlaylists, "Export Playlists", "Exporting, please wait . . ."},
-          Case{BankId("Mine"), "Export Bank", "Exporting, please wait . . ."}}) {
-        Choose(c.mItem, std::nullopt, false);
-        EXPECT_EQ(PopupTitle(), c.mTitle);
-        EXPECT_EQ(PopupMessage(), c.mMessage);
-        // The menu goes before the chooser answers: the answer does nothing.
-        if (c.mItem == BankId("Mine")) {
-            mMenu.reset();
-            mPresenter.AnswerChooser((mExports / "late").string());
-            EXPECT_FALSE(fs::exists(mExports / "late"));
-        } else {
-            mPresenter.AnswerChooser(std::nullopt);
-        }
-    }
+    // The menu goes before the chooser answers: the answer does nothing.
+    Choose(BankId("Mine"), std::nullopt, false);
+    mMenu.reset();
+    mPresenter.AnswerChooser((mExports / "late").string());
+    EXPECT_FALSE(fs::exists(mExports / "late"));
+    EXPECT_FALSE(fs::exists(mExports / "late.pvpreset"));
+}
+
+// A name typed without the extension of the chooser's pattern gets it; a
+// file chosen as it is keeps its name.
+TEST_F(SettingsMenuTest, AnExportedFileTakesTheExtensionOfItsKind)
+{
+    Store({.mName = "Amber Lead", .mPack = "Mine"});
+    mHost->mExtension = "pvbundle";
+    Choose(ToolbarSettingsMenu::kExportPreset, (mExports / "typed").string());
+    EXPECT_TRUE(fs::is_regular_file(mExports / "typed.pvbundle"));
+    EXPECT_FALSE(fs::exists(mExports / "typed"));
+    WriteFile(mExports / "chosen", "an older export");
+    Choose(ToolbarSettingsMenu::kExportPreset, (mExports / "chosen").string());
+    EXPECT_FALSE(fs::exists(mExports / "chosen.pvbundle"));
+    EXPECT_NE(ReadFile(mExports / "chosen"), "an older export");
 }
 
 TEST_F(SettingsMenuTest, AMissingPictureNamesItself)
@@ -659,8 +654,8 @@ TEST(SettingsMenuNames, StampAndFileNames)
     EXPECT_EQ(ToolbarSettingsMenu::MakeFileName("Pad (soft) & more"), "Pad (soft) & more");
 }
 
-// The menu and the please-wait popup on the display, with the default presenter.
-TEST_F(SettingsMenuTest, MenuAndPleaseWaitPopupOnTheDisplay)
+// The menu and the message popup on the display, with the default presenter.
+TEST_F(SettingsMenuTest, MenuAndMessagePopupOnTheDisplay)
 {
     Store({.mName = "Amber Lead", .mPack = "Mine"});
     mHost->mAudioSettings = true;
@@ -735,13 +730,13 @@ TEST_F(SettingsMenuTest, MenuAndPleaseWaitPopupOnTheDisplay)
     RunDispatchLoopUntil([&] { return !mSettings->GetToggleState(); }, 2000);
     EXPECT_FALSE(mSettings->GetToggleState());
 
-    // The please-wait popup over the toolbar while the import chooser waits.
+    // The popup over the toolbar once the import's file is chosen: its failure.
     SetPresenter(scripted);
-    Choose(ToolbarSettingsMenu::kImport, std::nullopt, false);
+    Choose(ToolbarSettingsMenu::kImport, (mExports / "absent.bundle").string());
     ASSERT_TRUE(mPopup->isVisible());
     RunDispatchLoopFor(50);
     const juce::Image view = mBuilder->mView.createComponentSnapshot(mBuilder->mView.getLocalBounds(), true, 1.0f);
-    WriteSnapshot(view, "toolbar_settings_please_wait");
+    WriteSnapshot(view, "toolbar_settings_message");
     const auto popupArea = mPopup->getBoundsInParent();
     EXPECT_TRUE(Near(view.getPixelAt(popupArea.getX() + 4, popupArea.getBottom() - 4), juce::Colour(0xFF2C3E50), 6))
         << "the popup's own background";
@@ -749,5 +744,4 @@ TEST_F(SettingsMenuTest, MenuAndPleaseWaitPopupOnTheDisplay)
                              juce::Colour(0xFF1ABC9C), 30),
               5)
         << "the button's text";
-    mPresenter.AnswerChooser(std::nullopt);
 }

@@ -6,11 +6,40 @@
 #include "Midi/ParamMidiAssignDialog.h"
 #include "VST3/BaseController.h"
 #include "VST3/PluginMessageThread.h"
+#include "widgets/ATopLevelComponent.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
+
+namespace {
+
+// The popups and panels open in the interface close with the window that
+// shows them: the next window opens on the screens alone.
+void CloseOverlays(juce::Component& root)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* overlay = dynamic_cast<JuceNorvaneLib::ATopLevelComponent*>(child); overlay && overlay->isVisible())
+            overlay->Close({});
+        CloseOverlays(*child);
+    }
+}
+
+bool OfferToOverlays(juce::Component& root, const juce::KeyPress& key)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* overlay = dynamic_cast<JuceNorvaneLib::ATopLevelComponent*>(child);
+            overlay && overlay->isVisible() && overlay->keyPressed(key))
+            return true;
+        if (OfferToOverlays(*child, key))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 using JuceNorvaneLib::DeclarativeUI::BaseView;
 using JuceNorvaneLib::DeclarativeUI::GetWindowMetrics;
@@ -89,6 +118,8 @@ void JucedViewComp::UpdateHostBounds()
     const int width = getWidth();
     const int height = getHeight() + view->GetShownToolbarHeight();
     view->setBounds(view->getX(), view->getY(), width, height);
+    if (view->IsTakingHostSize())
+        return;
     if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
         Steinberg::IPtr<Steinberg::IPlugFrame> to(frame);
         Steinberg::IPtr<Steinberg::IPlugView> of(view);
@@ -271,6 +302,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::removed()
     // library's own thread takes the message thread over.
     if (JucedViewComp* view = ViewCompOf()) {
         view->PauseSizeTimer();
+        CloseOverlays(*view);
         view->DetachOpenGLContext();
         view->setVisible(false);
     }
@@ -316,11 +348,15 @@ bool JucedBaseView::keyStateChanged(bool isKeyDown)
     return false;
 }
 
-bool JucedBaseView::keyPressed(const juce::KeyPress&)
+bool JucedBaseView::keyPressed(const juce::KeyPress& key)
 {
     if (mKeyDownPending)
         mKeyConsumed = false;
     mKeyDownPending = false;
+    // A key that no focused widget took goes to the open popups and panels:
+    // Escape closes those that close on it.
+    if (JucedViewComp* view = ViewCompOf())
+        return OfferToOverlays(*view, key);
     return false;
 }
 
@@ -334,11 +370,41 @@ Steinberg::tresult PLUGIN_API JucedBaseView::getSize(Steinberg::ViewRect* size)
     return Steinberg::kResultOk;
 }
 
+const JuceNorvaneLib::DeclarativeUI::Resolution* JucedBaseView::NearestWindowSize(int width) const
+{
+    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+    if (!builder)
+        return nullptr;
+    const auto& sizes = builder->GetContext().mResolutions;
+    const JuceNorvaneLib::DeclarativeUI::Resolution* nearest = nullptr;
+    for (const auto& size : sizes)
+        if (!nearest || std::abs(size.mWidth - width) < std::abs(nearest->mWidth - width))
+            nearest = &size;
+    return nearest;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::canResize()
+{
+    const MessageThreadGuard onMessageThread;
+    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
+    return builder && builder->GetContext().mResolutions.size() > 1 ? Steinberg::kResultTrue
+                                                                     : Steinberg::kResultFalse;
+}
+
 Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)
 {
     if (!newSize)
         return Steinberg::kResultFalse;
+    const MessageThreadGuard onMessageThread;
     rect = *newSize;
+    JucedViewComp* view = ViewCompOf();
+    const auto* size = view ? NearestWindowSize(newSize->getWidth()) : nullptr;
+    if (size && size->mName != view->GetResolutionName() && !mTakingHostSize) {
+        mTakingHostSize = true;
+        if (JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder())
+            builder->SetResolution(size->mName);
+        mTakingHostSize = false;
+    }
     return Steinberg::kResultOk;
 }
 
@@ -348,8 +414,14 @@ Steinberg::tresult PLUGIN_API JucedBaseView::checkSizeConstraint(Steinberg::View
     JucedViewComp* view = ViewCompOf();
     if (!proposed || !view)
         return Steinberg::kResultFalse;
-    proposed->right = proposed->left + view->getWidth();
-    proposed->bottom = proposed->top + view->getHeight() + GetShownToolbarHeight();
+    int width = view->getWidth();
+    int height = view->getHeight();
+    if (const auto* size = NearestWindowSize(proposed->getWidth())) {
+        width = size->mWidth;
+        height = size->mHeight;
+    }
+    proposed->right = proposed->left + width;
+    proposed->bottom = proposed->top + height + GetShownToolbarHeight();
     return Steinberg::kResultOk;
 }
 

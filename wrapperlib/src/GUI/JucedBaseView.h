@@ -32,6 +32,10 @@
 #include <climits>
 #include <memory>
 
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+struct Resolution;
+}
+
 namespace Norvane::WrapperLib {
 
 class BaseController;
@@ -121,7 +125,10 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
-    Steinberg::tresult PLUGIN_API canResize() override { return Steinberg::kResultFalse; }
+    // With more than one window size the host may resize the view: a size it
+    // proposes becomes the window size of the nearest width (all sizes keep
+    // the skin's aspect), which the view then takes.
+    Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
     // IPlugViewContentScaleSupport
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
@@ -155,6 +162,8 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     bool IsPumpAttached() const { return mFramePump.IsAttached(); }
     size_t GetWatchedDescriptorCount() const { return mFramePump.GetWatchedDescriptorCount(); }
     float GetContentScale() const { return mContentScale; }
+    // Inside onSize: the view takes the host's size and does not ask for it again.
+    bool IsTakingHostSize() const { return mTakingHostSize; }
 
   private:
     JucedViewComp* ViewCompOf() const;
@@ -172,11 +181,14 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
       private:
         JucedBaseView& mView;
     };
+    // The window size whose width is nearest to width; null without sizes.
+    const JuceNorvaneLib::DeclarativeUI::Resolution* NearestWindowSize(int width) const;
 
     BaseController* mController;
     bool mKeyConsumed = false;
     bool mKeyDownPending = false;
     float mContentScale = 1.0f;
+    bool mTakingHostSize = false;
     HostRunLoopPump mFramePump;
     RenderingStart mRenderingStart{*this};
 };

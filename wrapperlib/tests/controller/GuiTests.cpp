@@ -168,16 +168,27 @@ TEST_F(GuiFixture, ASecondViewBuildsNothingAndHasTheSameSize)
     EXPECT_EQ(b.getWidth(), a.getWidth());
     EXPECT_EQ(b.getHeight(), a.getHeight());
 
-    // The host cannot resize it: the constraint answers the interface's size.
+    // The host may resize it to the window size of the nearest width: a
+    // proposal beyond the largest gets the largest, one near the smaller that one.
+    EXPECT_EQ(second->canResize(), Steinberg::kResultTrue);
     Steinberg::ViewRect proposed(10, 20, 900, 900);
     ASSERT_EQ(second->checkSizeConstraint(&proposed), Steinberg::kResultOk);
     EXPECT_EQ(proposed.left, 10);
     EXPECT_EQ(proposed.top, 20);
     EXPECT_EQ(proposed.right, 410);
     EXPECT_EQ(proposed.bottom, 320);
-    EXPECT_EQ(second->canResize(), Steinberg::kResultFalse);
     Steinberg::ViewRect host(0, 0, 1000, 1000);
     EXPECT_EQ(second->onSize(&host), Steinberg::kResultOk);
+    EXPECT_EQ(comp->getWidth(), 400);
+    Steinberg::ViewRect smaller(0, 0, 300, 200);
+    ASSERT_EQ(second->checkSizeConstraint(&smaller), Steinberg::kResultOk);
+    EXPECT_EQ(smaller.getWidth(), 280);
+    EXPECT_EQ(smaller.getHeight(), 210);
+    EXPECT_EQ(second->onSize(&smaller), Steinberg::kResultOk);
+    EXPECT_EQ(comp->getWidth(), 280);
+    EXPECT_EQ(comp->getHeight(), 210);
+    Steinberg::ViewRect back(0, 0, 400, 300);
+    EXPECT_EQ(second->onSize(&back), Steinberg::kResultOk);
     EXPECT_EQ(comp->getWidth(), 400);
     EXPECT_EQ(second->getSize(nullptr), Steinberg::kResultFalse);
     EXPECT_EQ(second->onSize(nullptr), Steinberg::kResultFalse);
