@@ -19,6 +19,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include "FixedString256.h"
+
 #include <algorithm>
 
 namespace Norvane::WrapperLib {
@@ -581,6 +583,22 @@ bool BaseController::InitPresetBrowser()
     return true;
 }
 
+float BaseController::UpgradeStoredGuiSize(uint32_t id, float stored)
+{
+    // The window sizes were once 70 %, 85 % and 100 %, stored as 0, 0.5 and 1.
+    // With the larger sizes 0.5 lies between two of the new items: it was
+    // written by the three-size list and means 85 %. 0 and 1 keep meaning
+    // 70 % and 100 % (the first and the last item).
+    BaseParameter* parameter = FindParameter(id);
+    if (stored != 0.5f || !parameter)
+        return stored;
+    const std::vector<std::string>& names = parameter->GetValueNames();
+    const auto old = std::find(names.begin(), names.end(), "85%");
+    if (names.size() < 2 || old == names.end())
+        return stored;
+    return IndexToNormalized(static_cast<int>(old - names.begin()), static_cast<int>(names.size()));
+}
+
 bool BaseController::LoadPreferences()
 {
     if (!mPreferences.Load())
@@ -591,7 +609,7 @@ bool BaseController::LoadPreferences()
             continue;
         const uint32_t id = InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(local));
         PostParameterChange(PostParamMessage::kSetParam, kOriginController, static_cast<int32_t>(id),
-                            ParamValue(value));
+                            ParamValue(name == "GUI Size" ? UpgradeStoredGuiSize(id, value) : value));
     }
     for (const auto& [name, bytes] : mPreferences.GetDatas()) {
         int32_t local = -1;

@@ -315,6 +315,8 @@ class BaseController : public IBaseController,
     // Preferences.
     bool InitPresetBrowser();
     bool LoadPreferences();
+    // A window size stored by the list of three sizes, read in the current list.
+    float UpgradeStoredGuiSize(uint32_t id, float stored);
     bool SavePreferences(int32_t index);
     Preferences& GetPreferences() { return mPreferences; }
 

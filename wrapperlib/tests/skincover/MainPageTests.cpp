@@ -32,6 +32,7 @@ class MainPageController : public WL::BaseController {
   public:
     using BaseController::BuildGui;
     using BaseController::InitPresetBrowser;
+    using BaseController::UpgradeStoredGuiSize;
     void SetGuiXml(const std::string& path) { mGUIXML = path; }
 };
 
@@ -238,4 +239,23 @@ TEST_F(MainPage, TheSplitSwitchAndPointMoveTheSlotsKeyRanges)
     EXPECT_EQ(Value("Split Mode"), 0.0f);
     EXPECT_NEAR(Value("Slot1_HighNote"), 1.0f, 1e-6f);
     EXPECT_NEAR(Value("Slot2_LowNote"), 0.0f, 1e-6f);
+}
+
+// A window size saved when there were three sizes (70 %, 85 %, 100 % as 0,
+// 0.5 and 1) opens at the same size with the longer list; values of the
+// current list pass unchanged.
+TEST_F(MainPage, AWindowSizeSavedWithTheThreeSizesKeepsItsMeaning)
+{
+    const uint32_t id = Id(0, "GUI Size");
+    WL::BaseParameter* parameter = mController->FindParameter(id);
+    ASSERT_NE(parameter, nullptr);
+    const std::vector<std::string>& names = parameter->GetValueNames();
+    ASSERT_GT(names.size(), 3u);
+    const auto textOf = [&](float normalized) {
+        return names[static_cast<size_t>(std::lround(normalized * static_cast<float>(names.size() - 1)))];
+    };
+    EXPECT_EQ(textOf(Controller().UpgradeStoredGuiSize(id, 0.5f)), "85%");
+    EXPECT_EQ(textOf(Controller().UpgradeStoredGuiSize(id, 0.0f)), "70%");
+    EXPECT_EQ(textOf(Controller().UpgradeStoredGuiSize(id, 1.0f)), "100%");
+    EXPECT_EQ(Controller().UpgradeStoredGuiSize(id, 0.4f), 0.4f);
 }
