@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 #include "HostX11.h"
+#include "StateArchiveTexts.h"
 
 #include <chrono>
 #include <regex>
@@ -246,25 +247,9 @@ juce::MemoryBlock PluginHost::ControllerState(const juce::MemoryBlock& state)
 
 namespace {
 
-// The first `count` texts of a preset archive's identifier: the header and
-// the two class infos, then each text as its byte count, a blank and its bytes.
 std::vector<std::string> IdentifierTexts(const juce::MemoryBlock& archive, size_t count)
 {
-    std::istringstream in(std::string(static_cast<const char*>(archive.getData()), archive.getSize()));
-    std::string token;
-    for (int i = 0; i < 7 && in >> token; ++i) {
-    }
-    std::vector<std::string> texts;
-    while (texts.size() < count) {
-        size_t length = 0;
-        if (!(in >> length) || in.get() != ' ' || length > 4096)
-            return {};
-        std::string text(length, '\0');
-        if (!in.read(text.data(), static_cast<std::streamsize>(length)))
-            return {};
-        texts.push_back(text);
-    }
-    return texts;
+    return PvHost::IdentifierTexts(std::string(static_cast<const char*>(archive.getData()), archive.getSize()), count);
 }
 
 } // namespace

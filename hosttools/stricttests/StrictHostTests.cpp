@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserLayout.h"
+#include "StateArchiveTexts.h"
 #include "StrictHost.h"
 #include "X11Probe.h"
 
@@ -62,17 +63,8 @@ bool PrepareDataRoot()
 // a blank and its bytes): the current preset's name.
 std::string PresetNameIn(const std::string& controllerState)
 {
-    std::istringstream in(controllerState);
-    std::string token;
-    for (int i = 0; i < 7 && in >> token; ++i) {
-    }
-    size_t length = 0;
-    if (!(in >> length) || in.get() != ' ' || length > 4096)
-        return {};
-    std::string text(length, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(length)))
-        return {};
-    return text;
+    const std::vector<std::string> texts = PvHost::IdentifierTexts(controllerState, 1);
+    return texts.empty() ? std::string() : texts[0];
 }
 
 // The instruments of slots 1 and 2 in the processor's state archive; -1 when it does not say.

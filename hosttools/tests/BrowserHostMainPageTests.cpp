@@ -8,6 +8,7 @@
 #include <cmath>
 
 using namespace pvtest::browserhost;
+using pvtest::Rms;
 
 namespace {
 
@@ -20,15 +21,6 @@ constexpr int kSplitPointX = 8 + 330 + 35, kSplitPointY = 44 + 374 + 5 + 12;
 constexpr int kSend1TypeX = 8 + 80 + 75, kSend1TypeY = 44 + 414 + 4 + 12;
 // Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
 constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
-
-double Rms(const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    double sum = 0.0;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = from; i < to; ++i)
-            sum += static_cast<double>(buffer.getSample(channel, i)) * buffer.getSample(channel, i);
-    return std::sqrt(sum / (buffer.getNumChannels() * std::max(1, to - from)));
-}
 
 class BrowserHostMainPage : public BrowserHost {
   protected:

@@ -10,15 +10,6 @@ using namespace pvtest;
 
 namespace {
 
-double Rms(const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    double sum = 0.0;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = from; i < to; ++i)
-            sum += static_cast<double>(buffer.getSample(channel, i)) * buffer.getSample(channel, i);
-    return std::sqrt(sum / (buffer.getNumChannels() * std::max(1, to - from)));
-}
-
 // The component state with one float value of the host product replaced
 // ("<length> <name> <value>" in the state's text archive); empty when the
 // name is not there.

@@ -53,15 +53,6 @@ std::string Name(const EffectCase& c)
 }
 
 // Root mean square of both channels over [from, to).
-double Rms(const juce::AudioBuffer<float>& b, int from, int to)
-{
-    double sum = 0.0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = from; i < to; ++i)
-            sum += static_cast<double>(b.getSample(c, i)) * b.getSample(c, i);
-    return std::sqrt(sum / (2.0 * std::max(1, to - from)));
-}
-
 double ChannelRms(const juce::AudioBuffer<float>& b, int channel, int from, int to)
 {
     double sum = 0.0;

@@ -40,6 +40,16 @@ inline bool AllFinite(const juce::AudioBuffer<float>& buffer, int frames)
     return FirstNonFinite(buffer, frames).empty();
 }
 
+// RMS of every channel of buffer over frames [from, to).
+inline double Rms(const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double sum = 0.0;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double>(buffer.getSample(channel, i)) * buffer.getSample(channel, i);
+    return std::sqrt(sum / (buffer.getNumChannels() * std::max(1, to - from)));
+}
+
 // The period in frames of the strongest repetition of a signal, between 30 Hz
 // and 2 kHz: the first lag whose autocorrelation comes within 10 % of the
 // best one, so a period is not mistaken for its multiple.

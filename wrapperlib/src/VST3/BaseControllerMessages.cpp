@@ -266,7 +266,10 @@ bool BaseController::SendHostValueToProcessor(uint32_t id, float value)
         NV_LOG("message", kLogError, "BC::could not convert data to steinberg msg - idx = ", id);
         return false;
     }
-    if (peerConnection->notify(message) == Steinberg::kResultOk)
+    // Through the host-call queue like every other message to the peer: a
+    // load runs under the guard, and a host's connection takes calls only on
+    // its UI thread.
+    if (HostCalls::Notify(this, peerConnection, message) == Steinberg::kResultOk)
         return true;
     NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", id);
     return false;
