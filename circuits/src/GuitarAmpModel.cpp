@@ -623,6 +623,16 @@ void GuitarAmpModel::UpdateAxis(bool full) noexcept
         mSet[2].Clear();
     }
     o = SlewToward(o, mTarget[kOnAxis], mStep);
+    // A path that has faded out keeps no state.
+    if (o == 1.0f) {
+        mFir[0].Clear();
+        mFir[2].Clear();
+        mSet[0].Clear();
+        mSet[2].Clear();
+    } else if (o == 0.0f) {
+        mFir[1].Clear();
+        mSet[1].Clear();
+    }
     mG1 = mFs * (1.5073482f * o + 2.5850809f * (1.0f - o));
     mG2 = mFs * (1.3482132f * o + 1.7522568f * (1.0f - o));
     const float delay = mDon * o + mDoff * (1.0f - o);

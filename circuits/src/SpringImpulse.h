@@ -1,6 +1,6 @@
 #pragma once
 // The guitar amp's built-in spring-tank impulse response (generated at build
-// time): mono, 44.1 kHz, unit energy, dispersive chirped echoes of two springs
+// time): mono, 44.1 kHz, peak 0.9, dispersive chirped echoes of two springs
 // over a faint diffuse bed.
 #include <cstddef>
 

@@ -95,3 +95,263 @@ TEST(GuitarAmpModel, StableForFullScaleNoiseOverRatesAndControls)
         printf("fs %g ctl %g axis %g peak %g\n", c.fs, c.control, c.axis, peak);
     }
 }
+
+TEST(GuitarAmpModel, PartialUpdateWithUnchangedControlsChangesNothing)
+{
+    const float fs = 48000.0f;
+    GuitarAmpModel a, b;
+    for (auto* amp : {&a, &b}) {
+        amp->SetSampleRate(fs);
+        SetDefaults(*amp);
+    }
+    Noise noise;
+    std::vector<float> settle(24000), in(9600);
+    for (float& v : settle)
+        v = 0.3f * noise();
+    for (float& v : in)
+        v = 0.3f * noise();
+    RunAmp(a, settle, fs);
+    RunAmp(b, settle, fs);
+    for (int i = 0; i < 5; ++i)
+        b.UpdateParameters(false);
+    const auto outA = RunAmp(a, in, fs);
+    const auto outB = RunAmp(b, in, fs);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(outA[i], outB[i]) << i;
+}
+
+TEST(GuitarAmpModel, SupplyRisesTowardItsVoltageAfterReset)
+{
+    const float fs = 44100.0f;
+    GuitarAmpModel amp;
+    amp.SetSampleRate(fs);
+    SetDefaults(amp);
+    amp.Reset();
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(amp.SupplyNode(s), 0.0f);
+    std::vector<float> silence(32, 0.0f), out(32);
+    CircuitBlock record{fs, 32, false};
+    size_t done = 0;
+    for (double t : {0.1, 0.2, 0.6}) {
+        const size_t target = static_cast<size_t>(t * fs) / 32 * 32;
+        for (; done < target; done += 32)
+            amp.Process(silence.data(), out.data(), record);
+        const double expected = 345.0 * (1.0 - std::exp(-double(done) / fs / 0.2));
+        for (int s = 0; s < 3; ++s)
+            EXPECT_NEAR(amp.SupplyNode(s), expected, 0.05) << t;
+    }
+}
+
+TEST(GuitarAmpModel, SwitchedControlsRampOverATenthOfASecond)
+{
+    struct Case {
+        int control;
+        float from, to;
+    };
+    const float fs = 48000.0f;
+    const int updates = static_cast<int>(std::ceil(0.1 * fs / 32));
+    for (const Case c : {Case{GuitarAmpModel::kBright, 0, 1}, Case{GuitarAmpModel::kMvPulled, 0, 1},
+                         Case{GuitarAmpModel::kBright, 1, 0}}) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        amp.Control(c.control) = c.from;
+        for (int i = 0; i < updates + 2; ++i)
+            amp.UpdateParameters(false);
+        ASSERT_EQ(amp.WorkingValue(c.control), c.from);
+        amp.Control(c.control) = c.to;
+        for (int i = 1; i <= updates; ++i) {
+            amp.UpdateParameters(false);
+            const float expected = i == updates ? c.to : c.from + (c.to - c.from) * i * (320.0f / fs);
+            ASSERT_NEAR(amp.WorkingValue(c.control), expected, 1e-5f) << c.control << " update " << i;
+        }
+    }
+}
+
+TEST(GuitarAmpModel, TremoloRateFollowsSpeedAndIntensityZeroSilencesIt)
+{
+    const float fs = 44100.0f;
+    struct Case {
+        float speed;
+        double hz;
+    };
+    for (const Case c : {Case{0.0f, 3.5626}, Case{1.0f, 10.976}}) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        SetDefaults(amp);
+        amp.Control(GuitarAmpModel::kSpeed) = c.speed;
+        amp.UpdateParameters(false);
+        EXPECT_NEAR(amp.TremoloFrequency(), c.hz, 1e-3) << c.speed;
+        EXPECT_NEAR(LdrFrequency(amp, fs, 4.0), c.hz, 0.05) << c.speed;
+    }
+    // At intensity 0 the LDR is out of the signal path: the speed changes nothing.
+    Noise noise;
+    std::vector<float> in(44100 / 32 * 32);
+    for (float& v : in)
+        v = 0.2f * noise();
+    std::vector<float> outs[2][2];
+    for (int intensity = 0; intensity < 2; ++intensity) {
+        for (int speed = 0; speed < 2; ++speed) {
+            GuitarAmpModel amp;
+            amp.SetSampleRate(fs);
+            SetDefaults(amp);
+            amp.Control(GuitarAmpModel::kIntensity) = static_cast<float>(intensity);
+            amp.Control(GuitarAmpModel::kSpeed) = static_cast<float>(speed);
+            outs[intensity][speed] = RunAmp(amp, in, fs);
+        }
+    }
+    EXPECT_EQ(outs[0][0], outs[0][1]);
+    EXPECT_NE(outs[1][0], outs[1][1]);
+}
+
+TEST(GuitarAmpModel, ReverbLevelZeroCutsTheReturn)
+{
+    GuitarAmpModel amp;
+    amp.Control(GuitarAmpModel::kReverbLevel) = 0.0f;
+    amp.UpdateParameters(true);
+    for (int c : {4, 13, 19})
+        EXPECT_EQ(amp.ReverbCoefficient(c), 0.0f) << c;
+    amp.Control(GuitarAmpModel::kReverbLevel) = 1.0f;
+    for (int i = 0; i < 20; ++i)
+        amp.UpdateParameters(false);
+    // Level 1 leaves only the 470 kΩ branch too, but with the return connected.
+    for (int c : {4, 13})
+        EXPECT_NE(amp.ReverbCoefficient(c), 0.0f) << c;
+}
+
+TEST(GuitarAmpModel, NegativeDiscriminantLeavesThePlateOpen)
+{
+    struct Case {
+        float vth, rth, supply, grid;
+    };
+    for (const Case c : {Case{200, 100000, 300, -2000}, Case{50, 30000, 345, -500}, Case{0, 250000, 100, -5000}}) {
+        float cathode = 0.0f;
+        const float vp = GuitarAmpModel::SolveTriodeForTesting(c.vth, c.rth, c.supply, c.grid, 1500, 44100, cathode);
+        const double k = 100000.0 / (c.rth + 100000.0);
+        EXPECT_NEAR(vp, k * c.vth + (1 - k) * c.supply, 1e-3) << c.grid;
+        EXPECT_EQ(cathode, 0.0f);
+    }
+    // A positive drive conducts: the plate falls below its open-circuit voltage.
+    float cathode = 0.0f;
+    const float vp = GuitarAmpModel::SolveTriodeForTesting(0, 100000, 300, 0, 1500, 44100, cathode);
+    EXPECT_LT(vp, 150.0f);
+}
+
+TEST(GuitarAmpModel, PistonFirsAndDelayLineFollowTheRate)
+{
+    struct Case {
+        float fs;
+        int n[3];
+    };
+    for (const Case c : {Case{44100, {8, 14, 12}}, Case{48000, {8, 15, 14}}, Case{11025, {2, 3, 3}},
+                         Case{96000, {17, 31, 28}}, Case{192000, {35, 62, 56}}}) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(c.fs);
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(amp.FirHalfLength(f), c.n[f]) << c.fs << " fir " << f;
+        // Both read indexes stay inside the line at either end of the axis.
+        const double don = 0.0004464005 * c.fs - c.n[1];
+        const double doff = 0.00020017383 * c.fs + c.n[0] - c.n[2];
+        EXPECT_GE(amp.DelayLineLength(), static_cast<size_t>(std::ceil(std::max(don, doff))) + 1) << c.fs;
+    }
+}
+
+TEST(GuitarAmpModel, AxisSwitchCrossFadesOverATenthOfASecond)
+{
+    const float fs = 48000.0f;
+    const int updates = static_cast<int>(std::ceil(0.1 * fs / 32));
+    GuitarAmpModel amp;
+    amp.SetSampleRate(fs);
+    SetDefaults(amp);
+    amp.Control(GuitarAmpModel::kOnAxis) = 1.0f;
+    Noise noise;
+    std::vector<float> in(32), out(32);
+    CircuitBlock record{fs, 32, false};
+    auto block = [&] {
+        for (float& v : in)
+            v = 0.3f * noise();
+        amp.Process(in.data(), out.data(), record);
+    };
+    for (int i = 0; i < updates + 10; ++i)
+        block();
+    // Fully on axis: only FIR 2 and set 2 run; the off-axis states stay clear.
+    EXPECT_TRUE(amp.FirRunning(1));
+    EXPECT_FALSE(amp.FirRunning(0));
+    EXPECT_FALSE(amp.FirRunning(2));
+    EXPECT_TRUE(amp.AngleSetRunning(1));
+    EXPECT_FALSE(amp.AngleSetRunning(0));
+    EXPECT_TRUE(amp.OffAxisStatesClear());
+
+    amp.Control(GuitarAmpModel::kOnAxis) = 0.0f;
+    for (int i = 1; i <= updates; ++i) {
+        block();
+        const float o = amp.WorkingValue(GuitarAmpModel::kOnAxis);
+        if (i < updates) {
+            ASSERT_GT(o, 0.0f) << i;
+            ASSERT_TRUE(amp.FirRunning(0) && amp.FirRunning(1) && amp.FirRunning(2)) << i;
+        }
+    }
+    // The last step may be left by rounding to one more update.
+    if (amp.WorkingValue(GuitarAmpModel::kOnAxis) != 0.0f) {
+        EXPECT_LT(amp.WorkingValue(GuitarAmpModel::kOnAxis), 1e-5f);
+        block();
+    }
+    EXPECT_EQ(amp.WorkingValue(GuitarAmpModel::kOnAxis), 0.0f);
+    EXPECT_FALSE(amp.FirRunning(1));
+    EXPECT_TRUE(amp.FirRunning(0) && amp.FirRunning(2));
+    EXPECT_FALSE(amp.OffAxisStatesClear());
+}
+
+TEST(SpringResponse, ResampledOncePerRateWithLengthAndGainOfTheRate)
+{
+    for (double fs : {44100.0, 48000.0, 96000.0}) {
+        const auto response = SpringResponse::At(fs);
+        ASSERT_TRUE(response) << fs;
+        EXPECT_EQ(response->samples.size(), static_cast<size_t>(std::llround(fs / 44100.0 * 143995.0))) << fs;
+        // Shared by every user at that rate.
+        EXPECT_EQ(SpringResponse::At(fs).get(), response.get());
+        // The energy per unit of time is kept: the sum of squares scales by 44100/fs.
+        double energy = 0.0;
+        for (float v : response->samples)
+            energy += double(v) * v;
+        double source = 0.0;
+        for (float v : SpringImpulse::kSamples)
+            source += double(v) * v;
+        EXPECT_NEAR(energy * fs / 44100.0 / source, 1.0, 0.02) << fs;
+    }
+    EXPECT_EQ(SpringImpulse::kLength, 143995u);
+    EXPECT_FALSE(SpringResponse::At(0.0));
+}
+
+TEST(GuitarAmpModel, SpringReturnIsHeardOnlyAtThePreparedRate)
+{
+    const float fs = 48000.0f;
+    auto tailEnergy = [&](bool prepare, float reverb, float recordRate) {
+        auto amp = std::make_unique<GuitarAmpModel>();
+        if (prepare)
+            EXPECT_TRUE(amp->Setup(fs));
+        amp->SetSampleRate(fs);
+        SetDefaults(*amp);
+        amp->Control(GuitarAmpModel::kReverbLevel) = reverb;
+        std::vector<float> in(static_cast<size_t>(2.5 * fs), 0.0f);
+        // After the supply has settled.
+        const size_t start = static_cast<size_t>(1.5 * fs) / 32 * 32;
+        for (size_t i = start; i < start + 480; ++i)
+            in[i] = 0.5f * std::sin(0.2f * float(i));
+        std::vector<float> out(in.size());
+        CircuitBlock record{recordRate, 32, false};
+        for (size_t i = 0; i + 32 <= in.size(); i += 32)
+            amp->Process(in.data() + i, out.data() + i, record);
+        double e = 0.0;
+        for (size_t i = start + 4800; i < start + 4800 + 24000; ++i)
+            e += double(out[i]) * out[i];
+        EXPECT_EQ(amp->ReverbActive(), prepare && recordRate == fs);
+        return e;
+    };
+    const double dry = tailEnergy(true, 0.0f, fs);
+    const double wet = tailEnergy(true, 0.6f, fs);
+    const double unprepared = tailEnergy(false, 0.6f, fs);
+    const double otherRate = tailEnergy(true, 0.6f, 96000.0f);
+    EXPECT_GT(wet, 10.0 * dry + 1e-12);
+    EXPECT_LT(unprepared, wet / 10.0);
+    EXPECT_LT(otherRate, wet / 10.0);
+}

@@ -9,6 +9,7 @@
 // diffuse bed of filtered noise, from a fixed generator, fills in between.
 // Everything is computed from fixed constants, so each run writes the same
 // file.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,14 +86,15 @@ int main(int argc, char** argv)
         h[n] += 0.05 * onset * std::exp(-decayPerSecond * t) * lp2;
     }
 
-    // The last 0.2 s fade to silence; then unit energy.
+    // The last 0.2 s fade to silence; then a peak of 0.9, the level of a tank
+    // recorded at its return amplifier's output.
     const int fade = static_cast<int>(0.2 * kRate);
     for (int i = 0; i < fade; ++i)
         h[kLength - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * i / fade);
-    double energy = 0.0;
+    double peak = 0.0;
     for (double v : h)
-        energy += v * v;
-    const double scale = 1.0 / std::sqrt(energy);
+        peak = std::max(peak, std::fabs(v));
+    const double scale = 0.9 / peak;
 
     std::FILE* f = std::fopen(argv[1], "w");
     if (!f) {

@@ -79,6 +79,7 @@ void AnalogDualPhaser::ControlUpdate()
     mFreeRate[1] = std::max(12.0f * (std::exp(5.0f * mParams[kRate2]) - 1.0f) * 0.006783655f, 0.001f);
     mDual = ClampValue(std::trunc(mParams[kDualMode]), 0.0f, 1.0f);
     mComplement = 1.0f - mDual;
+    mSeries = ClampValue(std::trunc(mParams[kStereo]), 0.0f, 1.0f);
     mComputed = true;
 }
 
@@ -139,6 +140,8 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
 {
     if (TakeOverParameters() || !mComputed)
         ControlUpdate();
+    if (mRevision == Revision::kTine)
+        return RunTine(inputs, outputs, info);
     const float fs = info.sampleRate;
     const int32_t frames = info.frames;
 
@@ -186,6 +189,58 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
             ramp += (1.0f - ramp) * 0.08f;
             outL[n] = (complement * p1 + dual * p2) * wetGain + dryGain * xl;
             outR[n] = dryGain * xr + p2 * wetGain;
+        }
+    }
+    mFeedbackState[0] = state1;
+    mFeedbackState[1] = state2;
+    mRamp = ramp;
+    return 0;
+}
+
+int32_t AnalogDualPhaser::RunTine(const float* const* inputs, float* const* outputs, const RunInfo& info)
+{
+    const float fs = info.sampleRate;
+    const int32_t frames = info.frames;
+    const float d = mParams[kDryWet];
+    const float wetGain = ((2.0f - 2.0f * d) * d + 1.0f) * (2.0f * d - d * d);
+    const float dryGain = 1.0f - d * d;
+    const float S = mSeries, notS = 1.0f - mSeries;
+    const float* inL = inputs[0];
+    const float* inR = inputs[1];
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    float* a1 = mAllpass[0];
+    float* a2 = mAllpass[1];
+    float state1 = mFeedbackState[0], state2 = mFeedbackState[1];
+    float ramp = mRamp;
+    for (int32_t start = 0, end = 0; start < frames; start = end) {
+        if (mCountdown == 0) {
+            ModulationUpdate(info.tempo, fs, kModulationInterval);
+            mCountdown = kModulationInterval;
+        }
+        end = std::min(start + mCountdown, frames);
+        mCountdown -= end - start;
+        const float t1 = mCoefficient[0], u1 = 1.0f - t1;
+        const float t2 = mCoefficient[1], u2 = 1.0f - t2;
+        const float fb1 = mFeedback[0], fb2 = mFeedback[1];
+        for (int32_t n = start; n < end; ++n) {
+            const float xl = inL[n];
+            const float xr = inR[n];
+            const float in1 = xl + S * xr;
+            float v = Allpass(in1, a1[0], t1, u1) - TanhShaper(state1 * fb1);
+            for (int s = 1; s < 4; ++s)
+                v = Allpass(v, a1[s], t1, u1);
+            const float p1 = Clean(v);
+            state1 = Clean(ramp * p1);
+            const float in2 = S * p1 + notS * xr;
+            v = Allpass(in2, a2[0], t2, u2) - TanhShaper(state2 * fb2);
+            for (int s = 1; s < 4; ++s)
+                v = Allpass(v, a2[s], t2, u2);
+            const float p2 = Clean(v);
+            state2 = Clean(ramp * p2);
+            ramp += (1.0f - ramp) * 0.08f;
+            outL[n] = (notS * p1 + S * p2) * wetGain + dryGain * xl;
+            outR[n] = p2 * wetGain + dryGain * xr;
         }
     }
     mFeedbackState[0] = state1;

@@ -32,6 +32,14 @@ class AnalogDualPhaser : public ModuleParams<14> {
         kDryWet
     };
 
+    // The tine piano's revision runs four sections per phaser; "stereo" (as
+    // the integer 0 or 1) puts the two phasers in series on L + R, eight
+    // sections, with the same wet signal on both outputs; "dual mode" is not
+    // used.
+    enum class Revision { kShared, kTine };
+    void SetRevision(Revision revision) { mRevision = revision; }
+    Revision GetRevision() const { return mRevision; }
+
     AnalogDualPhaser();
     void Open();
     void Init(float) {}
@@ -67,6 +75,10 @@ class AnalogDualPhaser : public ModuleParams<14> {
     bool mComputed = false;
     float mCoefficient[2] = {1.0f, 1.0f};
     int32_t mCountdown = 0; // frames until the next modulation update
+    Revision mRevision = Revision::kShared;
+    float mSeries = 0.0f; // the tine revision's stereo switch
+
+    int32_t RunTine(const float* const* inputs, float* const* outputs, const RunInfo& info);
 };
 
 } // namespace Norvane::dsp

@@ -38,9 +38,17 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
 {
     TakeOverParameters();
     const float fs = info.sampleRate;
-    const int32_t extra = ClampIndex(std::trunc(2.0f * mParams[kType] + 0.5f), 3);
+    int32_t extra;
+    float rate;
+    if (mRevision == Revision::kTine) {
+        const float type = 2.0f * mParams[kType];
+        extra = type > 0.0f ? (type == 1.0f ? 1 : 2) : 0;
+        rate = std::isfinite(mParams[kRate]) ? mParams[kRate] : 0.0f;
+    } else {
+        extra = ClampIndex(std::trunc(2.0f * mParams[kType] + 0.5f), 3);
+        rate = 8.46f * mParams[kRate] + 0.04f;
+    }
     mExtraVoices = extra;
-    const float rate = 8.46f * mParams[kRate] + 0.04f;
     const float amountTarget = 0.4f * mParams[kAmount];
     const float delayTarget = 0.025f * mParams[kDelay];
     const float stereoRate = 1.5f * mParams[kStereoRate];

@@ -17,6 +17,12 @@ class TeagueModularChorus : public ModuleParams<7> {
     enum Param { kType, kRate, kAmount, kDelay, kStereoWidth, kStereoRate, kDryWet };
     // The longest line, at the highest rate a module takes.
     static constexpr uint32_t kLineLength = 192000;
+    // The tine piano's revision takes the rate in Hz as delivered and doubles
+    // the type without rounding it: 0 runs one voice, 1 two, any other value
+    // above 0 three.
+    enum class Revision { kShared, kTine };
+    void SetRevision(Revision revision) { mRevision = revision; }
+    Revision GetRevision() const { return mRevision; }
 
     void Open();
     // The lines hold the longest read at this rate (a quarter of a second);
@@ -44,6 +50,7 @@ class TeagueModularChorus : public ModuleParams<7> {
     int32_t mExtraVoices = 0;
     float mLongestRead = 0.0f;
     float mShortestRead = 0.0f;
+    Revision mRevision = Revision::kShared;
 };
 
 } // namespace Norvane::dsp
