@@ -80,6 +80,8 @@ class GuitarAmpModel {
     bool OffAxisStatesClear() const;
     const SpringResponse* ReverbResponse() const { return mResponse.get(); }
     bool ReverbActive() const { return mReverbActive; }
+    // Processor time of the reverb convolver's worker thread, for measurements.
+    int64_t ReverbWorkerCpuNanoseconds() { return mConvolver.GetWorkerCpuNanoseconds(); }
     // One triode stage on its own (Vth, its resistance, the supply, the grid
     // and the cathode state): the plate voltage, for tests.
     static float SolveTriodeForTesting(float vth, float rth, float supply, float grid, float cathodeR, float fs,

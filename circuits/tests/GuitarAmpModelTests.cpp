@@ -92,7 +92,6 @@ TEST(GuitarAmpModel, StableForFullScaleNoiseOverRatesAndControls)
             peak = std::max(peak, std::fabs(v));
         }
         EXPECT_LT(peak, 100.0f) << c.fs << " " << c.control;
-        printf("fs %g ctl %g axis %g peak %g\n", c.fs, c.control, c.axis, peak);
     }
 }
 

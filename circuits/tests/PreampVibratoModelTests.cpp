@@ -66,7 +66,6 @@ TEST(PreampVibratoModel, VibratoOffGivesEqualOutputsAndOnPansThem)
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_EQ(out.l[i], out.r[i]) << intensity << " @" << i;
         EXPECT_GT(Rms(out.l, 48000), 0.01f);
-        printf("off rms in %g out %g\n", Rms(in, 48000), Rms(out.l, 48000));
     }
     // Vibrato on: the two outputs differ and their levels move against each other.
     PreampVibratoModel p;
@@ -82,7 +81,6 @@ TEST(PreampVibratoModel, VibratoOffGivesEqualOutputsAndOnPansThem)
     float maxDiff = 0.0f;
     for (size_t i = 48000; i < in.size(); ++i)
         maxDiff = std::max(maxDiff, std::fabs(out.l[i] - out.r[i]));
-    printf("on rms l %g r %g diff %g RA %g RB %g\n", Rms(out.l, 48000), Rms(out.r, 48000), maxDiff, p.LdrA(), p.LdrB());
     EXPECT_GT(maxDiff, 0.01f * Rms(out.l, 48000));
 }
 
