@@ -354,3 +354,30 @@ TEST(GuitarAmpModel, SpringReturnIsHeardOnlyAtThePreparedRate)
     EXPECT_LT(unprepared, wet / 10.0);
     EXPECT_LT(otherRate, wet / 10.0);
 }
+
+TEST(GuitarAmpModel, VolumeRaisesTheLevelAndDriveCompressesIt)
+{
+    const float fs = 48000.0f;
+    auto rms = [&](float volume, float level) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        SetDefaults(amp);
+        amp.Control(GuitarAmpModel::kVolume) = volume;
+        amp.Control(GuitarAmpModel::kIntensity) = 0.0f;
+        std::vector<float> in(2 * 48000);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = level * std::sin(6.2831853f * 220.0f * i / fs);
+        const auto out = RunAmp(amp, in, fs);
+        double s = 0.0;
+        for (size_t i = 48000; i < out.size(); ++i)
+            s += double(out[i]) * out[i];
+        const double r = std::sqrt(s / 48000.0);
+        return r;
+    };
+    const double quiet = rms(0.2f, 0.05f), loud = rms(1.0f, 0.05f);
+    const double driven = rms(1.0f, 0.5f);
+    EXPECT_GT(quiet, 1e-4);
+    EXPECT_GT(loud, 2.0 * quiet);
+    // Ten times the input gives less than ten times the output: the valves saturate.
+    EXPECT_LT(driven, 9.0 * loud);
+}
