@@ -364,14 +364,16 @@ TEST(GuitarAmpModel, VolumeRaisesTheLevelAndDriveCompressesIt)
         SetDefaults(amp);
         amp.Control(GuitarAmpModel::kVolume) = volume;
         amp.Control(GuitarAmpModel::kIntensity) = 0.0f;
-        std::vector<float> in(2 * 48000);
+        std::vector<float> in(4 * 48000);
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = level * std::sin(6.2831853f * 220.0f * i / fs);
         const auto out = RunAmp(amp, in, fs);
-        double s = 0.0;
-        for (size_t i = 48000; i < out.size(); ++i)
-            s += double(out[i]) * out[i];
-        const double r = std::sqrt(s / 48000.0);
+        // After the supply and the coupling networks have settled.
+        double s = 0.0, mean = 0.0;
+        for (size_t i = 3 * 48000; i < out.size(); ++i)
+            s += double(out[i]) * out[i], mean += out[i];
+        mean /= 48000.0;
+        const double r = std::sqrt(s / 48000.0 - mean * mean);
         return r;
     };
     const double quiet = rms(0.2f, 0.05f), loud = rms(1.0f, 0.05f);
@@ -380,4 +382,45 @@ TEST(GuitarAmpModel, VolumeRaisesTheLevelAndDriveCompressesIt)
     EXPECT_GT(loud, 2.0 * quiet);
     // Ten times the input gives less than ten times the output: the valves saturate.
     EXPECT_LT(driven, 9.0 * loud);
+}
+
+TEST(GuitarAmpModel, StableWhileEveryControlMovesAndQuietAfterwards)
+{
+    // Controls from a fixed sequence, changed every 0.05 s while full-scale
+    // noise plays, then silence: the output stays finite and bounded, and the
+    // decaying circuit never leaves subnormal numbers behind.
+    uint32_t state = 4242u;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (float fs : {11025.0f, 44100.0f, 96000.0f, 192000.0f}) {
+        auto amp = std::make_unique<GuitarAmpModel>();
+        amp->SetSampleRate(fs);
+        Noise noise;
+        CircuitBlock record{fs, 32, false};
+        std::vector<float> in(32), out(32);
+        const int blocks = static_cast<int>(fs) / 32;
+        const int changeEvery = std::max(1, blocks / 20);
+        float peak = 0.0f;
+        for (int b = 0; b < 2 * blocks; ++b) {
+            if (b % changeEvery == 0)
+                for (int c = 0; c < GuitarAmpModel::kNumControls; ++c)
+                    amp->Control(c) = next();
+            for (float& v : in)
+                v = noise();
+            amp->Process(in.data(), out.data(), record);
+            for (float v : out) {
+                ASSERT_TRUE(std::isfinite(v)) << fs << " block " << b;
+                peak = std::max(peak, std::fabs(v));
+            }
+        }
+        EXPECT_LT(peak, 200.0f) << fs;
+        std::fill(in.begin(), in.end(), 0.0f);
+        for (int b = 0; b < 3 * blocks; ++b) {
+            amp->Process(in.data(), out.data(), record);
+            for (float v : out)
+                ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << fs << " block " << b;
+        }
+    }
 }

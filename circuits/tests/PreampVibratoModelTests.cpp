@@ -178,3 +178,29 @@ TEST(PreampVibratoModel, StableForFullScaleNoise)
         }
     }
 }
+
+TEST(PreampVibratoModel, NoSubnormalsAfterTheSignalStops)
+{
+    for (float fs : {44100.0f, 192000.0f}) {
+        for (float on : {0.0f, 1.0f}) {
+            PreampVibratoModel p;
+            p.SetSampleRate(fs);
+            for (int i = 0; i < PreampVibratoModel::kNumControls; ++i)
+                p.Control(i) = 0.6f;
+            p.Control(PreampVibratoModel::kVibratoOn) = on;
+            Noise noise;
+            std::vector<float> in(static_cast<size_t>(fs) / 32 * 32);
+            for (float& v : in)
+                v = noise();
+            RunPreamp(p, in);
+            std::fill(in.begin(), in.end(), 0.0f);
+            for (int k = 0; k < 4; ++k) {
+                const auto out = RunPreamp(p, in);
+                for (size_t i = 0; i < in.size(); ++i) {
+                    ASSERT_NE(std::fpclassify(out.l[i]), FP_SUBNORMAL) << fs << " " << on << " @" << i;
+                    ASSERT_NE(std::fpclassify(out.r[i]), FP_SUBNORMAL) << fs << " " << on << " @" << i;
+                }
+            }
+        }
+    }
+}
