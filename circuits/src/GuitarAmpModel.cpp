@@ -357,8 +357,7 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
             double w, nb2, nb1, db2, db1;
         };
         const BandSpec specs[2] = {{85527.34, 2.2700946e9, 85527.34 * 1838.6588, 7.314927e9, 85527.34 * -22865.734},
-                                   {41647.02, -2.3002862e9, 41647.02 * -2725.2112, 1.7344744e9,
-                                    41647.02 * -26789.744}};
+                                   {41647.02, -2.3002862e9, 41647.02 * -2725.2112, 1.7344744e9, 41647.02 * -26789.744}};
         for (int i = 0; i < 2; ++i) {
             const BandSpec& s = specs[i];
             const double u = PrewarpTan(s.w / (2.0 * fs));
@@ -420,21 +419,31 @@ void GuitarAmpModel::UpdateParameters(bool full) noexcept
             mLast[i] = raw;
             float t;
             switch (i) {
-            case kBass: t = std::max(TaperP(raw), 0.0001f); break;
+            case kBass:
+                t = std::max(TaperP(raw), 0.0001f);
+                break;
             case kMid:
             case kTreble:
             case kVolume:
-            case kMasterVolume: t = TaperP(raw); break;
+            case kMasterVolume:
+                t = TaperP(raw);
+                break;
             case kBright:
             case kMvPulled:
-            case kOnAxis: t = SwitchValue(raw); break;
+            case kOnAxis:
+                t = SwitchValue(raw);
+                break;
             case kSpeed: {
                 const float q = TaperQ(raw);
                 t = (2.739208f * q - 3.9583135f) / (q - 1.111065f);
                 break;
             }
-            case kIntensity: t = TaperQ(raw); break;
-            default: t = raw; break;
+            case kIntensity:
+                t = TaperQ(raw);
+                break;
+            default:
+                t = raw;
+                break;
             }
             mTarget[i] = t;
             if (i == kSpeed) {
@@ -539,19 +548,23 @@ void GuitarAmpModel::UpdateToneStack(bool bassMid, bool treble, bool volumeBrigh
     const double aB = mm * (w * delta + delta);
 
     const double vth[5] = {aG + aF, -(o + delta) * mm, -(aE + aD), -(mm * w - aI), -(tau0 + J) * mm};
-    const double y[6] = {Mv * tau0 + Lv * delta, 1.0 - mm * tau0 - (l * delta + l) - uu, -(mm * delta - Mv),
-                         mm * delta + uu + l * delta, K + l, -(Lv + mm * tau0)};
-    const double ua[6] = {(o + delta) * Lv,          aF - hh, -(1.0 - aD - uu - (o + delta) * Lv), -(uu + aD),
+    const double y[6] = {Mv * tau0 + Lv * delta,
+                         1.0 - mm * tau0 - (l * delta + l) - uu,
+                         -(mm * delta - Mv),
+                         mm * delta + uu + l * delta,
+                         K + l,
+                         -(Lv + mm * tau0)};
+    const double ua[6] = {(o + delta) * Lv,      aF - hh,     -(1.0 - aD - uu - (o + delta) * Lv), -(uu + aD),
                           aI * w + aI + hh + uu, aC + aF + Lv};
-    const double t[6] = {Lv * o + Mv * J,
-                         -(mm * J + hh + l * J),
-                         -(Mv + mm * o),
-                         -(1.0 - mm * o - hh - l * J - l),
-                         -(mm * w + mm + l),
-                         -(mm * J - Lv)};
-    const double d[6] = {Mv * J - Lv * delta, -(K * J + l * J),           gg + aB, -(aB + l * delta),
+    const double t[6] = {Lv * o + Mv * J,    -(mm * J + hh + l * J), -(Mv + mm * o), -(1.0 - mm * o - hh - l * J - l),
+                         -(mm * w + mm + l), -(mm * J - Lv)};
+    const double d[6] = {Mv * J - Lv * delta,           -(K * J + l * J), gg + aB, -(aB + l * delta),
                          -(1.0 - aC - gg - aB - K * J), -(K * J + aC)};
-    const double e[6] = {gg + Mv + uu, hh + aG, gg + Mv + aE, -(aE - uu), -(hh + uu + aI * w + mm * w),
+    const double e[6] = {gg + Mv + uu,
+                         hh + aG,
+                         gg + Mv + aE,
+                         -(aE - uu),
+                         -(hh + uu + aI * w + mm * w),
                          -(1.0 - aG - hh - (gg + Mv + uu))};
     for (int i = 0; i < 5; ++i)
         mVthRow[i] = static_cast<float>(vth[i]);

@@ -63,7 +63,10 @@ class GuitarAmpModel {
     void UpdateParameters(bool full) noexcept;
     void Process(const float* in, float* out, const CircuitBlock& record) noexcept;
 
-    int BindParameterName(const char* name, const float* source, int32_t id) { return mControls.Bind(name, source, id); }
+    int BindParameterName(const char* name, const float* source, int32_t id)
+    {
+        return mControls.Bind(name, source, id);
+    }
     float& Control(int i) { return mControls[i]; }
 
     // Read-outs for tests and measurements.

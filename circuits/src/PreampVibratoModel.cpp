@@ -10,10 +10,10 @@ namespace Norvane::circuits {
 
 namespace {
 
-constexpr float kNVt = 0.049556002f;       // emission coefficient times thermal voltage
-constexpr float kInvNVt = 20.17919f;       // its inverse
+constexpr float kNVt = 0.049556002f;        // emission coefficient times thermal voltage
+constexpr float kInvNVt = 20.17919f;        // its inverse
 constexpr float kLogSaturation = 19.25263f; // −ln of the diodes' saturation current
-constexpr float kKnee = 1.0731819f;        // LED knee
+constexpr float kKnee = 1.0731819f;         // LED knee
 constexpr float kLightDark = 3.727914e-9f;
 
 // The tone network's fixed poles (rad/s): two coupling poles and the three of
@@ -22,8 +22,8 @@ constexpr float kLightDark = 3.727914e-9f;
 // 1.2935804e-9·s⁴ + 7.2524231e-14·s⁵ (in fs after the bilinear rule:
 // 1 + 0.605112·fs + 0.029208636·fs² + 4.8800076e-5·fs³ + 2.0697287e-8·fs⁴ +
 // 2.3207754e-12·fs⁵).
-constexpr double kDenominator[6] = {1.0,           0.302556,     0.029208636292 / 4.0, 4.88000757844e-5 / 8.0,
-                                    2.06972869124e-8 / 16.0, 2.3207754e-12 / 32.0};
+constexpr double kDenominator[6] = {
+    1.0, 0.302556, 0.029208636292 / 4.0, 4.88000757844e-5 / 8.0, 2.06972869124e-8 / 16.0, 2.3207754e-12 / 32.0};
 constexpr double kPole1 = 3.6205943561, kPole2 = 39.215686275;
 constexpr double kBassPole = 1762.9080529, kMidPole = 4988.8911028, kTreblePole = 11041.891883;
 // Mid-band gain of the network at volume 1 with bass and treble centred.

@@ -31,7 +31,10 @@ class PreampVibratoModel {
     // Mono in, left and right out.
     void Process(const float* in, float* outLeft, float* outRight, int32_t frames) noexcept;
 
-    int BindParameterName(const char* name, const float* source, int32_t id) { return mControls.Bind(name, source, id); }
+    int BindParameterName(const char* name, const float* source, int32_t id)
+    {
+        return mControls.Bind(name, source, id);
+    }
     float& Control(int i) { return mControls[i]; }
 
     // Read-outs for tests and measurements.

@@ -31,7 +31,10 @@ class ToneCircuitFilter {
     // at every 32nd sample (after refreshing the bound controls).
     void Process(const float* in, float* out, int32_t frames, float& state) noexcept;
 
-    int BindParameterName(const char* name, const float* source, int32_t id) { return mControls.Bind(name, source, id); }
+    int BindParameterName(const char* name, const float* source, int32_t id)
+    {
+        return mControls.Bind(name, source, id);
+    }
     float& Control(int i) { return mControls[i]; }
     bool RefreshControls() noexcept { return mControls.Refresh(); }
 
@@ -68,7 +71,10 @@ class VolumeBassToneFilter {
     void Update(bool full) noexcept;
     void Process(const float* in, float* out, int32_t frames, float& state) noexcept;
 
-    int BindParameterName(const char* name, const float* source, int32_t id) { return mControls.Bind(name, source, id); }
+    int BindParameterName(const char* name, const float* source, int32_t id)
+    {
+        return mControls.Bind(name, source, id);
+    }
     float& Control(int i) { return mControls[i]; }
     bool RefreshControls() noexcept { return mControls.Refresh(); }
 

@@ -72,9 +72,8 @@ TEST(GuitarAmpModel, StableForFullScaleNoiseOverRatesAndControls)
         float control; // every control at this value
         float axis;
     };
-    const Case cases[] = {{11025, 0.0f, 0}, {11025, 1.0f, 1}, {44100, 0.0f, 1}, {44100, 1.0f, 0},
-                          {44100, 0.5f, 0}, {96000, 1.0f, 1}, {96000, 0.3f, 0}, {192000, 0.0f, 0},
-                          {192000, 1.0f, 1}, {192000, 0.7f, 0}};
+    const Case cases[] = {{11025, 0.0f, 0}, {11025, 1.0f, 1}, {44100, 0.0f, 1},  {44100, 1.0f, 0},  {44100, 0.5f, 0},
+                          {96000, 1.0f, 1}, {96000, 0.3f, 0}, {192000, 0.0f, 0}, {192000, 1.0f, 1}, {192000, 0.7f, 0}};
     for (const Case& c : cases) {
         auto amp = std::make_unique<GuitarAmpModel>();
         amp->SetSampleRate(c.fs);
@@ -394,7 +393,9 @@ TEST(GuitarAmpModel, StableWhileEveryControlMovesAndQuietAfterwards)
         state = state * 1664525u + 1013904223u;
         return static_cast<float>(state >> 8) / 16777216.0f;
     };
-    for (float fs : {11025.0f, 44100.0f, 96000.0f, 192000.0f}) {
+    // 22050 and 32000 Hz put corners of the input and output filters above
+    // the Nyquist frequency.
+    for (float fs : {11025.0f, 22050.0f, 32000.0f, 44100.0f, 96000.0f, 192000.0f}) {
         auto amp = std::make_unique<GuitarAmpModel>();
         amp->SetSampleRate(fs);
         Noise noise;

@@ -24,8 +24,7 @@ template <class M> struct Bound {
             module->mBinding[j] = &values[j];
         module->SetRevision(tine ? M::Revision::kTine : M::Revision::kShared);
     }
-    void Run(std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR,
-             float fs)
+    void Run(std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR, float fs)
     {
         outL.resize(l.size());
         outR.resize(r.size());

@@ -97,7 +97,7 @@ TEST(SoftSaturation, ValuesAndOddSymmetry)
         float x, y;
     };
     const Case cases[] = {{0.0f, 0.0f},        {0.5f, 0.45330029f}, {1.0f, 0.76159416f},
-                          {1.5f, 0.90647634f}, {2.0f, 0.96402758f},     {3.0f, 0.98786356f}};
+                          {1.5f, 0.90647634f}, {2.0f, 0.96402758f}, {3.0f, 0.98786356f}};
     for (const Case& c : cases) {
         EXPECT_NEAR(SoftSaturation(c.x), c.y, 2e-5f) << c.x;
         EXPECT_EQ(SoftSaturation(-c.x), -SoftSaturation(c.x)) << c.x;
