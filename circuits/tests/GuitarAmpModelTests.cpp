@@ -425,3 +425,39 @@ TEST(GuitarAmpModel, StableWhileEveryControlMovesAndQuietAfterwards)
         }
     }
 }
+
+TEST(GuitarAmpModel, ToneControlsShapeTheirBands)
+{
+    // Level of a quiet sine at the output, after the circuit has settled.
+    auto level = [](int control, float value, float hz) {
+        const float fs = 48000.0f;
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        SetDefaults(amp);
+        amp.Control(GuitarAmpModel::kVolume) = 0.3f;
+        amp.Control(GuitarAmpModel::kReverbLevel) = 0.0f;
+        amp.Control(GuitarAmpModel::kIntensity) = 0.0f;
+        amp.Control(control) = value;
+        std::vector<float> in(3 * 48000);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = 0.01f * std::sin(6.2831853 * hz * i / fs);
+        const auto out = RunAmp(amp, in, fs);
+        double s = 0.0, c = 0.0;
+        for (size_t i = 2 * 48000; i < in.size(); ++i) {
+            s += out[i] * std::sin(6.2831853 * hz * i / fs);
+            c += out[i] * std::cos(6.2831853 * hz * i / fs);
+        }
+        return std::sqrt(s * s + c * c);
+    };
+    struct Case {
+        int control;
+        float hz;
+        double atLeast; // level at 1 over level at 0
+    };
+    const Case cases[] = {{GuitarAmpModel::kBass, 80.0f, 4.0},
+                          {GuitarAmpModel::kMid, 400.0f, 2.0},
+                          {GuitarAmpModel::kTreble, 3000.0f, 4.0},
+                          {GuitarAmpModel::kBright, 3000.0f, 1.5}};
+    for (const Case& c : cases)
+        EXPECT_GT(level(c.control, 1.0f, c.hz) / level(c.control, 0.0f, c.hz), c.atLeast) << c.control;
+}
