@@ -7,10 +7,13 @@
 // Mono in, mono out, at the host rate without oversampling; every network is
 // discretised with the bilinear rule (b = 2·fs).
 //
-// Threads: construction, Setup and destruction off the audio thread;
-// SetSampleRate, Reset, UpdateParameters and Process on the audio thread,
-// where they never allocate, lock or wait. The radiation FIRs and the
-// microphone delay line are sized for 192 kHz at construction.
+// Threads: construction, Setup and destruction off the audio thread and never
+// while Process runs; SetSampleRate, Reset, UpdateParameters and Process on
+// the audio thread, where they never allocate, lock or wait. The radiation
+// FIRs and the microphone delay line are sized for 192 kHz at construction.
+// The reverb convolver computes a late tail on the calling thread itself, so
+// an offline block needs no mode of its own and the record's offline flag is
+// not read.
 #include "CircuitControls.h"
 #include "SpringResponse.h"
 #include "reverb/PartitionedConvolver.h"
