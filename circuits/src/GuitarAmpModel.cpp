@@ -212,7 +212,7 @@ GuitarAmpModel::~GuitarAmpModel()
 bool GuitarAmpModel::Setup(double rate)
 {
     mConvolver.ClearResponse();
-    mResponse = SpringResponse::At(rate);
+    mResponse = SpringResponseAt(rate);
     if (mResponse && !mConvolver.SetResponse(mResponse->partitions, 1))
         mResponse.reset();
     mReverbRate = 0.0f; // the next processing call checks its rate against it

@@ -302,11 +302,11 @@ TEST(GuitarAmpModel, AxisSwitchCrossFadesOverATenthOfASecond)
 TEST(SpringResponse, ResampledOncePerRateWithLengthAndGainOfTheRate)
 {
     for (double fs : {44100.0, 48000.0, 96000.0}) {
-        const auto response = SpringResponse::At(fs);
+        const auto response = SpringResponseAt(fs);
         ASSERT_TRUE(response) << fs;
         EXPECT_EQ(response->samples.size(), static_cast<size_t>(std::llround(fs / 44100.0 * 143995.0))) << fs;
         // Shared by every user at that rate.
-        EXPECT_EQ(SpringResponse::At(fs).get(), response.get());
+        EXPECT_EQ(SpringResponseAt(fs).get(), response.get());
         // The energy per unit of time is kept: the sum of squares scales by 44100/fs.
         double energy = 0.0;
         for (float v : response->samples)
@@ -317,7 +317,7 @@ TEST(SpringResponse, ResampledOncePerRateWithLengthAndGainOfTheRate)
         EXPECT_NEAR(energy * fs / 44100.0 / source, 1.0, 0.02) << fs;
     }
     EXPECT_EQ(SpringImpulse::kLength, 143995u);
-    EXPECT_FALSE(SpringResponse::At(0.0));
+    EXPECT_FALSE(SpringResponseAt(0.0));
 }
 
 TEST(GuitarAmpModel, SpringReturnIsHeardOnlyAtThePreparedRate)

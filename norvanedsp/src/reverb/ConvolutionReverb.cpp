@@ -1,22 +1,15 @@
 #include "reverb/ConvolutionReverb.h"
 
 #include "reverb/BuiltInResponse.h"
-#include "reverb/ResponseResampler.h"
+#include "reverb/SharedResponse.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
 namespace Norvane::dsp {
-
-namespace {
-constexpr double kHighestRate = 1536000.0;
-constexpr double kInverseSourceRate = 2.2675736961451248e-05; // 1 / 44100
-} // namespace
 
 ConvolutionReverb::ConvolutionReverb(int channels)
     : UnitModule("ConvolutionReverb", 2, 2, {"Dry", "Wet", "Impulse"}), mChannels(channels == 1 ? 1 : 2)
@@ -34,51 +27,8 @@ ConvolutionReverb::~ConvolutionReverb()
 
 size_t ConvolutionReverb::TargetLength(double rate, size_t length)
 {
-    if (rate > kHighestRate)
-        return 0;
-    return static_cast<size_t>(rate * kInverseSourceRate * static_cast<double>(length) + 0.5);
+    return SharedResponse::TargetLength(rate, length);
 }
-
-// The built-in response at one rate: its samples (scaled to keep the level
-// per unit of time) and their partitions.
-struct ConvolutionReverb::SharedResponse {
-    std::vector<float> samples;
-    std::shared_ptr<const PartitionedConvolver::PartitionedResponse> partitions;
-
-    // The response at a rate, shared while a reverb holds it. Throws
-    // std::bad_alloc when it cannot be built.
-    static std::shared_ptr<const SharedResponse> At(double rate)
-    {
-        static std::mutex lock;
-        static std::map<double, std::weak_ptr<const SharedResponse>> built;
-        const std::lock_guard<std::mutex> guard(lock);
-        if (auto found = built[rate].lock())
-            return found;
-        auto response = std::make_shared<SharedResponse>();
-        std::vector<float>& samples = response->samples;
-        samples.assign(TargetLength(rate, BuiltInResponse::kLength), 0.0f);
-        if (!samples.empty()) {
-            const float* table = BuiltInResponse::Samples();
-            if (rate == BuiltInResponse::kSampleRate && samples.size() == BuiltInResponse::kLength) {
-                std::copy(table, table + samples.size(), samples.begin());
-            } else {
-                auto resampler = CreateResponseResampler();
-                if (!resampler->Resample(table, BuiltInResponse::kLength, BuiltInResponse::kSampleRate, rate,
-                                         samples.data(), samples.size()))
-                    throw std::bad_alloc();
-                const float scale = static_cast<float>(BuiltInResponse::kSampleRate / rate);
-                for (float& v : samples)
-                    v *= scale;
-            }
-        }
-        const float* channels[1] = {samples.data()};
-        response->partitions = PartitionedConvolver::Partition(channels, 1, samples.size());
-        if (!response->partitions)
-            throw std::bad_alloc();
-        built[rate] = response;
-        return response;
-    }
-};
 
 const std::vector<float>& ConvolutionReverb::GetSlot(int slot) const
 {
@@ -96,7 +46,7 @@ void ConvolutionReverb::OnPrepare(float sampleRate, uint32_t)
     mResponse.reset();
     mEngine.ClearResponse();
     try {
-        mResponse = SharedResponse::At(rate);
+        mResponse = SharedResponse::At(BuiltInResponse::Samples(), BuiltInResponse::kLength, rate);
     } catch (const std::bad_alloc&) {
         failed = true;
     }

@@ -8,6 +8,7 @@
 // shared by every reverb prepared at that rate.
 #include "UnitModule.h"
 #include "reverb/PartitionedConvolver.h"
+#include "reverb/SharedResponse.h"
 
 #include <memory>
 #include <vector>
@@ -45,8 +46,7 @@ class ConvolutionReverb : public UnitModule {
 
     static constexpr int kScratchFrames = 256;
 
-    PartitionedConvolver mEngine; // destroyed first: it joins its worker
-    struct SharedResponse;
+    PartitionedConvolver mEngine;                    // destroyed first: it joins its worker
     std::shared_ptr<const SharedResponse> mResponse; // slot 0; slot 1 never holds samples
     int mChannels = 2;
     int mSelected = kNoSlot;
