@@ -27,6 +27,12 @@ inline float TaperVt(float x)
     return ((((1.92725f * x - 2.4292266f) * x + 1.5810138f) * x - 0.1339677f) * x + 0.054930616f) * x;
 }
 
+// A control clamped to 0..1; NaN gives 0.
+inline float Clamp01(float x)
+{
+    return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;
+}
+
 inline float SwitchValue(float x)
 {
     return x >= 0.5f ? 1.0f : 0.0f;

@@ -70,11 +70,6 @@ inline float Finite(float x)
     return std::fabs(x) <= 1e30f ? x : 0.0f;
 }
 
-inline float Clean01(float x)
-{
-    return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f; // NaN gives 0
-}
-
 } // namespace
 
 // ----------------------------------------------------------------- triode
@@ -414,7 +409,7 @@ void GuitarAmpModel::UpdateParameters(bool full) noexcept
 {
     bool moved[kNumControls] = {};
     for (int i = 0; i < kNumControls; ++i) {
-        const float raw = Clean01(mControls[i]);
+        const float raw = Clamp01(mControls[i]);
         if (full || raw != mLast[i]) {
             mLast[i] = raw;
             float t;

@@ -39,11 +39,6 @@ inline float SafeExp(float x)
     return std::exp(std::min(x, 80.0f));
 }
 
-inline float Clean01(float x)
-{
-    return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;
-}
-
 inline float Finite(float x)
 {
     return std::fabs(x) <= 1e30f ? x : 0.0f;
@@ -210,7 +205,7 @@ void PreampVibratoModel::UpdateParameters(bool full) noexcept
     float raw[kNumControls];
     bool changed[kNumControls];
     for (int i = 0; i < kNumControls; ++i) {
-        raw[i] = Clean01(mControls[i]);
+        raw[i] = Clamp01(mControls[i]);
         changed[i] = full || raw[i] != mLast[i];
         mLast[i] = raw[i];
     }

@@ -42,11 +42,11 @@ void ToneCircuitFilter::Update(bool full) noexcept
     const float tone = mControls[kTone];
     if (full || volume != mLastVolume) {
         mLastVolume = volume;
-        mVolumeTarget = TaperVt(std::clamp(volume, 0.0f, 1.0f));
+        mVolumeTarget = TaperVt(Clamp01(volume));
     }
     if (full || tone != mLastTone) {
         mLastTone = tone;
-        mToneTarget = std::max(1.0f - TaperVt(std::clamp(tone, 0.0f, 1.0f)), 0.0001f);
+        mToneTarget = std::max(1.0f - TaperVt(Clamp01(tone)), 0.0001f);
     }
     if (full || mToneTarget != mTone) {
         mTone = SlewToward(mTone, mToneTarget, mStep);
@@ -88,7 +88,7 @@ VolumeBassToneFilter::VolumeBassToneFilter()
 
 float VolumeBassToneFilter::BassGain(float bass)
 {
-    const float x = std::clamp(bass, 0.0f, 1.0f);
+    const float x = Clamp01(bass);
     return 1.0f + (1.5f + 1.5f * x) * x;
 }
 
@@ -110,7 +110,7 @@ void VolumeBassToneFilter::Update(bool full) noexcept
     const float bass = mControls[kBass];
     if (full || volume != mLastVolume) {
         mLastVolume = volume;
-        mVolumeTarget = TaperVt(std::clamp(volume, 0.0f, 1.0f));
+        mVolumeTarget = TaperVt(Clamp01(volume));
     }
     if (full || bass != mLastBass) {
         mLastBass = bass;

@@ -144,3 +144,19 @@ TEST(ToneCircuits, StableForFullScaleNoise)
         }
     }
 }
+
+TEST(ToneCircuits, ControlsOutsideTheirRangeAreClamped)
+{
+    for (float bad : {-3.0f, 7.0f, NAN, INFINITY}) {
+        ToneCircuitFilter t;
+        VolumeBassToneFilter v;
+        t.Control(0) = t.Control(1) = bad;
+        v.Control(0) = v.Control(1) = bad;
+        for (int i = 0; i < 400; ++i)
+            t.Update(false), v.Update(false);
+        for (float c : {t.C0(), t.C1(), t.P(), v.C0(), v.C1(), v.P()})
+            EXPECT_TRUE(std::isfinite(c)) << bad;
+        EXPECT_LT(std::fabs(t.P()), 1.0f);
+        EXPECT_LT(std::fabs(v.P()), 1.0f);
+    }
+}
