@@ -348,13 +348,13 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
         const double t = PrewarpTan(872.69586 / (2.0 * fs));
         mLpB0 = static_cast<float>(1.0158778 * t / (1.0 + t));
         mLpP = static_cast<float>((1.0 - t) / (1.0 + t));
-        struct BandSpec {
+        struct BandDesign {
             double w, nb2, nb1, db2, db1;
         };
-        const BandSpec specs[2] = {{85527.34, 2.2700946e9, 85527.34 * 1838.6588, 7.314927e9, 85527.34 * -22865.734},
+        const BandDesign designs[2] = {{85527.34, 2.2700946e9, 85527.34 * 1838.6588, 7.314927e9, 85527.34 * -22865.734},
                                    {41647.02, -2.3002862e9, 41647.02 * -2725.2112, 1.7344744e9, 41647.02 * -26789.744}};
         for (int i = 0; i < 2; ++i) {
-            const BandSpec& s = specs[i];
+            const BandDesign& s = designs[i];
             const double u = PrewarpTan(s.w / (2.0 * fs));
             const double nb2 = s.nb2 * u * u, nb1 = s.nb1 * u;
             const double db2 = s.db2 * (u * u + 1.0), db1 = s.db1 * u;
