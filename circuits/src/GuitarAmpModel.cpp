@@ -351,8 +351,9 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
         struct BandDesign {
             double w, nb2, nb1, db2, db1;
         };
-        const BandDesign designs[2] = {{85527.34, 2.2700946e9, 85527.34 * 1838.6588, 7.314927e9, 85527.34 * -22865.734},
-                                   {41647.02, -2.3002862e9, 41647.02 * -2725.2112, 1.7344744e9, 41647.02 * -26789.744}};
+        const BandDesign designs[2] = {
+            {85527.34, 2.2700946e9, 85527.34 * 1838.6588, 7.314927e9, 85527.34 * -22865.734},
+            {41647.02, -2.3002862e9, 41647.02 * -2725.2112, 1.7344744e9, 41647.02 * -26789.744}};
         for (int i = 0; i < 2; ++i) {
             const BandDesign& s = designs[i];
             const double u = PrewarpTan(s.w / (2.0 * fs));
