@@ -90,15 +90,19 @@ const Target kTargets[16] = {
 int NoiseSeedIndex(int index)
 {
     switch (index) {
-    case 8: return 4;
-    case 10: return 6;
-    case 11: return 7;
-    default: return index;
+    case 8:
+        return 4;
+    case 10:
+        return 6;
+    case 11:
+        return 7;
+    default:
+        return index;
     }
 }
 
 class Lcg {
-public:
+  public:
     explicit Lcg(uint32_t seed) : mState(seed * 2654435761u + 12345u) {}
     double Next() // -1..1
     {
@@ -106,7 +110,7 @@ public:
         return static_cast<double>(mState >> 8) / 8388608.0 - 1.0;
     }
 
-private:
+  private:
     uint32_t mState;
 };
 
@@ -272,7 +276,7 @@ int main(int argc, char** argv)
                     }
                 }
                 std::fprintf(stderr, "%s %2d: len %d peak %.4f at %d energy %.4f tail gain %.3f\n",
-                    set == 0 ? "base  " : "double", i, length, m, at, e, gain);
+                             set == 0 ? "base  " : "double", i, length, m, at, e, gain);
             }
             char name[32];
             std::snprintf(name, sizeof name, "k%s%d", set == 0 ? "Base" : "Double", i);
@@ -282,10 +286,10 @@ int main(int argc, char** argv)
     std::fprintf(f, "} // namespace\n\n");
     for (int set = 0; set < 2; ++set) {
         std::fprintf(f, "const CabinetResponse k%sResponses[kCabinetResponseCount] = {\n",
-            set == 0 ? "BaseRate" : "DoubleRate");
+                     set == 0 ? "BaseRate" : "DoubleRate");
         for (int i = 0; i < 16; ++i)
             std::fprintf(f, "    {k%s%d, %d},\n", set == 0 ? "Base" : "Double", i,
-                set == 0 ? (i == 8 ? 370 : 371) : 741);
+                         set == 0 ? (i == 8 ? 370 : 371) : 741);
         std::fprintf(f, "};\n\n");
     }
     std::fprintf(f, "} // namespace Norvane::Brisant\n");

@@ -81,7 +81,8 @@ TEST(CImpulseDSP, UnitImpulseComesOut32FramesLaterScaledByHalfGainNWet)
         float rate;
         int index;
     };
-    for (const Case c : {Case{44100.0f, 0}, Case{44100.0f, 3}, Case{48000.0f, 14}, Case{96000.0f, 1}, Case{192000.0f, 12}}) {
+    for (const Case c :
+         {Case{44100.0f, 0}, Case{44100.0f, 3}, Case{48000.0f, 14}, Case{96000.0f, 1}, Case{192000.0f, 12}}) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, response " << c.index);
         CImpulseDSP dsp;
         Configure(dsp, c.rate, c.index);
@@ -223,7 +224,9 @@ TEST(CImpulseDSP, RateChangesOnTheAudioPathAllocateAndLockNothing)
     Configure(quiet, 48000.0f, 0);
     RunBlocks(quiet, std::vector<float>(B * 40, 0.0f)); // the 512-point tail rings out
     Configure(quiet, 96000.0f, 0);
-    const std::vector<float> after = RunBlocks(quiet, std::vector<float>(B * 8, 0.0f));
+    // The stale part of a 1024-point overlap would reach the output some 15
+    // blocks on.
+    const std::vector<float> after = RunBlocks(quiet, std::vector<float>(B * 40, 0.0f));
     for (float v : after)
         EXPECT_LT(std::fabs(v), 1e-12f);
 }

@@ -53,8 +53,9 @@ TEST(CabinetResponses, LengthsPeaksAndPeakPositionRanges)
         for (const CabinetResponse* r : {&base, &doubled}) {
             const Stats s = Measure(*r);
             for (int n = 0; n < r->length; ++n) {
-                if (n != s.peakAt)
+                if (n != s.peakAt) {
                     EXPECT_LT(std::fabs(r->samples[n]), 0.95f * 0.966f);
+                }
             }
             EXPECT_LT(std::fabs(r->samples[r->length - 1]), 0.01f);
             EXPECT_TRUE(std::all_of(r->samples, r->samples + r->length, [](float v) { return std::isfinite(v); }));
@@ -71,7 +72,7 @@ TEST(CabinetResponses, TellingRowsOfPeakPositionAndEnergy)
         double doubleEnergy;
     };
     const Row rows[] = {
-        {0, 27, 10.35, 54, 20.49}, {3, 13, 6.24, 27, 12.09}, {5, 22, 12.40, 43, 24.88},
+        {0, 27, 10.35, 54, 20.49},  {3, 13, 6.24, 27, 12.09},  {5, 22, 12.40, 43, 24.88},
         {12, 24, 6.15, 101, 17.61}, {15, 16, 5.71, 51, 12.69},
     };
     for (const Row& row : rows) {

@@ -16,12 +16,12 @@
 namespace Norvane::Brisant {
 
 class AmpHead {
-public:
+  public:
     static constexpr int kBlockSize = 32;
 
     // The controls, numbered as the kernel's parameters.
     enum Control {
-        kAmpOn = 35,           // below 0.5: delay only
+        kAmpOn = 35, // below 0.5: delay only
         kDrive = 36,
         kTreble = 37,
         kMid = 38,
@@ -75,7 +75,7 @@ public:
     double GetLimiterAttack() const { return mAttack; }
     double GetLimiterRelease() const { return mRelease; }
 
-private:
+  private:
     CImpulseDSP mCabinet[2];
     ToneStack mToneStack[2];
     fxFatDrive mDrive;

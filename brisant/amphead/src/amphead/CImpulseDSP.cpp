@@ -92,8 +92,7 @@ constexpr int kMaxFftSize = CImpulseDSP::kDoubleRateFftSize;
 
 } // namespace
 
-CImpulseDSP::CImpulseDSP()
-    : mPresenceCoefficient(static_cast<float>(1.0 - std::exp(-10000.0 / 44100.0)))
+CImpulseDSP::CImpulseDSP() : mPresenceCoefficient(static_cast<float>(1.0 - std::exp(-10000.0 / 44100.0)))
 {
     static_assert(kBaseFftSize == 512 && kDoubleRateFftSize == 1024);
     // Both rate classes' spectra exist before any block runs.
@@ -204,10 +203,16 @@ void CImpulseDSP::Process(float* in, float* out)
         // at the next block.
         rfftw_one(mCurrentInverse, mWorkSpectrum, mResult);
 
+        // Overlap-add: the first 32 points are this block's output, the rest
+        // (with the older overlap added) becomes the next overlap, in one pass.
         double* y = mResult;
-        for (int j = 0; j <= n - 33; ++j)
+        for (int j = 0; j < kBlockSize; ++j)
             y[j] += mTail[j] + 1e-18;
-        for (int j = kBlockSize; j < n; ++j)
+        for (int j = kBlockSize; j <= n - 33; ++j) {
+            y[j] += mTail[j] + 1e-18;
+            mTail[j - kBlockSize] = static_cast<float>(y[j]) + 1e-18f;
+        }
+        for (int j = n - kBlockSize; j < n; ++j)
             mTail[j - kBlockSize] = static_cast<float>(y[j]) + 1e-18f;
         mInputCount = 0;
         if (!mStarted) {

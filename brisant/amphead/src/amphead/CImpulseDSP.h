@@ -16,7 +16,7 @@ struct fftw_plan_struct;
 namespace Norvane::Brisant {
 
 class CImpulseDSP {
-public:
+  public:
     static constexpr int kBlockSize = 32;
     static constexpr int kResponseCount = 16;
     // Rates from here on use the double-rate responses.
@@ -66,7 +66,7 @@ public:
     static constexpr float kPresenceAmount = 1.89f;
     static constexpr float kPresenceLevel = 1.45f;
 
-private:
+  private:
     using Plan = fftw_plan_struct*;
 
     void PlayOutput(const float* halved, float* out);

@@ -38,7 +38,8 @@ void CSVerb::SetSampleRate(float rate)
     // length that fits the buffer is its size minus one (rates up to about
     // 220 kHz fit; above, the longest combs stop growing).
     for (int c = 0; c < kCombCount; ++c)
-        mCombLength[c] = static_cast<int>(std::min(static_cast<double>(rate) * kCombSeconds[c], double(kCombBufferSize - 1)));
+        mCombLength[c] =
+            static_cast<int>(std::min(static_cast<double>(rate) * kCombSeconds[c], double(kCombBufferSize - 1)));
 }
 
 void CSVerb::SetParameter(int index, float x)
@@ -50,9 +51,15 @@ void CSVerb::SetParameter(int index, float x)
         mDryGain = std::sqrt(1.0f - x);
         mWetGain = std::sqrt(x);
         break;
-    case kRoom: mRoom = x; break;
-    case kDamping: mDamping = (1.0f - x) * 0.4f; break;
-    case kEqPosition: mEqPosition = x; break;
+    case kRoom:
+        mRoom = x;
+        break;
+    case kDamping:
+        mDamping = (1.0f - x) * 0.4f;
+        break;
+    case kEqPosition:
+        mEqPosition = x;
+        break;
     case kLowGain:
         mLowGain = 30.0f * x - 15.0f;
         ComputeShelves();
@@ -61,22 +68,33 @@ void CSVerb::SetParameter(int index, float x)
         mHighGain = 30.0f * x - 15.0f;
         ComputeShelves();
         break;
-    case kEqOn: mEqOn = x; break;
-    default: break;
+    case kEqOn:
+        mEqOn = x;
+        break;
+    default:
+        break;
     }
 }
 
 float CSVerb::GetParameter(int index) const
 {
     switch (index) {
-    case kMix: return mMix;
-    case kRoom: return mRoom;
-    case kDamping: return mDamping;
-    case kEqPosition: return mEqPosition;
-    case kLowGain: return mLowGain;
-    case kHighGain: return mHighGain;
-    case kEqOn: return mEqOn;
-    default: return 0.0f;
+    case kMix:
+        return mMix;
+    case kRoom:
+        return mRoom;
+    case kDamping:
+        return mDamping;
+    case kEqPosition:
+        return mEqPosition;
+    case kLowGain:
+        return mLowGain;
+    case kHighGain:
+        return mHighGain;
+    case kEqOn:
+        return mEqOn;
+    default:
+        return 0.0f;
     }
 }
 

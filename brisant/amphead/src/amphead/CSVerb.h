@@ -8,7 +8,7 @@
 namespace Norvane::Brisant {
 
 class CSVerb {
-public:
+  public:
     static constexpr int kCombCount = 8; // 0..3 left, 4..7 right
     static constexpr int kCombBufferSize = 8192;
 
@@ -35,7 +35,7 @@ public:
     float GetDryGain() const { return mDryGain; }
     float GetWetGain() const { return mWetGain; }
 
-private:
+  private:
     struct Section {
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;

@@ -7,7 +7,7 @@
 namespace Norvane::Brisant {
 
 class ToneStack {
-public:
+  public:
     ToneStack();
 
     // K = 2·rate; clears the state and recomputes from the stored controls.
@@ -27,7 +27,7 @@ public:
     const double* GetNumerator() const { return mN; }
     const double* GetDenominator() const { return mD; }
 
-private:
+  private:
     void Compute();
 
     double mK = 88200.0;

@@ -17,7 +17,8 @@ void fxFatDrive::SetDrive(float amount, float tone)
     mAmount = amount;
     mTone = tone;
     mHardness = static_cast<float>(std::pow(10.0, 6.0 * amount * amount - 1.0));
-    mOutputGain = static_cast<float>(0.3 * std::pow(10.0, 4.0 * amount * amount * amount) * std::pow(10.0, 2.0 * tone - 1.0));
+    mOutputGain =
+        static_cast<float>(0.3 * std::pow(10.0, 4.0 * amount * amount * amount) * std::pow(10.0, 2.0 * tone - 1.0));
 }
 
 void fxFatDrive::Process(float* in[2], float* out[2])

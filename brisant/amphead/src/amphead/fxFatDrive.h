@@ -8,7 +8,7 @@
 namespace Norvane::Brisant {
 
 class fxFatDrive {
-public:
+  public:
     static constexpr int kBlockSize = 32;
 
     fxFatDrive() = default;
@@ -28,7 +28,7 @@ public:
     float GetHardness() const { return mHardness; }
     float GetOutputGain() const { return mOutputGain; }
 
-private:
+  private:
     float mAmount = 0.5f;
     float mTone = 0.5f;
     float mHardness = 3.1622777f;
