@@ -42,20 +42,20 @@ struct Microphone {
     double noiseLevel;
 };
 
-// Four cabinets: open-back small, closed 2x12 and its twin with other
-// speakers, closed 4x12, and a small bright combo.
+// Four cabinets: open-back small, closed 2x12 and a second unit of the same
+// model (its resonances a hair apart), closed 4x12, and a small bright combo.
 const Cabinet kCabinets[4] = {
     {118.0, 3.2, {720.0, 1850.0, 3300.0}, {1.6, 0.9, 0.5}},
     {96.0, 4.1, {610.0, 1520.0, 2850.0}, {1.9, 1.0, 0.55}},
-    {96.0, 4.1, {615.0, 1530.0, 2870.0}, {1.9, 1.0, 0.55}},
+    {96.5, 4.1, {611.0, 1523.0, 2855.0}, {1.9, 1.0, 0.55}},
     {142.0, 2.6, {880.0, 2250.0, 3900.0}, {1.2, 0.7, 0.42}},
 };
 
 const Microphone kMicrophones[4] = {
-    {{0.55, 0.50, 0.40}, 0.55, 1.10, 0.30, 0.05}, // dynamic, on axis
-    {{0.60, 0.35, 0.18}, 0.70, 1.45, 0.26, 0.04}, // dynamic, off axis
-    {{0.45, 0.42, 0.30}, 0.80, 2.30, 0.34, 0.06}, // condenser, a step back
-    {{0.50, 0.25, 0.10}, 0.95, 0.85, 0.22, 0.03}, // ribbon, dark
+    {{0.55, 0.50, 0.40}, 0.22, 1.10, 0.30, 0.05}, // dynamic, on axis
+    {{0.60, 0.35, 0.18}, 0.28, 1.45, 0.26, 0.04}, // dynamic, off axis
+    {{0.45, 0.42, 0.30}, 0.32, 2.30, 0.34, 0.06}, // condenser, a step back
+    {{0.50, 0.25, 0.10}, 0.38, 0.85, 0.22, 0.03}, // ribbon, dark
 };
 
 struct Target {
@@ -76,10 +76,10 @@ const Target kTargets[16] = {
     {22, 12.40, 43, 24.88}, // 5
     {17, 7.60, 34, 15.20},  // 6
     {15, 6.90, 30, 13.90},  // 7
-    {21, 10.92, 42, 21.95}, // 8
+    {21, 10.98, 42, 22.06}, // 8
     {26, 11.60, 52, 23.20}, // 9
-    {17, 7.55, 34, 15.10},  // 10
-    {15, 6.86, 30, 13.82},  // 11
+    {17, 7.585, 34, 15.17}, // 10
+    {15, 6.886, 30, 13.872}, // 11
     {24, 6.15, 101, 17.61}, // 12
     {20, 7.00, 40, 14.10},  // 13
     {18, 6.40, 36, 12.90},  // 14
@@ -133,12 +133,13 @@ Shape MakeShape(int index, double rate, int length, int peak)
     s.tail.assign(length, 0.0);
 
     // Pressure pulse: a narrow bump with a shallow negative lobe after it.
-    const double width = 0.9 * scale;
+    // Its width sets the cabinet's top-end roll-off (about -6 dB at 8 kHz).
+    const double width = 2.0 * scale;
     for (int n = 0; n < length; ++n) {
         const double d = (n - peak) / width;
         double v = std::exp(-d * d);
-        const double after = (n - peak - 2.5 * scale) / (2.2 * scale);
-        v -= 0.32 * std::exp(-after * after);
+        const double after = (n - peak - 4.5 * scale) / (3.0 * scale);
+        v -= 0.3 * std::exp(-after * after);
         s.pulse[n] = v;
     }
     s.pulse[peak] = 1.0;
@@ -148,7 +149,7 @@ Shape MakeShape(int index, double rate, int length, int peak)
     const double rise = 0.12 * perMs;
     Lcg noise(static_cast<uint32_t>(NoiseSeedIndex(index) + 1));
     double lp = 0.0, hpIn = 0.0, hpOut = 0.0;
-    const double lpCoef = 1.0 - std::exp(-2.0 * kPi * 5200.0 / rate);
+    const double lpCoef = 1.0 - std::exp(-2.0 * kPi * 4000.0 / rate);
     const double hpCoef = std::exp(-2.0 * kPi * 160.0 / rate);
     const double reflectionAt = mic.reflectionMs * perMs;
     for (int n = 0; n < length; ++n) {
@@ -161,7 +162,10 @@ Shape MakeShape(int index, double rate, int length, int peak)
             continue;
         const double ms = t / perMs;
         const double swell = 1.0 - std::exp(-t / rise);
-        double v = mic.boxLevel * std::exp(-ms / cab.boxDecayMs) * std::sin(2.0 * kPi * cab.boxHz * ms / 1000.0 + 0.3);
+        // The box mode starts in the phase that leaves it no DC of its own.
+        const double boxW = 2.0 * kPi * cab.boxHz / 1000.0;
+        const double boxPhase = -std::atan(boxW * cab.boxDecayMs);
+        double v = mic.boxLevel * std::exp(-ms / cab.boxDecayMs) * std::sin(boxW * ms + boxPhase);
         for (int k = 0; k < 3; ++k)
             v += mic.coneLevel[k] * std::exp(-ms / cab.coneDecayMs[k]) *
                  std::sin(2.0 * kPi * cab.coneHz[k] * ms / 1000.0 + 0.9 * k);

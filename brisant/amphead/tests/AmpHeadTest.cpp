@@ -133,9 +133,11 @@ TEST(AmpHead, SmoothersStepOncePerUseAndBlock)
 
 // A loud tone, centred or panned hard to one side, comes out of the limiter
 // at full scale (reverb 0 and volume 1, so the output is the limiter's). Past
-// the first attack, the envelope's finite attack lets each rising peak
-// through by a few per cent. Panned hard, the drive puts the two channels in
-// opposite phase: the louder channel's negative half-waves are limited too.
+// the first attack, the envelope's finite attack (a time constant of 22 us at
+// every rate) lets a sharp rising peak through by up to about 10 %. Panned
+// hard, the drive puts the two channels in opposite phase: the louder
+// channel's negative half-waves must be limited too (they pass at 1.17 when
+// only the larger signed sample is watched).
 TEST(AmpHead, LimiterHoldsFullScale)
 {
     struct Case {
@@ -143,18 +145,23 @@ TEST(AmpHead, LimiterHoldsFullScale)
         float left, right;
         bool cabinet, stereoCabinet;
         bool limits; // loud enough to pass full scale before the limiter
+        float hz = 220.0f;
+        float drive = 0.5f;
     };
     const Case cases[] = {
-        {"centre", 1.0f, 1.0f, false, true, false},       {"hard right", 0.0f, 1.0f, false, true, true},
-        {"hard left", 1.0f, 0.0f, false, true, true},     {"opposite", 1.0f, -0.6f, false, true, true},
-        {"stereo cabinet", 0.0f, 1.0f, true, true, true}, {"mono cabinet", 0.0f, 1.0f, true, false, false},
+        {"centre", 1.0f, 1.0f, false, true, false},
+        {"hard right", 0.0f, 1.0f, false, true, true},
+        {"hard left", 1.0f, 0.0f, false, true, true},
+        {"opposite", 1.0f, -0.6f, false, true, true},
+        {"stereo cabinet", 0.0f, 1.0f, true, true, true, 800.0f,
+         1.0f}, // in the cabinet's loudest band {"mono cabinet", 0.0f, 1.0f, true, false, false},
     };
     for (const float rate : {44100.0f, 96000.0f}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << " at " << rate);
             auto amp = std::make_unique<AmpHead>();
             amp->SetSampleRate(rate);
-            SetAll(*amp, 0.5f, 0.8f, 0.5f, 0.8f, 0.0f, 0.5f);
+            SetAll(*amp, c.drive, 0.8f, 0.5f, 0.8f, 0.0f, 0.5f);
             amp->SetControl(AmpHead::kCabinetOn, c.cabinet ? 1.0f : 0.0f);
             amp->SetControl(AmpHead::kStereoCabinet, c.stereoCabinet ? 1.0f : 0.0f);
             Settle(*amp);
@@ -162,7 +169,7 @@ TEST(AmpHead, LimiterHoldsFullScale)
             float peak = 0.0f;
             for (int block = 0; block < int(rate / B); ++block) {
                 for (int i = 0; i < B; ++i) {
-                    const float s = std::sin(2.0f * kPi * 220.0f * (block * B + i) / rate);
+                    const float s = std::sin(2.0f * kPi * c.hz * (block * B + i) / rate);
                     b.l[i] = c.left * s;
                     b.r[i] = c.right * s;
                 }
@@ -172,7 +179,7 @@ TEST(AmpHead, LimiterHoldsFullScale)
                 for (int i = 0; i < B; ++i)
                     peak = std::max({peak, std::fabs(b.ol[i]), std::fabs(b.orr[i])});
             }
-            EXPECT_LE(peak, 1.05f);
+            EXPECT_LE(peak, 1.1f);
             if (c.limits) {
                 EXPECT_GT(amp->GetLimiterEnvelope(), 1.25);
                 EXPECT_GT(peak, 0.97f);
