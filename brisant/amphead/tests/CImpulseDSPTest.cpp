@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Norvane::Brisant;
@@ -229,4 +231,33 @@ TEST(CImpulseDSP, RateChangesOnTheAudioPathAllocateAndLockNothing)
     const std::vector<float> after = RunBlocks(quiet, std::vector<float>(B * 40, 0.0f));
     for (float v : after)
         EXPECT_LT(std::fabs(v), 1e-12f);
+}
+
+// Processors of several slots may be made on different threads: instances
+// made and destroyed on several threads at once all convolve alike.
+TEST(CImpulseDSP, ConcurrentConstructionGivesIdenticalConvolvers)
+{
+    std::vector<float> signal(B * 24, 0.0f);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(0.37f * i) * (i < B * 4 ? 1.0f : 0.0f);
+    auto render = [&signal](float rate) {
+        CImpulseDSP dsp;
+        Configure(dsp, rate, 6);
+        return RunBlocks(dsp, signal);
+    };
+    const std::vector<float> base = render(44100.0f), doubled = render(96000.0f);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 6; ++k) {
+                const bool high = (t + k) % 2 == 1;
+                if (render(high ? 96000.0f : 44100.0f) != (high ? doubled : base))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
