@@ -284,10 +284,17 @@ int32_t Instance::NoteOn(int32_t note, float velocity)
         return NoteOff(note);
     if (mControlsDirty)
         UpdateControls();
-    // A struck key that still sounds is damped: its new strike takes a voice of its own.
-    for (Voice& voice : mVoices)
-        if (voice.mState != Voice::kFree && voice.mState != Voice::kReleased && voice.mNote == note)
+    // A key struck again takes a voice of its own: the old one is damped, or
+    // rings on under the sustain pedal until the pedal is lifted.
+    const bool sustain = mParams[mInfo.mSustain] > 0.5f;
+    for (Voice& voice : mVoices) {
+        if (voice.mState == Voice::kFree || voice.mState == Voice::kReleased || voice.mNote != note)
+            continue;
+        if (sustain)
+            voice.mState = Voice::kSustained;
+        else
             ReleaseVoice(voice, 0.02);
+    }
     const int32_t pool = PoolSize();
     Voice* chosen = nullptr;
     for (int32_t i = 0; i < pool && !chosen; ++i)
