@@ -248,8 +248,9 @@ TEST_P(EveryFlavour, StatusIsWrittenAtOffsetFour)
     std::memcpy(&status, record.data() + 4, 4);
     EXPECT_EQ(status, 1);
     for (size_t i = 0; i < record.size(); ++i) {
-        if (i < 4 || i >= 8)
+        if (i < 4 || i >= 8) {
             EXPECT_EQ(record[i], 0xAB) << i;
+        }
     }
 }
 
