@@ -1,6 +1,7 @@
 #include "ModelEngine.h"
 
 #include "EngineFormat.h"
+#include "EngineJournal.h"
 #include "Instance.h"
 
 #include <atomic>
@@ -177,7 +178,7 @@ bool NeedsBlock(int32_t code)
 
 } // namespace
 
-int32_t Dispatch(const EngineBuild& build, int32_t code, void* handle, VleMessageBlock* block)
+static int32_t Call(const EngineBuild& build, int32_t code, void* handle, VleMessageBlock* block)
 {
     Engine& engine = TheEngine();
     switch (code) {
@@ -254,6 +255,34 @@ int32_t Dispatch(const EngineBuild& build, int32_t code, void* handle, VleMessag
     default:
         return kUnknownCode;
     }
+}
+
+// The instance number of a handle: its slot; -1 for none, -2 for an address
+// that is no slot of this engine.
+static int32_t SlotNumber(void* handle)
+{
+    if (!handle)
+        return -1;
+    Engine& engine = TheEngine();
+    const auto address = reinterpret_cast<uintptr_t>(handle);
+    const auto base = reinterpret_cast<uintptr_t>(&engine.mSlots[0]);
+    if (address < base || address >= base + sizeof(engine.mSlots) || (address - base) % sizeof(Slot) != 0)
+        return -2;
+    return int32_t((address - base) / sizeof(Slot));
+}
+
+int32_t Dispatch(const EngineBuild& build, int32_t code, void* handle, VleMessageBlock* block)
+{
+    if (!Journal::IsOn())
+        return Call(build, code, handle, block);
+    VleJournalRecord record;
+    Journal::Start(record, code, SlotNumber(handle), block);
+    const int32_t result = Call(build, code, handle, block);
+    const int32_t instance = code == kVleCreateInstance && result == kVleAccepted && block
+                                 ? SlotNumber(block->mPointer0)
+                                 : record.mInstance;
+    Journal::Finish(record, result, instance);
+    return result;
 }
 
 } // namespace Norvane::ModelEngine

@@ -1,4 +1,5 @@
 // vlengine: the engine of the clavichord.
+#include "JournalExports.h"
 #include "ModelEngine.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // vw64: the engine of the two electric pianos.
+#include "JournalExports.h"
 #include "ModelEngine.h"
 
 namespace {
