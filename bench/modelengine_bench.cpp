@@ -276,7 +276,14 @@ void BM_Voices(benchmark::State& state)
 // range(0): 0 tine, 1 reed, 2 clavichord.
 BENCHMARK(BM_Control)->ArgsProduct({{0, 1, 2}, {kSet, kGet, kNotePair, kPreset}});
 BENCHMARK(BM_RenderIdle)->DenseRange(0, 2);
-BENCHMARK(BM_Voices)->Args({0, 1, 32})->Args({0, 256, 32})->Args({1, 1, 32})->Args({1, 256, 32})
-    ->Args({2, 1, 32})->Args({2, 256, 32})->Args({2, 1, 2048})->Args({2, 256, 2048});
+BENCHMARK(BM_Voices)
+    ->Args({0, 1, 32})
+    ->Args({0, 256, 32})
+    ->Args({1, 1, 32})
+    ->Args({1, 256, 32})
+    ->Args({2, 1, 32})
+    ->Args({2, 256, 32})
+    ->Args({2, 1, 2048})
+    ->Args({2, 256, 2048});
 
 BENCHMARK_MAIN();

@@ -11,10 +11,10 @@
 extern "C" {
 
 struct VleJournalRecord {
-    uint64_t mSequence;   // 0, 1, 2... in call order
+    uint64_t mSequence; // 0, 1, 2... in call order
     int32_t mCode;
-    int32_t mInstance;    // instance number (its slot); -1 none, -2 not an instance of this engine
-    int32_t mResult;      // the engine's answer
+    int32_t mInstance; // instance number (its slot); -1 none, -2 not an instance of this engine
+    int32_t mResult;   // the engine's answer
     int32_t mHasBlock;
     int32_t mInts[5];     // +0x30, +0x34, +0x38, +0x3c, +0x40
     float mValue;         // +0x20
@@ -22,7 +22,6 @@ struct VleJournalRecord {
     uint8_t mBlobHead[4]; // first four bytes of that pack or blob
     char mName[32];       // the registration name (RegisterHost)
 };
-
 }
 
 // The journal's exports, beside vle_callback in both engine libraries:

@@ -252,7 +252,8 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     const float p = Param(mInfo.mHardness[0], 1.0f), m = Param(mInfo.mHardness[1], 1.0f),
                 f = Param(mInfo.mHardness[2], 1.0f);
     const float hardness = Clamp(v < 0.5f ? p + (m - p) * v * 2.0f : m + (f - m) * (v - 0.5f) * 2.0f, 0.0f, 2.0f);
-    const float base = mInfo.mFlavour == Flavour::kTine ? 0.06f : (mInfo.mFlavour == Flavour::kReed ? 0.15f : 0.3f);
+    // Levels leave headroom for ten-note chords at full velocity (the tine's processor adds 12 dB).
+    const float base = mInfo.mFlavour == Flavour::kTine ? 0.035f : (mInfo.mFlavour == Flavour::kReed ? 0.1f : 0.3f);
     voice.mState = Voice::kHeld;
     voice.mNote = note;
     voice.mVelocity = v;
@@ -337,6 +338,7 @@ void Instance::Stop()
     }
     mActive = 0;
     mWahLow[0] = mWahLow[1] = mWahBand[0] = mWahBand[1] = mWahFollow = 0.0f;
+    mDcIn[0] = mDcIn[1] = mDcOut[0] = mDcOut[1] = 0.0f;
     if (mReverbTail) {
         std::memset(mReverbMemory, 0, sizeof(float) * mReverbSize);
         for (int32_t side = 0; side < 2; ++side)
@@ -518,6 +520,9 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
     const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
     const float dClick = float(DecayStep(0.002, mRate));
     const float amp = voice.mAmplitude;
+    // Low keys a little to the left, high keys to the right.
+    const float pan = 0.5f + 0.2f * (voice.mNote - 64) / 64.0f;
+    const float gl = std::sqrt(1.0f - pan) * 1.4142f, gr = std::sqrt(pan) * 1.4142f;
     double x1 = voice.mX1, y1 = voice.mY1, env = voice.mEnvelope, release = voice.mRelease;
     float click = voice.mClick;
     uint32_t noise = voice.mNoise;
@@ -540,8 +545,8 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
         const float n = NextNoise(noise) * click * 0.03f;
         click *= dClick;
         const float out = (sum * float(env) + n) * amp * float(release);
-        left[i] += out;
-        right[i] += out;
+        left[i] += out * gl;
+        right[i] += out * gr;
     }
     const double r1 = 1.0 / std::sqrt(x1 * x1 + y1 * y1);
     voice.mX1 = x1 * r1, voice.mY1 = y1 * r1;
@@ -644,6 +649,22 @@ void Instance::Effects(float* left, float* right, int32_t frames)
             const float s = s0 + (s1 - s0) * (float(i) / float(frames));
             left[i] *= 1.0f - depth * 0.5f * (1.0f + s);
             right[i] *= 1.0f - depth * 0.5f * (1.0f + (mono ? s : -s));
+        }
+    }
+
+    // The plucked strings carry a little offset: a 10 Hz high-pass keeps it out.
+    if (mInfo.mFlavour == Flavour::kClavichord) {
+        const float r = float(1.0 - 2.0 * kPi * 10.0 / mRate);
+        float* io[2] = {left, right};
+        for (int32_t side = 0; side < 2; ++side) {
+            float x1 = mDcIn[side], y1 = mDcOut[side];
+            float* x = io[side];
+            for (int32_t i = 0; i < frames; ++i) {
+                const float y = x[i] - x1 + r * y1;
+                x1 = x[i];
+                x[i] = y1 = y;
+            }
+            mDcIn[side] = x1, mDcOut[side] = y1;
         }
     }
 

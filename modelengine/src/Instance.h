@@ -45,23 +45,23 @@ struct Voice {
     int32_t mNote = 0;
     float mVelocity = 0.0f;
     uint32_t mAge = 0;
-    float mAmplitude = 0.0f; // start level from velocity and dynamics
-    float mBright = 0.0f;    // 0..1 from velocity and hammer hardness
-    double mEnvelope = 0.0;  // main decay envelope
-    double mRelease = 1.0;   // release envelope, 1 while held
+    float mAmplitude = 0.0f;  // start level from velocity and dynamics
+    float mBright = 0.0f;     // 0..1 from velocity and hammer hardness
+    double mEnvelope = 0.0;   // main decay envelope
+    double mRelease = 1.0;    // release envelope, 1 while held
     double mReleaseTau = 0.0; // seconds of the release, 0 while held
-    float mLevel = 0.0f;     // level reached in the last 32 frames, for stealing and freeing
+    float mLevel = 0.0f;      // level reached in the last 32 frames, for stealing and freeing
     // Oscillators: fundamental and partial as rotating phasors.
     double mX1 = 1.0, mY1 = 0.0, mX2 = 1.0, mY2 = 0.0;
-    double mPartial = 0.0;   // envelope of the tine's inharmonic partial
-    float mClick = 0.0f;     // hammer click envelope
+    double mPartial = 0.0; // envelope of the tine's inharmonic partial
+    float mClick = 0.0f;   // hammer click envelope
     float mClickState = 0.0f;
     uint32_t mNoise = 1;
     // Clavichord string.
     float* mLine = nullptr;
     int32_t mWrite = 0;
-    int32_t mExcite = 0;     // samples of excitation still to feed the string
-    float mLoop = 0.0f;      // loop filter state
+    int32_t mExcite = 0; // samples of excitation still to feed the string
+    float mLoop = 0.0f;  // loop filter state
     float mExciteState = 0.0f;
 };
 
@@ -122,6 +122,7 @@ class Instance {
 
     // Wah: two state-variable band-passes and an envelope follower.
     float mWahLow[2] = {}, mWahBand[2] = {}, mWahFollow = 0.0f;
+    float mDcIn[2] = {}, mDcOut[2] = {};
     // Reverb: four combs and two all-passes per side, sized for 192000 Hz.
     static constexpr int32_t kCombs = 4, kAllPasses = 2;
     float* mReverbMemory = nullptr;

@@ -278,9 +278,8 @@ int32_t Dispatch(const EngineBuild& build, int32_t code, void* handle, VleMessag
     VleJournalRecord record;
     Journal::Start(record, code, SlotNumber(handle), block);
     const int32_t result = Call(build, code, handle, block);
-    const int32_t instance = code == kVleCreateInstance && result == kVleAccepted && block
-                                 ? SlotNumber(block->mPointer0)
-                                 : record.mInstance;
+    const int32_t instance =
+        code == kVleCreateInstance && result == kVleAccepted && block ? SlotNumber(block->mPointer0) : record.mInstance;
     Journal::Finish(record, result, instance);
     return result;
 }

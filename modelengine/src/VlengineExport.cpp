@@ -8,8 +8,7 @@ constexpr Norvane::ModelEngine::EngineBuild kBuild{"vlengine", Norvane::ModelEng
                                                    1};
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int vle_callback(int32_t code, void* instance,
-                                                                    VleMessageBlock* block)
+extern "C" __attribute__((visibility("default"))) int vle_callback(int32_t code, void* instance, VleMessageBlock* block)
 {
     return Norvane::ModelEngine::Dispatch(kBuild, code, instance, block);
 }

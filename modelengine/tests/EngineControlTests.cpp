@@ -219,7 +219,8 @@ TEST_P(EveryFlavour, PresetsRestoreTheDefaultsOrApplyOnlyTheirPairs)
         {"negative size", blob, -5, 1},
         {"index above 63", MakeBlob(flavour.mMagic, flavour.mTag, {{5, 1.0f}, {64, 1.0f}}), kWholeBlob, 1},
         {"negative index", MakeBlob(flavour.mMagic, flavour.mTag, {{-1, 1.0f}}), kWholeBlob, 0},
-        {"value not finite", MakeBlob(flavour.mMagic, flavour.mTag, {{5, std::numeric_limits<float>::quiet_NaN()}}), kWholeBlob, 0},
+        {"value not finite", MakeBlob(flavour.mMagic, flavour.mTag, {{5, std::numeric_limits<float>::quiet_NaN()}}),
+         kWholeBlob, 0},
         {"unknown flag", blob, kWholeBlob, 2},
     };
     for (const Bad& b : bad) {
@@ -271,7 +272,7 @@ TEST_P(EveryFlavour, RefusedCallsAnswerNonZeroAndWriteNothing)
         EXPECT_NE(engine.Send(code, nullptr, &block), 0) << code;   // null handle
         EXPECT_NE(engine.Send(code, &stranger, &block), 0) << code; // unknown handle
         EXPECT_NE(engine.Send(code, reinterpret_cast<char*>(handle) + 1, &block), 0) << code;
-        EXPECT_NE(engine.Send(code, handle, nullptr), 0) << code;   // null block
+        EXPECT_NE(engine.Send(code, handle, nullptr), 0) << code; // null block
         EXPECT_EQ(block.mValue, 0.0f);
     }
     for (int32_t code : {kVleRegisterHost, kVleLoadResource, kVleCreateInstance})
@@ -288,8 +289,8 @@ TEST_P(EveryFlavour, RefusedCallsAnswerNonZeroAndWriteNothing)
     EXPECT_NE(Note(engine, handle, true, 60, std::numeric_limits<float>::quiet_NaN()), 0);
 
     // Formats outside the range.
-    for (const std::array<int32_t, 3>& f : {std::array<int32_t, 3>{8000, 2, 32}, {250000, 2, 32}, {48000, 1, 32},
-                                            {48000, 2, 0}, {48000, 2, 4096}}) {
+    for (const std::array<int32_t, 3>& f :
+         {std::array<int32_t, 3>{8000, 2, 32}, {250000, 2, 32}, {48000, 1, 32}, {48000, 2, 0}, {48000, 2, 4096}}) {
         VleMessageBlock block;
         block.mInt30 = f[0], block.mInt34 = f[1], block.mInt40 = f[2];
         EXPECT_NE(engine.Send(kVleSetAudioFormat, handle, &block), 0) << f[0] << " " << f[1] << " " << f[2];
@@ -379,6 +380,8 @@ TEST_P(EveryFlavour, NoCallAfterCreationAllocatesOrLocksOnTheAudioPath)
     }
     EXPECT_EQ(Destroy(engine, handle), 0);
     EXPECT_EQ(engine.Send(kVleReleaseAll, nullptr, nullptr), 0);
+    // The counters do see what the engine allocates: a new instance.
+    EXPECT_GT(AllocationsOf([&] { Destroy(engine, Create(engine)); }), 0);
 }
 
 // Every code with a block that ends where readable memory ends: the engine
@@ -387,10 +390,12 @@ TEST_P(EveryFlavour, NoCodeReadsPastTheBlock)
 {
     const FlavourCase& flavour = *GetParam();
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    auto* area = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* area =
+        static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(area, MAP_FAILED);
     ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
-    const size_t readable = flavour.mTag == ModelEngine::kClavichordTag ? kVleClavichordBlockReadSize : kVleBlockReadSize;
+    const size_t readable =
+        flavour.mTag == ModelEngine::kClavichordTag ? kVleClavichordBlockReadSize : kVleBlockReadSize;
     auto* block = reinterpret_cast<VleMessageBlock*>(area + page - readable);
     const EngineLibrary& engine = flavour.mLibrary();
     auto fresh = [&] { std::memset(static_cast<void*>(block), 0, readable); };

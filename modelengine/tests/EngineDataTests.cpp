@@ -102,7 +102,8 @@ TEST(EngineData, TwoReedVariationsSoundDifferent)
         const double fundamental = HannMagnitude(left.data() + 2400, 19200, 48000, f);
         ASSERT_GT(fundamental, 0.0);
         for (int h = 0; h < 3; ++h)
-            shape[v][h] = 20.0 * std::log10(HannMagnitude(left.data() + 2400, 19200, 48000, f * (3 + 2 * h)) / fundamental);
+            shape[v][h] =
+                20.0 * std::log10(HannMagnitude(left.data() + 2400, 19200, 48000, f * (3 + 2 * h)) / fundamental);
     }
     double distance = 0.0;
     for (int h = 0; h < 3; ++h)

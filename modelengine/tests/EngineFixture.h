@@ -82,8 +82,8 @@ struct FlavourCase {
 
 inline const FlavourCase kTineCase{"tine", Vw64, "Corvell V", {4, 46, 60}, 43, ModelEngine::kTineTag, "TnPs"};
 inline const FlavourCase kReedCase{"reed", Vw64, "Brisant V", {1, 36, 60}, 33, ModelEngine::kReedTag, "RdVr"};
-inline const FlavourCase kClavichordCase{"clavichord", Vlengine, "VelmoraProcessor", {5, 50, 60}, 47,
-                                         ModelEngine::kClavichordTag, "CcnK"};
+inline const FlavourCase kClavichordCase{
+    "clavichord", Vlengine, "VelmoraProcessor", {5, 50, 60}, 47, ModelEngine::kClavichordTag, "CcnK"};
 
 inline int Register(const EngineLibrary& engine, const char* name, const int32_t (&numbers)[3])
 {
@@ -165,8 +165,8 @@ inline int Destroy(const EngineLibrary& engine, void* instance)
 }
 
 // Magic, tag, count, pairs, zero padding up to size.
-inline std::vector<uint8_t> MakeBlob(const char* magic, uint32_t tag, const std::vector<std::pair<int32_t, float>>& pairs,
-                                     size_t size = 0)
+inline std::vector<uint8_t> MakeBlob(const char* magic, uint32_t tag,
+                                     const std::vector<std::pair<int32_t, float>>& pairs, size_t size = 0)
 {
     std::vector<uint8_t> blob(std::max(size, ModelEngine::kHeaderSize + pairs.size() * ModelEngine::kPairSize), 0);
     std::memcpy(blob.data(), magic, 4);

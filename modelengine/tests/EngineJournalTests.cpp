@@ -77,7 +77,8 @@ TEST(EngineJournal, RecordsTheScriptInOrderWithItsFields)
     PlayScript(Vw64(), pack, preset, &allocations);
     EXPECT_EQ(allocations, 0);
     const std::vector<VleJournalRecord> records = journal.Records();
-    const int32_t codes[] = {42, 44, 44, 45, 54, 49, 49, 49, 47, 57, 59, 59, 59, 59, 59, 59, 59, 59, 59, 59, 58, 46, 43};
+    const int32_t codes[] = {42, 44, 44, 45, 54, 49, 49, 49, 47, 57, 59, 59,
+                             59, 59, 59, 59, 59, 59, 59, 59, 58, 46, 43};
     ASSERT_EQ(records.size(), std::size(codes));
     const int32_t instance = records[3].mInstance;
     EXPECT_GE(instance, 0);

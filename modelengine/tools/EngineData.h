@@ -111,9 +111,17 @@ inline std::vector<DataFile> TineDataFiles()
     files.push_back({"tine_pack_1.bin", kPackMagic, kTineTag, 285382, KeyTrims(1)});
     for (int32_t i = 0; i < 8; ++i) {
         const TineSetting& s = kTinePresets[i];
-        files.push_back({Numbered("tine_preset", i), kTinePresetMagic, kTineTag, kTinePresetSizes[i],
-                         {{29, s.mDistance}, {28, s.mAxis}, {23, s.mHardP}, {24, s.mHardM}, {25, s.mHardF},
-                          {27, s.mNoise}, {9, s.mDynamics}}});
+        files.push_back({Numbered("tine_preset", i),
+                         kTinePresetMagic,
+                         kTineTag,
+                         kTinePresetSizes[i],
+                         {{29, s.mDistance},
+                          {28, s.mAxis},
+                          {23, s.mHardP},
+                          {24, s.mHardM},
+                          {25, s.mHardF},
+                          {27, s.mNoise},
+                          {9, s.mDynamics}}});
     }
     return files;
 }
@@ -124,9 +132,18 @@ inline std::vector<DataFile> ReedDataFiles()
     files.push_back({"reed_pack_0.bin", kPackMagic, kReedTag, 465736, KeyTrims(0)});
     for (int32_t i = 0; i < 8; ++i) {
         const ReedSetting& s = kReedVariations[i];
-        files.push_back({Numbered("reed_variation", i), kReedPresetMagic, kReedTag, kReedVariationSizes[i],
-                         {{19, s.mHardP}, {20, s.mHardM}, {21, s.mHardF}, {22, s.mNoise}, {6, s.mDynamics},
-                          {5, s.mVolume}, {24, s.mDistance}, {23, s.mAxis}}});
+        files.push_back({Numbered("reed_variation", i),
+                         kReedPresetMagic,
+                         kReedTag,
+                         kReedVariationSizes[i],
+                         {{19, s.mHardP},
+                          {20, s.mHardM},
+                          {21, s.mHardF},
+                          {22, s.mNoise},
+                          {6, s.mDynamics},
+                          {5, s.mVolume},
+                          {24, s.mDistance},
+                          {23, s.mAxis}}});
     }
     return files;
 }
@@ -137,13 +154,18 @@ inline std::vector<DataFile> ClavichordDataFiles()
     files.push_back({"clavichord_pack_0.bin", kPackMagic, kClavichordTag, 133318, KeyTrims(0)});
     files.push_back({"clavichord_pack_1.bin", kPackMagic, kClavichordTag, 519900, KeyTrims(1)});
     for (int32_t i = 0; i < 4; ++i)
-        files.push_back({Numbered("clavichord_pickup", i), kClavichordStateMagic, kClavichordTag,
+        files.push_back({Numbered("clavichord_pickup", i),
+                         kClavichordStateMagic,
+                         kClavichordTag,
                          kClavichordPickupSizes[i],
                          {{31, kClavichordPickups[i].mMicA}, {30, kClavichordPickups[i].mMicC}}});
     for (int32_t i = 0; i < 6; ++i) {
         const ProfileSetting& s = kClavichordProfiles[i];
-        files.push_back({Numbered("clavichord_profile", i), kClavichordStateMagic, kClavichordTag,
-                         kClavichordProfileSizes[i], {{23, s.mHardP}, {24, s.mHardM}, {25, s.mHardF}}});
+        files.push_back({Numbered("clavichord_profile", i),
+                         kClavichordStateMagic,
+                         kClavichordTag,
+                         kClavichordProfileSizes[i],
+                         {{23, s.mHardP}, {24, s.mHardM}, {25, s.mHardF}}});
     }
     return files;
 }

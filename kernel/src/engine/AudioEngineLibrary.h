@@ -62,8 +62,8 @@ class AudioEngineLibrary {
     int32_t Send(int32_t code, void* instance, VleMessageBlock* block) const;
 
     // Global messages.
-    int32_t RegisterHost(const char* vendor, const char* name, const char* version, int32_t number0,
-                         int32_t number1, int32_t number2, VleTraceCallback trace) const;
+    int32_t RegisterHost(const char* vendor, const char* name, const char* version, int32_t number0, int32_t number1,
+                         int32_t number2, VleTraceCallback trace) const;
     int32_t ReleaseAll() const;
     int32_t LoadResource(const void* pack, int32_t byteSize) const;
     // A new instance over the engine's handle; null when the engine is missing

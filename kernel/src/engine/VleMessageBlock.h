@@ -20,18 +20,18 @@ extern "C" {
 typedef void (*VleTraceCallback)(int32_t type, const char* id, const char* message);
 
 struct VleMessageBlock {
-    void* mPointer0 = nullptr;         // +0x00 vendor text; pack or blob; float*[2] of Render; status record; handle out
-    void* mPointer8 = nullptr;         // +0x08 processor name (registration)
-    void* mPointer10 = nullptr;        // +0x10 version text (registration)
-    uint8_t mReserved18[8] = {};       // +0x18
-    float mValue = 0.0f;               // +0x20 parameter value; note velocity 0..1
-    uint8_t mReserved24[12] = {};      // +0x24
-    int32_t mInt30 = 0;                // +0x30 registration value; byte size; parameter index; note; rate; frames
-    int32_t mInt34 = 0;                // +0x34 registration value; load flag; channel count; realtime flag
-    int32_t mInt38 = 0;                // +0x38 registration value
-    int32_t mInt3c = 0;                // +0x3c
-    int32_t mInt40 = 0;                // +0x40 block size of the audio format
-    uint8_t mReserved44[4] = {};       // +0x44
+    void* mPointer0 = nullptr;    // +0x00 vendor text; pack or blob; float*[2] of Render; status record; handle out
+    void* mPointer8 = nullptr;    // +0x08 processor name (registration)
+    void* mPointer10 = nullptr;   // +0x10 version text (registration)
+    uint8_t mReserved18[8] = {};  // +0x18
+    float mValue = 0.0f;          // +0x20 parameter value; note velocity 0..1
+    uint8_t mReserved24[12] = {}; // +0x24
+    int32_t mInt30 = 0;           // +0x30 registration value; byte size; parameter index; note; rate; frames
+    int32_t mInt34 = 0;           // +0x34 registration value; load flag; channel count; realtime flag
+    int32_t mInt38 = 0;           // +0x38 registration value
+    int32_t mInt3c = 0;           // +0x3c
+    int32_t mInt40 = 0;           // +0x40 block size of the audio format
+    uint8_t mReserved44[4] = {};  // +0x44
     VleTraceCallback mTrace = nullptr; // +0x48 trace callback (registration)
     uint8_t mReserved50[8] = {};       // +0x50 read by the clavichord's codes only
 };

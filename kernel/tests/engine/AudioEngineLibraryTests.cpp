@@ -11,11 +11,11 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
-#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Norvane;
@@ -213,8 +213,12 @@ TEST(AudioEngineLibrary, EverySendWritesExactlyItsFields)
          kVleSetAudioFormat, handle, true,
          [&](VleMessageBlock& b) { b.mInt30 = 44100, b.mInt34 = 2, b.mInt38 = 1, b.mInt3c = 32, b.mInt40 = 32; }},
         {"Stop", [&] { return instance->Stop(); }, kVleStop, handle, false, nullptr},
-        {"GetParameter", [&] { float v; return instance->GetParameter(43, &v); }, kVleGetParameter, handle, true,
-         [&](VleMessageBlock& b) { b.mInt30 = 43; }},
+        {"GetParameter",
+         [&] {
+             float v;
+             return instance->GetParameter(43, &v);
+         },
+         kVleGetParameter, handle, true, [&](VleMessageBlock& b) { b.mInt30 = 43; }},
         {"SetParameter", [&] { return instance->SetParameter(10, 466.16f); }, kVleSetParameter, handle, true,
          [&](VleMessageBlock& b) { b.mInt30 = 10, b.mValue = 466.16f; }},
         {"LoadPreset", [&] { return instance->LoadPreset(kBlob, 2059, 1); }, kVleLoadPreset, handle, true,

@@ -13,8 +13,7 @@ int gCount = 0;
 int gHandle = 0;
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int vle_callback(int32_t code, void* instance,
-                                                                    VleMessageBlock* block)
+extern "C" __attribute__((visibility("default"))) int vle_callback(int32_t code, void* instance, VleMessageBlock* block)
 {
     gCode = code;
     gInstance = instance;
@@ -31,7 +30,7 @@ extern "C" __attribute__((visibility("default"))) int vle_callback(int32_t code,
 }
 
 extern "C" __attribute__((visibility("default"))) int recorder_last(int32_t* code, void** instance,
-                                                                     VleMessageBlock* copy)
+                                                                    VleMessageBlock* copy)
 {
     *code = gCode;
     *instance = gInstance;
