@@ -577,11 +577,13 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
         voice.mExcite = std::max(1, int32_t(period));
     }
     const float exciteBright = 0.1f + 0.85f * voice.mBright;
-    // Two pickups along the string: mic A near the end, mic C further in.
+    // Two pickups along the string, mic A near its end, mic C further in: each
+    // hears the two travelling waves that meet under it, a comb whose notches
+    // follow the pickup's place.
     const float micA = Clamp(Param(mInfo.mMicA, 0.7f), -1.0f, 1.0f);
     const float micC = Clamp(Param(mInfo.mMicC, 0.4f), -1.0f, 1.0f);
-    const float norm = 1.0f / std::max(0.5f, std::fabs(micA) + std::fabs(micC));
-    const int32_t tapA = std::max(1, int32_t(delay * 0.12)), tapC = std::max(1, int32_t(delay * 0.37));
+    const float norm = 0.5f / std::max(0.5f, std::fabs(micA) + std::fabs(micC));
+    const int32_t tapA = std::max(1, int32_t(delay * 0.12)), tapC = std::max(1, int32_t(delay * 0.4));
     const int32_t whole = int32_t(delay);
     const float frac = float(delay - whole);
     const float amp = voice.mAmplitude;
@@ -615,7 +617,7 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
             ic += kStringLength;
         const float thump = NextNoise(noise) * click * 0.02f;
         click *= dClick;
-        const float pa = line[ia], pc = line[ic];
+        const float pa = in - line[ia], pc = in - line[ic];
         left[i] += (micA * pa + 0.4f * micC * pc) * norm + thump;
         right[i] += (micC * pc + 0.4f * micA * pa) * norm + thump;
         peak = std::max(peak, std::fabs(in));

@@ -231,3 +231,51 @@ TEST_P(EverySound, ARateChangeWhileNotesSoundRetunes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, EverySound, ::testing::ValuesIn(kSoundCases), SoundName);
+
+// The clavichord's own controls: the mute shortens the decay, the reverb
+// leaves a tail after the strings are damped, the two mics hear different
+// tones, and the wah pedal moves the tone's balance.
+TEST(ClavichordSound, MuteReverbMicsAndWahChangeTheSound)
+{
+    const int32_t rate = 48000;
+    auto play = [&](const std::vector<std::pair<int32_t, float>>& settings, double holdSeconds, double afterSeconds) {
+        ScopedInstance instance(kClavichordCase, rate);
+        for (const auto& [index, value] : settings)
+            Set(instance.mEngine, instance.mHandle, index, value);
+        Note(instance.mEngine, instance.mHandle, true, 57, 0.9f);
+        Take take = RenderSeconds(instance.mEngine, instance.mHandle, holdSeconds, rate);
+        Note(instance.mEngine, instance.mHandle, false, 57, 0.0f);
+        const Take after = RenderSeconds(instance.mEngine, instance.mHandle, afterSeconds, rate);
+        take.mLeft.insert(take.mLeft.end(), after.mLeft.begin(), after.mLeft.end());
+        take.mRight.insert(take.mRight.end(), after.mRight.begin(), after.mRight.end());
+        return take;
+    };
+    auto db = [](double a, double b) { return 20.0 * std::log10(std::max(a, 1e-12) / std::max(b, 1e-12)); };
+
+    const Take open = play({}, 1.0, 0.01), muted = play({{22, 1.0f}}, 1.0, 0.01);
+    EXPECT_GT(db(Rms(open.mLeft, 43200, 48000), Rms(muted.mLeft, 43200, 48000)), 10.0);
+
+    const Take dry = play({}, 0.2, 0.4), wet = play({{40, 1.0f}}, 0.2, 0.4);
+    const size_t tail = size_t(0.35 * rate);
+    EXPECT_GT(db(Rms(wet.mLeft, tail, tail + 4800), Rms(dry.mLeft, tail, tail + 4800)), 20.0);
+
+    // Harmonic balance: the second to fifth harmonics against the fundamental.
+    auto balance = [&](const Take& take) {
+        const double f = 220.0;
+        const float* at = take.mLeft.data() + 2400;
+        const double fundamental = HannMagnitude(at, 9600, rate, f);
+        double upper = 0.0;
+        for (int h = 2; h <= 5; ++h)
+            upper += HannMagnitude(at, 9600, rate, f * h);
+        return db(upper, fundamental);
+    };
+    const Take micA = play({{31, 1.0f}, {30, 0.0f}}, 0.3, 0.01), micC = play({{31, 0.0f}, {30, 1.0f}}, 0.3, 0.01);
+    EXPECT_GT(std::fabs(balance(micA) - balance(micC)), 3.0);
+    // The pedal moves the resonance from near the second harmonic to near the fourteenth.
+    auto highOverLow = [&](const Take& take) {
+        const float* at = take.mLeft.data() + 2400;
+        return db(HannMagnitude(at, 9600, rate, 220.0 * 14), HannMagnitude(at, 9600, rate, 220.0 * 2));
+    };
+    const Take heel = play({{17, 1.0f}, {18, 0.0f}}, 0.3, 0.01), toe = play({{17, 1.0f}, {18, 1.0f}}, 0.3, 0.01);
+    EXPECT_GT(highOverLow(toe) - highOverLow(heel), 12.0);
+}
