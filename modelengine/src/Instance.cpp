@@ -655,7 +655,9 @@ void Instance::Effects(float* left, float* right, int32_t frames)
     }
 
     // The plucked strings carry a little offset: a 10 Hz high-pass keeps it out.
-    if (mInfo.mFlavour == Flavour::kClavichord) {
+    const bool dcSettled =
+        std::fabs(mDcIn[0]) + std::fabs(mDcOut[0]) + std::fabs(mDcIn[1]) + std::fabs(mDcOut[1]) < 1e-9f;
+    if (mInfo.mFlavour == Flavour::kClavichord && (mActive > 0 || !dcSettled)) {
         const float r = float(1.0 - 2.0 * kPi * 10.0 / mRate);
         float* io[2] = {left, right};
         for (int32_t side = 0; side < 2; ++side) {
