@@ -4,6 +4,9 @@
 #include "EngineJournal.h"
 #include "RealTimeGuard.h"
 
+#include <map>
+#include <thread>
+
 using namespace Norvane;
 using namespace Norvane::Test;
 
@@ -148,4 +151,63 @@ TEST(EngineJournal, TwoInstancesShareOneJournal)
     EXPECT_NE(tineInstance, reedInstance);
     EXPECT_EQ(tineNotes, (std::vector<int32_t>{57060, 58060}));
     EXPECT_EQ(reedNotes, (std::vector<int32_t>{57062}));
+}
+
+// Two pianos play on their own audio threads while a third processor is
+// constructed and destroyed: each instance's calls reach the shared journal
+// whole and in their order, and the refused presets' traces arrive through
+// the global calls.
+TEST(EngineJournal, ConcurrentInstancesKeepTheirOrder)
+{
+    const Journal journal(PV_VW64_PATH);
+    const EngineLibrary& engine = Vw64();
+    ScopedInstance tine(kTineCase), reed(kReedCase);
+    journal.mEnable(1, 1);
+    TraceLog::Records().clear();
+    constexpr int kBlocks = 400;
+    auto play = [&](void* handle, int32_t note) {
+        std::vector<float> left(32), right(32);
+        const std::vector<uint8_t> bad = MakeBlob("Xxxx", 4, {{1, 1.0f}});
+        for (int i = 0; i < kBlocks; ++i) {
+            Note(engine, handle, i % 2 == 0, note, 0.7f);
+            Set(engine, handle, 2, float(i));
+            if (i % 100 == 0)
+                LoadBlob(engine, handle, bad, 0);
+            Render(engine, handle, left.data(), right.data(), 32);
+        }
+    };
+    std::thread first(play, tine.mHandle, 60), second(play, reed.mHandle, 64);
+    for (int i = 0; i < 50; ++i) {
+        Register(engine, "Corvell V", kTineCase.mNumbers);
+        void* third = Create(engine);
+        Destroy(engine, third);
+        engine.Send(kVleReleaseAll, nullptr, nullptr);
+    }
+    first.join();
+    second.join();
+    engine.Send(kVleReleaseAll, nullptr, nullptr);
+    const std::vector<VleJournalRecord> records = journal.Records();
+    journal.mEnable(0, 0);
+
+    std::map<int32_t, std::vector<const VleJournalRecord*>> byInstance;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].mSequence, i);
+        byInstance[records[i].mInstance].push_back(&records[i]);
+    }
+    int players = 0;
+    for (const auto& [instance, calls] : byInstance) {
+        if (calls.size() != size_t(kBlocks) * 3 + kBlocks / 100)
+            continue;
+        ++players;
+        // Note, parameter, (preset), render, in this order, block after block.
+        int32_t expectedValue = 0;
+        for (const VleJournalRecord* r : calls) {
+            if (r->mCode == kVleSetParameter) {
+                EXPECT_EQ(r->mValue, float(expectedValue++));
+            }
+        }
+        EXPECT_EQ(expectedValue, kBlocks);
+    }
+    EXPECT_EQ(players, 2);
+    EXPECT_EQ(TraceLog::Count(2), 2 * kBlocks / 100);
 }
