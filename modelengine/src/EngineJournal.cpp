@@ -22,19 +22,22 @@ struct State {
     std::atomic<int64_t> mRenderCount{0};
     Slot* mSlots = nullptr;
 
+    // The ring exists only once the journal is asked for.
     State()
     {
-        mSlots = new Slot[kCapacity];
         if (const char* setting = std::getenv("POLYVAULT_ENGINE_JOURNAL")) {
-            mOn = std::strcmp(setting, "0") != 0 && setting[0] != 0;
-            mRenders = std::strcmp(setting, "render") == 0;
+            if (std::strcmp(setting, "0") != 0 && setting[0] != 0) {
+                mSlots = new Slot[kCapacity];
+                mRenders = std::strcmp(setting, "render") == 0;
+                mOn = true;
+            }
         }
     }
     ~State() { delete[] mSlots; }
 
     void Clear()
     {
-        for (int32_t i = 0; i < kCapacity; ++i)
+        for (int32_t i = 0; mSlots && i < kCapacity; ++i)
             mSlots[i].mPublished.store(0, std::memory_order_relaxed);
         mRenderCount.store(0, std::memory_order_relaxed);
         mNext.store(0, std::memory_order_release);
@@ -98,6 +101,8 @@ void Finish(VleJournalRecord& record, int32_t result, int32_t instance)
 void Enable(bool on, bool renders)
 {
     gState.mOn.store(false, std::memory_order_release);
+    if (on && !gState.mSlots)
+        gState.mSlots = new Slot[kCapacity];
     gState.Clear();
     gState.mRenders.store(renders, std::memory_order_relaxed);
     gState.mOn.store(on, std::memory_order_release);
@@ -105,7 +110,7 @@ void Enable(bool on, bool renders)
 
 int32_t Read(VleJournalRecord* records, int32_t max)
 {
-    if (!records || max <= 0)
+    if (!records || max <= 0 || !gState.mSlots)
         return 0;
     const uint64_t end = gState.mNext.load(std::memory_order_acquire);
     int32_t count = 0;
