@@ -1,0 +1,34 @@
+#pragma once
+// The three instruments the stand-in engine plays, the name each processor
+// registers with, and the roles of their parameter indexes (-1: no such role).
+#include <cstdint>
+
+namespace Norvane::ModelEngine {
+
+enum class Flavour : int32_t { kTine = 0, kReed = 1, kClavichord = 2 };
+
+struct FlavourInfo {
+    Flavour mFlavour;
+    const char* mRegistrationName;
+    int32_t mNumbers[3]; // what the registration carries at +0x30/+0x34/+0x38
+    uint32_t mTag;       // flavour tag of its packs and blobs
+    const char* mPresetMagic;
+
+    int32_t mRate, mBlockSize;
+    int32_t mSustain, mBend;
+    int32_t mTuning, mVoices;
+    int32_t mVolume, mDynamics;
+    int32_t mHardness[3], mHammerNoise;
+    int32_t mPickupDistance, mPickupAxis;
+    int32_t mWahOn, mWahPedal, mWahSensitivity, mWahRate, mWahDepth;
+    int32_t mTremoloOn, mTremoloDepth, mTremoloRate, mTremoloMono;
+    int32_t mMute, mMicA, mMicC, mReverbOn;
+
+    float mDefaults[64];
+};
+
+const FlavourInfo& InfoOf(Flavour flavour);
+// The flavour registered under name; null for an unknown or null name.
+const FlavourInfo* FindByRegistrationName(const char* name);
+
+} // namespace Norvane::ModelEngine

@@ -1,0 +1,755 @@
+#include "Instance.h"
+
+#include "EngineFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace Norvane::ModelEngine {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kSilence = 1.0e-5f; // -100 dB: a voice below it is freed
+
+// Copies a text into a fixed field, always terminated.
+template <size_t N> void CopyText(char (&to)[N], const char* from)
+{
+    size_t i = 0;
+    for (; from && from[i] && i + 1 < N; ++i)
+        to[i] = from[i];
+    to[i] = 0;
+}
+
+float Clamp(float v, float lo, float hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// A smooth odd saturation, exact 1 beyond |u| = 3.
+inline float Soft(float u)
+{
+    if (u > 3.0f)
+        return 1.0f;
+    if (u < -3.0f)
+        return -1.0f;
+    const float u2 = u * u;
+    return u * (27.0f + u2) / (27.0f + 9.0f * u2);
+}
+
+inline float NextNoise(uint32_t& state)
+{
+    state = state * 196314165u + 907633515u;
+    return float(int32_t(state)) * (1.0f / 2147483648.0f);
+}
+
+// Keeps the floating-point control of the caller; flushes denormals meanwhile.
+class DenormalGuard {
+  public:
+    DenormalGuard()
+    {
+#if defined(__SSE__)
+        mSaved = _mm_getcsr();
+        _mm_setcsr(mSaved | 0x8040);
+#endif
+    }
+    ~DenormalGuard()
+    {
+#if defined(__SSE__)
+        _mm_setcsr(mSaved);
+#endif
+    }
+
+  private:
+    unsigned int mSaved = 0;
+};
+
+} // namespace
+
+void TraceRing::Push(int32_t type, const char* id, const char* message)
+{
+    const uint32_t write = mWrite.load(std::memory_order_relaxed);
+    if (write - mRead.load(std::memory_order_acquire) >= kSize)
+        return; // full: the oldest traces are kept
+    PendingTrace& slot = mSlots[write % kSize];
+    slot.mType = type;
+    CopyText(slot.mId, id);
+    CopyText(slot.mMessage, message);
+    mWrite.store(write + 1, std::memory_order_release);
+}
+
+bool TraceRing::Pop(PendingTrace& out)
+{
+    const uint32_t read = mRead.load(std::memory_order_relaxed);
+    if (read == mWrite.load(std::memory_order_acquire))
+        return false;
+    out = mSlots[read % kSize];
+    mRead.store(read + 1, std::memory_order_release);
+    return true;
+}
+
+Instance::Instance(const FlavourInfo& info, VleTraceCallback trace) : mInfo(info), mTrace(trace)
+{
+    std::memcpy(mParams, info.mDefaults, sizeof(mParams));
+    if (info.mFlavour == Flavour::kClavichord) {
+        mStringMemory = new float[size_t(kMaxVoices) * kStringLength]();
+        for (int32_t v = 0; v < kMaxVoices; ++v)
+            mVoices[v].mLine = mStringMemory + size_t(v) * kStringLength;
+    }
+    // Reverb lines for the largest rate; lengths in seconds, the right side a little longer.
+    static constexpr double kCombSeconds[kCombs] = {0.0297, 0.0371, 0.0411, 0.0437};
+    static constexpr double kAllPassSeconds[kAllPasses] = {0.0050, 0.0017};
+    size_t total = 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t c = 0; c < kCombs; ++c)
+            total += size_t(std::ceil((kCombSeconds[c] + 0.0011 * side) * kMaxRate)) + 1;
+        for (int32_t a = 0; a < kAllPasses; ++a)
+            total += size_t(std::ceil((kAllPassSeconds[a] + 0.0003 * side) * kMaxRate)) + 1;
+    }
+    mReverbMemory = new float[total]();
+    mReverbSize = total;
+    float* at = mReverbMemory;
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t c = 0; c < kCombs; ++c) {
+            mComb[side][c] = at;
+            at += size_t(std::ceil((kCombSeconds[c] + 0.0011 * side) * kMaxRate)) + 1;
+        }
+        for (int32_t a = 0; a < kAllPasses; ++a) {
+            mAllPass[side][a] = at;
+            at += size_t(std::ceil((kAllPassSeconds[a] + 0.0003 * side) * kMaxRate)) + 1;
+        }
+    }
+    mControlsDirty = true;
+    UpdateControls();
+}
+
+Instance::~Instance()
+{
+    delete[] mStringMemory;
+    delete[] mReverbMemory;
+}
+
+double Instance::Rate() const
+{
+    return Clamp(mParams[mInfo.mRate], float(kMinRate), float(kMaxRate));
+}
+
+int32_t Instance::PoolSize() const
+{
+    const float voices = Clamp(mParams[mInfo.mVoices], 1.0f, float(kMaxVoices));
+    return int32_t(std::lround(voices));
+}
+
+int32_t Instance::SetAudioFormat(const VleMessageBlock& block)
+{
+    if (block.mInt30 < kMinRate || block.mInt30 > kMaxRate || block.mInt34 != 2 || block.mInt40 < 1 ||
+        block.mInt40 > kVleMaxFrames)
+        return 1;
+    Stop();
+    mParams[mInfo.mRate] = float(block.mInt30);
+    mControlsDirty = true;
+    return kVleAccepted;
+}
+
+int32_t Instance::GetParameter(VleMessageBlock& block) const
+{
+    if (block.mInt30 < 0 || block.mInt30 >= kVleParameterCount) {
+        block.mValue = 0.0f;
+        return 1;
+    }
+    block.mValue = mParams[block.mInt30];
+    return kVleAccepted;
+}
+
+void Instance::SetValue(int32_t index, float value)
+{
+    const float old = mParams[index];
+    mParams[index] = value;
+    mControlsDirty = true;
+    if (index == mInfo.mSustain && old > 0.5f && value <= 0.5f) {
+        for (Voice& voice : mVoices)
+            if (voice.mState == Voice::kSustained)
+                ReleaseVoice(voice, 0.0);
+    }
+}
+
+int32_t Instance::SetParameter(const VleMessageBlock& block)
+{
+    if (block.mInt30 < 0 || block.mInt30 >= kVleParameterCount || !std::isfinite(block.mValue))
+        return 1;
+    SetValue(block.mInt30, block.mValue);
+    return kVleAccepted;
+}
+
+int32_t Instance::LoadPreset(const VleMessageBlock& block)
+{
+    const auto* data = static_cast<const uint8_t*>(block.mPointer0);
+    const int32_t size = block.mInt30;
+    const int32_t flag = block.mInt34;
+    FormatHeader header{};
+    const char* fault = nullptr;
+    if (flag != 0 && flag != 1)
+        fault = "unknown load flag";
+    else if (!data || size < int32_t(kHeaderSize))
+        fault = "blob too short";
+    else if (!ReadHeader(data, size_t(size), header))
+        fault = "blob shorter than its pairs";
+    else if (!SameMagic(header.mMagic, mInfo.mPresetMagic) || header.mTag != mInfo.mTag)
+        fault = "bad magic";
+    for (uint32_t i = 0; !fault && i < header.mCount; ++i) {
+        int32_t index;
+        float value;
+        ReadPair(data, i, index, value);
+        if (index < 0 || index >= kVleParameterCount)
+            fault = "parameter index out of range";
+        else if (!std::isfinite(value))
+            fault = "parameter value not finite";
+    }
+    if (fault) {
+        mTraces.Push(2, "LoadPreset", fault);
+        return 1;
+    }
+    if (flag == 0) {
+        // The defaults, but the rate and block size stay those of the format.
+        const float rate = mParams[mInfo.mRate];
+        const float blockSize = mInfo.mBlockSize >= 0 ? mParams[mInfo.mBlockSize] : 0.0f;
+        for (int32_t i = 0; i < kVleParameterCount; ++i)
+            SetValue(i, mInfo.mDefaults[i]);
+        mParams[mInfo.mRate] = rate;
+        if (mInfo.mBlockSize >= 0)
+            mParams[mInfo.mBlockSize] = blockSize;
+    }
+    for (uint32_t i = 0; i < header.mCount; ++i) {
+        int32_t index;
+        float value;
+        ReadPair(data, i, index, value);
+        SetValue(index, value);
+    }
+    return kVleAccepted;
+}
+
+void Instance::ReleaseVoice(Voice& voice, double seconds)
+{
+    if (voice.mState == Voice::kFree)
+        return;
+    if (seconds <= 0.0)
+        seconds = mInfo.mFlavour == Flavour::kTine ? 0.06 : (mInfo.mFlavour == Flavour::kReed ? 0.05 : 0.03);
+    voice.mState = Voice::kReleased;
+    voice.mReleaseTau = voice.mReleaseTau > 0.0 ? std::min(voice.mReleaseTau, seconds) : seconds;
+}
+
+void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
+{
+    if (voice.mState == Voice::kFree)
+        ++mActive;
+    const float v = Clamp(velocity, 0.0f, 1.0f);
+    // Hammer hardness across the dynamics: piano, mezzo, forte.
+    const float p = Param(mInfo.mHardness[0], 1.0f), m = Param(mInfo.mHardness[1], 1.0f),
+                f = Param(mInfo.mHardness[2], 1.0f);
+    const float hardness = Clamp(v < 0.5f ? p + (m - p) * v * 2.0f : m + (f - m) * (v - 0.5f) * 2.0f, 0.0f, 2.0f);
+    // Levels leave headroom for ten-note chords at full velocity (the tine's processor adds 12 dB).
+    const float base = mInfo.mFlavour == Flavour::kTine ? 0.035f : (mInfo.mFlavour == Flavour::kReed ? 0.1f : 0.3f);
+    voice.mState = Voice::kHeld;
+    voice.mNote = note;
+    voice.mVelocity = v;
+    voice.mAge = ++mAgeCounter;
+    voice.mAmplitude = base * std::pow(v, mGamma);
+    voice.mBright = Clamp(0.15f + 0.45f * v * hardness, 0.0f, 1.0f);
+    voice.mEnvelope = 1.0;
+    voice.mRelease = 1.0;
+    voice.mReleaseTau = 0.0;
+    voice.mX1 = 1.0, voice.mY1 = 0.0, voice.mX2 = 1.0, voice.mY2 = 0.0;
+    voice.mPartial = 1.0;
+    voice.mClick = 0.35f * Clamp(Param(mInfo.mHammerNoise, 1.0f), 0.0f, 3.0f) * (0.3f + 0.7f * v);
+    voice.mClickState = 0.0f;
+    voice.mNoise = 0x9E3779B9u ^ (uint32_t(note) * 2654435761u) ^ voice.mAge;
+    voice.mLevel = voice.mAmplitude;
+    voice.mLoop = 0.0f;
+    voice.mExciteState = 0.0f;
+    voice.mWrite = 0;
+    voice.mExcite = 0;
+    if (voice.mLine)
+        voice.mExcite = -1; // the string is cleared and plucked at its first chunk, when the rate is known
+}
+
+int32_t Instance::NoteOn(int32_t note, float velocity)
+{
+    if (note < 0 || note > 127 || !std::isfinite(velocity) || velocity < 0.0f || velocity > 1.0f)
+        return 1;
+    if (velocity == 0.0f)
+        return NoteOff(note);
+    if (mControlsDirty)
+        UpdateControls();
+    // A key struck again takes a voice of its own: the old one is damped, or
+    // rings on under the sustain pedal until the pedal is lifted.
+    const bool sustain = mParams[mInfo.mSustain] > 0.5f;
+    for (Voice& voice : mVoices) {
+        if (voice.mState == Voice::kFree || voice.mState == Voice::kReleased || voice.mNote != note)
+            continue;
+        if (sustain)
+            voice.mState = Voice::kSustained;
+        else
+            ReleaseVoice(voice, 0.02);
+    }
+    const int32_t pool = PoolSize();
+    Voice* chosen = nullptr;
+    for (int32_t i = 0; i < pool && !chosen; ++i)
+        if (mVoices[i].mState == Voice::kFree)
+            chosen = &mVoices[i];
+    if (!chosen) {
+        // The quietest voice of the pool; the oldest among equals.
+        for (int32_t i = 0; i < pool; ++i) {
+            Voice& voice = mVoices[i];
+            if (!chosen || voice.mLevel < chosen->mLevel ||
+                (voice.mLevel == chosen->mLevel && voice.mAge < chosen->mAge))
+                chosen = &voice;
+        }
+    }
+    StartVoice(*chosen, note, velocity);
+    return kVleAccepted;
+}
+
+int32_t Instance::NoteOff(int32_t note)
+{
+    if (note < 0 || note > 127)
+        return 1;
+    const bool sustain = mParams[mInfo.mSustain] > 0.5f;
+    for (Voice& voice : mVoices) {
+        if (voice.mState != Voice::kHeld || voice.mNote != note)
+            continue;
+        if (sustain)
+            voice.mState = Voice::kSustained;
+        else
+            ReleaseVoice(voice, 0.0);
+    }
+    return kVleAccepted;
+}
+
+void Instance::Stop()
+{
+    for (Voice& voice : mVoices) {
+        voice.mState = Voice::kFree;
+        voice.mLevel = 0.0f;
+    }
+    mActive = 0;
+    mWahLow[0] = mWahLow[1] = mWahBand[0] = mWahBand[1] = mWahFollow = 0.0f;
+    mDcIn[0] = mDcIn[1] = mDcOut[0] = mDcOut[1] = 0.0f;
+    if (mReverbTail) {
+        std::memset(mReverbMemory, 0, sizeof(float) * mReverbSize);
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t c = 0; c < kCombs; ++c)
+                mCombFilter[side][c] = 0.0f;
+        mReverbTail = false;
+    }
+}
+
+void Instance::Damp()
+{
+    for (Voice& voice : mVoices)
+        ReleaseVoice(voice, 0.008);
+}
+
+void Instance::UpdateControls()
+{
+    mControlsDirty = false;
+    const double rate = Rate();
+    if (rate != mRate) {
+        mRate = rate;
+        // Reverb lengths follow the rate inside the lines sized for the largest one.
+        static constexpr double kCombSeconds[kCombs] = {0.0297, 0.0371, 0.0411, 0.0437};
+        static constexpr double kAllPassSeconds[kAllPasses] = {0.0050, 0.0017};
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t c = 0; c < kCombs; ++c) {
+                mCombLength[side][c] = std::max(1, int32_t((kCombSeconds[c] + 0.0011 * side) * rate));
+                mCombPos[side][c] %= mCombLength[side][c];
+            }
+            for (int32_t a = 0; a < kAllPasses; ++a) {
+                mAllPassLength[side][a] = std::max(1, int32_t((kAllPassSeconds[a] + 0.0003 * side) * rate));
+                mAllPassPos[side][a] %= mAllPassLength[side][a];
+            }
+        }
+    }
+    mTuning = mInfo.mTuning >= 0 ? Clamp(mParams[mInfo.mTuning], 400.0f, 480.0f) : 440.0;
+    mBendRatio = std::exp2(Clamp(mParams[mInfo.mBend], -200.0f, 200.0f) / 1200.0);
+    mGain = mInfo.mVolume >= 0 ? std::pow(10.0f, Clamp(mParams[mInfo.mVolume], -96.0f, 12.0f) / 20.0f) : 1.0f;
+    mGamma = 0.4f + Clamp(mParams[mInfo.mDynamics], 1.0f, 100.0f) / 50.0f;
+}
+
+int32_t Instance::Render(const VleMessageBlock& block)
+{
+    float* const* channels = static_cast<float* const*>(block.mPointer0);
+    const int32_t frames = block.mInt30;
+    if (!channels || frames < 1 || frames > kVleMaxFrames)
+        return 1;
+    float* left = channels[0];
+    float* right = channels[1];
+    if (!left || !right)
+        return 1;
+    DenormalGuard guard;
+    for (int32_t done = 0; done < frames; done += kControlFrames) {
+        const int32_t n = std::min(kControlFrames, frames - done);
+        RenderChunk(left + done, right + done, n);
+    }
+    return kVleAccepted;
+}
+
+void Instance::RenderChunk(float* left, float* right, int32_t frames)
+{
+    std::memset(left, 0, sizeof(float) * size_t(frames));
+    std::memset(right, 0, sizeof(float) * size_t(frames));
+    if (mControlsDirty)
+        UpdateControls();
+    if (mActive > 0) {
+        for (Voice& voice : mVoices) {
+            if (voice.mState == Voice::kFree)
+                continue;
+            switch (mInfo.mFlavour) {
+            case Flavour::kTine:
+                RenderTine(voice, left, right, frames);
+                break;
+            case Flavour::kReed:
+                RenderReed(voice, left, right, frames);
+                break;
+            case Flavour::kClavichord:
+                RenderClavichord(voice, left, right, frames);
+                break;
+            }
+            if (voice.mLevel < kSilence && voice.mClick < kSilence && voice.mExcite == 0) {
+                voice.mState = Voice::kFree;
+                --mActive;
+            }
+        }
+    }
+    Effects(left, right, frames);
+}
+
+namespace {
+
+// Per-sample factor of an exponential decay of `seconds` (time constant).
+inline double DecayStep(double seconds, double rate)
+{
+    return std::exp(-1.0 / (seconds * rate));
+}
+
+} // namespace
+
+void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frames)
+{
+    const double f = mTuning * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio;
+    const double w = 2.0 * kPi * std::min(f, 0.49 * mRate) / mRate;
+    const double c1 = std::cos(w), s1 = std::sin(w);
+    const double f2 = f * 7.07;
+    const bool partialOn = f2 < 0.45 * mRate;
+    const double w2 = partialOn ? 2.0 * kPi * f2 / mRate : 0.0;
+    const double c2 = std::cos(w2), s2 = std::sin(w2);
+    // Low tines ring longer; the partial dies within a few tens of milliseconds.
+    const double tau = std::clamp(4.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.6, 9.0);
+    const double dEnv = DecayStep(tau, mRate);
+    const double dPartial = DecayStep(0.025 + 0.02 * (1.0 - voice.mBright), mRate);
+    const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
+    const float dClick = float(DecayStep(0.0012, mRate));
+    const float partialGain = partialOn ? 0.25f + 0.9f * voice.mBright : 0.0f;
+    // Pickup: closer means more drive; the axis offsets the tine from the pole.
+    const float drive = 1.2f / Clamp(Param(mInfo.mPickupDistance, 1.0f), 0.2f, 2.0f);
+    const float offset = 0.6f * Clamp(Param(mInfo.mPickupAxis, 0.3f), 0.0f, 1.0f);
+    const float rest = Soft(drive * offset);
+    const float norm = 1.0f / (drive * 0.06f);
+    const float amp = voice.mAmplitude;
+    const float pan = 0.5f + 0.3f * (voice.mNote - 64) / 64.0f;
+    const float gl = std::sqrt(1.0f - pan), gr = std::sqrt(pan);
+    double x1 = voice.mX1, y1 = voice.mY1, x2 = voice.mX2, y2 = voice.mY2;
+    double env = voice.mEnvelope, partial = voice.mPartial, release = voice.mRelease;
+    float click = voice.mClick, clickState = voice.mClickState;
+    uint32_t noise = voice.mNoise;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double nx1 = x1 * c1 - y1 * s1;
+        y1 = x1 * s1 + y1 * c1;
+        x1 = nx1;
+        const double nx2 = x2 * c2 - y2 * s2;
+        y2 = x2 * s2 + y2 * c2;
+        x2 = nx2;
+        env *= dEnv;
+        partial *= dPartial;
+        release *= dRelease;
+        // The click: noise through a first difference, so it stays bright and short.
+        const float n = NextNoise(noise);
+        const float burst = (n - clickState) * click;
+        clickState = n;
+        click *= dClick;
+        const float tine = float(y1 * env + partialGain * y2 * partial) * 0.06f + burst * 0.02f;
+        const float out = (Soft(drive * (tine + offset)) - rest) * norm * amp * float(release);
+        left[i] += out * gl;
+        right[i] += out * gr;
+    }
+    // Keep the phasors on the unit circle.
+    const double r1 = 1.0 / std::sqrt(x1 * x1 + y1 * y1), r2 = 1.0 / std::sqrt(x2 * x2 + y2 * y2);
+    voice.mX1 = x1 * r1, voice.mY1 = y1 * r1, voice.mX2 = x2 * r2, voice.mY2 = y2 * r2;
+    voice.mEnvelope = env, voice.mPartial = partial, voice.mRelease = release;
+    voice.mClick = click, voice.mClickState = clickState, voice.mNoise = noise;
+    voice.mLevel = float(env * release) * amp;
+}
+
+void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frames)
+{
+    // The engine-side vibrato: a few cents, on the tremolo's rate.
+    const float depth = Clamp(Param(mInfo.mTremoloDepth, 0.0f), 0.0f, 1.0f);
+    const double vibrato = std::exp2(depth * 0.08 * std::sin(mLfoPhase) / 12.0);
+    const double f = 440.0 * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio * vibrato;
+    const double w = 2.0 * kPi * std::min(f, 0.49 * mRate) / mRate;
+    const double c1 = std::cos(w), s1 = std::sin(w);
+    // Odd harmonics of a near-triangle, brighter with velocity and hardness, under the Nyquist limit.
+    float weights[6];
+    int32_t count = 0;
+    const float bright = 0.35f + 0.6f * voice.mBright;
+    float tilt = 1.0f;
+    for (int32_t k = 0; k < 6; ++k) {
+        const int32_t h = 2 * k + 1;
+        if (f * h >= 0.45 * mRate)
+            break;
+        weights[k] = ((k & 1) ? -1.0f : 1.0f) * tilt / float(h * h) * (k == 0 ? 1.0f : 2.5f);
+        tilt *= bright;
+        ++count;
+    }
+    const double tau = std::clamp(3.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.5, 7.0);
+    const double dEnv = DecayStep(tau, mRate);
+    const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
+    const float dClick = float(DecayStep(0.002, mRate));
+    const float amp = voice.mAmplitude;
+    // Low keys a little to the left, high keys to the right.
+    const float pan = 0.5f + 0.2f * (voice.mNote - 64) / 64.0f;
+    const float gl = std::sqrt(1.0f - pan) * 1.4142f, gr = std::sqrt(pan) * 1.4142f;
+    double x1 = voice.mX1, y1 = voice.mY1, env = voice.mEnvelope, release = voice.mRelease;
+    float click = voice.mClick;
+    uint32_t noise = voice.mNoise;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double nx1 = x1 * c1 - y1 * s1;
+        y1 = x1 * s1 + y1 * c1;
+        x1 = nx1;
+        env *= dEnv;
+        release *= dRelease;
+        // sin(h w t) by the Chebyshev recurrence from sin and cos of the fundamental.
+        const float c = float(x1);
+        float previous = 0.0f, current = float(y1), sum = 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            sum += weights[k] * current;
+            const float next = 2.0f * c * current - previous;
+            previous = current;
+            current = 2.0f * c * next - previous;
+            previous = next;
+        }
+        const float n = NextNoise(noise) * click * 0.03f;
+        click *= dClick;
+        const float out = (sum * float(env) + n) * amp * float(release);
+        left[i] += out * gl;
+        right[i] += out * gr;
+    }
+    const double r1 = 1.0 / std::sqrt(x1 * x1 + y1 * y1);
+    voice.mX1 = x1 * r1, voice.mY1 = y1 * r1;
+    voice.mEnvelope = env, voice.mRelease = release, voice.mClick = click, voice.mNoise = noise;
+    voice.mLevel = float(env * release) * amp;
+}
+
+void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t frames)
+{
+    const double f = mTuning * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio;
+    // Loop low-pass: brighter strings for harder tangents and stronger notes.
+    const float a = 0.18f + 0.8f * voice.mBright;
+    const double w = 2.0 * kPi * f / mRate;
+    const double loopDelay = std::atan2((1.0 - a) * std::sin(w), 1.0 - (1.0 - a) * std::cos(w)) / w;
+    double period = mRate / f;
+    // Strings below what the line holds sound octaves higher.
+    while (period > kStringLength - 4)
+        period *= 0.5;
+    const double delay = std::max(2.0, period - loopDelay);
+    const float mute = Clamp(Param(mInfo.mMute, 0.0f), 0.0f, 1.0f);
+    double t60 = std::clamp(7.0 * std::exp2(-(voice.mNote - 48) / 20.0), 0.4, 12.0) * (1.0 - 0.9 * mute);
+    if (voice.mReleaseTau > 0.0)
+        t60 = std::min(t60, voice.mReleaseTau * 6.9);
+    const float g = float(std::pow(10.0, -3.0 / (t60 * (mRate / period))));
+    if (voice.mExcite < 0) {
+        // A pluck: one period of noise, darker for soft notes, fed into a silent string.
+        std::memset(voice.mLine, 0, sizeof(float) * kStringLength);
+        voice.mExcite = std::max(1, int32_t(period));
+    }
+    const float exciteBright = 0.1f + 0.85f * voice.mBright;
+    // Two pickups along the string, mic A near its end, mic C further in: each
+    // hears the two travelling waves that meet under it, a comb whose notches
+    // follow the pickup's place.
+    const float micA = Clamp(Param(mInfo.mMicA, 0.7f), -1.0f, 1.0f);
+    const float micC = Clamp(Param(mInfo.mMicC, 0.4f), -1.0f, 1.0f);
+    const float norm = 0.5f / std::max(0.5f, std::fabs(micA) + std::fabs(micC));
+    const int32_t tapA = std::max(1, int32_t(delay * 0.12)), tapC = std::max(1, int32_t(delay * 0.4));
+    const int32_t whole = int32_t(delay);
+    const float frac = float(delay - whole);
+    const float amp = voice.mAmplitude;
+    float* line = voice.mLine;
+    int32_t write = voice.mWrite;
+    float loop = voice.mLoop, es = voice.mExciteState, peak = 0.0f;
+    int32_t excite = voice.mExcite;
+    uint32_t noise = voice.mNoise;
+    float click = voice.mClick;
+    const float dClick = float(DecayStep(0.001, mRate));
+    for (int32_t i = 0; i < frames; ++i) {
+        int32_t r0 = write - whole;
+        if (r0 < 0)
+            r0 += kStringLength;
+        int32_t r1 = r0 - 1;
+        if (r1 < 0)
+            r1 += kStringLength;
+        const float y = line[r0] + (line[r1] - line[r0]) * frac;
+        loop += a * (y - loop);
+        float in = g * loop;
+        if (excite > 0) {
+            es += exciteBright * (NextNoise(noise) - es);
+            in += amp * es;
+            --excite;
+        }
+        line[write] = in;
+        int32_t ia = write - tapA, ic = write - tapC;
+        if (ia < 0)
+            ia += kStringLength;
+        if (ic < 0)
+            ic += kStringLength;
+        const float thump = NextNoise(noise) * click * 0.02f;
+        click *= dClick;
+        const float pa = in - line[ia], pc = in - line[ic];
+        left[i] += (micA * pa + 0.4f * micC * pc) * norm + thump;
+        right[i] += (micC * pc + 0.4f * micA * pa) * norm + thump;
+        peak = std::max(peak, std::fabs(in));
+        if (++write == kStringLength)
+            write = 0;
+    }
+    voice.mWrite = write, voice.mLoop = loop, voice.mExciteState = es, voice.mExcite = excite;
+    voice.mNoise = noise, voice.mClick = click;
+    voice.mLevel = peak;
+}
+
+void Instance::Effects(float* left, float* right, int32_t frames)
+{
+    const double seconds = frames / mRate;
+    // Tremolo: the reed's on its depth and rate; the clavichord's when switched on.
+    float depth = 0.0f, lfoRate = 0.0f;
+    bool mono = false;
+    if (mInfo.mFlavour == Flavour::kReed) {
+        depth = Clamp(Param(mInfo.mTremoloDepth, 0.0f), 0.0f, 1.0f);
+        lfoRate = Clamp(Param(mInfo.mTremoloRate, 5.0f), 0.05f, 20.0f);
+    } else if (mInfo.mTremoloOn >= 0 && mParams[mInfo.mTremoloOn] > 0.5f) {
+        depth = Clamp(mParams[mInfo.mTremoloDepth] / 50.0f, 0.0f, 1.0f);
+        lfoRate = Clamp(mParams[mInfo.mTremoloRate], 0.05f, 20.0f);
+        mono = mParams[mInfo.mTremoloMono] > 0.5f;
+    }
+    const double phase0 = mLfoPhase;
+    mLfoPhase = std::fmod(mLfoPhase + 2.0 * kPi * lfoRate * seconds, 2.0 * kPi);
+    if (depth > 0.0f && mActive > 0) {
+        const float s0 = float(std::sin(phase0)), s1 = float(std::sin(phase0 + 2.0 * kPi * lfoRate * seconds));
+        for (int32_t i = 0; i < frames; ++i) {
+            const float s = s0 + (s1 - s0) * (float(i) / float(frames));
+            left[i] *= 1.0f - depth * 0.5f * (1.0f + s);
+            right[i] *= 1.0f - depth * 0.5f * (1.0f + (mono ? s : -s));
+        }
+    }
+
+    // The plucked strings carry a little offset: a 10 Hz high-pass keeps it out.
+    const bool dcSettled =
+        std::fabs(mDcIn[0]) + std::fabs(mDcOut[0]) + std::fabs(mDcIn[1]) + std::fabs(mDcOut[1]) < 1e-9f;
+    if (mInfo.mFlavour == Flavour::kClavichord && (mActive > 0 || !dcSettled)) {
+        const float r = float(1.0 - 2.0 * kPi * 10.0 / mRate);
+        float* io[2] = {left, right};
+        for (int32_t side = 0; side < 2; ++side) {
+            float x1 = mDcIn[side], y1 = mDcOut[side];
+            float* x = io[side];
+            for (int32_t i = 0; i < frames; ++i) {
+                const float y = x[i] - x1 + r * y1;
+                x1 = x[i];
+                x[i] = y1 = y;
+            }
+            mDcIn[side] = x1, mDcOut[side] = y1;
+        }
+    }
+
+    // Wah: a resonant band-pass swept by the pedal, by the playing level and by its LFO.
+    if (mInfo.mWahOn >= 0 && mParams[mInfo.mWahOn] > 0.5f) {
+        const float pedal = Clamp(mParams[mInfo.mWahPedal], 0.0f, 1.0f);
+        const float rawSense = std::fabs(mParams[mInfo.mWahSensitivity]);
+        const float sense = Clamp(rawSense > 1.0f ? rawSense / 32.0f : rawSense, 0.0f, 1.0f);
+        const float wahRate = Clamp(mParams[mInfo.mWahRate], 0.0f, 20.0f);
+        const float wahDepth = Clamp(mParams[mInfo.mWahDepth], 0.0f, 1.0f);
+        float level = 0.0f;
+        for (int32_t i = 0; i < frames; ++i)
+            level = std::max(level, std::fabs(left[i]) + std::fabs(right[i]));
+        mWahFollow += (level - mWahFollow) * (level > mWahFollow ? 0.5f : 0.05f);
+        mWahLfoPhase = std::fmod(mWahLfoPhase + 2.0 * kPi * wahRate * seconds, 2.0 * kPi);
+        const float lfo = wahRate > 0.0f ? 0.5f * wahDepth * float(std::sin(mWahLfoPhase)) : 0.0f;
+        const float position = Clamp(pedal + sense * Clamp(mWahFollow * 4.0f, 0.0f, 1.0f) + lfo, 0.0f, 1.0f);
+        const double fc = std::min(400.0 * std::exp2(3.0 * position), 0.45 * mRate);
+        const float gw = float(std::tan(kPi * fc / mRate));
+        const float k = 0.25f; // a Q of 4
+        const float a1 = 1.0f / (1.0f + gw * (gw + k)), a2 = gw * a1, a3 = gw * a2;
+        float* io[2] = {left, right};
+        for (int32_t side = 0; side < 2; ++side) {
+            float ic1 = mWahBand[side], ic2 = mWahLow[side];
+            float* x = io[side];
+            for (int32_t i = 0; i < frames; ++i) {
+                const float v3 = x[i] - ic2;
+                const float v1 = a1 * ic1 + a2 * v3;
+                const float v2 = ic2 + a2 * ic1 + a3 * v3;
+                ic1 = 2.0f * v1 - ic1;
+                ic2 = 2.0f * v2 - ic2;
+                x[i] = 1.5f * k * v1 + 0.15f * x[i];
+            }
+            mWahBand[side] = ic1, mWahLow[side] = ic2;
+        }
+    }
+
+    // Reverb of the clavichord: four damped combs and two all-passes per side.
+    if (mInfo.mReverbOn >= 0 && mParams[mInfo.mReverbOn] > 0.5f) {
+        mReverbTail = true;
+        const float duration = Clamp(mParams[42], 0.1f, 5.0f);
+        const float wet = 0.25f * Clamp(std::pow(10.0f, Clamp(mParams[41], -50.0f, 50.0f) / 40.0f), 0.0f, 4.0f);
+        float* io[2] = {left, right};
+        float feedback[kCombs];
+        float dry[kControlFrames];
+        for (int32_t i = 0; i < frames; ++i)
+            dry[i] = (left[i] + right[i]) * 0.5f * 0.3f;
+        for (int32_t side = 0; side < 2; ++side) {
+            for (int32_t c = 0; c < kCombs; ++c)
+                feedback[c] = float(std::pow(10.0, -3.0 * mCombLength[side][c] / (mRate * duration)));
+            float* x = io[side];
+            for (int32_t i = 0; i < frames; ++i) {
+                const float in = dry[i];
+                float sum = 0.0f;
+                for (int32_t c = 0; c < kCombs; ++c) {
+                    float* line = mComb[side][c];
+                    int32_t& pos = mCombPos[side][c];
+                    const float y = line[pos];
+                    mCombFilter[side][c] += 0.3f * (y - mCombFilter[side][c]);
+                    line[pos] = in + feedback[c] * mCombFilter[side][c];
+                    if (++pos >= mCombLength[side][c])
+                        pos = 0;
+                    sum += y;
+                }
+                for (int32_t ap = 0; ap < kAllPasses; ++ap) {
+                    float* line = mAllPass[side][ap];
+                    int32_t& pos = mAllPassPos[side][ap];
+                    const float buffered = line[pos];
+                    line[pos] = sum + 0.5f * buffered;
+                    sum = buffered - 0.5f * sum;
+                    if (++pos >= mAllPassLength[side][ap])
+                        pos = 0;
+                }
+                x[i] += wet * sum;
+            }
+        }
+    }
+
+    if (mGain != 1.0f)
+        for (int32_t i = 0; i < frames; ++i)
+            left[i] *= mGain, right[i] *= mGain;
+}
+
+} // namespace Norvane::ModelEngine

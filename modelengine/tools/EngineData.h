@@ -1,0 +1,197 @@
+#pragma once
+// The stand-in engine's resource packs and preset blobs, as readable tables.
+// The tool make_engine_data writes them; the tests read the same tables.
+// Every file has the exact size its processor embeds; the values are chosen
+// by design (no random numbers): distinct piano settings for the tine's
+// presets and the reed's variations, mic mixes for the clavichord's pickup
+// states and hammer hardness for its profiles.
+#include "EngineFormat.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace Norvane::ModelEngine {
+
+struct DataPair {
+    int32_t mIndex;
+    float mValue;
+};
+
+struct DataFile {
+    std::string mFileName;
+    const char* mMagic;
+    uint32_t mTag;
+    size_t mSize;
+    std::vector<DataPair> mPairs;
+};
+
+// The packs: one level trim per key (1.0 in this stand-in), keyed by pack
+// number x 1000 + key, so that each pack of an instrument differs.
+inline std::vector<DataPair> KeyTrims(int32_t pack)
+{
+    std::vector<DataPair> pairs;
+    for (int32_t key = 0; key < 128; ++key)
+        pairs.push_back({pack * 1000 + key, 1.0f});
+    return pairs;
+}
+
+// Tine presets: pickup distance (29) and axis (28), hammer hardness piano,
+// mezzo, forte (23, 24, 25), hammer noise (27), dynamics (9). Preset 4 is
+// the default and repeats the engine's defaults.
+struct TineSetting {
+    const char* mLabel;
+    float mDistance, mAxis, mHardP, mHardM, mHardF, mNoise, mDynamics;
+};
+constexpr TineSetting kTinePresets[8] = {
+    {"classic stage", 1.0f, 0.30f, 0.80f, 1.00f, 1.25f, 1.0f, 50.0f},
+    {"bright bell", 0.6f, 0.15f, 1.20f, 1.50f, 1.90f, 1.4f, 55.0f},
+    {"warm mellow", 1.6f, 0.50f, 0.40f, 0.60f, 0.80f, 0.5f, 45.0f},
+    {"barking drive", 0.3f, 0.80f, 1.00f, 1.30f, 1.80f, 1.8f, 65.0f},
+    {"default", 1.0f, 0.30f, 0.80f, 1.00f, 1.25f, 1.0f, 50.0f},
+    {"soft felt", 1.3f, 0.35f, 0.20f, 0.30f, 0.50f, 0.3f, 40.0f},
+    {"wide dynamics", 0.9f, 0.40f, 0.50f, 1.00f, 1.80f, 1.2f, 85.0f},
+    {"worn hammers", 0.9f, 0.60f, 0.90f, 1.10f, 1.40f, 2.2f, 50.0f},
+};
+constexpr size_t kTinePresetSizes[8] = {14109, 14105, 14106, 14104, 10662, 10688, 10686, 14104};
+
+// Reed variations: hammer hardness (19, 20, 21), hammer noise (22), dynamics
+// (6), volume in dB (5), pickup distance (24) and axis (23). Variation 0 is
+// the default.
+struct ReedSetting {
+    const char* mLabel;
+    float mHardP, mHardM, mHardF, mNoise, mDynamics, mVolume, mDistance, mAxis;
+};
+constexpr ReedSetting kReedVariations[8] = {
+    {"default", 0.80f, 1.00f, 1.25f, 1.0f, 50.0f, 0.0f, 1.0f, 0.30f},
+    {"dark and round", 0.20f, 0.35f, 0.50f, 0.4f, 45.0f, 1.5f, 1.4f, 0.20f},
+    {"bright bite", 1.40f, 1.70f, 2.00f, 1.6f, 55.0f, -1.5f, 0.7f, 0.40f},
+    {"soft touch", 0.40f, 0.60f, 0.90f, 0.6f, 35.0f, 0.5f, 1.2f, 0.30f},
+    {"hard bark", 1.00f, 1.50f, 2.00f, 2.0f, 80.0f, -2.0f, 0.5f, 0.60f},
+    {"even keys", 0.90f, 0.95f, 1.00f, 0.8f, 20.0f, 0.0f, 1.0f, 0.30f},
+    {"studio", 0.70f, 0.90f, 1.30f, 0.9f, 60.0f, 0.0f, 0.9f, 0.25f},
+    {"worn reeds", 0.60f, 1.20f, 1.60f, 2.4f, 50.0f, -0.5f, 1.1f, 0.50f},
+};
+constexpr size_t kReedVariationSizes[8] = {2059, 4879, 3537, 4136, 3534, 6932, 3743, 2917};
+
+// Clavichord pickup states: mic A (31) and mic C (30).
+struct PickupSetting {
+    const char* mLabel;
+    float mMicA, mMicC;
+};
+constexpr PickupSetting kClavichordPickups[4] = {
+    {"neck", 1.0f, 0.0f},
+    {"bridge", 0.0f, 1.0f},
+    {"both", 0.7f, 0.7f},
+    {"both out of phase", 0.7f, -0.7f},
+};
+constexpr size_t kClavichordPickupSizes[4] = {21836, 22517, 22517, 22517};
+
+// Clavichord profiles: hammer hardness piano, mezzo, forte (23, 24, 25), 0..2.
+struct ProfileSetting {
+    const char* mLabel;
+    float mHardP, mHardM, mHardF;
+};
+constexpr ProfileSetting kClavichordProfiles[6] = {
+    {"standard", 0.8f, 1.0f, 1.2f}, {"soft leather", 0.2f, 0.4f, 0.6f}, {"hard tangent", 1.4f, 1.7f, 2.0f},
+    {"even", 1.0f, 1.0f, 1.0f},     {"expressive", 0.3f, 1.0f, 1.9f},   {"bright", 1.2f, 1.5f, 1.8f},
+};
+constexpr size_t kClavichordProfileSizes[6] = {23317, 22550, 23017, 22517, 24654, 24646};
+
+inline std::string Numbered(const char* stem, int32_t i)
+{
+    return std::string(stem) + "_" + std::to_string(i) + ".bin";
+}
+
+inline std::vector<DataFile> TineDataFiles()
+{
+    std::vector<DataFile> files;
+    files.push_back({"tine_pack_0.bin", kPackMagic, kTineTag, 133318, KeyTrims(0)});
+    files.push_back({"tine_pack_1.bin", kPackMagic, kTineTag, 285382, KeyTrims(1)});
+    for (int32_t i = 0; i < 8; ++i) {
+        const TineSetting& s = kTinePresets[i];
+        files.push_back({Numbered("tine_preset", i),
+                         kTinePresetMagic,
+                         kTineTag,
+                         kTinePresetSizes[i],
+                         {{29, s.mDistance},
+                          {28, s.mAxis},
+                          {23, s.mHardP},
+                          {24, s.mHardM},
+                          {25, s.mHardF},
+                          {27, s.mNoise},
+                          {9, s.mDynamics}}});
+    }
+    return files;
+}
+
+inline std::vector<DataFile> ReedDataFiles()
+{
+    std::vector<DataFile> files;
+    files.push_back({"reed_pack_0.bin", kPackMagic, kReedTag, 465736, KeyTrims(0)});
+    for (int32_t i = 0; i < 8; ++i) {
+        const ReedSetting& s = kReedVariations[i];
+        files.push_back({Numbered("reed_variation", i),
+                         kReedPresetMagic,
+                         kReedTag,
+                         kReedVariationSizes[i],
+                         {{19, s.mHardP},
+                          {20, s.mHardM},
+                          {21, s.mHardF},
+                          {22, s.mNoise},
+                          {6, s.mDynamics},
+                          {5, s.mVolume},
+                          {24, s.mDistance},
+                          {23, s.mAxis}}});
+    }
+    return files;
+}
+
+inline std::vector<DataFile> ClavichordDataFiles()
+{
+    std::vector<DataFile> files;
+    files.push_back({"clavichord_pack_0.bin", kPackMagic, kClavichordTag, 133318, KeyTrims(0)});
+    files.push_back({"clavichord_pack_1.bin", kPackMagic, kClavichordTag, 519900, KeyTrims(1)});
+    for (int32_t i = 0; i < 4; ++i)
+        files.push_back({Numbered("clavichord_pickup", i),
+                         kClavichordStateMagic,
+                         kClavichordTag,
+                         kClavichordPickupSizes[i],
+                         {{31, kClavichordPickups[i].mMicA}, {30, kClavichordPickups[i].mMicC}}});
+    for (int32_t i = 0; i < 6; ++i) {
+        const ProfileSetting& s = kClavichordProfiles[i];
+        files.push_back({Numbered("clavichord_profile", i),
+                         kClavichordStateMagic,
+                         kClavichordTag,
+                         kClavichordProfileSizes[i],
+                         {{23, s.mHardP}, {24, s.mHardM}, {25, s.mHardF}}});
+    }
+    return files;
+}
+
+inline std::vector<DataFile> AllDataFiles()
+{
+    std::vector<DataFile> files = TineDataFiles();
+    for (auto* more : {ReedDataFiles, ClavichordDataFiles})
+        for (DataFile& file : more())
+            files.push_back(std::move(file));
+    return files;
+}
+
+// Magic, tag, count, pairs, zero padding up to the file's size.
+inline std::vector<uint8_t> Encode(const DataFile& file)
+{
+    std::vector<uint8_t> bytes(file.mSize, 0);
+    std::memcpy(bytes.data(), file.mMagic, 4);
+    const uint32_t count = uint32_t(file.mPairs.size());
+    std::memcpy(bytes.data() + 4, &file.mTag, 4);
+    std::memcpy(bytes.data() + 8, &count, 4);
+    for (size_t i = 0; i < file.mPairs.size(); ++i) {
+        std::memcpy(bytes.data() + kHeaderSize + kPairSize * i, &file.mPairs[i].mIndex, 4);
+        std::memcpy(bytes.data() + kHeaderSize + kPairSize * i + 4, &file.mPairs[i].mValue, 4);
+    }
+    return bytes;
+}
+
+} // namespace Norvane::ModelEngine
