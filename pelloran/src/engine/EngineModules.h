@@ -1,0 +1,78 @@
+#pragma once
+// The module records of the modular engine and their entry points. Each
+// module type has the same family of free functions: Construct (zero the
+// record once), Allocate (0, or 1 after freeing everything it took),
+// SetParameter (record, parameter record, sub-code), Render (one block) and
+// Release (frees and nulls, any number of times).
+//
+// The records below hold what every module has: its voice count, the block
+// and history lengths, its in-use and clear-pending flags, and one output
+// buffer of H + N floats per voice. The module sources fill in the rest of
+// each record and the work of each entry point.
+#include <cstdint>
+
+namespace Norvane::Pelloran {
+
+struct LookupTable;
+
+inline constexpr int32_t kVoices = 32;
+inline constexpr int32_t kBlock = 44;
+inline constexpr int32_t kHistoryAt44k = 9;
+
+// What the engine hands a module at allocation.
+struct ModuleAllocation {
+    int32_t voiceCount = kVoices;
+    int32_t blockSize = kBlock;
+    int32_t historyLength = kHistoryAt44k;
+    int32_t kind = 0; // envelopes: 2 for the VCA envelopes, 1 for the AUX ones
+    float sampleRate = 44100.0f;
+    const LookupTable* sine = nullptr;
+    const LookupTable* exp8 = nullptr;
+    const LookupTable* exp10 = nullptr;
+    const LookupTable* exp16 = nullptr;
+    const LookupTable* exp64 = nullptr;
+    const LookupTable* exp512 = nullptr;
+    const LookupTable* tan = nullptr;
+};
+
+struct ModuleBase {
+    int32_t voiceCount = 0;
+    int32_t blockSize = 0;
+    int32_t historyLength = 0;
+    int32_t active = 0;       // a cable reads one of its outputs
+    int32_t clearRequest = 0; // clear the outputs once when it stops being read
+    int32_t renderCount = 0;  // render passes that ran it
+    int32_t outputUsers = 0;  // readers besides the cables (the engine reads the VCAs' outputs)
+    float* output = nullptr;  // kVoices x (H + N)
+};
+
+#define PELLORAN_MODULE(Name)                                                                                          \
+    struct Name##Module : ModuleBase {};                                                                               \
+    void Name##Construct(Name##Module* module);                                                                        \
+    int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation);                                  \
+    void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode);                            \
+    void Name##Render(Name##Module* module);                                                                           \
+    void Name##Release(Name##Module* module);
+
+PELLORAN_MODULE(Oscillator)
+PELLORAN_MODULE(Filter)
+PELLORAN_MODULE(Envelope)
+PELLORAN_MODULE(Vca)
+PELLORAN_MODULE(Mixer)
+PELLORAN_MODULE(TriggerDelay)
+PELLORAN_MODULE(Noise)
+PELLORAN_MODULE(Lfo)
+PELLORAN_MODULE(EnvelopeFollower)
+PELLORAN_MODULE(Formant)
+PELLORAN_MODULE(RingModulator)
+PELLORAN_MODULE(FrequencyShifter)
+PELLORAN_MODULE(SampleHold)
+PELLORAN_MODULE(FilterBank)
+PELLORAN_MODULE(Delay)
+PELLORAN_MODULE(Chorus)
+PELLORAN_MODULE(Phaser)
+PELLORAN_MODULE(Sequencer)
+
+#undef PELLORAN_MODULE
+
+} // namespace Norvane::Pelloran
