@@ -8,9 +8,9 @@ namespace Norvane::Pelloran {
 
 namespace {
 
-void Construct(ModuleBase* module)
+template <class M> void Construct(M* module)
 {
-    *module = ModuleBase{};
+    *module = M{};
 }
 
 int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)

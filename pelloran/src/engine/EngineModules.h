@@ -46,18 +46,42 @@ struct ModuleBase {
     float* output = nullptr;  // kVoices x (H + N)
 };
 
-#define PELLORAN_MODULE(Name)                                                                                          \
-    struct Name##Module : ModuleBase {};                                                                               \
+// Records with fields of their own beyond the common ones.
+struct OscillatorModule : ModuleBase {
+    float voiceStart[kVoices] = {}; // per-voice start values, cleared when the range flag changes
+    int32_t lastRangeFlag = 0;      // the range flag the oscillator last received
+};
+struct VcaModule : ModuleBase {
+    float gain = 1.0f; // linear
+    int32_t clip = 0;
+};
+struct SequencerModule : ModuleBase {
+    int32_t useCount = 0; // cables on its outputs plus filters and oscillators that track it
+};
+struct ChorusModule : ModuleBase {
+    int32_t route = 0;
+};
+
+// The parameter records that the dispatcher fills for the oscillators.
+struct OscillatorParameters {
+    int32_t rangeFlag = 0;
+    int32_t keyboardOff = 0;
+};
+
+#define PELLORAN_MODULE_FUNCTIONS(Name)                                                                                \
     void Name##Construct(Name##Module* module);                                                                        \
     int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation);                                  \
     void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode);                            \
     void Name##Render(Name##Module* module);                                                                           \
     void Name##Release(Name##Module* module);
+#define PELLORAN_MODULE(Name)                                                                                          \
+    struct Name##Module : ModuleBase {};                                                                               \
+    PELLORAN_MODULE_FUNCTIONS(Name)
 
-PELLORAN_MODULE(Oscillator)
+PELLORAN_MODULE_FUNCTIONS(Oscillator)
 PELLORAN_MODULE(Filter)
 PELLORAN_MODULE(Envelope)
-PELLORAN_MODULE(Vca)
+PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE(Mixer)
 PELLORAN_MODULE(TriggerDelay)
 PELLORAN_MODULE(Noise)
@@ -69,10 +93,11 @@ PELLORAN_MODULE(FrequencyShifter)
 PELLORAN_MODULE(SampleHold)
 PELLORAN_MODULE(FilterBank)
 PELLORAN_MODULE(Delay)
-PELLORAN_MODULE(Chorus)
+PELLORAN_MODULE_FUNCTIONS(Chorus)
 PELLORAN_MODULE(Phaser)
-PELLORAN_MODULE(Sequencer)
+PELLORAN_MODULE_FUNCTIONS(Sequencer)
 
 #undef PELLORAN_MODULE
+#undef PELLORAN_MODULE_FUNCTIONS
 
 } // namespace Norvane::Pelloran

@@ -131,6 +131,7 @@ struct PelloranEngine {
     float pathGainRight[2] = {};
     int32_t referenceTone = 0;
     float referencePhase = 0.0f;
+    OscillatorParameters oscillatorParameters;
 
     float velocityTable[127] = {};
     float bendFactor[kOscillators] = {};
@@ -150,8 +151,10 @@ struct PelloranEngine {
     float pressureValue[kVoices] = {};
     float padValue[4] = {};
     float padTarget[4] = {};
-    float glideStep = 0.0f;
+    float glideStep = 0.0f; // semitones per block
     int32_t glideOn = 0;
+    int32_t legatoOff = 0;       // 1: every note glides from the voice's previous pitch
+    int32_t overlapNoRegate = 0; // 1: a note played while the voice sounds keeps the gates
 
     float semitoneRatios[25] = {}; // r^(k - 12)
     float intervalRatios[25] = {}; // 1/64 .. 64 in fifths and octaves
