@@ -30,7 +30,11 @@ struct EngineHolder {
 std::vector<const void*> OwnedPointers(const PelloranEngine& e)
 {
     std::vector<const void*> p;
-    auto add = [&](const ModuleBase& m) { p.push_back(m.output); };
+    auto add = [&](const ModuleBase& m) {
+        p.push_back(m.output);
+        p.push_back(m.words);
+        p.push_back(m.signals);
+    };
     for (const auto& m : e.oscillators)
         add(m);
     for (const auto& m : e.filters)
@@ -64,6 +68,11 @@ std::vector<const void*> OwnedPointers(const PelloranEngine& e)
         p.push_back(e.vca2Out[i]);
         for (const float* out : e.vcaVoiceOut[i])
             p.push_back(out);
+    }
+    for (const EngineSignal& signal : e.signals) {
+        p.push_back(signal.samples);
+        p.push_back(signal.words);
+        p.push_back(signal.voice[0].samples);
     }
     for (const LookupTable* t : {&e.sineTable, &e.exp512Table, &e.exp8Table, &e.exp10Table, &e.exp16Table,
                                  &e.exp64Table, &e.semitoneTable, &e.tanTable})

@@ -9,12 +9,17 @@ namespace {
 thread_local int32_t tFailFrom = -1;
 thread_local int32_t tTaken = 0;
 
-template <class T> T* Allocate(size_t count)
+void* AllocateCounted(size_t count, size_t size)
 {
     const int32_t index = tTaken++;
     if (tFailFrom >= 0 && index >= tFailFrom)
         return nullptr;
-    return static_cast<T*>(std::calloc(count > 0 ? count : 1, sizeof(T)));
+    return std::calloc(count > 0 ? count : 1, size);
+}
+
+template <class T> T* Allocate(size_t count)
+{
+    return static_cast<T*>(AllocateCounted(count, sizeof(T)));
 }
 
 } // namespace
@@ -27,6 +32,16 @@ float* AllocateFloats(size_t count)
 int32_t* AllocateInts(size_t count)
 {
     return Allocate<int32_t>(count);
+}
+
+void* AllocateRecords(size_t count, size_t size)
+{
+    return AllocateCounted(count, size);
+}
+
+void FreeRecords(void* records)
+{
+    std::free(records);
 }
 
 void FreeBuffer(float*& buffer)

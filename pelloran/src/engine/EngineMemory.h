@@ -9,6 +9,9 @@ namespace Norvane::Pelloran {
 // Cleared floats, or null when the memory cannot be had.
 float* AllocateFloats(size_t count);
 int32_t* AllocateInts(size_t count);
+// Cleared records of a plain type, freed with FreeRecords.
+void* AllocateRecords(size_t count, size_t size);
+void FreeRecords(void* records);
 // Frees and nulls; a null pointer is left alone.
 void FreeBuffer(float*& buffer);
 void FreeBuffer(int32_t*& buffer);

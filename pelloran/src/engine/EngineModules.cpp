@@ -2,15 +2,29 @@
 
 #include "engine/EngineMemory.h"
 
-#include <cstring>
+#include <initializer_list>
 
 namespace Norvane::Pelloran {
 
 namespace {
 
-template <class M> void Construct(M* module)
+constexpr int32_t S = kSignalSamples;
+constexpr int32_t P = kSignalPeriod;
+constexpr int32_t T = kSignalTrigger;
+
+template <class M> void Construct(M* module, std::initializer_list<int32_t> kinds)
 {
     *module = M{};
+    for (int32_t kind : kinds)
+        module->outputKinds[module->outputCount++] = kind;
+}
+
+void Release(ModuleBase* module)
+{
+    FreeBuffer(module->output);
+    FreeBuffer(module->words);
+    FreeRecords(module->signals);
+    module->signals = nullptr;
 }
 
 int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
@@ -18,10 +32,30 @@ int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
     module->voiceCount = allocation.voiceCount < kVoices ? allocation.voiceCount : kVoices;
     module->blockSize = allocation.blockSize;
     module->historyLength = allocation.historyLength;
+    const int32_t length = allocation.historyLength + allocation.blockSize;
+    const size_t records = static_cast<size_t>(module->outputCount) * kVoices;
+    if (records == 0)
+        return 0;
     if (!module->output)
-        module->output =
-            AllocateFloats(static_cast<size_t>(kVoices) * (allocation.historyLength + allocation.blockSize));
-    return module->output ? 0 : 1;
+        module->output = AllocateFloats(records * length);
+    if (!module->words)
+        module->words = AllocateInts(records * length);
+    if (!module->signals && module->output && module->words)
+        module->signals = static_cast<VoiceSignal*>(AllocateRecords(records, sizeof(VoiceSignal)));
+    if (!module->output || !module->words || !module->signals) {
+        Release(module);
+        return 1;
+    }
+    for (size_t r = 0; r < records; ++r) {
+        VoiceSignal& s = module->signals[r];
+        s = VoiceSignal{};
+        s.kind = module->outputKinds[r / kVoices];
+        s.historyLength = allocation.historyLength;
+        s.blockSize = allocation.blockSize;
+        s.samples = module->output + r * length + allocation.historyLength;
+        s.data = module->words + r * length + allocation.historyLength;
+    }
+    return 0;
 }
 
 void Render(ModuleBase* module)
@@ -29,24 +63,16 @@ void Render(ModuleBase* module)
     ++module->renderCount;
 }
 
-void Release(ModuleBase* module)
-{
-    FreeBuffer(module->output);
-}
-
 } // namespace
 
-#define PELLORAN_MODULE_ENTRIES(Name)                                                                                  \
+#define PELLORAN_MODULE_ENTRIES(Name, ...)                                                                             \
     void Name##Construct(Name##Module* module)                                                                         \
     {                                                                                                                  \
-        Construct(module);                                                                                             \
+        Construct(module, {__VA_ARGS__});                                                                              \
     }                                                                                                                  \
     int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation)                                   \
     {                                                                                                                  \
-        const int32_t result = Allocate(module, allocation);                                                           \
-        if (result != 0)                                                                                               \
-            Release(module);                                                                                           \
-        return result;                                                                                                 \
+        return Allocate(module, allocation);                                                                           \
     }                                                                                                                  \
     void Name##SetParameter(Name##Module*, const void*, int32_t) {}                                                    \
     void Name##Render(Name##Module* module)                                                                            \
@@ -58,30 +84,32 @@ void Release(ModuleBase* module)
         Release(module);                                                                                               \
     }
 
-PELLORAN_MODULE_ENTRIES(Filter)
-PELLORAN_MODULE_ENTRIES(Envelope)
-PELLORAN_MODULE_ENTRIES(Vca)
-PELLORAN_MODULE_ENTRIES(Mixer)
-PELLORAN_MODULE_ENTRIES(TriggerDelay)
-PELLORAN_MODULE_ENTRIES(Noise)
-PELLORAN_MODULE_ENTRIES(Lfo)
-PELLORAN_MODULE_ENTRIES(EnvelopeFollower)
-PELLORAN_MODULE_ENTRIES(Formant)
-PELLORAN_MODULE_ENTRIES(RingModulator)
-PELLORAN_MODULE_ENTRIES(FrequencyShifter)
-PELLORAN_MODULE_ENTRIES(SampleHold)
+// Outputs by kind, in source-number order.
+PELLORAN_MODULE_ENTRIES(Filter, S)
+PELLORAN_MODULE_ENTRIES(Envelope, S)
+PELLORAN_MODULE_ENTRIES(Vca, S)
+PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
+PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
+PELLORAN_MODULE_ENTRIES(Noise, S, S, S, S, S, S)
+PELLORAN_MODULE_ENTRIES(Lfo, S, S, S, S, S, T)
+PELLORAN_MODULE_ENTRIES(EnvelopeFollower, S, T, T)
+PELLORAN_MODULE_ENTRIES(Formant, S)
+PELLORAN_MODULE_ENTRIES(RingModulator, S)
+PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
+PELLORAN_MODULE_ENTRIES(SampleHold, S)
 PELLORAN_MODULE_ENTRIES(FilterBank)
 PELLORAN_MODULE_ENTRIES(Delay)
 PELLORAN_MODULE_ENTRIES(Chorus)
 PELLORAN_MODULE_ENTRIES(Phaser)
-PELLORAN_MODULE_ENTRIES(Sequencer)
+PELLORAN_MODULE_ENTRIES(Sequencer, S, S, S, S, T, T, T, T, T, T, T, T, T)
 
 #undef PELLORAN_MODULE_ENTRIES
 
-// The oscillator fixes the engine's block and history lengths.
+// The oscillator fixes the engine's block and history lengths. Outputs:
+// sawtooth, pulse, sine, triangle, period positions, gate.
 void OscillatorConstruct(OscillatorModule* module)
 {
-    Construct(module);
+    Construct(module, {S, S, S, S, P, T});
 }
 
 int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& allocation)
@@ -89,10 +117,7 @@ int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& all
     ModuleAllocation own = allocation;
     own.blockSize = kBlock;
     own.historyLength = kHistoryAt44k;
-    const int32_t result = Allocate(module, own);
-    if (result != 0)
-        Release(module);
-    return result;
+    return Allocate(module, own);
 }
 
 void OscillatorSetParameter(OscillatorModule*, const void*, int32_t) {}

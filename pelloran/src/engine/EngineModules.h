@@ -9,6 +9,8 @@
 // and history lengths, its in-use and clear-pending flags, and one output
 // buffer of H + N floats per voice. The module sources fill in the rest of
 // each record and the work of each entry point.
+#include "engine/VoiceSignal.h"
+
 #include <cstdint>
 
 namespace Norvane::Pelloran {
@@ -36,6 +38,8 @@ struct ModuleAllocation {
 };
 
 struct ModuleBase {
+    static constexpr int32_t kMaxOutputs = 16;
+
     int32_t voiceCount = 0;
     int32_t blockSize = 0;
     int32_t historyLength = 0;
@@ -43,20 +47,43 @@ struct ModuleBase {
     int32_t clearRequest = 0; // clear the outputs once when it stops being read
     int32_t renderCount = 0;  // render passes that ran it
     int32_t outputUsers = 0;  // readers besides the cables (the engine reads the VCAs' outputs)
-    float* output = nullptr;  // kVoices x (H + N)
+
+    // Outputs: outputCount x kVoices signal records, each with H + N samples
+    // and H + N words; output o of voice v is signals[o * kVoices + v].
+    int32_t outputCount = 0;
+    int32_t outputKinds[kMaxOutputs] = {};
+    VoiceSignal* signals = nullptr;
+    float* output = nullptr;
+    int32_t* words = nullptr;
+
+    // Use counts that the patch routing keeps: cables on the module (one per
+    // voice), readers of the module, and cables per output.
+    int32_t connectionCount = 0;
+    int32_t userCount = 0;
+    int32_t outputUse[kMaxOutputs] = {};
 };
 
 // Records with fields of their own beyond the common ones.
 struct OscillatorModule : ModuleBase {
-    float voiceStart[kVoices] = {}; // per-voice start values, cleared when the range flag changes
-    int32_t lastRangeFlag = 0;      // the range flag the oscillator last received
+    float voiceStart[kVoices] = {};     // per-voice start values, cleared when the range flag changes
+    int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
+    int32_t connected[6][kVoices] = {}; // cables per output and voice
+};
+struct LfoModule : ModuleBase {
+    int32_t shapesNeeded = 0; // readers of the sawtooth, square, triangle and gate
 };
 struct VcaModule : ModuleBase {
     float gain = 1.0f; // linear
     int32_t clip = 0;
 };
 struct SequencerModule : ModuleBase {
-    int32_t useCount = 0; // cables on its outputs plus filters and oscillators that track it
+    int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
+    int32_t triggersConnected = 0; // cables into its row and set-step inputs
+};
+struct EnvelopeFollowerModule : ModuleBase {
+    int32_t gateConnections = 0;
+    int32_t envelopeConnections = 0; // cables into its audio input
+    int32_t controlConnections = 0;
 };
 struct ChorusModule : ModuleBase {
     int32_t route = 0;
@@ -85,8 +112,8 @@ PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE(Mixer)
 PELLORAN_MODULE(TriggerDelay)
 PELLORAN_MODULE(Noise)
-PELLORAN_MODULE(Lfo)
-PELLORAN_MODULE(EnvelopeFollower)
+PELLORAN_MODULE_FUNCTIONS(Lfo)
+PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
 PELLORAN_MODULE(Formant)
 PELLORAN_MODULE(RingModulator)
 PELLORAN_MODULE(FrequencyShifter)

@@ -41,6 +41,71 @@ template <class M, class F> int32_t AllocateAll(M* modules, int32_t count, const
     return 0;
 }
 
+struct SignalLayout {
+    int32_t records, kind, blockConstant, shared;
+};
+
+SignalLayout LayoutOf(int32_t id)
+{
+    if (id < kKeyGate)
+        return {kVoices, kSignalSamples, 1, 0}; // follower outputs
+    if (id < kModWheelSignal)
+        return {kVoices, kSignalTrigger, 1, 0}; // key gate, key release, follower triggers
+    if (id == kModWheelSignal)
+        return {1, kSignalSamples, 1, 1};
+    if (id < kPadSignal1)
+        return {kVoices, kSignalSamples, 0, 0}; // velocity, pressure
+    if (id < kTransportRun)
+        return {1, kSignalSamples, 1, 1}; // pads
+    if (id < kAudioInLeft)
+        return {kVoices, kSignalTrigger, 1, 1}; // transport and input gates: voice 0 serves all
+    return {1, kSignalSamples, 0, 1};           // audio inputs and output taps
+}
+
+int32_t AllocateSignals(PelloranEngine* e)
+{
+    const int32_t length = e->bufferLength;
+    for (int32_t id = 0; id < kEngineSignalCount; ++id) {
+        EngineSignal& signal = e->signals[id];
+        const SignalLayout layout = LayoutOf(id);
+        signal.records = layout.records;
+        signal.useCount = 0;
+        signal.samples = AllocateFloats(static_cast<size_t>(layout.records) * length);
+        signal.words = AllocateInts(static_cast<size_t>(layout.records) * length);
+        if (!signal.samples || !signal.words)
+            return 1;
+        for (int32_t r = 0; r < layout.records; ++r) {
+            VoiceSignal& v = signal.voice[r];
+            v = VoiceSignal{};
+            v.blockConstant = layout.blockConstant;
+            v.shared = layout.shared;
+            v.kind = layout.kind;
+            v.historyLength = e->historyLength;
+            v.blockSize = e->blockSize;
+            v.samples = signal.samples + static_cast<size_t>(r) * length + e->historyLength;
+            v.data = signal.words + static_cast<size_t>(r) * length + e->historyLength;
+        }
+    }
+    return 0;
+}
+
+void ReleaseSignals(PelloranEngine* e)
+{
+    for (EngineSignal& signal : e->signals) {
+        FreeBuffer(signal.samples);
+        FreeBuffer(signal.words);
+        for (VoiceSignal& v : signal.voice)
+            v = VoiceSignal{};
+        signal.useCount = 0;
+    }
+    for (auto& slots : e->inputs)
+        for (const VoiceSignal*& slot : slots)
+            slot = nullptr;
+    for (auto& slots : e->vcaGainInput)
+        for (const VoiceSignal*& slot : slots)
+            slot = nullptr;
+}
+
 int32_t Fail(PelloranEngine* e)
 {
     EngineRelease(e);
@@ -231,6 +296,9 @@ int32_t EngineAllocate(PelloranEngine* e)
         }
     }
 
+    if (AllocateSignals(e))
+        return Fail(e);
+
     ModuleAllocation auxEnvelopes = voices;
     auxEnvelopes.kind = 1;
     if (AllocateAll(e->envelopes + 2, kEnvelopes - 2, auxEnvelopes, EnvelopeAllocate))
@@ -299,6 +367,7 @@ void EngineRelease(PelloranEngine* e)
         FreeBuffer(e->pathMix[p]);
         FreeBuffer(e->vca2Out[p]);
     }
+    ReleaseSignals(e);
     // The shared tables belong to the process: the engine only lets go.
     for (LookupTable* t : {&e->sineTable, &e->exp512Table, &e->exp8Table, &e->exp10Table, &e->exp16Table,
                            &e->exp64Table, &e->semitoneTable, &e->tanTable})

@@ -7,6 +7,7 @@
 // nothing here takes a lock.
 #include "engine/EngineModules.h"
 #include "engine/EngineTables.h"
+#include "engine/VoiceSignal.h"
 
 #include <cstdint>
 
@@ -19,6 +20,34 @@ inline constexpr int32_t kFollowers = 4;
 inline constexpr int32_t kSources = 159;
 inline constexpr int32_t kDestinations = 207;
 inline constexpr float kReferencePitch = 261.62f; // what key tracking scales for the oscillators
+
+// The engine's own signals, in the order of their source numbers' families.
+enum EngineSignalId : int32_t {
+    kFollowerOut1 = 0, // ..4: per voice
+    kKeyGate = 4,
+    kKeyRelease = 5,
+    kFollowerTrigger1 = 6, // ..4
+    kModWheelSignal = 10,  // one record
+    kVelocitySignal = 11,
+    kPressureSignal = 12,
+    kPadSignal1 = 13, // ..4: pad 1 X, pad 1 Y, pad 2 X, pad 2 Y; one record each
+    kTransportRun = 17,
+    kTransportStop = 18,
+    kInputGate1 = 19,    // and 20: the VCA1 and VCA2 paths
+    kAudioInLeft = 21,   // and 22; one record each
+    kOutputTapLeft = 23, // and 24; one record each
+    kEngineSignalCount = 25,
+};
+
+// One engine signal: kVoices records (or one for the single-record
+// signals), its buffers and the number of cables that read it.
+struct EngineSignal {
+    VoiceSignal voice[kVoices];
+    int32_t records = 0;
+    int32_t useCount = 0;
+    float* samples = nullptr;
+    int32_t* words = nullptr;
+};
 
 // Voice states.
 inline constexpr int32_t kVoiceSounding = 16;
@@ -167,6 +196,11 @@ struct PelloranEngine {
 
     int32_t destinationOfSource[kSources] = {};
     int32_t sourceOfDestination[kDestinations] = {};
+    // Input slots: per destination and voice, the record a cable feeds it.
+    const VoiceSignal* inputs[kDestinations][kVoices] = {};
+    // The gain inputs of the two VCAs, fed by their own envelopes.
+    const VoiceSignal* vcaGainInput[2][kVoices] = {};
+    EngineSignal signals[kEngineSignalCount];
 
     LookupTable sineTable;
     LookupTable exp512Table;
