@@ -1,5 +1,6 @@
 #include "engine/EngineCommand.h"
 
+#include "engine/Keyboard.h"
 #include "engine/PelloranEngine.h"
 
 #include <cmath>
@@ -177,6 +178,19 @@ void EngineCommand(PelloranEngine& e, EngineMessage& m, uint32_t code)
     case kCmdMaster:
         e.generalTune = m.tune;
         e.generalVolume = Linear(m.level);
+        break;
+    case kCmdNote:
+    case kCmdPolyMode:
+    case kCmdBendRange:
+    case kCmdPitchWheel:
+    case kCmdReleaseNotes:
+    case kCmdPressure:
+    case kCmdVoiceCount:
+    case kCmdTransportRunGate:
+    case kCmdTransportStopGate:
+    case kCmdHold:
+    case kCmdVoiceSpread:
+        KeyboardCommand(e, m, code);
         break;
     default:
         break;

@@ -86,7 +86,6 @@ void Render(ModuleBase* module)
 
 // Outputs by kind, in source-number order.
 PELLORAN_MODULE_ENTRIES(Filter, S)
-PELLORAN_MODULE_ENTRIES(Envelope, S)
 PELLORAN_MODULE_ENTRIES(Vca, S)
 PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
 PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
@@ -101,9 +100,60 @@ PELLORAN_MODULE_ENTRIES(FilterBank)
 PELLORAN_MODULE_ENTRIES(Delay)
 PELLORAN_MODULE_ENTRIES(Chorus)
 PELLORAN_MODULE_ENTRIES(Phaser)
-PELLORAN_MODULE_ENTRIES(Sequencer, S, S, S, S, T, T, T, T, T, T, T, T, T)
 
 #undef PELLORAN_MODULE_ENTRIES
+
+// Envelopes start idle.
+void EnvelopeConstruct(EnvelopeModule* module)
+{
+    Construct(module, {S});
+}
+
+int32_t EnvelopeAllocate(EnvelopeModule* module, const ModuleAllocation& allocation)
+{
+    for (int32_t v = 0; v < kVoices; ++v)
+        module->state[v] = kEnvelopeIdle;
+    return Allocate(module, allocation);
+}
+
+void EnvelopeSetParameter(EnvelopeModule*, const void*, int32_t) {}
+
+void EnvelopeRender(EnvelopeModule* module)
+{
+    Render(module);
+}
+
+void EnvelopeRelease(EnvelopeModule* module)
+{
+    Release(module);
+}
+
+// Sequencer outputs: rows 1 to 4, clock, gates of steps 1 to 8.
+void SequencerConstruct(SequencerModule* module)
+{
+    Construct(module, {S, S, S, S, T, T, T, T, T, T, T, T, T});
+}
+
+int32_t SequencerAllocate(SequencerModule* module, const ModuleAllocation& allocation)
+{
+    return Allocate(module, allocation);
+}
+
+void SequencerSetParameter(SequencerModule* module, const void*, int32_t subCode)
+{
+    if (subCode == 17)
+        ++module->stopRequests;
+}
+
+void SequencerRender(SequencerModule* module)
+{
+    Render(module);
+}
+
+void SequencerRelease(SequencerModule* module)
+{
+    Release(module);
+}
 
 // The oscillator fixes the engine's block and history lengths. Outputs:
 // sawtooth, pulse, sine, triangle, period positions, gate.
@@ -120,7 +170,13 @@ int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& all
     return Allocate(module, own);
 }
 
-void OscillatorSetParameter(OscillatorModule*, const void*, int32_t) {}
+void OscillatorSetParameter(OscillatorModule* module, const void*, int32_t subCode)
+{
+    if (subCode == 12)
+        module->renderAll = 1;
+    else if (subCode == 13)
+        module->renderAll = 0;
+}
 
 void OscillatorRender(OscillatorModule* module)
 {

@@ -64,21 +64,43 @@ struct ModuleBase {
 };
 
 // Records with fields of their own beyond the common ones.
+// Envelope states.
+inline constexpr int32_t kEnvelopeRelease = 70;
+inline constexpr int32_t kEnvelopeEnded = 72;
+inline constexpr int32_t kEnvelopeIdle = 73;
+
+struct EnvelopeModule : ModuleBase {
+    int32_t state[kVoices] = {};              // idle (73) after allocation
+    int32_t releaseBlocks[kVoices] = {};      // blocks spent in release
+    int32_t blocksSinceTrigger[kVoices] = {}; // blocks since the last trigger
+    int32_t loop[kVoices] = {};
+    int32_t previousGate[kVoices] = {};
+};
+struct LfoModule : ModuleBase {
+    int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
+    int32_t currentVoice = 0;             // the voice the keyboard last started
+    int32_t restartPending[kVoices] = {}; // start delay and fade begin again
+};
+struct MixerModule : ModuleBase {
+    int32_t alwaysOn = 0;
+};
+
 struct OscillatorModule : ModuleBase {
     float voiceStart[kVoices] = {};     // per-voice start values, cleared when the range flag changes
     int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
     int32_t connected[6][kVoices] = {}; // cables per output and voice
-};
-struct LfoModule : ModuleBase {
-    int32_t shapesNeeded = 0; // readers of the sawtooth, square, triangle and gate
+    int32_t renderAll = 0;              // render every voice in use, sounding or not
 };
 struct VcaModule : ModuleBase {
     float gain = 1.0f; // linear
     int32_t clip = 0;
+    int32_t alwaysOn = 0;
 };
 struct SequencerModule : ModuleBase {
     int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
     int32_t triggersConnected = 0; // cables into its row and set-step inputs
+    int32_t allVoices = 0;
+    int32_t stopRequests = 0; // stop requests received (sub-code 17)
 };
 struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
@@ -107,9 +129,9 @@ struct OscillatorParameters {
 
 PELLORAN_MODULE_FUNCTIONS(Oscillator)
 PELLORAN_MODULE(Filter)
-PELLORAN_MODULE(Envelope)
+PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
-PELLORAN_MODULE(Mixer)
+PELLORAN_MODULE_FUNCTIONS(Mixer)
 PELLORAN_MODULE(TriggerDelay)
 PELLORAN_MODULE(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)

@@ -149,6 +149,10 @@ void SetDefaults(PelloranEngine* e)
     e->pathLoud[0] = e->pathLoud[1] = 0;
 
     e->voiceCount = 16;
+    e->releaseThreshold = e->voiceCount - 1;
+    for (NoteStackEntry& entry : e->noteStack)
+        entry = NoteStackEntry{};
+    e->stackDepth = 0;
     e->glideStep = 1.0f;
     e->modWheelTarget = e->modWheelSmoothed = 0.0f;
     e->bendRangeRatio = static_cast<float>(e->semitoneRatio);

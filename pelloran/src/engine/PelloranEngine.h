@@ -75,6 +75,13 @@ struct FilterTracking {
     int32_t sequencerTracking = 0;
 };
 
+inline constexpr int32_t kNoteStackSize = 31;
+
+struct NoteStackEntry {
+    float velocity = 0.0f;
+    int32_t note = -1;
+};
+
 struct KeyboardFollower {
     int32_t thresholdNote = 0;
     int32_t pivotNote = 0;
@@ -141,6 +148,13 @@ struct PelloranEngine {
     // Keyboard, voices and followers.
     int32_t voiceCount = 0;       // voices in use
     int32_t chosenVoiceCount = 0; // polyphony chosen for unison and poly
+    int32_t releaseThreshold = 0; // poly: releasing voices above which a note takes a releasing voice
+    int32_t polyFlag = 0;         // voice mode 2
+    int32_t unisonFlag = 0;       // voice mode 1
+    int32_t singleVoice = 0;      // modes 0 and 1: the render pass updates every voice in use
+    float velocityValue[kVoices] = {};
+    NoteStackEntry noteStack[kNoteStackSize];
+    int32_t stackDepth = 0;
     int32_t oscillatorCount = 0;
     int32_t voiceActivity[kVoices] = {};
     int32_t note[kVoices] = {};
@@ -167,8 +181,8 @@ struct PelloranEngine {
     float filterBend[kFilters] = {};
     float modWheelTarget = 0.0f;
     float modWheelSmoothed = 0.0f;
-    float bendRangeRatio = 0.0f;
-    float bendBase = 0.0f;
+    float bendRangeRatio = 0.0f; // the oscillators' bend base: r^k for 1..48 semitones
+    float bendBase = 0.0f;       // the filters' bend base
 
     float smooth3ms = 0.0f;
     float smooth01ms = 0.0f;
