@@ -85,7 +85,6 @@ void Render(ModuleBase* module)
     }
 
 // Outputs by kind, in source-number order.
-PELLORAN_MODULE_ENTRIES(Filter, S)
 PELLORAN_MODULE_ENTRIES(Vca, S)
 PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
 PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
@@ -102,6 +101,33 @@ PELLORAN_MODULE_ENTRIES(Chorus)
 PELLORAN_MODULE_ENTRIES(Phaser)
 
 #undef PELLORAN_MODULE_ENTRIES
+
+void FilterConstruct(FilterModule* module)
+{
+    Construct(module, {S});
+}
+
+int32_t FilterAllocate(FilterModule* module, const ModuleAllocation& allocation)
+{
+    return Allocate(module, allocation);
+}
+
+void FilterSetParameter(FilterModule* module, const void*, int32_t subCode)
+{
+    module->lastSubCode = subCode;
+}
+
+void FilterRender(FilterModule* module)
+{
+    Render(module);
+}
+
+void FilterRelease(FilterModule* module)
+{
+    Release(module);
+}
+
+void PhaserClear(PhaserModule*) {}
 
 // Envelopes start idle.
 void EnvelopeConstruct(EnvelopeModule* module)

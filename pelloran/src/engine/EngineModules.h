@@ -43,10 +43,11 @@ struct ModuleBase {
     int32_t voiceCount = 0;
     int32_t blockSize = 0;
     int32_t historyLength = 0;
-    int32_t active = 0;       // a cable reads one of its outputs
-    int32_t clearRequest = 0; // clear the outputs once when it stops being read
-    int32_t renderCount = 0;  // render passes that ran it
-    int32_t outputUsers = 0;  // readers besides the cables (the engine reads the VCAs' outputs)
+    int32_t active = 0;               // a cable reads one of its outputs
+    int32_t clearRequest = 0;         // clear the outputs once when it stops being read
+    int32_t renderCount = 0;          // render passes that ran it
+    int32_t outputUsers = 0;          // readers besides the cables (the engine reads the VCAs' outputs)
+    int32_t voiceState[kVoices] = {}; // 16 sounding, 18 silent, as the render pass hands it over
 
     // Outputs: outputCount x kVoices signal records, each with H + N samples
     // and H + N words; output o of voice v is signals[o * kVoices + v].
@@ -80,6 +81,7 @@ struct LfoModule : ModuleBase {
     int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
     int32_t currentVoice = 0;             // the voice the keyboard last started
     int32_t restartPending[kVoices] = {}; // start delay and fade begin again
+    float voiceValues[kVoices][2] = {};   // per-voice values, cleared when a voice ends
 };
 struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
@@ -90,6 +92,9 @@ struct OscillatorModule : ModuleBase {
     int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
     int32_t connected[6][kVoices] = {}; // cables per output and voice
     int32_t renderAll = 0;              // render every voice in use, sounding or not
+    float baseFrequency[kVoices] = {};
+    float widthTarget[kVoices] = {};
+    int32_t masterMode[kVoices] = {};
 };
 struct VcaModule : ModuleBase {
     float gain = 1.0f; // linear
@@ -100,8 +105,27 @@ struct SequencerModule : ModuleBase {
     int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
     int32_t triggersConnected = 0; // cables into its row and set-step inputs
     int32_t allVoices = 0;
-    int32_t stopRequests = 0; // stop requests received (sub-code 17)
+    int32_t stopRequests = 0;                       // stop requests received (sub-code 17)
+    float pitchRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // pitch factor of each row
 };
+struct FilterModule : ModuleBase {
+    int32_t lastSubCode = 0;
+};
+
+// The parameter record the render pass hands a filter for one voice.
+struct FilterParameters {
+    int32_t voice = 0;
+    float cutoff = 0.0f;
+    float resonance = 0.0f;
+    float width = 0.0f;
+    int32_t filterType = 0;
+    float gain = 0.0f;
+    int32_t activity = 0;
+};
+
+// Clears a phaser's filter state.
+struct PhaserModule;
+void PhaserClear(PhaserModule* phaser);
 struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
     int32_t envelopeConnections = 0; // cables into its audio input
@@ -128,7 +152,7 @@ struct OscillatorParameters {
     PELLORAN_MODULE_FUNCTIONS(Name)
 
 PELLORAN_MODULE_FUNCTIONS(Oscillator)
-PELLORAN_MODULE(Filter)
+PELLORAN_MODULE_FUNCTIONS(Filter)
 PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE_FUNCTIONS(Mixer)

@@ -420,6 +420,12 @@ void UpdateKeyboardFollower(PelloranEngine* e, float x, int32_t voice, int32_t f
     const float top = static_cast<float>(kSemitoneTableSize - 1);
     e->followerPitch[follower - 1][voice] = index < 0.0f ? 0.0f : (index > top ? top : index);
     e->followerValue[follower - 1][voice] = output;
+    EngineSignal& signal = e->signals[kFollowerOut1 + follower - 1];
+    if (signal.useCount > 0 && signal.voice[voice].samples) {
+        VoiceSignal& record = signal.voice[voice];
+        for (int32_t i = -record.historyLength; i < record.blockSize; ++i)
+            record.samples[i] = output;
+    }
 }
 
 } // namespace Norvane::Pelloran
