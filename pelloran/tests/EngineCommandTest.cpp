@@ -209,6 +209,80 @@ TEST(EngineCommand, Table)
              EXPECT_EQ(e.glideStep, 1.0f);
              EXPECT_EQ(e.glideOn, 1);
          }},
+        {"the VCA envelopes get their fixed levels and set the note hold of all eight",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.startLevel = 0.3f;
+             m.peakLevel = 0.7f;
+             m.attackTime = 0.01f;
+             m.kind = 1;
+             EngineCommand(e, m, kCmdEnvelopeVca2);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.envelopes[1].lastSubCode, 54);
+             EXPECT_EQ(e.envelopes[1].lastParameters, &e.parameters.envelope);
+             EXPECT_EQ(e.parameters.envelope.startLevel, 0.0f);
+             EXPECT_EQ(e.parameters.envelope.peakLevel, 1.0f);
+             EXPECT_EQ(e.parameters.envelope.attackTime, 0.01f);
+             for (const EnvelopeModule& envelope : e.envelopes)
+                 EXPECT_EQ(envelope.noteHold, 1);
+         }},
+        {"an AUX envelope takes all twelve fields",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.startLevel = 0.3f;
+             m.kind = 1;
+             EngineCommand(e, m, kCmdEnvelopeAux1 + 1);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.envelopes[3].lastSubCode, 54);
+             EXPECT_EQ(e.parameters.envelope.startLevel, 0.3f);
+             EXPECT_EQ(e.envelopes[0].noteHold, 0);
+         }},
+        {"a ring modulator depth below 0 is 0",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.modulatorRate = 220.0f;
+             m.level = -0.5f;
+             m.amount[1] = 0.25f;
+             EngineCommand(e, m, kCmdRingModulator);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.ringModulator.frequency, 220.0f);
+             EXPECT_EQ(e.ringModulator.depth, 0.0f);
+             EXPECT_EQ(e.parameters.ringModulator.depth, -0.5f);
+             EXPECT_EQ(e.ringModulator.depthModulation, 0.25f);
+         }},
+        {"drift reaches the oscillators and three filters",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.tune = 0.5f;
+             EngineCommand(e, m, kCmdDrift);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.oscillators[8].lastSubCode, 6);
+             EXPECT_EQ(e.oscillatorParameters.driftAmount, 5.0f);
+             EXPECT_EQ(e.filters[2].lastSubCode, 11);
+             EXPECT_EQ(e.filters[3].lastSubCode, -1);
+         }},
+        {"a step jump selects the row the channel field holds",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.step = 5;
+             m.channel = 2;
+             EngineCommand(e, m, kCmdSequencerSetStep);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.sequencer.lastSubCode, 23);
+             EXPECT_EQ(e.parameters.sequencer.step, 5);
+             EXPECT_EQ(e.parameters.sequencer.row, 2);
+         }},
+        {"a delay takes its route and the shared dry gain",
+         [](PelloranEngine& e, EngineMessage& m) {
+             m.route = 1;
+             m.dry = -6.0f;
+             EngineCommand(e, m, kCmdDelay2);
+         },
+         [](const PelloranEngine& e, const EngineMessage&) {
+             EXPECT_EQ(e.delays[1].route, 1);
+             EXPECT_EQ(e.delays[0].route, 0);
+             EXPECT_NEAR(e.delayDryGain, 0.501f, 0.0005f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

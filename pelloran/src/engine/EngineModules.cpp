@@ -63,6 +63,12 @@ void Render(ModuleBase* module)
     ++module->renderCount;
 }
 
+void Record(ModuleBase* module, const void* parameters, int32_t subCode)
+{
+    module->lastSubCode = subCode;
+    module->lastParameters = parameters;
+}
+
 } // namespace
 
 #define PELLORAN_MODULE_ENTRIES(Name, ...)                                                                             \
@@ -74,7 +80,10 @@ void Render(ModuleBase* module)
     {                                                                                                                  \
         return Allocate(module, allocation);                                                                           \
     }                                                                                                                  \
-    void Name##SetParameter(Name##Module*, const void*, int32_t) {}                                                    \
+    void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode)                             \
+    {                                                                                                                  \
+        Record(module, parameters, subCode);                                                                           \
+    }                                                                                                                  \
     void Name##Render(Name##Module* module)                                                                            \
     {                                                                                                                  \
         Render(module);                                                                                                \
@@ -85,6 +94,7 @@ void Render(ModuleBase* module)
     }
 
 // Outputs by kind, in source-number order.
+PELLORAN_MODULE_ENTRIES(Filter, S)
 PELLORAN_MODULE_ENTRIES(Vca, S)
 PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
 PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
@@ -102,31 +112,6 @@ PELLORAN_MODULE_ENTRIES(Phaser)
 
 #undef PELLORAN_MODULE_ENTRIES
 
-void FilterConstruct(FilterModule* module)
-{
-    Construct(module, {S});
-}
-
-int32_t FilterAllocate(FilterModule* module, const ModuleAllocation& allocation)
-{
-    return Allocate(module, allocation);
-}
-
-void FilterSetParameter(FilterModule* module, const void*, int32_t subCode)
-{
-    module->lastSubCode = subCode;
-}
-
-void FilterRender(FilterModule* module)
-{
-    Render(module);
-}
-
-void FilterRelease(FilterModule* module)
-{
-    Release(module);
-}
-
 void PhaserClear(PhaserModule*) {}
 
 // Envelopes start idle.
@@ -142,7 +127,10 @@ int32_t EnvelopeAllocate(EnvelopeModule* module, const ModuleAllocation& allocat
     return Allocate(module, allocation);
 }
 
-void EnvelopeSetParameter(EnvelopeModule*, const void*, int32_t) {}
+void EnvelopeSetParameter(EnvelopeModule* module, const void* parameters, int32_t subCode)
+{
+    Record(module, parameters, subCode);
+}
 
 void EnvelopeRender(EnvelopeModule* module)
 {
@@ -165,8 +153,9 @@ int32_t SequencerAllocate(SequencerModule* module, const ModuleAllocation& alloc
     return Allocate(module, allocation);
 }
 
-void SequencerSetParameter(SequencerModule* module, const void*, int32_t subCode)
+void SequencerSetParameter(SequencerModule* module, const void* parameters, int32_t subCode)
 {
+    Record(module, parameters, subCode);
     if (subCode == 17)
         ++module->stopRequests;
 }
@@ -196,8 +185,9 @@ int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& all
     return Allocate(module, own);
 }
 
-void OscillatorSetParameter(OscillatorModule* module, const void*, int32_t subCode)
+void OscillatorSetParameter(OscillatorModule* module, const void* parameters, int32_t subCode)
 {
+    Record(module, parameters, subCode);
     if (subCode == 12)
         module->renderAll = 1;
     else if (subCode == 13)

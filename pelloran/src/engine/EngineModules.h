@@ -48,6 +48,9 @@ struct ModuleBase {
     int32_t renderCount = 0;          // render passes that ran it
     int32_t outputUsers = 0;          // readers besides the cables (the engine reads the VCAs' outputs)
     int32_t voiceState[kVoices] = {}; // 16 sounding, 18 silent, as the render pass hands it over
+    int32_t route = 0;                // routing flag of the path effects
+    int32_t lastSubCode = -1;         // the last set-parameter call
+    const void* lastParameters = nullptr;
 
     // Outputs: outputCount x kVoices signal records, each with H + N samples
     // and H + N words; output o of voice v is signals[o * kVoices + v].
@@ -76,6 +79,7 @@ struct EnvelopeModule : ModuleBase {
     int32_t blocksSinceTrigger[kVoices] = {}; // blocks since the last trigger
     int32_t loop[kVoices] = {};
     int32_t previousGate[kVoices] = {};
+    int32_t noteHold = 0;
 };
 struct LfoModule : ModuleBase {
     int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
@@ -105,11 +109,9 @@ struct SequencerModule : ModuleBase {
     int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
     int32_t triggersConnected = 0; // cables into its row and set-step inputs
     int32_t allVoices = 0;
+    int32_t startRequest = 0;
     int32_t stopRequests = 0;                       // stop requests received (sub-code 17)
     float pitchRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // pitch factor of each row
-};
-struct FilterModule : ModuleBase {
-    int32_t lastSubCode = 0;
 };
 
 // The parameter record the render pass hands a filter for one voice.
@@ -121,6 +123,11 @@ struct FilterParameters {
     int32_t filterType = 0;
     float gain = 0.0f;
     int32_t activity = 0;
+    float fmAmount[3] = {};
+    float resonanceAmount = 0.0f;
+    float gainAmount = 0.0f;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
 };
 
 // Clears a phaser's filter state.
@@ -131,14 +138,29 @@ struct EnvelopeFollowerModule : ModuleBase {
     int32_t envelopeConnections = 0; // cables into its audio input
     int32_t controlConnections = 0;
 };
-struct ChorusModule : ModuleBase {
-    int32_t route = 0;
-};
 
 // The parameter records that the dispatcher fills for the oscillators.
 struct OscillatorParameters {
     int32_t rangeFlag = 0;
     int32_t keyboardOff = 0;
+    float fmAmount[5] = {};
+    float pwmAmount[2] = {};
+    int32_t option = 0;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
+};
+struct RingModulatorModule : ModuleBase {
+    float frequency = 0.0f;
+    float depth = 0.0f;
+    int32_t oversampling = 0;
+    float fmAmount = 0.0f;
+    float depthModulation = 0.0f;
+};
+struct FrequencyShifterModule : ModuleBase {
+    float frequency = 0.0f;
+    float depth = 0.0f;
+    int32_t range = 0;
+    float fmAmount[3] = {};
 };
 
 #define PELLORAN_MODULE_FUNCTIONS(Name)                                                                                \
@@ -152,7 +174,7 @@ struct OscillatorParameters {
     PELLORAN_MODULE_FUNCTIONS(Name)
 
 PELLORAN_MODULE_FUNCTIONS(Oscillator)
-PELLORAN_MODULE_FUNCTIONS(Filter)
+PELLORAN_MODULE(Filter)
 PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE_FUNCTIONS(Mixer)
@@ -161,12 +183,12 @@ PELLORAN_MODULE(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)
 PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
 PELLORAN_MODULE(Formant)
-PELLORAN_MODULE(RingModulator)
-PELLORAN_MODULE(FrequencyShifter)
+PELLORAN_MODULE_FUNCTIONS(RingModulator)
+PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE(SampleHold)
 PELLORAN_MODULE(FilterBank)
 PELLORAN_MODULE(Delay)
-PELLORAN_MODULE_FUNCTIONS(Chorus)
+PELLORAN_MODULE(Chorus)
 PELLORAN_MODULE(Phaser)
 PELLORAN_MODULE_FUNCTIONS(Sequencer)
 

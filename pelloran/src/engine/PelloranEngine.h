@@ -6,6 +6,7 @@
 // buffer. Construction, allocation and release run on the message thread;
 // nothing here takes a lock.
 #include "engine/EngineModules.h"
+#include "engine/EngineParameters.h"
 #include "engine/EngineTables.h"
 #include "engine/VoiceSignal.h"
 
@@ -175,6 +176,9 @@ struct PelloranEngine {
     int32_t referenceTone = 0;
     float referencePhase = 0.0f;
     OscillatorParameters oscillatorParameters;
+    FilterParameters filterParameters;
+    ModuleParameters parameters;
+    float delayDryGain = 1.0f; // shared by both delays
 
     float velocityTable[127] = {};
     float bendFactor[kOscillators] = {};
