@@ -193,6 +193,10 @@ void SetGate(PelloranEngine& e, EngineSignal& signal, int32_t voice, bool on)
     Word(signal, voice, kWordReleased) = 1;
     Word(signal, voice, kWordGate) = 0;
     Word(signal, voice, kWordRetrigger) = 0;
+    // With no voice gated before, there is nothing to clear (and the
+    // any-voice retrigger is only ever raised while some voice is gated).
+    if (first[kWordAnyGate] == 0)
+        return;
     const int32_t count = signal.records == 1 ? 1 : (e.voiceCount < kVoices ? e.voiceCount : kVoices);
     for (int32_t v = 0; v < count; ++v)
         if (signal.voice[v].data[kWordGate] == 1)
