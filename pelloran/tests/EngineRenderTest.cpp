@@ -199,6 +199,41 @@ TEST(EngineRender, StopAllSilencesEveryVoice)
         EXPECT_EQ(envelope.state[0], kEnvelopeIdle);
 }
 
+// The first path's input gate opens once a loud sound has decayed to
+// between -75 and -70 dB, and closes again when it falls silent.
+TEST(EngineRender, LevelDetectorGatesTheDecay)
+{
+    Rendered r;
+    PelloranEngine& e = r.e;
+    SetCable(e, 45.0f, kDestinationVca1);
+    SetCable(e, 134.0f, 0); // the VCA1 path's input gate is read
+    r.ReferenceTone();
+    for (int b = 0; b < 200; ++b)
+        r.Block();
+    EXPECT_EQ(e.pathLoud[0], 1);
+    EXPECT_EQ(e.pathGate[0], 0);
+    r.m.kind = 0;
+    EngineCommand(e, r.m, kCmdReferenceTone);
+    float openedAt = -1.0f;
+    int closedAfter = -1;
+    for (int b = 0; b < 5000 && closedAfter < 0; ++b) {
+        const int32_t wasOpen = e.pathGate[0];
+        r.Block();
+        if (!wasOpen && e.pathGate[0] && openedAt < 0.0f) {
+            openedAt = e.pathLevel[0];
+            EXPECT_EQ(e.signals[kInputGate1].voice[0].data[kWordGate], 1);
+        }
+        if (wasOpen && !e.pathGate[0])
+            closedAfter = b;
+    }
+    ASSERT_GT(openedAt, 0.0f);
+    const double db = 20.0 * std::log10(openedAt);
+    EXPECT_GT(db, -75.5);
+    EXPECT_LT(db, -70.0);
+    EXPECT_GT(closedAfter, 0);
+    EXPECT_EQ(e.signals[kInputGate1].voice[0].data[kWordGate], 0);
+}
+
 TEST(EngineRender, RenderAllocatesNothing)
 {
     Rendered r;
@@ -213,6 +248,11 @@ TEST(EngineRender, RenderAllocatesNothing)
         r.m.kind = b % 2 ? 4 : 3;
         r.m.note = 60;
         EngineCommand(e, r.m, kCmdNote);
+        // Every command but the sample rate, and a cable moved back and forth.
+        for (uint32_t code = 2; code <= 137; ++code)
+            if (code != kCmdSampleRate && code != kCmdNote)
+                EngineCommand(e, r.m, code);
+        SetCable(e, b % 2 ? 12.0f : 3.0f, 8);
         EngineRender(e, in.data(), in.data(), r.left.data(), r.right.data());
     }
     EXPECT_EQ(guard.Allocations(), 0);
