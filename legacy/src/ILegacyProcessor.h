@@ -287,6 +287,13 @@ class ILegacyProcessor : public Processor::IProcessor_V3, public NKSHostNotifier
         ++mMidiOutCount;
         return true;
     }
+    // The engines' form: the pressed flag in the low byte of an integer, and
+    // a third integer (the semi-modular engine's voice-assign mode) that the
+    // queue has no place for.
+    bool NotifyKeyState(uint8_t key, int32_t pressed, int32_t /*third*/)
+    {
+        return NotifyKeyState(key, (pressed & 0xFF) != 0);
+    }
     // A processor library never reaches the host: key colours and the
     // one-byte notification go nowhere.
     bool Send(int32_t /*code*/, const void* /*data*/, int32_t /*size*/) override { return true; }

@@ -157,7 +157,7 @@ TYPED_TEST(LegacyAdapterTest, KeyReportsAndTooltip)
     EXPECT_EQ(count, -1);
 
     EXPECT_TRUE(facet->NotifyKeyState(60, true));
-    EXPECT_TRUE(facet->NotifyKeyState(200, false)); // key masked to 7 bits
+    EXPECT_TRUE(proc.NotifyKeyState(200, 0x100, 3)); // key masked to 7 bits; only the low byte is the flag
     // Key colour and the one-byte notification go nowhere and queue nothing.
     EXPECT_TRUE(facet->NotifyKeyColour(60, 3));
     EXPECT_TRUE(facet->NotifyByte22(1));

@@ -236,7 +236,7 @@ void VoiceLoop(PelloranEngine& e, const Snapshot& in)
             t.cutoffSmoothed = (t.cutoffTarget - t.cutoffSmoothed) * e.cutoffBlockCoefficient + t.cutoffSmoothed;
             const float f =
                 KeyTrack(&e, t.cutoffSmoothed, t.keyboardTracking, v) * SequencerRatio(e, t.sequencerTracking);
-            FilterParameters record;
+            FilterParameters& record = e.filterParameters;
             record.voice = v;
             record.cutoff = f * e.filterBend[k] * e.generalTune;
             record.resonance = t.resonance;
