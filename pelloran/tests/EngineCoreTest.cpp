@@ -218,6 +218,13 @@ TEST(EngineCore, KeyTrackAndFollowerPitchIndex)
     EXPECT_EQ(e.followerPitch[0][3], 0.0f); // far below the table: its first entry
     EXPECT_EQ(e.followerValue[0][3], -1.0f);
 
+    // A pivot of 0 gives the output's limit instead of a division by zero.
+    f.pivotNote = 0;
+    f.slope = 1.0f;
+    UpdateKeyboardFollower(&e, 72.0f, 3, 1);
+    EXPECT_EQ(e.followerValue[0][3], 1.0f);
+    EXPECT_FLOAT_EQ(e.followerPitch[0][3], 580.0f);
+
     e.followerPitch[0][3] = 520.0f;
     EXPECT_FLOAT_EQ(KeyTrack(&e, 100.0f, 1, 3), 200.0f);
     e.followerPitch[0][3] = 508.5f;
