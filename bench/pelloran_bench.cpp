@@ -5,8 +5,8 @@
 // command (on and off) in poly mode with 32 voices.
 //
 // References in the same run: a one-pole low-pass over one stereo block
-// ("Pelloran/reference_block") and one scan of 32 voices' state
-// ("Pelloran/reference_scan"). The summary gives the share of one core per
+// ("Pelloran/reference_block") and one scan of 32 voices' key gates and
+// activity ("Pelloran/reference_scan"). The summary gives the share of one core per
 // second of audio (limits: 0.1 % without cables, 0.2 % with one voice, 1 %
 // with 32) and the note command in 32-voice scans (limit 3).
 #include "BenchSummary.h"
@@ -122,6 +122,8 @@ void ReferenceBlock(benchmark::State& state)
     }
 }
 
+// One scan of 32 voices as the keyboard makes it: each voice's key-gate word
+// and activity.
 void ReferenceScan(benchmark::State& state)
 {
     Engine engine;
@@ -129,8 +131,9 @@ void ReferenceScan(benchmark::State& state)
     benchmark::DoNotOptimize(e);
     for (auto _ : state) {
         int32_t found = -1;
+        const VoiceSignal* gate = e->signals[kKeyGate].voice;
         for (int32_t v = 0; v < kVoices; ++v)
-            if (e->voiceActivity[v] != kVoiceSounding && e->envelopes[0].state[v] != 70)
+            if (gate[v].data[kWordGate] == 0 && e->voiceActivity[v] != kVoiceSounding)
                 found = v;
         benchmark::DoNotOptimize(found);
     }

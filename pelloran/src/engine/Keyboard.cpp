@@ -223,11 +223,24 @@ void PolyNoteOn(PelloranEngine& e, int32_t note, int32_t velocity)
     const int32_t count = e.voiceCount;
     const EnvelopeModule& env1 = e.envelopes[0];
     const EnvelopeModule& env2 = e.envelopes[1];
+    const VoiceSignal* gate = e.signals[kKeyGate].voice;
+    const bool vca2InUse = e.vcas[1].active != 0;
+    // One pass gathers every candidate: the releasing voices with the longest
+    // release (of any note, and of this note), the lowest free voice and the
+    // oldest voice (ties to the lowest in each).
     int32_t releasing = 0, best = -1, bestBlocks = 0, same = -1, sameBlocks = 0;
+    int32_t firstFree = -1, oldest = -1, oldestBlocks = 0;
     for (int32_t v = 0; v < count; ++v) {
-        const bool isReleasing = !Gated(e, v) && e.voiceActivity[v] == kVoiceSounding && env1.active &&
-                                 InRelease(env1, v) && (!e.vcas[1].active || (env2.active && InRelease(env2, v)));
-        if (!isReleasing)
+        const bool gated = gate[v].data[kWordGate] == 1;
+        const bool sounding = e.voiceActivity[v] == kVoiceSounding;
+        if (!gated && !sounding && firstFree < 0)
+            firstFree = v;
+        if (env1.blocksSinceTrigger[v] > oldestBlocks) {
+            oldestBlocks = env1.blocksSinceTrigger[v];
+            oldest = v;
+        }
+        if (gated || !sounding || !env1.active || !InRelease(env1, v) ||
+            (vca2InUse && !(env2.active && InRelease(env2, v))))
             continue;
         ++releasing;
         if (env1.releaseBlocks[v] > bestBlocks) {
@@ -240,24 +253,14 @@ void PolyNoteOn(PelloranEngine& e, int32_t note, int32_t velocity)
         }
     }
     int32_t voice = -1;
-    if (e.releaseThreshold < releasing) {
+    if (e.releaseThreshold < releasing)
         voice = same >= 0 ? same : best;
-    } else {
-        for (int32_t v = 0; v < count && voice < 0; ++v)
-            if (!Gated(e, v) && e.voiceActivity[v] != kVoiceSounding)
-                voice = v;
-        if (voice < 0 && best >= 0)
-            voice = same >= 0 ? same : best;
-        if (voice < 0) {
-            int32_t oldest = 0;
-            for (int32_t v = 0; v < count; ++v) {
-                if (env1.blocksSinceTrigger[v] > oldest) {
-                    oldest = env1.blocksSinceTrigger[v];
-                    voice = v;
-                }
-            }
-        }
-    }
+    else if (firstFree >= 0)
+        voice = firstFree;
+    else if (best >= 0)
+        voice = same >= 0 ? same : best;
+    else
+        voice = oldest;
     if (voice < 0)
         voice = 0;
     SetVelocity(e, voice, velocity);
