@@ -286,6 +286,7 @@ class Engine final : public EngineBase {
 
     bool SetState(const void* data, uint64_t size) override
     {
+        mCore.Emit({.mKind = EventKind::SetState, .mNumSamples = static_cast<uint32_t>(size)});
         if (!data || size != kStateSize)
             return false;
         std::memcpy(mCore.mValues, data, kStateSize);

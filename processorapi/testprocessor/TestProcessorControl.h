@@ -48,6 +48,7 @@ enum class EventKind : int32_t {
     ProcessBlock,     // mNumSamples, mTempo, mTempoV3, mPosition, mValue: first input sample,
                       // mId: 1 when denormals are flushed to zero
     Process,          // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
+    SetState,         // mNumSamples: byte count
 };
 
 struct Event {

@@ -243,6 +243,9 @@ bool PlugInHandler::SetState(const void* data, uint64_t size)
         NV_LOG("state", kLogError, "call SetState before plug engine initialization");
         return false;
     }
+    // A state load changes the whole engine: a block in progress ends first,
+    // and blocks that come meanwhile skip the slot.
+    std::lock_guard<std::mutex> lock(mMutex);
     try {
         return mProcessor->SetState(data, size);
     } catch (...) {

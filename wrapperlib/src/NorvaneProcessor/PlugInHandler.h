@@ -57,8 +57,8 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // the product's "tmp" folder.
     void DumpBinary(const uint8_t* data, uint64_t size) override;
 
-    // Audio thread. Never waits: a handler whose termination holds the lock
-    // skips the block.
+    // Audio thread. Never waits: a handler whose termination or state load
+    // holds the lock skips the block.
     virtual bool Process(Processor::ProcessData_V3* record);
     virtual bool SetupProcessing(float* sampleRate);
     // Control thread, no block running: the values gathered for the engine
@@ -67,6 +67,8 @@ class PlugInHandler : public Processor::IProcessorHandler {
     virtual bool Initialize(bool legacyInfo);
     // Waits for a block in progress to end.
     virtual bool Terminate();
+    // Waits for a block in progress to end, like Terminate: the engine's own
+    // state load is covered by no hold of the processor.
     virtual bool SetState(const void* data, uint64_t size);
     virtual bool GetState(void** buffer, uint64_t* size);
     virtual bool SetParameter(uint32_t id, float value);

@@ -234,6 +234,36 @@ TEST_F(PlugInHandlerTest, ProcessDuringTerminateSkipsTheBlock)
     EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 0u);
 }
 
+// An engine's state load holds the same lock: a block that comes meanwhile
+// skips the slot instead of running into the engine being rebuilt.
+TEST_F(PlugInHandlerTest, ProcessDuringSetStateSkipsTheBlock)
+{
+    ASSERT_TRUE(Open("TestProcL3B32"));
+    std::promise<void> loading;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    mRecorder.mHook = [&](const TP::Event& e) {
+        if (e.mKind == Kind::SetState) {
+            loading.set_value();
+            released.wait();
+        }
+    };
+    const std::vector<uint8_t> state(TP::kStateSize, 0);
+    auto loader = std::async(std::launch::async, [&] { return mHandler->SetState(state.data(), state.size()); });
+    loading.get_future().wait();
+
+    HostBlock block(64);
+    EXPECT_FALSE(mHandler->Process(&block.Record()));
+    EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 0u);
+    EXPECT_EQ(block.mOutputStore[0][0], -999.0f); // nothing written
+
+    release.set_value();
+    EXPECT_TRUE(loader.get());
+    mRecorder.mHook = nullptr;
+    EXPECT_TRUE(mHandler->Process(&block.Record()));
+    EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 2u);
+}
+
 TEST_F(PlugInHandlerTest, FailedTerminateKeepsTheHandlerInitialized)
 {
     ASSERT_TRUE(Open("TestProcL3B32"));

@@ -1,0 +1,207 @@
+#include "engine/EngineModules.h"
+
+#include "engine/EngineMemory.h"
+
+#include <initializer_list>
+
+namespace Norvane::Pelloran {
+
+namespace {
+
+constexpr int32_t S = kSignalSamples;
+constexpr int32_t P = kSignalPeriod;
+constexpr int32_t T = kSignalTrigger;
+
+template <class M> void Construct(M* module, std::initializer_list<int32_t> kinds)
+{
+    *module = M{};
+    for (int32_t kind : kinds)
+        module->outputKinds[module->outputCount++] = kind;
+}
+
+void Release(ModuleBase* module)
+{
+    FreeBuffer(module->output);
+    FreeBuffer(module->words);
+    FreeRecords(module->signals);
+    module->signals = nullptr;
+}
+
+int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
+{
+    module->voiceCount = allocation.voiceCount < kVoices ? allocation.voiceCount : kVoices;
+    module->blockSize = allocation.blockSize;
+    module->historyLength = allocation.historyLength;
+    const int32_t length = allocation.historyLength + allocation.blockSize;
+    const size_t records = static_cast<size_t>(module->outputCount) * kVoices;
+    if (records == 0)
+        return 0;
+    if (!module->output)
+        module->output = AllocateFloats(records * length);
+    if (!module->words)
+        module->words = AllocateInts(records * length);
+    if (!module->signals && module->output && module->words)
+        module->signals = static_cast<VoiceSignal*>(AllocateRecords(records, sizeof(VoiceSignal)));
+    if (!module->output || !module->words || !module->signals) {
+        Release(module);
+        return 1;
+    }
+    for (size_t r = 0; r < records; ++r) {
+        VoiceSignal& s = module->signals[r];
+        s = VoiceSignal{};
+        s.kind = module->outputKinds[r / kVoices];
+        s.historyLength = allocation.historyLength;
+        s.blockSize = allocation.blockSize;
+        s.samples = module->output + r * length + allocation.historyLength;
+        s.data = module->words + r * length + allocation.historyLength;
+    }
+    return 0;
+}
+
+void Render(ModuleBase* module)
+{
+    ++module->renderCount;
+}
+
+void Record(ModuleBase* module, const void* parameters, int32_t subCode)
+{
+    module->lastSubCode = subCode;
+    module->lastParameters = parameters;
+}
+
+} // namespace
+
+#define PELLORAN_MODULE_ENTRIES(Name, ...)                                                                             \
+    void Name##Construct(Name##Module* module)                                                                         \
+    {                                                                                                                  \
+        Construct(module, {__VA_ARGS__});                                                                              \
+    }                                                                                                                  \
+    int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation)                                   \
+    {                                                                                                                  \
+        return Allocate(module, allocation);                                                                           \
+    }                                                                                                                  \
+    void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode)                             \
+    {                                                                                                                  \
+        Record(module, parameters, subCode);                                                                           \
+    }                                                                                                                  \
+    void Name##Render(Name##Module* module)                                                                            \
+    {                                                                                                                  \
+        Render(module);                                                                                                \
+    }                                                                                                                  \
+    void Name##Release(Name##Module* module)                                                                           \
+    {                                                                                                                  \
+        Release(module);                                                                                               \
+    }
+
+// Outputs by kind, in source-number order.
+PELLORAN_MODULE_ENTRIES(Filter, S)
+PELLORAN_MODULE_ENTRIES(Vca, S)
+PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
+PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
+PELLORAN_MODULE_ENTRIES(Noise, S, S, S, S, S, S)
+PELLORAN_MODULE_ENTRIES(Lfo, S, S, S, S, S, T)
+PELLORAN_MODULE_ENTRIES(EnvelopeFollower, S, T, T)
+PELLORAN_MODULE_ENTRIES(Formant, S)
+PELLORAN_MODULE_ENTRIES(RingModulator, S)
+PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
+PELLORAN_MODULE_ENTRIES(SampleHold, S)
+PELLORAN_MODULE_ENTRIES(FilterBank)
+PELLORAN_MODULE_ENTRIES(Delay)
+PELLORAN_MODULE_ENTRIES(Chorus)
+PELLORAN_MODULE_ENTRIES(Phaser)
+
+#undef PELLORAN_MODULE_ENTRIES
+
+void PhaserClear(PhaserModule*) {}
+
+// Envelopes start idle.
+void EnvelopeConstruct(EnvelopeModule* module)
+{
+    Construct(module, {S});
+}
+
+int32_t EnvelopeAllocate(EnvelopeModule* module, const ModuleAllocation& allocation)
+{
+    for (int32_t v = 0; v < kVoices; ++v)
+        module->state[v] = kEnvelopeIdle;
+    return Allocate(module, allocation);
+}
+
+void EnvelopeSetParameter(EnvelopeModule* module, const void* parameters, int32_t subCode)
+{
+    Record(module, parameters, subCode);
+}
+
+void EnvelopeRender(EnvelopeModule* module)
+{
+    Render(module);
+}
+
+void EnvelopeRelease(EnvelopeModule* module)
+{
+    Release(module);
+}
+
+// Sequencer outputs: rows 1 to 4, clock, gates of steps 1 to 8.
+void SequencerConstruct(SequencerModule* module)
+{
+    Construct(module, {S, S, S, S, T, T, T, T, T, T, T, T, T});
+}
+
+int32_t SequencerAllocate(SequencerModule* module, const ModuleAllocation& allocation)
+{
+    return Allocate(module, allocation);
+}
+
+void SequencerSetParameter(SequencerModule* module, const void* parameters, int32_t subCode)
+{
+    Record(module, parameters, subCode);
+    if (subCode == 17)
+        ++module->stopRequests;
+}
+
+void SequencerRender(SequencerModule* module)
+{
+    Render(module);
+}
+
+void SequencerRelease(SequencerModule* module)
+{
+    Release(module);
+}
+
+// The oscillator fixes the engine's block and history lengths. Outputs:
+// sawtooth, pulse, sine, triangle, period positions, gate.
+void OscillatorConstruct(OscillatorModule* module)
+{
+    Construct(module, {S, S, S, S, P, T});
+}
+
+int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& allocation)
+{
+    ModuleAllocation own = allocation;
+    own.blockSize = kBlock;
+    own.historyLength = kHistoryAt44k;
+    return Allocate(module, own);
+}
+
+void OscillatorSetParameter(OscillatorModule* module, const void* parameters, int32_t subCode)
+{
+    Record(module, parameters, subCode);
+    if (subCode == 12)
+        module->renderAll = 1;
+    else if (subCode == 13)
+        module->renderAll = 0;
+}
+
+void OscillatorRender(OscillatorModule* module)
+{
+    Render(module);
+}
+
+void OscillatorRelease(OscillatorModule* module)
+{
+    Release(module);
+}
+
+} // namespace Norvane::Pelloran

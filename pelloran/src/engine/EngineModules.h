@@ -1,0 +1,198 @@
+#pragma once
+// The module records of the modular engine and their entry points. Each
+// module type has the same family of free functions: Construct (zero the
+// record once), Allocate (0, or 1 after freeing everything it took),
+// SetParameter (record, parameter record, sub-code), Render (one block) and
+// Release (frees and nulls, any number of times).
+//
+// The records below hold what every module has: its voice count, the block
+// and history lengths, its in-use and clear-pending flags, and one output
+// buffer of H + N floats per voice. The module sources fill in the rest of
+// each record and the work of each entry point.
+#include "engine/VoiceSignal.h"
+
+#include <cstdint>
+
+namespace Norvane::Pelloran {
+
+struct LookupTable;
+
+inline constexpr int32_t kVoices = 32;
+inline constexpr int32_t kBlock = 44;
+inline constexpr int32_t kHistoryAt44k = 9;
+
+// What the engine hands a module at allocation.
+struct ModuleAllocation {
+    int32_t voiceCount = kVoices;
+    int32_t blockSize = kBlock;
+    int32_t historyLength = kHistoryAt44k;
+    int32_t kind = 0; // envelopes: 2 for the VCA envelopes, 1 for the AUX ones
+    float sampleRate = 44100.0f;
+    const LookupTable* sine = nullptr;
+    const LookupTable* exp8 = nullptr;
+    const LookupTable* exp10 = nullptr;
+    const LookupTable* exp16 = nullptr;
+    const LookupTable* exp64 = nullptr;
+    const LookupTable* exp512 = nullptr;
+    const LookupTable* tan = nullptr;
+};
+
+struct ModuleBase {
+    static constexpr int32_t kMaxOutputs = 16;
+
+    int32_t voiceCount = 0;
+    int32_t blockSize = 0;
+    int32_t historyLength = 0;
+    int32_t active = 0;               // a cable reads one of its outputs
+    int32_t clearRequest = 0;         // clear the outputs once when it stops being read
+    int32_t renderCount = 0;          // render passes that ran it
+    int32_t outputUsers = 0;          // readers besides the cables (the engine reads the VCAs' outputs)
+    int32_t voiceState[kVoices] = {}; // 16 sounding, 18 silent, as the render pass hands it over
+    int32_t route = 0;                // routing flag of the path effects
+    int32_t lastSubCode = -1;         // the last set-parameter call
+    const void* lastParameters = nullptr;
+
+    // Outputs: outputCount x kVoices signal records, each with H + N samples
+    // and H + N words; output o of voice v is signals[o * kVoices + v].
+    int32_t outputCount = 0;
+    int32_t outputKinds[kMaxOutputs] = {};
+    VoiceSignal* signals = nullptr;
+    float* output = nullptr;
+    int32_t* words = nullptr;
+
+    // Use counts that the patch routing keeps: cables on the module (one per
+    // voice), readers of the module, and cables per output.
+    int32_t connectionCount = 0;
+    int32_t userCount = 0;
+    int32_t outputUse[kMaxOutputs] = {};
+};
+
+// Records with fields of their own beyond the common ones.
+// Envelope states.
+inline constexpr int32_t kEnvelopeRelease = 70;
+inline constexpr int32_t kEnvelopeEnded = 72;
+inline constexpr int32_t kEnvelopeIdle = 73;
+
+struct EnvelopeModule : ModuleBase {
+    int32_t state[kVoices] = {};              // idle (73) after allocation
+    int32_t releaseBlocks[kVoices] = {};      // blocks spent in release
+    int32_t blocksSinceTrigger[kVoices] = {}; // blocks since the last trigger
+    int32_t loop[kVoices] = {};
+    int32_t previousGate[kVoices] = {};
+    int32_t noteHold = 0;
+};
+struct LfoModule : ModuleBase {
+    int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
+    int32_t currentVoice = 0;             // the voice the keyboard last started
+    int32_t restartPending[kVoices] = {}; // start delay and fade begin again
+    float voiceValues[kVoices][2] = {};   // per-voice values, cleared when a voice ends
+};
+struct MixerModule : ModuleBase {
+    int32_t alwaysOn = 0;
+};
+
+struct OscillatorModule : ModuleBase {
+    float voiceStart[kVoices] = {};     // per-voice start values, cleared when the range flag changes
+    int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
+    int32_t connected[6][kVoices] = {}; // cables per output and voice
+    int32_t renderAll = 0;              // render every voice in use, sounding or not
+    float baseFrequency[kVoices] = {};
+    float widthTarget[kVoices] = {};
+    int32_t masterMode[kVoices] = {};
+};
+struct VcaModule : ModuleBase {
+    float gain = 1.0f; // linear
+    int32_t clip = 0;
+    int32_t alwaysOn = 0;
+};
+struct SequencerModule : ModuleBase {
+    int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
+    int32_t triggersConnected = 0; // cables into its row and set-step inputs
+    int32_t allVoices = 0;
+    int32_t startRequest = 0;
+    int32_t stopRequests = 0;                       // stop requests received (sub-code 17)
+    float pitchRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // pitch factor of each row
+};
+
+// The parameter record the render pass hands a filter for one voice.
+struct FilterParameters {
+    int32_t voice = 0;
+    float cutoff = 0.0f;
+    float resonance = 0.0f;
+    float width = 0.0f;
+    int32_t filterType = 0;
+    float gain = 0.0f;
+    int32_t activity = 0;
+    float fmAmount[3] = {};
+    float resonanceAmount = 0.0f;
+    float gainAmount = 0.0f;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
+};
+
+// Clears a phaser's filter state.
+struct PhaserModule;
+void PhaserClear(PhaserModule* phaser);
+struct EnvelopeFollowerModule : ModuleBase {
+    int32_t gateConnections = 0;
+    int32_t envelopeConnections = 0; // cables into its audio input
+    int32_t controlConnections = 0;
+};
+
+// The parameter records that the dispatcher fills for the oscillators.
+struct OscillatorParameters {
+    int32_t rangeFlag = 0;
+    int32_t keyboardOff = 0;
+    float fmAmount[5] = {};
+    float pwmAmount[2] = {};
+    int32_t option = 0;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
+};
+struct RingModulatorModule : ModuleBase {
+    float frequency = 0.0f;
+    float depth = 0.0f;
+    int32_t oversampling = 0;
+    float fmAmount = 0.0f;
+    float depthModulation = 0.0f;
+};
+struct FrequencyShifterModule : ModuleBase {
+    float frequency = 0.0f;
+    float depth = 0.0f;
+    int32_t range = 0;
+    float fmAmount[3] = {};
+};
+
+#define PELLORAN_MODULE_FUNCTIONS(Name)                                                                                \
+    void Name##Construct(Name##Module* module);                                                                        \
+    int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation);                                  \
+    void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode);                            \
+    void Name##Render(Name##Module* module);                                                                           \
+    void Name##Release(Name##Module* module);
+#define PELLORAN_MODULE(Name)                                                                                          \
+    struct Name##Module : ModuleBase {};                                                                               \
+    PELLORAN_MODULE_FUNCTIONS(Name)
+
+PELLORAN_MODULE_FUNCTIONS(Oscillator)
+PELLORAN_MODULE(Filter)
+PELLORAN_MODULE_FUNCTIONS(Envelope)
+PELLORAN_MODULE_FUNCTIONS(Vca)
+PELLORAN_MODULE_FUNCTIONS(Mixer)
+PELLORAN_MODULE(TriggerDelay)
+PELLORAN_MODULE(Noise)
+PELLORAN_MODULE_FUNCTIONS(Lfo)
+PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
+PELLORAN_MODULE(Formant)
+PELLORAN_MODULE_FUNCTIONS(RingModulator)
+PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
+PELLORAN_MODULE(SampleHold)
+PELLORAN_MODULE(FilterBank)
+PELLORAN_MODULE(Delay)
+PELLORAN_MODULE(Chorus)
+PELLORAN_MODULE(Phaser)
+PELLORAN_MODULE_FUNCTIONS(Sequencer)
+
+#undef PELLORAN_MODULE
+#undef PELLORAN_MODULE_FUNCTIONS
+
+} // namespace Norvane::Pelloran

@@ -1,0 +1,37 @@
+#pragma once
+// The patch bay: every module input a cable can reach has a destination
+// number (0..206), every output a cable can take from a source number
+// (0..158). A cable wires the destination's input slot of each of the 32
+// voices to the source's record of that voice, and moves the use counts by
+// one per voice, so that the render pass computes only what is read. Runs
+// between render passes, on the thread that sets parameters; allocates
+// nothing and takes no lock.
+#include <cstdint>
+
+namespace Norvane::Pelloran {
+
+struct PelloranEngine;
+struct VoiceSignal;
+
+inline constexpr int32_t kDestinationVca1 = 132;
+inline constexpr int32_t kDestinationVca2 = 133;
+
+// The cable parameter's entry: a negative (or not a number) value, or a
+// source beyond 158, removes the destination's cable; otherwise the value's
+// integer part is the source, and a new source replaces the old one. Numbers
+// outside the tables, and an engine that is not allocated, change nothing.
+void SetCable(PelloranEngine& engine, float source, int32_t destination);
+// Records and wires one cable; a destination that has one keeps it.
+int32_t PatchConnect(PelloranEngine& engine, int32_t source, int32_t destination);
+// Removes the cable of a destination, if it has one.
+void PatchDisconnect(PelloranEngine& engine, int32_t destination);
+
+// The record a cable from the source hands to the voice, counted as one
+// reader; null outside 0..158.
+const VoiceSignal* SourceSignal(PelloranEngine& engine, int32_t source, int32_t voice);
+// Undoes the counting of one SourceSignal.
+void ReleaseSource(PelloranEngine& engine, int32_t source, int32_t voice);
+void ConnectInput(PelloranEngine& engine, int32_t destination, const VoiceSignal* signal, int32_t voice);
+void DisconnectInput(PelloranEngine& engine, int32_t destination, int32_t voice);
+
+} // namespace Norvane::Pelloran
