@@ -1,0 +1,69 @@
+#pragma once
+// A program: one patch loaded into the kernel, with its connection table, its
+// note list and its controller inputs. This base holds what the kernel core
+// reads and writes; starting, processing and stopping its modules are the
+// virtual operations that the module wiring fills.
+
+#include "ConnectionManager.h"
+#include "NoteList.h"
+
+#include <cstdint>
+
+namespace Norvane {
+
+struct KernelGlobals;
+
+// Resource needs of a program beyond its voices (signal items and module
+// instances), reserved by the kernel when the program gets ready.
+struct ResourceNeeds {
+    uint16_t counts[3] = {};
+};
+
+class Program {
+public:
+    static constexpr uint32_t kFlagStopped = 1u << 8;
+    static constexpr uint32_t kFlagRunning = 1u << 9;
+    static constexpr uint32_t kFlagFading = 1u << 10;
+
+    explicit Program(const SlotCatalogue& catalogue = TineSlotCatalogue()) : manager(catalogue) {}
+    virtual ~Program() = default;
+
+    virtual void OnInitialised(uint32_t programIndex) {}
+    virtual int32_t Start() { return 0; }
+    virtual void OnStarted() {}
+    virtual void OnStopping(uint32_t programIndex) {}
+    virtual void GetInputBuffers(float** left, float** right) { *left = *right = nullptr; }
+    virtual void GetOutputBuffers(float** left, float** right) { *left = *right = nullptr; }
+    virtual int32_t Query() { return 0; }
+    virtual void AddResourceNeeds(uint32_t kind, ResourceNeeds& needs) {}
+    virtual int32_t Process(uint32_t stage) { return 0; }
+    // A notification with one integer; all notes off passes 0.
+    virtual void Notify(int32_t value) {}
+    virtual void* GetModuleAtSlot(uint32_t slot) { return nullptr; }
+
+    // Inputs of the performance module, called by the kernel's MIDI handling.
+    // The base keeps the controller bytes and hands each applied value to
+    // ApplyPerformanceInput.
+    enum PerformanceInput { kModulation = 0, kFoot = 1, kPairStep = 2, kBend = 3, kPressure = 4, kSlotEight = 5 };
+    void ControlChange(uint32_t controller, uint32_t value);
+    virtual void ApplyPerformanceInput(PerformanceInput input, double value) {}
+    virtual void PolyPressure(uint32_t key, float value) {}
+    // Whether the performance module (slot 8) is there and takes inputs.
+    virtual bool PerformanceInputsEnabled() const { return false; }
+
+    void Init(uint32_t programIndex, KernelGlobals* kernelGlobals);
+    uint32_t ProgramIndex() const { return flags & 0xF; }
+
+    uint32_t flags = 0;
+    uint8_t optionByte = 0;
+    ModuleManager manager;
+    NoteList notes;
+    float fadeGain = 1.0f;
+    float channelPressure = -0.5f;
+    KernelGlobals* globals = nullptr;
+    uint8_t controllerMsb[3] = {};
+    uint8_t controllerLsb[3] = {};
+    uint8_t halfReceived = 0; // bit 1 MSB of the CC 16/48 pair, bit 2 its LSB
+};
+
+} // namespace Norvane
