@@ -165,6 +165,13 @@ void KernelBase::SetSampleRate(float rate)
     if (!(rate > 0.0f) || rate == mGlobals->sampleRate)
         return;
     mGlobals->SetSampleRate(rate);
+    for (uint32_t slot = 0; slot < static_cast<uint32_t>(mConfig.catalogue->slotCount); ++slot) {
+        if (void* module = GlobalModuleAtSlot(slot))
+            ModuleSampleRateHook(slot, module);
+        if (mPrograms[0])
+            if (void* module = mPrograms[0]->GetModuleAtSlot(slot))
+                ModuleSampleRateHook(slot, module);
+    }
 }
 
 bool KernelBase::Post(const uint32_t* words, uint32_t count)
@@ -220,14 +227,16 @@ int32_t KernelBase::ProcessMessages()
 
 int32_t KernelBase::ConnectionValueChange(uint32_t operation, uint32_t index, uint32_t value, uint32_t data1)
 {
+    // A refused index records its error in the table; the loop goes on.
     ModuleManager& manager = mPrograms[0]->manager;
     const int32_t i = static_cast<int32_t>(index);
     switch (operation) {
-    case 8: return manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF)) < 0 ? 0 : 0;
-    case 9: return manager.SetPolarityAt(i, value) < 0 ? 0 : 0;
-    case 10: return manager.SetSecondValueAt(i, static_cast<int16_t>(value & 0xFFFF)) < 0 ? 0 : 0;
-    default: return 0;
+    case 8: manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
+    case 9: manager.SetPolarityAt(i, value); break;
+    case 10: manager.SetSecondValueAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
+    default: break;
     }
+    return 0;
 }
 
 int32_t KernelBase::CompleteConnectionChange(uint32_t word, const uint32_t* change)

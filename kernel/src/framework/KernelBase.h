@@ -143,6 +143,9 @@ public:
     virtual int32_t ApplyModuleParameters(uint32_t word, const uint32_t* payload, uint32_t count) { return 0; }
     // 94: the program builds its module instances; negative on failure.
     virtual int32_t SetUpProgramModules(uint32_t programIndex) { return 0; }
+    // The sample-rate hook of one module, run by SetSampleRate for the global
+    // and the program module of every slot.
+    virtual void ModuleSampleRateHook(uint32_t slot, void* module) {}
     // 95: applies a connection change (three words) to the program's module manager.
     virtual int32_t CompleteConnectionChange(uint32_t word, const uint32_t* change);
 

@@ -145,3 +145,56 @@ TEST(KernelStates, ResetThenStartEndsIdleInStateOne)
 
 } // namespace
 } // namespace Norvane::Test
+
+namespace Norvane::Test {
+namespace {
+
+class RateKernel : public TestKernel {
+public:
+    void* GlobalModuleAtSlot(uint32_t slot) override { return slot == 20 ? &module : nullptr; }
+    void ModuleSampleRateHook(uint32_t slot, void* m) override { ++hooks; }
+    int module = 0;
+    int hooks = 0;
+};
+
+TEST(KernelStates, SampleRateSetsTheDerivedValuesOnceAndIgnoresNonPositiveRates)
+{
+    RateKernel kernel;
+    kernel.SetSampleRate(48000.0f);
+    const KernelGlobals& g = kernel.Globals();
+    EXPECT_FLOAT_EQ(g.sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(g.samplePeriod, 1.0f / 48000.0f);
+    EXPECT_FLOAT_EQ(g.millisecondsPerSample, 1000.0f / 48000.0f);
+    EXPECT_FLOAT_EQ(g.blocksPerSecond, 1500.0f);
+    EXPECT_FLOAT_EQ(g.blockSeconds, 32.0f / 48000.0f);
+    EXPECT_EQ(kernel.hooks, 1);
+    kernel.SetSampleRate(48000.0f);
+    kernel.SetSampleRate(0.0f);
+    kernel.SetSampleRate(-44100.0f);
+    EXPECT_EQ(kernel.hooks, 1);
+    EXPECT_FLOAT_EQ(g.sampleRate, 48000.0f);
+    EXPECT_FLOAT_EQ(g.tempo, 120.0f);
+}
+
+TEST(KernelStates, InitialiseGivesEveryVoiceItsNumberAndNoProgram)
+{
+    TestKernel kernel;
+    for (uint32_t v = 0; v < kKernelMaxVoices; ++v) {
+        const Voice* voice = kernel.VoiceAt(v);
+        EXPECT_EQ(voice->Index(), v);
+        EXPECT_EQ(voice->ProgramIndex(), kNoProgram);
+        EXPECT_TRUE(voice->FreeBit());
+        EXPECT_EQ(voice->State(), static_cast<uint32_t>(kVoiceFree));
+        EXPECT_EQ(kernel.Globals().voiceProgram[v], static_cast<int32_t>(kNoProgram));
+    }
+    EXPECT_EQ(kernel.Globals().kernel, &kernel);
+    EXPECT_EQ(kernel.ProgramAt(0), &kernel.program);
+    EXPECT_EQ(kernel.Record(0).state, 1u | ProgramStateBits::kResetMarker);
+    EXPECT_EQ(kernel.MessageRing().Free(), 131072);
+    EXPECT_EQ(kernel.MidiRing().Free(), 32);
+    // The outgoing channel is closed: no module event leaves.
+    EXPECT_EQ(kernel.PostModuleEvent(1, 2, 3, 4, 5, 12), nullptr);
+}
+
+} // namespace
+} // namespace Norvane::Test
