@@ -22,6 +22,14 @@
 
 namespace Norvane {
 
+// The message ring. A kernel revision whose posters run on another thread than
+// its loop builds these sources with NV_KERNEL_THREADED_RING.
+#if defined(NV_KERNEL_THREADED_RING)
+using KernelMessageRing = SpscKernelRing;
+#else
+using KernelMessageRing = KernelRing;
+#endif
+
 // Capacities and tables of one kernel revision.
 struct KernelConfig {
     uint32_t messageRingWords = 131072;
@@ -183,7 +191,7 @@ public:
     void CountClockBlock() { mClockAccumulator += 1.0f; }
 
     // Access for derived kernels and tests.
-    KernelRing& MessageRing() { return mRing; }
+    KernelMessageRing& MessageRing() { return mRing; }
     KernelRing& MidiRing() { return mMidiRing; }
     KernelGlobals& Globals() { return *mGlobals; }
     const KernelGlobals& Globals() const { return *mGlobals; }
@@ -275,7 +283,7 @@ protected:
     uint32_t mSustainQueue[32] = {};
 
     KernelRing mMidiRing;
-    KernelRing mRing;
+    KernelMessageRing mRing;
 
     uint8_t mAllProgramsHold = 0;
     uint8_t mProgramHold = 0;
