@@ -80,13 +80,6 @@ KernelBase::KernelBase(const KernelConfig& config)
     mBudget.voices = mConfig.voiceCount;
     for (int32_t& cost : mBudget.costs)
         cost = 0x7FFFFFFF;
-    // The Multi record's program header word: voice mode 1, polyphony 16.
-    uint8_t* global = mGlobals->moduleTable.globalBlock;
-    const uint32_t header = 0x01200100;
-    const uint32_t options = 0x05000000;
-    std::memcpy(global + kMultiRecordOffset + 32, &header, 4);
-    std::memcpy(global + kMultiRecordOffset + 36, &options, 4);
-    WriteFloat(global, kMultiRecordOffset + 40, 1.0f);
 }
 
 KernelBase::~KernelBase() = default;

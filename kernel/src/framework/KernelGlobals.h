@@ -5,6 +5,7 @@
 // and the shared silent block that unconnected inputs read.
 
 #include "KernelTypes.h"
+#include "ProgramImage.h"
 #include "VoicePool.h"
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct KernelModuleTable {
 
 struct KernelGlobals {
     KernelGlobals();
+    KernelGlobals(const KernelGlobals&) = delete;
+    KernelGlobals& operator=(const KernelGlobals&) = delete;
     virtual ~KernelGlobals() = default;
     // The addresses of the last three 32-bit cells.
     virtual uint32_t* Cell0() { return &cells[0]; }
@@ -54,6 +57,8 @@ struct KernelGlobals {
     uint16_t poolInUse[3] = {};
     VoicePool voicePool;
     KernelModuleTable moduleTable;
+    // The banks behind the working pair of the module table.
+    ProgramImage image{moduleTable.globalBlock, moduleTable.programArea};
     alignas(16) float silentBlock[kKernelBlockFrames] = {};
     KernelBase* kernel = nullptr;
     uint32_t cells[3] = {};
