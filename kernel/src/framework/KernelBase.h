@@ -134,21 +134,16 @@ public:
     virtual int32_t ConnectionValueChange(uint32_t operation, uint32_t index, uint32_t value, uint32_t data1);
     // 15, 16: new resource costs of the program (six words).
     virtual int32_t ReplanResources(uint32_t programIndex, const uint32_t* costs) { return 0; }
-    // 25: words over the whole block of (kind, slot).
-    virtual int32_t LoadModuleBlock(uint32_t kind, uint32_t slot, const uint32_t* words, uint32_t byteCount)
-    {
-        return 0;
-    }
-    // 71, 72: one data record of a module block.
+    // 25: byteCount bytes over the whole block of (kind, slot), then its header restored.
+    virtual int32_t LoadModuleBlock(uint32_t kind, uint32_t slot, const uint32_t* words, uint32_t byteCount);
+    // 71, 72: one data record of a module block; a type-50 record is a chunk
+    // of the program's connection table.
     virtual int32_t WriteModuleData(uint32_t word, uint32_t payload, const uint32_t* data, uint32_t byteCount,
-                                    bool direct)
-    {
-        return 0;
-    }
+                                    bool direct);
     // 77: the program's module manager takes its new connections.
     virtual int32_t ModuleSetupStep(uint32_t programIndex) { return 0; }
     // 84: payload words (indices, values, terminator) for the block named by the word.
-    virtual int32_t ApplyModuleParameters(uint32_t word, const uint32_t* payload, uint32_t count) { return 0; }
+    virtual int32_t ApplyModuleParameters(uint32_t word, const uint32_t* payload, uint32_t count);
     // 94: the program builds its module instances; negative on failure.
     virtual int32_t SetUpProgramModules(uint32_t programIndex) { return 0; }
     // The sample-rate hook of one module, run by SetSampleRate for the global
@@ -160,6 +155,15 @@ public:
     // The program's settings; the base reads the program header word from the
     // Multi record of the global block and the note options from noteOptions.
     virtual ProgramSettings ReadProgramSettings(uint32_t programIndex) const;
+
+    // The parameter block of a slot: kind 0 the global block (slots 19-23),
+    // kind 1 the program's module area (slots 0-18); null for anything else.
+    uint8_t* ModuleBlock(uint32_t kind, uint32_t slot);
+    uint32_t ModuleBlockBytes(uint32_t kind, uint32_t slot) const;
+    // Owner, the kept run-time bits 0-11, the slot's type, the valid bit, kind, slot and program.
+    void RestoreBlockHeader(uint8_t* block, uint32_t kind, uint32_t slot, uint32_t runtimeBits);
+    // Fan-in and fan-out counts of the program's module blocks from its connection table.
+    int32_t RecountFans();
 
     int32_t ProcessMessages();
     bool Post(const uint32_t* words, uint32_t count);

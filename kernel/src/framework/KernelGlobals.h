@@ -51,6 +51,13 @@ struct KernelGlobals {
     float voicePressure[kKernelMaxVoices];
     float programControllers[2][3] = {};
     float globalController = 0.0f;
+    // Settings the global module blocks hand on: the kernel's mode (1: shared
+    // program), the transpose of the type-10 block and the two words of the
+    // kernel settings block (type 65).
+    int32_t sharedMode = 0;
+    float globalTranspose = 0.0f;
+    uint32_t kernelSettingsWord = 0;
+    uint32_t kernelSettingsWord8 = 0;
     // Resource usage kept by the module memory (blocks in use) and the module
     // instance pools, as the resource snapshot reads them.
     uint16_t delayBlocksInUse[2] = {};

@@ -78,13 +78,13 @@ public:
     int32_t LoadModuleBlock(uint32_t kind, uint32_t slot, const uint32_t* words, uint32_t byteCount) override
     {
         Log(25, kind, slot, byteCount, byteCount >= 4 ? words[0] : 0);
-        return 0;
+        return forwardBlocks ? KernelBase::LoadModuleBlock(kind, slot, words, byteCount) : 0;
     }
     int32_t WriteModuleData(uint32_t word, uint32_t payload, const uint32_t* data, uint32_t byteCount,
                             bool direct) override
     {
         Log(direct ? 72 : 71, payload, byteCount, byteCount >= 4 ? data[0] : 0);
-        return 0;
+        return forwardBlocks ? KernelBase::WriteModuleData(word, payload, data, byteCount, direct) : 0;
     }
     int32_t ModuleSetupStep(uint32_t programIndex) override
     {
@@ -95,7 +95,7 @@ public:
     int32_t ApplyModuleParameters(uint32_t word, const uint32_t* payload, uint32_t count) override
     {
         Log(84, word, count, payload[0], count > 1 ? payload[1] : 0);
-        return 0;
+        return forwardBlocks ? KernelBase::ApplyModuleParameters(word, payload, count) : 0;
     }
     int32_t SetUpProgramModules(uint32_t programIndex) override
     {
@@ -169,6 +169,7 @@ public:
     TestProgram program;
     uint32_t refuseCode = 0xFFFFFFFF;
     bool acceptUnknown = false;
+    bool forwardBlocks = false; // module-block messages reach the kernel core's own handling
     uint32_t lastHandled = 0;
     int32_t setUpResult = 0;
     int transportStops = 0;
