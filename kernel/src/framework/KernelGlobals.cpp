@@ -7,6 +7,7 @@ KernelGlobals::KernelGlobals()
     for (int i = 0; i < kKernelMaxVoices; ++i) {
         voiceProgram[i] = static_cast<int32_t>(kNoProgram);
         voicePressure[i] = -0.5f;
+        voiceSmoothed[i] = -0.5f;
     }
 }
 

@@ -49,6 +49,8 @@ struct KernelGlobals {
     int32_t voiceCount = kKernelMaxVoices;
     int32_t voiceProgram[kKernelMaxVoices];
     float voicePressure[kKernelMaxVoices];
+    // The smoothed copy of each voice's pressure that the performance module keeps.
+    float voiceSmoothed[kKernelMaxVoices];
     float programControllers[2][3] = {};
     float globalController = 0.0f;
     // Settings the global module blocks hand on: the kernel's mode (1: shared
