@@ -139,6 +139,7 @@ int32_t KernelBase::Initialise()
     if (!program)
         return -1;
     mPrograms[0] = program;
+    program->programBlock = mGlobals->moduleTable.programArea;
     mRecords[0].sustain = 0;
     program->Init(0, mGlobals);
 

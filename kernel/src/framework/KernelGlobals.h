@@ -13,6 +13,10 @@
 namespace Norvane {
 
 class KernelBase;
+class SignalPool;
+struct ModuleInstancePools;
+class SharedBuffer;
+class DelayMemory;
 
 // The module table: the working global block (records of the global slots)
 // and the working program module area, both read by the audio side.
@@ -70,6 +74,13 @@ struct KernelGlobals {
     ProgramImage image{moduleTable.globalBlock, moduleTable.programArea};
     alignas(16) float silentBlock[kKernelBlockFrames] = {};
     KernelBase* kernel = nullptr;
+    // The pools of the module layer, set by the software audio kernel's Initialise.
+    SignalPool* signalPool = nullptr;
+    ModuleInstancePools* instancePools = nullptr;
+    SharedBuffer* sharedBuffer = nullptr;
+    DelayMemory* delayMemory = nullptr;
+    // Set while a block is being abandoned after a failure.
+    bool aborting = false;
     uint32_t cells[3] = {};
 };
 

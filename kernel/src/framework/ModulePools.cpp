@@ -1,5 +1,7 @@
 #include "ModulePools.h"
 
+#include "ModuleTypes.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -66,7 +68,13 @@ bool ModuleInstancePool::Release(void* object)
     return true;
 }
 
-ModuleInstancePools::ModuleInstancePools() : pools{{0, 63, 18, 32}, {1, 47, 12, 144}, {2, 29, 12, 248}} {}
+// The objects of this build may be larger than the records of the original layout.
+ModuleInstancePools::ModuleInstancePools()
+    : pools{{0, 63, 18, static_cast<uint32_t>(sizeof(KernelModule) > 32 ? sizeof(KernelModule) : 32)},
+            {1, 47, 12, static_cast<uint32_t>(sizeof(PerformanceModule) > 144 ? sizeof(PerformanceModule) : 144)},
+            {2, 29, 12, static_cast<uint32_t>(sizeof(TimedChannels) > 248 ? sizeof(TimedChannels) : 248)}}
+{
+}
 
 ModuleInstancePool* ModuleInstancePools::ForType(uint32_t type)
 {

@@ -35,9 +35,10 @@ void PutFloat(uint8_t* block, uint32_t offset, float value)
         std::memcpy(block + offset, &value, 4);
 }
 
+// An unbound control port reads the shared default item, which is never written.
 void WritePort(SignalItem* item, float value)
 {
-    if (!item)
+    if (!item || item == &DefaultControlItem())
         return;
     for (int j = 0; j < 4; ++j)
         item->data[j] = value;

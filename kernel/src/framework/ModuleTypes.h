@@ -126,6 +126,7 @@ struct PlateReverbLines : KernelModule {
 };
 
 struct ClearedStateModule : KernelModule { // type 37
+    SignalItem* ports[2] = {};
     uint8_t state[28] = {};
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
 };

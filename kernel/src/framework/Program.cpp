@@ -48,3 +48,143 @@ void Program::ControlChange(uint32_t controller, uint32_t value)
 }
 
 } // namespace Norvane
+
+#include "ModuleTypes.h"
+#include "ProgramImage.h"
+#include "Wiring.h"
+
+#include <cstring>
+
+namespace Norvane {
+
+uint8_t* Program::SlotBlock(uint32_t slot) const
+{
+    return programBlock && slot < 19 ? programBlock + kProgramSlotOffsets[slot] : nullptr;
+}
+
+namespace {
+KernelModule* FixedAt(const Program& program, uint32_t slot)
+{
+    for (int i = 0; i < Program::kFixed && program.fixedModules[i]; ++i)
+        if (program.fixedModules[i]->block == program.SlotBlock(slot))
+            return program.fixedModules[i];
+    return nullptr;
+}
+} // namespace
+
+int32_t Program::Start()
+{
+    flags &= ~kFlagFading;
+    fadeGain = 1.0f;
+    if (programBlock) {
+        std::memset(programBlock + 528, 0, 8);
+    }
+    std::memset(modules, 0, sizeof(modules));
+    std::memset(signals, 0, sizeof(signals));
+    halfReceived = 0;
+    std::memset(controllerMsb, 0, sizeof(controllerMsb));
+    std::memset(controllerLsb, 0, sizeof(controllerLsb));
+    if (!globals)
+        return -1;
+    uint32_t fixedSlots = 0;
+    for (uint32_t slot = 0; slot < 19; ++slot)
+        if (FixedAt(*this, slot))
+            fixedSlots |= 1u << slot;
+    if (Wiring::CreateGroupModules(manager, Wiring::kProgramGroup, *globals, modules, fixedSlots) < 0) {
+        globals->Fail(0x50008);
+        return -1;
+    }
+    // Fixed modules take the positions of their slots.
+    for (int i = 0; i < manager.programModuleCount; ++i) {
+        const int slot = manager.moduleOrder[manager.voiceModuleCount + i];
+        if (KernelModule* fixed = FixedAt(*this, static_cast<uint32_t>(slot)))
+            modules[i] = fixed;
+    }
+    std::memcpy(fixedCopy, fixedModules, sizeof(fixedCopy));
+    if (Wiring::BindGroupSignals(manager, Wiring::kProgramGroup, nullptr, modules, nullptr, *globals, signals) < 0) {
+        globals->Fail(0x50009);
+        return -1;
+    }
+    for (int i = 0; i < manager.programModuleCount; ++i) {
+        KernelModule* module = modules[i];
+        if (!module)
+            continue;
+        module->stateWord &= ~1u;
+        const int slot = manager.moduleOrder[manager.voiceModuleCount + i];
+        Wiring::InitialiseModule(module, SlotBlock(static_cast<uint32_t>(slot)), 0, *globals);
+    }
+    OnStarted();
+    if (globals->aborting)
+        return -1;
+    flags = (flags & ~kFlagStopped) | kFlagRunning;
+    notes.Clear(static_cast<uint8_t>(ProgramIndex()));
+    return 0;
+}
+
+int32_t Program::Process(uint32_t stage)
+{
+    const SlotCatalogue& catalogue = manager.Catalogue();
+    for (int i = 0; i < manager.programModuleCount; ++i) {
+        KernelModule* module = modules[i];
+        if (!module) {
+            if (globals)
+                globals->Fail(0x8000B);
+            return -1;
+        }
+        const int slot = manager.moduleOrder[manager.voiceModuleCount + i];
+        const uint8_t* block = SlotBlock(static_cast<uint32_t>(slot));
+        if (!block || ((block[12] >> 1) & 0x7F) != stage)
+            continue;
+        const int first = manager.firstConnection[slot];
+        const SlotEntry& entry = catalogue.slots[slot];
+        const int32_t* counts = entry.inputs ? manager.inputConnectionCounts + entry.firstInput : nullptr;
+        Wiring::ProcessModule(module, first >= 0 ? manager.connections + first : nullptr,
+                              first >= 0 ? signals + first : nullptr, first >= 0 ? counts : nullptr);
+    }
+    if (stage == 1 && (flags & kFlagFading)) {
+        float* left;
+        float* right;
+        GetOutputBuffers(&left, &right);
+        for (int n = 0; n < kKernelBlockFrames; ++n) {
+            fadeGain -= 1.0f / 128.0f;
+            if (left)
+                left[n] *= fadeGain;
+            if (right)
+                right[n] *= fadeGain;
+        }
+    }
+    if (stage == 0 && manager.modulePosition[8] >= 0) {
+        const int position = manager.modulePosition[8] - manager.voiceModuleCount;
+        KernelModule* module = position >= 0 && position < kModules ? modules[position] : nullptr;
+        if (module && module->Type() == 47) {
+            uint32_t bendWord = 0;
+            if (programBlock)
+                std::memcpy(&bendWord, programBlock + 512, 4);
+            static_cast<PerformanceModule*>(module)->Update(programBlock, bendWord);
+        }
+    }
+    return 0;
+}
+
+void Program::Stop(uint32_t programIndex)
+{
+    if (!(flags & kFlagRunning))
+        return;
+    OnStopping(programIndex);
+    for (int i = 0; i < kModules; ++i) {
+        KernelModule* module = modules[i];
+        bool fixed = false;
+        for (int f = 0; f < kFixed && fixedCopy[f]; ++f)
+            fixed = fixed || fixedCopy[f] == module;
+        if (module && !fixed && globals)
+            Wiring::ReleaseModuleInstance(module, *globals);
+        modules[i] = nullptr;
+    }
+    ModuleConnection* storage = manager.connections;
+    manager.Clear();
+    manager.connections = storage;
+    notes.Clear(static_cast<uint8_t>(ProgramIndex()));
+    flags = (flags & ~(kFlagRunning | kFlagFading)) | kFlagStopped;
+}
+
+} // namespace Norvane

@@ -6,12 +6,14 @@
 
 #include "ConnectionManager.h"
 #include "NoteList.h"
+#include "SignalPool.h"
 
 #include <cstdint>
 
 namespace Norvane {
 
 struct KernelGlobals;
+struct KernelModule;
 
 // Resource needs of a program beyond its voices (signal items and module
 // instances), reserved by the kernel when the program gets ready.
@@ -29,14 +31,25 @@ public:
     virtual ~Program() = default;
 
     virtual void OnInitialised(uint32_t programIndex) {}
-    virtual int32_t Start() { return 0; }
+    // Creates the program's modules, binds their signals and initialises them.
+    virtual int32_t Start();
     virtual void OnStarted() {}
     virtual void OnStopping(uint32_t programIndex) {}
     virtual void GetInputBuffers(float** left, float** right) { *left = *right = nullptr; }
-    virtual void GetOutputBuffers(float** left, float** right) { *left = *right = nullptr; }
+    virtual void GetOutputBuffers(float** left, float** right)
+    {
+        *left = outputLeft;
+        *right = outputRight;
+    }
     virtual int32_t Query() { return 0; }
     virtual void AddResourceNeeds(uint32_t kind, ResourceNeeds& needs) {}
-    virtual int32_t Process(uint32_t stage) { return 0; }
+    // Processes the program modules of one stage; stage 1 applies the fade,
+    // stage 0 runs the performance module's per-block update.
+    virtual int32_t Process(uint32_t stage);
+    // Releases the program's modules; nothing when the program is not running.
+    void Stop(uint32_t programIndex);
+    // The program's parameter block of a slot (program slots 0-18).
+    uint8_t* SlotBlock(uint32_t slot) const;
     // A notification with one integer; all notes off passes 0.
     virtual void Notify(int32_t value) {}
     virtual void* GetModuleAtSlot(uint32_t slot) { return nullptr; }
@@ -64,6 +77,18 @@ public:
     uint8_t controllerMsb[3] = {};
     uint8_t controllerLsb[3] = {};
     uint8_t halfReceived = 0; // bit 1 MSB of the CC 16/48 pair, bit 2 its LSB
+
+    static constexpr int kModules = 18;
+    static constexpr int kFixed = 5;
+    // The program's working module area (the kernel's program block).
+    uint8_t* programBlock = nullptr;
+    KernelModule* modules[kModules] = {};
+    SignalItem* signals[kKernelConnectionCapacity] = {};
+    // Modules the instrument program owns itself, null-terminated.
+    KernelModule* fixedModules[kFixed + 1] = {};
+    KernelModule* fixedCopy[kFixed + 1] = {};
+    alignas(16) float outputLeft[kKernelBlockFrames] = {};
+    alignas(16) float outputRight[kKernelBlockFrames] = {};
 };
 
 } // namespace Norvane

@@ -22,11 +22,9 @@ int32_t Voice::Start(uint32_t note, uint32_t velocity, uint32_t programIndex, bo
     delayedStart = false;
     options = (options & ~(3u << 16)) | (releaseOption ? 1u << 16 : 0) | (startOption ? 1u << 17 : 0);
     SetState(kVoiceFree);
-    if (CreateModules() < 0) {
-        if (globals)
-            globals->Fail(0xF0008);
+    // CreateModules records its own failure (0xF0008 or 0xF0009).
+    if (CreateModules() < 0)
         return -1;
-    }
     SetProgramIndex(programIndex);
     if (InitModules(false) < 0)
         return -1;
