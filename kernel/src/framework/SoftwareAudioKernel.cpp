@@ -42,6 +42,10 @@ int32_t ModularVoice::CreateModules()
         globals->Fail(0xF0009);
         return -1;
     }
+    // Program and global sources: the voice reads the items the program bound.
+    for (int32_t i = 0; i < program->manager.connectionCount; ++i)
+        if (!signals[i])
+            signals[i] = program->signals[i];
     return 0;
 }
 
@@ -260,12 +264,8 @@ int32_t SoftwareAudioKernel::HandleMessage(uint32_t word)
                 continue;
             const uint32_t value = w3 >> 8;
             switch (edit) {
-            case 0: {
-                int8_t remap[kKernelMaxSlots];
-                manager.RemoveConnectionAt(i, remap);
-                mChangeFlags |= 1u << 17;
-                break;
-            }
+            case 0:
+                return LiveRemoveConnection(i) < 0 ? -1 : 0;
             case 1: manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
             case 2: manager.SetPolarityAt(i, value & 0x3); break;
             default: break;
@@ -436,6 +436,276 @@ int32_t SoftwareAudioKernel::ProcessBlock(KernelBlockRecord* record, bool realti
     EndOfBlockOutgoing();
     (void)realtime;
     return result;
+}
+
+} // namespace Norvane
+
+namespace Norvane {
+
+namespace {
+
+void AdjustFans(uint8_t* block, int fanIn, int fanOut)
+{
+    if (!block)
+        return;
+    uint32_t w;
+    std::memcpy(&w, block + 8, 4);
+    const uint32_t in = static_cast<uint32_t>(static_cast<int>(w & 0x3F) + fanIn) & 0x3F;
+    const uint32_t out = static_cast<uint32_t>(static_cast<int>((w >> 6) & 0x3F) + fanOut) & 0x3F;
+    w = (w & ~0xFFFu) | in | out << 6;
+    std::memcpy(block + 8, &w, 4);
+}
+
+void ResetPortItem(KernelModule* module, uint32_t port)
+{
+    uint32_t count = 0;
+    SignalItem** ports = Wiring::PortArray(module, &count);
+    if (!ports || port >= count)
+        return;
+    const ModuleOutputPorts shapes = TineSlotCatalogue().outputPorts(static_cast<uint8_t>(module->Type()));
+    ports[port] = port < shapes.count && IsAudioSignalCode(shapes.codes[port])
+                      ? nullptr
+                      : const_cast<SignalItem*>(&DefaultControlItem());
+}
+
+} // namespace
+
+bool SoftwareAudioKernel::PlaysProgram(const ModularVoice& voice) const
+{
+    return voice.ProgramIndex() == 0 && voice.State() != kVoiceStopped && voice.State() != kVoiceFree;
+}
+
+void SoftwareAudioKernel::RemapProgramModules(const int8_t* remap, int previousVoiceModules)
+{
+    Program& program = MainProgram();
+    const ModuleManager& manager = program.manager;
+    KernelModule* old[Program::kModules];
+    std::memcpy(old, program.modules, sizeof(old));
+    std::memset(program.modules, 0, sizeof(program.modules));
+    for (int j = 0; j < Program::kModules; ++j) {
+        if (!old[j])
+            continue;
+        const int oldPosition = j + previousVoiceModules;
+        const int newPosition = oldPosition < kKernelMaxSlots ? remap[oldPosition] : -1;
+        const int index = newPosition - manager.voiceModuleCount;
+        if (newPosition >= 0 && index >= 0 && index < Program::kModules)
+            program.modules[index] = old[j];
+    }
+    for (int f = 0; f < Program::kFixed && program.fixedModules[f]; ++f)
+        for (uint32_t slot = 0; slot < 19; ++slot)
+            if (program.fixedModules[f]->block == program.SlotBlock(slot) && manager.modulePosition[slot] >= 0) {
+                const int index = manager.modulePosition[slot] - manager.voiceModuleCount;
+                if (index >= 0 && index < Program::kModules)
+                    program.modules[index] = program.fixedModules[f];
+            }
+}
+
+void SoftwareAudioKernel::RemapVoiceModules(ModularVoice& voice, const int8_t* remap)
+{
+    KernelModule* old[Wiring::kVoiceModules];
+    std::memcpy(old, voice.modules, sizeof(old));
+    std::memset(voice.modules, 0, sizeof(voice.modules));
+    for (int p = 0; p < Wiring::kVoiceModules; ++p) {
+        const int position = old[p] ? remap[p] : -1;
+        if (position >= 0 && position < Wiring::kVoiceModules)
+            voice.modules[position] = old[p];
+    }
+}
+
+int32_t SoftwareAudioKernel::LiveRemoveConnection(int32_t index)
+{
+    Program& program = MainProgram();
+    ModuleManager& manager = program.manager;
+    if (index < 0 || index >= manager.connectionCount)
+        return Fail(KernelError::IndexOutOfRange);
+    const ModuleConnection c = manager.connections[index];
+    const uint32_t source = c.SourceSlot();
+    const SlotCatalogue& catalogue = manager.Catalogue();
+    const SlotKind kind = catalogue.slots[source].kind;
+    const int position = manager.modulePosition[source];
+    KernelGlobals& g = *mGlobals;
+
+    auto dropItem = [&](KernelModule* module, SignalItem* item) {
+        if (!item || item == &DefaultControlItem())
+            return;
+        if (item->DropReference() == 0 && item->FromPool()) {
+            if (module)
+                ResetPortItem(module, c.SourcePort());
+            g.signalPool->Release(item);
+        }
+    };
+
+    for (ModularVoice& voice : mModularVoices) {
+        if (!PlaysProgram(voice))
+            continue;
+        if (kind == SlotKind::Voice) {
+            KernelModule* module = position >= 0 ? voice.modules[position] : nullptr;
+            if (!module)
+                return Fail(0x13000B);
+            if (Wiring::PortItem(module, c.SourcePort()) != voice.signals[index])
+                return Fail(0x3A003A);
+            dropItem(module, voice.signals[index]);
+        }
+        std::memmove(voice.signals + index, voice.signals + index + 1,
+                     sizeof(SignalItem*) * static_cast<size_t>(kKernelConnectionCapacity - index - 1));
+        voice.signals[kKernelConnectionCapacity - 1] = nullptr;
+    }
+    if (kind == SlotKind::Program) {
+        const int p = position - manager.voiceModuleCount;
+        KernelModule* module = p >= 0 && p < Program::kModules ? program.modules[p] : nullptr;
+        dropItem(module, program.signals[index]);
+    }
+    std::memmove(program.signals + index, program.signals + index + 1,
+                 sizeof(SignalItem*) * static_cast<size_t>(kKernelConnectionCapacity - index - 1));
+    program.signals[kKernelConnectionCapacity - 1] = nullptr;
+
+    if (source < 19)
+        AdjustFans(program.SlotBlock(source), 0, -1);
+    if (c.destinationSlot < 19)
+        AdjustFans(program.SlotBlock(c.destinationSlot), -1, 0);
+
+    const int previousVoiceModules = manager.voiceModuleCount;
+    int8_t remap[kKernelMaxSlots];
+    if (manager.RemoveConnectionAt(index, remap) < 0)
+        return -1;
+    // Modules left without a position are released; fixed modules stay with the program.
+    for (int j = 0; j < Program::kModules; ++j) {
+        KernelModule* module = program.modules[j];
+        const int oldPosition = j + previousVoiceModules;
+        if (!module || (oldPosition < kKernelMaxSlots && remap[oldPosition] >= 0))
+            continue;
+        bool fixed = false;
+        for (int f = 0; f < Program::kFixed && program.fixedModules[f]; ++f)
+            fixed = fixed || program.fixedModules[f] == module;
+        if (!fixed)
+            Wiring::ReleaseModuleInstance(module, g);
+    }
+    RemapProgramModules(remap, previousVoiceModules);
+    for (ModularVoice& voice : mModularVoices) {
+        if (!PlaysProgram(voice))
+            continue;
+        for (int p = 0; p < previousVoiceModules; ++p)
+            if (voice.modules[p] && remap[p] < 0)
+                Wiring::ReleaseModuleInstance(voice.modules[p], g);
+        RemapVoiceModules(voice, remap);
+    }
+    mChangeFlags |= 1u << 17;
+    return 0;
+}
+
+int32_t SoftwareAudioKernel::LiveAddConnection(const ModuleConnection& connection)
+{
+    Program& program = MainProgram();
+    ModuleManager& manager = program.manager;
+    KernelGlobals& g = *mGlobals;
+    const SlotCatalogue& catalogue = manager.Catalogue();
+    const uint32_t source = connection.SourceSlot();
+    if (!catalogue.ValidSlot(static_cast<int>(source)))
+        return Fail(KernelError::IndexOutOfRange);
+    const bool sourceWasUsed = manager.modulePosition[source] >= 0;
+    const int previousVoiceModules = manager.voiceModuleCount;
+    int8_t remap[kKernelMaxSlots];
+    uint8_t position = 255;
+    if (!manager.InsertConnection(position, connection, remap))
+        return -1;
+    const int index = position;
+    if (source < 19)
+        AdjustFans(program.SlotBlock(source), 0, 1);
+    if (connection.destinationSlot < 19)
+        AdjustFans(program.SlotBlock(connection.destinationSlot), 1, 0);
+
+    RemapProgramModules(remap, previousVoiceModules);
+    const SlotKind kind = catalogue.slots[source].kind;
+    const int newPosition = manager.modulePosition[source];
+    const uint32_t type = catalogue.slots[source].type;
+
+    auto portItem = [&](KernelModule* module) -> SignalItem* {
+        uint32_t count = 0;
+        SignalItem** ports = Wiring::PortArray(module, &count);
+        if (!ports || connection.SourcePort() >= count)
+            return nullptr;
+        SignalItem*& port = ports[connection.SourcePort()];
+        if (!port || port == &DefaultControlItem()) {
+            port = IsAudioSignalCode(connection.SignalCode()) ? g.signalPool->AllocateAudioItem()
+                                                              : g.signalPool->AllocateControlItem();
+            if (!port) {
+                ResetPortItem(module, connection.SourcePort());
+                g.Fail(0xD000F);
+                return nullptr;
+            }
+        }
+        return port;
+    };
+    auto openPlace = [&](SignalItem** signals) {
+        std::memmove(signals + index + 1, signals + index,
+                     sizeof(SignalItem*) * static_cast<size_t>(kKernelConnectionCapacity - index - 1));
+        signals[index] = nullptr;
+    };
+
+    openPlace(program.signals);
+    for (ModularVoice& voice : mModularVoices)
+        if (PlaysProgram(voice))
+            openPlace(voice.signals);
+
+    if (kind == SlotKind::Program) {
+        const int p = newPosition - manager.voiceModuleCount;
+        if (p < 0 || p >= Program::kModules)
+            return Fail(KernelError::IndexOutOfRange);
+        if (!sourceWasUsed && !program.modules[p]) {
+            KernelModule* created[1] = {};
+            ModuleInstancePool* pool = g.instancePools->ForType(type);
+            void* memory = pool ? pool->Allocate() : nullptr;
+            if (!memory)
+                return Fail(0xC000C);
+            created[0] = type == 47   ? static_cast<KernelModule*>(new (memory) PerformanceModule())
+                         : type == 29 ? static_cast<KernelModule*>(new (memory) TimedChannels())
+                                      : new (memory) KernelModule();
+            created[0]->typeWord = type << 16 | 1u << 28;
+            program.modules[p] = created[0];
+            Wiring::InitialiseModule(created[0], program.SlotBlock(source), 0, g);
+        }
+        SignalItem* item = portItem(program.modules[p]);
+        if (!item)
+            return -1;
+        item->AddReference();
+        program.signals[index] = item;
+        for (ModularVoice& voice : mModularVoices)
+            if (PlaysProgram(voice))
+                voice.signals[index] = item;
+    }
+    for (ModularVoice& voice : mModularVoices) {
+        if (!PlaysProgram(voice))
+            continue;
+        RemapVoiceModules(voice, remap);
+        if (kind != SlotKind::Voice)
+            continue;
+        KernelModule*& module = voice.modules[newPosition];
+        if (!module) {
+            ModuleInstancePool* pool = g.instancePools->ForType(type);
+            void* memory = pool ? pool->Allocate() : nullptr;
+            if (!memory)
+                return Fail(0xC000C);
+            module = new (memory) KernelModule();
+            module->typeWord = type << 16 | 1u << 28;
+            Wiring::InitialiseModule(module, program.SlotBlock(source), voice.Index(), g);
+        }
+        SignalItem* item = portItem(module);
+        if (item) {
+            item->AddReference();
+            voice.signals[index] = item;
+        }
+    }
+    mChangeFlags |= 1u << 17;
+    return index;
+}
+
+int32_t SoftwareAudioKernel::CompleteConnectionChange(uint32_t word, const uint32_t* change)
+{
+    uint16_t argument = 0;
+    const ModuleConnection connection = UnpackConnectionChange(change, &argument);
+    if (ProgramActive(0) && ProgramRunning(0))
+        return LiveAddConnection(connection) < 0 ? -1 : 0;
+    return KernelBase::CompleteConnectionChange(word, change);
 }
 
 } // namespace Norvane

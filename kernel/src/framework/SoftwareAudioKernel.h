@@ -72,6 +72,7 @@ public:
     int32_t HandleMessage(uint32_t word) override;
     int32_t SetUpProgramModules(uint32_t programIndex) override;
     int32_t ModuleSetupStep(uint32_t programIndex) override;
+    int32_t CompleteConnectionChange(uint32_t word, const uint32_t* change) override;
 
     // Slots after those of KernelBase.
     virtual void CreateVoices();
@@ -87,6 +88,11 @@ public:
     virtual void ProcessMidiPackets(KernelMidiPacket* packets, int32_t& count);
     virtual void MidiEvent(const KernelMidiPacket& packet);
 
+    // Connection changes while the program plays: the module and signal arrays
+    // of the program and of every voice follow the table.
+    int32_t LiveAddConnection(const ModuleConnection& connection);
+    int32_t LiveRemoveConnection(int32_t index);
+
     void Shutdown();
     bool Failed() const { return mFailed; }
     void SetSuspended(bool suspended) { mSuspended = suspended; }
@@ -99,6 +105,10 @@ public:
     SharedBuffer& Shared() { return *mSharedBuffer; }
 
 protected:
+    void RemapProgramModules(const int8_t* remap, int previousVoiceModules);
+    void RemapVoiceModules(ModularVoice& voice, const int8_t* remap);
+    bool PlaysProgram(const ModularVoice& voice) const;
+
     Program mProgram;
     bool mWholePreset = true;
     bool mFailed = false;

@@ -147,7 +147,8 @@ protected:
         PostConnections(kernel, {ModuleConnection::Make(3, 8, 2, 0, 1, 0, 16256, 0, 1),
                                  ModuleConnection::Make(1, 0, 0, 0, 1, 1, 0, 0, 1),
                                  ModuleConnection::Make(1, 1, 0, 0, 2, 0, 16256, 0, 1),
-                                 ModuleConnection::Make(1, 1, 1, 0, 2, 1, 16256, 0, 1)});
+                                 ModuleConnection::Make(1, 1, 1, 0, 2, 1, 16256, 0, 1),
+                                 ModuleConnection::Make(3, 8, 2, 0, 1, 2, 16256, 0, 1)});
         kernel.PostWord(MakeMessage(94, 0, 1));
         Run(3);
         ASSERT_EQ(kernel.Globals().errorStatus, 0u);
@@ -166,7 +167,7 @@ protected:
 
 TEST_F(ShifterKernelTest, CompleteBlocksRunMidiMessagesVoicesProgramAndOutputs)
 {
-    EXPECT_EQ(kernel.program.manager.connectionCount, 4);
+    EXPECT_EQ(kernel.program.manager.connectionCount, 5);
     EXPECT_EQ(kernel.program.modules[kernel.program.manager.modulePosition[8] - 1]->Type(), 47u);
     EXPECT_NE(kernel.program.shifter.ports[0], nullptr);
 
@@ -270,6 +271,54 @@ TEST_F(ShifterKernelTest, ConnectionEditsOfKindZeroAndTheExtendedKindOne)
     const uint32_t extended[3] = {MakeMessage(83, 1, 12), 5, 77};
     kernel.Post(extended, 3);
     EXPECT_EQ(kernel.ProcessMessages(), 0);
+}
+
+TEST_F(ShifterKernelTest, SharedItemsAreCountedAndFollowLiveRemovesAndAdds)
+{
+    ModuleManager& manager = kernel.program.manager;
+    KernelModule* performance = kernel.program.modules[manager.modulePosition[8] - manager.voiceModuleCount];
+    SignalItem* modulation = Wiring::PortItem(performance, 2);
+    ASSERT_NE(modulation, nullptr);
+    EXPECT_EQ(modulation->References(), 2u);
+    const int32_t audioFree = kernel.Signals().AudioFree();
+    const int32_t controlFree = kernel.Signals().ControlFree();
+
+    // Remove the connection into input 2 while the program plays.
+    const uint32_t remove[4] = {MakeMessage(83, 0), 1u, 8u | 2u << 8 | 1u << 16 | 2u << 24, 0u};
+    kernel.Post(remove, 4);
+    ASSERT_EQ(kernel.ProcessMessages(), 0);
+    ASSERT_EQ(manager.connectionCount, 4);
+    EXPECT_EQ(modulation->References(), 1u);
+    EXPECT_EQ(Wiring::PortItem(performance, 2), modulation);
+    EXPECT_EQ(kernel.Signals().ControlFree(), controlFree);
+    EXPECT_TRUE(kernel.ChangeFlags() & (1u << 17));
+    for (int32_t i = 0; i < manager.connectionCount; ++i) {
+        if (manager.connections[i].SourceSlot() == 8) {
+            EXPECT_EQ(kernel.program.signals[i], modulation);
+        }
+    }
+
+    // Message 15 adds port 0 of the performance module into input 2: a new item.
+    const ModuleConnection added = ModuleConnection::Make(3, 8, 0, 0, 1, 2, 8128, 0, 1);
+    const ConnectionWireRecord wire = EncodeConnection(added, TineSlotCatalogue());
+    uint32_t words[12] = {MakeMessage(15, 1) | 0x80};
+    std::memcpy(words + 1, wire.bytes, 16);
+    kernel.Post(words, 12);
+    ASSERT_EQ(kernel.ProcessMessages(), 0);
+    ASSERT_EQ(manager.connectionCount, 5);
+    SignalItem* pitch = Wiring::PortItem(performance, 0);
+    ASSERT_NE(pitch, &DefaultControlItem());
+    EXPECT_EQ(pitch->References(), 1u);
+    EXPECT_EQ(kernel.Signals().ControlFree(), controlFree - 1);
+    EXPECT_EQ(kernel.Signals().AudioFree(), audioFree);
+    bool found = false;
+    for (int32_t i = 0; i < manager.connectionCount; ++i)
+        if (manager.connections[i].SourceSlot() == 8 && manager.connections[i].SourcePort() == 0) {
+            EXPECT_EQ(kernel.program.signals[i], pitch);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(kernel.Globals().errorStatus, 0u);
 }
 
 TEST(SoftwareAudioKernel, AKernelWhoseInitialiseFailedRunsNothingAndLeavesSilence)
