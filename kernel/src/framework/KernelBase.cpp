@@ -626,6 +626,8 @@ void KernelBase::TrackKey(uint32_t word)
 
 void KernelBase::SetPitchBend(uint32_t programMask, uint32_t value14)
 {
+    if (KernelVariant::RoutePitchBend(this, value14))
+        return;
     if (!(programMask & 1) || !ProgramRunning(0) || !mPrograms[0])
         return;
     if (mPrograms[0]->PerformanceInputsEnabled())

@@ -11,6 +11,7 @@
 // are used as indexes: a message whose declared payload is longer than the
 // committed words is dropped with an internal error.
 
+#include "DesignHooks.h"
 #include "HeldKeySet.h"
 #include "KernelGlobals.h"
 #include "KernelRing.h"
@@ -159,6 +160,8 @@ public:
     // The parameter block of a slot: kind 0 the global block (slots 19-23),
     // kind 1 the program's module area (slots 0-18); null for anything else.
     uint8_t* ModuleBlock(uint32_t kind, uint32_t slot);
+    // The module instance of a slot: kind 0 the kernel's global module, kind 1 the program's.
+    void* ModuleInstance(uint32_t kind, uint32_t slot);
     uint32_t ModuleBlockBytes(uint32_t kind, uint32_t slot) const;
     // Owner, the kept run-time bits 0-11, the slot's type, the valid bit, kind, slot and program.
     void RestoreBlockHeader(uint8_t* block, uint32_t kind, uint32_t slot, uint32_t runtimeBits);

@@ -39,6 +39,19 @@ uint8_t* KernelBase::ModuleBlock(uint32_t kind, uint32_t slot)
     return nullptr;
 }
 
+void* KernelBase::ModuleInstance(uint32_t kind, uint32_t slot)
+{
+    bool handled = false;
+    void* module = KernelVariant::ModuleOfSlot(this, kind, slot, &handled);
+    if (handled)
+        return module;
+    if (kind == 0)
+        return GlobalModuleAtSlot(slot);
+    if (kind == 1 && mPrograms[0])
+        return mPrograms[0]->GetModuleAtSlot(slot);
+    return nullptr;
+}
+
 uint32_t KernelBase::ModuleBlockBytes(uint32_t kind, uint32_t slot) const
 {
     if (kind == 0 && slot >= kFirstGlobalSlot && slot < kFirstGlobalSlot + 5)

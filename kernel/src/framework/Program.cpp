@@ -57,6 +57,14 @@ void Program::ControlChange(uint32_t controller, uint32_t value)
 
 namespace Norvane {
 
+void* Program::GetModuleAtSlot(uint32_t slot)
+{
+    if (slot >= static_cast<uint32_t>(manager.Catalogue().slotCount) || manager.modulePosition[slot] < 0)
+        return nullptr;
+    const int index = manager.modulePosition[slot] - manager.voiceModuleCount;
+    return index >= 0 && index < kModules ? modules[index] : nullptr;
+}
+
 uint8_t* Program::SlotBlock(uint32_t slot) const
 {
     return programBlock && slot < 19 ? programBlock + kProgramSlotOffsets[slot] : nullptr;

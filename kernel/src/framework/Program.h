@@ -52,7 +52,8 @@ public:
     uint8_t* SlotBlock(uint32_t slot) const;
     // A notification with one integer; all notes off passes 0.
     virtual void Notify(int32_t value) {}
-    virtual void* GetModuleAtSlot(uint32_t slot) { return nullptr; }
+    // The program's module of a slot, null when the slot holds none.
+    virtual void* GetModuleAtSlot(uint32_t slot);
 
     // Inputs of the performance module, called by the kernel's MIDI handling.
     // The base keeps the controller bytes and hands each applied value to

@@ -170,3 +170,31 @@ TEST_F(BlockTest, ConnectionTableArrivesInChunksAndTheFansAreRecounted)
 
 } // namespace
 } // namespace Norvane::Test
+
+namespace Norvane::Test {
+namespace {
+
+TEST_F(BlockTest, DataRecordsBeyondTheirBlockAreRefused)
+{
+    // Slot 4 (type 33) has a 40-byte block: record 0 of 40 bytes fits, record 1 does not.
+    std::vector<uint32_t> fits = {MakeMessage(71, 1, 1, 33), (4u + 20u) << 8};
+    for (int i = 0; i < 10; ++i)
+        fits.push_back(0x11111111u * static_cast<uint32_t>(i));
+    kernel.Post(fits.data(), static_cast<uint32_t>(fits.size()));
+    EXPECT_EQ(kernel.ProcessMessages(), 0);
+    EXPECT_EQ(BlockWord(kernel, 1, 4, 9), 0x99999999u);
+    EXPECT_EQ(BlockWord(kernel, 1, 4, 2) >> 16, 33u); // header restored over the record
+    const uint32_t beyond[3] = {MakeMessage(71, 1, 1, 33), (4u + 2u) << 8 | 1u << 24, 5};
+    kernel.Post(beyond, 3);
+    EXPECT_EQ(kernel.ProcessMessages(), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, KernelError::IndexOutOfRange);
+    // A type that names no slot of its kind is refused too.
+    kernel.Globals().errorStatus = 0;
+    const uint32_t unknown[3] = {MakeMessage(71, 1, 2, 33), (4u + 2u) << 8, 5};
+    kernel.Post(unknown, 3);
+    EXPECT_EQ(kernel.ProcessMessages(), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, KernelError::IndexOutOfRange);
+}
+
+} // namespace
+} // namespace Norvane::Test
