@@ -141,7 +141,9 @@ SoftwareAudioKernel::SoftwareAudioKernel(const KernelConfig& config)
 
 SoftwareAudioKernel::~SoftwareAudioKernel()
 {
-    Shutdown();
+    // A derived kernel's program is gone by now: only the base's own program is stopped here.
+    if (!mShutDown)
+        Shutdown(mPrograms[0] == nullptr || mPrograms[0] == &mProgram);
 }
 
 void SoftwareAudioKernel::CreateVoices()
@@ -154,6 +156,7 @@ void SoftwareAudioKernel::CreateVoices()
 
 int32_t SoftwareAudioKernel::Initialise()
 {
+    mShutDown = false;
     try {
         KernelGlobals& g = *mGlobals;
         mSignalPool = std::make_unique<SignalPool>(&g);
@@ -191,9 +194,9 @@ int32_t SoftwareAudioKernel::Initialise()
     return -1;
 }
 
-void SoftwareAudioKernel::Shutdown()
+void SoftwareAudioKernel::Shutdown(bool stopProgram)
 {
-    if (MainProgram().globals)
+    if (stopProgram && MainProgram().globals)
         MainProgram().Stop(0);
     for (ModularVoice& voice : mModularVoices)
         if (voice.globals && voice.State() != kVoiceFree)
@@ -205,6 +208,7 @@ void SoftwareAudioKernel::Shutdown()
     mSignalPool.reset();
     mInstancePools.reset();
     mSharedBuffer.reset();
+    mShutDown = true;
 }
 
 int32_t SoftwareAudioKernel::ProgramReady(uint32_t program, uint32_t flag, uint32_t data)

@@ -93,7 +93,9 @@ public:
     int32_t LiveAddConnection(const ModuleConnection& connection);
     int32_t LiveRemoveConnection(int32_t index);
 
-    void Shutdown();
+    // Stops the program and voices and frees the pools; a derived kernel runs
+    // it from its own destructor, while its program still exists.
+    void Shutdown(bool stopProgram = true);
     bool Failed() const { return mFailed; }
     void SetSuspended(bool suspended) { mSuspended = suspended; }
     void SetRenderOff(bool off) { mRenderOff = off; }
@@ -112,6 +114,7 @@ protected:
     Program mProgram;
     bool mWholePreset = true;
     bool mFailed = false;
+    bool mShutDown = false;
     bool mSuspended = false;
     bool mRenderOff = false;
     int32_t mChannelFilter = 0;

@@ -60,6 +60,7 @@ public:
         Initialise();
         SetSampleRate(48000.0f);
     }
+    ~ShifterKernel() override { Shutdown(); }
     Program* CreateProgram() override { return &program; }
     float* OutputBlock(uint32_t channel) override
     {
