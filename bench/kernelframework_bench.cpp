@@ -4,6 +4,7 @@
 // at 48 kHz with one voice and with all 32 voices held, as a share of the
 // block's duration on one core ("core_fraction").
 #include "KernelBase.h"
+#include "SoftwareAudioKernel.h"
 
 #include "BenchSummary.h"
 
@@ -127,11 +128,65 @@ void BM_Notes(benchmark::State& state, int held)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A software audio kernel whose program runs without modules.
+struct RunningKernel {
+    SoftwareAudioKernel kernel;
+    float outputs[2][32] = {};
+    float* pointers[2] = {outputs[0], outputs[1]};
+    KernelMidiPacket packets[4];
+    KernelBlockRecord record;
+    explicit RunningKernel(int held)
+    {
+        kernel.Initialise();
+        kernel.SetSampleRate(48000.0f);
+        const uint32_t header = 1u << 24 | 32u << 17;
+        std::memcpy(kernel.Globals().moduleTable.globalBlock + 64, &header, 4);
+        record.outputs = pointers;
+        record.outputCount = 2;
+        record.packets = packets;
+        kernel.PostWord(MakeMessage(33, 1));
+        for (int i = 0; i < 7; ++i)
+            Block();
+        kernel.PostWord(MakeMessage(94, 0, 1));
+        for (int i = 0; i < 3; ++i)
+            Block();
+        for (int key = 0; key < held; ++key) {
+            Note(0x91, static_cast<uint8_t>(40 + key), 100);
+            Block();
+        }
+    }
+    void Note(uint8_t status, uint8_t key, uint8_t velocity)
+    {
+        KernelMidiPacket& p = packets[record.packetCount++];
+        p.type = 18;
+        p.status = status;
+        p.data1 = key;
+        p.data2 = velocity;
+    }
+    void Block()
+    {
+        kernel.ProcessBlock(&record, true);
+        benchmark::DoNotOptimize(outputs[0][0]);
+    }
+};
+
+void BM_Block(benchmark::State& state, int held)
+{
+    static RunningKernel* kernels[2] = {};
+    RunningKernel*& run = kernels[held == 0 ? 0 : 1];
+    if (!run)
+        run = new RunningKernel(held);
+    for (auto _ : state)
+        run->Block();
+}
+
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("ReferenceCopy", BM_ReferenceCopy);
     benchmark::RegisterBenchmark("Kernel/parameter-messages", BM_ParameterMessages);
     benchmark::RegisterBenchmark("Kernel/notes/1-voice", [](benchmark::State& s) { BM_Notes(s, 1); });
     benchmark::RegisterBenchmark("Kernel/notes/32-voices", [](benchmark::State& s) { BM_Notes(s, 32); });
+    benchmark::RegisterBenchmark("Kernel/block/no-modules", [](benchmark::State& s) { BM_Block(s, 0); });
+    benchmark::RegisterBenchmark("Kernel/block/32-voices", [](benchmark::State& s) { BM_Block(s, 32); });
     return 0;
 }();
 
@@ -144,7 +199,8 @@ int main(int argc, char** argv)
         std::printf("Kernel bookkeeping (medians):\n");
         std::printf("  100,000 parameter messages posted and run: %.3f ms (limit 5 ms)\n", messages * 1e3);
         report.PrintRatio("Kernel/parameter-messages", "ReferenceCopy");
-        for (const char* name : {"Kernel/notes/1-voice", "Kernel/notes/32-voices"}) {
+        for (const char* name :
+             {"Kernel/notes/1-voice", "Kernel/notes/32-voices", "Kernel/block/no-modules", "Kernel/block/32-voices"}) {
             const double seconds = report.Seconds(name);
             std::printf("  %-24s %.3f us per block, core_fraction %.5f (limits 5 us, 0.008)\n", name, seconds * 1e6,
                         seconds / kBlockSeconds);
