@@ -24,7 +24,7 @@ constexpr double kBlockSeconds = 32.0 / 48000.0;
 class BenchProgram : public Program {};
 
 class BenchKernel : public KernelBase {
-public:
+  public:
     explicit BenchKernel(const KernelConfig& config) : KernelBase(config) { Initialise(); }
     void* AllocateOutgoing(uint32_t, uint32_t) override { return nullptr; }
     void EndOfBlockOutgoing() override {}

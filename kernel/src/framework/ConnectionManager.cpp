@@ -42,8 +42,8 @@ bool ConnectionManager::ValidConnection(const ModuleConnection& c) const
            mCatalogue->ValidInput(c.destinationSlot, c.destinationInput);
 }
 
-int32_t ConnectionManager::LoadConnections(const uint16_t* data, int32_t recordCount, bool final,
-                                           int32_t wordOffset, ModuleConnection* buffer)
+int32_t ConnectionManager::LoadConnections(const uint16_t* data, int32_t recordCount, bool final, int32_t wordOffset,
+                                           ModuleConnection* buffer)
 {
     int32_t result = 0;
     const uint16_t* cursor = data + wordOffset;
@@ -221,9 +221,9 @@ bool ConnectionManager::InsertConnection(uint8_t& position, const ModuleConnecti
     return true;
 }
 
-int32_t ConnectionManager::AddConnection(uint32_t signalCode, uint32_t sourceSlot, uint32_t sourcePort,
-                                         uint32_t order, uint32_t destinationSlot, uint32_t destinationInput,
-                                         int16_t amount, int16_t secondValue, uint32_t polarity)
+int32_t ConnectionManager::AddConnection(uint32_t signalCode, uint32_t sourceSlot, uint32_t sourcePort, uint32_t order,
+                                         uint32_t destinationSlot, uint32_t destinationInput, int16_t amount,
+                                         int16_t secondValue, uint32_t polarity)
 {
     if (!connections || connectionCount >= kKernelConnectionCapacity)
         return -1;

@@ -17,7 +17,7 @@
 namespace Norvane {
 
 class ConnectionManager {
-public:
+  public:
     explicit ConnectionManager(const SlotCatalogue& catalogue = TineSlotCatalogue());
     virtual ~ConnectionManager() = default;
 
@@ -41,14 +41,13 @@ public:
                                   uint32_t destinationSlot, uint32_t destinationInput, int16_t amount,
                                   int16_t secondValue, uint32_t polarity);
     virtual int32_t RemoveConnectionAt(int32_t index, int8_t* remap);
-    virtual int32_t RemoveConnection(uint32_t sourceSlot, uint32_t sourcePort, uint32_t order,
-                                     uint32_t destinationSlot, uint32_t destinationInput);
+    virtual int32_t RemoveConnection(uint32_t sourceSlot, uint32_t sourcePort, uint32_t order, uint32_t destinationSlot,
+                                     uint32_t destinationInput);
     virtual int32_t SetAmountAt(int32_t index, int16_t amount);
     virtual int32_t SetPolarityAt(int32_t index, uint32_t polarity);
     virtual int32_t SetSecondValueAt(int32_t index, int16_t value);
-    virtual int32_t UpdateConnection(uint32_t sourceSlot, uint32_t sourcePort, uint32_t order,
-                                     uint32_t destinationSlot, uint32_t destinationInput, int16_t amount,
-                                     int16_t secondValue, uint32_t polarity);
+    virtual int32_t UpdateConnection(uint32_t sourceSlot, uint32_t sourcePort, uint32_t order, uint32_t destinationSlot,
+                                     uint32_t destinationInput, int16_t amount, int16_t secondValue, uint32_t polarity);
 
     const SlotCatalogue& Catalogue() const { return *mCatalogue; }
     const ModuleConnection* Connections() const { return connections; }
@@ -76,7 +75,7 @@ public:
     int16_t programControlOutputs = 0;
     int16_t programPoolInstances[3] = {};
 
-protected:
+  protected:
     void Fail(uint32_t code)
     {
         if (mErrorStatus)
@@ -94,7 +93,7 @@ protected:
 // The table a program embeds. The module-instance bookkeeping of the wiring
 // builds on it.
 class ModuleManager : public ConnectionManager {
-public:
+  public:
     using ConnectionManager::ConnectionManager;
     ~ModuleManager() override { Clear(); }
 };

@@ -19,9 +19,18 @@ inline void* ModuleOfSlot(void*, uint32_t, uint32_t, bool* handled)
     *handled = false;
     return nullptr;
 }
-inline bool RoutePitchBend(void*, uint32_t) { return false; }
-inline bool SetUpModule(void*, uint32_t) { return false; }
-inline bool DesignBiquad(int, double, double, double, double, float*) { return false; }
+inline bool RoutePitchBend(void*, uint32_t)
+{
+    return false;
+}
+inline bool SetUpModule(void*, uint32_t)
+{
+    return false;
+}
+inline bool DesignBiquad(int, double, double, double, double, float*)
+{
+    return false;
+}
 #endif
 
 } // namespace Norvane::KernelVariant

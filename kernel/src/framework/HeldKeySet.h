@@ -7,7 +7,7 @@
 namespace Norvane {
 
 class HeldKeySet {
-public:
+  public:
     static constexpr uint8_t kNone = 0x80;
     HeldKeySet() { Reset(); }
 
@@ -26,7 +26,7 @@ public:
     uint8_t Oldest() const { return mLinks[128].next; }
     uint8_t NextNewer(uint8_t key) const { return mLinks[key].next; }
 
-private:
+  private:
     struct Link {
         uint8_t previous;
         uint8_t next;

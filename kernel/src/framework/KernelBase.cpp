@@ -24,22 +24,45 @@ void WriteFloat(uint8_t* block, uint32_t byteOffset, float value)
     std::memcpy(block + byteOffset, &value, sizeof(value));
 }
 
-bool SimpleMode(uint32_t mode) { return mode >= 2 && mode <= 6; }
+bool SimpleMode(uint32_t mode)
+{
+    return mode >= 2 && mode <= 6;
+}
 
 // Payload words that a code takes before any length it declares itself.
 uint32_t FixedPayload(uint32_t code, uint32_t word)
 {
     switch (code) {
-    case 12: case 13: case 14: case 44:
-    case 26: case 51: case 78: case 99: case 27:
-    case 34: case 35: case 36: case 69: case 71: case 72: case 82: case 98:
+    case 12:
+    case 13:
+    case 14:
+    case 44:
+    case 26:
+    case 51:
+    case 78:
+    case 99:
+    case 27:
+    case 34:
+    case 35:
+    case 36:
+    case 69:
+    case 71:
+    case 72:
+    case 82:
+    case 98:
         return 1;
-    case 15: return 11;
-    case 16: return 7;
-    case 25: return 2;
-    case 84: return 2 + (word >= 0x1000000 ? MessageData2(word) : 0);
-    case 95: return 3;
-    default: return 0;
+    case 15:
+        return 11;
+    case 16:
+        return 7;
+    case 25:
+        return 2;
+    case 84:
+        return 2 + (word >= 0x1000000 ? MessageData2(word) : 0);
+    case 95:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -225,10 +248,17 @@ int32_t KernelBase::ConnectionValueChange(uint32_t operation, uint32_t index, ui
     ModuleManager& manager = mPrograms[0]->manager;
     const int32_t i = static_cast<int32_t>(index);
     switch (operation) {
-    case 8: manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
-    case 9: manager.SetPolarityAt(i, value); break;
-    case 10: manager.SetSecondValueAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
-    default: break;
+    case 8:
+        manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF));
+        break;
+    case 9:
+        manager.SetPolarityAt(i, value);
+        break;
+    case 10:
+        manager.SetSecondValueAt(i, static_cast<int16_t>(value & 0xFFFF));
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -268,7 +298,9 @@ int32_t KernelBase::Dispatch(uint32_t word)
         TimedValueHook(word >> 8, value);
         return 0;
     }
-    case 13: case 14: case 44:
+    case 13:
+    case 14:
+    case 44:
         if (!ProgramActive(0))
             return 0;
         return ConnectionValueChange(code == 13 ? 8 : code == 14 ? 10 : 9, d2, payload, d1);
@@ -298,7 +330,10 @@ int32_t KernelBase::Dispatch(uint32_t word)
         if (!ProgramActive(programIndex))
             return 0;
         return ReplanResources(programIndex, mScratch + 1);
-    case 18: case 96: case 97: case 101:
+    case 18:
+    case 96:
+    case 97:
+    case 101:
         return HandleMidiWord(code, word);
     case 20:
         mRecords[0].state &= ~kEnabled;
@@ -321,7 +356,9 @@ int32_t KernelBase::Dispatch(uint32_t word)
         mRing.Read(mScratch, words);
         return LoadModuleBlock(d1, slot, mScratch, byteCount);
     }
-    case 26: case 51: case 78:
+    case 26:
+    case 51:
+    case 78:
         return AssignVoices(word, payload, code);
     case 99:
         if (payload == 0)
@@ -391,7 +428,8 @@ int32_t KernelBase::Dispatch(uint32_t word)
     case 69:
         mGlobals->globalController = static_cast<float>(payload / 16256.0 - 0.5);
         return 0;
-    case 71: case 72: {
+    case 71:
+    case 72: {
         const uint32_t length = (payload >> 8) & 0xFF;
         const uint32_t units = length >= 4 ? length - 4 : 0;
         const uint32_t words = (units + 1) / 2;
@@ -471,7 +509,11 @@ int32_t KernelBase::Dispatch(uint32_t word)
         if (!ValidProgramIndex(programIndex))
             return Fail(KernelError::IndexOutOfRange);
         return StartVoices(programIndex);
-    case 59: case 67: case 68: case 75: case 81:
+    case 59:
+    case 67:
+    case 68:
+    case 75:
+    case 81:
         return 0;
     default:
         if (HandleMessage(word) < 0)
@@ -498,7 +540,12 @@ int32_t KernelBase::HandleMidiWord(uint32_t code, uint32_t word)
         return 0;
     case 0xB:
         switch (d1) {
-        case 1: case 4: case 16: case 33: case 36: case 48:
+        case 1:
+        case 4:
+        case 16:
+        case 33:
+        case 36:
+        case 48:
             if (masked && ProgramRunning(0) && mPrograms[0])
                 mPrograms[0]->ControlChange(d1, d2);
             return 0;
@@ -518,7 +565,8 @@ int32_t KernelBase::HandleMidiWord(uint32_t code, uint32_t word)
                 }
             }
             return 0;
-        case 120: case 123:
+        case 120:
+        case 123:
             AllNotesOff(0);
             return 0;
         default:
@@ -618,9 +666,15 @@ void KernelBase::TrackKey(uint32_t word)
     if (newest != HeldKeySet::kNone)
         mLastKey = newest;
     switch (ReadProgramSettings(0).keyPriority) {
-    case 1: mReferenceKey = mHeldKeys.Lowest(); break;
-    case 2: mReferenceKey = mHeldKeys.Highest(); break;
-    default: mReferenceKey = mLastKey; break;
+    case 1:
+        mReferenceKey = mHeldKeys.Lowest();
+        break;
+    case 2:
+        mReferenceKey = mHeldKeys.Highest();
+        break;
+    default:
+        mReferenceKey = mLastKey;
+        break;
     }
 }
 
@@ -714,7 +768,9 @@ void KernelBase::StepPartState(bool& changed, bool& report, bool& settled)
     const bool simple = SimpleMode(ReadProgramSettings(0).voiceMode);
     const bool noEntries = mGlobals->voicePool.ProgramMask(0) == 0;
     switch (state) {
-    case 2: case 12: case 14: {
+    case 2:
+    case 12:
+    case 14: {
         uint32_t countdown = (record.state >> 20) & 0xF;
         if (countdown > 0)
             --countdown;
@@ -757,7 +813,8 @@ void KernelBase::StepPartState(bool& changed, bool& report, bool& settled)
             SetState(0, 3);
         }
         return;
-    case 7: case 8:
+    case 7:
+    case 8:
         if (!noEntries)
             return;
         changed = true;

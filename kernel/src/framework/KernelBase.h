@@ -80,7 +80,7 @@ constexpr uint32_t kVoiceMaskGiven = 1u << 24;
 } // namespace ProgramStateBits
 
 class KernelMessenger {
-public:
+  public:
     virtual ~KernelMessenger() = default;
     // Reserves an outgoing message of size bytes; null when the channel is closed.
     virtual void* AllocateOutgoing(uint32_t size, uint32_t tag) = 0;
@@ -92,7 +92,7 @@ public:
 };
 
 class KernelBase : public KernelMessenger {
-public:
+  public:
     explicit KernelBase(const KernelConfig& config = KernelConfig());
     ~KernelBase() override;
     KernelBase(const KernelBase&) = delete;
@@ -108,10 +108,7 @@ public:
     virtual void ProgramStartHook(uint32_t program, uint32_t flag, uint32_t data) {}
     virtual int32_t ProgramReady(uint32_t program, uint32_t flag, uint32_t data);
     // Answers true when the derived kernel took the module-data write itself.
-    virtual bool ModuleDataHook(uint32_t word, uint32_t payload, const uint32_t* data, uint32_t words)
-    {
-        return false;
-    }
+    virtual bool ModuleDataHook(uint32_t word, uint32_t payload, const uint32_t* data, uint32_t words) { return false; }
     virtual void TimedValueHook(uint32_t id, float value) {}
     virtual void SetSampleRate(float rate);
     virtual int32_t KernelOperation() = 0;
@@ -185,8 +182,8 @@ public:
     // Grants up to `wanted` voices to the program: free entries first, then two
     // stealing passes over entries not held by a note. The mask of granted
     // entries goes to *mask.
-    int32_t AllocateVoices(uint32_t programIndex, int wanted, bool held, uint8_t priorityClass,
-                           uint8_t noteReference, uint32_t* mask);
+    int32_t AllocateVoices(uint32_t programIndex, int wanted, bool held, uint8_t priorityClass, uint8_t noteReference,
+                           uint32_t* mask);
     int32_t AssignVoices(uint32_t word, uint32_t mask, uint32_t code);
     void ReleaseVoice(uint32_t program, uint32_t voice);
     void ReleaseAllVoices(uint32_t programIndex);
@@ -203,7 +200,10 @@ public:
     KernelGlobals& Globals() { return *mGlobals; }
     const KernelGlobals& Globals() const { return *mGlobals; }
     ProgramRecord& Record(uint32_t programIndex) { return mRecords[programIndex]; }
-    Program* ProgramAt(uint32_t programIndex) { return programIndex < kKernelProgramRecords ? mPrograms[programIndex] : nullptr; }
+    Program* ProgramAt(uint32_t programIndex)
+    {
+        return programIndex < kKernelProgramRecords ? mPrograms[programIndex] : nullptr;
+    }
     Voice* VoiceAt(uint32_t voice) { return voice < kKernelMaxVoices ? mVoices[voice] : nullptr; }
     void SetVoice(uint32_t index, Voice* voice) { mVoices[index] = voice; }
     const HeldKeySet& HeldKeys() const { return mHeldKeys; }
@@ -229,7 +229,7 @@ public:
         bool perVoicePressure = false;
     } noteOptions;
 
-protected:
+  protected:
     void AttachGlobals(KernelGlobals* globals) { mGlobals = globals; }
     // Records the error code and answers -1.
     int32_t Fail(uint32_t code)
@@ -243,8 +243,8 @@ protected:
     int32_t PushFrontOrFail(const uint32_t* words, uint32_t count, uint32_t error);
     int32_t AppendNoteMessage(uint32_t code, const NoteList& list, const NoteEntry& entry, uint32_t mask);
     int32_t HandleNoteMono(uint32_t mode, NoteList& list, bool noteOn, uint32_t key, uint32_t velocity, bool marker);
-    int32_t HandleNotePoly(uint32_t mode, NoteList& list, const ProgramSettings& settings, bool noteOn,
-                           uint32_t key, uint32_t velocity, bool marker);
+    int32_t HandleNotePoly(uint32_t mode, NoteList& list, const ProgramSettings& settings, bool noteOn, uint32_t key,
+                           uint32_t velocity, bool marker);
     int32_t ReleaseNoteVoices(NoteList& list, NoteEntry& entry);
     int32_t SpreadVoices(NoteList& list);
     bool ValidProgramIndex(uint32_t index) const { return index < static_cast<uint32_t>(mConfig.programCount); }
@@ -305,7 +305,7 @@ protected:
     static constexpr uint32_t kScratchWords = 1024;
     uint32_t mScratch[kScratchWords] = {};
 
-private:
+  private:
     KernelGlobals mOwnGlobals;
     Voice mOwnVoices[kKernelMaxVoices];
     float mControlBuffers[kKernelMaxVoices][40] = {};

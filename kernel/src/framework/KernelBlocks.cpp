@@ -66,7 +66,8 @@ void KernelBase::RestoreBlockHeader(uint8_t* block, uint32_t kind, uint32_t slot
 {
     KernelGlobals* owner = mGlobals;
     std::memcpy(block, &owner, sizeof(owner));
-    const uint32_t type = mConfig.catalogue->ValidSlot(static_cast<int>(slot)) ? mConfig.catalogue->slots[slot].type : 0;
+    const uint32_t type =
+        mConfig.catalogue->ValidSlot(static_cast<int>(slot)) ? mConfig.catalogue->slots[slot].type : 0;
     SetWord(block, 2, (runtimeBits & 0xFFF) | type << 16);
     block[12] = 1;
     block[13] = static_cast<uint8_t>(kind == 0 ? 2 : 1);
@@ -113,10 +114,9 @@ int32_t KernelBase::WriteModuleData(uint32_t word, uint32_t payload, const uint3
         if (first && unitCount < 3)
             return Fail(KernelError::IndexOutOfRange);
         const int32_t records = static_cast<int32_t>((first ? unitCount - 3 : unitCount) / 8);
-        auto* storage = reinterpret_cast<ModuleConnection*>(mGlobals->moduleTable.programArea +
-                                                            kProgramConnectionsOffset);
-        const int32_t loaded =
-            program->manager.LoadConnections(units, records, flag != 0, first ? 3 : 0, storage);
+        auto* storage =
+            reinterpret_cast<ModuleConnection*>(mGlobals->moduleTable.programArea + kProgramConnectionsOffset);
+        const int32_t loaded = program->manager.LoadConnections(units, records, flag != 0, first ? 3 : 0, storage);
         if (flag != 0 && RecountFans() < 0)
             return -1;
         return loaded < 0 ? -1 : 0;

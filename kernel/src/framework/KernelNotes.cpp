@@ -8,7 +8,10 @@ using namespace ProgramStateBits;
 
 namespace {
 constexpr uint32_t NoteMessageRoom = 0x490003;
-bool SimpleMode(uint32_t mode) { return mode >= 2 && mode <= 6; }
+bool SimpleMode(uint32_t mode)
+{
+    return mode >= 2 && mode <= 6;
+}
 } // namespace
 
 int32_t KernelBase::HandleNote(uint32_t word, int32_t)

@@ -51,9 +51,8 @@ struct AtomicCount {
 
 } // namespace RingDetail
 
-template <typename Count>
-class BasicKernelRing {
-public:
+template <typename Count> class BasicKernelRing {
+  public:
     // capacity must be a power of two.
     explicit BasicKernelRing(uint32_t capacity)
         : mCapacity(capacity), mMask(capacity - 1), mWords(std::make_unique<uint32_t[]>(capacity))
@@ -141,7 +140,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     void CopyIn(uint32_t index, const uint32_t* words, uint32_t n)
     {
         const uint32_t first = n < mCapacity - index ? n : mCapacity - index;

@@ -19,30 +19,51 @@ constexpr uint8_t kNoIndex = 127;
 constexpr uint32_t kNoProgram = 31;
 
 // The message word: code in bits 0-6, program byte, two data bytes.
-inline uint32_t MessageCode(uint32_t word) { return word & 0x7F; }
-inline uint32_t MessageProgramByte(uint32_t word) { return (word >> 8) & 0xFF; }
-inline uint32_t MessageData1(uint32_t word) { return (word >> 16) & 0xFF; }
-inline uint32_t MessageData2(uint32_t word) { return word >> 24; }
+inline uint32_t MessageCode(uint32_t word)
+{
+    return word & 0x7F;
+}
+inline uint32_t MessageProgramByte(uint32_t word)
+{
+    return (word >> 8) & 0xFF;
+}
+inline uint32_t MessageData1(uint32_t word)
+{
+    return (word >> 16) & 0xFF;
+}
+inline uint32_t MessageData2(uint32_t word)
+{
+    return word >> 24;
+}
 inline uint32_t MakeMessage(uint32_t code, uint32_t programByte = 0, uint32_t data1 = 0, uint32_t data2 = 0)
 {
     return (code & 0xFF) | (programByte & 0xFF) << 8 | (data1 & 0xFF) << 16 | (data2 & 0xFF) << 24;
 }
 // MIDI words carry the status byte where other messages carry the program byte:
 // its high nibble is the status kind, its low nibble a mask of programs.
-inline uint32_t MidiStatusKind(uint32_t word) { return (word >> 12) & 0xF; }
-inline uint32_t MidiProgramMask(uint32_t word) { return (word >> 8) & 0xF; }
+inline uint32_t MidiStatusKind(uint32_t word)
+{
+    return (word >> 12) & 0xF;
+}
+inline uint32_t MidiProgramMask(uint32_t word)
+{
+    return (word >> 8) & 0xF;
+}
 inline uint32_t MakeMidiWord(uint32_t code, uint32_t status, uint32_t data1, uint32_t data2 = 0)
 {
     return MakeMessage(code, status, data1, data2);
 }
 
-inline int BitCount(uint32_t v) { return __builtin_popcount(v); }
+inline int BitCount(uint32_t v)
+{
+    return __builtin_popcount(v);
+}
 
 namespace KernelError {
 // Message loop.
 constexpr uint32_t UnknownMessage = 0x40017;
-constexpr uint32_t TruncatedMessage = 0x40019;   // declared payload longer than the committed words
-constexpr uint32_t IndexOutOfRange = 0x4001A;    // a slot, input, index or program from the ring out of range
+constexpr uint32_t TruncatedMessage = 0x40019; // declared payload longer than the committed words
+constexpr uint32_t IndexOutOfRange = 0x4001A;  // a slot, input, index or program from the ring out of range
 constexpr uint32_t ConnectionPushFront = 0x480003;
 constexpr uint32_t ProgramStartRetry = 0x3B0003;
 constexpr uint32_t ProgramStartState = 0x3B003C;

@@ -4,9 +4,9 @@
 
 namespace Norvane {
 
-ModuleConnection ModuleConnection::Make(uint32_t signalCode, uint32_t sourceSlot, uint32_t sourcePort,
-                                        uint32_t order, uint32_t destinationSlot, uint32_t destinationInput,
-                                        int16_t amount, int16_t secondValue, uint32_t polarity)
+ModuleConnection ModuleConnection::Make(uint32_t signalCode, uint32_t sourceSlot, uint32_t sourcePort, uint32_t order,
+                                        uint32_t destinationSlot, uint32_t destinationInput, int16_t amount,
+                                        int16_t secondValue, uint32_t polarity)
 {
     // A connection added field by field has the unused top bits set.
     ModuleConnection c;

@@ -35,9 +35,15 @@ int32_t SumModulationInputs(const ModuleConnection* first, const SignalItem* con
             float sign = 1.0f;
             float offset = 0.0f;
             switch (c.Polarity()) {
-            case 0: offset = item->base; break;
-            case 2: sign = -1.0f; offset = 1.0f - item->base; break;
-            default: break;
+            case 0:
+                offset = item->base;
+                break;
+            case 2:
+                sign = -1.0f;
+                offset = 1.0f - item->base;
+                break;
+            default:
+                break;
             }
             const float gain = c.amount / 16256.0f;
             for (int j = 0; j < 4; ++j)

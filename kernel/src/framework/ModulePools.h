@@ -14,7 +14,7 @@
 namespace Norvane {
 
 class ModuleInstancePool {
-public:
+  public:
     // slotBytes is rounded up to 16 so that every object is aligned.
     ModuleInstancePool(uint32_t index, uint32_t moduleType, uint32_t capacity, uint32_t slotBytes);
 
@@ -33,7 +33,7 @@ public:
     uint32_t Header(uint32_t item) const { return mHeaders[item]; }
     bool Owns(const void* object) const;
 
-private:
+  private:
     int32_t ItemOf(const void* object) const;
 
     uint32_t mIndex;
@@ -56,7 +56,7 @@ struct ModuleInstancePools {
 };
 
 class DelayMemory {
-public:
+  public:
     static constexpr uint32_t kBlocks = 2000;
     static constexpr uint32_t kBlockBytes = 4096;
     static constexpr uint32_t kBlockSamples = kBlockBytes / sizeof(float);
@@ -78,7 +78,7 @@ public:
     }
     const std::byte* Base() const { return mMemory; }
 
-private:
+  private:
     std::byte* mMemory = nullptr;
     // Per block: the length of the run that starts there, 0 inside a run or free.
     uint16_t mRunAt[kBlocks] = {};

@@ -26,8 +26,20 @@ ModuleOutputPorts TinePorts(uint8_t type)
 {
     ModuleOutputPorts ports;
     switch (type) {
-    case 28: case 29: case 33: case 37: case 40: case 46: case 64:
-    case 90: case 91: case 92: case 93: case 94: case 95: case 100:
+    case 28:
+    case 29:
+    case 33:
+    case 37:
+    case 40:
+    case 46:
+    case 64:
+    case 90:
+    case 91:
+    case 92:
+    case 93:
+    case 94:
+    case 95:
+    case 100:
         ports.count = 2;
         ports.codes[0] = ports.codes[1] = 1;
         break;
@@ -49,10 +61,14 @@ ModuleOutputPorts TinePorts(uint8_t type)
 int TinePool(uint8_t type)
 {
     switch (type) {
-    case 63: return 0;
-    case 47: return 1;
-    case 29: return 2;
-    default: return -1;
+    case 63:
+        return 0;
+    case 47:
+        return 1;
+    case 29:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -60,12 +76,12 @@ SlotCatalogue MakeTineCatalogue()
 {
     using K = SlotKind;
     const SlotEntry table[24] = {
-        {K::Voice, 63, 0, 5},    {K::Program, 15, 5, 3},  {K::Program, 28, 8, 2},  {K::Program, 29, 10, 2},
-        {K::Program, 33, 12, 2}, {K::Program, 37, 14, 2}, {K::Program, 40, 16, 2}, {K::Program, 45, -1, 0},
-        {K::Program, 47, -1, 0}, {K::Program, 50, -1, 0}, {K::Program, 63, 18, 5}, {K::Program, 64, 23, 2},
-        {K::Program, 90, 25, 2}, {K::Program, 91, 27, 2}, {K::Program, 92, 29, 2}, {K::Program, 93, 31, 2},
+        {K::Voice, 63, 0, 5},    {K::Program, 15, 5, 3},  {K::Program, 28, 8, 2},   {K::Program, 29, 10, 2},
+        {K::Program, 33, 12, 2}, {K::Program, 37, 14, 2}, {K::Program, 40, 16, 2},  {K::Program, 45, -1, 0},
+        {K::Program, 47, -1, 0}, {K::Program, 50, -1, 0}, {K::Program, 63, 18, 5},  {K::Program, 64, 23, 2},
+        {K::Program, 90, 25, 2}, {K::Program, 91, 27, 2}, {K::Program, 92, 29, 2},  {K::Program, 93, 31, 2},
         {K::Program, 94, 33, 2}, {K::Program, 95, 35, 2}, {K::Program, 100, 37, 2}, {K::Global, 10, -1, 0},
-        {K::Global, 46, 39, 8},  {K::Global, 55, -1, 0},  {K::Global, 63, 47, 5},  {K::Global, 65, -1, 0},
+        {K::Global, 46, 39, 8},  {K::Global, 55, -1, 0},  {K::Global, 63, 47, 5},   {K::Global, 65, -1, 0},
     };
     SlotCatalogue catalogue;
     catalogue.slotCount = 24;

@@ -15,12 +15,15 @@ enum class SlotKind : uint8_t { Voice = 0, Program = 1, Global = 2 };
 
 // The shape of an output port's signal: codes 1 and 5 are audio blocks of 32
 // samples, every other code a control value of four samples.
-inline bool IsAudioSignalCode(uint32_t code) { return code == 1 || code == 5; }
+inline bool IsAudioSignalCode(uint32_t code)
+{
+    return code == 1 || code == 5;
+}
 
 struct SlotEntry {
     SlotKind kind;
     uint8_t type;
-    int8_t firstInput;  // index of input 0 in the counter table, -1 for none
+    int8_t firstInput; // index of input 0 in the counter table, -1 for none
     uint8_t inputs;
 };
 
@@ -41,10 +44,7 @@ struct SlotCatalogue {
     bool ValidSlot(int slot) const { return slot >= 0 && slot < slotCount; }
     // The slot of a (kind, type, instance) triple, -1 when it names none.
     int Resolve(uint32_t kind, uint32_t type, uint32_t instance) const;
-    bool ValidInput(int slot, int input) const
-    {
-        return ValidSlot(slot) && input >= 0 && input < slots[slot].inputs;
-    }
+    bool ValidInput(int slot, int input) const { return ValidSlot(slot) && input >= 0 && input < slots[slot].inputs; }
     int CounterIndex(int slot, int input) const { return slots[slot].firstInput + input; }
 };
 

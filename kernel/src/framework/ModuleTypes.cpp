@@ -82,12 +82,23 @@ float FrequencyShifter::Frequency(int32_t rangeMode, float base, float m, bool m
         return base;
     float f;
     switch (rangeMode) {
-    case 0: f = base * std::pow(1024.0f, m); break;
-    case 1: f = base + 5.0f * m; break;
-    case 2: f = base + 50.0f * m; break;
-    case 3: f = base + 500.0f * m; break;
-    case 4: f = base + 5000.0f * m; break;
-    default: return base;
+    case 0:
+        f = base * std::pow(1024.0f, m);
+        break;
+    case 1:
+        f = base + 5.0f * m;
+        break;
+    case 2:
+        f = base + 50.0f * m;
+        break;
+    case 3:
+        f = base + 500.0f * m;
+        break;
+    case 4:
+        f = base + 5000.0f * m;
+        break;
+    default:
+        return base;
     }
     return std::clamp(f, -5000.0f, 5000.0f);
 }
@@ -212,9 +223,18 @@ void PerformanceModule::Return(ReturnCode code, float value)
             glide = scaled - heldOffset;
         } else if (off) {
             switch (Speed()) {
-            case 0: glide = 0.0f; state = 3; break;
-            case 1: case 2: StartReturn(); state = 1; break;
-            default: state = 3; break;
+            case 0:
+                glide = 0.0f;
+                state = 3;
+                break;
+            case 1:
+            case 2:
+                StartReturn();
+                state = 1;
+                break;
+            default:
+                state = 3;
+                break;
             }
             status = 2;
         }
@@ -362,8 +382,8 @@ struct LineSpec {
     float gain;
 };
 constexpr LineSpec kPlateLines[16] = {
-    {210, 0.75f},   {158, 0.75f},  {562, 0.625f},  {410, 0.625f}, {996, -0.7f},  {6598, 0.0f},
-    {2667, 0.7f},   {5512, 0.0f},  {1345, -0.5f},  {6249, 0.0f},  {3936, 0.5f},  {4687, 0.0f},
+    {210, 0.75f},   {158, 0.75f},  {562, 0.625f},  {410, 0.625f}, {996, -0.7f}, {6598, 0.0f},
+    {2667, 0.7f},   {5512, 0.0f},  {1345, -0.5f},  {6249, 0.0f},  {3936, 0.5f}, {4687, 0.0f},
     {4412, 0.175f}, {440, 0.125f}, {2200, 0.175f}, {8888, 0.05f},
 };
 } // namespace
@@ -380,8 +400,7 @@ uint32_t PlateReverbLines::LineLength(int line, float preDelayFraction)
     return length;
 }
 
-int32_t PlateReverbLines::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals,
-                                     DelayMemory& memory)
+int32_t PlateReverbLines::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals, DelayMemory& memory)
 {
     if (!InitialiseCommon(28, parameterBlock, row, globals)) {
         for (SignalItem* port : ports)
@@ -444,20 +463,36 @@ bool DesignBiquad(int kind, double frequency, double period, double gain, double
     double b0, b1, b2, a0, a1, a2;
     switch (kind) {
     case kLowPass:
-        b0 = (1 - cs) / 2; b1 = 1 - cs; b2 = (1 - cs) / 2;
-        a0 = 1 + alpha; a1 = -2 * cs; a2 = 1 - alpha;
+        b0 = (1 - cs) / 2;
+        b1 = 1 - cs;
+        b2 = (1 - cs) / 2;
+        a0 = 1 + alpha;
+        a1 = -2 * cs;
+        a2 = 1 - alpha;
         break;
     case kHighPass:
-        b0 = (1 + cs) / 2; b1 = -(1 + cs); b2 = (1 + cs) / 2;
-        a0 = 1 + alpha; a1 = -2 * cs; a2 = 1 - alpha;
+        b0 = (1 + cs) / 2;
+        b1 = -(1 + cs);
+        b2 = (1 + cs) / 2;
+        a0 = 1 + alpha;
+        a1 = -2 * cs;
+        a2 = 1 - alpha;
         break;
     case kBandPass:
-        b0 = alpha; b1 = 0; b2 = -alpha;
-        a0 = 1 + alpha; a1 = -2 * cs; a2 = 1 - alpha;
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        a0 = 1 + alpha;
+        a1 = -2 * cs;
+        a2 = 1 - alpha;
         break;
     case kPeaking:
-        b0 = 1 + alpha * a; b1 = -2 * cs; b2 = 1 - alpha * a;
-        a0 = 1 + alpha / a; a1 = -2 * cs; a2 = 1 - alpha / a;
+        b0 = 1 + alpha * a;
+        b1 = -2 * cs;
+        b2 = 1 - alpha * a;
+        a0 = 1 + alpha / a;
+        a1 = -2 * cs;
+        a2 = 1 - alpha / a;
         break;
     case kLowShelf: {
         const double beta = std::sqrt(2.0 * a) * sn;

@@ -65,8 +65,7 @@ struct PerformanceModule : KernelModule {
     enum ReturnCode { kSwitch = 0, kGlide = 1, kStep = 2 };
     SignalItem* ports[5] = {};
     float bend = 0.0f, pressure = -0.5f, modulation = -0.5f, foot = -0.5f, glide = 0.0f;
-    float smoothBend = 0.0f, smoothPressure = -0.5f, smoothModulation = -0.5f, smoothFoot = -0.5f,
-          smoothGlide = 0.0f;
+    float smoothBend = 0.0f, smoothPressure = -0.5f, smoothModulation = -0.5f, smoothFoot = -0.5f, smoothGlide = 0.0f;
     float outputs[5] = {-0.5f, -0.5f, -0.5f, -0.5f, -0.5f};
     float heldOffset = 0.0f;
     uint8_t state = 3;
@@ -86,7 +85,7 @@ struct PerformanceModule : KernelModule {
     uint32_t Speed() const { return (ModeWord() >> 21) & 0x3; }
     bool HoldMode() const { return ((ModeWord() >> 19) & 0x3) == 1; }
 
-private:
+  private:
     void StartReturn();
     void Reset();
 };

@@ -33,7 +33,7 @@ struct NoteEntry {
 };
 
 class NoteList {
-public:
+  public:
     static constexpr int kEntries = 32;
     NoteList() { Clear(0); }
 
@@ -66,7 +66,7 @@ public:
     uint32_t voiceMask = 0;
     uint8_t pendingProgramMessage = 0;
 
-private:
+  private:
     void Link(uint8_t index, uint8_t before);
     void Unlink(uint8_t index);
 

@@ -21,13 +21,29 @@ void Program::ControlChange(uint32_t controller, uint32_t value)
     int pair = -1;
     bool msb = false;
     switch (controller) {
-    case 1: pair = 0; msb = true; break;
-    case 33: pair = 0; break;
-    case 4: pair = 1; msb = true; break;
-    case 36: pair = 1; break;
-    case 16: pair = 2; msb = true; break;
-    case 48: pair = 2; break;
-    default: return;
+    case 1:
+        pair = 0;
+        msb = true;
+        break;
+    case 33:
+        pair = 0;
+        break;
+    case 4:
+        pair = 1;
+        msb = true;
+        break;
+    case 36:
+        pair = 1;
+        break;
+    case 16:
+        pair = 2;
+        msb = true;
+        break;
+    case 48:
+        pair = 2;
+        break;
+    default:
+        return;
     }
     (msb ? controllerMsb : controllerLsb)[pair] = v;
     const double pairValue = (controllerLsb[pair] | controllerMsb[pair] << 7) / 16384.0 - 0.5;

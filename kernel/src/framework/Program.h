@@ -22,7 +22,7 @@ struct ResourceNeeds {
 };
 
 class Program {
-public:
+  public:
     static constexpr uint32_t kFlagStopped = 1u << 8;
     static constexpr uint32_t kFlagRunning = 1u << 9;
     static constexpr uint32_t kFlagFading = 1u << 10;

@@ -11,8 +11,14 @@ const uint16_t kProgramSlotOffsets[19] = {192,  208,  240,  288,  360,  400,  42
 const uint16_t kGlobalSlotOffsets[5] = {0, 32, 80, 112, 128};
 
 namespace {
-void Put32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
-void PutFloat(uint8_t* p, float value) { std::memcpy(p, &value, 4); }
+void Put32(uint8_t* p, uint32_t value)
+{
+    std::memcpy(p, &value, 4);
+}
+void PutFloat(uint8_t* p, float value)
+{
+    std::memcpy(p, &value, 4);
+}
 } // namespace
 
 void ProgramImage::InitialiseGlobal(uint8_t* record)

@@ -9,7 +9,7 @@
 namespace Norvane {
 
 class ProgramImage {
-public:
+  public:
     static constexpr uint32_t kGlobalBytes = 176;
     static constexpr uint32_t kProgramBytes = 3000;
 
@@ -35,7 +35,7 @@ public:
     static void InitialiseGlobal(uint8_t* record);
     static void InitialiseProgram(uint8_t* block);
 
-private:
+  private:
     int32_t mCurrentBank = 0;
     uint8_t* mBankGlobal[2];
     uint8_t* mBankProgram[2];

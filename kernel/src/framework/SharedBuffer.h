@@ -28,7 +28,7 @@ struct SharedLine {
 };
 
 class SharedBuffer {
-public:
+  public:
     static constexpr int kLines = 17;
     static constexpr uint32_t kBankBytes = 4505600;
     static constexpr uint32_t kLineBytes = 1920000;
@@ -51,7 +51,7 @@ public:
     // The per-block copy step.
     void Transfer();
 
-private:
+  private:
     KernelGlobals* mGlobals = nullptr;
     const float* mSilent = nullptr;
     bool mReady = false;

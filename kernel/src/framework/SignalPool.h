@@ -47,7 +47,7 @@ struct SignalItem {
 const SignalItem& DefaultControlItem();
 
 class SignalPool {
-public:
+  public:
     static constexpr int kItems = 80;
     explicit SignalPool(KernelGlobals* globals = nullptr) { Reset(globals); }
 
@@ -66,7 +66,7 @@ public:
     int32_t AudioHead() const { return mAudioHead; }
     int32_t ControlHead() const { return mControlHead; }
 
-private:
+  private:
     SignalItem* Allocate(SignalItem* items, int32_t& head, int32_t& free, uint32_t shape);
 
     KernelGlobals* mGlobals = nullptr;

@@ -121,7 +121,8 @@ int32_t ModularVoice::Process()
     const bool releaseRequested = options & (1u << 16);
     if (state == kVoiceBegins) {
         SetState(releaseRequested ? kVoiceReleased : kVoiceSounding);
-    } else if (state == kVoiceReleaseAsked || (releaseRequested && state != kVoiceReleased && state != kVoiceFinished)) {
+    } else if (state == kVoiceReleaseAsked ||
+               (releaseRequested && state != kVoiceReleased && state != kVoiceFinished)) {
         SetState(kVoiceReleased);
     } else if (state == kVoiceDelayedStart) {
         SetState(kVoiceDelayedDue);
@@ -260,8 +261,8 @@ int32_t SoftwareAudioKernel::HandleMessage(uint32_t word)
         const uint32_t index = program == 0 ? 0 : program - 1;
         if (!ValidProgramIndex(index) || !ProgramActive(index) || !ProgramRunning(index))
             return 0;
-        const uint32_t key = ((w2 >> 16 & 0xFF) * 16 + (w2 >> 24)) * 65536 + (w3 & 0xF) * 4096 +
-                             (w2 & 0xFF) * 16 + ((w2 >> 8) & 0xFF);
+        const uint32_t key =
+            ((w2 >> 16 & 0xFF) * 16 + (w2 >> 24)) * 65536 + (w3 & 0xF) * 4096 + (w2 & 0xFF) * 16 + ((w2 >> 8) & 0xFF);
         ModuleManager& manager = MainProgram().manager;
         for (int32_t i = 0; i < manager.connectionCount; ++i) {
             if (manager.connections[i].Key() != key)
@@ -270,9 +271,14 @@ int32_t SoftwareAudioKernel::HandleMessage(uint32_t word)
             switch (edit) {
             case 0:
                 return LiveRemoveConnection(i) < 0 ? -1 : 0;
-            case 1: manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF)); break;
-            case 2: manager.SetPolarityAt(i, value & 0x3); break;
-            default: break;
+            case 1:
+                manager.SetAmountAt(i, static_cast<int16_t>(value & 0xFFFF));
+                break;
+            case 2:
+                manager.SetPolarityAt(i, value & 0x3);
+                break;
+            default:
+                break;
             }
             break;
         }

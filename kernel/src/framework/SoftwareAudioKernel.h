@@ -36,20 +36,20 @@ struct KernelBlockRecord {
 
 // A voice with its own modules, taken from the pools when it starts.
 class ModularVoice : public Voice {
-public:
+  public:
     int32_t Process() override;
     Program* program = nullptr;
     KernelModule* modules[Wiring::kVoiceModules] = {};
     SignalItem* signals[kKernelConnectionCapacity] = {};
 
-protected:
+  protected:
     int32_t CreateModules() override;
     int32_t InitModules(bool keepState) override;
     void ReleaseModules() override;
 };
 
 class SoftwareAudioKernel : public KernelBase {
-public:
+  public:
     explicit SoftwareAudioKernel(const KernelConfig& config = KernelConfig());
     ~SoftwareAudioKernel() override;
 
@@ -106,7 +106,7 @@ public:
     SignalPool& Signals() { return *mSignalPool; }
     SharedBuffer& Shared() { return *mSharedBuffer; }
 
-protected:
+  protected:
     void RemapProgramModules(const int8_t* remap, int previousVoiceModules);
     void RemapVoiceModules(ModularVoice& voice, const int8_t* remap);
     bool PlaysProgram(const ModularVoice& voice) const;

@@ -25,7 +25,7 @@ enum VoiceState : uint32_t {
 };
 
 class Voice {
-public:
+  public:
     virtual ~Voice() = default;
     virtual int32_t Process() { return 0; }
 
@@ -70,7 +70,7 @@ public:
     float* controlBuffer = nullptr;
     float* audioBuffer = nullptr;
 
-protected:
+  protected:
     virtual int32_t CreateModules() { return 0; }
     virtual int32_t InitModules(bool keepState) { return 0; }
     virtual void ReleaseModules() {}

@@ -14,8 +14,8 @@ void VoicePool::Reset(int capacity)
         mask = 0;
 }
 
-int32_t VoicePool::Take(int index, uint32_t program, uint8_t state, bool held, uint8_t noteData,
-                        uint8_t priorityClass, uint8_t noteReference, uint32_t* error)
+int32_t VoicePool::Take(int index, uint32_t program, uint8_t state, bool held, uint8_t noteData, uint8_t priorityClass,
+                        uint8_t noteReference, uint32_t* error)
 {
     if (index < 0 || index >= mCapacity || program >= kKernelProgramRecords) {
         *error = KernelError::PoolEntryIndex;

@@ -30,7 +30,7 @@ struct VoicePoolEntry {
 };
 
 class VoicePool {
-public:
+  public:
     static constexpr uint8_t kNone = 0xFF;
     explicit VoicePool(int capacity = kKernelMaxVoices) { Reset(capacity); }
 
@@ -43,10 +43,7 @@ public:
 
     VoicePoolEntry& Entry(int index) { return mEntries[index]; }
     const VoicePoolEntry& Entry(int index) const { return mEntries[index]; }
-    uint32_t ProgramMask(uint32_t program) const
-    {
-        return program < kKernelProgramRecords ? mProgramMask[program] : 0;
-    }
+    uint32_t ProgramMask(uint32_t program) const { return program < kKernelProgramRecords ? mProgramMask[program] : 0; }
     void DropFromMask(uint32_t program, int index)
     {
         if (program < kKernelProgramRecords)
@@ -57,7 +54,7 @@ public:
     int UsedCount() const { return mUsedCount; }
     int UnownedCount() const { return mUnownedCount; }
 
-private:
+  private:
     int mCapacity = kKernelMaxVoices;
     VoicePoolEntry mEntries[kKernelMaxVoices];
     uint8_t mFirstUsed = kNone;

@@ -14,7 +14,10 @@ constexpr uint32_t kMissingSource = 0x4D000C;
 constexpr uint32_t kNoAudioItem = 0x4D0050;
 constexpr uint32_t kNoControlItem = 0x4D0051;
 
-SignalItem* DefaultItem() { return const_cast<SignalItem*>(&DefaultControlItem()); }
+SignalItem* DefaultItem()
+{
+    return const_cast<SignalItem*>(&DefaultControlItem());
+}
 
 void ResetPorts(KernelModule* module)
 {
@@ -34,12 +37,23 @@ SignalItem** PortArray(KernelModule* module, uint32_t* count)
     if (!module)
         return nullptr;
     switch (module->Type()) {
-    case 15: *count = 3; return static_cast<FrequencyShifter*>(module)->ports;
-    case 47: *count = 5; return static_cast<PerformanceModule*>(module)->ports;
-    case 29: *count = 2; return static_cast<TimedChannels*>(module)->ports;
-    case 28: *count = 2; return static_cast<PlateReverbLines*>(module)->ports;
-    case 37: *count = 2; return static_cast<ClearedStateModule*>(module)->ports;
-    default: return nullptr;
+    case 15:
+        *count = 3;
+        return static_cast<FrequencyShifter*>(module)->ports;
+    case 47:
+        *count = 5;
+        return static_cast<PerformanceModule*>(module)->ports;
+    case 29:
+        *count = 2;
+        return static_cast<TimedChannels*>(module)->ports;
+    case 28:
+        *count = 2;
+        return static_cast<PlateReverbLines*>(module)->ports;
+    case 37:
+        *count = 2;
+        return static_cast<ClearedStateModule*>(module)->ports;
+    default:
+        return nullptr;
     }
 }
 
@@ -69,9 +83,15 @@ int32_t CreateGroupModules(const ConnectionManager& manager, Group group, Kernel
         }
         KernelModule* module;
         switch (type) {
-        case 47: module = new (memory) PerformanceModule(); break;
-        case 29: module = new (memory) TimedChannels(); break;
-        default: module = new (memory) KernelModule(); break;
+        case 47:
+            module = new (memory) PerformanceModule();
+            break;
+        case 29:
+            module = new (memory) TimedChannels();
+            break;
+        default:
+            module = new (memory) KernelModule();
+            break;
         }
         module->typeWord = type << 16 | 1u << 28;
         module->owner = &globals;
@@ -148,8 +168,12 @@ void InitialiseModule(KernelModule* module, uint8_t* parameterBlock, uint32_t ro
     if (KernelVariant::SetUpModule(module, module->Type()))
         return;
     switch (module->Type()) {
-    case 15: static_cast<FrequencyShifter*>(module)->Initialise(parameterBlock, row, &globals); break;
-    case 47: static_cast<PerformanceModule*>(module)->Initialise(parameterBlock, row, &globals); break;
+    case 15:
+        static_cast<FrequencyShifter*>(module)->Initialise(parameterBlock, row, &globals);
+        break;
+    case 47:
+        static_cast<PerformanceModule*>(module)->Initialise(parameterBlock, row, &globals);
+        break;
     case 29:
         if (globals.sharedBuffer)
             static_cast<TimedChannels*>(module)->Initialise(parameterBlock, row, &globals, *globals.sharedBuffer);
@@ -158,8 +182,12 @@ void InitialiseModule(KernelModule* module, uint8_t* parameterBlock, uint32_t ro
         if (globals.delayMemory)
             static_cast<PlateReverbLines*>(module)->Initialise(parameterBlock, row, &globals, *globals.delayMemory);
         break;
-    case 37: static_cast<ClearedStateModule*>(module)->Initialise(parameterBlock, row, &globals); break;
-    default: module->InitialiseCommon(module->Type(), parameterBlock, row, &globals); break;
+    case 37:
+        static_cast<ClearedStateModule*>(module)->Initialise(parameterBlock, row, &globals);
+        break;
+    default:
+        module->InitialiseCommon(module->Type(), parameterBlock, row, &globals);
+        break;
     }
 }
 
@@ -167,10 +195,17 @@ void ProcessModule(KernelModule* module, const ModuleConnection* first, const Si
                    const int32_t* counts)
 {
     switch (module->Type()) {
-    case 15: static_cast<FrequencyShifter*>(module)->Process(first, signals, counts); return;
-    case 29: static_cast<TimedChannels*>(module)->Process(counts); return;
-    case 47: static_cast<PerformanceModule*>(module)->Return(PerformanceModule::kStep, 0.0f); break;
-    default: break;
+    case 15:
+        static_cast<FrequencyShifter*>(module)->Process(first, signals, counts);
+        return;
+    case 29:
+        static_cast<TimedChannels*>(module)->Process(counts);
+        return;
+    case 47:
+        static_cast<PerformanceModule*>(module)->Return(PerformanceModule::kStep, 0.0f);
+        break;
+    default:
+        break;
     }
     module->EndProcessing();
 }

@@ -26,8 +26,8 @@ SignalItem* PortItem(KernelModule* module, uint32_t port);
 // Takes one instance per used module of the group from its pool into out
 // (by position within the group). -1 when a pool is empty or the type has none.
 // Slots in fixedSlots (a bit per slot) are served by the program's own modules and skipped.
-int32_t CreateGroupModules(const ConnectionManager& manager, Group group, KernelGlobals& globals,
-                           KernelModule** out, uint32_t fixedSlots = 0);
+int32_t CreateGroupModules(const ConnectionManager& manager, Group group, KernelGlobals& globals, KernelModule** out,
+                           uint32_t fixedSlots = 0);
 // out[i] = the signal of connection i's source port, for the sources that the
 // group binds (voice sources only for the voice group). programModules holds
 // the program modules followed by the fixed modules; globals come from globalModules (by slot).

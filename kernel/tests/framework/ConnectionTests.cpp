@@ -9,14 +9,26 @@ namespace Norvane {
 namespace {
 
 // Eight 16-bit words of one wire record.
-void PutRecord(std::vector<uint16_t>& words, uint8_t sourceKind, uint8_t sourceType, uint8_t sourcePort,
-               uint8_t code, uint8_t destinationKind, uint8_t destinationType, uint8_t input, uint8_t order,
-               int16_t amount)
+void PutRecord(std::vector<uint16_t>& words, uint8_t sourceKind, uint8_t sourceType, uint8_t sourcePort, uint8_t code,
+               uint8_t destinationKind, uint8_t destinationType, uint8_t input, uint8_t order, int16_t amount)
 {
     ConnectionWireRecord r;
-    const uint8_t b[16] = {0, sourceKind, sourceType, 0, sourcePort, code, 1, destinationKind, destinationType, 0,
-                           input, order, static_cast<uint8_t>(amount & 0xFF),
-                           static_cast<uint8_t>((amount >> 8) & 0xFF), 0, 0};
+    const uint8_t b[16] = {0,
+                           sourceKind,
+                           sourceType,
+                           0,
+                           sourcePort,
+                           code,
+                           1,
+                           destinationKind,
+                           destinationType,
+                           0,
+                           input,
+                           order,
+                           static_cast<uint8_t>(amount & 0xFF),
+                           static_cast<uint8_t>((amount >> 8) & 0xFF),
+                           0,
+                           0};
     std::memcpy(r.bytes, b, 16);
     uint16_t w[8];
     std::memcpy(w, r.bytes, 16);
@@ -24,8 +36,12 @@ void PutRecord(std::vector<uint16_t>& words, uint8_t sourceKind, uint8_t sourceT
 }
 
 class ConnectionTest : public ::testing::Test {
-protected:
-    ConnectionTest() { manager.SetErrorSink(&error); manager.Attach(storage); }
+  protected:
+    ConnectionTest()
+    {
+        manager.SetErrorSink(&error);
+        manager.Attach(storage);
+    }
     uint32_t error = 0;
     ModuleConnection storage[kKernelConnectionCapacity];
     ModuleConnection buffer[kKernelConnectionCapacity];
@@ -39,8 +55,8 @@ TEST(ModuleSlots, CatalogueResolvesTriplesAndCountsInputs)
         uint32_t kind, type, instance;
         int slot;
     } cases[] = {
-        {1, 45, 0, 7}, {2, 45, 0, -1}, {0, 63, 0, 0}, {1, 63, 0, 10}, {2, 63, 0, 22}, {1, 93, 0, 15}, {1, 90, 3, -1},
-        {1, 90, 7, -1}, {1, 28, 1, -1}, {2, 65, 0, 23}, {1, 99, 0, -1},
+        {1, 45, 0, 7},  {2, 45, 0, -1}, {0, 63, 0, 0},  {1, 63, 0, 10}, {2, 63, 0, 22}, {1, 93, 0, 15},
+        {1, 90, 3, -1}, {1, 90, 7, -1}, {1, 28, 1, -1}, {2, 65, 0, 23}, {1, 99, 0, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cat.Resolve(c.kind, c.type, c.instance), c.slot) << c.kind << "/" << c.type << "/" << c.instance;
@@ -101,10 +117,10 @@ TEST_F(ConnectionTest, ChunkedLoadAdoptsOnlyAtItsFinalChunk)
 {
     manager.AddConnection(1, 2, 0, 0, 0, 1, 10, 0, 0);
     std::vector<uint16_t> first, second;
-    PutRecord(first, 1, 28, 0, 1, 0, 63, 2, 3, 16256);   // slot 2 -> voice input 2
-    PutRecord(first, 1, 45, 0, 1, 1, 15, 0, 0, 16256);   // slot 7 -> slot 1 input 0
-    PutRecord(second, 2, 45, 0, 1, 1, 15, 1, 0, 16256);  // global type 45 names no slot: dropped
-    PutRecord(second, 1, 33, 1, 1, 0, 63, 0, 0, 8128);   // slot 4 -> voice input 0
+    PutRecord(first, 1, 28, 0, 1, 0, 63, 2, 3, 16256);  // slot 2 -> voice input 2
+    PutRecord(first, 1, 45, 0, 1, 1, 15, 0, 0, 16256);  // slot 7 -> slot 1 input 0
+    PutRecord(second, 2, 45, 0, 1, 1, 15, 1, 0, 16256); // global type 45 names no slot: dropped
+    PutRecord(second, 1, 33, 1, 1, 0, 63, 0, 0, 8128);  // slot 4 -> voice input 0
     EXPECT_EQ(manager.LoadConnections(first.data(), 2, false, 0, buffer), 0);
     EXPECT_EQ(manager.connectionCount, 1);
     EXPECT_EQ(manager.pendingCount, 2);

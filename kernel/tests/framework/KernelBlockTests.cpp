@@ -16,7 +16,7 @@ uint32_t BlockWord(TestKernel& kernel, uint32_t kind, uint32_t slot, uint32_t in
 }
 
 class BlockTest : public ::testing::Test {
-protected:
+  protected:
     BlockTest()
     {
         kernel.forwardBlocks = true;
@@ -140,9 +140,8 @@ void PostRecord(TestKernel& kernel, uint32_t record, bool final, const std::vect
     std::vector<uint16_t> padded = units;
     if (padded.size() % 2)
         padded.push_back(0);
-    std::vector<uint32_t> words = {MakeMessage(71, 1, 1, 50),
-                                   static_cast<uint32_t>(4 + units.size()) << 8 | (final ? 1u : 0u) << 16 |
-                                       record << 24};
+    std::vector<uint32_t> words = {MakeMessage(71, 1, 1, 50), static_cast<uint32_t>(4 + units.size()) << 8 |
+                                                                  (final ? 1u : 0u) << 16 | record << 24};
     for (size_t i = 0; i < padded.size(); i += 2)
         words.push_back(padded[i] | static_cast<uint32_t>(padded[i + 1]) << 16);
     kernel.Post(words.data(), static_cast<uint32_t>(words.size()));

@@ -123,12 +123,9 @@ TEST(KernelMessages, IndexesFromTheRingOutsideTheirArraysAreRefused)
         std::vector<uint32_t> words;
     };
     const Case cases[] = {
-        {"36 entry 3", {MakeMessage(36, 1, 3), 0x1000}},
-        {"82 program 20", {MakeMessage(82, 20), 0x1000}},
-        {"98 program 16", {MakeMessage(98, 16), 0xF}},
-        {"25 slot 24", {MakeMessage(25, 0, 1), 24, 4, 1}},
-        {"94 program 9", {MakeMessage(94, 0, 9)}},
-        {"33 program 5", {MakeMessage(33, 5)}},
+        {"36 entry 3", {MakeMessage(36, 1, 3), 0x1000}}, {"82 program 20", {MakeMessage(82, 20), 0x1000}},
+        {"98 program 16", {MakeMessage(98, 16), 0xF}},   {"25 slot 24", {MakeMessage(25, 0, 1), 24, 4, 1}},
+        {"94 program 9", {MakeMessage(94, 0, 9)}},       {"33 program 5", {MakeMessage(33, 5)}},
     };
     for (const Case& c : cases) {
         TestKernel kernel;

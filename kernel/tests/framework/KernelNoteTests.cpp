@@ -9,7 +9,7 @@ namespace Norvane::Test {
 namespace {
 
 class NoteCountingKernel : public TestKernel {
-public:
+  public:
     int32_t HandleNote(uint32_t word, int32_t unused) override
     {
         handled.push_back(word);

@@ -10,7 +10,7 @@ namespace Norvane::Test {
 namespace {
 
 class ParameterKernel : public TestKernel {
-public:
+  public:
     // Kernel parameter messages (code 83): a parameter number and a value.
     int32_t HandleMessage(uint32_t word) override
     {

@@ -150,7 +150,7 @@ namespace Norvane::Test {
 namespace {
 
 class RateKernel : public TestKernel {
-public:
+  public:
     void* GlobalModuleAtSlot(uint32_t slot) override { return slot == 20 ? &module : nullptr; }
     void ModuleSampleRateHook(uint32_t slot, void* m) override { ++hooks; }
     int module = 0;

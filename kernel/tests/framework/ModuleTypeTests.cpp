@@ -12,8 +12,14 @@
 namespace Norvane {
 namespace {
 
-void PutFloat(uint8_t* block, uint32_t offset, float value) { std::memcpy(block + offset, &value, 4); }
-void PutWord(uint8_t* block, uint32_t offset, uint32_t value) { std::memcpy(block + offset, &value, 4); }
+void PutFloat(uint8_t* block, uint32_t offset, float value)
+{
+    std::memcpy(block + offset, &value, 4);
+}
+void PutWord(uint8_t* block, uint32_t offset, uint32_t value)
+{
+    std::memcpy(block + offset, &value, 4);
+}
 float GetFloat(const uint8_t* block, uint32_t offset)
 {
     float v;
@@ -22,7 +28,7 @@ float GetFloat(const uint8_t* block, uint32_t offset)
 }
 
 class ShifterTest : public ::testing::Test {
-protected:
+  protected:
     ShifterTest()
     {
         globals = std::make_unique<KernelGlobals>();
@@ -95,8 +101,8 @@ TEST_F(ShifterTest, FrequencyByRangeModeAndTheBaseWhenModulationIsIncomplete)
         float expected;
     } cases[] = {
         {4, 4000.0f, 0.5f, true, 5000.0f}, {4, 4000.0f, 1.0f, true, 5000.0f}, {3, 100.0f, -0.5f, true, -150.0f},
-        {2, 100.0f, 0.5f, true, 125.0f},   {1, 100.0f, 0.5f, true, 102.5f},  {0, 100.0f, 0.5f, true, 3200.0f},
-        {0, 100.0f, 0.5f, false, 100.0f},  {7, 300.0f, 0.5f, true, 300.0f},  {-1, 300.0f, 0.2f, true, 300.0f},
+        {2, 100.0f, 0.5f, true, 125.0f},   {1, 100.0f, 0.5f, true, 102.5f},   {0, 100.0f, 0.5f, true, 3200.0f},
+        {0, 100.0f, 0.5f, false, 100.0f},  {7, 300.0f, 0.5f, true, 300.0f},   {-1, 300.0f, 0.2f, true, 300.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(FrequencyShifter::Frequency(c.mode, c.base, c.m, c.modulated), c.expected, 1e-2)
@@ -160,10 +166,10 @@ TEST(PerformanceModule, UpdateSmoothsTheInputsOntoItsPortsAndWritesThePitchWords
     SignalPool pool(globals.get());
     uint8_t block[40] = {};
     PutWord(block, 16, 0x80000000u | 12u << 24); // fixed values, range 12, pitch mode 0
-    PutFloat(block, 20, 0.2f);                    // modulation
-    PutFloat(block, 24, 0.5f);                    // bend
-    PutFloat(block, 28, 0.1f);                    // pressure
-    PutFloat(block, 32, -0.4f);                   // foot
+    PutFloat(block, 20, 0.2f);                   // modulation
+    PutFloat(block, 24, 0.5f);                   // bend
+    PutFloat(block, 28, 0.1f);                   // pressure
+    PutFloat(block, 32, -0.4f);                  // foot
     uint8_t programBlock[3000] = {};
     PerformanceModule module;
     module.Initialise(block, 0, globals.get());

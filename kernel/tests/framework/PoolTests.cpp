@@ -166,7 +166,7 @@ TEST(ModuleInputs, PerformanceModuleSourcesOfSlotEight)
 }
 
 class SharedBufferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         globals = std::make_unique<KernelGlobals>();

@@ -14,7 +14,7 @@ namespace {
 // pool) drives a frequency shifter (slot 1) that the program owns itself; a
 // parameter-only voice module (slot 0) feeds the shifter's second input.
 class ShifterProgram : public Program {
-public:
+  public:
     void OnInitialised(uint32_t) override
     {
         // A module the program owns carries its type from the start.
@@ -34,7 +34,7 @@ public:
 };
 
 class TestAudioKernel : public SoftwareAudioKernel {
-public:
+  public:
     explicit TestAudioKernel(bool failing = false) : mFailing(failing)
     {
         Initialise();
@@ -48,13 +48,13 @@ public:
     }
     uint32_t extended[2] = {};
 
-private:
+  private:
     bool mFailing;
 };
 
 // The same kernel with the shifter program in place of the base program.
 class ShifterKernel : public SoftwareAudioKernel {
-public:
+  public:
     ShifterKernel()
     {
         Initialise();
@@ -106,8 +106,14 @@ struct Block {
     }
 };
 
-void PutFloat(uint8_t* block, uint32_t offset, float value) { std::memcpy(block + offset, &value, 4); }
-void PutWord(uint8_t* block, uint32_t offset, uint32_t value) { std::memcpy(block + offset, &value, 4); }
+void PutFloat(uint8_t* block, uint32_t offset, float value)
+{
+    std::memcpy(block + offset, &value, 4);
+}
+void PutWord(uint8_t* block, uint32_t offset, uint32_t value)
+{
+    std::memcpy(block + offset, &value, 4);
+}
 
 // Posts the connection table as one data record of slot 9 (type 50).
 void PostConnections(KernelBase& kernel, const std::vector<ModuleConnection>& connections)
@@ -121,15 +127,14 @@ void PostConnections(KernelBase& kernel, const std::vector<ModuleConnection>& co
     }
     if (units.size() % 2)
         units.push_back(0);
-    std::vector<uint32_t> words = {MakeMessage(71, 1, 1, 50),
-                                   static_cast<uint32_t>(4 + units.size()) << 8 | 1u << 16};
+    std::vector<uint32_t> words = {MakeMessage(71, 1, 1, 50), static_cast<uint32_t>(4 + units.size()) << 8 | 1u << 16};
     for (size_t i = 0; i < units.size(); i += 2)
         words.push_back(units[i] | static_cast<uint32_t>(units[i + 1]) << 16);
     ASSERT_TRUE(kernel.Post(words.data(), static_cast<uint32_t>(words.size())));
 }
 
 class ShifterKernelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         // Parameter blocks: shifter base 200 Hz, performance module with fixed values.
@@ -253,8 +258,8 @@ TEST_F(ShifterKernelTest, ConnectionEditsOfKindZeroAndTheExtendedKindOne)
     ModuleManager& manager = kernel.program.manager;
     const int16_t amount = manager.connections[1].amount;
     auto edit = [&](uint32_t editKind, uint32_t sourceSlot, uint32_t value) {
-        const uint32_t words[4] = {MakeMessage(83, 0), 1u | editKind << 8,
-                                   sourceSlot | 2u << 8 | 1u << 16 | 0u << 24, 0u | value << 8};
+        const uint32_t words[4] = {MakeMessage(83, 0), 1u | editKind << 8, sourceSlot | 2u << 8 | 1u << 16 | 0u << 24,
+                                   0u | value << 8};
         kernel.Post(words, 4);
         return kernel.ProcessMessages();
     };

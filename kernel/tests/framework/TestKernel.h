@@ -10,7 +10,7 @@
 namespace Norvane::Test {
 
 class TestProgram : public Program {
-public:
+  public:
     void AddResourceNeeds(uint32_t kind, ResourceNeeds& needs) override { needs = resourceNeeds; }
     void Notify(int32_t value) override
     {
@@ -42,7 +42,7 @@ public:
 };
 
 class TestKernel : public KernelBase {
-public:
+  public:
     explicit TestKernel(const KernelConfig& config = KernelConfig()) : KernelBase(config) { Initialise(); }
 
     void* AllocateOutgoing(uint32_t, uint32_t) override { return nullptr; }
@@ -128,10 +128,7 @@ public:
         std::memcpy(Globals().moduleTable.globalBlock + 64, &header, 4);
     }
     // A loaded, enabled, running program.
-    void MakeRunning()
-    {
-        Record(0).state = 11 | ProgramStateBits::kLoaded | ProgramStateBits::kEnabled;
-    }
+    void MakeRunning() { Record(0).state = 11 | ProgramStateBits::kLoaded | ProgramStateBits::kEnabled; }
     uint32_t Step()
     {
         bool changed, report, settled;
