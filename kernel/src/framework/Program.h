@@ -88,6 +88,10 @@ class Program {
     // Modules the instrument program owns itself, null-terminated.
     KernelModule* fixedModules[kFixed + 1] = {};
     KernelModule* fixedCopy[kFixed + 1] = {};
+    // The program's two shared signals: pool items while the program is set
+    // up, else both read the shared silent block.
+    SignalItem* sharedItems[2] = {};
+    const float* sharedSignals[2] = {};
     alignas(16) float outputLeft[kKernelBlockFrames] = {};
     alignas(16) float outputRight[kKernelBlockFrames] = {};
 };

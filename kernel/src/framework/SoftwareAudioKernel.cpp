@@ -293,14 +293,46 @@ int32_t SoftwareAudioKernel::HandleMessage(uint32_t word)
     return 0;
 }
 
+int32_t SoftwareAudioKernel::LinkSharedSignals(uint32_t newState, uint32_t oldState)
+{
+    if (((newState ^ oldState) & 1) == 0)
+        return 0;
+    Program& program = MainProgram();
+    if (!(newState & 1)) {
+        for (int i = 0; i < 2; ++i) {
+            if (program.sharedItems[i] && program.sharedItems[i]->FromPool())
+                mSignalPool->Release(program.sharedItems[i]);
+            program.sharedItems[i] = nullptr;
+            program.sharedSignals[i] = mGlobals->silentBlock;
+        }
+        return 0;
+    }
+    SignalItem* a = mSignalPool->AllocateAudioItem();
+    SignalItem* b = mSignalPool->AllocateAudioItem();
+    if (!a || !b) {
+        mSignalPool->Release(a);
+        mSignalPool->Release(b);
+        return Fail(0x5000F);
+    }
+    program.sharedItems[0] = a;
+    program.sharedItems[1] = b;
+    program.sharedSignals[0] = a->data;
+    program.sharedSignals[1] = b->data;
+    return 2;
+}
+
 int32_t SoftwareAudioKernel::SetUpProgramModules(uint32_t programIndex)
 {
     MainProgram().Stop(programIndex);
-    return MainProgram().Start();
+    const int32_t started = MainProgram().Start();
+    if (started < 0)
+        return -1;
+    return LinkSharedSignals(1, MainProgram().sharedItems[0] ? 1 : 0) < 0 ? -1 : 0;
 }
 
 int32_t SoftwareAudioKernel::ModuleSetupStep(uint32_t programIndex)
 {
+    LinkSharedSignals(0, MainProgram().sharedItems[0] ? 1 : 0);
     MainProgram().Stop(programIndex);
     MainProgram().flags |= Program::kFlagStopped;
     MainProgram().flags = (MainProgram().flags & ~0xFu) | (programIndex & 0xF);

@@ -96,6 +96,9 @@ class SoftwareAudioKernel : public KernelBase {
     // Stops the program and voices and frees the pools; a derived kernel runs
     // it from its own destructor, while its program still exists.
     void Shutdown(bool stopProgram = true);
+    // Links (newState bit 0 set) or unlinks the program's two shared signals
+    // when bit 0 differs from oldState: 2 after linking, 0 otherwise, -1 on failure.
+    int32_t LinkSharedSignals(uint32_t newState, uint32_t oldState);
     bool Failed() const { return mFailed; }
     void SetSuspended(bool suspended) { mSuspended = suspended; }
     void SetRenderOff(bool off) { mRenderOff = off; }

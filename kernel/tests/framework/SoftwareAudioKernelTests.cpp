@@ -66,17 +66,6 @@ class ShifterKernel : public SoftwareAudioKernel {
     {
         return channel == 0 ? program.outputLeft : channel == 1 ? program.outputRight : nullptr;
     }
-    int32_t SetUpProgramModules(uint32_t index) override
-    {
-        program.Stop(index);
-        return program.Start();
-    }
-    int32_t ModuleSetupStep(uint32_t index) override
-    {
-        program.Stop(index);
-        program.flags |= Program::kFlagStopped;
-        return 0;
-    }
     void ProcessProgram(uint32_t stage) override
     {
         if (ProgramActive(0) && ProgramRunning(0))
@@ -325,6 +314,20 @@ TEST_F(ShifterKernelTest, SharedItemsAreCountedAndFollowLiveRemovesAndAdds)
         }
     EXPECT_TRUE(found);
     EXPECT_EQ(kernel.Globals().errorStatus, 0u);
+}
+
+TEST_F(ShifterKernelTest, TheProgramsTwoSharedSignalsAreLinkedAtSetUpAndReturnedAtTheNextStart)
+{
+    ASSERT_NE(kernel.program.sharedItems[0], nullptr);
+    ASSERT_NE(kernel.program.sharedItems[1], nullptr);
+    EXPECT_EQ(kernel.program.sharedSignals[0], kernel.program.sharedItems[0]->data);
+    const int32_t free = kernel.Signals().AudioFree();
+    kernel.PostWord(MakeMessage(33, 1));
+    Run(7);
+    EXPECT_EQ(kernel.ProgramState(), 4u);
+    EXPECT_EQ(kernel.program.sharedItems[0], nullptr);
+    EXPECT_EQ(kernel.program.sharedSignals[1], kernel.Globals().silentBlock);
+    EXPECT_GT(kernel.Signals().AudioFree(), free + 1);
 }
 
 TEST(SoftwareAudioKernel, AKernelWhoseInitialiseFailedRunsNothingAndLeavesSilence)
