@@ -223,28 +223,7 @@ int32_t KernelBase::ApplyModuleParameters(uint32_t word, const uint32_t* payload
 int32_t KernelBase::RecountFans()
 {
     Program* program = mPrograms[0];
-    if (!program)
-        return 0;
-    const ModuleManager& manager = program->manager;
-    for (uint32_t slot = 0; slot < kFirstGlobalSlot; ++slot) {
-        uint8_t* block = ModuleBlock(1, slot);
-        SetWord(block, 2, Word(block, 2) & ~0xFFFu);
-    }
-    for (int32_t i = 0; i < manager.connectionCount; ++i) {
-        const ModuleConnection& c = manager.connections[i];
-        const uint32_t source = c.SourceSlot();
-        if (c.destinationSlot >= kFirstGlobalSlot || source > 23)
-            return Fail(KernelError::FanRecount);
-        uint8_t* destination = ModuleBlock(1, c.destinationSlot);
-        const uint32_t w = Word(destination, 2);
-        SetWord(destination, 2, (w & ~0x3Fu) | (((w & 0x3F) + 1) & 0x3F));
-        if (source < kFirstGlobalSlot) {
-            uint8_t* from = ModuleBlock(1, source);
-            const uint32_t f = Word(from, 2);
-            SetWord(from, 2, (f & ~0xFC0u) | ((((f >> 6) & 0x3F) + 1) & 0x3F) << 6);
-        }
-    }
-    return 0;
+    return program ? program->RecountFans() : 0;
 }
 
 } // namespace Norvane

@@ -69,9 +69,56 @@ void Program::ControlChange(uint32_t controller, uint32_t value)
 #include "ProgramImage.h"
 #include "Wiring.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane {
+
+bool Program::RefreshConnections(int32_t count)
+{
+    if (!programBlock || count < 0 || count > kKernelConnectionCapacity) {
+        if (globals)
+            globals->Fail(KernelError::IndexOutOfRange);
+        return false;
+    }
+    auto* records = reinterpret_cast<ModuleConnection*>(programBlock + kProgramConnectionsOffset);
+    std::sort(records, records + count,
+              [](const ModuleConnection& a, const ModuleConnection& b) { return a.Key() < b.Key(); });
+    manager.Attach(records, count);
+    return RecountFans() == 0;
+}
+
+int32_t Program::RecountFans()
+{
+    auto word = [](const uint8_t* block) {
+        uint32_t w;
+        std::memcpy(&w, block + 8, 4);
+        return w;
+    };
+    auto setWord = [](uint8_t* block, uint32_t w) { std::memcpy(block + 8, &w, 4); };
+    if (!programBlock)
+        return 0;
+    for (uint32_t slot = 0; slot < 19; ++slot)
+        setWord(SlotBlock(slot), word(SlotBlock(slot)) & ~0xFFFu);
+    for (int32_t i = 0; i < manager.connectionCount; ++i) {
+        const ModuleConnection& c = manager.connections[i];
+        const uint32_t source = c.SourceSlot();
+        if (c.destinationSlot >= 19 || source > 23) {
+            if (globals)
+                globals->Fail(KernelError::FanRecount);
+            return -1;
+        }
+        uint8_t* destination = SlotBlock(c.destinationSlot);
+        const uint32_t w = word(destination);
+        setWord(destination, (w & ~0x3Fu) | (((w & 0x3F) + 1) & 0x3F));
+        if (source < 19) {
+            uint8_t* from = SlotBlock(source);
+            const uint32_t f = word(from);
+            setWord(from, (f & ~0xFC0u) | ((((f >> 6) & 0x3F) + 1) & 0x3F) << 6);
+        }
+    }
+    return 0;
+}
 
 void* Program::GetModuleAtSlot(uint32_t slot)
 {

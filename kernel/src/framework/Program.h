@@ -48,6 +48,11 @@ class Program {
     virtual int32_t Process(uint32_t stage);
     // Releases the program's modules; nothing when the program is not running.
     void Stop(uint32_t programIndex);
+    // Loads the connection table from the program block (count records at
+    // byte 600), sorted by key, rebuilds and recounts the fans. True when the rebuild succeeded.
+    bool RefreshConnections(int32_t count);
+    // Fan-in and fan-out counts of the module blocks below slot 19 from the table.
+    int32_t RecountFans();
     // The program's parameter block of a slot (program slots 0-18).
     uint8_t* SlotBlock(uint32_t slot) const;
     // A notification with one integer; all notes off passes 0.

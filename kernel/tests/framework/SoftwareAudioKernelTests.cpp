@@ -330,6 +330,25 @@ TEST_F(ShifterKernelTest, TheProgramsTwoSharedSignalsAreLinkedAtSetUpAndReturned
     EXPECT_GT(kernel.Signals().AudioFree(), free + 1);
 }
 
+TEST(SoftwareAudioKernel, RefreshConnectionsSortsTheProgramBlocksRecordsAndCountsTheFans)
+{
+    TestAudioKernel kernel;
+    Program& program = kernel.MainProgram();
+    auto* records = reinterpret_cast<ModuleConnection*>(program.programBlock + kProgramConnectionsOffset);
+    records[0] = ModuleConnection::Make(1, 2, 0, 0, 1, 1, 16256, 0, 1);
+    records[1] = ModuleConnection::Make(1, 2, 1, 0, 0, 0, 16256, 0, 1);
+    records[2] = ModuleConnection::Make(3, 8, 0, 0, 1, 0, 16256, 0, 1);
+    ASSERT_TRUE(program.RefreshConnections(3));
+    EXPECT_EQ(program.manager.connectionCount, 3);
+    EXPECT_EQ(records[0].destinationSlot, 0);
+    uint32_t fans;
+    std::memcpy(&fans, program.SlotBlock(2) + 8, 4);
+    EXPECT_EQ((fans >> 6) & 0x3F, 2u);
+    std::memcpy(&fans, program.SlotBlock(1) + 8, 4);
+    EXPECT_EQ(fans & 0x3F, 2u);
+    EXPECT_FALSE(program.RefreshConnections(81));
+}
+
 TEST(SoftwareAudioKernel, AKernelWhoseInitialiseFailedRunsNothingAndLeavesSilence)
 {
     TestAudioKernel kernel(true);
