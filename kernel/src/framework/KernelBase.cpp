@@ -282,9 +282,7 @@ int32_t KernelBase::Dispatch(uint32_t word)
     const uint32_t programIndex = programNumber == 0 ? 0 : programNumber - 1;
 
     if (code < 12 || code > 101) {
-        if (HandleMessage(word) < 0)
-            return Fail(KernelError::UnknownMessage);
-        return 0;
+        return HandleOther(word);
     }
     const uint32_t fixed = FixedPayload(code, word);
     if (fixed > 0 && !ReadPayload(fixed))
@@ -516,10 +514,19 @@ int32_t KernelBase::Dispatch(uint32_t word)
     case 81:
         return 0;
     default:
-        if (HandleMessage(word) < 0)
-            return Fail(KernelError::UnknownMessage);
-        return 0;
+        return HandleOther(word);
     }
+}
+
+int32_t KernelBase::HandleOther(uint32_t word)
+{
+    // A handler that recorded its own error (a short payload) keeps it.
+    const uint32_t before = mGlobals->errorStatus;
+    if (HandleMessage(word) >= 0)
+        return 0;
+    if (mGlobals->errorStatus == before)
+        mGlobals->Fail(KernelError::UnknownMessage);
+    return -1;
 }
 
 int32_t KernelBase::HandleMidiWord(uint32_t code, uint32_t word)

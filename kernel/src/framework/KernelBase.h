@@ -239,6 +239,7 @@ class KernelBase : public KernelMessenger {
     }
     int32_t Dispatch(uint32_t word);
     int32_t HandleMidiWord(uint32_t code, uint32_t word);
+    int32_t HandleOther(uint32_t word);
     int32_t QueueNote(uint32_t word);
     int32_t PushFrontOrFail(const uint32_t* words, uint32_t count, uint32_t error);
     int32_t AppendNoteMessage(uint32_t code, const NoteList& list, const NoteEntry& entry, uint32_t mask);

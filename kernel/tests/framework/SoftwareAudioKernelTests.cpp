@@ -266,6 +266,13 @@ TEST_F(ShifterKernelTest, ConnectionEditsOfKindZeroAndTheExtendedKindOne)
     const uint32_t extended[3] = {MakeMessage(83, 1, 12), 5, 77};
     kernel.Post(extended, 3);
     EXPECT_EQ(kernel.ProcessMessages(), 0);
+
+    // A connection edit with its words missing is dropped as a short message.
+    const uint32_t shortEdit[2] = {MakeMessage(83, 0), 1u};
+    kernel.Post(shortEdit, 2);
+    EXPECT_EQ(kernel.ProcessMessages(), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, KernelError::TruncatedMessage);
+    EXPECT_TRUE(kernel.MessageRing().Empty());
 }
 
 TEST_F(ShifterKernelTest, SharedItemsAreCountedAndFollowLiveRemovesAndAdds)
