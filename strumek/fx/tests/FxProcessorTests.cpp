@@ -56,8 +56,8 @@ struct Chain {
         std::vector<float> silence(4096, 0.0f);
         Run(silence, silence, 32);
     }
-    void Run(const std::vector<float>& inL, const std::vector<float>& inR, int block, std::vector<float>* outL = nullptr,
-             std::vector<float>* outR = nullptr)
+    void Run(const std::vector<float>& inL, const std::vector<float>& inR, int block,
+             std::vector<float>* outL = nullptr, std::vector<float>* outR = nullptr)
     {
         std::vector<float> l(inL.size()), r(inR.size());
         for (size_t i = 0; i < inL.size(); i += static_cast<size_t>(block)) {
@@ -109,17 +109,32 @@ TEST(FxProcessor, ParameterWritesAndReadBack)
         float value;
         float readBack;
     };
-    const Case cases[] = {
-        // On/off: exactly 0.5 bypasses; the auto-wah switch enables at 0.5.
-        {62, 0.5f, 0.0f}, {62, 0.51f, 1.0f}, {92, 0.5f, 0.0f}, {92, 1.0f, 1.0f}, {99, kNaN, 0.0f},
-        {105, 0.5f, 1.0f}, {105, 0.49f, 0.0f},
-        // Wah slot: 0.5 chooses the auto-wah.
-        {120, 0.5f, 1.0f}, {120, 0.49f, 0.0f}, {120, 1.0f, 1.0f}, {120, kNaN, 0.0f},
-        // Slot types: 1 gives 6 (read back as 1), 0.5 gives 3, 0 gives 0.
-        {121, 1.0f, 1.0f}, {122, 0.5f, 3.0f * 0.16666667f}, {123, 0.0f, 0.0f}, {124, 0.3f, 2.0f * 0.16666667f},
-        {121, 5.0f, 1.0f}, {122, -1.0f, 0.0f}, {123, kNaN, 0.0f},
-        // Plain values and vowel positions as written.
-        {56, 0.25f, 0.25f}, {94, 7.5f, 7.5f}, {125, 0.3f, 0.3f}, {134, 0.9f, 0.9f}};
+    const Case cases[] = {// On/off: exactly 0.5 bypasses; the auto-wah switch enables at 0.5.
+                          {62, 0.5f, 0.0f},
+                          {62, 0.51f, 1.0f},
+                          {92, 0.5f, 0.0f},
+                          {92, 1.0f, 1.0f},
+                          {99, kNaN, 0.0f},
+                          {105, 0.5f, 1.0f},
+                          {105, 0.49f, 0.0f},
+                          // Wah slot: 0.5 chooses the auto-wah.
+                          {120, 0.5f, 1.0f},
+                          {120, 0.49f, 0.0f},
+                          {120, 1.0f, 1.0f},
+                          {120, kNaN, 0.0f},
+                          // Slot types: 1 gives 6 (read back as 1), 0.5 gives 3, 0 gives 0.
+                          {121, 1.0f, 1.0f},
+                          {122, 0.5f, 3.0f * 0.16666667f},
+                          {123, 0.0f, 0.0f},
+                          {124, 0.3f, 2.0f * 0.16666667f},
+                          {121, 5.0f, 1.0f},
+                          {122, -1.0f, 0.0f},
+                          {123, kNaN, 0.0f},
+                          // Plain values and vowel positions as written.
+                          {56, 0.25f, 0.25f},
+                          {94, 7.5f, 7.5f},
+                          {125, 0.3f, 0.3f},
+                          {134, 0.9f, 0.9f}};
     for (const Case& c : cases) {
         EXPECT_TRUE(fx->SetParameter(c.id, c.value)) << c.id;
         EXPECT_EQ(Get(*fx, c.id), c.readBack) << c.id << " " << c.value;

@@ -77,8 +77,8 @@ TEST(CryBabyWah, OmegaSolvesItsEquationAndIsZeroFarBelow)
     EXPECT_EQ(CryBabyWah::Omega(std::numeric_limits<double>::quiet_NaN()), 0.0);
     EXPECT_NEAR(CryBabyWah::Omega(1.0), 1.0, 1e-9);
     // Every branch of the estimate: w + ln w = x after the refinement.
-    for (double x : {-29.9, -20.0, -6.5, -6.0, -4.75, -4.0, -3.0, -1.0, -0.25, 0.0, 3.0, 6.0, 6.5, 20.0, 32.0, 33.0,
-                     200.0, 350.0, 351.0, 5000.0}) {
+    for (double x : {-29.9, -20.0, -6.5, -6.0, -4.75, -4.0, -3.0,  -1.0,  -0.25, 0.0,
+                     3.0,   6.0,   6.5,  20.0, 32.0,  33.0, 200.0, 350.0, 351.0, 5000.0}) {
         const double w = CryBabyWah::Omega(x);
         ASSERT_GT(w, 0.0) << x;
         EXPECT_NEAR(w + std::log(w), x, 1e-6 * std::max(1.0, std::fabs(x))) << x;

@@ -76,8 +76,7 @@ void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
     const float lfoTerm = mLfoIncrement > 0.0f ? 0.5f * (lfo + 1.0f) * (1.0f - cutoff) * mDepthApplied : 0.0f;
     // 0 at the threshold, 1 at full scale. A 0 dB threshold has no range to
     // scale over: the envelope then adds nothing.
-    const float envTerm =
-        (level >= mThresholdDb && mThresholdDb < 0.0f) ? (mThresholdDb - level) / mThresholdDb : 0.0f;
+    const float envTerm = (level >= mThresholdDb && mThresholdDb < 0.0f) ? (mThresholdDb - level) / mThresholdDb : 0.0f;
     const float pedal = cutoff + lfoTerm + envTerm;
     mWah.Pedal() = pedal > 0.0f ? (pedal > 1.0f ? 1.0f : pedal) : 0.0f;
     mWah.Process(in, out, frames);

@@ -34,10 +34,7 @@ class AutoWah {
     // Mono, once per block; `in` and `out` may be the same buffer.
     void Process(const float* in, float* out, int32_t frames) noexcept;
     // Points the named parameter at `source`: 0, or 3 for an unknown name.
-    int BindByName(const char* name, int32_t id, const float* source)
-    {
-        return mParams.Bind(name, source, id);
-    }
+    int BindByName(const char* name, int32_t id, const float* source) { return mParams.Bind(name, source, id); }
 
     float& Value(int param) { return mParams[static_cast<size_t>(param)]; }
     CryBabyWah& Wah() { return mWah; }

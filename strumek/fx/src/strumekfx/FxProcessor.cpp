@@ -121,8 +121,8 @@ FxProcessor::FxProcessor()
     : mAmp(std::make_unique<circuits::GuitarAmpModel>()), mTone(std::make_unique<ToneSwitchFilter>()),
       mStages(std::make_unique<Stages>()), mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
       mChorus(std::make_unique<dsp::TeagueModularChorus>()),
-      mVocalFilter(std::make_unique<Polyvault::VocalFilter>()),
-      mOverdrive{std::make_unique<dsp::TubeScreamer808>(), std::make_unique<dsp::TubeScreamer808>()},
+      mVocalFilter(std::make_unique<Polyvault::VocalFilter>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
+                                                                           std::make_unique<dsp::TubeScreamer808>()},
       mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
       mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
 {
@@ -135,9 +135,9 @@ FxProcessor::FxProcessor()
     // Point at the pad centre; the changed flag starts set.
     mVocalFilter->Prepare();
     std::fill(std::begin(mBypassed), std::end(mBypassed), true);
-    *Value(61) = 1.0f;       // "Chorus Mix"
-    *Value(67) = 1.0f;       // the flanger's wet level
-    *Value(73) = 0.354249f;  // the phaser's dry/wet
+    *Value(61) = 1.0f;      // "Chorus Mix"
+    *Value(67) = 1.0f;      // the flanger's wet level
+    *Value(73) = 0.354249f; // the phaser's dry/wet
     for (int k = 0; k < 5; ++k)
         Polyvault::VocalFilter::DefaultVowelPosition(k, &mVowels[k], &mVowels[5 + k]);
     BindParameters();

@@ -53,16 +53,7 @@ struct FxTransport {
 class FxProcessor {
   public:
     // Effect types of slots 2 … 5.
-    enum EffectType {
-        kFlanger,
-        kPhaser,
-        kChorus,
-        kDelay,
-        kCompressor,
-        kOverdrive,
-        kVocalFilter,
-        kNumEffectTypes
-    };
+    enum EffectType { kFlanger, kPhaser, kChorus, kDelay, kCompressor, kOverdrive, kVocalFilter, kNumEffectTypes };
     enum WahChoice { kWahPedal, kWahAuto };
     static constexpr int kNumSlots = 4;
     static constexpr int32_t kStageFrames = 2048;

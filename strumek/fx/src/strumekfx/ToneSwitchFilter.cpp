@@ -66,11 +66,10 @@ constexpr Prototype kSwitchPrototypes[ToneSwitchFilter::kNumSets] = {
 };
 
 // The fixed fifth-order filter in front of the switch network.
-constexpr Prototype kFifthOrder = {
-    0,
-    5,
-    {28.268291, 0.019014115, 3.0331121e-6, 3.3661723e-10, 1.701636e-14, 3.5728244e-19},
-    {1, 9.2750002e-4, 2.1415001e-7, 3.7498501e-11, 4.4414998e-16, 6.345e-20}};
+constexpr Prototype kFifthOrder = {0,
+                                   5,
+                                   {28.268291, 0.019014115, 3.0331121e-6, 3.3661723e-10, 1.701636e-14, 3.5728244e-19},
+                                   {1, 9.2750002e-4, 2.1415001e-7, 3.7498501e-11, 4.4414998e-16, 6.345e-20}};
 
 // Digital form of a prototype of order n through s = K·(1 − z⁻¹)/(1 + z⁻¹):
 // numerator and denominator times (1 + z⁻¹)^n, each power s^k becoming

@@ -54,10 +54,7 @@ class ToneSwitchFilter {
     // the working coefficients of the applied combination.
     void UpdateSwitches(bool force) noexcept;
     // Points the named switch at `source`: 0, or 3 for an unknown name.
-    int BindByName(const char* name, int32_t id, const float* source)
-    {
-        return mSwitches.Bind(name, source, id);
-    }
+    int BindByName(const char* name, int32_t id, const float* source) { return mSwitches.Bind(name, source, id); }
 
     // The switch values the owner writes (0 … 1, on from 0.5).
     float& SwitchValue(int i) { return mSwitches[static_cast<size_t>(i)]; }
