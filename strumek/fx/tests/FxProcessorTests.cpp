@@ -2,8 +2,11 @@
 // read-back, the slots, the wah slot, the amp, resets on switching an effect
 // on, long blocks, the real-time promise and full-scale stability.
 #include "AnalogDelay.h"
+#include "AnalogDualPhaser.h"
+#include "Compressor.h"
 #include "GuitarAmpModel.h"
 #include "RealTimeGuard.h"
+#include "TeagueModularChorus.h"
 #include "VocalFilter.h"
 #include "strumekfx/FxProcessor.h"
 
@@ -433,5 +436,63 @@ TEST(FxProcessor, FullScaleNoiseStaysFiniteAndBoundedAtEveryRate)
                 EXPECT_LT(peak, 20.0f) << fs << " " << type << " " << wah;
             }
         }
+    }
+}
+
+TEST(FxProcessor, StageBuffersAndModulesReadiness)
+{
+    auto fx = std::make_unique<FxProcessor>();
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fx->StageBuffer(i)) % 16, 0u) << i;
+    // The phaser, the chorus and the compressor wait for the chain's reset.
+    EXPECT_FALSE(fx->Phaser().mReady);
+    EXPECT_FALSE(fx->Chorus().mReady);
+    EXPECT_FALSE(fx->CompressorModule().mReady);
+    fx->Reset();
+    EXPECT_TRUE(fx->Phaser().mReady);
+    EXPECT_TRUE(fx->Chorus().mReady);
+    EXPECT_TRUE(fx->CompressorModule().mReady);
+}
+
+TEST(FxProcessor, ModulesThatCannotRunLeaveTheirSlotPassing)
+{
+    const auto x = Noise(1024, 21, 0.4f);
+    struct Case {
+        int type;
+        bool reset;
+        float tempo;
+    };
+    // Not ready before the reset; no usable tempo in the transport.
+    const Case cases[] = {{FxProcessor::kPhaser, false, 120.0f},     {FxProcessor::kChorus, false, 120.0f},
+                          {FxProcessor::kCompressor, false, 120.0f}, {FxProcessor::kPhaser, true, 0.0f},
+                          {FxProcessor::kChorus, true, kNaN},        {FxProcessor::kCompressor, true, -1.0f}};
+    for (const Case& c : cases) {
+        auto fx = std::make_unique<FxProcessor>();
+        if (c.reset)
+            fx->Reset();
+        fx->SetSampleRate(44100.0f);
+        for (int i = 0; i < 4; ++i)
+            fx->ToneSwitch(i) = 1.0f;
+        fx->ToneVolumeTarget() = 1.0f;
+        fx->SetParameter(FxProcessor::kWahSlot, 1.0f);
+        FxTransport t;
+        t.tempo = c.tempo;
+        t.frames = 32;
+        std::vector<float> l(x.size()), r(x.size()), reference(x.size()), scratch(x.size());
+        // The same chain with every slot bypassed gives the reference.
+        auto plain = std::make_unique<FxProcessor>();
+        plain->SetSampleRate(44100.0f);
+        for (int i = 0; i < 4; ++i)
+            plain->ToneSwitch(i) = 1.0f;
+        plain->ToneVolumeTarget() = 1.0f;
+        plain->SetParameter(FxProcessor::kWahSlot, 1.0f);
+        fx->SetParameter(FxProcessor::kFirstSlotType, c.type / 7.0f + 0.01f);
+        fx->SetParameter(FxProcessor::kOnOffIds[c.type], 1.0f);
+        for (size_t i = 0; i < x.size(); i += 32) {
+            fx->Process(x.data() + i, x.data() + i, l.data() + i, r.data() + i, t);
+            plain->Process(x.data() + i, x.data() + i, reference.data() + i, scratch.data() + i, t);
+        }
+        EXPECT_EQ(l, reference) << c.type << " " << c.reset;
+        EXPECT_EQ(r, reference) << c.type << " " << c.reset;
     }
 }
