@@ -120,7 +120,7 @@ TEST(CryBabyWah, PedalJumpTakesATenthOfASecondLinearly)
     w.BindByName("pedal", 100, &pedal);
     EXPECT_EQ(w.BindByName("cutoff", 101, &pedal), 3);
     pedal = 1.0f;
-    std::vector<float> x(1, 0.0f);
+    std::vector<float> x(2, 0.0f);
     const int n = static_cast<int>(fs / 10.0f);
     // Linear steps of 10/fs; the float sum may need one step more to land.
     for (int i = 1; i < n; ++i) {

@@ -95,7 +95,9 @@ class FxProcessor {
     // id the chain does not have. A name the module lacks changes nothing.
     void BindParameter(const char* moduleId, const char* name, uint32_t id);
 
-    // Values the processor writes directly.
+    // Values the processor writes directly. The tone switches and the amp
+    // controls belong to modules that Reset replaces: keep no reference to
+    // them across a Reset.
     float& ToneSwitch(int i) { return mTone->SwitchValue(i); }
     float& ToneVolumeTarget() { return mToneVolumeTarget; }
     float& AmpControl(int i);
