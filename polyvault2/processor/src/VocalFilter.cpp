@@ -48,6 +48,12 @@ VocalFilter::VocalFilter()
     }
 }
 
+void VocalFilter::DefaultVowelPosition(int k, float* x, float* y)
+{
+    *x = kVowelDefaults[k].x;
+    *y = kVowelDefaults[k].y;
+}
+
 void VocalFilter::Prepare()
 {
     mParams.Clear();

@@ -30,6 +30,9 @@ class VocalFilter final : public ISendModule {
 
     VocalFilter();
 
+    // Pad position of vowel k (0 … 4) as the filter places it by default.
+    static void DefaultVowelPosition(int k, float* x, float* y);
+
     int32_t BindParameter(const char* name, int32_t id, const float* source) override
     {
         return mParams.Bind(kParamNames, name, id, source);

@@ -1,0 +1,481 @@
+#include "strumekfx/FxProcessor.h"
+
+#include "AnalogDelay.h"
+#include "GuitarAmpModel.h"
+#include "VocalFilter.h"
+
+#include <AnalogDualPhaser.h>
+#include <Compressor.h>
+#include <FlangerStereo.h>
+#include <TeagueModularChorus.h>
+#include <TubeScreamer808.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace Norvane::Strumek {
+namespace {
+
+struct Binding {
+    const char* module;
+    const char* name;
+    uint32_t id;
+};
+
+// Which stored value each module parameter reads. The phaser's two sections
+// share one rate, depth and feedback.
+constexpr Binding kBindings[] = {
+    {"CryBabyWah", "pedal", 100},
+    {"AutoWah", "cutoff", 101},
+    {"AutoWah", "rate", 104},
+    {"AutoWah", "depth", 103},
+    {"AutoWah", "sensitivity", 102},
+    {"teague-modular-chorus", "type", 55},
+    {"teague-modular-chorus", "rate", 56},
+    {"teague-modular-chorus", "amount", 57},
+    {"teague-modular-chorus", "stereo rate", 58},
+    {"teague-modular-chorus", "stereo width", 59},
+    {"teague-modular-chorus", "delay", 60},
+    {"teague-modular-chorus", "dry/wet", 61},
+    {"FlangerStereo", "rate", 63},
+    {"FlangerStereo", "depth", 64},
+    {"FlangerStereo", "feedback", 65},
+    {"FlangerStereo", "delay", 66},
+    {"FlangerStereo", "wet", 67},
+    {"AnalogDelay", "delay", 86},
+    {"AnalogDelay", "fb_tone", 88},
+    {"AnalogDelay", "feedback", 87},
+    {"AnalogDelay", "depth", 89},
+    {"AnalogDelay", "rate", 90},
+    {"AnalogDelay", "wet", 91},
+    {"TS808", "drive", 82},
+    {"TS808", "level", 84},
+    {"TS808", "tone", 83},
+    {"analog-dual-phaser", "depth1", 70},
+    {"analog-dual-phaser", "rate1", 69},
+    {"analog-dual-phaser", "feedback1", 71},
+    {"analog-dual-phaser", "depth2", 70},
+    {"analog-dual-phaser", "rate2", 69},
+    {"analog-dual-phaser", "feedback2", 71},
+    {"analog-dual-phaser", "stereo", 72},
+    {"analog-dual-phaser", "dry/wet", 73},
+    {"compressor", "attack", 76},
+    {"compressor", "input_gain", 79},
+    {"compressor", "ratio", 78},
+    {"compressor", "release", 77},
+    {"compressor", "threshold", 75},
+    {"compressor", "output_gain", 80},
+    {"vocalfilter", "lfo_on", 93},
+    {"vocalfilter", "lfo_rate", 94},
+    {"vocalfilter", "resonance", 95},
+    {"vocalfilter", "drywet", 96},
+    {"vocalfilter", "current_x", 97},
+    {"vocalfilter", "current_y", 98},
+    // The vowel positions, which the filter reads like its other values.
+    {"vocalfilter", "vowel1_X", 125},
+    {"vocalfilter", "vowel2_X", 126},
+    {"vocalfilter", "vowel3_X", 127},
+    {"vocalfilter", "vowel4_X", 128},
+    {"vocalfilter", "vowel5_X", 129},
+    {"vocalfilter", "vowel1_Y", 130},
+    {"vocalfilter", "vowel2_Y", 131},
+    {"vocalfilter", "vowel3_Y", 132},
+    {"vocalfilter", "vowel4_Y", 133},
+    {"vocalfilter", "vowel5_Y", 134},
+};
+
+// BindByName of a module of the shared library's flat contract.
+template <class M> int BindFlat(M& module, const char* name, uint32_t id, const float* source)
+{
+    for (size_t j = 0; j < M::kNumParams; ++j) {
+        if (std::strcmp(name, M::kParamNames[j]) == 0) {
+            module.mBinding[j] = source;
+            module.mBindingIndex[j] = static_cast<int32_t>(id);
+            return 0;
+        }
+    }
+    return 3;
+}
+
+// value truncated to a whole number within lo … hi; not a number gives lo.
+int32_t TruncateWithin(float value, int32_t lo, int32_t hi)
+{
+    if (!(value >= static_cast<float>(lo)))
+        return lo;
+    if (value >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int32_t>(value);
+}
+
+bool UsableRate(float rate)
+{
+    return rate > 0.0f && std::isfinite(rate);
+}
+
+} // namespace
+
+FxProcessor::FxProcessor()
+    : mAmp(std::make_unique<circuits::GuitarAmpModel>()), mTone(std::make_unique<ToneSwitchFilter>()),
+      mStages(std::make_unique<Stages>()), mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
+      mChorus(std::make_unique<dsp::TeagueModularChorus>()),
+      mVocalFilter(std::make_unique<Polyvault::VocalFilter>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
+                                                                           std::make_unique<dsp::TubeScreamer808>()},
+      mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
+      mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
+{
+    // The phaser, the chorus and the compressor stay not ready until Reset.
+    mFlanger->Open();
+    for (auto& overdrive : mOverdrive)
+        overdrive->Open();
+    for (auto& delay : mDelay)
+        delay->Prepare();
+    // Point at the pad centre; the changed flag starts set.
+    mVocalFilter->Prepare();
+    std::fill(std::begin(mBypassed), std::end(mBypassed), true);
+    *Value(61) = 1.0f;      // "Chorus Mix"
+    *Value(67) = 1.0f;      // the flanger's wet level
+    *Value(73) = 0.354249f; // the phaser's dry/wet
+    for (int k = 0; k < 5; ++k)
+        Polyvault::VocalFilter::DefaultVowelPosition(k, &mVowels[k], &mVowels[5 + k]);
+    BindParameters();
+}
+
+FxProcessor::~FxProcessor() = default;
+
+float& FxProcessor::AmpControl(int i)
+{
+    return mAmp->Control(i);
+}
+
+void FxProcessor::Reset()
+{
+    mTone = std::make_unique<ToneSwitchFilter>();
+    mAmp = std::make_unique<circuits::GuitarAmpModel>();
+
+    mPhaser->Open();
+    mChorus->Open();
+    mCompressor->Open();
+    mChorus->ResetState();
+    mCompressor->ResetState();
+
+    mVocalFilter->Prepare();
+    mVocalChanged = true;
+
+    BindParameters();
+
+    // A chain reset after its rate was set keeps sounding: the new modules
+    // take the rate at once instead of staying silent until the next one.
+    if (mSampleRate > 0.0f) {
+        mTone->SetSampleRate(mSampleRate);
+        mAmp->Setup(mSampleRate);
+        mAmp->SetSampleRate(mSampleRate);
+        mCompressor->Init(mSampleRate);
+    }
+}
+
+void FxProcessor::SetSampleRate(float rate)
+{
+    if (!UsableRate(rate))
+        return;
+    mSampleRate = rate;
+    mTone->SetSampleRate(rate);
+    mAmp->Reset();
+    mAmp->Setup(rate);
+    mAmp->SetSampleRate(rate);
+    mWah.SetSampleRate(rate);
+    mAutoWah.SetSampleRate(rate);
+    for (auto& overdrive : mOverdrive)
+        overdrive->Init(rate);
+    for (auto& delay : mDelay)
+        delay->SetSampleRate(rate);
+    mFlanger->Init(rate);
+    // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
+    mCompressor->Init(rate);
+    // The chorus reads the rate of every block; its lines are sized here.
+    mChorus->Init(rate);
+}
+
+void FxProcessor::BindParameters()
+{
+    for (const Binding& b : kBindings)
+        BindParameter(b.module, b.name, b.id);
+}
+
+void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t id)
+{
+    const float* source = nullptr;
+    if (id >= kFirstEffectValue && id <= kLastEffectValue)
+        source = &mValues[id - kFirstEffectValue];
+    else if (id >= kFirstVowel && id <= kLastVowel)
+        source = &mVowels[id - kFirstVowel];
+    const std::string_view module = moduleId ? moduleId : "";
+    if (module == CryBabyWah::kModuleId) {
+        if (source)
+            mWah.BindByName(name, static_cast<int32_t>(id), source);
+    } else if (module == AutoWah::kModuleId) {
+        if (source)
+            mAutoWah.BindByName(name, static_cast<int32_t>(id), source);
+    } else if (module == "teague-modular-chorus") {
+        if (source)
+            BindFlat(*mChorus, name, id, source);
+    } else if (module == "FlangerStereo") {
+        if (source)
+            BindFlat(*mFlanger, name, id, source);
+    } else if (module == "AnalogDelay") {
+        if (source)
+            for (auto& delay : mDelay)
+                delay->BindParameter(name, static_cast<int32_t>(id), source);
+    } else if (module == "TS808") {
+        if (source)
+            for (auto& overdrive : mOverdrive)
+                BindFlat(*overdrive, name, id, source);
+    } else if (module == "analog-dual-phaser") {
+        if (source)
+            BindFlat(*mPhaser, name, id, source);
+    } else if (module == "compressor") {
+        if (source)
+            BindFlat(*mCompressor, name, id, source);
+    } else if (module == "vocalfilter") {
+        if (source)
+            mVocalFilter->BindParameter(name, static_cast<int32_t>(id), source);
+    } else {
+        throw std::runtime_error("Unknown module in FxProcessor");
+    }
+}
+
+void FxProcessor::SwitchedOn(int type) noexcept
+{
+    switch (type) {
+    case kFlanger:
+        mFlanger->ResetState();
+        break;
+    case kPhaser:
+        mPhaser->ResetState();
+        break;
+    case kChorus:
+        mChorus->ResetState();
+        break;
+    case kDelay:
+        for (auto& delay : mDelay)
+            delay->Reset();
+        break;
+    case kOverdrive:
+        for (auto& overdrive : mOverdrive)
+            overdrive->ResetState();
+        break;
+    default:
+        break;
+    }
+}
+
+bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
+{
+    if (id >= kFirstEffectValue && id <= kLastEffectValue) {
+        *Value(id) = value;
+        for (int type = 0; type < kNumEffectTypes; ++type) {
+            if (kOnOffIds[type] != id)
+                continue;
+            const bool active = value > 0.5f;
+            if (active && mBypassed[type])
+                SwitchedOn(type);
+            mBypassed[type] = !active;
+        }
+        return true;
+    }
+    if (id == kAutoWahOnOff) {
+        const bool enabled = value >= 0.5f;
+        if (enabled && !mAutoWahEnabled)
+            mAutoWah.Restart();
+        mAutoWahEnabled = enabled;
+        return true;
+    }
+    if (id == kWahSlot) {
+        mWahChoice = TruncateWithin(value * 2.0f, 0, 1);
+        return true;
+    }
+    if (id >= kFirstSlotType && id <= kLastSlotType) {
+        mSlotTypes[id - kFirstSlotType] = TruncateWithin(value * 7.0f, 0, kNumEffectTypes - 1);
+        return true;
+    }
+    if (id >= kFirstVowel && id <= kLastVowel) {
+        mVowels[id - kFirstVowel] = value;
+        return true;
+    }
+    return false;
+}
+
+bool FxProcessor::GetParameter(uint32_t id, float* out) const noexcept
+{
+    if (id >= kFirstEffectValue && id <= kLastEffectValue) {
+        *out = mValues[id - kFirstEffectValue];
+        for (int type = 0; type < kNumEffectTypes; ++type)
+            if (kOnOffIds[type] == id)
+                *out = mBypassed[type] ? 0.0f : 1.0f;
+        return true;
+    }
+    if (id == kAutoWahOnOff) {
+        *out = mAutoWahEnabled ? 1.0f : 0.0f;
+        return true;
+    }
+    if (id == kWahSlot) {
+        *out = static_cast<float>(mWahChoice);
+        return true;
+    }
+    if (id >= kFirstSlotType && id <= kLastSlotType) {
+        *out = static_cast<float>(mSlotTypes[id - kFirstSlotType]) * 0.16666667f;
+        return true;
+    }
+    if (id >= kFirstVowel && id <= kLastVowel) {
+        *out = mVowels[id - kFirstVowel];
+        return true;
+    }
+    return false;
+}
+
+bool FxProcessor::TakeVocalFilterPosition(float* x, float* y) noexcept
+{
+    mVocalFilter->GetPoint(x, y);
+    const bool changed = mVocalChanged || *x != mVocalX || *y != mVocalY;
+    mVocalChanged = false;
+    mVocalX = *x;
+    mVocalY = *y;
+    return changed;
+}
+
+void FxProcessor::Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                          const FxTransport& transport) noexcept
+{
+    FxTransport piece = transport;
+    for (int32_t done = 0; done < transport.frames;) {
+        piece.frames = std::min(kStageFrames, transport.frames - done);
+        ProcessChunk(inLeft + done, inRight + done, outLeft + done, outRight + done, piece);
+        done += piece.frames;
+    }
+}
+
+void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                               const FxTransport& t) noexcept
+{
+    const int32_t n = t.frames;
+    float(&s)[11][kStageFrames] = mStages->data;
+
+    float* m = s[0];
+    for (int32_t i = 0; i < n; ++i)
+        m[i] = (inLeft[i] + inRight[i]) * 0.5f;
+    mTone->Process(m, m, n);
+    float volume = mToneVolumeCurrent;
+    const float target = mToneVolumeTarget;
+    for (int32_t i = 0; i < n; ++i) {
+        volume += (target - volume) * 0.01f;
+        m[i] *= volume;
+    }
+    mToneVolumeCurrent = volume;
+    if (mWahChoice == kWahPedal)
+        mWah.Process(m, m, n);
+    else if (mAutoWahEnabled)
+        mAutoWah.Process(m, m, n);
+    std::copy(m, m + n, s[1]);
+
+    for (int slot = 0; slot < kNumSlots; ++slot) {
+        const float* in[2] = {s[2 * slot], s[2 * slot + 1]};
+        float* out[2] = {s[2 * slot + 2], s[2 * slot + 3]};
+        const int32_t type = mSlotTypes[slot];
+        if (type < 0 || type >= kNumEffectTypes || mBypassed[type]) {
+            std::copy(in[0], in[0] + n, out[0]);
+            std::copy(in[1], in[1] + n, out[1]);
+        } else {
+            RunSlot(type, in, out, t);
+        }
+    }
+
+    float* finalLeft = s[kFinalLeft];
+    float* finalRight = s[kFinalLeft + 1];
+    float* a = s[kMono];
+    for (int32_t i = 0; i < n; ++i)
+        a[i] = (finalLeft[i] + finalRight[i]) * 0.5f;
+    circuits::CircuitBlock block;
+    block.sampleRate = t.sampleRate;
+    block.frames = n;
+    block.offline = t.offline != 0;
+    mAmp->Process(a, a, block);
+    if (mAmpOn) {
+        std::copy(a, a + n, finalLeft);
+        std::copy(a, a + n, finalRight);
+    }
+    std::copy(finalLeft, finalLeft + n, outLeft);
+    std::copy(finalRight, finalRight + n, outRight);
+}
+
+void FxProcessor::RunSlot(int32_t type, const float* const* in, float* const* out, const FxTransport& t) noexcept
+{
+    const int32_t n = t.frames;
+    dsp::RunInfo info;
+    info.tempo = t.tempo;
+    info.sampleRate = t.sampleRate;
+    info.frames = n;
+    // The phaser, the chorus and the compressor run only when ready and given
+    // a usable rate and tempo; otherwise the slot passes its input.
+    const bool usable = n > 0 && UsableRate(t.sampleRate) && t.tempo > 0.0f && std::isfinite(t.tempo);
+    auto pass = [&] {
+        std::copy(in[0], in[0] + n, out[0]);
+        std::copy(in[1], in[1] + n, out[1]);
+    };
+    switch (type) {
+    case kFlanger:
+        // Its lines exist once a rate has been set.
+        info.sampleRate = mSampleRate;
+        if (mSampleRate > 0.0f)
+            mFlanger->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kPhaser:
+        if (mPhaser->mReady && usable)
+            mPhaser->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kChorus:
+        if (mChorus->mReady && usable)
+            mChorus->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kCompressor:
+        if (mCompressor->mReady && usable)
+            mCompressor->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kDelay:
+    case kVocalFilter: {
+        Polyvault::BlockRecord record;
+        record.tempo = t.tempo;
+        record.sampleRate = t.sampleRate;
+        record.frames = n;
+        if (type == kDelay) {
+            mDelay[0]->Process(in[0], out[0], record);
+            mDelay[1]->Process(in[1], out[1], record);
+        } else {
+            mVocalFilter->Process(in, out, record);
+        }
+        break;
+    }
+    case kOverdrive:
+        info.sampleRate = mSampleRate;
+        for (int c = 0; c < 2; ++c) {
+            const float* mono[1] = {in[c]};
+            float* monoOut[1] = {out[c]};
+            mOverdrive[c]->Run(mono, monoOut, info);
+        }
+        break;
+    default:
+        pass();
+        break;
+    }
+}
+
+} // namespace Norvane::Strumek
