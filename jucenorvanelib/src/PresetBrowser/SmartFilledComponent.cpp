@@ -166,7 +166,8 @@ void SmartFilledComponent::ConfigureItem(FilterItem& item)
     toggle.mBackgroundActive = mAttributes.mItemActiveColour;
     item.SetToggleAttributes(toggle);
     item.SetTextColorInactive(mForegroundColour == NoColour ? juce::Colours::white : mForegroundColour);
-    item.mBgColour = mAttributes.mItemBgColour;
+    // Switched off (also when it stops matching) it takes the items' face again.
+    item.SetStateBackgrounds(mAttributes.mItemBgColour, mAttributes.mItemActiveColour);
     item.mDisableColour = mAttributes.mItemDisableColour;
     if (mAttributes.mItemHoverColour.getAlpha() != 0)
         item.mHoverColour = mAttributes.mItemHoverColour;

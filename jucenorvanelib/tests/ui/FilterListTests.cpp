@@ -178,6 +178,8 @@ TEST(FilterListBehaviour, ObscureAndHide)
 
     SmartFilledAttributes a = Attributes();
     a.mNotMatching = ENotMatching::kHide;
+    a.mItemBgColour = juce::Colour(0xff1f2a36);
+    a.mItemActiveColour = juce::Colour(0xff1f6f8b);
     SmartFilledComponent hide("Hide", a, nullptr);
     hide.SetItems({"a", "b", "c"}, true, false);
     hide.SetSelectedItems({"b"});
@@ -185,6 +187,11 @@ TEST(FilterListBehaviour, ObscureAndHide)
     EXPECT_FALSE(hide.GetItem(1)->isVisible());
     EXPECT_TRUE(Selected(hide).empty()) << "a selected value that stops matching leaves the selection";
     EXPECT_EQ(hide.GetMatchingIndices(), (std::vector<int>{0, 2}));
+    // Shown again, it has the face of the others (not the pane's own background).
+    hide.SetMatchingItems({"a", "b", "c"});
+    EXPECT_TRUE(hide.GetItem(1)->isVisible());
+    EXPECT_EQ(hide.GetItem(1)->mBgColour, a.mItemBgColour);
+    EXPECT_EQ(hide.GetItem(2)->mBgColour, a.mItemBgColour);
 }
 
 TEST(FilterListBehaviour, HardwareHover)
