@@ -80,3 +80,40 @@ TEST_F(BrowserHostSoundDesign, TheInfoPanelsTypeAndBankTakeTypedTextAndReturnWri
     SaveEditorSnapshot("browser_sound_design_saved.png");
     EXPECT_EQ(Current().mName, chosen.mName);
 }
+
+// Eleven banks made through the panel's bank field (twelve with the
+// factory's): the Banks list grows and the Playlists section moves down
+// below it, its title between the two.
+TEST_F(BrowserHostSoundDesign, TwelveBanksPushThePlaylistsDown)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    // Rows below the featured presets: a preset moved to another bank keeps
+    // its place among them. The list keeps the loaded preset in view: it is
+    // scrolled back to its top before each click.
+    constexpr int kNewBanks = 11, kFirstRow = 10;
+    for (int row = kFirstRow; row < kFirstRow + kNewBanks; ++row) {
+        XMouse().Wheel(OnScreen(kRowX, kFirstRowY + 4 * kRowH), -3 * kListRows);
+        PumpUntil([] { return false; }, 400);
+        const Loaded chosen = ClickRow(row);
+        ASSERT_FALSE(chosen.mName.empty());
+        Settle();
+        const std::string bank = "bank " + std::string(1, static_cast<char>('a' + row - kFirstRow));
+        TypeInto(kBankFieldX, bank);
+        mKeys.Press(XK_Return);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return Recorded("SELECT COUNT(*) FROM Packs p WHERE EXISTS (SELECT 1 FROM Preset_Id pi WHERE "
+                                  "pi.pack = p.key_id)") == std::vector<std::string>{std::to_string(row - kFirstRow + 2)}; },
+            5000, 200))
+            << bank;
+    }
+    ClickAt(kClearX, kClearY);
+    Settle();
+    SaveEditorSnapshot("browser_twelve_banks.png");
+    const auto panes = Panes();
+    ASSERT_EQ(panes.size(), 2u) << "the banks and the playlists, apart";
+    EXPECT_EQ(panes[kBanksPane].size(), 6u) << "two banks a row";
+    EXPECT_EQ(panes[kPlaylistsPane].size(), 1u) << "the new-playlist entry";
+    EXPECT_GE(panes[kPlaylistsPane].front().mTop - panes[kBanksPane].back().mBottom, 18)
+        << "room for the Playlists title";
+}

@@ -164,7 +164,10 @@ TEST(FilterListBehaviour, SelectionsByClick)
 
 TEST(FilterListBehaviour, ObscureAndHide)
 {
-    SmartFilledComponent obscure("Obscure", Attributes(), nullptr);
+    SmartFilledAttributes dimmed = Attributes();
+    dimmed.mItemBgColour = juce::Colour(0xff1f2a36);
+    dimmed.mItemDisableColour = juce::Colour(0xff151b22);
+    SmartFilledComponent obscure("Obscure", dimmed, nullptr);
     obscure.mForegroundColour = juce::Colours::white;
     obscure.SetItems({"a", "b", "c"}, true, false);
     obscure.SetSelectedItems({"c"});
@@ -172,6 +175,10 @@ TEST(FilterListBehaviour, ObscureAndHide)
     EXPECT_TRUE(obscure.GetItem(0)->isEnabled());
     EXPECT_FALSE(obscure.GetItem(1)->isEnabled()) << "not matching: not clickable";
     EXPECT_EQ(obscure.GetItem(1)->mTextColour.getFloatAlpha(), juce::Colours::white.withAlpha(0.4f).getFloatAlpha());
+    // Its label shows dimmed on the disabled face, with nothing drawn over it.
+    EXPECT_EQ(obscure.GetItem(1)->mBgColour, dimmed.mItemDisableColour);
+    EXPECT_EQ(obscure.GetItem(0)->mBgColour, dimmed.mItemBgColour);
+    EXPECT_EQ(obscure.GetItem(1)->mForegroundColour.getAlpha(), 0);
     EXPECT_TRUE(obscure.GetItem(2)->isEnabled()) << "selected values stay clickable";
     EXPECT_TRUE(obscure.GetItem(1)->isVisible());
     EXPECT_EQ(Selected(obscure), Names{"c"});
