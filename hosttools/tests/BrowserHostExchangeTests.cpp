@@ -65,17 +65,10 @@ class HandPointer : private pvtest::XConnection {
 };
 
 // The settings menu's entries (the menu opens below the settings button, each
-// submenu to the right of its entry) and the message popup's first button, in
-// editor coordinates.
+// submenu to the right of its entry), in editor coordinates.
 constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
 constexpr int kImportY = 91, kExportY = 112;
 constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
-// The message popup is scanned down two columns: one through its title bar
-// left of the title, one through its first button left of the button's text.
-constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
-constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
-// From the title's top to the button's with a message of one line, and a line of the message.
-constexpr int kOneLineSpan = 85, kLineH = 17;
 // JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
 constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
 
@@ -204,30 +197,6 @@ class BrowserHostExchange : public BrowserHost {
         mKeys.Press(XK_Return);
     }
 
-    // The message popup as the screen shows it: the top of its title and of
-    // its first button, which moves down as the message takes more lines (the
-    // popup grows about its centre).
-    struct PopupShape {
-        int mTop = 0, mButtonTop = 0;
-        int Lines() const { return 1 + (mButtonTop - mTop - kOneLineSpan + kLineH / 2) / kLineH; }
-    };
-    std::optional<PopupShape> Popup() const
-    {
-        const auto firstRow = [&](int x, unsigned long rgb, int run) -> std::optional<int> {
-            const auto at = OnScreen(x, kPopupScanY);
-            const std::vector<unsigned long> column = mProbe.Grab(at.x, at.y, 1, kPopupScanH);
-            for (int y = 0; y + run <= static_cast<int>(column.size()); ++y)
-                if (std::all_of(column.begin() + y, column.begin() + y + run, [&](unsigned long p) { return p == rgb; }))
-                    return kPopupScanY + y;
-            return std::nullopt;
-        };
-        const auto button = firstRow(kPopupButtonColumn, kPopupButtonFace, 20);
-        const auto top = firstRow(kPopupTitleColumn, kPopupTitleFace, 20);
-        if (!button || !top || *button <= *top)
-            return std::nullopt;
-        return PopupShape{*top, *button};
-    }
-    bool PopupShown() const { return Popup().has_value(); }
     void ClosePopup()
     {
         const auto shape = Popup();

@@ -39,7 +39,8 @@ class BrowserHostFilters : public BrowserHostScreen {
 
 } // namespace
 
-// The category, a type, a characteristic and a bank each narrow the list to the presets the database has for them; a type and the
+// The category, a type, a characteristic, an instrument and a bank each
+// narrow the list to the presets the database has for them; a type and the
 // category together to the presets that have both; "Clear" lists every preset
 // again and the column starts at its top.
 TEST_F(BrowserHostFilters, EachFilterNarrowsTheListToTheDatabasesPresets)
@@ -79,6 +80,17 @@ TEST_F(BrowserHostFilters, EachFilterNarrowsTheListToTheDatabasesPresets)
                             Quoted(characteristics.front()) + ")",
                         true),
                "Synths and characteristic " + characteristics.front());
+
+    // The instruments, the column's last pane under "Synths".
+    ClearFilters();
+    ClickAt(kSynthsX, kCategoryY);
+    Settle();
+    const std::string instrument = FirstValue("Variations", "instrument_variation_key_id");
+
+    ASSERT_FALSE(instrument.empty());
+    ASSERT_TRUE(ClickFirstItem(kInstrumentsPane, true));
+    SaveEditorSnapshot("browser_filters_synths_instrument.png");
+    ExpectRows(Expected("v.name = " + Quoted(instrument), true), "Synths and instrument " + instrument);
 
     ClearFilters();
     const auto banks = Recorded("SELECT p.name FROM Packs p JOIN Preset_Id pi ON pi.pack = p.key_id GROUP BY p.name "

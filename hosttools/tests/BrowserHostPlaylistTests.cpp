@@ -90,7 +90,89 @@ std::vector<std::string> PlaylistContents()
                     "ORDER BY e.idx)), '') FROM Playlists l ORDER BY l.idx");
 }
 
-class BrowserHostPlaylists : public BrowserHostScreen {};
+// The small buttons that a playlist's item shows while the pointer is over
+// it, at its right end: rename and delete.
+constexpr int kItemEditX = 10 + 240 - 30, kItemDeleteX = 10 + 240 - 11;
+constexpr int kProgramChangeWaitMs = 20000;
+
+class BrowserHostPlaylists : public BrowserHostScreen {
+  protected:
+    // The centre of the "+ New playlist" entry while no playlist exists.
+    int NewPlaylistEntryY() const
+    {
+        const auto panes = Panes();
+        if (panes.size() < 2) {
+            ADD_FAILURE() << "the banks and the playlists";
+            return kColumnTop;
+        }
+        return panes[kPlaylistsPane].front().Centre();
+    }
+    // A name typed into the entry makes a playlist, whose item takes the
+    // entry's place; false when the database has not listed it.
+    bool TypeNewPlaylist(int entryY, const std::string& name)
+    {
+        using namespace pvtest;
+        ClickAt(kScanX + 40, entryY);
+        PumpUntil([] { return false; }, 600);
+        mKeys.FocusAt(OnScreen(kScanX + 40, entryY));
+        mKeys.Type(name);
+        mKeys.Press(XK_Return);
+        const bool made =
+            PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{name + "|"}; }, 5000, 100);
+        Settle();
+        return made;
+    }
+    // A result row dragged onto the playlist item at `y`; the playlist's
+    // presets then read `expected`.
+    bool DragRowOnto(int row, int y, const std::string& expected)
+    {
+        using namespace pvtest;
+        // The pointer rests on the row before the hand presses it.
+        Rest(kRowX, kFirstRowY + row * kRowH);
+        XMouse().Drag(OnScreen(kRowX, kFirstRowY + row * kRowH), OnScreen(kScanX + 60, y), 20);
+        const bool filled =
+            PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{expected}; }, 5000, 100);
+        Settle();
+        return filled;
+    }
+    // The pointer moved there and left to rest: the item under it shows its
+    // small buttons.
+    void Rest(int x, int y)
+    {
+        mKeys.FocusAt(OnScreen(x, y));
+        pvtest::PumpUntil([] { return false; }, 600);
+    }
+    // A click on a toolbar button that loads another preset; the one loaded then.
+    Loaded Step(int x)
+    {
+        const Loaded before = Current();
+        ClickAt(x, kNextY);
+        return AwaitChange(before);
+    }
+    // The program change through the processor's MIDI input, blocks rendered
+    // until the controller has loaded another preset; the one loaded then.
+    // The controller holds a program change that finds the database being
+    // updated (its background scan) until the update ends.
+    Loaded ProgramChange(int program)
+    {
+        const Loaded before = Current();
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
+        mHost->RenderMidi(block, 512, midi);
+        Loaded now = before;
+        pvtest::PumpUntil(
+            [&] {
+                mHost->RenderMidi(block, 512, {});
+                now = Current();
+                return now != before;
+            },
+            kProgramChangeWaitMs, 20);
+        pvtest::PumpUntil([] { return false; }, 300);
+        return now;
+    }
+    XKeyboard mKeys;
+};
 
 } // namespace
 
@@ -103,33 +185,15 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     OpenOnTheLibrary();
     const std::vector<std::string> all = Expected("", false);
     ASSERT_GE(all.size(), 3u);
-    auto panes = Panes();
-    ASSERT_GE(panes.size(), 2u) << "the banks and the playlists";
-    const int entryY = panes[kPlaylistsPane].front().Centre();
-    ClickAt(kScanX + 40, entryY);
-    PumpUntil([] { return false; }, 600);
+    const int entryY = NewPlaylistEntryY();
     SaveEditorSnapshot("browser_playlist_typing.png");
-    const XKeyboard keys;
-    keys.FocusAt(OnScreen(kScanX + 40, entryY));
-    keys.Type("stage set");
-    keys.Press(XK_Return);
-    ASSERT_TRUE(PumpUntil([] { return PlaylistContents() == std::vector<std::string>{"stage set|"}; }, 5000, 100))
+    ASSERT_TRUE(TypeNewPlaylist(entryY, "stage set"))
         << (PlaylistContents().empty() ? std::string("no playlist") : PlaylistContents().front());
-    Settle();
     SaveEditorSnapshot("browser_playlist_created.png");
 
     // The playlist's item is where the entry was; the entry follows it.
-    const XMouse mouse;
-    for (int row = 0; row < 2; ++row) {
-        // The pointer rests on the row before the hand presses it.
-        XKeyboard().FocusAt(OnScreen(kRowX, kFirstRowY + row * kRowH));
-        PumpUntil([] { return false; }, 600);
-        mouse.Drag(OnScreen(kRowX, kFirstRowY + row * kRowH), OnScreen(kScanX + 60, entryY), 20);
-        const std::string expected = "stage set|" + all[0] + (row == 1 ? "," + all[1] : "");
-        EXPECT_TRUE(PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{expected}; }, 5000, 100))
-            << "after dragging row " << row;
-        Settle();
-    }
+    EXPECT_TRUE(DragRowOnto(0, entryY, "stage set|" + all[0])) << "after dragging row 0";
+    EXPECT_TRUE(DragRowOnto(1, entryY, "stage set|" + all[0] + "," + all[1])) << "after dragging row 1";
     SaveEditorSnapshot("browser_playlist_filled.png");
 
     ClickAt(kScanX + 60, entryY);
@@ -141,4 +205,107 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     ClickAt(kSynthsX, kCategoryY);
     Settle();
     EXPECT_EQ(ShownRows(), std::min<int>(static_cast<int>(Expected("", true).size()), kListRows));
+}
+
+// A chosen playlist is stepped through by the toolbar's next and previous
+// buttons, which stop at its ends; its item's edit button renames it in
+// place and its delete button, once the message popup's "Ok" confirms,
+// deletes it: the database and the playlist file follow each step, and the
+// list shows the filtered presets again.
+TEST_F(BrowserHostPlaylists, AChosenPlaylistIsSteppedThroughRenamedAndDeleted)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const std::vector<std::string> all = Expected("", false);
+    ASSERT_GE(all.size(), 4u);
+    const int entryY = NewPlaylistEntryY();
+    ASSERT_TRUE(TypeNewPlaylist(entryY, "stage set"));
+    std::string contents = "stage set|";
+    for (int row = 0; row < 3; ++row) {
+        contents += (row ? "," : "") + all[static_cast<size_t>(row)];
+        ASSERT_TRUE(DragRowOnto(row, entryY, contents)) << "after dragging row " << row;
+    }
+    ClickAt(kScanX + 60, entryY);
+    Settle();
+    ASSERT_EQ(ShownRows(), 3);
+
+    // The initial preset is the playlist's first position.
+    ASSERT_EQ(Current().mName, all[0]);
+    EXPECT_EQ(Step(kNextX).mName, all[1]);
+    EXPECT_EQ(Step(kNextX).mName, all[2]);
+    const Loaded last = Current();
+    ClickAt(kNextX, kNextY);
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(Current(), last) << "next stops at the playlist's last position";
+    EXPECT_EQ(Step(kPreviousX).mName, all[1]);
+    EXPECT_EQ(Step(kPreviousX).mName, all[0]);
+    EXPECT_EQ(ShownRows(), 3) << "the list still shows the playlist";
+
+    // Renamed: the edit button opens the name (without its number) for typing.
+    Rest(kScanX + 60, entryY);
+    SaveEditorSnapshot("browser_playlist_item_buttons.png");
+    SaveSnapshot("browser_playlist_item_buttons_zoom.png", 0, entryY - 20, 260, 40);
+    ClickAt(kItemEditX, entryY);
+    PumpUntil([] { return false; }, 600);
+    SaveEditorSnapshot("browser_playlist_rename_open.png");
+    mKeys.FocusAt(OnScreen(kScanX + 60, entryY));
+    mKeys.Press(XK_a, true);
+    mKeys.Type("encore");
+    PumpUntil([] { return false; }, 600);
+    SaveEditorSnapshot("browser_playlist_rename_typed.png");
+    mKeys.Press(XK_Return);
+    const std::string renamed = "encore|" + all[0] + "," + all[1] + "," + all[2];
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{renamed}; }, 5000, 100))
+        << (PlaylistContents().empty() ? std::string("no playlist") : PlaylistContents().front());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const auto lists = FilePlaylists();
+            return lists.size() == 1 && lists.front().rfind("0|encore|", 0) == 0;
+        },
+        5000, 100))
+        << "the playlist file names it";
+    Settle();
+    SaveEditorSnapshot("browser_playlist_renamed.png");
+    EXPECT_EQ(ShownRows(), 3) << "the renamed playlist stays chosen";
+
+    // Deleted once confirmed.
+    Rest(kScanX + 60, entryY);
+    ClickAt(kItemDeleteX, entryY);
+    ASSERT_TRUE(PumpUntil([&] { return Popup().has_value(); }, 3000, 100)) << "the deletion asks first";
+    SaveEditorSnapshot("browser_playlist_delete_asked.png");
+    EXPECT_EQ(PlaylistContents().size(), 1u) << "nothing deleted before the answer";
+    Rest(kPopupButtonColumn + 40, Popup()->mButtonTop + 14);
+    ClickAt(kPopupButtonColumn + 40, Popup()->mButtonTop + 14);
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistContents().empty(); }, 5000, 100));
+    EXPECT_TRUE(PumpUntil([&] { return FilePlaylists().empty(); }, 5000, 100)) << "nor in the file";
+    EXPECT_TRUE(PumpUntil([&] { return !Popup().has_value(); }, 3000, 100));
+    Settle();
+    SaveEditorSnapshot("browser_playlist_deleted.png");
+    EXPECT_EQ(Panes()[kPlaylistsPane].size(), 1u) << "the entry alone";
+    EXPECT_EQ(ShownRows(), std::min<int>(static_cast<int>(all.size()), kListRows)) << "every preset again";
+}
+
+// Program changes follow the playlist chosen in the window: each loads the
+// preset at its number's position.
+TEST_F(BrowserHostPlaylists, AProgramChangeLoadsThePositionOfTheChosenPlaylist)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    RenderUntilTakenOver();
+    const std::vector<std::string> all = Expected("", false);
+    ASSERT_GE(all.size(), 4u);
+    const int entryY = NewPlaylistEntryY();
+    ASSERT_TRUE(TypeNewPlaylist(entryY, "program set"));
+    ASSERT_TRUE(DragRowOnto(3, entryY, "program set|" + all[3]));
+    ASSERT_TRUE(DragRowOnto(2, entryY, "program set|" + all[3] + "," + all[2]));
+    ClickAt(kScanX + 60, entryY);
+    Settle();
+    ASSERT_EQ(ShownRows(), 2);
+    ASSERT_EQ(Current().mName, all[0]) << "choosing a playlist loads nothing";
+
+    EXPECT_EQ(ProgramChange(1).mName, all[2]) << "position 1";
+    EXPECT_EQ(ProgramChange(0).mName, all[3]) << "position 0";
+    Settle();
+    SaveEditorSnapshot("browser_playlist_program_change.png");
+    EXPECT_EQ(ShownRows(), 2) << "the list still shows the playlist";
 }

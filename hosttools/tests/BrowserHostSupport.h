@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ constexpr int kOrmondDovetail = 27;
 constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
 constexpr unsigned long kWestCoastScreen = 0x1b2733;
+// The message popup is scanned down two columns: one through its title bar
+// left of the title, one through its first button ("Ok") left of the
+// button's text.
+constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
+constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
+// From the title's top to the button's with a message of one line, and a line of the message.
+constexpr int kOneLineSpan = 85, kLineH = 17;
 
 inline juce::File DataRoot()
 {
@@ -133,6 +141,30 @@ class BrowserHost : public pvtest::EditorTest {
         const auto at = OnScreen(kNameX, kNameY);
         return mProbe.Grab(at.x, at.y, kNameW, kNameH);
     }
+    // The message popup as the screen shows it: the top of its title and of
+    // its first button, which moves down as the message takes more lines (the
+    // popup grows about its centre).
+    struct PopupShape {
+        int mTop = 0, mButtonTop = 0;
+        int Lines() const { return 1 + (mButtonTop - mTop - kOneLineSpan + kLineH / 2) / kLineH; }
+    };
+    std::optional<PopupShape> Popup() const
+    {
+        const auto firstRow = [&](int x, unsigned long rgb, int run) -> std::optional<int> {
+            const auto at = OnScreen(x, kPopupScanY);
+            const std::vector<unsigned long> column = mProbe.Grab(at.x, at.y, 1, kPopupScanH);
+            for (int y = 0; y + run <= static_cast<int>(column.size()); ++y)
+                if (std::all_of(column.begin() + y, column.begin() + y + run, [&](unsigned long p) { return p == rgb; }))
+                    return kPopupScanY + y;
+            return std::nullopt;
+        };
+        const auto button = firstRow(kPopupButtonColumn, kPopupButtonFace, 20);
+        const auto top = firstRow(kPopupTitleColumn, kPopupTitleFace, 20);
+        if (!button || !top || *button <= *top)
+            return std::nullopt;
+        return PopupShape{*top, *button};
+    }
+    bool PopupShown() const { return Popup().has_value(); }
 };
 
 
@@ -453,6 +485,9 @@ class BrowserHostScreen : public BrowserHost {
     {
         SCOPED_TRACE(what);
         ASSERT_FALSE(expected.empty()) << "the database lists presets for " << what;
+        // The list keeps the loaded preset in view: it is scrolled back to its top.
+        XMouse().Wheel(OnScreen(kRowX, kFirstRowY + 4 * kRowH), -3 * kListRows);
+        Settle();
         const int shown = std::min<int>(static_cast<int>(expected.size()), kListRows);
         EXPECT_EQ(ShownRows(), shown);
         // A click on the row of the preset already loaded loads nothing: that row goes last.

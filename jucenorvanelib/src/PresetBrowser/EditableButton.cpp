@@ -16,8 +16,11 @@ using namespace DeclarativeUI;
 namespace {
 
 // Glyphs of the UI font.
+constexpr const char* kGlyphFont = "Norvane.ttf";
 constexpr const char* kGlyphDelete = "\xEE\xA4\x85"; // U+E905
 constexpr const char* kGlyphEditLabel = "\xEE\xA4\x87"; // U+E907
+// The share of a small button's square that its glyph's line takes.
+constexpr float kSmallGlyphShare = 0.8f;
 constexpr juce::uint32 kOutlineSide = 0xFF1E1E23;
 constexpr juce::uint32 kOptionalTextColour = 0xFF808080;
 
@@ -334,6 +337,9 @@ void EditableButton::ResizeSmartComponent()
         mDeleteButton->setBounds(width - m - s, m, s, s);
     if (mEditButton)
         mEditButton->setBounds(width - 2 * m - 2 * s, m, s, s);
+    for (Button* small : {mDeleteButton, mEditButton})
+        if (small)
+            small->SetIconHeight(static_cast<float>(s) * kSmallGlyphShare);
     if (mOptionalText)
         mOptionalText->setBounds(width - 4 * (s + m), m, 2 * s, s);
 }
@@ -341,14 +347,18 @@ void EditableButton::ResizeSmartComponent()
 Button* EditableButton::CreateSmallButton(const std::string& suffix, const char* glyph)
 {
     auto* small = new Button(getName().toStdString() + " " + suffix, false);
-    ButtonIconAttributes icon = mIcon;
+    // The glyph comes from the product's UI font whatever icon font the
+    // owner's own label uses (the filter lists give theirs the text icons'
+    // font, which has no such glyph); the layout sizes it to the button.
+    ButtonIconAttributes icon;
     icon.mHasIcon = true;
-    if (icon.mIconFontName.empty())
-        icon.mIconFontName = "Norvane.ttf";
+    icon.mIconFontName = kGlyphFont;
     icon.mIconText = glyph;
     small->SetIconAttributes(icon);
     small->mBgColour = NoColour;
     small->mHoverColour = NoColour;
+    // A button without a face or an image takes clicks only where told.
+    small->mNoAlphaHitTest = true;
     const juce::Colour text = mTextColourHover != NoColour ? mTextColourHover : mTextColourOff;
     if (text != NoColour)
         small->SetTextColorInactive(text);
@@ -357,21 +367,24 @@ Button* EditableButton::CreateSmallButton(const std::string& suffix, const char*
     addChildComponent(small);
     AddChildComponent(small);
     small->setVisible(IsInsideGroup());
-    ResizeSmartComponent();
     return small;
 }
 
 Button* EditableButton::CreateDeleteButton()
 {
-    if (!mDeleteButton)
+    if (!mDeleteButton) {
         mDeleteButton = CreateSmallButton("delete", kGlyphDelete);
+        ResizeSmartComponent();
+    }
     return mDeleteButton;
 }
 
 Button* EditableButton::CreateEditButton()
 {
-    if (!mEditButton)
+    if (!mEditButton) {
         mEditButton = CreateSmallButton("edit", kGlyphEditLabel);
+        ResizeSmartComponent();
+    }
     return mEditButton;
 }
 

@@ -367,7 +367,7 @@ void PlaylistComponent::onSmartComponentToggled(SmartComponent* button)
     }
 }
 
-void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component, bool)
+void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component, bool validated)
 {
     for (size_t i = 0; i < PlaylistItemCount(); ++i) {
         FilterItem& item = *mItems[i];
@@ -375,14 +375,17 @@ void PlaylistComponent::onSmartComponentTextValidated(SmartComponent* component,
             continue;
         const auto [oldName, index] = GetPlaylistInfo(i);
         const std::string oldLabel = FormatPlaylistLabel(index, oldName);
-        // The button has taken the typed text as its label.
-        std::string text = item.GetText();
+        // The text box tells its listeners in no set order: the button may
+        // already have taken the typed text as its label, or its editor
+        // still holds it.
+        std::string text =
+            item.IsEditorOpen() ? item.GetTextBox().GetEditor().getText().toStdString() : item.GetText();
         const std::string prefix = std::to_string(index + 1) + " - ";
         if (text.compare(0, prefix.size(), prefix) == 0 && text != oldLabel)
             text = text.substr(prefix.size());
         // The button switched itself off when the edit ended.
         const bool selected = index >= 0 && index == mSelectedPlaylist;
-        if (text == oldLabel || text == oldName || Trimmed(text).empty() || index < 0) {
+        if (!validated || text == oldLabel || text == oldName || Trimmed(text).empty() || index < 0) {
             // Unchanged, abandoned or blank: the playlist keeps its name.
             item.SetText(oldLabel);
             CloseItemEditor(item);

@@ -166,8 +166,11 @@ void SmartFilledComponent::ConfigureItem(FilterItem& item)
     toggle.mBackgroundActive = mAttributes.mItemActiveColour;
     item.SetToggleAttributes(toggle);
     item.SetTextColorInactive(mForegroundColour == NoColour ? juce::Colours::white : mForegroundColour);
-    item.mBgColour = mAttributes.mItemBgColour;
-    item.mDisableColour = mAttributes.mItemDisableColour;
+    // Switched off (also when it stops matching) it takes the items' face again.
+    item.SetStateBackgrounds(mAttributes.mItemBgColour, mAttributes.mItemActiveColour);
+    // The disabled colour is the face of an item that cannot be clicked,
+    // never a veil over its label (which the obscure mode dims instead).
+    item.mDisableColour = NoColour;
     if (mAttributes.mItemHoverColour.getAlpha() != 0)
         item.mHoverColour = mAttributes.mItemHoverColour;
     if (mBorder) {
@@ -273,7 +276,10 @@ void SmartFilledComponent::UpdateItem(size_t index)
         const bool active = matching || selected;
         item.SetTextColorInactive(active ? text : text.withAlpha(0.4f));
         item.setEnabled(active);
-        item.mBgColour = hovered ? hover : selected ? mAttributes.mItemActiveColour : mAttributes.mItemBgColour;
+        const juce::Colour face = active || mAttributes.mItemDisableColour == NoColour
+                                      ? mAttributes.mItemBgColour
+                                      : mAttributes.mItemDisableColour;
+        item.mBgColour = hovered ? hover : selected ? mAttributes.mItemActiveColour : face;
         break;
     }
     case ENotMatching::kHide:

@@ -344,6 +344,15 @@ void Button::SetIconText(const std::string& text)
     UpdateTextLayout();
 }
 
+void Button::SetIconHeight(float pixels)
+{
+    mIconSizeRelative = false;
+    mIcon.mIconSize = pixels;
+    if (mIcon.mIconFont.getHeight() != pixels)
+        mIcon.mIconFont = mIcon.mIconFont.withHeight(pixels);
+    UpdateTextLayout();
+}
+
 // ---------------------------------------------------------------------------
 // Builder hooks
 

@@ -110,6 +110,8 @@ class Button : public DeclarativeUI::SmartComponent {
     // The off-state background: kept for the off state, shown now when off.
     void SetBackgroundColorInactive(juce::Colour colour);
     void SetIconText(const std::string& text);
+    // The icon's line height in pixels, kept as it is by later layouts.
+    void SetIconHeight(float pixels);
     void UpdateTextLayout();
     // Null when the state has no image.
     juce::Image* GetImageForState(bool on);

@@ -9,6 +9,7 @@
 #include "UITestKit.h"
 
 #include "LookAndFeel/GuiFramework.h"
+#include "LookAndFeel/Glyphs.h"
 #include "PresetBrowser/EditableButton.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Product/ProductTable.h"
@@ -340,11 +341,30 @@ TEST_F(EditableButtonTest, NotEditableNeverOpensAndADragReleaseDoesNotToggle)
 TEST_F(EditableButtonTest, SmallButtonsAndSideText)
 {
     EditableButton& button = MakeButton();
+    // As a filter list gives its items: the text icons' font, no icon.
+    ButtonIconAttributes listIcon;
+    listIcon.mHasIcon = true;
+    listIcon.mIconFontName = kIconFontFile;
+    button.SetIconAttributes(listIcon);
     EXPECT_EQ(button.GetOptionalText(), "");
     Button* del = button.CreateDeleteButton();
     Button* edit = button.CreateEditButton();
     EXPECT_EQ(del->getName(), "B delete");
     EXPECT_EQ(edit->getName(), "B edit");
+    // Each draws a glyph its font has (not the missing-glyph box) at most of
+    // its height, and takes a click anywhere on its square.
+    for (const Button* small : {del, edit}) {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        const ButtonIconAttributes& icon = small->GetIcon();
+        icon.mIconFont.getTypefacePtr()->getGlyphPositions(juce::String::fromUTF8(icon.mIconText.c_str()), glyphs,
+                                                           offsets);
+        ASSERT_FALSE(glyphs.isEmpty()) << small->getName();
+        EXPECT_NE(glyphs[0], 0) << small->getName();
+        EXPECT_NEAR(icon.mIconFont.getHeight(), 18.0f * 0.8f, 0.01f) << small->getName();
+    }
+    EXPECT_TRUE(del->hitTest(2, 2));
+    EXPECT_TRUE(edit->hitTest(9, 9));
     TextBox* side = button.CreateOptionalText("12");
     EXPECT_EQ(side->getName(), "B_optionalText");
     EXPECT_EQ(button.GetOptionalText(), "12");

@@ -164,7 +164,10 @@ TEST(FilterListBehaviour, SelectionsByClick)
 
 TEST(FilterListBehaviour, ObscureAndHide)
 {
-    SmartFilledComponent obscure("Obscure", Attributes(), nullptr);
+    SmartFilledAttributes dimmed = Attributes();
+    dimmed.mItemBgColour = juce::Colour(0xff1f2a36);
+    dimmed.mItemDisableColour = juce::Colour(0xff151b22);
+    SmartFilledComponent obscure("Obscure", dimmed, nullptr);
     obscure.mForegroundColour = juce::Colours::white;
     obscure.SetItems({"a", "b", "c"}, true, false);
     obscure.SetSelectedItems({"c"});
@@ -172,12 +175,18 @@ TEST(FilterListBehaviour, ObscureAndHide)
     EXPECT_TRUE(obscure.GetItem(0)->isEnabled());
     EXPECT_FALSE(obscure.GetItem(1)->isEnabled()) << "not matching: not clickable";
     EXPECT_EQ(obscure.GetItem(1)->mTextColour.getFloatAlpha(), juce::Colours::white.withAlpha(0.4f).getFloatAlpha());
+    // Its label shows dimmed on the disabled face, with nothing drawn over it.
+    EXPECT_EQ(obscure.GetItem(1)->mBgColour, dimmed.mItemDisableColour);
+    EXPECT_EQ(obscure.GetItem(0)->mBgColour, dimmed.mItemBgColour);
+    EXPECT_EQ(obscure.GetItem(1)->mForegroundColour.getAlpha(), 0);
     EXPECT_TRUE(obscure.GetItem(2)->isEnabled()) << "selected values stay clickable";
     EXPECT_TRUE(obscure.GetItem(1)->isVisible());
     EXPECT_EQ(Selected(obscure), Names{"c"});
 
     SmartFilledAttributes a = Attributes();
     a.mNotMatching = ENotMatching::kHide;
+    a.mItemBgColour = juce::Colour(0xff1f2a36);
+    a.mItemActiveColour = juce::Colour(0xff1f6f8b);
     SmartFilledComponent hide("Hide", a, nullptr);
     hide.SetItems({"a", "b", "c"}, true, false);
     hide.SetSelectedItems({"b"});
@@ -185,6 +194,11 @@ TEST(FilterListBehaviour, ObscureAndHide)
     EXPECT_FALSE(hide.GetItem(1)->isVisible());
     EXPECT_TRUE(Selected(hide).empty()) << "a selected value that stops matching leaves the selection";
     EXPECT_EQ(hide.GetMatchingIndices(), (std::vector<int>{0, 2}));
+    // Shown again, it has the face of the others (not the pane's own background).
+    hide.SetMatchingItems({"a", "b", "c"});
+    EXPECT_TRUE(hide.GetItem(1)->isVisible());
+    EXPECT_EQ(hide.GetItem(1)->mBgColour, a.mItemBgColour);
+    EXPECT_EQ(hide.GetItem(2)->mBgColour, a.mItemBgColour);
 }
 
 TEST(FilterListBehaviour, HardwareHover)

@@ -214,23 +214,35 @@ TEST_F(PlaylistPaneTest, SelectionRenameAndDeletion)
     mPane->onSmartComponentClicked(Item(1).GetEditButton(), MakeMouseEvent(Item(1), {2, 2}, {}));
     EXPECT_TRUE(Item(1).IsEditorOpen());
     EXPECT_EQ(editor.GetEditor().getText().toStdString(), "Studio");
+    // The text box tells the pane and the button of the Return in no set
+    // order: the pane may hear of it first, the editor still open, or after
+    // the button took the typed text and switched itself off.
     struct Case {
         const char* mTyped;
+        bool mValidated;
+        bool mButtonFirst;
         const char* mName;
     };
-    for (const Case& c : {Case{"Studio", "Studio"}, Case{"   ", "Studio"}, Case{"", "Studio"}, Case{"Tour", "Tour"}}) {
-        SCOPED_TRACE(c.mTyped);
-        // What the button does on Return: it takes the typed text and switches itself off.
-        Item(1).SetText(c.mTyped);
-        Item(1).SetToggleState(false);
-        mPane->onSmartComponentTextValidated(&editor, true);
+    for (const Case& c : {Case{"Studio", true, true, "Studio"}, Case{"   ", true, true, "Studio"},
+                          Case{"", true, false, "Studio"}, Case{"Tour", true, true, "Tour"},
+                          Case{"Stage", false, false, "Tour"}, Case{"Encore", true, false, "Encore"}}) {
+        SCOPED_TRACE(std::string(c.mTyped) + (c.mButtonFirst ? ", the button first" : ", the pane first"));
+        if (!Item(1).IsEditorOpen())
+            mPane->onSmartComponentClicked(Item(1).GetEditButton(), MakeMouseEvent(Item(1), {2, 2}, {}));
+        editor.GetEditor().setText(c.mTyped, false);
+        if (c.mButtonFirst) {
+            Item(1).SetText(c.mTyped);
+            Item(1).CloseEditor();
+            Item(1).SetToggleState(false);
+        }
+        mPane->onSmartComponentTextValidated(&editor, c.mValidated);
         EXPECT_TRUE(Item(1).GetToggleState()) << "the selected playlist stays selected";
         EXPECT_EQ(Controller().GetPlaylists()[1].mName, c.mName);
         EXPECT_EQ(Item(1).GetText(), "3 - " + std::string(c.mName));
         EXPECT_FALSE(Item(1).IsEditorOpen());
     }
-    EXPECT_EQ(listener.mNames, Names{"Tour"}) << "the selected playlist's new name goes to the listeners";
-    EXPECT_EQ(mPane->GetSelectedPlaylistName(), "Tour");
+    EXPECT_EQ(listener.mNames, (Names{"Tour", "Encore"})) << "the selected playlist's new name goes to the listeners";
+    EXPECT_EQ(mPane->GetSelectedPlaylistName(), "Encore");
 
     // Delete asks first.
     mPane->onSmartComponentClicked(Item(0).GetDeleteButton(), MakeMouseEvent(Item(0), {2, 2}, {}));
@@ -242,7 +254,7 @@ TEST_F(PlaylistPaneTest, SelectionRenameAndDeletion)
     // Deleting another playlist keeps the selection; deleting the selected one leaves none.
     mPane->DeletePlaylist();
     EXPECT_EQ(mPane->GetPendingDeletion(), -1);
-    EXPECT_EQ(Labels(), (Names{"3 - Tour", "+ New playlist"}));
+    EXPECT_EQ(Labels(), (Names{"3 - Encore", "+ New playlist"}));
     EXPECT_EQ(mPane->GetSelectedPlaylist(), 2);
     EXPECT_TRUE(Item(0).GetToggleState());
     mPane->PromptDeletePlaylist(2);
