@@ -1,10 +1,16 @@
 #include "CLog.h"
 #include "ProcessorRig.h"
+#include "RealTimeGuard.h"
+#include "Resources.h"
 #include "WrapperlibV1Processor.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace Norvane::Processor {
@@ -241,6 +247,71 @@ TEST(FrameworkProcessor, LoggerStaysWhileAProcessorLives)
     first.reset();
     EXPECT_EQ(WrapperlibV1Processor::LiveCount(), 0);
     EXPECT_FALSE(CLog::HasInstance());
+}
+
+} // namespace
+} // namespace Norvane::Processor
+
+namespace Norvane::Processor {
+namespace {
+
+// The processor's resource folder under the data root comes first in the
+// search, and the log configuration found there is loaded.
+TEST(FrameworkProcessor, LoadsLogConfFromItsResourceFolder)
+{
+    const std::string root = Platform::ProgramDataFolder();
+    ASSERT_FALSE(root.empty());
+    const std::filesystem::path folder = std::filesystem::path(root) / "Norvane" / "Corvell V" / "resources";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream conf(folder / "log.conf");
+        conf << "// test configuration\ntinecategory debug\n";
+    }
+    TestInstrument p;
+    EXPECT_EQ(Resources::GetInstance().GetSearchFolders().front(), folder.string() + "/");
+    const auto thresholds = CLog::GetInstance().GetThresholds();
+    const auto it = thresholds.find("tinecategory");
+    ASSERT_NE(it, thresholds.end());
+    EXPECT_EQ(it->second, kLogDebug);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace Norvane::Processor
+
+namespace Norvane::Processor {
+namespace {
+
+// Every host parameter, at three positions, then a block: nothing allocated,
+// locked or thrown, and no parameter posts more than four messages.
+TEST(FrameworkProcessorRealTime, ParameterChangesAndBlocks)
+{
+    TestInstrument p;
+    Block block;
+    ASSERT_TRUE(p.ProcessBlock(&block.data));
+    p.rig.Drain();
+    int32_t mostMessages = 0;
+    {
+        Norvane::Test::RealTimeGuard guard;
+        for (float position : {0.0f, 0.5f, 1.0f}) {
+            for (uint32_t id = 0; id < 106; ++id) {
+                const int32_t before = p.rig.kernel.MessageRing().Used();
+                EXPECT_TRUE(p.SetParameter(id, position)) << id;
+                // Every message here is at least three words long.
+                mostMessages = std::max(mostMessages, (p.rig.kernel.MessageRing().Used() - before) / 3);
+            }
+            NorvaneMIDIPacket note;
+            note.mStatus = 0x90;
+            note.mData1 = 60;
+            note.mData2 = 100;
+            p.ProcessMidiEvent(&note);
+            EXPECT_TRUE(p.ProcessBlock(&block.data));
+        }
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+        EXPECT_EQ(guard.Throws(), 0);
+    }
+    EXPECT_LE(mostMessages, 4);
 }
 
 } // namespace
