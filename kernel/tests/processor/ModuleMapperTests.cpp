@@ -153,6 +153,33 @@ TEST(ModuleMappers, MessageLayoutsAndRefusals)
     EXPECT_EQ(messages[0].words[2], 0x12u | 0xBu << 8 | 0xDEu << 16 | 0xCu << 24);
     EXPECT_EQ(messages[0].words[3], static_cast<uint32_t>(16256 << 8) | 0xAu);
 
+    // Connection removal and addition name the connection's ends.
+    const ModuleConnection link = ModuleConnection::Make(1, 8, 2, 3, 1, 1, 16256, 0, 0);
+    KelmParamRequest action;
+    action.kind = kKelmConnectionAction;
+    const uint64_t address = reinterpret_cast<uint64_t>(&link);
+    action.target = static_cast<uint32_t>(address);
+    action.parameter = static_cast<uint32_t>(address >> 32);
+    action.slotByte = 5;
+    action.action = 1;
+    ASSERT_TRUE(rig.set.Dispatch(action));
+    action.action = 0;
+    ASSERT_TRUE(rig.set.Dispatch(action));
+    action.slotByte = 0x90;
+    ASSERT_TRUE(rig.set.Dispatch(action));
+    messages = rig.Drain();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].words, (std::vector<uint32_t>{0x001000D3u, 5u, 8u | 2u << 8 | 1u << 16 | 1u << 24, 3u}));
+    EXPECT_EQ(messages[1].Bytes(), 48u);
+    EXPECT_EQ(messages[1].words[0], 0xFF00058Fu);
+    const ConnectionWireRecord wire = EncodeConnection(link, TineSlotCatalogue());
+    EXPECT_EQ(std::memcmp(&messages[1].words[1], wire.bytes, 16), 0);
+    EXPECT_EQ(messages[2].words[0], 0xFFFF908Fu);
+    action.action = 2;
+    EXPECT_THROW(rig.set.Dispatch(action), std::out_of_range);
+    connection.connectionParam = 0x52;
+    EXPECT_THROW(rig.set.Dispatch(connection), std::out_of_range);
+
     // Refused without writing or posting.
     std::vector<uint8_t> image(rig.kernel.Globals().image.CurrentProgramBlock(),
                                rig.kernel.Globals().image.CurrentProgramBlock() + 3000);
