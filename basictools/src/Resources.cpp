@@ -98,22 +98,33 @@ bool Resources::BuildSearchFolders()
 std::vector<std::string> Resources::GetSearchFolders()
 {
     BuildSearchFolders();
-    std::vector<std::string> folders = mSearchFolders;
     std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<std::string> folders = mFrontFolders;
+    folders.insert(folders.end(), mSearchFolders.begin(), mSearchFolders.end());
     folders.insert(folders.end(), mAddedFolders.begin(), mAddedFolders.end());
     return folders;
 }
 
-void Resources::AddNewResourcesPath(const std::string& folder)
+void Resources::AddNewResourcesPath(const std::string& folder, PathPlacement placement)
 {
     std::string entry = Norvane::Platform::ToNativeSeparators(folder);
     if (!entry.empty() && entry.back() != '/')
         entry += '/';
     BuildSearchFolders();
+    if (placement == PathPlacement::kFront) {
+        NV_LOG("description", kLogInfo, "AddNewResourcesPath : ", entry);
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::erase(mAddedFolders, entry);
+        std::erase(mFrontFolders, entry);
+        mFrontFolders.insert(mFrontFolders.begin(), entry);
+        mResourcesFolder = entry;
+        return;
+    }
     if (std::find(mSearchFolders.begin(), mSearchFolders.end(), entry) != mSearchFolders.end())
         return;
     std::lock_guard<std::mutex> lock(mMutex);
-    if (std::find(mAddedFolders.begin(), mAddedFolders.end(), entry) != mAddedFolders.end())
+    if (std::find(mAddedFolders.begin(), mAddedFolders.end(), entry) != mAddedFolders.end() ||
+        std::find(mFrontFolders.begin(), mFrontFolders.end(), entry) != mFrontFolders.end())
         return;
     mAddedFolders.push_back(entry);
     NV_LOG("description", kLogNotice, "[CONF] Add resources path:", entry);

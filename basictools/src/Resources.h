@@ -66,10 +66,13 @@ class Resources : public CSingleton<Resources> {
     const std::string& GetProductName() const { return mProductName; }
     // The built list followed by the folders added since, in order.
     std::vector<std::string> GetSearchFolders();
-    // Appends a folder to the search list unless it is there already (a
-    // missing final separator is added). Safe from any thread, beside
-    // searches running at the same time.
-    void AddNewResourcesPath(const std::string& folder);
+    enum class PathPlacement { kAppend, kFront };
+    // kAppend: appends a folder to the search list unless it is there already.
+    // kFront: removes an equal added entry, puts the folder in front of every
+    // other search folder and makes it the resources folder. A missing final
+    // separator is added. Safe from any thread, beside searches running at
+    // the same time.
+    void AddNewResourcesPath(const std::string& folder, PathPlacement placement = PathPlacement::kAppend);
 
     // Where a file or folder of the user's data lies; empty without a data
     // root. Nothing is created or copied.
@@ -110,7 +113,9 @@ class Resources : public CSingleton<Resources> {
     std::string mResourcesFolder;
     // Folders added after the list was built, searched after it.
     std::vector<std::string> mAddedFolders;
-    mutable std::mutex mMutex; // guards mResourcesFolder and mAddedFolders
+    // Folders put in front of the list, searched before it, latest first.
+    std::vector<std::string> mFrontFolders;
+    mutable std::mutex mMutex; // guards mResourcesFolder, mAddedFolders and mFrontFolders
 };
 
 } // namespace Norvane

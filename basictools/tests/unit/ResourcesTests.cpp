@@ -300,3 +300,37 @@ TEST(ResourcesDeathTest, AddedFoldersAreSearchedAfterTheListOnce)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A folder put in front is searched first, moves to the front again when it is
+// added once more, and becomes the resources folder.
+TEST(ResourcesDeathTest, FrontFoldersAreSearchedFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Resources& resources = Resources::GetInstance();
+            resources.SetResourcesFolder("");
+            ResTest::TempDir tmp;
+            const std::string name = "pv-front-" + std::to_string(::getpid()) + ".txt";
+            ResTest::WriteFile(tmp / ("a/" + name), "a");
+            ResTest::WriteFile(tmp / ("b/" + name), "b");
+            const size_t built = resources.GetSearchFolders().size();
+            using P = Resources::PathPlacement;
+            resources.AddNewResourcesPath(tmp / "b"); // appended first
+            resources.AddNewResourcesPath(tmp / "a", P::kFront);
+            resources.AddNewResourcesPath(tmp / "b", P::kFront);
+            resources.AddNewResourcesPath(tmp / "a/", P::kFront);
+            const std::vector<std::string> folders = resources.GetSearchFolders();
+            const std::string a = (tmp / "a") + "/";
+            const std::string b = (tmp / "b") + "/";
+            bool ok = folders.size() == built + 2 && folders[0] == a && folders[1] == b;
+            ok = ok && resources.GetResourcesFolder() == a;
+            std::string folder;
+            ok = ok && resources.FindFile(name, folder, false) && folder == a;
+            // Appending a folder that is already in front changes nothing.
+            resources.AddNewResourcesPath(tmp / "a");
+            ok = ok && resources.GetSearchFolders().size() == built + 2;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

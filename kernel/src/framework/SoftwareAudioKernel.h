@@ -101,6 +101,7 @@ class SoftwareAudioKernel : public KernelBase {
     int32_t LinkSharedSignals(uint32_t newState, uint32_t oldState);
     bool Failed() const { return mFailed; }
     void SetSuspended(bool suspended) { mSuspended = suspended; }
+    bool Suspended() const { return mSuspended; }
     void SetRenderOff(bool off) { mRenderOff = off; }
     void SetChannelFilter(int32_t channel) { mChannelFilter = channel; }
     uint32_t ChangeFlags() const { return mChangeFlags; }

@@ -86,6 +86,9 @@ bool PlugInHandler::Initialize(bool legacyInfo)
         NV_LOG("process", kLogError, "Processor has not been initialized");
         return false;
     }
+    // The engine's Initialize (and the Reset it runs) never overlaps a block of
+    // this slot, even when the handler is initialised again.
+    std::lock_guard<std::mutex> lock(mMutex);
     bool engineReady = false;
     try {
         engineReady = mProcessor->Initialize(this, legacyInfo);
@@ -179,6 +182,8 @@ bool PlugInHandler::SetupProcessing(float* sampleRate)
     }
     if (!sampleRate)
         return false;
+    // The engine's Setup never overlaps one of its blocks, whoever calls it.
+    std::lock_guard<std::mutex> lock(mMutex);
     try {
         if (mProcessorInfo.mInterfaceVersion >= 2) {
             const uint32_t blockSize = mBlockProcessor->GetBlockSize(*sampleRate);

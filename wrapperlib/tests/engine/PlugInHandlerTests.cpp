@@ -264,6 +264,35 @@ TEST_F(PlugInHandlerTest, ProcessDuringSetStateSkipsTheBlock)
     EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 2u);
 }
 
+// The engine's set-up holds the same lock, whoever calls it: a block that
+// comes meanwhile skips the slot.
+TEST_F(PlugInHandlerTest, ProcessDuringSetupSkipsTheBlock)
+{
+    ASSERT_TRUE(Open("TestProcL3B32"));
+    std::promise<void> inSetup;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    mRecorder.mHook = [&](const TP::Event& e) {
+        if (e.mKind == Kind::Setup) {
+            inSetup.set_value();
+            released.wait();
+        }
+    };
+    float rate = 48000.0f;
+    auto setup = std::async(std::launch::async, [&] { return mHandler->SetupProcessing(&rate); });
+    inSetup.get_future().wait();
+
+    HostBlock block(64);
+    EXPECT_FALSE(mHandler->Process(&block.Record()));
+    EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 0u);
+
+    release.set_value();
+    EXPECT_TRUE(setup.get());
+    mRecorder.mHook = nullptr;
+    EXPECT_TRUE(mHandler->Process(&block.Record()));
+    EXPECT_EQ(mRecorder.Count(Kind::ProcessBlock), 2u);
+}
+
 TEST_F(PlugInHandlerTest, FailedTerminateKeepsTheHandlerInitialized)
 {
     ASSERT_TRUE(Open("TestProcL3B32"));
