@@ -1,5 +1,6 @@
 #include "widgets/HollinMultiPointEnvelopEditor.h"
 
+#include "widgets/DraggingHandCursor.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/ALookAndFeel.h"
@@ -105,7 +106,7 @@ void HollinDraggablePoint::mouseDoubleClick(const juce::MouseEvent&)
 
 void HollinDraggablePoint::mouseEnter(const juce::MouseEvent&)
 {
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(Norvane::JuceNorvaneLib::DraggingHandCursor());
     mOwner.PointEntered(this, mIndex);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/KeyboardSelector.h"
 
+#include "widgets/DraggingHandCursor.h"
 #include "DeclarativeUI/Drawable.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -155,7 +156,7 @@ KeyboardSelector::KeyboardSelector(const std::string& name, const KeyboardSelect
                                    const std::vector<std::string>& paramNames)
     : SmartComponent(name), IViewControlledWithParamList(generator, this, static_cast<int32_t>(RoleNames().size()),
                                                          RoleNames(), paramIds, paramNames),
-      mAttributes(attributes)
+      mAttributes(attributes), mDraggingHand(DraggingHandCursor())
 {
     const int32_t pressed = RoleId(kNotePressed);
     if (mAttributes.mIsRealKeyboard && pressed == -1)
@@ -439,7 +440,7 @@ void KeyboardSelector::HandleRangeMouse(const juce::MouseEvent& event, bool drag
         setMouseCursor(juce::MouseCursor::LeftEdgeResizeCursor);
         break;
     case kDragRoot:
-        setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor(mDraggingHand);
         break;
     default:
         setMouseCursor(juce::MouseCursor::UpDownLeftRightResizeCursor);

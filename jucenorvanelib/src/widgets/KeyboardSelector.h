@@ -88,6 +88,7 @@ class KeyboardSelector : public DeclarativeUI::SmartComponent, public Declarativ
     int GetRangeLast() const { return mRangeLast; }
     int GetRootNote() const { return mRootNote; }
     int GetDragMode() const { return mDragMode; }
+    const juce::MouseCursor& GetDraggingHandCursor() const { return mDraggingHand; }
     int GetPressedNote() const { return mPressedNote; }
     bool IsPressed(int note) const { return note >= 0 && note < 128 && mPressedNotes.test(static_cast<size_t>(note)); }
     int GetWhiteKeysCount() const { return mWhiteKeysCount; }
@@ -128,6 +129,8 @@ class KeyboardSelector : public DeclarativeUI::SmartComponent, public Declarativ
     uint8_t mRootNote = kNone;
     uint8_t mWhiteKeysCount = 0;
     int32_t mDragMode = kDragFirst;
+    // Made once: the cursor is set again at every move over the root marker.
+    juce::MouseCursor mDraggingHand;
     bool mZoneDragging = false;
     uint8_t mZoneAnchor = 0;
     std::bitset<128> mPressedNotes;

@@ -1,5 +1,6 @@
 #include "widgets/TimeRuler.h"
 
+#include "widgets/DraggingHandCursor.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "widgets/ElementReader.h"
 
@@ -32,7 +33,7 @@ bool IsMultipleOf(double t, double m)
 TimeRuler::TimeRuler(const std::string& name, float maxTime, int rulerHeight, float defaultZoom)
     : SmartComponent(name), mMaxTime(maxTime), mRulerHeight(rulerHeight), mDefaultZoom(std::max(defaultZoom, 1.0f))
 {
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(Norvane::JuceNorvaneLib::DraggingHandCursor());
     RegisterSignal<void(double, double)>("ZoomChanged", &mZoomChanged);
     RegisterSignal<void()>("AutoZoomReset", &mAutoZoomResetSignal);
     RegisterSlot<void(double)>("AutoZoom", [this](double fraction) {

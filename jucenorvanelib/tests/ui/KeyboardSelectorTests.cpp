@@ -240,7 +240,8 @@ TEST_F(KeyboardSelectorTest, RootMarkerDragAndColourSlots)
     EXPECT_GT(marker.y, 30);
     selector.mouseMove(MakeMouseEvent(selector, marker));
     EXPECT_EQ(selector.GetDragMode(), KeyboardSelector::kDragRoot);
-    EXPECT_EQ(selector.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+    EXPECT_EQ(selector.getMouseCursor(), selector.GetDraggingHandCursor());
+    EXPECT_NE(selector.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
     selector.mouseDown(MakeMouseEvent(selector, marker, juce::ModifierKeys::leftButtonModifier));
     DragTo(selector, 64);
     EXPECT_EQ(Note(kRoot), 64);

@@ -1,5 +1,6 @@
 #include "widgets/quillon/QuillonNoteCurveEditor.h"
 
+#include "widgets/DraggingHandCursor.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "LookAndFeel/ALookAndFeel.h"
@@ -39,7 +40,7 @@ QuillonNoteCurveEditor::DraggablePoint::DraggablePoint(const std::string& name, 
                                                        int index)
     : SmartComponent(name), mIndex(index), mOwner(owner)
 {
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(Norvane::JuceNorvaneLib::DraggingHandCursor());
 }
 
 void QuillonNoteCurveEditor::DraggablePoint::mouseDown(const juce::MouseEvent& event)
