@@ -1,0 +1,105 @@
+// The engine library's table math and its parameter table build, each against a
+// reference in the same run: exp2 and log2 against the C library, the table
+// build against copying the finished table.
+#include "TyndalMath.h"
+#include "TyndalParamTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Arguments spread over the range the synthesis uses.
+std::vector<float> Arguments(float lo, float hi)
+{
+    std::vector<float> v(1024);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = lo + (hi - lo) * static_cast<float>(i) / static_cast<float>(v.size());
+    return v;
+}
+
+void BM_TyndalExp2(benchmark::State& state)
+{
+    const std::vector<float> args = Arguments(-20.0f, 20.0f);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tyndal::Exp2(args[i]));
+        i = (i + 1) & 1023;
+    }
+}
+BENCHMARK(BM_TyndalExp2);
+
+void BM_ReferenceExp2(benchmark::State& state)
+{
+    const std::vector<float> args = Arguments(-20.0f, 20.0f);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::exp2(args[i]));
+        i = (i + 1) & 1023;
+    }
+}
+BENCHMARK(BM_ReferenceExp2);
+
+void BM_TyndalLog2(benchmark::State& state)
+{
+    const std::vector<float> args = Arguments(1e-4f, 1e4f);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tyndal::Log2(args[i]));
+        i = (i + 1) & 1023;
+    }
+}
+BENCHMARK(BM_TyndalLog2);
+
+void BM_ReferenceLog2(benchmark::State& state)
+{
+    const std::vector<float> args = Arguments(1e-4f, 1e4f);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::log2(args[i]));
+        i = (i + 1) & 1023;
+    }
+}
+BENCHMARK(BM_ReferenceLog2);
+
+struct TableStorage {
+    std::vector<TyndalParamRow> rows = std::vector<TyndalParamRow>(Tyndal::kParamCount + 1);
+    std::vector<signed char> decimals = std::vector<signed char>(Tyndal::kParamCount);
+    std::vector<char> pool = std::vector<char>(Tyndal::kParamNamePoolSize);
+};
+
+void BM_TyndalBuildParamTable(benchmark::State& state)
+{
+    TableStorage s;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            Tyndal::BuildParamTable(s.rows.data(), s.decimals.data(), s.pool.data(), Tyndal::kParamNamePoolSize));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TyndalBuildParamTable)->Unit(benchmark::kMicrosecond);
+
+// Reference: copying the finished rows and their names.
+void BM_ReferenceCopyParamTable(benchmark::State& state)
+{
+    TableStorage s;
+    const TyndalParamRow* table = Tyndal::ParamTable();
+    for (auto _ : state) {
+        std::memcpy(s.rows.data(), table, sizeof(TyndalParamRow) * (Tyndal::kParamCount + 1));
+        char* out = s.pool.data();
+        for (int i = 0; i < Tyndal::kParamCount; ++i) {
+            const size_t n = std::strlen(table[i].name) + 1;
+            std::memcpy(out, table[i].name, n);
+            out += n;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReferenceCopyParamTable)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
