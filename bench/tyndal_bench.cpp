@@ -1,6 +1,8 @@
 // The engine library's table math and its parameter table build, each against a
 // reference in the same run: exp2 and log2 against the C library, the table
-// build against copying the finished table.
+// build against copying the finished table, an engine's construction and
+// sample-rate change against clearing the same amount of memory.
+#include "CTyndalWorker.h"
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
 
@@ -8,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -99,6 +103,50 @@ void BM_ReferenceCopyParamTable(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReferenceCopyParamTable)->Unit(benchmark::kMicrosecond);
+
+// One engine stays alive so that the worker thread is not started and
+// stopped by every construction.
+struct KeepWorker {
+    Tyndal::TyndalOverallBlock block;
+    std::unique_ptr<Tyndal::CTyndalWorker> engine = std::make_unique<Tyndal::CTyndalWorker>(&block);
+};
+
+void BM_TyndalConstructEngine(benchmark::State& state)
+{
+    KeepWorker keep;
+    for (auto _ : state) {
+        Tyndal::TyndalOverallBlock block;
+        auto engine = std::make_unique<Tyndal::CTyndalWorker>(&block);
+        benchmark::DoNotOptimize(engine.get());
+        engine->Detach();
+    }
+}
+BENCHMARK(BM_TyndalConstructEngine)->Unit(benchmark::kMillisecond);
+
+void BM_TyndalSetSampleRate(benchmark::State& state)
+{
+    KeepWorker keep;
+    float rate = 44100.0f;
+    for (auto _ : state) {
+        keep.engine->SetSampleRate(rate);
+        rate = rate == 44100.0f ? 48000.0f : 44100.0f;
+    }
+}
+BENCHMARK(BM_TyndalSetSampleRate)->Unit(benchmark::kMicrosecond);
+
+// Reference: allocating and clearing the memory of an engine and its pools.
+void BM_ReferenceClearEngineMemory(benchmark::State& state)
+{
+    const size_t bytes = sizeof(Tyndal::CTyndalWorker) + 1000 * (sizeof(Tyndal::TyndalNoteRecord) +
+                                                                 sizeof(Tyndal::TyndalPartialVoiceRecord));
+    for (auto _ : state) {
+        std::unique_ptr<char[]> memory(new char[bytes]);
+        std::memset(memory.get(), 0, bytes);
+        benchmark::DoNotOptimize(memory.get());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReferenceClearEngineMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,12 +3,21 @@
 #include "CTyndal.h"
 #include "CTyndalWorker.h"
 
+#include <atomic>
 #include <new>
 
 using Tyndal::CTyndalWorker;
 using Tyndal::TyndalOverallBlock;
 
 int CTyndal::CTyndalRefCount = 0;
+
+namespace {
+// Engines may be made and deleted from more than one host thread.
+void CountEngine(int delta)
+{
+    std::atomic_ref<int>(CTyndal::CTyndalRefCount).fetch_add(delta);
+}
+} // namespace
 
 CTyndal* CTyndal::CTyndalFactory(int interfaceVersion)
 {
@@ -17,10 +26,10 @@ CTyndal* CTyndal::CTyndalFactory(int interfaceVersion)
     TyndalOverallBlock* overall = new (std::nothrow) TyndalOverallBlock();
     if (overall == nullptr)
         return nullptr;
-    ++CTyndalRefCount;
+    CountEngine(1);
     CTyndalWorker* engine = new (std::nothrow) CTyndalWorker(overall);
     if (engine == nullptr) {
-        --CTyndalRefCount;
+        CountEngine(-1);
         delete overall;
         return nullptr;
     }
@@ -36,7 +45,7 @@ void CTyndal::CTyndalDelete(CTyndal* engine)
     worker->Detach();
     delete worker;
     delete overall;
-    --CTyndalRefCount;
+    CountEngine(-1);
 }
 
 const char* CTyndal::CTyndalBuildId()

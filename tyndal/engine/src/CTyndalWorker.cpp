@@ -1,25 +1,225 @@
 #include "CTyndalWorker.h"
 
+#include "TyndalMath.h"
 #include "TyndalParamTable.h"
 #include "TyndalValueMap.h"
+#include "TyndalWorkerThread.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace Tyndal {
 
 namespace {
 constexpr int kFrameRecordSize = 448;
 constexpr int kEnvelopeCaptureSize = 288;
+
+// Modulator source and destination codes in the order of their buttons.
+constexpr int kSourceCodes[10] = {0, 7, 29, 3, 10, 6, 20, 4, 1, 2};
+constexpr int kDestinationCodes[32] = {0,  1,  2,  4,  5,  6,  3,  8,  9,  7,  23, 24, 22, 26, 27, 25,
+                                       28, 16, 17, 18, 21, 19, 20, 10, 11, 12, 15, 13, 14, 29, 30, 31};
+
+void Fence()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+bool Flag(bool& flag)
+{
+    return std::atomic_ref<bool>(flag).load(std::memory_order_seq_cst);
+}
+
+void SetFlag(bool& flag, bool value)
+{
+    std::atomic_ref<bool>(flag).store(value, std::memory_order_seq_cst);
+}
+
+// The normalised position in the level curve nearest to an amplitude.
+float LevelPosition(float amplitude)
+{
+    const float* curve = Tables().levelCurve;
+    int lo = 0;
+    int hi = kLevelCurveSize - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (curve[mid] <= amplitude)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int nearest = amplitude - curve[lo] <= curve[hi] - amplitude ? lo : hi;
+    return static_cast<float>(nearest) / 1000.0f;
+}
 } // namespace
 
 CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
 {
+    if (mOverall != nullptr) {
+        SetOverallDefaults(*mOverall);
+        UpdateOverallAll(*mOverall);
+    }
+    SetTimbreDefaults(mTimbre);
+    UpdateTimbreAll(mTimbre);
+
+    SetFlag(attached, false);
+    SetFlag(detachRequested, false);
+    SetFlag(detached, false);
+    midiOutCount = 0;
+
+    // The noise generators are seeded from the engine's identity.
+    const uintptr_t identity = reinterpret_cast<uintptr_t>(this);
+    mNoise[0] = TyndalNoise(static_cast<int32_t>(identity >> 4));
+    mNoise[1] = TyndalNoise(static_cast<int32_t>((identity >> 4) * 2654435761u + 1));
+    mOutputGain[0].Set(0.0f);
+    mOutputGain[1].Set(0.0f);
+
+    SetRateConstants(44100.0f);
+
+    TyndalWorkerThread::EngineCreated();
+
     const TyndalParamRow* rows = ParamTable();
     while (rows[mNumParameters].name != nullptr)
         ++mNumParameters;
+    mRowAudioCapture = FindParameter("Audio_LC_1");
+    mRowEnvelopeData = FindParameter("EnvelopeData");
+
+    for (int p = 1; p < 10; ++p)
+        mSourcePositions[kSourceCodes[p]] = p;
+    for (int p = 1; p < 32; ++p)
+        mDestinationPositions[kDestinationCodes[p]] = p;
+
+    if (mNotePool.Allocate()) {
+        for (int i = 0; i < kVoicePoolSize; ++i) {
+            mNotePool.records()[i].controlStep = mRate.samplesPerMs;
+            mNotePool.records()[i].controlBlock = mRate.controlBlock;
+        }
+    }
+    if (mPartialVoicePool.Allocate()) {
+        for (int i = 0; i < kVoicePoolSize; ++i) {
+            TyndalPartialVoiceRecord& r = mPartialVoicePool.records()[i];
+            r.controlStep = mRate.samplesPerMs;
+            r.controlBlock = mRate.controlBlock;
+            r.lfoSeed = static_cast<uint32_t>(i) * 2654435761u + 12345u;
+        }
+    }
+
+    char name[48];
+    for (int p = 1; p <= kPartials; ++p) {
+        TyndalPartial& partial = mTimbre.partials[p - 1];
+        std::snprintf(name, sizeof(name), "PartialVolume %d", p);
+        partial.firstRow = FindParameter(name);
+        const char* const harmonics[4] = {"PartialCCoeff_1", "PartialCPhase_1", "PartialMCoeff_1", "PartialMPhase_1"};
+        for (int h = 0; h < 4; ++h) {
+            std::snprintf(name, sizeof(name), "%s %d", harmonics[h], p);
+            partial.firstHarmonicRows[h] = FindParameter(name);
+        }
+        std::snprintf(name, sizeof(name), "Partial %d Frame 0", p);
+        partial.firstFrameDataRow = FindParameter(name);
+    }
+    for (int k = 1; k <= kModulators; ++k) {
+        std::snprintf(name, sizeof(name), "Modulator_%d_Source", k);
+        mRowModulatorSource[k - 1] = FindParameter(name);
+        std::snprintf(name, sizeof(name), "Modulator_%d_Partial_1", k);
+        mRowModulatorPartial[k - 1] = FindParameter(name);
+    }
+    mRowTimbreVolume = FindParameter("TimbreVolume");
+    mLoadPartialMask = 4095;
+
+    BuildWaveformPresets();
+
+    tempoBpm = 120.0f;
+    tempoBps = 2.0f;
+
+    ReleaseAllVoices();
+    TyndalWorkerThread::Push(this, false);
+
+    // Final editor state: partial 1 selected alone, only Partial_Shift lit.
+    mSelectedPartial = 0;
+    mPartialButtonState[12] = 1;
+    mPartialButtonLamp[12] = 1;
 }
 
-CTyndalWorker::~CTyndalWorker() = default;
+CTyndalWorker::~CTyndalWorker()
+{
+    // An engine destroyed without Detach must still leave the worker first.
+    if (!Flag(detached))
+        Detach();
+    TyndalWorkerThread::EngineDestroyed();
+}
+
+void CTyndalWorker::SetRateConstants(float r)
+{
+    TyndalRateConstants& c = mRate;
+    c.rate = r;
+    c.rateDouble = r;
+    c.period = 1.0f / r;
+    c.period65536 = 65536.0f / r;
+    c.samplesPerMs = static_cast<int>(r * 0.001f);
+    if (c.samplesPerMs < 1)
+        c.samplesPerMs = 1;
+    c.controlBlock = 5 * c.samplesPerMs;
+    c.perMsDouble = 1.0 / c.samplesPerMs;
+    c.perBlockDouble = 1.0 / c.controlBlock;
+    c.msPerSecondDouble = c.rateDouble / c.samplesPerMs;
+    c.blocksPerSecondDouble = c.rateDouble / c.controlBlock;
+    c.perMs = static_cast<float>(c.perMsDouble);
+    c.perBlock = static_cast<float>(c.perBlockDouble);
+    c.msPerSecond = static_cast<float>(c.msPerSecondDouble);
+    c.blocksPerSecond = static_cast<float>(c.blocksPerSecondDouble);
+    c.gainSmoothing = OnePoleCoefficient(20.0f, r);
+    c.smoothing10[0] = c.smoothing10[1] = OnePoleCoefficient(10.0f, r);
+    c.smoothing30[0] = c.smoothing30[1] = OnePoleCoefficient(30.0f, r);
+    mNoise[0].SetSampleRate(r);
+    mNoise[1].SetSampleRate(r);
+}
+
+void CTyndalWorker::BuildWaveformPresets()
+{
+    for (int w = 0; w < 4; ++w) {
+        TyndalWaveformPreset& preset = mWaveforms[w];
+        preset.coefficientSum = 0.0f;
+        for (int i = 0; i < kHarmonics; ++i) {
+            const int n = i + 1;
+            const bool odd = (n & 1) != 0;
+            float amplitude = 0.0f;
+            float phase = 0.0f;
+            switch (w) {
+            case 0: // sine
+                amplitude = n == 1 ? 1.0f : 0.0f;
+                break;
+            case 1: // triangle
+                amplitude = odd ? 1.0f / static_cast<float>(n * n) : 0.0f;
+                phase = n % 4 == 3 ? 0.8f : 0.0f;
+                break;
+            case 2: // ramp
+                amplitude = 1.0f / static_cast<float>(n);
+                break;
+            default: // square
+                amplitude = odd ? 1.0f / static_cast<float>(n) : 0.0f;
+                break;
+            }
+            preset.coefficients[i] = amplitude > 0.0f ? LevelPosition(amplitude) : 0.0f;
+            preset.phases[i] = phase;
+            preset.coefficientSum += preset.coefficients[i];
+        }
+    }
+}
+
+void CTyndalWorker::ReleaseAllVoices()
+{
+    // Voices arrive with the synthesis; until then nothing sounds.
+    mReleaseAll.store(false);
+}
+
+bool CTyndalWorker::StorageStep()
+{
+    return false;
+}
+
+void CTyndalWorker::DetachCleanup() {}
 
 int CTyndalWorker::GetNumParameters()
 {
@@ -49,27 +249,74 @@ const char* CTyndalWorker::GetParameterName(int index)
 
 float CTyndalWorker::GetParameterValue(int index)
 {
-    if (!InRange(index) || ParamTable()[index].kind != kTyndalKindValue)
+    if (!InRange(index))
         return 0.0f;
     const TyndalParamRow& row = ParamTable()[index];
-    if (row.family == kFamilyOverall && mOverall != nullptr)
-        return mOverall->values[row.index];
-    return 0.0f;
+    if (row.kind != kTyndalKindValue)
+        return 0.0f;
+    const int i = row.index;
+    switch (row.family) {
+    case kFamilyOverall:
+        return mOverall != nullptr ? LoadValue(mOverall->values[i]) : 0.0f;
+    case kFamilyTimbre:
+        return LoadValue(mTimbre.values[i]);
+    case kFamilyPartial:
+        return LoadValue(PartialOf(row.owner).values[i]);
+    case kFamilyPartialCCoeff:
+        return LoadValue(PartialOf(row.owner).frames[0].carrierCoefficients[i]);
+    case kFamilyPartialCPhase:
+        return LoadValue(PartialOf(row.owner).frames[0].carrierPhases[i]);
+    case kFamilyPartialMCoeff:
+        return LoadValue(PartialOf(row.owner).frames[0].modulatorCoefficients[i]);
+    case kFamilyPartialMPhase:
+        return LoadValue(PartialOf(row.owner).frames[0].modulatorPhases[i]);
+    case kFamilyFrame: {
+        const int frame = row.owner == 0 ? mSelectedFrame : row.frame;
+        return LoadValue(mTimbre.partials[mSelectedPartial].frames[frame].values[i]);
+    }
+    case kFamilyModulator:
+    case kFamilyModulatorPartial: {
+        const int k = row.owner >= 1 && row.owner <= kModulators ? row.owner - 1 : mSelectedModulator;
+        const TyndalModulator& m = mTimbre.modulators[k];
+        if (row.family == kFamilyModulatorPartial)
+            return LoadValue(m.amounts[i]);
+        switch (i) {
+        case 0:
+            return static_cast<float>(sourcePosition(static_cast<int>(LoadValue(m.source) * 64.0f + 0.5f))) / 9.0f;
+        case 1:
+            return static_cast<float>(destinationPosition(static_cast<int>(LoadValue(m.destination) * 64.0f + 0.5f))) /
+                   31.0f;
+        case 2:
+            return LoadValue(m.curve);
+        default:
+            return LoadValue(m.style);
+        }
+    }
+    case kFamilySelection:
+        switch (i) {
+        case 0:
+            return static_cast<float>(mSelectedPartial + 1) / 12.0f;
+        case 1:
+            return static_cast<float>(mSelectedFrame) / 50.0f;
+        case 2:
+            return static_cast<float>(mSelectedHarmonic) / 23.0f;
+        default:
+            return static_cast<float>(mSelectedModulator) / 20.0f;
+        }
+    case kFamilyPartialButton:
+        return mPartialButtonLamp[i] ? 1.0f : 0.0f;
+    case kFamilyEntryButton:
+        return mEntryButtonLamp[i] ? 1.0f : 0.0f;
+    default:
+        return 0.0f;
+    }
 }
 
 const char* CTyndalWorker::RowText(const TyndalParamRow& row, int* length) const
 {
-    switch (row.index) {
-    case 0:
-        *length = mTimbreNameLength;
-        return mTimbreName;
-    case 1:
-        *length = mTimbreDescriptionLength;
-        return mTimbreDescription;
-    default:
-        *length = 0;
-        return "";
-    }
+    const char* text = row.index == 0 ? mTimbre.name : row.index == 1 ? mTimbre.description : mTimbre.nullString;
+    *length = static_cast<int>(std::strlen(text));
+    return text;
 }
 
 bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
@@ -99,7 +346,10 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
             *size = needed;
             return false;
         }
-        std::memset(dst, 0, static_cast<size_t>(needed));
+        if (row.family == kFamilyFrameData)
+            std::memcpy(dst, &PartialOf(row.owner).frames[row.index], sizeof(TyndalFrame));
+        else
+            std::memset(dst, 0, static_cast<size_t>(needed));
         *size = needed;
         return true;
     }
@@ -133,8 +383,10 @@ void CTyndalWorker::SetParameterValue(int index, float value)
         value = 0.0f;
     else if (value > 1.0f)
         value = 1.0f;
-    if (row.family == kFamilyOverall && mOverall != nullptr)
-        mOverall->values[row.index] = value;
+    if (row.family == kFamilyOverall && mOverall != nullptr) {
+        StoreValue(mOverall->values[row.index], value);
+        UpdateOverallAll(*mOverall);
+    }
 }
 
 bool CTyndalWorker::SetParameterData(int index, const void* src, int* size)
@@ -157,21 +409,16 @@ bool CTyndalWorker::SetParameterData(int index, const void* src, int* size)
         return true;
     }
     switch (row.family) {
-    case kFamilyTimbreText:
+    case kFamilyTimbreText: {
         if (*size < 0 || *size > row.dataSize || row.index > 1) {
             *size = 0;
             return false;
         }
-        if (row.index == 0) {
-            mTimbreNameLength = *size;
-            std::memcpy(mTimbreName, src, static_cast<size_t>(mTimbreNameLength));
-            mTimbreName[mTimbreNameLength] = 0;
-        } else {
-            mTimbreDescriptionLength = *size;
-            std::memcpy(mTimbreDescription, src, static_cast<size_t>(mTimbreDescriptionLength));
-            mTimbreDescription[mTimbreDescriptionLength] = 0;
-        }
+        char* text = row.index == 0 ? mTimbre.name : mTimbre.description;
+        std::memcpy(text, src, static_cast<size_t>(*size));
+        text[*size] = 0;
         return true;
+    }
     case kFamilyFrameData:
         if (*size != kFrameRecordSize) {
             *size = 0;
@@ -284,15 +531,39 @@ void CTyndalWorker::QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2)
 
 void CTyndalWorker::SetSampleRate(float rate)
 {
-    mSampleRate = rate;
-    mReady = true;
+    // A rate that cannot be one keeps the engine as it is.
+    if (!std::isfinite(rate) || !(rate > 0.0f))
+        return;
+    mReady.store(false);
+    SetRateConstants(rate);
+    mRenderChanges.fetch_or(kRenderChangesRate);
+    Fence();
+    mKillAll.store(true);
+    Fence();
+    mPendingWork.store(true);
+    Fence();
+    mReady.store(true);
+    Fence();
 }
 
 void CTyndalWorker::Detach()
 {
-    mReady = false;
-    detached = true;
-    attached = false;
+    mReady.store(false);
+    ReleaseAllVoices();
+    Fence();
+    if (!Flag(detachRequested)) {
+        SetFlag(detachRequested, true);
+        if (TyndalWorkerThread::Running()) {
+            TyndalWorkerThread::Push(this, true);
+            while (!Flag(detached))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            // No worker thread holds the engine: nothing to wait for.
+            SetFlag(detached, true);
+        }
+    }
+    mNotePool.Free();
+    mPartialVoicePool.Free();
 }
 
 void CTyndalWorker::Render(float* left, float* right, int frames)

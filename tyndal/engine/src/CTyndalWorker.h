@@ -2,9 +2,44 @@
 #pragma once
 
 #include "CTyndal.h"
-#include "TyndalOverallBlock.h"
+#include "TyndalNoise.h"
+#include "TyndalState.h"
+#include "TyndalVoicePools.h"
+
+#include <atomic>
 
 namespace Tyndal {
+
+// Constants that follow the sample rate.
+struct TyndalRateConstants {
+    float rate;
+    double rateDouble;
+    float period;      // 1/r
+    float period65536; // 65536/r
+    int samplesPerMs;  // m
+    int controlBlock;  // 5m
+    float perMs, perBlock;               // 1/m, 1/(5m)
+    float msPerSecond, blocksPerSecond;  // r/m, r/(5m)
+    double perMsDouble, perBlockDouble, msPerSecondDouble, blocksPerSecondDouble;
+    float gainSmoothing;    // one-pole at 20 Hz
+    float smoothing10[2];   // one-pole at 10 Hz, two smoothers
+    float smoothing30[2];   // one-pole at 30 Hz, two smoothers
+};
+
+// A waveform of 24 harmonics, coefficients as normalised level positions.
+struct TyndalWaveformPreset {
+    float coefficients[kHarmonics];
+    float phases[kHarmonics];
+    float coefficientSum;
+};
+
+constexpr int kCaptureSamples = 4096;
+constexpr int kPartialButtons = 25;
+constexpr int kEntryButtons = 14;
+constexpr int kPositionMapSize = 65;
+
+// Render change word bits raised by SetSampleRate.
+constexpr uint32_t kRenderChangesRate = 0x60006;
 
 class CTyndalWorker : public CTyndal {
 public:
@@ -39,26 +74,78 @@ public:
     // Audio thread.
     void QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2);
 
+    // Worker thread: one round of this engine's storage jobs; true when it did work.
+    bool StorageStep();
+    // Worker thread: what leaving the worker releases (before `detached` is set).
+    void DetachCleanup();
+
     TyndalOverallBlock* overallBlock() const { return mOverall; }
-    bool ready() const { return mReady; }
+    TyndalTimbre& timbre() { return mTimbre; }
+    bool ready() const { return mReady.load(); }
+    const TyndalRateConstants& rateConstants() const { return mRate; }
+    uint32_t renderChanges() const { return mRenderChanges.load(); }
+    bool killAllRequested() const { return mKillAll.load(); }
+    TyndalPool<TyndalNoteRecord>& notePool() { return mNotePool; }
+    TyndalPool<TyndalPartialVoiceRecord>& partialVoicePool() { return mPartialVoicePool; }
+    const TyndalWaveformPreset& waveformPreset(int i) const { return mWaveforms[i]; }
+    int sourcePosition(int code) const { return code >= 0 && code < kPositionMapSize ? mSourcePositions[code] : 0; }
+    int destinationPosition(int code) const
+    {
+        return code >= 0 && code < kPositionMapSize ? mDestinationPositions[code] : 0;
+    }
+    int selectedPartial() const { return mSelectedPartial; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
     // The text of a TimbreText row and its length without terminator.
     const char* RowText(const TyndalParamRow& row, int* length) const;
+    void SetRateConstants(float rate);
+    void BuildWaveformPresets();
+    void ReleaseAllVoices();
+    TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
 
     TyndalOverallBlock* mOverall;
+    TyndalTimbre mTimbre;
     int mNumParameters = 0;
-    float mSampleRate = 44100.0f;
-    bool mReady = false;
+    std::atomic<bool> mReady{false};
+    TyndalRateConstants mRate{};
+    std::atomic<uint32_t> mRenderChanges{0};
+    std::atomic<bool> mReleaseAll{false};
+    std::atomic<bool> mKillAll{false};
+    std::atomic<bool> mPendingWork{false};
+
+    TyndalNoise mNoise[2];
+    TyndalSmoother mOutputGain[2];
+
+    int mSourcePositions[kPositionMapSize] = {};
+    int mDestinationPositions[kPositionMapSize] = {};
+    float mCapture[kPartials][2][kCaptureSamples] = {};
+    int mCapturePositions[kPartials] = {};
 
     TyndalMidiOutEvent mMidiOut[kTyndalMidiOutCapacity] = {};
 
-    // Timbre name and description; the null-string row always reads empty.
-    char mTimbreName[128 + 1] = {};
-    int mTimbreNameLength = 0;
-    char mTimbreDescription[1024 + 1] = {};
-    int mTimbreDescriptionLength = 0;
+    TyndalPool<TyndalNoteRecord> mNotePool;
+    TyndalPool<TyndalPartialVoiceRecord> mPartialVoicePool;
+
+    // Editor state: buttons (state and lamp) and the selection.
+    uint8_t mPartialButtonState[kPartialButtons] = {};
+    uint8_t mPartialButtonLamp[kPartialButtons] = {};
+    uint8_t mEntryButtonState[kEntryButtons] = {};
+    uint8_t mEntryButtonLamp[kEntryButtons] = {};
+    int mSelectedPartial = 0;   // 0..11
+    int mSelectedFrame = 0;     // 0..50
+    int mSelectedHarmonic = 0;  // 0..23
+    int mSelectedModulator = 0; // 0..20
+    uint32_t mLoadPartialMask = 0;
+
+    // First rows found by name at construction.
+    int mRowTimbreVolume = 0;
+    int mRowAudioCapture = 0;
+    int mRowEnvelopeData = 0;
+    int mRowModulatorSource[kModulators] = {};
+    int mRowModulatorPartial[kModulators] = {};
+
+    TyndalWaveformPreset mWaveforms[4] = {};
 };
 
 } // namespace Tyndal
