@@ -137,9 +137,16 @@ CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
     TyndalWorkerThread::Push(this, false);
 
     // Final editor state: partial 1 selected alone, only Partial_Shift lit.
+    mSinglePartial = true;
     mSelectedPartial = 0;
     mPartialButtonState[12] = 1;
     mPartialButtonLamp[12] = 1;
+    mShift = true;
+    RecomputeMultiSelection();
+    RefreshMirrors();
+    // Nothing has been read yet, so nothing waits to be reported.
+    mPartialMirror.dirty = mFrameMirror.dirty = mHarmonicMirror.dirty = mModulatorMirror.dirty = 0;
+    paramsChanged = false;
 }
 
 CTyndalWorker::~CTyndalWorker()
@@ -247,70 +254,6 @@ const char* CTyndalWorker::GetParameterName(int index)
     return InRange(index) ? ParamTable()[index].name : nullptr;
 }
 
-float CTyndalWorker::GetParameterValue(int index)
-{
-    if (!InRange(index))
-        return 0.0f;
-    const TyndalParamRow& row = ParamTable()[index];
-    if (row.kind != kTyndalKindValue)
-        return 0.0f;
-    const int i = row.index;
-    switch (row.family) {
-    case kFamilyOverall:
-        return mOverall != nullptr ? LoadValue(mOverall->values[i]) : 0.0f;
-    case kFamilyTimbre:
-        return LoadValue(mTimbre.values[i]);
-    case kFamilyPartial:
-        return LoadValue(PartialOf(row.owner).values[i]);
-    case kFamilyPartialCCoeff:
-        return LoadValue(PartialOf(row.owner).frames[0].carrierCoefficients[i]);
-    case kFamilyPartialCPhase:
-        return LoadValue(PartialOf(row.owner).frames[0].carrierPhases[i]);
-    case kFamilyPartialMCoeff:
-        return LoadValue(PartialOf(row.owner).frames[0].modulatorCoefficients[i]);
-    case kFamilyPartialMPhase:
-        return LoadValue(PartialOf(row.owner).frames[0].modulatorPhases[i]);
-    case kFamilyFrame: {
-        const int frame = row.owner == 0 ? mSelectedFrame : row.frame;
-        return LoadValue(mTimbre.partials[mSelectedPartial].frames[frame].values[i]);
-    }
-    case kFamilyModulator:
-    case kFamilyModulatorPartial: {
-        const int k = row.owner >= 1 && row.owner <= kModulators ? row.owner - 1 : mSelectedModulator;
-        const TyndalModulator& m = mTimbre.modulators[k];
-        if (row.family == kFamilyModulatorPartial)
-            return LoadValue(m.amounts[i]);
-        switch (i) {
-        case 0:
-            return static_cast<float>(sourcePosition(static_cast<int>(LoadValue(m.source) * 64.0f + 0.5f))) / 9.0f;
-        case 1:
-            return static_cast<float>(destinationPosition(static_cast<int>(LoadValue(m.destination) * 64.0f + 0.5f))) /
-                   31.0f;
-        case 2:
-            return LoadValue(m.curve);
-        default:
-            return LoadValue(m.style);
-        }
-    }
-    case kFamilySelection:
-        switch (i) {
-        case 0:
-            return static_cast<float>(mSelectedPartial + 1) / 12.0f;
-        case 1:
-            return static_cast<float>(mSelectedFrame) / 50.0f;
-        case 2:
-            return static_cast<float>(mSelectedHarmonic) / 23.0f;
-        default:
-            return static_cast<float>(mSelectedModulator) / 20.0f;
-        }
-    case kFamilyPartialButton:
-        return mPartialButtonLamp[i] ? 1.0f : 0.0f;
-    case kFamilyEntryButton:
-        return mEntryButtonLamp[i] ? 1.0f : 0.0f;
-    default:
-        return 0.0f;
-    }
-}
 
 const char* CTyndalWorker::RowText(const TyndalParamRow& row, int* length) const
 {
@@ -374,65 +317,7 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
     }
 }
 
-void CTyndalWorker::SetParameterValue(int index, float value)
-{
-    if (!InRange(index) || ParamTable()[index].kind != kTyndalKindValue)
-        return;
-    const TyndalParamRow& row = ParamTable()[index];
-    if (!(value > 0.0f))
-        value = 0.0f;
-    else if (value > 1.0f)
-        value = 1.0f;
-    if (row.family == kFamilyOverall && mOverall != nullptr) {
-        StoreValue(mOverall->values[row.index], value);
-        UpdateOverallAll(*mOverall);
-    }
-}
 
-bool CTyndalWorker::SetParameterData(int index, const void* src, int* size)
-{
-    if (size == nullptr)
-        return false;
-    if (!InRange(index) || (src == nullptr && *size > 0)) {
-        *size = 0;
-        return false;
-    }
-    const TyndalParamRow& row = ParamTable()[index];
-    if (row.kind == kTyndalKindValue) {
-        if (*size != 4) {
-            *size = 0;
-            return false;
-        }
-        float value;
-        std::memcpy(&value, src, 4);
-        SetParameterValue(index, value);
-        return true;
-    }
-    switch (row.family) {
-    case kFamilyTimbreText: {
-        if (*size < 0 || *size > row.dataSize || row.index > 1) {
-            *size = 0;
-            return false;
-        }
-        char* text = row.index == 0 ? mTimbre.name : mTimbre.description;
-        std::memcpy(text, src, static_cast<size_t>(*size));
-        text[*size] = 0;
-        return true;
-    }
-    case kFamilyFrameData:
-        if (*size != kFrameRecordSize) {
-            *size = 0;
-            return false;
-        }
-        return true;
-    case kFamilyAudioCapture:
-    case kFamilyEnvelopeCapture:
-        return true;
-    default:
-        *size = 0;
-        return false;
-    }
-}
 
 int CTyndalWorker::GetChangedParameters(int** ids, float** values)
 {

@@ -34,6 +34,21 @@ struct TyndalWaveformPreset {
 };
 
 constexpr int kCaptureSamples = 4096;
+
+// The processor's view of a group of rows: current value, last reported value
+// and the row that read the entry (0 = never read, so never reported).
+template <int N>
+struct TyndalMirror {
+    float current[N] = {};
+    float reported[N] = {};
+    int row[N] = {};
+    uint8_t dirty = 0;
+
+    void Set(int i, float v)
+    {
+        current[i] = reported[i] = v;
+    }
+};
 constexpr int kPartialButtons = 25;
 constexpr int kEntryButtons = 14;
 constexpr int kPositionMapSize = 65;
@@ -94,6 +109,9 @@ public:
         return code >= 0 && code < kPositionMapSize ? mDestinationPositions[code] : 0;
     }
     int selectedPartial() const { return mSelectedPartial; }
+    bool singlePartial() const { return mSinglePartial; }
+    bool releaseAllRequested() const { return mReleaseAll.load(); }
+    const TyndalMirror<kPartialValues>& partialMirror() const { return mPartialMirror; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -103,6 +121,24 @@ private:
     void BuildWaveformPresets();
     void ReleaseAllVoices();
     TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
+
+    // Editing (one family each).
+    void RaiseRender(uint32_t bits);
+    void RecomputeMultiSelection();
+    void RefreshMirrors();
+    int Targets(int* partials) const;
+    void SetOverall(const TyndalParamRow& row, float value);
+    void SetTimbre(const TyndalParamRow& row, float value);
+    void SetPartial(const TyndalParamRow& row, float value);
+    void WritePartial(int partial, int index, float value);
+    void UpdatePartialIndex(int partial, int index, float before);
+    void SetHarmonic(const TyndalParamRow& row, float value);
+    void SetFrame(const TyndalParamRow& row, float value);
+    void SetModulator(const TyndalParamRow& row, float value);
+    void SetSelection(const TyndalParamRow& row, float value);
+    void SetPerformance(const TyndalParamRow& row, float value);
+    bool SetFrameRecord(int partial, int frame, const TyndalFrame& record);
+    float* HarmonicArray(TyndalFrame& frame, int family);
 
     TyndalOverallBlock* mOverall;
     TyndalTimbre mTimbre;
@@ -132,10 +168,29 @@ private:
     uint8_t mPartialButtonLamp[kPartialButtons] = {};
     uint8_t mEntryButtonState[kEntryButtons] = {};
     uint8_t mEntryButtonLamp[kEntryButtons] = {};
+    bool mSinglePartial = true;
     int mSelectedPartial = 0;   // 0..11
+    bool mPartialSelect[kPartials] = {};
+    bool mAnySelected = false;
+    int mFirstSelected = 0;
     int mSelectedFrame = 0;     // 0..50
     int mSelectedHarmonic = 0;  // 0..23
-    int mSelectedModulator = 0; // 0..20
+    int mSelectedModulator = 0; // 0 = none, 1..21
+    bool mHarmonicTargets[4] = {}; // carrier coefficient, carrier phase, modulator coefficient, modulator phase
+    bool mShift = false;
+    uint8_t mPreference = 0;    // Prefs_LinkPS
+    float mPerformance[8] = {0.5f, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t mPartialsChanged = 0;
+    std::atomic<uint32_t> mModulationChanges{0};
+    uint32_t mModulatorChangedFields[kModulators] = {};
+    uint32_t mModulatorChangedAmounts[kModulators] = {};
+
+    TyndalMirror<kTimbreValues> mTimbreMirror;
+    TyndalMirror<kPartialValues> mPartialMirror;
+    TyndalMirror<kFrameValues> mFrameMirror;
+    TyndalMirror<kFrameValues * kFrames> mFramesMirror;
+    TyndalMirror<4 * kHarmonics> mHarmonicMirror;
+    TyndalMirror<16> mModulatorMirror;
     uint32_t mLoadPartialMask = 0;
 
     // First rows found by name at construction.
