@@ -217,8 +217,8 @@ void CTyndalWorker::BuildWaveformPresets()
 
 void CTyndalWorker::ReleaseAllVoices()
 {
-    // Voices arrive with the synthesis; until then nothing sounds.
-    mReleaseAll.store(false);
+    // Voices arrive with the synthesis; until then no voice sounds. The
+    // request flags stay for the render, which clears them.
 }
 
 bool CTyndalWorker::StorageStep()
