@@ -77,6 +77,7 @@ CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
     mOutputGain[1].Set(0.0f);
 
     SetRateConstants(44100.0f);
+    mSources[kSourcePitchBend] = 0.5f;
 
     TyndalWorkerThread::EngineCreated();
 
@@ -461,6 +462,80 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
         std::memset(right, 0, sizeof(float) * static_cast<size_t>(frames));
 }
 
-void CTyndalWorker::MidiEvent(int size, const uint8_t* message) {}
+void CTyndalWorker::MidiEvent(int size, const uint8_t* message)
+{
+    if (message == nullptr)
+        return;
+    const uint8_t status = message[0];
+    if (status < 0x80 || status >= 0xF0)
+        return;
+    const int type = status & 0xF0;
+    // Only messages with two data bytes read the second one.
+    const int d1 = message[1] & 0x7F;
+    switch (type) {
+    case 0xB0:
+        Controller(d1, message[2] & 0x7F);
+        break;
+    case 0xD0:
+        mSources[kSourceChannelPressure] = static_cast<float>(d1) * 0.007874016f;
+        RaiseSource(kSourceChannelPressure);
+        break;
+    case 0xE0: {
+        int raw = d1 | (message[2] & 0x7F) << 7;
+        if (raw == 0)
+            raw = 1;
+        mSourceLsb[kSourcePitchBend] = d1;
+        mSourceMsb[kSourcePitchBend] = message[2] & 0x7F;
+        mSources[kSourcePitchBend] = static_cast<float>(raw - 8192) * 0.00006104261f + 0.5f;
+        RaiseSource(kSourcePitchBend);
+        break;
+    }
+    default:
+        // Notes and key pressure go to the voices; program changes are ignored.
+        break;
+    }
+}
+
+void CTyndalWorker::Controller(int number, int value)
+{
+    int source = -1;
+    bool leastSignificant = false;
+    if (number <= 19) {
+        source = 8 + number;
+    } else if (number >= 32 && number <= 51) {
+        source = 8 + number - 32;
+        leastSignificant = true;
+    } else if (number >= 64 && number <= 79) {
+        source = 28 + number - 64;
+    } else if (number == 84) {
+        source = 44;
+    } else if (number >= 91 && number <= 95) {
+        source = 45 + number - 91;
+    }
+    if (source < 0)
+        return;
+    if (leastSignificant)
+        mSourceLsb[source] = value;
+    else
+        mSourceMsb[source] = value;
+    const int msb = mSourceMsb[source];
+    mSources[source] = msb == 127 ? 1.0f
+                                  : static_cast<float>(msb) * 0.007874016f +
+                                        static_cast<float>(mSourceLsb[source]) * 6.151575e-5f;
+    RaiseSource(source);
+}
+
+void CTyndalWorker::ResetControllers()
+{
+    for (int s = kSourcePitchBend; s < kSourceCount; ++s) {
+        const float rest = s == kSourcePitchBend ? 0.5f : 0.0f;
+        const bool changed = mSources[s] != rest;
+        mSources[s] = rest;
+        mSourceMsb[s] = mSourceLsb[s] = 0;
+        if (changed)
+            RaiseSource(s);
+    }
+}
+
 
 } // namespace Tyndal

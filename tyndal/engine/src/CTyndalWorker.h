@@ -52,6 +52,9 @@ struct TyndalMirror {
 constexpr int kPartialButtons = 25;
 constexpr int kEntryButtons = 14;
 constexpr int kPositionMapSize = 65;
+constexpr int kSourceCount = 50;
+constexpr int kSourcePitchBend = 6;
+constexpr int kSourceChannelPressure = 7;
 
 // Render change word bits raised by SetSampleRate.
 constexpr uint32_t kRenderChangesRate = 0x60006;
@@ -112,6 +115,11 @@ public:
     bool singlePartial() const { return mSinglePartial; }
     bool releaseAllRequested() const { return mReleaseAll.load(); }
     const TyndalMirror<kPartialValues>& partialMirror() const { return mPartialMirror; }
+    // Engine-wide modulation source values (6 pitch bend, 7 channel pressure, 8..49 controllers).
+    float sourceValue(int source) const { return source >= 0 && source < kSourceCount ? mSources[source] : 0.0f; }
+    uint64_t sourceChanges() const { return mSourceChanges.load(); }
+    // Every controller to 0 and the bend to its centre. Audio thread.
+    void ResetControllers();
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -181,6 +189,13 @@ private:
     uint8_t mPreference = 0;    // Prefs_LinkPS
     float mPerformance[8] = {0.5f, 0, 0, 0, 0, 0, 0, 0};
     uint8_t mPartialsChanged = 0;
+    // Controller values and the last data bytes per source; one change bit per source.
+    float mSources[kSourceCount] = {};
+    int mSourceMsb[kSourceCount] = {};
+    int mSourceLsb[kSourceCount] = {};
+    std::atomic<uint64_t> mSourceChanges{0};
+    void Controller(int number, int value);
+    void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }
     std::atomic<uint32_t> mModulationChanges{0};
     uint32_t mModulatorChangedFields[kModulators] = {};
     uint32_t mModulatorChangedAmounts[kModulators] = {};
