@@ -4,17 +4,6 @@
 
 namespace Tyndal {
 
-void TyndalSmoother::MoveTo(float t, int32_t samples)
-{
-    target = t;
-    if (samples <= 0 || t == value) {
-        Set(t);
-        return;
-    }
-    increment = (t - value) / static_cast<float>(samples);
-    remaining = samples;
-}
-
 void TyndalNoise::SetSampleRate(float sampleRate)
 {
     coefficient = OnePoleCoefficient(30.0f, sampleRate);
@@ -52,23 +41,24 @@ void TyndalNoise::AddTo(float* ring, int readPosition, int frames)
     int left = frames;
     while (left > 0) {
         if (gain.Running()) {
-            int span = gain.remaining < left ? gain.remaining : left;
+            // Spans end at the smoother's events.
+            const int span = gain.countdown < left ? gain.countdown : left;
             for (int n = 0; n < span; ++n) {
-                gain.value += gain.increment;
                 ring[pos] += Sample() * gain.value;
+                gain.value += gain.increment;
                 pos = (pos + 1) & (kNoiseRingSize - 1);
             }
             left -= span;
-            gain.remaining -= span;
-            if (gain.remaining == 0)
-                gain.Set(gain.target);
-        } else if (gain.value > 0.0f) {
-            for (int n = 0; n < left; ++n) {
-                ring[pos] += Sample() * gain.value;
-                pos = (pos + 1) & (kNoiseRingSize - 1);
-            }
-            left = 0;
+            gain.countdown -= span;
+            if (gain.countdown == 0)
+                gain.Event();
         } else {
+            if (gain.value > 0.0f) {
+                for (int n = 0; n < left; ++n) {
+                    ring[pos] += Sample() * gain.value;
+                    pos = (pos + 1) & (kNoiseRingSize - 1);
+                }
+            }
             left = 0;
         }
     }

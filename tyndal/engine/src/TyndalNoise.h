@@ -1,27 +1,11 @@
 // Pink-and-white noise floor, one generator per output channel.
 #pragma once
 
+#include "TyndalEnvelope.h"
+
 #include <cstdint>
 
 namespace Tyndal {
-
-// Linear ramp of a gain towards a target, with a countdown in samples to its end.
-struct TyndalSmoother {
-    float value = 0.0f;
-    float target = 0.0f;
-    float increment = 0.0f;
-    int32_t remaining = 0; // samples until value reaches target; 0 = steady
-
-    void Set(float v)
-    {
-        value = target = v;
-        increment = 0.0f;
-        remaining = 0;
-    }
-    // Moves to `t` over `samples` samples (at once when samples <= 0).
-    void MoveTo(float t, int32_t samples);
-    bool Running() const { return remaining > 0; }
-};
 
 constexpr int kNoiseRingSize = 4096;
 // 12 rows for the low counter and 12 for the high one, plus the row that the

@@ -122,17 +122,19 @@ TEST(TyndalNoise, GainsDecideWhatIsAdded)
     right.AddTo(ring.data(), 0, 4096);
     EXPECT_EQ(std::memcmp(ring.data(), original.data(), ring.size() * sizeof(float)), 0);
 
-    // A ramp from 0 to 0.5 over 48 samples: the added noise grows, wraps at
-    // the ring's end and stays within its gain.
-    left.gain.MoveTo(0.5f, 48);
+    // The gain smoother moves towards 0.5 in 1 ms ticks; the added noise grows,
+    // wraps at the ring's end and stays within the gain reached.
+    left.gain.Configure(48, OnePoleCoefficient(10.0f, 48000.0f));
+    left.gain.SetTarget(0.5f);
+    EXPECT_TRUE(left.gain.Running());
     left.AddTo(ring.data(), 4090, 96);
-    EXPECT_FALSE(left.gain.Running());
-    EXPECT_EQ(left.gain.value, 0.5f);
+    EXPECT_GT(left.gain.value, 0.0f);
+    EXPECT_LT(left.gain.value, 0.5f);
     double energyEarly = 0, energyLate = 0;
     for (int n = 0; n < 96; ++n) {
         const int pos = (4090 + n) % kNoiseRingSize;
         const double added = ring[pos] - original[pos];
-        EXPECT_LE(std::fabs(added), 0.5 * 1.1) << n;
+        EXPECT_LE(std::fabs(added), 0.25) << n;
         (n < 24 ? energyEarly : energyLate) += added * added;
     }
     EXPECT_GT(energyLate, 0.0);
