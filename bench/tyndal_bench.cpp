@@ -137,8 +137,8 @@ BENCHMARK(BM_TyndalSetSampleRate)->Unit(benchmark::kMicrosecond);
 // Reference: allocating and clearing the memory of an engine and its pools.
 void BM_ReferenceClearEngineMemory(benchmark::State& state)
 {
-    const size_t bytes = sizeof(Tyndal::CTyndalWorker) + 1000 * (sizeof(Tyndal::TyndalNoteRecord) +
-                                                                 sizeof(Tyndal::TyndalPartialVoiceRecord));
+    const size_t bytes = sizeof(Tyndal::CTyndalWorker) + 1000 * (sizeof(Tyndal::TyndalVoice) +
+                                                                 sizeof(Tyndal::TyndalPartialVoice));
     for (auto _ : state) {
         std::unique_ptr<char[]> memory(new char[bytes]);
         std::memset(memory.get(), 0, bytes);

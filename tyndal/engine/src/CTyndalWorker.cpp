@@ -100,7 +100,7 @@ CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
     }
     if (mPartialVoicePool.Allocate()) {
         for (int i = 0; i < kVoicePoolSize; ++i) {
-            TyndalPartialVoiceRecord& r = mPartialVoicePool.records()[i];
+            TyndalPartialVoice& r = mPartialVoicePool.records()[i];
             r.controlStep = mRate.samplesPerMs;
             r.controlBlock = mRate.controlBlock;
             r.lfoSeed = static_cast<uint32_t>(i) * 2654435761u + 12345u;
@@ -218,8 +218,13 @@ void CTyndalWorker::BuildWaveformPresets()
 
 void CTyndalWorker::ReleaseAllVoices()
 {
-    // Voices arrive with the synthesis; until then no voice sounds. The
-    // request flags stay for the render, which clears them.
+    // Forced release of every voice; the request flags stay for the render,
+    // which clears them.
+    for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
+        TyndalVoice* next = TyndalList<TyndalVoice, kVoiceSlotActive>::Next(v);
+        ReleaseVoice(v, true);
+        v = next;
+    }
 }
 
 bool CTyndalWorker::StorageStep()
@@ -448,6 +453,9 @@ void CTyndalWorker::Detach()
             SetFlag(detached, true);
         }
     }
+    // The pools go: every voice is unlinked first.
+    while (mActiveVoices.head != nullptr)
+        FreeVoice(mActiveVoices.head);
     mNotePool.Free();
     mPartialVoicePool.Free();
 }
@@ -490,8 +498,32 @@ void CTyndalWorker::MidiEvent(int size, const uint8_t* message)
         RaiseSource(kSourcePitchBend);
         break;
     }
+    case 0x80:
+        NoteOff(d1, message[2] & 0x7F);
+        break;
+    case 0x90: {
+        const int velocity = message[2] & 0x7F;
+        if (velocity == 0)
+            NoteOff(d1, 0);
+        else
+            NoteOn(d1, velocity);
+        break;
+    }
+    case 0xA0: {
+        const float pressure = static_cast<float>(message[2] & 0x7F) * 0.007874016f;
+        for (TyndalVoice* v = mGroup.keys[d1].head; v; v = TyndalList<TyndalVoice, kVoiceSlotKey>::Next(v)) {
+            if (v->keyState == TyndalVoice::kHeld) {
+                if (v->polyPressure != pressure) {
+                    v->polyPressure = pressure;
+                    v->changeWord.fetch_or(kVoicePressureChanged);
+                }
+                break;
+            }
+        }
+        break;
+    }
     default:
-        // Notes and key pressure go to the voices; program changes are ignored.
+        // Program changes are ignored.
         break;
     }
 }

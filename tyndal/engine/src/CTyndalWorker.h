@@ -4,6 +4,7 @@
 #include "CTyndal.h"
 #include "TyndalNoise.h"
 #include "TyndalState.h"
+#include "TyndalVoice.h"
 #include "TyndalVoicePools.h"
 
 #include <atomic>
@@ -103,8 +104,8 @@ public:
     const TyndalRateConstants& rateConstants() const { return mRate; }
     uint32_t renderChanges() const { return mRenderChanges.load(); }
     bool killAllRequested() const { return mKillAll.load(); }
-    TyndalPool<TyndalNoteRecord>& notePool() { return mNotePool; }
-    TyndalPool<TyndalPartialVoiceRecord>& partialVoicePool() { return mPartialVoicePool; }
+    TyndalPool<TyndalVoice>& notePool() { return mNotePool; }
+    TyndalPool<TyndalPartialVoice>& partialVoicePool() { return mPartialVoicePool; }
     const TyndalWaveformPreset& waveformPreset(int i) const { return mWaveforms[i]; }
     int sourcePosition(int code) const { return code >= 0 && code < kPositionMapSize ? mSourcePositions[code] : 0; }
     int destinationPosition(int code) const
@@ -120,6 +121,16 @@ public:
     uint64_t sourceChanges() const { return mSourceChanges.load(); }
     // Every controller to 0 and the bend to its centre. Audio thread.
     void ResetControllers();
+
+    // Voices (audio thread).
+    int PolyphonyMode() const;
+    void NoteOn(int key, int velocity);
+    void NoteOff(int key, int velocity);
+    // Releases a voice (forced: final decays of at most 0.25 s).
+    void ReleaseVoice(TyndalVoice* v, bool forced);
+    void FreeVoice(TyndalVoice* v);
+    const TyndalVoiceGroup& voiceGroup() const { return mGroup; }
+    int activeVoiceCount() const { return mActiveVoices.count; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -168,8 +179,8 @@ private:
 
     TyndalMidiOutEvent mMidiOut[kTyndalMidiOutCapacity] = {};
 
-    TyndalPool<TyndalNoteRecord> mNotePool;
-    TyndalPool<TyndalPartialVoiceRecord> mPartialVoicePool;
+    TyndalPool<TyndalVoice> mNotePool;
+    TyndalPool<TyndalPartialVoice> mPartialVoicePool;
 
     // Editor state: buttons (state and lamp) and the selection.
     uint8_t mPartialButtonState[kPartialButtons] = {};
@@ -195,6 +206,15 @@ private:
     int mSourceLsb[kSourceCount] = {};
     std::atomic<uint64_t> mSourceChanges{0};
     void Controller(int number, int value);
+    TyndalVoiceGroup mGroup;
+    TyndalList<TyndalVoice, kVoiceSlotActive> mActiveVoices;
+    TyndalVoice* mDisplayedVoice = nullptr;
+    bool Compatible(const TyndalVoice* v) const;
+    TyndalVoice* AllocateVoice(int key, int velocity, bool mono, bool legato);
+    void CreatePartialVoices(TyndalVoice* v);
+    void StartPartialVoice(TyndalPartialVoice* pv);
+    void MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger);
+    TyndalVoice* NextHeld(TyndalVoice* v) const;
     void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }
     std::atomic<uint32_t> mModulationChanges{0};
     uint32_t mModulatorChangedFields[kModulators] = {};

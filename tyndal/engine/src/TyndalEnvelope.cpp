@@ -321,6 +321,18 @@ bool TyndalEnvelope::Release(float time)
     return false;
 }
 
+void TyndalEnvelope::AttackFromCurrent()
+{
+    stage = kAttack;
+    decayStarted = false;
+    segmentEnd = value;
+    increment = 0.0f;
+    elapsed = 0;
+    active = true;
+    countdown = 0;
+    Event();
+}
+
 void TyndalEnvelope::QuickDamp()
 {
     if (value <= 0.0f) {

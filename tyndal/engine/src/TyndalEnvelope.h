@@ -112,6 +112,8 @@ struct TyndalEnvelope {
     // Starts the final decay of `time` seconds. Returns true when the envelope
     // was still in its delay or already done (the partial stops sounding).
     bool Release(float time);
+    // Attack again from the level reached (a soft re-attack while releasing).
+    void AttackFromCurrent();
     // A linear fall to 0 over three ticks.
     void QuickDamp();
     bool Done() const { return stage == kDone; }

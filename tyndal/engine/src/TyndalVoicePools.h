@@ -9,24 +9,55 @@ namespace Tyndal {
 
 constexpr int kVoicePoolSize = 1000;
 
-// One sounding note.
-struct TyndalNoteRecord {
-    TyndalNoteRecord* next = nullptr;
-    TyndalNoteRecord* previous = nullptr;
-    int identity = 0;
-    int key = -1;
-    int controlStep = 44;       // samples per millisecond
-    int controlBlock = 220;     // samples per control block
-};
+// Intrusive doubly linked lists: a record is in at most one list per slot.
+template <typename T, int Slot>
+struct TyndalList {
+    T* head = nullptr;
+    int count = 0;
 
-// One sounding partial oscillator group.
-struct TyndalPartialVoiceRecord {
-    TyndalPartialVoiceRecord* next = nullptr;
-    TyndalPartialVoiceRecord* previous = nullptr;
-    int identity = 0;
-    int controlStep = 44;
-    int controlBlock = 220;
-    uint32_t lfoSeed = 0;
+    void PushFront(T* r)
+    {
+        if (r->inList[Slot])
+            return;
+        r->prev[Slot] = nullptr;
+        r->nextIn[Slot] = head;
+        if (head)
+            head->prev[Slot] = r;
+        head = r;
+        r->inList[Slot] = true;
+        ++count;
+    }
+    void PushBack(T* r)
+    {
+        if (r->inList[Slot])
+            return;
+        T* last = head;
+        while (last && last->nextIn[Slot])
+            last = last->nextIn[Slot];
+        r->prev[Slot] = last;
+        r->nextIn[Slot] = nullptr;
+        if (last)
+            last->nextIn[Slot] = r;
+        else
+            head = r;
+        r->inList[Slot] = true;
+        ++count;
+    }
+    void Remove(T* r)
+    {
+        if (!r->inList[Slot])
+            return;
+        if (r->prev[Slot])
+            r->prev[Slot]->nextIn[Slot] = r->nextIn[Slot];
+        else
+            head = r->nextIn[Slot];
+        if (r->nextIn[Slot])
+            r->nextIn[Slot]->prev[Slot] = r->prev[Slot];
+        r->prev[Slot] = r->nextIn[Slot] = nullptr;
+        r->inList[Slot] = false;
+        --count;
+    }
+    static T* Next(T* r) { return r->nextIn[Slot]; }
 };
 
 // A fixed block of records and the free list through them. Take returns null

@@ -137,6 +137,21 @@ TEST(Envelope, Releases)
     EXPECT_TRUE(delayed.Release(1.0f));
     EXPECT_TRUE(delayed.Done());
 
+    // A soft re-attack rises again from the level reached.
+    s.delay = 0.0f;
+    TyndalEnvelope again = Make(s);
+    RunUntil(again, TyndalEnvelope::kSustain, 1000);
+    again.Release(1.0f);
+    again.Run(4410);
+    const float reached = again.value;
+    ASSERT_GT(reached, 0.0f);
+    ASSERT_LT(reached, 1.0f);
+    again.AttackFromCurrent();
+    EXPECT_EQ(again.stage, TyndalEnvelope::kAttack);
+    again.Run(1);
+    EXPECT_GT(again.value, reached);
+    EXPECT_GT(RunUntil(again, TyndalEnvelope::kSustain, 1000), 0);
+
     // A quick damp falls to 0 in three ticks.
     s.delay = 0.0f;
     TyndalEnvelope damp = Make(s);

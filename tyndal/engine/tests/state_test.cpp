@@ -225,19 +225,19 @@ TEST(EngineState, VoicePools)
     ASSERT_TRUE(notes.allocated());
     EXPECT_EQ(notes.freeCount(), kVoicePoolSize);
     EXPECT_EQ(e->partialVoicePool().freeCount(), kVoicePoolSize);
-    std::set<TyndalNoteRecord*> taken;
+    std::set<TyndalVoice*> taken;
     for (int i = 0; i < kVoicePoolSize; ++i) {
-        TyndalNoteRecord* r = notes.Take();
+        TyndalVoice* r = notes.Take();
         ASSERT_NE(r, nullptr) << i;
         EXPECT_EQ(r->controlBlock, 220);
         taken.insert(r);
     }
     EXPECT_EQ(taken.size(), static_cast<size_t>(kVoicePoolSize));
     EXPECT_EQ(notes.Take(), nullptr); // full, not overrun
-    TyndalNoteRecord stranger;
+    TyndalVoice stranger;
     notes.Give(&stranger); // not of this pool: ignored
     EXPECT_EQ(notes.freeCount(), 0);
-    for (TyndalNoteRecord* r : taken)
+    for (TyndalVoice* r : taken)
         notes.Give(r);
     EXPECT_EQ(notes.freeCount(), kVoicePoolSize);
 
