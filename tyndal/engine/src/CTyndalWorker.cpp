@@ -555,6 +555,8 @@ void CTyndalWorker::Controller(int number, int value)
                                   : static_cast<float>(msb) * 0.007874016f +
                                         static_cast<float>(mSourceLsb[source]) * 6.151575e-5f;
     RaiseSource(source);
+    if (SustainRouted(source))
+        UpdateSustain();
 }
 
 void CTyndalWorker::ResetControllers()

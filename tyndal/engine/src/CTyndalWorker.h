@@ -131,6 +131,8 @@ public:
     void FreeVoice(TyndalVoice* v);
     const TyndalVoiceGroup& voiceGroup() const { return mGroup; }
     int activeVoiceCount() const { return mActiveVoices.count; }
+    bool sustainOn() const { return mSustain; }
+    int deferredNoteOffs() const { return mDeferredCount; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -215,6 +217,15 @@ private:
     void StartPartialVoice(TyndalPartialVoice* pv);
     void MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger);
     TyndalVoice* NextHeld(TyndalVoice* v) const;
+    // Sustain: the routed value of the timbre-wide Sustain destination.
+    bool mSustain = false;
+    int mDeferredKeys[128] = {};
+    int mDeferredVelocity[128] = {};
+    bool mDeferred[128] = {};
+    int mDeferredCount = 0;
+    bool SustainRouted(int source) const;
+    void UpdateSustain();
+    void RemoveDeferred(int key);
     void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }
     std::atomic<uint32_t> mModulationChanges{0};
     uint32_t mModulatorChangedFields[kModulators] = {};

@@ -1,5 +1,8 @@
 // Notes: allocation without stealing, the four polyphony modes, release and free.
 #include "CTyndalWorker.h"
+#include "TyndalRoutes.h"
+
+#include <cmath>
 
 namespace Tyndal {
 
@@ -150,10 +153,98 @@ void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool r
     }
 }
 
+namespace {
+constexpr int kDestinationSustain = 31;
+
+// The timbre-wide routes to the Sustain destination, from the modulator records.
+int SustainRoutes(const TyndalTimbre& t, TyndalRoute* routes)
+{
+    int n = 0;
+    for (const TyndalModulator& m : t.modulators) {
+        const int source = static_cast<int>(std::lround(LoadValue(m.source) * 64.0f));
+        const int destination = static_cast<int>(std::lround(LoadValue(m.destination) * 64.0f));
+        if (destination != kDestinationSustain || source < 1 || source > kRouteSources)
+            continue;
+        // A timbre-wide route takes the first partial amount that is set.
+        const float* amount = &m.amounts[0];
+        for (const float& a : m.amounts) {
+            if (LoadValue(a) != 0.5f) {
+                amount = &a;
+                break;
+            }
+        }
+        routes[n].source = source - 1;
+        routes[n].curve = static_cast<int>(std::lround(LoadValue(m.curve) * 2.0f));
+        routes[n].style = static_cast<int>(std::lround(LoadValue(m.style) * 2.0f));
+        routes[n].amount = amount;
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+bool CTyndalWorker::SustainRouted(int source) const
+{
+    TyndalRoute routes[kModulators];
+    const int n = SustainRoutes(mTimbre, routes);
+    for (int i = 0; i < n; ++i)
+        if (routes[i].source == source)
+            return true;
+    return false;
+}
+
+void CTyndalWorker::RemoveDeferred(int key)
+{
+    if (!mDeferred[key])
+        return;
+    mDeferred[key] = false;
+    int w = 0;
+    for (int r = 0; r < mDeferredCount; ++r)
+        if (mDeferredKeys[r] != key)
+            mDeferredKeys[w++] = mDeferredKeys[r];
+    mDeferredCount = w;
+}
+
+void CTyndalWorker::UpdateSustain()
+{
+    TyndalRoute routes[kModulators];
+    const int n = SustainRoutes(mTimbre, routes);
+    bool on = false;
+    if (n > 0) {
+        TyndalRouteSources sources;
+        for (int s = kSourceBend; s < kRouteSources; ++s)
+            sources.values[s] = mSources[s];
+        on = EvaluateRoutes(routes, n, sources, 0.0f, 1.0f, 1.0f, false) >= 0.5f;
+    }
+    const bool wasOn = mSustain;
+    mSustain = on;
+    if (!wasOn || on)
+        return;
+    // Sustain ended: the deferred note-offs in order, the current mono voice's key last.
+    int keys[128];
+    int velocities[128];
+    const int count = mDeferredCount;
+    for (int i = 0; i < count; ++i) {
+        keys[i] = mDeferredKeys[i];
+        velocities[i] = mDeferredVelocity[keys[i]];
+        mDeferred[keys[i]] = false;
+    }
+    mDeferredCount = 0;
+    const TyndalVoice* current = mGroup.current;
+    const int last = current != nullptr && current->mono && current->keyState == TyndalVoice::kHeld ? current->note : -1;
+    for (int i = 0; i < count; ++i)
+        if (keys[i] != last)
+            NoteOff(keys[i], velocities[i]);
+    for (int i = 0; i < count; ++i)
+        if (keys[i] == last)
+            NoteOff(keys[i], velocities[i]);
+}
+
 void CTyndalWorker::NoteOn(int key, int velocity)
 {
     if (key < 0 || key > 127 || velocity <= 0)
         return;
+    RemoveDeferred(key);
     if (mOverall == nullptr || mOverall->derived.gain == 0.0f || mTimbre.derived.gain == 0.0f)
         return;
     if (mNotePool.freeCount() == 0)
@@ -230,6 +321,14 @@ void CTyndalWorker::NoteOff(int key, int velocity)
 {
     if (key < 0 || key > 127)
         return;
+    if (mSustain) {
+        if (!mDeferred[key]) {
+            mDeferred[key] = true;
+            mDeferredKeys[mDeferredCount++] = key;
+        }
+        mDeferredVelocity[key] = velocity;
+        return;
+    }
     TyndalVoice* v = mGroup.keys[key].head;
     while (v != nullptr && v->keyState != TyndalVoice::kHeld)
         v = KeyList::Next(v);

@@ -145,3 +145,34 @@ TEST(Voices, SilentSettingsAndPressure)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Voices, SustainRouteDefersNoteOffs)
+{
+    Engine e;
+    // Modulator 6: controller 64 (source code 29) to Sustain (destination 31), offset style.
+    e.Set("Modulator_6_Source", 2.0f / 9.0f);      // position 2: code 29
+    e.Set("Modulator_6_Destination", 1.0f);        // position 31: code 31
+    e.Set("Modulator_6_Style", 0.5f);              // offset
+    e.Set("Modulator_6_Partial_1", 1.0f);          // amount 1
+    e.Send(0xB0, 64, 127);
+    ASSERT_TRUE(e.e->sustainOn());
+    e.On(60);
+    e.On(62);
+    e.Off(60);
+    e.Off(62);
+    e.Off(62); // deferred once
+    EXPECT_EQ(e.Held(), 2);
+    EXPECT_EQ(e.e->deferredNoteOffs(), 2);
+    e.On(62); // a new note-on of a deferred key takes its note-off away
+    EXPECT_EQ(e.e->deferredNoteOffs(), 1);
+    e.Send(0xB0, 64, 0);
+    EXPECT_FALSE(e.e->sustainOn());
+    EXPECT_EQ(e.e->deferredNoteOffs(), 0);
+    EXPECT_EQ(e.Held(), 1); // 62 is still down
+    e.Off(62);
+    EXPECT_EQ(e.Held(), 0);
+}
+
+} // namespace
