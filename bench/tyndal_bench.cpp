@@ -3,12 +3,14 @@
 // build against copying the finished table, an engine's construction and
 // sample-rate change against clearing the same amount of memory.
 #include "CTyndalWorker.h"
+#include "TyndalEnvelope.h"
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -147,6 +149,69 @@ void BM_ReferenceClearEngineMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReferenceClearEngineMemory)->Unit(benchmark::kMillisecond);
+
+// A note-on and its note-off of a timbre with twelve sounding partials (voice
+// and twelve partial voices taken, started, released and freed again).
+void BM_TyndalNoteOnOff(benchmark::State& state)
+{
+    KeepWorker keep;
+    Tyndal::CTyndalWorker& e = *keep.engine;
+    char name[32];
+    for (int p = 1; p <= 12; ++p) {
+        std::snprintf(name, sizeof(name), "PartialVolume %d", p);
+        e.SetParameterValue(e.FindParameter(name), 1.0f);
+    }
+    const uint8_t on[3] = {0x90, 60, 100};
+    const uint8_t off[3] = {0x80, 60, 0};
+    for (auto _ : state) {
+        e.MidiEvent(3, on);
+        e.MidiEvent(3, off);
+        e.FreeVoice(e.voiceGroup().all.head);
+    }
+}
+BENCHMARK(BM_TyndalNoteOnOff);
+
+// Reference: the same two messages copied into a plain event list.
+void BM_ReferenceMidiCopy(benchmark::State& state)
+{
+    uint8_t list[2][3];
+    const uint8_t on[3] = {0x90, 60, 100};
+    for (auto _ : state) {
+        std::memcpy(list[0], on, 3);
+        std::memcpy(list[1], on, 3);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_ReferenceMidiCopy);
+
+// One 1 ms tick of a decaying envelope, against a plain ramp of the same samples.
+void BM_TyndalEnvelopeTick(benchmark::State& state)
+{
+    Tyndal::TyndalEnvelopeSettings settings;
+    settings.initialDecay = 30.0f;
+    settings.sustain = 0.0f;
+    Tyndal::TyndalEnvelope env;
+    env.Configure(settings, 44100.0f, 44);
+    env.Start();
+    for (auto _ : state) {
+        env.Run(44);
+        if (env.Done())
+            env.Start();
+        benchmark::DoNotOptimize(env.value);
+    }
+}
+BENCHMARK(BM_TyndalEnvelopeTick);
+
+void BM_ReferenceRampTick(benchmark::State& state)
+{
+    float value = 1.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < 44; ++i)
+            value -= 1e-7f;
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_ReferenceRampTick);
 
 } // namespace
 
