@@ -1,0 +1,86 @@
+// The library's exports: each function under the static member of CTyndal and
+// under its plain name, and the engine counter.
+#include "CTyndal.h"
+#include "CTyndalWorker.h"
+
+#include <atomic>
+#include <new>
+
+using Tyndal::CTyndalWorker;
+using Tyndal::TyndalOverallBlock;
+
+int CTyndal::CTyndalRefCount = 0;
+
+namespace {
+// Engines may be made and deleted from more than one host thread.
+void CountEngine(int delta)
+{
+    std::atomic_ref<int>(CTyndal::CTyndalRefCount).fetch_add(delta);
+}
+} // namespace
+
+CTyndal* CTyndal::CTyndalFactory(int interfaceVersion)
+{
+    if (interfaceVersion != kTyndalInterfaceVersion)
+        return nullptr;
+    TyndalOverallBlock* overall = new (std::nothrow) TyndalOverallBlock();
+    if (overall == nullptr)
+        return nullptr;
+    CountEngine(1);
+    CTyndalWorker* engine = new (std::nothrow) CTyndalWorker(overall);
+    if (engine == nullptr) {
+        CountEngine(-1);
+        delete overall;
+        return nullptr;
+    }
+    return engine;
+}
+
+void CTyndal::CTyndalDelete(CTyndal* engine)
+{
+    CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine);
+    if (worker == nullptr)
+        return;
+    TyndalOverallBlock* overall = worker->overallBlock();
+    worker->Detach();
+    delete worker;
+    delete overall;
+    CountEngine(-1);
+}
+
+const char* CTyndal::CTyndalBuildId()
+{
+    return "Build 28 Oct 27 2016 10:33:24";
+}
+
+void CTyndal::CTyndalInitialize() {}
+
+void CTyndal::CTyndalFinalize() {}
+
+extern "C" {
+
+CTyndal* CTyndalFactory(int interfaceVersion)
+{
+    return CTyndal::CTyndalFactory(interfaceVersion);
+}
+
+void CTyndalDelete(CTyndal* engine)
+{
+    CTyndal::CTyndalDelete(engine);
+}
+
+const char* CTyndalBuildId()
+{
+    return CTyndal::CTyndalBuildId();
+}
+
+void CTyndalInitialize()
+{
+    CTyndal::CTyndalInitialize();
+}
+
+void CTyndalFinalize()
+{
+    CTyndal::CTyndalFinalize();
+}
+}

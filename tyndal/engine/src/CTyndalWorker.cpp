@@ -1,0 +1,575 @@
+#include "CTyndalWorker.h"
+
+#include "TyndalMath.h"
+#include "TyndalParamTable.h"
+#include "TyndalValueMap.h"
+#include "TyndalWorkerThread.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace Tyndal {
+
+namespace {
+constexpr int kFrameRecordSize = 448;
+constexpr int kEnvelopeCaptureSize = 288;
+
+// Modulator source and destination codes in the order of their buttons.
+constexpr int kSourceCodes[10] = {0, 7, 29, 3, 10, 6, 20, 4, 1, 2};
+constexpr int kDestinationCodes[32] = {0,  1,  2,  4,  5,  6,  3,  8,  9,  7,  23, 24, 22, 26, 27, 25,
+                                       28, 16, 17, 18, 21, 19, 20, 10, 11, 12, 15, 13, 14, 29, 30, 31};
+
+void Fence()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+bool Flag(bool& flag)
+{
+    return std::atomic_ref<bool>(flag).load(std::memory_order_seq_cst);
+}
+
+void SetFlag(bool& flag, bool value)
+{
+    std::atomic_ref<bool>(flag).store(value, std::memory_order_seq_cst);
+}
+
+// The normalised position in the level curve nearest to an amplitude.
+float LevelPosition(float amplitude)
+{
+    const float* curve = Tables().levelCurve;
+    int lo = 0;
+    int hi = kLevelCurveSize - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (curve[mid] <= amplitude)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const int nearest = amplitude - curve[lo] <= curve[hi] - amplitude ? lo : hi;
+    return static_cast<float>(nearest) / 1000.0f;
+}
+} // namespace
+
+CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
+{
+    if (mOverall != nullptr) {
+        SetOverallDefaults(*mOverall);
+        UpdateOverallAll(*mOverall);
+    }
+    SetTimbreDefaults(mTimbre);
+    UpdateTimbreAll(mTimbre);
+
+    SetFlag(attached, false);
+    SetFlag(detachRequested, false);
+    SetFlag(detached, false);
+    midiOutCount = 0;
+
+    // The noise generators are seeded from the engine's identity.
+    const uintptr_t identity = reinterpret_cast<uintptr_t>(this);
+    mNoise[0] = TyndalNoise(static_cast<int32_t>(identity >> 4));
+    mNoise[1] = TyndalNoise(static_cast<int32_t>((identity >> 4) * 2654435761u + 1));
+    mOutputGain[0].Set(0.0f);
+    mOutputGain[1].Set(0.0f);
+
+    SetRateConstants(44100.0f);
+    mSources[kSourcePitchBend] = 0.5f;
+
+    TyndalWorkerThread::EngineCreated();
+
+    const TyndalParamRow* rows = ParamTable();
+    while (rows[mNumParameters].name != nullptr)
+        ++mNumParameters;
+    mRowAudioCapture = FindParameter("Audio_LC_1");
+    mRowEnvelopeData = FindParameter("EnvelopeData");
+
+    for (int p = 1; p < 10; ++p)
+        mSourcePositions[kSourceCodes[p]] = p;
+    for (int p = 1; p < 32; ++p)
+        mDestinationPositions[kDestinationCodes[p]] = p;
+
+    if (mNotePool.Allocate()) {
+        for (int i = 0; i < kVoicePoolSize; ++i) {
+            mNotePool.records()[i].controlStep = mRate.samplesPerMs;
+            mNotePool.records()[i].controlBlock = mRate.controlBlock;
+        }
+    }
+    if (mPartialVoicePool.Allocate()) {
+        for (int i = 0; i < kVoicePoolSize; ++i) {
+            TyndalPartialVoice& r = mPartialVoicePool.records()[i];
+            r.controlStep = mRate.samplesPerMs;
+            r.controlBlock = mRate.controlBlock;
+            r.lfoSeed = static_cast<uint32_t>(i) * 2654435761u + 12345u;
+        }
+    }
+
+    char name[48];
+    for (int p = 1; p <= kPartials; ++p) {
+        TyndalPartial& partial = mTimbre.partials[p - 1];
+        std::snprintf(name, sizeof(name), "PartialVolume %d", p);
+        partial.firstRow = FindParameter(name);
+        const char* const harmonics[4] = {"PartialCCoeff_1", "PartialCPhase_1", "PartialMCoeff_1", "PartialMPhase_1"};
+        for (int h = 0; h < 4; ++h) {
+            std::snprintf(name, sizeof(name), "%s %d", harmonics[h], p);
+            partial.firstHarmonicRows[h] = FindParameter(name);
+        }
+        std::snprintf(name, sizeof(name), "Partial %d Frame 0", p);
+        partial.firstFrameDataRow = FindParameter(name);
+    }
+    for (int k = 1; k <= kModulators; ++k) {
+        std::snprintf(name, sizeof(name), "Modulator_%d_Source", k);
+        mRowModulatorSource[k - 1] = FindParameter(name);
+        std::snprintf(name, sizeof(name), "Modulator_%d_Partial_1", k);
+        mRowModulatorPartial[k - 1] = FindParameter(name);
+    }
+    mRowTimbreVolume = FindParameter("TimbreVolume");
+    mLoadPartialMask = 4095;
+
+    BuildWaveformPresets();
+
+    tempoBpm = 120.0f;
+    tempoBps = 2.0f;
+
+    ReleaseAllVoices();
+    TyndalWorkerThread::Push(this, false);
+
+    // Final editor state: partial 1 selected alone, only Partial_Shift lit.
+    mSinglePartial = true;
+    mSelectedPartial = 0;
+    mPartialButtonState[12] = 1;
+    mPartialButtonLamp[12] = 1;
+    mShift = true;
+    RecomputeMultiSelection();
+    RefreshMirrors();
+    // Nothing has been read yet, so nothing waits to be reported.
+    mPartialMirror.dirty = mFrameMirror.dirty = mHarmonicMirror.dirty = mModulatorMirror.dirty = 0;
+    paramsChanged = false;
+}
+
+CTyndalWorker::~CTyndalWorker()
+{
+    // An engine destroyed without Detach must still leave the worker first.
+    if (!Flag(detached))
+        Detach();
+    TyndalWorkerThread::EngineDestroyed();
+}
+
+void CTyndalWorker::SetRateConstants(float r)
+{
+    TyndalRateConstants& c = mRate;
+    c.rate = r;
+    c.rateDouble = r;
+    c.period = 1.0f / r;
+    c.period65536 = 65536.0f / r;
+    c.samplesPerMs = static_cast<int>(r * 0.001f);
+    if (c.samplesPerMs < 1)
+        c.samplesPerMs = 1;
+    c.controlBlock = 5 * c.samplesPerMs;
+    c.perMsDouble = 1.0 / c.samplesPerMs;
+    c.perBlockDouble = 1.0 / c.controlBlock;
+    c.msPerSecondDouble = c.rateDouble / c.samplesPerMs;
+    c.blocksPerSecondDouble = c.rateDouble / c.controlBlock;
+    c.perMs = static_cast<float>(c.perMsDouble);
+    c.perBlock = static_cast<float>(c.perBlockDouble);
+    c.msPerSecond = static_cast<float>(c.msPerSecondDouble);
+    c.blocksPerSecond = static_cast<float>(c.blocksPerSecondDouble);
+    c.gainSmoothing = OnePoleCoefficient(20.0f, r);
+    c.smoothing10[0] = c.smoothing10[1] = OnePoleCoefficient(10.0f, r);
+    c.smoothing30[0] = c.smoothing30[1] = OnePoleCoefficient(30.0f, r);
+    mNoise[0].SetSampleRate(r);
+    mNoise[1].SetSampleRate(r);
+}
+
+void CTyndalWorker::BuildWaveformPresets()
+{
+    for (int w = 0; w < 4; ++w) {
+        TyndalWaveformPreset& preset = mWaveforms[w];
+        preset.coefficientSum = 0.0f;
+        for (int i = 0; i < kHarmonics; ++i) {
+            const int n = i + 1;
+            const bool odd = (n & 1) != 0;
+            float amplitude = 0.0f;
+            float phase = 0.0f;
+            switch (w) {
+            case 0: // sine
+                amplitude = n == 1 ? 1.0f : 0.0f;
+                break;
+            case 1: // triangle
+                amplitude = odd ? 1.0f / static_cast<float>(n * n) : 0.0f;
+                phase = n % 4 == 3 ? 0.8f : 0.0f;
+                break;
+            case 2: // ramp
+                amplitude = 1.0f / static_cast<float>(n);
+                break;
+            default: // square
+                amplitude = odd ? 1.0f / static_cast<float>(n) : 0.0f;
+                break;
+            }
+            preset.coefficients[i] = amplitude > 0.0f ? LevelPosition(amplitude) : 0.0f;
+            preset.phases[i] = phase;
+            preset.coefficientSum += preset.coefficients[i];
+        }
+    }
+}
+
+void CTyndalWorker::ReleaseAllVoices()
+{
+    // Forced release of every voice; the request flags stay for the render,
+    // which clears them.
+    for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
+        TyndalVoice* next = TyndalList<TyndalVoice, kVoiceSlotActive>::Next(v);
+        ReleaseVoice(v, true);
+        v = next;
+    }
+}
+
+bool CTyndalWorker::StorageStep()
+{
+    return false;
+}
+
+void CTyndalWorker::DetachCleanup() {}
+
+int CTyndalWorker::GetNumParameters()
+{
+    return mNumParameters;
+}
+
+const TyndalParamRow* CTyndalWorker::GetParameterInfo(int index)
+{
+    return &ParamTable()[index];
+}
+
+int CTyndalWorker::FindParameter(const char* name)
+{
+    if (name == nullptr)
+        return 0;
+    const TyndalParamRow* rows = ParamTable();
+    for (int i = 0; i < mNumParameters; ++i)
+        if (std::strcmp(rows[i].name, name) == 0)
+            return i;
+    return 0;
+}
+
+const char* CTyndalWorker::GetParameterName(int index)
+{
+    return InRange(index) ? ParamTable()[index].name : nullptr;
+}
+
+
+const char* CTyndalWorker::RowText(const TyndalParamRow& row, int* length) const
+{
+    const char* text = row.index == 0 ? mTimbre.name : row.index == 1 ? mTimbre.description : mTimbre.nullString;
+    *length = static_cast<int>(std::strlen(text));
+    return text;
+}
+
+bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
+{
+    if (size == nullptr)
+        return false;
+    if (!InRange(index)) {
+        *size = 0;
+        return false;
+    }
+    const TyndalParamRow& row = ParamTable()[index];
+    if (row.kind == kTyndalKindValue) {
+        if (dst == nullptr || *size < 4) {
+            *size = 4;
+            return false;
+        }
+        const float value = GetParameterValue(index);
+        std::memcpy(dst, &value, 4);
+        *size = 4;
+        return true;
+    }
+    switch (row.family) {
+    case kFamilyFrameData:
+    case kFamilyEnvelopeCapture: {
+        const int needed = row.family == kFamilyFrameData ? kFrameRecordSize : kEnvelopeCaptureSize;
+        if (dst == nullptr || *size < needed) {
+            *size = needed;
+            return false;
+        }
+        if (row.family == kFamilyFrameData)
+            std::memcpy(dst, &PartialOf(row.owner).frames[row.index], sizeof(TyndalFrame));
+        else
+            std::memset(dst, 0, static_cast<size_t>(needed));
+        *size = needed;
+        return true;
+    }
+    case kFamilyTimbreText: {
+        int length = 0;
+        const char* text = RowText(row, &length);
+        if (dst != nullptr && *size >= length) {
+            std::memcpy(dst, text, static_cast<size_t>(length));
+            *size = length;
+            return true;
+        }
+        *size = length;
+        return false;
+    }
+    case kFamilyAudioCapture:
+        // Captured audio comes only through GetChangedTexts.
+        *size = 0;
+        return true;
+    default:
+        *size = 0;
+        return false;
+    }
+}
+
+
+
+int CTyndalWorker::GetChangedParameters(int** ids, float** values)
+{
+    paramsChanged = false;
+    return 0;
+}
+
+int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)
+{
+    textsChanged = false;
+    captureReady = false;
+    return 0;
+}
+
+bool CTyndalWorker::GetState(int bank, void* buffer, int* size)
+{
+    if (size != nullptr)
+        *size = 0;
+    return false;
+}
+
+bool CTyndalWorker::SetState(int bank, const void* data, int size)
+{
+    return false;
+}
+
+void CTyndalWorker::SetTempo(float bpm)
+{
+    tempoBpm = bpm;
+    tempoBps = bpm * 0.016666668f;
+}
+
+float CTyndalWorker::ValueToPlain(int index, float value)
+{
+    if (!InRange(index))
+        return value;
+    const TyndalParamRow& row = ParamTable()[index];
+    if (row.stepCount == 0)
+        return value;
+    return FamilyToPlain(row.family, row.index, value, true);
+}
+
+float CTyndalWorker::PlainToValue(int index, float plain)
+{
+    if (!InRange(index))
+        return plain;
+    const TyndalParamRow& row = ParamTable()[index];
+    if (row.stepCount == 0)
+        return plain;
+    return FamilyToValue(row.family, row.index, plain, true);
+}
+
+int CTyndalWorker::FormatPlain(int index, char* text, float plain, int intWidth, int totalExtra, int padWithSpaces)
+{
+    if (text == nullptr)
+        return 0;
+    if (!InRange(index)) {
+        std::memset(text, 0, kTyndalTextSize);
+        return 0;
+    }
+    return FormatPlainText(text, plain, ParamDecimals(index), intWidth, totalExtra, padWithSpaces);
+}
+
+int CTyndalWorker::FormatPlainDefault(int index, char* text, float plain)
+{
+    return FormatPlain(index, text, plain, 0, 0, 0);
+}
+
+int CTyndalWorker::GetParameterDisplay(int index, char* text)
+{
+    CTyndal* self = this; // each step through the table of virtual operations
+    return self->FormatPlainDefault(index, text, self->ValueToPlain(index, self->GetParameterValue(index)));
+}
+
+int CTyndalWorker::GetMidiOut(const TyndalMidiOutEvent** events)
+{
+    if (events != nullptr)
+        *events = mMidiOut;
+    const int count = midiOutCount;
+    midiOutCount = 0;
+    return count;
+}
+
+void CTyndalWorker::QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if (midiOutCount >= kTyndalMidiOutCapacity)
+        return;
+    TyndalMidiOutEvent& e = mMidiOut[midiOutCount];
+    e.length = 3;
+    e.bytes[0] = status;
+    e.bytes[1] = data1;
+    e.bytes[2] = data2;
+    e.bytes[3] = 0;
+    ++midiOutCount;
+}
+
+void CTyndalWorker::SetSampleRate(float rate)
+{
+    // A rate that cannot be one keeps the engine as it is.
+    if (!std::isfinite(rate) || !(rate > 0.0f))
+        return;
+    mReady.store(false);
+    SetRateConstants(rate);
+    mRenderChanges.fetch_or(kRenderChangesRate);
+    Fence();
+    mKillAll.store(true);
+    Fence();
+    mPendingWork.store(true);
+    Fence();
+    mReady.store(true);
+    Fence();
+}
+
+void CTyndalWorker::Detach()
+{
+    mReady.store(false);
+    ReleaseAllVoices();
+    Fence();
+    if (!Flag(detachRequested)) {
+        SetFlag(detachRequested, true);
+        if (TyndalWorkerThread::Running()) {
+            TyndalWorkerThread::Push(this, true);
+            while (!Flag(detached))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            // No worker thread holds the engine: nothing to wait for.
+            SetFlag(detached, true);
+        }
+    }
+    // The pools go: every voice is unlinked first.
+    while (mActiveVoices.head != nullptr)
+        FreeVoice(mActiveVoices.head);
+    mNotePool.Free();
+    mPartialVoicePool.Free();
+}
+
+void CTyndalWorker::Render(float* left, float* right, int frames)
+{
+    if (frames <= 0)
+        return;
+    if (left != nullptr)
+        std::memset(left, 0, sizeof(float) * static_cast<size_t>(frames));
+    if (right != nullptr)
+        std::memset(right, 0, sizeof(float) * static_cast<size_t>(frames));
+}
+
+void CTyndalWorker::MidiEvent(int size, const uint8_t* message)
+{
+    if (message == nullptr)
+        return;
+    const uint8_t status = message[0];
+    if (status < 0x80 || status >= 0xF0)
+        return;
+    const int type = status & 0xF0;
+    // Only messages with two data bytes read the second one.
+    const int d1 = message[1] & 0x7F;
+    switch (type) {
+    case 0xB0:
+        Controller(d1, message[2] & 0x7F);
+        break;
+    case 0xD0:
+        mSources[kSourceChannelPressure] = static_cast<float>(d1) * 0.007874016f;
+        RaiseSource(kSourceChannelPressure);
+        break;
+    case 0xE0: {
+        int raw = d1 | (message[2] & 0x7F) << 7;
+        if (raw == 0)
+            raw = 1;
+        mSourceLsb[kSourcePitchBend] = d1;
+        mSourceMsb[kSourcePitchBend] = message[2] & 0x7F;
+        mSources[kSourcePitchBend] = static_cast<float>(raw - 8192) * 0.00006104261f + 0.5f;
+        RaiseSource(kSourcePitchBend);
+        break;
+    }
+    case 0x80:
+        NoteOff(d1, message[2] & 0x7F);
+        break;
+    case 0x90: {
+        const int velocity = message[2] & 0x7F;
+        if (velocity == 0)
+            NoteOff(d1, 0);
+        else
+            NoteOn(d1, velocity);
+        break;
+    }
+    case 0xA0: {
+        const float pressure = static_cast<float>(message[2] & 0x7F) * 0.007874016f;
+        for (TyndalVoice* v = mGroup.keys[d1].head; v; v = TyndalList<TyndalVoice, kVoiceSlotKey>::Next(v)) {
+            if (v->keyState == TyndalVoice::kHeld) {
+                if (v->polyPressure != pressure) {
+                    v->polyPressure = pressure;
+                    v->changeWord.fetch_or(kVoicePressureChanged);
+                }
+                break;
+            }
+        }
+        break;
+    }
+    default:
+        // Program changes are ignored.
+        break;
+    }
+}
+
+void CTyndalWorker::Controller(int number, int value)
+{
+    int source = -1;
+    bool leastSignificant = false;
+    if (number <= 19) {
+        source = 8 + number;
+    } else if (number >= 32 && number <= 51) {
+        source = 8 + number - 32;
+        leastSignificant = true;
+    } else if (number >= 64 && number <= 79) {
+        source = 28 + number - 64;
+    } else if (number == 84) {
+        source = 44;
+    } else if (number >= 91 && number <= 95) {
+        source = 45 + number - 91;
+    }
+    if (source < 0)
+        return;
+    if (leastSignificant)
+        mSourceLsb[source] = value;
+    else
+        mSourceMsb[source] = value;
+    const int msb = mSourceMsb[source];
+    mSources[source] = msb == 127 ? 1.0f
+                                  : static_cast<float>(msb) * 0.007874016f +
+                                        static_cast<float>(mSourceLsb[source]) * 6.151575e-5f;
+    RaiseSource(source);
+    if (SustainRouted(source))
+        UpdateSustain();
+}
+
+void CTyndalWorker::ResetControllers()
+{
+    for (int s = kSourcePitchBend; s < kSourceCount; ++s) {
+        const float rest = s == kSourcePitchBend ? 0.5f : 0.0f;
+        const bool changed = mSources[s] != rest;
+        mSources[s] = rest;
+        mSourceMsb[s] = mSourceLsb[s] = 0;
+        if (changed)
+            RaiseSource(s);
+    }
+}
+
+
+} // namespace Tyndal

@@ -1,0 +1,252 @@
+// The engine: the one implementation of CTyndal.
+#pragma once
+
+#include "CTyndal.h"
+#include "TyndalNoise.h"
+#include "TyndalState.h"
+#include "TyndalVoice.h"
+#include "TyndalVoicePools.h"
+
+#include <atomic>
+
+namespace Tyndal {
+
+// Constants that follow the sample rate.
+struct TyndalRateConstants {
+    float rate;
+    double rateDouble;
+    float period;      // 1/r
+    float period65536; // 65536/r
+    int samplesPerMs;  // m
+    int controlBlock;  // 5m
+    float perMs, perBlock;               // 1/m, 1/(5m)
+    float msPerSecond, blocksPerSecond;  // r/m, r/(5m)
+    double perMsDouble, perBlockDouble, msPerSecondDouble, blocksPerSecondDouble;
+    float gainSmoothing;    // one-pole at 20 Hz
+    float smoothing10[2];   // one-pole at 10 Hz, two smoothers
+    float smoothing30[2];   // one-pole at 30 Hz, two smoothers
+};
+
+// A waveform of 24 harmonics, coefficients as normalised level positions.
+struct TyndalWaveformPreset {
+    float coefficients[kHarmonics];
+    float phases[kHarmonics];
+    float coefficientSum;
+};
+
+constexpr int kCaptureSamples = 4096;
+
+// The processor's view of a group of rows: current value, last reported value
+// and the row that read the entry (0 = never read, so never reported).
+template <int N>
+struct TyndalMirror {
+    float current[N] = {};
+    float reported[N] = {};
+    int row[N] = {};
+    uint8_t dirty = 0;
+
+    void Set(int i, float v)
+    {
+        current[i] = reported[i] = v;
+    }
+};
+constexpr int kPartialButtons = 25;
+constexpr int kEntryButtons = 14;
+constexpr int kPositionMapSize = 65;
+constexpr int kSourceCount = 50;
+constexpr int kSourcePitchBend = 6;
+constexpr int kSourceChannelPressure = 7;
+
+// Render change word bits raised by SetSampleRate.
+constexpr uint32_t kRenderChangesRate = 0x60006;
+
+class CTyndalWorker : public CTyndal {
+public:
+    explicit CTyndalWorker(TyndalOverallBlock* overall);
+    ~CTyndalWorker() override;
+
+    int GetNumParameters() override;
+    const TyndalParamRow* GetParameterInfo(int index) override;
+    int FindParameter(const char* name) override;
+    const char* GetParameterName(int index) override;
+    float GetParameterValue(int index) override;
+    bool GetParameterData(int index, void* dst, int* size) override;
+    void SetParameterValue(int index, float value) override;
+    bool SetParameterData(int index, const void* src, int* size) override;
+    int GetChangedParameters(int** ids, float** values) override;
+    int GetChangedTexts(int** ids, const char*** data, int** sizes) override;
+    bool GetState(int bank, void* buffer, int* size) override;
+    bool SetState(int bank, const void* data, int size) override;
+    void SetTempo(float bpm) override;
+    float ValueToPlain(int index, float value) override;
+    float PlainToValue(int index, float plain) override;
+    int FormatPlain(int index, char* text, float plain, int intWidth, int totalExtra, int padWithSpaces) override;
+    int FormatPlainDefault(int index, char* text, float plain) override;
+    int GetParameterDisplay(int index, char* text) override;
+    int GetMidiOut(const TyndalMidiOutEvent** events) override;
+    void SetSampleRate(float rate) override;
+    void Detach() override;
+    void Render(float* left, float* right, int frames) override;
+    void MidiEvent(int size, const uint8_t* message) override;
+
+    // Appends one 3-byte message to the MIDI-out list; dropped when it is full.
+    // Audio thread.
+    void QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2);
+
+    // Worker thread: one round of this engine's storage jobs; true when it did work.
+    bool StorageStep();
+    // Worker thread: what leaving the worker releases (before `detached` is set).
+    void DetachCleanup();
+
+    TyndalOverallBlock* overallBlock() const { return mOverall; }
+    TyndalTimbre& timbre() { return mTimbre; }
+    bool ready() const { return mReady.load(); }
+    const TyndalRateConstants& rateConstants() const { return mRate; }
+    uint32_t renderChanges() const { return mRenderChanges.load(); }
+    bool killAllRequested() const { return mKillAll.load(); }
+    TyndalPool<TyndalVoice>& notePool() { return mNotePool; }
+    TyndalPool<TyndalPartialVoice>& partialVoicePool() { return mPartialVoicePool; }
+    const TyndalWaveformPreset& waveformPreset(int i) const { return mWaveforms[i]; }
+    int sourcePosition(int code) const { return code >= 0 && code < kPositionMapSize ? mSourcePositions[code] : 0; }
+    int destinationPosition(int code) const
+    {
+        return code >= 0 && code < kPositionMapSize ? mDestinationPositions[code] : 0;
+    }
+    int selectedPartial() const { return mSelectedPartial; }
+    bool singlePartial() const { return mSinglePartial; }
+    bool releaseAllRequested() const { return mReleaseAll.load(); }
+    const TyndalMirror<kPartialValues>& partialMirror() const { return mPartialMirror; }
+    // Engine-wide modulation source values (6 pitch bend, 7 channel pressure, 8..49 controllers).
+    float sourceValue(int source) const { return source >= 0 && source < kSourceCount ? mSources[source] : 0.0f; }
+    uint64_t sourceChanges() const { return mSourceChanges.load(); }
+    // Every controller to 0 and the bend to its centre. Audio thread.
+    void ResetControllers();
+
+    // Voices (audio thread).
+    int PolyphonyMode() const;
+    void NoteOn(int key, int velocity);
+    void NoteOff(int key, int velocity);
+    // Releases a voice (forced: final decays of at most 0.25 s).
+    void ReleaseVoice(TyndalVoice* v, bool forced);
+    void FreeVoice(TyndalVoice* v);
+    const TyndalVoiceGroup& voiceGroup() const { return mGroup; }
+    int activeVoiceCount() const { return mActiveVoices.count; }
+    bool sustainOn() const { return mSustain; }
+    int deferredNoteOffs() const { return mDeferredCount; }
+
+private:
+    bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
+    // The text of a TimbreText row and its length without terminator.
+    const char* RowText(const TyndalParamRow& row, int* length) const;
+    void SetRateConstants(float rate);
+    void BuildWaveformPresets();
+    void ReleaseAllVoices();
+    TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
+
+    // Editing (one family each).
+    void RaiseRender(uint32_t bits);
+    void RecomputeMultiSelection();
+    void RefreshMirrors();
+    int Targets(int* partials) const;
+    void SetOverall(const TyndalParamRow& row, float value);
+    void SetTimbre(const TyndalParamRow& row, float value);
+    void SetPartial(const TyndalParamRow& row, float value);
+    void WritePartial(int partial, int index, float value);
+    void UpdatePartialIndex(int partial, int index, float before);
+    void SetHarmonic(const TyndalParamRow& row, float value);
+    void SetFrame(const TyndalParamRow& row, float value);
+    void SetModulator(const TyndalParamRow& row, float value);
+    void SetSelection(const TyndalParamRow& row, float value);
+    void SetPerformance(const TyndalParamRow& row, float value);
+    bool SetFrameRecord(int partial, int frame, const TyndalFrame& record);
+    float* HarmonicArray(TyndalFrame& frame, int family);
+
+    TyndalOverallBlock* mOverall;
+    TyndalTimbre mTimbre;
+    int mNumParameters = 0;
+    std::atomic<bool> mReady{false};
+    TyndalRateConstants mRate{};
+    std::atomic<uint32_t> mRenderChanges{0};
+    std::atomic<bool> mReleaseAll{false};
+    std::atomic<bool> mKillAll{false};
+    std::atomic<bool> mPendingWork{false};
+
+    TyndalNoise mNoise[2];
+    TyndalSmoother mOutputGain[2];
+
+    int mSourcePositions[kPositionMapSize] = {};
+    int mDestinationPositions[kPositionMapSize] = {};
+    float mCapture[kPartials][2][kCaptureSamples] = {};
+    int mCapturePositions[kPartials] = {};
+
+    TyndalMidiOutEvent mMidiOut[kTyndalMidiOutCapacity] = {};
+
+    TyndalPool<TyndalVoice> mNotePool;
+    TyndalPool<TyndalPartialVoice> mPartialVoicePool;
+
+    // Editor state: buttons (state and lamp) and the selection.
+    uint8_t mPartialButtonState[kPartialButtons] = {};
+    uint8_t mPartialButtonLamp[kPartialButtons] = {};
+    uint8_t mEntryButtonState[kEntryButtons] = {};
+    uint8_t mEntryButtonLamp[kEntryButtons] = {};
+    bool mSinglePartial = true;
+    int mSelectedPartial = 0;   // 0..11
+    bool mPartialSelect[kPartials] = {};
+    bool mAnySelected = false;
+    int mFirstSelected = 0;
+    int mSelectedFrame = 0;     // 0..50
+    int mSelectedHarmonic = 0;  // 0..23
+    int mSelectedModulator = 0; // 0 = none, 1..21
+    bool mHarmonicTargets[4] = {}; // carrier coefficient, carrier phase, modulator coefficient, modulator phase
+    bool mShift = false;
+    uint8_t mPreference = 0;    // Prefs_LinkPS
+    float mPerformance[8] = {0.5f, 0, 0, 0, 0, 0, 0, 0};
+    uint8_t mPartialsChanged = 0;
+    // Controller values and the last data bytes per source; one change bit per source.
+    float mSources[kSourceCount] = {};
+    int mSourceMsb[kSourceCount] = {};
+    int mSourceLsb[kSourceCount] = {};
+    std::atomic<uint64_t> mSourceChanges{0};
+    void Controller(int number, int value);
+    TyndalVoiceGroup mGroup;
+    TyndalList<TyndalVoice, kVoiceSlotActive> mActiveVoices;
+    TyndalVoice* mDisplayedVoice = nullptr;
+    bool Compatible(const TyndalVoice* v) const;
+    TyndalVoice* AllocateVoice(int key, int velocity, bool mono, bool legato);
+    void CreatePartialVoices(TyndalVoice* v);
+    void StartPartialVoice(TyndalPartialVoice* pv);
+    void MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger);
+    TyndalVoice* NextHeld(TyndalVoice* v) const;
+    // Sustain: the routed value of the timbre-wide Sustain destination.
+    bool mSustain = false;
+    int mDeferredKeys[128] = {};
+    int mDeferredVelocity[128] = {};
+    bool mDeferred[128] = {};
+    int mDeferredCount = 0;
+    bool SustainRouted(int source) const;
+    void UpdateSustain();
+    void RemoveDeferred(int key);
+    void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }
+    std::atomic<uint32_t> mModulationChanges{0};
+    uint32_t mModulatorChangedFields[kModulators] = {};
+    uint32_t mModulatorChangedAmounts[kModulators] = {};
+
+    TyndalMirror<kTimbreValues> mTimbreMirror;
+    TyndalMirror<kPartialValues> mPartialMirror;
+    TyndalMirror<kFrameValues> mFrameMirror;
+    TyndalMirror<kFrameValues * kFrames> mFramesMirror;
+    TyndalMirror<4 * kHarmonics> mHarmonicMirror;
+    TyndalMirror<16> mModulatorMirror;
+    uint32_t mLoadPartialMask = 0;
+
+    // First rows found by name at construction.
+    int mRowTimbreVolume = 0;
+    int mRowAudioCapture = 0;
+    int mRowEnvelopeData = 0;
+    int mRowModulatorSource[kModulators] = {};
+    int mRowModulatorPartial[kModulators] = {};
+
+    TyndalWaveformPreset mWaveforms[4] = {};
+};
+
+} // namespace Tyndal

@@ -1,0 +1,85 @@
+// Voices (one sounding key) and partial voices (one partial of one key).
+#pragma once
+
+#include "TyndalEnvelope.h"
+#include "TyndalState.h"
+#include "TyndalVoicePools.h"
+
+#include <atomic>
+
+namespace Tyndal {
+
+struct TyndalVoice;
+
+struct TyndalPartialVoice {
+    TyndalPartialVoice* next = nullptr; // free list of the pool
+    int identity = 0;
+    TyndalPartialVoice* prev[1] = {};
+    TyndalPartialVoice* nextIn[1] = {};
+    bool inList[1] = {};
+
+    TyndalVoice* voice = nullptr;
+    int partial = 0;
+    TyndalPartial* record = nullptr;
+    TyndalEnvelope volumeEnvelope;
+    TyndalEnvelope indexEnvelope;
+    TyndalSmoother gainLeft, gainRight, index;
+    TyndalGlide glide;
+    int oscillators = 1;
+    float chorusGain = 1.0f;
+    int controlStep = 44;
+    int controlBlock = 220;
+    uint32_t lfoSeed = 0;
+    int starts = 0; // full starts, for the retrigger rules
+};
+
+// List slots of a voice.
+enum : int { kVoiceSlotActive = 0, kVoiceSlotGroup, kVoiceSlotHeld, kVoiceSlotKey, kVoiceSlots };
+
+struct TyndalVoiceGroup;
+
+struct TyndalVoice {
+    TyndalVoice* next = nullptr; // free list of the pool
+    int identity = 0;
+    TyndalVoice* prev[kVoiceSlots] = {};
+    TyndalVoice* nextIn[kVoiceSlots] = {};
+    bool inList[kVoiceSlots] = {};
+
+    enum KeyState : int32_t { kHeld = 1, kReleased = 2 };
+    float velocity = 0.0f;
+    float releaseVelocity = 0.0f;
+    float polyPressure = 0.0f;
+    int32_t keyState = kReleased;
+    int32_t parity = 0;
+    int32_t note = -1;
+    int32_t velocityInt = 0;
+    uint32_t oscillatorMasks[2] = {};
+    bool stale = false;
+    std::atomic<uint32_t> changeWord{0};
+    bool mono = false;
+    bool legato = false;
+    bool midiSent = false;
+    bool displayed = false;
+    int32_t clock = 0;
+    int controlStep = 44;
+    int controlBlock = 220;
+    TyndalList<TyndalPartialVoice, 0> partials; // sounding
+    TyndalList<TyndalPartialVoice, 0> finished; // silent, kept
+    TyndalTimbre* timbre = nullptr;
+    TyndalVoiceGroup* group = nullptr;
+};
+
+struct TyndalVoiceGroup {
+    TyndalList<TyndalVoice, kVoiceSlotGroup> all;
+    TyndalList<TyndalVoice, kVoiceSlotHeld> held; // most recently pressed first
+    TyndalList<TyndalVoice, kVoiceSlotKey> keys[128];
+    TyndalVoice* current = nullptr;
+    int toggle = 0;
+};
+
+// Voice change-word bits.
+constexpr uint32_t kVoiceVelocityChanged = 0x1;
+constexpr uint32_t kVoiceReleaseChanged = 0x2;
+constexpr uint32_t kVoicePressureChanged = 0x4;
+
+} // namespace Tyndal

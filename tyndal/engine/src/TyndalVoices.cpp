@@ -1,0 +1,416 @@
+// Notes: allocation without stealing, the four polyphony modes, release and free.
+#include "CTyndalWorker.h"
+#include "TyndalRoutes.h"
+
+#include <cmath>
+
+namespace Tyndal {
+
+namespace {
+using ActiveList = TyndalList<TyndalVoice, kVoiceSlotActive>;
+using HeldList = TyndalList<TyndalVoice, kVoiceSlotHeld>;
+using KeyList = TyndalList<TyndalVoice, kVoiceSlotKey>;
+using PartialList = TyndalList<TyndalPartialVoice, 0>;
+} // namespace
+
+int CTyndalWorker::PolyphonyMode() const
+{
+    const int timbre = mTimbre.derived.polyphony;
+    if (timbre != 0)
+        return timbre - 1;
+    return mOverall != nullptr ? mOverall->derived.polyphony : 0;
+}
+
+bool CTyndalWorker::Compatible(const TyndalVoice* v) const
+{
+    return v != nullptr && !v->stale && v->oscillatorMasks[0] == mTimbre.oscillatorMasks[0] &&
+           v->oscillatorMasks[1] == mTimbre.oscillatorMasks[1];
+}
+
+TyndalVoice* CTyndalWorker::NextHeld(TyndalVoice* v) const
+{
+    // The key pressed before it; after the oldest, the most recent. Each held
+    // voice is visited at most once.
+    TyndalVoice* candidate = HeldList::Next(v);
+    if (candidate == nullptr)
+        candidate = mGroup.held.head;
+    return candidate == v ? nullptr : candidate;
+}
+
+TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool legato)
+{
+    TyndalVoice* v = mNotePool.Take();
+    if (v == nullptr)
+        return nullptr;
+    v->keyState = TyndalVoice::kHeld;
+    v->parity = mGroup.toggle;
+    mGroup.toggle ^= 1;
+    v->velocity = static_cast<float>(velocity) * 0.007874016f;
+    v->releaseVelocity = 0.0f;
+    v->polyPressure = 0.0f;
+    v->changeWord.store(0);
+    v->note = key;
+    v->velocityInt = velocity;
+    v->timbre = &mTimbre;
+    v->group = &mGroup;
+    v->oscillatorMasks[0] = mTimbre.oscillatorMasks[0];
+    v->oscillatorMasks[1] = mTimbre.oscillatorMasks[1];
+    v->stale = false;
+    v->mono = mono;
+    v->legato = legato;
+    v->midiSent = false;
+    v->clock = 0;
+    mActiveVoices.PushFront(v);
+    mGroup.all.PushFront(v);
+    mGroup.held.PushFront(v);
+    mGroup.keys[key].PushFront(v);
+    return v;
+}
+
+void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
+{
+    const TyndalPartial& p = *pv->record;
+    const auto& d = p.derived;
+    TyndalEnvelopeSettings volume;
+    volume.delay = d.volumeEnvelope.delay;
+    volume.attack = d.volumeEnvelope.attack;
+    volume.initialDecay = d.volumeEnvelope.initialDecay;
+    volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
+    volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
+    volume.exponential = d.volumeEnvelope.decayShapeZero;
+    volume.minimumLevel = 0.16f;
+    pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
+    TyndalEnvelopeSettings index;
+    index.delay = d.indexEnvelope.delay;
+    index.attack = d.indexEnvelope.attack;
+    index.initialDecay = d.indexEnvelope.initialDecay;
+    index.peak = d.indexEnvelope.peak;
+    index.sustain = d.indexEnvelope.sustain;
+    index.exponential = d.indexEnvelope.decayShapeZero;
+    index.minimumLevel = 0.02f;
+    pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
+    pv->volumeEnvelope.Start();
+    pv->indexEnvelope.Start();
+    ++pv->starts;
+}
+
+void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
+{
+    const bool timbreChorus = mTimbre.derived.chorusOffset != 0.0f;
+    for (int k = 0; k < kPartials; ++k) {
+        TyndalPartial& p = mTimbre.partials[k];
+        const bool canSound = LoadValue(p.values[0]) > 0.0f &&
+                              (LoadValue(p.values[18]) > 0.0f || LoadValue(p.values[19]) > 0.0f);
+        if (!canSound)
+            continue;
+        TyndalPartialVoice* pv = mPartialVoicePool.Take();
+        if (pv == nullptr)
+            continue; // the pool is spent: this partial stays silent for the note
+        pv->voice = v;
+        pv->partial = k;
+        pv->record = &p;
+        pv->starts = 0;
+        const bool partialChorus = p.derived.chorusOffset != 0.0f;
+        pv->oscillators = (timbreChorus ? 2 : 1) * (partialChorus ? 2 : 1);
+        pv->chorusGain = 1.0f / static_cast<float>(pv->oscillators);
+        v->partials.PushBack(pv);
+        StartPartialVoice(pv);
+    }
+}
+
+void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger)
+{
+    if (from == to) {
+        // A re-strike in place: silent partial voices sound again.
+        while (from->finished.head != nullptr) {
+            TyndalPartialVoice* pv = from->finished.head;
+            from->finished.Remove(pv);
+            from->partials.PushBack(pv);
+            StartPartialVoice(pv);
+        }
+        for (TyndalPartialVoice* pv = from->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+            TyndalEnvelope& env = pv->volumeEnvelope;
+            if (retrigger || env.stage == TyndalEnvelope::kDelay || env.stage == TyndalEnvelope::kDone ||
+                env.value <= 0.0f) {
+                StartPartialVoice(pv);
+            } else if (env.stage == TyndalEnvelope::kFinalDecay) {
+                // Releasing with a level: attack again from there.
+                env.AttackFromCurrent();
+                pv->indexEnvelope.AttackFromCurrent();
+            }
+        }
+        return;
+    }
+    for (PartialList* list : {&from->partials, &from->finished}) {
+        while (list->head != nullptr) {
+            TyndalPartialVoice* pv = list->head;
+            list->Remove(pv);
+            pv->voice = to;
+            to->partials.PushBack(pv);
+            if (retrigger || list == &from->finished)
+                StartPartialVoice(pv);
+        }
+    }
+}
+
+namespace {
+constexpr int kDestinationSustain = 31;
+
+// The timbre-wide routes to the Sustain destination, from the modulator records.
+int SustainRoutes(const TyndalTimbre& t, TyndalRoute* routes)
+{
+    int n = 0;
+    for (const TyndalModulator& m : t.modulators) {
+        const int source = static_cast<int>(std::lround(LoadValue(m.source) * 64.0f));
+        const int destination = static_cast<int>(std::lround(LoadValue(m.destination) * 64.0f));
+        if (destination != kDestinationSustain || source < 1 || source > kRouteSources)
+            continue;
+        // A timbre-wide route takes the first partial amount that is set.
+        const float* amount = &m.amounts[0];
+        for (const float& a : m.amounts) {
+            if (LoadValue(a) != 0.5f) {
+                amount = &a;
+                break;
+            }
+        }
+        routes[n].source = source - 1;
+        routes[n].curve = static_cast<int>(std::lround(LoadValue(m.curve) * 2.0f));
+        routes[n].style = static_cast<int>(std::lround(LoadValue(m.style) * 2.0f));
+        routes[n].amount = amount;
+        ++n;
+    }
+    return n;
+}
+} // namespace
+
+bool CTyndalWorker::SustainRouted(int source) const
+{
+    TyndalRoute routes[kModulators];
+    const int n = SustainRoutes(mTimbre, routes);
+    for (int i = 0; i < n; ++i)
+        if (routes[i].source == source)
+            return true;
+    return false;
+}
+
+void CTyndalWorker::RemoveDeferred(int key)
+{
+    if (!mDeferred[key])
+        return;
+    mDeferred[key] = false;
+    int w = 0;
+    for (int r = 0; r < mDeferredCount; ++r)
+        if (mDeferredKeys[r] != key)
+            mDeferredKeys[w++] = mDeferredKeys[r];
+    mDeferredCount = w;
+}
+
+void CTyndalWorker::UpdateSustain()
+{
+    TyndalRoute routes[kModulators];
+    const int n = SustainRoutes(mTimbre, routes);
+    bool on = false;
+    if (n > 0) {
+        TyndalRouteSources sources;
+        for (int s = kSourceBend; s < kRouteSources; ++s)
+            sources.values[s] = mSources[s];
+        on = EvaluateRoutes(routes, n, sources, 0.0f, 1.0f, 1.0f, false) >= 0.5f;
+    }
+    const bool wasOn = mSustain;
+    mSustain = on;
+    if (!wasOn || on)
+        return;
+    // Sustain ended: the deferred note-offs in order, the current mono voice's key last.
+    int keys[128];
+    int velocities[128];
+    const int count = mDeferredCount;
+    for (int i = 0; i < count; ++i) {
+        keys[i] = mDeferredKeys[i];
+        velocities[i] = mDeferredVelocity[keys[i]];
+        mDeferred[keys[i]] = false;
+    }
+    mDeferredCount = 0;
+    const TyndalVoice* current = mGroup.current;
+    const int last = current != nullptr && current->mono && current->keyState == TyndalVoice::kHeld ? current->note : -1;
+    for (int i = 0; i < count; ++i)
+        if (keys[i] != last)
+            NoteOff(keys[i], velocities[i]);
+    for (int i = 0; i < count; ++i)
+        if (keys[i] == last)
+            NoteOff(keys[i], velocities[i]);
+}
+
+void CTyndalWorker::NoteOn(int key, int velocity)
+{
+    if (key < 0 || key > 127 || velocity <= 0)
+        return;
+    RemoveDeferred(key);
+    if (mOverall == nullptr || mOverall->derived.gain == 0.0f || mTimbre.derived.gain == 0.0f)
+        return;
+    if (mNotePool.freeCount() == 0)
+        return;
+    const int mode = PolyphonyMode();
+    const float v127 = static_cast<float>(velocity) * 0.007874016f;
+
+    // Held voices of this key.
+    for (TyndalVoice* v = mGroup.keys[key].head; v != nullptr;) {
+        TyndalVoice* next = KeyList::Next(v);
+        if (v->keyState == TyndalVoice::kHeld) {
+            if (v->mono && v != mGroup.current)
+                FreeVoice(v);
+            else if (!(mode == 3 && Compatible(v)) && !(mode == 2 && v == mGroup.current && Compatible(v)))
+                ReleaseVoice(v, false);
+        }
+        v = next;
+    }
+
+    auto restrike = [&](TyndalVoice* v) {
+        if (v->velocity != v127) {
+            v->velocity = v127;
+            v->changeWord.fetch_or(kVoiceVelocityChanged);
+        }
+        if (v->releaseVelocity != 0.0f) {
+            v->releaseVelocity = 0.0f;
+            v->changeWord.fetch_or(kVoiceReleaseChanged);
+        }
+        v->velocityInt = velocity;
+        v->keyState = TyndalVoice::kHeld;
+        mGroup.held.PushFront(v);
+        mGroup.toggle ^= 1;
+        mDisplayedVoice = v;
+    };
+
+    if (mode == 1) {
+        TyndalVoice* v = mGroup.keys[key].head;
+        if (v != nullptr && Compatible(v)) {
+            restrike(v);
+            MovePartialVoices(v, v, false);
+            mGroup.current = v;
+            return;
+        }
+    } else if (mode >= 2 && Compatible(mGroup.current)) {
+        TyndalVoice* t = mGroup.current;
+        if (t->note == key) {
+            if (mode == 2 || t->keyState == TyndalVoice::kReleased) {
+                restrike(t);
+                if (mode == 2)
+                    MovePartialVoices(t, t, true);
+            }
+            return;
+        }
+        TyndalVoice* u = AllocateVoice(key, velocity, true, mode == 3);
+        if (u == nullptr)
+            return;
+        MovePartialVoices(t, u, mode == 2);
+        if (t->keyState == TyndalVoice::kReleased)
+            FreeVoice(t);
+        mGroup.current = u;
+        mDisplayedVoice = u;
+        return;
+    }
+
+    TyndalVoice* v = AllocateVoice(key, velocity, mode >= 2, mode == 3);
+    if (v == nullptr)
+        return;
+    CreatePartialVoices(v);
+    mGroup.current = v;
+    mDisplayedVoice = v;
+}
+
+void CTyndalWorker::NoteOff(int key, int velocity)
+{
+    if (key < 0 || key > 127)
+        return;
+    if (mSustain) {
+        if (!mDeferred[key]) {
+            mDeferred[key] = true;
+            mDeferredKeys[mDeferredCount++] = key;
+        }
+        mDeferredVelocity[key] = velocity;
+        return;
+    }
+    TyndalVoice* v = mGroup.keys[key].head;
+    while (v != nullptr && v->keyState != TyndalVoice::kHeld)
+        v = KeyList::Next(v);
+    if (v == nullptr)
+        return;
+    if (v->mono && v != mGroup.current) {
+        // A mono voice that lent its partial voices away stops at once.
+        FreeVoice(v);
+        return;
+    }
+    if (v->mono) {
+        TyndalVoice* other = NextHeld(v);
+        if (other != nullptr && Compatible(other)) {
+            MovePartialVoices(v, other, false);
+            mGroup.current = other;
+            mDisplayedVoice = other;
+            FreeVoice(v);
+            return;
+        }
+    }
+    const float release = static_cast<float>(velocity) * 0.007874016f;
+    if (v->releaseVelocity != release) {
+        v->releaseVelocity = release;
+        v->changeWord.fetch_or(kVoiceReleaseChanged);
+    }
+    if (v->polyPressure != 0.0f) {
+        v->polyPressure = 0.0f;
+        v->changeWord.fetch_or(kVoicePressureChanged);
+    }
+    v->velocityInt = velocity;
+    ReleaseVoice(v, false);
+}
+
+void CTyndalWorker::ReleaseVoice(TyndalVoice* v, bool forced)
+{
+    if (v == nullptr)
+        return;
+    if (v == mGroup.current)
+        mGroup.current = NextHeld(v);
+    v->keyState = TyndalVoice::kReleased;
+    mGroup.held.Remove(v);
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        const auto& d = pv->record->derived;
+        const bool silent = pv->volumeEnvelope.Release(ReleaseTime(d.volumeEnvelope.finalDecay, forced));
+        pv->indexEnvelope.Release(ReleaseTime(d.indexEnvelope.finalDecay, false));
+        if (silent) {
+            v->partials.Remove(pv);
+            v->finished.PushBack(pv);
+        }
+        pv = next;
+    }
+}
+
+void CTyndalWorker::FreeVoice(TyndalVoice* v)
+{
+    if (v == nullptr)
+        return;
+    if (mDisplayedVoice == v)
+        mDisplayedVoice = nullptr;
+    if (v == mGroup.current)
+        mGroup.current = NextHeld(v);
+    if (v == mGroup.current)
+        mGroup.current = nullptr;
+    mGroup.held.Remove(v);
+    mGroup.all.Remove(v);
+    if (v->note >= 0 && v->note < 128)
+        mGroup.keys[v->note].Remove(v);
+    mActiveVoices.Remove(v);
+    for (PartialList* list : {&v->partials, &v->finished}) {
+        while (list->head != nullptr) {
+            TyndalPartialVoice* pv = list->head;
+            list->Remove(pv);
+            pv->voice = nullptr;
+            mPartialVoicePool.Give(pv);
+        }
+    }
+    v->keyState = TyndalVoice::kReleased;
+    v->timbre = nullptr;
+    v->group = nullptr;
+    v->note = -1;
+    mNotePool.Give(v);
+}
+
+} // namespace Tyndal

@@ -1,0 +1,253 @@
+// The engine library as the processor sees it: loaded by file name, bound by
+// the plain export names, driven only through CTyndal.
+#include "CTyndal.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+class EngineLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sHandle = dlopen(TYNDAL_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(sHandle, nullptr) << dlerror();
+    }
+    static void TearDownTestSuite()
+    {
+        if (sHandle)
+            dlclose(sHandle);
+        sHandle = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(sHandle, nullptr);
+        factory = reinterpret_cast<CTyndalFactoryFn>(dlsym(sHandle, "CTyndalFactory"));
+        destroy = reinterpret_cast<CTyndalDeleteFn>(dlsym(sHandle, "CTyndalDelete"));
+        buildId = reinterpret_cast<CTyndalBuildIdFn>(dlsym(sHandle, "CTyndalBuildId"));
+        refCount = static_cast<int*>(dlsym(sHandle, "_ZN7CTyndal15CTyndalRefCountE"));
+        ASSERT_TRUE(factory && destroy && buildId && refCount);
+    }
+
+    struct Engine {
+        CTyndal* e;
+        CTyndalDeleteFn destroy;
+        ~Engine() { destroy(e); }
+        CTyndal* operator->() const { return e; }
+    };
+    Engine Make() { return Engine{factory(kTyndalInterfaceVersion), destroy}; }
+
+    static void* sHandle;
+    CTyndalFactoryFn factory = nullptr;
+    CTyndalDeleteFn destroy = nullptr;
+    CTyndalBuildIdFn buildId = nullptr;
+    int* refCount = nullptr;
+};
+void* EngineLibrary::sHandle = nullptr;
+
+TEST_F(EngineLibrary, FileNameFollowsTheLibraryNameRule)
+{
+    const std::string path = TYNDAL_ENGINE_PATH;
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), Norvane::Platform::LibraryFileName("CTyndalWin64.dll"));
+}
+
+TEST_F(EngineLibrary, FactoryAcceptsOnlyVersion28AndCountsEngines)
+{
+    const int before = *refCount;
+    for (int version : {0, 27, 29, -28}) {
+        EXPECT_EQ(factory(version), nullptr) << version;
+        EXPECT_EQ(*refCount, before) << version;
+    }
+    CTyndal* a = factory(28);
+    CTyndal* b = factory(28);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*refCount, before + 2);
+    destroy(a);
+    EXPECT_EQ(*refCount, before + 1);
+    destroy(nullptr);
+    EXPECT_EQ(*refCount, before + 1);
+    destroy(b);
+    EXPECT_EQ(*refCount, before);
+}
+
+TEST_F(EngineLibrary, MangledNamesResolveToTheSameFunctions)
+{
+    EXPECT_STREQ(buildId(), "Build 28 Oct 27 2016 10:33:24");
+    struct Pair {
+        const char* plain;
+        const char* mangled;
+    };
+    const Pair pairs[] = {{"CTyndalFactory", "_ZN7CTyndal14CTyndalFactoryEi"},
+                          {"CTyndalDelete", "_ZN7CTyndal13CTyndalDeleteEPS_"},
+                          {"CTyndalBuildId", "_ZN7CTyndal14CTyndalBuildIdEv"},
+                          {"CTyndalInitialize", "_ZN7CTyndal17CTyndalInitializeEv"},
+                          {"CTyndalFinalize", "_ZN7CTyndal15CTyndalFinalizeEv"}};
+    for (const Pair& p : pairs) {
+        EXPECT_NE(dlsym(sHandle, p.plain), nullptr) << p.plain;
+        EXPECT_NE(dlsym(sHandle, p.mangled), nullptr) << p.mangled;
+    }
+    auto mangledBuildId = reinterpret_cast<CTyndalBuildIdFn>(dlsym(sHandle, "_ZN7CTyndal14CTyndalBuildIdEv"));
+    EXPECT_STREQ(mangledBuildId(), buildId());
+    reinterpret_cast<CTyndalVoidFn>(dlsym(sHandle, "CTyndalInitialize"))();
+    reinterpret_cast<CTyndalVoidFn>(dlsym(sHandle, "CTyndalFinalize"))();
+    // The counter leaves the library only as the static member.
+    EXPECT_EQ(dlsym(sHandle, "CTyndalRefCount"), nullptr);
+}
+
+TEST_F(EngineLibrary, ExportsExactlyItsEntryPoints)
+{
+    const std::string command = std::string("nm -D --defined-only '") + TYNDAL_ENGINE_PATH + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        GTEST_SKIP() << "nm is not available";
+    std::set<std::string> symbols;
+    char line[512];
+    while (std::fgets(line, sizeof(line), pipe)) {
+        char address[64], type[8], name[400];
+        if (std::sscanf(line, "%63s %7s %399s", address, type, name) == 3 && std::strcmp(type, "A") != 0)
+            symbols.insert(name);
+    }
+    if (pclose(pipe) != 0 && symbols.empty())
+        GTEST_SKIP() << "nm is not available";
+    const std::set<std::string> expected = {"CTyndalFactory",
+                                            "CTyndalDelete",
+                                            "CTyndalBuildId",
+                                            "CTyndalInitialize",
+                                            "CTyndalFinalize",
+                                            "_ZN7CTyndal14CTyndalFactoryEi",
+                                            "_ZN7CTyndal13CTyndalDeleteEPS_",
+                                            "_ZN7CTyndal14CTyndalBuildIdEv",
+                                            "_ZN7CTyndal17CTyndalInitializeEv",
+                                            "_ZN7CTyndal15CTyndalFinalizeEv",
+                                            "_ZN7CTyndal15CTyndalRefCountE"};
+    EXPECT_EQ(symbols, expected);
+}
+
+TEST_F(EngineLibrary, FreshEngineFlagsAndTempo)
+{
+    Engine e = Make();
+    EXPECT_FALSE(e->paramsChanged || e->timersActive || e->textsChanged || e->captureReady);
+    EXPECT_FALSE(e->attached || e->detachRequested || e->detached);
+    EXPECT_EQ(e->midiOutCount, 0);
+    EXPECT_EQ(e->tempoBpm, 120.0f);
+    EXPECT_EQ(e->tempoBps, 2.0f);
+    e->SetTempo(90.0f);
+    EXPECT_FLOAT_EQ(e->tempoBps, 1.5f);
+}
+
+TEST_F(EngineLibrary, TableThroughTheInterface)
+{
+    Engine e = Make();
+    ASSERT_EQ(e->GetNumParameters(), 4016);
+    EXPECT_EQ(e->FindParameter("TyndalAllSoundsOff"), 677);
+    EXPECT_EQ(e->FindParameter("Modulator_9_Partial_1"), 422);
+    EXPECT_STREQ(e->GetParameterName(423), "Modulator_9_Partial_1");
+    EXPECT_EQ(e->FindParameter("No_Such_Parameter"), 0);
+    EXPECT_EQ(e->FindParameter("overallvolume"), 0); // case-sensitive
+    EXPECT_EQ(e->FindParameter(nullptr), 0);
+    EXPECT_STREQ(e->GetParameterName(424), "Modulator_9_Partial_2");
+    EXPECT_STREQ(e->GetParameterName(860), "PartialMPhase_24 1");
+    EXPECT_STREQ(e->GetParameterName(3199), "Partial 12 Frame 50");
+
+    // Out of range: the terminating row and beyond.
+    EXPECT_EQ(e->GetParameterInfo(4016)->name, nullptr);
+    for (int row : {4016, 5000, -1}) {
+        EXPECT_EQ(e->GetParameterName(row), nullptr) << row;
+        EXPECT_EQ(e->GetParameterValue(row), 0.0f) << row;
+        EXPECT_EQ(e->ValueToPlain(row, 0.3f), 0.3f) << row;
+        EXPECT_EQ(e->PlainToValue(row, 0.3f), 0.3f) << row;
+        char text[32];
+        std::memset(text, 'x', sizeof(text));
+        EXPECT_EQ(e->FormatPlainDefault(row, text, 1.0f), 0);
+        EXPECT_EQ(std::string(text, 32), std::string(32, '\0'));
+        int size = 64;
+        EXPECT_FALSE(e->GetParameterData(row, text, &size));
+        EXPECT_EQ(size, 0);
+    }
+}
+
+TEST_F(EngineLibrary, DataSizeProtocols)
+{
+    Engine e = Make();
+    const int volume = e->FindParameter("OverallVolume");
+    const int name = e->FindParameter("TimbreName");
+    const int frame = e->FindParameter("Partial 1 Frame 0");
+    const int envelope = e->FindParameter("EnvelopeData");
+    const int audio = e->FindParameter("Audio_LC_1");
+    unsigned char buffer[512];
+
+    int size = 2;
+    EXPECT_FALSE(e->GetParameterData(volume, buffer, &size));
+    EXPECT_EQ(size, 4);
+    size = 8;
+    EXPECT_TRUE(e->GetParameterData(volume, buffer, &size));
+    EXPECT_EQ(size, 4);
+
+    // A Value row takes exactly four bytes.
+    const float half = 0.5f;
+    size = 3;
+    EXPECT_FALSE(e->SetParameterData(volume, &half, &size));
+    EXPECT_EQ(size, 0);
+    size = 4;
+    EXPECT_TRUE(e->SetParameterData(volume, &half, &size));
+    EXPECT_EQ(e->GetParameterValue(volume), 0.5f);
+
+    for (auto [row, needed] : {std::pair{frame, 448}, std::pair{envelope, 288}}) {
+        size = needed - 1;
+        EXPECT_FALSE(e->GetParameterData(row, buffer, &size));
+        EXPECT_EQ(size, needed);
+        size = sizeof(buffer);
+        EXPECT_FALSE(e->GetParameterData(row, nullptr, &size));
+        EXPECT_EQ(size, needed);
+        size = sizeof(buffer);
+        EXPECT_TRUE(e->GetParameterData(row, buffer, &size));
+        EXPECT_EQ(size, needed);
+    }
+    size = 447;
+    EXPECT_FALSE(e->SetParameterData(frame, buffer, &size));
+    EXPECT_EQ(size, 0);
+
+    // Text rows: the length without terminator, at most dataSize bytes accepted.
+    size = 5;
+    ASSERT_TRUE(e->SetParameterData(name, "Glass", &size));
+    size = 4;
+    EXPECT_FALSE(e->GetParameterData(name, buffer, &size));
+    EXPECT_EQ(size, 5);
+    size = 5;
+    EXPECT_TRUE(e->GetParameterData(name, buffer, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 5), "Glass");
+    const std::string tooLong(129, 'a');
+    size = 129;
+    EXPECT_FALSE(e->SetParameterData(name, tooLong.data(), &size));
+    EXPECT_EQ(size, 0);
+
+    size = 100;
+    EXPECT_TRUE(e->GetParameterData(audio, buffer, &size));
+    EXPECT_EQ(size, 0);
+    size = 16;
+    EXPECT_TRUE(e->SetParameterData(audio, buffer, &size));
+}
+
+TEST_F(EngineLibrary, DisplayOfTheCurrentValue)
+{
+    Engine e = Make();
+    const int pan = e->FindParameter("OverallPan");
+    e->SetParameterValue(pan, 0.5f);
+    char text[32];
+    EXPECT_EQ(e->GetParameterDisplay(pan, text), 3);
+    EXPECT_STREQ(text, "0.0");
+    const int polyphony = e->FindParameter("DefaultPolyphony");
+    e->SetParameterValue(polyphony, 1.0f);
+    e->GetParameterDisplay(polyphony, text);
+    EXPECT_STREQ(text, "3");
+}
+
+} // namespace
