@@ -2,10 +2,13 @@
 // it: on "Bass and Keys" (the west-coast bass below the split, the sampled
 // piano from it up) slot 2's volume knob at zero silences the piano, and the
 // split point dragged up gives the bass the keys above the old split; on
-// "Tide and Tines" another effect type on send 1 changes what is heard.
+// "Tide and Tines" another effect type on send 1 changes what is heard; macro 1
+// drives the mapping of the part the macros play on; a preset dragged from the
+// list onto slot 2's drop target plays there.
 #include "BrowserHostSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace pvtest::browserhost;
 using pvtest::Rms;
@@ -19,6 +22,14 @@ constexpr int kSlot2VolumeX = 504 + 6 + 16 + 22, kSlot2VolumeY = 44 + 142 + 84 +
 constexpr int kSplitPointX = 8 + 330 + 35, kSplitPointY = 44 + 374 + 5 + 12;
 // Send 1's effect type (a menu opens below it).
 constexpr int kSend1TypeX = 8 + 80 + 75, kSend1TypeY = 44 + 414 + 4 + 12;
+// Macro 1's knob and the choice of the part the macros drive (a menu opens below it).
+constexpr int kMacro1X = 8 + 4 + 35 + 26, kMacro1Y = 44 + 6 + 50 + 26;
+constexpr int kMacroPartX = 8 + 864 + 55, kMacroPartY = 44 + 6 + 2 + 10;
+// Mute of slot 2 and solo of slot 1, in the title rows of the slot strips.
+constexpr int kSlot2MuteX = 504 + 344 + 32, kSlot1SoloX = 8 + 414 + 32, kSlotSwitchY = 44 + 142 + 1 + 10;
+// The browser's drop target of slot 2, and the area of its preset's name.
+constexpr int kBrowserDrop2X = 502 + 115, kBrowserDrop2Y = 44 + 548 + 22;
+constexpr int kBrowserDrop2NameX = 502 + 8, kBrowserDrop2NameY = 44 + 548 + 4, kDropNameW = 214, kDropNameH = 20;
 // Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
 constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
 
@@ -26,16 +37,22 @@ class BrowserHostMainPage : public BrowserHost {
   protected:
     std::string State() { return pvtest::Text(PvHost::PluginHost::ComponentState(mHost->GetState())); }
     float Stored(const std::string& name) { return pvtest::StoredValue(State(), name); }
-    // The factory preset the search finds first, loaded by a click on its row.
-    Loaded LoadSearched(const std::string& query)
+    // The list narrowed to the presets the search finds.
+    void Search(const std::string& query)
     {
         const XKeyboard keys;
         ClickAt(kSearchX, kSearchY);
         pvtest::PumpUntil([] { return false; }, 300);
         keys.Type(query);
         pvtest::PumpUntil([] { return false; }, 1500);
+    }
+    // The factory preset the search finds first, loaded by a click on its row.
+    Loaded LoadSearched(const std::string& query)
+    {
+        Search(query);
         return ClickRow(0);
     }
+    std::string ControllerText() { return pvtest::Text(PvHost::PluginHost::ControllerState(mHost->GetState())); }
     // A held key through the plug-in: the level of its second half.
     double KeyLevel(int key, juce::AudioBuffer<float>* kept = nullptr)
     {
@@ -49,24 +66,62 @@ class BrowserHostMainPage : public BrowserHost {
             *kept = out;
         return Rms(out, frames / 2, frames);
     }
-    // Drags vertically from a point of the editor and renders until the stored
-    // value of the parameter moves; the value then.
-    float DragUntilMoved(int x, int y, int lift, const std::string& parameter)
+    // How bright a held key sounds: the level of its slope against its own,
+    // over the second half of the note.
+    double KeyBrightness(int key)
     {
-        const float before = Stored(parameter);
+        juce::AudioBuffer<float> out;
+        KeyLevel(key, &out);
+        const int frames = out.getNumSamples();
+        double level = 0.0, slope = 0.0;
+        for (int i = frames / 2 + 1; i < frames; ++i) {
+            const double x = out.getSample(0, i), previous = out.getSample(0, i - 1);
+            level += x * x;
+            slope += (x - previous) * (x - previous);
+        }
+        return level > 0.0 ? std::sqrt(slope / level) : 0.0;
+    }
+    // Opens the menu of a combobox and takes its entry of that index with the keys.
+    void ChooseEntry(int x, int y, int index)
+    {
+        ClickAt(x, y);
+        pvtest::PumpUntil([] { return false; }, 800);
+        const XKeyboard keys;
+        keys.FocusAt(OnScreen(x, y + 40));
+        for (int i = 0; i <= index; ++i)
+            keys.Press(XK_Down);
+        keys.Press(XK_Return);
+    }
+    // Drags vertically from a point of the editor and renders until the value
+    // read moves; the value then.
+    float DragUntilChanged(int x, int y, int lift, const std::function<float()>& read)
+    {
+        const float before = read();
         const XMouse mouse;
         mouse.Drag(OnScreen(x, y), OnScreen(x, y - lift), 16);
-        float after = before;
         pvtest::PumpUntil(
             [&] {
                 mHost->Render({}, 512, 512);
-                after = Stored(parameter);
-                return after != before;
+                return read() != before;
             },
             5000, 50);
         pvtest::PumpUntil([] { return false; }, 300);
         mHost->Render({}, 512, 512);
-        return Stored(parameter);
+        return read();
+    }
+    // The same for the stored value of a parameter.
+    float DragUntilMoved(int x, int y, int lift, const std::string& parameter)
+    {
+        return DragUntilChanged(x, y, lift, [&] { return Stored(parameter); });
+    }
+    // The value of the product's first macro as the host sees it (its title
+    // is the name the preset gives it).
+    float Macro1()
+    {
+        for (const char* name : {"Bass Bite", "Macro 1", "Macro1"})
+            if (const auto* macro = mHost->FindParameter(name))
+                return macro->getValue();
+        return std::nanf("");
     }
 };
 
@@ -143,4 +198,113 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
     EXPECT_GT(std::fabs(none - reverb), 0.2 * reverb)
         << "the tail without the reverb: " << none << " against " << reverb;
     SaveEditorSnapshot("browser_host_send1_none.png");
+}
+
+// On "Bass and Keys" the macros drive the mixer after the load: macro 1 takes
+// both slots' send 1 levels, the mixer's own destinations. With slot 1 chosen
+// for the macros it drives the preset's mapping there, the west-coast bass's
+// timbre offset, and the bass sounds brighter.
+TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const Loaded loaded = LoadSearched("bass and keys");
+    ASSERT_EQ(loaded.mName, "Bass and Keys");
+    RenderUntilTakenOver();
+    ClickAt(kMixerPageX, kPageY);
+    PumpUntil([] { return false; }, 800);
+    const std::string timbre = "_Slot1_ComplexOscPartTwo_TimbreOffset";
+    const float offset = Stored(timbre);
+    ASSERT_FALSE(std::isnan(offset));
+    ASSERT_FALSE(std::isnan(Macro1()));
+
+    const float mixer = DragUntilChanged(kMacro1X, kMacro1Y, 60, [&] { return Macro1(); });
+    ASSERT_GT(mixer, 0.05f);
+    EXPECT_NEAR(Stored("SLOT1_SEND1"), mixer, 1e-6f);
+    EXPECT_NEAR(Stored("SLOT2_SEND1"), mixer, 1e-6f);
+    EXPECT_EQ(Stored(timbre), offset) << "the mixer's macro leaves the bass alone";
+
+    const double dark = KeyBrightness(kBassKey);
+    ChooseEntry(kMacroPartX, kMacroPartY, 1);
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_macros_on_slot1.png");
+    const float sends = Stored("SLOT1_SEND1");
+    const float bite = DragUntilChanged(kMacro1X, kMacro1Y, 120, [&] { return Macro1(); });
+    ASSERT_GT(bite, mixer + 0.05f);
+    EXPECT_NEAR(Stored(timbre), bite, 1e-6f) << "the preset maps macro 1 to the bass's timbre offset";
+    EXPECT_EQ(Stored("SLOT1_SEND1"), sends) << "the sends stay where the mixer's macro left them";
+    const double bright = KeyBrightness(kBassKey);
+    EXPECT_GT(bright, dark * 1.1) << "the bass with its timbre offset at " << bite << " against " << offset;
+}
+
+// "Glide Lead" dragged from the list, without a click on its row first, onto
+// slot 2's drop target: slot 2 plays it, slot 1 keeps its preset, and the
+// target names it (before, the target read the list's selection, which a
+// drag never makes, and took no interest in the drag).
+TEST_F(BrowserHostMainPage, GlideLeadDroppedOnSlotTwoPlaysThereAndIsNamed)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    ASSERT_EQ(std::string(mHost->CurrentPresetName()), "Tide and Tines");
+    RenderUntilTakenOver();
+    const auto slots = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState()));
+    ASSERT_EQ(ControllerText().find("Glide Lead"), std::string::npos);
+    const auto nameArea = [&] {
+        const auto at = OnScreen(kBrowserDrop2NameX, kBrowserDrop2NameY);
+        return mProbe.Grab(at.x, at.y, kDropNameW, kDropNameH);
+    };
+    const std::vector<unsigned long> before = nameArea();
+
+    Search("glide lead");
+    // The pointer rests on the row before the hand presses it.
+    XKeyboard().FocusAt(OnScreen(kRowX, kFirstRowY));
+    PumpUntil([] { return false; }, 600);
+    XMouse().Drag(OnScreen(kRowX, kFirstRowY), OnScreen(kBrowserDrop2X, kBrowserDrop2Y), 20);
+    EXPECT_TRUE(PumpUntil([&] { return ControllerText().find("Glide Lead") != std::string::npos; }, kLoadWaitMs, 100))
+        << "slot 2 does not name the dropped preset";
+    RenderUntilTakenOver();
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_glide_lead_on_slot2.png");
+    const auto now = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState()));
+    EXPECT_EQ(now.first, slots.first) << "slot 1 keeps its instrument";
+    EXPECT_EQ(now.second, kOrmondDovetail);
+    EXPECT_EQ(std::string(mHost->CurrentPresetName()), "Tide and Tines") << "the drop loads a slot, not the whole";
+    EXPECT_NE(nameArea(), before) << "the drop target shows the new name";
+
+    // The mixer page names it on its slot 2 strip.
+    ClickAt(kMixerPageX, kPageY);
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_glide_lead_mixer.png");
+}
+
+// Mute and solo on "Bass and Keys": slot 2 muted silences the piano and keeps
+// the bass; unmuted, the piano plays again; slot 1 soloed silences the piano.
+TEST_F(BrowserHostMainPage, MuteAndSoloSilenceTheirSlots)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const Loaded loaded = LoadSearched("bass and keys");
+    ASSERT_EQ(loaded.mName, "Bass and Keys");
+    RenderUntilTakenOver();
+    ClickAt(kMixerPageX, kPageY);
+    PumpUntil([] { return false; }, 800);
+    const auto click = [&](int x) {
+        ClickAt(x, kSlotSwitchY);
+        PumpUntil([] { return false; }, 500);
+        mHost->Render({}, 4096, 512);
+    };
+    ASSERT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano";
+
+    click(kSlot2MuteX);
+    SaveEditorSnapshot("browser_host_slot2_muted.png");
+    EXPECT_LT(KeyLevel(kPianoKey), 1e-5) << "the piano with slot 2 muted";
+    EXPECT_GT(KeyLevel(kBassKey), 1e-3) << "the bass with slot 2 muted";
+    click(kSlot2MuteX);
+    EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano unmuted";
+
+    click(kSlot1SoloX);
+    EXPECT_LT(KeyLevel(kPianoKey), 1e-5) << "the piano with slot 1 soloed";
+    EXPECT_GT(KeyLevel(kBassKey), 1e-3) << "the bass soloed";
+    click(kSlot1SoloX);
+    EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano after the solo";
 }

@@ -134,18 +134,31 @@ class Writer:
                   % (self.title(key), quoteattr(param), x, y, w, FONT, FIELD_BG, TITLE_TEXT, FRAME_BORDER,
                      quoteattr(tooltip)))
 
-    def toggle(self, depth, key, param, x, y, w, off, on, tooltip):
+    def toggle(self, depth, key, param, x, y, w, off, on, tooltip, h=24):
         self.params.append(param)
-        self.emit(depth, '<buttoncontrolled title=%s param=%s x="%d" y="%d" w="%d" h="24" text=%s text-active=%s '
+        self.emit(depth, '<buttoncontrolled title=%s param=%s x="%d" y="%d" w="%d" h="%d" text=%s text-active=%s '
                   'fontsize="12" font="%s" bg-color="%s" bg-active-color="%s" text-color="%s" '
                   'text-color-active="%s" rounded-corners="1" rounded-corners-size="3" tooltip=%s/>'
-                  % (self.title(key), quoteattr(param), x, y, w, quoteattr(off), quoteattr(on), FONT, FACE_OFF,
+                  % (self.title(key), quoteattr(param), x, y, w, h, quoteattr(off), quoteattr(on), FONT, FACE_OFF,
                      FACE_ON, VALUE_TEXT, TITLE_TEXT, quoteattr(tooltip)))
 
 
 def macros(w, depth, y, h):
     key = "Main Macros"
-    w.frame(depth, key, GAP, y, WIDTH - 2 * GAP, h, "Macros")
+    width = WIDTH - 2 * GAP
+    w.frame(depth, key, GAP, y, width, h, "Macros", title_w=200)
+    # The part whose mappings the macros drive: a two-slot preset's mixer after a load, or one
+    # of its slots, whose own mappings the preset may set.
+    part_w = 110
+    w.params.append("MapControllerTab")
+    w.emit(depth + 1, '<label title=%s x="%d" y="3" w="96" h="18" text="Macros play on" fontsize="12" font="%s" '
+           'text-justify="r" text-color="%s"/>'
+           % (w.title(key + " Part Name"), width - 10 - part_w - 102, FONT, NAME_TEXT))
+    w.emit(depth + 1, '<combobox title=%s param="MapControllerTab" x="%d" y="2" w="%d" h="20" fontsize="12" '
+           'font="%s" text-color="%s" bg-color="%s" border="1" border-color="%s" rounded-corners="1" '
+           'rounded-corners-size="3" tooltip="The part the macros drive: the mixer of a two-slot preset, or the '
+           'preset of slot 1 or slot 2"/>'
+           % (w.title(key + " Part"), width - 10 - part_w, part_w, FONT, TITLE_TEXT, FIELD_BG, FRAME_BORDER))
     cell = (WIDTH - 2 * GAP - 8) // 8
     for i in range(1, 9):
         x = 4 + (i - 1) * cell
@@ -166,7 +179,13 @@ def macros(w, depth, y, h):
 
 def slot(w, depth, n, x, y, width, h):
     key = "Main Slot %d" % n
-    w.frame(depth, key, x, y, width, h, "Slot %d" % n)
+    w.frame(depth, key, x, y, width, h, "Slot %d" % n, title_w=60)
+    # Mute and solo silence the slot before the mixer; its engines keep playing.
+    s = "Slot%d_" % n
+    w.toggle(depth + 1, key + " Mute", s + "Mute", width - 10 - 2 * 64 - 6, 1, 64, "Mute", "Muted",
+             "Silence slot %d" % n, h=21)
+    w.toggle(depth + 1, key + " Solo", s + "Solo", width - 10 - 64, 1, 64, "Solo", "Soloed",
+             "Hear slot %d alone: the other slot is silenced unless it is soloed too" % n, h=21)
     # The drop target holds the slot's preset and instrument and the way to the browser.
     drop = key + " Drop"
     w.emit(depth + 1, '<droppresetcomponent title=%s x="8" y="24" w="%d" h="52" slot="%d" fg_drag_color="%s" '

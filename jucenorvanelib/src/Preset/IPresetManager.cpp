@@ -332,6 +332,31 @@ void IPresetManager::NotifyIdChanged(const PresetDataId& id, int32_t slot, int32
     PostNotification(kNotifyIdChanged);
 }
 
+bool IPresetManager::IsSlotModified(int32_t slot) const
+{
+    return slot >= 1 && slot <= 2 && mPresetState.mSlotModified[static_cast<size_t>(slot - 1)];
+}
+
+void IPresetManager::MarkSlotModified(int32_t slot)
+{
+    if (slot >= 1 && slot <= 2)
+        mPresetState.mSlotModified[static_cast<size_t>(slot - 1)] = true;
+}
+
+std::string IPresetManager::GetSlotModifiedText() const
+{
+    std::string text;
+    for (const bool modified : mPresetState.mSlotModified)
+        text += modified ? '1' : '0';
+    return text;
+}
+
+void IPresetManager::SetSlotModifiedText(const std::string& text)
+{
+    for (size_t i = 0; i < mPresetState.mSlotModified.size(); ++i)
+        mPresetState.mSlotModified[i] = i < text.size() && text[i] == '1';
+}
+
 void IPresetManager::NotifyCurrentPresetModified(int32_t slot)
 {
     mPresetState.mIsModified = true;
@@ -342,6 +367,7 @@ void IPresetManager::NotifyCurrentPresetModified(int32_t slot)
 void IPresetManager::NotifyChildSelected(int32_t slot, int32_t child)
 {
     mPresetState.mIsModified = true;
+    MarkSlotModified(slot);
     const PresetData& current = mPresetState.mPresetData;
     const auto& children = current.mChildrenIds;
     if (slot == 0) {
@@ -373,6 +399,7 @@ void IPresetManager::SetSlotPresetName(const std::string& name, int32_t slot)
             return;
         child.mName = name;
         mPresetState.mIsModified = true;
+        MarkSlotModified(slot);
     }
     NotifyIdChanged(child, slot, -1);
 }
@@ -387,6 +414,7 @@ void IPresetManager::SetChildPresetName(const std::string& name, int32_t slot, i
             return;
         current.mGrandChildrenIds[index][static_cast<size_t>(child)].mName = name;
         mPresetState.mIsModified = true;
+        MarkSlotModified(slot);
         NotifyIdChanged(current.mChildrenIds[index], slot, child);
         return;
     }
@@ -406,6 +434,7 @@ void IPresetManager::SetCurrentEditedChildrenIds(const std::vector<PresetDataId>
         if (current.mGrandChildrenIds.size() < current.mChildrenIds.size())
             current.mGrandChildrenIds.resize(current.mChildrenIds.size());
         current.mGrandChildrenIds[static_cast<size_t>(mSelectedSlot - 1)] = ids;
+        MarkSlotModified(mSelectedSlot);
     }
     mPresetState.mIsModified = true;
     NotifyIdChanged(current.mId, mSelectedSlot, -1);
@@ -528,10 +557,15 @@ void IPresetManager::LoadPresetOnSlot(const PresetData& preset, int32_t slot)
         if (current.mGrandChildrenIds.size() != current.mChildrenIds.size())
             current.mGrandChildrenIds.resize(current.mChildrenIds.size());
         mPresetState.mIsModified = false;
+        mPresetState.mSlotModified.fill(false);
     } else if (preset.mId.mMode == 0) {
         current = preset;
         mPresetState.mIsModified = false;
+        mPresetState.mSlotModified.fill(false);
     } else {
+        // The slot's part is as its preset was loaded or saved; the other part keeps its mark.
+        if (slot >= 1 && slot <= 2)
+            mPresetState.mSlotModified[static_cast<size_t>(slot - 1)] = false;
         if (current.mChildrenIds.empty())
             current.ConvertPresetToPolyvaultSlot(slot, preset.mId.mMode);
         if (current.mGrandChildrenIds.size() != current.mChildrenIds.size())

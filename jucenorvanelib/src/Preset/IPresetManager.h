@@ -14,6 +14,7 @@
 #include <boost/filesystem/path.hpp>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <iterator>
@@ -108,6 +109,8 @@ class IPresetManager : public IBrowserPresetManager {
     struct SPresetState {
         PresetData mPresetData;
         bool mIsModified = false;
+        // Whether the preset of slot 1 and of slot 2 was edited since it was loaded.
+        std::array<bool, 2> mSlotModified{};
     };
 
     enum NotificationType : int32_t { kNotifyIdChanged = 0, kNotifyPresetChanged = 1 };
@@ -195,6 +198,12 @@ class IPresetManager : public IBrowserPresetManager {
     const PresetDataId& GetCurrentEditedId() const;
     const std::vector<PresetDataId>& GetCurrentEditedChildrenIds() const;
     std::string GetModifiedMarker() const { return mPresetState.mIsModified ? "*" : ""; }
+    // Slot 1 or 2: its part was edited since its preset was loaded; other slots: false.
+    bool IsSlotModified(int32_t slot) const;
+    std::string GetSlotModifiedMarker(int32_t slot) const { return IsSlotModified(slot) ? "*" : ""; }
+    // The parts' marks as a text of two digits ("01": slot 2 edited), and back.
+    std::string GetSlotModifiedText() const;
+    void SetSlotModifiedText(const std::string& text);
     void RequirePresetParamWrapper() const;
 
     bool SavePresetFileAndUpdatePresetList(const PresetData& preset, int32_t slot);
@@ -236,6 +245,8 @@ class IPresetManager : public IBrowserPresetManager {
     std::vector<PresetDataId>& EditedChildrenIds();
     // One (empty) list of grandchildren per child of the current preset.
     void AlignGrandChildren();
+    // An edit of slot 1 or 2 marks that slot's part; other slots mark none.
+    void MarkSlotModified(int32_t slot);
 
     std::set<IListener*> mListeners;
     std::unique_ptr<IPresetManagerMessageListener> mMessageListener;

@@ -536,7 +536,7 @@ void BrowserToolbarPreset::UpdateNames()
         mChangeCurrentInstrumentName(instrument);
         // A single preset plays on slot 1 and leaves slot 2 empty.
         if (self.IsAlive())
-            mSlotPresetNameChanged(current.mId.mName, 0);
+            mSlotPresetNameChanged(current.mId.mName + mPresetManager.GetSlotModifiedMarker(1), 0);
         if (self.IsAlive())
             mSlotInstrumentNameChanged(instrument, 0);
         if (self.IsAlive())
@@ -544,8 +544,11 @@ void BrowserToolbarPreset::UpdateNames()
         if (self.IsAlive())
             mSlotInstrumentNameChanged(std::string(), 1);
     } else {
+        // Each slot's name carries the mark of its own part's edits.
         for (size_t i = 0; i < slots.size() && self.IsAlive(); ++i) {
-            mSlotPresetNameChanged(slots[i].mName, static_cast<int>(i));
+            const std::string& name = slots[i].mName;
+            const std::string mark = mPresetManager.GetSlotModifiedMarker(static_cast<int32_t>(i) + 1);
+            mSlotPresetNameChanged(name.empty() ? name : name + mark, static_cast<int>(i));
             if (self.IsAlive())
                 mSlotInstrumentNameChanged(ProductTableAccess::GetProductName(slots[i].mInstrumentId),
                                            static_cast<int>(i));

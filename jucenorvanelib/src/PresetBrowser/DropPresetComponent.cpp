@@ -4,6 +4,7 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserResultList.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 #include "widgets/ElementReader.h"
@@ -70,6 +71,12 @@ std::vector<int> DropPresetComponent::DraggedRows(const SourceDetails& details)
 {
     if (details.description.toString() != kRowPresetDrag)
         return {};
+    // The browser's list drags the rows under the press, selected or not (a
+    // row is selected by its click, which a drag never makes); another list
+    // drags its selection.
+    if (auto* browser = dynamic_cast<PresetBrowserResultList*>(details.sourceComponent.get()))
+        if (!browser->GetDraggedRows().empty())
+            return browser->GetDraggedRows();
     auto* list = dynamic_cast<ResultList*>(details.sourceComponent.get());
     return list ? list->GetSelection() : std::vector<int>{};
 }

@@ -64,7 +64,8 @@ class DropPresetComponent : public DeclarativeUI::SmartComponent,
     juce::Colour GetHighlightColour() const { return mHighlightColour; }
     juce::Colour GetNormalColour() const { return mNormalColour; }
 
-    // The result rows a drag carries: the source list's selection.
+    // The result rows a drag carries: those the browser's list drags, or
+    // another list's selection.
     static std::vector<int> DraggedRows(const SourceDetails& details);
     // Why this target does not load the drag; empty when it does.
     std::string RefusalOf(const SourceDetails& details) const;

@@ -274,7 +274,9 @@ void PresetBrowserResultList::StartDrag(const juce::MouseEvent& event)
     if (event.getDistanceFromDragStart() <= kDragThreshold)
         return;
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    const int row = GetRowAtY(event.y);
+    // The row pressed, not the one under the pointer by now: a quick hand
+    // leaves the row before the drag is told apart from a click.
+    const int row = GetRowAtY(event.getMouseDownY());
     if (!container || row < 0 || row >= static_cast<int>(mRows.size()))
         return;
     mDragging = true;

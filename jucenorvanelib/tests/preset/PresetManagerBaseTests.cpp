@@ -169,6 +169,47 @@ TEST_F(ManagerTest, ModifiedMarkerAndNamesFollowTheEdits)
     mManager.RemoveListener(&names);
 }
 
+// Each slot knows whether its own part was edited since its preset was
+// loaded; the whole preset's mark covers the mixer's edits too.
+TEST_F(ManagerTest, EachSlotKnowsWhetherItsPartWasEditedSinceItsLoad)
+{
+    PresetData host;
+    host.mId = Named("Duo", 1, 1);
+    host.mChildrenIds = {Named("Left", 5), Named("Right", 6)};
+    mManager.LoadPresetOnSlot(host, 0);
+    const auto marks = [&] { return mManager.GetSlotModifiedText() + mManager.GetModifiedMarker(); };
+    EXPECT_EQ(marks(), "00");
+
+    mManager.NotifyChildSelected(0, -1); // a mixer parameter
+    EXPECT_EQ(marks(), "00*");
+    mManager.NotifyChildSelected(2, -1); // a parameter of slot 2's part
+    EXPECT_EQ(marks(), "01*");
+    EXPECT_TRUE(mManager.IsSlotModified(2));
+    EXPECT_FALSE(mManager.IsSlotModified(1));
+    EXPECT_FALSE(mManager.IsSlotModified(0));
+    EXPECT_FALSE(mManager.IsSlotModified(3));
+    EXPECT_EQ(mManager.GetSlotModifiedMarker(2), "*");
+    mManager.SetSlotPresetName("Renamed", 1);
+    EXPECT_EQ(marks(), "11*");
+
+    // Another preset loaded on slot 1: that part is as loaded, slot 2 keeps its edits.
+    PresetData single;
+    single.mId = Named("Keys", 5, 1);
+    single.mChildrenIds = {Named("Keys", 5), PresetDataId()};
+    mManager.LoadPresetOnSlot(single, 1);
+    EXPECT_EQ(marks(), "01*");
+    // The whole preset loaded (or saved, which loads what it wrote) clears every mark.
+    mManager.LoadPresetOnSlot(host, 0);
+    EXPECT_EQ(marks(), "00");
+
+    // The marks as the controller's state keeps them; short or odd texts read as unmarked.
+    mManager.SetSlotModifiedText("10");
+    EXPECT_TRUE(mManager.IsSlotModified(1));
+    EXPECT_FALSE(mManager.IsSlotModified(2));
+    mManager.SetSlotModifiedText("x");
+    EXPECT_EQ(mManager.GetSlotModifiedText(), "00");
+}
+
 TEST_F(ManagerTest, CurrentIdBecomesAHostProductSlotOrStaysAMulti)
 {
     mManager.SetCurrentPresetId(Named("Keys", 5), 1);

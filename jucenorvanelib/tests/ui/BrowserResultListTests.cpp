@@ -9,6 +9,7 @@
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "PresetBrowser/DropPresetComponent.h"
 #include "PresetBrowser/PresetBrowserResultList.h"
 #include "widgets/Button.h"
 
@@ -140,6 +141,28 @@ TEST_F(BrowserListTest, HeartAndPlaylistClickZones)
     ClickAt(60, 2);
     ASSERT_EQ(mRecorder.mClicks.size(), 1u);
     EXPECT_EQ(mRecorder.mClicks[0], std::make_pair(2, true));
+}
+
+// A hand that leaves the pressed row before the drag is told from a click
+// still drags that row, also when the pointer is below the last row by then;
+// a drop target takes the dragged row, not the list's selection (a drag never
+// selects).
+TEST_F(BrowserListTest, AQuickDragCarriesThePressedRowToTheDropTarget)
+{
+    mList->SetSelection({1});
+    DragFrom(0, 25);
+    EXPECT_TRUE(mList->IsDragging());
+    EXPECT_EQ(mList->GetDraggedRows(), std::vector<int>{0});
+    const juce::DragAndDropTarget::SourceDetails details{
+        PresetBrowserResultList::kDragDescription, mList.get(), {40, 300}};
+    EXPECT_EQ(DropPresetComponent::DraggedRows(details), std::vector<int>{0});
+    mList->mouseUp(MakeMouseEvent(*mList, {60, 35}));
+
+    DragFrom(3, 40);
+    EXPECT_TRUE(mList->IsDragging()) << "the last row dragged below the list";
+    EXPECT_EQ(mList->GetDraggedRows(), std::vector<int>{3});
+    EXPECT_EQ(DropPresetComponent::DraggedRows(details), std::vector<int>{3});
+    mList->mouseUp(MakeMouseEvent(*mList, {60, 110}));
 }
 
 TEST_F(BrowserListTest, DragThresholdAndSignals)

@@ -793,13 +793,15 @@ TEST_F(ToolbarFixture, TheNameSignalsFollowTheEditedPreset)
                      }));
     EXPECT_EQ(variations, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
 
-    // A slot renamed: the modified marker follows the edited preset's name.
+    // A slot renamed: the modified marker follows the edited preset's name, and
+    // the renamed slot's own name; the other slot's part is as it was loaded.
     texts.clear();
     mPresets.SetSlotPresetName("Left Renamed", 1);
     EXPECT_EQ(PresetButtonText(), "Two Hands*");
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts[0], "ChangeCurrentPresetMultiName:Two Hands*");
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:Left Renamed@0"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:Left Renamed*@0"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SlotX_PresetNameChanged:Right Keys@1"), texts.end());
 
     // A single preset names its instrument.
     texts.clear();

@@ -323,8 +323,8 @@ TEST_F(PlaylistPaneTest, ADragOutOfTheResultListDropsItsRows)
     list.UpdateAfterChildrenLoading();
     ground.addAndMakeVisible(list);
     list.SetSelection({2, 1});
-    const juce::MouseEvent start = MakeMouseEvent(list, {60, 10}); // on row 1
-    list.mouseDrag(start.withNewPosition(juce::Point<int>(60, 30)));
+    const juce::MouseEvent start = MakeMouseEvent(list, {60, 30}); // on row 1
+    list.mouseDrag(start.withNewPosition(juce::Point<int>(60, 50)));
     ASSERT_EQ(list.GetDraggedRows(), (std::vector<int>{1, 2}));
 
     const juce::DragAndDropTarget::SourceDetails drag{juce::var("ROW_PRESET_DRAG"), &list, PointIn(0, 10)};

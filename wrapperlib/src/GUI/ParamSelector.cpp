@@ -5,6 +5,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "FixedString256.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "LookAndFeel/AColour.h"
@@ -97,8 +98,8 @@ int32_t ParamSelector::SelectedMappingTab() const
                                                     : nullptr;
     if (!tab || !tab->GetValue().IsFloat())
         return 0;
-    const auto count = static_cast<float>(std::max<uint64_t>(tab->GetValueCount(), 1) - 1);
-    return static_cast<int32_t>(std::lround(tab->GetValue().GetFloat() * count));
+    // The part over the three slots, by the rule the mapping manager reads it with.
+    return NormalizedToIndex(tab->GetValue().GetFloat(), 3);
 }
 
 juce::PopupMenu ParamSelector::BuildMenu(const std::vector<std::pair<std::string, std::string>>& choices,

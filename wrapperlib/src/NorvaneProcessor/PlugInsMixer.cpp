@@ -7,6 +7,7 @@
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -36,6 +37,52 @@ bool PlugInsMixer::SetSampleRate(float rate)
     NV_LOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", rate);
     mSampleRate = rate;
     return mPlugInsManager && mPlugInsManager->SetUpProcessing(&mSampleRate);
+}
+
+void PlugInsMixer::SetSlotMuted(uint32_t slot, bool muted)
+{
+    if (slot >= 1 && slot <= kInstrumentSlots)
+        mMuted[slot - 1].store(muted);
+}
+
+void PlugInsMixer::SetSlotSoloed(uint32_t slot, bool soloed)
+{
+    if (slot >= 1 && slot <= kInstrumentSlots)
+        mSoloed[slot - 1].store(soloed);
+}
+
+bool PlugInsMixer::IsSlotSilenced(uint32_t slot) const
+{
+    if (slot < 1 || slot > kInstrumentSlots)
+        return false;
+    const uint32_t j = slot - 1;
+    bool otherSoloed = false;
+    for (uint32_t k = 0; k < kInstrumentSlots; ++k)
+        otherSoloed = otherSoloed || (k != j && mSoloed[k].load());
+    return mMuted[j].load() || (otherSoloed && !mSoloed[j].load());
+}
+
+void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
+{
+    const float target = IsSlotSilenced(j + 1) ? 0.0f : 1.0f;
+    float level = mSlotLevels[j];
+    if (level == 1.0f && target == 1.0f)
+        return;
+    float* left = mSlotBuffers[j][0];
+    float* right = mSlotBuffers[j][1];
+    if (level == 0.0f && target == 0.0f) {
+        std::memset(left, 0, sizeof(float) * frames);
+        std::memset(right, 0, sizeof(float) * frames);
+        return;
+    }
+    // 10 ms from one end to the other.
+    const float step = 1.0f / std::max(1.0f, 0.01f * mSampleRate);
+    for (uint32_t k = 0; k < frames; ++k) {
+        level = target > level ? std::min(target, level + step) : std::max(target, level - step);
+        left[k] *= level;
+        right[k] *= level;
+    }
+    mSlotLevels[j] = level;
 }
 
 bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
@@ -106,6 +153,8 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
 
         use->Process(&record);
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
+        if (i > 0)
+            ApplySlotLevel(i - 1, n);
     }
 
     // An empty block takes no measurable time of its own: it leaves the load as it was.

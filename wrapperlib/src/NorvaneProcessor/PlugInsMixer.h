@@ -3,11 +3,15 @@
 // slot 0. The instrument slots (1 and 2) write into private stereo buffers of
 // 4096 frames, which become the inputs of slot 0, the product's mixer engine,
 // which writes the host outputs. With a single slot that engine reads and
-// writes the host buses itself. The processing load (1.0 = a block took as
+// writes the host buses itself. A muted instrument slot, or one that is not
+// soloed while the other is, reaches the mixer engine silenced: its level
+// fades to 0 (and back to 1) over 10 ms, whatever the block length, while its
+// engines keep running. The processing load (1.0 = a block took as
 // long as it lasts) is reported to the controller about twice per second.
 #include <Processor/IProcessor.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace Norvane::WrapperLib {
@@ -40,7 +44,16 @@ class PlugInsMixer {
 
     float GetCpuLoad() const { return mCpuLoad; }
 
+    // Mute and solo of instrument slot 1 or 2: any thread; they take effect
+    // from the next block on.
+    void SetSlotMuted(uint32_t slot, bool muted);
+    void SetSlotSoloed(uint32_t slot, bool soloed);
+    bool IsSlotSilenced(uint32_t slot) const;
+
   private:
+    // Fades the output of instrument slot j (0 or 1) towards its level.
+    void ApplySlotLevel(uint32_t j, uint32_t frames) noexcept;
+
     ProcessDataManager* mProcessDataManager = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     alignas(64) float mSlotBuffers[kInstrumentSlots][2][kMaxFrames];
@@ -49,6 +62,9 @@ class PlugInsMixer {
     float mCpuLoad = 0.0f;
     float mLoadSamples = 0.0f;
     float mSampleRate = 44100.0f;
+    std::atomic<bool> mMuted[kInstrumentSlots] = {};
+    std::atomic<bool> mSoloed[kInstrumentSlots] = {};
+    float mSlotLevels[kInstrumentSlots] = {1.0f, 1.0f};
     Processor::ParameterPacket mLoadPacket{kLoadParamId, 0, 0.0f};
 };
 

@@ -158,6 +158,11 @@ void ParamMappingMgr::OnParamChanged(uint32_t uid, const ParamValue& value, uint
         if (!(mPresetManager && mPresetManager->IsPresetLoading())) {
             mCurrentSlot = mLoadingSlot = page;
             LoadCurrentSlot();
+            // A single preset has no mixer part: its macros stay on slot 1, and the
+            // parameter says so to whoever shows the choice made there (the
+            // manager's own writes stand as they are).
+            if (mCurrentSlot != page && origin != static_cast<uint32_t>(kOriginMappingWrite))
+                Write(kOriginMappingWrite, tab, static_cast<float>(mCurrentSlot) * kThird);
         }
         if (page != old) {
             if (macroAssign != -1)

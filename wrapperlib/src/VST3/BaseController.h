@@ -363,6 +363,8 @@ class BaseController : public IBaseController,
     bool IsStatePresetValid() const { return mStatePresetValid; }
     const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
+    // The marks of the two slots' parts ("01": slot 2 edited since its load).
+    static constexpr const char* kSlotModifiedMarksName = "__STATE__RESERVED__MODIFIED_SLOTS";
     // How long a restored controller state waits for the processor's state.
     static constexpr int kStateSyncGraceMs = 500;
 

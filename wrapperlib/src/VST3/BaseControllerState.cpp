@@ -124,6 +124,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
             preset.mChildrenIds = current.mChildrenIds;
             preset.mGrandChildrenIds = current.mGrandChildrenIds;
             preset.mStringValues[kModifiedMarkName] = presets->GetPresetState().mIsModified ? "1" : "0";
+            preset.mStringValues[kSlotModifiedMarksName] = presets->GetSlotModifiedText();
         }
         if (!WritePresetToStream(state, preset))
             return kResultFalse;
@@ -258,6 +259,9 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
         mHardwareDisplay->SendText("Preset:\n" + preset.mId.mName);
     if (presets && checkModified) {
         const auto mark = preset.mStringValues.find(kModifiedMarkName);
+        const auto slotMarks = preset.mStringValues.find(kSlotModifiedMarksName);
+        if (slotMarks != preset.mStringValues.end())
+            presets->SetSlotModifiedText(slotMarks->second);
         if (mark != preset.mStringValues.end() && mark->second == "1") {
             presets->GetPresetState().mIsModified = true;
             if (presets->HasListeners())

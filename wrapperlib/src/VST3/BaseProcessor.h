@@ -187,6 +187,8 @@ class BaseProcessor : public AudioEffectBase,
     void HandleEngineLoading(float f);
     void HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc, float f);
     bool HandleMidiLearn(uint32_t size, const void* data);
+    // Mute and solo of an instrument slot, by the switch's name, to the slot mixer.
+    void ApplySlotSwitch(const std::string& name, const void* data);
     void ApplyHardwareConfiguration();
     void FillState(JuceNorvaneLib::PresetData& preset);
     bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset, PresetDataForm form);

@@ -226,6 +226,25 @@ void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, f
     }
 }
 
+// The product's mute and solo switches of the instrument slots ("Slot1_Mute",
+// "Slot2_Solo", ...) act in the slot mixer, before the mixer engine.
+void BaseProcessor::ApplySlotSwitch(const std::string& name, const void* data)
+{
+    constexpr size_t kPrefix = 6; // "SlotN_"
+    if (name.size() != kPrefix + 4 || name.compare(0, 4, "Slot") != 0 || name[5] != '_')
+        return;
+    const uint32_t slot = static_cast<uint32_t>(name[4] - '0');
+    if (slot < 1 || slot > PlugInsMixer::kInstrumentSlots)
+        return;
+    float value = 0.0f;
+    std::memcpy(&value, data, sizeof(value));
+    const std::string what = name.substr(kPrefix);
+    if (what == "Mute")
+        mMixer->SetSlotMuted(slot, value > 0.0f);
+    else if (what == "Solo")
+        mMixer->SetSlotSoloed(slot, value > 0.0f);
+}
+
 bool BaseProcessor::SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t origin)
 {
     const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(id);
@@ -270,6 +289,8 @@ bool BaseProcessor::SetInternalValue(uint32_t id, uint32_t size, const void* dat
         NV_LOG("parameters", kLogError, "internal value not stored: ", e.what());
         return false;
     }
+    if (slot == 0 && mMixer && desc.mData.IsFloat() && data && size >= sizeof(float))
+        ApplySlotSwitch(desc.mName, data);
     if (origin == kOriginAudioPath || !mInitialised)
         return true;
     if (mManager && mDataManager)

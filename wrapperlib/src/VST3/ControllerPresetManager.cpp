@@ -494,6 +494,7 @@ void PresetManager::ApplyPendingPreset(float value)
         // The state's own mark does not belong to the preset.
         PresetData applied = mPendingPreset;
         applied.mStringValues.erase(BaseController::kModifiedMarkName);
+        applied.mStringValues.erase(BaseController::kSlotModifiedMarksName);
         LoadPresetOnSlot(applied, 0);
         mPresetState.mPresetData.mChildrenIds = mPendingPreset.mChildrenIds;
         mPresetState.mPresetData.mGrandChildrenIds = mPendingPreset.mGrandChildrenIds;

@@ -84,6 +84,64 @@ TEST_F(MixerTest, InstrumentSlotsFeedSlotZeroWhichWritesTheHostOutputs)
     EXPECT_EQ(order[2], "TestProcL3B32");
 }
 
+// A muted slot, or one left out of a solo, fades to silence over 10 ms
+// (441 frames here) before slot 0 mixes it; its engine keeps running, so it
+// comes back where its sound is by then.
+TEST_F(MixerTest, AMutedOrUnsoloedSlotFadesOutBeforeTheMixerEngine)
+{
+    ASSERT_TRUE(mRig.Ok());
+    WL::PlugInsMixer& mixer = mRig.Mixer();
+    constexpr int32_t kFrames = 100;
+    std::vector<float> left;
+    const auto run = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            ASSERT_TRUE(mRig.RunBlock(kFrames));
+            left.insert(left.end(), mRig.Host().mOut[0].begin(), mRig.Host().mOut[0].begin() + kFrames);
+        }
+    };
+    // Slot 0's own ramp and slot 1's always; slot 2's by the share given.
+    const auto expected = [](int64_t h, double slot2) {
+        const int64_t in = h - 32;
+        return in < 0 ? 0.0 : Ramp(in, 0) + Ramp(in, 44) + slot2 * Ramp(in, 0);
+    };
+
+    mixer.SetSlotMuted(2, true);
+    EXPECT_TRUE(mixer.IsSlotSilenced(2));
+    EXPECT_FALSE(mixer.IsSlotSilenced(1));
+    run(10);
+    for (int64_t h = 0; h < 32; ++h)
+        ASSERT_EQ(left[size_t(h)], 0.0f) << h;
+    // Within the fade slot 2 is heard in part, less and less.
+    double previous = 1.0;
+    for (int64_t h = 40; h < 32 + 441; h += 40) {
+        const double share = (left[size_t(h)] - expected(h, 0.0)) / (expected(h, 1.0) - expected(h, 0.0));
+        EXPECT_LT(share, previous) << h;
+        EXPECT_GT(share, 0.0) << h;
+        previous = share;
+    }
+    for (int64_t h = 32 + 460; h < 1000; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 0.0)) << h;
+
+    // A solo of slot 1 keeps slot 2 silent once it is no longer muted; a solo
+    // of both lets both play, at full level once the fade is over.
+    mixer.SetSlotMuted(2, false);
+    mixer.SetSlotSoloed(1, true);
+    EXPECT_TRUE(mixer.IsSlotSilenced(2));
+    EXPECT_FALSE(mixer.IsSlotSilenced(1));
+    run(5);
+    for (int64_t h = 1000; h < 1500; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 0.0)) << h;
+    mixer.SetSlotSoloed(2, true);
+    EXPECT_FALSE(mixer.IsSlotSilenced(2));
+    EXPECT_FALSE(mixer.IsSlotSilenced(1));
+    run(10);
+    for (int64_t h = 1500 + 32 + 460; h < 2500; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 1.0)) << h;
+    // Slot 0 is no slot to mute.
+    mixer.SetSlotMuted(0, true);
+    EXPECT_FALSE(mixer.IsSlotSilenced(0));
+}
+
 TEST_F(MixerTest, EachEngineReceivesItsOwnPacketsFromTheHostBlock)
 {
     mRecorder.Clear();

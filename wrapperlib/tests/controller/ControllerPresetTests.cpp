@@ -600,13 +600,20 @@ TEST_F(PresetFixture, ExportThenImportGivesBackThePresets)
 TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
 {
     LoadThroughLoader(TwoSlotPreset("Stated", "Bank"));
+    EXPECT_EQ(mManager->GetSlotModifiedText(), "00");
     mController->SetParam(kOriginHost, kGain, ParamValue(0.8f));
+    EXPECT_EQ(mManager->GetSlotModifiedText(), "00") << "the mixer's gain is no slot's part";
+    mController->SetParam(kOriginHost, kCutoff2, ParamValue(0.7f));
+    mController->SetParam(kOriginHost, kCutoff2, ParamValue(0.75f));
+    mController->SetParam(kOriginHost, kCutoff2, ParamValue(0.7f));
+    EXPECT_EQ(mManager->GetSlotModifiedText(), "01");
     const std::string saved = StateOf(*mController);
     EXPECT_NE(saved.find("__STATE__RESERVED__MODIFIED"), std::string::npos);
 
     mController->SetParam(kOriginController, kGain, ParamValue(0.1f));
     mController->SetParam(kOriginController, kCutoff2, ParamValue(0.2f));
     mManager->GetPresetState().mIsModified = false;
+    mManager->SetSlotModifiedText("10");
     mPeer.mValues.clear();
 
     Steinberg::MemoryStream stream(const_cast<char*>(saved.data()), static_cast<Steinberg::TSize>(saved.size()));
@@ -615,6 +622,7 @@ TEST_F(PresetFixture, HostStateRoundTripRestoresPresetValuesAndModifiedMark)
     EXPECT_FLOAT_EQ(FloatOf(*mController, kCutoff2), 0.7f);
     EXPECT_EQ(mManager->GetCurrentPresetId().mName, "Stated");
     EXPECT_EQ(mManager->GetModifiedMarker(), "*");
+    EXPECT_EQ(mManager->GetSlotModifiedText(), "01") << "each slot's mark comes back with the state";
     EXPECT_EQ(StateOf(*mController), saved);
 
     // The handshake with a processor whose state is not in yet: announced, and

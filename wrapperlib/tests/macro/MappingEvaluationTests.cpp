@@ -253,6 +253,17 @@ TEST_F(MappingFixture, SlotTabReadsBackTheCurrentSlot)
     mPresets.ChangePreset();
     EXPECT_FLOAT_EQ(Value(tab), 0.33333334f); // preset change: x 0.33333334
     EXPECT_EQ(mMapping.GetCurrentSlot(), 1);
+
+    // A single preset has no mixer part: the interface's choice of it comes back as slot 1,
+    // where the macros stay; a two-part preset takes it.
+    const int32_t widget = kFirstRegistrationNumber;
+    Set(tab, 0.0f, widget);
+    EXPECT_FLOAT_EQ(Value(tab), 0.33333334f);
+    EXPECT_EQ(mMapping.GetCurrentSlot(), 1);
+    LoadSecondPart();
+    Set(tab, 0.0f, widget);
+    EXPECT_FLOAT_EQ(Value(tab), 0.0f);
+    EXPECT_EQ(mMapping.GetCurrentSlot(), 0);
 }
 
 // Values far outside 0..1 (a processor message can carry any finite float)
