@@ -11,6 +11,10 @@
 // each record and the work of each entry point.
 #include "engine/VoiceSignal.h"
 
+#include "engine/Clipper.h"
+
+#include "StepTables.h"
+
 #include <cstdint>
 
 namespace Norvane::Pelloran {
@@ -23,6 +27,7 @@ inline constexpr int32_t kHistoryAt44k = 9;
 
 // What the engine hands a module at allocation.
 struct ModuleAllocation {
+    int32_t number = 0; // 1-based index of the module among its kind
     int32_t voiceCount = kVoices;
     int32_t blockSize = kBlock;
     int32_t historyLength = kHistoryAt44k;
@@ -67,11 +72,22 @@ struct ModuleBase {
     int32_t outputUse[kMaxOutputs] = {};
 };
 
+// The common part of allocation: one output buffer of H + N floats and words
+// per output and voice, with their signal records. 0, or 1 after freeing.
+int32_t AllocateModuleOutputs(ModuleBase* module, const ModuleAllocation& allocation);
+void ReleaseModuleOutputs(ModuleBase* module);
+
 // Records with fields of their own beyond the common ones.
 // Envelope states.
 inline constexpr int32_t kEnvelopeRelease = 70;
 inline constexpr int32_t kEnvelopeEnded = 72;
 inline constexpr int32_t kEnvelopeIdle = 73;
+
+inline constexpr int32_t kEnvelopeDischarge = 65;
+inline constexpr int32_t kEnvelopeAttack = 66;
+inline constexpr int32_t kEnvelopeDecay = 67;
+inline constexpr int32_t kEnvelopeSustain = 68;
+inline constexpr int32_t kEnvelopeSlope = 74;
 
 struct EnvelopeModule : ModuleBase {
     int32_t state[kVoices] = {};              // idle (73) after allocation
@@ -79,8 +95,25 @@ struct EnvelopeModule : ModuleBase {
     int32_t blocksSinceTrigger[kVoices] = {}; // blocks since the last trigger
     int32_t loop[kVoices] = {};
     int32_t previousGate[kVoices] = {};
-    int32_t noteHold = 0;
+    int32_t noteHold = 0; // a released voice stays at its sustain level
+
+    float samplesPerMs = 44.1f;
+    int32_t loopSetting = 0;
+    int32_t retriggerSetting = 0;
+    float dischargeCoefficient = 0.1071875f;
+    float sustainCoefficient = 0.011273837f;
+    float attackCoefficient = 1.0f, slopeCoefficient = 1.0f, decayCoefficient = 1.0f, releaseCoefficient = 1.0f;
+    float attackTime = 0.0f, slopeTime = 0.0f, decayTime = 0.0f, releaseTime = 0.0f;
+    float attackTarget[kVoices] = {};
+    float lastValue[kVoices] = {};
+    float sustainLevel = 1.0f;
+    float slopeLevel = 1.0f;
+    float releaseFloor = 0.0f;
+    float attackScale = 1.0f;
+    // The engine's gate input slots of this envelope, one per voice.
+    const VoiceSignal* const* gateInput = nullptr;
 };
+void EnvelopeSetSampleRate(EnvelopeModule* module, float sampleRate);
 struct LfoModule : ModuleBase {
     int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
     int32_t currentVoice = 0;             // the voice the keyboard last started
@@ -91,6 +124,22 @@ struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
 };
 
+// Oscillator outputs, in source-number order.
+enum OscillatorOutputIndex : int32_t {
+    kOscSaw = 0,
+    kOscPulse = 1,
+    kOscSine = 2,
+    kOscTriangle = 3,
+    kOscPositions = 4, // period positions in ticks, kind 1
+    kOscGate = 5,      // kind 2
+    kOscOutputs = 6,
+};
+// Oscillator inputs, per oscillator: FM1..FM5, PWM1, PWM2, synchronisation.
+inline constexpr int32_t kOscInputs = 8;
+inline constexpr int32_t kOscRings = 5;      // sawtooth, pulse, spare, sine, positions
+inline constexpr int32_t kOscRingSize = 256; // holds the block, the look-ahead and a step's half
+inline constexpr int32_t kEmptyPosition = -300000;
+
 struct OscillatorModule : ModuleBase {
     float voiceStart[kVoices] = {};     // per-voice start values, cleared when the range flag changes
     int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
@@ -98,13 +147,90 @@ struct OscillatorModule : ModuleBase {
     int32_t renderAll = 0;              // render every voice in use, sounding or not
     float baseFrequency[kVoices] = {};
     float widthTarget[kVoices] = {};
-    int32_t masterMode[kVoices] = {};
+    int32_t masterMode[kVoices] = {}; // 1 hard, 2 soft synchronisation
+
+    int32_t number = -1; // 1..9, seeds the random sources
+    float sampleRate = 44100.0f;
+    float ticksPerSecond = 0.0f;
+    float samplesPerMs = 44.1f;
+    const Legacy::StepTable* step = nullptr;
+    const float* sineTable = nullptr;
+    const Legacy::ExpTableView* exp16 = nullptr;
+    // The engine's input slots of this oscillator: kOscInputs rows of kVoices.
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+
+    float* rings = nullptr;          // voice v, ring r (0..3): rings + (v * 4 + r) * kOscRingSize
+    int32_t* positionRing = nullptr; // voice v: positionRing + v * kOscRingSize
+    int32_t lookAhead = 2 * kBlock;
+    int32_t readPosition = 0;
+
+    float amount[7] = {}; // FM1..FM5, PWM1, PWM2
+    float gainCoefficient = 0.0f;
+    float widthCoefficient = 0.0f;
+
+    double saw[kVoices] = {};       // the naive sawtooth, falling by increment per sample
+    double increment[kVoices] = {}; // per sample
+    double highThreshold[kVoices] = {};
+    double highJump[kVoices] = {};
+    float pulseLevel[kVoices] = {};
+    int32_t highSegment[kVoices] = {};
+    int32_t restart[kVoices] = {};
+    int32_t running[kVoices] = {};
+    int32_t voiceWrite[kVoices] = {};
+    int32_t masterModeInUse[kVoices] = {};
+    float frequency[kVoices] = {};
+    float width[kVoices] = {};
+    float widthSmoothed[kVoices] = {};
+    float sinePhase[kVoices] = {};
+    float sineIncrement[kVoices] = {};
+    float triangleDc[kVoices] = {};
+    float triangleDcPole[kVoices] = {};
+    float triangleLowPass[kVoices] = {};
+    float triangleState[kVoices] = {};
+    float triangleGain[kVoices] = {};
+    float triangleGainTarget[kVoices] = {};
+    int32_t gate[kVoices] = {};
+
+    int32_t randomPhaseOn = 1;
+    double randomPhase = 0.0;
+    double shrinkRandom = 0.0;
+    double driftRandom = 0.0;
+    float drift = 0.0f;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
+    int32_t fmBlockConstant = 1;
+    float pwm = 0.0f;
+    float exponentialFm[kBlock] = {};
+    float linearFm[kBlock] = {};
+    int32_t eventCount = 0; // steps added since allocation
 };
+// Selects the step table for a rate and recomputes what follows from it.
+void OscillatorSetSampleRate(OscillatorModule* module, float sampleRate);
 struct VcaModule : ModuleBase {
-    float gain = 1.0f; // linear
+    float gain = 1.0f; // linear volume target
     int32_t clip = 0;
     int32_t alwaysOn = 0;
+
+    float sampleRate = 44100.0f;
+    float volumeCurrent = 0.0f;
+    float amAmount = 0.0f;
+    float amCoefficientSample = 0.0f;
+    float amCoefficientBlock = 0.0f;
+    float volumeCoefficient = 0.0f;
+    float dcPole = 0.0f;
+    float dcGain = 0.0f;
+    float amState[kVoices] = {};
+    float dcState[kVoices] = {};
+    int32_t flushPending[kVoices] = {};
+    float gainBuffer[kBlock] = {};
+    // The engine's input slots: audio, amplitude modulation, and the gain
+    // curves of the VCA's own envelope.
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* amInput = nullptr;
+    const VoiceSignal* const* gainInput = nullptr;
+    Clipper clipper;
 };
+void VcaSetSampleRate(VcaModule* module, float sampleRate);
 struct SequencerModule : ModuleBase {
     int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
     int32_t triggersConnected = 0; // cables into its row and set-step inputs

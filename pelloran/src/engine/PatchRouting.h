@@ -15,6 +15,8 @@ struct VoiceSignal;
 
 inline constexpr int32_t kDestinationVca1 = 132;
 inline constexpr int32_t kDestinationVca2 = 133;
+inline constexpr int32_t kDestinationVcaAm1 = 134;
+inline constexpr int32_t kDestinationEnvelopeGate1 = 136; // ..143: VCA1, VCA2, AUX1..AUX6
 
 // The cable parameter's entry: a negative (or not a number) value, or a
 // source beyond 158, removes the destination's cable; otherwise the value's

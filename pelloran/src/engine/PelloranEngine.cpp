@@ -1,4 +1,5 @@
 #include "engine/PelloranEngine.h"
+#include "engine/PatchRouting.h"
 
 #include "engine/EngineMemory.h"
 
@@ -270,8 +271,13 @@ int32_t EngineAllocate(PelloranEngine* e)
     // The oscillators fix the block and history lengths of every buffer.
     e->blockSize = kBlock;
     e->historyLength = kHistoryAt44k;
-    if (AllocateAll(e->oscillators, kOscillators, AllocationFor(*e, e->voiceCount), OscillatorAllocate))
-        return Fail(e);
+    for (int32_t k = 0; k < kOscillators; ++k) {
+        ModuleAllocation a = AllocationFor(*e, e->voiceCount);
+        a.number = k + 1;
+        if (OscillatorAllocate(&e->oscillators[k], a))
+            return Fail(e);
+        e->oscillators[k].inputs = &e->inputs[kOscInputs * k];
+    }
     e->blockSize = e->oscillators[0].blockSize;
     e->historyLength = e->oscillators[0].historyLength;
     e->bufferLength = e->historyLength + e->blockSize;
@@ -293,6 +299,13 @@ int32_t EngineAllocate(PelloranEngine* e)
 
     if (AllocateAll(e->vcas, 2, voices, VcaAllocate))
         return Fail(e);
+    for (int32_t p = 0; p < 2; ++p) {
+        e->vcas[p].audioInput = e->inputs[kDestinationVca1 + p];
+        e->vcas[p].amInput = e->inputs[kDestinationVcaAm1 + p];
+        e->vcas[p].gainInput = e->vcaGainInput[p];
+    }
+    for (int32_t k = 0; k < kEnvelopes; ++k)
+        e->envelopes[k].gateInput = e->inputs[kDestinationEnvelopeGate1 + k];
     for (int32_t p = 0; p < 2; ++p) {
         for (int32_t v = 0; v < kVoices; ++v) {
             e->vcaVoiceOut[p][v] = e->vcas[p].output + static_cast<size_t>(v) * e->bufferLength + e->historyLength;
