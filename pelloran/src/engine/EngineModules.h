@@ -12,6 +12,7 @@
 #include "engine/VoiceSignal.h"
 
 #include "engine/Clipper.h"
+#include "engine/EngineTables.h"
 
 #include "StepTables.h"
 
@@ -256,6 +257,46 @@ struct FilterParameters {
     float driftAmount = 0.0f;
 };
 
+inline constexpr int32_t kFilterLookBehind = 40;
+inline constexpr int32_t kFilterInputs = 5; // cutoff modulation 1..3, the fourth input, audio
+
+struct FilterModule : ModuleBase {
+    float sampleRate = 44100.0f;
+    float samplePeriod = 0.0f;
+    float maxCutoff = 0.0f;
+    float glideCoefficient = 0.0f;
+    LookupTable exp512, exp8, tan;
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+    int32_t renderAll = 0;
+    float width = 0.0f;
+    float amount[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float driftCoefficient = 0.0f, driftAmount = 0.0f, drift = 0.0f;
+    double driftState = 0.1, driftRate = 1.0;
+    int32_t blockConstant = 1;
+    float modulation[kBlock] = {};
+    float staging[kVoices][kBlock + kFilterLookBehind + 1] = {};
+
+    int32_t type[kVoices] = {}, typeInUse[kVoices] = {}, family[kVoices] = {}, familyInUse[kVoices] = {};
+    int32_t renderState[kVoices] = {};
+    float resonance[kVoices] = {}, resonanceInUse[kVoices] = {};
+    float cutoff[kVoices] = {}, targetCutoff[kVoices] = {}, smoothedCutoff[kVoices] = {};
+    float firstCutoff[kVoices] = {}, secondCutoff[kVoices] = {}, designedCutoff[kVoices] = {};
+    float gain[kVoices] = {}, feedbackGain[kVoices] = {};
+    float burst[kVoices] = {}, cutoffPeriod[kVoices] = {};
+    // Multimode: coefficients a1 a2 b0 b1 b2 in use and designed; memories x1 x2 y1 y2.
+    double coefficients[kVoices][5] = {}, targets[kVoices][5] = {};
+    float memory[kVoices][8] = {}; // multimode x1 x2 y1 y2; high-pass and coupler: 4 inputs, 4 sections
+    double lowPass[kVoices][4] = {};
+    double pole[kVoices] = {}, poleGain[kVoices] = {}, lowPole[kVoices] = {};
+    // Ladder: per stage the input at the previous oversampled step and the output.
+    float stageInput[kVoices][4] = {}, stageOutput[kVoices][4] = {};
+    float feedback[kVoices] = {}, previousInput[kVoices] = {};
+};
+void FilterSetSampleRate(FilterModule* module, float sampleRate);
+// The multimode design for a cutoff, quality, gain (dB) and type code 4..11:
+// a1, a2, b0, b1, b2 over a0 = 1.
+void FilterDesign(const FilterModule* module, float cutoff, float quality, float gainDb, int32_t type, double out[5]);
+
 // Clears a phaser's filter state.
 struct PhaserModule;
 void PhaserClear(PhaserModule* phaser);
@@ -300,7 +341,7 @@ struct FrequencyShifterModule : ModuleBase {
     PELLORAN_MODULE_FUNCTIONS(Name)
 
 PELLORAN_MODULE_FUNCTIONS(Oscillator)
-PELLORAN_MODULE(Filter)
+PELLORAN_MODULE_FUNCTIONS(Filter)
 PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE_FUNCTIONS(Mixer)

@@ -13,6 +13,7 @@ namespace Norvane::Pelloran {
 struct PelloranEngine;
 struct VoiceSignal;
 
+inline constexpr int32_t kDestinationFilter1 = 80; // 5 inputs a filter: cutoff modulation 1..3, fourth, audio
 inline constexpr int32_t kDestinationVca1 = 132;
 inline constexpr int32_t kDestinationVca2 = 133;
 inline constexpr int32_t kDestinationVcaAm1 = 134;

@@ -285,6 +285,8 @@ int32_t EngineAllocate(PelloranEngine* e)
     const ModuleAllocation voices = AllocationFor(*e, e->voiceCount);
     if (AllocateAll(e->filters, kFilters, voices, FilterAllocate))
         return Fail(e);
+    for (int32_t k = 0; k < kFilters; ++k)
+        e->filters[k].inputs = &e->inputs[kDestinationFilter1 + kFilterInputs * k];
     ModuleAllocation vcaEnvelopes = voices;
     vcaEnvelopes.kind = 2;
     if (AllocateAll(e->envelopes, 2, vcaEnvelopes, EnvelopeAllocate))
