@@ -1,14 +1,16 @@
-// The modular engine's own work per block of 44 frames at 44.1 kHz, with the
-// module renders stubbed: an engine without cables, and the voice
-// bookkeeping of the render pass (VCA1 patched, an oscillator into a filter
-// into it, every voice in use sounding) with 1 and 32 voices; and one note
+// The modular engine's work per block of 44 frames at 44.1 kHz: an engine
+// without cables, and the render pass with VCA1 patched, an oscillator into a
+// filter into it, every voice in use sounding, with 1 and 32 voices (its
+// limits were set for the pass's own bookkeeping, before the modules
+// rendered: with 32 voices it now includes 32 oscillator and filter voices); and one note
 // command (on and off) in poly mode with 32 voices.
 //
 // References in the same run: a one-pole low-pass over one stereo block
 // ("Pelloran/reference_block") and one scan of 32 voices' key gates and
 // activity ("Pelloran/reference_scan"). The summary gives the share of one core per
 // second of audio (limits: 0.1 % without cables, 0.2 % with one voice, 1 %
-// with 32) and the note command in 32-voice scans (limit 3).
+// with 32; the oscillator and the ladder 0.2 % and 3 %, the VCA with its
+// envelope 0.1 % and 1 %) and the note command in 32-voice scans (limit 3).
 #include "BenchSummary.h"
 
 #include "engine/EngineCommand.h"
@@ -139,6 +141,68 @@ void ReferenceScan(benchmark::State& state)
     }
 }
 
+// One module's render alone, with 1 or 32 voices sounding: an oscillator with
+// its sawtooth and pulse read, the ladder filter, and VCA1 with its envelope.
+struct Patched : Engine {
+    int32_t voices;
+    explicit Patched(int32_t count)
+        : voices(count)
+    {
+        Voices(count);
+        SetCable(e, 0.0f, kDestinationVca1);      // OSC1 sawtooth into VCA1
+        SetCable(e, 1.0f, 8);                     // OSC1 pulse into OSC2's FM1
+        SetCable(e, 0.0f, kDestinationFilter1 + 4); // and into filter 1
+        SetCable(e, 45.0f, kDestinationVca2);       // filter 1 read
+        SetCable(e, 77.0f, kDestinationEnvelopeGate1);
+        FilterParameters p;
+        p.filterType = 12;
+        p.cutoff = 1000.0f;
+        p.resonance = 10.0f;
+        for (int32_t v = 0; v < voices; ++v) {
+            e.voiceActivity[v] = kVoiceSounding;
+            e.oscillators[0].voiceState[v] = kVoiceSounding;
+            e.oscillators[0].baseFrequency[v] = 110.0f * static_cast<float>(v + 1);
+            e.filters[0].voiceState[v] = kVoiceSounding;
+            e.vcas[0].voiceState[v] = kVoiceSounding;
+            e.envelopes[0].state[v] = kEnvelopeSustain;
+            p.voice = v;
+            FilterSetParameter(&e.filters[0], &p, 3);
+        }
+        e.vcas[0].gain = 1.0f;
+    }
+};
+
+void OscillatorBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        OscillatorRender(&p.e.oscillators[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void LadderBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        FilterRender(&p.e.filters[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void VcaEnvelopeBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        EnvelopeRender(&p.e.envelopes[0]);
+        VcaRender(&p.e.vcas[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(OscillatorBench)->Name("Pelloran/oscillator")->Arg(1)->Arg(32);
+BENCHMARK(LadderBench)->Name("Pelloran/ladder")->Arg(1)->Arg(32);
+BENCHMARK(VcaEnvelopeBench)->Name("Pelloran/vca_envelope")->Arg(1)->Arg(32);
 BENCHMARK(NoCables)->Name("Pelloran/no_cables");
 BENCHMARK(Bookkeeping)->Name("Pelloran/bookkeeping")->Arg(1)->Arg(32);
 BENCHMARK(NoteCommand)->Name("Pelloran/note_on_off");
@@ -159,6 +223,12 @@ int main(int argc, char** argv)
         share("Pelloran/no_cables", 0.1);
         share("Pelloran/bookkeeping/1", 0.2);
         share("Pelloran/bookkeeping/32", 1.0);
+        share("Pelloran/oscillator/1", 0.2);
+        share("Pelloran/oscillator/32", 3.0);
+        share("Pelloran/ladder/1", 0.2);
+        share("Pelloran/ladder/32", 3.0);
+        share("Pelloran/vca_envelope/1", 0.1);
+        share("Pelloran/vca_envelope/32", 1.0);
         const double note = r.Seconds("Pelloran/note_on_off") / 2.0;
         const double scan = r.Seconds("Pelloran/reference_scan");
         std::printf("Pelloran/note command: %.1f ns, %.2f scans of 32 voices (limit 3)\n", note * 1e9, note / scan);

@@ -291,6 +291,12 @@ struct FilterModule : ModuleBase {
     // Ladder: per stage the input at the previous oversampled step and the output.
     float stageInput[kVoices][4] = {}, stageOutput[kVoices][4] = {};
     float feedback[kVoices] = {}, previousInput[kVoices] = {};
+    // Ladder voices of this block, run side by side after the voice loop.
+    float ladderInput[kVoices][kBlock] = {};
+    float ladderModulation[kVoices][kBlock] = {};
+    int32_t ladderConstant[kVoices] = {};
+    int32_t ladderPending[kVoices] = {};
+    int32_t ladderCount = 0;
 };
 void FilterSetSampleRate(FilterModule* module, float sampleRate);
 // The multimode design for a cutoff, quality, gain (dB) and type code 4..11:

@@ -188,47 +188,89 @@ double LowSection(double x, double& state, double lambda, bool flush)
     return y;
 }
 
-void Ladder(FilterModule* m, int32_t v, const float* x, float* out)
+// Up to four ladder voices at once: each voice is one serial chain per
+// oversampled sample, so running several side by side keeps the processor
+// busy. The input of every voice is its staged block (with any burst), at
+// twice the rate: the mean of two neighbours, then the sample itself.
+void LadderLanes(FilterModule* m, const int32_t* voices, int32_t count)
 {
+    constexpr int32_t W = 4;
     const int32_t n = m->blockSize;
-    float w[2 * kBlock];
-    float previous = m->previousInput[v];
-    for (int32_t i = 0; i < n; ++i) {
-        w[2 * i] = (x[i] + previous) * 0.5f;
-        w[2 * i + 1] = x[i];
-        previous = x[i];
-    }
-    m->previousInput[v] = previous;
-    const float k = m->resonanceInUse[v];
-    float& s = m->smoothedCutoff[v];
-    float& rho = m->feedbackGain[v];
-    float& fb = m->feedback[v];
-    float* in = m->stageInput[v];
-    float* y = m->stageOutput[v];
-    for (int32_t j = 0; j < 2 * n; ++j) {
-        s = s + (m->cutoff[v] - s) * 0.08f;
-        const float e = Lookup(m->exp512, m->modulation[m->blockConstant ? 0 : j / 2]);
-        const float h = Limit(s * e * 0.5f, 15.0f, 0.5f * m->maxCutoff);
-        const float u = h > 5000.0f ? 1.05f - h * 0.00001f : 1.0f;
-        rho = Flush(rho + (2.0f * k - rho) * 0.1f);
-        float stage = Flush(w[j] - rho * fb * u * 0.52f);
-        const float om = static_cast<float>(2.0 * kPi) * h / m->sampleRate;
-        const float g = 0.9892f * om - 0.4342f * om * om + 0.1381f * om * om * om - 0.0202f * om * om * om * om;
+    float s[W], rho[W], fb[W], in[4][W], y[4][W], k2[W], target[W], previous[W], factor[W];
+    const float* x[W];
+    const float* mod[W];
+    float* out[W];
+    int32_t constant[W];
+    for (int32_t l = 0; l < count; ++l) {
+        const int32_t v = voices[l];
+        s[l] = m->smoothedCutoff[v];
+        rho[l] = m->feedbackGain[v];
+        fb[l] = m->feedback[v];
         for (int32_t st = 0; st < 4; ++st) {
-            const float xin = 0.7692308f * stage + 0.23076923f * in[st];
-            in[st] = stage;
-            y[st] = Flush(y[st] + (xin - y[st]) * g);
-            stage = y[st];
+            in[st][l] = m->stageInput[v][st];
+            y[st][l] = m->stageOutput[v][st];
         }
-        if (j % 2 == 0)
-            out[j / 2] = 2.0f * y[3];
-        float a = std::fabs(y[3]) * 10.0f;
-        if (a > 48.99999f)
-            a = 48.99999f;
-        const int32_t i = static_cast<int32_t>(a);
-        const float frac = a - static_cast<float>(i);
-        const float t = (1.0f - frac) * kTanh[i] + frac * kTanh[i + 1];
-        fb = y[3] < 0.0f ? -t : t;
+        k2[l] = 2.0f * m->resonanceInUse[v];
+        target[l] = m->cutoff[v];
+        previous[l] = m->previousInput[v];
+        x[l] = m->ladderInput[v];
+        mod[l] = m->ladderModulation[v];
+        constant[l] = m->ladderConstant[v];
+        factor[l] = Lookup(m->exp512, mod[l][0]);
+        out[l] = m->signals[v].samples;
+    }
+    const float radiansPerHz = static_cast<float>(2.0 * kPi) / m->sampleRate;
+    const float highest = 0.5f * m->maxCutoff;
+    for (int32_t j = 0; j < 2 * n; ++j) {
+        const int32_t i = j / 2;
+        for (int32_t l = 0; l < count; ++l) {
+            const float w = (j & 1) ? x[l][i] : (x[l][i] + (i == 0 ? previous[l] : x[l][i - 1])) * 0.5f;
+            s[l] = s[l] + (target[l] - s[l]) * 0.08f;
+            const float e = constant[l] ? factor[l] : Lookup(m->exp512, mod[l][i]);
+            const float h = Limit(s[l] * e * 0.5f, 15.0f, highest);
+            const float u = h > 5000.0f ? 1.05f - h * 0.00001f : 1.0f;
+            rho[l] = rho[l] + (k2[l] - rho[l]) * 0.1f;
+            const float om = radiansPerHz * h;
+            const float g = om * (0.9892f + om * (-0.4342f + om * (0.1381f - 0.0202f * om)));
+            // Each stage: y += (0.7692308 x + 0.23076923 x' - y) g, with x
+            // this step's input and x' the previous step's; the terms that do
+            // not wait for this step's input are formed first.
+            const float ga = 0.7692308f * g, rest = 1.0f - g, gb = 0.23076923f * g;
+            const float c0 = y[0][l] * rest + gb * in[0][l], c1 = y[1][l] * rest + gb * in[1][l],
+                        c2 = y[2][l] * rest + gb * in[2][l], c3 = y[3][l] * rest + gb * in[3][l];
+            const float v0 = w - rho[l] * fb[l] * u * 0.52f;
+            in[0][l] = v0;
+            y[0][l] = c0 + ga * v0;
+            in[1][l] = y[0][l];
+            y[1][l] = c1 + ga * y[0][l];
+            in[2][l] = y[1][l];
+            y[2][l] = c2 + ga * y[1][l];
+            in[3][l] = y[2][l];
+            y[3][l] = c3 + ga * y[2][l];
+            const float y3 = y[3][l];
+            if ((j & 1) == 0)
+                out[l][i] = 2.0f * y3;
+            float a = std::fabs(y3) * 10.0f;
+            if (a > 48.99999f)
+                a = 48.99999f;
+            const int32_t t = static_cast<int32_t>(a);
+            const float frac = a - static_cast<float>(t);
+            const float shaped = (1.0f - frac) * kTanh[t] + frac * kTanh[t + 1];
+            fb[l] = y3 < 0.0f ? -shaped : shaped;
+        }
+    }
+    // Tiny magnitudes are flushed to zero once a block, before they can
+    // become denormal.
+    for (int32_t l = 0; l < count; ++l) {
+        const int32_t v = voices[l];
+        m->smoothedCutoff[v] = s[l];
+        m->feedbackGain[v] = Flush(rho[l]);
+        m->feedback[v] = fb[l];
+        for (int32_t st = 0; st < 4; ++st) {
+            m->stageInput[v][st] = Flush(in[st][l]);
+            m->stageOutput[v][st] = Flush(y[st][l]);
+        }
+        m->previousInput[v] = x[l][n - 1];
     }
 }
 
@@ -267,7 +309,11 @@ void LadderFamily(FilterModule* m, int32_t v, float* x, float* out)
     }
     const int32_t use = m->typeInUse[v];
     if (use == 12) {
-        Ladder(m, v, x, out);
+        // Run with the other ladder voices after the voice loop.
+        std::memcpy(m->ladderInput[v], x, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(m->ladderModulation[v], m->modulation, sizeof(float) * static_cast<size_t>(n));
+        m->ladderConstant[v] = m->blockConstant;
+        m->ladderPending[m->ladderCount++] = v;
         return;
     }
     float* mem = m->memory[v];
@@ -530,6 +576,7 @@ void FilterRender(FilterModule* m)
         }
         return;
     }
+    m->ladderCount = 0;
     for (int32_t v = 0; v < m->voiceCount; ++v) {
         if (m->renderAll || m->voiceState[v] == 16) {
             FilterVoice(m, v);
@@ -538,6 +585,8 @@ void FilterRender(FilterModule* m)
             m->renderState[v] = 18;
         }
     }
+    for (int32_t i = 0; i < m->ladderCount; i += 4)
+        LadderLanes(m, m->ladderPending + i, m->ladderCount - i < 4 ? m->ladderCount - i : 4);
 }
 
 void FilterRelease(FilterModule* m)
