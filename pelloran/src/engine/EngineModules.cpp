@@ -99,8 +99,6 @@ void Record(ModuleBase* module, const void* parameters, int32_t subCode)
 
 // Outputs by kind, in source-number order.
 PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
-PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
-PELLORAN_MODULE_ENTRIES(Noise, S, S, S, S, S, S)
 PELLORAN_MODULE_ENTRIES(Lfo, S, S, S, S, S, T)
 PELLORAN_MODULE_ENTRIES(EnvelopeFollower, S, T, T)
 PELLORAN_MODULE_ENTRIES(Formant, S)

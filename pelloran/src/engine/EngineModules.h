@@ -303,6 +303,31 @@ void FilterSetSampleRate(FilterModule* module, float sampleRate);
 // a1, a2, b0, b1, b2 over a0 = 1.
 void FilterDesign(const FilterModule* module, float cutoff, float quality, float gainDb, int32_t type, double out[5]);
 
+// Noise outputs, in source-number order.
+enum NoiseOutput : int32_t { kNoiseWhite1, kNoiseWhite2, kNoisePink1, kNoisePink2, kNoiseLowPass, kNoiseHighPass };
+
+struct NoiseModule : ModuleBase {
+    float sampleTime = 1.0f / 44100.0f;
+    float smoothing = 0.0f;
+    const VoiceSignal* const* lowPassInput = nullptr;
+    const VoiceSignal* const* highPassInput = nullptr;
+    double white1State[kVoices] = {}, white2State[kVoices] = {};
+    double white1Rate[kVoices] = {}, white2Rate[kVoices] = {};
+    float lastLowPassCutoff = 0.0f, lastHighPassCutoff = 0.0f;
+    float lowPassCurrent = 1.0f, lowPassTarget = 1.0f, highPassCurrent = 1.0f, highPassTarget = 1.0f;
+    double lowPassState[kVoices] = {}, highPassState[kVoices] = {}, highPassLastInput[kVoices] = {};
+    double pink1State[7][kVoices] = {}, pink2State[7][kVoices] = {};
+};
+void NoiseSetSampleRate(NoiseModule* module, float sampleRate);
+
+struct TriggerDelayModule : ModuleBase {
+    const VoiceSignal* const* input1 = nullptr;
+    const VoiceSignal* const* input2 = nullptr;
+    int32_t delay1Passes = 0, delay2Passes = 0, mode = 0;
+    float delay1 = 0.0f, delay2 = 0.0f;
+    int32_t counter1[kVoices] = {}, counter2[kVoices] = {};
+};
+
 // Clears a phaser's filter state.
 struct PhaserModule;
 void PhaserClear(PhaserModule* phaser);
@@ -351,8 +376,8 @@ PELLORAN_MODULE_FUNCTIONS(Filter)
 PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE_FUNCTIONS(Mixer)
-PELLORAN_MODULE(TriggerDelay)
-PELLORAN_MODULE(Noise)
+PELLORAN_MODULE_FUNCTIONS(TriggerDelay)
+PELLORAN_MODULE_FUNCTIONS(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)
 PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
 PELLORAN_MODULE(Formant)

@@ -340,6 +340,11 @@ int32_t EngineAllocate(PelloranEngine* e)
         AllocateAll(e->lfos, 2, voices, LfoAllocate) || SequencerAllocate(&e->sequencer, sequencer))
         return Fail(e);
 
+    e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
+    e->noise.highPassInput = e->inputs[kDestinationNoiseLowPass + 1];
+    e->triggerDelay.input1 = e->inputs[kDestinationTriggerDelay1];
+    e->triggerDelay.input2 = e->inputs[kDestinationTriggerDelay1 + 1];
+
     SetDefaults(e);
     e->allocated = 1;
     SpreadVoices(e);

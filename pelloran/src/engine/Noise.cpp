@@ -1,0 +1,173 @@
+// The two noise generators (white from the logistic map, pink through a
+// six-pole filter bank) and the pair of one-pole filters.
+#include "engine/EngineModules.h"
+#include "engine/EngineParameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Pelloran {
+
+namespace {
+
+VoiceSignal& Out(NoiseModule* m, int32_t output, int32_t v)
+{
+    return m->signals[output * kVoices + v];
+}
+
+float* Begin(NoiseModule* m, int32_t output, int32_t v)
+{
+    VoiceSignal& s = Out(m, output, v);
+    std::memmove(s.samples - s.historyLength, s.samples + s.blockSize - s.historyLength,
+                 sizeof(float) * static_cast<size_t>(s.historyLength));
+    return s.samples;
+}
+
+void White(float* out, double& state, double rate, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        state = 4.0 * rate * state * (1.0 - state);
+        out[i] = static_cast<float>(2.0 * state - 1.0);
+    }
+}
+
+void Pink(float* out, const float* white, double* p, int32_t v, int32_t n)
+{
+    double p0 = p[0 * kVoices + v], p1 = p[1 * kVoices + v], p2 = p[2 * kVoices + v], p3 = p[3 * kVoices + v],
+           p4 = p[4 * kVoices + v], p5 = p[5 * kVoices + v], p6 = p[6 * kVoices + v];
+    for (int32_t i = 0; i < n; ++i) {
+        const double w = white[i];
+        p1 = 0.99332 * p1 + 0.0750759 * w;
+        p0 = 0.99886 * p0 + 0.0555179 * w;
+        p2 = 0.969 * p2 + 0.153852 * w;
+        p3 = 0.8665 * p3 + 0.3104856 * w;
+        p4 = 0.55 * p4 + 0.5329522 * w;
+        p5 = -0.7616 * p5 - 0.016898 * w;
+        out[i] = static_cast<float>(0.25 * (p0 + p1 + p2 + p3 + p4 + p5 + p6 + 0.5362 * w));
+        p6 = 0.115926 * w;
+    }
+    p[0 * kVoices + v] = p0, p[1 * kVoices + v] = p1, p[2 * kVoices + v] = p2, p[3 * kVoices + v] = p3;
+    p[4 * kVoices + v] = p4, p[5 * kVoices + v] = p5, p[6 * kVoices + v] = p6;
+}
+
+const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
+{
+    if (!slots || !slots[v])
+        return nullptr;
+    return slots[0] && slots[0]->shared ? slots[0] : slots[v];
+}
+
+} // namespace
+
+void NoiseConstruct(NoiseModule* m)
+{
+    *m = NoiseModule{};
+    for (int32_t o = 0; o < 6; ++o)
+        m->outputKinds[m->outputCount++] = kSignalSamples;
+}
+
+void NoiseSetSampleRate(NoiseModule* m, float rate)
+{
+    m->sampleTime = 1.0f / rate;
+    m->smoothing = 1.0f - std::exp(-200.0f * static_cast<float>(m->blockSize > 0 ? m->blockSize : kBlock) / rate);
+}
+
+int32_t NoiseAllocate(NoiseModule* m, const ModuleAllocation& a)
+{
+    if (AllocateModuleOutputs(m, a))
+        return 1;
+    NoiseSetSampleRate(m, 44100.0f);
+    for (int32_t v = 0; v < kVoices; ++v) {
+        m->voiceState[v] = 18;
+        m->white1State[v] = 0.1 + 0.01 * v;
+        m->white2State[v] = 0.6 + 0.01 * v;
+        m->white1Rate[v] = 0.9999999 + 1e-10 * v;
+        m->white2Rate[v] = 0.9999998 + 1e-10 * v;
+    }
+    m->lowPassCurrent = m->lowPassTarget = m->highPassCurrent = m->highPassTarget = 1.0f;
+    m->lastLowPassCutoff = m->lastHighPassCutoff = 0.0f;
+    return 0;
+}
+
+void NoiseSetParameter(NoiseModule* m, const void* parameters, int32_t subCode)
+{
+    m->lastSubCode = subCode;
+    m->lastParameters = parameters;
+    if (subCode != 39 || !parameters)
+        return;
+    const auto* p = static_cast<const NoiseParameters*>(parameters);
+    if (p->lowPassCutoff != m->lastLowPassCutoff) {
+        m->lastLowPassCutoff = p->lowPassCutoff;
+        const float b = 2.0f * p->lowPassCutoff * m->sampleTime - 1.0f;
+        m->lowPassTarget = b * b;
+    }
+    if (p->highPassCutoff != m->lastHighPassCutoff) {
+        m->lastHighPassCutoff = p->highPassCutoff;
+        const float b = 2.0f * p->highPassCutoff * m->sampleTime - 1.0f;
+        m->highPassTarget = b * b;
+    }
+}
+
+void NoiseRender(NoiseModule* m)
+{
+    ++m->renderCount;
+    if (!m->signals)
+        return;
+    const int32_t n = m->blockSize;
+    if (!m->active) {
+        if (m->clearRequest) {
+            m->clearRequest = 0;
+            const size_t length = static_cast<size_t>(m->historyLength + n);
+            for (int32_t o = 0; o < 6; ++o)
+                for (int32_t v = 0; v < kVoices; ++v)
+                    std::memset(Out(m, o, v).samples - m->historyLength, 0, sizeof(float) * length);
+        }
+        return;
+    }
+    m->lowPassCurrent = m->lowPassCurrent - (m->lowPassCurrent - m->lowPassTarget) * m->smoothing;
+    m->highPassCurrent = m->highPassCurrent - (m->highPassCurrent - m->highPassTarget) * m->smoothing;
+    const int32_t* need = m->outputUse;
+    for (int32_t v = 0; v < m->voiceCount; ++v) {
+        if (m->voiceState[v] != 16)
+            continue;
+        float* white1 = nullptr;
+        float* white2 = nullptr;
+        if (need[kNoiseWhite1] > 0 || need[kNoisePink1] > 0)
+            White(white1 = Begin(m, kNoiseWhite1, v), m->white1State[v], m->white1Rate[v], n);
+        if (need[kNoiseWhite2] > 0 || need[kNoisePink2] > 0)
+            White(white2 = Begin(m, kNoiseWhite2, v), m->white2State[v], m->white2Rate[v], n);
+        if (need[kNoisePink1] > 0)
+            Pink(Begin(m, kNoisePink1, v), white1, &m->pink1State[0][0], v, n);
+        if (need[kNoisePink2] > 0)
+            Pink(Begin(m, kNoisePink2, v), white2, &m->pink2State[0][0], v, n);
+        if (const VoiceSignal* in = Source(m->lowPassInput, v); in && need[kNoiseLowPass] > 0) {
+            float* out = Begin(m, kNoiseLowPass, v);
+            double y = m->lowPassState[v];
+            for (int32_t i = 0; i < n; ++i) {
+                const double x = in->samples[i];
+                y = x - (x - y) * m->lowPassCurrent;
+                out[i] = static_cast<float>(y);
+            }
+            m->lowPassState[v] = y;
+        }
+        if (const VoiceSignal* in = Source(m->highPassInput, v); in && need[kNoiseHighPass] > 0) {
+            float* out = Begin(m, kNoiseHighPass, v);
+            double y = m->highPassState[v], last = m->highPassLastInput[v];
+            for (int32_t i = 0; i < n; ++i) {
+                const double x = in->samples[i];
+                y = (x - last + y) * m->highPassCurrent;
+                last = x;
+                out[i] = static_cast<float>(y);
+            }
+            m->highPassState[v] = y;
+            m->highPassLastInput[v] = last;
+        }
+    }
+}
+
+void NoiseRelease(NoiseModule* m)
+{
+    ReleaseModuleOutputs(m);
+}
+
+} // namespace Norvane::Pelloran

@@ -1,0 +1,122 @@
+// The control modules, each driven through the engine's commands and cables:
+// noise, trigger delay.
+#include "engine/EngineCommand.h"
+#include "engine/EngineRender.h"
+#include "engine/PatchRouting.h"
+#include "engine/PelloranEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace Norvane::Pelloran;
+
+struct Engine {
+    std::unique_ptr<PelloranEngine> owner = std::make_unique<PelloranEngine>();
+    PelloranEngine& e = *owner;
+    EngineMessage m;
+    float left[kBlock], right[kBlock];
+    Engine()
+    {
+        EngineConstruct(&e);
+        EXPECT_EQ(EngineAllocate(&e), 0);
+    }
+    ~Engine() { EngineRelease(&e); }
+    void Block() { EngineRender(e, nullptr, nullptr, left, right); }
+    void Sound(int32_t voices)
+    {
+        for (int32_t v = 0; v < voices; ++v) {
+            e.voiceActivity[v] = kVoiceSounding;
+            e.envelopes[0].state[v] = kEnvelopeSustain;
+        }
+    }
+};
+
+TEST(NoiseModule, VoicesDifferAndCutoffsGlideToTheirCoefficients)
+{
+    Engine g;
+    SetCable(g.e, 45.0f, kDestinationVca1); // VCA1 in use, so voices sound
+    SetCable(g.e, 88.0f, kDestinationNoiseLowPass); // white 1 into the low-pass
+    SetCable(g.e, 92.0f, 100);              // the low-pass read by the mixer
+    SetCable(g.e, 90.0f, 101);              // pink 1 read
+    g.Sound(2);
+    g.m.lowPassCutoff = 1000.0f;
+    g.m.highPassCutoff = 50.0f;
+    EngineCommand(g.e, g.m, kCmdNoise);
+    const float target = std::pow(2.0f * 1000.0f / 44100.0f - 1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(g.e.noise.lowPassTarget, target);
+    // 5 ms smoothing per block: within 1e-4 in a few dozen blocks.
+    for (int32_t b = 0; b < 50; ++b)
+        g.Block();
+    EXPECT_NEAR(g.e.noise.lowPassCurrent, target, 1e-4f);
+    const NoiseModule& n = g.e.noise;
+    const float* a = n.signals[kNoiseWhite1 * kVoices + 0].samples;
+    const float* b = n.signals[kNoiseWhite1 * kVoices + 1].samples;
+    int32_t same = 0;
+    double level = 0.0, pink = 0.0;
+    for (int32_t i = 0; i < kBlock; ++i) {
+        same += a[i] == b[i];
+        level = std::fmax(level, std::fabs(a[i]));
+        pink = std::fmax(pink, std::fabs(n.signals[kNoisePink1 * kVoices].samples[i]));
+    }
+    EXPECT_EQ(same, 0);
+    EXPECT_GT(level, 0.5);
+    EXPECT_GT(pink, 0.01);
+    EXPECT_LT(pink, 4.0);
+    // The low-pass smooths the white noise it is patched with.
+    double change = 0.0, whiteChange = 0.0;
+    const float* low = n.signals[kNoiseLowPass * kVoices].samples;
+    for (int32_t i = 1; i < kBlock; ++i) {
+        change += std::fabs(low[i] - low[i - 1]);
+        whiteChange += std::fabs(a[i] - a[i - 1]);
+    }
+    EXPECT_LT(change, 0.3 * whiteChange);
+}
+
+TEST(TriggerDelayModule, ModesCountPassesAndAnIdleModuleHoldsItsCounters)
+{
+    Engine g;
+    // The key gate drives input 1; both outputs are read.
+    SetCable(g.e, 77.0f, kDestinationTriggerDelay1);
+    SetCable(g.e, 86.0f, kDestinationEnvelopeGate1 + 2);
+    SetCable(g.e, 87.0f, kDestinationEnvelopeGate1 + 3);
+    g.m.triggerDelay1 = 5.0f;
+    g.m.triggerDelay2 = 3.0f;
+    g.m.triggerMode = 2;
+    EngineCommand(g.e, g.m, kCmdTriggerDelay);
+    g.e.signals[kKeyGate].voice[0].data[kWordGate] = 1;
+    int32_t first1 = 0, first2 = 0;
+    for (int32_t pass = 1; pass <= 12; ++pass) {
+        g.Block();
+        const int32_t* w1 = g.e.triggerDelay.signals[0].data;
+        const int32_t* w2 = g.e.triggerDelay.signals[kVoices].data;
+        if (w1[0] && !first1)
+            first1 = pass;
+        if (w2[0] && !first2)
+            first2 = pass;
+        if (w1[0]) {
+            EXPECT_EQ(w2[1], 1); // the any-voice words follow output 1
+        }
+    }
+    EXPECT_EQ(first1, 6);
+    EXPECT_EQ(first2, 9);
+    g.e.signals[kKeyGate].voice[0].data[kWordGate] = 0;
+    g.Block();
+    EXPECT_EQ(g.e.triggerDelay.signals[0].data[0], 0);
+    EXPECT_EQ(g.e.triggerDelay.signals[kVoices].data[0], 0);
+
+    // Without an output cable every counter stays at 0.
+    SetCable(g.e, -1.0f, kDestinationEnvelopeGate1 + 2);
+    SetCable(g.e, -1.0f, kDestinationEnvelopeGate1 + 3);
+    g.e.signals[kKeyGate].voice[0].data[kWordGate] = 1;
+    for (int32_t pass = 0; pass < 4; ++pass)
+        g.Block();
+    EXPECT_EQ(g.e.triggerDelay.active, 0);
+    EXPECT_EQ(g.e.triggerDelay.counter1[0], 0);
+    EXPECT_EQ(g.e.triggerDelay.counter2[0], 0);
+}
+
+} // namespace
