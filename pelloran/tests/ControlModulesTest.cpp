@@ -1,5 +1,5 @@
 // The control modules, each driven through the engine's commands and cables:
-// noise, trigger delay.
+// noise, trigger delay, sample and hold, envelope followers.
 #include "engine/EngineCommand.h"
 #include "engine/EngineRender.h"
 #include "engine/PatchRouting.h"
@@ -117,6 +117,112 @@ TEST(TriggerDelayModule, ModesCountPassesAndAnIdleModuleHoldsItsCounters)
     EXPECT_EQ(g.e.triggerDelay.active, 0);
     EXPECT_EQ(g.e.triggerDelay.counter1[0], 0);
     EXPECT_EQ(g.e.triggerDelay.counter2[0], 0);
+}
+
+struct SampleHold : Engine {
+    explicit SampleHold(float rate, int32_t triggered = 0, float glide = 0.0f)
+    {
+        SetCable(e, 45.0f, kDestinationVca1);
+        SetCable(e, 88.0f, kDestinationSampleHold1); // white noise sampled
+        SetCable(e, 150.0f, 100);                    // its output read
+        Sound(1);
+        m.modulatorRate = rate;
+        m.flag = triggered;
+        m.glideTime = glide;
+        m.amount[0] = 0.0f;
+        EngineCommand(e, m, kCmdSampleHold1);
+    }
+    const VoiceSignal& Out() const { return e.sampleHolds[0].signals[0]; }
+    // Samples at which the output changes, over some blocks.
+    std::vector<int32_t> Changes(int32_t blocks)
+    {
+        std::vector<int32_t> at;
+        float last = 0.0f;
+        for (int32_t b = 0; b < blocks; ++b) {
+            Block();
+            for (int32_t i = 0; i < kBlock; ++i) {
+                if (Out().samples[i] != last)
+                    at.push_back(b * kBlock + i);
+                last = Out().samples[i];
+            }
+        }
+        return at;
+    }
+};
+
+TEST(SampleHoldModule, ClockedAndTriggered)
+{
+    {
+        SCOPED_TRACE("10 Hz: a new value every 4410 samples, stepped with glide 0");
+        SampleHold sh(10.0f);
+        const std::vector<int32_t> at = sh.Changes(500);
+        ASSERT_GE(at.size(), 4u);
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_EQ(at[i] - at[i - 1], 4410);
+        EXPECT_EQ(sh.Out().blockConstant, 1);
+    }
+    {
+        SCOPED_TRACE("above 250 Hz the output is not block-constant");
+        SampleHold sh(300.0f);
+        sh.Changes(3);
+        EXPECT_EQ(sh.Out().blockConstant, 0);
+    }
+    {
+        SCOPED_TRACE("triggered: a gate held high samples once");
+        SampleHold sh(10.0f, 1);
+        SetCable(sh.e, 77.0f, kDestinationSampleHold1 + 1);
+        sh.e.signals[kKeyGate].voice[0].data[kWordGate] = 1;
+        const std::vector<int32_t> at = sh.Changes(50);
+        EXPECT_EQ(at.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("triggered from a source that has no trigger words: low");
+        SampleHold sh(10.0f, 1);
+        SetCable(sh.e, 89.0f, kDestinationSampleHold1 + 1); // white noise 2, a float buffer
+        EXPECT_TRUE(sh.Changes(50).empty());
+    }
+}
+
+struct Follower : Engine {
+    Follower()
+    {
+        SetCable(e, 45.0f, kDestinationVca1);
+        SetCable(e, 83.0f, kDestinationFollower1); // the mod wheel followed
+        SetCable(e, 139.0f, 100);                  // its gate read
+        Sound(2);
+        m.attackTime = 0.001f; // a fast envelope
+        m.startLevel = -6.0f;
+        m.kind = 0;
+        EngineCommand(e, m, kCmdEnvelopeFollower1);
+    }
+    int32_t Gate(float level)
+    {
+        e.modWheelTarget = level;
+        e.modWheelSmoothed = level;
+        for (int32_t b = 0; b < 5; ++b)
+            Block();
+        return e.followerModules[0].signals[kVoices].data[kWordGate];
+    }
+};
+
+TEST(EnvelopeFollowerModule, HysteresisAndTheModuleWideGate)
+{
+    Follower f;
+    struct Step {
+        float level;
+        int32_t gate;
+    };
+    const Step steps[] = {{0.3f, 0}, {0.55f, 0}, {0.57f, 1}, {0.5f, 1}, {0.45f, 1}, {0.44f, 0}, {0.5f, 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.level);
+        f.m.modWheel = s.level;
+        EXPECT_EQ(f.Gate(s.level), s.gate);
+    }
+    f.Gate(0.9f);
+    const int32_t* words = f.e.followerModules[0].signals[kVoices].data;
+    EXPECT_EQ(words[kWordAnyGate], 1);
+    EXPECT_EQ(words[kWordAnyRetrigger], 1);
+    EXPECT_EQ(f.e.followerModules[0].gateState, 1);
 }
 
 } // namespace

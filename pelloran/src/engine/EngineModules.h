@@ -335,7 +335,34 @@ struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
     int32_t envelopeConnections = 0; // cables into its audio input
     int32_t controlConnections = 0;
+
+    float samplesPer10Ms = 441.0f;
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* controlInput = nullptr;
+    int32_t processed[kVoices] = {};
+    float envelopeState[kVoices] = {};
+    float timeSetting = 20.0f;
+    float coefficient = 1.0f;
+    float threshold = 0.5f, lowThreshold = 0.0f, highThreshold = 0.0f;
+    int32_t gateState = 0; // some voice is above: the display LED
+    int32_t followSourceFlag = 0;
 };
+void EnvelopeFollowerSetSampleRate(EnvelopeFollowerModule* module, float sampleRate);
+
+struct SampleHoldModule : ModuleBase {
+    float sampleRate = 44100.0f;
+    float samplesPerMs = 44.1f;
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* triggerInput = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    LookupTable rateTable; // 64^x
+    int32_t processed[kVoices] = {};
+    int32_t lastLevel[kVoices] = {};
+    float held[kVoices] = {}, current[kVoices] = {}, clock[kVoices] = {};
+    float rateHz = 1.0f, effectiveRateHz = 1.0f, glideMs = 0.01f, glideCoefficient = 0.0f, fmAmount = 0.0f;
+    int32_t triggered = 0;
+};
+void SampleHoldSetSampleRate(SampleHoldModule* module, float sampleRate);
 
 // The parameter records that the dispatcher fills for the oscillators.
 struct OscillatorParameters {
@@ -383,7 +410,7 @@ PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
 PELLORAN_MODULE(Formant)
 PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
-PELLORAN_MODULE(SampleHold)
+PELLORAN_MODULE_FUNCTIONS(SampleHold)
 PELLORAN_MODULE(FilterBank)
 PELLORAN_MODULE(Delay)
 PELLORAN_MODULE(Chorus)

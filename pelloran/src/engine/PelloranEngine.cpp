@@ -340,6 +340,16 @@ int32_t EngineAllocate(PelloranEngine* e)
         AllocateAll(e->lfos, 2, voices, LfoAllocate) || SequencerAllocate(&e->sequencer, sequencer))
         return Fail(e);
 
+    for (int32_t k = 0; k < 2; ++k) {
+        SampleHoldModule& sh = e->sampleHolds[k];
+        sh.audioInput = e->inputs[kDestinationSampleHold1 + 3 * k];
+        sh.triggerInput = e->inputs[kDestinationSampleHold1 + 3 * k + 1];
+        sh.fmInput = e->inputs[kDestinationSampleHold1 + 3 * k + 2];
+    }
+    for (int32_t k = 0; k < kFollowers; ++k) {
+        e->followerModules[k].audioInput = e->inputs[kDestinationFollower1 + 2 * k];
+        e->followerModules[k].controlInput = e->inputs[kDestinationFollower1 + 2 * k + 1];
+    }
     e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
     e->noise.highPassInput = e->inputs[kDestinationNoiseLowPass + 1];
     e->triggerDelay.input1 = e->inputs[kDestinationTriggerDelay1];
