@@ -1,5 +1,5 @@
 // The control modules, each driven through the engine's commands and cables:
-// noise, trigger delay, sample and hold, envelope followers.
+// noise, trigger delay, sample and hold, envelope followers, LFOs.
 #include "engine/EngineCommand.h"
 #include "engine/EngineRender.h"
 #include "engine/PatchRouting.h"
@@ -223,6 +223,85 @@ TEST(EnvelopeFollowerModule, HysteresisAndTheModuleWideGate)
     EXPECT_EQ(words[kWordAnyGate], 1);
     EXPECT_EQ(words[kWordAnyRetrigger], 1);
     EXPECT_EQ(f.e.followerModules[0].gateState, 1);
+}
+
+struct Lfo : Engine {
+    explicit Lfo(float rate = 10.0f, float width = 0.5f, float delayMs = 0.0f, float fade = 0.0f)
+    {
+        SetCable(e, 45.0f, kDestinationVca1);
+        SetCable(e, 95.0f, 100); // LFO1 sawtooth read
+        SetCable(e, 94.0f, 101); // and its sine
+        Sound(1);
+        m.modulatorRate = rate;
+        m.lfoWidth = width;
+        m.lfoDelay = delayMs;
+        m.lfoFade = fade;
+        m.amount[0] = 0.0f;
+        m.amount[1] = 1.0f;
+        m.tempoSync = 0;
+        EngineCommand(e, m, kCmdLfo1);
+    }
+    const LfoModule& L() const { return e.lfos[0]; }
+};
+
+TEST(LfoModule, RateWidthTriggerAndFade)
+{
+    {
+        SCOPED_TRACE("tempo sync with ratio 0 gives 1e-5 Hz");
+        Lfo l;
+        l.m.tempoSync = 1;
+        l.m.tempo = 120.0f;
+        l.m.syncDivision[0] = 0;
+        EngineCommand(l.e, l.m, kCmdLfo1);
+        EXPECT_FLOAT_EQ(l.L().rate, 1e-5f);
+        l.m.syncDivision[0] = -4;
+        EngineCommand(l.e, l.m, kCmdLfo1);
+        EXPECT_FLOAT_EQ(l.L().rate, 0.5f);
+    }
+    {
+        SCOPED_TRACE("a parameter width applies at once, a PWM width at the next cycle start");
+        Lfo l(10.0f, 0.5f);
+        l.m.lfoWidth = 0.2f;
+        EngineCommand(l.e, l.m, kCmdLfo1);
+        EXPECT_FLOAT_EQ(l.L().width, 0.2f);
+        SetCable(l.e, 83.0f, kDestinationLfo1 + 1); // the mod wheel modulates the width
+        l.e.modWheelTarget = 0.4f;
+        l.e.modWheelSmoothed = 0.4f;
+        l.Block(); // the LFO runs before the engine's sources: it sees the wheel one pass later
+        l.Block();
+        EXPECT_FLOAT_EQ(l.L().width, 0.2f);
+        EXPECT_EQ(l.L().widthPending, 1);
+        for (int32_t b = 0; b < 200 && l.L().widthPending; ++b) {
+            EXPECT_FLOAT_EQ(l.L().width, 0.2f);
+            l.Block();
+        }
+        EXPECT_NEAR(l.L().width, 0.2f + 0.5f * l.e.modWheelSmoothed, 0.01f);
+        EXPECT_EQ(l.L().squareState, 1); // applied where a cycle starts
+    }
+    {
+        SCOPED_TRACE("a trigger held high restarts once");
+        Lfo l(1.0f);
+        SetCable(l.e, 77.0f, kDestinationLfo1 + 2);
+        l.e.signals[kKeyGate].voice[0].data[kWordGate] = 1;
+        l.Block();
+        const float afterRestart = l.L().sinePhase;
+        EXPECT_NEAR(afterRestart, 8192.0f * kBlock / 44100.0f, 0.01f);
+        for (int32_t b = 0; b < 10; ++b)
+            l.Block();
+        EXPECT_GT(l.L().sinePhase, 10.0f * afterRestart);
+    }
+    {
+        SCOPED_TRACE("fade 0: full level once the delay has passed");
+        // 10 ms: 10 blocks, counted from the pass after the voice started
+        // (the LFO runs before the voice loop hands it the voice's state).
+        Lfo l(1.0f, 0.5f, 10.0f, 0.0f);
+        for (int32_t b = 0; b < 11; ++b) {
+            l.Block();
+            EXPECT_EQ(l.L().fade[0], 0.0f) << b;
+        }
+        l.Block();
+        EXPECT_EQ(l.L().fade[0], 1.0f);
+    }
 }
 
 } // namespace

@@ -115,12 +115,40 @@ struct EnvelopeModule : ModuleBase {
     const VoiceSignal* const* gateInput = nullptr;
 };
 void EnvelopeSetSampleRate(EnvelopeModule* module, float sampleRate);
+// LFO outputs, in source-number order.
+enum LfoOutputIndex : int32_t { kLfoSine, kLfoSaw, kLfoSquare, kLfoTriangle, kLfoRandom, kLfoGate };
+
 struct LfoModule : ModuleBase {
     int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
     int32_t currentVoice = 0;             // the voice the keyboard last started
     int32_t restartPending[kVoices] = {}; // start delay and fade begin again
     float voiceValues[kVoices][2] = {};   // per-voice values, cleared when a voice ends
+
+    float sampleTime = 1.0f / 44100.0f;
+    float sampleRate = 44100.0f;
+    const float* sineTable = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    const VoiceSignal* const* pwmInput = nullptr;
+    const VoiceSignal* const* triggerInput = nullptr;
+    float rateTarget = 0.1f, rate = 0.1f, ratePeriod = 10.0f;
+    float widthTarget = 0.5f, width = 0.5f, widthNext = 0.5f;
+    float blocksPerMs = 0.0f;
+    int32_t squareState = 0;
+    int32_t cycleFlag = 0; // read and cleared for the display LED
+    double turnLevel = 0.0, lowerLevel = -1.0, fallSlope = 0.0, riseSlope = 0.0;
+    float sinePhase = 0.0f;
+    double ramp = 0.0, triangle = 0.0;
+    int32_t widthPending = 0;
+    double randomState = 0.1, randomRate = 0.74;
+    float randomTime = 0.0f, randomPeriod = 0.1f;
+    float fadeCoefficient = 1.0f;
+    int32_t delayBlocks = 0;
+    float fade[kVoices] = {};
+    int32_t voiceBlocks[kVoices] = {};
+    float fmAmount = 0.0f, pwmAmount = 0.0f;
+    int32_t lastTrigger[kVoices] = {};
 };
+void LfoSetSampleRate(LfoModule* module, float sampleRate);
 struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
 };
@@ -304,7 +332,7 @@ void FilterSetSampleRate(FilterModule* module, float sampleRate);
 void FilterDesign(const FilterModule* module, float cutoff, float quality, float gainDb, int32_t type, double out[5]);
 
 // Noise outputs, in source-number order.
-enum NoiseOutput : int32_t { kNoiseWhite1, kNoiseWhite2, kNoisePink1, kNoisePink2, kNoiseLowPass, kNoiseHighPass };
+enum NoiseOutputIndex : int32_t { kNoiseWhite1, kNoiseWhite2, kNoisePink1, kNoisePink2, kNoiseLowPass, kNoiseHighPass };
 
 struct NoiseModule : ModuleBase {
     float sampleTime = 1.0f / 44100.0f;

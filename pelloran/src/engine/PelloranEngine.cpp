@@ -350,6 +350,11 @@ int32_t EngineAllocate(PelloranEngine* e)
         e->followerModules[k].audioInput = e->inputs[kDestinationFollower1 + 2 * k];
         e->followerModules[k].controlInput = e->inputs[kDestinationFollower1 + 2 * k + 1];
     }
+    for (int32_t k = 0; k < 2; ++k) {
+        e->lfos[k].fmInput = e->inputs[kDestinationLfo1 + 3 * k];
+        e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
+        e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
+    }
     e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
     e->noise.highPassInput = e->inputs[kDestinationNoiseLowPass + 1];
     e->triggerDelay.input1 = e->inputs[kDestinationTriggerDelay1];
