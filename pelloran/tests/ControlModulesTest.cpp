@@ -1,5 +1,5 @@
 // The control modules, each driven through the engine's commands and cables:
-// noise, trigger delay, sample and hold, envelope followers, LFOs.
+// noise, trigger delay, sample and hold, envelope followers, LFOs, mixer.
 #include "engine/EngineCommand.h"
 #include "engine/EngineRender.h"
 #include "engine/PatchRouting.h"
@@ -301,6 +301,89 @@ TEST(LfoModule, RateWidthTriggerAndFade)
         }
         l.Block();
         EXPECT_EQ(l.L().fade[0], 1.0f);
+    }
+}
+
+struct Mixer : Engine {
+    Mixer()
+    {
+        SetCable(e, 45.0f, kDestinationVca1);
+        Sound(1);
+    }
+    // Channel j (0-based) fed by the mod wheel at a constant value, or by
+    // white noise; its output read.
+    void Channel(int32_t j, float gainDb, int32_t clip = 0, int32_t invert = 0, bool wheel = true)
+    {
+        SetCable(e, wheel ? 83.0f : 88.0f, kDestinationMixer1 + j);
+        SetCable(e, 57.0f + static_cast<float>(j), j); // read by an oscillator input
+        m.channel = j;
+        m.level = gainDb;
+        m.kind = invert;
+        m.flag = clip;
+        EngineCommand(e, m, kCmdMixerChannel);
+    }
+    void Wheel(float x)
+    {
+        e.modWheelTarget = x;
+        e.modWheelSmoothed = x;
+    }
+    float Out(int32_t j, int32_t i = kBlock - 1) const { return e.mixer.signals[j * kVoices].samples[i]; }
+    void Blocks(int32_t n)
+    {
+        for (int32_t b = 0; b < n; ++b)
+            Block();
+    }
+};
+
+TEST(MixerModule, GainLinksLimitAndAm)
+{
+    {
+        SCOPED_TRACE("below -99.9 dB the channel is silent, inverted or not");
+        Mixer x;
+        x.Channel(0, -100.0f, 0, 1);
+        x.Wheel(0.5f);
+        x.Blocks(20);
+        EXPECT_EQ(x.e.mixer.channelGain[0], 0.0f);
+        EXPECT_EQ(x.Out(0), 0.0f);
+    }
+    {
+        SCOPED_TRACE("links on channels 3 and 4 sum into channel 2");
+        Mixer x;
+        x.Wheel(0.25f);
+        for (int32_t j : {1, 2, 3})
+            x.Channel(j, 0.0f);
+        for (int32_t j : {2, 3}) {
+            x.m.channel = j;
+            x.m.flag = 1;
+            EngineCommand(x.e, x.m, kCmdMixerChannelLink);
+        }
+        x.Blocks(20);
+        EXPECT_FLOAT_EQ(x.Out(1), 0.75f);
+        EXPECT_FLOAT_EQ(x.Out(2), 0.25f);
+        EXPECT_FLOAT_EQ(x.Out(3), 0.25f);
+    }
+    {
+        SCOPED_TRACE("clip off limits to 2 pi; clip on skips the clipper for a block-constant source");
+        Mixer x;
+        x.Wheel(10.0f);
+        x.Channel(0, 0.0f, 0);
+        x.Channel(1, 0.0f, 1);
+        x.Blocks(20);
+        EXPECT_EQ(x.Out(0), 6.2831855f);
+        EXPECT_FLOAT_EQ(x.Out(1), 10.0f);
+    }
+    {
+        SCOPED_TRACE("channel 14 with an AM depth of 0.25 and an AM input of -1 is silent");
+        Mixer x;
+        x.Wheel(-1.0f);
+        x.Channel(13, 0.0f, 0, 0, false);
+        SetCable(x.e, 83.0f, kDestinationMixer1 + kMixerChannels + 13);
+        x.m.channel = 13;
+        x.m.level = 0.25f;
+        EngineCommand(x.e, x.m, kCmdMixerChannelAm);
+        x.Blocks(40);
+        for (int32_t i = 0; i < kBlock; ++i)
+            ASSERT_NEAR(x.Out(13, i), 0.0f, 1e-6f);
     }
 }
 

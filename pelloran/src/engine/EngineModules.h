@@ -149,9 +149,27 @@ struct LfoModule : ModuleBase {
     int32_t lastTrigger[kVoices] = {};
 };
 void LfoSetSampleRate(LfoModule* module, float sampleRate);
+inline constexpr int32_t kMixerChannels = 16;
+
 struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
+
+    float sampleRate = 44100.0f;
+    float gainCoefficient = 0.0f;
+    float amDepthCoefficient = 0.0f;
+    // The engine's input slots: audio, then amplitude modulation, per channel.
+    const VoiceSignal* (*audioInput)[kVoices] = nullptr;
+    const VoiceSignal* (*amInput)[kVoices] = nullptr;
+    int32_t channelClear[kMixerChannels] = {};
+    float channelGain[kMixerChannels] = {};
+    float gainState[kMixerChannels][kVoices] = {};
+    float amDepthTarget[kMixerChannels] = {};
+    float amDepth[kMixerChannels] = {};
+    int32_t link[kMixerChannels] = {};
+    int32_t clip[kMixerChannels] = {};
+    Clipper clippers[kMixerChannels];
 };
+void MixerSetSampleRate(MixerModule* module, float sampleRate);
 
 // Oscillator outputs, in source-number order.
 enum OscillatorOutputIndex : int32_t {

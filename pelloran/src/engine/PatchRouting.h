@@ -14,6 +14,7 @@ struct PelloranEngine;
 struct VoiceSignal;
 
 inline constexpr int32_t kDestinationFilter1 = 80; // 5 inputs a filter: cutoff modulation 1..3, fourth, audio
+inline constexpr int32_t kDestinationMixer1 = 100; // audio 100..115, AM 116..131
 inline constexpr int32_t kDestinationVca1 = 132;
 inline constexpr int32_t kDestinationVca2 = 133;
 inline constexpr int32_t kDestinationVcaAm1 = 134;

@@ -355,6 +355,8 @@ int32_t EngineAllocate(PelloranEngine* e)
         e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
         e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
     }
+    e->mixer.audioInput = &e->inputs[kDestinationMixer1];
+    e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
     e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
     e->noise.highPassInput = e->inputs[kDestinationNoiseLowPass + 1];
     e->triggerDelay.input1 = e->inputs[kDestinationTriggerDelay1];
