@@ -1,5 +1,6 @@
 // The control modules, each driven through the engine's commands and cables:
-// noise, trigger delay, sample and hold, envelope followers, LFOs, mixer.
+// noise, trigger delay, sample and hold, envelope followers, LFOs, mixer,
+// sequencer.
 #include "engine/EngineCommand.h"
 #include "engine/EngineRender.h"
 #include "engine/PatchRouting.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -384,6 +386,181 @@ TEST(MixerModule, GainLinksLimitAndAm)
         x.Blocks(40);
         for (int32_t i = 0; i < kBlock; ++i)
             ASSERT_NEAR(x.Out(13, i), 0.0f, 1e-6f);
+    }
+}
+
+struct Sequencer : Engine {
+    explicit Sequencer(float rate = 2.0f, float gateMs = 50.0f, int32_t pendulum = 0, int32_t rowMode = 11)
+    {
+        SetCable(e, 108.0f, kDestinationEnvelopeGate1 + 2); // the clock read
+        SetCable(e, 107.0f, 100);                          // and row 4
+        m.modulatorRate = rate;
+        m.sustainTime = gateMs;
+        m.progression = pendulum;
+        m.output4Type = rowMode;
+        m.tempoSync = 0;
+        m.amount[0] = 0.0f;
+        for (float& x : m.smoothing)
+            x = 0.0f;
+        EngineCommand(e, m, kCmdSequencer);
+        for (int32_t k = 0; k < 8; ++k)
+            Step(k, k + 1 > 7 ? 0 : k + 1);
+    }
+    void Step(int32_t k, int32_t next, int32_t length = 1, int32_t tie = 0, int32_t repeat = 0)
+    {
+        m.step = k;
+        m.stepOutput[0] = 0.1f * static_cast<float>(k);
+        m.stepOutput[1] = -0.1f * static_cast<float>(k);
+        m.stepOutput[2] = 0.5f;
+        m.stepWait = length;
+        m.nextStep = next;
+        m.stepTie = tie;
+        m.stepRepeat = repeat;
+        EngineCommand(e, m, kCmdSequencerStep);
+    }
+    void Run() { EngineCommand(e, m, kCmdSequencerRun); }
+    const SequencerModule& S() const { return e.sequencer; }
+    int32_t Clock() const { return S().signals[4 * kVoices].data[kWordGate]; }
+    // The step after each tick, and the block of each tick.
+    std::vector<int32_t> steps, ticks, pulses;
+    void Blocks(int32_t n)
+    {
+        for (int32_t b = 0; b < n; ++b) {
+            const int32_t before = S().tickCount;
+            Block();
+            if (S().tickCount != before) {
+                steps.push_back(S().currentStep);
+                ticks.push_back(b);
+                pulses.push_back(S().pulse);
+            }
+        }
+    }
+};
+
+TEST(SequencerModule, ClockStepsAndRules)
+{
+    {
+        SCOPED_TRACE("default chain at 2 Hz: a tick about every 500 ms through steps 0..7");
+        Sequencer q;
+        q.Run();
+        q.Blocks(9 * 501 + 10);
+        ASSERT_GE(q.steps.size(), 9u);
+        for (size_t i = 0; i < 9; ++i)
+            EXPECT_EQ(q.steps[i], static_cast<int32_t>(i % 8));
+        for (size_t i = 1; i < q.ticks.size(); ++i)
+            EXPECT_NEAR((q.ticks[i] - q.ticks[i - 1]) * 44.0 / 44.1, 500.0, 1.0);
+        for (int32_t k = 0; k < 8; ++k)
+            EXPECT_EQ(q.S().signals[(5 + k) * kVoices].data[kWordGate], k == q.S().currentStep ? 1 : 0);
+    }
+    {
+        SCOPED_TRACE("step length 3 and the pulse rules");
+        Sequencer q(20.0f);
+        q.Step(2, 3, 3, 1, 1); // no end pulse, pulses while it repeats
+        q.Run();
+        q.Blocks(1200);
+        size_t at = 0;
+        while (at < q.steps.size() && q.steps[at] != 2)
+            ++at;
+        ASSERT_LT(at + 3, q.steps.size());
+        EXPECT_EQ(q.steps[at + 1], 2);
+        EXPECT_EQ(q.steps[at + 2], 2);
+        EXPECT_EQ(q.steps[at + 3], 3);
+        EXPECT_EQ(q.pulses[at + 1], 1);
+        EXPECT_EQ(q.pulses[at + 2], 1);
+        EXPECT_EQ(q.pulses[at + 3], 0); // leaving step 2: its end pulse is off
+        EXPECT_EQ(q.pulses[at], 1);
+    }
+    {
+        SCOPED_TRACE("the end of a run returns to step 7 with zero targets");
+        Sequencer q(20.0f);
+        q.Step(3, -1);
+        q.Run();
+        q.Blocks(600);
+        EXPECT_EQ(q.S().running, 0);
+        EXPECT_EQ(q.S().currentStep, 7);
+        EXPECT_EQ(q.steps.back(), 7);
+    }
+    {
+        SCOPED_TRACE("pendulum: 0 1 .. 7 6 .. 0 1, the turning steps once");
+        Sequencer q(20.0f, 50.0f, 1);
+        q.Run();
+        q.Blocks(20 * 51);
+        const int32_t expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0};
+        ASSERT_GE(q.steps.size(), 15u);
+        for (size_t i = 0; i < 15; ++i)
+            EXPECT_EQ(q.steps[i], expected[i]) << i;
+    }
+    {
+        SCOPED_TRACE("a random successor stays in 0..7");
+        Sequencer q(50.0f);
+        for (int32_t k = 0; k < 8; ++k)
+            q.Step(k, 8);
+        q.Run();
+        q.Blocks(2000);
+        ASSERT_GT(q.steps.size(), 50u);
+        for (int32_t s : q.steps) {
+            EXPECT_GE(s, 0);
+            EXPECT_LE(s, 7);
+        }
+    }
+    {
+        SCOPED_TRACE("row mode 0 moves row 4 on once per cycle");
+        Sequencer q(50.0f, 50.0f, 0, 0);
+        q.Run();
+        std::vector<int32_t> rows;
+        for (int32_t t = 0; t < 24; ++t) {
+            const size_t before = q.steps.size();
+            while (q.steps.size() == before)
+                q.Blocks(1);
+            rows.push_back(q.S().row4Row);
+        }
+        for (int32_t t = 0; t < 24; ++t)
+            EXPECT_EQ(rows[t], (t / 8) % 3) << t;
+    }
+    {
+        SCOPED_TRACE("a set-step trigger while stopped moves the gates");
+        Sequencer q;
+        SetCable(q.e, 77.0f, kDestinationSequencer + 7 + 4); // the key gate into set-step 5
+        q.e.signals[kKeyGate].voice[0].data[kWordAnyGate] = 1;
+        q.Blocks(2);
+        EXPECT_EQ(q.S().running, 0);
+        EXPECT_EQ(q.S().currentStep, 4);
+        EXPECT_EQ(q.S().signals[(5 + 4) * kVoices].data[kWordGate], 1);
+        EXPECT_FLOAT_EQ(q.S().target[0], 0.4f);
+    }
+    {
+        SCOPED_TRACE("gate time 0 still gives a pulse of 3 blocks");
+        Sequencer q(2.0f, 0.0f);
+        q.Run();
+        q.Blocks(1);
+        int32_t high = 0;
+        for (int32_t b = 0; b < 20; ++b) {
+            high += q.Clock();
+            q.Blocks(1);
+        }
+        EXPECT_EQ(q.S().gateLengthBlocks, 3);
+        EXPECT_EQ(high, 3);
+    }
+    for (float fm : {0.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "clock FM of " << fm);
+        Sequencer q;
+        q.m.amount[0] = 1.0f;
+        EngineCommand(q.e, q.m, kCmdSequencer);
+        SetCable(q.e, 83.0f, kDestinationSequencer); // the mod wheel
+        q.e.modWheelTarget = q.e.modWheelSmoothed = fm;
+        q.Run();
+        q.Blocks(fm == 0.0f ? 1600 : 60);
+        ASSERT_GE(q.ticks.size(), 3u);
+        EXPECT_EQ(q.ticks[2] - q.ticks[1], fm == 0.0f ? 501 : 8);
+    }
+    {
+        SCOPED_TRACE("its own gate into its own trigger input never fires");
+        Sequencer q(50.0f);
+        SetCable(q.e, 109.0f, kDestinationSequencer + 3); // step 1's gate into next
+        SetCable(q.e, 108.0f, kDestinationSequencer + 1); // the clock into start
+        q.Blocks(500);
+        EXPECT_TRUE(q.steps.empty());
+        EXPECT_EQ(q.S().running, 0);
     }
 }
 

@@ -110,32 +110,4 @@ PELLORAN_MODULE_ENTRIES(Phaser)
 
 void PhaserClear(PhaserModule*) {}
 
-// Sequencer outputs: rows 1 to 4, clock, gates of steps 1 to 8.
-void SequencerConstruct(SequencerModule* module)
-{
-    Construct(module, {S, S, S, S, T, T, T, T, T, T, T, T, T});
-}
-
-int32_t SequencerAllocate(SequencerModule* module, const ModuleAllocation& allocation)
-{
-    return AllocateModuleOutputs(module, allocation);
-}
-
-void SequencerSetParameter(SequencerModule* module, const void* parameters, int32_t subCode)
-{
-    Record(module, parameters, subCode);
-    if (subCode == 17)
-        ++module->stopRequests;
-}
-
-void SequencerRender(SequencerModule* module)
-{
-    Render(module);
-}
-
-void SequencerRelease(SequencerModule* module)
-{
-    ReleaseModuleOutputs(module);
-}
-
 } // namespace Norvane::Pelloran

@@ -285,7 +285,35 @@ struct SequencerModule : ModuleBase {
     int32_t startRequest = 0;
     int32_t stopRequests = 0;                       // stop requests received (sub-code 17)
     float pitchRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // pitch factor of each row
+
+    float samplesPerMs = 44.1f;
+    float sampleRate = 44100.0f;
+    float blocksPerMs = 0.0f, blocksPerSecond = 0.0f, msPerBlock = 0.0f;
+    // The engine's input slots from the clock FM on: FM, start, stop, next,
+    // rows 1..3, set-step 1..8.
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+    int32_t lastTrigger[14] = {};
+    int32_t running = 0;
+    int32_t stopRequest = 0;
+    double phaseMs = 0.0, periodMs = 1000.0;
+    float rateHz = 1.0f;
+    int32_t repeatCounter[8] = {}, endPulseOff[8] = {}, repeatPulse[8] = {}, nextStep[8] = {}, previousStep[8] = {};
+    int32_t stepLength[8] = {};
+    float rows[3][8] = {};
+    int32_t currentStep = 7;
+    float smoothed[4] = {}, target[4] = {}, smoothingCoefficient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t pendulum = 0, backward = 0;
+    float clockFmAmount = 0.0f;
+    int32_t gateLengthBlocks = 10, gateCounter = 0;
+    double chaos = 0.0001;
+    float chaosParameter = 1.0f;
+    int32_t row4Mode = 0, row4Row = 0;
+    float semitoneTable[25] = {};
+    int32_t voiceIndex = 0;
+    int32_t pulse = 0;
+    int32_t tickCount = 0; // ticks since allocation
 };
+void SequencerSetSampleRate(SequencerModule* module, float sampleRate);
 
 // The parameter record the render pass hands a filter for one voice.
 struct FilterParameters {

@@ -355,6 +355,7 @@ int32_t EngineAllocate(PelloranEngine* e)
         e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
         e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
     }
+    e->sequencer.inputs = &e->inputs[kDestinationSequencer];
     e->mixer.audioInput = &e->inputs[kDestinationMixer1];
     e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
     e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
