@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,141 @@ void VcaEnvelopeBench(benchmark::State& state)
     }
 }
 
+// The control modules with every output read by a cable, each rendered
+// alone, with 1 or 32 voices sounding.
+struct Control : Engine {
+    explicit Control(int32_t count)
+    {
+        Voices(count);
+        for (int32_t v = 0; v < count; ++v)
+            e.voiceActivity[v] = kVoiceSounding;
+    }
+    // Cables from the sources into the mixer's inputs, then the oscillators'.
+    void Read(std::initializer_list<int32_t> sources)
+    {
+        int32_t d = kDestinationMixer1;
+        for (int32_t s : sources)
+            SetCable(e, static_cast<float>(s), d++);
+    }
+    static void Sound(ModuleBase& m, int32_t count)
+    {
+        for (int32_t v = 0; v < count; ++v)
+            m.voiceState[v] = kVoiceSounding;
+    }
+};
+
+template <class SetUp, class Render> void ControlBench(benchmark::State& state, SetUp&& setUp, Render&& render)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    Control c(voices);
+    ModuleBase& m = setUp(c);
+    Control::Sound(m, voices);
+    for (auto _ : state) {
+        render(c.e);
+        benchmark::ClobberMemory();
+    }
+}
+
+void LfoBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({94, 95, 96, 97, 98, 123});
+            return c.e.lfos[0];
+        },
+        [](PelloranEngine& e) { LfoRender(&e.lfos[0]); });
+}
+
+void SequencerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116});
+            c.m.modulatorRate = 20.0f;
+            EngineCommand(c.e, c.m, kCmdSequencer);
+            EngineCommand(c.e, c.m, kCmdSequencerRun);
+            c.e.sequencer.allVoices = 1;
+            return c.e.sequencer;
+        },
+        [](PelloranEngine& e) { SequencerRender(&e.sequencer); });
+}
+
+void MixerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            for (int32_t j = 0; j < kMixerChannels; ++j) {
+                SetCable(c.e, 88.0f, kDestinationMixer1 + j);
+                SetCable(c.e, 57.0f + static_cast<float>(j), j);
+            }
+            return c.e.mixer;
+        },
+        [](PelloranEngine& e) { MixerRender(&e.mixer); });
+}
+
+void NoiseBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({88, 89, 90, 91, 92, 93});
+            SetCable(c.e, 88.0f, kDestinationNoiseLowPass);
+            SetCable(c.e, 89.0f, kDestinationNoiseLowPass + 1);
+            return c.e.noise;
+        },
+        [](PelloranEngine& e) { NoiseRender(&e.noise); });
+}
+
+void SampleHoldBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({150});
+            SetCable(c.e, 88.0f, kDestinationSampleHold1);
+            c.m.modulatorRate = 1000.0f;
+            c.m.glideTime = 1.0f;
+            EngineCommand(c.e, c.m, kCmdSampleHold1);
+            return c.e.sampleHolds[0];
+        },
+        [](PelloranEngine& e) { SampleHoldRender(&e.sampleHolds[0]); });
+}
+
+void FollowerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({138, 139, 140});
+            SetCable(c.e, 88.0f, kDestinationFollower1);
+            return c.e.followerModules[0];
+        },
+        [](PelloranEngine& e) { EnvelopeFollowerRender(&e.followerModules[0]); });
+}
+
+void TriggerDelayBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            SetCable(c.e, 86.0f, kDestinationEnvelopeGate1 + 2);
+            SetCable(c.e, 87.0f, kDestinationEnvelopeGate1 + 3);
+            SetCable(c.e, 77.0f, kDestinationTriggerDelay1);
+            return c.e.triggerDelay;
+        },
+        [](PelloranEngine& e) { TriggerDelayRender(&e.triggerDelay); });
+}
+
+BENCHMARK(LfoBench)->Name("Pelloran/lfo")->Arg(1)->Arg(32);
+BENCHMARK(SequencerBench)->Name("Pelloran/sequencer")->Arg(1)->Arg(32);
+BENCHMARK(MixerBench)->Name("Pelloran/mixer")->Arg(1)->Arg(32);
+BENCHMARK(NoiseBench)->Name("Pelloran/noise")->Arg(1)->Arg(32);
+BENCHMARK(SampleHoldBench)->Name("Pelloran/sample_hold")->Arg(1)->Arg(32);
+BENCHMARK(FollowerBench)->Name("Pelloran/follower")->Arg(1)->Arg(32);
+BENCHMARK(TriggerDelayBench)->Name("Pelloran/trigger_delay")->Arg(1)->Arg(32);
 BENCHMARK(OscillatorBench)->Name("Pelloran/oscillator")->Arg(1)->Arg(32);
 BENCHMARK(LadderBench)->Name("Pelloran/ladder")->Arg(1)->Arg(32);
 BENCHMARK(VcaEnvelopeBench)->Name("Pelloran/vca_envelope")->Arg(1)->Arg(32);
@@ -229,6 +365,11 @@ int main(int argc, char** argv)
         share("Pelloran/ladder/32", 3.0);
         share("Pelloran/vca_envelope/1", 0.1);
         share("Pelloran/vca_envelope/32", 1.0);
+        // Every control module with all its outputs read: 0.1 % and 1 %.
+        for (const char* name : {"lfo", "sequencer", "mixer", "noise", "sample_hold", "follower", "trigger_delay"}) {
+            share(std::string("Pelloran/") + name + "/1", 0.1);
+            share(std::string("Pelloran/") + name + "/32", 1.0);
+        }
         const double note = r.Seconds("Pelloran/note_on_off") / 2.0;
         const double scan = r.Seconds("Pelloran/reference_scan");
         std::printf("Pelloran/note command: %.1f ns, %.2f scans of 32 voices (limit 3)\n", note * 1e9, note / scan);
