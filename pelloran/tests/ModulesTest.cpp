@@ -453,6 +453,18 @@ TEST(OscillatorModule, Rules)
         }
     }
     {
+        SCOPED_TRACE("the lowest frequency keeps the period in 32-bit ticks at 96 kHz");
+        Engine g;
+        for (OscillatorModule& o : g.e.oscillators)
+            OscillatorSetSampleRate(&o, 96000.0f);
+        g.Oscillator(0, 0.00001f, 0.0f, 0);
+        SetCable(g.e, 4.0f, 15); // the positions read
+        const std::vector<float> saw = g.Output(0, kOscSaw, 4);
+        const OscillatorModule& o = g.e.oscillators[0];
+        EXPECT_GE(static_cast<double>(o.frequency[0]), 2048.0 * 96000.0 / 2147483647.0 * 0.999);
+        EXPECT_GE(o.signals[kOscPositions * kVoices].data[kBlock - 1], 0);
+    }
+    {
         SCOPED_TRACE("consumed ring entries are cleared even for unconnected outputs");
         Engine g;
         g.Oscillator(0, 0.882f, 0.0f, 0);

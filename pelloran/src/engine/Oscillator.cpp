@@ -163,7 +163,10 @@ bool UpdatePitch(OscillatorModule* m, int32_t v, int32_t k)
     if (m->exponentialFm[i] != 0.0f)
         f *= Legacy::LookupExp16(*m->exp16, m->exponentialFm[i]);
     f += 10000.0f * m->linearFm[i];
-    f = f < kLowestFrequency ? kLowestFrequency : (f > kHighestFrequency ? kHighestFrequency : f);
+    // The period in ticks must fit in 32 bits: at high rates the lowest
+    // frequency rises with the tick rate.
+    const float lowest = std::fmax(kLowestFrequency, m->ticksPerSecond / 2147483647.0f);
+    f = f < lowest ? lowest : (f > kHighestFrequency ? kHighestFrequency : f);
     m->masterModeInUse[v] = m->masterMode[v];
     if (starting) {
         m->width[v] = smoothed;
@@ -219,7 +222,7 @@ int32_t PositionTicks(const OscillatorModule* m, int32_t v)
     double p = (0.5 - m->saw[v]) * ticksPerPhase;
     if (!m->highSegment[v])
         p += m->highJump[v] * ticksPerPhase;
-    return static_cast<int32_t>(p + 0.5);
+    return p < 2147483647.0 ? static_cast<int32_t>(p + 0.5) : 2147483647;
 }
 
 // The master's wrap, seen in its period positions at sample k: the number
