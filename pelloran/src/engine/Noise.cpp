@@ -132,10 +132,27 @@ void NoiseRender(NoiseModule* m)
             continue;
         float* white1 = nullptr;
         float* white2 = nullptr;
-        if (need[kNoiseWhite1] > 0 || need[kNoisePink1] > 0)
+        const bool first = need[kNoiseWhite1] > 0 || need[kNoisePink1] > 0;
+        const bool second = need[kNoiseWhite2] > 0 || need[kNoisePink2] > 0;
+        if (first && second) {
+            // The two maps side by side: each is one serial chain.
+            white1 = Begin(m, kNoiseWhite1, v);
+            white2 = Begin(m, kNoiseWhite2, v);
+            double a = m->white1State[v], b = m->white2State[v];
+            const double ra = 4.0 * m->white1Rate[v], rb = 4.0 * m->white2Rate[v];
+            for (int32_t i = 0; i < n; ++i) {
+                a = ra * a * (1.0 - a);
+                b = rb * b * (1.0 - b);
+                white1[i] = static_cast<float>(2.0 * a - 1.0);
+                white2[i] = static_cast<float>(2.0 * b - 1.0);
+            }
+            m->white1State[v] = a;
+            m->white2State[v] = b;
+        } else if (first) {
             White(white1 = Begin(m, kNoiseWhite1, v), m->white1State[v], m->white1Rate[v], n);
-        if (need[kNoiseWhite2] > 0 || need[kNoisePink2] > 0)
+        } else if (second) {
             White(white2 = Begin(m, kNoiseWhite2, v), m->white2State[v], m->white2Rate[v], n);
+        }
         if (need[kNoisePink1] > 0)
             Pink(Begin(m, kNoisePink1, v), white1, &m->pink1State[0][0], v, n);
         if (need[kNoisePink2] > 0)
