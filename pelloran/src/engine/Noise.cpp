@@ -50,6 +50,40 @@ void Pink(float* out, const float* white, double* p, int32_t v, int32_t n)
     p[4 * kVoices + v] = p4, p[5 * kVoices + v] = p5, p[6 * kVoices + v] = p6;
 }
 
+// Both pink filters in one pass, so that their recursions overlap.
+void PinkPair(float* out1, float* out2, const float* white1, const float* white2, double* p, double* q, int32_t v,
+              int32_t n)
+{
+    double a[7], b[7];
+    for (int32_t k = 0; k < 7; ++k) {
+        a[k] = p[k * kVoices + v];
+        b[k] = q[k * kVoices + v];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const double w = white1[i], x = white2[i];
+        a[1] = 0.99332 * a[1] + 0.0750759 * w;
+        b[1] = 0.99332 * b[1] + 0.0750759 * x;
+        a[0] = 0.99886 * a[0] + 0.0555179 * w;
+        b[0] = 0.99886 * b[0] + 0.0555179 * x;
+        a[2] = 0.969 * a[2] + 0.153852 * w;
+        b[2] = 0.969 * b[2] + 0.153852 * x;
+        a[3] = 0.8665 * a[3] + 0.3104856 * w;
+        b[3] = 0.8665 * b[3] + 0.3104856 * x;
+        a[4] = 0.55 * a[4] + 0.5329522 * w;
+        b[4] = 0.55 * b[4] + 0.5329522 * x;
+        a[5] = -0.7616 * a[5] - 0.016898 * w;
+        b[5] = -0.7616 * b[5] - 0.016898 * x;
+        out1[i] = static_cast<float>(0.25 * (a[0] + a[1] + a[2] + a[3] + a[4] + a[5] + a[6] + 0.5362 * w));
+        out2[i] = static_cast<float>(0.25 * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * x));
+        a[6] = 0.115926 * w;
+        b[6] = 0.115926 * x;
+    }
+    for (int32_t k = 0; k < 7; ++k) {
+        p[k * kVoices + v] = a[k];
+        q[k * kVoices + v] = b[k];
+    }
+}
+
 const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
 {
     if (!slots || !slots[v])
@@ -153,10 +187,14 @@ void NoiseRender(NoiseModule* m)
         } else if (second) {
             White(white2 = Begin(m, kNoiseWhite2, v), m->white2State[v], m->white2Rate[v], n);
         }
-        if (need[kNoisePink1] > 0)
+        if (need[kNoisePink1] > 0 && need[kNoisePink2] > 0) {
+            PinkPair(Begin(m, kNoisePink1, v), Begin(m, kNoisePink2, v), white1, white2, &m->pink1State[0][0],
+                     &m->pink2State[0][0], v, n);
+        } else if (need[kNoisePink1] > 0) {
             Pink(Begin(m, kNoisePink1, v), white1, &m->pink1State[0][0], v, n);
-        if (need[kNoisePink2] > 0)
+        } else if (need[kNoisePink2] > 0) {
             Pink(Begin(m, kNoisePink2, v), white2, &m->pink2State[0][0], v, n);
+        }
         if (const VoiceSignal* in = Source(m->lowPassInput, v); in && need[kNoiseLowPass] > 0) {
             float* out = Begin(m, kNoiseLowPass, v);
             double y = m->lowPassState[v];
