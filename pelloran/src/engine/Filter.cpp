@@ -221,7 +221,54 @@ void LadderLanes(FilterModule* m, const int32_t* voices, int32_t count)
     }
     const float radiansPerHz = static_cast<float>(2.0 * kPi) / m->sampleRate;
     const float highest = 0.5f * m->maxCutoff;
-    for (int32_t j = 0; j < 2 * n; ++j) {
+    // Once the smoothed cutoff and feedback gain have reached their fixed
+    // points and the modulation is block-constant, the coefficients stay the
+    // same through the block: they are formed once.
+    bool steady = true;
+    for (int32_t l = 0; l < count; ++l)
+        steady = steady && constant[l] && s[l] + (target[l] - s[l]) * 0.08f == s[l] &&
+                 rho[l] + (k2[l] - rho[l]) * 0.1f == rho[l];
+    if (steady) {
+        float ga[W], rest[W], gb[W], feedbackLevel[W];
+        for (int32_t l = 0; l < count; ++l) {
+            const float h = Limit(s[l] * factor[l] * 0.5f, 15.0f, highest);
+            const float u = h > 5000.0f ? 1.05f - h * 0.00001f : 1.0f;
+            const float om = radiansPerHz * h;
+            const float g = om * (0.9892f + om * (-0.4342f + om * (0.1381f - 0.0202f * om)));
+            ga[l] = 0.7692308f * g;
+            rest[l] = 1.0f - g;
+            gb[l] = 0.23076923f * g;
+            feedbackLevel[l] = u;
+        }
+        for (int32_t j = 0; j < 2 * n; ++j) {
+            const int32_t i = j / 2;
+            for (int32_t l = 0; l < count; ++l) {
+                const float w = (j & 1) ? x[l][i] : (x[l][i] + (i == 0 ? previous[l] : x[l][i - 1])) * 0.5f;
+                const float c0 = y[0][l] * rest[l] + gb[l] * in[0][l], c1 = y[1][l] * rest[l] + gb[l] * in[1][l],
+                            c2 = y[2][l] * rest[l] + gb[l] * in[2][l], c3 = y[3][l] * rest[l] + gb[l] * in[3][l];
+                const float v0 = w - rho[l] * fb[l] * feedbackLevel[l] * 0.52f;
+                in[0][l] = v0;
+                y[0][l] = c0 + ga[l] * v0;
+                in[1][l] = y[0][l];
+                y[1][l] = c1 + ga[l] * y[0][l];
+                in[2][l] = y[1][l];
+                y[2][l] = c2 + ga[l] * y[1][l];
+                in[3][l] = y[2][l];
+                y[3][l] = c3 + ga[l] * y[2][l];
+                const float y3 = y[3][l];
+                if ((j & 1) == 0)
+                    out[l][i] = 2.0f * y3;
+                float a = std::fabs(y3) * 10.0f;
+                if (a > 48.99999f)
+                    a = 48.99999f;
+                const int32_t t = static_cast<int32_t>(a);
+                const float frac = a - static_cast<float>(t);
+                const float shaped = (1.0f - frac) * kTanh[t] + frac * kTanh[t + 1];
+                fb[l] = y3 < 0.0f ? -shaped : shaped;
+            }
+        }
+    }
+    for (int32_t j = 0; j < (steady ? 0 : 2 * n); ++j) {
         const int32_t i = j / 2;
         for (int32_t l = 0; l < count; ++l) {
             const float w = (j & 1) ? x[l][i] : (x[l][i] + (i == 0 ? previous[l] : x[l][i - 1])) * 0.5f;
