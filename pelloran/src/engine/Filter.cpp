@@ -229,7 +229,7 @@ void LadderLanes(FilterModule* m, const int32_t* voices, int32_t count)
         steady = steady && constant[l] && s[l] + (target[l] - s[l]) * 0.08f == s[l] &&
                  rho[l] + (k2[l] - rho[l]) * 0.1f == rho[l];
     if (steady) {
-        float ga[W], rest[W], gb[W], feedbackLevel[W];
+        float ga[W], rest[W], gb[W], feedbackScale[W];
         for (int32_t l = 0; l < count; ++l) {
             const float h = Limit(s[l] * factor[l] * 0.5f, 15.0f, highest);
             const float u = h > 5000.0f ? 1.05f - h * 0.00001f : 1.0f;
@@ -238,7 +238,7 @@ void LadderLanes(FilterModule* m, const int32_t* voices, int32_t count)
             ga[l] = 0.7692308f * g;
             rest[l] = 1.0f - g;
             gb[l] = 0.23076923f * g;
-            feedbackLevel[l] = u;
+            feedbackScale[l] = rho[l] * u * 0.52f; // one multiply on the feedback path
         }
         for (int32_t j = 0; j < 2 * n; ++j) {
             const int32_t i = j / 2;
@@ -246,7 +246,7 @@ void LadderLanes(FilterModule* m, const int32_t* voices, int32_t count)
                 const float w = (j & 1) ? x[l][i] : (x[l][i] + (i == 0 ? previous[l] : x[l][i - 1])) * 0.5f;
                 const float c0 = y[0][l] * rest[l] + gb[l] * in[0][l], c1 = y[1][l] * rest[l] + gb[l] * in[1][l],
                             c2 = y[2][l] * rest[l] + gb[l] * in[2][l], c3 = y[3][l] * rest[l] + gb[l] * in[3][l];
-                const float v0 = w - rho[l] * fb[l] * feedbackLevel[l] * 0.52f;
+                const float v0 = w - fb[l] * feedbackScale[l];
                 in[0][l] = v0;
                 y[0][l] = c0 + ga[l] * v0;
                 in[1][l] = y[0][l];
