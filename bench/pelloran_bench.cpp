@@ -1,14 +1,16 @@
-// The modular engine's own work per block of 44 frames at 44.1 kHz, with the
-// module renders stubbed: an engine without cables, and the voice
-// bookkeeping of the render pass (VCA1 patched, an oscillator into a filter
-// into it, every voice in use sounding) with 1 and 32 voices; and one note
+// The modular engine's work per block of 44 frames at 44.1 kHz: an engine
+// without cables, and the render pass with VCA1 patched, an oscillator into a
+// filter into it, every voice in use sounding, with 1 and 32 voices (its
+// limits were set for the pass's own bookkeeping, before the modules
+// rendered: with 32 voices it now includes 32 oscillator and filter voices); and one note
 // command (on and off) in poly mode with 32 voices.
 //
 // References in the same run: a one-pole low-pass over one stereo block
 // ("Pelloran/reference_block") and one scan of 32 voices' key gates and
 // activity ("Pelloran/reference_scan"). The summary gives the share of one core per
 // second of audio (limits: 0.1 % without cables, 0.2 % with one voice, 1 %
-// with 32) and the note command in 32-voice scans (limit 3).
+// with 32; the oscillator and the ladder 0.2 % and 3 %, the VCA with its
+// envelope 0.1 % and 1 %) and the note command in 32-voice scans (limit 3).
 #include "BenchSummary.h"
 
 #include "engine/EngineCommand.h"
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +142,203 @@ void ReferenceScan(benchmark::State& state)
     }
 }
 
+// One module's render alone, with 1 or 32 voices sounding: an oscillator with
+// its sawtooth and pulse read, the ladder filter, and VCA1 with its envelope.
+struct Patched : Engine {
+    int32_t voices;
+    explicit Patched(int32_t count)
+        : voices(count)
+    {
+        Voices(count);
+        SetCable(e, 0.0f, kDestinationVca1);      // OSC1 sawtooth into VCA1
+        SetCable(e, 1.0f, 8);                     // OSC1 pulse into OSC2's FM1
+        SetCable(e, 0.0f, kDestinationFilter1 + 4); // and into filter 1
+        SetCable(e, 45.0f, kDestinationVca2);       // filter 1 read
+        SetCable(e, 77.0f, kDestinationEnvelopeGate1);
+        FilterParameters p;
+        p.filterType = 12;
+        p.cutoff = 1000.0f;
+        p.resonance = 10.0f;
+        for (int32_t v = 0; v < voices; ++v) {
+            e.voiceActivity[v] = kVoiceSounding;
+            e.oscillators[0].voiceState[v] = kVoiceSounding;
+            e.oscillators[0].baseFrequency[v] = 110.0f * static_cast<float>(v + 1);
+            e.filters[0].voiceState[v] = kVoiceSounding;
+            e.vcas[0].voiceState[v] = kVoiceSounding;
+            e.envelopes[0].state[v] = kEnvelopeSustain;
+            p.voice = v;
+            FilterSetParameter(&e.filters[0], &p, 3);
+        }
+        e.vcas[0].gain = 1.0f;
+    }
+};
+
+void OscillatorBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        OscillatorRender(&p.e.oscillators[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void LadderBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        FilterRender(&p.e.filters[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+void VcaEnvelopeBench(benchmark::State& state)
+{
+    Patched p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        EnvelopeRender(&p.e.envelopes[0]);
+        VcaRender(&p.e.vcas[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The control modules with every output read by a cable, each rendered
+// alone, with 1 or 32 voices sounding.
+struct Control : Engine {
+    explicit Control(int32_t count)
+    {
+        Voices(count);
+        for (int32_t v = 0; v < count; ++v)
+            e.voiceActivity[v] = kVoiceSounding;
+    }
+    // Cables from the sources into the mixer's inputs, then the oscillators'.
+    void Read(std::initializer_list<int32_t> sources)
+    {
+        int32_t d = kDestinationMixer1;
+        for (int32_t s : sources)
+            SetCable(e, static_cast<float>(s), d++);
+    }
+    static void Sound(ModuleBase& m, int32_t count)
+    {
+        for (int32_t v = 0; v < count; ++v)
+            m.voiceState[v] = kVoiceSounding;
+    }
+};
+
+template <class SetUp, class Render> void ControlBench(benchmark::State& state, SetUp&& setUp, Render&& render)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    Control c(voices);
+    ModuleBase& m = setUp(c);
+    Control::Sound(m, voices);
+    for (auto _ : state) {
+        render(c.e);
+        benchmark::ClobberMemory();
+    }
+}
+
+void LfoBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({94, 95, 96, 97, 98, 123});
+            return c.e.lfos[0];
+        },
+        [](PelloranEngine& e) { LfoRender(&e.lfos[0]); });
+}
+
+void SequencerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116});
+            c.m.modulatorRate = 20.0f;
+            EngineCommand(c.e, c.m, kCmdSequencer);
+            EngineCommand(c.e, c.m, kCmdSequencerRun);
+            c.e.sequencer.allVoices = 1;
+            return c.e.sequencer;
+        },
+        [](PelloranEngine& e) { SequencerRender(&e.sequencer); });
+}
+
+void MixerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            for (int32_t j = 0; j < kMixerChannels; ++j) {
+                SetCable(c.e, 88.0f, kDestinationMixer1 + j);
+                SetCable(c.e, 57.0f + static_cast<float>(j), j);
+            }
+            return c.e.mixer;
+        },
+        [](PelloranEngine& e) { MixerRender(&e.mixer); });
+}
+
+void NoiseBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({88, 89, 90, 91, 92, 93});
+            SetCable(c.e, 88.0f, kDestinationNoiseLowPass);
+            SetCable(c.e, 89.0f, kDestinationNoiseLowPass + 1);
+            return c.e.noise;
+        },
+        [](PelloranEngine& e) { NoiseRender(&e.noise); });
+}
+
+void SampleHoldBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({150});
+            SetCable(c.e, 88.0f, kDestinationSampleHold1);
+            c.m.modulatorRate = 1000.0f;
+            c.m.glideTime = 1.0f;
+            EngineCommand(c.e, c.m, kCmdSampleHold1);
+            return c.e.sampleHolds[0];
+        },
+        [](PelloranEngine& e) { SampleHoldRender(&e.sampleHolds[0]); });
+}
+
+void FollowerBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            c.Read({138, 139, 140});
+            SetCable(c.e, 88.0f, kDestinationFollower1);
+            return c.e.followerModules[0];
+        },
+        [](PelloranEngine& e) { EnvelopeFollowerRender(&e.followerModules[0]); });
+}
+
+void TriggerDelayBench(benchmark::State& state)
+{
+    ControlBench(
+        state,
+        [](Control& c) -> ModuleBase& {
+            SetCable(c.e, 86.0f, kDestinationEnvelopeGate1 + 2);
+            SetCable(c.e, 87.0f, kDestinationEnvelopeGate1 + 3);
+            SetCable(c.e, 77.0f, kDestinationTriggerDelay1);
+            return c.e.triggerDelay;
+        },
+        [](PelloranEngine& e) { TriggerDelayRender(&e.triggerDelay); });
+}
+
+BENCHMARK(LfoBench)->Name("Pelloran/lfo")->Arg(1)->Arg(32);
+BENCHMARK(SequencerBench)->Name("Pelloran/sequencer")->Arg(1)->Arg(32);
+BENCHMARK(MixerBench)->Name("Pelloran/mixer")->Arg(1)->Arg(32);
+BENCHMARK(NoiseBench)->Name("Pelloran/noise")->Arg(1)->Arg(32);
+BENCHMARK(SampleHoldBench)->Name("Pelloran/sample_hold")->Arg(1)->Arg(32);
+BENCHMARK(FollowerBench)->Name("Pelloran/follower")->Arg(1)->Arg(32);
+BENCHMARK(TriggerDelayBench)->Name("Pelloran/trigger_delay")->Arg(1)->Arg(32);
+BENCHMARK(OscillatorBench)->Name("Pelloran/oscillator")->Arg(1)->Arg(32);
+BENCHMARK(LadderBench)->Name("Pelloran/ladder")->Arg(1)->Arg(32);
+BENCHMARK(VcaEnvelopeBench)->Name("Pelloran/vca_envelope")->Arg(1)->Arg(32);
 BENCHMARK(NoCables)->Name("Pelloran/no_cables");
 BENCHMARK(Bookkeeping)->Name("Pelloran/bookkeeping")->Arg(1)->Arg(32);
 BENCHMARK(NoteCommand)->Name("Pelloran/note_on_off");
@@ -159,6 +359,17 @@ int main(int argc, char** argv)
         share("Pelloran/no_cables", 0.1);
         share("Pelloran/bookkeeping/1", 0.2);
         share("Pelloran/bookkeeping/32", 1.0);
+        share("Pelloran/oscillator/1", 0.2);
+        share("Pelloran/oscillator/32", 3.0);
+        share("Pelloran/ladder/1", 0.2);
+        share("Pelloran/ladder/32", 3.0);
+        share("Pelloran/vca_envelope/1", 0.1);
+        share("Pelloran/vca_envelope/32", 1.0);
+        // Every control module with all its outputs read: 0.1 % and 1 %.
+        for (const char* name : {"lfo", "sequencer", "mixer", "noise", "sample_hold", "follower", "trigger_delay"}) {
+            share(std::string("Pelloran/") + name + "/1", 0.1);
+            share(std::string("Pelloran/") + name + "/32", 1.0);
+        }
         const double note = r.Seconds("Pelloran/note_on_off") / 2.0;
         const double scan = r.Seconds("Pelloran/reference_scan");
         std::printf("Pelloran/note command: %.1f ns, %.2f scans of 32 voices (limit 3)\n", note * 1e9, note / scan);

@@ -136,7 +136,7 @@ TEST(EngineCommand, Table)
              EXPECT_NEAR(e.vcas[0].gain, 0.501f, 0.0005f);
              EXPECT_EQ(e.vcas[0].gain, static_cast<float>(std::pow(10.0, -0.3)));
              EXPECT_EQ(e.vcas[0].clip, 1);
-             EXPECT_EQ(e.vcas[1].gain, 1.0f);
+             EXPECT_EQ(e.vcas[1].gain, 0.0f); // VCA2 keeps the silent volume of its allocation
          }},
         {"a master level of 0 dB is exactly 1",
          [](PelloranEngine& e, EngineMessage& m) {

@@ -131,7 +131,7 @@ TEST(EngineRender, VoicesEndFreeOscillatorsRunAndNotesGlide)
     e.envelopes[0].state[0] = kEnvelopeEnded;
     e.envelopes[4].state[0] = 65;
     e.voiceActivity[1] = kVoiceSounding;
-    e.envelopes[0].state[1] = kEnvelopeRelease;
+    e.envelopes[0].state[1] = kEnvelopeSustain;
     // A free oscillator runs voice 0 at 500 Hz x ratio x tune.
     e.oscillatorControl[3].keyboardOn = 0;
     // Voice 1 glides by 2 semitones a block from 60 to 67.

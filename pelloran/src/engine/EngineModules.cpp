@@ -19,7 +19,9 @@ template <class M> void Construct(M* module, std::initializer_list<int32_t> kind
         module->outputKinds[module->outputCount++] = kind;
 }
 
-void Release(ModuleBase* module)
+} // namespace
+
+void ReleaseModuleOutputs(ModuleBase* module)
 {
     FreeBuffer(module->output);
     FreeBuffer(module->words);
@@ -27,7 +29,7 @@ void Release(ModuleBase* module)
     module->signals = nullptr;
 }
 
-int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
+int32_t AllocateModuleOutputs(ModuleBase* module, const ModuleAllocation& allocation)
 {
     module->voiceCount = allocation.voiceCount < kVoices ? allocation.voiceCount : kVoices;
     module->blockSize = allocation.blockSize;
@@ -43,7 +45,7 @@ int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
     if (!module->signals && module->output && module->words)
         module->signals = static_cast<VoiceSignal*>(AllocateRecords(records, sizeof(VoiceSignal)));
     if (!module->output || !module->words || !module->signals) {
-        Release(module);
+        ReleaseModuleOutputs(module);
         return 1;
     }
     for (size_t r = 0; r < records; ++r) {
@@ -57,6 +59,8 @@ int32_t Allocate(ModuleBase* module, const ModuleAllocation& allocation)
     }
     return 0;
 }
+
+namespace {
 
 void Render(ModuleBase* module)
 {
@@ -78,7 +82,7 @@ void Record(ModuleBase* module, const void* parameters, int32_t subCode)
     }                                                                                                                  \
     int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation)                                   \
     {                                                                                                                  \
-        return Allocate(module, allocation);                                                                           \
+        return AllocateModuleOutputs(module, allocation);                                                                           \
     }                                                                                                                  \
     void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode)                             \
     {                                                                                                                  \
@@ -90,21 +94,13 @@ void Record(ModuleBase* module, const void* parameters, int32_t subCode)
     }                                                                                                                  \
     void Name##Release(Name##Module* module)                                                                           \
     {                                                                                                                  \
-        Release(module);                                                                                               \
+        ReleaseModuleOutputs(module);                                                                  \
     }
 
 // Outputs by kind, in source-number order.
-PELLORAN_MODULE_ENTRIES(Filter, S)
-PELLORAN_MODULE_ENTRIES(Vca, S)
-PELLORAN_MODULE_ENTRIES(Mixer, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S)
-PELLORAN_MODULE_ENTRIES(TriggerDelay, T, T)
-PELLORAN_MODULE_ENTRIES(Noise, S, S, S, S, S, S)
-PELLORAN_MODULE_ENTRIES(Lfo, S, S, S, S, S, T)
-PELLORAN_MODULE_ENTRIES(EnvelopeFollower, S, T, T)
 PELLORAN_MODULE_ENTRIES(Formant, S)
 PELLORAN_MODULE_ENTRIES(RingModulator, S)
 PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
-PELLORAN_MODULE_ENTRIES(SampleHold, S)
 PELLORAN_MODULE_ENTRIES(FilterBank)
 PELLORAN_MODULE_ENTRIES(Delay)
 PELLORAN_MODULE_ENTRIES(Chorus)
@@ -113,95 +109,5 @@ PELLORAN_MODULE_ENTRIES(Phaser)
 #undef PELLORAN_MODULE_ENTRIES
 
 void PhaserClear(PhaserModule*) {}
-
-// Envelopes start idle.
-void EnvelopeConstruct(EnvelopeModule* module)
-{
-    Construct(module, {S});
-}
-
-int32_t EnvelopeAllocate(EnvelopeModule* module, const ModuleAllocation& allocation)
-{
-    for (int32_t v = 0; v < kVoices; ++v)
-        module->state[v] = kEnvelopeIdle;
-    return Allocate(module, allocation);
-}
-
-void EnvelopeSetParameter(EnvelopeModule* module, const void* parameters, int32_t subCode)
-{
-    Record(module, parameters, subCode);
-}
-
-void EnvelopeRender(EnvelopeModule* module)
-{
-    Render(module);
-}
-
-void EnvelopeRelease(EnvelopeModule* module)
-{
-    Release(module);
-}
-
-// Sequencer outputs: rows 1 to 4, clock, gates of steps 1 to 8.
-void SequencerConstruct(SequencerModule* module)
-{
-    Construct(module, {S, S, S, S, T, T, T, T, T, T, T, T, T});
-}
-
-int32_t SequencerAllocate(SequencerModule* module, const ModuleAllocation& allocation)
-{
-    return Allocate(module, allocation);
-}
-
-void SequencerSetParameter(SequencerModule* module, const void* parameters, int32_t subCode)
-{
-    Record(module, parameters, subCode);
-    if (subCode == 17)
-        ++module->stopRequests;
-}
-
-void SequencerRender(SequencerModule* module)
-{
-    Render(module);
-}
-
-void SequencerRelease(SequencerModule* module)
-{
-    Release(module);
-}
-
-// The oscillator fixes the engine's block and history lengths. Outputs:
-// sawtooth, pulse, sine, triangle, period positions, gate.
-void OscillatorConstruct(OscillatorModule* module)
-{
-    Construct(module, {S, S, S, S, P, T});
-}
-
-int32_t OscillatorAllocate(OscillatorModule* module, const ModuleAllocation& allocation)
-{
-    ModuleAllocation own = allocation;
-    own.blockSize = kBlock;
-    own.historyLength = kHistoryAt44k;
-    return Allocate(module, own);
-}
-
-void OscillatorSetParameter(OscillatorModule* module, const void* parameters, int32_t subCode)
-{
-    Record(module, parameters, subCode);
-    if (subCode == 12)
-        module->renderAll = 1;
-    else if (subCode == 13)
-        module->renderAll = 0;
-}
-
-void OscillatorRender(OscillatorModule* module)
-{
-    Render(module);
-}
-
-void OscillatorRelease(OscillatorModule* module)
-{
-    Release(module);
-}
 
 } // namespace Norvane::Pelloran

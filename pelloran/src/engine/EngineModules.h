@@ -11,6 +11,11 @@
 // each record and the work of each entry point.
 #include "engine/VoiceSignal.h"
 
+#include "engine/Clipper.h"
+#include "engine/EngineTables.h"
+
+#include "StepTables.h"
+
 #include <cstdint>
 
 namespace Norvane::Pelloran {
@@ -23,6 +28,7 @@ inline constexpr int32_t kHistoryAt44k = 9;
 
 // What the engine hands a module at allocation.
 struct ModuleAllocation {
+    int32_t number = 0; // 1-based index of the module among its kind
     int32_t voiceCount = kVoices;
     int32_t blockSize = kBlock;
     int32_t historyLength = kHistoryAt44k;
@@ -67,11 +73,22 @@ struct ModuleBase {
     int32_t outputUse[kMaxOutputs] = {};
 };
 
+// The common part of allocation: one output buffer of H + N floats and words
+// per output and voice, with their signal records. 0, or 1 after freeing.
+int32_t AllocateModuleOutputs(ModuleBase* module, const ModuleAllocation& allocation);
+void ReleaseModuleOutputs(ModuleBase* module);
+
 // Records with fields of their own beyond the common ones.
 // Envelope states.
 inline constexpr int32_t kEnvelopeRelease = 70;
 inline constexpr int32_t kEnvelopeEnded = 72;
 inline constexpr int32_t kEnvelopeIdle = 73;
+
+inline constexpr int32_t kEnvelopeDischarge = 65;
+inline constexpr int32_t kEnvelopeAttack = 66;
+inline constexpr int32_t kEnvelopeDecay = 67;
+inline constexpr int32_t kEnvelopeSustain = 68;
+inline constexpr int32_t kEnvelopeSlope = 74;
 
 struct EnvelopeModule : ModuleBase {
     int32_t state[kVoices] = {};              // idle (73) after allocation
@@ -79,17 +96,96 @@ struct EnvelopeModule : ModuleBase {
     int32_t blocksSinceTrigger[kVoices] = {}; // blocks since the last trigger
     int32_t loop[kVoices] = {};
     int32_t previousGate[kVoices] = {};
-    int32_t noteHold = 0;
+    int32_t noteHold = 0; // a released voice stays at its sustain level
+
+    float samplesPerMs = 44.1f;
+    int32_t loopSetting = 0;
+    int32_t retriggerSetting = 0;
+    float dischargeCoefficient = 0.1071875f;
+    float sustainCoefficient = 0.011273837f;
+    float attackCoefficient = 1.0f, slopeCoefficient = 1.0f, decayCoefficient = 1.0f, releaseCoefficient = 1.0f;
+    float attackTime = 0.0f, slopeTime = 0.0f, decayTime = 0.0f, releaseTime = 0.0f;
+    float attackTarget[kVoices] = {};
+    float lastValue[kVoices] = {};
+    float sustainLevel = 1.0f;
+    float slopeLevel = 1.0f;
+    float releaseFloor = 0.0f;
+    float attackScale = 1.0f;
+    // The engine's gate input slots of this envelope, one per voice.
+    const VoiceSignal* const* gateInput = nullptr;
 };
+void EnvelopeSetSampleRate(EnvelopeModule* module, float sampleRate);
+// LFO outputs, in source-number order.
+enum LfoOutputIndex : int32_t { kLfoSine, kLfoSaw, kLfoSquare, kLfoTriangle, kLfoRandom, kLfoGate };
+
 struct LfoModule : ModuleBase {
     int32_t shapesNeeded = 0;             // readers of the sawtooth, square, triangle and gate
     int32_t currentVoice = 0;             // the voice the keyboard last started
     int32_t restartPending[kVoices] = {}; // start delay and fade begin again
     float voiceValues[kVoices][2] = {};   // per-voice values, cleared when a voice ends
+
+    float sampleTime = 1.0f / 44100.0f;
+    float sampleRate = 44100.0f;
+    const float* sineTable = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    const VoiceSignal* const* pwmInput = nullptr;
+    const VoiceSignal* const* triggerInput = nullptr;
+    float rateTarget = 0.1f, rate = 0.1f, ratePeriod = 10.0f;
+    float widthTarget = 0.5f, width = 0.5f, widthNext = 0.5f;
+    float blocksPerMs = 0.0f;
+    int32_t squareState = 0;
+    int32_t cycleFlag = 0; // read and cleared for the display LED
+    double turnLevel = 0.0, lowerLevel = -1.0, fallSlope = 0.0, riseSlope = 0.0;
+    float sinePhase = 0.0f;
+    double ramp = 0.0, triangle = 0.0;
+    int32_t widthPending = 0;
+    double randomState = 0.1, randomRate = 0.74;
+    float randomTime = 0.0f, randomPeriod = 0.1f;
+    float fadeCoefficient = 1.0f;
+    int32_t delayBlocks = 0;
+    float fade[kVoices] = {};
+    int32_t voiceBlocks[kVoices] = {};
+    float fmAmount = 0.0f, pwmAmount = 0.0f;
+    int32_t lastTrigger[kVoices] = {};
 };
+void LfoSetSampleRate(LfoModule* module, float sampleRate);
+inline constexpr int32_t kMixerChannels = 16;
+
 struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
+
+    float sampleRate = 44100.0f;
+    float gainCoefficient = 0.0f;
+    float amDepthCoefficient = 0.0f;
+    // The engine's input slots: audio, then amplitude modulation, per channel.
+    const VoiceSignal* (*audioInput)[kVoices] = nullptr;
+    const VoiceSignal* (*amInput)[kVoices] = nullptr;
+    int32_t channelClear[kMixerChannels] = {};
+    float channelGain[kMixerChannels] = {};
+    float gainState[kMixerChannels][kVoices] = {};
+    float amDepthTarget[kMixerChannels] = {};
+    float amDepth[kMixerChannels] = {};
+    int32_t link[kMixerChannels] = {};
+    int32_t clip[kMixerChannels] = {};
+    Clipper clippers[kMixerChannels];
 };
+void MixerSetSampleRate(MixerModule* module, float sampleRate);
+
+// Oscillator outputs, in source-number order.
+enum OscillatorOutputIndex : int32_t {
+    kOscSaw = 0,
+    kOscPulse = 1,
+    kOscSine = 2,
+    kOscTriangle = 3,
+    kOscPositions = 4, // period positions in ticks, kind 1
+    kOscGate = 5,      // kind 2
+    kOscOutputs = 6,
+};
+// Oscillator inputs, per oscillator: FM1..FM5, PWM1, PWM2, synchronisation.
+inline constexpr int32_t kOscInputs = 8;
+inline constexpr int32_t kOscRings = 5;      // sawtooth, pulse, spare, sine, positions
+inline constexpr int32_t kOscRingSize = 256; // holds the block, the look-ahead and a step's half
+inline constexpr int32_t kEmptyPosition = -300000;
 
 struct OscillatorModule : ModuleBase {
     float voiceStart[kVoices] = {};     // per-voice start values, cleared when the range flag changes
@@ -98,13 +194,90 @@ struct OscillatorModule : ModuleBase {
     int32_t renderAll = 0;              // render every voice in use, sounding or not
     float baseFrequency[kVoices] = {};
     float widthTarget[kVoices] = {};
-    int32_t masterMode[kVoices] = {};
+    int32_t masterMode[kVoices] = {}; // 1 hard, 2 soft synchronisation
+
+    int32_t number = -1; // 1..9, seeds the random sources
+    float sampleRate = 44100.0f;
+    float ticksPerSecond = 0.0f;
+    float samplesPerMs = 44.1f;
+    const Legacy::StepTable* step = nullptr;
+    const float* sineTable = nullptr;
+    const Legacy::ExpTableView* exp16 = nullptr;
+    // The engine's input slots of this oscillator: kOscInputs rows of kVoices.
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+
+    float* rings = nullptr;          // voice v, ring r (0..3): rings + (v * 4 + r) * kOscRingSize
+    int32_t* positionRing = nullptr; // voice v: positionRing + v * kOscRingSize
+    int32_t lookAhead = 2 * kBlock;
+    int32_t readPosition = 0;
+
+    float amount[7] = {}; // FM1..FM5, PWM1, PWM2
+    float gainCoefficient = 0.0f;
+    float widthCoefficient = 0.0f;
+
+    double saw[kVoices] = {};       // the naive sawtooth, falling by increment per sample
+    double increment[kVoices] = {}; // per sample
+    double highThreshold[kVoices] = {};
+    double highJump[kVoices] = {};
+    float pulseLevel[kVoices] = {};
+    int32_t highSegment[kVoices] = {};
+    int32_t restart[kVoices] = {};
+    int32_t running[kVoices] = {};
+    int32_t voiceWrite[kVoices] = {};
+    int32_t masterModeInUse[kVoices] = {};
+    float frequency[kVoices] = {};
+    float width[kVoices] = {};
+    float widthSmoothed[kVoices] = {};
+    float sinePhase[kVoices] = {};
+    float sineIncrement[kVoices] = {};
+    float triangleDc[kVoices] = {};
+    float triangleDcPole[kVoices] = {};
+    float triangleLowPass[kVoices] = {};
+    float triangleState[kVoices] = {};
+    float triangleGain[kVoices] = {};
+    float triangleGainTarget[kVoices] = {};
+    int32_t gate[kVoices] = {};
+
+    int32_t randomPhaseOn = 1;
+    double randomPhase = 0.0;
+    double shrinkRandom = 0.0;
+    double driftRandom = 0.0;
+    float drift = 0.0f;
+    float driftCoefficient = 0.0f;
+    float driftAmount = 0.0f;
+    int32_t fmBlockConstant = 1;
+    float pwm = 0.0f;
+    float exponentialFm[kBlock] = {};
+    float linearFm[kBlock] = {};
+    int32_t eventCount = 0; // steps added since allocation
 };
+// Selects the step table for a rate and recomputes what follows from it.
+void OscillatorSetSampleRate(OscillatorModule* module, float sampleRate);
 struct VcaModule : ModuleBase {
-    float gain = 1.0f; // linear
+    float gain = 1.0f; // linear volume target
     int32_t clip = 0;
     int32_t alwaysOn = 0;
+
+    float sampleRate = 44100.0f;
+    float volumeCurrent = 0.0f;
+    float amAmount = 0.0f;
+    float amCoefficientSample = 0.0f;
+    float amCoefficientBlock = 0.0f;
+    float volumeCoefficient = 0.0f;
+    float dcPole = 0.0f;
+    float dcGain = 0.0f;
+    float amState[kVoices] = {};
+    float dcState[kVoices] = {};
+    int32_t flushPending[kVoices] = {};
+    float gainBuffer[kBlock] = {};
+    // The engine's input slots: audio, amplitude modulation, and the gain
+    // curves of the VCA's own envelope.
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* amInput = nullptr;
+    const VoiceSignal* const* gainInput = nullptr;
+    Clipper clipper;
 };
+void VcaSetSampleRate(VcaModule* module, float sampleRate);
 struct SequencerModule : ModuleBase {
     int32_t useCount = 0;          // cables on its outputs plus filters and oscillators that track it
     int32_t triggersConnected = 0; // cables into its row and set-step inputs
@@ -112,7 +285,35 @@ struct SequencerModule : ModuleBase {
     int32_t startRequest = 0;
     int32_t stopRequests = 0;                       // stop requests received (sub-code 17)
     float pitchRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // pitch factor of each row
+
+    float samplesPerMs = 44.1f;
+    float sampleRate = 44100.0f;
+    float blocksPerMs = 0.0f, blocksPerSecond = 0.0f, msPerBlock = 0.0f;
+    // The engine's input slots from the clock FM on: FM, start, stop, next,
+    // rows 1..3, set-step 1..8.
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+    int32_t lastTrigger[14] = {};
+    int32_t running = 0;
+    int32_t stopRequest = 0;
+    double phaseMs = 0.0, periodMs = 1000.0;
+    float rateHz = 1.0f;
+    int32_t repeatCounter[8] = {}, endPulseOff[8] = {}, repeatPulse[8] = {}, nextStep[8] = {}, previousStep[8] = {};
+    int32_t stepLength[8] = {};
+    float rows[3][8] = {};
+    int32_t currentStep = 7;
+    float smoothed[4] = {}, target[4] = {}, smoothingCoefficient[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t pendulum = 0, backward = 0;
+    float clockFmAmount = 0.0f;
+    int32_t gateLengthBlocks = 10, gateCounter = 0;
+    double chaos = 0.0001;
+    float chaosParameter = 1.0f;
+    int32_t row4Mode = 0, row4Row = 0;
+    float semitoneTable[25] = {};
+    int32_t voiceIndex = 0;
+    int32_t pulse = 0;
+    int32_t tickCount = 0; // ticks since allocation
 };
+void SequencerSetSampleRate(SequencerModule* module, float sampleRate);
 
 // The parameter record the render pass hands a filter for one voice.
 struct FilterParameters {
@@ -130,6 +331,77 @@ struct FilterParameters {
     float driftAmount = 0.0f;
 };
 
+inline constexpr int32_t kFilterLookBehind = 40;
+inline constexpr int32_t kFilterInputs = 5; // cutoff modulation 1..3, the fourth input, audio
+
+struct FilterModule : ModuleBase {
+    float sampleRate = 44100.0f;
+    float samplePeriod = 0.0f;
+    float maxCutoff = 0.0f;
+    float glideCoefficient = 0.0f;
+    LookupTable exp512, exp8, tan;
+    const VoiceSignal* (*inputs)[kVoices] = nullptr;
+    int32_t renderAll = 0;
+    float width = 0.0f;
+    float amount[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float driftCoefficient = 0.0f, driftAmount = 0.0f, drift = 0.0f;
+    double driftState = 0.1, driftRate = 1.0;
+    int32_t blockConstant = 1;
+    float modulation[kBlock] = {};
+    float staging[kVoices][kBlock + kFilterLookBehind + 1] = {};
+
+    int32_t type[kVoices] = {}, typeInUse[kVoices] = {}, family[kVoices] = {}, familyInUse[kVoices] = {};
+    int32_t renderState[kVoices] = {};
+    float resonance[kVoices] = {}, resonanceInUse[kVoices] = {};
+    float cutoff[kVoices] = {}, targetCutoff[kVoices] = {}, smoothedCutoff[kVoices] = {};
+    float firstCutoff[kVoices] = {}, secondCutoff[kVoices] = {}, designedCutoff[kVoices] = {};
+    float gain[kVoices] = {}, feedbackGain[kVoices] = {};
+    float burst[kVoices] = {}, cutoffPeriod[kVoices] = {};
+    // Multimode: coefficients a1 a2 b0 b1 b2 in use and designed; memories x1 x2 y1 y2.
+    double coefficients[kVoices][5] = {}, targets[kVoices][5] = {};
+    float memory[kVoices][8] = {}; // multimode x1 x2 y1 y2; high-pass and coupler: 4 inputs, 4 sections
+    double lowPass[kVoices][4] = {};
+    double pole[kVoices] = {}, poleGain[kVoices] = {}, lowPole[kVoices] = {};
+    // Ladder: per stage the input at the previous oversampled step and the output.
+    float stageInput[kVoices][4] = {}, stageOutput[kVoices][4] = {};
+    float feedback[kVoices] = {}, previousInput[kVoices] = {};
+    // Ladder voices of this block, run side by side after the voice loop.
+    float ladderInput[kVoices][kBlock] = {};
+    float ladderModulation[kVoices][kBlock] = {};
+    int32_t ladderConstant[kVoices] = {};
+    int32_t ladderPending[kVoices] = {};
+    int32_t ladderCount = 0;
+};
+void FilterSetSampleRate(FilterModule* module, float sampleRate);
+// The multimode design for a cutoff, quality, gain (dB) and type code 4..11:
+// a1, a2, b0, b1, b2 over a0 = 1.
+void FilterDesign(const FilterModule* module, float cutoff, float quality, float gainDb, int32_t type, double out[5]);
+
+// Noise outputs, in source-number order.
+enum NoiseOutputIndex : int32_t { kNoiseWhite1, kNoiseWhite2, kNoisePink1, kNoisePink2, kNoiseLowPass, kNoiseHighPass };
+
+struct NoiseModule : ModuleBase {
+    float sampleTime = 1.0f / 44100.0f;
+    float smoothing = 0.0f;
+    const VoiceSignal* const* lowPassInput = nullptr;
+    const VoiceSignal* const* highPassInput = nullptr;
+    double white1State[kVoices] = {}, white2State[kVoices] = {};
+    double white1Rate[kVoices] = {}, white2Rate[kVoices] = {};
+    float lastLowPassCutoff = 0.0f, lastHighPassCutoff = 0.0f;
+    float lowPassCurrent = 1.0f, lowPassTarget = 1.0f, highPassCurrent = 1.0f, highPassTarget = 1.0f;
+    double lowPassState[kVoices] = {}, highPassState[kVoices] = {}, highPassLastInput[kVoices] = {};
+    double pink1State[7][kVoices] = {}, pink2State[7][kVoices] = {};
+};
+void NoiseSetSampleRate(NoiseModule* module, float sampleRate);
+
+struct TriggerDelayModule : ModuleBase {
+    const VoiceSignal* const* input1 = nullptr;
+    const VoiceSignal* const* input2 = nullptr;
+    int32_t delay1Passes = 0, delay2Passes = 0, mode = 0;
+    float delay1 = 0.0f, delay2 = 0.0f;
+    int32_t counter1[kVoices] = {}, counter2[kVoices] = {};
+};
+
 // Clears a phaser's filter state.
 struct PhaserModule;
 void PhaserClear(PhaserModule* phaser);
@@ -137,7 +409,34 @@ struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
     int32_t envelopeConnections = 0; // cables into its audio input
     int32_t controlConnections = 0;
+
+    float samplesPer10Ms = 441.0f;
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* controlInput = nullptr;
+    int32_t processed[kVoices] = {};
+    float envelopeState[kVoices] = {};
+    float timeSetting = 20.0f;
+    float coefficient = 1.0f;
+    float threshold = 0.5f, lowThreshold = 0.0f, highThreshold = 0.0f;
+    int32_t gateState = 0; // some voice is above: the display LED
+    int32_t followSourceFlag = 0;
 };
+void EnvelopeFollowerSetSampleRate(EnvelopeFollowerModule* module, float sampleRate);
+
+struct SampleHoldModule : ModuleBase {
+    float sampleRate = 44100.0f;
+    float samplesPerMs = 44.1f;
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* triggerInput = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    LookupTable rateTable; // 64^x
+    int32_t processed[kVoices] = {};
+    int32_t lastLevel[kVoices] = {};
+    float held[kVoices] = {}, current[kVoices] = {}, clock[kVoices] = {};
+    float rateHz = 1.0f, effectiveRateHz = 1.0f, glideMs = 0.01f, glideCoefficient = 0.0f, fmAmount = 0.0f;
+    int32_t triggered = 0;
+};
+void SampleHoldSetSampleRate(SampleHoldModule* module, float sampleRate);
 
 // The parameter records that the dispatcher fills for the oscillators.
 struct OscillatorParameters {
@@ -174,18 +473,18 @@ struct FrequencyShifterModule : ModuleBase {
     PELLORAN_MODULE_FUNCTIONS(Name)
 
 PELLORAN_MODULE_FUNCTIONS(Oscillator)
-PELLORAN_MODULE(Filter)
+PELLORAN_MODULE_FUNCTIONS(Filter)
 PELLORAN_MODULE_FUNCTIONS(Envelope)
 PELLORAN_MODULE_FUNCTIONS(Vca)
 PELLORAN_MODULE_FUNCTIONS(Mixer)
-PELLORAN_MODULE(TriggerDelay)
-PELLORAN_MODULE(Noise)
+PELLORAN_MODULE_FUNCTIONS(TriggerDelay)
+PELLORAN_MODULE_FUNCTIONS(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)
 PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
 PELLORAN_MODULE(Formant)
 PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
-PELLORAN_MODULE(SampleHold)
+PELLORAN_MODULE_FUNCTIONS(SampleHold)
 PELLORAN_MODULE(FilterBank)
 PELLORAN_MODULE(Delay)
 PELLORAN_MODULE(Chorus)

@@ -66,7 +66,7 @@ void SetOscillatorVoice(PelloranEngine& e, int32_t k, int32_t voice, int32_t sta
     osc.voiceState[v] = state;
     osc.baseFrequency[v] = frequency;
     osc.widthTarget[v] = c.width;
-    osc.masterMode[v] = c.sync;
+    osc.masterMode[v] = c.sync ? 1 : 2; // hard with the switch on, else soft
     for (int32_t output = 0; output < 4; ++output)
         osc.signals[output * kVoices + v].blockConstant = c.lowRange;
 }

@@ -1,4 +1,5 @@
 #include "engine/PelloranEngine.h"
+#include "engine/PatchRouting.h"
 
 #include "engine/EngineMemory.h"
 
@@ -270,8 +271,13 @@ int32_t EngineAllocate(PelloranEngine* e)
     // The oscillators fix the block and history lengths of every buffer.
     e->blockSize = kBlock;
     e->historyLength = kHistoryAt44k;
-    if (AllocateAll(e->oscillators, kOscillators, AllocationFor(*e, e->voiceCount), OscillatorAllocate))
-        return Fail(e);
+    for (int32_t k = 0; k < kOscillators; ++k) {
+        ModuleAllocation a = AllocationFor(*e, e->voiceCount);
+        a.number = k + 1;
+        if (OscillatorAllocate(&e->oscillators[k], a))
+            return Fail(e);
+        e->oscillators[k].inputs = &e->inputs[kOscInputs * k];
+    }
     e->blockSize = e->oscillators[0].blockSize;
     e->historyLength = e->oscillators[0].historyLength;
     e->bufferLength = e->historyLength + e->blockSize;
@@ -279,6 +285,8 @@ int32_t EngineAllocate(PelloranEngine* e)
     const ModuleAllocation voices = AllocationFor(*e, e->voiceCount);
     if (AllocateAll(e->filters, kFilters, voices, FilterAllocate))
         return Fail(e);
+    for (int32_t k = 0; k < kFilters; ++k)
+        e->filters[k].inputs = &e->inputs[kDestinationFilter1 + kFilterInputs * k];
     ModuleAllocation vcaEnvelopes = voices;
     vcaEnvelopes.kind = 2;
     if (AllocateAll(e->envelopes, 2, vcaEnvelopes, EnvelopeAllocate))
@@ -293,6 +301,13 @@ int32_t EngineAllocate(PelloranEngine* e)
 
     if (AllocateAll(e->vcas, 2, voices, VcaAllocate))
         return Fail(e);
+    for (int32_t p = 0; p < 2; ++p) {
+        e->vcas[p].audioInput = e->inputs[kDestinationVca1 + p];
+        e->vcas[p].amInput = e->inputs[kDestinationVcaAm1 + p];
+        e->vcas[p].gainInput = e->vcaGainInput[p];
+    }
+    for (int32_t k = 0; k < kEnvelopes; ++k)
+        e->envelopes[k].gateInput = e->inputs[kDestinationEnvelopeGate1 + k];
     for (int32_t p = 0; p < 2; ++p) {
         for (int32_t v = 0; v < kVoices; ++v) {
             e->vcaVoiceOut[p][v] = e->vcas[p].output + static_cast<size_t>(v) * e->bufferLength + e->historyLength;
@@ -324,6 +339,29 @@ int32_t EngineAllocate(PelloranEngine* e)
         AllocateAll(e->followerModules, 4, voices, EnvelopeFollowerAllocate) ||
         AllocateAll(e->lfos, 2, voices, LfoAllocate) || SequencerAllocate(&e->sequencer, sequencer))
         return Fail(e);
+
+    for (int32_t k = 0; k < 2; ++k) {
+        SampleHoldModule& sh = e->sampleHolds[k];
+        sh.audioInput = e->inputs[kDestinationSampleHold1 + 3 * k];
+        sh.triggerInput = e->inputs[kDestinationSampleHold1 + 3 * k + 1];
+        sh.fmInput = e->inputs[kDestinationSampleHold1 + 3 * k + 2];
+    }
+    for (int32_t k = 0; k < kFollowers; ++k) {
+        e->followerModules[k].audioInput = e->inputs[kDestinationFollower1 + 2 * k];
+        e->followerModules[k].controlInput = e->inputs[kDestinationFollower1 + 2 * k + 1];
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        e->lfos[k].fmInput = e->inputs[kDestinationLfo1 + 3 * k];
+        e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
+        e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
+    }
+    e->sequencer.inputs = &e->inputs[kDestinationSequencer];
+    e->mixer.audioInput = &e->inputs[kDestinationMixer1];
+    e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
+    e->noise.lowPassInput = e->inputs[kDestinationNoiseLowPass];
+    e->noise.highPassInput = e->inputs[kDestinationNoiseLowPass + 1];
+    e->triggerDelay.input1 = e->inputs[kDestinationTriggerDelay1];
+    e->triggerDelay.input2 = e->inputs[kDestinationTriggerDelay1 + 1];
 
     SetDefaults(e);
     e->allocated = 1;

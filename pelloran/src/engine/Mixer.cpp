@@ -1,0 +1,224 @@
+// The sixteen-channel mixer: per channel and voice a smoothed gain, an
+// amplitude modulation (exponential on channels 1..12, linear on 13..16),
+// and the clipper or a limit at +-2 pi; linked channels add into the output
+// of the first channel of their run.
+#include "engine/EngineModules.h"
+#include "engine/EngineParameters.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Pelloran {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+VoiceSignal& Out(MixerModule* m, int32_t j, int32_t v)
+{
+    return m->signals[j * kVoices + v];
+}
+
+const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
+{
+    if (!slots[v])
+        return nullptr;
+    return slots[0] && slots[0]->shared ? slots[0] : slots[v];
+}
+
+bool Live(const MixerModule* m, int32_t j)
+{
+    if (m->outputUse[j] != 0)
+        return true;
+    for (int32_t k = j; k > 0 && m->link[k] == 1; --k)
+        if (m->outputUse[k - 1] != 0)
+            return true;
+    return false;
+}
+
+void Gain(MixerModule* m, int32_t j, const float* in, const VoiceSignal* am, float& s, float* out)
+{
+    const int32_t n = m->blockSize;
+    const float g = m->channelGain[j];
+    const float d = m->amDepth[j];
+    const float k = m->gainCoefficient;
+    const bool linear = j >= 12;
+    if (am && !am->blockConstant) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float target = linear ? (am->samples[i] * d + 1.0f) * 0.5f * g
+                                        : std::pow(10.0f, 2.0f * d * am->samples[i]) * g;
+            s = s - (s - target) * k;
+            s += 1e-25f;
+            s -= 1e-25f;
+            out[i] = s * in[i];
+        }
+        return;
+    }
+    float target = g;
+    if (am) {
+        const float a = am->samples[0];
+        target = linear ? (d * a + 1.0f) * 0.5f * g : std::pow(10.0f, 2.0f * d * a) * g;
+    }
+    if (std::fabs(s - target) > 1e-4f) {
+        for (int32_t i = 0; i < n; ++i) {
+            s = s - (s - target) * k;
+            out[i] = s * in[i];
+        }
+    } else {
+        s = target;
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = target * in[i];
+    }
+}
+
+} // namespace
+
+void MixerConstruct(MixerModule* m)
+{
+    *m = MixerModule{};
+    for (int32_t j = 0; j < kMixerChannels; ++j) {
+        m->outputKinds[m->outputCount++] = kSignalSamples;
+        ClipperConstruct(&m->clippers[j]);
+    }
+}
+
+void MixerSetSampleRate(MixerModule* m, float rate)
+{
+    m->sampleRate = rate;
+    m->gainCoefficient = 1.0f - std::exp(-1.0f / (0.0003f * rate));
+    m->amDepthCoefficient =
+        1.0f - std::exp(-3333.333f * static_cast<float>(m->blockSize > 0 ? m->blockSize : kBlock) / rate);
+}
+
+int32_t MixerAllocate(MixerModule* m, const ModuleAllocation& a)
+{
+    if (AllocateModuleOutputs(m, a))
+        return 1;
+    for (int32_t j = 0; j < kMixerChannels; ++j) {
+        ClipperAllocate(&m->clippers[j]);
+        m->link[j] = m->clip[j] = 0;
+        m->channelClear[j] = 1;
+        m->amDepth[j] = m->channelGain[j] = m->amDepthTarget[j] = 1.0f;
+        for (int32_t v = 0; v < kVoices; ++v)
+            m->gainState[j][v] = 1.0f;
+    }
+    for (int32_t v = 0; v < kVoices; ++v)
+        m->voiceState[v] = 18;
+    m->alwaysOn = 0;
+    MixerSetSampleRate(m, 44100.0f);
+    return 0;
+}
+
+void MixerSetParameter(MixerModule* m, const void* parameters, int32_t subCode)
+{
+    m->lastSubCode = subCode;
+    m->lastParameters = parameters;
+    if (!parameters)
+        return;
+    const auto* p = static_cast<const MixerParameters*>(parameters);
+    const int32_t ch = p->channel < 0 ? 0 : (p->channel > 15 ? 15 : p->channel);
+    switch (subCode) {
+    case 119: {
+        float g = p->level < -99.9f ? 0.0f : std::pow(10.0f, 0.05f * p->level);
+        if (p->invert != 0 && g != 0.0f)
+            g = -g;
+        m->channelGain[ch] = g;
+        m->clip[ch] = p->clip;
+        break;
+    }
+    case 120:
+        m->amDepthTarget[ch] = 4.0f * p->amDepth;
+        break;
+    case 121:
+        if (p->channel > 0)
+            m->link[p->channel > 15 ? 15 : p->channel] = p->link;
+        break;
+    default:
+        break;
+    }
+}
+
+void MixerRender(MixerModule* m)
+{
+    ++m->renderCount;
+    if (!m->signals || !m->audioInput)
+        return;
+    const int32_t n = m->blockSize;
+    const int32_t h = m->historyLength;
+    if (m->clearRequest) {
+        m->clearRequest = 0;
+        for (int32_t& c : m->channelClear)
+            c = 1;
+    }
+    VoiceSignal* head[kVoices];
+    for (int32_t v = 0; v < kVoices; ++v)
+        head[v] = &Out(m, kMixerChannels - 1, v);
+    for (int32_t j = 0; j < kMixerChannels; ++j) {
+        if (!Live(m, j)) {
+            if (m->channelClear[j]) {
+                m->channelClear[j] = 0;
+                for (int32_t v = 0; v < m->voiceCount; ++v) {
+                    std::memset(Out(m, j, v).samples - h, 0, sizeof(float) * static_cast<size_t>(n + h));
+                    if (m->clip[j])
+                        ClipperClear(&m->clippers[j], v);
+                    m->gainState[j][v] = m->channelGain[j];
+                }
+            }
+            for (int32_t v = 0; v < m->voiceCount; ++v) {
+                head[v] = &Out(m, j, v);
+                head[v]->blockConstant = 1;
+            }
+            continue;
+        }
+        m->amDepth[j] = m->amDepth[j] - (m->amDepth[j] - m->amDepthTarget[j]) * m->amDepthCoefficient;
+        m->amDepth[j] += 1e-25f;
+        m->amDepth[j] -= 1e-25f;
+        for (int32_t v = 0; v < m->voiceCount; ++v) {
+            VoiceSignal& out = Out(m, j, v);
+            if (!m->alwaysOn && m->voiceState[v] != 16) {
+                out.blockConstant = 1;
+                if (out.samples[1] != 0.0f) {
+                    if (m->clip[j])
+                        ClipperClear(&m->clippers[j], v);
+                    std::memset(out.samples - h, 0, sizeof(float) * static_cast<size_t>(n + h));
+                    m->gainState[j][v] = m->channelGain[j];
+                }
+                continue;
+            }
+            std::memmove(out.samples - h, out.samples + n - h, sizeof(float) * static_cast<size_t>(h));
+            const VoiceSignal* audio = Source(m->audioInput[j], v);
+            if (!audio) {
+                std::memset(out.samples, 0, sizeof(float) * static_cast<size_t>(n));
+                if (!m->link[j]) {
+                    head[v] = &out;
+                    out.blockConstant = 1;
+                }
+                continue;
+            }
+            out.blockConstant = audio->blockConstant;
+            const VoiceSignal* am = Source(m->amInput[j], v);
+            if (!m->link[j])
+                head[v] = &out;
+            else if (head[v]->blockConstant)
+                head[v]->blockConstant = audio->blockConstant;
+            Gain(m, j, audio->samples, am, m->gainState[j][v], out.samples);
+            if (m->clip[j]) {
+                if (!audio->blockConstant)
+                    ClipperProcess(&m->clippers[j], out.samples, n, v);
+            } else {
+                for (int32_t i = 0; i < n; ++i)
+                    out.samples[i] = out.samples[i] > kTwoPi ? kTwoPi : (out.samples[i] < -kTwoPi ? -kTwoPi : out.samples[i]);
+            }
+            if (m->link[j])
+                for (int32_t i = 0; i < n; ++i)
+                    head[v]->samples[i] += out.samples[i];
+        }
+    }
+}
+
+void MixerRelease(MixerModule* m)
+{
+    ReleaseModuleOutputs(m);
+}
+
+} // namespace Norvane::Pelloran
