@@ -1,0 +1,78 @@
+#include "VoiceTestKit.h"
+
+#include "RealTimeGuard.h"
+#include "voice/AdsrEnvelope.h"
+#include "voice/Panoramic.h"
+#include "voice/PointEnvelope.h"
+#include "voice/VectorMixer.h"
+#include "voice/VoiceAmp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Norvane::Orrery;
+using namespace Norvane::Orrery::Test;
+
+// A voice's worth of modules wired together, played through note on and off:
+// block processing allocates, locks and throws nothing.
+TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
+{
+    auto pool = std::make_unique<BufferPool>();
+    CEnvelopeADSR adsr;
+    CPointEnvelope points;
+    CMixerVS mixer;
+    CVoiceAmp amp;
+    CPanoramic pan;
+    adsr.Init(pool.get());
+    adsr.RecomputeCoefficients();
+    points.Init(pool.get());
+    mixer.Init(pool.get());
+    amp.InitVoiceAmp(pool.get());
+    pan.Init(pool.get());
+
+    Source gate(kSourceSignal, 0.0f);
+    Source osc[4] = {Source(kSourceSignal, 0.1f), Source(kSourceSignal, 0.2f), Source(kSourceSignal, 0.3f),
+                     Source(kSourceSignal, 0.4f)};
+    adsr.SetGateSource(&gate.signal);
+    points.SetGateSource(&gate.signal);
+    mixer.SetGateSource(&gate.signal);
+    PortSignal* env = adsr.AcquireOutput();
+    env->sourceKind = kSourceControl;
+    PortSignal* vol = points.AcquireOutput();
+    for (int i = 0; i < 4; ++i)
+        mixer.ConnectSource(i + 1, &osc[i].signal);
+    mixer.SetEnvelopeOn(true);
+    mixer.SetLoopMode(4);
+    points.SetLoopMode(5);
+    PortSignal* mix = mixer.AcquireAudioOutput();
+    amp.ConnectInput(1, mix);
+    amp.AddGainInput(env, 1);
+    amp.SetGainAmount(1, 1.0f, 0);
+    amp.AddGainInput(vol, 2);
+    amp.SetGainAmount(2, 1.0f, 1);
+    amp.SetCombinationMode(4);
+    amp.SetState(CVoiceAmp::kRunning);
+    pan.ConnectInput(amp.AcquireAmpOutput());
+    pan.AcquirePanOutput(0);
+    pan.AcquirePanOutput(1);
+    pan.AddPanInput(mixer.XOutput(), 3);
+    pan.SetPanAmount(3, 0.5f);
+    float scratch[kBlock];
+
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < 2000; ++b) {
+        if (b == 10)
+            gate.Set(1.0f);
+        if (b == 1200)
+            gate.Set(0.0f);
+        adsr.Process();
+        points.Process();
+        mixer.Process();
+        amp.RenderVoiceAmp(scratch);
+        pan.RenderPanorama();
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
+}
