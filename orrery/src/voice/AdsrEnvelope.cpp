@@ -218,9 +218,18 @@ int32_t CEnvelopeADSR::Process()
         }
         case kSustain: {
             const double target = mSustainMod;
+            if (level == target) {
+                // Settled: the rest of the block holds the level.
+                Fill(out, k, static_cast<float>(level));
+                k = kBlock;
+                continue;
+            }
             level += (target - level) * mSustainGlideCoef;
             if (target == 0.0 && std::fabs(level) < 1e-38)
                 level = 0.0;
+            // Within -140 dB the glide has arrived.
+            if (std::fabs(target - level) < 1e-7)
+                level = target;
             break;
         }
         case kRelease: {

@@ -1,5 +1,6 @@
 #include "voice/Panoramic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Norvane::Orrery {
@@ -42,11 +43,12 @@ void CPanoramic::ConnectInput(const PortSignal* source)
 
 void CPanoramic::RenderPanorama()
 {
-    ClearOutput(mOut[0]);
-    ClearOutput(mOut[1]);
     const float* in = mInputPresent ? Samples(mInput) : nullptr;
-    if (!in)
+    if (!in) {
+        ClearOutput(mOut[0]);
+        ClearOutput(mOut[1]);
         return;
+    }
     mPanTarget = mPanBase + mMod.Sum();
     if (mPanTarget != mPan) {
         mPan += (mPanTarget - mPan) * mCoef;
@@ -54,12 +56,14 @@ void CPanoramic::RenderPanorama()
             mPan = mPanTarget;
     }
     const float pan = mPan;
-    if (mOut[0].signal.buffer)
+    float x[kBlock];
+    std::copy(in, in + kBlock, x);
+    if (float* right = mOut[0].signal.buffer ? mOut[0].signal.buffer->s : nullptr)
         for (int k = 0; k < kBlock; ++k)
-            mOut[0].signal.buffer->s[k] = in[k] * pan;
-    if (mOut[1].signal.buffer)
+            right[k] = x[k] * pan;
+    if (float* left = mOut[1].signal.buffer ? mOut[1].signal.buffer->s : nullptr)
         for (int k = 0; k < kBlock; ++k)
-            mOut[1].signal.buffer->s[k] = in[k] * (1.0f - pan);
+            left[k] = x[k] * (1.0f - pan);
 }
 
 } // namespace Norvane::Orrery

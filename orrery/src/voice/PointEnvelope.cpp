@@ -83,6 +83,72 @@ void CPointEnvelope::StartRelease()
     mReleaseRising = mLevel < mL[4];
 }
 
+int CPointEnvelope::FastRun(float* out, int k, float scale)
+{
+    int segment = -1;
+    float direction = 1.0f;
+    float hold = 0.0f;
+    switch (mState) {
+    case kSegment1:
+        segment = 0;
+        break;
+    case kSegment2:
+        segment = 1;
+        break;
+    case kSegment3:
+        segment = 2;
+        break;
+    case kBack3:
+        segment = 2;
+        direction = -1.0f;
+        break;
+    case kBack2:
+        segment = 1;
+        direction = -1.0f;
+        break;
+    case kBack1:
+        segment = 0;
+        direction = -1.0f;
+        break;
+    case kSustain:
+        hold = mL[3];
+        break;
+    case kHoldL0:
+        hold = mL[0];
+        break;
+    case kHoldL1:
+        hold = mL[1];
+        break;
+    case kHoldL2:
+        hold = mL[2];
+        break;
+    case kFinished:
+        hold = mL[4];
+        break;
+    default:
+        return 0;
+    }
+    if (segment < 0) {
+        const float v = scale * hold;
+        for (int i = k; i < kBlock; ++i)
+            out[i] = v;
+        mLevel = mOutputLevel = hold;
+        return kBlock - k;
+    }
+    // The samples before the one that ends the segment.
+    const int n = std::min(kBlock - k, mN[segment] - 1 - mSampleCount);
+    if (n <= 0)
+        return 0;
+    const float start = mLevel;
+    const float step = direction * mSlope[segment];
+    for (int i = 0; i < n; ++i)
+        out[k + i] = scale * (start + step * static_cast<float>(i + 1));
+    mLevel = start + step * static_cast<float>(n);
+    mOutputLevel = mLevel;
+    mSampleCount += n;
+    return n;
+}
+
 void CPointEnvelope::SetHold(bool on)
 {
     mHold = on;
@@ -157,6 +223,13 @@ int32_t CPointEnvelope::Process()
     const float releaseCoef = mReleaseCoef[mReleaseT4A ? 1 : 0];
 
     for (int k = 0; k < kBlock; ++k) {
+        if (!mGlide) {
+            const int run = FastRun(out, k, scale);
+            if (run > 0) {
+                k += run - 1;
+                continue;
+            }
+        }
         switch (mState) {
         case kSegment1:
             mLevel += mSlope[0];

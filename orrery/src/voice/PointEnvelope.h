@@ -78,6 +78,9 @@ class CPointEnvelope {
 
   private:
     void StartRelease();
+    // Samples from k on that need no per-sample decision (a straight run
+    // inside a segment, or a hold), written at once; 0 when there are none.
+    int FastRun(float* out, int k, float scale);
 
     BufferPool* mPool = nullptr;
     OutputPort mOut;

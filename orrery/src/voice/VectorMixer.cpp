@@ -228,8 +228,6 @@ void CMixerVS::Process()
     if (!mAudio.active)
         return;
     float* out = mAudio.signal.buffer ? mAudio.signal.buffer->s : nullptr;
-    if (out)
-        std::fill(out, out + kBlock, 0.0f);
 
     if (const float* gate = Samples(mGate)) {
         for (int k = 0; k < 4; ++k) {
@@ -299,14 +297,16 @@ void CMixerVS::Process()
     mLastGain[3] = v * mGain[3] * (1.0f - sx) * sy;
     if (!out)
         return;
+    float mix[kBlock] = {};
     for (int i = 0; i < 4; ++i) {
         const float* src = mConnected[i] ? Samples(mSource[i]) : nullptr;
         if (!src)
             continue;
         const float g = mLastGain[i];
         for (int k = 0; k < kBlock; ++k)
-            out[k] += g * src[k];
+            mix[k] += g * src[k];
     }
+    std::copy(mix, mix + kBlock, out);
 }
 
 } // namespace Norvane::Orrery

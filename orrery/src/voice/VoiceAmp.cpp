@@ -28,6 +28,11 @@ void CVoiceAmp::RecomputeRate()
 {
     mSampleCoef = SampleCoefficient(5.0f);
     mBlockCoef = BlockCoefficient(5.0f);
+    double power = 1.0;
+    for (int k = 0; k < kBlock; ++k) {
+        power *= 1.0 - static_cast<double>(mSampleCoef);
+        mDecayPowers[k] = static_cast<float>(power);
+    }
 }
 
 PortSignal* CVoiceAmp::AcquireAmpOutput()
@@ -115,11 +120,17 @@ void CVoiceAmp::BuildAmpGain(float* g)
     }
     if (anyRanged || anyControl) {
         const float target = anyControl ? control * (ranged + 1.0f) : ranged + 1.0f;
-        float state = mGainState;
-        for (int k = 0; k < kBlock; ++k) {
-            state -= (state - target) * mSampleCoef;
-            g[k] = anyAudio ? g[k] * state : state;
+        // The per-sample one-pole toward a constant target, in closed form:
+        // state[k] = target + (state - target) x (1 - coefficient)^(k + 1).
+        const float distance = mGainState - target;
+        if (anyAudio) {
+            for (int k = 0; k < kBlock; ++k)
+                g[k] *= target + distance * mDecayPowers[k];
+        } else {
+            for (int k = 0; k < kBlock; ++k)
+                g[k] = target + distance * mDecayPowers[k];
         }
+        const float state = target + distance * mDecayPowers[kBlock - 1];
         mGainState = std::fabs(state) < 1e-37f ? 0.0f : state;
     } else if (!anyAudio) {
         // An empty gain list passes the inputs unchanged.

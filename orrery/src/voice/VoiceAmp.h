@@ -57,6 +57,8 @@ class CVoiceAmp {
     int32_t mCombination = 0;
     float mGainState = 0.0f;
     float mSampleCoef = 0.0f;
+    // (1 - sample coefficient) to the powers 1..32.
+    float mDecayPowers[kBlock] = {};
     float mBlockCoef = 0.0f;
     float mDcState = 0.0f;
     float mDcPole = 0.0f;
