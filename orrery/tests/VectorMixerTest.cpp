@@ -158,3 +158,31 @@ TEST(VectorMixer, AxisModulationMovesBothCoordinates)
     EXPECT_FLOAT_EQ(f.mixer.XOutput()->buffer->s[0], 1.0f);
     EXPECT_FLOAT_EQ(f.mixer.YOutput()->buffer->s[0], 0.0f);
 }
+
+TEST(VectorMixer, HoldDelaysTheReleaseWhichEndsAtPointFour)
+{
+    MixerFixture f;
+    f.mixer.SetEnvelopeOn(true);
+    for (int kind = 1; kind <= 5; ++kind)
+        f.mixer.SetTime(kind, 2.0f);
+    f.mixer.SetPoint(3, 1.0f, 1.0f);
+    f.mixer.SetPoint(4, 0.25f, 0.75f);
+    f.mixer.SetHold(true);
+    f.gate.Set(1.0f);
+    f.States(50);
+    ASSERT_EQ(f.mixer.GetState(), CMixerVS::kHold3);
+    f.gate.Set(0.0f);
+    f.States(10);
+    EXPECT_EQ(f.mixer.GetState(), CMixerVS::kHold3);
+    f.mixer.SetHold(false);
+    EXPECT_EQ(f.mixer.GetState(), CMixerVS::kReleaseT4);
+    f.mixer.Process(); // t = 0: at the release start
+    EXPECT_FLOAT_EQ(f.mixer.EnvelopeX(), 1.0f);
+    f.mixer.Process();
+    // The next blocks move from the release start toward point 4.
+    EXPECT_LT(f.mixer.EnvelopeX(), 1.0f);
+    EXPECT_GT(f.mixer.EnvelopeX(), 0.25f);
+    f.States(20);
+    EXPECT_FLOAT_EQ(f.mixer.EnvelopeX(), 0.25f);
+    EXPECT_FLOAT_EQ(f.mixer.EnvelopeY(), 0.75f);
+}
