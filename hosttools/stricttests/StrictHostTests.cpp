@@ -15,7 +15,9 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,7 +130,14 @@ std::string WithSlotOneInstrument(const std::string& component, int instrument)
            component.substr(at + static_cast<size_t>(match.length(2)));
 }
 
-constexpr int kFirstLoadWaitMs = 60000;
+#ifdef POLYVAULT_SANITIZER_BUILD
+// A sanitizer's instrumentation makes loads several times slower.
+constexpr int kSlowdown = 10;
+#else
+constexpr int kSlowdown = 1;
+#endif
+constexpr int kPresetWaitMs = kLoadWaitMs * kSlowdown;
+constexpr int kFirstLoadWaitMs = 60000 * kSlowdown;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -163,7 +172,7 @@ class StrictHostTest : public ::testing::Test {
         return mHost->GetState(component, controller) ? PresetNameIn(controller) : std::string();
     }
     // Pumps until the current preset is no longer `before`; the one then.
-    std::string AwaitChange(const std::string& before, int milliseconds = kLoadWaitMs)
+    std::string AwaitChange(const std::string& before, int milliseconds = kPresetWaitMs)
     {
         std::string now = before;
         mHost->PumpUntil(
@@ -228,26 +237,28 @@ class StrictHostTest : public ::testing::Test {
                 }
                 return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(150);
             },
-            kLoadWaitMs);
+            kPresetWaitMs);
     }
     void ExpectKeptTheRules(int round)
     {
         ASSERT_TRUE(mHost->Violations().empty()) << "round " << round << ":\n" << Joined(mHost->Violations());
     }
-    // The parameter the host sends MIDI controller 0 (bank select) to, as its MIDI mapping says.
-    uint32_t BankSelect()
+    // The parameter the host sends a MIDI controller of channel 1 to, as the plug-in's MIDI mapping says.
+    uint32_t MidiController(int number)
     {
         Steinberg::Vst::IMidiMapping* mapping = nullptr;
         mHost->Controller()->queryInterface(Steinberg::Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mapping));
         Steinberg::Vst::ParamID id = 0;
         const bool assigned =
-            mapping && mapping->getMidiControllerAssignment(0, 0, Steinberg::Vst::kCtrlBankSelectMSB, id) ==
-                           Steinberg::kResultOk;
+            mapping && mapping->getMidiControllerAssignment(0, 0, static_cast<Steinberg::Vst::CtrlNumber>(number),
+                                                            id) == Steinberg::kResultOk;
         if (mapping)
             mapping->release();
-        EXPECT_TRUE(assigned);
+        EXPECT_TRUE(assigned) << "controller " << number;
         return id;
     }
+    // Bank select.
+    uint32_t BankSelect() { return MidiController(Steinberg::Vst::kCtrlBankSelectMSB); }
     uint32_t ProgramChange()
     {
         const int64_t id = mHost->FindParameter("VST_ProgramChange");
@@ -307,12 +318,12 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
                     std::string now, ignored;
                     return mHost->GetState(now, ignored) && SlotOneInstrument(now) == kOrmondDovetail;
                 },
-                kLoadWaitMs))
+                kPresetWaitMs))
                 << "round " << round << ": the instrument switch did not happen";
         }
 
         ASSERT_TRUE(mHost->SetState(component, controller));
-        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round << ": the restored state did not come back";
 
         // Save As keeping the factory name writes a user copy of the preset.
@@ -323,7 +334,7 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
             ClickEditor(kSaveAsEntryX, kSaveAsEntryY);
             mHost->Pump(800);
             ClickEditor(kSaveOkX, kSaveOkY);
-            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kLoadWaitMs))
+            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kPresetWaitMs))
                 << "round " << round << ": no user copy of " << name;
             mHost->Pump(300);
         }
@@ -347,6 +358,71 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
     EXPECT_GT(mHost->CountCalls("restartComponent"), 0);
 }
 
+// MIDI learn from the editor: learn mode on, a click on the master volume
+// slider, a controller through the host; the controller then drives the
+// volume, and learn mode goes off again. The learnt assignment reaches the
+// processor and the host through the plug-in's messages and restarts, all on
+// the host's UI thread outside the plug-in's guard.
+TEST_F(StrictHostTest, MidiLearnFromTheEditorKeepsTheHostsThreadingRules)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    ASSERT_TRUE(mProbe.IsOpen());
+    ASSERT_TRUE(PrepareDataRoot());
+    std::error_code ignored;
+    const fs::path userConfig =
+        fs::path(std::getenv("POLYVAULT_PROGRAMDATA")) / "Norvane" / "polyvault2_vst3" / "tmp" / "plugin.prefmidi.xml";
+    fs::remove(userConfig, ignored);
+    Start({});
+    ASSERT_TRUE(mHost->OpenEditor(kEditorX, kEditorY));
+    ASSERT_TRUE(mHost->PumpUntil([&] { return pvtest::ShowsSkinAt(mProbe, kEditorX, kEditorY); }, 10000));
+    mHost->Pump(1000);
+    const int64_t volume = mHost->FindParameter("MasterVolume");
+    ASSERT_GE(volume, 0);
+    const uint32_t controller20 = MidiController(20);
+    // The learn button in the top bar (its face off and on) and the volume slider.
+    constexpr int kLearnX = 688, kLearnY = 33;
+    constexpr unsigned long kLearnOff = 0x253240, kLearnOn = 0xf39c12;
+    constexpr int kSliderX = 832 + 77, kSliderY = 18 + 10;
+    const auto learnFace = [&] { return mProbe.Pixel(kEditorX + kLearnX, kEditorY + kLearnY); };
+    const auto setLearn = [&](bool on) {
+        for (int attempt = 0; attempt < 3 && learnFace() != (on ? kLearnOn : kLearnOff); ++attempt) {
+            ClickEditor(kLearnX, kLearnY);
+            mHost->PumpUntil([&] { return learnFace() == (on ? kLearnOn : kLearnOff); }, 3000);
+        }
+        return learnFace() == (on ? kLearnOn : kLearnOff);
+    };
+    // Nothing follows controller 20 before it is learnt (7 drives the volume already).
+    const double before = mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));
+    ASSERT_TRUE(mHost->SetParameter(controller20, before > 0.5 ? 0.0 : 1.0));
+    mHost->Pump(500);
+    ASSERT_DOUBLE_EQ(mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume)), before);
+    const int rounds = std::max(1, Rounds() / 10);
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(setLearn(true)) << "round " << round << std::hex << ": learn button " << learnFace();
+        mHost->Pump(500);
+        ClickEditor(kSliderX, kSliderY);
+        mHost->Pump(800);
+        ASSERT_TRUE(mHost->SetParameter(controller20, 100.0 / 127.0));
+        mHost->Pump(800);
+        // The learnt controller moves the volume over its whole range.
+        for (const double value : {0.0, 1.0}) {
+            ASSERT_TRUE(mHost->SetParameter(controller20, value));
+            EXPECT_TRUE(mHost->PumpUntil(
+                [&] { return std::abs(mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume)) - value) < 1e-3; },
+                kPresetWaitMs))
+                << "round " << round << ": controller 20 at " << value << " left the volume at "
+                << mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));
+        }
+        ASSERT_TRUE(setLearn(false)) << "round " << round;
+        EXPECT_TRUE(PlayNote(60)) << "round " << round;
+        ExpectKeptTheRules(round);
+    }
+    mHost->CloseEditor();
+    mHost->Pump(300);
+    fs::remove(userConfig, ignored);
+}
+
 // Program changes with the editor closed, the host offering its run loop or
 // not: each loads the playlist's preset at its position, the notes after it
 // play that preset, and no host call leaves the UI thread (a message refused
@@ -367,7 +443,7 @@ TEST_P(StrictHostProgramChange, KeepsTheRulesAndTheSoundWithTheEditorClosed)
         const std::string expected = PlaylistName(position);
         ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(position) / 127.0));
         // The first start records the library in the background first.
-        mHost->PumpUntil([&] { return PresetName() == expected; }, round == 0 ? kFirstLoadWaitMs : kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == expected; }, round == 0 ? kFirstLoadWaitMs : kPresetWaitMs);
         ASSERT_EQ(PresetName(), expected) << "round " << round << ": program " << position << " did not load";
         EXPECT_NEAR(mHost->Controller()->getParamNormalized(program), position / 127.0, 1e-6) << "round " << round;
         // The processor plays the preset the controller shows: the notes after
@@ -408,10 +484,10 @@ TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
         // Another preset of the playlist plays when the state comes back.
         const int position = 5 + round % 3;
         ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(position) / 127.0));
-        mHost->PumpUntil([&] { return PresetName() == PlaylistName(position); }, kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == PlaylistName(position); }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), PlaylistName(position)) << "round " << round;
         ASSERT_TRUE(mHost->SetState(component, controller));
-        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round;
         EXPECT_TRUE(PlayNote(60)) << "round " << round << ": the restored preset is silent";
         ExpectKeptTheRules(round);
