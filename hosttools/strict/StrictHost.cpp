@@ -169,6 +169,13 @@ struct StrictHost::Impl {
     // Building the parts and their editor reads files and makes the whole
     // interface: those calls have longer than the others.
     static constexpr int kLifecycleLimitMs = 30000;
+#ifdef POLYVAULT_SANITIZER_BUILD
+    // A sanitizer's instrumentation makes every call several times slower:
+    // the limits stretch with it, and a deadlock still ends the run.
+    static constexpr int kSlowdown = 10;
+#else
+    static constexpr int kSlowdown = 1;
+#endif
     std::mutex mWatchMutex;
     std::map<uint64_t, InFlight> mInFlight;
     uint64_t mNextWatch = 0;
@@ -181,8 +188,8 @@ struct StrictHost::Impl {
         {
             const std::lock_guard<std::mutex> lock(mImpl.mWatchMutex);
             mKey = mImpl.mNextWatch++;
-            mImpl.mInFlight[mKey] = {what, std::this_thread::get_id(), Clock::now(),
-                                     limitMs > 0 ? limitMs : mImpl.mOptions.mWatchdogMs};
+            const int limit = (limitMs > 0 ? limitMs : mImpl.mOptions.mWatchdogMs) * kSlowdown;
+            mImpl.mInFlight[mKey] = {what, std::this_thread::get_id(), Clock::now(), limit};
         }
         ~Watch()
         {
@@ -287,7 +294,7 @@ struct StrictHost::Impl {
         std::unique_lock<std::mutex> lock(mProbeMutex);
         if (!mProbe.joinable() || !mProcessor)
             return false;
-        const auto limit = std::chrono::milliseconds(mOptions.mWatchdogMs / 2);
+        const auto limit = std::chrono::milliseconds(mOptions.mWatchdogMs * kSlowdown / 2);
         // A probe that has not come back yet waits for a guard held before this call.
         if (!mProbeWake.wait_for(lock, limit, [&] { return !mProbeBusy && !mProbeAsked; }))
             return true;
@@ -324,11 +331,19 @@ struct StrictHost::Impl {
         context.sampleRate = mOptions.mSampleRate;
         context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid;
         context.tempo = 120.0;
-        const auto blockTime = std::chrono::duration<double>(frames / mOptions.mSampleRate);
-        const auto start = Clock::now();
+        const auto blockTime =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frames / mOptions.mSampleRate));
+        auto due = Clock::now();
         size_t query = 0;
         for (int64_t block = 0; !mStopAudio.load(); ++block) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(blockTime * block));
+            // A block that ends late does not make the next ones run back to
+            // back to catch up: the period starts again, as a device's does
+            // after a dropout, and the threads waiting for the process lock
+            // get their turn between two blocks.
+            due += blockTime;
+            if (const auto now = Clock::now(); due < now)
+                due = now + blockTime / 4;
+            std::this_thread::sleep_until(due);
             events.mEvents.clear();
             inChanges.Clear();
             outChanges.Clear();
@@ -1088,6 +1103,12 @@ std::vector<std::string> StrictHost::Violations() const
 {
     const std::lock_guard<std::mutex> lock(mImpl->mCallMutex);
     return mImpl->mViolations;
+}
+
+size_t StrictHost::CallCount() const
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mCallMutex);
+    return mImpl->mCalls.size();
 }
 
 int StrictHost::CountCalls(const std::string& what) const

@@ -111,6 +111,8 @@ class StrictHost {
     std::vector<std::string> Violations() const;
     // Calls of one name ("restartComponent", "performEdit", "notify C->P", ...).
     int CountCalls(const std::string& what) const;
+    // Calls recorded so far.
+    size_t CallCount() const;
     void ClearCalls();
 
     struct Impl;

@@ -12,9 +12,16 @@
 #include "StrictHost.h"
 #include "X11Probe.h"
 
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <functional>
 #include <sstream>
@@ -37,8 +44,36 @@ int Rounds()
     return rounds > 0 ? rounds : 50;
 }
 
-// A fresh data root holding a copy of the bundle's factory library, made once
-// per process before the first instance.
+// The user's playlist the host's program changes select from: position N
+// holds kPlaylist[N], presets of one and of two instruments, with the
+// instrument each puts on slot 1.
+struct PlaylistEntry {
+    const char* mPath;
+    int mSlotOne;
+};
+constexpr int kHalvex = 26;
+constexpr int kOrmondDovetail = 27;
+const PlaylistEntry kPlaylist[] = {
+    {"/Polyvault 3/Factory/Factory/Tide and Tines", kHalvex},
+    {"/Ormond Dovetail Zorv/Factory/Factory/Round Bass", kOrmondDovetail},
+    {"/Polyvault 3/Factory/Factory/Bass and Keys", kOrmondDovetail},
+    {"/Halvex Zorv/Factory/Factory/Felt Piano", kHalvex},
+    {"/Polyvault 3/Factory/Factory/Bell Garden", kOrmondDovetail},
+    {"/Ormond Dovetail Zorv/Factory/Factory/Gate Pluck", kOrmondDovetail},
+    {"/Polyvault 3/Factory/Factory/Pluck Duo", kOrmondDovetail},
+    {"/Halvex Zorv/Factory/Factory/Warm Pad", kHalvex},
+    {"/Ormond Dovetail Zorv/Factory/Factory/Soft Strings", kOrmondDovetail},
+};
+constexpr int kPlaylistSize = static_cast<int>(std::size(kPlaylist));
+
+std::string PlaylistName(int position)
+{
+    const std::string path = kPlaylist[position].mPath;
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A fresh data root holding a copy of the bundle's factory library and the
+// playlist above, made once per process before the first instance.
 bool PrepareDataRoot()
 {
     static const bool prepared = [] {
@@ -53,7 +88,14 @@ bool PrepareDataRoot()
         for (const auto& entry : fs::directory_iterator(fs::path(PV_BUNDLE_PATH) / "Contents" / "preset", failed))
             if (entry.path().filename() != "db.db3")
                 fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
-        return !failed && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0;
+        fs::create_directories(presets / "User", failed);
+        std::ofstream playlist(presets / "User" / "plugin.playlist.xml");
+        playlist << "<rootnode><playlist idx=\"0\" name=\"Set\">";
+        for (int i = 0; i < kPlaylistSize; ++i)
+            playlist << "<item idx=\"" << i << "\" path=\"" << kPlaylist[i].mPath << "\"/>";
+        playlist << "</playlist></rootnode>";
+        playlist.close();
+        return !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0;
     }();
     return prepared;
 }
@@ -88,7 +130,14 @@ std::string WithSlotOneInstrument(const std::string& component, int instrument)
            component.substr(at + static_cast<size_t>(match.length(2)));
 }
 
-constexpr int kOrmondDovetail = 27;
+#ifdef POLYVAULT_SANITIZER_BUILD
+// A sanitizer's instrumentation makes loads several times slower.
+constexpr int kSlowdown = 10;
+#else
+constexpr int kSlowdown = 1;
+#endif
+constexpr int kPresetWaitMs = kLoadWaitMs * kSlowdown;
+constexpr int kFirstLoadWaitMs = 60000 * kSlowdown;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -123,7 +172,7 @@ class StrictHostTest : public ::testing::Test {
         return mHost->GetState(component, controller) ? PresetNameIn(controller) : std::string();
     }
     // Pumps until the current preset is no longer `before`; the one then.
-    std::string AwaitChange(const std::string& before, int milliseconds = kLoadWaitMs)
+    std::string AwaitChange(const std::string& before, int milliseconds = kPresetWaitMs)
     {
         std::string now = before;
         mHost->PumpUntil(
@@ -173,10 +222,43 @@ class StrictHostTest : public ::testing::Test {
         mHost->Pump(50);
         return mHost->TakePeak() > 1e-4f;
     }
+    // Pumps until the plug-in has made no host call for a while: what a load
+    // sends to the processor has gone through the host's connection.
+    void Settle()
+    {
+        size_t calls = mHost->CallCount();
+        auto quietSince = std::chrono::steady_clock::now();
+        mHost->PumpUntil(
+            [&] {
+                const size_t now = mHost->CallCount();
+                if (now != calls) {
+                    calls = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(150);
+            },
+            kPresetWaitMs);
+    }
     void ExpectKeptTheRules(int round)
     {
         ASSERT_TRUE(mHost->Violations().empty()) << "round " << round << ":\n" << Joined(mHost->Violations());
     }
+    // The parameter the host sends a MIDI controller of channel 1 to, as the plug-in's MIDI mapping says.
+    uint32_t MidiController(int number)
+    {
+        Steinberg::Vst::IMidiMapping* mapping = nullptr;
+        mHost->Controller()->queryInterface(Steinberg::Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mapping));
+        Steinberg::Vst::ParamID id = 0;
+        const bool assigned =
+            mapping && mapping->getMidiControllerAssignment(0, 0, static_cast<Steinberg::Vst::CtrlNumber>(number),
+                                                            id) == Steinberg::kResultOk;
+        if (mapping)
+            mapping->release();
+        EXPECT_TRUE(assigned) << "controller " << number;
+        return id;
+    }
+    // Bank select.
+    uint32_t BankSelect() { return MidiController(Steinberg::Vst::kCtrlBankSelectMSB); }
     uint32_t ProgramChange()
     {
         const int64_t id = mHost->FindParameter("VST_ProgramChange");
@@ -236,12 +318,12 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
                     std::string now, ignored;
                     return mHost->GetState(now, ignored) && SlotOneInstrument(now) == kOrmondDovetail;
                 },
-                kLoadWaitMs))
+                kPresetWaitMs))
                 << "round " << round << ": the instrument switch did not happen";
         }
 
         ASSERT_TRUE(mHost->SetState(component, controller));
-        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round << ": the restored state did not come back";
 
         // Save As keeping the factory name writes a user copy of the preset.
@@ -252,7 +334,7 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
             ClickEditor(kSaveAsEntryX, kSaveAsEntryY);
             mHost->Pump(800);
             ClickEditor(kSaveOkX, kSaveOkY);
-            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kLoadWaitMs))
+            EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kPresetWaitMs))
                 << "round " << round << ": no user copy of " << name;
             mHost->Pump(300);
         }
@@ -276,10 +358,75 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
     EXPECT_GT(mHost->CountCalls("restartComponent"), 0);
 }
 
+// MIDI learn from the editor: learn mode on, a click on the master volume
+// slider, a controller through the host; the controller then drives the
+// volume, and learn mode goes off again. The learnt assignment reaches the
+// processor and the host through the plug-in's messages and restarts, all on
+// the host's UI thread outside the plug-in's guard.
+TEST_F(StrictHostTest, MidiLearnFromTheEditorKeepsTheHostsThreadingRules)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    ASSERT_TRUE(mProbe.IsOpen());
+    ASSERT_TRUE(PrepareDataRoot());
+    std::error_code ignored;
+    const fs::path userConfig =
+        fs::path(std::getenv("POLYVAULT_PROGRAMDATA")) / "Norvane" / "polyvault2_vst3" / "tmp" / "plugin.prefmidi.xml";
+    fs::remove(userConfig, ignored);
+    Start({});
+    ASSERT_TRUE(mHost->OpenEditor(kEditorX, kEditorY));
+    ASSERT_TRUE(mHost->PumpUntil([&] { return pvtest::ShowsSkinAt(mProbe, kEditorX, kEditorY); }, 10000));
+    mHost->Pump(1000);
+    const int64_t volume = mHost->FindParameter("MasterVolume");
+    ASSERT_GE(volume, 0);
+    const uint32_t controller20 = MidiController(20);
+    // The learn button in the top bar (its face off and on) and the volume slider.
+    constexpr int kLearnX = 688, kLearnY = 33;
+    constexpr unsigned long kLearnOff = 0x253240, kLearnOn = 0xf39c12;
+    constexpr int kSliderX = 832 + 77, kSliderY = 18 + 10;
+    const auto learnFace = [&] { return mProbe.Pixel(kEditorX + kLearnX, kEditorY + kLearnY); };
+    const auto setLearn = [&](bool on) {
+        for (int attempt = 0; attempt < 3 && learnFace() != (on ? kLearnOn : kLearnOff); ++attempt) {
+            ClickEditor(kLearnX, kLearnY);
+            mHost->PumpUntil([&] { return learnFace() == (on ? kLearnOn : kLearnOff); }, 3000);
+        }
+        return learnFace() == (on ? kLearnOn : kLearnOff);
+    };
+    // Nothing follows controller 20 before it is learnt (7 drives the volume already).
+    const double before = mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));
+    ASSERT_TRUE(mHost->SetParameter(controller20, before > 0.5 ? 0.0 : 1.0));
+    mHost->Pump(500);
+    ASSERT_DOUBLE_EQ(mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume)), before);
+    const int rounds = std::max(1, Rounds() / 10);
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_TRUE(setLearn(true)) << "round " << round << std::hex << ": learn button " << learnFace();
+        mHost->Pump(500);
+        ClickEditor(kSliderX, kSliderY);
+        mHost->Pump(800);
+        ASSERT_TRUE(mHost->SetParameter(controller20, 100.0 / 127.0));
+        mHost->Pump(800);
+        // The learnt controller moves the volume over its whole range.
+        for (const double value : {0.0, 1.0}) {
+            ASSERT_TRUE(mHost->SetParameter(controller20, value));
+            EXPECT_TRUE(mHost->PumpUntil(
+                [&] { return std::abs(mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume)) - value) < 1e-3; },
+                kPresetWaitMs))
+                << "round " << round << ": controller 20 at " << value << " left the volume at "
+                << mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));
+        }
+        ASSERT_TRUE(setLearn(false)) << "round " << round;
+        EXPECT_TRUE(PlayNote(60)) << "round " << round;
+        ExpectKeptTheRules(round);
+    }
+    mHost->CloseEditor();
+    mHost->Pump(300);
+    fs::remove(userConfig, ignored);
+}
+
 // Program changes with the editor closed, the host offering its run loop or
-// not: each reaches the controller, the instrument keeps sounding and no host
-// call leaves the UI thread (a message refused off it would leave a load
-// waiting and the output silent).
+// not: each loads the playlist's preset at its position, the notes after it
+// play that preset, and no host call leaves the UI thread (a message refused
+// off it would leave a load waiting and the output silent).
 class StrictHostProgramChange : public StrictHostTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StrictHostProgramChange, KeepsTheRulesAndTheSoundWithTheEditorClosed)
@@ -288,18 +435,27 @@ TEST_P(StrictHostProgramChange, KeepsTheRulesAndTheSoundWithTheEditorClosed)
     options.mRunLoop = GetParam();
     Start(options);
     const uint32_t program = ProgramChange();
-    int sounded = 0;
+    // The bank select picks the playlist the program changes select from.
+    ASSERT_TRUE(mHost->SetParameter(BankSelect(), 0.0));
     for (int round = 0; round < Rounds(); ++round) {
-        const std::string before = PresetName();
-        const double value = static_cast<double>(1 + round % 8) / 127.0;
-        ASSERT_TRUE(mHost->SetParameter(program, value));
-        AwaitChange(before, 1500);
-        EXPECT_NEAR(mHost->Controller()->getParamNormalized(program), value, 1e-6) << "round " << round;
-        if (PlayNote(57 + round % 12))
-            ++sounded;
+        // Every position in turn, never the one that plays already.
+        const int position = 1 + round % (kPlaylistSize - 1);
+        const std::string expected = PlaylistName(position);
+        ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(position) / 127.0));
+        // The first start records the library in the background first.
+        mHost->PumpUntil([&] { return PresetName() == expected; }, round == 0 ? kFirstLoadWaitMs : kPresetWaitMs);
+        ASSERT_EQ(PresetName(), expected) << "round " << round << ": program " << position << " did not load";
+        EXPECT_NEAR(mHost->Controller()->getParamNormalized(program), position / 127.0, 1e-6) << "round " << round;
+        // The processor plays the preset the controller shows: the notes after
+        // the change sound (a load left waiting keeps the output silent).
+        Settle();
+        std::string component, controller;
+        ASSERT_TRUE(mHost->GetState(component, controller));
+        EXPECT_EQ(SlotOneInstrument(component), kPlaylist[position].mSlotOne)
+            << "round " << round << ": the processor does not run " << expected << "'s instrument";
+        EXPECT_TRUE(PlayNote(48 + round % 24)) << "round " << round << ": " << expected << " is silent";
         ExpectKeptTheRules(round);
     }
-    EXPECT_GT(sounded, Rounds() / 2);
     EXPECT_GT(mHost->CountCalls("notify C->P"), 0);
 }
 
@@ -316,17 +472,22 @@ TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
     options.mRunLoop = false;
     Start(options);
     const uint32_t program = ProgramChange();
+    ASSERT_TRUE(mHost->SetParameter(BankSelect(), 0.0));
     ASSERT_TRUE(mHost->SetParameter(program, 3.0 / 127.0));
-    AwaitChange(std::string());
+    mHost->PumpUntil([&] { return PresetName() == PlaylistName(3); }, kFirstLoadWaitMs);
+    ASSERT_EQ(PresetName(), PlaylistName(3));
+    Settle();
     std::string component, controller;
     ASSERT_TRUE(mHost->GetState(component, controller));
     const std::string saved = PresetNameIn(controller);
-    ASSERT_FALSE(saved.empty());
     for (int round = 0; round < Rounds(); ++round) {
-        ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(5 + round % 3) / 127.0));
-        AwaitChange(saved);
+        // Another preset of the playlist plays when the state comes back.
+        const int position = 5 + round % 3;
+        ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(position) / 127.0));
+        mHost->PumpUntil([&] { return PresetName() == PlaylistName(position); }, kPresetWaitMs);
+        EXPECT_EQ(PresetName(), PlaylistName(position)) << "round " << round;
         ASSERT_TRUE(mHost->SetState(component, controller));
-        mHost->PumpUntil([&] { return PresetName() == saved; }, kLoadWaitMs);
+        mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round;
         EXPECT_TRUE(PlayNote(60)) << "round " << round << ": the restored preset is silent";
         ExpectKeptTheRules(round);

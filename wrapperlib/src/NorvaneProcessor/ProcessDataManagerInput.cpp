@@ -5,6 +5,7 @@
 #include "Params/IParamMappingMgr.h"
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentParamDescProxy.h"
+#include "Params/SharedFloat.h"
 #include "VST3/ControllerServices.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
@@ -52,9 +53,7 @@ float StoredFloat(IParametersModifier& modifier, uint32_t id, float fallback)
     modifier.GetInternalValue(id, size, data);
     if (size != static_cast<int32_t>(sizeof(float)) || !data)
         return fallback;
-    float value = 0.0f;
-    std::memcpy(&value, data, sizeof(value));
-    return value;
+    return LoadSharedFloat(data);
 }
 
 } // namespace

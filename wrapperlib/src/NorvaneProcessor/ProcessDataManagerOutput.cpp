@@ -5,6 +5,7 @@
 
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentParamDescProxy.h"
+#include "Params/SharedFloat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,9 +130,7 @@ void ProcessDataManager::CollectOutputParameters(ProcessData_V3& record, uint32_
                 modifier->GetInternalValue(globalId, size, data);
                 if (size != static_cast<int32_t>(sizeof(float)) || !data)
                     continue;
-                float stored = 0.0f;
-                std::memcpy(&stored, data, sizeof(stored));
-                if (stored == value)
+                if (LoadSharedFloat(data) == value)
                     continue;
                 modifier->SetInternalValue(globalId, sizeof(value), &value, kOriginAudioPath);
             } else {

@@ -1,4 +1,5 @@
 #include "Params/ParamValue.h"
+#include "Params/SharedFloat.h"
 
 #include "CLog.h"
 
@@ -76,6 +77,12 @@ ParamValue& ParamValue::Assign(const ParamValue& other)
 
 void ParamValue::SetFloat(float value)
 {
+    // A float stays a float: only its four bytes change, atomically, since
+    // the audio thread may read or write the same value meanwhile.
+    if (mType == kType_Float) {
+        StoreSharedFloat(mStorage.mFloat, value);
+        return;
+    }
     ReleaseHeap();
     mStorage.mInline[4] = mStorage.mInline[5] = mStorage.mInline[6] = mStorage.mInline[7] = 0;
     mStorage.mFloat = value;
@@ -156,7 +163,8 @@ void ParamValue::CopyTo(void* out, uint64_t maxBytes) const
     if (!out)
         return;
     if (mType == kType_Float) {
-        std::memcpy(out, &mStorage.mFloat, sizeof(float));
+        const float value = LoadSharedFloat(mStorage.mFloat);
+        std::memcpy(out, &value, sizeof(float));
         return;
     }
     const uint64_t n = mDataByteSize < maxBytes ? mDataByteSize : maxBytes;
@@ -182,7 +190,7 @@ void ParamValue::GetData(const void** outBytes, int32_t* outSize) const
 float ParamValue::GetFloat() const
 {
     if (mType == kType_Float)
-        return mStorage.mFloat;
+        return LoadSharedFloat(mStorage.mFloat);
     NV_LOG_ASSERT("internal", false, "type is wrong");
     return 0.0f;
 }

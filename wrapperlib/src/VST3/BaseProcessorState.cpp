@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
+#include "Params/SharedFloat.h"
 #include "Preset/PresetData.h"
 #include "Product/ProductTable.h"
 #include "VST3/BaseProcessor.h"
@@ -80,7 +81,7 @@ void BaseProcessor::FillState(PresetData& preset)
         const auto& vst = table->GetVstDescriptors();
         for (size_t i = 0; i < vst.size() && i < mVstValues[slot].size(); ++i)
             if (InState(vst[i]))
-                preset.mFloatValues[prefix + vst[i].mName] = mVstValues[slot][i];
+                preset.mFloatValues[prefix + vst[i].mName] = LoadSharedFloat(mVstValues[slot][i]);
         const auto& internal = table->GetInternalDescriptors();
         for (size_t i = 0; i < internal.size(); ++i) {
             if (!InState(internal[i]))
@@ -92,9 +93,7 @@ void BaseProcessor::FillState(PresetData& preset)
             if (!data)
                 continue;
             if (internal[i].mData.IsFloat() && size == sizeof(float)) {
-                float value = 0.0f;
-                std::memcpy(&value, data, sizeof(value));
-                preset.mFloatValues[prefix + internal[i].mName] = value;
+                preset.mFloatValues[prefix + internal[i].mName] = LoadSharedFloat(data);
             } else {
                 preset.SetStringValue(prefix + internal[i].mName, ToHex(data, static_cast<size_t>(size)));
             }

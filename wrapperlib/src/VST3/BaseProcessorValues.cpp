@@ -5,6 +5,7 @@
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
+#include "Params/SharedFloat.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 
@@ -54,7 +55,7 @@ float BaseProcessor::GetVstValue(uint32_t id)
     uint32_t slot = 0, index = 0;
     if ((id & kInternalParamBit) || !SplitId(id, slot, index) || index >= mVstValues[slot].size())
         return -1.0f;
-    return mVstValues[slot][index];
+    return LoadSharedFloat(mVstValues[slot][index]);
 }
 
 void BaseProcessor::SetVstValue(uint32_t id, float value, int32_t origin)
@@ -65,7 +66,7 @@ void BaseProcessor::SetVstValue(uint32_t id, float value, int32_t origin)
             NV_LOG("parameters", kLogError, "BaseProcessor: vst param id does not exist: ", id);
         return;
     }
-    mVstValues[slot][index] = value;
+    StoreSharedFloat(mVstValues[slot][index], value);
 
     // The host hands "VST_PresetLoading" over in a block (origin 3): its end of
     // a load counts as much as one the controller sends by message.

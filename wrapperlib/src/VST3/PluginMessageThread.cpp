@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -450,6 +451,12 @@ HostCallState& Calls()
     return *state;
 }
 
+// One drain makes calls for this long at most, then leaves the rest, in
+// order, for the next one: a preset load queues thousands of messages to the
+// peer, and the host call they are made in (without a run loop, the host's
+// getState or its poll of a value) must return in a moment.
+constexpr auto kDrainBudget = std::chrono::milliseconds(40);
+
 // This thread makes queued calls now: the calls it queues meanwhile wait for
 // the loop that runs.
 thread_local bool tDraining = false;
@@ -527,18 +534,30 @@ void HostCalls::Drain()
     HostCallState& c = Calls();
     c.mWakePosted.store(false);
     tDraining = true;
+    const auto end = std::chrono::steady_clock::now() + kDrainBudget;
+    bool left = false;
     for (;;) {
         Call call;
         {
             const std::lock_guard<std::mutex> lock(c.mMutex);
             if (c.mQueue.empty())
                 break;
+            // The clock is read between two calls only: one call is never cut.
+            if (std::chrono::steady_clock::now() >= end) {
+                left = true;
+                break;
+            }
             call = std::move(c.mQueue.front().mCall);
             c.mQueue.pop_front();
         }
         RunGuarded(call);
     }
     tDraining = false;
+    // A host that runs the framework's queue on its UI thread (embedding
+    // programs) makes the rest with its next turn; the others with their next
+    // tick or UI-thread call.
+    if (left && !c.mWakePosted.exchange(true))
+        juce::MessageManager::callAsync([] { HostCalls::Drain(); });
 }
 
 void HostCalls::Forget(const void* owner)

@@ -95,6 +95,35 @@ TEST(HostCalls, FromAnotherThreadAreMadeOnTheUiThread)
     EXPECT_EQ(dropped, 0);
 }
 
+// A preset load queues thousands of messages to the peer: the host call they
+// are made in returns after a bounded time, and the next ones make the rest
+// in their order.
+TEST(HostCalls, ALongQueueIsMadeOverSeveralDrainsInItsOrder)
+{
+    PrepareProduct();
+    const juce::ScopedJuceInitialiser_GUI framework;
+    HostCalls::MarkUiThread();
+    constexpr int kCalls = 400;
+    std::vector<int> made;
+    {
+        const MessageThreadGuard guard;
+        for (int i = 0; i < kCalls; ++i)
+            HostCalls::Run(nullptr, [&made, i] {
+                made.push_back(i);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+    }
+    // The guard's end drained for its time: 400 calls of a millisecond each do not fit.
+    EXPECT_GT(made.size(), 0u);
+    EXPECT_LT(made.size(), static_cast<size_t>(kCalls));
+    EXPECT_EQ(HostCalls::GetPendingCount(), kCalls - made.size());
+    for (int drains = 0; HostCalls::GetPendingCount() > 0 && drains < kCalls; ++drains)
+        HostCalls::Drain();
+    ASSERT_EQ(made.size(), static_cast<size_t>(kCalls));
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(made[static_cast<size_t>(i)], i);
+}
+
 class HostCallController : public ControllerFixture {
   protected:
     void SetUp() override
