@@ -32,7 +32,10 @@ class StoringHost : public PelloranParameterHost {
             mBlock.slots[slot] = ToStoredValue(id, value);
         return true;
     }
-    bool GetParameter(uint32_t id, float* value) override { return Norvane::Pelloran::GetParameter(mBlock, false, id, value); }
+    bool GetParameter(uint32_t id, float* value) override
+    {
+        return Norvane::Pelloran::GetParameter(mBlock, false, id, value);
+    }
     void TransportStop() override {}
     EngineMessage& Message() override { return *mMessage; }
     void SendCommand(uint32_t) override {}
@@ -111,7 +114,8 @@ int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& r) {
         r.PrintRatio("PelloranParams/apply_state", "PelloranParams/plain_copy");
-        std::printf("PelloranParams/apply_state: %.3f ms (limit 5 ms)\n", r.Seconds("PelloranParams/apply_state") * 1e3);
+        std::printf("PelloranParams/apply_state: %.3f ms (limit 5 ms)\n",
+                    r.Seconds("PelloranParams/apply_state") * 1e3);
         for (uint32_t index : kTextIndexes) {
             const std::string name = "PelloranParams/text/" + std::to_string(index);
             r.PrintRatio(name, "PelloranParams/snprintf");

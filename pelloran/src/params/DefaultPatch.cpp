@@ -234,7 +234,7 @@ void StopSound(PelloranParameterHost& host)
     host.SetParameter(359, 0.0f); // OFF_LFO_SEQUENCEUR released
     host.TransportStop();
     EngineMessage& message = host.Message();
-    message.kind = 4; // note off
+    message.kind = 4;  // note off
     message.note = -1; // every note
     message.velocity = 0;
     host.SendCommand(kCmdNote);

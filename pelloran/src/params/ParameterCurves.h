@@ -9,23 +9,23 @@ namespace Norvane::Pelloran {
 
 using Legacy::TempoRatioSteps;
 
-float ReleaseTimeCurve(float x);      // 2 .. 70000
-float LevelDbCurve(float x);          // -100 .. +12 dB
-float BipolarAmountCurve(float x);    // -1 .. +1, exactly 0 around the centre
-float FilterFrequencyCurve(float x);  // 20 .. 22045 Hz
-float ResonanceCurve(float x);        // 0 .. 20
-float GainDbCurve(float x);           // -60 .. +24 dB
-float FollowerSlopeCurve(float x);    // 0 .. 4 with plateaus
-float PulseWidthCurve(float x);       // 0 .. 0.5
-float FineTuneCurve(float x);         // ratio, one semitone up at 1, its linear mirror at 0
-float WideTuneCurve(float x);         // ratio 1/32 .. 32
-float EchoTimeCurve(float x);         // 0 .. 5000 ms
-float RingFrequencyCurve(float x);    // 0.01 .. 5000 Hz
-float LfoRateCurve(float x);          // 0.00625 .. 20 Hz
-float FollowerTimeCurve(float x);     // 2 .. 300 ms
-float StartDelayCurve(float x);       // 0 .. 3000 ms
-float ChorusDelayCurve(float x);      // 0 .. 30 ms
-float ModRateCurve(float x);          // 0 .. 15 Hz
+float ReleaseTimeCurve(float x);     // 2 .. 70000
+float LevelDbCurve(float x);         // -100 .. +12 dB
+float BipolarAmountCurve(float x);   // -1 .. +1, exactly 0 around the centre
+float FilterFrequencyCurve(float x); // 20 .. 22045 Hz
+float ResonanceCurve(float x);       // 0 .. 20
+float GainDbCurve(float x);          // -60 .. +24 dB
+float FollowerSlopeCurve(float x);   // 0 .. 4 with plateaus
+float PulseWidthCurve(float x);      // 0 .. 0.5
+float FineTuneCurve(float x);        // ratio, one semitone up at 1, its linear mirror at 0
+float WideTuneCurve(float x);        // ratio 1/32 .. 32
+float EchoTimeCurve(float x);        // 0 .. 5000 ms
+float RingFrequencyCurve(float x);   // 0.01 .. 5000 Hz
+float LfoRateCurve(float x);         // 0.00625 .. 20 Hz
+float FollowerTimeCurve(float x);    // 2 .. 300 ms
+float StartDelayCurve(float x);      // 0 .. 3000 ms
+float ChorusDelayCurve(float x);     // 0 .. 30 ms
+float ModRateCurve(float x);         // 0 .. 15 Hz
 // Range code 1: 2 .. 1024 Hz exponential; 2..5: linear spans of +-5, +-50,
 // +-500 and +-5000 Hz around the centre.
 float ShifterFrequencyCurve(float x, int rangeCode);

@@ -72,8 +72,7 @@ int32_t Trunc(float value)
 
 // Below which of the ascending thresholds (compared in double precision) the
 // value lies: 0 below the first, count when it is at or above the last.
-template <size_t Count>
-size_t Band(float value, const double (&thresholds)[Count])
+template <size_t Count> size_t Band(float value, const double (&thresholds)[Count])
 {
     const double wide = value;
     for (size_t i = 0; i < Count; ++i)
@@ -107,7 +106,18 @@ bool IsAttackOrDecay(uint32_t i)
 bool IsPlainTwoDecimals(uint32_t i)
 {
     switch (i) {
-    case 4: case 5: case 12: case 13: case 244: case 281: case 285: case 289: case 293: case 307: case 311: case 315:
+    case 4:
+    case 5:
+    case 12:
+    case 13:
+    case 244:
+    case 281:
+    case 285:
+    case 289:
+    case 293:
+    case 307:
+    case 311:
+    case 315:
         return true;
     default:
         return (i >= 177 && i <= 188) || (i >= 19 && i <= 39 && (i - 19) % 4 == 0);
@@ -117,7 +127,16 @@ bool IsPlainTwoDecimals(uint32_t i)
 bool IsLevel(uint32_t i)
 {
     switch (i) {
-    case 6: case 14: case 189: case 286: case 287: case 291: case 295: case 297: case 299: case 301:
+    case 6:
+    case 14:
+    case 189:
+    case 286:
+    case 287:
+    case 291:
+    case 295:
+    case 297:
+    case 299:
+    case 301:
         return true;
     default:
         return (i >= 190 && i <= 205) || (i >= 275 && i <= 280);
@@ -224,7 +243,11 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
         case 4:
             out.Fixed(PulseWidthCurve(Stored(block, 61 + 11 * k)), 2);
             return;
-        case 10: case 11: case 12: case 13: case 14: {
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14: {
             const uint32_t amount = role <= 12 ? 65 + (role - 10) : 70 + (role - 13);
             out.Fixed(BipolarAmountCurve(Stored(block, amount + 11 * k)), 4);
             return;
@@ -302,8 +325,8 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
     }
     if (i >= 391 && i <= 399) {
         static const double sixths[] = {1.0 / 6, 1.0 / 3, 0.5, 2.0 / 3, 5.0 / 6};
-        static const char* const texts[] = {"Low: 10 octaves below", "2 octaves below", "1 octave below",
-                                            "Tuned",                 "1 octave above",  "2 octaves above"};
+        static const char* const texts[] = {"Low: 10 octaves below", "2 octaves below", "1 octave below", "Tuned",
+                                            "1 octave above",        "2 octaves above"};
         out.Str(texts[Band(s, sixths)]);
         return;
     }
@@ -344,29 +367,66 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
     case 243:
         out.Fixed(2.0f * s - 1.0f, 2);
         return;
-    case 40: case 47: case 54: case 222: case 223: case 288: case 318: case 321: case 324: case 327:
+    case 40:
+    case 47:
+    case 54:
+    case 222:
+    case 223:
+    case 288:
+    case 318:
+    case 321:
+    case 324:
+    case 327:
         out.Fixed(FilterFrequencyCurve(s), 2).Str(" Hz");
         return;
-    case 41: case 48: case 55: case 320: case 323: case 326: case 329:
+    case 41:
+    case 48:
+    case 55:
+    case 320:
+    case 323:
+    case 326:
+    case 329:
         out.Fixed(ResonanceCurve(s), 2);
         return;
-    case 42: case 49: case 56: case 175: case 176: case 319: case 322: case 325: case 328: case 342:
-    case 163: case 164: case 165: case 166: case 167: case 168: case 169: case 170: case 171: case 172: case 173:
+    case 42:
+    case 49:
+    case 56:
+    case 175:
+    case 176:
+    case 319:
+    case 322:
+    case 325:
+    case 328:
+    case 342:
+    case 163:
+    case 164:
+    case 165:
+    case 166:
+    case 167:
+    case 168:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
+    case 173:
         out.Fixed(GainDbCurve(s), 2).Str(" dB");
         return;
     case 174:
         out.Fixed(GainDbCurve(s), 2);
         return;
-    case 225: case 231:
+    case 225:
+    case 231:
         out.Fixed(PulseWidthCurve(s), 2);
         return;
     case 343:
         out.Fixed(FineTuneCurve(s), 4);
         return;
-    case 161: case 162:
+    case 161:
+    case 162:
         out.Str("R:").Fixed(s, 2).Str("  L:").Fixed(1.0f - s, 2);
         return;
-    case 224: case 230: {
+    case 224:
+    case 230: {
         const float sync = Stored(block, i == 224 ? 385 : 386);
         switch (Band(sync, thirds)) {
         case 0:
@@ -386,7 +446,8 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
         else
             RateWithTempo(out, Trunc(TempoRatioSteps(s)), "Tempo*", "Tempo/");
         return;
-    case 273: case 274:
+    case 273:
+    case 274:
         // A synced delay reads the ratio the other way round: a divided
         // tempo is a longer time.
         if (Stored(block, 384) >= 0.5f)
@@ -394,7 +455,10 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
         else
             RateWithTempo(out, Trunc(TempoRatioSteps(s)), "Tempo/", "Tempo*");
         return;
-    case 226: case 232: case 706: case 707:
+    case 226:
+    case 232:
+    case 706:
+    case 707:
         out.Fixed(StartDelayCurve(s), 2).Str(" ms");
         return;
     case 241:
@@ -403,13 +467,15 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
     case 282:
         out.Fixed(ChorusDelayCurve(s), 2).Str(" ms");
         return;
-    case 283: case 290:
+    case 283:
+    case 290:
         out.Fixed(ModRateCurve(s), 2).Str(" Hz");
         return;
     case 284:
         out.Fixed(ModRateCurve(s) * 0.1f, 2).Str(" Hz");
         return;
-    case 302: case 304:
+    case 302:
+    case 304:
         out.Fixed(LfoRateCurve(s) * 10.0f, 2).Str(" Hz");
         return;
     case 306:
@@ -460,7 +526,8 @@ void FormatParameterText(const PelloranStateBlock& block, uint32_t i, char* text
             out.Str(s >= 0.5f ? "BandPass" : "BandReject");
         return;
     }
-    case 410: case 411: {
+    case 410:
+    case 411: {
         const float select = Stored(block, i == 410 ? 457 : 461);
         out.Str(select < 0.25f ? FilterTypeText(s) : "Teague Vcf");
         return;

@@ -18,7 +18,9 @@ constexpr SlotLayout BuildLayout()
     for (auto& p : layout.parameterOfSlot)
         p = -1;
     int slot = 0;
-    auto put = [&](int parameter) { layout.parameterOfSlot[static_cast<size_t>(slot++)] = static_cast<int16_t>(parameter); };
+    auto put = [&](int parameter) {
+        layout.parameterOfSlot[static_cast<size_t>(slot++)] = static_cast<int16_t>(parameter);
+    };
     auto run = [&](int first, int last) {
         for (int p = first; p <= last; ++p)
             put(p);
@@ -28,21 +30,25 @@ constexpr SlotLayout BuildLayout()
     skip(1); // 0: header
     for (int k = 0; k < 2; ++k) {
         const int b = 8 * k;
-        for (int p : {b + 0, b + 1, b + 2, b + 3, b + 4, b + 5, 425 + 2 * k, 426 + 2 * k, b + 6, b + 7, 660 + k, 662 + k, 354 + k})
+        for (int p : {b + 0, b + 1, b + 2, b + 3, b + 4, b + 5, 425 + 2 * k, 426 + 2 * k, b + 6, b + 7, 660 + k,
+                      662 + k, 354 + k})
             put(p);
     }
     for (int k = 0; k < 6; ++k)
-        for (int p : {16 + 4 * k, 429 + 4 * k, 17 + 4 * k, 18 + 4 * k, 430 + 4 * k, 19 + 4 * k, 431 + 4 * k, 432 + 4 * k})
+        for (int p :
+             {16 + 4 * k, 429 + 4 * k, 17 + 4 * k, 18 + 4 * k, 430 + 4 * k, 19 + 4 * k, 431 + 4 * k, 432 + 4 * k})
             put(p);
     for (int k = 0; k < 3; ++k)
-        for (int p : {40 + 7 * k, 41 + 7 * k, 409 + k, 453 + 4 * k, 42 + 7 * k, 454 + 4 * k, 455 + 4 * k, 43 + 7 * k, 44 + 7 * k,
-                      45 + 7 * k, 456 + 4 * k, 46 + 7 * k, 573 + 5 * k, 574 + 5 * k, 575 + 5 * k, 576 + 5 * k, 577 + 5 * k})
+        for (int p : {40 + 7 * k, 41 + 7 * k, 409 + k, 453 + 4 * k, 42 + 7 * k, 454 + 4 * k, 455 + 4 * k, 43 + 7 * k,
+                      44 + 7 * k, 45 + 7 * k, 456 + 4 * k, 46 + 7 * k, 573 + 5 * k, 574 + 5 * k, 575 + 5 * k,
+                      576 + 5 * k, 577 + 5 * k})
             put(p);
     for (int k = 0; k < 4; ++k)
         for (int p : {468 + 7 * k, 470 + 7 * k, 469 + 7 * k, 471 + 7 * k, 472 + 7 * k, 473 + 7 * k, 474 + 7 * k})
             put(p);
     for (int k = 0; k < 9; ++k) {
-        for (int p : {496 + 3 * k, 497 + 3 * k, 61 + 11 * k, 62 + 11 * k, 63 + 11 * k, 391 + k, 64 + 11 * k, 498 + 3 * k, 400 + k})
+        for (int p : {496 + 3 * k, 497 + 3 * k, 61 + 11 * k, 62 + 11 * k, 63 + 11 * k, 391 + k, 64 + 11 * k,
+                      498 + 3 * k, 400 + k})
             put(p);
         run(65 + 11 * k, 71 + 11 * k);
         run(588 + 8 * k, 595 + 8 * k);
@@ -75,7 +81,8 @@ constexpr SlotLayout BuildLayout()
     for (int k = 0; k < 2; ++k) {
         put(224 + 6 * k);
         skip(1);
-        for (int p : {225 + 6 * k, 226 + 6 * k, 227 + 6 * k, 385 + k, 228 + 6 * k, 229 + 6 * k, 713 + 2 * k, 714 + 2 * k})
+        for (int p :
+             {225 + 6 * k, 226 + 6 * k, 227 + 6 * k, 385 + k, 228 + 6 * k, 229 + 6 * k, 713 + 2 * k, 714 + 2 * k})
             put(p);
     }
     for (int p : {242, 387, 388, 236, 358, 359})
@@ -84,7 +91,8 @@ constexpr SlotLayout BuildLayout()
     for (int p : {717, 241, 368, 369, 370, 718, 719, 720})
         put(p);
     for (int k = 0; k < 8; ++k)
-        for (int p : {249 + 3 * k, 250 + 3 * k, 251 + 3 * k, 721 + 4 * k, 360 + k, 722 + 4 * k, 723 + 4 * k, 371 + k, 724 + 4 * k})
+        for (int p : {249 + 3 * k, 250 + 3 * k, 251 + 3 * k, 721 + 4 * k, 360 + k, 722 + 4 * k, 723 + 4 * k, 371 + k,
+                      724 + 4 * k})
             put(p);
     run(753, 756);
     skip(17); // 687..703
@@ -148,7 +156,9 @@ constexpr std::array<int16_t, 224> BuildDestinations()
     std::array<int16_t, 224> d{};
     for (auto& v : d)
         v = -1;
-    auto set = [&](int parameter, int destination) { d[static_cast<size_t>(parameter - 573)] = static_cast<int16_t>(destination); };
+    auto set = [&](int parameter, int destination) {
+        d[static_cast<size_t>(parameter - 573)] = static_cast<int16_t>(destination);
+    };
     for (int k = 0; k < 3; ++k) {
         set(573 + 5 * k, 83 + 5 * k);
         for (int i = 0; i < 3; ++i)

@@ -8,8 +8,8 @@
 // The store has no lock: each slot is an aligned four-byte float, written and
 // read whole. Nothing here allocates.
 #include <array>
-#include <limits>
 #include <cstdint>
+#include <limits>
 
 namespace Norvane::Pelloran {
 
@@ -33,7 +33,10 @@ int32_t ParameterOfSlot(int32_t slot);
 // The module input a cable parameter feeds (0..206), or -1 for every index
 // that is not a cable.
 int32_t CableDestinationOf(uint32_t index);
-inline bool IsCable(uint32_t index) { return CableDestinationOf(index) >= 0; }
+inline bool IsCable(uint32_t index)
+{
+    return CableDestinationOf(index) >= 0;
+}
 
 // Host value (0..1) to the stored form and back. Switches store 0 or 1, the
 // ten-step successors 0.05..1.05, the seven- and sixteen-position selectors

@@ -36,7 +36,10 @@ class RecordingHost : public PelloranParameterHost {
             mBlock.slots[slot] = ToStoredValue(id, value);
         return true;
     }
-    bool GetParameter(uint32_t id, float* value) override { return Norvane::Pelloran::GetParameter(mBlock, loading, id, value); }
+    bool GetParameter(uint32_t id, float* value) override
+    {
+        return Norvane::Pelloran::GetParameter(mBlock, loading, id, value);
+    }
     void TransportStop() override { calls.push_back({"transport stop", 0, 0.0f, {}}); }
     EngineMessage& Message() override { return message; }
     void SendCommand(uint32_t code) override { calls.push_back({"command", code, 0.0f, message}); }
@@ -104,7 +107,8 @@ TEST(DefaultPatch, LoadDefaultsMatchesTheGoldenBlock)
             std::memcpy(&bits, &block.slots[slot], 4);
             EXPECT_EQ(bits, 0x5A5A5A5Au) << "slot " << slot << " should be left alone";
         } else {
-            EXPECT_EQ(block.slots[slot], std::stof(expected)) << "slot " << slot << " (parameter " << ParameterOfSlot(slot) << ")";
+            EXPECT_EQ(block.slots[slot], std::stof(expected))
+                << "slot " << slot << " (parameter " << ParameterOfSlot(slot) << ")";
         }
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(block.slots);
@@ -144,12 +148,12 @@ TEST(DefaultPatch, ApplyStateSendsEveryParameterInIndexOrder)
         Norvane::Pelloran::GetParameter(before, true, i, &expected);
         EXPECT_EQ(call.value, expected) << i;
     }
-    EXPECT_EQ(host.calls[588].value, 0.0f);          // a cable: none
-    EXPECT_EQ(host.calls[413].value, 0.16666667f);    // TRANCHE2U_2
-    EXPECT_EQ(host.calls[63].value, 0.5f);            // FREQ_OSC1
-    EXPECT_EQ(host.calls[827].value, 0.0f);           // tooltip of parameter 0
-    EXPECT_EQ(host.calls[828].value, 1.0f);           // the loading flag as it stands
-    EXPECT_EQ(block.slots[SlotOf(63)], 0.5f);         // still stored as it was
+    EXPECT_EQ(host.calls[588].value, 0.0f);        // a cable: none
+    EXPECT_EQ(host.calls[413].value, 0.16666667f); // TRANCHE2U_2
+    EXPECT_EQ(host.calls[63].value, 0.5f);         // FREQ_OSC1
+    EXPECT_EQ(host.calls[827].value, 0.0f);        // tooltip of parameter 0
+    EXPECT_EQ(host.calls[828].value, 1.0f);        // the loading flag as it stands
+    EXPECT_EQ(block.slots[SlotOf(63)], 0.5f);      // still stored as it was
 }
 
 TEST(DefaultPatch, NonFiniteSlotsTakeTheirDefaultsBeforeApplying)
@@ -157,12 +161,12 @@ TEST(DefaultPatch, NonFiniteSlotsTakeTheirDefaultsBeforeApplying)
     PelloranStateBlock block;
     RecordingHost host(block);
     LoadDefaults(block, host);
-    block.slots[SlotOf(40)] = NAN;                    // FREQ_FILTRE1
-    block.slots[SlotOf(660)] = INFINITY;              // INPUT_VCA1
-    block.slots[SlotOf(420)] = -INFINITY;             // TRANCHE1U_5
-    block.slots[SlotOf(6)] = 0.9f;                    // a finite value stays
+    block.slots[SlotOf(40)] = NAN;        // FREQ_FILTRE1
+    block.slots[SlotOf(660)] = INFINITY;  // INPUT_VCA1
+    block.slots[SlotOf(420)] = -INFINITY; // TRANCHE1U_5
+    block.slots[SlotOf(6)] = 0.9f;        // a finite value stays
     uint32_t nanBits = 0x7FC00001u;
-    std::memcpy(&block.slots[840], &nanBits, 4);      // no parameter: left alone
+    std::memcpy(&block.slots[840], &nanBits, 4); // no parameter: left alone
     host.calls.clear();
 
     ApplyState(block, host);

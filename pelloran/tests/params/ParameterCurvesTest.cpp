@@ -16,9 +16,18 @@ struct CurveCase {
     float tolerance; // 0: bit for bit
 };
 
-float Shifter1(float x) { return ShifterFrequencyCurve(x, 1); }
-float Shifter2(float x) { return ShifterFrequencyCurve(x, 2); }
-float Shifter5(float x) { return ShifterFrequencyCurve(x, 5); }
+float Shifter1(float x)
+{
+    return ShifterFrequencyCurve(x, 1);
+}
+float Shifter2(float x)
+{
+    return ShifterFrequencyCurve(x, 2);
+}
+float Shifter5(float x)
+{
+    return ShifterFrequencyCurve(x, 5);
+}
 
 const float kBelowHalf = std::nextafter(0.5f, 0.0f);
 
@@ -35,7 +44,7 @@ const CurveCase kCases[] = {
     {"FilterFrequency", FilterFrequencyCurve, 1.0f, 22045.0f, 1e-3f},
     {"LevelDb", LevelDbCurve, 0.5f, -12.0f, 0},
     {"LevelDb", LevelDbCurve, 0.75f, 0.0f, 0},
-    {"LevelDb", LevelDbCurve, 1.2f, 21.6f, 1e-5f},  // past the last segment
+    {"LevelDb", LevelDbCurve, 1.2f, 21.6f, 1e-5f},    // past the last segment
     {"LevelDb", LevelDbCurve, -0.1f, -140.0f, 1e-5f}, // before the first
     {"Resonance", ResonanceCurve, 0.5f, 18.0f, 1e-5f},
     {"Resonance", ResonanceCurve, 1.0f, 20.0f, 1e-5f},
@@ -121,17 +130,17 @@ TEST(ParameterCurves, ShifterRangeComparesInDoublePrecision)
         float range;
         int code;
     };
-    for (const Case c : {Case{0.0f, 1}, Case{below02, 1}, Case{0.2f, 2}, Case{0.4f, 3}, Case{0.5f, 3},
-                         Case{0.6f, 4}, Case{0.8f, 5}, Case{1.0f, 5}})
+    for (const Case c : {Case{0.0f, 1}, Case{below02, 1}, Case{0.2f, 2}, Case{0.4f, 3}, Case{0.5f, 3}, Case{0.6f, 4},
+                         Case{0.8f, 5}, Case{1.0f, 5}})
         EXPECT_EQ(ShifterRangeCode(c.range), c.code) << c.range;
 }
 
 TEST(ParameterCurves, CurvesAreMonotonicOverTheRange)
 {
-    float (*const rising[])(float) = {ReleaseTimeCurve,   LevelDbCurve,    FilterFrequencyCurve, ResonanceCurve,
-                                      GainDbCurve,        PulseWidthCurve, EchoTimeCurve,        RingFrequencyCurve,
-                                      LfoRateCurve,       FollowerTimeCurve, StartDelayCurve,    ChorusDelayCurve,
-                                      ModRateCurve,       FineTuneCurve,   WideTuneCurve,        BipolarAmountCurve,
+    float (*const rising[])(float) = {ReleaseTimeCurve,   LevelDbCurve,      FilterFrequencyCurve, ResonanceCurve,
+                                      GainDbCurve,        PulseWidthCurve,   EchoTimeCurve,        RingFrequencyCurve,
+                                      LfoRateCurve,       FollowerTimeCurve, StartDelayCurve,      ChorusDelayCurve,
+                                      ModRateCurve,       FineTuneCurve,     WideTuneCurve,        BipolarAmountCurve,
                                       FollowerSlopeCurve, PowerTimeCurve};
     for (auto fn : rising) {
         float previous = fn(0.0f);

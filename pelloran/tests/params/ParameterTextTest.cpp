@@ -1,6 +1,6 @@
+#include "params/ParameterText.h"
 #include "params/DefaultPatch.h"
 #include "params/ParameterCurves.h"
-#include "params/ParameterText.h"
 
 #include "RealTimeGuard.h"
 
@@ -39,8 +39,8 @@ std::string Text(uint32_t index, const std::vector<std::pair<uint32_t, float>>& 
     return text;
 }
 
-const float kSixth = 1.0f / 6.0f;        // lies above 1/6
-const float kFiveSixths = 5.0f / 6.0f;   // lies below 5/6
+const float kSixth = 1.0f / 6.0f;      // lies above 1/6
+const float kFiveSixths = 5.0f / 6.0f; // lies below 5/6
 const float kBelowSixth = std::nextafter(kSixth, 0.0f);
 const float kBelow02 = std::nextafter(0.2f, 0.0f);
 
