@@ -157,9 +157,12 @@ bool UseGermanLocale()
             return true;
     const std::filesystem::path dir = std::filesystem::path(PV_TEST_BINARY_DIR) / "locales";
     std::filesystem::create_directories(dir);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir / "de_DE.UTF-8" / "LC_NUMERIC"))
-        return false;
+    const std::filesystem::path compiled = dir / "de_DE.UTF-8";
+    if (!std::filesystem::exists(compiled / "LC_NUMERIC")) {
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + compiled.string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 && !std::filesystem::exists(compiled / "LC_NUMERIC"))
+            return false;
+    }
     setenv("LOCPATH", dir.c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
