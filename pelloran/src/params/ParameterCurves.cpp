@@ -259,6 +259,11 @@ float PowerTimeCurve(float x)
     return std::pow(14.0f, 4.0f * x) - 1.0f;
 }
 
+float OscillatorTuneCurve(float tune, float range)
+{
+    return static_cast<double>(range) < 1.0 / 6.0 ? WideTuneCurve(tune) : FineTuneCurve(tune);
+}
+
 float ReleaseDisplayCurve(float x)
 {
     return ReleaseTimeCurve(x) * 6.9f;

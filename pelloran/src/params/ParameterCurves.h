@@ -33,6 +33,10 @@ float ShifterFrequencyCurve(float x, int rangeCode);
 int ShifterRangeCode(float range);
 // 14^(4x) - 1: 0 .. 38415 ms.
 float PowerTimeCurve(float x);
+// The tune ratio of an oscillator: WideTuneCurve while its range switch is in
+// the low position (below 1/6, compared in double precision), else
+// FineTuneCurve.
+float OscillatorTuneCurve(float tune, float range);
 // What the release times show: ReleaseTimeCurve x 6.9 (483000 at 1).
 float ReleaseDisplayCurve(float x);
 

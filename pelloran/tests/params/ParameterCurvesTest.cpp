@@ -135,6 +135,23 @@ TEST(ParameterCurves, ShifterRangeComparesInDoublePrecision)
         EXPECT_EQ(ShifterRangeCode(c.range), c.code) << c.range;
 }
 
+TEST(ParameterCurves, TuneCurveFollowsTheRangeSwitchInDoublePrecision)
+{
+    // The float nearest 1/6 lies above 1/6: the switch is no longer low.
+    const float sixth = 1.0f / 6.0f;
+    const float belowSixth = std::nextafter(sixth, 0.0f);
+    EXPECT_GT(static_cast<double>(sixth), 1.0 / 6.0);
+    struct Case {
+        float tune;
+        float range;
+        float expected;
+    };
+    for (const Case c :
+         {Case{1.0f, 0.0f, WideTuneCurve(1.0f)}, Case{1.0f, belowSixth, WideTuneCurve(1.0f)},
+          Case{1.0f, sixth, FineTuneCurve(1.0f)}, Case{0.0f, 0.5f, FineTuneCurve(0.0f)}, Case{0.6f, 0.1f, 1.5f}})
+        EXPECT_FLOAT_EQ(OscillatorTuneCurve(c.tune, c.range), c.expected) << c.tune << " " << c.range;
+}
+
 TEST(ParameterCurves, CurvesAreMonotonicOverTheRange)
 {
     float (*const rising[])(float) = {ReleaseTimeCurve,   LevelDbCurve,      FilterFrequencyCurve, ResonanceCurve,
