@@ -7,10 +7,13 @@
 #include "Resources.h"
 #include "StrumekProcessor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,13 +66,34 @@ int main(int argc, char** argv)
     // Commands and reported values: internal, never stored in a preset.
     const std::set<uint32_t> commands = {StrumekProcessor::kPanic, StrumekProcessor::kPresetLoading};
     const std::set<uint32_t> reported = {StrumekProcessor::kVocalX, StrumekProcessor::kVocalY};
-    std::ostringstream vst;
-    std::ostringstream internal;
+    // Two ids share the name "Wah Pedal" (the engine's wah, 20, and the
+    // chain's pedal, 100): the plug-in's name map keeps the later id, so the
+    // content names it once, for that id.
+    std::map<std::string, uint32_t> lastIdOfName;
     for (uint32_t id = 0; id <= StrumekProcessor::kLastNamedId; ++id) {
         ParamInfo info;
         info.mName[0] = 0;
         processor.GetParameterInfo(id, &info);
+        lastIdOfName[info.mName] = id;
+    }
+    // A preset's values reach the processor in the content's order. The
+    // pickup switches and the harmonic profile load whole engine states,
+    // which reset the engine's parameters: they come first, so that the
+    // engine values of the preset are applied after them.
+    std::vector<uint32_t> order = {StrumekProcessor::kPickupC, StrumekProcessor::kPickupA,
+                                   StrumekProcessor::kHarmonicProfile};
+    for (uint32_t id = 0; id <= StrumekProcessor::kLastNamedId; ++id)
+        if (std::find(order.begin(), order.end(), id) == order.end())
+            order.push_back(id);
+    std::ostringstream vst;
+    std::ostringstream internal;
+    for (uint32_t id : order) {
+        ParamInfo info;
+        info.mName[0] = 0;
+        processor.GetParameterInfo(id, &info);
         const std::string name = info.mName;
+        if (lastIdOfName[name] != id)
+            continue;
         // The plug-in's own "MIDI Channel" filters the notes before they reach the processor.
         if (name.empty() || id == StrumekProcessor::kMidiChannel)
             continue;
@@ -78,6 +102,9 @@ int main(int argc, char** argv)
         // h = 0.5 keeps the hammer hardness of the loaded pickup state.
         if (id == StrumekProcessor::kHammerHardness)
             position = 0.5f;
+        // 64 voices (index 8 of 0 … 11): chords and a held pedal never steal.
+        if (id == StrumekProcessor::kPolyphonyId)
+            position = 8.0f / 11.0f;
         const std::string head = "    <param name=\"" + Escape(name) +
                                  "\" processor_instance=\"Strumek\" processor_paramname=\"SAME_AS_VST_NAME\"";
         if (commands.count(id))
