@@ -457,6 +457,16 @@ TEST_F(StrumekTest, LongBlocksAreRenderedInPiecesWithoutAllocating)
     data.mOutputs = outs;
     data.mNumOutputs = 2;
     data.mNumSamples = 4096;
+    // The audio thread's parameter phase: a pickup change, a profile, the
+    // hammer macro and notes load states and write values without allocating.
+    const long parameterAllocations = Norvane::Test::AllocationsOf([&] {
+        p->SetParameter(45, 1.0f);
+        p->SetParameter(135, 0.2f);
+        p->SetParameter(47, 0.7f);
+        Note(*p, 0x90, 64, 90);
+        Note(*p, 0x80, 64, 0);
+    });
+    EXPECT_EQ(parameterAllocations, 0);
     TheJournal().enable(1, 1);
     const long allocations = Norvane::Test::AllocationsOf([&] { p->ProcessBlock(&data); });
     EXPECT_EQ(allocations, 0);
