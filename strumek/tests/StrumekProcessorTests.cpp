@@ -541,3 +541,29 @@ TEST_F(StrumekTest, HumStage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StrumekTest, ARateChangeBetweenBlocksReachesTheEngineWithoutAllocating)
+{
+    auto p = Ready(44100.0f);
+    std::vector<float> left(32), right(32);
+    float* outs[2] = {left.data(), right.data()};
+    ProcessData_V3 data;
+    data.mHeaderV3.mSampleRate = 48000.0f;
+    data.mOutputs = outs;
+    data.mNumOutputs = 2;
+    data.mNumSamples = 32;
+    const long allocations = Norvane::Test::AllocationsOf([&] { p->ProcessBlock(&data); });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(EngineValue(*p, 47), 48000.0f);
+    EXPECT_EQ(EngineValue(*p, 49), 32.0f);
+    // The chain and the hum take the new rate at the next Setup.
+    EXPECT_EQ(p->Hum().CurrentRate(), 44100.0f);
+    float rate = 48000.0f;
+    ASSERT_TRUE(p->Setup(&rate));
+    EXPECT_EQ(p->Hum().CurrentRate(), 48000.0f);
+    EXPECT_EQ(p->Fx().SampleRate(), 48000.0f);
+}
+
+} // namespace
