@@ -36,7 +36,7 @@ double ThreadSeconds()
 
 IProcessorFactory* Factory()
 {
-    static IProcessorFactory* factory = [] () -> IProcessorFactory* {
+    static IProcessorFactory* factory = []() -> IProcessorFactory* {
         const std::string path = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Strumek Zorv/" +
                                  Norvane::Platform::LibraryFileName("strumekProcessor.dll");
         std::string error;
@@ -133,7 +133,9 @@ const int kRegistered = [] {
     for (bool chain : {true, false})
         for (int voices : {0, 1, 256}) {
             const std::string name = std::string("Strumek/") + (chain ? "chain" : "passing") + "/" +
-                                     (voices == 0 ? "no_note" : voices == 1 ? "one_voice" : "all_voices");
+                                     (voices == 0   ? "no_note"
+                                      : voices == 1 ? "one_voice"
+                                                    : "all_voices");
             benchmark::RegisterBenchmark(name.c_str(), [chain, voices](benchmark::State& st) {
                 BM_Strumek(st, chain, voices);
             })->Unit(benchmark::kMillisecond);

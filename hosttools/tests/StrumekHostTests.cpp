@@ -36,8 +36,8 @@ double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, in
 {
     const float* data = buffer.getReadPointer(channel, from);
     const size_t n = static_cast<size_t>(to - from);
-    return Norvane::Test::StrongestFrequency(
-        [&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); }, 440.0, 100.0, 1.002, 40);
+    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
+                                             440.0, 100.0, 1.002, 40);
 }
 
 } // namespace
@@ -57,13 +57,20 @@ TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
     const juce::MemoryBlock saved = mHost.GetState();
     std::string state = PvHost::PluginHost::ComponentState(saved).toString().toStdString();
     const std::pair<std::string, std::string> values[] = {
-        {"Velocity Curve Point 1 Y", "0"},      {"Velocity Curve Point 2 Y", "0.25"},
-        {"Velocity Curve Point 3 Y", "0.5"},    {"Velocity Curve Point 4 Y", "0.75"},
-        {"Velocity Curve Point 5 Y", "1"},      {"Velocity Curve Point 2 X", "0.25"},
-        {"Velocity Curve Point 3 X", "0.5"},    {"Velocity Curve Point 4 X", "0.75"},
-        {"Tone Volume", "1"},                   {"Tone Soft", "1"},
-        {"Tone Medium", "1"},                   {"Tone Treble", "1"},
-        {"Tone Brillant", "1"},                 {"FX in slot 1", "1"},
+        {"Velocity Curve Point 1 Y", "0"},
+        {"Velocity Curve Point 2 Y", "0.25"},
+        {"Velocity Curve Point 3 Y", "0.5"},
+        {"Velocity Curve Point 4 Y", "0.75"},
+        {"Velocity Curve Point 5 Y", "1"},
+        {"Velocity Curve Point 2 X", "0.25"},
+        {"Velocity Curve Point 3 X", "0.5"},
+        {"Velocity Curve Point 4 X", "0.75"},
+        {"Tone Volume", "1"},
+        {"Tone Soft", "1"},
+        {"Tone Medium", "1"},
+        {"Tone Treble", "1"},
+        {"Tone Brillant", "1"},
+        {"FX in slot 1", "1"},
     };
     for (const auto& [name, value] : values) {
         state = WithStrumekValue(state, name, value);

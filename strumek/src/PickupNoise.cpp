@@ -37,9 +37,7 @@ std::shared_ptr<const std::vector<float>> Resample(const float* source, float ra
     const float step = PickupNoise::kSourceRate / rate;
     const int32_t length = static_cast<int32_t>(static_cast<float>(PickupNoise::kSourceLength) / step);
     auto table = std::make_shared<std::vector<float>>(static_cast<size_t>(std::max(length, 0)));
-    auto at = [source](int32_t k) {
-        return (k < 0 || k >= PickupNoise::kSourceLength) ? 0.0f : source[k];
-    };
+    auto at = [source](int32_t k) { return (k < 0 || k >= PickupNoise::kSourceLength) ? 0.0f : source[k]; };
     float d = 0.0f;
     for (int32_t i = 0; i < length; ++i) {
         const float f = std::floor(d);

@@ -11,27 +11,107 @@ namespace Norvane::Processor {
 
 namespace {
 
-constexpr const char* kInstrumentNames[] = {
-    "Strumek Pickup C", "Strumek Pickup A", "Hammer Hardness", "Pickup Noise", "AfterTouch", "Tone Soft",
-    "Tone Medium", "Tone Treble", "Tone Brillant", "Tone Volume", "Chorus Type", "Chorus Rate", "Chorus Amount",
-    "Chorus Stereo Rate", "Chorus Stereo Width", "Chorus Delay", "Chorus Mix", "Chorus On/Off", "Flanger Rate",
-    "Flanger Depth", "Flanger Res", "Flanger Delay", nullptr, "Flanger On/Off", "Phaser Rate", "Phaser Depth",
-    "Phaser Feedback", "Phaser Stereo", nullptr, "Phaser On/Off", "Compressor Thresh", "Compressor Attack",
-    "Compressor Release", "Compressor Ratio", "Compressor Input", "Compressor Makeup", "Compressor On/Off",
-    "Overdrive Drive", "Overdrive Tone", "Overdrive Output", "Overdrive On/Off", "Delay Time", "Delay Feedback",
-    "Delay FB Tone", "Delay LFO Depth", "Delay LFO Rate", "Delay Mix", "Delay On/Off", "Vocal Filter LFO",
-    "Vocal Filter LFO rate", "Vocal Filter Resonance", "Vocal Filter Mix", "Vocal Filter Current X position",
-    "Vocal Filter Current Y position", "Vocal Filter On/Off", "Wah Pedal", "Auto Wah Frequency",
-    "Auto Wah Threshold", "Auto Wah Modulation Depth", "Auto Wah Auto Rate", "Auto Wah On/Off", "Guitar Amp Bass",
-    "Guitar Amp Mid", "Guitar Amp Treble", "Guitar Amp Volume", "Guitar Amp Bright", "Guitar Amp Reverb",
-    "Guitar Amp Speed", "Guitar Amp Intensity", "Guitar Amp MvPulled", "Guitar Amp Master Volume",
-    "Guitar Amp On Axis", "Guitar Amp On", "Panic", "MIDI Channel", "FX in slot 1", "FX in slot 2", "FX in slot 3",
-    "FX in slot 4", "FX in slot 5", "Vowel position 1 X", "Vowel position 2 X", "Vowel position 3 X",
-    "Vowel position 4 X", "Vowel position 5 X", "Vowel position 1 Y", "Vowel position 2 Y", "Vowel position 3 Y",
-    "Vowel position 4 Y", "Vowel position 5 Y", "Harmonic Profile", "Velocity Curve Nb Points",
-    "Velocity Curve Point 1 Y", "Velocity Curve Point 2 Y", "Velocity Curve Point 3 Y", "Velocity Curve Point 4 Y",
-    "Velocity Curve Point 5 Y", "Velocity Curve Point 2 X", "Velocity Curve Point 3 X", "Velocity Curve Point 4 X",
-    "Preset Loading"};
+constexpr const char* kInstrumentNames[] = {"Strumek Pickup C",
+                                            "Strumek Pickup A",
+                                            "Hammer Hardness",
+                                            "Pickup Noise",
+                                            "AfterTouch",
+                                            "Tone Soft",
+                                            "Tone Medium",
+                                            "Tone Treble",
+                                            "Tone Brillant",
+                                            "Tone Volume",
+                                            "Chorus Type",
+                                            "Chorus Rate",
+                                            "Chorus Amount",
+                                            "Chorus Stereo Rate",
+                                            "Chorus Stereo Width",
+                                            "Chorus Delay",
+                                            "Chorus Mix",
+                                            "Chorus On/Off",
+                                            "Flanger Rate",
+                                            "Flanger Depth",
+                                            "Flanger Res",
+                                            "Flanger Delay",
+                                            nullptr,
+                                            "Flanger On/Off",
+                                            "Phaser Rate",
+                                            "Phaser Depth",
+                                            "Phaser Feedback",
+                                            "Phaser Stereo",
+                                            nullptr,
+                                            "Phaser On/Off",
+                                            "Compressor Thresh",
+                                            "Compressor Attack",
+                                            "Compressor Release",
+                                            "Compressor Ratio",
+                                            "Compressor Input",
+                                            "Compressor Makeup",
+                                            "Compressor On/Off",
+                                            "Overdrive Drive",
+                                            "Overdrive Tone",
+                                            "Overdrive Output",
+                                            "Overdrive On/Off",
+                                            "Delay Time",
+                                            "Delay Feedback",
+                                            "Delay FB Tone",
+                                            "Delay LFO Depth",
+                                            "Delay LFO Rate",
+                                            "Delay Mix",
+                                            "Delay On/Off",
+                                            "Vocal Filter LFO",
+                                            "Vocal Filter LFO rate",
+                                            "Vocal Filter Resonance",
+                                            "Vocal Filter Mix",
+                                            "Vocal Filter Current X position",
+                                            "Vocal Filter Current Y position",
+                                            "Vocal Filter On/Off",
+                                            "Wah Pedal",
+                                            "Auto Wah Frequency",
+                                            "Auto Wah Threshold",
+                                            "Auto Wah Modulation Depth",
+                                            "Auto Wah Auto Rate",
+                                            "Auto Wah On/Off",
+                                            "Guitar Amp Bass",
+                                            "Guitar Amp Mid",
+                                            "Guitar Amp Treble",
+                                            "Guitar Amp Volume",
+                                            "Guitar Amp Bright",
+                                            "Guitar Amp Reverb",
+                                            "Guitar Amp Speed",
+                                            "Guitar Amp Intensity",
+                                            "Guitar Amp MvPulled",
+                                            "Guitar Amp Master Volume",
+                                            "Guitar Amp On Axis",
+                                            "Guitar Amp On",
+                                            "Panic",
+                                            "MIDI Channel",
+                                            "FX in slot 1",
+                                            "FX in slot 2",
+                                            "FX in slot 3",
+                                            "FX in slot 4",
+                                            "FX in slot 5",
+                                            "Vowel position 1 X",
+                                            "Vowel position 2 X",
+                                            "Vowel position 3 X",
+                                            "Vowel position 4 X",
+                                            "Vowel position 5 X",
+                                            "Vowel position 1 Y",
+                                            "Vowel position 2 Y",
+                                            "Vowel position 3 Y",
+                                            "Vowel position 4 Y",
+                                            "Vowel position 5 Y",
+                                            "Harmonic Profile",
+                                            "Velocity Curve Nb Points",
+                                            "Velocity Curve Point 1 Y",
+                                            "Velocity Curve Point 2 Y",
+                                            "Velocity Curve Point 3 Y",
+                                            "Velocity Curve Point 4 Y",
+                                            "Velocity Curve Point 5 Y",
+                                            "Velocity Curve Point 2 X",
+                                            "Velocity Curve Point 3 X",
+                                            "Velocity Curve Point 4 X",
+                                            "Preset Loading"};
 static_assert(sizeof(kInstrumentNames) / sizeof(kInstrumentNames[0]) == 101);
 
 bool IsDirect(uint32_t id)
@@ -201,12 +281,24 @@ bool StrumekProcessor::SetParameter(uint32_t id, float value)
         mHammerHardness = v;
         ApplyHammerHardness(v);
         break;
-    case kPickupNoise: mHum.TargetGain() = value * 1.5f; break;
-    case kAfterTouch: SetEngineParameter(kAfterTouchIndex, value * 5.0f + mPitchBend); break;
-    case kAmpOn: mFx.AmpOn() = v > 0.0f; break;
-    case kPanic: SendControl(); break;
-    case kMidiChannel: mMidiChannel = static_cast<uint8_t>(std::clamp(value, 0.0f, 16.0f)); break;
-    case kCurvePoints: mCurvePoints = std::clamp(static_cast<int32_t>(v), 0, 5); break;
+    case kPickupNoise:
+        mHum.TargetGain() = value * 1.5f;
+        break;
+    case kAfterTouch:
+        SetEngineParameter(kAfterTouchIndex, value * 5.0f + mPitchBend);
+        break;
+    case kAmpOn:
+        mFx.AmpOn() = v > 0.0f;
+        break;
+    case kPanic:
+        SendControl();
+        break;
+    case kMidiChannel:
+        mMidiChannel = static_cast<uint8_t>(std::clamp(value, 0.0f, 16.0f));
+        break;
+    case kCurvePoints:
+        mCurvePoints = std::clamp(static_cast<int32_t>(v), 0, 5);
+        break;
     case kPresetLoading:
         if (value > 0.0f)
             SendControl();
@@ -246,14 +338,30 @@ bool StrumekProcessor::GetParameter(uint32_t id, float* value)
         VelmoraAbstractProcessor::GetParameter(id, &r);
     else {
         switch (id) {
-        case kPickupC: r = mPickupC; break;
-        case kPickupA: r = mPickupA; break;
-        case kHammerHardness: r = mHammerHardness; break;
-        case kPickupNoise: r = mHum.TargetGain() * 0.6666667f; break;
-        case kAmpOn: r = mFx.AmpOn() ? 1.0f : 0.0f; break;
-        case kMidiChannel: r = mMidiChannel; break;
-        case kHarmonicProfile: r = static_cast<float>(mProfileIndex); break;
-        case kCurvePoints: r = static_cast<float>(mCurvePoints); break;
+        case kPickupC:
+            r = mPickupC;
+            break;
+        case kPickupA:
+            r = mPickupA;
+            break;
+        case kHammerHardness:
+            r = mHammerHardness;
+            break;
+        case kPickupNoise:
+            r = mHum.TargetGain() * 0.6666667f;
+            break;
+        case kAmpOn:
+            r = mFx.AmpOn() ? 1.0f : 0.0f;
+            break;
+        case kMidiChannel:
+            r = mMidiChannel;
+            break;
+        case kHarmonicProfile:
+            r = static_cast<float>(mProfileIndex);
+            break;
+        case kCurvePoints:
+            r = static_cast<float>(mCurvePoints);
+            break;
         default:
             if (id >= kCurveY1 && id < kCurveX2)
                 r = mCurveY[id - kCurveY1];

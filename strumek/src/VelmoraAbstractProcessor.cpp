@@ -106,10 +106,17 @@ void VelmoraAbstractProcessor::TraceCallback(int32_t type, const char* id, const
 {
     int level = 0;
     switch (type) {
-    case 0: level = kLogDebug; break;
-    case 1: level = kLogWarning; break;
-    case 2: level = kLogError; break;
-    default: return;
+    case 0:
+        level = kLogDebug;
+        break;
+    case 1:
+        level = kLogWarning;
+        break;
+    case 2:
+        level = kLogError;
+        break;
+    default:
+        return;
     }
     NV_LOG("dsp", level, "TRACE MSG FROM THE ENGINE: ID ", id ? id : "", "    MSG ", message ? message : "", "\n");
 }

@@ -33,8 +33,7 @@ struct Journal {
     Journal()
     {
         std::string error;
-        const std::string path =
-            std::string(PV_MODEL_ENGINE_DIR) + "/" + Platform::LibraryFileName("x64/vlengine.dll");
+        const std::string path = std::string(PV_MODEL_ENGINE_DIR) + "/" + Platform::LibraryFileName("x64/vlengine.dll");
         void* handle = Platform::OpenLibrary(path, &error);
         enable = reinterpret_cast<VleJournalEnable>(Platform::FindSymbol(handle, "vle_journal_enable", &error));
         read = reinterpret_cast<VleJournalRead>(Platform::FindSymbol(handle, "vle_journal_read", &error));

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Norvane::Processor::ParamInfo;
 using Norvane::Processor::StrumekProcessor;
@@ -28,11 +28,20 @@ std::string Escape(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -132,13 +141,16 @@ int main(int argc, char** argv)
         << "  </vst>\n\n"
            "  <internal>\n"
            "    <!-- The six parameters every content file starts with. -->\n"
-           "    <param name=\"PluginEnabled\" processor_instance=\"Strumek\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+           "    <param name=\"PluginEnabled\" processor_instance=\"Strumek\" "
+           "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
            "default_item=\"1\" notsetmodified=\"1\"><item_list name=\"OffOn\"/></param>\n"
-           "    <param name=\"MIDI Assign\" processor_instance=\"Strumek\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+           "    <param name=\"MIDI Assign\" processor_instance=\"Strumek\" "
+           "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
            "notsetmodified=\"1\"><item_list name=\"OffOn\"/></param>\n"
            "    <param name=\"CurrentParamIdSelectedForMidiCCAssignment\" processor_instance=\"Strumek\" "
            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" defaultvalnorm=\"-1\" notsetmodified=\"1\"/>\n"
-           "    <param name=\"MIDI Channel\" processor_instance=\"Strumek\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\">"
+           "    <param name=\"MIDI Channel\" processor_instance=\"Strumek\" "
+           "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\">"
            "<item_list name=\"MidiChannels\"/></param>\n"
            "    <param name=\"ParamIdMidiAssignmentChanged\" processor_instance=\"Strumek\" "
            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" datasize=\"24\" notsetmodified=\"1\"/>\n"
