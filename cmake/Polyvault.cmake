@@ -87,5 +87,7 @@ function(pv_processor_library name)
     endif()
   endforeach()
   list(JOIN excluded ":" excluded)
-  target_link_options(${name} PRIVATE ${POLYVAULT_SHARED_LINK_CHECK} -Wl,-z,nodelete -Wl,--exclude-libs,${excluded})
+  # -Bsymbolic: the library's own symbols bind inside it, never to a copy that
+  # the host or another library brings.
+  target_link_options(${name} PRIVATE ${POLYVAULT_SHARED_LINK_CHECK} -Wl,-Bsymbolic -Wl,-z,nodelete -Wl,--exclude-libs,${excluded})
 endfunction()

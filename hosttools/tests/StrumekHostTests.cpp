@@ -1,0 +1,108 @@
+// The clavichord on slot 1 of the plug-in, hosted: loaded from its content
+// file and processor entry, set up from the plug-in's state (a rising
+// velocity curve, the tone volume, every tone switch, the auto-wah in the wah
+// slot and left off), note 69 at 440 Hz, and the instrument brought back into
+// a fresh instance from its parameter values alone (the processor has no
+// state chunk).
+#include "PluginTestSupport.h"
+#include "ToneMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace pvtest;
+
+namespace {
+
+inline constexpr int kStrumek = 23;
+
+// The component state with one value of slot 1 replaced ("<length>
+// _Slot1_<name> <value>"); empty when the name is not there.
+std::string WithStrumekValue(const std::string& state, const std::string& name, const std::string& value)
+{
+    const std::string key = " _Slot1_" + name + " ";
+    const size_t at = state.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    const size_t to = state.find(' ', from);
+    if (to == std::string::npos)
+        return {};
+    return state.substr(0, from) + value + state.substr(to);
+}
+
+double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+{
+    const float* data = buffer.getReadPointer(channel, from);
+    const size_t n = static_cast<size_t>(to - from);
+    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
+                                             440.0, 100.0, 1.002, 40);
+}
+
+} // namespace
+
+TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kStrumek));
+    EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost.GetState())).first,
+              kStrumek);
+
+    // The defaults are silent.
+    const int frames = static_cast<int>(kRate * 0.5);
+    const std::vector<PvHost::Note> note = {{0, frames, 69, 0.8f}};
+    EXPECT_LT(PvHost::PluginHost::Peak(mHost.Render(note, frames, 256)), 1e-5f);
+    mHost.Render({}, frames, 256);
+
+    const juce::MemoryBlock saved = mHost.GetState();
+    std::string state = PvHost::PluginHost::ComponentState(saved).toString().toStdString();
+    const std::pair<std::string, std::string> values[] = {
+        {"Velocity Curve Point 1 Y", "0"},
+        {"Velocity Curve Point 2 Y", "0.25"},
+        {"Velocity Curve Point 3 Y", "0.5"},
+        {"Velocity Curve Point 4 Y", "0.75"},
+        {"Velocity Curve Point 5 Y", "1"},
+        {"Velocity Curve Point 2 X", "0.25"},
+        {"Velocity Curve Point 3 X", "0.5"},
+        {"Velocity Curve Point 4 X", "0.75"},
+        {"Tone Volume", "1"},
+        {"Tone Soft", "1"},
+        {"Tone Medium", "1"},
+        {"Tone Treble", "1"},
+        {"Tone Brillant", "1"},
+        {"FX in slot 1", "1"},
+    };
+    for (const auto& [name, value] : values) {
+        state = WithStrumekValue(state, name, value);
+        ASSERT_FALSE(state.empty()) << name;
+    }
+    mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
+
+    auto playsA440 = [&](PvHost::PluginHost& host) {
+        const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
+        host.Render({}, frames, 256);
+        EXPECT_TRUE(AllFinite(out, frames));
+        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
+        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
+    };
+    playsA440(mHost);
+
+    // A fresh instance from the saved state: the values alone bring it back,
+    // and it plays within a second of wall time.
+    const juce::MemoryBlock again = mHost.GetState();
+    PvHost::PluginHost fresh;
+    juce::String error;
+    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    fresh.SetState(again);
+    bool sounding = false;
+    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 0.8f}};
+        sounding = PvHost::PluginHost::Peak(fresh.Render(probe, 2048, 256)) > 1e-3f;
+    }
+    EXPECT_TRUE(sounding);
+    fresh.Render({}, frames, 256);
+    playsA440(fresh);
+}
