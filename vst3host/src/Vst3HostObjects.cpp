@@ -154,7 +154,8 @@ void EventList::ClampOffsets(int32 frames)
 {
     const int32 last = std::max<int32>(frames - 1, 0);
     for (int32 i = 0; i < mCount; ++i)
-        mEvents[static_cast<size_t>(i)].sampleOffset = std::clamp(mEvents[static_cast<size_t>(i)].sampleOffset, 0, last);
+        mEvents[static_cast<size_t>(i)].sampleOffset =
+            std::clamp(mEvents[static_cast<size_t>(i)].sampleOffset, 0, last);
 }
 
 tresult PLUGIN_API EventList::getEvent(int32 index, Event& e)

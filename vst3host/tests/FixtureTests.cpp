@@ -95,10 +95,9 @@ TEST(Fixture, EachVariantLoadsThroughTheKit)
         EXPECT_EQ(fixture.mController != nullptr, c.controller) << c.variant;
         if (fixture.mController) {
             IMidiMapping* mapping = nullptr;
-            const bool hasMapping =
-                fixture.mController->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)) ==
-                    kResultOk &&
-                mapping;
+            const bool hasMapping = fixture.mController->queryInterface(
+                                        IMidiMapping::iid, reinterpret_cast<void**>(&mapping)) == kResultOk &&
+                                    mapping;
             EXPECT_EQ(hasMapping, c.midiMapping) << c.variant;
             if (mapping) {
                 ParamID id = kNoParamId;
@@ -284,10 +283,10 @@ TEST(Fixture, TheViewRecordsItsFrameAndUsesTheFramesRunLoop)
 
     const std::string me = std::to_string(Norvane::Platform::CurrentThreadId());
     const auto lines = env.Lines();
-    EXPECT_EQ(MissingInOrder(lines, {"controller createView editor",
-                                     "view attached " + Pointer(parent) + " X11EmbedWindowID",
-                                     "view setFrame frame", "view run loop timer 0 fd 0"}),
-              "")
+    EXPECT_EQ(
+        MissingInOrder(lines, {"controller createView editor", "view attached " + Pointer(parent) + " X11EmbedWindowID",
+                               "view setFrame frame", "view run loop timer 0 fd 0"}),
+        "")
         << Joined(lines);
     for (const std::string& call : {"view timer thread " + me, "view fd thread " + me + " read 1"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), call), lines.end()) << call << "\n" << Joined(lines);

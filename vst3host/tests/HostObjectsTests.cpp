@@ -47,12 +47,21 @@ TEST(ParameterChanges, QueuesFollowTheHostingSemantics)
     const Case cases[] = {
         {"two edits of one id share one queue", 4, {{7, 0, 0.2}, {7, 10, 0.9}}, {{7, 0, 0.2}, {7, 10, 0.9}}, 4},
         {"a point at an existing offset replaces its value", 4, {{7, 0, 0.2}, {7, 0, 0.9}}, {{7, 0, 0.9}}, 4},
-        {"points are kept in sample order", 4, {{3, 40, 0.4}, {3, 5, 0.1}, {3, 20, 0.2}},
-         {{3, 5, 0.1}, {3, 20, 0.2}, {3, 40, 0.4}}, 4},
-        {"the (n+1)th id appends a queue", 2, {{1, 0, 0.1}, {2, 0, 0.2}, {3, 0, 0.3}},
-         {{1, 0, 0.1}, {2, 0, 0.2}, {3, 0, 0.3}}, 3},
-        {"ids keep their first queue", 3, {{5, 0, 0.5}, {6, 0, 0.6}, {5, 8, 0.55}},
-         {{5, 0, 0.5}, {5, 8, 0.55}, {6, 0, 0.6}}, 3},
+        {"points are kept in sample order",
+         4,
+         {{3, 40, 0.4}, {3, 5, 0.1}, {3, 20, 0.2}},
+         {{3, 5, 0.1}, {3, 20, 0.2}, {3, 40, 0.4}},
+         4},
+        {"the (n+1)th id appends a queue",
+         2,
+         {{1, 0, 0.1}, {2, 0, 0.2}, {3, 0, 0.3}},
+         {{1, 0, 0.1}, {2, 0, 0.2}, {3, 0, 0.3}},
+         3},
+        {"ids keep their first queue",
+         3,
+         {{5, 0, 0.5}, {6, 0, 0.6}, {5, 8, 0.55}},
+         {{5, 0, 0.5}, {5, 8, 0.55}, {6, 0, 0.6}},
+         3},
     };
     for (const auto& c : cases) {
         ParameterChanges changes;

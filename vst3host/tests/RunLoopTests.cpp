@@ -82,7 +82,7 @@ TEST(RunLoop, TimerAndFileDescriptorFireOnTheServingThreadUntilUnregistered)
         ASSERT_EQ(loop.registerTimer(&probe, 2), kResultOk);
         ASSERT_EQ(loop.registerEventHandler(&probe, pipeFds[0]), kResultOk);
         EXPECT_EQ(loop.registerTimer(&probe, 2), kResultFalse); // once per handler
-        EXPECT_EQ(probe.mRefs, 3);                               // the loop holds them
+        EXPECT_EQ(probe.mRefs, 3);                              // the loop holds them
 
         ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
         ASSERT_TRUE(WaitFor([&] { return probe.mTimers >= 3 && probe.mEvents >= 1; }));
