@@ -102,6 +102,12 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
             processed = true;
         }
     }
+    // What did not fit the 50 events of a block was refused; say so once per block.
+    if (mEvents.GetDropped() != mDroppedSeen) {
+        NV_LOG("midi", kLogWarning, "HOST ", mEvents.GetDropped() - mDroppedSeen,
+               " MIDI events did not fit the block and were dropped");
+        mDroppedSeen = mEvents.GetDropped();
+    }
     if (processed)
         mEvents.clear();
     HandleCommands();

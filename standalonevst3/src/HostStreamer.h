@@ -102,6 +102,7 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     juce::MidiBuffer mMidiBlock;
     juce::MidiMessageCollector mCollector;
     Vst3Host::EventList mEvents{kMaxEvents};
+    uint32_t mDroppedSeen = 0;
 };
 
 } // namespace Norvane::Standalone

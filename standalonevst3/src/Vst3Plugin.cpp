@@ -57,8 +57,15 @@ std::string StreamBytes(MemoryStream& stream)
 Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader) : mLoader(std::move(loader))
 {
     mHandler = new Vst3PluginHandler();
-    AttachComponents();
-    mHandler->SetMaxParameters(mController ? mController->getParameterCount() : 0);
+    // Nothing the plug-in throws leaves start-up: the record, and the host goes on.
+    try {
+        AttachComponents();
+        mHandler->SetMaxParameters(mController ? mController->getParameterCount() : 0);
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("init", kLogError, "HOST exception while creating the plug-in: ", e.what());
+    } catch (...) {
+        NV_LOG_LOC("init", kLogError, "HOST unknown exception while creating the plug-in");
+    }
 }
 
 void Vst3Plugin::AttachComponents()
@@ -121,6 +128,8 @@ Vst3Plugin::~Vst3Plugin()
             mLoader->Terminate();
     } catch (const std::exception& e) {
         NV_LOG_LOC("exit", kLogError, "shut-down: ", e.what());
+    } catch (...) {
+        NV_LOG_LOC("exit", kLogError, "shut-down: unknown exception");
     }
     mHandler->release();
     mLoader.reset();
@@ -167,6 +176,19 @@ std::string Vst3Plugin::StateFolder()
 }
 
 bool Vst3Plugin::InitController()
+{
+    try {
+        return ConnectAndRestore();
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("init", kLogError, "HOST exception while initialising the controller: ", e.what());
+    } catch (...) {
+        NV_LOG_LOC("init", kLogError, "HOST unknown exception while initialising the controller");
+    }
+    mHandler->SetController(mController);
+    return false;
+}
+
+bool Vst3Plugin::ConnectAndRestore()
 {
     if (!mController || !mComponent) {
         NV_LOG_LOC("init", kLogError, "HOST - no controller or component to initialise");

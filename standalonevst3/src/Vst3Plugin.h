@@ -81,6 +81,7 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
 
   private:
     void AttachComponents();
+    bool ConnectAndRestore();
     bool SaveStates();
     int TitleBarHeight() const;
 

@@ -79,6 +79,8 @@ tresult PLUGIN_API Vst3PluginHandler::restartComponent(int32 flags)
     } catch (const std::exception& e) {
         // Nothing leaves into the plug-in's controller, which called us.
         NV_LOG_LOC("parameters", kLogError, "restartComponent: ", e.what());
+    } catch (...) {
+        NV_LOG_LOC("parameters", kLogError, "restartComponent: unknown exception");
     }
     return kResultOk;
 }

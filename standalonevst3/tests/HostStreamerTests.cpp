@@ -204,7 +204,11 @@ TEST(HostStreamer, FiftyEventsPerBlockAndTheSysexLimit)
         rig.mStreamer.handleIncomingMidiMessage(nullptr, Now(juce::MidiMessage::noteOn(1, 30 + i, 0.5f)));
     DeviceBuffers device(512);
     rig.mEnv.ClearLog();
-    rig.Block(device, 512);
+    {
+        Norvane::Test::LogCapture dropped;
+        rig.Block(device, 512);
+        EXPECT_EQ(dropped.Count("HOST 10 MIDI events did not fit the block"), 1u) << dropped.All();
+    }
     const auto lines = rig.mEnv.Lines();
     ASSERT_EQ(rig.mEnv.Count("component process frames 512"), 1u) << Joined(lines);
     const std::string& process = *std::find_if(
