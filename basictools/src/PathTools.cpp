@@ -81,6 +81,38 @@ std::string GetParentFolder(const std::string& path)
     return clean.substr(0, pos);
 }
 
+std::string ParentFolder(const std::string& path)
+{
+    const std::string native = Norvane::Platform::ToNativeSeparators(path);
+    const size_t pos = native.rfind('/');
+    if (pos == std::string::npos)
+        return {};
+    return native.substr(0, pos);
+}
+
+bool ResolvePluginModulePath(const std::string& path, std::string& modulePath, std::string& errorText)
+{
+    namespace fs = boost::filesystem;
+    const std::string clean = RemoveTrailingSeparators(Norvane::Platform::ToNativeSeparators(path));
+    boost::system::error_code ec;
+    std::string candidate = clean;
+    const std::string name = GetFileName(clean);
+    const std::string bundleSuffix = ".vst3";
+    const bool namesBundle =
+        name.size() > bundleSuffix.size() && name.compare(name.size() - bundleSuffix.size(), bundleSuffix.size(),
+                                                          bundleSuffix) == 0;
+    if (namesBundle || fs::is_directory(fs::path(clean), ec)) {
+        const std::string stem = namesBundle ? name.substr(0, name.size() - bundleSuffix.size()) : name;
+        candidate = clean + "/Contents/x86_64-linux/" + stem + ".so";
+    }
+    if (!fs::is_regular_file(fs::path(candidate), ec)) {
+        errorText = "no plug-in library at " + candidate + " (from " + path + ")";
+        return false;
+    }
+    modulePath = candidate;
+    return true;
+}
+
 std::string GetFileName(const std::string& path)
 {
     const size_t pos = path.find_last_of("/\\");

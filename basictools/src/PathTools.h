@@ -19,6 +19,15 @@ std::string GetSeparator();
 bool IsSeparator(char c);
 std::string RemoveTrailingSeparators(const std::string& path);
 std::string GetParentFolder(const std::string& path);
+// The folder of a path, with a trailing separator kept as the end of the
+// folder ("a/b/" gives "a/b", "a/b/c.txt" gives "a/b"); both separators are
+// read and the result uses "/". Empty for a bare file name.
+std::string ParentFolder(const std::string& path);
+// The shared library a plug-in path names: a ".vst3" bundle folder gives
+// "<bundle>/Contents/x86_64-linux/<bundle stem>.so"; any other path is taken
+// as the library itself. False with the reason in errorText when the library
+// is missing.
+bool ResolvePluginModulePath(const std::string& path, std::string& modulePath, std::string& errorText);
 std::string GetFileName(const std::string& path);
 std::string RemoveExtension(const std::string& path);
 // True when the file opens for reading.

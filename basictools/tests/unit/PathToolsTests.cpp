@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -307,4 +308,46 @@ TEST(PathTools, OnlyOldTemporaryFilesOfTheProductAreRemoved)
     ResTest::WriteFile(tmp / ".x.part-1-2", "bytes");
     boost::filesystem::last_write_time(tmp / ".x.part-1-2", now - 2 * 86400);
     EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400, stopAtOnce, nullptr), 0);
+}
+
+TEST(PathTools, ParentFolderKeepsATrailingSeparatorAsTheFolderEnd)
+{
+    const PathCase cases[] = {
+        {"C:\\A\\B\\", "C:/A/B"}, {"C:/A/B/c.txt", "C:/A/B"}, {"a/b/", "a/b"},
+        {"a\\b/c.txt", "a/b"},    {"c.txt", ""},              {"/x.so", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParentFolder(c.in), c.out) << c.in;
+}
+
+TEST(PathTools, PluginModulePathOfBundlesAndLibraries)
+{
+    ResTest::TempDir dir;
+    const std::string bundle = dir.Str() + "/Host Fixture.vst3";
+    const std::string binaries = bundle + "/Contents/x86_64-linux";
+    boost::filesystem::create_directories(binaries);
+    const std::string library = binaries + "/Host Fixture.so";
+    { std::ofstream(library) << "x"; }
+    // A bundle folder without a ".vst3" name is read the same way.
+    const std::string plain = dir.Str() + "/Plain";
+    boost::filesystem::create_directories(plain + "/Contents/x86_64-linux");
+    { std::ofstream(plain + "/Contents/x86_64-linux/Plain.so") << "x"; }
+
+    for (const std::string& in : {bundle, bundle + "/", library}) {
+        std::string module, error;
+        EXPECT_TRUE(ResolvePluginModulePath(in, module, error)) << in << ": " << error;
+        EXPECT_EQ(module, library);
+    }
+    std::string module = "unchanged", error;
+    EXPECT_TRUE(ResolvePluginModulePath(plain, module, error)) << error;
+    EXPECT_EQ(module, plain + "/Contents/x86_64-linux/Plain.so");
+
+    for (const std::string missing : {dir.Str() + "/Missing.vst3", dir.Str() + "/missing.so"}) {
+        module = "unchanged";
+        error.clear();
+        EXPECT_FALSE(ResolvePluginModulePath(missing, module, error)) << missing;
+        EXPECT_EQ(module, "unchanged");
+        EXPECT_NE(error.find("no plug-in library at " + dir.Str()), std::string::npos) << error;
+    }
 }

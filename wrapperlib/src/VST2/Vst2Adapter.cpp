@@ -1092,6 +1092,13 @@ void Vst2Adapter::ProcessBlock(float** inputs, float** outputs, int32_t frames)
         slot.mPending.fetch_or(kForController);
         mAnyForController.store(true);
     }
+    // What did not fit the block's room was refused; say so once per block.
+    const uint32_t dropped = mInputChanges.GetDropped() + mEvents.GetDropped();
+    if (dropped != mDroppedSeen) {
+        NV_LOG("process", kLogWarning, "[VST2] ", dropped - mDroppedSeen,
+               " parameter points or events did not fit the block and were dropped");
+        mDroppedSeen = dropped;
+    }
     mInputChanges.Clear();
     mEvents.Clear();
 }

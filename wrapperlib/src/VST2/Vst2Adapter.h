@@ -189,9 +189,15 @@ class Vst2Adapter {
     std::atomic<int32_t> mProcessMode{Steinberg::Vst::kRealtime};
 
     // One block's host objects.
-    Vst2ParameterChanges mInputChanges;
-    Vst2ParameterChanges mOutputChanges;
-    Vst2EventList mEvents;
+    // Fixed room, made at construction: filling them never allocates.
+    static constexpr Steinberg::int32 kMaxQueues = 256;
+    static constexpr Steinberg::int32 kMaxPoints = 64;
+    static constexpr Steinberg::int32 kMaxEvents = 2048;
+    static constexpr size_t kEventDataBytes = 64 * 1024;
+    Vst3Host::ParameterChanges mInputChanges{kMaxQueues, kMaxPoints, Vst3Host::ParameterChanges::Room::kFixed};
+    Vst3Host::ParameterChanges mOutputChanges{kMaxQueues, kMaxPoints, Vst3Host::ParameterChanges::Room::kFixed};
+    Vst3Host::EventList mEvents{kMaxEvents, kEventDataBytes};
+    uint32_t mDroppedSeen = 0; // audio thread
     Steinberg::Vst::ProcessContext mContext{};
     // Scratch for the accumulating and the 64-bit entries, mBlockSize frames per channel.
     std::vector<float> mScratch;
