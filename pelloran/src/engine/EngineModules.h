@@ -14,6 +14,7 @@
 #include "engine/Clipper.h"
 #include "engine/EngineTables.h"
 
+#include "DelayLine.h"
 #include "StepTables.h"
 
 #include <cstdint>
@@ -486,10 +487,65 @@ PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE_FUNCTIONS(SampleHold)
 PELLORAN_MODULE(FilterBank)
-PELLORAN_MODULE(Delay)
-PELLORAN_MODULE(Chorus)
 PELLORAN_MODULE(Phaser)
 PELLORAN_MODULE_FUNCTIONS(Sequencer)
+
+// The stereo echo of one output path: two lines with their own time and
+// feedback, each feeding the other, times that glide and may follow the
+// tempo.
+struct DelayModule : ModuleBase {
+    static constexpr float kMaximumMs = 3000.0f;
+    static constexpr float kLoopLimit = 0.99f; // feedback plus cross into one line
+
+    float sampleRate = 0.0f;
+    float smoothing = 0.0f; // 3 ms per sample
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    Legacy::DelayLine left, right;
+    float feedbackLeftCurrent = 0.0f, feedbackRightCurrent = 0.0f;
+    float crossIntoLeftCurrent = 0.0f, crossIntoRightCurrent = 0.0f;
+    float feedbackLeftTarget = 0.0f, feedbackRightTarget = 0.0f;
+    float crossIntoLeftTarget = 0.0f, crossIntoRightTarget = 0.0f;
+    float timeLeftTarget = 0.0f, timeRightTarget = 0.0f; // ms
+    float timeLeftCurrent = 0.0f, timeRightCurrent = 0.0f;
+};
+void DelayConstruct(DelayModule* module);
+int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation);
+void DelaySetParameter(DelayModule* module, const void* parameters, int32_t subCode);
+void DelayRelease(DelayModule* module);
+// Both lines sized for the rate and cleared; 1 when a line cannot be had
+// (it keeps its old buffer).
+int32_t DelaySetSampleRate(DelayModule* module, float sampleRate);
+// In place on a path's buffers: inputs and outputs may be the same.
+void DelayRender(DelayModule* module, const float* inputLeft, const float* inputRight, float* outputLeft,
+                 float* outputRight, int32_t frames);
+
+// The chorus of one output path: one to three taps per side swinging around
+// a centre time, and a stereo LFO that pulls the two sides apart.
+struct ChorusModule : ModuleBase {
+    static constexpr float kMaximumMs = 1000.0f;
+
+    float sampleRate = 0.0f;
+    float smoothing = 0.0f;
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    Legacy::DelayLine left, right;
+    Legacy::ChorusLfo lfo1, lfo2, lfo3, stereoLfo;
+    Legacy::ChorusLfo::Setup lfoRequest;
+    float depthCurrent = 0.0f, depthTarget = 0.0f;
+    float centreTarget = 0.0f, centreCurrent = 0.0f; // ms
+    float modulation1 = 0.0f, modulation2 = 0.0f, modulation3 = 0.0f;
+    float stereoDepthTarget = 0.0f, stereoDepthCurrent = 0.0f;
+    int32_t type = 0; // 0, 1, 2: one, two, three taps per side
+    float offsetLeft = 0.0f, offsetRight = 0.0f; // ms
+};
+void ChorusConstruct(ChorusModule* module);
+int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation);
+void ChorusSetParameter(ChorusModule* module, const void* parameters, int32_t subCode);
+void ChorusRelease(ChorusModule* module);
+int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate);
+// Adds the wet signal of the mono input into the path's left and right.
+void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames);
 
 #undef PELLORAN_MODULE
 #undef PELLORAN_MODULE_FUNCTIONS
