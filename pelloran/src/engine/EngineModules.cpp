@@ -101,11 +101,8 @@ void Record(ModuleBase* module, const void* parameters, int32_t subCode)
 PELLORAN_MODULE_ENTRIES(Formant, S)
 PELLORAN_MODULE_ENTRIES(RingModulator, S)
 PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
-PELLORAN_MODULE_ENTRIES(FilterBank)
-PELLORAN_MODULE_ENTRIES(Phaser)
 
 #undef PELLORAN_MODULE_ENTRIES
 
-void PhaserClear(PhaserModule*) {}
 
 } // namespace Norvane::Pelloran

@@ -403,9 +403,6 @@ struct TriggerDelayModule : ModuleBase {
     int32_t counter1[kVoices] = {}, counter2[kVoices] = {};
 };
 
-// Clears a phaser's filter state.
-struct PhaserModule;
-void PhaserClear(PhaserModule* phaser);
 struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
     int32_t envelopeConnections = 0; // cables into its audio input
@@ -486,8 +483,6 @@ PELLORAN_MODULE(Formant)
 PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE_FUNCTIONS(SampleHold)
-PELLORAN_MODULE(FilterBank)
-PELLORAN_MODULE(Phaser)
 PELLORAN_MODULE_FUNCTIONS(Sequencer)
 
 // The stereo echo of one output path: two lines with their own time and
@@ -546,6 +541,83 @@ void ChorusRelease(ChorusModule* module);
 int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate);
 // Adds the wet signal of the mono input into the path's left and right.
 void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames);
+
+// The fourteen-band filter bank of an output bus. Works on the bus, not per
+// voice; a band at exactly 0 dB is off and skipped.
+struct FilterBankModule : ModuleBase {
+    static constexpr int32_t kBands = 14;
+
+    float sampleRate = 0.0f;
+    float glideCoefficient = 0.0f; // per-sample coefficient glide, about 1.74 ms
+    float* samples = nullptr;      // the bus of the last render
+    double xPrev1[kBands] = {}, xPrev2[kBands] = {};
+    double yPrev1[kBands] = {}, yPrev2[kBands] = {};
+    double den1[kBands] = {}, den2[kBands] = {}, num0[kBands] = {}, num1[kBands] = {}, num2[kBands] = {};
+    double targetDen1[kBands] = {}, targetDen2[kBands] = {};
+    double targetNum0[kBands] = {}, targetNum1[kBands] = {}, targetNum2[kBands] = {};
+    int32_t active[kBands] = {};
+    int32_t noiseSeed = 1;
+};
+void FilterBankConstruct(FilterBankModule* module);
+int32_t FilterBankAllocate(FilterBankModule* module, const ModuleAllocation& allocation);
+void FilterBankSetParameter(FilterBankModule* module, const void* parameters, int32_t subCode);
+void FilterBankRelease(FilterBankModule* module);
+void FilterBankSetSampleRate(FilterBankModule* module, float sampleRate);
+// Every active band, in order, over the bus in place.
+void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames);
+
+// The phaser's sine LFO with its sweep table: one phase, the right channel
+// a fixed offset behind.
+struct PhaserLfo {
+    static constexpr int32_t kTableSize = 8192;
+    float sampleRate = 0.0f;
+    float sampleTime = 0.0f, sampleTime2 = 0.0f;
+    float phase = 0.0f, rightPhase = 0.0f;
+    float phaseOffset = 0.0f; // table positions between left and right
+    int32_t tableSize = kTableSize;
+    int32_t wrapLimit = kTableSize - 1;
+    float* sineTable = nullptr; // 8193 entries, the last equal to the first
+    float rateHz = 0.0f;
+    float valueLeft = 0.0f, valueRight = 0.0f;
+    int32_t sweepTableSize = kTableSize;
+    int32_t sweepMaxIndex = kTableSize - 2;
+    float sweepScale = 4095.0f, sweepOffset = 4095.0f;
+    float* sweepTable = nullptr; // 4^((2k - 8190) / 8190)
+};
+int32_t PhaserLfoAllocate(PhaserLfo* lfo, float sampleRate);
+void PhaserLfoAdvance(PhaserLfo* lfo);
+
+struct PhaserModule : ModuleBase {
+    float sampleRate = 0.0f;
+    float glideCoefficient = 0.0f;
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    double radiansPerHzSample = 0.0;
+    double samplesPerRadian = 0.0;
+    PhaserLfo lfo;
+    float rateSetting = 0.0f;
+    float sampleRateCopy = 0.0f;
+    float stereoSetting = 0.0f;
+    float depthCurrent = 0.0f, depthTarget = 0.0f;
+    int32_t stages = 6; // 6, anything else twelve
+    float centreTarget = 0.0f, centreCurrent = 0.0f; // Hz
+    float resonanceCurrent = 0.0f, resonanceTarget = 0.0f;
+    float frequencyLeft = 0.0f, frequencyRight = 0.0f;
+    double allpassInLeft[12] = {}, allpassInRight[12] = {};
+    double allpassOutLeft[12] = {}, allpassOutRight[12] = {};
+    double lowpassInLeft[5] = {}, lowpassInRight[5] = {};
+    double lowpassOutLeft[5] = {}, lowpassOutRight[5] = {};
+    int32_t zeroCount = 0;
+};
+void PhaserConstruct(PhaserModule* module);
+int32_t PhaserAllocate(PhaserModule* module, const ModuleAllocation& allocation);
+void PhaserSetParameter(PhaserModule* module, const void* parameters, int32_t subCode);
+void PhaserRelease(PhaserModule* module);
+void PhaserSetSampleRate(PhaserModule* module, float sampleRate);
+// Clears the filter state of both chains.
+void PhaserClear(PhaserModule* module);
+// Adds the wet signal of the mono input into the bus's left and right.
+void PhaserRender(PhaserModule* module, const float* input, float* left, float* right, int32_t frames);
 
 #undef PELLORAN_MODULE
 #undef PELLORAN_MODULE_FUNCTIONS

@@ -350,10 +350,11 @@ void Path(PelloranEngine& e, int32_t p, float* outLeft, float* outRight)
             mix[i] = Flush(mix[i] + voice[i] * weight);
     }
     LevelDetector(e, p, mix);
-    if (e.filterBankOn[p])
-        FilterBankRender(&e.filterBanks[p]);
+    const bool bankOn = e.filterBankOn[p] || e.filterBanks[p].route;
+    if (bankOn)
+        FilterBankRender(&e.filterBanks[p], mix, n);
 
-    const float scale = e.filterBankOn[p] ? 2.0f : 1.0f;
+    const float scale = bankOn ? 2.0f : 1.0f;
     const float targetLeft = e.outputLeft[p] * scale;
     const float targetRight = e.outputRight[p] * scale;
     float* left = p == 0 ? outLeft : e.vca2Out[0];
@@ -382,7 +383,7 @@ void Path(PelloranEngine& e, int32_t p, float* outLeft, float* outRight)
         if (e.chorusSelected)
             ChorusRender(&e.choruses[p], mix, left, right, n);
         else
-            PhaserRender(&e.phasers[p]);
+            PhaserRender(&e.phasers[p], mix, left, right, n);
     }
     if (e.delayOn[p] || e.delays[p].route)
         DelayRender(&e.delays[p], left, right, left, right, n);
@@ -544,6 +545,10 @@ int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
         failed |= DelaySetSampleRate(&m, rate);
     for (ChorusModule& m : e.choruses)
         failed |= ChorusSetSampleRate(&m, rate);
+    for (PhaserModule& m : e.phasers)
+        PhaserSetSampleRate(&m, rate);
+    for (FilterBankModule& m : e.filterBanks)
+        FilterBankSetSampleRate(&m, rate);
     SequencerSetSampleRate(&e.sequencer, rate);
 
     e.smooth3ms = oneMinusExp(-1.0 / (3.0 * f));
