@@ -446,13 +446,43 @@ struct OscillatorParameters {
     float driftCoefficient = 0.0f;
     float driftAmount = 0.0f;
 };
+// Multiplies each voice's audio by a sine carrier, or by the multiplier
+// input when one is patched, and mixes the product with the dry input by the
+// depth; optionally at twice the rate so that the sidebands do not fold.
 struct RingModulatorModule : ModuleBase {
-    float frequency = 0.0f;
-    float depth = 0.0f;
-    int32_t oversampling = 0;
-    float fmAmount = 0.0f;
-    float depthModulation = 0.0f;
+    float frequency = 0.0f;       // base carrier frequency, Hz (the settings)
+    float depth = 0.0f;           // depth target, not below 0
+    int32_t oversampling = 0;     // non-zero: the product at twice the rate
+    float fmAmount = 0.0f;        // octaves of 64 per unit of FM input
+    float depthModulation = 0.0f; // decades of 100 per unit of depth input
+
+    float sampleRate = 44100.0f;
+    float samplePeriod = 1.0f / 44100.0f;
+    float depthGlide = 0.0f; // once per block
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* multiplierInput = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    const VoiceSignal* const* depthInput = nullptr;
+    const float* carrierTable = nullptr; // sine, kTableSize entries plus the wrap entry
+    int32_t carrierTableSize = 0;
+    float carrierPhase[kVoices] = {};
+    float voiceDepth[kVoices] = {};
+    int32_t processed[kVoices] = {};
+    float phaseIncrement = 0.0f;
+    float modulatedFrequency = 0.0f; // after FM, 0.01 .. 5000 Hz
+    float modulatedDepth = 0.0f;     // after depth modulation, 0 .. 1
+    float workingDepth = 0.0f;
+    // Per voice: the audio's and the multiplier's upsamplers and the
+    // mirrored ring of oversampled products.
+    Legacy::Upsampler2x* up = nullptr;
+    Legacy::Upsampler2x* upMultiplier = nullptr;
+    float* down = nullptr; // 512 per voice
+    int32_t downPosition[kVoices] = {};
 };
+void RingModulatorSetSampleRate(RingModulatorModule* module, float sampleRate);
+// The process-wide sine table for a module that is given none: 8192 entries
+// and the wrap entry, built once under std::call_once.
+const float* RingModulatorSineTable();
 struct FrequencyShifterModule : ModuleBase {
     float frequency = 0.0f;
     float depth = 0.0f;

@@ -545,6 +545,7 @@ int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
         failed |= DelaySetSampleRate(&m, rate);
     for (ChorusModule& m : e.choruses)
         failed |= ChorusSetSampleRate(&m, rate);
+    RingModulatorSetSampleRate(&e.ringModulator, rate);
     for (PhaserModule& m : e.phasers)
         PhaserSetSampleRate(&m, rate);
     for (FilterBankModule& m : e.filterBanks)

@@ -355,6 +355,10 @@ int32_t EngineAllocate(PelloranEngine* e)
         e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
         e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
     }
+    e->ringModulator.audioInput = e->inputs[kDestinationRingModulator];
+    e->ringModulator.multiplierInput = e->inputs[kDestinationRingModulator + 1];
+    e->ringModulator.fmInput = e->inputs[kDestinationRingModulator + 2];
+    e->ringModulator.depthInput = e->inputs[kDestinationRingModulator + 3];
     e->sequencer.inputs = &e->inputs[kDestinationSequencer];
     e->mixer.audioInput = &e->inputs[kDestinationMixer1];
     e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
