@@ -99,7 +99,6 @@ void Record(ModuleBase* module, const void* parameters, int32_t subCode)
 
 // Outputs by kind, in source-number order.
 PELLORAN_MODULE_ENTRIES(Formant, S)
-PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
 
 #undef PELLORAN_MODULE_ENTRIES
 

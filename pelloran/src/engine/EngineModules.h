@@ -483,12 +483,36 @@ void RingModulatorSetSampleRate(RingModulatorModule* module, float sampleRate);
 // The process-wide sine table for a module that is given none: 8192 entries
 // and the wrap entry, built once under std::call_once.
 const float* RingModulatorSineTable();
+// Per voice: an eighth-order input low-pass, a quadrature all-pass pair and
+// a cosine and sine of the shift frequency. Outputs 0, 1, 2: shifted up,
+// shifted down, and (1 - depth) x up + depth x down.
 struct FrequencyShifterModule : ModuleBase {
-    float frequency = 0.0f;
+    static constexpr float kShiftLimit = 5000.0f;
+    static constexpr float kSmoothing = 0.3147208f;
+
+    float frequency = 0.0f; // base target, Hz (the settings)
     float depth = 0.0f;
-    int32_t range = 0;
+    int32_t range = 0; // 1 exponential, 2..5 linear by 5, 50, 500, 5000 Hz
     float fmAmount[3] = {};
+
+    float sampleRate = 44100.0f;
+    float samplesPerMs = 44.1f;
+    float samplePeriod = 1.0f / 44100.0f;
+    float* modulation = nullptr; // H + N: the summed modulation of the voice at work
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* modulationInput[3] = {};
+    int32_t rendered[kVoices] = {};
+    double lowpassIn[kVoices][8] = {}, lowpassOut[kVoices][8] = {};
+    double allpassIn[kVoices][10] = {}, allpassOut[kVoices][10] = {};
+    const float* sineTable = nullptr;
+    int32_t tableSize = 0;
+    float cosinePhase[kVoices] = {}, sinePhase[kVoices] = {};
+    float increment = 0.0f;
+    float baseSmoothed = 0.0f;
+    float shift = 0.0f;        // F, smoothed
+    float currentShift = 0.0f; // before smoothing
 };
+void FrequencyShifterSetSampleRate(FrequencyShifterModule* module, float sampleRate);
 
 #define PELLORAN_MODULE_FUNCTIONS(Name)                                                                                \
     void Name##Construct(Name##Module* module);                                                                        \

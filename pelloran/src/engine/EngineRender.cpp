@@ -546,6 +546,7 @@ int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
     for (ChorusModule& m : e.choruses)
         failed |= ChorusSetSampleRate(&m, rate);
     RingModulatorSetSampleRate(&e.ringModulator, rate);
+    FrequencyShifterSetSampleRate(&e.frequencyShifter, rate);
     for (PhaserModule& m : e.phasers)
         PhaserSetSampleRate(&m, rate);
     for (FilterBankModule& m : e.filterBanks)

@@ -359,6 +359,9 @@ int32_t EngineAllocate(PelloranEngine* e)
     e->ringModulator.multiplierInput = e->inputs[kDestinationRingModulator + 1];
     e->ringModulator.fmInput = e->inputs[kDestinationRingModulator + 2];
     e->ringModulator.depthInput = e->inputs[kDestinationRingModulator + 3];
+    e->frequencyShifter.audioInput = e->inputs[kDestinationFrequencyShifter];
+    for (int32_t k = 0; k < 3; ++k)
+        e->frequencyShifter.modulationInput[k] = e->inputs[kDestinationFrequencyShifter + 1 + k];
     e->sequencer.inputs = &e->inputs[kDestinationSequencer];
     e->mixer.audioInput = &e->inputs[kDestinationMixer1];
     e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
