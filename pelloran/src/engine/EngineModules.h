@@ -533,7 +533,6 @@ PELLORAN_MODULE_FUNCTIONS(TriggerDelay)
 PELLORAN_MODULE_FUNCTIONS(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)
 PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
-PELLORAN_MODULE(Formant)
 PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE_FUNCTIONS(SampleHold)
@@ -595,6 +594,44 @@ void ChorusRelease(ChorusModule* module);
 int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate);
 // Adds the wet signal of the mono input into the path's left and right.
 void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames);
+
+// The vowel filter: per voice four bells in series, each with modulable
+// frequency, gain and quality, and a table of five vowels that loads all
+// twelve band values at once.
+struct FormantModule : ModuleBase {
+    static constexpr int32_t kBands = 4;
+    static constexpr int32_t kVowels = 5;
+
+    float sampleRate = 44100.0f;
+    float sampleTime = 1.0f / 44100.0f;
+    float coefficientSmoothing = 0.0f; // 5 ms per sample
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* frequencyInput[kBands] = {};
+    const VoiceSignal* const* gainInput[kBands] = {};
+    const VoiceSignal* const* qualityInput[kBands] = {};
+    const VoiceSignal* const* vowelInput = nullptr;
+    int32_t running[kVoices] = {};
+    int32_t bandReady[kBands][kVoices] = {};
+    int32_t bandDue[kBands][kVoices] = {};
+    float bandFrequency[kBands] = {}, bandGain[kBands] = {}, bandQuality[kBands] = {};
+    float frequencyAmount[kBands] = {}, gainAmount[kBands] = {}, qualityAmount[kBands] = {};
+    float vowelAmount = 0.0f;
+    float vowelSetting = 0.0f;
+    float vowel = 0.0f;
+    int32_t vowelIndex = 0; // the column loaded last
+    float lastVowel[kVoices] = {};
+    float lastFrequency[kBands][kVoices] = {}, lastGain[kBands][kVoices] = {}, lastQuality[kBands][kVoices] = {};
+    LookupTable frequencyTable; // 512^x over -3 .. 3
+    LookupTable tangentTable;   // tan over 0 .. pi/2
+    double state[kBands][kVoices][4] = {};   // x1, x2, y1, y2
+    double current[kBands][kVoices][5] = {}; // a1, a2, b0, b1, b2
+    double target[kBands][kVoices][5] = {};
+};
+PELLORAN_MODULE_FUNCTIONS(Formant)
+void FormantSetSampleRate(FormantModule* module, float sampleRate);
+// Loads the vowel table's column for the current vowel (0..1; outside it the
+// first or last vowel) into the twelve band settings.
+void FormantLoadVowel(FormantModule* module);
 
 // The fourteen-band filter bank of an output bus. Works on the bus, not per
 // voice; a band at exactly 0 dB is off and skipped.

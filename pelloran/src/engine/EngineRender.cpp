@@ -547,6 +547,7 @@ int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
         failed |= ChorusSetSampleRate(&m, rate);
     RingModulatorSetSampleRate(&e.ringModulator, rate);
     FrequencyShifterSetSampleRate(&e.frequencyShifter, rate);
+    FormantSetSampleRate(&e.formant, rate);
     for (PhaserModule& m : e.phasers)
         PhaserSetSampleRate(&m, rate);
     for (FilterBankModule& m : e.filterBanks)
