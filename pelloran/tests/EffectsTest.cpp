@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -111,16 +112,48 @@ TEST(DelayModule, TimesSyncAndLoopLimit)
 
 TEST(DelayModule, ATimeChangeGlides)
 {
+    // With sound, and with silent lines whose blocks are skipped: the glide
+    // moves the same.
+    for (float level : {0.25f, 0.0f}) {
+        SCOPED_TRACE(level);
+        Delay t;
+        t.p.echoTime[0] = t.p.echoTime[1] = 100.0f;
+        t.Set();
+        t.p.echoTime[0] = 200.0f;
+        DelaySetParameter(&t.d, &t.p, 0);
+        std::vector<float> l(kBlock), r(kBlock);
+        for (int32_t b = 0; b < 10000 / kBlock; ++b) {
+            std::fill(l.begin(), l.end(), level);
+            std::fill(r.begin(), r.end(), level);
+            DelayRender(&t.d, l.data(), r.data(), l.data(), r.data(), kBlock);
+        }
+        // One time constant: 1 - 1/e of the way.
+        const float samples = static_cast<float>(10000 / kBlock * kBlock);
+        EXPECT_NEAR(t.d.timeLeftCurrent, 100.0f + 100.0f * (1.0f - std::exp(-samples * 1e-4f)), 0.05f);
+        EXPECT_FLOAT_EQ(t.d.timeRightCurrent, 100.0f);
+    }
+}
+
+TEST(DelayModule, AnEchoOutlivesItsInput)
+{
+    // Silent blocks are skipped only once the lines hold nothing but zeros.
     Delay t;
-    t.p.echoTime[0] = t.p.echoTime[1] = 100.0f;
+    t.p.echoTime[0] = t.p.echoTime[1] = 10.0f;
+    t.p.echoLevel[0] = -6.0f;
     t.Set();
-    t.p.echoTime[0] = 200.0f;
-    DelaySetParameter(&t.d, &t.p, 0);
-    std::vector<float> l(10000, 0.0f), r(10000, 0.0f);
-    DelayRender(&t.d, l.data(), r.data(), l.data(), r.data(), 10000);
-    // One time constant: 1 - 1/e of the way.
-    EXPECT_NEAR(t.d.timeLeftCurrent, 100.0f + 100.0f * (1.0f - std::exp(-1.0f)), 0.5f);
-    EXPECT_FLOAT_EQ(t.d.timeRightCurrent, 100.0f);
+    std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+    l[0] = 1.0f;
+    DelayRender(&t.d, l.data(), r.data(), l.data(), r.data(), kBlock);
+    int32_t echoes = 0;
+    for (int32_t b = 1; b < 200; ++b) {
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        DelayRender(&t.d, l.data(), r.data(), l.data(), r.data(), kBlock);
+        for (float x : l)
+            if (std::fabs(x) > 0.01f)
+                ++echoes;
+    }
+    EXPECT_GE(echoes, 6); // 1, 0.5, 0.25 ... every 443 samples
 }
 
 struct Chorus {

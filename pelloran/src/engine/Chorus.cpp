@@ -69,6 +69,7 @@ int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation)
     c.stereoDepthTarget = c.stereoDepthCurrent = 0.1f;
     c.modulation1 = c.modulation2 = c.modulation3 = 0.0f;
     c.offsetLeft = c.offsetRight = 0.0f;
+    c.quietSamples = c.left.length;
     return failed;
 }
 
@@ -81,6 +82,7 @@ int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate)
     const bool right = c.right.SetSampleRate(sampleRate);
     for (int32_t k = 0; k < 4; ++k)
         Lfos(c, k)->SetSampleRate(sampleRate);
+    c.quietSamples = c.left.length > c.right.length ? c.left.length : c.right.length;
     return left && right ? 0 : 1;
 }
 
@@ -107,6 +109,21 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
     ChorusModule& c = *module;
     ++c.renderCount;
     const float k = c.smoothing;
+    // Lines that hold only zeros and a silent input: the wet signal is
+    // silence, and only the dry gain applies.
+    bool quiet = c.quietSamples >= c.left.length;
+    for (int32_t i = 0; i < frames && quiet; ++i)
+        quiet = std::fabs(input[i]) < 1e-37f;
+    if (quiet) {
+        for (int32_t i = 0; i < frames; ++i) {
+            input[i] = 0.0f;
+            c.dryCurrent = Glide(c.dryCurrent, c.dryTarget, k);
+            c.wetCurrent = Glide(c.wetCurrent, c.wetTarget, k);
+            left[i] *= c.dryCurrent;
+            right[i] *= c.dryCurrent;
+        }
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         c.dryCurrent = Glide(c.dryCurrent, c.dryTarget, k);
         c.wetCurrent = Glide(c.wetCurrent, c.wetTarget, k);
@@ -119,6 +136,7 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
             input[i] = x = 0.0f;
         c.left.Write(x);
         c.right.Write(x);
+        c.quietSamples = x == 0.0f ? c.quietSamples + 1 : 0;
 
         // Each tap uses the modulation of the previous sample.
         float tap = c.centreCurrent * c.modulation1;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace Norvane::Pelloran {
 
@@ -50,6 +51,7 @@ int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation)
         if (!line->SetSampleRate(allocation.sampleRate))
             return 1;
     }
+    d.quietSamples = d.left.size; // fresh lines are silent
     return 0;
 }
 
@@ -59,6 +61,7 @@ int32_t DelaySetSampleRate(DelayModule* module, float sampleRate)
     module->smoothing = Smoothing3ms(sampleRate);
     const bool left = module->left.SetSampleRate(sampleRate);
     const bool right = module->right.SetSampleRate(sampleRate);
+    module->quietSamples = module->left.size > module->right.size ? module->left.size : module->right.size;
     return left && right ? 0 : 1;
 }
 
@@ -100,6 +103,27 @@ void DelayRender(DelayModule* module, const float* inputLeft, const float* input
 {
     DelayModule& d = *module;
     ++d.renderCount;
+    if (d.quietSamples >= d.left.length && d.quietSamples >= d.right.length) {
+        bool silent = true;
+        for (int32_t i = 0; i < frames && silent; ++i)
+            silent = inputLeft[i] == 0.0f && inputRight[i] == 0.0f;
+        if (silent) {
+            // The glides move on as if the block had run sample by sample.
+            const float gains = static_cast<float>(std::pow(1.0 - d.smoothing, frames));
+            const float times = static_cast<float>(std::pow(1.0 - 1e-4, frames));
+            for (auto [current, target] : {std::pair{&d.wetCurrent, d.wetTarget}, {&d.dryCurrent, d.dryTarget},
+                                           {&d.feedbackLeftCurrent, d.feedbackLeftTarget},
+                                           {&d.feedbackRightCurrent, d.feedbackRightTarget},
+                                           {&d.crossIntoLeftCurrent, d.crossIntoLeftTarget},
+                                           {&d.crossIntoRightCurrent, d.crossIntoRightTarget}})
+                *current = target + (*current - target) * gains;
+            d.timeLeftCurrent = d.timeLeftTarget + (d.timeLeftCurrent - d.timeLeftTarget) * times;
+            d.timeRightCurrent = d.timeRightTarget + (d.timeRightCurrent - d.timeRightTarget) * times;
+            for (int32_t i = 0; i < frames; ++i)
+                outputLeft[i] = outputRight[i] = 0.0f;
+            return;
+        }
+    }
     const float k = d.smoothing;
     for (int32_t i = 0; i < frames; ++i) {
         const bool moving = std::fabs(d.wetCurrent - d.wetTarget) > 1e-4f ||
@@ -136,6 +160,7 @@ void DelayRender(DelayModule* module, const float* inputLeft, const float* input
         writeR = (writeR + 1e-25f) - 1e-25f;
         d.left.Write(writeL);
         d.right.Write(writeR);
+        d.quietSamples = writeL == 0.0f && writeR == 0.0f ? d.quietSamples + 1 : 0;
         outputLeft[i] = d.dryCurrent * inL + d.wetCurrent * l;
         outputRight[i] = d.dryCurrent * inR + d.wetCurrent * r;
     }

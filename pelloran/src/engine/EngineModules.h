@@ -556,6 +556,9 @@ struct DelayModule : ModuleBase {
     float crossIntoLeftTarget = 0.0f, crossIntoRightTarget = 0.0f;
     float timeLeftTarget = 0.0f, timeRightTarget = 0.0f; // ms
     float timeLeftCurrent = 0.0f, timeRightCurrent = 0.0f;
+    // Zeros written into both lines in a row: once both lines hold only
+    // zeros, a silent input block is skipped (its output is silence too).
+    int32_t quietSamples = 0;
 };
 void DelayConstruct(DelayModule* module);
 int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation);
@@ -586,6 +589,7 @@ struct ChorusModule : ModuleBase {
     float stereoDepthTarget = 0.0f, stereoDepthCurrent = 0.0f;
     int32_t type = 0; // 0, 1, 2: one, two, three taps per side
     float offsetLeft = 0.0f, offsetRight = 0.0f; // ms
+    int32_t quietSamples = 0; // zeros written in a row, as in the delay
 };
 void ChorusConstruct(ChorusModule* module);
 int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation);
