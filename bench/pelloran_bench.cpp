@@ -151,12 +151,11 @@ void ReferenceScan(benchmark::State& state)
 // its sawtooth and pulse read, the ladder filter, and VCA1 with its envelope.
 struct Patched : Engine {
     int32_t voices;
-    explicit Patched(int32_t count)
-        : voices(count)
+    explicit Patched(int32_t count) : voices(count)
     {
         Voices(count);
-        SetCable(e, 0.0f, kDestinationVca1);      // OSC1 sawtooth into VCA1
-        SetCable(e, 1.0f, 8);                     // OSC1 pulse into OSC2's FM1
+        SetCable(e, 0.0f, kDestinationVca1);        // OSC1 sawtooth into VCA1
+        SetCable(e, 1.0f, 8);                       // OSC1 pulse into OSC2's FM1
         SetCable(e, 0.0f, kDestinationFilter1 + 4); // and into filter 1
         SetCable(e, 45.0f, kDestinationVca2);       // filter 1 read
         SetCable(e, 77.0f, kDestinationEnvelopeGate1);

@@ -58,7 +58,7 @@ struct DelayLine {
     float ReadThreePoint(float ms) const;
     void Clear();
 
-private:
+  private:
     // Start index and fraction for a read ms back, limited to the length.
     bool Locate(float ms, int32_t& a, float& t) const;
     int32_t Wrap(int32_t i) const { return i < 0 ? i + size : i; }

@@ -47,9 +47,8 @@ TEST(DelayLine, ReadModesOnARamp)
         float samplesBack, expected; // relative to the newest value
     };
     const Case cases[] = {
-        {kDelayReadLinear, 0.0f, 0.0f},      {kDelayReadLinear, 2.25f, -2.25f},
-        {7, 2.25f, -2.25f},                  {kDelayReadThreePoint, 0.0f, -1.0f},
-        {kDelayReadThreePoint, 3.5f, -4.5f}, {kDelayReadNone, 3.75f, -3.0f},
+        {kDelayReadLinear, 0.0f, 0.0f},      {kDelayReadLinear, 2.25f, -2.25f},   {7, 2.25f, -2.25f},
+        {kDelayReadThreePoint, 0.0f, -1.0f}, {kDelayReadThreePoint, 3.5f, -4.5f}, {kDelayReadNone, 3.75f, -3.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -66,9 +66,9 @@ TEST(FormantModule, VowelsSelectTheirColumnAndStayInTheTable)
         int32_t index;
         float band1Frequency;
     };
-    const Case cases[] = {{0.2f, 1, 410.0f}, {0.4f, 2, 2430.0f}, {0.6f, 3, 400.0f}, {0.8f, 4, 150.0f},
-                          {1.0f, 4, 150.0f}, {0.1f, 0, 980.0f},  {-3.0f, 0, 980.0f}, {7.5f, 4, 150.0f},
-                          {NAN, 4, 150.0f}};
+    const Case cases[] = {{0.2f, 1, 410.0f},  {0.4f, 2, 2430.0f}, {0.6f, 3, 400.0f},
+                          {0.8f, 4, 150.0f},  {1.0f, 4, 150.0f},  {0.1f, 0, 980.0f},
+                          {-3.0f, 0, 980.0f}, {7.5f, 4, 150.0f},  {NAN, 4, 150.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vowel);
         Formant f;

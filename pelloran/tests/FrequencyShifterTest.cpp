@@ -119,8 +119,8 @@ TEST(FrequencyShifterModule, ContentAbove17kIsRemovedAndRangesApply)
             int32_t range;
             float modulation, expected;
         };
-        const Case cases[] = {{2, 1.0f, 105.0f}, {5, 1.0f, 5000.0f}, {1, 0.5f, 3200.0f}, {3, -1.0f, 50.0f},
-                              {5, -2.0f, -5000.0f}, {4, 0.0f, 100.0f}};
+        const Case cases[] = {{2, 1.0f, 105.0f}, {5, 1.0f, 5000.0f},   {1, 0.5f, 3200.0f},
+                              {3, -1.0f, 50.0f}, {5, -2.0f, -5000.0f}, {4, 0.0f, 100.0f}};
         for (const Case& c : cases) {
             SCOPED_TRACE(c.range);
             Shifter s(100.0f);

@@ -166,7 +166,7 @@ TEST(ModuleTone, InTuneOverTheKeyboardAtEveryRate)
         float rate;
         int32_t note;
     };
-    const Case cases[] = {{44100.0f, 69}, {48000.0f, 69}, {96000.0f, 69}, {44100.0f, 21},
+    const Case cases[] = {{44100.0f, 69},  {48000.0f, 69}, {96000.0f, 69}, {44100.0f, 21},
                           {44100.0f, 108}, {48000.0f, 36}, {96000.0f, 96}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, note " << c.note);

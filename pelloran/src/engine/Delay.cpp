@@ -111,7 +111,8 @@ void DelayRender(DelayModule* module, const float* inputLeft, const float* input
             // The glides move on as if the block had run sample by sample.
             const float gains = static_cast<float>(std::pow(1.0 - d.smoothing, frames));
             const float times = static_cast<float>(std::pow(1.0 - 1e-4, frames));
-            for (auto [current, target] : {std::pair{&d.wetCurrent, d.wetTarget}, {&d.dryCurrent, d.dryTarget},
+            for (auto [current, target] : {std::pair{&d.wetCurrent, d.wetTarget},
+                                           {&d.dryCurrent, d.dryTarget},
                                            {&d.feedbackLeftCurrent, d.feedbackLeftTarget},
                                            {&d.feedbackRightCurrent, d.feedbackRightTarget},
                                            {&d.crossIntoLeftCurrent, d.crossIntoLeftTarget},

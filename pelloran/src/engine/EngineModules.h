@@ -587,9 +587,9 @@ struct ChorusModule : ModuleBase {
     float centreTarget = 0.0f, centreCurrent = 0.0f; // ms
     float modulation1 = 0.0f, modulation2 = 0.0f, modulation3 = 0.0f;
     float stereoDepthTarget = 0.0f, stereoDepthCurrent = 0.0f;
-    int32_t type = 0; // 0, 1, 2: one, two, three taps per side
+    int32_t type = 0;                            // 0, 1, 2: one, two, three taps per side
     float offsetLeft = 0.0f, offsetRight = 0.0f; // ms
-    int32_t quietSamples = 0; // zeros written in a row, as in the delay
+    int32_t quietSamples = 0;                    // zeros written in a row, as in the delay
 };
 void ChorusConstruct(ChorusModule* module);
 int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation);
@@ -625,8 +625,8 @@ struct FormantModule : ModuleBase {
     int32_t vowelIndex = 0; // the column loaded last
     float lastVowel[kVoices] = {};
     float lastFrequency[kBands][kVoices] = {}, lastGain[kBands][kVoices] = {}, lastQuality[kBands][kVoices] = {};
-    LookupTable frequencyTable; // 512^x over -3 .. 3
-    LookupTable tangentTable;   // tan over 0 .. pi/2
+    LookupTable frequencyTable;              // 512^x over -3 .. 3
+    LookupTable tangentTable;                // tan over 0 .. pi/2
     double state[kBands][kVoices][4] = {};   // x1, x2, y1, y2
     double current[kBands][kVoices][5] = {}; // a1, a2, b0, b1, b2
     double target[kBands][kVoices][5] = {};
@@ -694,7 +694,7 @@ struct PhaserModule : ModuleBase {
     float sampleRateCopy = 0.0f;
     float stereoSetting = 0.0f;
     float depthCurrent = 0.0f, depthTarget = 0.0f;
-    int32_t stages = 6; // 6, anything else twelve
+    int32_t stages = 6;                              // 6, anything else twelve
     float centreTarget = 0.0f, centreCurrent = 0.0f; // Hz
     float resonanceCurrent = 0.0f, resonanceTarget = 0.0f;
     float frequencyLeft = 0.0f, frequencyRight = 0.0f;

@@ -20,8 +20,8 @@ struct Band {
     float below; // the peaking bands' base quality is centre / below
 };
 constexpr Band kBands[FilterBankModule::kBands] = {
-    {9, 80.0f, 0.0f},     {4, 125.0f, 95.0f},   {4, 175.0f, 125.0f},  {4, 250.0f, 175.0f},  {4, 350.0f, 250.0f},
-    {4, 500.0f, 350.0f},  {4, 700.0f, 500.0f},  {4, 1000.0f, 700.0f}, {4, 1400.0f, 1000.0f}, {4, 2000.0f, 1400.0f},
+    {9, 80.0f, 0.0f},      {4, 125.0f, 95.0f},    {4, 175.0f, 125.0f},   {4, 250.0f, 175.0f},   {4, 350.0f, 250.0f},
+    {4, 500.0f, 350.0f},   {4, 700.0f, 500.0f},   {4, 1000.0f, 700.0f},  {4, 1400.0f, 1000.0f}, {4, 2000.0f, 1400.0f},
     {4, 2800.0f, 2000.0f}, {4, 4000.0f, 2800.0f}, {4, 5600.0f, 2400.0f}, {8, 6400.0f, 0.0f},
 };
 
@@ -140,7 +140,8 @@ void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames)
         for (int32_t i = 0; i < frames; ++i) {
             // A tiny dither from a multiplicative generator keeps the state
             // out of the denormal range.
-            b.noiseSeed = static_cast<int32_t>(((static_cast<uint32_t>(b.noiseSeed) * 16807u) & 0x7FFFFFu) | 0x40000000u);
+            b.noiseSeed =
+                static_cast<int32_t>(((static_cast<uint32_t>(b.noiseSeed) * 16807u) & 0x7FFFFFu) | 0x40000000u);
             float noise;
             std::memcpy(&noise, &b.noiseSeed, sizeof(noise));
             const double dither = (static_cast<double>(noise) - 3.0) * 1e-30;

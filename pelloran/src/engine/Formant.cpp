@@ -14,8 +14,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Columns: vowels 0..4. Rows: band frequencies, gains and qualities.
-constexpr float kVowelFrequency[FormantModule::kBands][FormantModule::kVowels] = {
-    {980, 410, 2430, 400, 150}, {100, 580, 500, 1500, 460}, {1500, 1200, 3700, 840, 1600}, {2500, 2180, 5000, 2600, 2050}};
+constexpr float kVowelFrequency[FormantModule::kBands][FormantModule::kVowels] = {{980, 410, 2430, 400, 150},
+                                                                                  {100, 580, 500, 1500, 460},
+                                                                                  {1500, 1200, 3700, 840, 1600},
+                                                                                  {2500, 2180, 5000, 2600, 2050}};
 constexpr float kVowelGain[FormantModule::kBands][FormantModule::kVowels] = {
     {18, 18, 15, 18, 18}, {-12, -6, -12, -9, -12}, {12, 11, 11, 11, 18}, {6, 5, 8, 8, 10}};
 constexpr float kVowelQuality[FormantModule::kBands][FormantModule::kVowels] = {

@@ -191,7 +191,6 @@ void ProcessVoice(FrequencyShifterModule& m, int32_t v)
 
 } // namespace
 
-
 void FrequencyShifterConstruct(FrequencyShifterModule* m)
 {
     *m = FrequencyShifterModule{};

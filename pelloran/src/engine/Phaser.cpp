@@ -208,10 +208,10 @@ void PhaserRender(PhaserModule* module, const float* input, float* left, float* 
     if (!p.lfo.sineTable)
         return;
     const float k = p.glideCoefficient;
-    const bool moving = std::fabs(p.dryCurrent - p.dryTarget) > 1e-4f || std::fabs(p.wetCurrent - p.wetTarget) > 1e-4f ||
-                        std::fabs(p.centreCurrent - p.centreTarget) > 1e-4f ||
-                        std::fabs(p.resonanceCurrent - p.resonanceTarget) > 1e-4f ||
-                        std::fabs(p.depthCurrent - p.depthTarget) > 1e-4f;
+    const bool moving =
+        std::fabs(p.dryCurrent - p.dryTarget) > 1e-4f || std::fabs(p.wetCurrent - p.wetTarget) > 1e-4f ||
+        std::fabs(p.centreCurrent - p.centreTarget) > 1e-4f ||
+        std::fabs(p.resonanceCurrent - p.resonanceTarget) > 1e-4f || std::fabs(p.depthCurrent - p.depthTarget) > 1e-4f;
     if (!moving) {
         p.dryCurrent = p.dryTarget;
         p.wetCurrent = p.wetTarget;

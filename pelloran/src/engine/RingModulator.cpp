@@ -114,9 +114,8 @@ void RenderVoice(RingModulatorModule& m, int32_t v)
     const int32_t h = out.historyLength;
     std::memmove(out.samples - h, out.samples + n - h, sizeof(float) * static_cast<size_t>(h));
 
-    m.workingDepth = std::fabs(m.voiceDepth[v] - depth) > 1e-4f
-                         ? m.voiceDepth[v] - (m.voiceDepth[v] - depth) * m.depthGlide
-                         : depth;
+    m.workingDepth =
+        std::fabs(m.voiceDepth[v] - depth) > 1e-4f ? m.voiceDepth[v] - (m.voiceDepth[v] - depth) * m.depthGlide : depth;
     const float w = m.workingDepth;
     const float* x = audio->samples;
     const VoiceSignal* multiplier = m.multiplierInput ? m.multiplierInput[v] : nullptr;
