@@ -2,6 +2,7 @@
 #include "engine/EngineCommand.h"
 #include "engine/EngineMemory.h"
 #include "engine/EngineRender.h"
+#include "engine/PatchRouting.h"
 #include "engine/PelloranEngine.h"
 
 #include "RealTimeGuard.h"
@@ -233,13 +234,23 @@ TEST(SampleRateChange, FieldsLinesAndVoices)
     EngineMessage m;
     m.sampleRate = 44100.0f;
     EngineCommand(e, m, kCmdSampleRate);
+    SetCable(e, 0.0f, kDestinationVca1);
+    SetCable(e, 77.0f, kDestinationEnvelopeGate1);
+    m.attackTime = 10.0f;
+    m.slopeTime = m.decayTime = m.releaseTime = 100.0f;
+    m.slopeLevel = m.sustainLevel = 1.0f;
+    EngineCommand(e, m, kCmdEnvelopeVca1);
     m.note = 60;
     m.velocity = 100;
     m.kind = 3;
     EngineCommand(e, m, kCmdNote);
+    // A sounding note: its voice and its VCA envelope busy.
+    std::vector<float> l(kBlock), r(kBlock);
+    EngineRender(e, nullptr, nullptr, l.data(), r.data());
     bool sounding = false;
     for (int32_t v = 0; v < kVoices; ++v)
-        sounding = sounding || e.voiceActivity[v] == kVoiceSounding || e.envelopes[0].state[v] != kEnvelopeIdle;
+        sounding = sounding || e.envelopes[0].state[v] != kEnvelopeIdle;
+    EXPECT_TRUE(sounding);
     e.delays[0].left.Write(0.5f);
     e.choruses[1].right.Write(0.5f);
     e.sampleHolds[0].glideMs = 0.0f;
@@ -259,7 +270,21 @@ TEST(SampleRateChange, FieldsLinesAndVoices)
         for (const EnvelopeModule& env : e.envelopes)
             EXPECT_EQ(env.state[v < env.voiceCount ? v : env.voiceCount - 1], kEnvelopeIdle);
     }
-    (void)sounding;
+
+    // Held through the change, the key does not come back by itself; the
+    // next note starts from idle.
+    EngineRender(e, nullptr, nullptr, l.data(), r.data());
+    for (int32_t v = 0; v < kVoices; ++v)
+        EXPECT_EQ(e.envelopes[0].state[v < e.envelopes[0].voiceCount ? v : 0], kEnvelopeIdle);
+    m.kind = 4;
+    EngineCommand(e, m, kCmdNote);
+    m.kind = 3;
+    EngineCommand(e, m, kCmdNote);
+    EngineRender(e, nullptr, nullptr, l.data(), r.data());
+    sounding = false;
+    for (int32_t v = 0; v < kVoices; ++v)
+        sounding = sounding || e.envelopes[0].state[v] == kEnvelopeAttack;
+    EXPECT_TRUE(sounding);
 
     // The same rate again still clears the lines.
     e.delays[0].left.Write(0.5f);
@@ -334,8 +359,35 @@ TEST(SampleRateChange, EffectsRenderWithoutAllocatingAtEveryRate)
                 peak = std::fmax(peak, std::fabs(l[i]));
             }
         }
-        EXPECT_EQ(guard.Allocations(), 0);
         EXPECT_LT(peak, 4.0f); // feedback below 1: the echoes die away
+        // The phaser in the chorus's place, and the filter bank, at full resonance.
+        m.kind = 0;
+        EngineCommand(e, m, kCmdChorusPhaserSelect);
+        m.resonance = 1.5f;
+        m.effectType = 12;
+        m.center = 15000.0f;
+        EngineCommand(e, m, kCmdPhaser1);
+        m.bandGain = 12.0f;
+        m.bandQuality = 1.0f;
+        m.route = 1;
+        for (int32_t band = 0; band < 14; ++band) {
+            m.instance = band;
+            EngineCommand(e, m, kCmdFilterBankBand1);
+        }
+        for (int32_t b = 0; b < 500; ++b) {
+            std::fill(l.begin(), l.end(), 0.0f);
+            std::fill(r.begin(), r.end(), 0.0f);
+            for (int32_t i = 0; i < kBlock; ++i)
+                e.pathMix[0][i] = (b * kBlock + i) % 97 < 48 ? 0.3f : -0.3f;
+            PhaserRender(&e.phasers[0], e.pathMix[0], l.data(), r.data(), kBlock);
+            FilterBankRender(&e.filterBanks[0], l.data(), kBlock);
+            EngineRender(e, zeros.data(), zeros.data(), l.data(), r.data());
+            for (int32_t i = 0; i < kBlock; ++i)
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]));
+        }
+        const int32_t allocations = guard.Allocations(); // before any failure message
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(e.phasers[0].resonanceCurrent, 0.99f);
     }
 }
 

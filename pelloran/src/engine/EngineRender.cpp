@@ -610,6 +610,15 @@ int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
         LfoRender(&m);
     for (VcaModule& m : e.vcas)
         VcaRender(&m);
+    // The settling pass sees the gates of keys still held and would start
+    // their envelopes again: the change ends every note, so they go back to
+    // idle, keeping the gate they have seen, and only a new note starts them.
+    for (EnvelopeModule& m : e.envelopes)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            const int32_t l = Limited(m, v);
+            m.state[l] = kEnvelopeIdle;
+            m.loop[l] = 0;
+        }
     return failed;
 }
 
