@@ -5,6 +5,11 @@
 // rendered: with 32 voices it now includes 32 oscillator and filter voices); and one note
 // command (on and off) in poly mode with 32 voices.
 //
+// The full engine: three sawtooth oscillators (OSC2 and OSC3 into OSC1's FM
+// inputs, LFO1 on a third), OSC1 through the ladder into VCA1, chorus and
+// delay on path 1, poly mode, with 0, 1 and 32 notes held; and one
+// sample-rate change.
+//
 // References in the same run: a one-pole low-pass over one stereo block
 // ("Pelloran/reference_block") and one scan of 32 voices' key gates and
 // activity ("Pelloran/reference_scan"). The summary gives the share of one core per
@@ -146,12 +151,11 @@ void ReferenceScan(benchmark::State& state)
 // its sawtooth and pulse read, the ladder filter, and VCA1 with its envelope.
 struct Patched : Engine {
     int32_t voices;
-    explicit Patched(int32_t count)
-        : voices(count)
+    explicit Patched(int32_t count) : voices(count)
     {
         Voices(count);
-        SetCable(e, 0.0f, kDestinationVca1);      // OSC1 sawtooth into VCA1
-        SetCable(e, 1.0f, 8);                     // OSC1 pulse into OSC2's FM1
+        SetCable(e, 0.0f, kDestinationVca1);        // OSC1 sawtooth into VCA1
+        SetCable(e, 1.0f, 8);                       // OSC1 pulse into OSC2's FM1
         SetCable(e, 0.0f, kDestinationFilter1 + 4); // and into filter 1
         SetCable(e, 45.0f, kDestinationVca2);       // filter 1 read
         SetCable(e, 77.0f, kDestinationEnvelopeGate1);
@@ -329,6 +333,100 @@ void TriggerDelayBench(benchmark::State& state)
         [](PelloranEngine& e) { TriggerDelayRender(&e.triggerDelay); });
 }
 
+// Oscillator, filter and effect commands as a patch sends them.
+struct FullPatch : Engine {
+    explicit FullPatch(int32_t notes)
+    {
+        Voices(32);
+        for (int32_t k = 0; k < 3; ++k) {
+            m.instance = k;
+            m.keyboardTracking = 1;
+            m.width = 0.0f;
+            m.frequency = 0.5f;
+            m.chord = 0.5f;
+            m.chordRange = 0;
+            m.range = 3;
+            m.tune = 1.0f + 0.003f * static_cast<float>(k);
+            m.sync = 0;
+            m.keyboardOn = 1;
+            EngineCommand(e, m, kCmdOscillator);
+        }
+        m.thresholdNote = 0;
+        m.pivotNote = 60;
+        m.slope = 1.0f;
+        EngineCommand(e, m, kCmdKeyboardFollower1);
+        SetCable(e, 5.0f, 0);                       // OSC2 sawtooth into OSC1 FM 1
+        SetCable(e, 10.0f, 1);                      // OSC3 sawtooth into OSC1 FM 2
+        SetCable(e, 94.0f, 2);                      // LFO1 sine into OSC1 FM 3
+        SetCable(e, 0.0f, kDestinationFilter1 + 4); // OSC1 sawtooth into the ladder
+        SetCable(e, 45.0f, kDestinationVca1);
+        SetCable(e, 77.0f, kDestinationEnvelopeGate1);
+        m.cutoff = 2000.0f;
+        m.resonance = 1.0f;
+        m.filterType = 12;
+        EngineCommand(e, m, kCmdFilterTracking1);
+        m.attackTime = 5.0f;
+        m.slopeTime = m.decayTime = 100.0f;
+        m.releaseTime = 200.0f;
+        m.slopeLevel = m.sustainLevel = 0.8f;
+        EngineCommand(e, m, kCmdEnvelopeVca1);
+        m.volume = -12.0f;
+        EngineCommand(e, m, kCmdVcaVolume1);
+        m.panVca1 = m.panVca2 = 1.0f;
+        EngineCommand(e, m, kCmdOutputPanLeft);
+        EngineCommand(e, m, kCmdOutputPanRight);
+        m.depth = 0.3f;
+        m.center = 8.0f;
+        m.rate = 0.5f;
+        m.stereoRate = 0.2f;
+        m.stereoDepth = 0.5f;
+        m.effectType = 2;
+        m.dry = 0.0f;
+        m.wet = -3.0f;
+        EngineCommand(e, m, kCmdChorus1);
+        m.kind = 1;
+        EngineCommand(e, m, kCmdChorusPhaserSelect);
+        m.route = 1;
+        EngineCommand(e, m, kCmdChorusRoute1);
+        m.echoTime[0] = 250.0f;
+        m.echoTime[1] = 375.0f;
+        m.echoLevel[0] = m.echoLevel[1] = -6.0f;
+        m.echoCross[0] = m.echoCross[1] = -12.0f;
+        m.wet = -6.0f;
+        EngineCommand(e, m, kCmdDelay1);
+        for (int32_t k = 0; k < notes; ++k) {
+            m.kind = 3;
+            m.note = 36 + k;
+            m.velocity = 100;
+            EngineCommand(e, m, kCmdNote);
+        }
+        for (int32_t b = 0; b < 20; ++b)
+            EngineRender(e, nullptr, nullptr, left.data(), right.data());
+    }
+};
+
+void FullEngineBench(benchmark::State& state)
+{
+    FullPatch p(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        EngineRender(p.e, nullptr, nullptr, p.left.data(), p.right.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void SampleRateChangeBench(benchmark::State& state)
+{
+    FullPatch p(0);
+    bool high = false;
+    for (auto _ : state) {
+        EngineSetSampleRate(p.e, high ? 48000.0f : 44100.0f);
+        high = !high;
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(FullEngineBench)->Name("Pelloran/full_engine")->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(SampleRateChangeBench)->Name("Pelloran/rate_change")->Unit(benchmark::kMillisecond);
 BENCHMARK(LfoBench)->Name("Pelloran/lfo")->Arg(1)->Arg(32);
 BENCHMARK(SequencerBench)->Name("Pelloran/sequencer")->Arg(1)->Arg(32);
 BENCHMARK(MixerBench)->Name("Pelloran/mixer")->Arg(1)->Arg(32);
@@ -370,6 +468,11 @@ int main(int argc, char** argv)
             share(std::string("Pelloran/") + name + "/1", 0.1);
             share(std::string("Pelloran/") + name + "/32", 1.0);
         }
+        // The full engine: 0.2 % with no notes, 1 % with one voice, 20 % with 32.
+        share("Pelloran/full_engine/0", 0.2);
+        share("Pelloran/full_engine/1", 1.0);
+        share("Pelloran/full_engine/32", 20.0);
+        std::printf("Pelloran/rate change: %.2f ms (limit 20 ms)\n", r.Seconds("Pelloran/rate_change") * 1e3);
         const double note = r.Seconds("Pelloran/note_on_off") / 2.0;
         const double scan = r.Seconds("Pelloran/reference_scan");
         std::printf("Pelloran/note command: %.1f ns, %.2f scans of 32 voices (limit 3)\n", note * 1e9, note / scan);

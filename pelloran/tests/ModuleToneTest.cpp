@@ -166,7 +166,7 @@ TEST(ModuleTone, InTuneOverTheKeyboardAtEveryRate)
         float rate;
         int32_t note;
     };
-    const Case cases[] = {{44100.0f, 69}, {48000.0f, 69}, {96000.0f, 69}, {44100.0f, 21},
+    const Case cases[] = {{44100.0f, 69},  {48000.0f, 69}, {96000.0f, 69}, {44100.0f, 21},
                           {44100.0f, 108}, {48000.0f, 36}, {96000.0f, 96}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, note " << c.note);
@@ -176,6 +176,60 @@ TEST(ModuleTone, InTuneOverTheKeyboardAtEveryRate)
         const std::vector<float> tone = s.Render(static_cast<int32_t>(c.rate));
         const double expected = 440.0 * std::pow(2.0, (c.note - 69) / 12.0);
         EXPECT_NEAR(Pitch(tone, c.rate, expected - 3.0, expected + 3.0), expected, 1.0);
+    }
+}
+
+TEST(ModuleTone, ThroughTheLadderChorusAndDelayInTuneAtEveryRate)
+{
+    // The rate through the engine's own command: oscillator -> ladder ->
+    // VCA1, with chorus and delay on the path.
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        Synth s(44100.0f);
+        s.m.sampleRate = rate;
+        EngineCommand(s.e, s.m, kCmdSampleRate);
+        ASSERT_EQ(s.e.sampleRate, rate);
+        s.m.cutoff = 3000.0f;
+        s.m.resonance = 0.5f;
+        s.m.resonanceRaw = 0.1f;
+        s.m.filterType = 12;
+        s.m.gain = 0.0f;
+        EngineCommand(s.e, s.m, kCmdFilterTracking1);
+        SetCable(s.e, 0.0f, kDestinationFilter1 + 4);
+        SetCable(s.e, 45.0f, kDestinationVca1);
+        s.m.depth = 0.1f;
+        s.m.center = 8.0f;
+        s.m.rate = 0.3f;
+        s.m.stereoRate = 0.2f;
+        s.m.stereoDepth = 0.2f;
+        s.m.effectType = 1;
+        s.m.dry = 0.0f;
+        s.m.wet = -6.0f;
+        EngineCommand(s.e, s.m, kCmdChorus1);
+        s.m.kind = 1;
+        EngineCommand(s.e, s.m, kCmdChorusPhaserSelect);
+        s.m.route = 1;
+        EngineCommand(s.e, s.m, kCmdChorusRoute1);
+        s.m.echoTime[0] = 120.0f;
+        s.m.echoTime[1] = 180.0f;
+        s.m.echoLevel[0] = s.m.echoLevel[1] = -6.0f;
+        s.m.echoCross[0] = s.m.echoCross[1] = -20.0f;
+        s.m.tempoSync = 0;
+        s.m.wet = -6.0f;
+        s.m.dry = 0.0f;
+        EngineCommand(s.e, s.m, kCmdDelay1);
+        s.Note(69);
+        s.Render(static_cast<int32_t>(rate / 10));
+        const std::vector<float> tone = s.Render(static_cast<int32_t>(rate));
+        float peak = 0.0f;
+        for (float x : tone) {
+            ASSERT_TRUE(std::isfinite(x));
+            peak = std::fmax(peak, std::fabs(x));
+        }
+        EXPECT_GT(peak, 0.05f);
+        EXPECT_EQ(s.e.choruses[0].renderCount, s.e.delays[0].renderCount);
+        EXPECT_GT(s.e.delays[0].renderCount, 0);
+        EXPECT_NEAR(Pitch(tone, rate, 437.0, 443.0), 440.0, 1.0);
     }
 }
 

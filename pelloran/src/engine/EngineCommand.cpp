@@ -1,5 +1,6 @@
 #include "engine/EngineCommand.h"
 
+#include "engine/EngineRender.h"
 #include "engine/Keyboard.h"
 #include "engine/PelloranEngine.h"
 
@@ -275,6 +276,9 @@ void EngineCommand(PelloranEngine& e, EngineMessage& m, uint32_t code)
     if (!e.allocated)
         return;
     switch (code) {
+    case kCmdSampleRate:
+        EngineSetSampleRate(e, m.sampleRate);
+        break;
     case kCmdOscillator:
         SetOscillator(e, m);
         break;

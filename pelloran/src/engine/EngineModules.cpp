@@ -2,24 +2,7 @@
 
 #include "engine/EngineMemory.h"
 
-#include <initializer_list>
-
 namespace Norvane::Pelloran {
-
-namespace {
-
-constexpr int32_t S = kSignalSamples;
-constexpr int32_t P = kSignalPeriod;
-constexpr int32_t T = kSignalTrigger;
-
-template <class M> void Construct(M* module, std::initializer_list<int32_t> kinds)
-{
-    *module = M{};
-    for (int32_t kind : kinds)
-        module->outputKinds[module->outputCount++] = kind;
-}
-
-} // namespace
 
 void ReleaseModuleOutputs(ModuleBase* module)
 {
@@ -59,55 +42,5 @@ int32_t AllocateModuleOutputs(ModuleBase* module, const ModuleAllocation& alloca
     }
     return 0;
 }
-
-namespace {
-
-void Render(ModuleBase* module)
-{
-    ++module->renderCount;
-}
-
-void Record(ModuleBase* module, const void* parameters, int32_t subCode)
-{
-    module->lastSubCode = subCode;
-    module->lastParameters = parameters;
-}
-
-} // namespace
-
-#define PELLORAN_MODULE_ENTRIES(Name, ...)                                                                             \
-    void Name##Construct(Name##Module* module)                                                                         \
-    {                                                                                                                  \
-        Construct(module, {__VA_ARGS__});                                                                              \
-    }                                                                                                                  \
-    int32_t Name##Allocate(Name##Module* module, const ModuleAllocation& allocation)                                   \
-    {                                                                                                                  \
-        return AllocateModuleOutputs(module, allocation);                                                                           \
-    }                                                                                                                  \
-    void Name##SetParameter(Name##Module* module, const void* parameters, int32_t subCode)                             \
-    {                                                                                                                  \
-        Record(module, parameters, subCode);                                                                           \
-    }                                                                                                                  \
-    void Name##Render(Name##Module* module)                                                                            \
-    {                                                                                                                  \
-        Render(module);                                                                                                \
-    }                                                                                                                  \
-    void Name##Release(Name##Module* module)                                                                           \
-    {                                                                                                                  \
-        ReleaseModuleOutputs(module);                                                                  \
-    }
-
-// Outputs by kind, in source-number order.
-PELLORAN_MODULE_ENTRIES(Formant, S)
-PELLORAN_MODULE_ENTRIES(RingModulator, S)
-PELLORAN_MODULE_ENTRIES(FrequencyShifter, S, S, S)
-PELLORAN_MODULE_ENTRIES(FilterBank)
-PELLORAN_MODULE_ENTRIES(Delay)
-PELLORAN_MODULE_ENTRIES(Chorus)
-PELLORAN_MODULE_ENTRIES(Phaser)
-
-#undef PELLORAN_MODULE_ENTRIES
-
-void PhaserClear(PhaserModule*) {}
 
 } // namespace Norvane::Pelloran

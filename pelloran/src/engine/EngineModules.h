@@ -14,6 +14,7 @@
 #include "engine/Clipper.h"
 #include "engine/EngineTables.h"
 
+#include "DelayLine.h"
 #include "StepTables.h"
 
 #include <cstdint>
@@ -402,9 +403,6 @@ struct TriggerDelayModule : ModuleBase {
     int32_t counter1[kVoices] = {}, counter2[kVoices] = {};
 };
 
-// Clears a phaser's filter state.
-struct PhaserModule;
-void PhaserClear(PhaserModule* phaser);
 struct EnvelopeFollowerModule : ModuleBase {
     int32_t gateConnections = 0;
     int32_t envelopeConnections = 0; // cables into its audio input
@@ -448,19 +446,73 @@ struct OscillatorParameters {
     float driftCoefficient = 0.0f;
     float driftAmount = 0.0f;
 };
+// Multiplies each voice's audio by a sine carrier, or by the multiplier
+// input when one is patched, and mixes the product with the dry input by the
+// depth; optionally at twice the rate so that the sidebands do not fold.
 struct RingModulatorModule : ModuleBase {
-    float frequency = 0.0f;
-    float depth = 0.0f;
-    int32_t oversampling = 0;
-    float fmAmount = 0.0f;
-    float depthModulation = 0.0f;
+    float frequency = 0.0f;       // base carrier frequency, Hz (the settings)
+    float depth = 0.0f;           // depth target, not below 0
+    int32_t oversampling = 0;     // non-zero: the product at twice the rate
+    float fmAmount = 0.0f;        // octaves of 64 per unit of FM input
+    float depthModulation = 0.0f; // decades of 100 per unit of depth input
+
+    float sampleRate = 44100.0f;
+    float samplePeriod = 1.0f / 44100.0f;
+    float depthGlide = 0.0f; // once per block
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* multiplierInput = nullptr;
+    const VoiceSignal* const* fmInput = nullptr;
+    const VoiceSignal* const* depthInput = nullptr;
+    const float* carrierTable = nullptr; // sine, kTableSize entries plus the wrap entry
+    int32_t carrierTableSize = 0;
+    float carrierPhase[kVoices] = {};
+    float voiceDepth[kVoices] = {};
+    int32_t processed[kVoices] = {};
+    float phaseIncrement = 0.0f;
+    float modulatedFrequency = 0.0f; // after FM, 0.01 .. 5000 Hz
+    float modulatedDepth = 0.0f;     // after depth modulation, 0 .. 1
+    float workingDepth = 0.0f;
+    // Per voice: the audio's and the multiplier's upsamplers and the
+    // mirrored ring of oversampled products.
+    Legacy::Upsampler2x* up = nullptr;
+    Legacy::Upsampler2x* upMultiplier = nullptr;
+    float* down = nullptr; // 512 per voice
+    int32_t downPosition[kVoices] = {};
 };
+void RingModulatorSetSampleRate(RingModulatorModule* module, float sampleRate);
+// The process-wide sine table for a module that is given none: 8192 entries
+// and the wrap entry, built once under std::call_once.
+const float* RingModulatorSineTable();
+// Per voice: an eighth-order input low-pass, a quadrature all-pass pair and
+// a cosine and sine of the shift frequency. Outputs 0, 1, 2: shifted up,
+// shifted down, and (1 - depth) x up + depth x down.
 struct FrequencyShifterModule : ModuleBase {
-    float frequency = 0.0f;
+    static constexpr float kShiftLimit = 5000.0f;
+    static constexpr float kSmoothing = 0.3147208f;
+
+    float frequency = 0.0f; // base target, Hz (the settings)
     float depth = 0.0f;
-    int32_t range = 0;
+    int32_t range = 0; // 1 exponential, 2..5 linear by 5, 50, 500, 5000 Hz
     float fmAmount[3] = {};
+
+    float sampleRate = 44100.0f;
+    float samplesPerMs = 44.1f;
+    float samplePeriod = 1.0f / 44100.0f;
+    float* modulation = nullptr; // H + N: the summed modulation of the voice at work
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* modulationInput[3] = {};
+    int32_t rendered[kVoices] = {};
+    double lowpassIn[kVoices][8] = {}, lowpassOut[kVoices][8] = {};
+    double allpassIn[kVoices][10] = {}, allpassOut[kVoices][10] = {};
+    const float* sineTable = nullptr;
+    int32_t tableSize = 0;
+    float cosinePhase[kVoices] = {}, sinePhase[kVoices] = {};
+    float increment = 0.0f;
+    float baseSmoothed = 0.0f;
+    float shift = 0.0f;        // F, smoothed
+    float currentShift = 0.0f; // before smoothing
 };
+void FrequencyShifterSetSampleRate(FrequencyShifterModule* module, float sampleRate);
 
 #define PELLORAN_MODULE_FUNCTIONS(Name)                                                                                \
     void Name##Construct(Name##Module* module);                                                                        \
@@ -481,15 +533,186 @@ PELLORAN_MODULE_FUNCTIONS(TriggerDelay)
 PELLORAN_MODULE_FUNCTIONS(Noise)
 PELLORAN_MODULE_FUNCTIONS(Lfo)
 PELLORAN_MODULE_FUNCTIONS(EnvelopeFollower)
-PELLORAN_MODULE(Formant)
 PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE_FUNCTIONS(SampleHold)
-PELLORAN_MODULE(FilterBank)
-PELLORAN_MODULE(Delay)
-PELLORAN_MODULE(Chorus)
-PELLORAN_MODULE(Phaser)
 PELLORAN_MODULE_FUNCTIONS(Sequencer)
+
+// The stereo echo of one output path: two lines with their own time and
+// feedback, each feeding the other, times that glide and may follow the
+// tempo.
+struct DelayModule : ModuleBase {
+    static constexpr float kMaximumMs = 3000.0f;
+    static constexpr float kLoopLimit = 0.99f; // feedback plus cross into one line
+
+    float sampleRate = 0.0f;
+    float smoothing = 0.0f; // 3 ms per sample
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    Legacy::DelayLine left, right;
+    float feedbackLeftCurrent = 0.0f, feedbackRightCurrent = 0.0f;
+    float crossIntoLeftCurrent = 0.0f, crossIntoRightCurrent = 0.0f;
+    float feedbackLeftTarget = 0.0f, feedbackRightTarget = 0.0f;
+    float crossIntoLeftTarget = 0.0f, crossIntoRightTarget = 0.0f;
+    float timeLeftTarget = 0.0f, timeRightTarget = 0.0f; // ms
+    float timeLeftCurrent = 0.0f, timeRightCurrent = 0.0f;
+    // Zeros written into both lines in a row: once both lines hold only
+    // zeros, a silent input block is skipped (its output is silence too).
+    int32_t quietSamples = 0;
+};
+void DelayConstruct(DelayModule* module);
+int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation);
+void DelaySetParameter(DelayModule* module, const void* parameters, int32_t subCode);
+void DelayRelease(DelayModule* module);
+// Both lines sized for the rate and cleared; 1 when a line cannot be had
+// (it keeps its old buffer).
+int32_t DelaySetSampleRate(DelayModule* module, float sampleRate);
+// In place on a path's buffers: inputs and outputs may be the same.
+void DelayRender(DelayModule* module, const float* inputLeft, const float* inputRight, float* outputLeft,
+                 float* outputRight, int32_t frames);
+
+// The chorus of one output path: one to three taps per side swinging around
+// a centre time, and a stereo LFO that pulls the two sides apart.
+struct ChorusModule : ModuleBase {
+    static constexpr float kMaximumMs = 1000.0f;
+
+    float sampleRate = 0.0f;
+    float smoothing = 0.0f;
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    Legacy::DelayLine left, right;
+    Legacy::ChorusLfo lfo1, lfo2, lfo3, stereoLfo;
+    Legacy::ChorusLfo::Setup lfoRequest;
+    float depthCurrent = 0.0f, depthTarget = 0.0f;
+    float centreTarget = 0.0f, centreCurrent = 0.0f; // ms
+    float modulation1 = 0.0f, modulation2 = 0.0f, modulation3 = 0.0f;
+    float stereoDepthTarget = 0.0f, stereoDepthCurrent = 0.0f;
+    int32_t type = 0;                            // 0, 1, 2: one, two, three taps per side
+    float offsetLeft = 0.0f, offsetRight = 0.0f; // ms
+    int32_t quietSamples = 0;                    // zeros written in a row, as in the delay
+};
+void ChorusConstruct(ChorusModule* module);
+int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation);
+void ChorusSetParameter(ChorusModule* module, const void* parameters, int32_t subCode);
+void ChorusRelease(ChorusModule* module);
+int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate);
+// Adds the wet signal of the mono input into the path's left and right.
+void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames);
+
+// The vowel filter: per voice four bells in series, each with modulable
+// frequency, gain and quality, and a table of five vowels that loads all
+// twelve band values at once.
+struct FormantModule : ModuleBase {
+    static constexpr int32_t kBands = 4;
+    static constexpr int32_t kVowels = 5;
+
+    float sampleRate = 44100.0f;
+    float sampleTime = 1.0f / 44100.0f;
+    float coefficientSmoothing = 0.0f; // 5 ms per sample
+    const VoiceSignal* const* audioInput = nullptr;
+    const VoiceSignal* const* frequencyInput[kBands] = {};
+    const VoiceSignal* const* gainInput[kBands] = {};
+    const VoiceSignal* const* qualityInput[kBands] = {};
+    const VoiceSignal* const* vowelInput = nullptr;
+    int32_t running[kVoices] = {};
+    int32_t bandReady[kBands][kVoices] = {};
+    int32_t bandDue[kBands][kVoices] = {};
+    float bandFrequency[kBands] = {}, bandGain[kBands] = {}, bandQuality[kBands] = {};
+    float frequencyAmount[kBands] = {}, gainAmount[kBands] = {}, qualityAmount[kBands] = {};
+    float vowelAmount = 0.0f;
+    float vowelSetting = 0.0f;
+    float vowel = 0.0f;
+    int32_t vowelIndex = 0; // the column loaded last
+    float lastVowel[kVoices] = {};
+    float lastFrequency[kBands][kVoices] = {}, lastGain[kBands][kVoices] = {}, lastQuality[kBands][kVoices] = {};
+    LookupTable frequencyTable;              // 512^x over -3 .. 3
+    LookupTable tangentTable;                // tan over 0 .. pi/2
+    double state[kBands][kVoices][4] = {};   // x1, x2, y1, y2
+    double current[kBands][kVoices][5] = {}; // a1, a2, b0, b1, b2
+    double target[kBands][kVoices][5] = {};
+};
+PELLORAN_MODULE_FUNCTIONS(Formant)
+void FormantSetSampleRate(FormantModule* module, float sampleRate);
+// Loads the vowel table's column for the current vowel (0..1; outside it the
+// first or last vowel) into the twelve band settings.
+void FormantLoadVowel(FormantModule* module);
+
+// The fourteen-band filter bank of an output bus. Works on the bus, not per
+// voice; a band at exactly 0 dB is off and skipped.
+struct FilterBankModule : ModuleBase {
+    static constexpr int32_t kBands = 14;
+
+    float sampleRate = 0.0f;
+    float glideCoefficient = 0.0f; // per-sample coefficient glide, about 1.74 ms
+    float* samples = nullptr;      // the bus of the last render
+    double xPrev1[kBands] = {}, xPrev2[kBands] = {};
+    double yPrev1[kBands] = {}, yPrev2[kBands] = {};
+    double den1[kBands] = {}, den2[kBands] = {}, num0[kBands] = {}, num1[kBands] = {}, num2[kBands] = {};
+    double targetDen1[kBands] = {}, targetDen2[kBands] = {};
+    double targetNum0[kBands] = {}, targetNum1[kBands] = {}, targetNum2[kBands] = {};
+    int32_t active[kBands] = {};
+    int32_t noiseSeed = 1;
+};
+void FilterBankConstruct(FilterBankModule* module);
+int32_t FilterBankAllocate(FilterBankModule* module, const ModuleAllocation& allocation);
+void FilterBankSetParameter(FilterBankModule* module, const void* parameters, int32_t subCode);
+void FilterBankRelease(FilterBankModule* module);
+void FilterBankSetSampleRate(FilterBankModule* module, float sampleRate);
+// Every active band, in order, over the bus in place.
+void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames);
+
+// The phaser's sine LFO with its sweep table: one phase, the right channel
+// a fixed offset behind.
+struct PhaserLfo {
+    static constexpr int32_t kTableSize = 8192;
+    float sampleRate = 0.0f;
+    float sampleTime = 0.0f, sampleTime2 = 0.0f;
+    float phase = 0.0f, rightPhase = 0.0f;
+    float phaseOffset = 0.0f; // table positions between left and right
+    int32_t tableSize = kTableSize;
+    int32_t wrapLimit = kTableSize - 1;
+    float* sineTable = nullptr; // 8193 entries, the last equal to the first
+    float rateHz = 0.0f;
+    float valueLeft = 0.0f, valueRight = 0.0f;
+    int32_t sweepTableSize = kTableSize;
+    int32_t sweepMaxIndex = kTableSize - 2;
+    float sweepScale = 4095.0f, sweepOffset = 4095.0f;
+    float* sweepTable = nullptr; // 4^((2k - 8190) / 8190)
+};
+int32_t PhaserLfoAllocate(PhaserLfo* lfo, float sampleRate);
+void PhaserLfoAdvance(PhaserLfo* lfo);
+
+struct PhaserModule : ModuleBase {
+    float sampleRate = 0.0f;
+    float glideCoefficient = 0.0f;
+    float wetTarget = 0.0f, wetCurrent = 0.0f;
+    float dryTarget = 0.0f, dryCurrent = 0.0f;
+    double radiansPerHzSample = 0.0;
+    double samplesPerRadian = 0.0;
+    PhaserLfo lfo;
+    float rateSetting = 0.0f;
+    float sampleRateCopy = 0.0f;
+    float stereoSetting = 0.0f;
+    float depthCurrent = 0.0f, depthTarget = 0.0f;
+    int32_t stages = 6;                              // 6, anything else twelve
+    float centreTarget = 0.0f, centreCurrent = 0.0f; // Hz
+    float resonanceCurrent = 0.0f, resonanceTarget = 0.0f;
+    float frequencyLeft = 0.0f, frequencyRight = 0.0f;
+    double allpassInLeft[12] = {}, allpassInRight[12] = {};
+    double allpassOutLeft[12] = {}, allpassOutRight[12] = {};
+    double lowpassInLeft[5] = {}, lowpassInRight[5] = {};
+    double lowpassOutLeft[5] = {}, lowpassOutRight[5] = {};
+    int32_t zeroCount = 0;
+};
+void PhaserConstruct(PhaserModule* module);
+int32_t PhaserAllocate(PhaserModule* module, const ModuleAllocation& allocation);
+void PhaserSetParameter(PhaserModule* module, const void* parameters, int32_t subCode);
+void PhaserRelease(PhaserModule* module);
+void PhaserSetSampleRate(PhaserModule* module, float sampleRate);
+// Clears the filter state of both chains.
+void PhaserClear(PhaserModule* module);
+// Adds the wet signal of the mono input into the bus's left and right.
+void PhaserRender(PhaserModule* module, const float* input, float* left, float* right, int32_t frames);
 
 #undef PELLORAN_MODULE
 #undef PELLORAN_MODULE_FUNCTIONS

@@ -350,10 +350,11 @@ void Path(PelloranEngine& e, int32_t p, float* outLeft, float* outRight)
             mix[i] = Flush(mix[i] + voice[i] * weight);
     }
     LevelDetector(e, p, mix);
-    if (e.filterBankOn[p])
-        FilterBankRender(&e.filterBanks[p]);
+    const bool bankOn = e.filterBankOn[p] || e.filterBanks[p].route;
+    if (bankOn)
+        FilterBankRender(&e.filterBanks[p], mix, n);
 
-    const float scale = e.filterBankOn[p] ? 2.0f : 1.0f;
+    const float scale = bankOn ? 2.0f : 1.0f;
     const float targetLeft = e.outputLeft[p] * scale;
     const float targetRight = e.outputRight[p] * scale;
     float* left = p == 0 ? outLeft : e.vca2Out[0];
@@ -378,14 +379,14 @@ void Path(PelloranEngine& e, int32_t p, float* outLeft, float* outRight)
             right[i] = mix[i] * gainRight;
         }
     }
-    if (e.modulationEffectOn[p]) {
+    if (e.modulationEffectOn[p] || e.choruses[p].route) {
         if (e.chorusSelected)
-            ChorusRender(&e.choruses[p]);
+            ChorusRender(&e.choruses[p], mix, left, right, n);
         else
-            PhaserRender(&e.phasers[p]);
+            PhaserRender(&e.phasers[p], mix, left, right, n);
     }
-    if (e.delayOn[p])
-        DelayRender(&e.delays[p]);
+    if (e.delayOn[p] || e.delays[p].route)
+        DelayRender(&e.delays[p], left, right, left, right, n);
     if (p == 1) {
         for (int32_t i = 0; i < n; ++i) {
             outLeft[i] += left[i];
@@ -509,6 +510,116 @@ void EngineSilence(PelloranEngine& e)
             IdleEnvelopeVoice(envelope, v);
     for (PhaserModule& phaser : e.phasers)
         PhaserClear(&phaser);
+}
+
+int32_t EngineSetSampleRate(PelloranEngine& e, float rate)
+{
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return 1;
+    const auto oneMinusExp = [](double x) { return static_cast<float>(1.0 - std::exp(x)); };
+    const float n = static_cast<float>(e.blockSize > 0 ? e.blockSize : kBlock);
+    e.sampleRate = rate;
+    e.inverseSampleRate = 1.0f / rate;
+    e.samplesPerMs = static_cast<float>(rate * 0.001);
+    const float f = e.samplesPerMs;
+
+    for (FilterModule& m : e.filters)
+        FilterSetSampleRate(&m, rate);
+    for (int32_t k = 0; k < kOscillators; ++k)
+        OscillatorSetSampleRate(&e.oscillators[k], rate);
+    for (EnvelopeModule& m : e.envelopes)
+        EnvelopeSetSampleRate(&m, rate);
+    for (VcaModule& m : e.vcas)
+        VcaSetSampleRate(&m, rate);
+    MixerSetSampleRate(&e.mixer, rate);
+    NoiseSetSampleRate(&e.noise, rate);
+    for (EnvelopeFollowerModule& m : e.followerModules)
+        EnvelopeFollowerSetSampleRate(&m, rate);
+    for (SampleHoldModule& m : e.sampleHolds)
+        SampleHoldSetSampleRate(&m, rate);
+    for (LfoModule& m : e.lfos)
+        LfoSetSampleRate(&m, rate);
+
+    int32_t failed = 0;
+    for (DelayModule& m : e.delays)
+        failed |= DelaySetSampleRate(&m, rate);
+    for (ChorusModule& m : e.choruses)
+        failed |= ChorusSetSampleRate(&m, rate);
+    RingModulatorSetSampleRate(&e.ringModulator, rate);
+    FrequencyShifterSetSampleRate(&e.frequencyShifter, rate);
+    FormantSetSampleRate(&e.formant, rate);
+    for (PhaserModule& m : e.phasers)
+        PhaserSetSampleRate(&m, rate);
+    for (FilterBankModule& m : e.filterBanks)
+        FilterBankSetSampleRate(&m, rate);
+    SequencerSetSampleRate(&e.sequencer, rate);
+
+    e.smooth3ms = oneMinusExp(-1.0 / (3.0 * f));
+    e.smooth01ms = oneMinusExp(-1.0 / (0.1 * f));
+    e.smooth10ms = oneMinusExp(-1.0 / (10.0 * f));
+    e.levelCoefficient = oneMinusExp(-1.0 / (100.0 * f));
+    e.cutoffBlockCoefficient = 1.0f - std::exp(-n * 20.0f / rate);
+
+    // Every voice ends; notes, cables and settings stay.
+    for (int32_t v = 0; v < kVoices; ++v) {
+        for (EnvelopeModule& m : e.envelopes)
+            IdleEnvelopeVoice(m, v);
+        e.voiceActivity[v] = kVoiceSilent;
+        const auto silence = [v](ModuleBase& m) { m.voiceState[Limited(m, v)] = kVoiceSilent; };
+        for (VcaModule& m : e.vcas)
+            silence(m);
+        silence(e.mixer);
+        silence(e.noise);
+        silence(e.ringModulator);
+        silence(e.frequencyShifter);
+        silence(e.formant);
+        for (SampleHoldModule& m : e.sampleHolds)
+            silence(m);
+        for (EnvelopeFollowerModule& m : e.followerModules)
+            silence(m);
+        for (LfoModule& m : e.lfos)
+            silence(m);
+        for (FilterModule& m : e.filters)
+            silence(m);
+        for (int32_t k = 0; k < kOscillators; ++k) {
+            OscillatorModule& osc = e.oscillators[k];
+            if (osc.voiceCount > 0)
+                SetOscillatorVoice(e, k, v, kVoiceSilent, osc.baseFrequency[Limited(osc, v)]);
+        }
+    }
+
+    // One pass of the voice modules, so they start from a settled state.
+    SequencerRender(&e.sequencer);
+    TriggerDelayRender(&e.triggerDelay);
+    for (EnvelopeModule& m : e.envelopes)
+        EnvelopeRender(&m);
+    for (OscillatorModule& m : e.oscillators)
+        OscillatorRender(&m);
+    for (FilterModule& m : e.filters)
+        FilterRender(&m);
+    MixerRender(&e.mixer);
+    NoiseRender(&e.noise);
+    for (EnvelopeFollowerModule& m : e.followerModules)
+        EnvelopeFollowerRender(&m);
+    RingModulatorRender(&e.ringModulator);
+    FrequencyShifterRender(&e.frequencyShifter);
+    FormantRender(&e.formant);
+    for (SampleHoldModule& m : e.sampleHolds)
+        SampleHoldRender(&m);
+    for (LfoModule& m : e.lfos)
+        LfoRender(&m);
+    for (VcaModule& m : e.vcas)
+        VcaRender(&m);
+    // The settling pass sees the gates of keys still held and would start
+    // their envelopes again: the change ends every note, so they go back to
+    // idle, keeping the gate they have seen, and only a new note starts them.
+    for (EnvelopeModule& m : e.envelopes)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            const int32_t l = Limited(m, v);
+            m.state[l] = kEnvelopeIdle;
+            m.loop[l] = 0;
+        }
+    return failed;
 }
 
 void EngineStopAll(PelloranEngine& e)

@@ -14,6 +14,14 @@ void EngineRender(PelloranEngine& engine, const float* inLeft, const float* inRi
 // Ends every sound at once: every envelope voice idle, every effect memory
 // cleared.
 void EngineSilence(PelloranEngine& engine);
+// Brings every rate-dependent value to the new rate, sizes the delay and
+// chorus lines for it (their contents are lost), ends every voice and runs
+// one pass of the voice modules so they start settled. The only command that
+// allocates: call it between render passes, never from the audio thread. A
+// rate that is not finite and positive is refused and changes nothing.
+// 0 on success, 1 when refused or when a line could not be resized (it
+// keeps its old buffer and the engine keeps going).
+int32_t EngineSetSampleRate(PelloranEngine& engine, float rate);
 // All notes off, then EngineSilence.
 void EngineStopAll(PelloranEngine& engine);
 

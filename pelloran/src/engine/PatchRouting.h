@@ -19,12 +19,16 @@ inline constexpr int32_t kDestinationVca1 = 132;
 inline constexpr int32_t kDestinationVca2 = 133;
 inline constexpr int32_t kDestinationVcaAm1 = 134;
 inline constexpr int32_t kDestinationEnvelopeGate1 = 136; // ..143: VCA1, VCA2, AUX1..AUX6
-inline constexpr int32_t kDestinationTriggerDelay1 = 144;  // and 145
-inline constexpr int32_t kDestinationNoiseLowPass = 148;   // and 149, the high-pass
-inline constexpr int32_t kDestinationLfo1 = 150;           // FM, PWM, trigger; LFO2 153..155
-inline constexpr int32_t kDestinationSequencer = 156;      // clock FM, start, stop, next; rows 160..162; set-step 163..170
-inline constexpr int32_t kDestinationFollower1 = 171;      // audio, control per follower
-inline constexpr int32_t kDestinationSampleHold1 = 179;    // audio, trigger, FM; 182..184 for the second
+inline constexpr int32_t kDestinationTriggerDelay1 = 144; // and 145
+inline constexpr int32_t kDestinationNoiseLowPass = 148;  // and 149, the high-pass
+inline constexpr int32_t kDestinationLfo1 = 150;          // FM, PWM, trigger; LFO2 153..155
+inline constexpr int32_t kDestinationSequencer = 156; // clock FM, start, stop, next; rows 160..162; set-step 163..170
+inline constexpr int32_t kDestinationFollower1 = 171; // audio, control per follower
+inline constexpr int32_t kDestinationRingModulator = 185; // audio, multiplier, FM, depth
+inline constexpr int32_t kDestinationFormant =
+    189; // audio; band FM 190..193, gain 194..197, quality 198..201; vowel 202
+inline constexpr int32_t kDestinationFrequencyShifter = 203; // audio; modulation 1..3 204..206
+inline constexpr int32_t kDestinationSampleHold1 = 179;      // audio, trigger, FM; 182..184 for the second
 
 // The cable parameter's entry: a negative (or not a number) value, or a
 // source beyond 158, removes the destination's cable; otherwise the value's

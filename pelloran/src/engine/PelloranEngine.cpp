@@ -355,6 +355,20 @@ int32_t EngineAllocate(PelloranEngine* e)
         e->lfos[k].pwmInput = e->inputs[kDestinationLfo1 + 3 * k + 1];
         e->lfos[k].triggerInput = e->inputs[kDestinationLfo1 + 3 * k + 2];
     }
+    e->ringModulator.audioInput = e->inputs[kDestinationRingModulator];
+    e->ringModulator.multiplierInput = e->inputs[kDestinationRingModulator + 1];
+    e->ringModulator.fmInput = e->inputs[kDestinationRingModulator + 2];
+    e->ringModulator.depthInput = e->inputs[kDestinationRingModulator + 3];
+    e->frequencyShifter.audioInput = e->inputs[kDestinationFrequencyShifter];
+    for (int32_t k = 0; k < 3; ++k)
+        e->frequencyShifter.modulationInput[k] = e->inputs[kDestinationFrequencyShifter + 1 + k];
+    e->formant.audioInput = e->inputs[kDestinationFormant];
+    for (int32_t b = 0; b < FormantModule::kBands; ++b) {
+        e->formant.frequencyInput[b] = e->inputs[kDestinationFormant + 1 + b];
+        e->formant.gainInput[b] = e->inputs[kDestinationFormant + 5 + b];
+        e->formant.qualityInput[b] = e->inputs[kDestinationFormant + 9 + b];
+    }
+    e->formant.vowelInput = e->inputs[kDestinationFormant + 13];
     e->sequencer.inputs = &e->inputs[kDestinationSequencer];
     e->mixer.audioInput = &e->inputs[kDestinationMixer1];
     e->mixer.amInput = &e->inputs[kDestinationMixer1 + kMixerChannels];
