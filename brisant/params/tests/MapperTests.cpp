@@ -311,7 +311,7 @@ TEST(ReedMapper, RefusedIds)
                      "[Brisant2KelmParamMapper::SetInternalParamSpecialized] Parametre Bypass [idx:4294967295]");
     }
     EXPECT_TRUE(rig.Drain().empty());
-    // Host ids reached through the internal path are routed as host parameters.
+    // An id past the table is refused by the table itself.
     EXPECT_THROW(rig.mapper->SetInternalParam(0, 263, 4, &word), std::out_of_range);
 
     Brisant2KelmParamMapper unbound(&rig.set, &rig.table, nullptr);
