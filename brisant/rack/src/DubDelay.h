@@ -1,0 +1,32 @@
+#pragma once
+// Module type 92: a modulated delay with a filtered, limited feedback path on
+// a ring of 768000 samples from the kernel's delay memory. Parameter words:
+// 4 level, 5 delay time (s), 6 feedback, 7 filter coefficient, 8 modulation,
+// 9 LFO rate (Hz), 10 mix, 11 limiter release, 12 direct mix, 13 low-pass mix.
+
+#include "RackModule.h"
+
+namespace Norvane::Reed {
+
+struct DubDelay : KernelModule {
+    static constexpr uint32_t kType = 92;
+    static constexpr uint32_t kRingSamples = 768000;
+    static constexpr uint32_t kRingBlocks = 751;
+
+    float* ring = nullptr;
+    int32_t write = 0;
+    float delay = 0.0f;
+    float target = 0.0f;
+    float phase = 0.0f;
+    float lowPass = 0.0f;
+    float envelope = 0.0f;
+    float feedback = 0.0f;
+    float filter = 0.0f;
+
+    // Takes and clears the ring; false when the delay memory has no room.
+    bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
+    void Release();
+    void Process(const float* inL, const float* inR, float* outL, float* outR);
+};
+
+} // namespace Norvane::Reed

@@ -1,0 +1,235 @@
+#include "PlateReverb.h"
+
+#include "KernelGlobals.h"
+#include "ModulePools.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace Norvane::Reed {
+
+namespace {
+
+const int32_t kElementTable[PlateReverb::kElements] = {210, 158, 562, 410, 996, 6598, 2667, 5512, 1345, 6249, 3936, 4687};
+const float kElementGain[PlateReverb::kElements] = {0.75f, 0.75f, 0.625f, 0.625f, -0.7f, 0.0f,
+                                                    0.7f,  0.0f,  -0.5f,  0.0f,   0.5f,  0.0f};
+const int32_t kCombTable[PlateReverb::kCombs] = {4412, 440, 2200, 8888};
+const float kCombGain[PlateReverb::kCombs] = {0.175f, 0.125f, 0.175f, 0.05f};
+
+struct Tap {
+    float sign;
+    int element;
+    int32_t k;
+};
+const Tap kLeftTaps[7] = {{1, 9, 390}, {1, 9, 4403}, {-1, 10, 2831}, {1, 11, 2954},
+                          {-1, 5, 2945}, {-1, 6, 273}, {-1, 7, 1576}};
+const Tap kRightTaps[7] = {{1, 5, 519}, {1, 5, 5370}, {-1, 6, 1816}, {1, 7, 3957},
+                           {-1, 9, 3124}, {-1, 10, 492}, {-1, 11, 175}};
+
+bool Take(DelayMemory* memory, PlateReverb::Ring& ring, int32_t capacity)
+{
+    ring.blocks = DelayMemory::BlocksFor(static_cast<uint32_t>(capacity));
+    ring.memory = memory ? memory->Allocate(ring.blocks) : nullptr;
+    ring.position = 0;
+    std::fill(std::begin(ring.last), std::end(ring.last), 0.0f);
+    return ring.memory != nullptr;
+}
+
+// Reads the group's four values at the ring's position.
+void Read(const PlateReverb::Ring& ring, float r[4])
+{
+    for (int f = 0; f < 4; ++f)
+        r[f] = ring.memory[ring.position + f];
+}
+
+// Stores four values and moves on; a ring of length 0 keeps its position.
+void Write(PlateReverb::Ring& ring, const float w[4])
+{
+    for (int f = 0; f < 4; ++f) {
+        ring.memory[ring.position + f] = w[f];
+        ring.last[f] = w[f];
+    }
+    if (ring.length > 0) {
+        ring.position += 4;
+        if (ring.position >= ring.length)
+            ring.position = 0;
+    }
+}
+
+// A delay element: all-pass when its gain is not 0, else a plain delay.
+void Run(PlateReverb::Ring& ring, float v[4])
+{
+    float r[4], w[4];
+    Read(ring, r);
+    for (int f = 0; f < 4; ++f) {
+        if (ring.gain != 0.0f) {
+            w[f] = v[f] - ring.gain * r[f];
+            v[f] = r[f] + ring.gain * w[f];
+        } else {
+            w[f] = v[f];
+            v[f] = r[f];
+        }
+    }
+    Write(ring, w);
+}
+
+// The sample stored k frames before the one stored for frame f of the last group.
+float TapValue(const PlateReverb::Ring& ring, int f, int32_t k)
+{
+    const int32_t stored = (ring.position == 0 ? ring.length : ring.position) - 4 + f;
+    int32_t i = stored - k;
+    while (i < 0)
+        i += ring.length;
+    return ring.memory[i];
+}
+
+} // namespace
+
+int32_t PlateReverb::PreDelayLength(float time)
+{
+    if (!(time >= 0.0f) || time >= 1.0f)
+        return kMaxPreDelay;
+    return std::min(static_cast<int32_t>(time * 32768.0f) & ~3, kMaxPreDelay);
+}
+
+bool PlateReverb::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals)
+{
+    if (!InitialiseCommon(kType, parameterBlock, row, globals))
+        return preDelay.memory != nullptr;
+    Release();
+    DelayMemory* memory = globals ? globals->delayMemory : nullptr;
+    bool ok = true;
+    for (int e = 0; e < kElements; ++e) {
+        elements[e].length = ElementLength(kElementTable[e]);
+        elements[e].gain = kElementGain[e];
+        ok = Take(memory, elements[e], elements[e].length) && ok;
+    }
+    for (int c = 0; c < kCombs; ++c) {
+        combs[c].length = CombLength(kCombTable[c]);
+        combs[c].gain = kCombGain[c];
+        ok = Take(memory, combs[c], combs[c].length) && ok;
+    }
+    ok = Take(memory, preDelay, kMaxPreDelay) && ok;
+    preDelay.length = PreDelayLength(BlockFloat(block, 11));
+    if (!ok)
+        Release();
+    inputState = damping[0] = damping[1] = level = 0.0f;
+    std::fill(std::begin(element10Written), std::end(element10Written), 0.0f);
+    return ok;
+}
+
+void PlateReverb::Release()
+{
+    DelayMemory* memory = owner ? owner->delayMemory : nullptr;
+    auto give = [memory](Ring& ring) {
+        if (ring.memory && memory)
+            memory->Free(ring.memory, ring.blocks);
+        ring.memory = nullptr;
+    };
+    for (Ring& ring : elements)
+        give(ring);
+    for (Ring& ring : combs)
+        give(ring);
+    give(preDelay);
+}
+
+void PlateReverb::Process(const float* inL, const float* inR, float* outL, float* outR)
+{
+    if (!outL || !outR)
+        return;
+    if (!preDelay.memory || !inL || !inR) {
+        std::fill(outL, outL + kRackFrames, 0.0f);
+        std::fill(outR, outR + kRackFrames, 0.0f);
+        return;
+    }
+    const float bandwidth = BlockFloat(block, 6);
+    const float damp = BlockFloat(block, 5);
+    const float decay = BlockFloat(block, 7);
+    const float fb = BlockFloat(block, 9);
+    const float ff = BlockFloat(block, 10);
+    Smooth(level, BlockFloat(block, 4), 0.05f);
+    const int32_t p = PreDelayLength(BlockFloat(block, 11));
+    if (p > preDelay.length)
+        std::fill(preDelay.memory + preDelay.length, preDelay.memory + p, 0.0f);
+    preDelay.length = p;
+    if (preDelay.position >= std::max(p, 1))
+        preDelay.position = 0;
+
+    for (int n = 0; n < kRackFrames; n += 4) {
+        // Input low-pass, one frame late.
+        float v[4];
+        for (int f = 0; f < 4; ++f) {
+            v[f] = inputState;
+            inputState = (1.0f - bandwidth) * inputState + bandwidth * (inL[n + f] + inR[n + f]) * 0.5f;
+        }
+        // Pre-delay with feedback and feed-forward.
+        float h[4], w[4];
+        Read(preDelay, h);
+        for (int f = 0; f < 4; ++f) {
+            w[f] = v[f] - fb * h[f];
+            h[f] += ff * w[f];
+        }
+        Write(preDelay, w);
+        // Early combs.
+        float s[4] = {};
+        for (Ring& comb : combs) {
+            float r[4], y[4];
+            Read(comb, r);
+            for (int f = 0; f < 4; ++f) {
+                y[f] = comb.gain * (r[f] + h[f]);
+                s[f] += y[f];
+            }
+            Write(comb, y);
+        }
+        // Input diffusion.
+        for (int e = 0; e < 4; ++e)
+            Run(elements[e], s);
+        // Right-to-left feedback through elements 10 and 11.
+        float r10[4], y11[4];
+        Read(elements[10], r10);
+        for (int f = 0; f < 4; ++f)
+            y11[f] = r10[f] + 0.5f * (element10Written[f] - 0.5f * r10[f]);
+        Run(elements[11], y11);
+        // Left tank.
+        float x[4];
+        for (int f = 0; f < 4; ++f)
+            x[f] = s[f] + decay * y11[f];
+        Run(elements[4], x);
+        Run(elements[5], x);
+        for (int f = 0; f < 4; ++f) {
+            const float in = x[f];
+            x[f] = damping[0] * decay;
+            damping[0] = (1.0f - damp) * in + damp * damping[0];
+        }
+        Run(elements[6], x);
+        Run(elements[7], x);
+        // Right tank.
+        float z[4];
+        for (int f = 0; f < 4; ++f)
+            z[f] = s[f] + decay * x[f];
+        Run(elements[8], z);
+        Run(elements[9], z);
+        float w10[4];
+        for (int f = 0; f < 4; ++f) {
+            const float in = z[f];
+            z[f] = damping[1] * decay;
+            damping[1] = (1.0f - damp) * in + damp * damping[1];
+            w10[f] = z[f] - 0.5f * r10[f];
+            element10Written[f] = w10[f];
+        }
+        Write(elements[10], w10);
+        // Output taps.
+        for (int f = 0; f < 4; ++f) {
+            float left = 0.0f, right = 0.0f;
+            for (const Tap& t : kLeftTaps)
+                left += t.sign * TapValue(elements[t.element], f, t.k);
+            for (const Tap& t : kRightTaps)
+                right += t.sign * TapValue(elements[t.element], f, t.k);
+            outL[n + f] = left * level;
+            outR[n + f] = right * level;
+        }
+    }
+}
+
+} // namespace Norvane::Reed

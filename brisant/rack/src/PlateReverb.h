@@ -1,0 +1,46 @@
+#pragma once
+// Module type 28: the figure-of-eight plate reverberator, its delay lengths
+// scaled from 29761 Hz, after a pre-delay with feedback and four early
+// combs, run four frames at a time. It gives the wet signal only.
+// Parameter words: 4 level, 5 damping, 6 bandwidth, 7 decay, 8 unread,
+// 9 pre-delay feedback, 10 pre-delay feed-forward, 11 pre-delay time (0-1).
+
+#include "RackModule.h"
+
+namespace Norvane::Reed {
+
+struct PlateReverb : KernelModule {
+    static constexpr uint32_t kType = 28;
+    static constexpr int kElements = 12;
+    static constexpr int kCombs = 4;
+    static constexpr int32_t kMaxPreDelay = 32768;
+
+    // A ring that is read and then written at one position.
+    struct Ring {
+        float* memory = nullptr;
+        uint32_t blocks = 0;
+        int32_t length = 0;
+        int32_t position = 0;
+        float gain = 0.0f;
+        float last[4] = {}; // what the last group stored
+    };
+
+    Ring elements[kElements];
+    Ring combs[kCombs];
+    Ring preDelay;
+    float inputState = 0.0f;
+    float damping[2] = {};
+    float level = 0.0f;
+    float element10Written[4] = {};
+
+    // Takes every ring from the delay memory; false when one is missing.
+    bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
+    void Release();
+    void Process(const float* inL, const float* inR, float* outL, float* outR);
+
+    static int32_t ElementLength(int32_t table) { return table > 8191 ? 8192 : table & ~3; }
+    static int32_t CombLength(int32_t table) { return table > 8191 ? 16284 : table & ~3; }
+    static int32_t PreDelayLength(float time);
+};
+
+} // namespace Norvane::Reed

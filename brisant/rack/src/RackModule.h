@@ -1,0 +1,32 @@
+#pragma once
+// What the effect-rack modules share: the 32-frame stereo block, reading the
+// words of a module's parameter block, and one-pole smoothing.
+
+#include "ModuleTypes.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Norvane::Reed {
+
+constexpr int kRackFrames = 32;
+
+inline float BlockFloat(const uint8_t* block, uint32_t word)
+{
+    float f = 0.0f;
+    if (block)
+        std::memcpy(&f, block + 4 * word, 4);
+    return f;
+}
+
+inline int32_t BlockInt(const uint8_t* block, uint32_t word)
+{
+    int32_t v = 0;
+    if (block)
+        std::memcpy(&v, block + 4 * word, 4);
+    return v;
+}
+
+inline void Smooth(float& value, float target, float k) { value += (target - value) * k; }
+
+} // namespace Norvane::Reed

@@ -1,0 +1,110 @@
+#include "RackModules.h"
+
+#include "KernelGlobals.h"
+#include "ProgramImage.h"
+
+namespace Norvane::Reed {
+
+namespace {
+
+struct SlotType {
+    int slot;
+    uint32_t type;
+};
+constexpr SlotType kSlots[] = {{2, 28},  {4, 33},  {6, 40},  {11, 64}, {12, 90}, {13, 91},
+                               {14, 92}, {15, 93}, {16, 94}, {17, 95}, {18, 100}};
+
+} // namespace
+
+RackModules::RackModules() : mModules(std::make_unique<Modules>()) {}
+
+RackModules::~RackModules() { Release(); }
+
+int RackModules::SlotOfType(uint32_t type)
+{
+    for (const SlotType& s : kSlots)
+        if (s.type == type)
+            return s.slot;
+    return -1;
+}
+
+bool RackModules::Initialise(KernelGlobals* globals, RackHostLink* hostLink)
+{
+    if (!globals)
+        return false;
+    mGlobals = globals;
+    uint8_t* area = globals->moduleTable.programArea;
+    auto blockOf = [area](uint32_t type) { return area + kProgramSlotOffsets[SlotOfType(type)]; };
+    Modules& m = *mModules;
+    bool ok = m.plate.Initialise(blockOf(28), 0, globals);
+    m.overdrive.Initialise(blockOf(33), 0, globals);
+    m.phaser.Initialise(blockOf(40), 0, globals);
+    m.compressor.Initialise(blockOf(64), 0, globals);
+    ok = m.chorus.Initialise(blockOf(90), 0, globals) && ok;
+    m.flanger.Initialise(blockOf(91), 0, globals);
+    ok = m.delay.Initialise(blockOf(92), 0, globals) && ok;
+    m.pitchChorus.Initialise(blockOf(93), 0, globals);
+    m.rotary.Initialise(blockOf(94), 0, globals);
+    m.equaliser.Initialise(blockOf(95), 0, globals);
+    m.vocal.Initialise(blockOf(100), 0, globals);
+    m.vocal.hostLink = hostLink;
+    SetSampleRate(globals);
+    return ok;
+}
+
+void RackModules::Release()
+{
+    if (!mModules)
+        return;
+    mModules->plate.Release();
+    mModules->chorus.Release();
+    mModules->delay.Release();
+}
+
+void RackModules::SetSampleRate(KernelGlobals* globals)
+{
+    Modules& m = *mModules;
+    m.rotary.SetSampleRate(globals);
+    m.equaliser.SetSampleRate(globals);
+    m.vocal.SetSampleRate(globals);
+}
+
+KernelModule* RackModules::ModuleOfSlot(uint32_t slot)
+{
+    Modules& m = *mModules;
+    switch (slot) {
+    case 2: return &m.plate;
+    case 4: return &m.overdrive;
+    case 6: return &m.phaser;
+    case 11: return &m.compressor;
+    case 12: return &m.chorus;
+    case 13: return &m.flanger;
+    case 14: return &m.delay;
+    case 15: return &m.pitchChorus;
+    case 16: return &m.rotary;
+    case 17: return &m.equaliser;
+    case 18: return &m.vocal;
+    default: return nullptr;
+    }
+}
+
+bool RackModules::Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR)
+{
+    Modules& m = *mModules;
+    switch (type) {
+    case 28: m.plate.Process(inL, inR, outL, outR); return true;
+    case 33: m.overdrive.Process(inL, inR, outL, outR); return true;
+    case 40: m.phaser.Process(inL, inR, outL, outR); return true;
+    case 64: m.compressor.Process(inL, inR, outL, outR); return true;
+    case 90: m.chorus.Process(inL, inR, outL, outR); return true;
+    case 91: m.flanger.Process(inL, inR, outL, outR); return true;
+    case 92: m.delay.Process(inL, inR, outL, outR); return true;
+    case 93: m.pitchChorus.Process(inL, inR, outL, outR); return true;
+    case 94: m.rotary.Process(inL, inR, outL, outR); return true;
+    case 95: m.equaliser.Process(inL, inR, outL, outR); return true;
+    case 100: m.vocal.Process(inL, inR, outL, outR); return true;
+    default: return false;
+    }
+}
+
+} // namespace Norvane::Reed
