@@ -8,14 +8,7 @@ namespace Norvane::Reed {
 
 namespace {
 
-struct Row {
-    uint32_t id;
-    const char* name;
-    int32_t steps; // > 0: stepped, range and curve unused
-    float min = 0.0f;
-    float max = 1.0f;
-    int32_t curve = 0;
-};
+using Row = BaseParameterDescriptors::Row;
 
 // Rows with a literal name; the band, vowel, velocity-curve and note-colour
 // rows take their names from the name lists.
@@ -129,19 +122,6 @@ const Row kRows[] = {
     {134, "PresetLoading", 0},
 };
 
-void Set(ParameterDescriptor& d, const std::string& name, int32_t steps, float min, float max, int32_t curve)
-{
-    if (steps > 0) {
-        d.mIsDiscrete = true;
-        d.mValueCount = steps;
-    } else {
-        d.mMin = min;
-        d.mMax = max;
-        d.mCurveIndex = curve;
-    }
-    d.mName = name;
-}
-
 } // namespace
 
 void ParameterDescriptors_Brisant::Fill()
@@ -151,18 +131,18 @@ void ParameterDescriptors_Brisant::Fill()
     mFilled = true;
     namespace N = ParameterNames;
     for (const Row& row : kRows)
-        Set(GetDescriptor(this, row.id), row.name, row.steps, row.min, row.max, row.curve);
+        Describe(row);
     for (uint32_t i = 0; i < 10; ++i)
-        Set(GetDescriptor(this, 31 + i), N::kEqBandNames[i], 0, -20.0f, 20.0f, 4);
+        Describe(31 + i, N::kEqBandNames[i], 0, -20.0f, 20.0f, 4);
     for (uint32_t i = 0; i < 5; ++i) {
-        Set(GetDescriptor(this, 115 + i), N::kVowelX[i], 0, 0.0f, 1.0f, 0);
-        Set(GetDescriptor(this, 120 + i), N::kVowelY[i], 0, 0.0f, 1.0f, 0);
-        Set(GetDescriptor(this, 126 + i), N::kVelocityCurveY[i], 0, 0.0f, 1.0f, 0);
+        Describe(115 + i, N::kVowelX[i], 0, 0.0f, 1.0f, 0);
+        Describe(120 + i, N::kVowelY[i], 0, 0.0f, 1.0f, 0);
+        Describe(126 + i, N::kVelocityCurveY[i], 0, 0.0f, 1.0f, 0);
     }
     for (uint32_t i = 0; i < 3; ++i)
-        Set(GetDescriptor(this, 131 + i), N::kVelocityCurveX[i], 0, 0.0f, 1.0f, 0);
+        Describe(131 + i, N::kVelocityCurveX[i], 0, 0.0f, 1.0f, 0);
     for (uint32_t n = 1; n <= 128; ++n)
-        Set(GetDescriptor(this, 134 + n), N::kNoteColor + std::to_string(n), 0, 0.0f, 17.0f, 0);
+        Describe(134 + n, N::kNoteColor + std::to_string(n), 0, 0.0f, 17.0f, 0);
 }
 
 } // namespace Norvane::Reed

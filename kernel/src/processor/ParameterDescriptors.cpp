@@ -20,6 +20,21 @@ ParameterDescriptor& BaseParameterDescriptors::Descriptor(uint32_t id)
     throw std::out_of_range("l'id n'existe pas");
 }
 
+void BaseParameterDescriptors::Describe(uint32_t id, const std::string& name, int32_t steps, float min, float max,
+                                        int32_t curve)
+{
+    ParameterDescriptor& d = Descriptor(id);
+    if (steps > 0) {
+        d.mIsDiscrete = true;
+        d.mValueCount = steps;
+    } else {
+        d.mMin = min;
+        d.mMax = max;
+        d.mCurveIndex = curve;
+    }
+    d.mName = name;
+}
+
 ParameterDescriptor& GetDescriptor(BaseParameterDescriptors* table, uint32_t id)
 {
     if (!table)
@@ -29,14 +44,7 @@ ParameterDescriptor& GetDescriptor(BaseParameterDescriptors* table, uint32_t id)
 
 namespace {
 
-struct Row {
-    uint32_t id;
-    const char* name;
-    int32_t steps; // > 0: stepped
-    float min = 0.0f;
-    float max = 1.0f;
-    int32_t curve = 0;
-};
+using Row = BaseParameterDescriptors::Row;
 
 // Rows of the table; continuous rows without a range run 0..1 on curve 0.
 const Row kRows[] = {
@@ -131,21 +139,6 @@ const Row kRows[] = {
     {106, "PresetLoading", 0},
 };
 
-void Apply(BaseParameterDescriptors* table, uint32_t id, const std::string& name, int32_t steps, float min,
-           float max, int32_t curve)
-{
-    ParameterDescriptor& d = GetDescriptor(table, id);
-    if (steps > 0) {
-        d.mIsDiscrete = true;
-        d.mValueCount = steps;
-    } else {
-        d.mMin = min;
-        d.mMax = max;
-        d.mCurveIndex = curve;
-    }
-    d.mName = name;
-}
-
 } // namespace
 
 void ParameterDescriptors_Brisant::Fill()
@@ -154,15 +147,15 @@ void ParameterDescriptors_Brisant::Fill()
         return;
     mFilled = true;
     for (const Row& row : kRows)
-        Apply(this, row.id, row.name, row.steps, row.min, row.max, row.curve);
+        Describe(row);
     for (uint32_t band = 0; band < 10; ++band)
-        Apply(this, 50 + band, ParameterNames::kEqBandNames[band], 0, -20.0f, 20.0f, 4);
+        Describe(50 + band, ParameterNames::kEqBandNames[band], 0, -20.0f, 20.0f, 4);
     for (uint32_t i = 0; i < 5; ++i)
-        Apply(this, 98 + i, ParameterNames::kVelocityCurveY[i], 0, 0.0f, 1.0f, 0);
+        Describe(98 + i, ParameterNames::kVelocityCurveY[i], 0, 0.0f, 1.0f, 0);
     for (uint32_t i = 0; i < 3; ++i)
-        Apply(this, 103 + i, ParameterNames::kVelocityCurveX[i], 0, 0.0f, 1.0f, 0);
+        Describe(103 + i, ParameterNames::kVelocityCurveX[i], 0, 0.0f, 1.0f, 0);
     for (uint32_t n = 1; n <= 128; ++n)
-        Apply(this, 106 + n, ParameterNames::kNoteColor + std::to_string(n), 0, 0.0f, 17.0f, 0);
+        Describe(106 + n, ParameterNames::kNoteColor + std::to_string(n), 0, 0.0f, 17.0f, 0);
 }
 
 } // namespace Norvane::Processor

@@ -33,7 +33,23 @@ class BaseParameterDescriptors {
     // The descriptor of an id; throws std::out_of_range for an id outside the table.
     ParameterDescriptor& Descriptor(uint32_t id);
 
+    // One row of a library's table: a stepped parameter (steps > 0, range and
+    // curve unused) or a continuous one with its range and knob curve.
+    struct Row {
+        uint32_t id;
+        const char* name;
+        int32_t steps;
+        float min = 0.0f;
+        float max = 1.0f;
+        int32_t curve = 0;
+    };
+
   protected:
+    // Writes the row's name, steps or range and curve into its descriptor.
+    void Describe(uint32_t id, const std::string& name, int32_t steps, float min = 0.0f, float max = 1.0f,
+                  int32_t curve = 0);
+    void Describe(const Row& row) { Describe(row.id, row.name, row.steps, row.min, row.max, row.curve); }
+
     std::vector<ParameterDescriptor> mHost;
     std::vector<ParameterDescriptor> mInternal;
     bool mFilled = false;
