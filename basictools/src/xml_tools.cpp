@@ -121,4 +121,29 @@ Node* FindChildNode(const Node* parent, const std::string& name)
     return parent->first_node(name.empty() ? nullptr : name.c_str(), name.size());
 }
 
+std::string EscapeXmlText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace Norvane::XmlTools

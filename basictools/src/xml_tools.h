@@ -45,4 +45,8 @@ Node* FindChildNode(const Node* parent, const std::string& name);
 // Attribute value as text; empty when missing.
 std::string AttributeValue(const Attribute* attribute);
 
+// The text with &, <, > and " written as entities, for an attribute value or
+// element text of a file the tools write.
+std::string EscapeXmlText(const std::string& text);
+
 } // namespace Norvane::XmlTools

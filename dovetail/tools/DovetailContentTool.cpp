@@ -10,6 +10,8 @@
 
 #include "ParameterSlots.h"
 
+#include "xml_tools.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -27,30 +29,6 @@ namespace {
 const std::set<uint32_t> kReportedIds = {27,  39,  532, 533, 537, 561, 568, 569, 570, 587, 588,
                                          589, 630, 669, 676, 702, 703, 704, 705, 706, 709};
 const std::set<uint32_t> kInternalIds = {894, kPresetLoadingId};
-
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string Number(float v)
 {
@@ -119,7 +97,7 @@ float DefaultValue(Dovetail& engine, uint32_t id)
 
 std::string Param(const std::string& name, const std::string& attributes)
 {
-    return "    <param name=\"" + Escape(name) +
+    return "    <param name=\"" + Norvane::XmlTools::EscapeXmlText(name) +
            "\" processor_instance=\"Dovetail\" processor_paramname=\"SAME_AS_VST_NAME\"" + attributes + "/>\n";
 }
 

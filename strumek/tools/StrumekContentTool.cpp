@@ -7,6 +7,8 @@
 #include "Resources.h"
 #include "StrumekProcessor.h"
 
+#include "xml_tools.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -22,30 +24,6 @@ using Norvane::Processor::ParamInfo;
 using Norvane::Processor::StrumekProcessor;
 
 namespace {
-
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string Number(float value)
 {
@@ -114,7 +92,7 @@ int main(int argc, char** argv)
         // 64 voices (index 8 of 0 … 11): chords and a held pedal never steal.
         if (id == StrumekProcessor::kPolyphonyId)
             position = 8.0f / 11.0f;
-        const std::string head = "    <param name=\"" + Escape(name) +
+        const std::string head = "    <param name=\"" + Norvane::XmlTools::EscapeXmlText(name) +
                                  "\" processor_instance=\"Strumek\" processor_paramname=\"SAME_AS_VST_NAME\"";
         if (commands.count(id))
             internal << head << " defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
