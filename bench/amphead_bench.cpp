@@ -11,6 +11,8 @@
 
 #include "BenchSummary.h"
 
+#include "CorePercent.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -27,41 +29,18 @@ constexpr int kBlocksPerSecond = kRate / kBlock;
 
 double gDirectSeconds = 0.0; // reference CPU seconds per second of audio
 
-int64_t ThreadCpuNanoseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-struct Noise {
-    std::vector<float> l, r;
-    Noise()
-    {
-        std::mt19937 rng(5);
-        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-        l.resize(kRate);
-        r.resize(kRate);
-        for (int i = 0; i < kRate; ++i) {
-            l[i] = d(rng);
-            r[i] = d(rng);
-        }
-    }
-};
+using Noise = pvbench::StereoNoise;
+using pvbench::ThreadCpuNanoseconds;
 
 const Noise& Signal()
 {
-    static const Noise n;
+    static const Noise n(5, 0.5f, kRate);
     return n;
 }
 
 void Report(benchmark::State& state, int64_t cpuNs, bool reference)
 {
-    const double perSecond = double(cpuNs) * 1e-9 / double(state.iterations());
-    if (reference)
-        gDirectSeconds = perSecond;
-    state.counters["core_percent"] = 100.0 * perSecond;
-    state.counters["x_direct"] = gDirectSeconds > 0.0 ? perSecond / gDirectSeconds : 0.0;
+    pvbench::ReportCorePercent(state, cpuNs, reference, gDirectSeconds, "x_direct");
 }
 
 void BM_DirectFir(benchmark::State& state)
