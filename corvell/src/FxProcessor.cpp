@@ -89,8 +89,9 @@ float WordAsFloat(uint32_t word)
 } // namespace
 
 FxProcessor::FxProcessor()
-    : mPhaser(std::make_unique<dsp::AnalogDualPhaser>()), mChorus(std::make_unique<dsp::TeagueModularChorus>()),
-      mOverdrive{std::make_unique<dsp::TubeScreamer808>(), std::make_unique<dsp::TubeScreamer808>()},
+    : mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
+      mChorus(std::make_unique<dsp::TeagueModularChorus>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
+                                                                        std::make_unique<dsp::TubeScreamer808>()},
       mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
       mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
 {

@@ -28,7 +28,7 @@ struct EngineFolder {
     EngineFolder()
     {
         Norvane::Resources::GetInstance().AddNewResourcesPath(PV_MODEL_ENGINE_DIR,
-                                                               Norvane::Resources::PathPlacement::kAppend);
+                                                              Norvane::Resources::PathPlacement::kAppend);
     }
 };
 
@@ -400,8 +400,9 @@ TEST(CorvellChain, StagesAndPositions)
     EXPECT_NO_THROW(chain.BindParameter("FlangerStereo", "no-such-name", 33));
 }
 
-// The library as the plug-in loads it: one export, two processors each with its own engine instance.
-TEST_F(CorvellProcessor, LoadedLibraryPlays)
+// The library as the plug-in loads it: the factory is its one export (the
+// engine's entry is not re-exported), and two processors live side by side.
+TEST_F(CorvellProcessor, LoadedLibraryExportsOnlyTheFactory)
 {
     void* handle = dlopen(PV_CORVELL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(handle) << dlerror();
@@ -410,9 +411,9 @@ TEST_F(CorvellProcessor, LoadedLibraryPlays)
     EXPECT_EQ(dlsym(handle, "vle_callback"), nullptr);
     std::unique_ptr<IProcessorFactory> factory(entry());
     EXPECT_STREQ(factory->mName, "Brisant");
-    // The library's own resource list: point it at the engine through the data root.
     std::unique_ptr<IProcessor> p(factory->CreateProcessor());
     std::unique_ptr<IProcessor> q(factory->CreateProcessor());
     ASSERT_TRUE(p && q);
-    SUCCEED();
+    EXPECT_EQ(static_cast<IProcessor_V3*>(p.get())->GetParameterCount(), 235u);
+    EXPECT_EQ(dlsym(handle, "_ZN7Norvane9Processor16BrisantProcessorC1Ev"), nullptr);
 }
