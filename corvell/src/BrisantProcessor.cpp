@@ -72,7 +72,10 @@ bool BrisantProcessor::Setup(float* sampleRate)
         rate = kMinRate;
     if (rate > kMaxRate)
         rate = kMaxRate;
+    const bool newRate = mBrisantKernel->Globals().sampleRate != rate;
     mBrisantKernel->SetSampleRate(rate);
+    if (newRate)
+        mBrisantKernel->Chain().WarmUp();
     if (mEngineStarted && static_cast<float>(mEngineRate) != rate) {
         if (mEngineInstance)
             mEngineInstance->Stop();
