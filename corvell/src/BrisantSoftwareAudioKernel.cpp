@@ -243,8 +243,10 @@ int32_t BrisantSoftwareAudioKernel::ProcessBlock(KernelBlockRecord* record, bool
 {
     if (!record)
         return SoftwareAudioKernel::ProcessBlock(nullptr, realtime);
-    ProcessMidiPackets(record->packets, record->packetCount);
+    // The settings of the block come before its notes: a note that arrives
+    // with a preset is played with that preset, not with the one before.
     const int32_t result = ProcessMessages();
+    ProcessMidiPackets(record->packets, record->packetCount);
     if (mRenderOff)
         return result;
     alignas(16) float engineLeft[kKernelBlockFrames] = {};

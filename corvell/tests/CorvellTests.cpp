@@ -190,6 +190,19 @@ TEST_F(CorvellProcessor, SilentByDefaultThenInTune)
     EXPECT_NEAR(Pitch(tone.right, 4800, 32768, rate, 440.0), 440.0, 1.0);
 }
 
+// Settings and a note in the same block: the note is played with the new
+// settings (before, it met the silent curve and was lost).
+TEST_F(CorvellProcessor, NoteInTheBlockOfItsSettingsSounds)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    Render r = Play(p, rate, 9600, {Note(0x90, 60, 100)});
+    EXPECT_GT(Peak(r.left), 0.01);
+}
+
 TEST_F(CorvellProcessor, KeysAcrossTheKeyboardAreInTune)
 {
     BrisantProcessor p;
