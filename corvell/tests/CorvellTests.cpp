@@ -3,6 +3,7 @@
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
 #include "FxProcessor.h"
+#include "RealTimeGuard.h"
 #include "Resources.h"
 #include "ToneMeasure.h"
 
@@ -201,6 +202,41 @@ TEST_F(CorvellProcessor, NoteInTheBlockOfItsSettingsSounds)
     MakeAudible(p);
     Render r = Play(p, rate, 9600, {Note(0x90, 60, 100)});
     EXPECT_GT(Peak(r.left), 0.01);
+}
+
+// After Setup, blocks with notes, parameter changes and every effect and the
+// amp running neither allocate, lock nor throw.
+TEST_F(CorvellProcessor, BlocksAreRealTimeSafe)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    for (const char* on : {"Chorus On/Off", "Phaser On/Off", "Delay On/Off", "Overdrive On/Off", "Guitar Amp On"})
+        p.SetParameter(FindId(p, on), 1.0f);
+    p.SetParameter(FindId(p, "Guitar Amp Reverb"), 0.5f);
+    Play(p, rate, 4800);
+    const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 100), Note(0x90, 55, 100), Note(0x90, 64, 100)};
+    for (const NorvaneMIDIPacket& packet : chord)
+        p.ProcessMidiEvent(&packet);
+    std::vector<float> left(32), right(32);
+    float* outs[2] = {left.data(), right.data()};
+    ProcessData_V3 data{};
+    data.mHeaderV3.mSampleRate = rate;
+    data.mNumSamples = 32;
+    data.mNumOutputs = 2;
+    data.mOutputs = outs;
+    const uint32_t pickup = FindId(p, "Pickup Distance");
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < 3000; ++b) {
+        if (b == 100)
+            p.SetParameter(pickup, 0.6f);
+        p.ProcessBlock(&data);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
 }
 
 TEST_F(CorvellProcessor, KeysAcrossTheKeyboardAreInTune)
