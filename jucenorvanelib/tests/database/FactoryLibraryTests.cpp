@@ -84,7 +84,8 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     options.mIdleWatchMs = 600000;
     options.mUpdateSteps = [](PresetBrowserController&) {};
     mController = std::make_unique<PresetBrowserController>(
-        mDatabasePath, &mManager, std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv"},
+        mDatabasePath, &mManager,
+        std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv", "Corvell Zorv"},
         options);
     ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
     Controller().RunCompleteUpdate();

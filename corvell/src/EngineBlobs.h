@@ -1,0 +1,22 @@
+#pragma once
+// The outside engine's resource packs and preset blobs that the tine piano
+// embeds, in the library's read-only data. They are the engine's formats and
+// pass through unread.
+#include <cstddef>
+#include <cstdint>
+
+namespace Norvane::Corvell {
+
+struct EngineData {
+    const unsigned char* bytes;
+    size_t size;
+};
+
+constexpr int kEnginePackCount = 2;
+constexpr int kEnginePresetCount = 8;
+constexpr int kDefaultEnginePreset = 4;
+
+extern const EngineData kEnginePacks[kEnginePackCount];
+extern const EngineData kEnginePresets[kEnginePresetCount];
+
+} // namespace Norvane::Corvell

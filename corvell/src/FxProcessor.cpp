@@ -1,0 +1,437 @@
+#include "FxProcessor.h"
+
+#include "AnalogDelay.h"
+#include "GuitarAmpModel.h"
+#include "PreampVibratoModel.h"
+#include "ToneCircuits.h"
+
+#include <AnalogDualPhaser.h>
+#include <Compressor.h>
+#include <FlangerStereo.h>
+#include <TeagueModularChorus.h>
+#include <TubeScreamer808.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+namespace Norvane::Corvell {
+namespace {
+
+struct Binding {
+    const char* module;
+    const char* name;
+    uint32_t id;
+};
+
+// Which effect value each module parameter reads. The phaser's two sections
+// share one rate, depth and feedback; both delays and both overdrives read
+// the same values.
+constexpr Binding kBindings[] = {
+    {"teague-modular-chorus", "type", 25},
+    {"teague-modular-chorus", "rate", 26},
+    {"teague-modular-chorus", "amount", 27},
+    {"teague-modular-chorus", "stereo rate", 28},
+    {"teague-modular-chorus", "stereo width", 29},
+    {"teague-modular-chorus", "delay", 30},
+    {"teague-modular-chorus", "dry/wet", 31},
+    {"FlangerStereo", "rate", 33},
+    {"FlangerStereo", "depth", 34},
+    {"FlangerStereo", "feedback", 35},
+    {"FlangerStereo", "delay", 36},
+    {"FlangerStereo", "wet", 37},
+    {"analog-dual-phaser", "rate1", 39},
+    {"analog-dual-phaser", "rate2", 39},
+    {"analog-dual-phaser", "depth1", 40},
+    {"analog-dual-phaser", "depth2", 40},
+    {"analog-dual-phaser", "feedback1", 41},
+    {"analog-dual-phaser", "feedback2", 41},
+    {"analog-dual-phaser", "stereo", 42},
+    {"analog-dual-phaser", "dry/wet", 43},
+    {"compressor", "threshold", 45},
+    {"compressor", "attack", 46},
+    {"compressor", "release", 47},
+    {"compressor", "ratio", 48},
+    {"compressor", "input_gain", 49},
+    {"compressor", "output_gain", 50},
+    {"TS808", "drive", 52},
+    {"TS808", "tone", 53},
+    {"TS808", "level", 54},
+    {"AnalogDelay", "delay", 56},
+    {"AnalogDelay", "feedback", 57},
+    {"AnalogDelay", "fb_tone", 58},
+    {"AnalogDelay", "depth", 59},
+    {"AnalogDelay", "rate", 60},
+    {"AnalogDelay", "wet", 61},
+};
+
+// Binding by name for the shared library's modules: 0 bound, 3 unknown name.
+template <class M> int BindFlat(M& module, const char* name, uint32_t id, const float* source)
+{
+    for (size_t j = 0; j < M::kNumParams; ++j) {
+        if (std::strcmp(name, M::kParamNames[j]) == 0) {
+            module.mBinding[j] = source;
+            module.mBindingIndex[j] = static_cast<int32_t>(id);
+            return 0;
+        }
+    }
+    return 3;
+}
+
+float WordAsFloat(uint32_t word)
+{
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+} // namespace
+
+FxProcessor::FxProcessor()
+    : mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
+      mChorus(std::make_unique<dsp::TeagueModularChorus>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
+                                                                        std::make_unique<dsp::TubeScreamer808>()},
+      mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
+      mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
+{
+    mPhaser->SetRevision(dsp::AnalogDualPhaser::Revision::kTine);
+    mChorus->SetRevision(dsp::TeagueModularChorus::Revision::kTine);
+    mFlanger->Open();
+    for (auto& overdrive : mOverdrive)
+        overdrive->Open();
+    for (auto& delay : mDelay)
+        delay->Prepare();
+    mValues[31 - kFirstValue] = 1.0f; // chorus dry/wet
+    mValues[37 - kFirstValue] = 1.0f; // flanger wet
+    mValues[43 - kFirstValue] = 1.0f; // phaser dry/wet
+    for (int e = 0; e < 4; ++e)
+        mBypassed[e] = true;
+    mContext.tempo = 120.0f;
+    mContext.sampleRate = 44100.0f;
+    mContext.frames = 0;
+}
+
+FxProcessor::~FxProcessor() = default;
+
+void FxProcessor::Init(KernelGlobals* globals)
+{
+    mGlobals = globals;
+    mAmp = std::make_unique<circuits::GuitarAmpModel>();
+    mBassFilter = std::make_unique<circuits::VolumeBassToneFilter>();
+    mToneFilter = std::make_unique<circuits::ToneCircuitFilter>();
+    mPreamp = std::make_unique<circuits::PreampVibratoModel>();
+    mClipper = std::make_unique<circuits::SoftClipper>();
+    mContext.tempo = 120.0f;
+    mContext.frames = kFrames;
+    SetSampleRate(44100.0f);
+    mOutputMode = 0;
+    mLevelTarget = 0.0f;
+    mSmoothedLevel = 0.0f;
+    mLevelFactor = 1.0f;
+    mPhaser->Open();
+    mChorus->Open();
+    mCompressor->Open();
+    mPhaser->ResetState();
+    mChorus->ResetState();
+    mCompressor->ResetState();
+    BindParameters();
+}
+
+void FxProcessor::SetSampleRate(float rate)
+{
+    mRequestedRate = rate;
+    mContext.sampleRate = rate;
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return;
+    if (mAmp) {
+        mAmp->Setup(rate);
+        mAmp->SetSampleRate(rate);
+    }
+    if (mBassFilter)
+        mBassFilter->SetSampleRate(rate);
+    if (mToneFilter)
+        mToneFilter->SetSampleRate(rate);
+    if (mPreamp)
+        mPreamp->SetSampleRate(rate);
+    if (mClipper)
+        mClipper->SetSampleRate(rate);
+    for (auto& overdrive : mOverdrive)
+        overdrive->Init(rate);
+    for (auto& delay : mDelay)
+        delay->SetSampleRate(rate);
+    mFlanger->Init(rate);
+    mCompressor->Init(rate);
+    mChorus->Init(rate);
+}
+
+void FxProcessor::WarmUp() noexcept
+{
+    if (!mAmp || !(mRequestedRate > 0.0f) || !std::isfinite(mRequestedRate))
+        return;
+    alignas(16) float silence[kFrames] = {};
+    alignas(16) float out[kFrames];
+    circuits::CircuitBlock block;
+    block.sampleRate = mRequestedRate;
+    block.frames = kFrames;
+    const int blocks = static_cast<int>(1.5f * mRequestedRate) / kFrames;
+    for (int b = 0; b < blocks; ++b)
+        mAmp->Process(silence, out, block);
+}
+
+void FxProcessor::BindParameters()
+{
+    for (const Binding& b : kBindings)
+        BindParameter(b.module, b.name, b.id);
+}
+
+void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t id)
+{
+    const float* source = id >= kFirstValue && id < kFirstValue + kValueCount ? &mValues[id - kFirstValue] : nullptr;
+    const std::string_view module = moduleId ? moduleId : "";
+    if (module == dsp::TeagueModularChorus::kModuleId) {
+        if (source)
+            BindFlat(*mChorus, name, id, source);
+    } else if (module == dsp::FlangerStereo::kModuleId) {
+        if (source)
+            BindFlat(*mFlanger, name, id, source);
+    } else if (module == "AnalogDelay") {
+        if (source)
+            for (auto& delay : mDelay)
+                delay->BindParameter(name, static_cast<int32_t>(id), source);
+    } else if (module == dsp::TubeScreamer808::kModuleId) {
+        if (source)
+            for (auto& overdrive : mOverdrive)
+                BindFlat(*overdrive, name, id, source);
+    } else if (module == dsp::AnalogDualPhaser::kModuleId) {
+        if (source)
+            BindFlat(*mPhaser, name, id, source);
+    } else if (module == dsp::Compressor::kModuleId) {
+        if (source)
+            BindFlat(*mCompressor, name, id, source);
+    } else {
+        throw std::runtime_error("Unknown module in FxProcessor");
+    }
+}
+
+void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
+{
+    if (effect < 0 || effect >= kNumEffects)
+        return;
+    mBypassed[effect] = bypassed;
+    if (bypassed)
+        return;
+    switch (effect) {
+    case kFlanger:
+        mFlanger->ResetState();
+        break;
+    case kPhaser:
+        mPhaser->ResetState();
+        break;
+    case kChorus:
+        mChorus->ResetState();
+        break;
+    case kDelay:
+        for (auto& delay : mDelay)
+            delay->Reset();
+        break;
+    case kOverdrive:
+        for (auto& overdrive : mOverdrive)
+            overdrive->ResetState();
+        break;
+    default:
+        break;
+    }
+}
+
+bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
+{
+    if (id >= kFirstValue && id < kFirstValue + kValueCount)
+        mValues[id - kFirstValue] = value;
+    for (int e = 0; e < kNumEffects; ++e)
+        if (kSwitchIds[e] == id)
+            ResetEffect(e, value == 0.0f);
+    return true;
+}
+
+bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
+{
+    const float f = WordAsFloat(word);
+    const float asInteger = static_cast<float>(word);
+    if (id == 64) {
+        mLevelTarget = std::pow(10.0f, f * 0.05f);
+        if (!std::isfinite(mLevelTarget))
+            mLevelTarget = 0.0f;
+        return true;
+    }
+    if (id >= 66 && id <= 76) {
+        if (mAmp)
+            mAmp->Control(static_cast<int>(id - 66)) = (id == 70 || id == 74 || id == 76) ? asInteger : f;
+        return true;
+    }
+    if (id == 77) {
+        mAmpOn = word != 0;
+        return true;
+    }
+    if (id == 78 || id == 79) {
+        const int control = id == 78 ? 1 : 0;
+        if (mBassFilter)
+            mBassFilter->Control(control) = f;
+        if (mToneFilter)
+            mToneFilter->Control(control) = f;
+        return true;
+    }
+    if (id == 80) {
+        mFilterSelect = word != 0;
+        return true;
+    }
+    if (id >= 81 && id <= 86) {
+        if (mPreamp)
+            mPreamp->Control(static_cast<int>(id - 81)) = id == 81 ? asInteger : f;
+        return true;
+    }
+    if (id == 87) {
+        mClipperOn = word != 0;
+        return true;
+    }
+    if (id >= 88 && id <= 91) {
+        mSlotOrder[id - 88] = static_cast<int32_t>(word);
+        return true;
+    }
+    if (id == 92) {
+        mOutputMode = static_cast<int32_t>(word);
+        return true;
+    }
+    return false;
+}
+
+void FxProcessor::RunPosition(int32_t effect, const float* const* in, float* const* out) noexcept
+{
+    auto pass = [&] {
+        std::memcpy(out[0], in[0], sizeof(float) * kFrames);
+        std::memcpy(out[1], in[1], sizeof(float) * kFrames);
+    };
+    if (effect < 0 || effect >= kNumEffects || mBypassed[effect]) {
+        pass();
+        return;
+    }
+    dsp::RunInfo info;
+    info.tempo = mContext.tempo;
+    info.sampleRate = mContext.sampleRate;
+    info.frames = mContext.frames;
+    // The phaser, the chorus and the compressor need a usable tempo, rate and
+    // frame count; without them the position passes its input.
+    const bool usable = mContext.tempo > 0.0f && mContext.sampleRate > 0.0f && mContext.frames > 0 &&
+                        std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
+    switch (effect) {
+    case kFlanger:
+        if (mRequestedRate > 0.0f)
+            mFlanger->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kPhaser:
+        if (mPhaser->mReady && usable)
+            mPhaser->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kChorus:
+        if (mChorus->mReady && usable)
+            mChorus->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kCompressor:
+        if (mCompressor->mReady && usable)
+            mCompressor->Run(in, out, info);
+        else
+            pass();
+        break;
+    case kDelay: {
+        Polyvault::BlockRecord record;
+        record.tempo = mContext.tempo;
+        record.sampleRate = mContext.sampleRate;
+        record.frames = kFrames;
+        mDelay[0]->Process(in[0], out[0], record);
+        mDelay[1]->Process(in[1], out[1], record);
+        break;
+    }
+    case kOverdrive:
+        for (int c = 0; c < 2; ++c) {
+            const float* mono[1] = {in[c]};
+            float* monoOut[1] = {out[c]};
+            mOverdrive[c]->Run(mono, monoOut, info);
+        }
+        break;
+    default:
+        pass();
+        break;
+    }
+}
+
+void FxProcessor::Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
+                          bool realtime) noexcept
+{
+    mContext.offline = realtime ? 0 : 1;
+    mContext.frames = kFrames;
+    const float target = mLevelTarget * mLevelFactor;
+    float level = mSmoothedLevel;
+    if (mOutputMode == 0 && mBassFilter && mToneFilter) {
+        for (int32_t i = 0; i < kFrames; ++i)
+            mMono[i] = (engineLeft[i] + engineRight[i]) * 0.5f;
+        if (mFilterSelect)
+            mBassFilter->Process(mMono, mMono, kFrames, mFilterState);
+        else
+            mToneFilter->Process(mMono, mMono, kFrames, mFilterState);
+        for (int32_t i = 0; i < kFrames; ++i) {
+            level += (target - level) * 0.01f;
+            level += 1e-25f;
+            level -= 1e-25f;
+            const float y = mMono[i] * level;
+            mInput[0][i] = y;
+            mInput[1][i] = y;
+        }
+    } else {
+        for (int32_t i = 0; i < kFrames; ++i) {
+            level += (target - level) * 0.01f;
+            level += 1e-25f;
+            level -= 1e-25f;
+            mInput[0][i] = engineLeft[i] * level;
+            mInput[1][i] = engineRight[i] * level;
+        }
+    }
+    mSmoothedLevel = level;
+
+    for (int k = 0; k < kPositions; ++k) {
+        const float* in[2] = {k == 0 ? mInput[0] : mBetween[k - 1][0], k == 0 ? mInput[1] : mBetween[k - 1][1]};
+        float* out[2] = {k == 3 ? mOutput[0] : mBetween[k][0], k == 3 ? mOutput[1] : mBetween[k][1]};
+        RunPosition(mSlotOrder[k], in, out);
+    }
+
+    const float* left = mOutput[0];
+    const float* right = mOutput[1];
+    if (mOutputMode == 0 && mAmpOn && mAmp) {
+        for (int32_t i = 0; i < kFrames; ++i)
+            mMono[i] = (left[i] + right[i]) * 0.5f;
+        circuits::CircuitBlock block;
+        block.sampleRate = mContext.sampleRate;
+        block.frames = kFrames;
+        block.offline = !realtime;
+        mAmp->Process(mMono, outLeft, block);
+        std::memcpy(outRight, outLeft, sizeof(float) * kFrames);
+    } else if (mOutputMode == 1 && mPreamp && mClipper) {
+        for (int32_t i = 0; i < kFrames; ++i)
+            mMono[i] = (left[i] + right[i]) * 0.5f;
+        mPreamp->Process(mMono, outLeft, outRight, kFrames);
+        if (mClipperOn) {
+            mClipper->Process(outLeft, outLeft, kFrames, mClipState[0]);
+            mClipper->Process(outRight, outRight, kFrames, mClipState[1]);
+        }
+    } else {
+        std::memcpy(outLeft, left, sizeof(float) * kFrames);
+        std::memcpy(outRight, right, sizeof(float) * kFrames);
+    }
+}
+
+} // namespace Norvane::Corvell

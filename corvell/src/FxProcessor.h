@@ -1,0 +1,120 @@
+#pragma once
+// The tine piano's fixed effect chain: an input stage (the mono sum through
+// one of two tone filters, or the stereo pair, then a smoothed level), four
+// effect positions over six effects, and an output stage chosen by the output
+// mode (the guitar amp on the mono sum, the preamp with an optional clipper,
+// or nothing). Its settings arrive as kernel parameters 25 to 92.
+//
+// Threads: construction, Init and the destructor off the audio thread;
+// SetSampleRate, SetParameter, the settings and Process on the kernel's block
+// thread, where nothing allocates, locks or throws.
+#include <cstdint>
+#include <memory>
+
+namespace Norvane {
+struct KernelGlobals;
+}
+namespace Norvane::circuits {
+class GuitarAmpModel;
+class PreampVibratoModel;
+class SoftClipper;
+class ToneCircuitFilter;
+class VolumeBassToneFilter;
+} // namespace Norvane::circuits
+namespace Norvane::dsp {
+class AnalogDualPhaser;
+class Compressor;
+class FlangerStereo;
+class TeagueModularChorus;
+class TubeScreamer808;
+} // namespace Norvane::dsp
+namespace Norvane::Polyvault {
+class AnalogDelay;
+}
+
+namespace Norvane::Corvell {
+
+struct FxContext {
+    float tempo = 120.0f;
+    float sampleRate = 44100.0f;
+    int32_t frames = 0;
+    int32_t offline = 0;
+};
+
+class FxProcessor {
+  public:
+    enum Effect { kFlanger, kPhaser, kChorus, kDelay, kCompressor, kOverdrive, kNumEffects };
+    static constexpr int kPositions = 4;
+    static constexpr int32_t kFrames = 32;
+    static constexpr uint32_t kFirstValue = 25;
+    static constexpr uint32_t kValueCount = 37;
+    static constexpr uint32_t kSwitchIds[kNumEffects] = {38, 44, 32, 62, 51, 55};
+
+    FxProcessor();
+    ~FxProcessor();
+    FxProcessor(const FxProcessor&) = delete;
+    FxProcessor& operator=(const FxProcessor&) = delete;
+
+    void Init(KernelGlobals* globals);
+    void SetSampleRate(float rate);
+    // Off the audio thread, after a new rate: runs the guitar amp on silence
+    // until its power supply has charged (about a second of its time), so the
+    // first notes after a set-up are not lost in the amp's warm-up.
+    void WarmUp() noexcept;
+    // Ids 25 to 62: stores the value (25-61) and applies the switches.
+    bool SetParameter(uint32_t id, float value) noexcept;
+    // Ids 64 and 66-92 (value word as sent by the kernel). False for any other.
+    bool SetSetting(uint32_t id, uint32_t word) noexcept;
+    void ResetEffect(int effect, bool bypassed) noexcept;
+    // One block of 32 frames.
+    void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
+                 bool realtime) noexcept;
+    void BindParameters();
+    void BindParameter(const char* moduleId, const char* name, uint32_t id);
+
+    // Read-outs for tests.
+    bool Bypassed(int effect) const { return mBypassed[effect]; }
+    int32_t SlotOrder(int position) const { return mSlotOrder[position]; }
+    int32_t OutputMode() const { return mOutputMode; }
+    bool AmpOn() const { return mAmpOn; }
+    float SmoothedLevel() const { return mSmoothedLevel; }
+    float LevelTarget() const { return mLevelTarget; }
+    float Value(uint32_t id) const { return mValues[id - kFirstValue]; }
+    FxContext& Context() { return mContext; }
+
+  private:
+    void RunPosition(int32_t effect, const float* const* in, float* const* out) noexcept;
+
+    std::unique_ptr<circuits::GuitarAmpModel> mAmp;
+    std::unique_ptr<circuits::VolumeBassToneFilter> mBassFilter;
+    std::unique_ptr<circuits::ToneCircuitFilter> mToneFilter;
+    std::unique_ptr<circuits::PreampVibratoModel> mPreamp;
+    std::unique_ptr<circuits::SoftClipper> mClipper;
+    bool mClipperOn = false;
+    bool mAmpOn = false;
+    bool mFilterSelect = false;
+    alignas(16) float mInput[2][kFrames] = {};
+    alignas(16) float mOutput[2][kFrames] = {};
+    alignas(16) float mBetween[3][2][kFrames] = {};
+    alignas(16) float mMono[kFrames] = {};
+    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser;
+    std::unique_ptr<dsp::TeagueModularChorus> mChorus;
+    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[2];
+    std::unique_ptr<Polyvault::AnalogDelay> mDelay[2];
+    std::unique_ptr<dsp::FlangerStereo> mFlanger;
+    std::unique_ptr<dsp::Compressor> mCompressor;
+    bool mBypassed[kNumEffects] = {};
+    int32_t mSlotOrder[kPositions] = {};
+    float mValues[kValueCount] = {};
+    float mRequestedRate = 0.0f;
+    FxContext mContext;
+    int32_t mOutputMode = -1;
+    float mLevelTarget = 0.0f;
+    float mLevelFactor = 1.0f;
+    float mSmoothedLevel = 0.0f;
+    float mFilterState = 0.0f;
+    float mClipState[2] = {};
+    KernelGlobals* mGlobals = nullptr;
+};
+
+} // namespace Norvane::Corvell

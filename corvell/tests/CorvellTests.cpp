@@ -1,0 +1,468 @@
+// The tine piano's processor: identity, engine set-up, notes through the
+// velocity curve, the kernel parameters and the effect chain.
+#include "BrisantProcessor.h"
+#include "BrisantSoftwareAudioKernel.h"
+#include "FxProcessor.h"
+#include "RealTimeGuard.h"
+#include "Resources.h"
+#include "ToneMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Norvane::BrisantSoftwareAudioKernel;
+using Norvane::Corvell::FxProcessor;
+using namespace Norvane::Processor;
+
+namespace {
+
+// The processor's own front folder becomes the resources folder when it is
+// built, so the engine's folder joins the search list (for the rest of the
+// process: the test without an engine runs first).
+struct EngineFolder {
+    EngineFolder()
+    {
+        Norvane::Resources::GetInstance().AddNewResourcesPath(PV_MODEL_ENGINE_DIR,
+                                                              Norvane::Resources::PathPlacement::kAppend);
+    }
+};
+
+uint32_t FindId(IProcessor_V3& p, const char* name)
+{
+    for (uint32_t id = 0; id < p.GetParameterCount(); ++id) {
+        ParamInfo info;
+        if (p.GetParameterInfo(id, &info) && std::strcmp(info.mName, name) == 0)
+            return id;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
+// A rising straight velocity curve, the volume pedal and the tone volume up.
+void MakeAudible(IProcessor_V3& p)
+{
+    // Stepped positions: index = trunc(6 p), here 2 points.
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Nb Points"), 2.5f / 6.0f));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 1 Y"), 0.0f));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 2 Y"), 1.0f));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 2 X"), 1.0f));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Volume pedal"), 1.0f));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "Tone Circuit Volume"), 1.0f));
+}
+
+struct Render {
+    std::vector<float> left, right;
+};
+
+// Blocks of 32 frames; MIDI packets go in before the first block.
+Render Play(IProcessor_V3& p, float rate, int frames, const std::vector<NorvaneMIDIPacket>& midi = {})
+{
+    for (const NorvaneMIDIPacket& packet : midi)
+        p.ProcessMidiEvent(&packet);
+    Render r;
+    r.left.resize(static_cast<size_t>(frames));
+    r.right.resize(static_cast<size_t>(frames));
+    for (int done = 0; done + 32 <= frames; done += 32) {
+        float* outs[2] = {r.left.data() + done, r.right.data() + done};
+        ProcessData_V3 data{};
+        data.mHeaderV3.mSampleRate = rate;
+        data.mHeaderV3.mTempo = 120.0f;
+        data.mNumSamples = 32;
+        data.mNumOutputs = 2;
+        data.mOutputs = outs;
+        p.ProcessBlock(&data);
+    }
+    return r;
+}
+
+NorvaneMIDIPacket Note(uint8_t status, uint8_t key, uint8_t velocity)
+{
+    NorvaneMIDIPacket packet{};
+    packet.mStatus = status;
+    packet.mData1 = key;
+    packet.mData2 = velocity;
+    return packet;
+}
+
+double Peak(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(double(v)));
+    return peak;
+}
+
+double Pitch(const std::vector<float>& x, size_t from, size_t n, double rate, double around)
+{
+    auto score = [&](double f) { return Norvane::Test::HannMagnitude(x.data() + from, n, rate, f); };
+    return Norvane::Test::StrongestFrequency(score, around, 100.0, 1.002, 40);
+}
+
+class CorvellProcessor : public ::testing::Test {
+  protected:
+    EngineFolder folder;
+};
+
+} // namespace
+
+// Declared first: it must run before any test adds the engine's folder.
+TEST(CorvellWithoutEngine, AnswersAndRendersSilence)
+{
+    BrisantProcessor p;
+    EXPECT_FALSE(p.HasEngine());
+    p.Initialize(nullptr, false);
+    float rate = 44100.0f;
+    EXPECT_TRUE(p.Setup(&rate));
+    MakeAudible(p);
+    Render r = Play(p, rate, 4410, {Note(0x90, 60, 127)});
+    EXPECT_EQ(Peak(r.left), 0.0);
+    uint64_t size = 0;
+    EXPECT_TRUE(p.GetState(nullptr, &size));
+    EXPECT_EQ(size, 972u);
+}
+
+TEST_F(CorvellProcessor, FactoryIdentityAndInterface)
+{
+    BrisantProcessorFactory a, b;
+    EXPECT_STREQ(a.mVersion, "?.?.?");
+    EXPECT_STREQ(a.mVendor, "Norvane");
+    EXPECT_STREQ(a.mName, "Brisant");
+    EXPECT_STREQ(b.mName, "Brisant");
+    EXPECT_EQ(a.GetVersion(), 3u);
+    std::unique_ptr<IProcessor_V3> p(static_cast<IProcessor_V3*>(a.CreateProcessor()));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(static_cast<BrisantProcessor*>(p.get())->HasEngine());
+    EXPECT_EQ(p->GetParameterCount(), 235u);
+    EXPECT_EQ(p->GetBlockSize(44100.0f), 32u);
+    uint64_t size = 0;
+    EXPECT_TRUE(p->GetState(nullptr, &size));
+    EXPECT_EQ(size, 972u);
+    ParamInfo info;
+    EXPECT_FALSE(p->GetParameterInfo(235, &info));
+    float v = 0.0f;
+    EXPECT_FALSE(p->SetParameter(235, 0.5f));
+    EXPECT_FALSE(p->GetParameter(235, &v));
+    std::vector<uint8_t> shortBuffer(100);
+    size = shortBuffer.size();
+    EXPECT_FALSE(p->GetState(shortBuffer.data(), &size));
+}
+
+TEST_F(CorvellProcessor, SetupClampsAndRestartsOnlyOnANewRate)
+{
+    BrisantProcessor p;
+    struct Case {
+        float rate;
+        int32_t engineRate;
+    } cases[] = {{8000.0f, 11025}, {250000.0f, 192000}, {48000.0f, 48000}, {48000.0f, 48000}, {44100.5f, 44100}};
+    for (const Case& c : cases) {
+        float rate = c.rate;
+        EXPECT_TRUE(p.Setup(&rate));
+        EXPECT_TRUE(p.EngineStarted());
+        EXPECT_EQ(p.EngineRate(), c.engineRate) << c.rate;
+    }
+    EXPECT_FLOAT_EQ(p.Kernel()->Globals().sampleRate, 44100.5f);
+    EXPECT_FLOAT_EQ(p.Kernel()->CachedEngineParameter(43), 44100.5f);
+}
+
+TEST_F(CorvellProcessor, SilentByDefaultThenInTune)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    Render quiet = Play(p, rate, 48000, {Note(0x90, 69, 127)});
+    EXPECT_EQ(Peak(quiet.left), 0.0);
+    EXPECT_EQ(p.NoteNotices(), 1u);
+    Play(p, rate, 4800, {Note(0x80, 69, 0)});
+
+    MakeAudible(p);
+    Play(p, rate, 9600); // the messages run, the level ramps in
+    EXPECT_EQ(p.Kernel()->CurveCount(), 2);
+    Render tone = Play(p, rate, 48000, {Note(0x90, 69, 127)});
+    ASSERT_GT(Peak(tone.left), 0.01);
+    EXPECT_LT(Peak(tone.left), 1.0);
+    EXPECT_NEAR(Pitch(tone.left, 4800, 32768, rate, 440.0), 440.0, 1.0);
+    EXPECT_NEAR(Pitch(tone.right, 4800, 32768, rate, 440.0), 440.0, 1.0);
+}
+
+// Settings and a note in the same block: the note is played with the new
+// settings (before, it met the silent curve and was lost).
+TEST_F(CorvellProcessor, NoteInTheBlockOfItsSettingsSounds)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    Render r = Play(p, rate, 9600, {Note(0x90, 60, 100)});
+    EXPECT_GT(Peak(r.left), 0.01);
+}
+
+// After Setup, blocks with notes, parameter changes and every effect and the
+// amp running neither allocate, lock nor throw.
+TEST_F(CorvellProcessor, BlocksAreRealTimeSafe)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    for (const char* on : {"Chorus On/Off", "Phaser On/Off", "Delay On/Off", "Overdrive On/Off", "Guitar Amp On"})
+        p.SetParameter(FindId(p, on), 1.0f);
+    p.SetParameter(FindId(p, "Guitar Amp Reverb"), 0.5f);
+    Play(p, rate, 4800);
+    const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 100), Note(0x90, 55, 100), Note(0x90, 64, 100)};
+    for (const NorvaneMIDIPacket& packet : chord)
+        p.ProcessMidiEvent(&packet);
+    std::vector<float> left(32), right(32);
+    float* outs[2] = {left.data(), right.data()};
+    ProcessData_V3 data{};
+    data.mHeaderV3.mSampleRate = rate;
+    data.mNumSamples = 32;
+    data.mNumOutputs = 2;
+    data.mOutputs = outs;
+    const uint32_t pickup = FindId(p, "Pickup Distance");
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < 3000; ++b) {
+        if (b == 100)
+            p.SetParameter(pickup, 0.6f);
+        p.ProcessBlock(&data);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
+}
+
+TEST_F(CorvellProcessor, KeysAcrossTheKeyboardAreInTune)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 44100.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    Play(p, rate, 9600);
+    for (int key : {33, 48, 60, 81, 96}) {
+        const double f = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        Render r = Play(p, rate, 44100, {Note(0x90, static_cast<uint8_t>(key), 100)});
+        Play(p, rate, 22050, {Note(0x80, static_cast<uint8_t>(key), 0)});
+        ASSERT_GT(Peak(r.left), 0.001) << key;
+        EXPECT_NEAR(Pitch(r.left, 4410, 32768, rate, f), f, f * 0.0015) << key;
+    }
+}
+
+TEST_F(CorvellProcessor, VelocityCurvePointsAndGuards)
+{
+    BrisantProcessor p;
+    BrisantSoftwareAudioKernel& k = *p.Kernel();
+    auto word = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    // Defaults: every velocity gives 0.
+    EXPECT_EQ(k.CurveVelocity(1.0f), 0.0f);
+    EXPECT_EQ(k.CurveVelocity(0.5f), 0.0f);
+    k.KernelParameter(96, 2);
+    k.KernelParameter(97, word(0.0f));
+    k.KernelParameter(98, word(1.0f));
+    k.KernelParameter(102, word(1.0f));
+    EXPECT_FLOAT_EQ(k.CurveVelocity(127 * BrisantSoftwareAudioKernel::kVelocityScale), 1.0f);
+    EXPECT_FLOAT_EQ(k.CurveVelocity(64 * BrisantSoftwareAudioKernel::kVelocityScale), 64.0f / 127.0f);
+    // A segment of no width answers its upper point; a count past 5 stays at 5.
+    k.KernelParameter(102, word(0.0f));
+    EXPECT_FLOAT_EQ(k.CurveVelocity(0.0f), 1.0f);
+    k.KernelParameter(96, 1000);
+    EXPECT_EQ(k.CurveCount(), 5);
+    k.KernelParameter(97, word(std::nanf("")));
+    k.KernelParameter(102, word(0.5f));
+    for (float v : {0.0f, 0.25f, 0.5f, 1.0f, 2.0f, -1.0f}) {
+        const float out = k.CurveVelocity(v);
+        EXPECT_TRUE(out >= 0.0f && out <= 1.0f) << v;
+    }
+    EXPECT_EQ(k.KernelParameter(63, 0), -1);
+    EXPECT_EQ(k.KernelParameter(105, 0), -1);
+}
+
+TEST_F(CorvellProcessor, RenderOffChannelFilterAndPressure)
+{
+    BrisantProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = 44100.0f;
+    p.Setup(&rate);
+    MakeAudible(p);
+    Play(p, rate, 9600);
+    p.Kernel()->KernelParameter(94, 1);
+    Render off = Play(p, rate, 8820, {Note(0x90, 60, 127)});
+    EXPECT_EQ(Peak(off.left), 0.0);
+    EXPECT_EQ(Peak(off.right), 0.0);
+    // Messages still run: the note-off of the muted note and a new setting.
+    Play(p, rate, 4410, {Note(0x80, 60, 0)});
+    p.Kernel()->KernelParameter(94, 0);
+    Play(p, rate, 44100);
+
+    p.Kernel()->KernelParameter(93, 2);
+    const uint32_t before = p.NoteNotices();
+    Render other = Play(p, rate, 8820, {Note(0x92, 60, 127), Note(0xA1, 60, 100)});
+    EXPECT_EQ(Peak(other.left), 0.0);
+    EXPECT_EQ(p.NoteNotices(), before);
+    Render played = Play(p, rate, 8820, {Note(0x91, 60, 127)});
+    EXPECT_GT(Peak(played.left), 0.01);
+    EXPECT_EQ(p.NoteNotices(), before + 1);
+}
+
+TEST_F(CorvellProcessor, PresetLoadingHandshakeOnce)
+{
+    BrisantProcessor p;
+    ParameterPacket* list = nullptr;
+    int32_t count = 0;
+    EXPECT_FALSE(p.GetOutputParameters(&list, &count));
+    ASSERT_TRUE(p.SetParameter(FindId(p, "PresetLoading"), 1.0f));
+    ASSERT_TRUE(p.GetOutputParameters(&list, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].mId, 0xFFFFFFFFu);
+    EXPECT_EQ(list[0].mSampleOffset, 0);
+    EXPECT_EQ(list[0].mValue, 0.0f);
+    EXPECT_FALSE(p.GetOutputParameters(&list, &count));
+    const uint32_t unknown = 5;
+    EXPECT_THROW(p.ReceiveKernelMessage(reinterpret_cast<const uint8_t*>(&unknown)), std::out_of_range);
+}
+
+TEST_F(CorvellProcessor, StateRoundTripRestoresEveryValue)
+{
+    BrisantProcessor a;
+    MakeAudible(a);
+    a.SetParameter(FindId(a, "Pickup Distance"), 0.3f);
+    uint64_t size = 0;
+    a.GetState(nullptr, &size);
+    std::vector<uint8_t> chunk(size);
+    ASSERT_TRUE(a.GetState(chunk.data(), &size));
+    BrisantProcessor b;
+    ASSERT_TRUE(b.SetState(chunk.data(), size));
+    for (uint32_t id = 0; id < 235; ++id) {
+        float va = -1.0f, vb = -2.0f;
+        a.GetParameter(id, &va);
+        b.GetParameter(id, &vb);
+        EXPECT_EQ(std::memcmp(&va, &vb, 4), 0) << id;
+    }
+    std::vector<uint8_t> again(size);
+    ASSERT_TRUE(b.GetState(again.data(), &size));
+    EXPECT_EQ(chunk, again);
+}
+
+// The effect chain alone, on a known input.
+namespace {
+
+struct ChainRig {
+    FxProcessor chain;
+    float inL[32], inR[32], outL[32], outR[32];
+    explicit ChainRig(int32_t mode)
+    {
+        chain.Init(nullptr);
+        chain.SetSampleRate(48000.0f);
+        chain.SetSetting(92, static_cast<uint32_t>(mode));
+        float zeroDb = 0.0f;
+        uint32_t w;
+        std::memcpy(&w, &zeroDb, 4);
+        chain.SetSetting(64, w);
+        for (int i = 0; i < 32; ++i) {
+            inL[i] = 0.25f * std::sin(0.3f * i);
+            inR[i] = 0.1f * std::cos(0.17f * i);
+        }
+    }
+    void Run(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            chain.Process(inL, inR, outL, outR, true);
+    }
+};
+
+} // namespace
+
+TEST(CorvellChain, StagesAndPositions)
+{
+    // Mode 2: stereo through, no output model; the level ramps in from 0.
+    {
+        ChainRig rig(2);
+        rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, true);
+        EXPECT_LT(std::fabs(rig.outL[1]), std::fabs(rig.inL[1]) * 0.05f);
+        rig.Run(200);
+        EXPECT_NEAR(rig.chain.SmoothedLevel(), 1.0f, 1e-4f);
+        for (int i = 0; i < 32; ++i) {
+            EXPECT_NEAR(rig.outL[i], rig.inL[i], 1e-4f);
+            EXPECT_NEAR(rig.outR[i], rig.inR[i], 1e-4f);
+        }
+    }
+    // Mode 0, amp off, flanger off at every position: the filtered mono sum on both sides.
+    {
+        ChainRig rig(0);
+        rig.chain.SetSetting(79, 0x3F800000u); // tone volume 1
+        rig.Run(200);
+        EXPECT_TRUE(rig.chain.Bypassed(FxProcessor::kFlanger));
+        double energy = 0.0;
+        for (int i = 0; i < 32; ++i) {
+            EXPECT_EQ(rig.outL[i], rig.outR[i]);
+            energy += rig.outL[i] * rig.outL[i];
+        }
+        EXPECT_GT(energy, 1e-4);
+    }
+    // One effect in two positions processes twice; an order entry outside 0..5 passes.
+    {
+        ChainRig once(2), twice(2), outside(2);
+        for (ChainRig* rig : {&once, &twice, &outside}) {
+            rig->chain.SetParameter(52, 0.8f);
+            rig->chain.SetParameter(54, 0.7f);
+            rig->chain.SetParameter(55, 1.0f);
+        }
+        once.chain.SetSetting(88, 5);
+        twice.chain.SetSetting(88, 5);
+        twice.chain.SetSetting(89, 5);
+        outside.chain.SetSetting(88, 9);
+        outside.chain.SetSetting(89, static_cast<uint32_t>(-3));
+        once.Run(100);
+        twice.Run(100);
+        outside.Run(100);
+        double diff = 0.0;
+        for (int i = 0; i < 32; ++i) {
+            diff += std::fabs(once.outL[i] - twice.outL[i]);
+            EXPECT_NEAR(outside.outL[i], outside.inL[i], 1e-4f);
+        }
+        EXPECT_GT(diff, 1e-3);
+    }
+    // A phaser that cannot run (tempo not positive) passes its input.
+    {
+        ChainRig rig(2);
+        rig.chain.SetParameter(44, 1.0f);
+        rig.chain.SetSetting(88, 1);
+        rig.chain.Context().tempo = 0.0f;
+        rig.Run(200);
+        for (int i = 0; i < 32; ++i)
+            EXPECT_NEAR(rig.outL[i], rig.inL[i], 1e-4f);
+    }
+    FxProcessor chain;
+    EXPECT_THROW(chain.BindParameter("no-such-module", "rate", 26), std::runtime_error);
+    EXPECT_NO_THROW(chain.BindParameter("FlangerStereo", "no-such-name", 33));
+}
+
+// The library as the plug-in loads it: the factory is its one export (the
+// engine's entry is not re-exported), and two processors live side by side.
+TEST_F(CorvellProcessor, LoadedLibraryExportsOnlyTheFactory)
+{
+    void* handle = dlopen(PV_CORVELL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(handle) << dlerror();
+    auto entry = reinterpret_cast<GetProcessorFactoryFunction>(dlsym(handle, "GetProcessorFactory"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(dlsym(handle, "vle_callback"), nullptr);
+    std::unique_ptr<IProcessorFactory> factory(entry());
+    EXPECT_STREQ(factory->mName, "Brisant");
+    std::unique_ptr<IProcessor> p(factory->CreateProcessor());
+    std::unique_ptr<IProcessor> q(factory->CreateProcessor());
+    ASSERT_TRUE(p && q);
+    EXPECT_EQ(static_cast<IProcessor_V3*>(p.get())->GetParameterCount(), 235u);
+    EXPECT_EQ(dlsym(handle, "_ZN7Norvane9Processor16BrisantProcessorC1Ev"), nullptr);
+}
