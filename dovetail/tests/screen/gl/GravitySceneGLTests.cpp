@@ -95,4 +95,25 @@ TEST_F(GravityGL, ToolboxColumnIsBlackAndVeilCoversWhenOff)
     EXPECT_TRUE(SameRGB(off.getPixelAt(228, 2), veiled, 4)) << off.getPixelAt(228, 2).toString();
 }
 
+// At the size of a real screen the scene scales with the component height:
+// the planet's black core and the repeller's light core sit where the world
+// coordinates put them, and the spares stay inside the toolbox column.
+TEST_F(GravityGL, SceneScalesWithHeight)
+{
+    mBase->setBounds(0, 0, 720, 330);
+    mView->setBounds(0, 0, 720, 330);
+    mModulator->setBounds(0, 0, 720, 315);
+    START_OPENGL_OR_SKIP();
+    BuildScene();
+    const juce::Image image = ReadView();
+    ASSERT_EQ(image.getWidth(), 720);
+    SaveIfAsked(image, "-large");
+    const float h = 315.0f;
+    EXPECT_TRUE(SameRGB(image.getPixelAt(static_cast<int>(0.6f * h), static_cast<int>(0.45f * h)), juce::Colours::black, 12));
+    const juce::Colour repeller = image.getPixelAt(static_cast<int>(1.45f * h), static_cast<int>(0.55f * h));
+    EXPECT_GT(repeller.getBrightness(), 0.8f) << repeller.toString();
+    // Right of the toolbox spares' column centre the column stays black at the top edge.
+    EXPECT_TRUE(SameRGB(image.getPixelAt(static_cast<int>(2.02f * h), 1), juce::Colours::black));
+}
+
 } // namespace
