@@ -326,6 +326,88 @@ TEST_F(GravityScreen, WellSignsAndStraightLines)
     EXPECT_NE(GravityModulator::Displacement(vertical[12], 0.5f, 1.0f), 0.0f);
 }
 
+TEST_F(GravityScreen, WormholePairPlacedSentAndRemoved)
+{
+    GraphicalMousable* group = First(GraphicalMousable::kWormholeGroup, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetSlotIndex(), 4);
+    // One end beyond x = 2: nothing is sent and the pair goes home.
+    mModulator->HoverAt((group->mPosition * 100.0f).toInt());
+    ASSERT_EQ(mModulator->GetActiveBody(), group);
+    mModulator->DragTo({195, 50});
+    mModulator->DragTo({196, 50});
+    mModulator->Release();
+    EXPECT_TRUE(Commands().empty());
+    for (int i = 0; i < 20; ++i)
+        mModulator->Tick(20.0f);
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormholeGroup), 1u);
+    EXPECT_EQ(group->mPosition, group->mHome);
+
+    // Wholly inside: both ends are sent on the drop, ends 0 and 1 of slot 4.
+    mModulator->HoverAt((group->mPosition * 100.0f).toInt());
+    ASSERT_EQ(mModulator->GetActiveBody(), group);
+    // Ends are judged where they were before each step: a drag takes steps.
+    mModulator->DragTo({90, 50});
+    mModulator->DragTo({100, 50});
+    mModulator->Release();
+    auto commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    for (int end = 0; end < 2; ++end) {
+        EXPECT_EQ(commands[end].mSlot, 4.0f);
+        EXPECT_EQ(commands[end].mKind, 1.0f);
+        EXPECT_EQ(commands[end].mEnd, static_cast<float>(end));
+        EXPECT_NEAR(commands[end].mX * 2.0f, 1.0f + (end == 0 ? -0.0625f : 0.0625f), 1e-4f);
+    }
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormholeGroup), 2u);
+
+    // Right click on one end empties both.
+    mTable.mEdits.clear();
+    for (int i = 0; i < 20; ++i)
+        mModulator->Tick(20.0f);
+    auto* pair = static_cast<GraphicalWarmHoleGroup*>(group);
+    mModulator->HoverAt((pair->End(1)->mPosition * 100.0f).toInt());
+    ASSERT_EQ(mModulator->GetActiveBody(), pair->End(1));
+    mModulator->PressAt({0, 0}, true);
+    commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    for (const BodyCommand& c : commands)
+        EXPECT_EQ(c.mX, -1.0f);
+    for (int i = 0; i < 20; ++i)
+        mModulator->Tick(20.0f);
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormholeGroup), 1u);
+}
+
+TEST_F(GravityScreen, PassageFlashesPairAndIsWrittenBack)
+{
+    auto* group = static_cast<GraphicalWarmHoleGroup*>(First(GraphicalMousable::kWormholeGroup, 0));
+    ASSERT_NE(group, nullptr);
+    mTable.SetValue(0, Id(12), 0.3f);
+    EXPECT_EQ(group->mFlashTime, GraphicalWarmHoleGroup::kFlashMs);
+    EXPECT_EQ(mTable.Find(Id(12))->mValue, 0.0f);
+    // Beyond the last slot it is clamped to 15 (a repeller's): nothing flashes.
+    group->mFlashTime = 0.0f;
+    mTable.SetValue(0, Id(12), 5.0f);
+    EXPECT_EQ(group->mFlashTime, 0.0f);
+
+    GravityStateRecord record;
+    record.mWormholes[2][0] = {0.3f, 0.2f, 0.3f, 0.28f};
+    record.mWormholes[2][1] = {1.8f, 0.8f, 1.8f, 0.72f};
+    record.mWormholes[3][0] = {0.3f, 0.2f, 0.3f, 0.28f};
+    mTable.SetValue(0, Id(9), 1.0f);
+    SendState(record);
+    GraphicalWarmHoleGroup* restored = nullptr;
+    for (const auto& body : mModulator->GetBodies())
+        if (body->mKind == GraphicalMousable::kWormholeGroup && body->IsInWorld())
+            restored = static_cast<GraphicalWarmHoleGroup*>(body.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetSlotIndex(), 6);
+    EXPECT_EQ(restored->End(1)->GetSlotIndex(), 6);
+    EXPECT_NEAR(restored->End(0)->mLength, 2.0f * 0.08f + 0.015f, 1e-5f);
+    // A pair with one empty end is empty: one restored pair and one spare.
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormholeGroup), 2u);
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormhole), 4u);
+}
+
 TEST(GravityBodies, Geometry)
 {
     BodySlotPool pool;

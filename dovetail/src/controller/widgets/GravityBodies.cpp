@@ -347,3 +347,269 @@ void GraphicalProjectileThrower::SetAngle(float angle)
     mAngle = angle;
     mHandle = mCentre + WorldPoint(std::cos(mAngle), std::sin(mAngle)) * mSpeed;
 }
+
+GraphicalWall::GraphicalWall(float length, float thickness, float angle, WorldPoint centre, juce::Colour colour)
+    : mLength(length), mThickness(thickness), mAngle(angle), mColour(colour)
+{
+    mKind = kWall;
+    mHome = {2.1425f, 0.625f};
+    mCentre = mPosition = centre;
+    mHandle = centre + WorldPoint((length - thickness) / 2.0f, 0.0f).rotatedAboutOrigin(angle);
+    SetState(1);
+}
+
+// ------------------------------------------------------------ wormholes
+
+namespace {
+
+WorldPoint Rotated(WorldPoint p, float angle) { return p.rotatedAboutOrigin(angle); }
+
+} // namespace
+
+GraphicalWarmHole::GraphicalWarmHole(juce::Colour colour, int32_t end)
+    : mFrame(kToolboxLength, kFrameThickness, (end == 0 ? 1.0f : -1.0f) * kPi / 2.0f,
+             {2.08f + 0.125f * static_cast<float>(end), 0.875f}, colour),
+      mInner(kToolboxLength, kInnerThickness, (end == 0 ? 1.0f : -1.0f) * kPi / 2.0f,
+             WorldPoint(2.08f + 0.125f * static_cast<float>(end), 0.875f) +
+                 Rotated({0.0f, 0.00225f}, (end == 0 ? 1.0f : -1.0f) * kPi / 2.0f),
+             juce::Colours::black),
+      mEnd(end), mAngle((end == 0 ? 1.0f : -1.0f) * kPi / 2.0f), mDefaultAngle(mAngle)
+{
+    mKind = kWormhole;
+    mHome = {2.08f + 0.125f * static_cast<float>(end), 0.875f};
+    mCentre = mPosition = mHome;
+    mHandle = mHome + Rotated({0.0425f, 0.0f}, mAngle);
+    GraphicalMousable::SetState(0);
+}
+
+void GraphicalWarmHole::PlaceBars(WorldPoint p, float angle)
+{
+    mFrame.mCentre = mFrame.mPosition = p;
+    const WorldPoint inner = p + Rotated({0.0f, 0.15f * mFrame.mThickness}, angle);
+    mInner.mCentre = mInner.mPosition = inner;
+}
+
+void GraphicalWarmHole::SetHandle(WorldPoint p)
+{
+    const float length = 2.0f * p.getDistanceFrom(mFrame.mCentre) + mFrame.mThickness;
+    const float angle = AngleTowards(mCentre, p);
+    mFrame.mLength = mInner.mLength = length;
+    mFrame.mAngle = mInner.mAngle = angle;
+    PlaceBars(mFrame.mCentre, angle);
+    mHandle = p;
+    mAngle = angle;
+    mLength = length;
+}
+
+void GraphicalWarmHole::DragMove(juce::Point<int> mouse, juce::Rectangle<int> area)
+{
+    const WorldPoint p = FromMouse(mouse, area);
+    mCentre = p;
+    PlaceBars(p, mFrame.mAngle);
+    mHandle += p - mPosition;
+    mPosition = p;
+}
+
+void GraphicalWarmHole::MoveTo(WorldPoint p)
+{
+    mCentre = p;
+    PlaceBars(p, mDefaultAngle);
+    mHandle += p - mPosition;
+    mPosition = p;
+}
+
+void GraphicalWarmHole::SetPosition(WorldPoint p)
+{
+    PlaceBars(p, mFrame.mAngle);
+    mHandle += p - mPosition;
+    mPosition = mCentre = p;
+}
+
+void GraphicalWarmHole::SetHovered(bool hovered)
+{
+    mHandleHovered = hovered;
+    mFrame.SetHovered(hovered);
+    mInner.SetHovered(hovered);
+}
+
+void GraphicalWarmHole::SetMoveHovered(bool hovered)
+{
+    mMoveHovered = hovered;
+    mFrame.SetMoveHovered(hovered);
+    mInner.SetMoveHovered(hovered);
+}
+
+void GraphicalWarmHole::StartReturn()
+{
+    if (mGroup) {
+        mGroup->StartReturn();
+        return;
+    }
+    GraphicalMousable::StartReturn();
+    mMisplaced = false;
+    mHandleEnabled = false;
+    mMoveEnabled = false;
+}
+
+void GraphicalWarmHole::ResetToHome()
+{
+    mCentre = mPosition = mHome;
+    mReturning = false;
+    mAnimationTime = 0.0f;
+    if (mGroup)
+        mGroup->ParkPair();
+}
+
+void GraphicalWarmHole::Update(float elapsedMs)
+{
+    Animate(elapsedMs);
+    mGlowPhase += elapsedMs;
+    while (mGlowPhase > kGlowPeriod)
+        mGlowPhase -= kGlowPeriod;
+}
+
+void GraphicalWarmHole::Kill()
+{
+    mDead = true;
+    mFrame.Kill();
+    mInner.Kill();
+}
+
+void GraphicalWarmHole::ResetShape()
+{
+    mAngle = mDefaultAngle;
+    mFrame.mAngle = mInner.mAngle = mDefaultAngle;
+    mLength = kWorldLength;
+    const float sign = mEnd == 0 ? 1.0f : -1.0f;
+    SetHandle({mPosition.x, mPosition.y + sign * (kWorldLength - kFrameThickness) / 2.0f});
+}
+
+GraphicalWarmHoleGroup::GraphicalWarmHoleGroup(GraphicalWarmHole* first, GraphicalWarmHole* second,
+                                               Norvane::DovetailV::BodySlotPool* pool)
+    : mEnds{first, second}
+{
+    mKind = kWormholeGroup;
+    mPool = pool;
+    mSlot = pool ? pool->Take(kWormholeGroup) : -1;
+    mHome = mHandle = mCentre = mPosition = {2.1425f, 0.875f};
+    for (GraphicalWarmHole* end : mEnds) {
+        end->mGroup = this;
+        end->mSlot = mSlot;
+    }
+}
+
+void GraphicalWarmHoleGroup::TakeGroupSlot(int32_t slot)
+{
+    TakeSlot(slot);
+    for (GraphicalWarmHole* end : mEnds)
+        end->mSlot = slot;
+}
+
+void GraphicalWarmHoleGroup::ParkPair()
+{
+    mParked = true;
+    mCentre = mPosition = mHome;
+    for (int32_t i = 0; i < 2; ++i) {
+        GraphicalWarmHole* end = mEnds[i];
+        end->SetPosition({mHome.x + (i == 0 ? -0.0625f : 0.0625f), 0.875f});
+        end->ResetShape();
+    }
+    SetState(0);
+    for (GraphicalWarmHole* end : mEnds) {
+        end->mMoveEnabled = false;
+        end->mHandleEnabled = false;
+    }
+    mMoveEnabled = true;
+    mHandleEnabled = false;
+}
+
+void GraphicalWarmHoleGroup::ReleasePair()
+{
+    mParked = false;
+    for (GraphicalWarmHole* end : mEnds) {
+        end->SetState(1);
+        end->mMoveEnabled = true;
+        end->mHandleEnabled = true;
+        end->mFresh = false;
+    }
+    mMoveEnabled = false;
+    mHandleEnabled = false;
+}
+
+void GraphicalWarmHoleGroup::DragMove(juce::Point<int> mouse, juce::Rectangle<int> area)
+{
+    MoveTo(FromMouse(mouse, area));
+}
+
+void GraphicalWarmHoleGroup::MoveTo(WorldPoint p)
+{
+    mHandle += p - mPosition;
+    mPosition = mCentre = p;
+    mEnds[0]->SetPosition({p.x - 0.0625f, p.y});
+    mEnds[1]->SetPosition({p.x + 0.0625f, p.y});
+}
+
+void GraphicalWarmHoleGroup::SetState(int32_t state)
+{
+    mState = state;
+    mHandleEnabled = false;
+    for (GraphicalWarmHole* end : mEnds) {
+        end->SetState(state);
+        if (mParked)
+            end->mHandleEnabled = false;
+    }
+}
+
+void GraphicalWarmHoleGroup::SetHovered(bool hovered)
+{
+    mHandleHovered = hovered;
+    for (GraphicalWarmHole* end : mEnds)
+        end->SetHovered(hovered);
+}
+
+void GraphicalWarmHoleGroup::SetMoveHovered(bool hovered)
+{
+    mMoveHovered = hovered;
+    for (GraphicalWarmHole* end : mEnds)
+        end->SetMoveHovered(hovered);
+}
+
+void GraphicalWarmHoleGroup::StartReturn()
+{
+    GraphicalMousable::StartReturn();
+    mState = 0;
+    mHandleEnabled = mMoveEnabled = false;
+    for (GraphicalWarmHole* end : mEnds) {
+        end->GraphicalMousable::StartReturn();
+        end->SetState(0);
+        end->mHandleEnabled = end->mMoveEnabled = false;
+        end->mMisplaced = false;
+    }
+}
+
+void GraphicalWarmHoleGroup::ResetToHome()
+{
+    mReturning = false;
+    mAnimationTime = 0.0f;
+}
+
+void GraphicalWarmHoleGroup::Update(float elapsedMs)
+{
+    Animate(elapsedMs);
+    if (mFlashTime > 0.0f)
+        mFlashTime -= elapsedMs;
+    for (GraphicalWarmHole* end : mEnds) {
+        end->SetAppearance(mAppearance);
+        if (mDead)
+            end->Kill();
+    }
+}
+
+juce::Colour GraphicalWarmHoleGroup::PairColour() const
+{
+    static const uint32_t colours[4] = {0xFF88A9FF, 0xFFFF8888, 0xFFFFF388, 0xFF88FF88};
+    const juce::Colour base(mSlot >= 4 && mSlot <= 7 ? colours[mSlot - 4] : colours[0]);
+    if (mFlashTime <= 0.0f)
+        return base;
+    return base.interpolatedWith(juce::Colours::white, std::min(mFlashTime / kFlashMs, 1.0f));
+}

@@ -192,6 +192,8 @@ class GraphicalWall : public GraphicalMousable {
     static constexpr float kThickness = 0.02f;
 
     GraphicalWall(Norvane::DovetailV::BodySlotPool* pool, juce::Colour colour);
+    // A bar of a wormhole: in the world, without a slot.
+    GraphicalWall(float length, float thickness, float angle, Norvane::DovetailV::WorldPoint centre, juce::Colour colour);
 
     void SetHandle(Norvane::DovetailV::WorldPoint p) override;
     void DragMove(juce::Point<int> mouse, juce::Rectangle<int> area) override;
@@ -202,6 +204,84 @@ class GraphicalWall : public GraphicalMousable {
     float mThickness = kThickness;
     float mAngle = 0.0f;
     juce::Colour mColour;
+};
+
+class GraphicalWarmHoleGroup;
+
+// One end of a wormhole pair: a framed bar; the projectile entering one end
+// leaves by the other.
+class GraphicalWarmHole : public GraphicalMousable {
+  public:
+    static constexpr float kFrameThickness = 0.015f;
+    static constexpr float kInnerThickness = 0.00825f;
+    static constexpr float kWorldLength = 0.2f;
+    static constexpr float kToolboxLength = 0.1f;
+    static constexpr float kGlowPeriod = 3000.0f;
+
+    GraphicalWarmHole(juce::Colour colour, int32_t end);
+
+    void SetHandle(Norvane::DovetailV::WorldPoint p) override;
+    void DragMove(juce::Point<int> mouse, juce::Rectangle<int> area) override;
+    void MoveTo(Norvane::DovetailV::WorldPoint p) override;
+    void SetPosition(Norvane::DovetailV::WorldPoint p) override;
+    void SetHovered(bool hovered) override;
+    void SetMoveHovered(bool hovered) override;
+    void StartReturn() override;
+    void ResetToHome() override;
+    void Update(float elapsedMs) override;
+    void Kill() override;
+    void Draw(float scale) const override;
+    void ResetShape();
+    void DrawWormholeGlow(float scale) const;
+
+    GraphicalWall mFrame;
+    GraphicalWall mInner;
+    GraphicalWarmHoleGroup* mGroup = nullptr;
+    int32_t mEnd;
+    float mLength = kToolboxLength;
+    float mThickness = kFrameThickness;
+    float mAngle;
+    float mGlowPhase = 0.0f;
+    float mDefaultAngle;
+    bool mMisplaced = false;
+
+  private:
+    // The bars centred on p, the inner bar's offset turned by angle.
+    void PlaceBars(Norvane::DovetailV::WorldPoint p, float angle);
+};
+
+// A wormhole pair: parked in the toolbox it moves as one; dropped in the
+// world it releases its two ends, edited one by one. The ends belong to the
+// modulator's body list, not to the group.
+class GraphicalWarmHoleGroup : public GraphicalMousable {
+  public:
+    static constexpr float kFlashMs = 1000.0f;
+
+    GraphicalWarmHoleGroup(GraphicalWarmHole* first, GraphicalWarmHole* second, Norvane::DovetailV::BodySlotPool* pool);
+
+    void SetHandle(Norvane::DovetailV::WorldPoint) override {}
+    void DragMove(juce::Point<int> mouse, juce::Rectangle<int> area) override;
+    void MoveTo(Norvane::DovetailV::WorldPoint p) override;
+    void SetState(int32_t state) override;
+    void SetHovered(bool hovered) override;
+    void SetMoveHovered(bool hovered) override;
+    void StartReturn() override;
+    void Drop() override { ReleasePair(); }
+    void ResetToHome() override;
+    void Update(float elapsedMs) override;
+    void Draw(float scale) const override { DrawHandle(scale); }
+    void ParkPair();
+    void ReleasePair();
+    GraphicalWarmHole* End(int32_t end) const { return mEnds[end & 1]; }
+    void TakeGroupSlot(int32_t slot);
+    // The pair colour of the group's slot, whitened during a flash.
+    juce::Colour PairColour() const;
+
+    float mFlashTime = 0.0f;
+    bool mParked = false;
+
+  private:
+    GraphicalWarmHole* mEnds[2];
 };
 
 // The projectile's launcher: its handle aims (angle) and sets the speed; its

@@ -160,6 +160,57 @@ void GraphicalWall::Draw(float s) const
     DrawHandle(s);
 }
 
+void GraphicalWarmHole::DrawWormholeGlow(float s) const
+{
+    const WorldPoint c = mCentre * s;
+    const float half = mLength / 2.0f * s;
+    const float phi = std::atan((mThickness / 2.0f) / (mLength / 2.0f));
+    std::vector<GLPoint2> arc;
+    Norvane::JuceNorvaneLib::AppendArcPoints(arc, c, half, 20, mAngle + phi, mAngle + kTwoPi / 2.0f - phi);
+    const float pulse = (std::sin(kTwoPi * mGlowPhase / kGlowPeriod - kTwoPi / 4.0f) + 1.0f) / 2.0f;
+    const juce::Colour pair = mGroup ? mGroup->PairColour() : juce::Colour(0xFF88A9FF);
+    const auto fan = [&](juce::Colour rim, juce::Colour centre) {
+        glBegin(GL_TRIANGLES);
+        for (size_t i = 0; i + 1 < arc.size(); ++i) {
+            Colour(rim);
+            Vertex(arc[i]);
+            Vertex(arc[i + 1]);
+            Colour(centre);
+            Vertex(c);
+        }
+        glEnd();
+    };
+    fan(juce::Colours::black.withAlpha(0.0f), juce::Colours::black.withAlpha(0.6f * mAppearance));
+    fan(pair.withAlpha(0.0f), pair.withAlpha((0.21f + 0.09f * pulse) * mAppearance));
+}
+
+void GraphicalWarmHole::Draw(float s) const
+{
+    const bool world = IsInWorld();
+    if (world)
+        DrawWormholeGlow(s);
+    const float length = world ? mFrame.mLength : kToolboxLength;
+    const float angle = world ? mFrame.mAngle : mDefaultAngle;
+    const bool hovered = mHandleHovered || mMoveHovered;
+    Bar(mFrame.mCentre * s, length * s, mFrame.mThickness * s, angle, mFrame.mColour.withAlpha(mAppearance), hovered);
+    const WorldPoint inner = mFrame.mCentre + Turned({0.0f, 0.15f * mFrame.mThickness}, angle);
+    Bar(inner * s, length * s, mInner.mThickness * s, angle, juce::Colours::black.withAlpha(mAppearance), false);
+    if (mAppearance < 1.0f) {
+        const WorldPoint c = mFrame.mCentre * s;
+        const float dx = 1.2f * mFrame.mThickness * s, dy = 0.12f * s;
+        Colour(juce::Colours::black.withAlpha(1.0f - mAppearance));
+        glBegin(GL_QUADS);
+        glVertex2f(c.x - dx, c.y - dy);
+        glVertex2f(c.x + dx, c.y - dy);
+        glVertex2f(c.x + dx, c.y + dy);
+        glVertex2f(c.x - dx, c.y + dy);
+        glEnd();
+    }
+    if (mMisplaced)
+        Bar(mFrame.mCentre * s, mLength * s, mThickness * s, mAngle, juce::Colours::white.withAlpha(0.3f), false);
+    DrawHandle(s);
+}
+
 void GraphicalProjectileThrower::Draw(float s) const
 {
     const float r = kRadius * s;

@@ -36,6 +36,7 @@ GravityModulator::GravityModulator(const std::string& name,
     mTrail.Init(juce::Colour(mTrailColour), mTrailLife);
     mLastTick = NowNs();
     AddToolboxBody(GraphicalMousable::kWall);
+    AddToolboxBody(GraphicalMousable::kWormholeGroup);
     AddToolboxBody(GraphicalMousable::kPlanet);
     AddToolboxBody(GraphicalMousable::kRepeller);
     auto launcher = std::make_unique<GraphicalProjectileThrower>(WorldPoint(0.015f, 0.985f), juce::Colour(mTrailColour));
@@ -85,6 +86,16 @@ void GravityModulator::AddToolboxBody(int32_t kind)
     if (CountKind(kind) >= 4)
         return;
     GraphicalMousable* body = nullptr;
+    if (kind == GraphicalMousable::kWormholeGroup || kind == GraphicalMousable::kWormhole) {
+        auto first = std::make_unique<GraphicalWarmHole>(kBodyColour, 0);
+        auto second = std::make_unique<GraphicalWarmHole>(kBodyColour, 1);
+        auto group = std::make_unique<GraphicalWarmHoleGroup>(first.get(), second.get(), &mPool);
+        group->ParkPair();
+        body = group.get();
+        mBodies.push_front(std::move(first));
+        mBodies.push_front(std::move(second));
+        mBodies.push_front(std::move(group));
+    }
     if (kind == GraphicalMousable::kWall) {
         auto wall = std::make_unique<GraphicalWall>(&mPool, kBodyColour);
         body = wall.get();
@@ -133,18 +144,27 @@ void GravityModulator::SendBody(GraphicalMousable* body)
         GetParameterController(static_cast<int32_t>(Id(4))).SetValue(mLauncher->mPosition.y, false);
         return;
     }
+    if (body->mKind == GraphicalMousable::kWormholeGroup) {
+        auto* group = static_cast<GraphicalWarmHoleGroup*>(body);
+        SendBody(group->End(0));
+        SendBody(group->End(1));
+        return;
+    }
     // A body without an engine slot has nothing to tell the engine.
     if (body->GetSlotIndex() < 0 || body->GetSlotIndex() >= static_cast<int32_t>(kBodySlotCount))
         return;
     BodyCommand command;
     command.mSlot = static_cast<float>(body->GetSlotIndex());
-    command.mKind = static_cast<float>(body->mKind == GraphicalMousable::kWormhole ? 1 : body->mKind);
+    const bool wormhole = body->mKind == GraphicalMousable::kWormhole;
+    command.mKind = static_cast<float>(wormhole ? 1 : body->mKind);
+    command.mEnd = wormhole ? static_cast<float>(static_cast<GraphicalWarmHole*>(body)->mEnd) : 0.0f;
     command.mX = body->mPosition.x / 2.0f;
     command.mY = body->mPosition.y;
     command.mHandleX = body->mHandle.x / 2.0f;
     command.mHandleY = body->mHandle.y;
     const bool outside = command.mX < 0.0f || command.mX > 1.0f || command.mY < 0.0f || command.mY > 1.0f;
-    if (outside || (mActive && mActive->mState == 0))
+    const bool misplaced = wormhole && static_cast<GraphicalWarmHole*>(body)->mMisplaced;
+    if (outside || misplaced || (mActive && mActive->mState == 0))
         command.mX = command.mY = command.mHandleX = command.mHandleY = -1.0f;
     const auto bytes = command.Encode();
     GetParameterController(static_cast<int32_t>(Id(2))).SetData({bytes.data(), static_cast<int32_t>(bytes.size())}, false);
@@ -179,6 +199,29 @@ void GravityModulator::ApplyEngineState(const GravityStateRecord& record)
     }
     if (anyEmpty)
         AddToolboxBody(GraphicalMousable::kWall);
+    anyEmpty = false;
+    for (int32_t k = 0; k < 4; ++k) {
+        const StateEntry* ends = record.mWormholes[k];
+        if (ends[0].IsEmpty() || ends[1].IsEmpty()) {
+            anyEmpty = true;
+            continue;
+        }
+        auto first = std::make_unique<GraphicalWarmHole>(kBodyColour, 0);
+        auto second = std::make_unique<GraphicalWarmHole>(kBodyColour, 1);
+        first->Place({ends[0].mX, ends[0].mY}, {ends[0].mHandleX, ends[0].mHandleY});
+        second->Place({ends[1].mX, ends[1].mY}, {ends[1].mHandleX, ends[1].mHandleY});
+        first->mFresh = second->mFresh = false;
+        auto group = std::make_unique<GraphicalWarmHoleGroup>(first.get(), second.get(), &mPool);
+        group->SetState(1);
+        group->mMoveEnabled = false;
+        group->mFresh = false;
+        group->TakeGroupSlot(4 + k);
+        mBodies.push_front(std::move(first));
+        mBodies.push_front(std::move(second));
+        mBodies.push_front(std::move(group));
+    }
+    if (anyEmpty)
+        AddToolboxBody(GraphicalMousable::kWormholeGroup);
     for (const bool planet : {true, false}) {
         anyEmpty = false;
         const StateEntry* entries = planet ? record.mPlanets : record.mRepellers;
@@ -263,7 +306,14 @@ void GravityModulator::UpdateViewFromModel(int32_t paramId)
         const float value = controller.GetValue();
         if (value == 0.0f)
             break;
-        // The passed wormhole's slot; its pair flashes once wormholes are shown.
+        // The slot of the pair the projectile went through, kept inside 0..15.
+        const int32_t slot = std::clamp(static_cast<int32_t>(16.0f * value), 0, 15);
+        for (auto& body : mBodies)
+            if (body->GetSlotIndex() == slot) {
+                if (body->mKind == GraphicalMousable::kWormholeGroup)
+                    static_cast<GraphicalWarmHoleGroup*>(body.get())->mFlashTime = GraphicalWarmHoleGroup::kFlashMs;
+                break;
+            }
         mTrail.MarkBreak();
         controller.SetValue(0.0f, false);
         break;
@@ -377,6 +427,11 @@ void GravityModulator::Unhover(GraphicalMousable* body)
         return;
     body->SetHovered(false);
     body->SetMoveHovered(false);
+    if (body->mKind == GraphicalMousable::kWormhole)
+        if (GraphicalWarmHoleGroup* group = static_cast<GraphicalWarmHole*>(body)->mGroup) {
+            group->SetHovered(false);
+            group->SetMoveHovered(false);
+        }
 }
 
 void GravityModulator::mouseMove(const juce::MouseEvent& event) { HoverAt(event.getPosition()); }
@@ -422,6 +477,9 @@ void GravityModulator::HoverAt(juce::Point<int> pixel)
             mActive = nearest;
             mDragMode = 0;
             nearest->SetMoveHovered(true);
+            if (nearest->mKind == GraphicalMousable::kWormhole)
+                if (GraphicalWarmHoleGroup* group = static_cast<GraphicalWarmHole*>(nearest)->mGroup)
+                    group->SetMoveHovered(true);
             setMouseCursor(juce::MouseCursor::DraggingHandCursor);
             return;
         }
@@ -444,6 +502,17 @@ void GravityModulator::PressAt(juce::Point<int>, bool rightButton)
     GraphicalMousable* body = mActive;
     if (IsPlanetoid(body))
         mGridDirty = true;
+    if (body->mKind == GraphicalMousable::kWormhole) {
+        if (GraphicalWarmHoleGroup* group = static_cast<GraphicalWarmHole*>(body)->mGroup) {
+            Unhover(body);
+            body = group;
+        }
+    }
+    if (body->mKind == GraphicalMousable::kWormholeGroup) {
+        auto* group = static_cast<GraphicalWarmHoleGroup*>(body);
+        group->SetState(0);
+        group->End(0)->mMisplaced = group->End(1)->mMisplaced = false;
+    }
     RetireToolboxSpare(body->mKind, body);
     body->SetState(0);
     body->StartReturn();
@@ -472,9 +541,26 @@ void GravityModulator::DragTo(juce::Point<int> pixel)
     const juce::Point<int> p(std::clamp(pixel.x, 0, getWidth()), std::clamp(pixel.y, 0, h));
     const bool inside = p.x >= 0 && p.x < 2 * h && p.y >= 0 && p.y < h + 1;
     bool send = false;
+    GraphicalMousable* sent = mActive;
+    GraphicalWarmHoleGroup* pair = mActive->mKind == GraphicalMousable::kWormhole
+                                       ? static_cast<GraphicalWarmHole*>(mActive)->mGroup
+                                       : nullptr;
     if (inside) {
+        if (mActive->mKind == GraphicalMousable::kWormholeGroup) {
+            auto* group = static_cast<GraphicalWarmHoleGroup*>(mActive);
+            const auto inWorld = [](const GraphicalWarmHole* end) {
+                return end->mPosition.x > 0.0f && end->mPosition.x < 2.0f;
+            };
+            const bool placed = inWorld(group->End(0)) && inWorld(group->End(1));
+            group->End(0)->mMisplaced = group->End(1)->mMisplaced = !placed;
+        }
         if (mActive->mState == 0) {
             AddToolboxBody(mActive->mKind);
+            if (pair) {
+                pair->SetState(1);
+                pair->End(0)->mMisplaced = pair->End(1)->mMisplaced = false;
+                sent = pair;
+            }
             mActive->SetState(1);
         }
         if (IsPlanetoid(mActive))
@@ -484,12 +570,21 @@ void GravityModulator::DragTo(juce::Point<int> pixel)
         send = true;
         if (IsPlanetoid(mActive))
             mGridDirty = true;
-        RetireToolboxSpare(mActive->mKind, mActive);
+        GraphicalMousable* retired = mActive;
+        if (pair) {
+            GraphicalWarmHole* other = pair->End(0) == mActive ? pair->End(1) : pair->End(0);
+            other->mMisplaced = true;
+            pair->SetState(0);
+            pair->End(0)->mMisplaced = pair->End(1)->mMisplaced = false;
+            retired = pair;
+            sent = pair;
+        }
+        RetireToolboxSpare(retired->mKind, retired);
         mActive->SetState(0);
     }
     mActive->DragMove(p, getLocalBounds());
     if (send)
-        SendBody(mActive);
+        SendBody(sent);
 }
 
 void GravityModulator::Release()
@@ -502,6 +597,17 @@ void GravityModulator::Release()
         Unhover(mActive);
         mActive = nullptr;
         return;
+    }
+    if (mActive->mKind == GraphicalMousable::kWormholeGroup) {
+        auto* group = static_cast<GraphicalWarmHoleGroup*>(mActive);
+        if (group->End(0)->mMisplaced || group->End(1)->mMisplaced) {
+            group->SetState(0);
+            RetireToolboxSpare(GraphicalMousable::kWormholeGroup, group);
+            group->StartReturn();
+            Unhover(group);
+            mActive = nullptr;
+            return;
+        }
     }
     mActive->Drop();
     mActive->mFresh = false;

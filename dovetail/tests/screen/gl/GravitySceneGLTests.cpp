@@ -45,6 +45,8 @@ class GravityGL : public GLView {
         record.mPlanets[0] = {0.6f, 0.45f, 0.85f, 0.45f};
         record.mRepellers[0] = {1.45f, 0.55f, 1.65f, 0.55f};
         record.mWalls[0] = {1.0f, 0.15f, 1.15f, 0.1f};
+        record.mWormholes[1][0] = {0.25f, 0.2f, 0.25f, 0.28f};
+        record.mWormholes[1][1] = {1.85f, 0.8f, 1.9f, 0.72f};
         mTable.SetValue(0, kFirstId + 9, 1.0f);
         auto bytes = record.Encode();
         mTable.SetData(0, kFirstId + 8, bytes.data(), bytes.size());
