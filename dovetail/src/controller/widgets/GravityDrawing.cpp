@@ -266,30 +266,11 @@ void ProjectileTrail::Draw(float s) const
 
 void GravityModulator::DrawGrid(float h) const
 {
-    const float n = std::round(kGridDensity);
     const float scale = GetRenderContext() ? GetRenderContext()->mDisplayScale.load() : 1.0f;
     glLineWidth(3.4f * scale);
     glColor4f(0.15f, 0.15f, 0.2f, 0.6f);
-    for (int k = 1; k <= kVerticalLines; ++k) {
-        const float x0 = static_cast<float>(k) / n;
-        const auto& dents = mVertical[static_cast<size_t>(k - 1)];
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < 1000; ++i) {
-            const float t = static_cast<float>(i) * 0.001f;
-            glVertex2f((x0 + Displacement(dents, t, mForce)) * h, t * h);
-        }
-        glEnd();
-    }
-    for (int k = 1; k <= kHorizontalLines; ++k) {
-        const float y0 = static_cast<float>(k) / n;
-        const auto& dents = mHorizontal[static_cast<size_t>(k - 1)];
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < 2000; ++i) {
-            const float t = static_cast<float>(i) * 0.001f;
-            glVertex2f(t * h, (y0 + Displacement(dents, t, mForce)) * h);
-        }
-        glEnd();
-    }
+    ForEachGridPoint(
+        h, [] { glBegin(GL_LINE_STRIP); }, [](float x, float y) { glVertex2f(x, y); }, [] { glEnd(); });
 }
 
 void GravityModulator::RenderOpenGLContent()

@@ -29,6 +29,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -108,6 +109,34 @@ class GravityModulator : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     void RebuildGridWells();
     // The displacement of a grid line at t along it.
     static float Displacement(const std::vector<GridDent>& dents, float t, float force);
+
+    // Every point of the bent grid in pixels (component height h), line by
+    // line: begin(line), point(x, y) ..., end(). What DrawGrid draws.
+    template <typename Begin, typename Point, typename End>
+    void ForEachGridPoint(float h, Begin&& begin, Point&& point, End&& end) const
+    {
+        const float n = std::round(kGridDensity);
+        for (int k = 1; k <= kVerticalLines; ++k) {
+            const float x0 = static_cast<float>(k) / n;
+            const auto& dents = mVertical[static_cast<size_t>(k - 1)];
+            begin();
+            for (int i = 0; i < 1000; ++i) {
+                const float t = static_cast<float>(i) * 0.001f;
+                point((x0 + Displacement(dents, t, mForce)) * h, t * h);
+            }
+            end();
+        }
+        for (int k = 1; k <= kHorizontalLines; ++k) {
+            const float y0 = static_cast<float>(k) / n;
+            const auto& dents = mHorizontal[static_cast<size_t>(k - 1)];
+            begin();
+            for (int i = 0; i < 2000; ++i) {
+                const float t = static_cast<float>(i) * 0.001f;
+                point(t * h, (y0 + Displacement(dents, t, mForce)) * h);
+            }
+            end();
+        }
+    }
 
     const std::deque<std::unique_ptr<GraphicalMousable>>& GetBodies() const { return mBodies; }
     GraphicalProjectileThrower* GetLauncher() const { return mLauncher; }
