@@ -253,6 +253,21 @@ TEST_F(GravityScreen, StateRequestArmsOneRebuild)
     EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWall), 1u);
 }
 
+TEST_F(GravityScreen, LauncherFollowsItsParameters)
+{
+    GraphicalProjectileThrower* launcher = mModulator->GetLauncher();
+    mTable.SetValue(0, Id(3), 0.25f);
+    mTable.SetValue(0, Id(4), 0.4f);
+    EXPECT_NEAR(launcher->mPosition.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(launcher->mPosition.y, 0.4f, 1e-6f);
+    mTable.SetValue(0, Id(5), 0.25f);
+    mTable.SetValue(0, Id(6), 1.0f);
+    EXPECT_NEAR(launcher->mAngle, 1.5707963f, 1e-5f);
+    EXPECT_NEAR(launcher->mSpeed, 0.5f, 1e-6f);
+    EXPECT_NEAR(launcher->mHandle.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(launcher->mHandle.y, 0.9f, 1e-5f);
+}
+
 TEST_F(GravityScreen, RunningOnOffAndWormholePassage)
 {
     mTable.SetValue(0, Id(7), 1.0f);
@@ -359,6 +374,30 @@ TEST_F(GravityScreen, WormholePairPlacedSentAndRemoved)
         EXPECT_NEAR(commands[end].mX * 2.0f, 1.0f + (end == 0 ? -0.0625f : 0.0625f), 1e-4f);
     }
     EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWormholeGroup), 2u);
+
+    // One end dragged over the toolbox: both ends are emptied, the other is
+    // marked misplaced; back in the world both are sent again.
+    mTable.mEdits.clear();
+    for (int i = 0; i < 20; ++i)
+        mModulator->Tick(20.0f);
+    auto* crossing = static_cast<GraphicalWarmHoleGroup*>(group);
+    mModulator->HoverAt((crossing->End(0)->mPosition * 100.0f).toInt());
+    ASSERT_EQ(mModulator->GetActiveBody(), crossing->End(0));
+    mModulator->DragTo({215, 50});
+    commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].mX, -1.0f);
+    EXPECT_EQ(commands[1].mX, -1.0f);
+    mTable.mEdits.clear();
+    mModulator->DragTo({60, 50});
+    commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_NEAR(commands[0].mX, 0.3f, 1e-4f);
+    EXPECT_GT(commands[1].mX, 0.0f);
+    mModulator->Release();
+    for (int i = 0; i < 20; ++i)
+        mModulator->Tick(20.0f);
+    EXPECT_NE(First(GraphicalMousable::kWormholeGroup, 0), nullptr) << "the toolbox keeps a spare pair";
 
     // Right click on one end empties both.
     mTable.mEdits.clear();

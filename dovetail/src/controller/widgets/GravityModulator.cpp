@@ -83,7 +83,15 @@ GraphicalMousable* GravityModulator::AddPlanetoid(bool planet, bool front)
 
 void GravityModulator::AddToolboxBody(int32_t kind)
 {
-    if (CountKind(kind) >= 4)
+    // Four bodies of a kind fill the engine's slots. A spare already fading
+    // out does not count (it frees its slot), and a single wormhole counts
+    // as its pair: otherwise an end dragged out and back in would leave the
+    // toolbox without a pair.
+    const int32_t counted = kind == GraphicalMousable::kWormhole ? GraphicalMousable::kWormholeGroup : kind;
+    const auto alive = std::count_if(mBodies.begin(), mBodies.end(), [counted](const auto& body) {
+        return body->mKind == counted && !body->mDisappearing && !body->mDead;
+    });
+    if (alive >= 4)
         return;
     GraphicalMousable* body = nullptr;
     if (kind == GraphicalMousable::kWormholeGroup || kind == GraphicalMousable::kWormhole) {
