@@ -56,7 +56,7 @@ endif()
 
 # pv_processor_library(<name> CORE <core target> DIR <folder> EXPORT <export .cpp> LIBS <libs...>)
 # A processor library loaded at run time by the plug-in: every .cpp under
-# <folder>/src but the export file is built once into the static <core target>
+# <folder>/src but the export file and the screen code under src/controller/ is built once into the static <core target>
 # (tests drive it directly); the shared library <name>.so adds the one export.
 # Only GetProcessorFactory (and the processor interfaces' type information)
 # leaves the library: the static libraries linked in keep their symbols. The
@@ -66,6 +66,9 @@ function(pv_processor_library name)
   cmake_parse_arguments(PV "" "CORE;DIR;EXPORT" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PV_DIR}/src/*.cpp)
   list(REMOVE_ITEM srcs ${PV_EXPORT})
+  # The instrument's screen (src/controller/) belongs to the plug-in, never to
+  # the processor library.
+  list(FILTER srcs EXCLUDE REGEX "^${PV_DIR}/src/controller/")
   add_library(${PV_CORE} STATIC ${srcs})
   target_include_directories(${PV_CORE} PUBLIC ${PV_DIR}/src)
   target_compile_options(${PV_CORE} PRIVATE ${POLYVAULT_WARNINGS})
