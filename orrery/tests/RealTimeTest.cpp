@@ -2,6 +2,8 @@
 
 #include "RealTimeGuard.h"
 #include "voice/AdsrEnvelope.h"
+#include "voice/Lfo.h"
+#include "voice/NoiseSource.h"
 #include "voice/Panoramic.h"
 #include "voice/PointEnvelope.h"
 #include "voice/VectorMixer.h"
@@ -58,6 +60,20 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     pan.AcquirePanOutput(1);
     pan.AddPanInput(mixer.XOutput(), 3);
     pan.SetPanAmount(3, 0.5f);
+    CNoiseSource noise;
+    noise.InitNoise(pool.get());
+    noise.SetSeed(10000000u);
+    noise.AcquireNoiseOutput(CNoiseSource::kWhite);
+    amp.ConnectInput(2, noise.AcquireNoiseOutput(CNoiseSource::kPink));
+    CLfo lfo;
+    lfo.InitLfo(pool.get());
+    lfo.SetFreeRate(3.0f);
+    lfo.AcquireLfoOutput(CLfo::kSine);
+    lfo.AcquireLfoOutput(CLfo::kTriangle);
+    noise.AddGainInput(lfo.AcquireLfoOutput(CLfo::kSum), 5, -1);
+    noise.SetGainAmount(5, 0.5f, -1);
+    CTableOsc spread;
+    spread.InitTableOsc(44100.0f / kBlock);
     float scratch[kBlock];
 
     Norvane::Test::RealTimeGuard guard;
@@ -66,6 +82,9 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
             gate.Set(1.0f);
         if (b == 1200)
             gate.Set(0.0f);
+        lfo.RenderLfo(-1);
+        spread.StepTableOsc();
+        noise.RenderNoise(-1);
         adsr.Process();
         points.Process();
         mixer.Process();
