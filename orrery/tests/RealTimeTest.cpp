@@ -2,6 +2,7 @@
 
 #include "RealTimeGuard.h"
 #include "voice/AdsrEnvelope.h"
+#include "voice/Effects.h"
 #include "voice/Lfo.h"
 #include "voice/NoiseSource.h"
 #include "voice/Panoramic.h"
@@ -74,6 +75,14 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     noise.SetGainAmount(5, 0.5f, -1);
     CTableOsc spread;
     spread.InitTableOsc(44100.0f / kBlock);
+    auto chorus = std::make_unique<CStereoChorus>();
+    chorus->InitChorus(44100.0f);
+    chorus->SetChorus(0.4f, 2, 0.6f, 0.7f);
+    auto echo = std::make_unique<CEchoDelay>();
+    echo->InitEcho(44100.0f);
+    echo->SetFeedback(0.4f);
+    echo->SetDelay(120.0f);
+    float left[kBlock] = {}, right[kBlock] = {};
     float scratch[kBlock];
 
     Norvane::Test::RealTimeGuard guard;
@@ -90,6 +99,10 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
         mixer.Process();
         amp.RenderVoiceAmp(scratch);
         pan.RenderPanorama();
+        if (b == 600)
+            echo->SetDelay(300.0f);
+        chorus->ProcessChorus(left, right);
+        echo->ProcessEcho(left);
     }
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
