@@ -2,6 +2,7 @@
 
 #include "RealTimeGuard.h"
 #include "voice/AdsrEnvelope.h"
+#include "voice/AnalogOsc.h"
 #include "voice/Effects.h"
 #include "voice/Lfo.h"
 #include "voice/NoiseSource.h"
@@ -83,6 +84,15 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     echo->SetFeedback(0.4f);
     echo->SetDelay(120.0f);
     float left[kBlock] = {}, right[kBlock] = {};
+    CAnalogOsc analog;
+    analog.InitAnalogOsc(2, 3, pool.get());
+    analog.SetSwitches(true, true, true);
+    analog.SetFrequency(110.0f);
+    analog.AddWidthInput(lfo.AcquireLfoOutput(CLfo::kSine), 9);
+    analog.SetWidthAmount(9, 0.2f);
+    analog.AcquireOscOutput(CAnalogOsc::kMixed);
+    analog.AcquireOscOutput(CAnalogOsc::kSaw);
+    analog.Arm();
     float scratch[kBlock];
 
     Norvane::Test::RealTimeGuard guard;
@@ -94,6 +104,7 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
         lfo.RenderLfo(-1);
         spread.StepTableOsc();
         noise.RenderNoise(-1);
+        analog.RenderAnalogOsc();
         adsr.Process();
         points.Process();
         mixer.Process();
