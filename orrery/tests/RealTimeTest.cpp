@@ -5,6 +5,7 @@
 #include "voice/AnalogOsc.h"
 #include "voice/Effects.h"
 #include "voice/Lfo.h"
+#include "voice/VoiceFilter.h"
 #include "voice/NoiseSource.h"
 #include "voice/Panoramic.h"
 #include "voice/PointEnvelope.h"
@@ -93,6 +94,21 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     analog.AcquireOscOutput(CAnalogOsc::kMixed);
     analog.AcquireOscOutput(CAnalogOsc::kSaw);
     analog.Arm();
+    CVoiceFilter ladder, svf;
+    ladder.InitFilter(44100.0f, pool.get());
+    ladder.SetVariant(4);
+    ladder.SetResonance(3.2);
+    ladder.AddAudioInput(analog.AcquireOscOutput(CAnalogOsc::kMixed), 1);
+    ladder.SetAudioGain(1, 0.8f);
+    ladder.AddCutoffInput(env, 2);
+    ladder.SetCutoffAmount(2, 24.0f);
+    ladder.AcquireFilterOutput();
+    svf.InitFilter(44100.0f, pool.get());
+    svf.SetVariant(5);
+    svf.SetType(CVoiceFilter::kNotch);
+    svf.AddAudioInput(noise.AcquireNoiseOutput(CNoiseSource::kWhite), 1);
+    svf.AcquireFilterOutput();
+    float filterScratch[2][kBlock];
     float scratch[kBlock];
 
     Norvane::Test::RealTimeGuard guard;
@@ -105,6 +121,12 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
         spread.StepTableOsc();
         noise.RenderNoise(-1);
         analog.RenderAnalogOsc();
+        if (b == 10) {
+            ladder.Restart();
+            svf.Restart();
+        }
+        ladder.ProcessFilter(filterScratch[0], filterScratch[1]);
+        svf.ProcessFilter(filterScratch[0], filterScratch[1]);
         adsr.Process();
         points.Process();
         mixer.Process();
