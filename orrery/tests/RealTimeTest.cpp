@@ -6,6 +6,7 @@
 #include "voice/Effects.h"
 #include "voice/Lfo.h"
 #include "voice/VoiceFilter.h"
+#include "voice/WaveOsc.h"
 #include "voice/NoiseSource.h"
 #include "voice/Panoramic.h"
 #include "voice/PointEnvelope.h"
@@ -109,6 +110,13 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     svf.AddAudioInput(noise.AcquireNoiseOutput(CNoiseSource::kWhite), 1);
     svf.AcquireFilterOutput();
     float filterScratch[2][kBlock];
+    CWaveOsc wave;
+    wave.InitWaveOsc(2, pool.get());
+    wave.SetBaseFrequency(80.0f);
+    wave.SetWavePosition(0.6f);
+    wave.AddPitchInput(lfo.AcquireLfoOutput(CLfo::kSine), 1);
+    wave.SetPitchAmount(1, 0.3f);
+    wave.AcquireWaveOutput();
     float scratch[kBlock];
 
     Norvane::Test::RealTimeGuard guard;
@@ -121,7 +129,9 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
         spread.StepTableOsc();
         noise.RenderNoise(-1);
         analog.RenderAnalogOsc();
+        wave.RenderWaveOsc();
         if (b == 10) {
+            wave.Restart();
             ladder.Restart();
             svf.Restart();
         }
