@@ -1,0 +1,85 @@
+#pragma once
+// The engine-wide effects after the voice sum, both working in place on
+// 32-sample blocks: a stereo chorus of one to three modulated tap pairs over a
+// mono delay line, and an echo delay per channel with feedback and a
+// crossfaded change of delay time. Delay lines are allocated at
+// initialisation only.
+#include "voice/Lfo.h"
+#include "voice/VoiceModule.h"
+
+#include <vector>
+
+namespace Norvane::Orrery {
+
+class CStereoChorus {
+  public:
+    static constexpr int kLineSize = 65536;
+    static constexpr int kLineMask = kLineSize - 1;
+
+    // Allocates and zeroes the line; always 0.
+    int InitChorus(float sampleRate);
+    // mix 0..1, voices 0..2 (one to three tap pairs), depth 0..1, rate Hz.
+    void SetChorus(float mix, int32_t voices, float depth, float rate);
+    void ProcessChorus(float* left, float* right);
+    void Reset();
+    void Free();
+
+    float Wet() const { return static_cast<float>(mWet); }
+    float Dry() const { return static_cast<float>(mDry); }
+    float Delay() const { return static_cast<float>(mDelay); }
+    float MaxDelayMs() const { return mMaxDelay; }
+
+  private:
+    float Read(float ms) const;
+    void Bases();
+
+    std::vector<float> mLine;
+    int32_t mWrite = 0;
+    float mFsms = 44.1f;
+    float mMaxDelay = 0.0f;
+    // Smoothed in double: in float the per-sample step at high rates rounds
+    // away before the values come close enough to snap to their targets.
+    double mCoef = 0.0;
+    double mWetTarget = 0.5, mDryTarget = 0.5, mWet = 0.5, mDry = 0.5;
+    double mDelayTarget = 5.0, mDelay = 5.0;
+    double mDepthTarget = 0.0, mDepth = 0.5;
+    int32_t mVoices = 0;
+    CTableOsc mOsc[3];
+    CTableOsc mSpread;
+    float mSpreadWidth = 0.1f;
+    float mM[3] = {};
+    float mLeftBase = 0.0f, mRightBase = 0.0f;
+};
+
+class CEchoDelay {
+  public:
+    static constexpr int kLineSize = 262144;
+    static constexpr int kLineMask = kLineSize - 1;
+
+    int InitEcho(float sampleRate);
+    void SetWet(float wet) { mWetTarget = wet; }
+    void SetFeedback(float feedback) { mFeedbackTarget = feedback; }
+    // Kept inside the line.
+    void SetDelay(float ms);
+    void ProcessEcho(float* buffer);
+    void Reset();
+    void Free();
+
+    float Position() const { return mPosition; }
+    int32_t DelaySamples() const { return mDelaySamples; }
+    float MaxDelayMs() const { return mMaxDelay; }
+
+  private:
+    std::vector<float> mLine;
+    int32_t mWrite = 0;
+    float mFsms = 44.1f;
+    float mMaxDelay = 0.0f;
+    float mCoef = 0.0f;
+    float mWetTarget = 1.0f, mWet = 1.0f;
+    float mFeedbackTarget = 0.0f, mFeedback = 0.0f;
+    float mDelayMs = 1000.0f, mNewDelayMs = 1000.0f;
+    int32_t mDelaySamples = 0, mNewDelaySamples = 0;
+    float mPosition = 1.0f;
+};
+
+} // namespace Norvane::Orrery

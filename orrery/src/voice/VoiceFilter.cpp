@@ -1,0 +1,247 @@
+#include "voice/VoiceFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Orrery {
+
+namespace {
+
+constexpr double kHalfBand11[CVoiceFilter::kTaps] = {0.111, 0.0, -0.1032, 0.0, 0.3172, 0.5,
+                                                     0.3172, 0.0, -0.1032, 0.0, 0.111};
+
+inline double Flush(double x, double floor)
+{
+    return std::fabs(x) < floor ? 0.0 : x;
+}
+
+// e^z - 1 to the fifth order.
+inline double E(double z)
+{
+    return z + z * z * 0.5 + z * z * z * double(1.0f / 6.0f) + z * z * z * z * double(1.0f / 24.0f) +
+           z * z * z * z * z * double(1.0f / 120.0f);
+}
+
+// tanh(v / 40000) through the series above.
+inline double T(double v)
+{
+    return 1.0 - 2.0 / (E(v * 0.00005) + 2.0);
+}
+
+inline double Saturate(double m, int32_t variant)
+{
+    const double threshold = variant == 5 ? 0.6 : 1e-5;
+    const double slope = variant == 5 ? 1.6666666 : 0.66667333;
+    const double scale = variant == 5 ? 0.4 : 0.99999;
+    const double a = std::fabs(m);
+    if (a <= threshold)
+        return m;
+    const double z = (a - threshold) * slope;
+    const double y = z < 1.0 ? z * (1.5 - 0.5 * z * z) : 1.0;
+    return std::copysign(scale * y + threshold, m);
+}
+
+} // namespace
+
+void CVoiceFilter::InitFilter(float sampleRate, BufferPool* pool)
+{
+    *this = CVoiceFilter{};
+    mPool = pool;
+    mRate = sampleRate > 0.0f ? sampleRate : 44100.0f;
+    SetEngineSampleRate(mRate);
+    mFsms = mRate / 1000.0f;
+    mHalfPeriod = 0.5 / mRate;
+    RecomputeCoefficients();
+}
+
+void CVoiceFilter::RecomputeCoefficients()
+{
+    mControlCoef = 0.04443697f;
+    mCutoffCoef = 1.0f - std::exp(-32.0f / (mFsms * 100.0f));
+    mGainCoef = 1.0f - std::exp(-1.0f / (mFsms * 40.0f));
+}
+
+void CVoiceFilter::Restart()
+{
+    if (mState != kRestart)
+        return;
+    mSmoothedCutoff = mBaseCutoff * mMultiplier;
+    for (int i = 0; i < mAudio.count; ++i)
+        mAudio.state[i] = mAudio.amount[i];
+    mState = kRunning;
+}
+
+PortSignal* CVoiceFilter::AcquireFilterOutput()
+{
+    if (!mPool)
+        return nullptr;
+    PortSignal* s = AcquireOutput(*mPool, mOut, true);
+    if (s)
+        s->sourceKind = kSourceSignal;
+    return s;
+}
+
+void CVoiceFilter::ReleaseFilterOutput()
+{
+    if (mPool)
+        ReleaseOutput(*mPool, mOut);
+}
+
+void CVoiceFilter::RemoveFilterInput(int32_t list, int32_t id)
+{
+    if (list == 0)
+        mCutoffList.Remove(id);
+    else if (list == 1)
+        mResonanceList.Remove(id);
+    else if (list == 2)
+        mAudio.Remove(id);
+}
+
+void CVoiceFilter::LadderCoefficients(double f)
+{
+    const bool at96 = mRate == 96000.0f;
+    if (mVariant == 5) {
+        mK = at96 ? 1.6574e-20 * f * f * f * f - 3.5894e-15 * f * f * f - 1.9982e-10 * f * f + 1.4763e-5 * f + 1.0201
+                  : 1.2845e-13 * f * f * f - 4.3912e-18 * f * f * f * f - 3.0724e-9 * f * f + 3.931e-5 * f + 0.99808;
+    } else {
+        const double a3 = at96 ? 9.5031e-15 : 2.0765e-14, a4 = at96 ? 2.7246e-19 : 1.2589e-18,
+                     a2 = at96 ? 4.3173e-10 : 1.9622e-9, a1 = at96 ? 1.8039e-5 : 4.1825e-5, a0 = at96 ? 0.9995 : 1.0003;
+        mK = a3 * f * f * f - a4 * f * f * f * f - a2 * f * f + a1 * f + a0;
+    }
+    const double w = f / mRate;
+    const double h = 1.873 * w * w * w + 0.4955 * w * w - 0.649 * w + 0.9988;
+    const double a = -2.0 * M_PI * h * f * mHalfPeriod;
+    mG = -(a + a * a * double(0.5f) + a * a * a * double(1.0f / 6.0f) + a * a * a * a * double(1.0f / 24.0f) +
+           a * a * a * a * a * double(1.0f / 120.0f)) *
+         40000.0;
+}
+
+double CVoiceFilter::LadderSample(double u, double r)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const double t1 = T(mS[0]), t2 = T(mS[1]), t3 = T(mS[2]), t4 = T(mS[3]);
+        mS[0] += mG * (T(u - r * mFeedback * mK) - t1);
+        mS[1] += mG * (T(mS[0]) - t2);
+        mS[2] += mG * (T(mS[1]) - t3);
+        mS[3] += mG * (T(mS[2]) - t4);
+        const double m = (mS[3] + mPrevS4) * 0.5;
+        mPrevS4 = mS[3];
+        mFeedback = Saturate(m, mVariant);
+        mHistory[mHistoryPos] = mFeedback;
+        mHistoryPos = (mHistoryPos + 1) % kTaps;
+    }
+    double y = 0.0;
+    for (int i = 0; i < kTaps; ++i) // oldest first
+        y += kHalfBand11[i] * mHistory[(mHistoryPos + i) % kTaps];
+    y = Flush(y, 1e-37);
+    return mVariant == 5 ? y * 1.7 : y;
+}
+
+double CVoiceFilter::SvfSample(double x)
+{
+    const double f = mF, d = mD;
+    const double bandOld = mBand;
+    const double low1 = mLow + f * mBand;
+    const double high1 = x - d * mBand - low1;
+    const double band1 = mBand + f * high1;
+    const double notch2 = x - d * band1;
+    mLow = low1 + f * band1;
+    mHigh = notch2 - mLow;
+    mBand = band1 + f * mHigh;
+    double y = 0.0;
+    if (mType == kHighpass)
+        y = (high1 + mHigh) * 0.5;
+    else if (mType == kBandpass)
+        y = (band1 + mBand) * 0.5;
+    else
+        y = ((x - d * bandOld) + notch2) * 0.5;
+    return Flush(y, 1e-37);
+}
+
+void CVoiceFilter::ProcessFilter(float* input, float* mod)
+{
+    if (!mOut.active) {
+        if (mOut.needsClear) {
+            mOut.needsClear = false;
+            ClearOutput(mOut);
+        }
+        return;
+    }
+    // A port the pool could not fill stays silent.
+    if (!mOut.signal.buffer || !input || !mod || mState != kRunning)
+        return;
+    float* out = mOut.signal.buffer->s;
+    if (mAudio.count == 0 && !(mResonance > 3.5)) {
+        std::memset(out, 0, sizeof(float) * kBlock);
+        return;
+    }
+
+    mSmoothedCutoff += (mBaseCutoff * mMultiplier - mSmoothedCutoff) * mCutoffCoef;
+    mJitter = mJitterRate * 4.0 * mJitter * (1.0 - mJitter);
+    if (mJitter <= 0.0)
+        mJitter = 1e-6;
+    if (mJitter >= 1.0)
+        mJitter = 0.999999;
+    mSmoothedJitter += ((1.0 - 2.0 * mJitter) - mSmoothedJitter) * mJitterSmoothing;
+    mEffectiveCutoff = (mSmoothedJitter * mJitterDepth + 1.0) * mSmoothedCutoff;
+
+    // Control-rate cutoff modulation, smoothed per sample.
+    float sum = 0.0f;
+    for (int i = 0; i < mCutoffList.count; ++i) {
+        const PortSignal* s = mCutoffList.source[i];
+        sum += mCutoffList.amount[i] * (FirstSample(s) + (s && s->ranged ? 0.5f : 0.0f));
+    }
+    for (int k = 0; k < kBlock; ++k) {
+        mSmoothedControl += (sum - mSmoothedControl) * mControlCoef;
+        mod[k] = mSmoothedControl;
+    }
+    if (std::fabs(mSmoothedControl) < 1e-37f)
+        mSmoothedControl = 0.0f;
+    const float resonanceSum = mResonanceList.Sum();
+
+    std::fill(input, input + kBlock, 0.0f);
+    for (int i = 0; i < mAudio.count; ++i) {
+        const float* src = Samples(mAudio.source[i]);
+        float& gain = mAudio.state[i];
+        const float target = mAudio.amount[i];
+        const bool moving = std::fabs(gain - target) > 0.001f;
+        if (!moving)
+            gain = target;
+        for (int k = 0; k < kBlock; ++k) {
+            if (moving)
+                gain -= (gain - target) * mGainCoef;
+            input[k] += src ? src[k] * gain : 0.0f;
+        }
+    }
+
+    if (mType == kLowpass) {
+        const double r = std::max(mResonance + 4.0 * resonanceSum, 0.4);
+        const double seed = r >= 3.0 ? 5e-5 * r * r * r * r : 0.0;
+        const bool at96 = mRate == 96000.0f;
+        const double high = mVariant == 5 ? (at96 ? 33000.0 : 0.45 * mRate) : (at96 ? 30000.0 : 0.45 * mRate);
+        mCutoffHz = std::clamp(PitchRatioCutoff(mod[0]) * mEffectiveCutoff, 10.0, high);
+        LadderCoefficients(mCutoffHz);
+        for (int k = 0; k < kBlock; ++k)
+            out[k] = static_cast<float>(LadderSample(2.5 * seed + input[k], r));
+    } else {
+        const double limit = mType == kNotch ? 4.0 : 3.95;
+        mResonance = std::min(mResonance, limit);
+        if (mResonance <= 0.0)
+            mResonance = 1e-4;
+        mCutoffHz = std::clamp(PitchRatioCutoff(mod[0]) * mEffectiveCutoff, 10.0, 0.45 * mRate);
+        const double q = mResonance / 4.0;
+        const double g = M_PI * std::min(mCutoffHz / (2.0 * mRate), 0.25);
+        mF = 2.0 * (g - g * g * g / 6.0 + g * g * g * g * g / 120.0 - g * g * g * g * g * g * g / 5040.0);
+        mD = std::min(2.0 * (1.0 - std::pow(q, 0.25)), std::min(2.0, 2.0 / mF - (mType == kHighpass ? 0.65 : 0.5) * mF));
+        const double seed = mResonance >= 3.0 ? 5e-5 * std::pow(mResonance, 4.0) : 0.0;
+        for (int k = 0; k < kBlock; ++k) {
+            out[k] = static_cast<float>(SvfSample(2.5 * seed + input[k]));
+        }
+        mHigh = Flush(mHigh, 1e-38);
+        mBand = Flush(mBand, 1e-38);
+        mLow = Flush(mLow, 1e-38);
+    }
+}
+
+} // namespace Norvane::Orrery
