@@ -79,9 +79,7 @@ void CEnvelopeADSR::Fill(float* out, int from, float value) const
 int32_t CEnvelopeADSR::Process()
 {
     if (!mOut.active) {
-        if (mOut.needsClear) {
-            mOut.needsClear = false;
-            ClearOutput(mOut);
+        if (ClearIfRequested(mOut)) {
             mState = kCleared;
         }
         return mState;
@@ -94,7 +92,7 @@ int32_t CEnvelopeADSR::Process()
     if (const float* gate = Samples(mGate)) {
         for (int k = 0; k < 4; ++k) {
             const float v = gate[k];
-            const int32_t g = v > 0.4f ? 1 : (v < 0.1f ? 0 : mGateAccepted);
+            const int32_t g = GateWithHysteresis(v, mGateAccepted);
             if (g == mGateAccepted)
                 continue;
             if (g == 0) {

@@ -232,7 +232,7 @@ void CMixerVS::Process()
     if (const float* gate = Samples(mGate)) {
         for (int k = 0; k < 4; ++k) {
             const float v = gate[k];
-            const int32_t g = v > 0.4f ? 1 : (v < 0.1f ? 0 : mGateAccepted);
+            const int32_t g = GateWithHysteresis(v, mGateAccepted);
             if (g == mGateAccepted)
                 continue;
             mGateAccepted = g;

@@ -162,10 +162,7 @@ double CVoiceFilter::SvfSample(double x)
 void CVoiceFilter::ProcessFilter(float* input, float* mod)
 {
     if (!mOut.active) {
-        if (mOut.needsClear) {
-            mOut.needsClear = false;
-            ClearOutput(mOut);
-        }
+        ClearIfRequested(mOut);
         return;
     }
     // A port the pool could not fill stays silent.

@@ -76,6 +76,23 @@ PortSignal* AcquireOutput(BufferPool& pool, OutputPort& port, bool zero = false)
 void ReleaseOutput(BufferPool& pool, OutputPort& port);
 // Zeroes the output buffer when there is one.
 void ClearOutput(OutputPort& port);
+// For a module whose output has no consumer: zeroes the buffer once after the
+// last consumer went, and says whether it did.
+inline bool ClearIfRequested(OutputPort& port)
+{
+    if (!port.needsClear)
+        return false;
+    port.needsClear = false;
+    ClearOutput(port);
+    return true;
+}
+
+// A gate read with hysteresis: above 0.4 it is on, below 0.1 off, in between
+// it keeps the state last accepted.
+inline int32_t GateWithHysteresis(float level, int32_t accepted)
+{
+    return level > 0.4f ? 1 : (level < 0.1f ? 0 : accepted);
+}
 
 // A fixed-capacity input list. When an add fills the last slot the count goes
 // back to capacity - 1 and the add reports full (1): at most capacity - 1

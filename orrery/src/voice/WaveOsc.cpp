@@ -112,9 +112,7 @@ void CWaveOsc::ReleaseWaveOutput()
 void CWaveOsc::RenderWaveOsc()
 {
     if (!mOut.active) {
-        if (mOut.needsClear) {
-            mOut.needsClear = false;
-            ClearOutput(mOut);
+        if (ClearIfRequested(mOut)) {
             mPhase = 0.0f;
         }
         return;
