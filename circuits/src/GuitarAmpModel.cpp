@@ -182,7 +182,9 @@ void GuitarAmpModel::Biquad::SetPeak(float width, float gain, float centre, floa
 
 // --------------------------------------------------------------- lifecycle
 
-GuitarAmpModel::GuitarAmpModel()
+GuitarAmpModel::GuitarAmpModel() : GuitarAmpModel(Power::kWarm) {}
+
+GuitarAmpModel::GuitarAmpModel(Power power) : mCold(power == Power::kCold)
 {
     for (float& v : mLast)
         v = -1.0f;
@@ -373,7 +375,70 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
     UpdateParameters(true);
 }
 
+// Builds the operating point once per process: an unpowered model at a low
+// rate with its supplies switched on fully and no signal, run until every
+// coupling network has charged (the slowest take about a second), with the
+// tremolo off so the state comes to rest.
+const GuitarAmpModel::OperatingPoint& GuitarAmpModel::SettledOperatingPoint()
+{
+    static const OperatingPoint point = [] {
+        constexpr float kRate = 4000.0f;
+        constexpr float kSeconds = 10.0f;
+        std::unique_ptr<GuitarAmpModel> amp(new GuitarAmpModel(Power::kCold));
+        amp->SetSampleRate(kRate);
+        for (int i = 0; i < kNumControls; ++i)
+            amp->mControls[i] = 0.5f;
+        amp->mControls[kIntensity] = 0.0f;
+        amp->mControls[kReverbLevel] = 0.0f;
+        amp->UpdateParameters(true);
+        for (float& v : amp->mSupply)
+            v = kSupplyVoltage;
+        alignas(16) float silence[kBlockLength] = {};
+        alignas(16) float out[kBlockLength];
+        const CircuitBlock record{kRate, kBlockLength, true};
+        for (int b = 0; b < static_cast<int>(kRate * kSeconds) / kBlockLength; ++b)
+            amp->Process(silence, out, record);
+        OperatingPoint p;
+        for (int s = 0; s < 3; ++s)
+            p.cathode[s] = amp->mCathode[s];
+        p.u[0] = amp->mUA, p.u[1] = amp->mUB, p.u[2] = amp->mUC, p.u[3] = amp->mUD;
+        p.t = amp->mT, p.d = amp->mD, p.dPrev = amp->mDPrev, p.e = amp->mE, p.ePrev = amp->mEPrev;
+        p.sa = amp->mSA, p.sb = amp->mSB;
+        p.mixPerHz[0] = amp->mM1 / kRate, p.mixPerHz[1] = amp->mM2 / kRate, p.mixPerHz[2] = amp->mM3 / kRate;
+        p.m4 = amp->mM4;
+        p.h = amp->mH, p.lm = amp->mLm;
+        return p;
+    }();
+    return point;
+}
+
+// A reset puts the amplifier at its operating point, warmed up with the
+// supplies on, rather than switching it on from cold: from cold the supplies
+// take a second to rise and the coupling networks several to charge, which
+// left the first notes silent, cut small signals off while a stage sat in
+// saturation, and thumped and pulsed with the tremolo for seconds.
 void GuitarAmpModel::Reset() noexcept
+{
+    ClearStates();
+    if (mCold)
+        return;
+    const OperatingPoint& p = SettledOperatingPoint();
+    for (int s = 0; s < 3; ++s) {
+        mSupply[s] = kSupplyVoltage;
+        mCathode[s] = p.cathode[s];
+    }
+    mUA = p.u[0], mUB = p.u[1], mUC = p.u[2], mUD = p.u[3];
+    mT = p.t, mD = p.d, mDPrev = p.dPrev, mE = p.e, mEPrev = p.ePrev;
+    mSA = p.sa, mSB = p.sb;
+    mM1 = p.mixPerHz[0] * mFs, mM2 = p.mixPerHz[1] * mFs, mM3 = p.mixPerHz[2] * mFs;
+    mM4 = p.m4;
+    mH = p.h, mLm = p.lm;
+    // The controls start where they are set instead of gliding up from 0, so
+    // a note in the first block after a reset sounds at its level.
+    mTakeControlsAtOnce = true;
+}
+
+void GuitarAmpModel::ClearStates() noexcept
 {
     for (int c : {kBass, kMid, kTreble, kVolume, kBright, kReverbLevel, kIntensity, kMvPulled, kMasterVolume, kOnAxis})
         mWork[c] = 0.0f;
@@ -409,6 +474,9 @@ void GuitarAmpModel::Reset() noexcept
 void GuitarAmpModel::UpdateParameters(bool full) noexcept
 {
     bool moved[kNumControls] = {};
+    // Every slewed control lies in 0..1, so a step of 1 takes it at once.
+    const float step = mTakeControlsAtOnce ? 1.0f : mStep;
+    mTakeControlsAtOnce = false;
     for (int i = 0; i < kNumControls; ++i) {
         const float raw = Clamp01(mControls[i]);
         if (full || raw != mLast[i]) {
@@ -449,7 +517,7 @@ void GuitarAmpModel::UpdateParameters(bool full) noexcept
             }
         }
         if (i != kSpeed && i != kOnAxis && (full || mWork[i] != mTarget[i])) {
-            mWork[i] = SlewToward(mWork[i], mTarget[i], mStep);
+            mWork[i] = SlewToward(mWork[i], mTarget[i], step);
             moved[i] = true;
         }
     }
@@ -476,7 +544,7 @@ void GuitarAmpModel::UpdateParameters(bool full) noexcept
     if (moved[kMasterVolume])
         mP[21] = (1.0f - mP[20]) * mWork[kMasterVolume];
     if (full || mWork[kOnAxis] != mTarget[kOnAxis])
-        UpdateAxis(full);
+        UpdateAxis(step);
 }
 
 void GuitarAmpModel::UpdateToneStack(bool bassMid, bool treble, bool volumeBright) noexcept
@@ -618,7 +686,7 @@ float GuitarAmpModel::ReverbCoefficient(int index) const
     return index >= 1 && index <= 22 ? mC[index] : 0.0f;
 }
 
-void GuitarAmpModel::UpdateAxis(bool full) noexcept
+void GuitarAmpModel::UpdateAxis(float step) noexcept
 {
     // The path about to fade in starts from silence.
     float& o = mWork[kOnAxis];
@@ -631,7 +699,7 @@ void GuitarAmpModel::UpdateAxis(bool full) noexcept
         mSet[0].Clear();
         mSet[2].Clear();
     }
-    o = SlewToward(o, mTarget[kOnAxis], mStep);
+    o = SlewToward(o, mTarget[kOnAxis], step);
     // A path that has faded out keeps no state.
     if (o == 1.0f) {
         mFir[0].Clear();

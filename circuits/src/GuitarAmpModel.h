@@ -117,9 +117,26 @@ class GuitarAmpModel {
     };
 
   private:
+    // The DC state of every network with the supplies on and no signal: what
+    // the circuit settles to once warmed up. It does not depend on the
+    // controls, and only the three reverb-mixing states scale with the rate
+    // (they are kept divided by it), so one operating point computed at a low
+    // rate serves every instance and every rate.
+    struct OperatingPoint {
+        float cathode[3] = {};
+        double u[4] = {};
+        float t = 0, d = 0, dPrev = 0, e = 0, ePrev = 0, sa = 0, sb = 0;
+        float mixPerHz[3] = {}, m4 = 0;
+        float h = 0, lm = 0;
+    };
+    enum class Power { kWarm, kCold };
+    explicit GuitarAmpModel(Power power);
+    static const OperatingPoint& SettledOperatingPoint();
+    void ClearStates() noexcept;
+
     void UpdateToneStack(bool bassMid, bool treble, bool volumeBright) noexcept;
     void UpdateReverbMix() noexcept;
-    void UpdateAxis(bool full) noexcept;
+    void UpdateAxis(float step) noexcept;
     void ReverbBlock() noexcept;
     float Sample(float x, int32_t position) noexcept;
 
@@ -128,6 +145,11 @@ class GuitarAmpModel {
     float mTarget[kNumControls] = {};
     float mWork[kNumControls] = {};
 
+    // A cold model starts unpowered after each reset (only the builder of
+    // the operating point uses one); a warm one starts at its operating point.
+    bool mCold = false;
+    // Set by a reset: the next parameter update takes every control at once.
+    bool mTakeControlsAtOnce = false;
     float mFs = 0.0f, mB = 0.0f, mStep = 0.0f;
     float mSupplyStep = 0.0f;
     int32_t mPosition = 0;

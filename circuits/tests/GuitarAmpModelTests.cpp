@@ -118,26 +118,72 @@ TEST(GuitarAmpModel, PartialUpdateWithUnchangedControlsChangesNothing)
         ASSERT_EQ(outA[i], outB[i]) << i;
 }
 
-TEST(GuitarAmpModel, SupplyRisesTowardItsVoltageAfterReset)
+double RmsDb(const std::vector<float>& x, size_t from, size_t to)
 {
-    const float fs = 44100.0f;
-    GuitarAmpModel amp;
-    amp.SetSampleRate(fs);
-    SetDefaults(amp);
-    amp.Reset();
-    for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(amp.SupplyNode(s), 0.0f);
-    std::vector<float> silence(32, 0.0f), out(32);
-    CircuitBlock record{fs, 32, false};
-    size_t done = 0;
-    for (double t : {0.1, 0.2, 0.6}) {
-        const size_t target = static_cast<size_t>(t * fs) / 32 * 32;
-        for (; done < target; done += 32)
-            amp.Process(silence.data(), out.data(), record);
-        const double expected = 345.0 * (1.0 - std::exp(-double(done) / fs / 0.2));
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i)
+        e += double(x[i]) * x[i];
+    return 10.0 * std::log10(e / double(to - from) + 1e-30);
+}
+
+// A reset leaves the amplifier warmed up: supplies on, coupling networks
+// charged. From cold, the first second was silent or gated (a stage sat in
+// saturation while its supply rose) and the networks settling afterwards
+// thumped and pulsed with the tremolo at about -37 dB for seconds.
+TEST(GuitarAmpModel, AResetLeavesTheAmplifierWarmAndSilent)
+{
+    struct Case {
+        float fs;
+        float controls[GuitarAmpModel::kNumControls];
+    };
+    const Case cases[] = {
+        {44100.0f, {0.5f, 0.5f, 0.5f, 0.3f, 0.0f, 0.3f, 0.5f, 0.5f, 0.0f, 0.8f, 0.0f}},
+        {22050.0f, {0.1f, 0.9f, 0.2f, 0.95f, 1.0f, 0.7f, 0.9f, 1.0f, 1.0f, 1.0f, 1.0f}},
+        {96000.0f, {0.8f, 0.2f, 0.7f, 0.6f, 0.0f, 0.0f, 0.0f, 0.8f, 1.0f, 0.4f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        auto amp = std::make_unique<GuitarAmpModel>();
+        amp->SetSampleRate(c.fs);
+        for (int i = 0; i < GuitarAmpModel::kNumControls; ++i)
+            amp->Control(i) = c.controls[i];
+        amp->Reset();
         for (int s = 0; s < 3; ++s)
-            EXPECT_NEAR(amp.SupplyNode(s), expected, 0.05) << t;
+            EXPECT_EQ(amp->SupplyNode(s), GuitarAmpModel::kSupplyVoltage) << c.fs;
+        const std::vector<float> silence(static_cast<size_t>(3.0f * c.fs) / 32 * 32, 0.0f);
+        const auto out = RunAmp(*amp, silence, c.fs);
+        const size_t tenth = static_cast<size_t>(0.1f * c.fs);
+        // What is left: the controls and the tremolo's lamp taking their
+        // places in the first tenth, then the tremolo's steady tick.
+        EXPECT_LT(RmsDb(out, 0, tenth), -65.0) << c.fs;
+        for (size_t from = tenth; from + tenth <= out.size(); from += tenth)
+            ASSERT_LT(RmsDb(out, from, from + tenth), -100.0) << c.fs << " at " << double(from) / c.fs << " s";
     }
+}
+
+// A note at the first sample after a reset sounds as it does seconds later,
+// and a soft note keeps its proportion to a loud one (from cold, the soft one
+// came out about 80 dB lower).
+TEST(GuitarAmpModel, NotesFromTheFirstSampleSoundAsTheyDoLater)
+{
+    const float fs = 48000.0f;
+    const size_t note = 4800;
+    auto level = [&](float amplitude, size_t delay) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        SetDefaults(amp);
+        amp.Control(GuitarAmpModel::kIntensity) = 0.0f;
+        amp.Control(GuitarAmpModel::kReverbLevel) = 0.0f;
+        amp.Reset();
+        std::vector<float> in(delay + note, 0.0f);
+        for (size_t i = 0; i < note; ++i)
+            in[delay + i] = amplitude * std::sin(6.2831853f * 220.0f * float(i) / fs);
+        return RmsDb(RunAmp(amp, in, fs), delay, delay + note);
+    };
+    for (float amplitude : {0.003f, 0.03f}) {
+        const double first = level(amplitude, 0), later = level(amplitude, 3 * 48000);
+        EXPECT_NEAR(first, later, 0.5) << amplitude;
+    }
+    EXPECT_NEAR(level(0.03f, 0) - level(0.003f, 0), 20.0, 2.0);
 }
 
 TEST(GuitarAmpModel, SwitchedControlsRampOverATenthOfASecond)

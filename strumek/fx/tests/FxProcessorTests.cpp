@@ -433,7 +433,9 @@ TEST(FxProcessor, FullScaleNoiseStaysFiniteAndBoundedAtEveryRate)
                     ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << fs << " " << type << " " << wah;
                     peak = std::max(peak, std::fabs(l[i]));
                 }
-                EXPECT_LT(peak, 20.0f) << fs << " " << type << " " << wah;
+                // The warm amplifier's valves saturate near +34 dB on full-scale
+                // noise; the bound only tells a runaway state from that.
+                EXPECT_LT(peak, 100.0f) << fs << " " << type << " " << wah;
             }
         }
     }
