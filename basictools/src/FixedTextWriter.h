@@ -31,10 +31,10 @@ class FixedTextWriter {
                                      std::chars_format::fixed, precision);
         return Piece(digits, r.ec == std::errc() ? r.ptr : digits);
     }
-    // "%i" of a 32-bit integer.
-    FixedTextWriter& Int(int32_t value)
+    // "%i" of an integer (of any width up to 64 bits).
+    FixedTextWriter& Int(int64_t value)
     {
-        char digits[16];
+        char digits[24];
         const auto r = std::to_chars(digits, digits + sizeof(digits), value);
         return Piece(digits, r.ptr);
     }

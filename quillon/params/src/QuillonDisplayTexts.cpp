@@ -201,15 +201,14 @@ Format FormatOf(uint32_t id)
     }
 }
 
-// Whole part toward zero; values out of the int32 range (never a stored
-// percentage) are held at its ends.
-int32_t Trunc(float value)
+// Whole part toward zero of a percentage. Values beyond +-1e9 (never a stored
+// percentage) are held there, so that 100 - p stays an int32.
+int32_t TruncPercent(float value)
 {
-    if (!(value > -2147483648.0f))
-        return std::isnan(value) ? 0 : INT32_MIN;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
+    constexpr float kLimit = 1e9f;
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::fmax(std::fmin(value, kLimit), -kLimit));
 }
 
 // "%s: %.2f %%" of the side the value leans to, "%s: 0 %% %s: 0 %%" at 0.
@@ -257,14 +256,14 @@ void FilterMode(Text& text, float v)
     if (x == 0.0f) {
         text.Str("100 % Low-pass");
     } else if (x < 0.5f) {
-        const int32_t p = Trunc((0.5f - x) * 100.0f * 2.0f);
+        const int32_t p = TruncPercent((0.5f - x) * 100.0f * 2.0f);
         text.Int(p).Str(" % Low-pass ").Int(100 - p).Str(" % Notch");
     } else if (x == 0.5f) {
         text.Str("100 % Notch");
     } else if (x >= 1.0f) {
         text.Str("100 % High-Pass");
     } else {
-        const int32_t p = Trunc((1.0f - x) * 100.0f * 2.0f);
+        const int32_t p = TruncPercent((1.0f - x) * 100.0f * 2.0f);
         text.Int(p).Str(" % Notch ").Int(100 - p).Str(" % Hight-pass");
     }
 }
@@ -297,7 +296,7 @@ void QuillonParamStore::GetParamDisplayText(uint32_t id, char* text, size_t size
         const bool vco1 = id == ParamId::kVco1Fine || id == ParamId::kVco1Coarse;
         const uint32_t coarse = vco1 ? ParamId::kVco1Coarse : ParamId::kVco2Coarse;
         const uint32_t fine = vco1 ? ParamId::kVco1Fine : ParamId::kVco2Fine;
-        out.Int(static_cast<int32_t>(KernelIndex(coarse)) - 24)
+        out.Int(int64_t{KernelIndex(coarse)} - 24)
             .Str(" semitones, ")
             .Fixed(KernelFloat(fine) * 100.0f, 2)
             .Str(" cents");
@@ -342,7 +341,7 @@ void QuillonParamStore::GetParamDisplayText(uint32_t id, char* text, size_t size
         return;
     }
     case Format::DryWet: {
-        const int32_t p = Trunc(v * 100.0f);
+        const int32_t p = TruncPercent(v * 100.0f);
         out.Int(100 - p).Str(" % Dry ").Int(p).Str(" % Wet");
         return;
     }
@@ -358,7 +357,7 @@ void QuillonParamStore::GetParamDisplayText(uint32_t id, char* text, size_t size
         out.Fixed((v - 0.5f) * 2.0f * 100.0f, 2).Str(" %");
         return;
     case Format::Transpose:
-        out.Int(static_cast<int32_t>(index) - 24).Str(" semitones");
+        out.Int(int64_t{index} - 24).Str(" semitones");
         return;
     }
 }
