@@ -1,5 +1,6 @@
 #include "Product2KelmParamMapper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -27,20 +28,40 @@ float WordFloat(uint32_t w)
 BaseProduct2KelmParamMapper::BaseProduct2KelmParamMapper(KelmMapperSet* mappers,
                                                          BaseParameterDescriptors* descriptors,
                                                          KernelGlobals* globals)
+    : BaseProduct2KelmParamMapper(mappers, descriptors, globals, BrisantPotardMappingFactory::Instance(), 1, false)
+{
+}
+
+BaseProduct2KelmParamMapper::BaseProduct2KelmParamMapper(KelmMapperSet* mappers,
+                                                         BaseParameterDescriptors* descriptors,
+                                                         KernelGlobals* globals, PotardMappingFactory& curves,
+                                                         int32_t ownCurveCount, bool clampPositions)
     : mMappers(mappers), mDescriptors(descriptors),
       mConvertedHost(descriptors ? descriptors->HostCount() : 0, 0),
       mRawHost(descriptors ? descriptors->HostCount() : 0, 0.0f),
       mConvertedInternal(descriptors ? descriptors->InternalCount() : 0),
-      mRawInternal(descriptors ? descriptors->InternalCount() : 0), mGlobals(globals)
+      mRawInternal(descriptors ? descriptors->InternalCount() : 0), mGlobals(globals),
+      mClampPositions(clampPositions)
 {
     for (ParamValue& value : mConvertedInternal)
         value.SetData(nullptr, 4);
     for (ParamValue& value : mRawInternal)
         value.SetData(nullptr, 4);
-    PotardMappingFactory& factory = BrisantPotardMappingFactory::Instance();
-    for (int32_t i = 0; i < kCurveCount; ++i)
-        mCurves[i].reset(factory.CreateMapping(i));
-    mExtraCurve.reset(factory.CreateMapping(BrisantPotardMappingFactory::kExtraCurveIndex));
+    mCurves.reserve(static_cast<size_t>(kCommonCurveCount + std::max(ownCurveCount, 0)));
+    for (int32_t kind = 0; kind < kCommonCurveCount; ++kind)
+        mCurves.emplace_back(curves.CreateMapping(kind));
+    for (int32_t i = 0; i < ownCurveCount; ++i)
+        mCurves.emplace_back(curves.CreateMapping(kFirstOwnCurveKind + i));
+}
+
+const IPotardMapping* BaseProduct2KelmParamMapper::Curve(int32_t kind) const
+{
+    if (kind >= 0 && kind < kCommonCurveCount)
+        return mCurves[static_cast<size_t>(kind)].get();
+    const int64_t entry = int64_t{kCommonCurveCount} + kind - kFirstOwnCurveKind;
+    if (kind >= kFirstOwnCurveKind && entry < CurveCount())
+        return mCurves[static_cast<size_t>(entry)].get();
+    return nullptr;
 }
 
 bool BaseProduct2KelmParamMapper::Convert(uint32_t id, float position, uint32_t& word, float& asFloat)
@@ -69,13 +90,11 @@ bool BaseProduct2KelmParamMapper::Convert(uint32_t id, float position, uint32_t&
         asFloat = static_cast<float>(index);
         return true;
     }
-    const IPotardMapping* curve = nullptr;
-    if (d.mCurveIndex >= 0 && d.mCurveIndex < kCurveCount)
-        curve = mCurves[d.mCurveIndex].get();
-    else if (d.mCurveIndex == BrisantPotardMappingFactory::kExtraCurveIndex)
-        curve = mExtraCurve.get();
+    const IPotardMapping* curve = Curve(d.mCurveIndex);
     if (!curve)
         return false;
+    if (mClampPositions)
+        position = std::clamp(position, 0.0f, 1.0f);
     const float y = curve->PositionToValue(position);
     asFloat = d.mMin + (d.mMax - d.mMin) * y;
     word = FloatWord(asFloat);

@@ -23,8 +23,13 @@ using Norvane::WrapperLib::ParamValue;
 
 class BaseProduct2KelmParamMapper {
   public:
-    static constexpr int32_t kCurveCount = 17;
+    // The curve bank: the common curves by kind 0-16, then a product's own
+    // kinds from 4096 on.
+    static constexpr int32_t kCommonCurveCount = 17;
+    static constexpr int32_t kFirstOwnCurveKind = 4096;
 
+    // The tine piano's bank: the common curves and its one kind 4096, which
+    // has no curve.
     BaseProduct2KelmParamMapper(KelmMapperSet* mappers, BaseParameterDescriptors* descriptors,
                                 KernelGlobals* globals);
     BaseProduct2KelmParamMapper(const BaseProduct2KelmParamMapper&) = delete;
@@ -52,8 +57,18 @@ class BaseProduct2KelmParamMapper {
     const ParamValue& RawInternal(uint32_t id) const { return mRawInternal[id - HostCount()]; }
     const ParamValue& ConvertedInternal(uint32_t id) const { return mConvertedInternal[id - HostCount()]; }
     BaseParameterDescriptors* Descriptors() const { return mDescriptors; }
+    // The bank's curve of a kind; null for a kind without one.
+    const IPotardMapping* Curve(int32_t kind) const;
+    int32_t CurveCount() const { return static_cast<int32_t>(mCurves.size()); }
 
   protected:
+    // A bank of the common curves and ownCurveCount kinds from 4096 on, all
+    // created once here from the product's curve factory. With
+    // clampPositions, continuous positions are held to 0..1 before the curve.
+    BaseProduct2KelmParamMapper(KelmMapperSet* mappers, BaseParameterDescriptors* descriptors,
+                                KernelGlobals* globals, PotardMappingFactory& curves, int32_t ownCurveCount,
+                                bool clampPositions);
+
     // The converted word (int32 index or float) and its float form; false for
     // a NaN position or a continuous parameter without a curve.
     bool Convert(uint32_t id, float position, uint32_t& word, float& asFloat);
@@ -69,8 +84,8 @@ class BaseProduct2KelmParamMapper {
     std::vector<ParamValue> mConvertedInternal;
     std::vector<ParamValue> mRawInternal;
     KernelGlobals* mGlobals;
-    std::unique_ptr<IPotardMapping> mCurves[kCurveCount];
-    std::unique_ptr<IPotardMapping> mExtraCurve;
+    std::vector<std::unique_ptr<IPotardMapping>> mCurves;
+    bool mClampPositions = false;
 };
 
 // The tine piano's routing of its 88 host and 147 internal parameters.
