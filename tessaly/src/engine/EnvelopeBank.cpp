@@ -152,26 +152,26 @@ void EnvelopeBank::ClearAll()
 
 void EnvelopeBank::UpdateVoiceRates(int32_t v)
 {
-    if (!sustainInput[v].Any()) {
+    if (sustainInput[v].count == 0) {
         sustain[v] = baseSustain[v];
     } else {
         const float sum = sustainInput[v].SumFirst();
         sustain[v] = sum == 0.0f ? baseSustain[v] : baseSustain[v] * (1.0f + sum);
     }
-    const float a = attackInput[v].SumFirst();
-    if (!attackInput[v].Any() || a == 0.0f)
+    const float a = attackInput[v].count ? attackInput[v].SumFirst() : 0.0f;
+    if (a == 0.0f)
         attackCoefficient[v] = baseAttack[v];
     else
         attackCoefficient[v] = Coefficient(std::fmax(a * 1000.0f + attackMs[v], 0.3f), rateKhz);
-    const float d = decayInput[v].SumFirst();
-    if (!decayInput[v].Any() || d == 0.0f) {
+    const float d = decayInput[v].count ? decayInput[v].SumFirst() : 0.0f;
+    if (d == 0.0f) {
         decayCoefficient[v] = baseDecay[v];
     } else {
         const float t = d * 5000.0f + decayMs[v];
         decayCoefficient[v] = t >= 1.0f ? Coefficient(t, rateKhz) : 1.0f - std::exp(-1.0f / rateKhz);
     }
-    const float m = amountInput[v].SumFirst();
-    if (!amountInput[v].Any() || m == 0.0f)
+    const float m = amountInput[v].count ? amountInput[v].SumFirst() : 0.0f;
+    if (m == 0.0f)
         amountScale[v] = 1.0f;
     else
         amountScale[v] = std::fmin(std::fmax(1.0f + 4.0f * m, 0.1f), 4.0f);
@@ -244,11 +244,20 @@ void EnvelopeBank::Sustain(int32_t v, float* out)
     const double T = sustain[v];
     const double k = sustainSmoothing;
     double L = level[v];
-    for (int32_t i = 0; i < block; ++i) {
-        L += (T - L) * k;
-        if (T == 0.0 && std::fabs(L) < 1e-38)
-            L = 0.0;
-        out[i] = static_cast<float>(L);
+    if (L == T) {
+        const float value = static_cast<float>(L);
+        for (int32_t i = 0; i < block; ++i)
+            out[i] = value;
+    } else {
+        for (int32_t i = 0; i < block; ++i) {
+            L += (T - L) * k;
+            // Settled within a float's resolution: stay exactly there.
+            if (std::fabs(T - L) < 1e-12)
+                L = T;
+            if (T == 0.0 && std::fabs(L) < 1e-38)
+                L = 0.0;
+            out[i] = static_cast<float>(L);
+        }
     }
     level[v] = L;
     MaybeRelease(v);
@@ -300,7 +309,9 @@ void EnvelopeBank::Process()
             }
             previousGate[v] = value;
         }
-        UpdateVoiceRates(v);
+        // An idle voice needs no rates until its gate opens.
+        if (stage[v] != kStageIdle)
+            UpdateVoiceRates(v);
         switch (stage[v]) {
         case kStageStart: {
             const double start = static_cast<double>(amountScale[v]) * floorLevel[v];

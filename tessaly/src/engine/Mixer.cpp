@@ -166,17 +166,19 @@ void Mixer::Process()
                 if (!(g > 0.0f))
                     g = 0.0f;
                 float& cur = level[c][v];
+                const float* x = in->data;
+                const int32_t step = in->constant ? 0 : 1;
                 if (std::fabs(cur - g) > 1e-4f) {
                     for (int32_t i = 0; i < block; ++i) {
                         cur += (g - cur) * levelSmoothing;
-                        out[i] = cur * FrameValue(in, i);
+                        out[i] = cur * x[i * step];
                     }
                     if (std::fabs(cur) < 1e-12f)
                         cur = 0.0f;
                 } else {
                     cur = g;
                     for (int32_t i = 0; i < block; ++i)
-                        out[i] = cur * FrameValue(in, i);
+                        out[i] = cur * x[i * step];
                 }
                 if (c == kExternalChannel) {
                     for (int32_t i = 0; i < block; ++i) {

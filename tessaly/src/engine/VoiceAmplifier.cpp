@@ -114,9 +114,15 @@ void VoiceAmplifier::Process()
         }
         // Gain curve: the envelope times the level modulation.
         const SignalPort* ctl = control[v];
-        for (int32_t i = 0; i < block; ++i) {
-            float c = ctl && ctl->data ? FrameValue(ctl, i) : 1.0f;
-            g[i] = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        if (ctl && ctl->data && !ctl->constant) {
+            const float* c = ctl->data;
+            for (int32_t i = 0; i < block; ++i)
+                g[i] = c[i] < 0.0f ? 0.0f : (c[i] > 1.0f ? 1.0f : c[i]);
+        } else {
+            float c = ctl && ctl->data ? ctl->data[0] : 1.0f;
+            c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+            for (int32_t i = 0; i < block; ++i)
+                g[i] = c;
         }
         float& lv = modLevel[v];
         float targetLevel = 1.0f;
@@ -132,12 +138,22 @@ void VoiceAmplifier::Process()
                 lv -= lv * modSmoothing;
                 if (std::fabs(lv) < 1e-11f)
                     lv = 0.0f;
-                g[i] = std::fmax(lv * g[i], 0.0f);
+                const float x = lv * g[i];
+                g[i] = x > 0.0f ? x : 0.0f;
+            }
+        } else if (lv == targetLevel) {
+            const float f = lv + 1.0f;
+            for (int32_t i = 0; i < block; ++i) {
+                const float x = f * g[i];
+                g[i] = x > 0.0f ? x : 0.0f;
             }
         } else {
             for (int32_t i = 0; i < block; ++i) {
                 lv += (targetLevel - lv) * modSmoothing;
-                g[i] = std::fmax((lv + 1.0f) * g[i], 0.0f);
+                if (std::fabs(lv - targetLevel) < 1e-7f)
+                    lv = targetLevel;
+                const float x = (lv + 1.0f) * g[i];
+                g[i] = x > 0.0f ? x : 0.0f;
             }
         }
         MoveHistory(out, history, block);
@@ -145,10 +161,12 @@ void VoiceAmplifier::Process()
         const SignalPort* in = input[v];
         if (in && in->data) {
             float d = dc[v];
+            const float* x = in->data;
+            const int32_t step = in->constant ? 0 : 1;
             for (int32_t i = 0; i < block; ++i) {
-                const float x = FrameValue(in, i);
-                d = x * dcGain + d * dcPole;
-                out[i] = (x - d) * g[i] * volume;
+                const float xi = x[i * step];
+                d = xi * dcGain + d * dcPole;
+                out[i] = (xi - d) * g[i] * volume;
             }
             if (std::fabs(d) < 1e-37f)
                 d = 0.0f;

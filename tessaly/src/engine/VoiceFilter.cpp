@@ -297,6 +297,8 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
     const bool modPerFrame = mod && !mod->constant;
     const SignalPort* env = envelope[v];
     Resonance q = ResonanceFor(r0 * 5.33f + resonance[v]);
+    float lastM = 0.0f, B = 0.0f, K = 0.0f, F = 0.0f, J = 0.0f, M = 0.0f;
+    float k[4] = {};
 
     for (int32_t i = 0; i < block; ++i) {
         float m = c0;
@@ -308,7 +310,6 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
                     m += 108.0f * cm.ports[j]->data[i];
         if (modPerFrame)
             m += modulationDepth[v] * mod->data[i];
-        const float fc = LimitedCutoff(m, baseCutoff);
         if (resonancePerFrame) {
             float r = r0;
             for (int32_t j = 0; j < kSummedPlaces; ++j)
@@ -316,26 +317,33 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
                     r += rm.ports[j]->data[i];
             q = ResonanceFor(r * 5.33f + resonance[v]);
         }
-        const float wc = fc * piOverRate;
-        const float wcA = wc * q.A;
-        const float B = wc * (1.0f + wcA * (0.48771492f * wcA - 0.05964078f));
-        const float E = 1.0f / (B + 1.0f);
-        const float g = E * B;
-        const float p = (B - 1.0f) * E;
-        const float K = 0.052f * g;
-        const float g2 = g * g;
-        const float F = g2 * g2 * q.u;
-        const float J = -kLadderScale / (F + 1.0f);
-        const float M = B - 1.0f;
+        // The coefficients change only with the cutoff and the resonance.
+        if (i == 0 || m != lastM || resonancePerFrame) {
+            lastM = m;
+            const float fc = LimitedCutoff(m, baseCutoff);
+            const float wc = fc * piOverRate;
+            const float wcA = wc * q.A;
+            B = wc * (1.0f + wcA * (0.48771492f * wcA - 0.05964078f));
+            const float E = 1.0f / (B + 1.0f);
+            const float g = E * B;
+            const float p = (B - 1.0f) * E;
+            K = 0.052f * g;
+            const float g2 = g * g;
+            F = g2 * g2 * q.u;
+            J = -kLadderScale / (F + 1.0f);
+            M = B - 1.0f;
+            const float p2 = p * p;
+            k[0] = (-4.0f * F - 4.0f * p) * q.u;
+            k[1] = (-6.0f * F - 6.0f * p2) * q.u;
+            k[2] = (-4.0f * F - 4.0f * p2 * p) * q.u;
+            k[3] = (-F - p2 * p2) * q.u;
+        }
 
         const int32_t t = static_cast<int32_t>(noise2);
         noise1 ^= noise2;
         noise2 += noise1;
         float G = static_cast<float>(t) * 1.1641532e-11f * q.nv + in[i] * 0.025f + q.w * m * 0.025f;
 
-        const float p2 = p * p;
-        const float k[4] = {(-4.0f * F - 4.0f * p) * q.u, (-6.0f * F - 6.0f * p2) * q.u,
-                            (-4.0f * F - 4.0f * p2 * p) * q.u, (-F - p2 * p2) * q.u};
         float y;
         if (oversampling == 1) {
             y = Ladder(v, G, J, K, B, M, k, F);
