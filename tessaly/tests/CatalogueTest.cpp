@@ -37,21 +37,6 @@ struct AllModules {
         EXPECT_EQ(m->chorus.Init(44100.0f, kBlock), 0);
         EXPECT_EQ(m->delay.Init(kBlock), 0);
     }
-    ~AllModules()
-    {
-        for (auto& o : m->oscillators)
-            o.Free();
-        m->noise.Free();
-        m->filter.Free();
-        m->envelopes[0].Free();
-        m->envelopes[1].Free();
-        m->mixer.Free();
-        m->amplifier.Free();
-        m->attenuators.Free();
-        m->lfo.Free();
-        m->chorus.Free();
-        m->delay.Free();
-    }
     // The default voice path: oscillators and noise into the mixer, the
     // mixer into the filter, the filter into the amplifier, the envelopes.
     void Connect(int32_t source, int32_t destination, int32_t v)

@@ -56,6 +56,30 @@ TEST(TessalyChorus, OneTapAtDepthZeroDelaysByTheBasePlusTheSpread)
     c.Free();
 }
 
+TEST(TessalyChorus, DepthOneSwingsBetweenAQuarterAndFourTimesTheBase)
+{
+    ChorusFx c;
+    ASSERT_EQ(c.Init(44100.0f, kBlock), 0);
+    ChorusCommand r;
+    r.type = 2;
+    r.depth = 1.0f;
+    r.rate = 5.0f;
+    c.SetParams(r);
+    std::vector<float> z(44100, 0.0f), l(44100), rr(44100);
+    c.Process(z.data(), z.data(), l.data(), rr.data(), 44100);
+    float lo = 1e9f, hi = 0.0f;
+    for (int32_t b = 0; b < 44100; ++b) {
+        c.Process(z.data(), z.data(), l.data(), rr.data(), 1);
+        for (float f : {c.f1, c.f2, c.f3}) {
+            lo = std::fmin(lo, f);
+            hi = std::fmax(hi, f);
+        }
+    }
+    EXPECT_NEAR(lo, 0.25f, 0.01f);
+    EXPECT_NEAR(hi, 4.0f, 0.1f);
+    c.Free();
+}
+
 TEST(TessalyDelay, FeedbackLimitAndTempoTimes)
 {
     StereoDelay d;
@@ -127,9 +151,10 @@ TEST(TessalyDelay, ATimeChangeCrossFadesWithoutAPitchSweep)
     EXPECT_FLOAT_EQ(d.crossFade, 1.0f);
     // Late in the run only the new time is heard, at full level.
     EXPECT_NEAR(out[static_cast<size_t>(2 * 44100 + 22050)], 1.0f, 1e-4f);
-    // The right side kept its time.
-    EXPECT_NEAR(other[static_cast<size_t>(2 * 44100 + 44100 - 4410 * 0)], 0.0f, 1.0f);
+    // The right side kept its time: its echoes still come 1000 ms late.
     EXPECT_FLOAT_EQ(d.time[1], 1000.0f);
+    EXPECT_NEAR(other[static_cast<size_t>(2 * 44100 + 4410)], 1.0f, 1e-4f);
+    EXPECT_EQ(other[static_cast<size_t>(2 * 44100 + 22050 + 2205)], 0.0f);
     d.Free();
 }
 

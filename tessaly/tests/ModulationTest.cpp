@@ -109,6 +109,37 @@ TEST(TessalyVoiceFilter, ResetRepeatsTheSameOutput)
     EXPECT_EQ(run(), a);
 }
 
+TEST(TessalyVoiceFilter, ResonanceEmphasisesTheCutoffAndStaysBounded)
+{
+    // Gain of a sine through the filter, after it settles.
+    auto gainAt = [](float resonance, float hz) {
+        FilterRig r;
+        r.c.cutoff = 1000.0f;
+        r.c.resonance = resonance;
+        r.f.Command(r.c, 0);
+        double in = 0.0, out = 0.0;
+        for (int32_t b = 0; b < 600; ++b) {
+            for (int32_t i = 0; i < kBlock; ++i)
+                r.in.data()[i] = 0.01f * std::sin(2.0f * 3.14159265f * hz * static_cast<float>(b * kBlock + i) / 44100.0f);
+            r.f.Process();
+            if (b >= 300)
+                for (int32_t i = 0; i < kBlock; ++i) {
+                    in += r.in.data()[i] * r.in.data()[i];
+                    out += r.out->data[i] * r.out->data[i];
+                    EXPECT_TRUE(std::isfinite(r.out->data[i]));
+                }
+        }
+        return std::sqrt(out / in);
+    };
+    const double flat = gainAt(0.0f, 1000.0f) / gainAt(0.0f, 100.0f);
+    const double peaked = gainAt(0.9f, 1000.0f) / gainAt(0.9f, 100.0f);
+    EXPECT_LT(flat, 1.0);
+    EXPECT_GT(peaked, 2.0 * flat);
+    EXPECT_LT(gainAt(0.0f, 8000.0f), 0.05 * gainAt(0.0f, 100.0f)); // four poles down
+    for (float resonance : {1.0f, 2.0f})
+        EXPECT_LT(gainAt(resonance, 1000.0f), 1000.0) << resonance;
+}
+
 struct EnvelopeRig {
     std::unique_ptr<TessalyModules> m = std::make_unique<TessalyModules>();
     EnvelopeBank& e;

@@ -238,7 +238,8 @@ TEST(TessalyAmplifier, ConstantInputGivesNoOutputAndTheLowPassCorner)
     EXPECT_NEAR(gainAt(0.0), 1.0, 1e-9);
     EXPECT_NEAR(gainAt(127.0), std::sqrt(0.5), 0.02);
     // Volume command scale and silence on gate off.
-    r.a.volumeTarget = 0.5f;
+    r.a.SetVolume(1.0f);
+    EXPECT_FLOAT_EQ(r.a.volumeTarget, 0.5f);
     r.a.SetGate(0, kGateSilent);
     for (int32_t i = -kHistory; i < kBlock; ++i)
         EXPECT_EQ(r.out->data[i], 0.0f);

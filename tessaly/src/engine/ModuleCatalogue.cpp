@@ -29,6 +29,22 @@ template <typename Module> void TakeModule(Module& m)
 
 } // namespace
 
+void TessalyModules::FreeModules()
+{
+    for (TessalyOscillator& o : oscillators)
+        o.Free();
+    noise.Free();
+    filter.Free();
+    envelopes[0].Free();
+    envelopes[1].Free();
+    mixer.Free();
+    amplifier.Free();
+    attenuators.Free();
+    lfo.Free();
+    chorus.Free();
+    delay.Free();
+}
+
 SignalPort* TessalyModules::AcquireSource(int32_t source, int32_t voice)
 {
     const int32_t v = ClampVoice(voice);

@@ -55,7 +55,13 @@ struct TessalyModules {
     // modulation-mix amount (55) and oscillator 3 depth (56).
     SummedInput glideTime[kVoices], mixAmount[kVoices], oscillator3Depth[kVoices];
 
-    virtual ~TessalyModules() = default;
+    TessalyModules() = default;
+    TessalyModules(const TessalyModules&) = delete;
+    TessalyModules& operator=(const TessalyModules&) = delete;
+    virtual ~TessalyModules() { FreeModules(); }
+
+    // Releases every module's buffers and tables; a second call does nothing.
+    void FreeModules();
 
     SignalPort* AcquireSource(int32_t source, int32_t voice);
     void ReleaseSource(int32_t source, int32_t voice);

@@ -29,6 +29,8 @@ struct VoiceAmplifier {
     int32_t Init(const ModuleInit& init);
     void SetSampleRate(float rate);
     void SetGate(int32_t voice, int32_t state);
+    // The master volume's target from the engine's level.
+    void SetVolume(float level) { volumeTarget = level * 0.5f; }
     void Process();
     void Free();
     // The block's gain curve of the voice processed last (after the history).
