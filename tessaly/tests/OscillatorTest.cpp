@@ -314,6 +314,23 @@ TEST(TessalyOscillator, TriangleAndSilenceFill)
     }
     EXPECT_NEAR(hi - lo, 1.0f, 0.1f);
     EXPECT_NEAR(hi + lo, 0.0f, 0.1f);
+    // The low range's slow triangle swings as far, one value per block.
+    Osc slow(3);
+    slow.Wave(0.0f, 0.0f, 1.0f);
+    slow.c.lowRange = 1;
+    slow.Play(0.5f, 0.5f);
+    EXPECT_EQ(slow.out->constant, 1);
+    slow.Render(44100 * 10);
+    lo = 1e9f;
+    hi = -1e9f;
+    for (float x : slow.Render(44100 * 4)) {
+        lo = std::fmin(lo, x);
+        hi = std::fmax(hi, x);
+    }
+    EXPECT_GT(hi - lo, 0.8f);
+    EXPECT_LT(hi - lo, 1.2f);
+    EXPECT_NEAR(hi + lo, 0.0f, 0.2f);
+
     // No component, once the gain has faded: tiny values only.
     s.Wave(0.0f, 0.0f, 0.0f);
     s.Render(44100);

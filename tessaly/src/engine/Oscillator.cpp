@@ -196,7 +196,8 @@ void TessalyOscillator::ResetVoice(int32_t v)
             syncTimes[v][i] = static_cast<float>(kNoSyncEvent);
     o.phase = 0;
     o.pulseHigh = 0;
-    o.triangleSum = o.triangleLow = 0.0f;
+    o.triangleSum = 0.0;
+    o.triangleLow = 0.0f;
     o.sinceSync = 0;
     for (int32_t c = 0; c < 3; ++c)
         o.gain[c] = o.gainTarget[c];
@@ -323,7 +324,7 @@ void TessalyOscillator::Generate(int32_t v)
         o.phase = static_cast<int64_t>(start * static_cast<double>(o.period));
         o.pulseHigh = o.phase < o.duty ? 1 : 0;
         o.sinceSync = 0;
-        o.triangleSum = 0.0f;
+        o.triangleSum = 0.0;
         o.restart = 0;
     } else {
         SetPeriod(o, base * SemitoneRatio(fixedMod));
@@ -429,7 +430,10 @@ void TessalyOscillator::WriteOutput(int32_t v)
     float w = o.width < 0.2f ? 0.2f : (o.width > 0.8f ? 0.8f : o.width);
     const float triangleScale =
         static_cast<float>(step->oversampling) / ((1.0f - w) * w * static_cast<float>(o.period));
-    const float mean = static_cast<float>(static_cast<double>(o.duty) * o.inversePeriod) - 0.5f;
+    const double mean = static_cast<double>(o.duty) * o.inversePeriod - 0.5;
+    // The pulse's mean is taken out as it is integrated; a leak of a
+    // twentieth per period keeps what rounding leaves from building up.
+    const double leak = 1.0 - 0.05 * static_cast<double>(step->oversampling) * o.inversePeriod;
     const float a = o.lowRange ? triangleLowA : triangleA;
     float g0 = o.gain[0], g1 = o.gain[1], g2 = o.gain[2];
     for (int32_t i = 0; i < block; ++i, r = (r + 1) & kOscRingMask) {
@@ -438,8 +442,8 @@ void TessalyOscillator::WriteOutput(int32_t v)
         pulse[r] = saw[r] = 0.0f;
         float y = 0.0f;
         if (g2 != 0.0f || o.gainTarget[2] != 0.0f) {
-            o.triangleSum = o.triangleSum * 0.99995f + (p - mean);
-            const float value = (s + 0.5f) * shark + o.triangleSum * triangleScale;
+            o.triangleSum = o.triangleSum * leak + (p - mean);
+            const float value = (s + 0.5f) * shark + static_cast<float>(o.triangleSum) * triangleScale;
             o.triangleLow = value * (1.0f - a) + a * o.triangleLow;
             g2 += (o.gainTarget[2] - g2) * triangleGainSmoothing;
             if (std::fabs(g2 - o.gainTarget[2]) < 0.01f)

@@ -67,7 +67,8 @@ struct OscillatorVoice {
     int64_t period = 1, duty = 1, phase = 0;
     double inversePeriod = 1.0;
     int32_t pulseHigh = 0;
-    float triangleSum = 0.0f, triangleLow = 0.0f;
+    double triangleSum = 0.0; // the integrated pulse, over up to 2^31 steps
+    float triangleLow = 0.0f;
     int32_t restart = 1, cleared = 0, computedLast = 0;
     double logistic = 0.1;
     int64_t sinceSync = 0;
