@@ -1,0 +1,215 @@
+// The mono synthesizer's modules per block of 44 frames at 44.1 kHz, with 1
+// and 32 voices sounding: the voice filter at 4x oversampling with some
+// resonance on a per-frame input, its cutoff moved every frame by an
+// envelope; one oscillator with its pulse, sawtooth
+// and triangle all in use; and the mixer (four channels into one bus), the
+// voice amplifier and both envelope banks together.
+//
+// Reference in the same run: a one-pole low-pass over one stereo block
+// ("Tessaly/reference_block"). The summary gives the share of one core per
+// second of audio (limits: the filter 2 % and 30 %, the oscillator 0.33 %
+// and 5 %, mixer, amplifier and envelopes 0.2 % and 3 %).
+#include "BenchSummary.h"
+
+#include "engine/ModuleCatalogue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Norvane::Tessaly;
+
+constexpr double kBlocksPerSecond = 44100.0 / kBlock;
+constexpr int32_t kHistory = 9;
+
+ModuleInit Init44()
+{
+    ModuleInit init;
+    init.history = kHistory;
+    return init;
+}
+
+// A per-frame source port of its own.
+struct Source {
+    std::vector<float> buffer = std::vector<float>(kHistory + kBlock);
+    SignalPort port;
+    GateRecord gate;
+    Source()
+    {
+        port.data = buffer.data() + kHistory;
+        port.history = kHistory;
+        port.block = kBlock;
+        for (int32_t i = 0; i < kBlock; ++i)
+            port.data[i] = 0.3f * std::sin(0.37f * static_cast<float>(i));
+    }
+};
+
+void FilterBench(benchmark::State& state)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    auto m = std::make_unique<TessalyModules>();
+    m->filter.Init(Init44());
+    std::vector<Source> in(kVoices), envelope(kVoices);
+    FilterCommand c;
+    c.envelopeAmount = 0.3f;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        m->AcquireSource(5, v);
+        m->AttachInput(18, &in[static_cast<size_t>(v)].port, v, 9);
+        // A per-frame envelope moves the cutoff every frame.
+        for (int32_t i = 0; i < kBlock; ++i)
+            envelope[static_cast<size_t>(v)].port.data[i] = 0.8f - 0.01f * static_cast<float>(i);
+        m->AttachInput(15, &envelope[static_cast<size_t>(v)].port, v, 7);
+        c.voice = v;
+        m->filter.Command(c, 3);
+        c.voice = v;
+        c.gateState = v < voices ? kGateSounding : kGateSilent;
+        m->filter.Command(c, 1);
+        c.cutoff = 800.0f + 50.0f * static_cast<float>(v);
+        c.resonance = 0.6f;
+        m->filter.Command(c, 0);
+    }
+    for (auto _ : state) {
+        m->filter.Process();
+        benchmark::ClobberMemory();
+    }
+    m->filter.Free();
+}
+
+void OscillatorBench(benchmark::State& state)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    auto m = std::make_unique<TessalyModules>();
+    TessalyOscillator& o = m->oscillators[0];
+    OscillatorCommand c;
+    o.Init(1, c);
+    c.pulseGain = c.sawGain = c.triangleGain = 0.5f;
+    for (int32_t v = 0; v < voices; ++v) {
+        m->AcquireSource(0, v);
+        c.voice = v;
+        o.Command(c, kOscWave);
+    }
+    auto commands = [&] {
+        for (int32_t v = 0; v < voices; ++v) {
+            c.voice = v;
+            c.frequency = 55.0f * std::pow(2.0f, static_cast<float>(v) / 7.0f);
+            c.width = 0.35f;
+            c.gateState = kGateSounding;
+            o.Command(c, kOscVoice);
+        }
+    };
+    for (int32_t b = 0; b < 10; ++b) {
+        commands();
+        o.Process();
+    }
+    for (auto _ : state) {
+        commands();
+        o.Process();
+        benchmark::ClobberMemory();
+    }
+}
+
+void VoiceStagesBench(benchmark::State& state)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    auto m = std::make_unique<TessalyModules>();
+    m->mixer.Init(Init44());
+    m->amplifier.Init(Init44());
+    for (int32_t k = 0; k < 2; ++k) {
+        EnvelopeInit e;
+        e.kind = k + 1;
+        e.history = kHistory;
+        m->envelopes[k].Init(e);
+        m->envelopes[k].SetSampleRate(44100.0f);
+    }
+    std::vector<Source> in(4);
+    std::vector<Source> gates(kVoices);
+    MixerCommand mc;
+    EnvelopeCommand ec;
+    ec.attackMs = 200.0f;
+    ec.decayMs = 500.0f;
+    ec.sustain = 0.6f;
+    for (int32_t ch = 1; ch < 4; ++ch) {
+        mc.channel = ch;
+        mc.switchOn = 1;
+        m->mixer.Command(mc, 121);
+    }
+    for (int32_t v = 0; v < voices; ++v) {
+        for (int32_t ch = 0; ch < 4; ++ch) {
+            m->AttachInput(19 + ch, &in[static_cast<size_t>(ch)].port, v, ch);
+            mc.voice = v;
+            mc.channel = ch;
+            mc.level = 0.3f;
+            m->mixer.Command(mc, 119);
+        }
+        mc.gateState = kGateSounding;
+        m->mixer.Command(mc, 118);
+        SignalPort* bus = m->AcquireSource(9, v);
+        m->AttachInput(31, bus, v, 9);
+        m->AttachInput(32, m->AcquireSource(8, v), v, 8);
+        m->AcquireSource(7, v);
+        m->AcquireSource(6, v);
+        m->amplifier.SetGate(v, kGateSounding);
+        Source& g = gates[static_cast<size_t>(v)];
+        g.port.kind = kPortGate;
+        g.port.gateRecord = &g.gate;
+        g.gate.gate = 1;
+        m->AttachInput(36, &g.port, v, 12);
+        m->AttachInput(37, &g.port, v, 12);
+        ec.voice = v;
+        m->envelopes[0].Command(ec, 54);
+        m->envelopes[1].Command(ec, 54);
+    }
+    for (auto _ : state) {
+        m->envelopes[0].Process();
+        m->envelopes[1].Process();
+        m->mixer.Process();
+        m->amplifier.Process();
+        benchmark::ClobberMemory();
+    }
+}
+
+void ReferenceBlock(benchmark::State& state)
+{
+    std::vector<float> left(kBlock, 0.5f), right(kBlock, -0.5f);
+    float zl = 0.0f, zr = 0.0f;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+            zl += (left[static_cast<size_t>(i)] - zl) * 0.1f;
+            zr += (right[static_cast<size_t>(i)] - zr) * 0.1f;
+            left[static_cast<size_t>(i)] = zl;
+            right[static_cast<size_t>(i)] = zr;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(FilterBench)->Name("Tessaly/voice_filter_4x")->Arg(1)->Arg(32);
+BENCHMARK(OscillatorBench)->Name("Tessaly/oscillator")->Arg(1)->Arg(32);
+BENCHMARK(VoiceStagesBench)->Name("Tessaly/mixer_amp_envelopes")->Arg(1)->Arg(32);
+BENCHMARK(ReferenceBlock)->Name("Tessaly/reference_block");
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& r) {
+        const auto share = [&](const std::string& name, double limit) {
+            const double seconds = r.Seconds(name);
+            std::printf("%s: %.3f us per block, %.4f %% of one core (limit %.2f %%)\n", name.c_str(), seconds * 1e6,
+                        seconds * kBlocksPerSecond * 100.0, limit);
+            r.PrintRatio(name, "Tessaly/reference_block");
+        };
+        share("Tessaly/voice_filter_4x/1", 2.0);
+        share("Tessaly/voice_filter_4x/32", 30.0);
+        share("Tessaly/oscillator/1", 0.33);
+        share("Tessaly/oscillator/32", 5.0);
+        share("Tessaly/mixer_amp_envelopes/1", 0.2);
+        share("Tessaly/mixer_amp_envelopes/32", 3.0);
+    });
+}
