@@ -3,6 +3,7 @@
 // connections and the refusals of out-of-range words.
 
 #include "QuillonTestKernel.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,11 @@ TEST(QuillonAssignment, VoiceModesAndDispatchFaults)
         EXPECT_EQ(notes.Find(60), kNoIndex);
         EXPECT_NE(notes.Find(71), kNoIndex);
         // Every assigned note is notified to the host.
-        ASSERT_FALSE(k.host.notifications.empty());
-        EXPECT_EQ(k.host.notifications.back().a, 0xC0001u);
-        EXPECT_EQ(k.host.notifications.back().b, 1u);
-        EXPECT_EQ(k.host.notifications.back().c, NoteOn(71));
-        EXPECT_EQ(k.host.notifications.back().bytes, 12u);
+        EXPECT_EQ(k.host.count, 7);
+        EXPECT_EQ(k.host.last.a, 0xC0001u);
+        EXPECT_EQ(k.host.last.b, 1u);
+        EXPECT_EQ(k.host.last.c, NoteOn(71));
+        EXPECT_EQ(k.host.last.bytes, 12u);
     }
     {
         // Mode 5 ignores note-offs.
@@ -488,6 +489,77 @@ TEST(QuillonLiveConnections, RemovingAndAddingFollowEveryVoice)
     // A duplicate is refused; the voices keep running.
     EXPECT_EQ(k.kernel.AddConnectionLive(Connect(3, Id::KbdFollow, 0, Id::Filter, 2)), -1);
     k.Run(2);
+    EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
+}
+
+TEST(QuillonMessages, ConnectionChangesWaitWhileThePartIsInactive)
+{
+    DefaultKernel k(false);
+    ASSERT_FALSE(k.kernel.ProgramActive(0));
+    k.Post({MakeMessage(16, 1), 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(k.kernel.ProcessMessages(), -2);
+    EXPECT_EQ(k.kernel.MessageRing().Used(), 8);
+    EXPECT_EQ(k.kernel.MustDeferMessage(MakeMessage(83, 0)), -1);
+    EXPECT_EQ(k.kernel.MustDeferMessage(MakeMessage(83, 1)), 0);
+    DefaultKernel active;
+    EXPECT_EQ(active.kernel.MustDeferMessage(MakeMessage(15, 1)), 0);
+    EXPECT_EQ(active.kernel.MustDeferMessage(MakeMessage(83, 0)), 0);
+}
+
+TEST(QuillonMessages, PackedConnectionsLoadTheConnectionAreaUpToEighty)
+{
+    DefaultKernel k(false);
+    ModuleConnection* area = k.kernel.MainProgram().ConnectionArea();
+    auto post = [&k](int records, bool last, int16_t amount) {
+        std::vector<uint32_t> words = {MakeMessage(71, 1, kProgramScope, Kind::ConnectionArea),
+                                       static_cast<uint32_t>(4 + 8 * records) << 8 | (last ? 1u : 0u) << 16};
+        for (int r = 0; r < records; ++r) {
+            const ConnectionWireRecord w =
+                EncodeConnection(Connect(3, Id::Lfo1, 0, Id::Vco1, 0, static_cast<int16_t>(amount + r)),
+                                 QuillonSlotCatalogue());
+            uint32_t packed[4];
+            std::memcpy(packed, w.bytes, 16);
+            words.insert(words.end(), packed, packed + 4);
+        }
+        k.kernel.Post(words.data(), static_cast<uint32_t>(words.size()));
+        k.Service();
+    };
+    post(2, true, 100);
+    EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
+    EXPECT_EQ(area[1].amount, 101);
+    EXPECT_EQ(area[1].destinationSlot, Id::Vco1);
+    uint8_t first[8];
+    std::memcpy(first, &area[2], 8);
+    EXPECT_EQ(first[0], 0xFF); // the rest of the area is empty
+    for (int chunk = 0; chunk < 3; ++chunk)
+        post(30, chunk == 2, 0);
+    EXPECT_EQ(k.kernel.Globals().errorStatus, 0x70019u);
+    EXPECT_EQ(k.kernel.MessageRing().Used(), 0);
+}
+
+TEST(QuillonRealTime, BlocksNotesAndLiveChangesAllocateNothing)
+{
+    DefaultKernel k;
+    Block warm;
+    for (uint8_t key = 40; key < 48; ++key)
+        warm.Midi(0x91, key, 100);
+    k.Run(warm);
+    k.Run(2);
+    Norvane::Test::RealTimeGuard guard;
+    for (int block = 0; block < 400; ++block) {
+        Block b;
+        const uint8_t key = static_cast<uint8_t>(40 + block % 8);
+        b.Midi(0x81, key, 0);
+        b.Midi(0x91, key, 90);
+        if (block % 50 == 10)
+            k.kernel.AddConnectionLive(Connect(3, Id::KbdFollow, 0, Id::Filter, 2));
+        if (block % 50 == 30)
+            k.kernel.RemoveConnectionLive(k.kernel.MainProgram().schedule.connectionCount - 1);
+        ASSERT_GE(k.Run(b), 0);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
     EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
 }
 

@@ -12,14 +12,17 @@
 namespace Norvane::Quillon::Test {
 
 struct RecordingHost : QuillonKernelHost {
+    // A fixed log: the kernel calls this on the audio thread.
     void PostNotification(const uint32_t* words, uint32_t bytes) override
     {
-        notifications.push_back({words[0], words[1], words[2], bytes});
+        last = {words[0], words[1], words[2], bytes};
+        ++count;
     }
     struct Note {
-        uint32_t a, b, c, bytes;
+        uint32_t a = 0, b = 0, c = 0, bytes = 0;
     };
-    std::vector<Note> notifications;
+    Note last;
+    int count = 0;
 };
 
 // Process calls by kind, counted by the stub routines.
