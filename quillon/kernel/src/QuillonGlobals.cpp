@@ -24,17 +24,10 @@ uint8_t* QuillonKernelGlobals::Record(uint32_t id, bool edit)
     return (id < static_cast<uint32_t>(kFirstGlobalId) ? ProgramBlock(edit) : GlobalBlock(edit)) + RecordOffset(id);
 }
 
-void QuillonKernelGlobals::CommitBlocks(bool keepConnections)
+void QuillonKernelGlobals::CommitBlocks()
 {
     std::memcpy(globalBlocks[0], globalBlocks[1], kGlobalBlockBytes);
-    if (!keepConnections) {
-        std::memcpy(programBlocks[0], programBlocks[1], kProgramBlockBytes);
-        return;
-    }
-    const uint32_t area = RecordOffset(Id::ConnectionArea) + 4 * kConnectionAreaFirstWord;
-    const uint32_t end = area + kMaxConnections * 24;
-    std::memcpy(programBlocks[0], programBlocks[1], area);
-    std::memcpy(programBlocks[0] + end, programBlocks[1] + end, kProgramBlockBytes - end);
+    std::memcpy(programBlocks[0], programBlocks[1], kProgramBlockBytes);
 }
 
 void WriteRecordHeader(uint8_t* record, const void* owner, uint32_t id, uint8_t channel)

@@ -32,9 +32,8 @@ struct QuillonKernelGlobals : KernelGlobals {
             std::memcpy(&v, globalBlocks[current] + 4 * index, 4);
         return v;
     }
-    // The edit copies are copied into the current blocks. keepConnections
-    // leaves the current connection area alone (a running program's table).
-    void CommitBlocks(bool keepConnections);
+    // The edit copies are copied into the current blocks.
+    void CommitBlocks();
 
     alignas(16) uint8_t programBlocks[2][kProgramBlockBytes] = {};
     alignas(16) uint8_t globalBlocks[2][kGlobalBlockBytes] = {};

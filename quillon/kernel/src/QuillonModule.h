@@ -32,12 +32,16 @@ using StartRoutine = void (*)(QuillonModule& module, bool keepState);
 using EffectRoutine = void (*)(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft,
                                float* outRight);
 using RateRoutine = void (*)(QuillonModule& module);
+// The note input's note and gate: at a voice start (gate 0) and at the restart
+// of a stolen voice with its pending note (gate 5).
+using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
 
 struct ModuleRoutines {
     ProcessRoutine process[128] = {};
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
     RateRoutine rate[128] = {};
+    NoteRoutine note = nullptr;
 };
 
 namespace ModuleFlags {

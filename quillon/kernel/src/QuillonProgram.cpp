@@ -168,7 +168,8 @@ int32_t QuillonProgram::StartProgram()
 
     schedule.SetErrorSink(&g.errorStatus);
     schedule.flagByte = g.modeValue == 1 ? 1 : 0;
-    if (schedule.LoadDescriptors(ConnectionArea(), GetDefaultConnectionCount()) < 0)
+    std::memcpy(static_cast<void*>(table), ConnectionArea(), sizeof(ModuleConnection) * GetDefaultConnectionCount());
+    if (schedule.LoadDescriptors(table, GetDefaultConnectionCount()) < 0)
         return -1;
     if (RecountConnections(schedule, g.ProgramBlock(), &g.errorStatus) < 0)
         return -1;
@@ -333,7 +334,8 @@ void QuillonProgram::SetGateMode(uint32_t mode)
     }
     gate->firstValue = -1.0f;
     if (gate->outputs[0] && gate->outputs[0]->FromPool())
-        gate->outputs[0]->data[0] = -1.0f;
+        for (int i = 0; i < 4; ++i)
+            gate->outputs[0]->data[i] = -1.0f;
 }
 
 int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const float* busRight)

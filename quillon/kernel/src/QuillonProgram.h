@@ -77,6 +77,9 @@ class QuillonProgram : public Program {
     QuillonModuleManager schedule;
     QuillonModule* programModules[kProgramModules] = {};
     SignalItem* records[kMaxConnections] = {};
+    // The running table: loaded from the connection area at every start and
+    // changed live from there on, so a new start brings the defaults back.
+    ModuleConnection table[kMaxConnections];
     ArpeggiatorState arpeggiator;
     QuillonModule distortion;
     QuillonModule chorus;

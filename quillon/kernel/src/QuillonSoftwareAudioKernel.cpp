@@ -183,9 +183,8 @@ void QuillonSoftwareAudioKernel::WriteGlobalModuleHeaders()
 
 int32_t QuillonSoftwareAudioKernel::ProgramReady(uint32_t program, uint32_t flag, uint32_t data)
 {
-    // Commit of the parameter blocks; a running program keeps its live table.
-    const bool keep = mProgram.Started();
-    mQGlobals.CommitBlocks(keep);
+    // Commit of the parameter blocks; a running program's table is its own.
+    mQGlobals.CommitBlocks();
     if (mGlobalHeadersPending && Holding()) {
         WriteGlobalModuleHeaders();
         mGlobalHeadersPending = false;
@@ -446,7 +445,20 @@ int32_t QuillonSoftwareAudioKernel::ApplyModuleParameters(uint32_t word, const u
 
 int32_t QuillonSoftwareAudioKernel::SetUpProgramModules(uint32_t)
 {
-    return mProgram.StartProgram();
+    // Voices that still hold modules follow the new schedule.
+    int8_t previousOrder[kKernelMaxSlots];
+    std::memcpy(previousOrder, mProgram.schedule.moduleOrder, sizeof(previousOrder));
+    const int previousVoices = mProgram.schedule.voiceModuleCount;
+    const int32_t result = mProgram.StartProgram();
+    if (result < 0) {
+        for (QuillonVoice& v : mQuillonVoices)
+            v.ReleaseAllModules();
+        return result;
+    }
+    for (QuillonVoice& v : mQuillonVoices)
+        if (v.hasModules && v.FollowSchedule(previousOrder, previousVoices) < 0)
+            return -1;
+    return 0;
 }
 
 int32_t QuillonSoftwareAudioKernel::ModuleSetupStep(uint32_t)

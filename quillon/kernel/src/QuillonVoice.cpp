@@ -72,6 +72,9 @@ int32_t QuillonVoice::InitModules(bool keepState)
 {
     if (!qglobals || !program)
         return Fault();
+    // A voice whose modules went back with a program stop takes new ones.
+    if (!hasModules && CreateModules() < 0)
+        return -1;
     const QuillonModuleManager& s = program->schedule;
     for (int p = 0; p < s.voiceModuleCount && p < kVoiceModuleIds; ++p) {
         QuillonModule* m = modules[p];
@@ -79,6 +82,8 @@ int32_t QuillonVoice::InitModules(bool keepState)
             return Fault();
         StartModule(*m, *qglobals, qglobals->Record(m->moduleId), m->moduleId, Index(), keepState);
         m->voiceIndex = Index();
+        if (m->Kind() == Kind::NoteInput && qglobals->routines.note)
+            qglobals->routines.note(*m, Key(), Velocity(), 0);
     }
     for (int32_t& d : deferred)
         d = -1;
@@ -228,6 +233,8 @@ int32_t QuillonVoice::ProcessVoice(float* const* busPair)
         for (uint8_t id : {Id::OutputStage, Id::Lfo1, Id::MiniMixer, Id::Filter})
             if (QuillonModule* m = ModuleById(id))
                 m->fadeFlag = 0;
+        if (QuillonModule* note = ModuleById(Id::NoteInput); note && qglobals->routines.note)
+            qglobals->routines.note(*note, Key(), Velocity(), 5);
         return 0;
     }
 

@@ -490,6 +490,21 @@ TEST(QuillonLiveConnections, RemovingAndAddingFollowEveryVoice)
     EXPECT_EQ(k.kernel.AddConnectionLive(Connect(3, Id::KbdFollow, 0, Id::Filter, 2)), -1);
     k.Run(2);
     EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
+
+    // A new start reloads the 41 defaults: the live connection goes, the
+    // mixer comes back, and the voices that hold modules follow.
+    k.Post({MakeMessage(94, 0, 1)});
+    k.Run(2);
+    EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
+    EXPECT_FALSE(s.Scheduled(Id::KbdFollow));
+    EXPECT_TRUE(s.Scheduled(Id::MiniMixer));
+    EXPECT_EQ(k.kernel.Pools().FreeCount(7), pool7);
+    Block again;
+    again.Midi(0x91, 72, 100);
+    k.Run(again);
+    k.Run(1);
+    EXPECT_GE(k.FirstVoiceInState(kVoiceSounding), 0);
+    EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
 }
 
 TEST(QuillonMessages, ConnectionChangesWaitWhileThePartIsInactive)
