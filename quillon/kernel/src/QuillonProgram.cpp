@@ -70,6 +70,8 @@ void QuillonProgram::BindEmbeddedModules()
     } const embedded[] = {{&distortion, Id::Distortion}, {&chorus, Id::Chorus}, {&delay, Id::Delay},
                           {&synthOutput, Id::SynthOutput}};
     for (const Embedded& e : embedded) {
+        // Records and delay lines of the previous start go back first.
+        ResetModule(*e.module, g);
         e.module->initialised = 0;
         PrepareTakenModule(*e.module, g, e.id, 0xFF);
         StartModule(*e.module, g, g.Record(e.id), e.id, 0, false);

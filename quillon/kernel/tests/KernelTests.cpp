@@ -81,6 +81,14 @@ TEST(QuillonMessages, ModulationBendControllersAndHold)
         EXPECT_FLOAT_EQ(program.inputTargets[0], b.target) << b.value;
     }
 
+    // The modulation wheel's two halves make one 14-bit value.
+    k.Post({MakeMidiWord(18, 0xB1, 1, 64)});
+    k.Service();
+    EXPECT_FLOAT_EQ(program.inputTargets[2], 0.0f);
+    k.Post({MakeMidiWord(18, 0xB1, 33, 127)});
+    k.Service();
+    EXPECT_FLOAT_EQ(program.inputTargets[2], (64 * 128 + 127) / 16384.0f - 0.5f);
+
     // A controller on status 0xB0 (part bit clear) changes nothing, 0xB1 acts.
     k.Post({MakeMidiWord(18, 0xB0, 64, 127)});
     k.Service();
