@@ -261,8 +261,20 @@ TEST(QuillonKernel, ReceiveChannelFiltersNotes)
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_TEST_ASAN 1
+#endif
+
 TEST(QuillonKernel, AKernelThatCouldNotBeBuiltIsSilent)
 {
+#if defined(QUILLON_TEST_ASAN)
+    GTEST_SKIP() << "the address sanitizer reports the refused allocation itself";
+#endif
     QuillonKernelOptions options;
     options.moduleMemoryBytes = size_t{1} << 60;
     testing::internal::CaptureStdout();
