@@ -10,6 +10,7 @@
 #include "SignalPool.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Norvane::Quillon {
 
@@ -89,7 +90,14 @@ struct QuillonModule {
     uint32_t Kind() const { return (flags >> ModuleFlags::kKindShift) & 0x7F; }
     uint32_t Instance() const { return (flags >> ModuleFlags::kInstanceShift) & 0x3F; }
     // The record's outgoing-connection count: a module is active when it has one.
-    bool Active() const;
+    bool Active() const
+    {
+        if (!record)
+            return false;
+        uint32_t counts;
+        std::memcpy(&counts, record + 8, 4);
+        return ((counts >> 6) & 0x3F) != 0;
+    }
     uint32_t Scope() const { return record ? record[13] : 0xFF; }
     // Pointer to 32-bit word `index` of the record (null beyond the record).
     uint32_t* Word(uint32_t index) const;

@@ -95,15 +95,6 @@ void ClearKindState(QuillonModule& m)
 
 } // namespace
 
-bool QuillonModule::Active() const
-{
-    if (!record)
-        return false;
-    uint32_t counts = 0;
-    std::memcpy(&counts, record + 8, 4);
-    return ((counts >> 6) & 0x3F) != 0;
-}
-
 uint32_t* QuillonModule::Word(uint32_t index) const
 {
     if (!record || moduleId >= kModuleIds || (index + 1) * 4 > RecordBytes(moduleId))

@@ -422,6 +422,29 @@ TEST(QuillonVoices, NoteOnAndOffRunThroughTheVoiceStates)
     EXPECT_EQ(k.kernel.Globals().errorStatus, 0u);
 }
 
+TEST(QuillonVoices, TheSustainSettingHoldsReleasesBackUntilItIsLifted)
+{
+    DefaultKernel k;
+    PostSetting(k, QuillonSoftwareAudioKernel::kSustain, 1);
+    k.Service();
+    Block on;
+    on.Midi(0x91, 60, 100);
+    k.Run(on);
+    k.Run(1);
+    const int v = k.FirstVoiceInState(kVoiceSounding);
+    ASSERT_GE(v, 0);
+    Block off;
+    off.Midi(0x81, 60, 0);
+    k.Run(off);
+    k.Run(1);
+    EXPECT_EQ(k.kernel.SustainQueueCount(), 1);
+    EXPECT_EQ(k.kernel.VoiceRef(static_cast<uint32_t>(v)).State(), kVoiceSounding);
+    PostSetting(k, QuillonSoftwareAudioKernel::kSustain, 0);
+    k.Run(2);
+    EXPECT_EQ(k.kernel.SustainQueueCount(), 0);
+    EXPECT_EQ(k.kernel.VoiceRef(static_cast<uint32_t>(v)).State(), kVoiceReleaseAsked);
+}
+
 TEST(QuillonVoices, AStolenVoiceFadesRestartsAndPlays)
 {
     DefaultKernel k;
