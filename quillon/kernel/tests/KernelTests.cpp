@@ -656,6 +656,16 @@ TEST(QuillonRefusals, IdsFieldsAndIndexesFromTheRingAreRefused)
     k.Post({MakeMessage(84, 1, Id::SynthOutput, 1), 5, 7, 0});
     k.Service();
     EXPECT_EQ(GetWord(g.Record(Id::SynthOutput), 5), 7u);
+    k.Post({MakeMessage(86, 1, Id::Chorus, 9)});
+    k.Service();
+    EXPECT_EQ(GetWord(g.Record(Id::Chorus), 10), 9u);
+    // A sub-block 0 load keeps the record's header.
+    const uint32_t header = GetWord(g.Record(Id::SynthOutput), 2);
+    k.Post({MakeMessage(71, 1, kProgramScope, Kind::SynthOutput), (4u + 10u) << 8, 1, 2, 3, 4, 0x12345678u});
+    k.Service();
+    EXPECT_EQ(GetWord(g.Record(Id::SynthOutput), 4), 0x12345678u);
+    EXPECT_EQ(GetWord(g.Record(Id::SynthOutput), 2), header);
+    EXPECT_EQ(g.Record(Id::SynthOutput)[14], Id::SynthOutput);
     k.Post({MakeMessage(13, 1, 0, 3), 4000});
     k.Service();
     EXPECT_EQ(g.errorStatus, 0u);
