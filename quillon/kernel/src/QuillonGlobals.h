@@ -1,0 +1,65 @@
+#pragma once
+// The kernel-wide record of the expander synth: the framework's globals plus
+// the double-buffered parameter blocks (global block and program block, one
+// current and one edit copy), the module routine table, the fixed stores and
+// the shared silent records that unconnected outputs point at.
+
+#include "KernelGlobals.h"
+#include "QuillonCatalogue.h"
+#include "QuillonModule.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace Norvane::Quillon {
+
+class QuillonModulePools;
+class QuillonSignalPool;
+class QuillonDelayMemory;
+
+struct QuillonKernelGlobals : KernelGlobals {
+    QuillonKernelGlobals();
+
+    uint8_t* ProgramBlock(bool edit = false) { return programBlocks[edit ? 1 : 0]; }
+    uint8_t* GlobalBlock(bool edit = false) { return globalBlocks[edit ? 1 : 0]; }
+    // The record of a module id in the current (or edit) blocks; null above 31.
+    uint8_t* Record(uint32_t id, bool edit = false);
+    uint32_t GlobalWord(uint32_t index) const
+    {
+        uint32_t v = 0;
+        if (index < kGlobalTableWords)
+            std::memcpy(&v, globalBlocks[current] + 4 * index, 4);
+        return v;
+    }
+    // The edit copies are copied into the current blocks.
+    void CommitBlocks();
+
+    alignas(16) uint8_t programBlocks[2][kProgramBlockBytes] = {};
+    alignas(16) uint8_t globalBlocks[2][kGlobalBlockBytes] = {};
+    static constexpr uint32_t current = 0;
+
+    ModuleRoutines routines;
+    QuillonModulePools* pools = nullptr;
+    QuillonSignalPool* signals = nullptr;
+    QuillonDelayMemory* delay = nullptr;
+    std::byte* moduleMemory = nullptr;
+    uint32_t moduleMemoryBytes = 0;
+    float* voiceValues = nullptr; // second per-voice array of 32 floats
+    void* host = nullptr;
+    uint32_t modeValue = 1;
+    bool abort = false;
+    uint64_t startStamp = 0;
+
+    // Unconnected control outputs read this record; audio outputs have none.
+    SignalItem silentControl;
+    alignas(16) float silentAudio[32] = {};
+};
+
+} // namespace Norvane::Quillon
+
+namespace Norvane::Quillon {
+// Writes a module record header: owner, counts cleared, instance, kind, the
+// written bit with phase 0, scope, id and channel.
+void WriteRecordHeader(uint8_t* record, const void* owner, uint32_t id, uint8_t channel);
+} // namespace Norvane::Quillon
