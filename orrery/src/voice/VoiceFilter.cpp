@@ -55,6 +55,16 @@ void CVoiceFilter::InitFilter(float sampleRate, BufferPool* pool)
     RecomputeCoefficients();
 }
 
+void CVoiceFilter::SetFilterRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    mRate = sampleRate;
+    mFsms = mRate / 1000.0f;
+    mHalfPeriod = 0.5 / static_cast<double>(mRate);
+    RecomputeCoefficients();
+}
+
 void CVoiceFilter::RecomputeCoefficients()
 {
     mControlCoef = 0.04443697f;

@@ -24,6 +24,17 @@ class CVoiceFilter {
     void SetCutoffMultiplier(float m) { mMultiplier = m; }
     void SetResonance(double r) { mResonance = r; }
     void SetJitterDepth(double depth) { mJitterDepth = depth; }
+    void SetJitterSmoothing(double smoothing) { mJitterSmoothing = smoothing; }
+    // A new engine rate: cutoff ceiling, half period and coefficients follow;
+    // the engine-wide rate values are left to the engine.
+    void SetFilterRate(float sampleRate);
+    int32_t Variant() const { return mVariant; }
+    int32_t RunState() const { return mState; }
+    double BaseCutoff() const { return mBaseCutoff; }
+    float CutoffMultiplier() const { return mMultiplier; }
+    double JitterDepth() const { return mJitterDepth; }
+    double JitterSmoothing() const { return mJitterSmoothing; }
+    double HalfPeriod() const { return mHalfPeriod; }
 
     void Restart();
     void Stop() { mState = kRestart; }
@@ -40,6 +51,8 @@ class CVoiceFilter {
     void SetResonanceAmount(int32_t id, float amount) { mResonanceList.SetAmountAll(id, amount); }
     // list 0 cutoff, 1 resonance, 2 audio
     void RemoveFilterInput(int32_t list, int32_t id);
+    const InputList<5>& AudioList() const { return mAudio; }
+    const InputList<12>& CutoffList() const { return mCutoffList; }
 
     // scratch: two areas of 32 floats lent by the voice render.
     void ProcessFilter(float* inputScratch, float* cutoffScratch);
