@@ -85,10 +85,12 @@ class CVoiceFilter {
     float mControlCoef = 0.04443697f;
     float mSmoothedControl = 0.0f;
     double mS[4] = {}, mPrevS4 = 0.0, mFeedback = 0.0;
+    // The stages' shaped states (0 for the zero states).
+    double mT[4] = {};
     double mK = 1.0, mG = 0.0;
     double mHigh = 0.0, mBand = 0.0, mLow = 0.0;
     double mF = 0.0, mD = 0.0;
-    double mHistory[kTaps] = {};
+    double mHistory[2 * kTaps] = {};
     int32_t mHistoryPos = 0;
     InputList<5> mAudio;
     InputList<12> mCutoffList;
