@@ -36,9 +36,15 @@ void CSynthCore::InitCore()
 
 bool CSynthCore::PushNote(int32_t key, int32_t velocity)
 {
-    const int32_t next = (mWrite + 1) & (kRingSize - 1);
-    if (next == mRead)
-        return false;
+    int32_t next = (mWrite + 1) & (kRingSize - 1);
+    if (next == mRead) {
+        if (key != -1)
+            return false;
+        // All notes off supersedes whatever is pending: it must not be the
+        // event that is dropped.
+        mRead = mWrite;
+        next = (mWrite + 1) & (kRingSize - 1);
+    }
     mRingKey[mWrite] = key;
     mRingVelocity[mWrite] = velocity;
     mWrite = next;

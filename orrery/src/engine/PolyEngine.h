@@ -40,7 +40,8 @@ class CSynthCore {
     // Writes one event into the note ring: key > 0 note on with velocity,
     // -key note off, -1 all notes off. The ring keeps at most 63 pending
     // events; a write to a full ring is dropped (false) so that nothing
-    // pending is lost.
+    // pending is lost, except all notes off, which replaces the pending
+    // events.
     bool PushNote(int32_t key, int32_t velocity);
     int32_t PendingNotes() const { return (mWrite - mRead) & (kRingSize - 1); }
     // Drains the ring, runs the note assigner and the engine-wide modules.

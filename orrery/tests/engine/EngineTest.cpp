@@ -183,4 +183,14 @@ TEST(PolyEngineNoteRing, AFullRingRefusesTheNewEventAndKeepsThePendingOnes)
     EXPECT_EQ(core.PendingNotes(), 0);
     EXPECT_EQ(core.mAssigner.mZone[0].mHeld, 63);
     EXPECT_EQ(core.mAssigner.mZone[0].mKeyStamp[90], -1);
+
+    // All notes off into a full ring replaces what is pending.
+    for (int i = 0; i < 63; ++i)
+        ASSERT_TRUE(core.PushNote(-(21 + i), 0));
+    EXPECT_TRUE(core.PushNote(-1, 0));
+    EXPECT_EQ(core.PendingNotes(), 1);
+    Render(*engine, 2);
+    EXPECT_EQ(core.mAssigner.mZone[0].mHeld, 0);
+    for (int v = 0; v < 32; ++v)
+        EXPECT_EQ(core.mAssigner.mGateLevel[v], 0);
 }
