@@ -146,6 +146,36 @@ TEST(PolyEngineSound, AVoiceOfTheEngineIsInTuneOverTheKeyboard)
     }
 }
 
+// The vector path: the four wave oscillators on their most cosine-like wave
+// through the mixer, filter 1 and the second amplifier, at the default
+// coarse tune an octave below the analogue section.
+TEST(PolyEngineSound, TheVectorPathIsInTuneOverTheKeyboard)
+{
+    RestoreRate restore;
+    for (float rate : {44100.0f, 96000.0f}) {
+        auto engine = MakeEngine();
+        SetRate(*engine, rate);
+        CParamInterface& p = engine->Params();
+        p.SetSynthMode(1, -1);
+        for (int i = 0; i < 4; ++i) {
+            p.SetOscCoarse(i, 1, 0.5f);
+            engine->Core().mVoice[0].mWaveOsc[i].SetWavePosition(0.0f);
+        }
+        p.SetFilterResonance(1, 0.0f);
+        engine->SetMasterGain(1.0f);
+        const double detune = 1.0 + kVoiceSpread[0] * 0.0001;
+        for (int key = 36; key <= 96; key += 12) {
+            engine->Core().PushNote(key, 100);
+            const Stereo out = Render(*engine, BlocksFor(0.4f));
+            const double expected = 130.81 * std::pow(2.0, (key - 60) / 12.0) * detune;
+            const double measured = CrossingFrequency(out.left, static_cast<size_t>(0.1f * rate), rate);
+            EXPECT_NEAR(Cents(measured, expected), 0.0, 1.0) << "key " << key << " at " << rate;
+            engine->Core().PushNote(-key, 0);
+            Render(*engine, BlocksFor(0.2f));
+        }
+    }
+}
+
 TEST(PolyEngineSound, AFailedInitEngineIsReportedAndRendersSilence)
 {
     if (!Norvane::Test::AllocationFailure::Supported())
