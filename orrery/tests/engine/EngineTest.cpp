@@ -176,6 +176,48 @@ TEST(PolyEngineSound, TheVectorPathIsInTuneOverTheKeyboard)
     }
 }
 
+namespace {
+// Power of a signal at one frequency (Hann-windowed Goertzel).
+double PowerAt(const std::vector<float>& x, size_t from, double hz, float rate)
+{
+    const size_t n = x.size() - from;
+    const double w = 2.0 * M_PI * hz / rate;
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
+        re += hann * x[from + i] * std::cos(w * double(i));
+        im -= hann * x[from + i] * std::sin(w * double(i));
+    }
+    return re * re + im * im;
+}
+} // namespace
+
+// Oscillator A a fifth above oscillator B, which follows the keyboard: with
+// sync on, A's cycle restarts with B's, so the sound's fundamental is B's.
+TEST(PolyEngineSound, OscillatorSyncRestartsACycleWithB)
+{
+    for (bool sync : {false, true}) {
+        auto engine = MakeEngine();
+        PlaySawPatch(*engine);
+        CParamInterface& p = engine->Params();
+        p.SetOscCoarse(0, 0, 0.503937f + 19.0f / 127.00009f); // +7 semitones
+        p.SetOscCoarse(1, 0, 0.5f);
+        p.SetOscWaves(1, true, false, false);
+        p.SetOsc2KeyTrack(true);
+        p.SetOscSync(sync);
+        engine->Core().PushNote(69, 100);
+        const Stereo out = Render(*engine, BlocksFor(0.5f));
+        const double b = 261.62 * std::pow(2.0, 9.0 / 12.0);
+        const double a = b * std::pow(2.0, 7.0 / 12.0);
+        const size_t from = out.left.size() / 3;
+        const double ratio = PowerAt(out.left, from, b, 44100.0f) / PowerAt(out.left, from, a, 44100.0f);
+        if (sync)
+            EXPECT_GT(ratio, 1e3);
+        else
+            EXPECT_LT(ratio, 1e-3);
+    }
+}
+
 TEST(PolyEngineSound, AFailedInitEngineIsReportedAndRendersSilence)
 {
     if (!Norvane::Test::AllocationFailure::Supported())
