@@ -39,6 +39,23 @@ class CEnvelopeADSR {
     void SetBreakCoefficient(float c) { mBreakCoef = c; }
     void SetRestLevel(float level) { mRestLevel = level; }
     void RequestReset() { mResetRequest = true; }
+    void SetOvershoot(float v) { mOvershoot = v; }
+    void SetUndershoot(float v) { mUndershoot = v; }
+    // Cuts a held note at once: a key that is down goes idle without a
+    // release; an envelope already releasing goes on releasing.
+    void HardStop()
+    {
+        if (!mKeyDown)
+            return;
+        mKeyDown = false;
+        mState = kIdle;
+    }
+    bool KeyDown() const { return mKeyDown; }
+    int32_t Mode() const { return mMode; }
+    float Overshoot() const { return mOvershoot; }
+    float Undershoot() const { return mUndershoot; }
+    bool FootSwitch() const { return mFootSwitch; }
+    bool Hold() const { return mHold; }
 
     PortSignal* AcquireOutput() { return mPool ? Norvane::Orrery::AcquireOutput(*mPool, mOut) : nullptr; }
     void ReleaseOutput()

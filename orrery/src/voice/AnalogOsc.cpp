@@ -54,6 +54,13 @@ void CAnalogOsc::InitAnalogOsc(int32_t voiceIndex, int32_t oscIndex, BufferPool*
     mSeed = 10000000u;
     mDrift = 0.0f;
     mDriftDepth = 1.0f;
+    mDriftSmoothing = 2e-6f;
+    for (int32_t& s : mLowFrequency)
+        s = 0;
+    mResetIn = nullptr;
+    mSync = false;
+    mLevelProduct = 0.0f;
+    mLevelList.Clear();
     mJitter = std::clamp(static_cast<float>(oscIndex) * 0.01f, 1e-5f, 0.99999f);
     mChaos = std::clamp(static_cast<double>(oscIndex) * 0.2, 1e-6, 0.999999);
     mSpread = static_cast<float>(((3 * voiceIndex + oscIndex) % 32 + 32) % 32) / 32.0f;
@@ -106,7 +113,8 @@ PortSignal* CAnalogOsc::AcquireOscOutput(int32_t kind)
 {
     if (!mPool || kind < 0 || kind >= kOutputs)
         return nullptr;
-    PortSignal* s = AcquireOutput(*mPool, mOut[kind], kind == kMixed);
+    // The mixed, reset and combined outputs start from silence.
+    PortSignal* s = AcquireOutput(*mPool, mOut[kind], kind == kMixed || kind == kReset || kind == kCombined);
     if (s)
         s->sourceKind = kSourceSignal;
     return s;
@@ -164,6 +172,8 @@ void CAnalogOsc::RenderAnalogOsc()
         connected = connected || (port.refCount > 0 && port.signal.buffer);
     if (!connected || !(mSawOn || mPulseOn || mSineOn)) {
         ClearOutput(mOut[kMixed]);
+        ClearOutput(mOut[kCombined]);
+        ClearOutput(mOut[kReset]);
         return;
     }
     if (mRunState == kRestart)
@@ -174,14 +184,26 @@ void CAnalogOsc::RenderAnalogOsc()
     if (mKind == 15) {
         if (mSawOn && mPulseOn)
             pulseGain = 0.31f;
+    }
+    // The level product of the previous block adds to both gains.
+    sawGain += mLevelProduct;
+    pulseGain += mLevelProduct;
+    if (mKind == 15)
         sawGain = -sawGain;
+    if (mLevelList.count > 0) {
+        float product = 1.0f;
+        for (int i = 0; i < mLevelList.count; ++i)
+            product *= mLevelList.amount[i] * FirstSample(mLevelList.source[i]);
+        mLevelProduct = product;
+    } else {
+        mLevelProduct = 0.0f;
     }
 
     // Width, drift, start-phase chaos, frequency.
     mWidth = std::clamp(mBaseWidth + mPwmList.Sum(), kMinWidth, kMaxWidth);
     mSeed = mSeed * 296314169u + 970633518u;
     const float noise = -static_cast<float>(static_cast<int32_t>(mSeed)) * 4.656613e-10f;
-    mDrift += (noise - mDrift) * 2e-6f;
+    mDrift += (noise - mDrift) * mDriftSmoothing;
     const float driftFactor = 1.0f + 2.0f * mDriftDepth * mDrift;
     mChaos = std::clamp(0.9999 * 4.0 * mChaos * (1.0 - mChaos), 1e-6, 0.999999);
     mSmoothed += (mTarget - mSmoothed) * 0.3f;
@@ -195,6 +217,10 @@ void CAnalogOsc::RenderAnalogOsc()
     const double threshold = 0.5 - mWidth;
     const double w = 2.0 * M_PI * mFrequency / rate;
     float a = 1.0f, b = 1.0f;
+    // Hard sync: the master writes 1 + the fraction of a sample since its
+    // cycle ended, 0 elsewhere; this oscillator's cycle restarts there.
+    const float* resetIn = mSync ? Samples(mResetIn) : nullptr;
+    float* resetOut = mOut[kReset].refCount > 0 && mOut[kReset].signal.buffer ? mOut[kReset].signal.buffer->s : nullptr;
     for (int k = 0; k < kBlock; ++k) {
         if ((k & 1) == 0 && mJitterA > 0.0f) {
             mJitter = std::clamp(0.98f * 4.0f * mJitter * (1.0f - mJitter), 1e-5f, 0.99999f);
@@ -204,6 +230,19 @@ void CAnalogOsc::RenderAnalogOsc()
             a = b = 1.0f;
         }
         const int at = k + kLag;
+        if (resetOut)
+            resetOut[k] = 0.0f;
+        if (resetIn && resetIn[k] > 0.0f) {
+            const double since = std::min(static_cast<double>(resetIn[k]) - 1.0, 1.0);
+            const double restart = 0.5 - since * inc;
+            const float distance = static_cast<float>(since);
+            Step(mSawAcc, at, distance, static_cast<float>(0.5 - (mPhase - inc * (1.0 - since))));
+            mPhase = restart + inc;
+            if (mPulseLevel < 0.0f) {
+                mPulseLevel = 0.5f;
+                Step(mPulseAcc, at, distance, b);
+            }
+        }
         const double before = mPhase;
         mPhase -= inc;
         // Falling pulse edge before the cycle end.
@@ -214,6 +253,8 @@ void CAnalogOsc::RenderAnalogOsc()
         if (mPhase < -0.5) {
             const float distance = static_cast<float>((-0.5 - mPhase) / inc);
             mPhase += a;
+            if (resetOut)
+                resetOut[k] = 1.0f + distance;
             Step(mSawAcc, at, distance, a);
             if (mPulseLevel < 0.0f) {
                 mPulseLevel = 0.5f;
@@ -257,6 +298,12 @@ void CAnalogOsc::RenderAnalogOsc()
                 sum += mSineAcc[k];
             out[k] = sum;
         }
+    }
+    // The combined output: saw and pulse together, whatever the switches.
+    if (mOut[kCombined].refCount > 0 && mOut[kCombined].signal.buffer) {
+        float* out = mOut[kCombined].signal.buffer->s;
+        for (int k = 0; k < kBlock; ++k)
+            out[k] = mSawAcc[k] * sawGain - mPulseAcc[k] * pulseGain;
     }
     constexpr int kCarry = kLag + kWindow;
     for (float* acc : {mSawAcc, mPulseAcc, mSineAcc}) {

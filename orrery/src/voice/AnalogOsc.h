@@ -16,7 +16,16 @@ class CAnalogOsc {
   public:
     static constexpr int32_t kRestart = 18;
     static constexpr int32_t kRunning = 16;
-    enum Output : int32_t { kSaw = 0, kPulse = 1, kTriangle = 2, kSine = 3, kMixed = 4, kOutputs = 5 };
+    enum Output : int32_t {
+        kSaw = 0,
+        kPulse = 1,
+        kTriangle = 2,
+        kSine = 3,
+        kMixed = 4,
+        kReset = 5,
+        kCombined = 6,
+        kOutputs = 7
+    };
     static constexpr int kWindow = 16; // output samples one step correction spans
     static constexpr int kLag = 8;     // outputs lag the naive waveform so corrections never reach back
     static constexpr float kMinFrequency = 0.1f;
@@ -35,6 +44,26 @@ class CAnalogOsc {
     void SetWidth(float width) { mBaseWidth = width; }
     void SetSwitches(bool saw, bool pulse, bool sine);
     void SetDriftDepth(float depth) { mDriftDepth = depth; }
+    void SetDriftSmoothing(float smoothing) { mDriftSmoothing = smoothing; }
+    // 2 in low-frequency mode, 0 otherwise.
+    void SetLowFrequencySwitches(int32_t value)
+    {
+        for (int32_t& s : mLowFrequency)
+            s = value;
+    }
+    int32_t LowFrequencySwitch(int i) const { return mLowFrequency[i]; }
+    float DriftDepth() const { return mDriftDepth; }
+    float DriftSmoothing() const { return mDriftSmoothing; }
+    float TargetFrequency() const { return mTarget; }
+    // Sound stops: the next sounding block starts the oscillator again.
+    void Stop() { mRunState = kRestart; }
+    // Voice reset: back to the start phase, restarted at the next block.
+    void ResetOsc() { Arm(); }
+    // Hard sync: another oscillator's reset output, or null.
+    void SetResetSource(const PortSignal* source) { mResetIn = source; }
+    const PortSignal* ResetSource() const { return mResetIn; }
+    void SetSyncFlag(bool on) { mSync = on; }
+    bool SyncFlag() const { return mSync; }
 
     // Note start: restart flagged, start phase from the chaos and the spread.
     void Arm();
@@ -47,7 +76,26 @@ class CAnalogOsc {
     void SetFrequencyAmount(int32_t id, float semitones) { mFmList.SetAmountAll(id, semitones); }
     int AddWidthInput(const PortSignal* s, int32_t id) { return mPwmList.Add(s, id); }
     void RemoveWidthInput(int32_t id) { mPwmList.Remove(id); }
-    void SetWidthAmount(int32_t id, float amount) { mPwmList.SetAmount(id, amount, true); }
+    // Every entry with the identifier, at half the amount.
+    void SetWidthAmount(int32_t id, float amount) { mPwmList.SetAmountAll(id, amount * 0.5f); }
+    // The first entry with the identifier; its source kind is kept in the
+    // entry's mode and its state reset.
+    void SetFrequencyAmountFirst(int32_t id, float semitones, int32_t sourceKind)
+    {
+        for (int i = 0; i < mFmList.count; ++i) {
+            if (mFmList.id[i] == id) {
+                mFmList.amount[i] = semitones;
+                mFmList.mode[i] = sourceKind;
+                mFmList.state[i] = 0.0f;
+                return;
+            }
+        }
+    }
+    int AddLevelInput(const PortSignal* s, int32_t id) { return mLevelList.Add(s, id); }
+    void RemoveLevelInput(int32_t id) { mLevelList.Remove(id); }
+    void SetLevelAmount(int32_t id, float amount) { mLevelList.SetAmount(id, amount); }
+    const InputList<12>& FrequencyList() const { return mFmList; }
+    const InputList<10>& WidthList() const { return mPwmList; }
 
     void RenderAnalogOsc();
 
@@ -73,7 +121,11 @@ class CAnalogOsc {
     double mPhase = 0.0;
     float mPulseLevel = 0.5f;
     double mSinePhase = 0.0;
-    float mDrift = 0.0f, mDriftDepth = 1.0f;
+    float mDrift = 0.0f, mDriftDepth = 1.0f, mDriftSmoothing = 2e-6f;
+    int32_t mLowFrequency[6] = {};
+    const PortSignal* mResetIn = nullptr;
+    bool mSync = false;
+    float mLevelProduct = 0.0f;
     uint32_t mSeed = 10000000u;
     float mJitter = 0.0f;
     double mChaos = 0.0;
@@ -85,6 +137,7 @@ class CAnalogOsc {
     float mSineAcc[kBlock + kLag + kWindow] = {};
     InputList<12> mFmList;
     InputList<10> mPwmList;
+    InputList<12> mLevelList;
     OutputPort mOut[kOutputs];
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace Norvane::Orrery {
 
@@ -18,7 +19,14 @@ int CStereoChorus::InitChorus(float sampleRate)
 {
     if (!(sampleRate > 0.0f))
         sampleRate = 44100.0f;
-    mLine.assign(kLineSize, 0.0f);
+    // A line that cannot be allocated leaves the effect empty (it then
+    // passes its input unchanged) and is reported to the caller.
+    try {
+        mLine.assign(kLineSize, 0.0f);
+    } catch (const std::bad_alloc&) {
+        std::vector<float>().swap(mLine);
+        return 1;
+    }
     mWrite = 0;
     mFsms = sampleRate / 1000.0f;
     mMaxDelay = kLineSize / mFsms;
@@ -133,7 +141,14 @@ int CEchoDelay::InitEcho(float sampleRate)
 {
     if (!(sampleRate > 0.0f))
         sampleRate = 44100.0f;
-    mLine.assign(kLineSize, 0.0f);
+    // A line that cannot be allocated leaves the effect empty (it then
+    // passes its input unchanged) and is reported to the caller.
+    try {
+        mLine.assign(kLineSize, 0.0f);
+    } catch (const std::bad_alloc&) {
+        std::vector<float>().swap(mLine);
+        return 1;
+    }
     mWrite = 0;
     mFsms = sampleRate / 1000.0f;
     mMaxDelay = kLineSize / mFsms;

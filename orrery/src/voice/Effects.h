@@ -16,11 +16,12 @@ class CStereoChorus {
     static constexpr int kLineSize = 65536;
     static constexpr int kLineMask = kLineSize - 1;
 
-    // Allocates and zeroes the line; always 0.
+    // Allocates and zeroes the line; 0, or 1 when the line could not be allocated.
     int InitChorus(float sampleRate);
     // mix 0..1, voices 0..2 (one to three tap pairs), depth 0..1, rate Hz.
     void SetChorus(float mix, int32_t voices, float depth, float rate);
     void ProcessChorus(float* left, float* right);
+    bool Ready() const { return !mLine.empty(); }
     void Reset();
     void Free();
 
@@ -56,7 +57,9 @@ class CEchoDelay {
     static constexpr int kLineSize = 262144;
     static constexpr int kLineMask = kLineSize - 1;
 
+    // 0, or 1 when the line could not be allocated.
     int InitEcho(float sampleRate);
+    bool Ready() const { return !mLine.empty(); }
     void SetWet(float wet) { mWetTarget = wet; }
     void SetFeedback(float feedback) { mFeedbackTarget = feedback; }
     // Kept inside the line.

@@ -63,6 +63,12 @@ void CLfo::InitLfo(BufferPool* pool)
     RecomputeSlopes();
 }
 
+void CLfo::RecomputeLevelCoefficient()
+{
+    const float samplesPerMs = std::max(SamplesPerMs(), 1e-3f);
+    mLevelCoef = 1.0f - std::exp(-static_cast<float>(kBlock) / (samplesPerMs * 8.0f));
+}
+
 void CLfo::SetFreeRate(float rate)
 {
     mFreeRate = rate;

@@ -43,6 +43,26 @@ class CLfo {
     // Switch counts as the road sets them: kSine, kSquare, kSaw, kTriangle, 4 the ramp generator.
     void SetSwitch(int32_t which, int32_t count);
     void SetRecomputeAtWrap(bool on) { mRecomputeAtWrap = on; }
+    void MarkRateDirty() { mRateDirty = true; }
+    // Level smoothing from the engine-wide rate (8 ms per block).
+    void RecomputeLevelCoefficient();
+    // A consumer that holds no buffer: it keeps the oscillator running.
+    void AddUse()
+    {
+        ++mUseCount;
+        mRunning = true;
+    }
+    void RemoveUse()
+    {
+        if (--mUseCount <= 0) {
+            mUseCount = 0;
+            mRunning = false;
+        }
+    }
+    int32_t UseCount() const { return mUseCount; }
+    float FreeRate() const { return mFreeRate; }
+    float SyncRatio() const { return mSyncRatio; }
+    float LevelCoefficient() const { return mLevelCoef; }
 
     // Null for another kind or when the pool is empty (nothing is counted).
     PortSignal* AcquireLfoOutput(int32_t kind);

@@ -33,6 +33,9 @@ class CPanoramic {
     float Pan() const { return mPan; }
     float Coefficient() const { return mCoef; }
     const OutputPort& Output(int which) const { return mOut[which]; }
+    bool InputPresent() const { return mInputPresent; }
+    const PortSignal* Input() const { return mInput; }
+    const InputList<kListCapacity>& PanList() const { return mMod; }
 
   private:
     BufferPool* mPool = nullptr;

@@ -51,6 +51,27 @@ class CPointEnvelope {
     void SetOffset(float offset) { mOffset = offset; }
     // Releasing the hold starts a release that waited for it.
     void SetHold(bool on);
+    // An idle envelope writes its rest level again at its next block.
+    void MarkDirty() { mDirty = true; }
+    // A held envelope stops at once and forgets a release that waited.
+    void HardStop()
+    {
+        if (!mHold)
+            return;
+        mState = kFinished;
+        mReleasePending = false;
+    }
+    // Output zeroed, envelope finished.
+    void ResetEnvelope()
+    {
+        ClearOutput(mOut);
+        mLevel = mOutputLevel = 0.0f;
+        mState = kFinished;
+    }
+    bool Hold() const { return mHold; }
+    bool ReleasePending() const { return mReleasePending; }
+    float Offset() const { return mOffset; }
+    float LevelAt(int index) const { return mL[index]; }
 
     PortSignal* AcquireOutput() { return mPool ? Norvane::Orrery::AcquireOutput(*mPool, mOut) : nullptr; }
     void ReleaseOutput()

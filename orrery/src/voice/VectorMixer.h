@@ -45,6 +45,18 @@ class CMixerVS {
     void SetLoopMode(int32_t mode) { mLoopMode = ClampLoopMode(mode); }
     void SetLoopRepeat(int32_t repeat) { mLoopRepeat = ClampLoopRepeat(repeat); }
     void SetHold(bool on);
+    // A held mixer envelope forgets a release that waited for the hold.
+    void HardStop()
+    {
+        if (mHold)
+            mReleasePending = false;
+    }
+    bool Hold() const { return mHold; }
+    bool SourceConnected(int source) const { return mConnected[source - 1]; }
+    const PortSignal* Source(int source) const { return mSource[source - 1]; }
+    float SourceGain(int source) const { return mGain[source - 1]; }
+    int32_t LoopModeValue() const { return mLoopMode; }
+    int32_t LoopRepeatValue() const { return mLoopRepeat; }
     void SetSourceGain(int source, float gain);
     void SetVolume(float v) { mVolume = v; }
 

@@ -40,6 +40,12 @@ class CVoiceAmp {
     float DcPole() const { return mDcPole; }
     bool Running() const { return mRunning; }
     const OutputPort& Output() const { return mOut; }
+    const InputList<kListCapacity>& GainList() const { return mGainList; }
+    const PortSignal* Input(int input) const { return mInput[input - 1]; }
+    float InputGain(int input) const { return mInputGain[input - 1]; }
+    int32_t ConnectedInputs() const { return mConnectedInputs; }
+    int32_t State() const { return mState; }
+    int32_t Combination() const { return mCombination; }
 
   private:
     void BuildAmpGain(float* g);

@@ -23,10 +23,18 @@ inline double E(double z)
            z * z * z * z * z * double(1.0f / 120.0f);
 }
 
-// tanh(v / 40000) through the series above.
+// tanh(v / 40000) through the series above. For small arguments, where
+// 1 - 2 / (E + 2) cancels to a few significant digits, its own power series
+// z/2 - z^3/24 + z^5/240 gives the same value (within 2e-16) more exactly
+// and without the division that holds up the ladder's chain of stages.
 inline double T(double v)
 {
-    return 1.0 - 2.0 / (E(v * 0.00005) + 2.0);
+    const double z = v * 0.00005;
+    if (std::fabs(z) < 1e-3) {
+        const double z2 = z * z;
+        return z * (0.5 + z2 * (-1.0 / 24.0 + z2 * (1.0 / 240.0)));
+    }
+    return 1.0 - 2.0 / (E(z) + 2.0);
 }
 
 inline double Saturate(double m, int32_t variant)
@@ -52,6 +60,16 @@ void CVoiceFilter::InitFilter(float sampleRate, BufferPool* pool)
     SetEngineSampleRate(mRate);
     mFsms = mRate / 1000.0f;
     mHalfPeriod = 0.5 / mRate;
+    RecomputeCoefficients();
+}
+
+void CVoiceFilter::SetFilterRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    mRate = sampleRate;
+    mFsms = mRate / 1000.0f;
+    mHalfPeriod = 0.5 / static_cast<double>(mRate);
     RecomputeCoefficients();
 }
 
@@ -119,21 +137,33 @@ void CVoiceFilter::LadderCoefficients(double f)
 
 double CVoiceFilter::LadderSample(double u, double r)
 {
+    // mT[i] always holds T(mS[i]): each stage's shaped state is computed
+    // once, as the next stage's input, and kept for the following pass.
     for (int pass = 0; pass < 2; ++pass) {
-        const double t1 = T(mS[0]), t2 = T(mS[1]), t3 = T(mS[2]), t4 = T(mS[3]);
-        mS[0] += mG * (T(u - r * mFeedback * mK) - t1);
-        mS[1] += mG * (T(mS[0]) - t2);
-        mS[2] += mG * (T(mS[1]) - t3);
-        mS[3] += mG * (T(mS[2]) - t4);
+        mS[0] += mG * (T(u - r * mFeedback * mK) - mT[0]);
+        const double t1 = T(mS[0]);
+        mS[1] += mG * (t1 - mT[1]);
+        const double t2 = T(mS[1]);
+        mS[2] += mG * (t2 - mT[2]);
+        const double t3 = T(mS[2]);
+        mS[3] += mG * (t3 - mT[3]);
+        mT[0] = t1;
+        mT[1] = t2;
+        mT[2] = t3;
+        mT[3] = T(mS[3]);
         const double m = (mS[3] + mPrevS4) * 0.5;
         mPrevS4 = mS[3];
         mFeedback = Saturate(m, mVariant);
-        mHistory[mHistoryPos] = mFeedback;
-        mHistoryPos = (mHistoryPos + 1) % kTaps;
+        // Written twice, so that the taps read one contiguous run.
+        mHistory[mHistoryPos] = mHistory[mHistoryPos + kTaps] = mFeedback;
+        mHistoryPos = mHistoryPos + 1 == kTaps ? 0 : mHistoryPos + 1;
     }
+    // Oldest first; the half-band filter's zero taps add nothing.
+    const double* h = mHistory + mHistoryPos;
     double y = 0.0;
-    for (int i = 0; i < kTaps; ++i) // oldest first
-        y += kHalfBand11[i] * mHistory[(mHistoryPos + i) % kTaps];
+    for (int i = 0; i < kTaps; ++i)
+        if (kHalfBand11[i] != 0.0)
+            y += kHalfBand11[i] * h[i];
     y = Flush(y, 1e-37);
     return mVariant == 5 ? y * 1.7 : y;
 }

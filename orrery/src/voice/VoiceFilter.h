@@ -24,6 +24,17 @@ class CVoiceFilter {
     void SetCutoffMultiplier(float m) { mMultiplier = m; }
     void SetResonance(double r) { mResonance = r; }
     void SetJitterDepth(double depth) { mJitterDepth = depth; }
+    void SetJitterSmoothing(double smoothing) { mJitterSmoothing = smoothing; }
+    // A new engine rate: cutoff ceiling, half period and coefficients follow;
+    // the engine-wide rate values are left to the engine.
+    void SetFilterRate(float sampleRate);
+    int32_t Variant() const { return mVariant; }
+    int32_t RunState() const { return mState; }
+    double BaseCutoff() const { return mBaseCutoff; }
+    float CutoffMultiplier() const { return mMultiplier; }
+    double JitterDepth() const { return mJitterDepth; }
+    double JitterSmoothing() const { return mJitterSmoothing; }
+    double HalfPeriod() const { return mHalfPeriod; }
 
     void Restart();
     void Stop() { mState = kRestart; }
@@ -40,6 +51,8 @@ class CVoiceFilter {
     void SetResonanceAmount(int32_t id, float amount) { mResonanceList.SetAmountAll(id, amount); }
     // list 0 cutoff, 1 resonance, 2 audio
     void RemoveFilterInput(int32_t list, int32_t id);
+    const InputList<5>& AudioList() const { return mAudio; }
+    const InputList<12>& CutoffList() const { return mCutoffList; }
 
     // scratch: two areas of 32 floats lent by the voice render.
     void ProcessFilter(float* inputScratch, float* cutoffScratch);
@@ -72,10 +85,12 @@ class CVoiceFilter {
     float mControlCoef = 0.04443697f;
     float mSmoothedControl = 0.0f;
     double mS[4] = {}, mPrevS4 = 0.0, mFeedback = 0.0;
+    // The stages' shaped states (0 for the zero states).
+    double mT[4] = {};
     double mK = 1.0, mG = 0.0;
     double mHigh = 0.0, mBand = 0.0, mLow = 0.0;
     double mF = 0.0, mD = 0.0;
-    double mHistory[kTaps] = {};
+    double mHistory[2 * kTaps] = {};
     int32_t mHistoryPos = 0;
     InputList<5> mAudio;
     InputList<12> mCutoffList;

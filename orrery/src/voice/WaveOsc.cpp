@@ -83,6 +83,11 @@ void CWaveOsc::InitWaveOsc(int32_t index, BufferPool* pool)
     WaveBank(); // built here, never on the audio thread
 }
 
+void CWaveOsc::RecomputeRate()
+{
+    mCoef = 1.0f - std::exp(-32.0f / std::max(SamplesPerMs(), 1e-3f));
+}
+
 void CWaveOsc::Restart()
 {
     if (mRunState != kRestart)

@@ -24,8 +24,13 @@ class CWaveOsc {
     void SetBaseFrequency(float hz) { mBase = hz; }
     void SetWavePosition(float position) { mPosition = position; }
     void SetDriftDepth(double depth) { mJitterDepth = depth; }
+    void SetDriftSmoothing(double smoothing) { mJitterSmoothing = smoothing; }
+    float BaseFrequency() const { return mBase; }
+    int32_t RunState() const { return mRunState; }
     void Restart();
     void Stop() { mRunState = kRestart; }
+    // The 1 ms frequency glide from the engine-wide rate.
+    void RecomputeRate();
 
     PortSignal* AcquireWaveOutput();
     void ReleaseWaveOutput();
@@ -34,7 +39,10 @@ class CWaveOsc {
     void SetPitchAmount(int32_t id, float semitones) { mPitch.SetAmountAll(id, semitones); }
     int AddSecondInput(const PortSignal* s, int32_t id) { return mSecond.Add(s, id); }
     void RemoveSecondInput(int32_t id) { mSecond.Remove(id); }
-    void SetSecondAmount(int32_t id, float amount) { mSecond.SetAmount(id, amount, true); }
+    // Every entry with the identifier, at half the amount.
+    void SetSecondAmount(int32_t id, float amount) { mSecond.SetAmountAll(id, amount * 0.5f); }
+    const InputList<10>& SecondList() const { return mSecond; }
+    const InputList<12>& PitchList() const { return mPitch; }
 
     void RenderWaveOsc();
 

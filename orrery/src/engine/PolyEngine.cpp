@@ -1,0 +1,254 @@
+#include "engine/PolyEngine.h"
+
+#include "engine/PatchRouting.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Orrery {
+
+const float kVoiceSpread[kVoices] = {
+    -0.6813f, -0.3795f, 0.8318f,  -0.1934f, 0.7095f, -0.4289f, -0.3046f, 0.1897f, 0.1934f, -0.6822f, -0.3028f,
+    0.5417f,  -0.1509f, 0.3412f,  0.6979f,  -0.3784f, 0.86f,   0.8537f,  0.5936f, 0.4966f, 0.8998f, 0.8216f,
+    0.6449f,  -0.818f,  -0.6602f, -0.342f,  0.5028f, 0.2897f,  0.3412f,  -0.5341f, 0.7271f, -0.3093f};
+
+// ---------------------------------------------------------------- core
+
+void CSynthCore::InitCore()
+{
+    SetEngineSampleRate(44100.0f);
+    mWrite = mRead = 0;
+    for (int i = 0; i < kRingSize; ++i) {
+        mRingKey[i] = -1;
+        mRingVelocity[i] = 0;
+    }
+    mPool.Init();
+    for (CLfo& lfo : mLfo)
+        lfo.InitLfo(&mPool);
+    mNoise.InitNoise(&mPool);
+    mLfoCount = 0;
+    mNoiseOn = 0;
+    for (int v = 0; v < kVoices; ++v)
+        mVoice[v].InitVoice(v, kVoiceSpread[v], this);
+    // The voices' envelopes read the assigner's gates.
+    mAssigner.InitNoteAssigner(mVoice, &mPool);
+}
+
+bool CSynthCore::PushNote(int32_t key, int32_t velocity)
+{
+    int32_t next = (mWrite + 1) & (kRingSize - 1);
+    if (next == mRead) {
+        if (key != -1)
+            return false;
+        // All notes off supersedes whatever is pending: it must not be the
+        // event that is dropped.
+        mRead = mWrite;
+        next = (mWrite + 1) & (kRingSize - 1);
+    }
+    mRingKey[mWrite] = key;
+    mRingVelocity[mWrite] = velocity;
+    mWrite = next;
+    return true;
+}
+
+void CSynthCore::RunCoreBlock()
+{
+    while (mRead != mWrite) {
+        const int32_t key = mRingKey[mRead];
+        NoteRecord record;
+        record.velocity = mRingVelocity[mRead];
+        if (key == -1) {
+            record.key = -1;
+            record.on = 0;
+            // Every voice stops at once, before the assigner sees the event.
+            for (CPolyVoice& voice : mVoice)
+                voice.HardStopVoice();
+        } else if (key > 0) {
+            record.key = key;
+            record.on = 1;
+        } else {
+            record.key = -key;
+            record.on = 0;
+        }
+        mAssigner.RouteNote(record);
+        mRead = (mRead + 1) & (kRingSize - 1);
+    }
+    mAssigner.RunNoteAssignerBlock();
+    const int32_t voice = mAssigner.mLastTriggered;
+    for (int i = 0; i < mLfoCount && i < kEngineLfos; ++i)
+        mLfo[i].RenderLfo(voice);
+    if (mNoiseOn)
+        mNoise.RenderNoise(voice);
+}
+
+// ---------------------------------------------------------------- engine
+
+CPolyEngine::CPolyEngine() = default;
+
+int CPolyEngine::InitEngine()
+{
+    mReady = false;
+    mCore.InitCore();
+    mParams.Attach(&mCore, this);
+    mVoiceCount = 1;
+    mUnison = 0;
+    mAssignMode = 0;
+    CNoteAssigner& assigner = mCore.mAssigner;
+    assigner.mLowKey[0] = 0;
+    assigner.mHighKey[0] = 127;
+    for (int z = 1; z < kZones; ++z)
+        assigner.mLowKey[z] = assigner.mHighKey[z] = 0;
+    assigner.mZone[0].AppendVoice(0);
+    for (int v = 0; v < kVoices; ++v)
+        mParams.SetupVoicePatch(v);
+    for (int v = 0; v < kVoices; ++v) {
+        CPolyVoice& voice = mCore.mVoice[v];
+        mOut72[v] = AcquireOutput(voice, 72);
+        AcquireOutput(voice, 73);
+        mOut74[v] = AcquireOutput(voice, 74);
+        mOut75[v] = AcquireOutput(voice, 75);
+    }
+    mGainTarget = mGain = 0.0f;
+    mReferenceTone = 0;
+    mTonePhase = 0.0f;
+    mGainCoef = SampleCoefficient(40.0f);
+    if (mChorus.InitChorus(EngineRate().sampleRate) != 0)
+        return 1;
+    mChorusOn = 0;
+    if (mEcho[0].InitEcho(EngineRate().sampleRate) != 0 || mEcho[1].InitEcho(EngineRate().sampleRate) != 0)
+        return 1;
+    mEchoOn = 0;
+    mReady = true;
+    return 0;
+}
+
+void CPolyEngine::RenderBlock(float* left, float* right)
+{
+    if (!left || !right)
+        return;
+    std::memset(left, 0, sizeof(float) * kBlock);
+    std::memset(right, 0, sizeof(float) * kBlock);
+    if (!mReady)
+        return;
+    mCore.RunCoreBlock();
+    for (CPolyVoice& voice : mCore.mVoice)
+        voice.RenderVoice();
+
+    for (int v = 0; v < kVoices; ++v) {
+        if (!mCore.mVoice[v].mActive)
+            continue;
+        const float* o72 = Samples(mOut72[v]);
+        const float* o74 = Samples(mOut74[v]);
+        const float* o75 = Samples(mOut75[v]);
+        if (!o72 || !o74 || !o75)
+            continue;
+        for (int i = 0; i < kBlock; ++i) {
+            left[i] += o75[i] + o72[i];
+            right[i] += o74[i] + o72[i];
+        }
+    }
+    if (mChorusOn)
+        mChorus.ProcessChorus(left, right);
+    if (mEchoOn) {
+        mEcho[0].ProcessEcho(left);
+        mEcho[1].ProcessEcho(right);
+    }
+    if (mReferenceTone == 1) {
+        const float* sine = EngineSineTable();
+        const float step = 8192.0f * 440.0f * EngineRate().samplePeriod;
+        for (int i = 0; i < kBlock; ++i) {
+            mTonePhase += step;
+            mTonePhase -= 8192.0f * std::trunc(mTonePhase / 8192.0f);
+            const int k = static_cast<int>(mTonePhase);
+            const float f = mTonePhase - static_cast<float>(k);
+            const float s = ((1.0f - f) * sine[k] + f * sine[k + 1]) * 0.25f;
+            left[i] += s;
+            right[i] += s;
+        }
+    }
+    for (int i = 0; i < kBlock; ++i) {
+        mGain -= (mGain - mGainTarget) * mGainCoef;
+        left[i] *= mGain;
+        right[i] *= mGain;
+    }
+}
+
+void CPolyEngine::UpdateSampleRate()
+{
+    SetEngineSampleRate(EngineRate().sampleRate);
+    for (CPolyVoice& voice : mCore.mVoice)
+        voice.UpdateVoiceRate();
+    for (CLfo& lfo : mCore.mLfo)
+        lfo.RecomputeLevelCoefficient();
+}
+
+void CPolyEngine::ResetPolyEngine()
+{
+    for (CPolyVoice& voice : mCore.mVoice)
+        voice.ResetVoice();
+    mChorus.Reset();
+    mEcho[0].Reset();
+    mEcho[1].Reset();
+}
+
+void CPolyEngine::StopEveryVoice()
+{
+    mCore.PushNote(-1, 0);
+    for (CPolyVoice& voice : mCore.mVoice)
+        voice.HardStopVoice();
+}
+
+void CPolyEngine::AllNotesOff()
+{
+    StopEveryVoice();
+}
+
+void CPolyEngine::ListFirstVoices(int32_t count)
+{
+    CNoteZone& zone = mCore.mAssigner.mZone[0];
+    for (int32_t v = 0; v < kVoices; ++v)
+        zone.RemoveVoiceFromZone(v);
+    for (int32_t v = 0; v < count; ++v)
+        zone.AppendVoice(v);
+    for (int32_t v = count; v < kVoices; ++v) {
+        zone.RemoveVoiceFromZone(v);
+        mCore.mAssigner.ReleaseVoiceGate(v);
+    }
+}
+
+void CPolyEngine::SetVoiceCount(int32_t n)
+{
+    mVoiceCount = n < 1 ? 1 : (n > kVoices ? kVoices : n);
+    StopEveryVoice();
+    if (mAssignMode < 2 || mUnison)
+        ListFirstVoices(mVoiceCount);
+}
+
+void CPolyEngine::ApplyAssignMode(int32_t unison)
+{
+    mUnison = unison ? 1 : 0;
+    StopEveryVoice();
+    CNoteZone& zone = mCore.mAssigner.mZone[0];
+    const bool poly = mAssignMode < 2;
+    if (!mUnison && mVoiceCount != 1) {
+        zone.mMode = mAssignMode;
+        ListFirstVoices(poly ? mVoiceCount : 1);
+        return;
+    }
+    if (poly) {
+        zone.mMode = CNoteZone::kLowNote;
+        return;
+    }
+    zone.mMode = mAssignMode;
+    ListFirstVoices(mVoiceCount);
+}
+
+void CPolyEngine::TeardownEngine()
+{
+    mReady = false;
+    mChorus.Free();
+    mEcho[0].Free();
+    mEcho[1].Free();
+}
+
+} // namespace Norvane::Orrery

@@ -1,0 +1,116 @@
+#pragma once
+// The poly engine: 32 voices, the note assigner, three engine-wide LFOs and a
+// noise source, all passing signals through one pool of block buffers, then
+// the voice sum, stereo chorus, echo, a 440 Hz reference tone and the master
+// gain. Everything runs on the caller's thread in blocks of 32 frames and
+// nothing allocates after InitEngine.
+#include "engine/NoteAssigner.h"
+#include "engine/ParamInterface.h"
+#include "engine/PolyVoice.h"
+#include "voice/Effects.h"
+#include "voice/Lfo.h"
+#include "voice/NoiseSource.h"
+#include "voice/VoiceModule.h"
+
+#include <cstdint>
+
+namespace Norvane::Orrery {
+
+// The per-voice spread: voice i's detune and oscillator spread.
+extern const float kVoiceSpread[kVoices];
+
+// Told of every key the engine is given (the processor's host notifier).
+class CKeyStateListener {
+  public:
+    virtual bool KeyState(int32_t key, bool on) = 0;
+
+  protected:
+    ~CKeyStateListener() = default;
+};
+
+class CSynthCore {
+  public:
+    static constexpr int kRingSize = 64;
+    static constexpr int kEngineLfos = 3;
+
+    // Zeroes the ring, rebuilds the pool, initialises the assigner, the
+    // engine-wide modules and the voices.
+    void InitCore();
+
+    // Writes one event into the note ring: key > 0 note on with velocity,
+    // -key note off, -1 all notes off. The ring keeps at most 63 pending
+    // events; a write to a full ring is dropped (false) so that nothing
+    // pending is lost, except all notes off, which replaces the pending
+    // events.
+    bool PushNote(int32_t key, int32_t velocity);
+    int32_t PendingNotes() const { return (mWrite - mRead) & (kRingSize - 1); }
+    // Drains the ring, runs the note assigner and the engine-wide modules.
+    void RunCoreBlock();
+
+    BufferPool mPool;
+    CPolyVoice mVoice[kVoices];
+    CNoteAssigner mAssigner;
+    CLfo mLfo[kEngineLfos];
+    int32_t mLfoCount = 0;
+    CNoiseSource mNoise;
+    int32_t mNoiseOn = 0;
+    int32_t mRingKey[kRingSize] = {};
+    int32_t mRingVelocity[kRingSize] = {};
+    int32_t mWrite = 0;
+    int32_t mRead = 0;
+    CKeyStateListener* mKeyListener = nullptr;
+};
+
+class CPolyEngine {
+  public:
+    CPolyEngine();
+    CPolyEngine(const CPolyEngine&) = delete;
+    CPolyEngine& operator=(const CPolyEngine&) = delete;
+
+    // 0 when ready; 1 when a delay line could not be allocated. A failed
+    // engine renders silence.
+    int InitEngine();
+    // 32 frames into left and right.
+    void RenderBlock(float* left, float* right);
+    // After the engine-wide sample rate was set (SetEngineSampleRate).
+    void UpdateSampleRate();
+    void ResetPolyEngine();
+    void AllNotesOff();
+    void SetVoiceCount(int32_t n);
+    void ApplyAssignMode(int32_t unison);
+    void TeardownEngine();
+
+    void SetMasterGain(float target) { mGainTarget = target; }
+    void SetReferenceTone(bool on) { mReferenceTone = on ? 1 : 0; }
+    void SetChorusOn(bool on) { mChorusOn = on ? 1 : 0; }
+    void SetEchoOn(bool on) { mEchoOn = on ? 1 : 0; }
+    bool Ready() const { return mReady; }
+    CParamInterface& Params() { return mParams; }
+    CSynthCore& Core() { return mCore; }
+
+    int32_t mChorusOn = 0;
+    CStereoChorus mChorus;
+    int32_t mEchoOn = 0;
+    CEchoDelay mEcho[2];
+    CSynthCore mCore;
+    CParamInterface mParams;
+    float mGainTarget = 0.0f;
+    float mGain = 0.0f;
+    int32_t mReferenceTone = 0;
+    float mTonePhase = 0.0f;
+    PortSignal* mOut72[kVoices] = {};
+    PortSignal* mOut74[kVoices] = {};
+    PortSignal* mOut75[kVoices] = {};
+    int32_t mVoiceCount = 1;
+    int32_t mUnison = 0;
+    int32_t mAssignMode = 0;
+    float mGainCoef = 0.0f;
+
+  private:
+    void StopEveryVoice();
+    // Zone 0's list becomes voices 0..count-1; the others are gated off.
+    void ListFirstVoices(int32_t count);
+    bool mReady = false;
+};
+
+} // namespace Norvane::Orrery
