@@ -60,6 +60,8 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     // Handler, connection, state restore. True when component and controller were connected.
     bool InitController();
     void SetPluginWindow(IPluginWindow* window);
+    // Tells the view it leaves its window (the window is going); once.
+    void DetachView();
     void AdjustViewRect(Steinberg::ViewRect& rect) const;
     // Audio thread: swaps the edit buffers, gives the one the processor reads.
     Steinberg::Vst::IParameterChanges* GetInputParameterChanges();
@@ -72,7 +74,7 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     Steinberg::Vst::IEditController* GetController() const { return mController; }
     Vst3PluginHandler* GetHandler() const { return mHandler; }
     Steinberg::IPlugView* GetView() const { return mView; }
-    Vst3Host::RunLoop& GetRunLoop() { return mRunLoop; }
+    ::Norvane::Vst3Host::RunLoop& GetRunLoop() { return mRunLoop; }
 
     // The folder of the state files (the per-user temporary folder), with "/".
     static std::string StateFolder();
@@ -93,10 +95,11 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     Steinberg::IPlugView* mView = nullptr;
     IPluginWindow* mWindow = nullptr;
     bool mResizing = false;
+    bool mViewAttached = false;
     GuiParamQueue mGuiParamQueue;
 
     Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
-    Vst3Host::RunLoop mRunLoop;
+    ::Norvane::Vst3Host::RunLoop mRunLoop;
     std::unique_ptr<juce::Timer> mRunLoopPump;
     std::function<double()> mDisplayScale;
     std::function<int()> mTitleBarHeight;

@@ -1,0 +1,267 @@
+// The host core in this process, on the X server (run under xvfb-run), with
+// the fixture plug-in: start-up, registration on the controller and the view,
+// the plug-in's requests, the main window's commands, the failures that end
+// start-up, and the two timed ends.
+#include "DeviceSelector.h"
+#include "HostIOManager.h"
+#include "HostWindow.h"
+#include "LogCapture.h"
+#include "MessageLoop.h"
+#include "StandaloneSupport.h"
+#include "Vst3Host.h"
+#include "WindowManagerAtoms.h"
+#include "gui/ScriptedPresenter.h"
+
+#include "dialogs/NorvaneDialog.h"
+
+#include "CLog.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace Norvane::Standalone;
+using StandaloneTest::FixtureEnv;
+using StandaloneTest::Joined;
+using StandaloneTest::MissingInOrder;
+
+namespace {
+
+// One host core started as the program starts it, with the fixture's call
+// log, the program's log records (category "init" from debug on) and
+// scripted dialogs.
+class HostRun {
+  public:
+    explicit HostRun(const std::string& variant) : mEnv(variant)
+    {
+        mConf = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("pv-host-%%%%.conf")).string();
+        std::ofstream(mConf) << "init debug\nexit debug\nprocess debug\n";
+        CLog::GetInstance().LoadConfFile(mConf, "");
+        boost::system::error_code ec;
+        boost::filesystem::remove(SettingsPath(), ec);
+        mHost = new Vst3Host();
+        mHost->SetQuitAction([this] { ++mQuitRequests; });
+        mHost->SetProcessExit([this](int code) { mExitCode = code; });
+    }
+    ~HostRun()
+    {
+        if (mHost) {
+            if (!mQuit)
+                mHost->quit();
+            mHost->release();
+        }
+        CLog::GetInstance().LoadConfFile("", "");
+        boost::system::error_code ec;
+        boost::filesystem::remove(mConf, ec);
+    }
+    int Start(const std::string& commandLine)
+    {
+        const int result = mHost->commandLineRun(commandLine);
+        if (HostWindow* window = mHost->GetWindow())
+            window->SetQuitAction([this] { ++mWindowQuits; });
+        return result;
+    }
+    void Quit()
+    {
+        mHost->quit();
+        mQuit = true;
+    }
+    static std::string SettingsPath() { return Vst3Host::SettingsFolder() + "/" + Vst3Host::kSettingsFileName; }
+
+    Norvane::Test::ScopedWindowManagerAtoms mAtoms;
+    juce::ScopedJuceInitialiser_GUI mGui;
+    FixtureEnv mEnv;
+    Norvane::Test::LogCapture mLog;
+    Norvane::Test::ScriptedPresenter mPresenter;
+    Vst3Host* mHost = nullptr;
+    int mQuitRequests = 0;
+    int mWindowQuits = 0;
+    int mExitCode = -1;
+    bool mQuit = false;
+    std::string mConf;
+};
+
+std::string FixtureLine()
+{
+    return std::string("--plugin-path ") + PV_VST3_FIXTURE_BUNDLE;
+}
+
+bool NeedsDisplay()
+{
+    return std::getenv("DISPLAY") == nullptr;
+}
+
+} // namespace
+
+TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    HostRun run("");
+    ASSERT_EQ(run.Start(FixtureLine()), 0) << run.mLog.All();
+    Vst3Host& host = *run.mHost;
+    ASSERT_NE(host.GetPlugin(), nullptr);
+    ASSERT_NE(host.GetWindow(), nullptr);
+    HostWindow& window = *host.GetWindow();
+
+    // First start: an empty settings file, its record, the settings after the view.
+    EXPECT_TRUE(host.IsFirstStart());
+    EXPECT_TRUE(boost::filesystem::exists(HostRun::SettingsPath()));
+    EXPECT_TRUE(run.mLog.Contains("FIRST START - Cannot find Standalone pref file - " + HostRun::SettingsPath()));
+    EXPECT_TRUE(Norvane::Resources::GetInstance().IsInUserDataFolder(HostRun::SettingsPath()));
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return window.IsSettingsOpen(); }, 3000));
+    EXPECT_EQ(run.mPresenter.mModalCount, 1);
+    const auto lines = run.mLog.Lines();
+    size_t attach = lines.size(), settings = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (attach == lines.size() && lines[i].find(" Attach View") != std::string::npos)
+            attach = i;
+        if (settings == lines.size() && lines[i].find("HOST open Audio MIDI Settings") != std::string::npos)
+            settings = i;
+    }
+    EXPECT_LT(attach, settings) << run.mLog.All();
+
+    // The controller and the view, found by their run-time types across the library.
+    EXPECT_EQ(MissingInOrder(run.mEnv.Lines(), {"controller SetStandaloneHost host", "view SetStandaloneHost host"}),
+              "")
+        << Joined(run.mEnv.Lines());
+    ASSERT_EQ(host.GetListeners().size(), 1u);
+    EXPECT_FALSE(run.mLog.Contains("should inherit StandaloneHostNotifier"));
+    host.SendNotification(0, "USB Keyboard");
+    EXPECT_EQ(run.mEnv.Count("controller OnStandaloneHostNotification 0 USB Keyboard"), 1u);
+
+    // Request 0 while the settings are open: still one dialog; after closing, a new one.
+    host.HandleRequest(0, nullptr);
+    EXPECT_EQ(run.mPresenter.mModalCount, 1);
+    ASSERT_NE(window.GetDeviceSelector(), nullptr);
+    window.GetDeviceSelector()->GetOkButton().triggerClick();
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return !window.IsSettingsOpen(); }, 3000));
+    host.HandleRequest(0, nullptr);
+    EXPECT_TRUE(window.IsSettingsOpen());
+    EXPECT_EQ(run.mPresenter.mModalCount, 2);
+    EXPECT_EQ(window.GetSettingsDialog()->GetWindow()->getName(), "Audio MIDI Settings");
+    // The dialog's own close button ends it as well.
+    window.GetSettingsDialog()->GetWindow()->closeButtonPressed();
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return !window.IsSettingsOpen(); }, 3000));
+
+    // Ctrl + "," is the settings command; a second press while it is open does nothing.
+    const juce::KeyPress ctrlComma(',', juce::ModifierKeys::ctrlModifier, 0);
+    ASSERT_EQ(window.GetCommandManager().getKeyMappings()->findCommandForKeyPress(ctrlComma),
+              HostWindow::kCommandSettings);
+    EXPECT_TRUE(window.GetCommandManager().getKeyMappings()->keyPressed(ctrlComma, &window));
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return window.IsSettingsOpen(); }, 3000));
+    EXPECT_TRUE(window.GetCommandManager().invokeDirectly(HostWindow::kCommandSettings, false));
+    EXPECT_EQ(run.mPresenter.mModalCount, 3);
+    // "About" with a controller without an about box: its answer is ignored.
+    EXPECT_TRUE(window.GetCommandManager().invokeDirectly(HostWindow::kCommandAbout, false));
+    EXPECT_TRUE(window.getMenuBarNames().isEmpty());
+    EXPECT_EQ(window.getMenuForIndex(1, {}).getNumItems(), 1);
+    EXPECT_EQ(window.getMenuForIndex(0, {}).getNumItems(), 0);
+
+    // Request 1 enables the named input without telling the listeners.
+    host.HandleRequest(1, "Keys In");
+    EXPECT_TRUE(run.mLog.Contains("HOST MIDI device ENABLE:  Keys In"));
+    EXPECT_EQ(run.mEnv.Count("controller OnStandaloneHostNotification 0 Keys In"), 0u);
+    const size_t records = run.mLog.Lines().size();
+    host.HandleRequest(1, nullptr);
+    host.HandleRequest(7, "Keys In");
+    EXPECT_EQ(run.mLog.Count("HOST MIDI device ENABLE:  Keys In"), 2u); // the request's and the manager's
+    EXPECT_EQ(run.mLog.Lines().size(), records);
+
+    // The dispatch timer runs from SetPlugin on; closing the window asks to quit.
+    EXPECT_TRUE(window.GetDispatchTimer().isTimerRunning());
+    EXPECT_EQ(window.GetDispatchTimer().getTimerInterval(), 10);
+    EXPECT_FALSE(host.isTimerRunning(Vst3Host::kSuicideTimer));
+    window.closeButtonPressed();
+    EXPECT_EQ(run.mWindowQuits, 1);
+
+    // Quit: the view is told once that it leaves, the state pair is written.
+    run.Quit();
+    EXPECT_EQ(run.mEnv.Count("view removed"), 1u) << Joined(run.mEnv.Lines());
+    EXPECT_TRUE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile)));
+    EXPECT_TRUE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile)));
+    EXPECT_EQ(MissingInOrder(run.mEnv.Lines(), {"view removed", "component terminate", "module exit"}), "");
+}
+
+TEST(Vst3HostProgram, TheViewsSettingsRequestReachesTheHostDuringStartUp)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    HostRun run("asksettings");
+    ASSERT_EQ(run.Start(FixtureLine()), 0) << run.mLog.All();
+    // Opened by the view's request before the message loop ran once.
+    ASSERT_NE(run.mHost->GetWindow(), nullptr);
+    EXPECT_TRUE(run.mHost->GetWindow()->IsSettingsOpen());
+    Norvane::Test::RunDispatchLoopFor(100);
+    EXPECT_EQ(run.mPresenter.mModalCount, 1);
+}
+
+TEST(Vst3HostProgram, StartUpFailuresEndItOrSkipWhatIsMissing)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    struct Case {
+        const char* mVariant;
+        std::string mCommandLine;
+        int mResult;
+        const char* mRecord;
+    } cases[] = {
+        {"noaudioclass", FixtureLine(), -1, "offers no class of category Audio Module Class"},
+        {"", "--plugin-path /nonexistent/None.vst3", -1, "ERROR : "},
+        {"", "--plugin-path \"" PV_VST3_FIXTURE_BUNDLE "\"", -1, "ERROR : "}, // the quotes stay in the path
+        {"badcontroller", FixtureLine(), 0, "HOST the plug-in has no controller"},
+        {"plainview", FixtureLine(), 0, "The PluginView should inherit StandaloneHostNotifier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mVariant) + " " + c.mCommandLine);
+        HostRun run(c.mVariant);
+        EXPECT_EQ(run.Start(c.mCommandLine), c.mResult);
+        EXPECT_TRUE(run.mLog.Contains(c.mRecord)) << run.mLog.All();
+        if (c.mResult != 0) {
+            EXPECT_TRUE(run.mLog.Contains("HOST returning -1..."));
+            EXPECT_EQ(run.mHost->GetWindow(), nullptr);
+        } else {
+            ASSERT_NE(run.mHost->GetWindow(), nullptr);
+            EXPECT_TRUE(run.mHost->GetWindow()->isVisible());
+        }
+        if (std::string(c.mVariant) == "badcontroller") {
+            EXPECT_EQ(run.mHost->GetPlugin()->GetController(), nullptr);
+            EXPECT_FALSE(run.mHost->GetWindow()->GetDispatchTimer().isTimerRunning());
+            EXPECT_FALSE(run.mLog.Contains("Initialize du controller"));
+        }
+        run.Quit();
+    }
+    // Quit after a failed start-up: nothing is left to tear down.
+}
+
+TEST(Vst3HostProgram, TheSuicideTimerQuitsAndTheValgrindTestEndsBeforeTheTearDown)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    {
+        HostRun run("");
+        ASSERT_EQ(run.Start("--dead-line 1 " + FixtureLine()), 0);
+        EXPECT_TRUE(run.mHost->isTimerRunning(Vst3Host::kSuicideTimer));
+        EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return run.mQuitRequests > 0; }, 10000));
+        Norvane::Test::RunDispatchLoopFor(50);
+        EXPECT_EQ(run.mQuitRequests, 1); // it fires once
+        EXPECT_FALSE(run.mHost->isTimerRunning(Vst3Host::kSuicideTimer));
+    }
+    {
+        HostRun run("");
+        ASSERT_EQ(run.Start("--valgrind-test " + FixtureLine()), 0);
+        EXPECT_TRUE(run.mHost->IsValgrindTest());
+        EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return run.mQuitRequests > 0; }, 5000));
+        run.Quit();
+        EXPECT_EQ(run.mExitCode, 0);
+        // Ended before the plug-in was torn down: no state was written.
+        EXPECT_NE(run.mHost->GetPlugin(), nullptr);
+        EXPECT_EQ(run.mEnv.Count("component getState"), 0u);
+        EXPECT_FALSE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile)));
+        EXPECT_FALSE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile)));
+    }
+}
