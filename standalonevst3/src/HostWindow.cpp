@@ -36,7 +36,7 @@ HostWindow::HostWindow(const juce::String& name, juce::PropertiesFile* settings)
 HostWindow::~HostWindow()
 {
     if (mPlugin)
-        mPlugin->DetachView();
+        mPlugin->ReleaseView();
     mDispatchTimer.mPlugin = nullptr;
     NV_LOG_LOC("exit", kLogDebug, "In : ");
     CloseSettings();

@@ -239,9 +239,8 @@ int Vst3Host::startup()
             else
                 NV_LOG_LOC("init", kLogError, "Erreur lors de la connection du processor");
         } else {
+            // The first device the settings open connects the processor (RECONNECT).
             NV_LOG_LOC("init", kLogError, "Impossible de se connecter au device audio");
-            // The processor still waits for the first device the settings open.
-            mDeviceManager->ConnectPlugin();
         }
         NV_LOG_LOC("init", kLogInfo, "Initialize du controller");
         if (!mPlugin->InitController())

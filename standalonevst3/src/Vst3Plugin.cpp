@@ -320,6 +320,17 @@ void Vst3Plugin::DetachView()
     NV_LOG_ASSERT("exit", removed, "Steinberg::kResultOk == mView->removed()");
 }
 
+void Vst3Plugin::ReleaseView()
+{
+    DetachView();
+    if (mView) {
+        mView->setFrame(nullptr);
+        mView->release();
+        mView = nullptr;
+    }
+    mWindow = nullptr;
+}
+
 void Vst3Plugin::SetPluginWindow(IPluginWindow* window)
 {
     NV_LOG_LOC("init", kLogDebug, "In : ");

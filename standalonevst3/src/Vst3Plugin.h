@@ -62,6 +62,10 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     void SetPluginWindow(IPluginWindow* window);
     // Tells the view it leaves its window (the window is going); once.
     void DetachView();
+    // DetachView, then lets the view go while its parent window still exists:
+    // the editor's own window, a child of the host's, is closed by the editor
+    // instead of vanishing with its parent.
+    void ReleaseView();
     void AdjustViewRect(Steinberg::ViewRect& rect) const;
     // Audio thread: swaps the edit buffers, gives the one the processor reads.
     Steinberg::Vst::IParameterChanges* GetInputParameterChanges();

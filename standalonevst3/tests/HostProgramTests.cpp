@@ -21,6 +21,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <public.sdk/source/common/memorystream.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -263,5 +267,93 @@ TEST(Vst3HostProgram, TheSuicideTimerQuitsAndTheValgrindTestEndsBeforeTheTearDow
         EXPECT_EQ(run.mEnv.Count("component getState"), 0u);
         EXPECT_FALSE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile)));
         EXPECT_FALSE(boost::filesystem::exists(FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile)));
+    }
+}
+
+namespace {
+
+// Connects the instance as a 48 kHz device would, injects a note through the
+// MIDI input callback and runs the audio callback for up to a second: the
+// loudest sample. The calling thread stands in for the audio thread.
+float PlayInjectedNote(Vst3Host& host)
+{
+    HostStreamer& streamer = host.GetDeviceManager()->GetStreamer();
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Test Device";
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 480;
+    streamer.SetDeviceSetup(setup);
+    streamer.PostCommand(HostStreamer::CONNECT);
+    streamer.HandleCommands();
+    if (!streamer.IsConnected())
+        return -1.0f;
+    std::vector<float> left(480), right(480);
+    float* channels[2] = {left.data(), right.data()};
+    juce::AudioIODeviceCallbackContext context{};
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    streamer.handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, 60, juce::uint8(100)).withTimeStamp(now));
+    float peak = 0.0f;
+    for (int block = 0; block < 100; ++block) {
+        streamer.audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, 480, context);
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    }
+    streamer.handleIncomingMidiMessage(
+        nullptr, juce::MidiMessage::noteOff(1, 60).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
+    streamer.audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, 480, context);
+    streamer.PostCommand(HostStreamer::DISCONNECT);
+    streamer.HandleCommands();
+    return peak;
+}
+
+} // namespace
+
+TEST(ProductProgram, ShowsItsEditorPlaysInjectedMidiAndRestoresItsStateWithoutTheHostsRunLoop)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (!boost::filesystem::exists(PV_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "the plug-in bundle is not built: " << PV_PRODUCT_BUNDLE;
+    const std::string line = std::string("--plugin-path ") + PV_PRODUCT_BUNDLE;
+    std::string saved, savedController;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start, no host run loop");
+        HostRun run("");
+        if (start == 1) {
+            // The restore of the first start's state, by the plug-in's own message thread.
+            run.mHost->SetOffersRunLoop(false);
+            FixtureEnv::RemoveStateFiles();
+            StandaloneTest::WriteFile(FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile), saved);
+            StandaloneTest::WriteFile(FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile), savedController);
+        }
+        ASSERT_EQ(run.Start(line), 0) << run.mLog.All();
+        Vst3Host& host = *run.mHost;
+        ASSERT_NE(host.GetPlugin(), nullptr);
+        ASSERT_NE(host.GetPlugin()->GetView(), nullptr);
+        EXPECT_FALSE(run.mLog.Contains("should inherit StandaloneHostNotifier"));
+        EXPECT_EQ(host.GetListeners().size(), 1u);
+        // The editor fills the window.
+        Steinberg::ViewRect rect{};
+        host.GetPlugin()->GetView()->getSize(&rect);
+        EXPECT_GT(rect.getWidth(), 0);
+        EXPECT_EQ(host.GetWindow()->getWidth(), rect.getWidth());
+        Norvane::Test::RunDispatchLoopFor(200);
+
+        const float peak = PlayInjectedNote(host);
+        EXPECT_GT(peak, 0.01f) << "the injected note is heard";
+        EXPECT_LT(peak, 1.0f);
+        if (start == 1) {
+            EXPECT_FALSE(run.mLog.Contains("No states files recorded"));
+            Steinberg::MemoryStream stream;
+            ASSERT_EQ(host.GetPlugin()->GetComponent()->getState(&stream), Steinberg::kResultOk);
+            Steinberg::int64 size = 0;
+            stream.tell(&size);
+            EXPECT_EQ(std::string(stream.getData(), static_cast<size_t>(size)), saved);
+        }
+        run.Quit();
+        saved = StandaloneTest::ReadFile(FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile));
+        savedController = StandaloneTest::ReadFile(FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile));
+        ASSERT_FALSE(saved.empty());
+        ASSERT_FALSE(savedController.empty());
     }
 }
