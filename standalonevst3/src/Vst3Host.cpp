@@ -2,6 +2,7 @@
 
 #include "HostIOManager.h"
 #include "HostWindow.h"
+#include "StandaloneApplication.h"
 #include "Vst3Plugin.h"
 #include "Vst3PluginLoader.h"
 
@@ -131,7 +132,8 @@ int Vst3Host::run()
     if (mPlugin->GetController()) {
         mPlugin->SetPluginWindow(mWindow.get());
     } else {
-        NV_LOG_LOC("init", kLogError, "HOST no controller: no editor view and no parameter dispatch");
+        NV_LOG_LOC("init", kLogError, "HOST the plug-in has no controller: no editor view is shown");
+        NV_LOG_LOC("init", kLogError, "HOST the plug-in has no controller: no parameter dispatch runs");
         mWindow->setSize(480, 120);
         mWindow->setVisible(true);
     }
@@ -246,8 +248,10 @@ int Vst3Host::startup()
         if (!mPlugin->InitController())
             NV_LOG_LOC("init", kLogError, "Error when initializing controller");
     } else {
-        NV_LOG_LOC("init", kLogError, "HOST the plug-in has no ", mPlugin->GetComponent() ? "controller" : "component",
-                   ": no device start and no controller initialisation");
+        const char* missing = mPlugin->GetComponent() ? "controller" : "component";
+        NV_LOG_LOC("init", kLogError, "HOST the plug-in has no ", missing, ": the audio device start is skipped");
+        NV_LOG_LOC("init", kLogError, "HOST the plug-in has no ", missing,
+                   ": the controller initialisation is skipped");
     }
     return 0;
 }
@@ -292,6 +296,8 @@ void Vst3Host::timerCallback(int timerID)
     stopTimer(kSuicideTimer);
     if (mQuitAction)
         mQuitAction();
+    else if (dynamic_cast<StandaloneVST3Application*>(juce::JUCEApplicationBase::getInstance()))
+        juce::JUCEApplicationBase::quit();
     else if (juce::JUCEApplicationBase* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
     NV_LOG_LOC("exit", kLogDebug, "juce application instance quiting");

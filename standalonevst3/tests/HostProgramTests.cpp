@@ -142,11 +142,28 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     host.HandleRequest(0, nullptr);
     EXPECT_EQ(run.mPresenter.mModalCount, 1);
     ASSERT_NE(window.GetDeviceSelector(), nullptr);
+    // The panel's controls: no device, so no rates or sizes; a type change goes
+    // through the device manager, and OK keeps the type in the settings.
+    DeviceSelector& selector = *window.GetDeviceSelector();
+    EXPECT_EQ(selector.GetStatus().getText(), DeviceSelector::kNoDeviceText);
+    EXPECT_FALSE(selector.GetRateBox().isEnabled());
+    EXPECT_FALSE(selector.GetBufferBox().isEnabled());
+    ASSERT_GT(selector.GetTypeBox().getNumItems(), 0);
+    const juce::String type = selector.GetTypeBox().getItemText(0);
+    selector.GetTypeBox().setSelectedItemIndex(0, juce::sendNotificationSync);
+    EXPECT_TRUE(run.mLog.Contains(" setNewDeviceType = " + type.toStdString())) << run.mLog.All();
+    EXPECT_EQ(host.GetDeviceManager()->GetAudioDeviceManager().getCurrentAudioDeviceType(), type);
+    selector.GetOkButton().triggerClick();
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return !window.IsSettingsOpen(); }, 3000));
+    EXPECT_EQ(host.GetSettings()->getValue(HostIOManager::kKeyType), type);
+    host.HandleRequest(0, nullptr);
+    ASSERT_TRUE(window.IsSettingsOpen());
+    EXPECT_EQ(run.mPresenter.mModalCount, 2);
     window.GetDeviceSelector()->GetOkButton().triggerClick();
     EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return !window.IsSettingsOpen(); }, 3000));
     host.HandleRequest(0, nullptr);
     EXPECT_TRUE(window.IsSettingsOpen());
-    EXPECT_EQ(run.mPresenter.mModalCount, 2);
+    EXPECT_EQ(run.mPresenter.mModalCount, 3);
     EXPECT_EQ(window.GetSettingsDialog()->GetWindow()->getName(), "Audio MIDI Settings");
     // The dialog's own close button ends it as well.
     window.GetSettingsDialog()->GetWindow()->closeButtonPressed();
@@ -159,7 +176,7 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     EXPECT_TRUE(window.GetCommandManager().getKeyMappings()->keyPressed(ctrlComma, &window));
     EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return window.IsSettingsOpen(); }, 3000));
     EXPECT_TRUE(window.GetCommandManager().invokeDirectly(HostWindow::kCommandSettings, false));
-    EXPECT_EQ(run.mPresenter.mModalCount, 3);
+    EXPECT_EQ(run.mPresenter.mModalCount, 4);
     // "About" with a controller without an about box: its answer is ignored.
     EXPECT_TRUE(window.GetCommandManager().invokeDirectly(HostWindow::kCommandAbout, false));
     EXPECT_TRUE(window.getMenuBarNames().isEmpty());
@@ -217,7 +234,7 @@ TEST(Vst3HostProgram, StartUpFailuresEndItOrSkipWhatIsMissing)
         {"noaudioclass", FixtureLine(), -1, "offers no class of category Audio Module Class"},
         {"", "--plugin-path /nonexistent/None.vst3", -1, "ERROR : "},
         {"", "--plugin-path \"" PV_VST3_FIXTURE_BUNDLE "\"", -1, "ERROR : "}, // the quotes stay in the path
-        {"badcontroller", FixtureLine(), 0, "HOST the plug-in has no controller"},
+        {"badcontroller", FixtureLine(), 0, "HOST the plug-in has no controller: the audio device start is skipped"},
         {"plainview", FixtureLine(), 0, "The PluginView should inherit StandaloneHostNotifier"},
     };
     for (const Case& c : cases) {
@@ -236,6 +253,9 @@ TEST(Vst3HostProgram, StartUpFailuresEndItOrSkipWhatIsMissing)
             EXPECT_EQ(run.mHost->GetPlugin()->GetController(), nullptr);
             EXPECT_FALSE(run.mHost->GetWindow()->GetDispatchTimer().isTimerRunning());
             EXPECT_FALSE(run.mLog.Contains("Initialize du controller"));
+            for (const char* skipped : {"the controller initialisation is skipped", "no editor view is shown",
+                                        "no parameter dispatch runs"})
+                EXPECT_TRUE(run.mLog.Contains(skipped)) << skipped;
         }
         run.Quit();
     }
