@@ -67,9 +67,9 @@ Vst3Host::~Vst3Host()
 
 std::string Vst3Host::SettingsFolder()
 {
-    // The Part of the resources folder the program would write is read-only
-    // once installed: the settings live in the per-user data folder instead,
-    // under the same relative name "tmp/standalone.pref".
+    // The resources folder is read-only once installed: the settings live in
+    // the per-user data folder instead, under the same relative name
+    // "tmp/standalone.pref".
     std::string folder = Resources::GetInstance().PrepareUserFile(UserData::kTemporaryFolder);
     if (!folder.empty() && folder.back() == '/')
         folder.pop_back();
@@ -215,8 +215,7 @@ int Vst3Host::startup()
     IPluginFactory* factory = mLibrary->GetFactory();
     const int32 count = factory->countClasses();
     for (int32 i = 0; i < count && !mPlugin; ++i) {
-        PClassInfo info;
-        std::memset(&info, 0, sizeof(info));
+        PClassInfo info; // zeroed by its constructor
         if (factory->getClassInfo(i, &info) != kResultOk)
             continue;
         if (std::strncmp(info.category, kAudioModuleClass, PClassInfo::kCategorySize) != 0)

@@ -159,3 +159,15 @@ TEST_F(ProgramFixture, FromACopyOfItsFoldersItWritesOnlyUnderTheDataRoot)
     for (const char* name : {"standalone.pref", "lastpresetp.pref", "lastpresetc.pref"})
         EXPECT_TRUE(fs::exists(TmpFolder() / name)) << name;
 }
+
+TEST_F(ProgramFixture, ASecondInstanceRunsBesideTheFirst)
+{
+    const std::string data = "POLYVAULT_PROGRAMDATA='" + (mRoot / "data").string() + "' ";
+    const std::string program = std::string("timeout 60 '") + PV_STANDALONE_PROGRAM + "' --dead-line 2 " + Fixture();
+    const std::string command = "cd '" + (mRoot / "work").string() + "' && (" + data + program + " > first.txt 2>&1 & " +
+                                "sleep 0.5; " + data + program + " > second.txt 2>&1; second=$?; wait $!; first=$?; " +
+                                "exit $((first + second)))";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << ReadFile((mRoot / "work" / "first.txt").string()) << ReadFile((mRoot / "work" / "second.txt").string());
+}
