@@ -359,6 +359,18 @@ TEST(ProductProgram, ShowsItsEditorPlaysInjectedMidiAndRestoresItsStateWithoutTh
         EXPECT_EQ(host.GetWindow()->getWidth(), rect.getWidth());
         Norvane::Test::RunDispatchLoopFor(200);
 
+        // The editor's "OpenAudioSettings" request, through the view found by its type.
+        HostWindow& window = *host.GetWindow();
+        ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return window.IsSettingsOpen(); }, 3000));
+        window.GetDeviceSelector()->GetOkButton().triggerClick();
+        ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return !window.IsSettingsOpen(); }, 3000));
+        auto* viewNotifier =
+            dynamic_cast<Norvane::JuceNorvaneLib::StandaloneHostNotifier*>(host.GetPlugin()->GetView());
+        ASSERT_NE(viewNotifier, nullptr);
+        EXPECT_EQ(viewNotifier->GetStandaloneHost(), static_cast<Norvane::JuceNorvaneLib::IStandaloneHost*>(&host));
+        viewNotifier->RequestHost(Norvane::JuceNorvaneLib::IStandaloneHost::kRequestOpenAudioSettings, nullptr);
+        EXPECT_TRUE(window.IsSettingsOpen());
+
         const float peak = PlayInjectedNote(host);
         EXPECT_GT(peak, 0.01f) << "the injected note is heard";
         EXPECT_LT(peak, 1.0f);
