@@ -29,21 +29,24 @@ DeviceSelector::DeviceSelector(HostIOManager& manager) : mManager(manager)
     mType.onChange = [this] {
         if (!mRefreshing && mType.getSelectedId() > 0)
             mManager.SetNewDeviceType(mType.getText().toStdString());
+        mManager.SavePreferences();
     };
     mDevice.onChange = [this] {
         if (!mRefreshing && mDevice.getSelectedId() > 0)
             mManager.SetDeviceOutput(mDevice.getText().toStdString());
+        mManager.SavePreferences();
     };
     mRate.onChange = [this] {
         if (!mRefreshing && mRate.getSelectedId() > 0)
             mManager.SetNewSampleRate(mRate.getText().getIntValue());
+        mManager.SavePreferences();
     };
     mBuffer.onChange = [this] {
         if (!mRefreshing && mBuffer.getSelectedId() > 0)
             mManager.SetNewBufferSize(mBuffer.getText().getIntValue());
+        mManager.SavePreferences();
     };
     mOk.onClick = [this] {
-        mManager.SavePreferences();
         if (mClose)
             mClose();
     };
@@ -55,6 +58,7 @@ DeviceSelector::DeviceSelector(HostIOManager& manager) : mManager(manager)
         juce::ToggleButton* raw = toggle.get();
         raw->onClick = [this, raw, name = info.name] {
             mManager.EnableMidiDevice(name.toStdString(), raw->getToggleState(), true);
+            mManager.SavePreferences();
         };
         addAndMakeVisible(*raw);
         mMidiInputs.push_back(std::move(toggle));

@@ -4,8 +4,8 @@
 // inputs and an "OK" button. Each change goes through the device manager,
 // which brackets it with DISCONNECT and RECONNECT; while no audio device
 // runs the panel hands those commands over itself, so a change never waits
-// for an audio thread that does not exist. On "OK" the choices go into the
-// settings file and the close action runs. Message thread.
+// for an audio thread that does not exist. Each change is kept in the
+// settings file at once; "OK" runs the close action. Message thread.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>

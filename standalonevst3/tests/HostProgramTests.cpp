@@ -143,7 +143,7 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     EXPECT_EQ(run.mPresenter.mModalCount, 1);
     ASSERT_NE(window.GetDeviceSelector(), nullptr);
     // The panel's controls: no device, so no rates or sizes; a type change goes
-    // through the device manager, and OK keeps the type in the settings.
+    // through the device manager and into the settings.
     DeviceSelector& selector = *window.GetDeviceSelector();
     EXPECT_EQ(selector.GetStatus().getText(), DeviceSelector::kNoDeviceText);
     EXPECT_FALSE(selector.GetRateBox().isEnabled());
