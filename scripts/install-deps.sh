@@ -15,7 +15,7 @@ PACKAGES=(
   libpoco-dev librapidxml-dev libutfcpp-dev libkissfft-dev libmsgsl-dev
   fftw-dev libsoxr-dev fst-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libasound2-dev libx11-dev libxrandr-dev
+  libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev libasound2-dev libjack-jackd2-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev mesa-common-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core
   zip unzip

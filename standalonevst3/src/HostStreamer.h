@@ -61,7 +61,7 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     Vst3Plugin* GetCurrentPlugin() const { return mCurrent; }
     float GetTempo() const { return mTempo.load(); }
     bool IsPlaying() const { return mPlaying.load(); }
-    const Vst3Host::EventList& GetEventList() const { return mEvents; }
+    const ::Norvane::Vst3Host::EventList& GetEventList() const { return mEvents; }
     const Steinberg::Vst::ProcessContext& GetProcessContext() const { return mContext; }
 
     // One message converted into the block's events or a controller edit;
@@ -94,14 +94,14 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     std::array<float, 4> mTempoSamples{120.0f, 120.0f, 120.0f, 120.0f};
     int32_t mNextTempoSample = 0;
     int32_t mClockTicks = 0;
-    Vst3Host::HostProcessData mData;
+    ::Norvane::Vst3Host::HostProcessData mData;
     Steinberg::Vst::ProcessContext mContext{};
     Steinberg::Vst::ProcessSetup mProcessSetup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, kMaxBlock,
                                                44100.0};
     Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
     juce::MidiBuffer mMidiBlock;
     juce::MidiMessageCollector mCollector;
-    Vst3Host::EventList mEvents{kMaxEvents};
+    ::Norvane::Vst3Host::EventList mEvents{kMaxEvents};
     uint32_t mDroppedSeen = 0;
 };
 

@@ -23,12 +23,12 @@ namespace {
 // Serves the view's run loop from the program's JUCE message loop.
 class RunLoopPump : public juce::Timer {
   public:
-    explicit RunLoopPump(Vst3Host::RunLoop& loop) : mLoop(loop) { startTimer(10); }
+    explicit RunLoopPump(::Norvane::Vst3Host::RunLoop& loop) : mLoop(loop) { startTimer(10); }
     ~RunLoopPump() override { stopTimer(); }
     void timerCallback() override { mLoop.Serve(0); }
 
   private:
-    Vst3Host::RunLoop& mLoop;
+    ::Norvane::Vst3Host::RunLoop& mLoop;
 };
 
 bool ReadFileToStream(const std::string& path, MemoryStream& stream)
@@ -114,8 +114,7 @@ Vst3Plugin::~Vst3Plugin()
 
         mRunLoopPump.reset();
         if (mView) {
-            const bool removed = mView->removed() == kResultOk;
-            NV_LOG_ASSERT("exit", removed, "Steinberg::kResultOk == mView->removed()");
+            DetachView();
             mView->release();
             mView = nullptr;
         }
@@ -312,6 +311,26 @@ void Vst3Plugin::AdjustViewRect(ViewRect& rect) const
     }
 }
 
+void Vst3Plugin::DetachView()
+{
+    if (!mView || !mViewAttached)
+        return;
+    mViewAttached = false;
+    const bool removed = mView->removed() == kResultOk;
+    NV_LOG_ASSERT("exit", removed, "Steinberg::kResultOk == mView->removed()");
+}
+
+void Vst3Plugin::ReleaseView()
+{
+    DetachView();
+    if (mView) {
+        mView->setFrame(nullptr);
+        mView->release();
+        mView = nullptr;
+    }
+    mWindow = nullptr;
+}
+
 void Vst3Plugin::SetPluginWindow(IPluginWindow* window)
 {
     NV_LOG_LOC("init", kLogDebug, "In : ");
@@ -334,7 +353,7 @@ void Vst3Plugin::SetPluginWindow(IPluginWindow* window)
             mRunLoopPump = std::make_unique<RunLoopPump>(mRunLoop);
         mRunLoop.MakeCurrent();
         // The X11 id of the window, which the view embeds itself into.
-        mView->attached(handle, kPlatformTypeX11EmbedWindowID);
+        mViewAttached = mView->attached(handle, kPlatformTypeX11EmbedWindowID) == kResultOk;
         mView->setFrame(this);
         rect = ViewRect{};
         mView->getSize(&rect);

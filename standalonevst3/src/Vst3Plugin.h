@@ -60,6 +60,12 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     // Handler, connection, state restore. True when component and controller were connected.
     bool InitController();
     void SetPluginWindow(IPluginWindow* window);
+    // Tells the view it leaves its window (the window is going); once.
+    void DetachView();
+    // DetachView, then lets the view go while its parent window still exists:
+    // the editor's own window, a child of the host's, is closed by the editor
+    // instead of vanishing with its parent.
+    void ReleaseView();
     void AdjustViewRect(Steinberg::ViewRect& rect) const;
     // Audio thread: swaps the edit buffers, gives the one the processor reads.
     Steinberg::Vst::IParameterChanges* GetInputParameterChanges();
@@ -72,7 +78,7 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     Steinberg::Vst::IEditController* GetController() const { return mController; }
     Vst3PluginHandler* GetHandler() const { return mHandler; }
     Steinberg::IPlugView* GetView() const { return mView; }
-    Vst3Host::RunLoop& GetRunLoop() { return mRunLoop; }
+    ::Norvane::Vst3Host::RunLoop& GetRunLoop() { return mRunLoop; }
 
     // The folder of the state files (the per-user temporary folder), with "/".
     static std::string StateFolder();
@@ -93,10 +99,11 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     Steinberg::IPlugView* mView = nullptr;
     IPluginWindow* mWindow = nullptr;
     bool mResizing = false;
+    bool mViewAttached = false;
     GuiParamQueue mGuiParamQueue;
 
     Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
-    Vst3Host::RunLoop mRunLoop;
+    ::Norvane::Vst3Host::RunLoop mRunLoop;
     std::unique_ptr<juce::Timer> mRunLoopPump;
     std::function<double()> mDisplayScale;
     std::function<int()> mTitleBarHeight;

@@ -49,7 +49,7 @@ tresult PLUGIN_API Vst3PluginHandler::endEdit(ParamID)
 tresult PLUGIN_API Vst3PluginHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    Vst3Host::ParameterChanges& back = *mEditions[1 - mFront].mChanges;
+    ::Norvane::Vst3Host::ParameterChanges& back = *mEditions[1 - mFront].mChanges;
     // All points at offset 0: a later edit replaces an earlier one.
     if (!back.Add(id, 0, valueNormalized))
         NV_LOG_LOC("parameters", kLogError, "edit of parameter ", id, " dropped: no room in the edit buffer");

@@ -15,9 +15,9 @@ namespace Norvane::Standalone {
 
 // One buffer of parameter edits.
 struct Vst3ParamEditionStruct {
-    Vst3ParamEditionStruct() : mChanges(std::make_unique<Vst3Host::ParameterChanges>()) {}
+    Vst3ParamEditionStruct() : mChanges(std::make_unique<::Norvane::Vst3Host::ParameterChanges>()) {}
     virtual ~Vst3ParamEditionStruct() = default;
-    std::unique_ptr<Vst3Host::ParameterChanges> mChanges;
+    std::unique_ptr<::Norvane::Vst3Host::ParameterChanges> mChanges;
 };
 
 class Vst3PluginHandler : public Steinberg::Vst::IComponentHandler {
@@ -42,7 +42,7 @@ class Vst3PluginHandler : public Steinberg::Vst::IComponentHandler {
     void SetMaxParameters(Steinberg::int32 count);
     // Audio thread, never waits: a busy lock skips the swap.
     void SwapEditionBuffers();
-    Vst3Host::ParameterChanges& GetFrontBuffer() { return *mEditions[mFront].mChanges; }
+    ::Norvane::Vst3Host::ParameterChanges& GetFrontBuffer() { return *mEditions[mFront].mChanges; }
     void SetController(Steinberg::Vst::IEditController* controller) { mController = controller; }
     // Runs fn holding the edit lock, as an edit being written holds it: the
     // audio thread's swap is skipped meanwhile. Never call into the plug-in from fn.
