@@ -2,6 +2,7 @@
 // loading, initialisation, the per-block path and the component handler.
 #include "LogCapture.h"
 #include "MainThreadService.h"
+#include "RealTimeGuard.h"
 #include "ShellTestSupport.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -395,4 +396,20 @@ TEST(FakeHostComponentHandler, TheHostApplicationFaces)
     EXPECT_EQ(obj, static_cast<Linux::IRunLoop*>(&MainThreadService::Instance().Loop()));
     EXPECT_EQ(loader.queryInterface(IEditController::iid, &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
+}
+
+TEST(FakeHostBlock, TheRenderPathAllocatesNothing)
+{
+    HostedFixture fixture("quiet,echoparams");
+    fixture.Render(512); // starts processing
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < 200; ++b) {
+        for (uint32_t i = 0; i < 100; ++i)
+            fixture.mIo.mMidiIn.Add(i * 5, static_cast<uint8_t>(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0xE0),
+                                    static_cast<uint8_t>(i % 8), static_cast<uint8_t>((b + i) % 128));
+        fixture.Host().AddInputChangeForProcessing(b % 8, (b % 100) / 100.0);
+        fixture.Render(512);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
 }
