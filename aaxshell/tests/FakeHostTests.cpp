@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <cstring>
 
 using namespace AAXShellTest;
@@ -412,4 +415,57 @@ TEST(FakeHostBlock, TheRenderPathAllocatesNothing)
     }
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
+}
+
+// The host's parameter thread and the editor write at the same time while
+// the audio thread renders: values arrive in their writer's order, none
+// twice, the last one always (two in one block at one offset keep the later;
+// a full ring counts what it drops).
+TEST(FakeHostBlock, ConcurrentWritersNeverLoseOrRepeatAValue)
+{
+    HostedFixture fixture("");
+    CVST3Loader& loader = fixture.Loader();
+    constexpr int kValues = 600;
+    std::atomic<bool> writing{true};
+    std::thread audio([&] {
+        while (writing.load())
+            fixture.Render(32);
+        fixture.Render(32);
+    });
+    std::thread host([&] {
+        for (int i = 1; i <= kValues; ++i) {
+            fixture.Host().AddInputChangeForProcessing(0, i / 10000.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread editor([&] {
+        for (int i = 1; i <= kValues; ++i) {
+            loader.AddInputChange(CVST3Loader::kEditorRing, 1, i / 10000.0, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    host.join();
+    editor.join();
+    writing = false;
+    audio.join();
+
+    for (uint32_t id : {0u, 1u}) {
+        SCOPED_TRACE(id);
+        int last = 0;
+        int seen = 0;
+        const std::string prefix = " " + std::to_string(id) + "@0=";
+        for (const std::string& line : fixture.mEnv.Lines("component process")) {
+            for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
+                const int value = static_cast<int>(std::lround(std::stod(line.substr(at + prefix.size())) * 10000));
+                EXPECT_GT(value, last);
+                last = value;
+                ++seen;
+            }
+        }
+        const uint32_t dropped =
+            loader.GetInputRingDropped(id == 0 ? CVST3Loader::kHostRing : CVST3Loader::kEditorRing);
+        EXPECT_EQ(last, kValues);
+        EXPECT_LE(seen + static_cast<int>(dropped), kValues);
+        EXPECT_GT(seen, kValues / 2);
+    }
 }

@@ -78,6 +78,10 @@ class CVST3Loader : public Steinberg::Vst::IHostApplication,
     uint64_t GetInputBusMask() const { return mInputMask; }
     uint64_t GetOutputBusMask() const { return mOutputMask; }
     size_t GetRingSlots() const { return mOutputRing ? mOutputRing->Slots() : 0; }
+    uint32_t GetInputRingDropped(InputRing ring) const
+    {
+        return mInputRings[ring] ? mInputRings[ring]->GetDropped() : 0;
+    }
 
     // IHostApplication
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
