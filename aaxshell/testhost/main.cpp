@@ -6,6 +6,7 @@
 // The hosted plug-in comes from PV_AAX_TEST_PLUGIN.
 #include "AAXTestHost.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    std::atomic<bool> rendering{true};
     std::thread audio([&] {
         for (int b = 0; b < blocks; ++b) {
             instance->mMidiIn.Clear();
@@ -55,17 +57,25 @@ int main(int argc, char** argv)
             instance->mMidiIn.Add(300, 0x80, 60, 0);
             instance->mTransport.mTicks = int64_t(b) * 512 * 960000 / 24000;
             host.Render(*instance, 512);
+            // Paced, so the host's other threads and the shell's timer run during the session.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        rendering = false;
     });
     if (pump)
         host.OpenGUI(*instance);
-    while (audio.joinable()) {
-        if (pump && instance->mGui)
+    int ticks = 0;
+    while (rendering.load()) {
+        if (pump && instance->mGui) {
             instance->mGui->TimerWakeup();
+            ++ticks;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        audio.join();
     }
+    audio.join();
     parameters.join();
+    if (pump)
+        std::printf("GUI timer ticks: %d\n", ticks);
 
     std::vector<char> chunk;
     const bool gotChunk = host.GetChunk(*instance, AAX_kControlsChunkID, chunk);

@@ -162,6 +162,17 @@ int32_t CFakeHostVST3::GetParameterCount()
 
 bool CFakeHostVST3::GetParameterInfo(int32_t inParamIndex, std::string& outName, float& value, bool& automatable)
 {
+    // The AAX host calls this while it builds its parameters: nothing may escape towards it.
+    try {
+        return ReadParameterInfo(inParamIndex, outName, value, automatable);
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("fakehost", kLogError, "parameter ", inParamIndex, " unreadable: ", e.what());
+        return false;
+    }
+}
+
+bool CFakeHostVST3::ReadParameterInfo(int32_t inParamIndex, std::string& outName, float& value, bool& automatable)
+{
     IEditController* controller = mVst3Loader ? mVst3Loader->GetController() : nullptr;
     if (!controller)
         return false;

@@ -47,6 +47,8 @@ class CFakeHostVST3 : public IFakeHost {
     CHandleMidi& GetMidiHandler() { return mMidi; }
 
   private:
+    bool ReadParameterInfo(int32_t inParamIndex, std::string& outName, float& value, bool& automatable);
+
     AAXShell_Owner* mOwner;
     DynamicLibrary mLibrary;
     Steinberg::IPluginFactory* mFactory = nullptr;
