@@ -34,7 +34,7 @@ constexpr int kPackets = 100;
 
 bool Exists(const char* path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path, &st) == 0;
 }
 
@@ -206,8 +206,8 @@ int main(int argc, char** argv)
         const double direct = report.Seconds("BM_ReferenceFixtureDirect");
         std::printf("Ratios (time per block of %d frames):\n", kFrames);
         report.PrintRatio("BM_ShellBlock100Packets", "BM_ReferenceFixtureDirect");
-        std::printf("shell per block with %d packets, without the plug-in's process: %.2f us (limit 50)\n",
-                    kPackets, (shell - direct) * 1e6);
+        std::printf("shell per block with %d packets, without the plug-in's process: %.2f us (limit 50)\n", kPackets,
+                    (shell - direct) * 1e6);
         const double product = report.Seconds("BM_ShellProductChord");
         const double productDirect = report.Seconds("BM_ReferenceProductDirect");
         if (product > 0 && productDirect > 0) {

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 using namespace AAXShellTest;
 using namespace Norvane::AAXShell;
@@ -46,7 +46,8 @@ TEST(FakeHostLoading, TheProcessorClassIsChosenWhateverTheFactoryOrder)
         // The fixture's factory has no IPluginFactory2: no version, loading goes on.
         EXPECT_TRUE(log.Contains("VST3 cast to IPluginFactory2 failed..."));
         EXPECT_EQ(fixture.Host().GetVersion(), "");
-        EXPECT_EQ(fixture.Host().GetVendor(), std::string(variant).empty() ? "Norvane Test Fixtures" : "Other Fixture Works");
+        EXPECT_EQ(fixture.Host().GetVendor(),
+                  std::string(variant).empty() ? "Norvane Test Fixtures" : "Other Fixture Works");
         EXPECT_EQ(fixture.Host().GetUniqueID(), 0u);
         ASSERT_NE(fixture.Host().GetLoader(), nullptr);
         EXPECT_NE(fixture.Loader().GetProcessor(), nullptr);
@@ -195,7 +196,8 @@ TEST(FakeHostBlock, TheContextComesFromTheTransport)
         uint32_t mState;
         double mQuarters;
     };
-    for (const Row& row : {Row{false, 0, 0x2600, 0.0}, Row{true, 2400000, 0x2602, 2.5}, Row{true, -960000, 0x2602, -1.0}}) {
+    for (const Row& row :
+         {Row{false, 0, 0x2600, 0.0}, Row{true, 2400000, 0x2602, 2.5}, Row{true, -960000, 0x2602, -1.0}}) {
         fixture.mIo.mTransport.mPlaying = row.mPlaying;
         fixture.mIo.mTransport.mTicks = row.mTicks;
         fixture.mIo.mTransport.mTempo = 96.5;
@@ -274,10 +276,11 @@ void ExpectOutputsReachTheController(bool pump)
         std::snprintf(expected, sizeof(expected), "controller setParamNormalized 4 %.6f", (i + 1) / 100.0);
         fixture.Host().AddInputChangeForProcessing(4, (i + 1) / 100.0);
         fixture.Render(64);
-        const bool arrived = WaitFor([&] { return CountLines(fixture.mEnv, expected) > 0; }, 3000, [&] {
-            if (pumpNow)
-                fixture.Host().TimerWakeup();
-        });
+        const bool arrived = WaitFor([&] { return CountLines(fixture.mEnv, expected) > 0; }, 3000,
+                                     [&] {
+                                         if (pumpNow)
+                                             fixture.Host().TimerWakeup();
+                                     });
         EXPECT_TRUE(arrived) << expected;
     }
     // Let any second delivery show.
@@ -408,7 +411,10 @@ TEST(FakeHostBlock, TheRenderPathAllocatesNothing)
     Norvane::Test::RealTimeGuard guard;
     for (int b = 0; b < 200; ++b) {
         for (uint32_t i = 0; i < 100; ++i)
-            fixture.mIo.mMidiIn.Add(i * 5, static_cast<uint8_t>(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0xE0),
+            fixture.mIo.mMidiIn.Add(i * 5,
+                                    static_cast<uint8_t>(i % 3 == 0   ? 0x90
+                                                         : i % 3 == 1 ? 0xB0
+                                                                      : 0xE0),
                                     static_cast<uint8_t>(i % 8), static_cast<uint8_t>((b + i) % 128));
         fixture.Host().AddInputChangeForProcessing(b % 8, (b % 100) / 100.0);
         fixture.Render(512);

@@ -63,12 +63,12 @@ class RecordingController : public EditController {
 
 struct Expected {
     enum Kind { kNone, kEvent, kParam, kProgram } mKind;
-    int32_t mType = -1;      // event type
-    int32_t mChannel = 0;    // event channel
-    int32_t mPitch = 0;      // event pitch
-    double mValue = 0.0;     // velocity, pressure, parameter or program value
-    uint32_t mId = 0;        // parameter id
-    uint16_t mFlags = 0;     // event flags
+    int32_t mType = -1;   // event type
+    int32_t mChannel = 0; // event channel
+    int32_t mPitch = 0;   // event pitch
+    double mValue = 0.0;  // velocity, pressure, parameter or program value
+    uint32_t mId = 0;     // parameter id
+    uint16_t mFlags = 0;  // event flags
 };
 
 struct Case {
@@ -86,7 +86,11 @@ TEST(MidiConversion, EachMessageKindBecomesItsVst3Form)
         {"note on full velocity", 0x90, 60, 127, false, {Expected::kEvent, Event::kNoteOnEvent, 0, 60, 1.0}},
         {"note on velocity 0 stays a note on", 0x93, 61, 0, false, {Expected::kEvent, Event::kNoteOnEvent, 3, 61, 0.0}},
         {"note off", 0x85, 64, 64, false, {Expected::kEvent, Event::kNoteOffEvent, 5, 64, 64 / 127.0}},
-        {"live note", 0x90, 62, 100, true,
+        {"live note",
+         0x90,
+         62,
+         100,
+         true,
          {Expected::kEvent, Event::kNoteOnEvent, 0, 62, 100 / 127.0, 0, Event::kIsLive}},
         {"poly pressure masked", 0xA2, 0xC5, 0xFF, false, {Expected::kEvent, Event::kPolyPressureEvent, 2, 0x45, 1.0}},
         {"control change", 0xB0, 1, 64, false, {Expected::kParam, -1, 0, 0, 64 / 127.0, 11}},

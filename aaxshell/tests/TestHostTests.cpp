@@ -36,8 +36,8 @@ class TestHostSession : public ::testing::TestWithParam<bool> {
 
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix)
 {
-    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 } // namespace
@@ -112,7 +112,10 @@ TEST_P(TestHostSession, RendersChunksOpensTheGuiAndTearsDown)
                     midi.Add(i % 512, (i & 1) ? 0x80 : 0x90, static_cast<uint8_t>(36 + i % 48), 100);
             else
                 for (uint32_t i = 0; i < 100; ++i)
-                    midi.Add(i * 5, static_cast<uint8_t>(i % 3 == 0 ? 0x90 : i % 3 == 1 ? 0xB0 : 0x80),
+                    midi.Add(i * 5,
+                             static_cast<uint8_t>(i % 3 == 0   ? 0x90
+                                                  : i % 3 == 1 ? 0xB0
+                                                               : 0x80),
                              static_cast<uint8_t>(i % 8), static_cast<uint8_t>((b + i) % 128));
             instance->mTransport.mTicks = int64_t(b) * 512 * 20;
             mHost.Render(*instance, 512);
@@ -140,18 +143,20 @@ TEST_P(TestHostSession, RendersChunksOpensTheGuiAndTearsDown)
     // A value through the plug-in's outputs, after the session, once the
     // timer has drained what the session's echoes left in the ring (its
     // 16 slots overflow during the session; the newest entries are dropped).
-    WaitFor([] { return false; }, 200, [&] {
-        if (pump)
-            instance->mGui->TimerWakeup();
-    });
+    WaitFor([] { return false; }, 200,
+            [&] {
+                if (pump)
+                    instance->mGui->TimerWakeup();
+            });
     instance->mEffect->UpdateParameterNormalizedValue("5", 0.995, AAX_eUpdateSource_Parameter);
     instance->mMidiIn.Clear();
     mHost.Render(*instance, 512);
-    const bool arrived = WaitFor([&] { return Count(env.Lines(), "controller setParamNormalized 5 0.995000") >= 2; },
-                                 3000, [&] {
-                                     if (pump)
-                                         instance->mGui->TimerWakeup();
-                                 });
+    const bool arrived =
+        WaitFor([&] { return Count(env.Lines(), "controller setParamNormalized 5 0.995000") >= 2; }, 3000,
+                [&] {
+                    if (pump)
+                        instance->mGui->TimerWakeup();
+                });
     // Once from the host update itself, once from the plug-in's output.
     EXPECT_TRUE(arrived);
     EXPECT_EQ(instance->mController.mLatencyReports.load(), 1002);

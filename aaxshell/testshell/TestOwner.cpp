@@ -43,9 +43,9 @@ AAX_Result TestOwner::EffectInit()
         if (!mFakeHost->GetParameterInfo(i, name, value, automatable))
             continue;
         const std::string id = std::to_string(i);
-        auto* parameter = new AAX_CParameter<float>(id.c_str(), name.c_str(), value,
-                                                    AAX_CLinearTaperDelegate<float, 0>(0.f, 1.f),
-                                                    AAX_CNumberDisplayDelegate<float, 2, 0>(), automatable);
+        auto* parameter =
+            new AAX_CParameter<float>(id.c_str(), name.c_str(), value, AAX_CLinearTaperDelegate<float, 0>(0.f, 1.f),
+                                      AAX_CNumberDisplayDelegate<float, 2, 0>(), automatable);
         parameter->SetNumberOfSteps(50);
         mParameterManager.AddParameter(parameter);
     }
@@ -53,8 +53,7 @@ AAX_Result TestOwner::EffectInit()
     return AAX_SUCCESS;
 }
 
-AAX_Result TestOwner::UpdateParameterNormalizedValue(AAX_CParamID identifier, double value,
-                                                     AAX_EUpdateSource source)
+AAX_Result TestOwner::UpdateParameterNormalizedValue(AAX_CParamID identifier, double value, AAX_EUpdateSource source)
 {
     if (mFakeHost && identifier && std::strcmp(identifier, kBypassId) != 0 && mAcceptHostUpdates.load()) {
         const int32_t index = std::atoi(identifier);

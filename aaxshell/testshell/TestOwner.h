@@ -22,8 +22,7 @@ class TestOwner : public AAXShell_Owner {
     ~TestOwner() override;
 
     AAX_Result EffectInit() override;
-    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value,
-                                              AAX_EUpdateSource source) override;
+    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value, AAX_EUpdateSource source) override;
     AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const override;
     AAX_Result RebuildParameters() override;
     IFakeHost* GetFakeHost() const override { return mFakeHost.get(); }

@@ -53,8 +53,7 @@ class AAX_CEffectParameters {
 
     // Keeps the controller, prepares the dispatcher, then EffectInit.
     virtual AAX_Result Initialize(AAX_IController* controller);
-    virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value,
-                                                      AAX_EUpdateSource source);
+    virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value, AAX_EUpdateSource source);
     virtual AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const;
     virtual AAX_Result GetNumberOfChunks(int32_t* count) const;
     virtual AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const;

@@ -1,6 +1,5 @@
 #include "AAX_Description.h"
 
-
 namespace {
 
 std::string Args(std::initializer_list<long long> values)
@@ -82,8 +81,7 @@ AAX_Result AAX_IComponentDescriptor::AddPrivateData(AAX_CFieldIndex field, int32
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_IComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex field, AAX_EStemFormat format,
-                                                      const char* name)
+AAX_Result AAX_IComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex field, AAX_EStemFormat format, const char* name)
 {
     mLog.Add("AddAuxOutputStem" + Args({field, format}) + " " + (name ? name : ""));
     mStems.push_back({field, format, name ? name : ""});
@@ -195,4 +193,3 @@ AAX_Result AAX_ICollection::SetPackageVersion(uint32_t version)
     mPackageVersion = version;
     return AAX_SUCCESS;
 }
-

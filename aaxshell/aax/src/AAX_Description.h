@@ -32,16 +32,16 @@ class AAX_IPropertyMap {
 };
 
 struct AAX_CMIDINodeDescription {
-  AAX_CFieldIndex mField;
-  AAX_EMIDINodeType mType;
-  std::string mName;
-  uint32_t mChannelMask;
+    AAX_CFieldIndex mField;
+    AAX_EMIDINodeType mType;
+    std::string mName;
+    uint32_t mChannelMask;
 };
 
 struct AAX_CStemDescription {
-  AAX_CFieldIndex mField;
-  AAX_EStemFormat mFormat;
-  std::string mName;
+    AAX_CFieldIndex mField;
+    AAX_EStemFormat mFormat;
+    std::string mName;
 };
 
 class AAX_IComponentDescriptor {
@@ -56,9 +56,8 @@ class AAX_IComponentDescriptor {
     AAX_Result AddPrivateData(AAX_CFieldIndex field, int32_t size, int32_t options);
     AAX_Result AddAuxOutputStem(AAX_CFieldIndex field, AAX_EStemFormat format, const char* name);
     AAX_IPropertyMap* NewPropertyMap();
-    AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties,
-                                     void* instanceInit = nullptr, void* background = nullptr,
-                                     void* selector = nullptr);
+    AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties, void* instanceInit = nullptr,
+                                     void* background = nullptr, void* selector = nullptr);
 
     // Host side.
     AAX_CProcessProc GetProcessProc() const { return mProcessProc; }

@@ -96,8 +96,7 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* midiNode, IEventList* event
         }
         case 0xB0: {
             if (!mapping.mControllers) {
-                NV_LOG(kMidi, kLogError,
-                       "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
+                NV_LOG(kMidi, kLogError, "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
                 break;
             }
             if (data1 > 127)
