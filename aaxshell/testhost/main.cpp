@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     std::thread parameters([&] {
         for (int i = 0; i < blocks / 10; ++i) {
             instance->mEffect->UpdateParameterNormalizedValue("0", (i % 100) / 100.0, AAX_eUpdateSource_Parameter);
+            instance->mController.DeliverEdits(*instance->mEffect);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });

@@ -79,6 +79,24 @@ TEST(FakeHostLoading, AMissingLibraryLeavesNoFactoryAndEveryCallSafe)
     EXPECT_EQ(fixture.mOwner->ParameterCount(), 1);
 }
 
+TEST(FakeHostLoading, WithoutAControllerThereAreNoParametersAndBlocksStillRun)
+{
+    HostedFixture fixture("badcontroller");
+    ASSERT_NE(fixture.Host().GetLoader(), nullptr);
+    EXPECT_EQ(fixture.Loader().GetController(), nullptr);
+    EXPECT_EQ(fixture.Host().GetParameterCount(), -1);
+    EXPECT_EQ(fixture.Loader().GetRingSlots(), 0u);
+    EXPECT_EQ(fixture.mOwner->ParameterCount(), 1); // the bypass alone
+    fixture.Host().AddInputChangeForProcessing(0, 0.5);
+    fixture.mIo.mMidiIn.Add(0, 0xB0, 1, 64);
+    fixture.mIo.mMidiIn.Add(5, 0x90, 60, 64);
+    fixture.Render(64);
+    const std::string line = fixture.LastProcess();
+    EXPECT_TRUE(Has(line, "params events 0@5:0:60")) << line;
+    fixture.Host().TimerWakeup();
+    EXPECT_EQ(fixture.Loader().restartComponent(kParamTitlesChanged | kMidiCCAssignmentChanged), kResultOk);
+}
+
 TEST(FakeHostLoading, GetParameterInfoRefusesReadOnlyHiddenAndForeignIds)
 {
     Norvane::Test::LogCapture log;

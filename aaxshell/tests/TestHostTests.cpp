@@ -128,6 +128,7 @@ TEST_P(TestHostSession, RendersChunksOpensTheGuiAndTearsDown)
             const std::string id = std::to_string(i % 8);
             instance->mEffect->UpdateParameterNormalizedValue(id.c_str(), (i % 97) / 100.0,
                                                               AAX_eUpdateSource_Parameter);
+            instance->mController.DeliverEdits(*instance->mEffect); // the editor's, if any
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });

@@ -218,8 +218,12 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID ident
 {
     if (!mParameterManager.GetParameterByID(identifier))
         return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (mController)
+    // The host records the edit and reports the value back on its parameter
+    // thread; without a host the value is taken at once.
+    if (mController) {
         mController->ParameterEdited(identifier, value);
+        return AAX_SUCCESS;
+    }
     return UpdateParameterNormalizedValue(identifier, value, AAX_eUpdateSource_Parameter);
 }
 
