@@ -10,6 +10,7 @@
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const TUID classId, AAXShell_O
     }
     MainThreadService::Instance().AddUser();
     mUsesService = true;
+    // No timer of the shell's loop runs while the plug-in is made and set up
+    // (it may register its own on the loop from initialize).
+    auto token = MainThreadService::Instance().HoldToken();
     if (factory) {
         void* obj = nullptr;
         if (factory->createInstance(classId, IAudioProcessor::iid, &obj) == kResultOk && obj)
@@ -518,16 +522,18 @@ tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)
 
 CVST3Loader::~CVST3Loader()
 {
+    // The plug-in's timers and handlers on the shell's loop may be running on
+    // the shell's own thread: none runs while the plug-in is taken down and
+    // released. Taken before any call into the plug-in, as the serving
+    // thread takes it before calling the plug-in's timers.
+    std::optional<MainThreadService::TokenHold> token;
+    token.emplace(MainThreadService::Instance());
     if (mProcessor)
         mProcessor->setProcessing(false);
     if (mComponent)
         mComponent->setActive(false);
     std::printf("Delete\n");
-    {
-        // No timer call may be running while the timer and what it reads go.
-        auto token = MainThreadService::Instance().HoldToken();
-        mTimer.reset();
-    }
+    mTimer.reset();
     mProcessData.Unprepare();
     if (mConnected) {
         auto* processorPoint = Query<IConnectionPoint>(mProcessor);
@@ -554,6 +560,7 @@ CVST3Loader::~CVST3Loader()
     Release(mController);
     Release(mComponent);
     Release(mProcessor);
+    token.reset(); // before the own thread may be joined
     if (mUsesService)
         MainThreadService::Instance().RemoveUser();
 }
