@@ -493,3 +493,22 @@ TEST(FakeHostBlock, ConcurrentWritersNeverLoseOrRepeatAValue)
         EXPECT_GT(seen, kValues / 2);
     }
 }
+
+// The fixture's program parameter (id 8, 10 steps) belongs to the unit of
+// MIDI channel 0: a program change reaches the processor in its own block
+// and the editor on the GUI timer; one above the steps, or on a channel
+// without a program list, changes nothing.
+TEST(FakeHostBlock, ProgramChangesFollowTheChannelsUnit)
+{
+    HostedFixture fixture("programs");
+    ASSERT_EQ(fixture.Host().GetParameterCount(), 9);
+    fixture.mIo.mMidiIn.Add(12, 0xC0, 5);
+    fixture.mIo.mMidiIn.Add(20, 0xC0, 11);
+    fixture.mIo.mMidiIn.Add(30, 0xC1, 2);
+    fixture.Render(64);
+    const std::string line = fixture.LastProcess();
+    EXPECT_TRUE(Has(line, "params 8@12=0.500000 events")) << line;
+    fixture.Host().TimerWakeup();
+    EXPECT_EQ(CountLines(fixture.mEnv, "controller setParamNormalized 8 0.500000"), 1u);
+    EXPECT_TRUE(fixture.mEnv.Lines("controller setParamNormalized 8 1.1").empty());
+}
