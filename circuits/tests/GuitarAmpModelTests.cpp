@@ -371,8 +371,9 @@ TEST(GuitarAmpModel, SpringReturnIsHeardOnlyAtThePreparedRate)
     const float fs = 48000.0f;
     auto tailEnergy = [&](bool prepare, float reverb, float recordRate) {
         auto amp = std::make_unique<GuitarAmpModel>();
-        if (prepare)
+        if (prepare) {
             EXPECT_TRUE(amp->Setup(fs));
+        }
         amp->SetSampleRate(fs);
         SetDefaults(*amp);
         amp->Control(GuitarAmpModel::kReverbLevel) = reverb;
