@@ -1733,11 +1733,8 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
         keyFollowFactor[v] =
             keyFollowOn ? std::exp2((currentNote[v] - 41.0f) * keyFollowAmount / 144.0f) : 1.0f;
 
-        for (int32_t k = 0; k < kRecorders; ++k) {
-            MotionRecorder* r = recorders[k];
-            r->SetCurve(recorderBuffers[2 * k]);
+        for (MotionRecorder* r : recorders)
             r->voiceState[v] = state;
-        }
 
         voicePorts[kKeyboardPort][v].data[0] = (currentNote[v] - 41.0f) / 54.0f;
 
@@ -1768,7 +1765,9 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
         }
     }
 
-    for (MotionRecorder* r : recorders) {
+    for (int32_t k = 0; k < kRecorders; ++k) {
+        MotionRecorder* r = recorders[k];
+        r->SetCurve(recorderBuffers[2 * k]);
         if (recordersOn)
             r->Process();
         else
