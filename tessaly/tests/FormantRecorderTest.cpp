@@ -142,19 +142,23 @@ TEST(TessalyRecorder, PlaybackGridAndSpeed)
     r.Blocks(1);
     EXPECT_NEAR(r.m.position[0], 0.192f, 1e-5f);
 
-    // Division 16: the output steps every 3 steps.
-    r.m.division = 16.0f;
+    // Division 16 steps the output every 3 steps, division 2 every 24.
     r.m.speed = 1.0f;
-    std::vector<float> seen;
-    for (int32_t b = 0; b < 1000; ++b) {
-        r.Blocks(1);
-        const float out = r.m.outputs[0].data[0];
-        if (seen.empty() || seen.back() != out)
-            seen.push_back(out);
+    for (auto [division, steps] : {std::pair{16.0f, 3}, std::pair{2.0f, 24}}) {
+        r.m.division = division;
+        std::vector<float> seen;
+        for (int32_t b = 0; b < 8000; ++b) {
+            r.Blocks(1);
+            const float out = r.m.outputs[0].data[0];
+            if (seen.empty() || seen.back() != out)
+                seen.push_back(out);
+        }
+        ASSERT_GT(seen.size(), 4u) << division;
+        for (size_t i = 1; i < seen.size(); ++i)
+            if (seen[i] > seen[i - 1]) { // a loop back to the start goes down
+                EXPECT_NEAR(seen[i] - seen[i - 1], 0.001f * static_cast<float>(steps), 1e-6f) << division;
+            }
     }
-    ASSERT_GT(seen.size(), 4u);
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_NEAR(seen[i] - seen[i - 1], 0.003f, 1e-6f);
 
     // Without looping playback stops at the end point and holds its value.
     r.m.loop = 0;
