@@ -9,9 +9,15 @@
 // ("Tessaly/reference_block"). The summary gives the share of one core per
 // second of audio (limits: the filter 2 % and 30 %, the oscillator 0.33 %
 // and 5 %, mixer, amplifier and envelopes 0.2 % and 3 %).
+//
+// The whole engine: polyphonic, three oscillators into the mixer, the
+// filter with its envelope and the LFO on the cutoff, chorus and delay on,
+// with 1 and 32 keys held (limits 3 % and 50 %); and one per-lane parameter
+// change, 32 commands, at most 5 us.
 #include "BenchSummary.h"
 
 #include "engine/ModuleCatalogue.h"
+#include "engine/Tessaly.h"
 
 #include <benchmark/benchmark.h>
 
@@ -189,10 +195,108 @@ void ReferenceBlock(benchmark::State& state)
     }
 }
 
+// An engine with every lane patched as a held-note poly sound.
+struct BenchEngine {
+    std::unique_ptr<CTessaly> e = std::make_unique<CTessaly>();
+    EngineCommand r;
+    std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
+    BenchEngine()
+    {
+        r.voiceCount = 2;
+        e->Init(r);
+        r.sampleRate = 44100.0f;
+        e->HandleMessage(r, 2);
+        r.voiceCount = 32;
+        e->HandleMessage(r, 21);
+        r.voiceMode = 3;
+        e->HandleMessage(r, 82);
+        for (int32_t v = 0; v < kVoices; ++v) {
+            r.voice = v;
+            r.width = 0.4f;
+            r.wave[0] = 1;
+            r.wave[1] = 1;
+            r.wave[2] = 1;
+            r.wave[3] = 0;
+            for (int32_t code : {16, 17, 18})
+                e->HandleMessage(r, code);
+            for (int32_t slot = 0; slot < 3; ++slot) {
+                r.slot = slot;
+                r.level = 0.5f;
+                e->HandleMessage(r, 87);
+            }
+            for (int32_t env = 0; env < 2; ++env) {
+                r.slot = env;
+                r.envelope[0] = 5.0f;
+                r.envelope[1] = 400.0f;
+                r.envelope[2] = 400.0f;
+                r.envelope[5] = 0.6f;
+                e->HandleMessage(r, 55);
+            }
+            r.param1 = 0.4f;
+            e->HandleMessage(r, 33);
+            r.cutoff = 1500.0f;
+            r.emphasis = 0.5f;
+            e->HandleMessage(r, 3);
+            e->Connect(18, 46, v);
+            e->Connect(19, 16, v);
+        }
+        r.rate = 3.0f;
+        r.waveCode = kLfoTriangle;
+        e->HandleMessage(r, 262);
+        r.flag = 1;
+        r.param1 = 0.5f;
+        r.param3 = 0.4f;
+        r.rate = 0.6f;
+        r.waveCode = 2;
+        e->HandleMessage(r, 80);
+        r.param1 = 0.3f;
+        e->HandleMessage(r, 263);
+        r.timeMs = 350.0f;
+        r.level = 0.4f;
+        e->HandleMessage(r, 264);
+        e->HandleMessage(r, 265);
+    }
+};
+
+void EngineBench(benchmark::State& state)
+{
+    BenchEngine b;
+    const int32_t keys = static_cast<int32_t>(state.range(0));
+    for (int32_t k = 0; k < keys; ++k) {
+        b.r.value = kNoteOn;
+        b.r.note = 40 + k;
+        b.r.velocity = 100;
+        b.e->HandleMessage(b.r, 1);
+    }
+    for (int32_t i = 0; i < 50; ++i)
+        b.e->Render(nullptr, nullptr, b.left.data(), b.right.data());
+    for (auto _ : state) {
+        b.e->Render(nullptr, nullptr, b.left.data(), b.right.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void LaneCommandBench(benchmark::State& state)
+{
+    BenchEngine b;
+    float cutoff = 1000.0f;
+    for (auto _ : state) {
+        cutoff = cutoff > 5000.0f ? 1000.0f : cutoff + 1.0f;
+        for (int32_t v = 0; v < kVoices; ++v) {
+            b.r.voice = v;
+            b.r.cutoff = cutoff;
+            b.e->HandleMessage(b.r, 3);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(FilterBench)->Name("Tessaly/voice_filter_4x")->Arg(1)->Arg(32);
 BENCHMARK(OscillatorBench)->Name("Tessaly/oscillator")->Arg(1)->Arg(32);
 BENCHMARK(VoiceStagesBench)->Name("Tessaly/mixer_amp_envelopes")->Arg(1)->Arg(32);
 BENCHMARK(ReferenceBlock)->Name("Tessaly/reference_block");
+BENCHMARK(EngineBench)->Name("Tessaly/engine")->Arg(1)->Arg(32);
+BENCHMARK(LaneCommandBench)->Name("Tessaly/lane_command");
 
 } // namespace
 
@@ -211,5 +315,9 @@ int main(int argc, char** argv)
         share("Tessaly/oscillator/32", 5.0);
         share("Tessaly/mixer_amp_envelopes/1", 0.2);
         share("Tessaly/mixer_amp_envelopes/32", 3.0);
+        share("Tessaly/engine/1", 3.0);
+        share("Tessaly/engine/32", 50.0);
+        std::printf("Tessaly/lane_command: %.3f us per 32 commands (limit 5 us)\n",
+                    r.Seconds("Tessaly/lane_command") * 1e6);
     });
 }

@@ -16,10 +16,12 @@ constexpr int32_t kSummedPlaces = 6;
 // A sync-time entry without a cycle start.
 constexpr int32_t kNoSyncEvent = -300000;
 
-// The first two fields of a voice's gate record.
+// A voice's gate record; the modules read the first two fields.
 struct GateRecord {
     int32_t gate = 0;      // 1 while the key is down
     int32_t retrigger = 0; // 1 when a new note has started
+    int32_t legato = 0;    // 1 when the note changed without a new note
+    int32_t release = 0;   // 1 in the block the key went up
 };
 
 enum PortKind : int32_t {
