@@ -422,6 +422,26 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
     }
 }
 
+// Two instances playing the same notes, block by block in turn, give the
+// same samples into the decay (the equaliser's anti-denormal noise was one
+// state for the whole process: the instances drew from it in turn, and two
+// renders of one state differed once the notes had died away).
+TEST_F(BrisantProcessorTest, TwoInstancesRenderTheSameSamples)
+{
+    Audible a, b;
+    const std::vector<NorvaneMIDIPacket> on = {Note(0x90, 57, 100), Note(0x90, 64, 100)};
+    const std::vector<NorvaneMIDIPacket> off = {Note(0x80, 57, 0), Note(0x80, 64, 0)};
+    int differing = 0;
+    for (int block = 0; block < 4500; ++block) {
+        const std::vector<NorvaneMIDIPacket>& midi = block == 0 ? on : block == 400 ? off : std::vector<NorvaneMIDIPacket>{};
+        Render x = Play(a.p, a.rate, 32, midi);
+        Render y = Play(b.p, b.rate, 32, midi);
+        for (int i = 0; i < 32; ++i)
+            differing += (x.left[i] != y.left[i]) + (x.right[i] != y.right[i]);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(BrisantProcessorTest, StateRoundTripRestoresEveryValue)
 {
     BrisantProcessor a;
