@@ -7,6 +7,7 @@
 // carry no spaces or slashes (they travel in the state text);
 // processor_paramname holds the processor's name.
 #include "ParameterDescriptors.h"
+#include "xml_tools.h"
 
 #include <cctype>
 #include <cstdint>
@@ -34,26 +35,7 @@ struct Description {
 
 inline std::string Escape(const std::string& text)
 {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return Norvane::XmlTools::EscapeXmlText(text);
 }
 
 // The plug-in-side name of a processor parameter: the instance, '_' and the
