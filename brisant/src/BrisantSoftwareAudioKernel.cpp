@@ -66,7 +66,19 @@ void BrisantSoftwareAudioKernel::SetSampleRate(float rate)
     SetEngineParameter(33, rate);
     mRack.SetAmpSampleRate(rate);
     KernelBase::SetSampleRate(rate);
-    mRack.SetSampleRate();
+}
+
+void* BrisantProgram::GetModuleAtSlot(uint32_t slot)
+{
+    if (KernelModule* module = mRack.ModuleAtSlot(slot))
+        return module;
+    return Program::GetModuleAtSlot(slot);
+}
+
+void BrisantSoftwareAudioKernel::ModuleSampleRateHook(uint32_t slot, void* module)
+{
+    if (module && module == mRack.ModuleAtSlot(slot))
+        mRack.SlotSampleRate(slot);
 }
 
 void BrisantSoftwareAudioKernel::SetEngineParameter(int32_t index, float value)

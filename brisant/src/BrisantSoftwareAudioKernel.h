@@ -14,6 +14,19 @@
 
 namespace Norvane::Reed {
 
+// The reed piano's program: the module of a slot is the effect rack's where
+// the rack serves that slot (2, 4, 6, 11 to 18), so the kernel's rate updates
+// and the module lookups of its core reach the rack's instances; any other
+// slot is the program's own.
+class BrisantProgram : public Program {
+  public:
+    explicit BrisantProgram(EffectRack& rack) : mRack(rack) {}
+    void* GetModuleAtSlot(uint32_t slot) override;
+
+  private:
+    EffectRack& mRack;
+};
+
 class BrisantSoftwareAudioKernel : public EnginePianoKernel {
   public:
     // The engine parameters of kernel parameters 0 to 16.
@@ -27,6 +40,9 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
     int32_t Initialise() override;
     void SetSampleRate(float rate) override;
     int32_t KernelParameter(uint32_t id, uint32_t word) override;
+    Program* CreateProgram() override { return &mReedProgram; }
+    // The rate update of a slot's module: the rack's instances take theirs.
+    void ModuleSampleRateHook(uint32_t slot, void* module) override;
 
     // Binds the rack's modules to the working program area; the vocal
     // filter reports its position through the communicator.
@@ -43,6 +59,7 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
     void SetEngineParameter(int32_t index, float value);
 
     EffectRack mRack;
+    BrisantProgram mReedProgram{mRack};
     CommunicatorHostLink mHostLink;
 };
 

@@ -65,10 +65,17 @@ void EffectRack::Release()
     mModules.Release();
 }
 
-void EffectRack::SetSampleRate()
+void EffectRack::SlotSampleRate(uint32_t slot)
 {
-    if (mGlobals)
-        mModules.SetSampleRate(mGlobals);
+    if (!mGlobals)
+        return;
+    RackModules::Modules& m = mModules.Instances();
+    switch (slot) {
+    case 16: m.rotary.SetSampleRate(mGlobals); break;
+    case 17: m.equaliser.SetSampleRate(mGlobals); break;
+    case 18: m.vocal.SetSampleRate(mGlobals); break;
+    default: break;
+    }
 }
 
 KernelModule* EffectRack::ModuleAtSlot(uint32_t slot)

@@ -46,8 +46,9 @@ class EffectRack {
     bool Bind(KernelGlobals* globals, RackHostLink* hostLink);
     void Release();
     bool Bound() const { return mGlobals != nullptr; }
-    // The rate update of the rack's modules (the amp head's comes from the kernel).
-    void SetSampleRate();
+    // The rate update of the rack's module at a slot (those that have one:
+    // the rotary speaker, the equaliser and the vocal filter).
+    void SlotSampleRate(uint32_t slot);
     // The module serving a program slot (2, 4, 6, 11 to 18), or null.
     KernelModule* ModuleAtSlot(uint32_t slot);
 

@@ -320,6 +320,29 @@ TEST_F(BrisantProcessorTest, EngineMessages)
     EXPECT_EQ(r[1].mCode, Norvane::kVleDestroyInstance);
 }
 
+// The program answers the rack's instances for the slots the rack serves,
+// so a rate change reaches them (the equaliser's bands take the new rate).
+TEST_F(BrisantProcessorTest, RateChangesReachTheRacksModules)
+{
+    Audible a(44100.0f);
+    BrisantSoftwareAudioKernel& k = a.K();
+    auto& m = k.Rack().Modules().Instances();
+    Norvane::Program& program = k.MainProgram();
+    EXPECT_EQ(program.GetModuleAtSlot(13), static_cast<void*>(&m.flanger));
+    EXPECT_EQ(program.GetModuleAtSlot(17), static_cast<void*>(&m.equaliser));
+    EXPECT_EQ(program.GetModuleAtSlot(2), static_cast<void*>(&m.plate));
+    for (uint32_t slot : {0u, 8u, 10u})
+        EXPECT_EQ(k.GetModuleAtSlot(slot), nullptr) << slot;
+    EXPECT_FLOAT_EQ(m.equaliser.bands[0].inverseRate, 1.0f / 44100.0f);
+    float rate = 96000.0f;
+    a.p.Setup(&rate);
+    EXPECT_FLOAT_EQ(m.equaliser.bands[0].inverseRate, 1.0f / 96000.0f);
+    rate = 48000.0f;
+    a.p.Setup(&rate);
+    EXPECT_FLOAT_EQ(k.Globals().blocksPerSecond, 1500.0f);
+    EXPECT_FLOAT_EQ(m.equaliser.bands[9].inverseRate, 1.0f / 48000.0f);
+}
+
 // Silent with the construction values; with a rising curve and the gain
 // that "FX in slot 1" sends, note 69 sounds at 440 Hz on both channels, and
 // the gain ramps by 1 % of the remaining distance per sample.
