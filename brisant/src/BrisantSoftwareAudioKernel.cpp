@@ -102,7 +102,9 @@ int32_t BrisantSoftwareAudioKernel::KernelParameter(uint32_t id, uint32_t word)
         mRack.SetWetTarget(kWetTypes[id - 24], Level(value));
         return 0;
     }
-    if ((id >= 35 && id <= 40) || (id >= 42 && id <= 44) || id == 41) {
+    if (id >= 35 && id <= 44) {
+        // The amp head's controls; 41, the cabinet choice, also selects the
+        // response value x 15 on both convolvers.
         mRack.SetAmpControl(static_cast<int>(id), value);
         return 0;
     }
