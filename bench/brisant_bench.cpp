@@ -113,6 +113,9 @@ struct Player {
             Set("Leslie High - depth", 0.4f);
             Set("Leslie Output level", 0.5f);
         }
+        // The sustain pedal first: a key struck again takes a voice of its
+        // own and the first keeps ringing, so every voice sounds.
+        Set("Sustain Pedal", 1.0f);
         for (int v = 0; v < voices; ++v) {
             NorvaneMIDIPacket note;
             note.mStatus = 0x90;
@@ -121,7 +124,6 @@ struct Player {
             note.mSize = 3;
             processor->ProcessMidiEvent(&note);
         }
-        Set("Sustain Pedal", 1.0f); // every voice keeps sounding
         for (int i = 0; i < 50; ++i)
             Run();
     }
