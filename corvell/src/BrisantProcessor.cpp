@@ -12,23 +12,18 @@
 namespace Norvane::Processor {
 namespace {
 
-void IgnoreTrace(int32_t, const char*, const char*) {}
+const EnginePianoIdentity kTineIdentity{"Corvell V", {4, 46, 60}, Corvell::kEnginePacks, Corvell::kEnginePackCount,
+                                        0, 0};
 
 } // namespace
 
-BrisantProcessor::BrisantProcessor()
+BrisantProcessor::BrisantProcessor() : EnginePianoProcessor(WrapperlibV1Layout(), kTineIdentity)
 {
     mTable.Fill();
     // The engine: loaded, registered with the embedded packs, one instance.
     // Without its library or entry no message is sent and the processor
     // renders silence.
-    mEngineLibrary.Load();
-    if (mEngineLibrary.HasEntry()) {
-        mEngineLibrary.RegisterHost("Norvane", "Corvell V", "1.0.0", 4, 46, 60, &IgnoreTrace);
-        for (const Corvell::EngineData& pack : Corvell::kEnginePacks)
-            mEngineLibrary.LoadResource(pack.bytes, static_cast<int32_t>(pack.size));
-        mEngineInstance = mEngineLibrary.CreateInstance();
-    }
+    StartEngine();
     mBrisantKernel = new BrisantSoftwareAudioKernel(&mCommunicator, mEngineInstance);
     mBrisantKernel->Initialise();
     mKernelGlobals = &mBrisantKernel->Globals();
@@ -55,39 +50,18 @@ BrisantProcessor::~BrisantProcessor()
     mBrisantMapper = nullptr;
     delete mBrisantKernel;
     mBrisantKernel = nullptr;
-    if (mEngineInstance) {
-        mEngineLibrary.ReleaseAll();
-        mEngineInstance->Destroy();
-        delete mEngineInstance;
-        mEngineInstance = nullptr;
-    }
-    mEngineLibrary.Unload();
+    StopEngine();
     mMapperSet.reset();
 }
 
 bool BrisantProcessor::Setup(float* sampleRate)
 {
-    float rate = sampleRate ? *sampleRate : 44100.0f;
-    if (!(rate >= kMinRate))
-        rate = kMinRate;
-    if (rate > kMaxRate)
-        rate = kMaxRate;
-    const bool newRate = mBrisantKernel->Globals().sampleRate != rate;
-    mBrisantKernel->SetSampleRate(rate);
-    if (newRate)
+    // The amp's supply charges over about a second: at a new rate it is
+    // warmed up on silence so that the first notes sound.
+    const float before = mBrisantKernel->Globals().sampleRate;
+    const float rate = SetupEngine(sampleRate, mBrisantKernel);
+    if (rate != before)
         mBrisantKernel->Chain().WarmUp();
-    if (mEngineStarted && static_cast<float>(mEngineRate) != rate) {
-        if (mEngineInstance)
-            mEngineInstance->Stop();
-        mEngineStarted = false;
-    }
-    if (mEngineStarted)
-        return true;
-    const int32_t whole = static_cast<int32_t>(rate);
-    if (mEngineInstance)
-        mEngineInstance->SetAudioFormat(whole, 2, static_cast<int32_t>(kBlockFrames));
-    mEngineRate = whole;
-    mEngineStarted = true;
     return true;
 }
 

@@ -4,11 +4,10 @@
 // instance of the outside modelled-piano engine, which it loads, registers
 // and owns. It fixes the engine's audio format at Setup and answers the
 // preset-loading handshake.
-#include "AudioEngineLibrary.h"
+#include "EnginePianoProcessor.h"
 #include "KelmMappers.h"
 #include "KelmPresetGenerator.h"
 #include "ParameterDescriptors.h"
-#include "WrapperlibV1Processor.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,11 +20,8 @@ namespace Norvane::Processor {
 
 class Brisant2KelmParamMapper;
 
-class BrisantProcessor : public WrapperlibV1Processor {
+class BrisantProcessor : public EnginePianoProcessor {
   public:
-    static constexpr float kMinRate = 11025.0f;
-    static constexpr float kMaxRate = 192000.0f;
-
     BrisantProcessor();
     ~BrisantProcessor() override;
 
@@ -34,9 +30,6 @@ class BrisantProcessor : public WrapperlibV1Processor {
     bool ReceiveKernelMessage(const uint8_t* message) override;
 
     BrisantSoftwareAudioKernel* Kernel() const { return mBrisantKernel; }
-    bool EngineStarted() const { return mEngineStarted; }
-    int32_t EngineRate() const { return mEngineRate; }
-    bool HasEngine() const { return mEngineLibrary.HasEntry(); }
     // Note notices the kernel forwarded (the kernel's code 0 messages).
     uint32_t NoteNotices() const { return mNoteNotices; }
 
@@ -47,10 +40,6 @@ class BrisantProcessor : public WrapperlibV1Processor {
     std::optional<KelmMapperSet> mMapperSet;
     KernelGlobals* mKernelGlobals = nullptr;
     BrisantSoftwareAudioKernel* mBrisantKernel = nullptr;
-    AudioEngineInstance* mEngineInstance = nullptr;
-    bool mEngineStarted = false;
-    int32_t mEngineRate = 0;
-    AudioEngineLibrary mEngineLibrary;
     ParameterPacket mOutputPacket{0xFFFFFFFFu, 0, 0.0f};
     uint32_t mNoteNotices = 0;
 };

@@ -2,15 +2,11 @@
 // The outside engine's resource packs and preset blobs that the tine piano
 // embeds, in the library's read-only data. They are the engine's formats and
 // pass through unread.
-#include <cstddef>
-#include <cstdint>
+#include "EnginePianoKernel.h"
 
 namespace Norvane::Corvell {
 
-struct EngineData {
-    const unsigned char* bytes;
-    size_t size;
-};
+using Norvane::EngineData;
 
 constexpr int kEnginePackCount = 2;
 constexpr int kEnginePresetCount = 8;

@@ -58,9 +58,9 @@ namespace {
 // a data value as its byte count in hex digits and the digits. Empty when the
 // name is not there.
 std::string WithSlotValue(const std::string& state, const std::string& name, const std::string& value,
-                          bool data = false)
+                          bool data = false, int slot = 1)
 {
-    const std::string key = " _Slot1_" + name + " ";
+    const std::string key = " _Slot" + std::to_string(slot) + "_" + name + " ";
     const size_t at = state.find(key);
     if (at == std::string::npos)
         return {};
@@ -176,48 +176,94 @@ TEST_F(PluginTest, HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
     sample.deleteFile();
 }
 
-// The tine piano is silent with its construction values (its velocity curve
-// gives 0, the volume pedal and the tone volume are down). With a rising
-// curve, the pedal and the tone volume up, note 69 sounds at 440 Hz on both
-// channels; a saved state brings back the processor's chunk in a fresh
-// instance, which plays at once.
-TEST_F(PluginTest, CorvellOnSlotOnePlaysInTune)
+namespace {
+
+// The two pianos of the older processor generation: each is silent with its
+// content's defaults (its velocity curve gives 0); with a rising curve and
+// what else its level needs, note 69 sounds at 440 Hz on both channels.
+struct PianoCase {
+    const char* name;
+    int instrument;
+    std::vector<std::pair<std::string, std::string>> audible;
+};
+
+const PianoCase kPianos[] = {
+    {"Corvell",
+     17,
+     {
+         {"Corvell_Velocity_Curve_Nb_Points", "0.41666667"}, // two points
+         {"Corvell_Velocity_Curve_Point_1_Y", "0"},
+         {"Corvell_Velocity_Curve_Point_2_Y", "1"},
+         {"Corvell_Velocity_Curve_Point_2_X", "1"},
+         {"Corvell_Volume_pedal", "1"},
+         {"Corvell_Tone_Circuit_Volume", "1"},
+     }},
+    {"Brisant",
+     9,
+     {
+         {"Brisant_Velocity_Curve_Nb_Points", "0.41666667"}, // two points
+         {"Brisant_Velocity_Curve_Point_1_Y", "0"},
+         {"Brisant_Velocity_Curve_Point_2_Y", "1"},
+         {"Brisant_Velocity_Curve_Point_2_X", "1"},
+         {"Brisant_FX_in_slot_1", "0"}, // no pedal: the rack's gain
+     }},
+};
+
+// The state with a piano's audible settings in a slot; empty when a name is missing.
+std::string Audible(std::string state, const PianoCase& piano, int slot)
 {
-    constexpr int kCorvell = 17;
-    ASSERT_TRUE(mHost.ChooseInstrument(kCorvell));
+    for (const auto& [name, value] : piano.audible) {
+        state = WithSlotValue(state, name, value, false, slot);
+        if (state.empty())
+            return {};
+    }
+    return state;
+}
+
+std::string StateText(const juce::MemoryBlock& saved)
+{
+    const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(saved);
+    return std::string(static_cast<const char*>(component.getData()), component.getSize());
+}
+
+juce::MemoryBlock WithStateText(const juce::MemoryBlock& saved, const std::string& state)
+{
+    return PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size()));
+}
+
+double StrongestAround440(const juce::AudioBuffer<float>& out, int channel, int from)
+{
+    const float* x = out.getReadPointer(channel, from);
+    auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
+    return Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40);
+}
+
+class PianoOnSlotOne : public PluginTest, public ::testing::WithParamInterface<PianoCase> {};
+
+} // namespace
+
+// A saved state brings back the processor's values in a fresh instance,
+// which plays at once.
+TEST_P(PianoOnSlotOne, PlaysInTune)
+{
+    const PianoCase& piano = GetParam();
+    ASSERT_TRUE(mHost.ChooseInstrument(piano.instrument));
     const int frames = static_cast<int>(kRate);
     const std::vector<PvHost::Note> note = {{0, frames / 2, 69, 1.0f}};
     EXPECT_LT(PvHost::PluginHost::Peak(mHost.Render(note, frames, 256)), 1e-4f);
 
     const juce::MemoryBlock saved = mHost.GetState();
-    std::string state(static_cast<const char*>(PvHost::PluginHost::ComponentState(saved).getData()),
-                      PvHost::PluginHost::ComponentState(saved).getSize());
-    const std::pair<std::string, std::string> values[] = {
-        {"Corvell_Velocity_Curve_Nb_Points", "0.41666667"}, // two points
-        {"Corvell_Velocity_Curve_Point_1_Y", "0"},
-        {"Corvell_Velocity_Curve_Point_2_Y", "1"},
-        {"Corvell_Velocity_Curve_Point_2_X", "1"},
-        {"Corvell_Volume_pedal", "1"},
-        {"Corvell_Tone_Circuit_Volume", "1"},
-    };
-    for (const auto& [name, value] : values) {
-        state = WithSlotValue(state, name, value);
-        ASSERT_FALSE(state.empty()) << name;
-    }
-    const juce::MemoryBlock audible =
-        PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size()));
-    mHost.SetState(audible);
+    const std::string state = Audible(StateText(saved), piano, 1);
+    ASSERT_FALSE(state.empty());
+    mHost.SetState(WithStateText(saved, state));
     mHost.Render({}, frames / 4, 256);
     const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
     ASSERT_TRUE(AllFinite(out, frames));
     const float peak = PvHost::PluginHost::Peak(out);
     EXPECT_GT(peak, 1e-2f);
     EXPECT_LT(peak, 1.0f);
-    for (int channel = 0; channel < 2; ++channel) {
-        const float* x = out.getReadPointer(channel, frames / 10);
-        auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
-        EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0) << channel;
-    }
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR(StrongestAround440(out, channel, frames / 10), 440.0, 1.0) << channel;
 
     // A fresh instance takes the state and plays within a second of wall time.
     PvHost::PluginHost other;
@@ -237,4 +283,42 @@ TEST_F(PluginTest, CorvellOnSlotOnePlaysInTune)
     EXPECT_TRUE(sounding) << "the restored instance plays within a second";
     EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
               PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pianos, PianoOnSlotOne, ::testing::ValuesIn(kPianos),
+                         [](const ::testing::TestParamInfo<PianoCase>& info) { return std::string(info.param.name); });
+
+// The reed piano on slot 1 and the tine piano on slot 2 load in one process
+// (their libraries share class names): each plays on its own, and together
+// both are heard (the sum differs from either alone; at one pitch their
+// phases decide whether it is louder).
+TEST_F(PluginTest, BothPianosPlayInOneProcess)
+{
+    const PianoCase& reed = kPianos[1];
+    const PianoCase& tine = kPianos[0];
+    ASSERT_TRUE(mHost.ChooseInstrument(reed.instrument, 1));
+    ASSERT_TRUE(mHost.ChooseInstrument(tine.instrument, 2));
+    const int frames = static_cast<int>(kRate);
+    const std::vector<PvHost::Note> note = {{0, frames / 2, 69, 1.0f}};
+    const juce::MemoryBlock saved = mHost.GetState();
+    const std::string base = StateText(saved);
+    const std::string reedOnly = Audible(base, reed, 1);
+    const std::string tineOnly = Audible(base, tine, 2);
+    const std::string both = Audible(reedOnly, tine, 2);
+    ASSERT_FALSE(reedOnly.empty() || tineOnly.empty() || both.empty());
+    std::vector<juce::AudioBuffer<float>> outs;
+    for (const std::string* state : {&reedOnly, &tineOnly, &both}) {
+        mHost.SetState(WithStateText(saved, *state));
+        mHost.Render({}, frames / 4, 256);
+        outs.push_back(mHost.Render(note, frames, 256));
+        ASSERT_TRUE(AllFinite(outs.back(), frames)) << outs.size();
+        EXPECT_GT(PvHost::PluginHost::Peak(outs.back()), 1e-2f) << outs.size();
+        EXPECT_NEAR(StrongestAround440(outs.back(), 0, frames / 10), 440.0, 1.0) << outs.size();
+    }
+    for (int alone = 0; alone < 2; ++alone) {
+        float difference = 0.0f;
+        for (int i = 0; i < frames; ++i)
+            difference = std::max(difference, std::fabs(outs[2].getSample(0, i) - outs[alone].getSample(0, i)));
+        EXPECT_GT(difference, 1e-2f) << alone;
+    }
 }

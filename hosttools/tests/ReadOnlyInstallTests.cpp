@@ -7,6 +7,7 @@
 #include "PluginTestSupport.h"
 
 #include "PresetBrowser/Database.h"
+#include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -391,4 +392,39 @@ TEST_F(ReadOnlyInstall, FilesAnOlderVersionLeftInItsBundleAreBroughtOverOnce)
     EXPECT_EQ(ReadBytes(Prefs(root)).find("OldInstallSetting"), std::string::npos);
     fs::remove_all(contents / "tmp");
     fs::remove_all(contents / "preset/Polyvault 3/User");
+}
+
+// A factory preset of the reed piano, chosen as the initial preset by the
+// featured list of a read-only install and a fresh data root: the preset
+// manager installs the library, loads the preset, and the reed piano plays
+// it on slot 1 in tune, without writing the bundle.
+TEST_F(ReadOnlyInstall, AReedPianoFactoryPresetPlaysOnSlotOne)
+{
+    constexpr const char* kReedPreset = "Brisant Zorv2/Factory/Factory/Init";
+    const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / kReedPreset);
+    ASSERT_FALSE(preset.empty()) << "the bundle ships the reed piano's library";
+    const fs::path bundle = InstallBundle(sFolder / "reed", preset);
+    WriteBytes(bundle / "Contents/preset" / kReedPreset, preset);
+    WriteBytes(bundle / "Contents/preset" / kFeatured,
+               "<rootnode version=\"1\"><item path=\"" + std::string(kReedPreset) + "\"/></rootnode>");
+    SetWritable(bundle, false);
+    const std::string listing = Listing(bundle);
+    {
+        DataRootGuard guard(Root("reed"));
+        PvHost::PluginHost host;
+        juce::String error;
+        ASSERT_TRUE(host.Load(bundle.string(), kRate, kMaxBlock, error)) << error;
+        EXPECT_EQ(host.CurrentPresetName(), "Init");
+        EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState())).first, 9);
+        host.LeadIn(0.5, 512);
+        const int frames = static_cast<int>(kRate);
+        const juce::AudioBuffer<float> out = host.Render({{0, frames / 2, 69, 0.8f}}, frames, 512);
+        EXPECT_GT(PvHost::PluginHost::Peak(out), 1e-2f);
+        EXPECT_LT(PvHost::PluginHost::Peak(out), 0.891f);
+        const float* x = out.getReadPointer(0, frames / 10);
+        auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
+        EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0);
+    }
+    EXPECT_EQ(Listing(bundle), listing);
+    SetWritable(bundle, true);
 }

@@ -95,7 +95,7 @@ void EqualiserBand::Compute()
     DesignReedBiquad(type, frequency, inverseRate, amplitude, bandwidth, c);
 }
 
-void EqualiserBand::Filter(float* out[2])
+void EqualiserBand::Filter(float* out[2], uint32_t& u)
 {
     Smooth(bandwidth, targetBandwidth, 0.1f);
     Smooth(frequency, targetFrequency, 0.1f);
@@ -111,7 +111,6 @@ void EqualiserBand::Filter(float* out[2])
         amplitude = targetAmplitude;
         Compute();
     }
-    uint32_t& u = Equaliser::NoiseState();
     for (int ch = 0; ch < 2; ++ch) {
         float* h = history[ch];
         float* o = out[ch];
@@ -133,11 +132,6 @@ void EqualiserBand::Filter(float* out[2])
 const float Equaliser::kFrequencies[kBands] = {31.5f, 63.0f,   125.0f,  250.0f,  500.0f,
                                                1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
 
-uint32_t& Equaliser::NoiseState()
-{
-    static uint32_t state = 0;
-    return state;
-}
 
 float Equaliser::BandwidthValue(float frequency, float rate)
 {
@@ -167,6 +161,7 @@ void Equaliser::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals*
 {
     if (!InitialiseCommon(kType, parameterBlock, row, globals))
         return;
+    noise = 0;
     // The bandwidth values are set here as well, so a module initialised
     // after the rate update does not start with empty ones.
     SetSampleRate(globals);
@@ -189,7 +184,7 @@ void Equaliser::Process(const float* inL, const float* inR, float* outL, float* 
         band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
         band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
         band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
-        band.Filter(out);
+        band.Filter(out, noise);
     }
 }
 

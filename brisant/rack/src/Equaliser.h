@@ -26,7 +26,8 @@ struct EqualiserBand {
 
     void Reset(float inverseRate);
     void Compute();
-    void Filter(float* out[2]);
+    // noise: the module's anti-denormal noise state, advanced per sample.
+    void Filter(float* out[2], uint32_t& noise);
 };
 
 struct Equaliser : KernelModule {
@@ -36,6 +37,10 @@ struct Equaliser : KernelModule {
 
     EqualiserBand bands[kBands];
     float bandwidths[kBands] = {};
+    // The anti-denormal noise of this instance's bands: one state per
+    // instance, so two instances never share it across threads and a render
+    // repeats exactly from the module's set-up.
+    uint32_t noise = 0;
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     // The rate update: the bands start again at the new rate.
@@ -44,8 +49,6 @@ struct Equaliser : KernelModule {
 
     // The one-octave bandwidth value of a band at a rate.
     static float BandwidthValue(float frequency, float rate);
-    // The noise state all equaliser bands share.
-    static uint32_t& NoiseState();
 };
 
 } // namespace Norvane::Reed

@@ -106,6 +106,8 @@ WrapperlibV1Processor::WrapperlibV1Processor(const WrapperlibV1Layout& layout)
         std::lock_guard<std::mutex> lock(gLiveMutex);
         ++gLiveCount;
     }
+    if (!mLayout.resourcesFolder)
+        return;
     // The processor's own read-only resources come first in the search.
     Resources& resources = Resources::GetInstance();
     const std::string root = Platform::ProgramDataFolder();

@@ -46,7 +46,10 @@ struct WrapperlibV1Layout {
     // Internal ids from the first one up to this one are read back; the rest read 0.
     uint32_t lastReadableInternalId = 105;
     // Where the processor's read-only resources lie, under the data root.
+    // Null: the processor adds no resource folder and loads no log configuration.
     const char* resourcesFolder = "Norvane/Corvell V/resources";
+    // Above the table's last id: no parameter raises the preset-loading handshake.
+    static constexpr uint32_t kNoPresetLoading = 0xFFFFFFFFu;
 
     uint32_t ParameterCount() const { return hostCount + internalCount; }
     uint32_t StateBytes() const { return 32 + 4 * ParameterCount(); }

@@ -1,0 +1,189 @@
+#include "EffectRack.h"
+
+#include "KernelGlobals.h"
+
+#include <cstring>
+
+namespace Norvane::Reed {
+
+namespace {
+
+// Keeps a smoothed value out of the denormal range.
+constexpr float kAntiDenormal = 1e-25f;
+
+inline void Step(float& value, float target)
+{
+    value += (target - value) * EffectRack::kSmoothing;
+    value += kAntiDenormal;
+    value -= kAntiDenormal;
+}
+
+// The two gains of the mix law: (1 - w²) for the dry, 1 - (1 - w)² for the wet.
+inline float Dry(float w) { return 1.0f - w * w; }
+inline float Wet(float w) { return 1.0f - (1.0f - w) * (1.0f - w); }
+
+} // namespace
+
+uint32_t EffectRack::ModuleTypeOf(int32_t insert)
+{
+    switch (insert) {
+    case kFlanger: return 91;
+    case kPhaser: return 40;
+    case kChorus: return 90;
+    case kDelay: return 92;
+    case kCompressor: return 64;
+    case kOverdrive: return 33;
+    case kVocalFilter: return 100;
+    case kPitchChorus: return 93;
+    default: return 0;
+    }
+}
+
+bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
+{
+    if (!globals)
+        return false;
+    const bool ok = mModules.Initialise(globals, hostLink);
+    mGlobals = globals;
+    if (mAmpHead) {
+        mAmpHead->Clear();
+        mAmpHead->SetSampleRate(globals->sampleRate);
+    }
+    for (int control : {Brisant::AmpHead::kAmpOn, Brisant::AmpHead::kCabinetOn, Brisant::AmpHead::kStereoCabinet})
+        SetAmpControl(control, 1.0f);
+    mOutputPath = kDirect;
+    mPlateMixTarget = mPlateMix = 0.0f;
+    mGainTarget = mGain = 0.0f;
+    std::memset(mInsertTypes, 0, sizeof(mInsertTypes));
+    std::memset(mWetTarget, 0, sizeof(mWetTarget));
+    std::memset(mWet, 0, sizeof(mWet));
+    return ok;
+}
+
+void EffectRack::Release()
+{
+    mModules.Release();
+}
+
+void EffectRack::SlotSampleRate(uint32_t slot)
+{
+    if (!mGlobals)
+        return;
+    RackModules::Modules& m = mModules.Instances();
+    switch (slot) {
+    case 16: m.rotary.SetSampleRate(mGlobals); break;
+    case 17: m.equaliser.SetSampleRate(mGlobals); break;
+    case 18: m.vocal.SetSampleRate(mGlobals); break;
+    default: break;
+    }
+}
+
+KernelModule* EffectRack::ModuleAtSlot(uint32_t slot)
+{
+    return mGlobals ? mModules.ModuleOfSlot(slot) : nullptr;
+}
+
+void EffectRack::SetWetTarget(int32_t type, float target)
+{
+    if (type > 0 && type < kInsertTypes)
+        mWetTarget[type] = target;
+}
+
+void EffectRack::SetInsertType(int slot, int32_t type)
+{
+    if (slot < 0 || slot >= kInserts)
+        return;
+    mInsertTypes[slot] = type;
+    if (type > 0 && type < kInsertTypes)
+        mWet[type] = mWetTarget[type];
+}
+
+void EffectRack::SetAmpControl(int control, float value)
+{
+    const int index = control - Brisant::AmpHead::kFirstControl;
+    if (index < 0 || index >= Brisant::AmpHead::kControlCount)
+        return;
+    mAmpControls[index] = value;
+    if (mAmpHead)
+        mAmpHead->SetControl(control, value);
+}
+
+float EffectRack::AmpControl(int control) const
+{
+    const int index = control - Brisant::AmpHead::kFirstControl;
+    return index >= 0 && index < Brisant::AmpHead::kControlCount ? mAmpControls[index] : 0.0f;
+}
+
+void EffectRack::Process(const float* inL, const float* inR, float* outL, float* outR) noexcept
+{
+    constexpr int n = kRackFrames;
+    alignas(16) float first[2][n];
+    alignas(16) float second[2][n];
+    alignas(16) float third[2][n];
+    if (!mGlobals) {
+        std::memset(outL, 0, sizeof(float) * n);
+        std::memset(outR, 0, sizeof(float) * n);
+        return;
+    }
+    // 1. Equaliser, 2. gain.
+    mModules.Process(95, inL, inR, first[0], first[1]);
+    for (int i = 0; i < n; ++i) {
+        Step(mGain, mGainFactor * mGainTarget);
+        first[0][i] *= mGain;
+        first[1][i] *= mGain;
+    }
+    // 3. The four inserts, between the first pair and a spare one; each
+    // ends with its result in the first pair. A type the rack does not
+    // know passes the signal like "none".
+    for (int slot = 0; slot < kInserts; ++slot) {
+        const int32_t type = mInsertTypes[slot];
+        const uint32_t module = ModuleTypeOf(type);
+        if (module == 0)
+            continue;
+        mModules.Process(module, first[0], first[1], second[0], second[1]);
+        float& w = mWet[type];
+        const float target = mWetTarget[type];
+        for (int i = 0; i < n; ++i) {
+            Step(w, target);
+            const float dry = Dry(w), wet = Wet(w);
+            first[0][i] = dry * first[0][i] + wet * second[0][i];
+            first[1][i] = dry * first[1][i] + wet * second[1][i];
+        }
+    }
+    const float* result[2] = {nullptr, nullptr};
+    if (mOutputPath == kDirect || mOutputPath == kRotary) {
+        // 4. Plate reverb with its mix, then optionally the rotary speaker.
+        mModules.Process(28, first[0], first[1], second[0], second[1]);
+        for (int i = 0; i < n; ++i) {
+            Step(mPlateMix, mPlateMixTarget);
+            const float dry = Dry(mPlateMix), wet = Wet(mPlateMix);
+            second[0][i] = dry * first[0][i] + wet * second[0][i];
+            second[1][i] = dry * first[1][i] + wet * second[1][i];
+        }
+        if (mOutputPath == kDirect) {
+            result[0] = second[0];
+            result[1] = second[1];
+        } else {
+            mModules.Process(94, second[0], second[1], third[0], third[1]);
+            result[0] = third[0];
+            result[1] = third[1];
+        }
+    } else if (mOutputPath == kAmpHead && mAmpHead) {
+        // 5. The amp head, without the plate reverb.
+        float* in[2] = {first[0], first[1]};
+        float* out[2] = {third[0], third[1]};
+        mAmpHead->Process(in, out);
+        result[0] = third[0];
+        result[1] = third[1];
+    }
+    if (!result[0]) {
+        // 6. Any other path is silent.
+        std::memset(outL, 0, sizeof(float) * n);
+        std::memset(outR, 0, sizeof(float) * n);
+        return;
+    }
+    std::memcpy(outL, result[0], sizeof(float) * n);
+    std::memcpy(outR, result[1], sizeof(float) * n);
+}
+
+} // namespace Norvane::Reed

@@ -1,0 +1,101 @@
+#pragma once
+// The reed piano's effect rack: the equaliser, the gain, four insert slots
+// over eight effects, then the plate reverb (optionally followed by the
+// rotary speaker) or the amp head, on 32-frame stereo blocks. The modules
+// read their parameter blocks in the kernel's working program area, which
+// the module parameter mappers write; the rack's own settings come as
+// kernel parameters.
+//
+// Threads: Bind and the destructor off the audio thread; the setters and
+// Process on the audio thread, where nothing allocates or locks.
+#include "RackModules.h"
+#include "amphead/AmpHead.h"
+
+#include <cstdint>
+
+namespace Norvane::Reed {
+
+class EffectRack {
+  public:
+    // Insert effect types.
+    enum InsertType : int32_t {
+        kNone = 0,
+        kFlanger = 1,
+        kPhaser = 2,
+        kChorus = 3,
+        kDelay = 4,
+        kCompressor = 5,
+        kOverdrive = 6,
+        kVocalFilter = 7,
+        kPitchChorus = 8,
+        kInsertTypes = 9,
+    };
+    enum OutputPath : int32_t { kDirect = 0, kRotary = 1, kAmpHead = 2 };
+    static constexpr int kInserts = 4;
+    static constexpr float kSmoothing = 0.01f;
+
+    explicit EffectRack(Brisant::AmpHead* ampHead) : mAmpHead(ampHead) {}
+    ~EffectRack() { Release(); }
+    EffectRack(const EffectRack&) = delete;
+    EffectRack& operator=(const EffectRack&) = delete;
+
+    // Sets every module up on its slot's block in the globals' working
+    // program area, clears the amp head at the globals' rate and switches
+    // amp, cabinet and stereo cabinet on; everything else starts at zero,
+    // so the rack is silent until the gain arrives.
+    bool Bind(KernelGlobals* globals, RackHostLink* hostLink);
+    void Release();
+    bool Bound() const { return mGlobals != nullptr; }
+    // The rate update of the rack's module at a slot (those that have one:
+    // the rotary speaker, the equaliser and the vocal filter).
+    void SlotSampleRate(uint32_t slot);
+    // The module serving a program slot (2, 4, 6, 11 to 18), or null.
+    KernelModule* ModuleAtSlot(uint32_t slot);
+
+    void SetWetTarget(int32_t type, float target);
+    void SetPlateMix(float target) { mPlateMixTarget = target; }
+    void SetGainTarget(float target) { mGainTarget = target; }
+    // Insert slot 0..3; the type's amount jumps to its target.
+    void SetInsertType(int slot, int32_t type);
+    void SetOutputPath(int32_t path) { mOutputPath = path; }
+    void SetAmpSampleRate(float rate)
+    {
+        if (mAmpHead)
+            mAmpHead->SetSampleRate(rate);
+    }
+    // An amp control (AmpHead::kAmpOn..kVolume): to the amp head and the rack's copy.
+    void SetAmpControl(int control, float value);
+
+    // One block of 32 frames.
+    void Process(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+
+    RackModules& Modules() { return mModules; }
+    int32_t OutputPath() const { return mOutputPath; }
+    int32_t InsertType(int slot) const { return mInsertTypes[slot]; }
+    float Gain() const { return mGain; }
+    float GainTarget() const { return mGainTarget; }
+    float WetAmount(int32_t type) const { return mWet[type]; }
+    float WetTarget(int32_t type) const { return mWetTarget[type]; }
+    float AmpControl(int control) const;
+
+  private:
+    // The module type that runs an insert type, or 0 for none.
+    static uint32_t ModuleTypeOf(int32_t insert);
+
+    RackModules mModules;
+    Brisant::AmpHead* mAmpHead;
+    KernelGlobals* mGlobals = nullptr;
+    float mAmpControls[Brisant::AmpHead::kControlCount] = {};
+    int32_t mOutputPath = kDirect;
+    float mPlateMixTarget = 0.0f;
+    float mPlateMix = 0.0f;
+    const float mGainFactor = 1.0f;
+    float mGainTarget = 0.0f;
+    float mGain = 0.0f;
+    int32_t mInsertTypes[kInserts] = {};
+    // Per insert type 1..8 (index 0 unused).
+    float mWetTarget[kInsertTypes] = {};
+    float mWet[kInsertTypes] = {};
+};
+
+} // namespace Norvane::Reed
