@@ -56,12 +56,9 @@ BrisantProcessor::~BrisantProcessor()
 
 bool BrisantProcessor::Setup(float* sampleRate)
 {
-    // The amp's supply charges over about a second: at a new rate it is
-    // warmed up on silence so that the first notes sound.
-    const float before = mBrisantKernel->Globals().sampleRate;
-    const float rate = SetupEngine(sampleRate, mBrisantKernel);
-    if (rate != before)
-        mBrisantKernel->Chain().WarmUp();
+    // The guitar amp starts warm at its operating point after every reset, so
+    // the first notes after a set-up sound without a warm-up.
+    SetupEngine(sampleRate, mBrisantKernel);
     return true;
 }
 

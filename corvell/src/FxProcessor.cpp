@@ -165,20 +165,6 @@ void FxProcessor::SetSampleRate(float rate)
     mChorus->Init(rate);
 }
 
-void FxProcessor::WarmUp() noexcept
-{
-    if (!mAmp || !(mRequestedRate > 0.0f) || !std::isfinite(mRequestedRate))
-        return;
-    alignas(16) float silence[kFrames] = {};
-    alignas(16) float out[kFrames];
-    circuits::CircuitBlock block;
-    block.sampleRate = mRequestedRate;
-    block.frames = kFrames;
-    const int blocks = static_cast<int>(1.5f * mRequestedRate) / kFrames;
-    for (int b = 0; b < blocks; ++b)
-        mAmp->Process(silence, out, block);
-}
-
 void FxProcessor::BindParameters()
 {
     for (const Binding& b : kBindings)

@@ -57,10 +57,6 @@ class FxProcessor {
 
     void Init(KernelGlobals* globals);
     void SetSampleRate(float rate);
-    // Off the audio thread, after a new rate: runs the guitar amp on silence
-    // until its power supply has charged (about a second of its time), so the
-    // first notes after a set-up are not lost in the amp's warm-up.
-    void WarmUp() noexcept;
     // Ids 25 to 62: stores the value (25-61) and applies the switches.
     bool SetParameter(uint32_t id, float value) noexcept;
     // Ids 64 and 66-92 (value word as sent by the kernel). False for any other.
