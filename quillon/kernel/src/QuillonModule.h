@@ -33,8 +33,8 @@ using StartRoutine = void (*)(QuillonModule& module, bool keepState);
 using EffectRoutine = void (*)(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft,
                                float* outRight);
 using RateRoutine = void (*)(QuillonModule& module);
-// The note input's note and gate: at a voice start (gate 0) and at the restart
-// of a stolen voice with its pending note (gate 5).
+// The note input's note and gate: at a voice start (gate 0), at the restart
+// of a stolen voice with its pending note (gate 5) and at a release (gate 7).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
 
 struct ModuleRoutines {
