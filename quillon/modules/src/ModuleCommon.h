@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace Norvane::Quillon::Modules {
@@ -20,7 +21,7 @@ T& StateOf(QuillonModule& m)
 {
     static_assert(sizeof(T) <= sizeof(QuillonModule::state), "module state too large");
     static_assert(std::is_trivially_copyable_v<T>, "module state must be plain data");
-    return *reinterpret_cast<T*>(m.state);
+    return *std::launder(reinterpret_cast<T*>(static_cast<void*>(m.state)));
 }
 
 // Recursive states: adding and taking away a tiny value flushes denormals.

@@ -15,6 +15,10 @@ void InstallQuillonModules(ModuleRoutines& r)
     InstallOscillator(r);
     InstallFilter(r);
     InstallOutputStage(r);
+    InstallVoiceModulator(r);
+    InstallProgInputs(r);
+    InstallChorus(r);
+    InstallDelay(r);
     InstallSynthOutput(r);
 }
 
