@@ -48,12 +48,13 @@ void StartDelay(QuillonModule& m, bool)
 
 float Read(const float* r, double position)
 {
-    double wrapped = std::fmod(position, static_cast<double>(kLineLength));
-    if (wrapped < 0.0)
-        wrapped += kLineLength;
-    const uint32_t i = static_cast<uint32_t>(wrapped) % kLineLength;
-    const float f = static_cast<float>(wrapped - std::floor(wrapped));
-    return r[i] * (1.0f - f) + r[(i + 1) % kLineLength] * f;
+    const double whole = std::floor(position);
+    const float f = static_cast<float>(position - whole);
+    int64_t i = static_cast<int64_t>(whole) % static_cast<int64_t>(kLineLength);
+    if (i < 0)
+        i += kLineLength;
+    const uint32_t j = static_cast<uint32_t>(i) + 1 == kLineLength ? 0u : static_cast<uint32_t>(i) + 1;
+    return r[i] * (1.0f - f) + r[j] * f;
 }
 
 void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
@@ -106,7 +107,7 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
             const float high = Q[c] - band - s.low[c];
             s.band[c] = Flush(band + w * high);
             const float x = 0.9f * v * (0.5f * Q[c] + s.band[c]) + (1.0f - v) * Q[c];
-            line[c][static_cast<uint32_t>(now) % kLineLength] = G * std::tanh(u * x);
+            line[c][static_cast<uint32_t>(now) % kLineLength] = G * FastTanh(u * x);
             const double k = std::clamp(0.005 * s.pending[c], -0.4920635, 0.96875);
             s.pending[c] -= k;
             // The head runs 1 + k samples per sample, so the delay shrinks by k.

@@ -54,6 +54,8 @@ void StartEnvelope(QuillonModule& m, bool)
 // A modulated time: an exponential curve of the input up to +-tmax.
 float ModulatedTime(float x, float tmax, float base)
 {
+    if (x == 0.0f)
+        return std::max(base, 0.5f);
     float delta = std::copysign((std::exp(5.0f * std::fabs(x)) - 1.0f) * 0.006783655f * tmax, x);
     delta = std::min(delta, tmax);
     return std::max(base + delta, 0.5f);

@@ -15,6 +15,7 @@ struct ExpSegment {
     float end = 0.0f;
     float normaliser = 1.0f;
     float step = 1.0f;
+    float curvature = 0.0f; // the k the normaliser was computed for
 
     void Start(float from, float to, float r, float k)
     {
@@ -25,7 +26,10 @@ struct ExpSegment {
     void Retune(float r, float k)
     {
         step = r >= 1.0f ? 1.0f / r : 1.0f;
-        normaliser = 1.0f / (1.0f - std::exp(-k));
+        if (k != curvature || normaliser == 1.0f) {
+            normaliser = 1.0f / (1.0f - std::exp(-k));
+            curvature = k;
+        }
     }
     float Step()
     {

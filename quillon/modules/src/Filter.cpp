@@ -88,24 +88,38 @@ int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
     }
     const float boost = f > 5000.0f ? (f - 5000.0f) * 0.0002f * 0.2f : 0.0f;
 
+    // The coefficients of the 64 substeps follow the ramps alone, so they are
+    // computed ahead of the recursion.
+    alignas(16) float cK[64], cL[64], cM[64], cW[64];
+    for (int i = 0; i < 64; ++i) {
+        const float vi = v + static_cast<float>(i) * dv;
+        const float wi = w + static_cast<float>(i) * dw;
+        const float K = boost + vi;
+        cK[i] = K;
+        cW[i] = wi;
+        cL[i] = vi / ((wi + vi) * vi + 1.0f);
+        cM[i] = K / ((K + wi) * K + 1.0f);
+    }
+    alignas(16) float cV[64];
+    for (int i = 0; i < 64; ++i)
+        cV[i] = v + static_cast<float>(i) * dv;
+
     float y[32];
     float s1 = s.band, s2 = s.low, prev = s.previousInput;
     for (int n = 0; n < 32; ++n) {
         const float x = source->data[n];
         float lowSum = 0.0f, bandSum = 0.0f, highSum = 0.0f;
         for (int sub = 0; sub < 2; ++sub) {
-            const float K = boost + v;
-            const float L = v / ((w + v) * v + 1.0f);
-            const float M = K / ((K + w) * K + 1.0f);
-            const float N = std::tanh(x + prev - 2.0f * s2);
+            const int i = 2 * n + sub;
+            const float K = cK[i], L = cL[i], M = cM[i], wi = cW[i];
+            const float N = FastTanh(x + prev - 2.0f * s2);
             prev = x;
-            s2 = Flush(M * K * N + 2.0f * M * s1 + s2);
-            s1 = Flush(N * L - 2.0f * (w + v) * L * s1 + s1);
+            const float s1old = s1;
+            s2 = Flush(M * K * N + 2.0f * M * s1old + s2);
+            s1 = Flush(N * L - 2.0f * (wi + cV[i]) * L * s1old + s1old);
             lowSum += s2;
             bandSum += s1;
-            highSum += x - s2 - s1 * w;
-            v += dv;
-            w += dw;
+            highSum += x - s2 - s1 * wi;
         }
         y[n] = 1.25f * ((1.0f - E) * ((1.0f - t) * lowSum + t * highSum) + E * bandSum);
         t += o;

@@ -35,6 +35,9 @@ struct OscillatorState {
     uint32_t randomStart;
     int32_t blockStamp;
     float catchUp;
+    // Shaping coefficients of the sample rate they were computed for.
+    float shapingRate;
+    float shapingL, shapingF, shapingM;
 };
 
 void StartOscillator(QuillonModule& m, bool)
@@ -192,8 +195,14 @@ int32_t ProcessOscillator(QuillonModule& m, const ModuleInputs& in)
     const SignalItem* syncSource = FirstSource(in, 5);
     const bool sync = syncSource && WordI(m, 10) != 0;
     const float fs = SampleRate(m);
-    const float r = 44100.0f / fs;
-    const float l = std::pow(0.593f, r), F = std::pow(0.8705303f, r), mm = std::pow(0.748f, r);
+    if (s.shapingRate != fs) {
+        const float r = 44100.0f / fs;
+        s.shapingL = std::pow(0.593f, r);
+        s.shapingF = std::pow(0.8705303f, r);
+        s.shapingM = std::pow(0.748f, r);
+        s.shapingRate = fs;
+    }
+    const float l = s.shapingL, F = s.shapingF, mm = s.shapingM;
 
     float freq[32];
     for (int k = 0; k < 32; ++k)
