@@ -1,6 +1,10 @@
 #include "Arpeggiator.h"
 
+#include "ModuleCommon.h"
+#include "QuillonProgram.h"
+
 #include <cstring>
+#include <new>
 
 namespace Norvane::Quillon::Modules {
 
@@ -203,6 +207,15 @@ void Arpeggiator::Advance(const ArpeggioSettings& settings)
     mFirstStep = false;
 }
 
+uint32_t Arpeggiator::Stop(uint32_t channel)
+{
+    if (mCurrent == kNone || mCurrent > 127)
+        return 0;
+    const uint32_t off = Event(mAlternate ? 101 : 18, static_cast<uint8_t>(0x80 | (channel & 0xF)), mCurrent, 0);
+    mCurrent = kNone;
+    return off;
+}
+
 ArpeggioStep Arpeggiator::Tick(uint32_t channel, const ArpeggioSettings& settings, float sampleRate, float tempo)
 {
     ArpeggioStep step;
@@ -242,6 +255,48 @@ ArpeggioStep Arpeggiator::Tick(uint32_t channel, const ArpeggioSettings& setting
             step.noteOn = Event(mAlternate ? 101 : 18, on, mCurrent, mCurrentVelocity);
     }
     return step;
+}
+
+namespace {
+
+static_assert(sizeof(Arpeggiator) <= ArpeggiatorState::kStorageBytes, "arpeggiator storage too small");
+
+Arpeggiator& In(void* storage) { return *std::launder(static_cast<Arpeggiator*>(storage)); }
+
+void ResetRoutine(void* storage, const uint8_t* record)
+{
+    Arpeggiator* a = new (storage) Arpeggiator();
+    a->Reset();
+    a->SetHoldSeen(ArpeggioSettings::FromRecord(record).Hold());
+}
+
+void NoteRoutine(void* storage, uint32_t word, const uint8_t* record)
+{
+    In(storage).NoteInput(word, ArpeggioSettings::FromRecord(record));
+}
+
+void TickRoutine(void* storage, uint32_t channel, const uint8_t* record, float sampleRate, float tempo,
+                 uint32_t events[2])
+{
+    Arpeggiator& a = In(storage);
+    events[0] = events[1] = 0;
+    if (!a.Running())
+        return;
+    const ArpeggioStep step = a.Tick(channel, ArpeggioSettings::FromRecord(record), sampleRate, tempo);
+    events[0] = step.noteOff;
+    events[1] = step.noteOn;
+}
+
+uint32_t StopRoutine(void* storage, uint32_t channel) { return In(storage).Stop(channel); }
+
+} // namespace
+
+void InstallArpeggiator(ModuleRoutines& r)
+{
+    r.arpeggiatorReset = &ResetRoutine;
+    r.arpeggiatorNote = &NoteRoutine;
+    r.arpeggiatorTick = &TickRoutine;
+    r.arpeggiatorStop = &StopRoutine;
 }
 
 } // namespace Norvane::Quillon::Modules

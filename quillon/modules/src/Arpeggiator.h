@@ -37,6 +37,8 @@ class Arpeggiator {
     // One kernel block of the step clock at `sampleRate` and `tempo`.
     ArpeggioStep Tick(uint32_t channel, const ArpeggioSettings& settings, float sampleRate, float tempo);
     void SetHoldSeen(bool hold) { mHoldSeen = hold; }
+    // The note-off of the note played last (0 when none); nothing sounds after.
+    uint32_t Stop(uint32_t channel);
 
     bool Running() const { return mRunning; }
     uint8_t NoteCount() const { return mCount; }

@@ -180,5 +180,6 @@ void InstallProgInputs(ModuleRoutines& r);
 void InstallChorus(ModuleRoutines& r);
 void InstallDelay(ModuleRoutines& r);
 void InstallSynthOutput(ModuleRoutines& r);
+void InstallArpeggiator(ModuleRoutines& r);
 
 } // namespace Norvane::Quillon::Modules

@@ -20,6 +20,7 @@ void InstallQuillonModules(ModuleRoutines& r)
     InstallChorus(r);
     InstallDelay(r);
     InstallSynthOutput(r);
+    InstallArpeggiator(r);
 }
 
 } // namespace Norvane::Quillon

@@ -101,6 +101,33 @@ TEST(QuillonEndToEnd, InTuneOverTheKeyboard)
     }
 }
 
+TEST(QuillonEndToEnd, TheArpeggiatorStepsThroughTheHeldNotes)
+{
+    DefaultKernel k(false);
+    k.kernel.SetSampleRate(48000.0f);
+    InstallQuillonModules(k.kernel.QGlobals().routines);
+    uint8_t* arp = k.kernel.QGlobals().ProgramBlock(true) + RecordOffset(Id::Arpeggio);
+    const float rate = 24.0f * 15.0f; // 24 steps per second
+    std::memcpy(arp + 20, &rate, 4);
+    PutWord(arp, 6, 1u); // on, up, one octave
+    k.Start();
+    std::vector<uint32_t> played;
+    int seen = k.host.count;
+    for (int block = 0; block < 300; ++block) {
+        Block b;
+        if (block == 0) {
+            b.Midi(0x90, 60, 100);
+            b.Midi(0x90, 64, 100);
+        }
+        ASSERT_GE(k.Run(b), 0);
+        if (k.host.count != seen && MidiStatusKind(k.host.last.c) == 9)
+            played.push_back(MessageData1(k.host.last.c));
+        seen = k.host.count;
+    }
+    ASSERT_GE(played.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(played.begin(), played.begin() + 4), (std::vector<uint32_t>{60, 64, 60, 64}));
+}
+
 TEST(QuillonEndToEnd, ChordsAndReleasesNeitherAllocateLockNorThrow)
 {
     PlayingKernel k;
