@@ -46,14 +46,19 @@ void StartDelay(QuillonModule& m, bool)
     s.tempo1 = s.tempo2 = 120.0f;
 }
 
+// Linear read at a position at most one line length outside the line.
 float Read(const float* r, double position)
 {
-    const double whole = std::floor(position);
-    const float f = static_cast<float>(position - whole);
-    int64_t i = static_cast<int64_t>(whole) % static_cast<int64_t>(kLineLength);
-    if (i < 0)
-        i += kLineLength;
-    const uint32_t j = static_cast<uint32_t>(i) + 1 == kLineLength ? 0u : static_cast<uint32_t>(i) + 1;
+    constexpr double length = kLineLength;
+    if (position < 0.0)
+        position += length;
+    else if (position >= length)
+        position -= length;
+    uint32_t i = static_cast<uint32_t>(position);
+    const float f = static_cast<float>(position - static_cast<double>(i));
+    if (i >= kLineLength)
+        i = 0;
+    const uint32_t j = i + 1 == kLineLength ? 0u : i + 1;
     return r[i] * (1.0f - f) + r[j] * f;
 }
 
@@ -107,7 +112,8 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
             const float high = Q[c] - band - s.low[c];
             s.band[c] = Flush(band + w * high);
             const float x = 0.9f * v * (0.5f * Q[c] + s.band[c]) + (1.0f - v) * Q[c];
-            line[c][static_cast<uint32_t>(now) % kLineLength] = G * FastTanh(u * x);
+            line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] =
+                G * FastTanh(u * x);
             const double k = std::clamp(0.005 * s.pending[c], -0.4920635, 0.96875);
             s.pending[c] -= k;
             // The head runs 1 + k samples per sample, so the delay shrinks by k.

@@ -235,40 +235,41 @@ int32_t ProcessOscillator(QuillonModule& m, const ModuleInputs& in)
     const float ampStep = (targetAmp - s.amplitude) * 0.03125f;
 
     SignalItem* out = Out(m, 0);
-    float* y = out ? out->data : nullptr;
+    float scratch[32];
+    float* y = out ? out->data : scratch;
     const int32_t base = s.writeIndex - 32;
-    for (int k = 0; k < 32; ++k) {
-        const float g = B + static_cast<float>(k) * levelStep;
-        const float T = s.amplitude;
-        s.amplitude += ampStep;
-        const int slot = (base + k) & 63;
-        float v = 0.0f;
-        switch (path) {
-        case kSaw: {
-            const float x = -0.3f * s.saw[slot] * g * T;
+    // Level times amplitude per sample; the amplitude reached is the target.
+    float gain[32];
+    for (int k = 0; k < 32; ++k)
+        gain[k] = (B + static_cast<float>(k) * levelStep) * (s.amplitude + static_cast<float>(k) * ampStep);
+    switch (path) {
+    case kSaw:
+        for (int k = 0; k < 32; ++k) {
+            const float x = -0.3f * s.saw[(base + k) & 63] * gain[k];
             s.shape1 = Flush(l * s.shape1 + (1.0f - l) * x);
             s.shape2 = Flush(mm * s.shape2 + (1.0f - mm) * x);
-            v = 0.702f * s.shape1 + 0.335f * x + 0.125f * (x - s.shape2);
+            y[k] = 0.702f * s.shape1 + 0.335f * x + 0.125f * (x - s.shape2);
             NoiseStep(s.noise);
-            break;
         }
-        case kPulse: {
+        break;
+    case kPulse:
+        for (int k = 0; k < 32; ++k) {
+            const int slot = (base + k) & 63;
             s.pulseLowPass = Flush(F * s.pulseLowPass + (1.0f - F) * s.saw[slot]);
-            const float x = 0.3f * (0.875f * s.pulse[slot] + 0.125f * (s.saw[slot] - s.pulseLowPass)) * g * T;
+            const float x = 0.3f * (0.875f * s.pulse[slot] + 0.125f * (s.saw[slot] - s.pulseLowPass)) * gain[k];
             s.shape1 = Flush(l * s.shape1 + (1.0f - l) * x);
-            v = 0.702f * s.shape1 + 0.335f * x;
+            y[k] = 0.702f * s.shape1 + 0.335f * x;
             NoiseStep(s.noise);
-            break;
         }
-        case kSine:
-            v = s.sine[k] * g * T;
-            break;
-        case kNoise:
-            v = 0.2f * NoiseValue(s.noise) * g * T;
-            break;
-        }
-        if (y)
-            y[k] = v;
+        break;
+    case kSine:
+        for (int k = 0; k < 32; ++k)
+            y[k] = s.sine[k] * gain[k];
+        break;
+    case kNoise:
+        for (int k = 0; k < 32; ++k)
+            y[k] = 0.2f * NoiseValue(s.noise) * gain[k];
+        break;
     }
     s.amplitude = targetAmp;
     if (SignalItem* o1 = Out(m, 1))
