@@ -33,9 +33,19 @@ using StartRoutine = void (*)(QuillonModule& module, bool keepState);
 using EffectRoutine = void (*)(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft,
                                float* outRight);
 using RateRoutine = void (*)(QuillonModule& module);
-// The note input's note and gate: at a voice start (gate 0) and at the restart
-// of a stolen voice with its pending note (gate 5).
+// The note input's note and gate: at a voice start (gate 0), at the restart
+// of a stolen voice with its pending note (gate 5) and at a release (gate 7).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
+
+// The program's arpeggiator, kept in storage that the program owns: reset
+// with its parameter record, fed the program's note words, stepped once per
+// block (events[0] the note-off, events[1] the note-on, 0 for none) and
+// stopped (answers the note-off of the note it played last, or 0).
+using ArpeggiatorReset = void (*)(void* storage, const uint8_t* record);
+using ArpeggiatorNote = void (*)(void* storage, uint32_t word, const uint8_t* record);
+using ArpeggiatorTick = void (*)(void* storage, uint32_t channel, const uint8_t* record, float sampleRate,
+                                 float tempo, uint32_t events[2]);
+using ArpeggiatorStop = uint32_t (*)(void* storage, uint32_t channel);
 
 struct ModuleRoutines {
     ProcessRoutine process[128] = {};
@@ -43,6 +53,10 @@ struct ModuleRoutines {
     EffectRoutine effect[128] = {};
     RateRoutine rate[128] = {};
     NoteRoutine note = nullptr;
+    ArpeggiatorReset arpeggiatorReset = nullptr;
+    ArpeggiatorNote arpeggiatorNote = nullptr;
+    ArpeggiatorTick arpeggiatorTick = nullptr;
+    ArpeggiatorStop arpeggiatorStop = nullptr;
 };
 
 namespace ModuleFlags {

@@ -64,6 +64,8 @@ void QuillonProgram::BindEmbeddedModules()
     arpeggiator.on = word6 & 1u;
     arpeggiator.hold = (word6 >> 11) & 1u;
     arpeggiator.pendingCount = 0;
+    if (g.routines.arpeggiatorReset)
+        g.routines.arpeggiatorReset(arpeggiator.storage, arpeggiator.record);
     struct Embedded {
         QuillonModule* module;
         uint8_t id;

@@ -22,6 +22,11 @@ struct ArpeggiatorState {
     bool hold = false;
     uint32_t pending[32] = {};
     uint32_t pendingCount = 0;
+    // The stepping state of the module routines' arpeggiator, and the status
+    // nibble (program mask) of the notes it plays.
+    static constexpr int kStorageBytes = 384;
+    alignas(8) uint8_t storage[kStorageBytes] = {};
+    uint32_t channel = 1;
     bool Queue(uint32_t word)
     {
         if (pendingCount >= 32)

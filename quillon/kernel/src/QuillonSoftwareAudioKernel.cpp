@@ -396,9 +396,15 @@ void QuillonSoftwareAudioKernel::ApplyModuleSideEffects(uint32_t kind, uint32_t 
         break;
     case Kind::Arpeggio: {
         const bool on = mQGlobals.Record(Id::Arpeggio) && (ReadU32(mQGlobals.Record(Id::Arpeggio) + 24) & 1u);
-        if (on && !mProgram.arpeggiator.on) {
+        ArpeggiatorState& a = mProgram.arpeggiator;
+        if (on && !a.on) {
             mProgram.notes.Clear(0);
-        } else if (!on && mProgram.arpeggiator.on) {
+            if (mQGlobals.routines.arpeggiatorReset)
+                mQGlobals.routines.arpeggiatorReset(a.storage, a.record);
+        } else if (!on && a.on) {
+            if (mQGlobals.routines.arpeggiatorStop)
+                if (const uint32_t off = mQGlobals.routines.arpeggiatorStop(a.storage, a.channel))
+                    AssignNote(off, 0);
             // The held keys come back as note words through the input event queue.
             for (uint32_t k = 0; k < mProgram.arpeggiator.pendingCount; ++k)
                 AppendInputEvent(mProgram.arpeggiator.pending[k]);
@@ -543,11 +549,25 @@ void QuillonSoftwareAudioKernel::ReleaseArpeggiatorEvents()
     ArpeggiatorState& a = mProgram.arpeggiator;
     if (!a.on || !ProgramActive(0))
         return;
-    // Until the arpeggiator's own stepping is there, its notes play as they came.
     const uint32_t n = a.pendingCount;
     a.pendingCount = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        AssignNote(a.pending[i], 0);
+    const ModuleRoutines& r = mQGlobals.routines;
+    if (!r.arpeggiatorNote || !r.arpeggiatorTick) {
+        // Without a stepping arpeggiator its notes play as they came.
+        for (uint32_t i = 0; i < n; ++i)
+            AssignNote(a.pending[i], 0);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        a.channel = MidiProgramMask(a.pending[i]);
+        r.arpeggiatorNote(a.storage, a.pending[i], a.record);
+    }
+    uint32_t events[2] = {};
+    r.arpeggiatorTick(a.storage, a.channel, a.record, mQGlobals.sampleRate, mQGlobals.tempo, events);
+    // A note byte of 255 stands for no note.
+    for (const uint32_t e : events)
+        if (e != 0 && MessageData1(e) != 255)
+            AssignNote(e, 0);
 }
 
 // ---- live connections --------------------------------------------------------

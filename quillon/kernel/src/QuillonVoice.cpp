@@ -239,6 +239,10 @@ int32_t QuillonVoice::ProcessVoice(float* const* busPair)
     }
 
     ++blockCounter;
+    // A release asked for since the last block reaches the note input's gate.
+    if (state == kVoiceReleaseAsked && qglobals->routines.note)
+        if (QuillonModule* note = ModuleById(Id::NoteInput))
+            qglobals->routines.note(*note, Key(), Velocity(), 7);
     if (nN > 0) {
         QuillonModule* note = modules[0];
         if (note && note->Active() && RunModule(0) < 0)

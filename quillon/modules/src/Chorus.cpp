@@ -1,0 +1,143 @@
+// Chorus (kind 25): four modulated delay lines, two fed from each side,
+// modulated by two related sines or by filtered noise, with feedback and
+// four-point cubic reads.
+
+#include "EffectMath.h"
+#include "ModuleCommon.h"
+#include "QuillonPools.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::Quillon::Modules {
+
+namespace {
+
+constexpr uint32_t kLineLength = 8192;
+
+struct ChorusLine {
+    float slowPhase, fastPhase, delay;
+    uint32_t noise;
+    float x1, x2, y1, y2;
+};
+
+struct ChorusState {
+    int32_t writePosition;
+    ChorusLine lines[4];
+    float smoothedDelay;
+};
+
+void StartChorus(QuillonModule& m, bool)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    for (uint32_t i = 0; i < 4; ++i) {
+        s.lines[i] = {};
+        s.lines[i].noise = (i + 1) * 1000000u;
+    }
+    s.writePosition = 0;
+    s.smoothedDelay = 0.0f;
+}
+
+float* Region(const QuillonModule& m, int i)
+{
+    if (!m.owner || !m.owner->delay)
+        return nullptr;
+    const DelaySlot* slot = m.owner->delay->Slot(m.delaySlots[i]);
+    return slot && slot->region && slot->length >= kLineLength ? slot->region : nullptr;
+}
+
+void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    float* region[4];
+    for (int i = 0; i < 4; ++i) {
+        region[i] = Region(m, i);
+        if (!region[i]) {
+            std::memset(outL, 0, 32 * sizeof(float));
+            std::memset(outR, 0, 32 * sizeof(float));
+            return;
+        }
+    }
+    const float fs = SampleRate(m);
+    const float rate = ChorusRate(WordI(m, 15) != 0, Tempo(m), WordF(m, 6), WordF(m, 7));
+    s.smoothedDelay += 0.005f * (WordF(m, 14) - s.smoothedDelay);
+    const float D = s.smoothedDelay;
+    const float w = WordF(m, 13);
+    const float G = ChorusGain(w);
+    const float spread = 0.85f * WordF(m, 12);
+    const float depth = WordF(m, 8);
+    const float feedback = WordF(m, 10);
+    float target[4];
+    if (WordI(m, 9) == 0) {
+        const float offsets[4] = {0.0f, 3.14159265f * spread, 1.5707963f, 1.5707963f + 3.14159265f * spread};
+        const float advance = 6.2831853f * 32.0f * rate / fs;
+        for (int i = 0; i < 4; ++i) {
+            ChorusLine& l = s.lines[i];
+            const float mod = std::sin(offsets[i] + l.slowPhase) + 0.1f * std::sin(offsets[i] + l.fastPhase);
+            l.slowPhase += advance;
+            l.fastPhase += 8.0f * advance;
+            l.slowPhase -= std::floor(l.slowPhase / 6.2831853f) * 6.2831853f;
+            l.fastPhase -= std::floor(l.fastPhase / 6.2831853f) * 6.2831853f;
+            target[i] = std::max(D + 140.0f * depth * mod, 40.0f);
+        }
+    } else {
+        // The noise is always filtered at g = 0.01.
+        const float h = 1.0f / std::tan(0.01f);
+        const float lnorm = 1.0f / (h * h + 8.0f * h + 1.0f);
+        const float b0 = lnorm, b1 = 2.0f * lnorm, b2 = lnorm;
+        const float a1 = 2.0f * (1.0f - h * h) * lnorm, a2 = (h * h - 8.0f * h + 1.0f) * lnorm;
+        float v[4];
+        for (int i = 0; i < 4; ++i) {
+            ChorusLine& l = s.lines[i];
+            const float x = static_cast<float>(static_cast<int32_t>(NoiseStep(l.noise))) * 4.656612873e-10f;
+            const float y = Flush(b0 * x + b1 * l.x1 + b2 * l.x2 - a1 * l.y1 - a2 * l.y2);
+            l.x2 = l.x1;
+            l.x1 = x;
+            l.y2 = l.y1;
+            l.y1 = y;
+            v[i] = D + 140.0f * std::tanh(100.0f * depth * y);
+        }
+        target[0] = std::max(v[0], 30.0f);
+        for (int i = 1; i < 4; ++i)
+            target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
+    }
+    constexpr uint32_t mask = kLineLength - 1;
+    float step[4];
+    for (int i = 0; i < 4; ++i)
+        step[i] = (target[i] - s.lines[i].delay) * 0.03125f;
+    for (int n = 0; n < 32; ++n) {
+        const uint32_t now = static_cast<uint32_t>(s.writePosition + n);
+        float value[4];
+        for (int i = 0; i < 4; ++i) {
+            const float d = std::min(s.lines[i].delay + static_cast<float>(n) * step[i], 8000.0f);
+            const int32_t k = static_cast<int32_t>(d);
+            const float t = d - static_cast<float>(k);
+            const float* r = region[i];
+            const float y0 = r[(now - static_cast<uint32_t>(k - 1)) & mask];
+            const float y1 = r[(now - static_cast<uint32_t>(k)) & mask];
+            const float y2 = r[(now - static_cast<uint32_t>(k + 1)) & mask];
+            const float y3 = r[(now - static_cast<uint32_t>(k + 2)) & mask];
+            value[i] = y1 + t * (0.5f * (y2 - y0) +
+                                 t * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + t * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
+        }
+        for (int i = 0; i < 4; ++i)
+            region[i][now & mask] = Flush(((i & 1) ? inR[n] : inL[n]) + feedback * value[i]);
+        outL[n] = G * (value[0] + value[2]) * 0.5f;
+        outR[n] = G * (value[1] + value[3]) * 0.5f;
+    }
+    s.writePosition += 32;
+    if (s.writePosition > static_cast<int32_t>(mask))
+        s.writePosition = 0;
+    for (int i = 0; i < 4; ++i)
+        s.lines[i].delay = target[i];
+}
+
+} // namespace
+
+void InstallChorus(ModuleRoutines& r)
+{
+    r.start[Kind::Chorus] = &StartChorus;
+    r.effect[Kind::Chorus] = &ProcessChorus;
+}
+
+} // namespace Norvane::Quillon::Modules

@@ -1,0 +1,139 @@
+// Delay (kind 29): a stereo delay of up to ten seconds with free or synced
+// times, link and ping-pong, a damping filter and soft saturation in the
+// feedback, and a read head that glides to a new time.
+
+#include "EffectMath.h"
+#include "ModuleCommon.h"
+#include "QuillonPools.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Norvane::Quillon::Modules {
+
+namespace {
+
+constexpr uint32_t kLineLength = 480000;
+
+struct DelayState {
+    double pending[2];
+    double readPosition[2]; // where each head reads in its line
+    float time[2];
+    float feed[2];
+    float low[2];
+    float band[2];
+    float previousFeedback[2];
+    float tempo1, tempo2;
+    int32_t writePosition;
+};
+
+float* Region(const QuillonModule& m, int i)
+{
+    if (!m.owner || !m.owner->delay)
+        return nullptr;
+    const DelaySlot* slot = m.owner->delay->Slot(m.delaySlots[i]);
+    return slot && slot->region && slot->length >= kLineLength ? slot->region : nullptr;
+}
+
+void StartDelay(QuillonModule& m, bool)
+{
+    DelayState& s = StateOf<DelayState>(m);
+    s = {};
+    for (int c = 0; c < 2; ++c) {
+        s.time[c] = std::clamp(WordF(m, 4 + c), kDelayMinTime, kDelayMaxTime);
+        s.readPosition[c] = -static_cast<double>(std::floor(s.time[c]));
+    }
+    s.tempo1 = s.tempo2 = 120.0f;
+}
+
+// Linear read at a position at most one line length outside the line.
+float Read(const float* r, double position)
+{
+    constexpr double length = kLineLength;
+    if (position < 0.0)
+        position += length;
+    else if (position >= length)
+        position -= length;
+    uint32_t i = static_cast<uint32_t>(position);
+    const float f = static_cast<float>(position - static_cast<double>(i));
+    if (i >= kLineLength)
+        i = 0;
+    const uint32_t j = i + 1 == kLineLength ? 0u : i + 1;
+    return r[i] * (1.0f - f) + r[j] * f;
+}
+
+void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+{
+    DelayState& s = StateOf<DelayState>(m);
+    float* line[2] = {Region(m, 0), Region(m, 1)};
+    if (!line[0] || !line[1]) {
+        std::memset(outL, 0, 32 * sizeof(float));
+        std::memset(outR, 0, 32 * sizeof(float));
+        return;
+    }
+    const float p = WordI(m, 15) ? 1.0f : 0.0f;
+    const float o = 1.0f - p;
+    s.tempo1 += 0.001f * (Tempo(m) - s.tempo1);
+    s.tempo2 += 0.001f * (s.tempo1 - s.tempo2);
+    const float fs = SampleRate(m);
+    const bool sync = WordI(m, 14) != 0;
+    const bool link = WordI(m, 13) != 0;
+    float times[2] = {DelayTime(sync, s.tempo2, fs, WordF(m, 4), WordF(m, 6)),
+                      DelayTime(sync, s.tempo2, fs, WordF(m, 5), WordF(m, 7))};
+    float feedback[2] = {WordF(m, 8), WordF(m, 9)};
+    if (link) {
+        times[1] = times[0];
+        feedback[1] = feedback[0];
+    }
+    float fb[2], fbStep[2];
+    for (int c = 0; c < 2; ++c) {
+        fb[c] = s.previousFeedback[c];
+        fbStep[c] = (1.6f * feedback[c] - fb[c]) * 0.03125f;
+        s.pending[c] += static_cast<double>(s.time[c]) - static_cast<double>(times[c]);
+        s.time[c] = times[c];
+    }
+    const float w = 2.0f * std::sin(942.4778f / fs);
+    const float u = p > 0.0f ? 0.0375f : 0.25f;
+    const float G = 2.0f / u;
+    const float v = WordF(m, 12);
+    for (int n = 0; n < 32; ++n) {
+        const int32_t now = s.writePosition + n;
+        float read[2];
+        for (int c = 0; c < 2; ++c)
+            read[c] = Flush(Read(line[c], static_cast<double>(now) + s.readPosition[c]));
+        const float NL = 0.6f * (fb[0] * read[0] + p * (inL[n] + inR[n]) + o * inL[n]);
+        const float NR = 0.6f * (fb[1] * read[1] + o * inR[n]);
+        const float Q[2] = {Flush(0.6f * p * s.feed[1] + 0.5f * o * NL), Flush(0.6f * p * NL + 0.5f * o * NR)};
+        s.feed[0] = NL;
+        s.feed[1] = NR;
+        for (int c = 0; c < 2; ++c) {
+            const float band = s.band[c];
+            s.low[c] = Flush(s.low[c] + w * band);
+            const float high = Q[c] - band - s.low[c];
+            s.band[c] = Flush(band + w * high);
+            const float x = 0.9f * v * (0.5f * Q[c] + s.band[c]) + (1.0f - v) * Q[c];
+            line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] =
+                G * FastTanh(u * x);
+            const double k = std::clamp(0.005 * s.pending[c], -0.4920635, 0.96875);
+            s.pending[c] -= k;
+            // The head runs 1 + k samples per sample, so the delay shrinks by k.
+            s.readPosition[c] += k;
+            fb[c] += fbStep[c];
+        }
+        outL[n] = read[0];
+        outR[n] = read[1];
+    }
+    s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
+    for (int c = 0; c < 2; ++c)
+        s.previousFeedback[c] = 1.6f * feedback[c];
+}
+
+} // namespace
+
+void InstallDelay(ModuleRoutines& r)
+{
+    r.start[Kind::Delay] = &StartDelay;
+    r.effect[Kind::Delay] = &ProcessDelay;
+}
+
+} // namespace Norvane::Quillon::Modules
