@@ -394,37 +394,46 @@ TEST_F(ReadOnlyInstall, FilesAnOlderVersionLeftInItsBundleAreBroughtOverOnce)
     fs::remove_all(contents / "preset/Polyvault 3/User");
 }
 
-// A factory preset of the reed piano, chosen as the initial preset by the
-// featured list of a read-only install and a fresh data root: the preset
-// manager installs the library, loads the preset, and the reed piano plays
-// it on slot 1 in tune, without writing the bundle.
-TEST_F(ReadOnlyInstall, AReedPianoFactoryPresetPlaysOnSlotOne)
+// A factory preset of an instrument library, chosen as the initial preset by
+// the featured list of a read-only install and a fresh data root: the preset
+// manager installs the library, loads the preset, and the instrument plays it
+// on slot 1 in tune, without writing the bundle. One row per instrument.
+TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
 {
-    constexpr const char* kReedPreset = "Brisant Zorv2/Factory/Factory/Init";
-    const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / kReedPreset);
-    ASSERT_FALSE(preset.empty()) << "the bundle ships the reed piano's library";
-    const fs::path bundle = InstallBundle(sFolder / "reed", preset);
-    WriteBytes(bundle / "Contents/preset" / kReedPreset, preset);
-    WriteBytes(bundle / "Contents/preset" / kFeatured,
-               "<rootnode version=\"1\"><item path=\"" + std::string(kReedPreset) + "\"/></rootnode>");
-    SetWritable(bundle, false);
-    const std::string listing = Listing(bundle);
-    {
-        DataRootGuard guard(Root("reed"));
-        PvHost::PluginHost host;
-        juce::String error;
-        ASSERT_TRUE(host.Load(bundle.string(), kRate, kMaxBlock, error)) << error;
-        EXPECT_EQ(host.CurrentPresetName(), "Init");
-        EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState())).first, 9);
-        host.LeadIn(0.5, 512);
-        const int frames = static_cast<int>(kRate);
-        const juce::AudioBuffer<float> out = host.Render({{0, frames / 2, 69, 0.8f}}, frames, 512);
-        EXPECT_GT(PvHost::PluginHost::Peak(out), 1e-2f);
-        EXPECT_LT(PvHost::PluginHost::Peak(out), 0.891f);
-        const float* x = out.getReadPointer(0, frames / 10);
-        auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
-        EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0);
+    struct Case {
+        const char* name;
+        const char* preset;
+        int instrument;
+    };
+    for (const Case c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
+                         Case{"clavichord", "Strumek Zorv/Factory/Factory/Init", 23}}) {
+        SCOPED_TRACE(c.name);
+        const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / c.preset);
+        ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";
+        const fs::path bundle = InstallBundle(sFolder / c.name, preset);
+        WriteBytes(bundle / "Contents/preset" / c.preset, preset);
+        WriteBytes(bundle / "Contents/preset" / kFeatured,
+                   "<rootnode version=\"1\"><item path=\"" + std::string(c.preset) + "\"/></rootnode>");
+        SetWritable(bundle, false);
+        const std::string listing = Listing(bundle);
+        {
+            DataRootGuard guard(Root(c.name));
+            PvHost::PluginHost host;
+            juce::String error;
+            ASSERT_TRUE(host.Load(bundle.string(), kRate, kMaxBlock, error)) << error;
+            EXPECT_EQ(host.CurrentPresetName(), "Init");
+            EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState())).first,
+                      c.instrument);
+            host.LeadIn(0.5, 512);
+            const int frames = static_cast<int>(kRate);
+            const juce::AudioBuffer<float> out = host.Render({{0, frames / 2, 69, 0.8f}}, frames, 512);
+            EXPECT_GT(PvHost::PluginHost::Peak(out), 1e-2f);
+            EXPECT_LT(PvHost::PluginHost::Peak(out), 0.891f);
+            const float* x = out.getReadPointer(0, frames / 10);
+            auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
+            EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0);
+        }
+        EXPECT_EQ(Listing(bundle), listing);
+        SetWritable(bundle, true);
     }
-    EXPECT_EQ(Listing(bundle), listing);
-    SetWritable(bundle, true);
 }
