@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "PathTools.h"
 #include "Resources.h"
+#include "platform/Platform.h"
 
 AAXShell_Discovery AAXShell_Discovery::Default()
 {
@@ -18,7 +19,8 @@ std::vector<std::string> AAXShell_PluginCandidates(const std::string& name, cons
                                                    const AAXShell_Discovery& discovery)
 {
     std::vector<std::string> candidates;
-    const std::string file = name + "." + extension;
+    // A Windows library name is this platform's library.
+    const std::string file = Norvane::Platform::LibraryFileName(name + "." + extension);
     const std::string beside = "x64/" + file;
     std::string folder;
     if (discovery.findFile && discovery.findFile(beside, folder))

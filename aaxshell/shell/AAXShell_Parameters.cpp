@@ -6,6 +6,7 @@
 #include "CLog.h"
 #include "PathTools.h"
 #include "Resources.h"
+#include "vst2/CFakeHostVST2.h"
 #include "vst3/CFakeHostVST3.h"
 
 #include <algorithm>
@@ -59,8 +60,9 @@ AAXShell_Parameters::AAXShell_Parameters(const AAXShell_Discovery& discovery)
     mPluginPath = AAXShell_ChoosePlugin(AAXShell_PluginCandidates(VST_PLUGIN_NAME, extension, discovery));
     if (type == "vst3") {
         mFakeHost = std::make_unique<Norvane::AAXShell::CFakeHostVST3>(this, mPluginPath);
+    } else if (type == "vst") {
+        mFakeHost = std::make_unique<Norvane::AAXShell::CFakeHostVST2>(this, mPluginPath);
     } else {
-        // VST2 libraries are not hosted by this build.
         NV_LOG("fakehost", kLogError, "Extension not well defined ", "\n[LOG] ## VST_PLUGIN_NAME = ", VST_PLUGIN_NAME,
                "\n[LOG] ## file_extension = ", extension);
     }
@@ -281,13 +283,10 @@ AAX_Result AAXShell_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk*
         return AAX_CEffectParameters::SetChunk(id, chunk);
     if (mFakeHost) {
         const uint32_t size = chunk->fSize > 0 ? static_cast<uint32_t>(chunk->fSize) : 0;
-        auto* vst3 = dynamic_cast<Norvane::AAXShell::CFakeHostVST3*>(mFakeHost.get());
-        if (vst3 && !vst3->ApplyState(size, chunk->fData)) {
+        if (!mFakeHost->SetState(size, chunk->fData)) {
             NV_LOG("parameters", kLogError, "AAXShell_Parameters::SetChunk ", id, " refused: the state is unchanged");
             return AAX_ERROR_CHUNK_DAMAGED;
         }
-        if (!vst3)
-            mFakeHost->SetState(size, chunk->fData);
         NV_LOG("parameters", kLogInfo, "AAXShell_Parameters::SetChunk OUT ", id, " size = ", chunk->fSize);
     }
     return AAX_SUCCESS;

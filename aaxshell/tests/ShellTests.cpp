@@ -379,11 +379,15 @@ TEST(Shell, SilenceWhileAChunkIsAppliedDuringRendering)
             ++blocks;
         }
     });
+    // Chunks are applied from this thread while the audio thread renders.
+    ASSERT_TRUE(WaitFor([&] { return blocks.load() > 0; }, 5000));
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(shell.mHost.SetChunk(*instance, kPlv2, record), AAX_SUCCESS);
+    const int before = blocks.load();
+    ASSERT_TRUE(WaitFor([&] { return blocks.load() > before; }, 5000));
     stop = true;
     audio.join();
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_FALSE(ShellOverFixture::Owner(*instance)->mLoadingState.load());
     EXPECT_EQ(Count(shell.mEnv.Lines(), "controller setState"), 20u);
     shell.mHost.DestroyInstance(instance);
 }

@@ -286,7 +286,7 @@ void CFakeHostVST3::GetState(uint32_t& size, void* data)
            "\n[LOG] ## component_size = ", componentSize);
 }
 
-bool CFakeHostVST3::ApplyState(uint32_t size, const void* data)
+bool CFakeHostVST3::SetState(uint32_t size, const void* data)
 {
     NV_LOG("fakehost", kLogDebug, "SetState \n[LOG] ## inSize = ", size, "\n[LOG] ## inpData = ");
     IComponent* component = mVst3Loader ? mVst3Loader->GetComponent() : nullptr;

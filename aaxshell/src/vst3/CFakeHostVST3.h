@@ -43,8 +43,7 @@ class CFakeHostVST3 : public IFakeHost {
     void GetState(uint32_t& size, void* data) override;
     // A chunk whose embedded sizes do not fit the given size is refused
     // whole: nothing reaches the plug-in. False when refused.
-    void SetState(uint32_t size, const void* data) override { ApplyState(size, data); }
-    bool ApplyState(uint32_t size, const void* data);
+    bool SetState(uint32_t size, const void* data) override;
     // One mono input and one mono output; false when the processor refuses.
     bool SetMonoArrangement();
     Steinberg::IPlugView* GetView() const { return mView; }
