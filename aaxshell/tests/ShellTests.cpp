@@ -364,6 +364,31 @@ TEST(Shell, RenderBypassesSilencesAndProcesses)
     shell.mHost.DestroyInstance(instance);
 }
 
+TEST(Shell, AFailingInstanceIsSilencedAndTheOthersGoOn)
+{
+    ShellOverFixture shell("throwinprocess");
+    ASSERT_TRUE(shell.mLoaded);
+    auto failing = shell.mHost.CreateInstance();
+    ::setenv("PV_VST3_FIXTURE_VARIANT", "", 1);
+    auto healthy = shell.mHost.CreateInstance();
+    const AAX_CProcessProc render = shell.mHost.Component()->GetProcessProc();
+    Instance* both[2] = {failing.get(), healthy.get()};
+    void* contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        both[i]->mFrames = 64;
+        StaleOutputs(*both[i]);
+        contexts[i] = &both[i]->mContext;
+    }
+    render(contexts, contexts + 2);
+    EXPECT_EQ(shell.mEnv.Lines("component process throws").size(), 1u);
+    // The failing instance's half-written outputs are cleared; the next one still processed its block.
+    for (int c = 0; c < kAAXShellOutputChannels; ++c)
+        EXPECT_TRUE(Silent(failing->mOutputs[c], 64)) << c;
+    EXPECT_EQ(shell.mEnv.Lines("component process frames").size(), 1u);
+    shell.mHost.DestroyInstance(failing);
+    shell.mHost.DestroyInstance(healthy);
+}
+
 TEST(Shell, SilenceWhileAChunkIsAppliedDuringRendering)
 {
     ShellOverFixture shell("quiet");
