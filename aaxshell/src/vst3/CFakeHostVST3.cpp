@@ -332,7 +332,11 @@ bool CFakeHostVST3::SetMonoArrangement()
         return false;
     SpeakerArrangement input = SpeakerArr::kMono;
     SpeakerArrangement output = SpeakerArr::kMono;
-    return processor->setBusArrangements(&input, 1, &output, 1) == kResultOk;
+    if (processor->setBusArrangements(&input, 1, &output, 1) != kResultOk)
+        return false;
+    // The buses' channel counts changed: their buffers follow, before any block.
+    mVst3Loader->PrepareBuses();
+    return true;
 }
 
 void CFakeHostVST3::CreateGUI(AAX_IViewContainer* viewContainer)
