@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <thread>
 
 // Last: its macros would clash with the headers above.
@@ -125,6 +127,15 @@ TEST_F(ProductShell, ARestoredStatePlaysWithinASecondWithNothingPumped)
     }
     auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(record.data());
     ASSERT_GT(chunk->fSize, 60);
+    // The saved state carries an instrument on slot 1 (the component state's
+    // first slot identifier, after its class version).
+    uint32_t componentSize = 0;
+    std::memcpy(&componentSize, chunk->fData, 4);
+    ASSERT_LE(componentSize + 8u, uint32_t(chunk->fSize));
+    const std::string component(chunk->fData + 4, componentSize);
+    std::smatch slot;
+    ASSERT_TRUE(std::regex_search(component, slot, std::regex(R"( 2 \d+ 0  0  (\d+) 0  \d+ )")));
+    EXPECT_GT(std::stoi(slot[1]), 0) << "no instrument on slot 1";
 
     auto fresh = mHost.CreateInstance();
     ASSERT_NE(fresh, nullptr);
