@@ -260,8 +260,16 @@ AAX_Result AAXShell_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk
         return AAX_CEffectParameters::GetChunk(id, chunk);
     if (mFakeHost) {
         // The host allotted fSize bytes of data: the state is written only within them.
-        uint32_t size = chunk->fSize > 0 ? static_cast<uint32_t>(chunk->fSize) : 0;
+        const uint32_t allotted = chunk->fSize > 0 ? static_cast<uint32_t>(chunk->fSize) : 0;
+        uint32_t size = allotted;
         mFakeHost->GetState(size, chunk->fData);
+        if (size > allotted) {
+            // The state grew since the host asked for its size: nothing was
+            // written, and the host must not read past what it allotted.
+            NV_LOG("parameters", kLogError, "AAXShell_Parameters::GetChunk ", id, " needs ", size, " bytes, ",
+                   allotted, " given");
+            return AAX_ERROR_NULL_OBJECT;
+        }
         chunk->fSize = static_cast<int32_t>(size);
         chunk->fChunkID = id;
         NV_LOG("parameters", kLogInfo, "AAXShell_Parameters::GetChunk OUT ", id, " size = ", chunk->fSize);

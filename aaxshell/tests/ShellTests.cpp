@@ -257,7 +257,8 @@ TEST(Shell, TheStateChunkRoundTripsIntoAFreshInstance)
     std::vector<char> small(sizeof(AAX_SPlugInChunkHeader) + 100 + 16, 'x');
     auto* smallChunk = reinterpret_cast<AAX_SPlugInChunk*>(small.data());
     smallChunk->fSize = 100;
-    EXPECT_EQ(first->mEffect->GetChunk(kPlv2, smallChunk), AAX_SUCCESS);
+    EXPECT_EQ(first->mEffect->GetChunk(kPlv2, smallChunk), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(smallChunk->fSize, 100);
     EXPECT_EQ(std::string(small.end() - 16, small.end()), std::string(16, 'x'));
     shell.mHost.DestroyInstance(first);
 
@@ -389,7 +390,7 @@ TEST(Shell, AFailingInstanceIsSilencedAndTheOthersGoOn)
     shell.mHost.DestroyInstance(healthy);
 }
 
-TEST(Shell, SilenceWhileAChunkIsAppliedDuringRendering)
+TEST(Shell, ChunksAppliedWhileTheAudioThreadRendersLeaveItRunning)
 {
     ShellOverFixture shell("quiet");
     ASSERT_TRUE(shell.mLoaded);
