@@ -4,6 +4,7 @@
 // render callback, the editor window and the vendor check.
 #include "AAXShell_Parameters.h"
 #include "AAXTestHost.h"
+#include "RealTimeGuard.h"
 #include "ShellTestSupport.h"
 #include "vst3/CFakeHostVST3.h"
 
@@ -362,6 +363,34 @@ TEST(Shell, RenderBypassesSilencesAndProcesses)
     StaleOutputs(*instance);
     render(two, two + 2);
     EXPECT_TRUE(Silent(instance->mOutputs[2], frames));
+    shell.mHost.DestroyInstance(instance);
+}
+
+TEST(Shell, TheRenderCallbackAllocatesNothing)
+{
+    ShellOverFixture shell("quiet");
+    ASSERT_TRUE(shell.mLoaded);
+    auto instance = shell.mHost.CreateInstance();
+    AAXShell_Owner* owner = ShellOverFixture::Owner(*instance);
+    long allocations = -1;
+    std::thread audio([&] {
+        shell.mHost.Render(*instance, 512); // starts processing
+        Norvane::Test::RealTimeGuard guard;
+        for (int b = 0; b < 300; ++b) {
+            instance->mBypass = b % 3 == 1;
+            owner->mLoadingState = b % 3 == 2;
+            instance->mMidiIn.Clear();
+            instance->mMidiIn.Add(uint32_t(b % 512), 0x90, uint8_t(40 + b % 40), 90);
+            const AAX_CProcessProc render = shell.mHost.Component()->GetProcessProc();
+            instance->mFrames = 512;
+            void* contexts[1] = {&instance->mContext};
+            render(contexts, contexts + 1);
+        }
+        allocations = guard.Allocations();
+    });
+    audio.join();
+    owner->mLoadingState = false;
+    EXPECT_EQ(allocations, 0);
     shell.mHost.DestroyInstance(instance);
 }
 
