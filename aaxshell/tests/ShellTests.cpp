@@ -192,6 +192,28 @@ TEST(Shell, PublishesParametersAndForwardsHostUpdates)
     EXPECT_TRUE(shell.mHost.CanUnloadNow());
 }
 
+TEST(Shell, RebuildingFollowsRenamedAndHiddenParameters)
+{
+    ShellOverFixture shell("quiet");
+    ASSERT_TRUE(shell.mLoaded);
+    auto instance = shell.mHost.CreateInstance();
+    auto* effect = static_cast<AAXShell_Parameters*>(instance->mEffect);
+    ASSERT_EQ(effect->NumParameters(), 9);
+    ::setenv("PV_VST3_FIXTURE_RENAME", "3", 1);
+    ::setenv("PV_VST3_FIXTURE_HIDE", "5", 1);
+    EXPECT_EQ(effect->RebuildParameters(), AAX_SUCCESS);
+    ::unsetenv("PV_VST3_FIXTURE_RENAME");
+    ::unsetenv("PV_VST3_FIXTURE_HIDE");
+    ASSERT_TRUE(effect->HasParameter("3"));
+    EXPECT_EQ(effect->Parameter("3")->Name(), "Renamed");
+    EXPECT_EQ(effect->Parameter("3")->GetNumberOfSteps(), AAX_kDefaultNumberOfSteps);
+    EXPECT_FALSE(effect->HasParameter("5"));
+    EXPECT_EQ(effect->Parameter("4")->Name(), "Param 4");
+    EXPECT_EQ(effect->Parameter("4")->GetNumberOfSteps(), 50);
+    EXPECT_TRUE(effect->HasParameter("MasterBypassID"));
+    shell.mHost.DestroyInstance(instance);
+}
+
 TEST(Shell, MonoStemsAskForTheMonoArrangement)
 {
     ShellOverFixture shell("quiet");
