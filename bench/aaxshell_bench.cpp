@@ -179,6 +179,38 @@ void BM_ReferenceProductDirect(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceProductDirect);
 
+// The shell library's render callback over 8 instances of the fixture in one
+// call, as the AAX host makes it: the time per instance.
+void BM_ShellRender8Instances(benchmark::State& state)
+{
+    ::setenv("PV_VST3_FIXTURE_VARIANT", "quiet", 1);
+    ::setenv("PV_VST3_FIXTURE_VENDOR", "Norvane", 1);
+    ::unsetenv("PV_VST3_FIXTURE_LOG");
+    Norvane::AAXTest::AAXTestHost host;
+    std::string error;
+    if (!host.Load(PV_AAX_FIXTURE_SHELL, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr int kInstances = 8;
+    std::vector<std::unique_ptr<Norvane::AAXTest::Instance>> instances;
+    void* contexts[kInstances];
+    for (int i = 0; i < kInstances; ++i) {
+        instances.push_back(host.CreateInstance());
+        instances.back()->mFrames = kFrames;
+        contexts[i] = &instances.back()->mContext;
+    }
+    const AAX_CProcessProc render = host.Component()->GetProcessProc();
+    for (auto _ : state)
+        render(contexts, contexts + kInstances);
+    state.SetItemsProcessed(state.iterations() * kInstances);
+    for (auto& instance : instances)
+        host.DestroyInstance(instance);
+    host.Unload();
+    ::unsetenv("PV_VST3_FIXTURE_VENDOR");
+}
+BENCHMARK(BM_ShellRender8Instances);
+
 // The own thread with one instance's timer and nothing to do: the process's
 // processor time over two seconds of wall time, as a share of one core.
 double IdleServicePercent()
@@ -215,6 +247,8 @@ int main(int argc, char** argv)
             std::printf("product's time grows by %.2f %% inside the shell (limit 2)\n",
                         100.0 * (product / productDirect - 1.0));
         }
+        std::printf("render callback per instance over 8 fixture instances, %d frames: %.2f us (limit 20)\n", kFrames,
+                    report.Seconds("BM_ShellRender8Instances") / 8.0 * 1e6);
         std::printf("own main-thread service idling: %.3f %% of one core (limit 0.5)\n", IdleServicePercent());
     });
 }

@@ -28,5 +28,6 @@ class IFakeHost {
     virtual void GetViewSize(float& width, float& height) = 0;
     virtual void TimerWakeup() = 0;
     virtual void GetState(uint32_t& size, void* data) = 0;
-    virtual void SetState(uint32_t size, const void* data) = 0;
+    // False when the state was refused (damaged or too short): nothing of it was applied.
+    virtual bool SetState(uint32_t size, const void* data) = 0;
 };

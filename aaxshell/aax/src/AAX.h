@@ -18,6 +18,8 @@ enum : AAX_Result {
     AAX_ERROR_NULL_OBJECT = -20004,
     AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
     AAX_ERROR_INVALID_CHUNK_ID = -20007,
+    // A chunk whose content does not hold together (sizes past its end).
+    AAX_ERROR_CHUNK_DAMAGED = -20008,
 };
 
 enum AAX_EStemFormat : int32_t {
@@ -36,6 +38,8 @@ enum AAX_EViewContainer_Type : int32_t {
     AAX_eViewContainer_Type_NSView = 1,
     AAX_eViewContainer_Type_UIView = 2,
     AAX_eViewContainer_Type_HWND = 3,
+    // This project's own type: the native window is an X11 window id.
+    AAX_eViewContainer_Type_X11 = 100,
 };
 
 enum AAX_EParameterType : int32_t {

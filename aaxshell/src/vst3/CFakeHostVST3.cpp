@@ -5,9 +5,13 @@
 #include "MainThreadService.h"
 #include "PathTools.h"
 #include "PluginModule.h"
+#include "vst3/CPlugFrame.h"
 
 #include <pluginterfaces/base/ustring.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+#include <public.sdk/source/common/memorystream.h>
 
 #include <cstring>
 #include <exception>
@@ -95,6 +99,7 @@ CFakeHostVST3::CFakeHostVST3(AAXShell_Owner* owner, const std::string& path) : m
 CFakeHostVST3::~CFakeHostVST3()
 {
     NV_LOG_LOC("fakehost", kLogInfo);
+    CloseGUI();
     mVst3Loader.reset();
     if (mFactory) {
         // The reference of GetPluginFactory and the one taken at construction.
@@ -134,6 +139,8 @@ bool CFakeHostVST3::SetupProcessing()
 void CFakeHostVST3::Quit()
 {
     NV_LOG_LOC("fakehost", kLogInfo);
+    // The editor view belongs to the controller the loader takes down.
+    CloseGUI();
     mVst3Loader.reset();
 }
 
@@ -223,6 +230,182 @@ void CFakeHostVST3::TimerWakeup()
     // The host's GUI timer is a main-thread call: the shell's loop runs here now.
     MainThreadService::Instance().HostTick();
     mMidi.TimerWakeup(mVst3Loader ? mVst3Loader->GetController() : nullptr);
+}
+
+namespace {
+
+void PutU32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* at)
+{
+    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+}
+
+} // namespace
+
+void CFakeHostVST3::GetState(uint32_t& size, void* data)
+{
+    IComponent* component = mVst3Loader ? mVst3Loader->GetComponent() : nullptr;
+    IEditController* controller = mVst3Loader ? mVst3Loader->GetController() : nullptr;
+    uint32_t componentSize = 0;
+    uint32_t controllerSize = 0;
+    if (component && controller) {
+        NV_LOG("fakehost", kLogDebug, "GetState \n[LOG] ## outpData = ");
+        MemoryStream componentStream, controllerStream;
+        component->getState(&componentStream);
+        controller->getState(&controllerStream);
+        componentSize = static_cast<uint32_t>(componentStream.getSize());
+        controllerSize = static_cast<uint32_t>(controllerStream.getSize());
+        // The host sized the chunk with an earlier call: never write past
+        // what it says it holds (a state that grew since is not written).
+        const uint64_t needed = 8ull + componentSize + controllerSize;
+        if (data && needed <= size) {
+            auto* out = static_cast<uint8_t*>(data);
+            PutU32(out, componentSize);
+            if (componentSize)
+                std::memcpy(out + 4, componentStream.getData(), componentSize);
+            PutU32(out + 4 + componentSize, controllerSize);
+            if (controllerSize)
+                std::memcpy(out + 8 + componentSize, controllerStream.getData(), controllerSize);
+            // The unwritten tail of the reported size holds zeros.
+            std::memset(out + needed, 0, size - needed);
+        } else if (data) {
+            NV_LOG_LOC("fakehost", kLogError, "state of ", needed, " bytes does not fit the chunk of ", size,
+                       ": not written");
+            std::memset(data, 0, size);
+        }
+    } else if (data) {
+        std::memset(data, 0, size);
+    }
+    size = componentSize + controllerSize + 60;
+    NV_LOG("fakehost", kLogDebug, "GetState \n[LOG] ## controller_size = ", controllerSize,
+           "\n[LOG] ## component_size = ", componentSize);
+}
+
+bool CFakeHostVST3::SetState(uint32_t size, const void* data)
+{
+    NV_LOG("fakehost", kLogDebug, "SetState \n[LOG] ## inSize = ", size, "\n[LOG] ## inpData = ");
+    IComponent* component = mVst3Loader ? mVst3Loader->GetComponent() : nullptr;
+    IEditController* controller = mVst3Loader ? mVst3Loader->GetController() : nullptr;
+    if (!component || !controller)
+        return false;
+    // Both embedded sizes must lie inside the chunk, or nothing is applied.
+    const auto* in = static_cast<const uint8_t*>(data);
+    if (!in || size < 8) {
+        NV_LOG_LOC("fakehost", kLogError, "state chunk of ", size, " bytes refused: too short");
+        return false;
+    }
+    const uint32_t componentSize = GetU32(in);
+    if (uint64_t(componentSize) + 8 > size) {
+        NV_LOG_LOC("fakehost", kLogError, "state chunk refused: component size ", componentSize,
+                   " beyond the chunk of ", size);
+        return false;
+    }
+    const uint32_t controllerSize = GetU32(in + 4 + componentSize);
+    if (uint64_t(componentSize) + controllerSize + 8 > size) {
+        NV_LOG_LOC("fakehost", kLogError, "state chunk refused: controller size ", controllerSize,
+                   " beyond the chunk of ", size);
+        return false;
+    }
+    // The streams read the chunk's bytes in place; the plug-in only reads them.
+    auto* bytes = const_cast<uint8_t*>(in);
+    MemoryStream componentStream(bytes + 4, componentSize);
+    component->setState(&componentStream);
+    int64 at = 0;
+    componentStream.seek(0, IBStream::kIBSeekSet, &at);
+    controller->setComponentState(&componentStream);
+    MemoryStream controllerStream(bytes + 8 + componentSize, controllerSize);
+    controller->setState(&controllerStream);
+    NV_LOG("fakehost", kLogDebug, "SetState \n[LOG] ## component_size = ", componentSize,
+           "\n[LOG] ## controller_size = ", controllerSize);
+    return true;
+}
+
+bool CFakeHostVST3::SetMonoArrangement()
+{
+    IAudioProcessor* processor = mVst3Loader ? mVst3Loader->GetProcessor() : nullptr;
+    if (!processor)
+        return false;
+    SpeakerArrangement input = SpeakerArr::kMono;
+    SpeakerArrangement output = SpeakerArr::kMono;
+    if (processor->setBusArrangements(&input, 1, &output, 1) != kResultOk)
+        return false;
+    // The buses' channel counts changed: their buffers follow, before any block.
+    mVst3Loader->PrepareBuses();
+    return true;
+}
+
+void CFakeHostVST3::CreateGUI(AAX_IViewContainer* viewContainer)
+{
+    if (!viewContainer)
+        return;
+    FIDString platformType = nullptr;
+    switch (viewContainer->GetType()) {
+    case AAX_eViewContainer_Type_HWND:
+        platformType = kPlatformTypeHWND;
+        break;
+    case AAX_eViewContainer_Type_NSView:
+        platformType = kPlatformTypeNSView;
+        break;
+    case AAX_eViewContainer_Type_UIView:
+        platformType = kPlatformTypeHIView;
+        NV_LOG_LOC("fakehost", kLogError);
+        break;
+    case AAX_eViewContainer_Type_X11:
+        platformType = kPlatformTypeX11EmbedWindowID;
+        break;
+    case AAX_eViewContainer_Type_NULL:
+        NV_LOG_LOC("gui", kLogError, "view container without type");
+        break;
+    default:
+        NV_LOG_LOC("fakehost", kLogError, "unsupported view container type ", viewContainer->GetType());
+        break;
+    }
+    IEditController* controller = mVst3Loader ? mVst3Loader->GetController() : nullptr;
+    if (!mView && controller)
+        mView = controller->createView(ViewType::kEditor);
+    void* window = viewContainer->GetPtr();
+    if (!mView || !window) {
+        NV_LOG("gui", kLogError, "Standard View not created by Controller");
+        return;
+    }
+    // The view's timers and events go through the shell's loop, which the
+    // host's main-thread calls serve while the window is open.
+    MainThreadService::Instance().HostTick();
+    mView->attached(window, platformType);
+    if (!mFrame)
+        mFrame = new CPlugFrame(viewContainer);
+    mView->setFrame(mFrame);
+}
+
+void CFakeHostVST3::CloseGUI()
+{
+    if (mView) {
+        mView->setFrame(nullptr);
+        mView->removed();
+        const uint32 ret = mView->release();
+        NV_LOG_ASSERT("fakehost", ret == 0, " mView not released");
+        mView = nullptr;
+    }
+    if (mFrame) {
+        mFrame->release();
+        mFrame = nullptr;
+    }
+}
+
+void CFakeHostVST3::GetViewSize(float& width, float& height)
+{
+    if (!mView)
+        return;
+    ViewRect rect;
+    if (mView->getSize(&rect) != kResultOk)
+        return;
+    width = static_cast<float>(rect.right - rect.left);
+    height = static_cast<float>(rect.bottom - rect.top);
 }
 
 } // namespace Norvane::AAXShell

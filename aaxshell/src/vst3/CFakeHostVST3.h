@@ -16,6 +16,8 @@ class AAXShell_Owner;
 
 namespace Norvane::AAXShell {
 
+class CPlugFrame;
+
 class CFakeHostVST3 : public IFakeHost {
   public:
     CFakeHostVST3(AAXShell_Owner* owner, const std::string& path);
@@ -32,15 +34,19 @@ class CFakeHostVST3 : public IFakeHost {
     void Process(AAXShell_AlgorithmContext* context) override;
     void AddInputChangeForProcessing(int32_t id, double value) override;
     void UpdateControllerParameter(int32_t id, double value) override;
-    // The editor, the state chunk and the editor's timer belong to the
-    // editor window and the state; this fake host serves only the loop and
-    // the editor's MIDI values so far.
-    void CloseGUI() override {}
-    void CreateGUI(AAX_IViewContainer*) override {}
-    void GetViewSize(float&, float&) override {}
+    void CloseGUI() override;
+    void CreateGUI(AAX_IViewContainer* viewContainer) override;
+    void GetViewSize(float& width, float& height) override;
     void TimerWakeup() override;
-    void GetState(uint32_t&, void*) override {}
-    void SetState(uint32_t, const void*) override {}
+    // The state chunk: component size, component state, controller size,
+    // controller state (little-endian). The reported size is both states + 60.
+    void GetState(uint32_t& size, void* data) override;
+    // A chunk whose embedded sizes do not fit the given size is refused
+    // whole: nothing reaches the plug-in. False when refused.
+    bool SetState(uint32_t size, const void* data) override;
+    // One mono input and one mono output; false when the processor refuses.
+    bool SetMonoArrangement();
+    Steinberg::IPlugView* GetView() const { return mView; }
 
     CVST3Loader* GetLoader() const { return mVst3Loader.get(); }
     const Steinberg::PClassInfo& GetClassInfo() const { return mClassInfo; }
@@ -57,6 +63,8 @@ class CFakeHostVST3 : public IFakeHost {
     Steinberg::PClassInfo2 mClassInfo2{};
     CHandleMidi mMidi;
     bool mModuleEntered = false;
+    Steinberg::IPlugView* mView = nullptr;
+    CPlugFrame* mFrame = nullptr;
 };
 
 } // namespace Norvane::AAXShell
