@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -71,7 +72,11 @@ TEST(RunLoopX11, ConnectionEventsAndTimersArriveOnTheServingThread)
         XSelectInput(display, window, StructureNotifyMask);
         XMapWindow(display, window);
         XFlush(display);
-        for (int i = 0; i < 400 && (probe.mMapped == 0 || probe.mTimers < 2); ++i)
+        // Serve returns after each timer, so count time rather than calls: a
+        // shared X server busy with other test programs may take seconds to
+        // send the map event.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((probe.mMapped == 0 || probe.mTimers < 2) && std::chrono::steady_clock::now() < deadline)
             loop.Serve(10);
 
         loop.unregisterEventHandler(&probe);
