@@ -176,65 +176,92 @@ TEST_F(PluginTest, HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
     sample.deleteFile();
 }
 
-// The tine piano is silent with its construction values (its velocity curve
-// gives 0, the volume pedal and the tone volume are down). With a rising
-// curve, the pedal and the tone volume up, note 69 sounds at 440 Hz on both
-// channels; a saved state brings back the processor's chunk in a fresh
-// instance, which plays at once.
-TEST_F(PluginTest, CorvellOnSlotOnePlaysInTune)
+// Instruments that are silent with their construction values and play note
+// 69 at 440 Hz on both channels once a few values are set: the tine piano
+// (its velocity curve gives 0, the volume pedal and the tone volume are down)
+// with a rising curve, the pedal and the tone volume up; the modular (no
+// cable reaches VCA1) with oscillator 1 patched into VCA1, the key gate on
+// VCA1's envelope and keyboard follower 1 in tune. A saved state brings the
+// values back in a fresh instance, which plays at once.
+struct TunedInstrument {
+    const char* name;
+    int id;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+TEST_F(PluginTest, InstrumentsOnSlotOnePlayInTune)
 {
-    constexpr int kCorvell = 17;
-    ASSERT_TRUE(mHost.ChooseInstrument(kCorvell));
+    const TunedInstrument instruments[] = {
+        {"Corvell",
+         17,
+         {
+             {"Corvell_Velocity_Curve_Nb_Points", "0.41666667"}, // two points
+             {"Corvell_Velocity_Curve_Point_1_Y", "0"},
+             {"Corvell_Velocity_Curve_Point_2_Y", "1"},
+             {"Corvell_Velocity_Curve_Point_2_X", "1"},
+             {"Corvell_Volume_pedal", "1"},
+             {"Corvell_Tone_Circuit_Volume", "1"},
+         }},
+        {"Pelloran",
+         2,
+         {
+             {"INPUT_VCA1", "0.0062893082"},         // oscillator 1's sawtooth
+             {"IN_TRIGG_ADSR_VCA1", "0.49056604"},   // the key gate
+             {"VOLUME_VCA1", "0.5"},
+             {"SEUIL_SUIVIT1", "0"},
+             {"PENTE_SUIVIT1", "0.25"},              // one semitone a key
+             {"PIVOT_SUIVIT1", "0.47244096"},        // around note 60
+             {"CHOIX_KEYB_OSC1", "0.4"},             // follower 1
+             {"PORTAMENTO_ON", "0"},
+             {"DETUNE_VOIES", "0"},
+         }},
+    };
     const int frames = static_cast<int>(kRate);
     const std::vector<PvHost::Note> note = {{0, frames / 2, 69, 1.0f}};
-    EXPECT_LT(PvHost::PluginHost::Peak(mHost.Render(note, frames, 256)), 1e-4f);
+    for (const TunedInstrument& instrument : instruments) {
+        SCOPED_TRACE(instrument.name);
+        ASSERT_TRUE(mHost.ChooseInstrument(instrument.id));
+        EXPECT_LT(PvHost::PluginHost::Peak(mHost.Render(note, frames, 256)), 1e-4f);
 
-    const juce::MemoryBlock saved = mHost.GetState();
-    std::string state(static_cast<const char*>(PvHost::PluginHost::ComponentState(saved).getData()),
-                      PvHost::PluginHost::ComponentState(saved).getSize());
-    const std::pair<std::string, std::string> values[] = {
-        {"Corvell_Velocity_Curve_Nb_Points", "0.41666667"}, // two points
-        {"Corvell_Velocity_Curve_Point_1_Y", "0"},
-        {"Corvell_Velocity_Curve_Point_2_Y", "1"},
-        {"Corvell_Velocity_Curve_Point_2_X", "1"},
-        {"Corvell_Volume_pedal", "1"},
-        {"Corvell_Tone_Circuit_Volume", "1"},
-    };
-    for (const auto& [name, value] : values) {
-        state = WithSlotValue(state, name, value);
-        ASSERT_FALSE(state.empty()) << name;
-    }
-    const juce::MemoryBlock audible =
-        PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size()));
-    mHost.SetState(audible);
-    mHost.Render({}, frames / 4, 256);
-    const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
-    ASSERT_TRUE(AllFinite(out, frames));
-    const float peak = PvHost::PluginHost::Peak(out);
-    EXPECT_GT(peak, 1e-2f);
-    EXPECT_LT(peak, 1.0f);
-    for (int channel = 0; channel < 2; ++channel) {
-        const float* x = out.getReadPointer(channel, frames / 10);
-        auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
-        EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0) << channel;
-    }
+        const juce::MemoryBlock saved = mHost.GetState();
+        std::string state(static_cast<const char*>(PvHost::PluginHost::ComponentState(saved).getData()),
+                          PvHost::PluginHost::ComponentState(saved).getSize());
+        for (const auto& [name, value] : instrument.values) {
+            state = WithSlotValue(state, name, value);
+            ASSERT_FALSE(state.empty()) << name;
+        }
+        const juce::MemoryBlock audible =
+            PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size()));
+        mHost.SetState(audible);
+        mHost.Render({}, frames / 4, 256);
+        const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
+        ASSERT_TRUE(AllFinite(out, frames));
+        const float peak = PvHost::PluginHost::Peak(out);
+        EXPECT_GT(peak, 1e-2f);
+        EXPECT_LT(peak, 1.0f);
+        for (int channel = 0; channel < 2; ++channel) {
+            const float* x = out.getReadPointer(channel, frames / 10);
+            auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
+            EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0) << channel;
+        }
 
-    // A fresh instance takes the state and plays within a second of wall time.
-    PvHost::PluginHost other;
-    juce::String error;
-    ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto start = std::chrono::steady_clock::now();
-    other.SetState(mHost.GetState());
-    // The slot's instrument may come up a little after the state: short
-    // notes until one sounds, within a second.
-    bool sounding = false;
-    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
-        sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-2f;
-        if (!sounding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A fresh instance takes the state and plays within a second of wall time.
+        PvHost::PluginHost other;
+        juce::String error;
+        ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+        const auto start = std::chrono::steady_clock::now();
+        other.SetState(mHost.GetState());
+        // The slot's instrument may come up a little after the state: short
+        // notes until one sounds, within a second.
+        bool sounding = false;
+        while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+            const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
+            sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-2f;
+            if (!sounding)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(sounding) << "the restored instance plays within a second";
+        EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
+                  PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
     }
-    EXPECT_TRUE(sounding) << "the restored instance plays within a second";
-    EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
-              PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
 }

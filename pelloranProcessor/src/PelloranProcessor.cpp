@@ -4,8 +4,10 @@
 #include "LegacyLog.h"
 #include "engine/EngineRender.h"
 #include "engine/PatchRouting.h"
+#include "params/ParameterCurves.h"
 #include "params/ParameterText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -296,13 +298,21 @@ void PelloranProcessor::FormatParameterText(uint32_t id)
     Pelloran::FormatParameterText(mState, id, mParamText.data(), mParamText.size());
 }
 
+// A band whose stored position already gives the engine's setting keeps it:
+// the inverse curves do not return the very same float, and rewriting the
+// position at every state load would move it a little each time.
 void PelloranProcessor::WriteBackFormants()
 {
     const FormantModule& f = mEngine.formant;
+    auto writeBack = [&](uint32_t index, float (*curve)(float), float (*position)(float), float value) {
+        const float given = curve(Stored(index));
+        if (std::fabs(given - value) > 1e-5f * std::max(1.0f, std::fabs(value)))
+            WriteStored(index, position(value));
+    };
     for (uint32_t k = 0; k < 4; ++k) {
-        WriteStored(318 + 3 * k, FrequencyPosition(f.bandFrequency[k]));
-        WriteStored(319 + 3 * k, GainPosition(f.bandGain[k]));
-        WriteStored(320 + 3 * k, ResonancePosition(f.bandQuality[k]));
+        writeBack(318 + 3 * k, FilterFrequencyCurve, FrequencyPosition, f.bandFrequency[k]);
+        writeBack(319 + 3 * k, GainDbCurve, GainPosition, f.bandGain[k]);
+        writeBack(320 + 3 * k, ResonanceCurve, ResonancePosition, f.bandQuality[k]);
     }
 }
 

@@ -533,6 +533,17 @@ TEST(PelloranOutputs, ValuesAreReportedWhenTheyChange)
     EXPECT_NEAR(FilterFrequencyCurve(frequency), p->Engine().formant.bandFrequency[0],
                 0.01f * p->Engine().formant.bandFrequency[0]);
 
+    // A state saved after the report and loaded again reports the same bands
+    // and saves the same bytes: the positions do not creep from load to load.
+    std::vector<uint8_t> saved(3400), again(3400);
+    uint64_t size = 3400;
+    ASSERT_TRUE(p->GetState(saved.data(), &size));
+    auto reloaded = Ready();
+    ASSERT_TRUE(reloaded->SetState(saved.data(), size));
+    Outputs(*reloaded);
+    ASSERT_TRUE(reloaded->GetState(again.data(), &size));
+    EXPECT_EQ(again, saved);
+
     // The tooltip: the text of the named parameter, handed out once.
     Norvane::Processor::ParamDataPacket* packets = nullptr;
     int32_t count = 0;
