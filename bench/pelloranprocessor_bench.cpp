@@ -47,25 +47,25 @@ using Values = std::vector<std::pair<uint32_t, float>>;
 // Keyboard follower 1 in tune, poly with 32 voices, key gate on VCA1.
 Values Common()
 {
-    return {{381, 1.0f}, {797, 1.0f}, {315, 0.0f}, {357, 0.0f}, {468, 0.0f}, {469, 0.25f}, {470, 60.0f / 127},
-            {698, Source(77)}, {6, 0.5f}};
+    return {{381, 1.0f},  {797, 1.0f},        {315, 0.0f},       {357, 0.0f}, {468, 0.0f},
+            {469, 0.25f}, {470, 60.0f / 127}, {698, Source(77)}, {6, 0.5f}};
 }
 
 Values ReferencePatch()
 {
     Values v = Common();
     for (uint32_t k = 0; k < 3; ++k) {
-        v.push_back({496 + 3 * k, 0.4f});                                 // CHOIX_KEYB_OSCn: follower 1
-        v.push_back({664 + k, Source(static_cast<int>(5 * k))});          // INPUTk_SUPERMIXE <- saw
-        v.push_back({190 + k, 0.75f});                                    // GAINk_SUPERMIXE
-        v.push_back({588 + 8 * k, Source(94)});                           // IN_FM1_OSCn <- LFO1
-        v.push_back({65 + 11 * k, 0.55f});                                // AMOUNT_FM1_OSCn
+        v.push_back({496 + 3 * k, 0.4f});                        // CHOIX_KEYB_OSCn: follower 1
+        v.push_back({664 + k, Source(static_cast<int>(5 * k))}); // INPUTk_SUPERMIXE <- saw
+        v.push_back({190 + k, 0.75f});                           // GAINk_SUPERMIXE
+        v.push_back({588 + 8 * k, Source(94)});                  // IN_FM1_OSCn <- LFO1
+        v.push_back({65 + 11 * k, 0.55f});                       // AMOUNT_FM1_OSCn
     }
-    v.push_back({577, Source(57)});  // INPUT_FILTRE1 <- mixer
-    v.push_back({453, 0.3f});        // SELECT_FILTRE1: ladder
-    v.push_back({660, Source(45)});  // INPUT_VCA1 <- filter 1
-    v.push_back({346, 0.0f});        // CHORUS_VCA1
-    v.push_back({350, 0.0f});        // DELAI_VCA1
+    v.push_back({577, Source(57)}); // INPUT_FILTRE1 <- mixer
+    v.push_back({453, 0.3f});       // SELECT_FILTRE1: ladder
+    v.push_back({660, Source(45)}); // INPUT_VCA1 <- filter 1
+    v.push_back({346, 0.0f});       // CHORUS_VCA1
+    v.push_back({350, 0.0f});       // DELAI_VCA1
     return v;
 }
 
@@ -79,7 +79,7 @@ Values HeaviestPatch()
     }
     for (uint32_t f = 0; f < 3; ++f) {
         v.push_back({573 + 5 * f + 4, Source(57 + static_cast<int>(f))}); // INPUT_FILTREn <- mixer
-        v.push_back({453 + 4 * f, 0.3f});                                  // ladder
+        v.push_back({453 + 4 * f, 0.3f});                                 // ladder
         v.push_back({574 + 5 * f, Source(51 + static_cast<int>(f))});     // IN_FM1_FILTREn <- AUXn
     }
     for (uint32_t e = 0; e < 6; ++e)
@@ -88,8 +88,8 @@ Values HeaviestPatch()
     v.push_back({660, Source(45)});         // VCA1 <- filter 1
     v.push_back({661, Source(46)});         // VCA2 <- filter 2
     v.push_back({14, 0.5f});
-    v.push_back({662, Source(54)});         // VCA1 AM <- AUX4
-    v.push_back({663, Source(55)});         // VCA2 AM <- AUX5
+    v.push_back({662, Source(54)}); // VCA1 AM <- AUX4
+    v.push_back({663, Source(55)}); // VCA2 AM <- AUX5
     return v;
 }
 

@@ -205,13 +205,13 @@ TEST_F(PluginTest, InstrumentsOnSlotOnePlayInTune)
         {"Pelloran",
          2,
          {
-             {"INPUT_VCA1", "0.0062893082"},         // oscillator 1's sawtooth
-             {"IN_TRIGG_ADSR_VCA1", "0.49056604"},   // the key gate
+             {"INPUT_VCA1", "0.0062893082"},       // oscillator 1's sawtooth
+             {"IN_TRIGG_ADSR_VCA1", "0.49056604"}, // the key gate
              {"VOLUME_VCA1", "0.5"},
              {"SEUIL_SUIVIT1", "0"},
-             {"PENTE_SUIVIT1", "0.25"},              // one semitone a key
-             {"PIVOT_SUIVIT1", "0.47244096"},        // around note 60
-             {"CHOIX_KEYB_OSC1", "0.4"},             // follower 1
+             {"PENTE_SUIVIT1", "0.25"},       // one semitone a key
+             {"PIVOT_SUIVIT1", "0.47244096"}, // around note 60
+             {"CHOIX_KEYB_OSC1", "0.4"},      // follower 1
              {"PORTAMENTO_ON", "0"},
              {"DETUNE_VOIES", "0"},
          }},

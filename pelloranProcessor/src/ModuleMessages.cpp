@@ -29,7 +29,13 @@ EnvelopeIndexes EnvelopeOf(int32_t e)
 {
     if (e < 2) {
         const uint32_t b = 8 * static_cast<uint32_t>(e);
-        return {b, b + 1, b + 2, b + 3, b + 4, b + 5, 425 + 2 * static_cast<uint32_t>(e),
+        return {b,
+                b + 1,
+                b + 2,
+                b + 3,
+                b + 4,
+                b + 5,
+                425 + 2 * static_cast<uint32_t>(e),
                 426 + 2 * static_cast<uint32_t>(e)};
     }
     const uint32_t a = 16 + 4 * static_cast<uint32_t>(e - 2);
@@ -98,7 +104,8 @@ bool PelloranProcessor::SendEnvelope(uint32_t index)
     m.enabled = 1;
     m.loop = Below(Stored(p.loop), 0.5f);
     m.retrigger = AtLeast(Stored(p.retrigger), 0.5f);
-    SendCommand(e == 0 ? kCmdEnvelopeVca1 : (e == 1 ? kCmdEnvelopeVca2 : kCmdEnvelopeAux1 + static_cast<uint32_t>(e - 2)));
+    SendCommand(e == 0 ? kCmdEnvelopeVca1
+                       : (e == 1 ? kCmdEnvelopeVca2 : kCmdEnvelopeAux1 + static_cast<uint32_t>(e - 2)));
     return true;
 }
 
@@ -266,8 +273,8 @@ bool PelloranProcessor::SendSequencer(uint32_t i)
         for (uint32_t j = 0; j < 4; ++j)
             m.smoothing[j] = PowerTimeCurve(Stored(237 + j));
         m.sustainTime = EchoTimeCurve(Stored(241)) * 0.25f;
-        m.output4Type = Steps(Stored(717), {1.0 / 12, 2.0 / 12, 0.25, 4.0 / 12, 5.0 / 12, 0.5, 7.0 / 12, 8.0 / 12,
-                                            0.75, 10.0 / 12, 11.0 / 12});
+        m.output4Type = Steps(Stored(717), {1.0 / 12, 2.0 / 12, 0.25, 4.0 / 12, 5.0 / 12, 0.5, 7.0 / 12, 8.0 / 12, 0.75,
+                                            10.0 / 12, 11.0 / 12});
         SetTempoFields(Stored(388) < 0.5f, Stored(236), nullptr);
         m.progression = AtLeast(Stored(387), 0.5f);
         SendCommand(kCmdSequencer);

@@ -239,21 +239,51 @@ void PelloranProcessor::SetOscillatorDriver(uint32_t index, float value)
         const uint32_t b = 61 + 11 * n;
         uint32_t target = 0;
         switch (role) {
-        case 0: target = 496 + 3 * n; break; // CHOIX_KEYB
-        case 1: target = 497 + 3 * n; break; // CHOIX_SEQ
-        case 2: target = b + 2; break;       // FREQ
-        case 3: target = 498 + 3 * n; break; // RANGE_ACCORD
-        case 4: target = b; break;           // WIDTH
-        case 5: target = 593 + 8 * n; break; // IN_PWM1
-        case 6: target = 594 + 8 * n; break; // IN_PWM2
-        case 7: target = 588 + 8 * n; break; // IN_FM1
-        case 8: target = 589 + 8 * n; break; // IN_FM2
-        case 9: target = 590 + 8 * n; break; // IN_FM3
-        case 10: target = b + 4; break;      // AMOUNT_FM1
-        case 11: target = b + 5; break;      // AMOUNT_FM2
-        case 12: target = b + 6; break;      // AMOUNT_FM3
-        case 13: target = b + 9; break;      // AMOUNT_PWM1
-        default: target = b + 10; break;     // AMOUNT_PWM2
+        case 0:
+            target = 496 + 3 * n;
+            break; // CHOIX_KEYB
+        case 1:
+            target = 497 + 3 * n;
+            break; // CHOIX_SEQ
+        case 2:
+            target = b + 2;
+            break; // FREQ
+        case 3:
+            target = 498 + 3 * n;
+            break; // RANGE_ACCORD
+        case 4:
+            target = b;
+            break; // WIDTH
+        case 5:
+            target = 593 + 8 * n;
+            break; // IN_PWM1
+        case 6:
+            target = 594 + 8 * n;
+            break; // IN_PWM2
+        case 7:
+            target = 588 + 8 * n;
+            break; // IN_FM1
+        case 8:
+            target = 589 + 8 * n;
+            break; // IN_FM2
+        case 9:
+            target = 590 + 8 * n;
+            break; // IN_FM3
+        case 10:
+            target = b + 4;
+            break; // AMOUNT_FM1
+        case 11:
+            target = b + 5;
+            break; // AMOUNT_FM2
+        case 12:
+            target = b + 6;
+            break; // AMOUNT_FM3
+        case 13:
+            target = b + 9;
+            break; // AMOUNT_PWM1
+        default:
+            target = b + 10;
+            break; // AMOUNT_PWM2
         }
         SetParameter(target, value);
     }

@@ -135,14 +135,14 @@ float Peak(const std::vector<float>& x)
 void PatchTone(PelloranProcessor& p, bool trigger = true)
 {
     const std::pair<uint32_t, float> values[] = {
-        {660, Source(0)},    // INPUT_VCA1 <- OSC1 sawtooth
-        {6, 0.75f},          // VOLUME_VCA1 0 dB
-        {468, 0.0f},         // SEUIL_SUIVIT1
-        {469, 0.25f},        // PENTE_SUIVIT1: one semitone per key
-        {470, 60.0f / 127},  // PIVOT_SUIVIT1
-        {496, 0.4f},         // CHOIX_KEYB_OSC1: follower 1
-        {357, 0.0f},         // PORTAMENTO_ON
-        {315, 0.0f},         // DETUNE_VOIES
+        {660, Source(0)},   // INPUT_VCA1 <- OSC1 sawtooth
+        {6, 0.75f},         // VOLUME_VCA1 0 dB
+        {468, 0.0f},        // SEUIL_SUIVIT1
+        {469, 0.25f},       // PENTE_SUIVIT1: one semitone per key
+        {470, 60.0f / 127}, // PIVOT_SUIVIT1
+        {496, 0.4f},        // CHOIX_KEYB_OSC1: follower 1
+        {357, 0.0f},        // PORTAMENTO_ON
+        {315, 0.0f},        // DETUNE_VOIES
     };
     for (const auto& [index, value] : values)
         p.SetParameter(index, value);
@@ -160,29 +160,75 @@ double Pitch(const std::vector<float>& x, double rate, double around)
 TEST(PelloranParameters, TheIndexesTheGroupsUseNameTheirParameters)
 {
     const std::pair<uint32_t, const char*> names[] = {
-        {0, "TEMPS_ATTAQUE_VCA1"},      {21, "TEMPS_DECAY_AUX2"},         {40, "FREQ_FILTRE1"},
-        {61, "WIDTH_OSC1"},             {160, "PORTAMENTO"},              {163, "RES_GAIN_BANDE1"},
-        {189, "RES_VOLUME"},            {190, "GAIN1_SUPERMIXE"},         {222, "FREQ_NOISE_PASSE_HAUT"},
-        {224, "RATE_LFO1"},             {236, "RATE_LFO_SEQUENCEUR"},     {243, "PITCH_WHEEL_CONTROL"},
-        {249, "SORTIE1_PAS1_SEQUENCEUR"}, {273, "DELAI_FREQ0"},           {281, "CHORUS_PROF"},
-        {288, "PHASER_SWEEP"},          {294, "SUIVEUR1_TEMPS"},          {302, "SAMPLE1_RATE"},
-        {306, "RINGMOD_FREQ"},          {310, "BODSHIFT_FREQ"},           {315, "DETUNE_VOIES"},
-        {316, "FORMANT_VOYELLE"},       {318, "FORMANT1_FREQ"},           {330, "FORMANT1_FM_AMOUNT"},
-        {342, "VOLUME_GENERAL"},        {352, "RES_VCA1"},                {356, "SELECT_A440"},
-        {358, "ON_LFO_SEQUENCEUR"},     {360, "SUIVANT_PAS1_SEQUENCEUR"}, {368, "SET_LIGNE1_SEQUENCEUR"},
-        {371, "SET_PAS1_SEQUENCEUR"},   {379, "SAMPLE1_TRIGG"},           {381, "POLYPHONIE"},
-        {384, "DELAI_SYNC_TEMPO"},      {388, "SYNC_TEMPO_SEQUENCEUR"},   {389, "BODSHIFT_RANGE"},
-        {391, "RANGE_OSC1"},            {400, "SYNC_ON_OSC1"},            {409, "TYPE_FILTRE1"},
-        {424, "CHORUS_PHASER_SELECT"},  {425, "BOUCLAGE_VCA1"},           {429, "TEMPS_SLOP_AUX1"},
-        {453, "SELECT_FILTRE1"},        {456, "AMOUNT_GAIN_FILTRE1"},     {468, "SEUIL_SUIVIT1"},
-        {496, "CHOIX_KEYB_OSC1"},       {523, "NBR_NOTES_RELEASE"},       {524, "RES_QUAL_BANDE1"},
-        {525, "RES_QUAL_BANDE14"},      {526, "LINK2_SUPERMIXE"},         {541, "CLIP1_SUPERMIXE"},
-        {557, "INV1_SUPERMIXE"},        {577, "INPUT_FILTRE1"},           {588, "IN_FM1_OSC1"},
-        {593, "IN_PWM1_OSC1"},          {660, "INPUT_VCA1"},              {698, "IN_TRIGG_ADSR_VCA1"},
-        {706, "TEMPS1_TRIGG_DELAI1"},   {717, "TYPE_SORTIE4_SEQUENCEUR"}, {721, "ATTENTE_PAS1_SEQUENCEUR"},
-        {757, "SUIVEUR1_MODE"},         {797, "CHOIX_NBR_POLYPHONIE"},    {801, "PANIC"},
-        {802, "LED_OSC_FREQ"},          {822, "TEXT_2DPAD1_X"},           {829, "CHOIX_KEYB_OSC_921A1"},
-        {846, "FREQ_OSC_921A2"},        {866, "INPUT_FM1_OSC_921A3"},     {873, "AMOUNT_PWM2_OSC_921A3"},
+        {0, "TEMPS_ATTAQUE_VCA1"},
+        {21, "TEMPS_DECAY_AUX2"},
+        {40, "FREQ_FILTRE1"},
+        {61, "WIDTH_OSC1"},
+        {160, "PORTAMENTO"},
+        {163, "RES_GAIN_BANDE1"},
+        {189, "RES_VOLUME"},
+        {190, "GAIN1_SUPERMIXE"},
+        {222, "FREQ_NOISE_PASSE_HAUT"},
+        {224, "RATE_LFO1"},
+        {236, "RATE_LFO_SEQUENCEUR"},
+        {243, "PITCH_WHEEL_CONTROL"},
+        {249, "SORTIE1_PAS1_SEQUENCEUR"},
+        {273, "DELAI_FREQ0"},
+        {281, "CHORUS_PROF"},
+        {288, "PHASER_SWEEP"},
+        {294, "SUIVEUR1_TEMPS"},
+        {302, "SAMPLE1_RATE"},
+        {306, "RINGMOD_FREQ"},
+        {310, "BODSHIFT_FREQ"},
+        {315, "DETUNE_VOIES"},
+        {316, "FORMANT_VOYELLE"},
+        {318, "FORMANT1_FREQ"},
+        {330, "FORMANT1_FM_AMOUNT"},
+        {342, "VOLUME_GENERAL"},
+        {352, "RES_VCA1"},
+        {356, "SELECT_A440"},
+        {358, "ON_LFO_SEQUENCEUR"},
+        {360, "SUIVANT_PAS1_SEQUENCEUR"},
+        {368, "SET_LIGNE1_SEQUENCEUR"},
+        {371, "SET_PAS1_SEQUENCEUR"},
+        {379, "SAMPLE1_TRIGG"},
+        {381, "POLYPHONIE"},
+        {384, "DELAI_SYNC_TEMPO"},
+        {388, "SYNC_TEMPO_SEQUENCEUR"},
+        {389, "BODSHIFT_RANGE"},
+        {391, "RANGE_OSC1"},
+        {400, "SYNC_ON_OSC1"},
+        {409, "TYPE_FILTRE1"},
+        {424, "CHORUS_PHASER_SELECT"},
+        {425, "BOUCLAGE_VCA1"},
+        {429, "TEMPS_SLOP_AUX1"},
+        {453, "SELECT_FILTRE1"},
+        {456, "AMOUNT_GAIN_FILTRE1"},
+        {468, "SEUIL_SUIVIT1"},
+        {496, "CHOIX_KEYB_OSC1"},
+        {523, "NBR_NOTES_RELEASE"},
+        {524, "RES_QUAL_BANDE1"},
+        {525, "RES_QUAL_BANDE14"},
+        {526, "LINK2_SUPERMIXE"},
+        {541, "CLIP1_SUPERMIXE"},
+        {557, "INV1_SUPERMIXE"},
+        {577, "INPUT_FILTRE1"},
+        {588, "IN_FM1_OSC1"},
+        {593, "IN_PWM1_OSC1"},
+        {660, "INPUT_VCA1"},
+        {698, "IN_TRIGG_ADSR_VCA1"},
+        {706, "TEMPS1_TRIGG_DELAI1"},
+        {717, "TYPE_SORTIE4_SEQUENCEUR"},
+        {721, "ATTENTE_PAS1_SEQUENCEUR"},
+        {757, "SUIVEUR1_MODE"},
+        {797, "CHOIX_NBR_POLYPHONIE"},
+        {801, "PANIC"},
+        {802, "LED_OSC_FREQ"},
+        {822, "TEXT_2DPAD1_X"},
+        {829, "CHOIX_KEYB_OSC_921A1"},
+        {846, "FREQ_OSC_921A2"},
+        {866, "INPUT_FM1_OSC_921A3"},
+        {873, "AMOUNT_PWM2_OSC_921A3"},
     };
     for (const auto& [index, name] : names)
         EXPECT_STREQ(ParamName(index), name) << index;
@@ -254,10 +300,10 @@ TEST(PelloranState, TheChunkAnswersItsSizeAndRoundTrips)
     EXPECT_EQ(chunk[0], 0xEE) << "nothing copied";
 
     PatchTone(*p);
-    p->SetParameter(40, 0.33f);   // FREQ_FILTRE1
-    p->SetParameter(381, 0.9f);   // POLYPHONIE
-    p->SetParameter(412, 0.5f);   // TRANCHE2U_1, stored only
-    p->SetParameter(360, 0.45f);  // SUIVANT_PAS1_SEQUENCEUR, ten steps
+    p->SetParameter(40, 0.33f);  // FREQ_FILTRE1
+    p->SetParameter(381, 0.9f);  // POLYPHONIE
+    p->SetParameter(412, 0.5f);  // TRANCHE2U_1, stored only
+    p->SetParameter(360, 0.45f); // SUIVANT_PAS1_SEQUENCEUR, ten steps
     ASSERT_TRUE(p->GetState(chunk.data(), &size));
 
     auto other = Ready();
@@ -399,7 +445,7 @@ TEST(PelloranSetting, ParametersReachTheEngineAsTheirGroupsCommands)
              EXPECT_EQ(untouched, 0.77f);
              for (uint32_t k = 0; k < 3; ++k)
                  p.SetParameter(593 + 8 * k, Source(94)); // IN_PWM1_OSCn <- LFO1
-             p.SetParameter(834, 0.0f); // INPUT_PWM1_OSC_921A1: none
+             p.SetParameter(834, 0.0f);                   // INPUT_PWM1_OSC_921A1: none
              for (uint32_t k = 0; k < 3; ++k)
                  EXPECT_EQ(p.Engine().sourceOfDestination[8 * k + 5], -1) << k;
          }},

@@ -10,10 +10,10 @@
 // and the preset-loading flag; the oscillator drivers, which store nothing of
 // their own (the oscillators they set are saved) and so are neither saved nor
 // loaded.
-#include "xml_tools.h"
 #include "params/DefaultPatch.h"
 #include "params/ParamNameTable.h"
 #include "params/PelloranStateBlock.h"
+#include "xml_tools.h"
 
 #include <cstdio>
 #include <fstream>
@@ -54,15 +54,33 @@ float DriverDefault(uint32_t id)
     static constexpr int kOffsets[15] = {-1, -2, 2, -3, 0, -4, -5, -6, -7, -8, 4, 5, 6, 9, 10};
     uint32_t target = 0;
     switch (kOffsets[role]) {
-    case -1: target = 496 + 3 * n; break;
-    case -2: target = 497 + 3 * n; break;
-    case -3: target = 498 + 3 * n; break;
-    case -4: target = 593 + 8 * n; break;
-    case -5: target = 594 + 8 * n; break;
-    case -6: target = 588 + 8 * n; break;
-    case -7: target = 589 + 8 * n; break;
-    case -8: target = 590 + 8 * n; break;
-    default: target = b + static_cast<uint32_t>(kOffsets[role]); break;
+    case -1:
+        target = 496 + 3 * n;
+        break;
+    case -2:
+        target = 497 + 3 * n;
+        break;
+    case -3:
+        target = 498 + 3 * n;
+        break;
+    case -4:
+        target = 593 + 8 * n;
+        break;
+    case -5:
+        target = 594 + 8 * n;
+        break;
+    case -6:
+        target = 588 + 8 * n;
+        break;
+    case -7:
+        target = 589 + 8 * n;
+        break;
+    case -8:
+        target = 590 + 8 * n;
+        break;
+    default:
+        target = b + static_cast<uint32_t>(kOffsets[role]);
+        break;
     }
     return DefaultValue(target);
 }
@@ -122,8 +140,7 @@ int main(int argc, char** argv)
            "    <param name=\"CPU\" processor_instance=\"Pelloran\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
            "defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n\n"
            "    <!-- Engine commands: aftertouch, hold, all notes off, panic. -->\n"
-        << commands
-        << "\n    <!-- Reported by the processor: LEDs and the pads' cable texts. -->\n"
+        << commands << "\n    <!-- Reported by the processor: LEDs and the pads' cable texts. -->\n"
         << reported
         << "\n    <!-- The tooltip: the text the processor sends back, the request naming a parameter, and the\n"
            "         preset-loading flag. -->\n"
