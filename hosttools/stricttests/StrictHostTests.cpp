@@ -183,6 +183,36 @@ class StrictHostTest : public ::testing::Test {
             milliseconds);
         return now;
     }
+    // The current preset as its name and slot 1's instrument: presets of two
+    // instruments may share a name (each instrument has its "Init"), and the
+    // browser lists them side by side.
+    std::string PresetIdentity()
+    {
+        std::string component, controller;
+        if (!mHost->GetState(component, controller))
+            return {};
+        return PresetNameIn(controller) + " / " + std::to_string(SlotOneInstrument(component));
+    }
+    // The identity once it holds still for a tenth of a second (an
+    // instrument switch may follow the name).
+    std::string SettledIdentity()
+    {
+        std::string now = PresetIdentity();
+        for (int i = 0; i < 20; ++i) {
+            mHost->PumpUntil([] { return false; }, 100);
+            const std::string again = PresetIdentity();
+            if (again == now)
+                break;
+            now = again;
+        }
+        return now;
+    }
+    // Pumps until the identity is no longer `before`; the settled one then.
+    std::string AwaitIdentityChange(const std::string& before)
+    {
+        mHost->PumpUntil([&] { return PresetIdentity() != before; }, kPresetWaitMs);
+        return SettledIdentity();
+    }
     // A preset file of that name in the data root's user bank.
     static bool UserCopyExists(const std::string& name)
     {
@@ -296,11 +326,12 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
         // The arrows step from a preset of the list.
         if (before != current) {
             ++rowLoads;
+            const std::string from = SettledIdentity();
             ClickEditor(kNextX, kNextY);
-            const std::string next = AwaitChange(before);
-            EXPECT_NE(next, before) << "round " << round << ": the next arrow loaded nothing";
+            const std::string next = AwaitIdentityChange(from);
+            EXPECT_NE(next, from) << "round " << round << ": the next arrow loaded nothing";
             ClickEditor(kPreviousX, kNextY);
-            EXPECT_EQ(AwaitChange(next), before) << "round " << round << ": the previous arrow did not go back";
+            EXPECT_EQ(AwaitIdentityChange(next), from) << "round " << round << ": the previous arrow did not go back";
         }
 
         // The host's program change selects a preset of the playlist; the

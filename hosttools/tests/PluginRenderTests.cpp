@@ -178,9 +178,10 @@ TEST_F(PluginTest, HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
 
 namespace {
 
-// The two pianos of the older processor generation: each is silent with its
-// content's defaults (its velocity curve gives 0); with a rising curve and
-// what else its level needs, note 69 sounds at 440 Hz on both channels.
+// Instruments silent with their content's defaults: the two pianos of the
+// older processor generation (their velocity curve gives 0) and the modular
+// (no cable reaches its output amplifier). With a rising curve, or the patch,
+// and what else their level needs, note 69 sounds at 440 Hz on both channels.
 struct PianoCase {
     const char* name;
     int instrument;
@@ -206,6 +207,21 @@ const PianoCase kPianos[] = {
          {"Brisant_Velocity_Curve_Point_2_Y", "1"},
          {"Brisant_Velocity_Curve_Point_2_X", "1"},
          {"Brisant_FX_in_slot_1", "0"}, // no pedal: the rack's gain
+     }},
+    // The modular: no cable reaches VCA1 until oscillator 1 is patched into
+    // it, the key gate drives VCA1's envelope and keyboard follower 1 is in tune.
+    {"Pelloran",
+     2,
+     {
+         {"INPUT_VCA1", "0.0062893082"},       // oscillator 1's sawtooth
+         {"IN_TRIGG_ADSR_VCA1", "0.49056604"}, // the key gate
+         {"VOLUME_VCA1", "0.5"},
+         {"SEUIL_SUIVIT1", "0"},
+         {"PENTE_SUIVIT1", "0.25"},       // one semitone a key
+         {"PIVOT_SUIVIT1", "0.47244096"}, // around note 60
+         {"CHOIX_KEYB_OSC1", "0.4"},      // follower 1
+         {"PORTAMENTO_ON", "0"},
+         {"DETUNE_VOIES", "0"},
      }},
 };
 
@@ -238,13 +254,13 @@ double StrongestAround440(const juce::AudioBuffer<float>& out, int channel, int 
     return Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40);
 }
 
-class PianoOnSlotOne : public PluginTest, public ::testing::WithParamInterface<PianoCase> {};
+class InstrumentOnSlotOne : public PluginTest, public ::testing::WithParamInterface<PianoCase> {};
 
 } // namespace
 
 // A saved state brings back the processor's values in a fresh instance,
 // which plays at once.
-TEST_P(PianoOnSlotOne, PlaysInTune)
+TEST_P(InstrumentOnSlotOne, PlaysInTune)
 {
     const PianoCase& piano = GetParam();
     ASSERT_TRUE(mHost.ChooseInstrument(piano.instrument));
@@ -285,7 +301,7 @@ TEST_P(PianoOnSlotOne, PlaysInTune)
               PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pianos, PianoOnSlotOne, ::testing::ValuesIn(kPianos),
+INSTANTIATE_TEST_SUITE_P(Instruments, InstrumentOnSlotOne, ::testing::ValuesIn(kPianos),
                          [](const ::testing::TestParamInfo<PianoCase>& info) { return std::string(info.param.name); });
 
 // The reed piano on slot 1 and the tine piano on slot 2 load in one process

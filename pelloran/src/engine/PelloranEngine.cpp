@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 
 namespace Norvane::Pelloran {
 
@@ -214,7 +215,10 @@ void SpreadVoices(PelloranEngine* e)
 
 PelloranEngine* EngineConstruct(PelloranEngine* engine)
 {
-    *engine = PelloranEngine{};
+    // Rebuilt in place: the record is far too large for a temporary on the
+    // stack of a host thread.
+    std::destroy_at(engine);
+    std::construct_at(engine);
     for (auto& m : engine->oscillators)
         OscillatorConstruct(&m);
     for (auto& m : engine->filters)
