@@ -393,10 +393,17 @@ TEST(SelectorLists, MidiInputsAreNumberedFromOneInListOrder)
     EXPECT_FALSE(rig.mManager->IsMidiInputEnabled("B"));
     EXPECT_EQ(rig.Stored("MidiDevice_1"), "C");
     EXPECT_EQ(rig.Stored("MidiDevice_2"), "");
-    // The next start enables what was saved.
     list.Rebuild();
     EXPECT_FALSE(list.GetRow(1).mSelected);
     EXPECT_TRUE(list.GetRow(2).mSelected);
+    // The next start enables what was saved.
+    {
+        std::map<std::string, std::string> saved;
+        for (const char* key : {"MidiDevice_1", "MidiDevice_2", "MidiDevice_3"})
+            saved[key] = rig.Stored(key).toStdString();
+        ScriptedRig next(Devices{{"Card A", {}}}, saved, {"A", "B", "C", "D", "E", "F", "G"});
+        EXPECT_EQ(next.mPorts->mEnabled, (std::set<std::string>{"id:C"}));
+    }
 
     ScriptedRig none(Devices{{"Card A", {}}});
     MidiDeviceSelectorList empty("midi devies wiewport", none.mSettings.get());
