@@ -33,7 +33,7 @@ using Devices = StandaloneTest::ScriptedDevices;
 
 class PanelRig {
   public:
-    PanelRig(const Devices& devices, juce::StringArray midiInputs)
+    PanelRig(const Devices& devices, juce::StringArray midiInputs, const Devices& secondType = {})
     {
         juce::PropertiesFile::Options options;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -42,6 +42,8 @@ class PanelRig {
         HostIOManager::DeviceTypes types;
         types.push_back(std::make_unique<ScriptedDeviceType>("Scripted", devices));
         mType = static_cast<ScriptedDeviceType*>(types.back().get());
+        if (!secondType.empty())
+            types.push_back(std::make_unique<ScriptedDeviceType>("Second", secondType));
         mManager = std::make_unique<HostIOManager>(mSettings.get(), nullptr, nullptr, std::move(types),
                                                    std::make_unique<ScriptedMidiPorts>(midiInputs));
         // Pictures are drawn in the program's look-and-feel.
@@ -288,4 +290,34 @@ TEST(DeviceSelectorPanel, WithoutADeviceThePanelDrainsTheCommandsEvery200Ms)
     const int afterOk = panel.GetDrainCount();
     Norvane::Test::RunDispatchLoopFor(450);
     EXPECT_EQ(panel.GetDrainCount(), afterOk);
+}
+
+TEST(DeviceSelectorPanel, ATypeWhoseDeviceCannotOpenWaitsUntilAnotherTypeWorks)
+{
+    ScriptedDeviceSpec broken;
+    broken.mCannotOpen = true;
+    PanelRig rig({{"Card A", Outputs(4)}}, {}, {{"Broken", broken}});
+    ASSERT_TRUE(rig.mManager->StartDefault());
+    HostStreamer& streamer = rig.mManager->GetStreamer();
+    DeviceSelector& panel = rig.Open();
+    ASSERT_EQ(panel.GetTypeBox().getNumItems(), 2);
+    EXPECT_TRUE(panel.GetOutputList().isVisible());
+
+    PanelRig::Choose(panel.GetTypeBox(), "Second");
+    EXPECT_EQ(rig.mManager->GetAudioDeviceManager().getCurrentAudioDeviceType(), "Second");
+    EXPECT_EQ(rig.mManager->GetAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE(panel.GetMessage().isVisible()) << "the type itself was taken";
+    EXPECT_TRUE(panel.IsWaitingForDevice());
+    EXPECT_FALSE(panel.GetOutputList().isVisible()) << "no device, no output pairs";
+    EXPECT_EQ(rig.Stored("AudioDeviceOutputType"), "") << "without a device the file saves on its own later";
+    ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return streamer.GetPendingCommandCount() == 0; }, 2000));
+    EXPECT_EQ(panel.GetDrainCount(), 1);
+
+    PanelRig::Choose(panel.GetTypeBox(), "Scripted");
+    ASSERT_NE(rig.mManager->GetAudioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE(panel.IsWaitingForDevice());
+    EXPECT_EQ(panel.GetOutputBox().getText(), "Card A");
+    EXPECT_TRUE(panel.GetOutputList().isVisible());
+    EXPECT_EQ(rig.Stored("AudioDeviceOutputType"), "Scripted");
+    EXPECT_EQ(rig.Stored("AudioDeviceOutputName"), "Card A");
 }
