@@ -3,9 +3,12 @@
 // process call made directly with the same events, in the same run; the
 // product's plug-in holding a chord, through the streamer and directly; and
 // the program's whole start-up and shut-down with "--valgrind-test" (needs
-// an X server: run under xvfb-run).
+// an X server: run under xvfb-run); a device change on scripted devices with
+// its DISCONNECT and RECONNECT.
 #include "BenchSummary.h"
+#include "HostIOManager.h"
 #include "HostStreamer.h"
+#include "ScriptedAudioDevice.h"
 #include "PluginModule.h"
 #include "Vst3Plugin.h"
 #include "Vst3PluginLoader.h"
@@ -19,7 +22,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace Norvane::Standalone;
 using namespace Steinberg;
@@ -254,6 +259,31 @@ void BM_ProgramStartUpValgrindTest(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartUpValgrindTest)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One buffer-size change and one output-device change on scripted devices,
+// each bracketed by DISCONNECT and RECONNECT, which are then handled as the
+// audio thread handles them.
+void BM_DeviceChangeScripted(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    HostIOManager::DeviceTypes types;
+    types.push_back(std::make_unique<StandaloneTest::ScriptedDeviceType>(
+        "Scripted", StandaloneTest::ScriptedDevices{{"Card A", {}}, {"Card B", {}}}));
+    HostIOManager manager(nullptr, nullptr, nullptr, std::move(types),
+                          std::make_unique<StandaloneTest::ScriptedMidiPorts>(juce::StringArray{}));
+    if (!manager.StartDefault()) {
+        state.SkipWithError("the scripted device did not open");
+        return;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(manager.SetNewBufferSize(flip ? 128 : 256));
+        benchmark::DoNotOptimize(manager.SetDeviceOutput(flip ? "Card B" : "Card A"));
+        manager.GetStreamer().HandleCommands();
+    }
+}
+BENCHMARK(BM_DeviceChangeScripted)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,6 +303,8 @@ int main(int argc, char** argv)
                 report.Seconds("BM_ProductThroughStreamer") / report.Seconds("BM_ReferenceProductDirect") - 1.0;
             std::printf("The host's share over the product's block: %+.2f %% (limit 2 %%)\n", added * 100.0);
         }
+        std::printf("BM_DeviceChangeScripted: %.3f ms for two device changes (limit 500 ms each)\n",
+                    report.Seconds("BM_DeviceChangeScripted") * 1e3);
         std::printf("BM_ProgramStartUpValgrindTest: %.3f s from start to end (limit 3 s)\n",
                     report.Seconds("BM_ProgramStartUpValgrindTest"));
     });

@@ -1,190 +1,319 @@
 #include "DeviceSelector.h"
 
+#include "HostCommandLine.h"
 #include "HostIOManager.h"
+#include "dialogs/NorvaneDialog.h"
+
+#include "CLog.h"
+
+#include <sstream>
 
 namespace Norvane::Standalone {
 
-DeviceSelector::DeviceSelector(HostIOManager& manager) : mManager(manager)
+void AntiBufferOverrunTextButton::paintButton(juce::Graphics& g, bool isMouseOver, bool)
 {
-    setName("Audio MIDI Settings");
-    AddRowLabel("Audio device type");
-    AddRowLabel("Output device");
-    AddRowLabel("Sample rate");
-    AddRowLabel("Buffer size");
-    for (juce::ComboBox* box : {&mType, &mDevice, &mRate, &mBuffer}) {
-        box->setTextWhenNothingSelected("(none)");
-        box->setTextWhenNoChoicesAvailable("(none available)");
-        // Centred: the look-and-feel draws its arrows at the box's left edge.
-        box->setJustificationType(juce::Justification::centred);
+    const juce::Rectangle<float> face = getLocalBounds().toFloat().reduced(1.0f);
+    const juce::Colour top(isMouseOver ? 0xff252525 : 0xff323232);
+    const juce::Colour bottom(isMouseOver ? 0xff373f46 : 0xff252525);
+    g.setGradientFill(juce::ColourGradient(top, 0.0f, face.getY(), bottom, 0.0f, face.getBottom(), false));
+    g.fillRoundedRectangle(face, 2.0f);
+    g.setColour(juce::Colours::black);
+    g.drawRoundedRectangle(getLocalBounds().toFloat(), 1.0f, 1.0f);
+    getLookAndFeel().drawButtonText(g, *this, isMouseOver, false);
+}
+
+DeviceSelector::DeviceSelector(HostIOManager* manager, juce::PropertiesFile* settings)
+    : SmartComponent("Device Selector"),
+      mSettings(settings),
+      mMidiList("midi devies wiewport", settings),
+      mOutputList("Output channels viewport", settings)
+{
+    for (juce::ComboBox* box : {&mTypeBox, &mOutputBox, &mBufferBox, &mRateBox}) {
+        box->addListener(this);
         addAndMakeVisible(*box);
     }
-    mMidiTitle.setText("MIDI inputs", juce::dontSendNotification);
-    addAndMakeVisible(mMidiTitle);
-    mNoMidi.setText("(no MIDI input available)", juce::dontSendNotification);
-    addChildComponent(mNoMidi);
-    mStatus.setJustificationType(juce::Justification::centredLeft);
-    addAndMakeVisible(mStatus);
-    addAndMakeVisible(mOk);
-
-    mType.onChange = [this] {
-        if (!mRefreshing && mType.getSelectedId() > 0)
-            mManager.SetNewDeviceType(mType.getText().toStdString());
-        mManager.SavePreferences();
-    };
-    mDevice.onChange = [this] {
-        if (!mRefreshing && mDevice.getSelectedId() > 0)
-            mManager.SetDeviceOutput(mDevice.getText().toStdString());
-        mManager.SavePreferences();
-    };
-    mRate.onChange = [this] {
-        if (!mRefreshing && mRate.getSelectedId() > 0)
-            mManager.SetNewSampleRate(mRate.getText().getIntValue());
-        mManager.SavePreferences();
-    };
-    mBuffer.onChange = [this] {
-        if (!mRefreshing && mBuffer.getSelectedId() > 0)
-            mManager.SetNewBufferSize(mBuffer.getText().getIntValue());
-        mManager.SavePreferences();
-    };
-    mOk.onClick = [this] {
-        if (mClose)
-            mClose();
-    };
-
-    for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices()) {
-        auto toggle = std::make_unique<juce::ToggleButton>(info.name);
-        toggle->setToggleState(mManager.GetAudioDeviceManager().isMidiInputDeviceEnabled(info.identifier),
-                               juce::dontSendNotification);
-        juce::ToggleButton* raw = toggle.get();
-        raw->onClick = [this, raw, name = info.name] {
-            mManager.EnableMidiDevice(name.toStdString(), raw->getToggleState(), true);
-            mManager.SavePreferences();
-        };
-        addAndMakeVisible(*raw);
-        mMidiInputs.push_back(std::move(toggle));
+    // The type box too: without any device the device manager may have no current type.
+    for (juce::ComboBox* box : {&mTypeBox, &mOutputBox, &mBufferBox, &mRateBox})
+        box->setTextWhenNothingSelected(kNotConnected);
+    // Two lines fit in the message's place: the longest message is wider than the panel.
+    mMessage.setFont(juce::Font(13.0f));
+    mMessage.setJustificationType(juce::Justification::centredLeft);
+    addChildComponent(mMessage);
+    SetUpLabel(mDeviceLabel, "Device");
+    SetUpLabel(mBufferLabel, "Buffer size");
+    SetUpLabel(mRateLabel, "Sample rate");
+    SetUpLabel(mMidiLabel, "MIDI Devices");
+    SetUpLabel(mOutputLabel, "Output channels");
+    addAndMakeVisible(mMidiList);
+    addAndMakeVisible(mOutputList);
+    for (juce::Button* button : {static_cast<juce::Button*>(&mControlPanel), static_cast<juce::Button*>(&mOk),
+                                 static_cast<juce::Button*>(&mTestTone)}) {
+        button->addListener(this);
+        addAndMakeVisible(*button);
     }
-    mNoMidi.setVisible(mMidiInputs.empty());
-
-    mManager.GetAudioDeviceManager().addChangeListener(this);
-    Refresh();
-    UpdateLayoutHeight();
-    startTimer(50);
+    SetHostIOManager(manager);
+    setVisible(true);
+    UpdateLayout();
 }
 
 DeviceSelector::~DeviceSelector()
 {
-    stopTimer();
-    mManager.GetAudioDeviceManager().removeChangeListener(this);
+    mWaitTimer.stopTimer();
 }
 
-juce::Label& DeviceSelector::AddRowLabel(const char* text)
+void DeviceSelector::SetUpLabel(juce::Label& label, const char* text)
 {
-    auto label = std::make_unique<juce::Label>(text, text);
-    label->setJustificationType(juce::Justification::centredLeft);
-    addAndMakeVisible(*label);
-    mLabels.push_back(std::move(label));
-    return *mLabels.back();
+    label.setName(text);
+    label.setText(text, juce::dontSendNotification);
+    label.setColour(juce::Label::textColourId, juce::Colours::white);
+    addAndMakeVisible(label);
 }
 
-void DeviceSelector::UpdateLayoutHeight()
+void DeviceSelector::SetHostIOManager(HostIOManager* manager)
 {
-    const int midiRows = std::max<int>(1, static_cast<int>(mMidiInputs.size()));
-    // Four device rows, the MIDI title and its rows, the status and the button row.
-    const int height = kGap + (4 + 1 + midiRows + 1) * (kRowHeight + kGap) + kRowHeight + 2 * kGap;
-    setSize(kWidth, height);
+    NV_LOG_ASSERT("gui", mManager == nullptr || mManager == manager, "the panel given a second device manager");
+    mManager = manager;
+    mMidiList.SetHostIOManager(manager);
+    mOutputList.SetHostIOManager(manager);
+    mMidiList.Rebuild();
+    mOutputList.Rebuild();
+    if (mManager)
+        RefreshDeviceChoices();
 }
 
-void DeviceSelector::Refresh()
+void DeviceSelector::RefreshDeviceChoices()
 {
-    mRefreshing = true;
-    juce::AudioDeviceManager& devices = mManager.GetAudioDeviceManager();
-    mType.clear(juce::dontSendNotification);
-    int id = 1;
-    for (const juce::AudioIODeviceType* type : devices.getAvailableDeviceTypes()) {
-        mType.addItem(type->getTypeName(), id);
-        if (type->getTypeName() == devices.getCurrentAudioDeviceType())
-            mType.setSelectedId(id, juce::dontSendNotification);
-        ++id;
+    mTypeBox.clear(juce::dontSendNotification);
+    if (!mManager)
+        return;
+    juce::AudioDeviceManager& devices = mManager->GetAudioDeviceManager();
+    const juce::OwnedArray<juce::AudioIODeviceType>& types = devices.getAvailableDeviceTypes();
+    for (int i = 0; i < types.size(); ++i) {
+        mTypeBox.addItem(types[i]->getTypeName(), i + 1);
+        if (types[i]->getTypeName() == devices.getCurrentAudioDeviceType())
+            mTypeBox.setSelectedId(i + 1, juce::dontSendNotification);
     }
-    mDevice.clear(juce::dontSendNotification);
-    juce::AudioIODevice* current = devices.getCurrentAudioDevice();
+    RefreshDeviceSettings();
+}
+
+juce::Array<int> DeviceSelector::ListedBufferSizes(const juce::Array<int>& sizes, int current)
+{
+    juce::Array<int> listed;
+    for (const int size : sizes)
+        if (sizes.size() < 5 || size < 2 || juce::isPowerOfTwo(size) || size == current)
+            listed.add(size);
+    return listed;
+}
+
+juce::String DeviceSelector::BufferSizeText(int size, double sampleRate)
+{
+    const double ms = sampleRate > 0.0 ? size * 1000.0 / sampleRate : 0.0;
+    juce::String latency;
+    if (ms < 100.0) {
+        latency = juce::String(ms, 1);
+    } else {
+        std::ostringstream text;
+        text << ms; // six significant digits
+        latency = text.str();
+    }
+    return juce::String(size) + " samples (" + latency + " ms)";
+}
+
+void DeviceSelector::RefreshDeviceSettings()
+{
+    mOutputBox.clear(juce::dontSendNotification);
+    mBufferBox.clear(juce::dontSendNotification);
+    mRateBox.clear(juce::dontSendNotification);
+    if (!mManager)
+        return;
+    juce::AudioDeviceManager& devices = mManager->GetAudioDeviceManager();
+    juce::AudioIODevice* device = devices.getCurrentAudioDevice();
     if (juce::AudioIODeviceType* type = devices.getCurrentDeviceTypeObject()) {
         const juce::StringArray names = type->getDeviceNames(false);
         for (int i = 0; i < names.size(); ++i) {
-            mDevice.addItem(names[i], i + 1);
-            if (current && names[i] == current->getName())
-                mDevice.setSelectedId(i + 1, juce::dontSendNotification);
+            mOutputBox.addItem(names[i], i + 1);
+            if (device && names[i] == device->getName())
+                mOutputBox.setSelectedId(i + 1, juce::dontSendNotification);
         }
     }
-    mRate.clear(juce::dontSendNotification);
-    mBuffer.clear(juce::dontSendNotification);
-    if (current) {
-        id = 1;
-        for (const double rate : current->getAvailableSampleRates()) {
-            mRate.addItem(juce::String(static_cast<int>(rate)), id);
-            if (static_cast<int>(rate) == static_cast<int>(current->getCurrentSampleRate()))
-                mRate.setSelectedId(id, juce::dontSendNotification);
-            ++id;
-        }
-        id = 1;
-        for (const int size : current->getAvailableBufferSizes()) {
-            mBuffer.addItem(juce::String(size), id);
-            if (size == current->getCurrentBufferSizeSamples())
-                mBuffer.setSelectedId(id, juce::dontSendNotification);
-            ++id;
-        }
+    if (!device)
+        return;
+    const int current = device->getCurrentBufferSizeSamples();
+    const double rate = device->getCurrentSampleRate();
+    const juce::Array<int> sizes = ListedBufferSizes(device->getAvailableBufferSizes(), current);
+    for (int i = 0; i < sizes.size(); ++i) {
+        mBufferBox.addItem(BufferSizeText(sizes[i], rate), i + 1);
+        if (sizes[i] == current)
+            mBufferBox.setSelectedId(i + 1, juce::dontSendNotification);
     }
-    mRate.setEnabled(current != nullptr);
-    mBuffer.setEnabled(current != nullptr);
-    if (current)
-        mStatus.setText(current->getName() + ", " + juce::String(static_cast<int>(current->getCurrentSampleRate())) +
-                            " Hz, " + juce::String(current->getCurrentBufferSizeSamples()) + " samples",
-                        juce::dontSendNotification);
-    else
-        mStatus.setText(kNoDeviceText, juce::dontSendNotification);
-    mRefreshing = false;
+    const juce::Array<double> rates = device->getAvailableSampleRates();
+    for (int i = 0; i < rates.size(); ++i) {
+        mRateBox.addItem(juce::String(static_cast<int>(rates[i])) + " Hz", i + 1);
+        if (rates[i] == rate)
+            mRateBox.setSelectedId(i + 1, juce::dontSendNotification);
+    }
 }
 
-void DeviceSelector::resized()
+void DeviceSelector::ShowMessage(const juce::String& text)
 {
-    juce::Rectangle<int> area = getLocalBounds().reduced(kGap * 2, kGap);
-    auto row = [&] {
-        juce::Rectangle<int> r = area.removeFromTop(kRowHeight);
-        area.removeFromTop(kGap);
-        return r;
-    };
-    juce::ComboBox* boxes[] = {&mType, &mDevice, &mRate, &mBuffer};
-    for (size_t i = 0; i < 4; ++i) {
-        juce::Rectangle<int> r = row();
-        mLabels[i]->setBounds(r.removeFromLeft(kLabelWidth));
-        // The look-and-feel's arrows grow with the box and meet the text above this height.
-        boxes[i]->setBounds(r.withSizeKeepingCentre(r.getWidth(), kBoxHeight));
-    }
-    mMidiTitle.setBounds(row().removeFromLeft(kLabelWidth));
-    if (mMidiInputs.empty())
-        mNoMidi.setBounds(row().withTrimmedLeft(kLabelWidth));
-    for (auto& toggle : mMidiInputs)
-        toggle->setBounds(row().withTrimmedLeft(kLabelWidth));
-    mStatus.setBounds(row());
-    juce::Rectangle<int> buttons = area.removeFromTop(kRowHeight);
-    mOk.setBounds(buttons.removeFromRight(90));
+    mMessage.setText(text, juce::dontSendNotification);
+    mMessage.setBounds(getWidth() / 10, 5, getWidth() * 8 / 10, 30);
+    mMessage.setColour(juce::Label::textColourId, juce::Colours::red);
+    mMessage.setVisible(true);
 }
 
-void DeviceSelector::paint(juce::Graphics& g)
+void DeviceSelector::comboBoxChanged(juce::ComboBox* box)
+{
+    if (!mManager)
+        return;
+    if (box == &mBufferBox || box == &mRateBox) {
+        const int value = LeadingInteger(box->getText().toStdString());
+        const int result = box == &mBufferBox ? mManager->SetNewBufferSize(value) : mManager->SetNewSampleRate(value);
+        if (result == value)
+            mMessage.setVisible(false);
+        else
+            ShowMessage(kFailedSetup);
+        RefreshDeviceSettings();
+    } else if (box == &mOutputBox || box == &mTypeBox) {
+        mOutputList.ResetToDefaultChannels();
+        const std::string wanted = box->getText().toStdString();
+        const std::string result =
+            box == &mOutputBox ? mManager->SetDeviceOutput(wanted) : mManager->SetNewDeviceType(wanted);
+        if (result.empty())
+            ShowMessage(kFailedTryAnother);
+        else if (result != wanted)
+            ShowMessage(kFailedUsingLast);
+        else
+            mMessage.setVisible(false);
+        if (box == &mTypeBox)
+            RefreshDeviceChoices();
+        else
+            RefreshDeviceSettings();
+        mOutputList.Rebuild();
+    } else {
+        NV_LOG_ASSERT("gui", false, "a change of a box the panel does not own");
+        return;
+    }
+    // No audio callback runs without a device: the panel hands the commands over.
+    if (mManager->HasOpenDevice())
+        StopWaiting();
+    else if (!mWaitingForDevice) {
+        mWaitingForDevice = true;
+        mWaitTimer.startTimer(kWaitPeriodMs);
+    }
+    UpdateLayout();
+    SaveDevicePreferences();
+    repaint();
+}
+
+void DeviceSelector::WaitStep()
+{
+    // The queue has one consumer at a time: once a device runs, its audio thread drains it.
+    if (!mWaitingForDevice || !mManager || mManager->HasOpenDevice()) {
+        StopWaiting();
+        return;
+    }
+    mManager->GetStreamer().HandleCommands();
+    ++mDrains;
+}
+
+void DeviceSelector::StopWaiting()
+{
+    mWaitingForDevice = false;
+    mWaitTimer.stopTimer();
+}
+
+void DeviceSelector::buttonClicked(juce::Button* button)
+{
+    juce::AudioIODevice* device = mManager ? mManager->GetAudioDeviceManager().getCurrentAudioDevice() : nullptr;
+    if (button == &mControlPanel) {
+        if (device)
+            device->showControlPanel();
+    } else if (button == &mTestTone) {
+        if (device)
+            mManager->GetAudioDeviceManager().playTestSound();
+    } else if (button == &mOk) {
+        setVisible(false);
+        if (auto* dialog = dynamic_cast<JuceNorvaneLib::NorvaneDialog*>(getParentComponent()))
+            dialog->Close({});
+    }
+}
+
+void DeviceSelector::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (isVisible()) {
+        if (mManager)
+            RefreshDeviceChoices();
+        repaint();
+    } else {
+        StopWaiting();
+    }
+}
+
+void DeviceSelector::PaintComponent(juce::Graphics& g)
 {
     g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
 }
 
-void DeviceSelector::timerCallback()
+void DeviceSelector::SaveDevicePreferences()
 {
-    // Without a running device nobody else drains the streamer's commands.
-    if (!mManager.HasOpenDevice())
-        mManager.GetStreamer().HandleCommands();
+    if (!mSettings || !mManager)
+        return;
+    juce::AudioDeviceManager& devices = mManager->GetAudioDeviceManager();
+    mSettings->setValue(HostIOManager::kKeyType, devices.getCurrentAudioDeviceType());
+    if (juce::AudioIODevice* device = devices.getCurrentAudioDevice()) {
+        mSettings->setValue(HostIOManager::kKeyName, device->getName());
+        mSettings->setValue(HostIOManager::kKeySampleRate, juce::String(device->getCurrentSampleRate()));
+        mSettings->setValue(HostIOManager::kKeyBufferSize, juce::String(device->getCurrentBufferSizeSamples()));
+        if (mSettings->needsToBeSaved())
+            mSettings->saveIfNeeded();
+    }
 }
 
-void DeviceSelector::changeListenerCallback(juce::ChangeBroadcaster*)
+void DeviceSelector::UpdateLayout()
 {
-    Refresh();
+    juce::AudioIODevice* device = mManager ? mManager->GetAudioDeviceManager().getCurrentAudioDevice() : nullptr;
+    const int pairs = static_cast<int>(mOutputList.GetRowCount());
+    const int midi = static_cast<int>(mMidiList.GetRowCount());
+    mMessage.setBounds(30, 80, 255, 28);
+    mDeviceLabel.setBounds(30, 20, 80, 20);
+    mTypeBox.setBounds(120, 20, 150, 20);
+    mOutputBox.setBounds(120, 50, 150, 20);
+    int b = 0;
+    const bool showOutputs = pairs >= 2;
+    mOutputLabel.setVisible(showOutputs);
+    mOutputList.setVisible(showOutputs);
+    if (showOutputs) {
+        // A message shown takes the output list's place: the list moves below it.
+        const int m = mMessage.isVisible() ? 30 : 0;
+        mOutputLabel.setBounds(30, m + 90, 120, 20);
+        mOutputList.SetListBounds(30, m + 115, 240);
+        b = m + 75;
+    }
+    mBufferLabel.setBounds(30, b + 125, 80, 20);
+    mBufferBox.setBounds(120, b + 125, 150, 20);
+    mRateLabel.setBounds(30, b + 155, 80, 20);
+    mRateBox.setBounds(120, b + 155, 150, 20);
+    const int h = device && device->hasControlPanel() ? 25 : 0;
+    mControlPanel.setBounds(120, b + 185, 150, h);
+    mControlPanel.setVisible(h > 0);
+    mTestTone.setBounds(120, b + h + 195, 150, 25);
+    int d = b + h;
+    const bool showMidi = midi >= 1;
+    mMidiLabel.setVisible(showMidi);
+    mMidiList.setVisible(showMidi);
+    if (showMidi) {
+        mMidiLabel.setBounds(30, d + 235, 120, 20);
+        mMidiList.SetListBounds(30, d + 260, 240);
+        d += 75;
+    }
+    mOk.setBounds(75, d + 260, 150, 25);
+    setBounds(getX(), getY(), kWidth, d + 310);
+    // In the settings dialog the dialog, and with it its window, follows the panel.
+    if (auto* dialog = dynamic_cast<JuceNorvaneLib::NorvaneDialog*>(getParentComponent()))
+        if (dialog->getWidth() != getRight() || dialog->getHeight() != getBottom())
+            dialog->setSize(getRight(), getBottom());
 }
 
 } // namespace Norvane::Standalone

@@ -5,34 +5,26 @@
 
 #include "CLog.h"
 
+#include <algorithm>
+
 namespace Norvane::Standalone {
 
-namespace {
-
-juce::String MidiIdentifierOf(const juce::String& name)
+HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin, JuceNorvaneLib::IStandaloneHost* host,
+                             DeviceTypes deviceTypes, std::unique_ptr<MidiPorts> ports)
+    : mHost(host), mSettings(settings), mPorts(ports ? std::move(ports) : std::make_unique<MidiPorts>())
 {
-    for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
-        if (info.name == name)
-            return info.identifier;
-    return {};
-}
-
-} // namespace
-
-HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin, JuceNorvaneLib::IStandaloneHost* host)
-    : mHost(host), mSettings(settings)
-{
+    for (auto& type : deviceTypes)
+        mAudioDeviceManager.addAudioDeviceType(std::move(type));
     mStreamer.SetPendingPlugin(plugin);
     mAudioDeviceManager.addAudioCallback(&mStreamer);
-    // Every enabled input reaches the streamer, whoever enabled it.
-    mAudioDeviceManager.addMidiInputDeviceCallback({}, &mStreamer);
     LoadPreferences();
 }
 
 HostIOManager::~HostIOManager()
 {
     NV_LOG_LOC("exit", kLogDebug, "In : ");
-    mAudioDeviceManager.removeMidiInputDeviceCallback({}, &mStreamer);
+    for (const juce::MidiDeviceInfo& info : mPorts->Available())
+        mAudioDeviceManager.removeMidiInputDeviceCallback(info.identifier, &mStreamer);
     mAudioDeviceManager.removeAudioCallback(&mStreamer);
     mStreamer.PostCommand(HostStreamer::DISCONNECT);
     NV_LOG_LOC("exit", kLogDebug, "Out : ");
@@ -77,8 +69,12 @@ void HostIOManager::LoadPreferences()
         mPreferredChannels.parseString(channels, 10);
 
     const juce::StringArray wanted = WantedMidiInputs(values);
-    for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
+    const juce::Array<juce::MidiDeviceInfo> inputs = mPorts->Available();
+    for (const juce::MidiDeviceInfo& info : inputs)
         EnableMidiDevice(info.name.toStdString(), wanted.contains(info.name), true);
+    for (const juce::String& name : wanted)
+        if (std::none_of(inputs.begin(), inputs.end(), [&](const juce::MidiDeviceInfo& i) { return i.name == name; }))
+            NV_LOG("init", kLogWarning, "HOST MIDI device not found, left out: ", name);
 
     if (!HasOpenDevice()) {
         juce::AudioDeviceManager::AudioDeviceSetup empty;
@@ -216,8 +212,13 @@ std::string HostIOManager::SetDeviceOutput(const std::string& name)
     if (error.isNotEmpty()) {
         NV_LOG("init", kLogWarning, "HOST Failed setting device output ", error);
         setup.outputDeviceName = previous;
-        if (mAudioDeviceManager.setAudioDeviceSetup(setup, true).isNotEmpty())
+        if (mAudioDeviceManager.setAudioDeviceSetup(setup, true).isNotEmpty()) {
+            // Reconnected all the same: otherwise the plug-in would stay off
+            // after any later device that opens.
+            NV_LOG("init", kLogWarning, "HOST previous device output cannot be restored either: ", previous);
+            mStreamer.PostCommand(HostStreamer::RECONNECT);
             return {};
+        }
         result = previous.toStdString();
     } else {
         NV_LOG("init", kLogDebug, "HOST device output setted successfully");
@@ -238,8 +239,11 @@ std::string HostIOManager::SetNewDeviceType(const std::string& type)
     const bool done = mAudioDeviceManager.getCurrentAudioDeviceType() == juce::String(type);
     if (!done) {
         mAudioDeviceManager.setCurrentAudioDeviceType(previous, true);
-        if (mAudioDeviceManager.getCurrentAudioDeviceType() != previous)
+        if (mAudioDeviceManager.getCurrentAudioDeviceType() != previous) {
+            NV_LOG("init", kLogWarning, "HOST previous device type cannot be restored either: ", previous);
+            mStreamer.PostCommand(HostStreamer::RECONNECT);
             return {};
+        }
     }
     NV_LOG("init", kLogNotice, "HOST Changed device type. Connecting...");
     CopySetupToStreamer();
@@ -254,18 +258,36 @@ bool HostIOManager::ConnectPlugin()
     return true;
 }
 
+juce::String HostIOManager::MidiIdentifierOf(const juce::String& name) const
+{
+    for (const juce::MidiDeviceInfo& info : mPorts->Available())
+        if (info.name == name)
+            return info.identifier;
+    return {};
+}
+
+bool HostIOManager::IsMidiInputEnabled(const juce::String& name) const
+{
+    const juce::String identifier = MidiIdentifierOf(name);
+    return identifier.isNotEmpty() && mPorts->IsEnabled(mAudioDeviceManager, identifier);
+}
+
 bool HostIOManager::EnableMidiDevice(const std::string& name, bool enable, bool notify)
 {
+    // The device manager switches inputs by identifier; the settings name them.
     const juce::String identifier = MidiIdentifierOf(juce::String(name));
+    if (identifier.isEmpty()) {
+        NV_LOG("init", kLogWarning, "HOST MIDI device not found, left out: ", name);
+        return true;
+    }
     if (enable) {
-        if (identifier.isNotEmpty())
-            mAudioDeviceManager.setMidiInputDeviceEnabled(identifier, true);
+        mPorts->SetEnabled(mAudioDeviceManager, identifier, true);
+        mAudioDeviceManager.addMidiInputDeviceCallback(identifier, &mStreamer);
         NV_LOG("init", kLogDebug, "HOST MIDI device ENABLE:  ", name);
         if (notify && mHost)
             mHost->NotifyListeners(name);
     } else {
-        if (identifier.isNotEmpty())
-            mAudioDeviceManager.setMidiInputDeviceEnabled(identifier, false);
+        mPorts->SetEnabled(mAudioDeviceManager, identifier, false);
         NV_LOG("init", kLogDebug, "HOST MIDI device DISABLE:  ", name);
     }
     return true;
@@ -280,28 +302,6 @@ void HostIOManager::PrintCurrentDeviceSetup()
     NV_LOG_LOC("init", kLogDebug, "Current Audio Device = ", mAudioDeviceManager.getCurrentAudioDeviceType(), " : ",
                device->getActiveOutputChannels().toString(2));
     NV_LOG("init", kLogDebug, "buffer size: ", setup.bufferSize, " sample rate : ", setup.sampleRate);
-}
-
-void HostIOManager::SavePreferences()
-{
-    if (!mSettings)
-        return;
-    mSettings->setValue(kKeyType, mAudioDeviceManager.getCurrentAudioDeviceType());
-    if (juce::AudioIODevice* device = mAudioDeviceManager.getCurrentAudioDevice()) {
-        mSettings->setValue(kKeyName, device->getName());
-        mSettings->setValue(kKeySampleRate, juce::String(static_cast<int>(device->getCurrentSampleRate())));
-        mSettings->setValue(kKeyBufferSize, juce::String(device->getCurrentBufferSizeSamples()));
-    }
-    // Numbered from 1 in list order; higher numbers of earlier saves are emptied.
-    int number = 1;
-    for (const juce::MidiDeviceInfo& info : juce::MidiInput::getAvailableDevices())
-        if (mAudioDeviceManager.isMidiInputDeviceEnabled(info.identifier))
-            mSettings->setValue(juce::String(kMidiKeyPrefix) + "_" + juce::String(number++), info.name);
-    const juce::StringArray keys = mSettings->getAllProperties().getAllKeys();
-    for (const juce::String& key : keys)
-        if (key.upToFirstOccurrenceOf("_", false, false) == kMidiKeyPrefix &&
-            key.fromFirstOccurrenceOf("_", false, false).getIntValue() >= number)
-            mSettings->setValue(key, juce::String());
 }
 
 } // namespace Norvane::Standalone

@@ -12,7 +12,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 class IStandaloneHost;
@@ -24,6 +26,23 @@ class Vst3Plugin;
 
 class HostIOManager {
   public:
+    // The system's MIDI inputs and their switching; tests put in their own
+    // list, since not every machine has a MIDI system.
+    class MidiPorts {
+      public:
+        virtual ~MidiPorts() = default;
+        virtual juce::Array<juce::MidiDeviceInfo> Available() const { return juce::MidiInput::getAvailableDevices(); }
+        virtual void SetEnabled(juce::AudioDeviceManager& devices, const juce::String& identifier, bool enable)
+        {
+            devices.setMidiInputDeviceEnabled(identifier, enable);
+        }
+        virtual bool IsEnabled(const juce::AudioDeviceManager& devices, const juce::String& identifier) const
+        {
+            return devices.isMidiInputDeviceEnabled(identifier);
+        }
+    };
+    using DeviceTypes = std::vector<std::unique_ptr<juce::AudioIODeviceType>>;
+
     static constexpr const char* kKeyType = "AudioDeviceOutputType";
     static constexpr const char* kKeyName = "AudioDeviceOutputName";
     static constexpr const char* kKeySampleRate = "AudioDeviceOutputSampleRate";
@@ -31,8 +50,11 @@ class HostIOManager {
     static constexpr const char* kKeyOutputChannels = "OutputChannels";
     static constexpr const char* kMidiKeyPrefix = "MidiDevice";
 
-    // Opens no audio device.
-    HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin, JuceNorvaneLib::IStandaloneHost* host);
+    // Opens no audio device. Device types given here are the only ones the
+    // manager offers (the system's are then not scanned); without ports the
+    // system's MIDI inputs are used.
+    HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin, JuceNorvaneLib::IStandaloneHost* host,
+                  DeviceTypes deviceTypes = {}, std::unique_ptr<MidiPorts> ports = {});
     ~HostIOManager();
     HostIOManager(const HostIOManager&) = delete;
     HostIOManager& operator=(const HostIOManager&) = delete;
@@ -42,19 +64,22 @@ class HostIOManager {
     bool StartDefault();
     // Posts CONNECT; always true.
     bool ConnectPlugin();
-    // Always true; notify passes the name on to the host's listeners.
+    // Always true; notify passes the name on to the host's listeners. A name
+    // the system does not list is logged and left alone.
     bool EnableMidiDevice(const std::string& name, bool enable, bool notify);
     // Device changes, each bracketed by DISCONNECT and RECONNECT; a refused
     // change puts the previous value back. The value in effect afterwards
-    // (the empty text when even the previous one could not be restored).
+    // (the empty text when even the previous one could not be restored; the
+    // plug-in is reconnected all the same, for the next device that opens).
     int SetNewBufferSize(int size);
     int SetNewSampleRate(int rate);
     std::string SetDeviceOutput(const std::string& name);
     std::string SetNewDeviceType(const std::string& type);
     void PrintCurrentDeviceSetup();
     bool HasOpenDevice() const { return mAudioDeviceManager.getCurrentAudioDevice() != nullptr; }
-    // Writes the current device and the enabled MIDI inputs into the settings.
-    void SavePreferences();
+    // The MIDI inputs the system lists now, and whether the named one is enabled.
+    juce::Array<juce::MidiDeviceInfo> GetMidiInputs() const { return mPorts->Available(); }
+    bool IsMidiInputEnabled(const juce::String& name) const;
 
     juce::AudioDeviceManager& GetAudioDeviceManager() { return mAudioDeviceManager; }
     HostStreamer& GetStreamer() { return mStreamer; }
@@ -73,6 +98,7 @@ class HostIOManager {
 
   private:
     void CopySetupToStreamer();
+    juce::String MidiIdentifierOf(const juce::String& name) const;
 
     juce::AudioDeviceManager mAudioDeviceManager;
     JuceNorvaneLib::IStandaloneHost* mHost;
@@ -83,6 +109,7 @@ class HostIOManager {
     juce::BigInteger mPreferredChannels;
     int mPreferredSampleRate = 0;
     int mPreferredBufferSize = 0;
+    std::unique_ptr<MidiPorts> mPorts;
 };
 
 } // namespace Norvane::Standalone

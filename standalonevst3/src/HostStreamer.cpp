@@ -244,6 +244,8 @@ void HostStreamer::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiM
 void HostStreamer::PostCommand(Command inCmd)
 {
     NV_LOG("fakehost", kLogNotice, "HOST command posted: ", CommandName(inCmd));
+    if (mPostObserver)
+        mPostObserver(inCmd);
     if (!mCommandFifo.push(inCmd))
         NV_LOG("init", kLogError,
                "assert fail  => mCommandFifo.push(inCmd)\nat file : ", ::Norvane::LogTools::SourceFileName(__FILE__),

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace Norvane::Standalone {
 
@@ -56,6 +57,11 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     // Message thread, before the commands that make the audio thread read them.
     void SetPendingPlugin(Vst3Plugin* plugin) { mPending = plugin; }
     void SetDeviceSetup(const juce::AudioDeviceManager::AudioDeviceSetup& setup) { mSetup = setup; }
+    const juce::AudioDeviceManager::AudioDeviceSetup& GetDeviceSetup() const { return mSetup; }
+    // Commands posted and not yet handled. Message thread (the producer's side).
+    size_t GetPendingCommandCount() const { return kCommandCapacity - mCommandFifo.write_available(); }
+    // Told every command as it is posted, on the message thread; tests read the sequence.
+    void SetPostObserver(std::function<void(Command)> observer) { mPostObserver = std::move(observer); }
 
     bool IsConnected() const { return mConnected.load(); }
     Vst3Plugin* GetCurrentPlugin() const { return mCurrent; }
@@ -103,6 +109,7 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     juce::MidiMessageCollector mCollector;
     ::Norvane::Vst3Host::EventList mEvents{kMaxEvents};
     uint32_t mDroppedSeen = 0;
+    std::function<void(Command)> mPostObserver;
 };
 
 } // namespace Norvane::Standalone

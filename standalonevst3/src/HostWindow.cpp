@@ -77,16 +77,15 @@ void HostWindow::ShowSettings()
     if (mSettingsDialog)
         return;
     NV_LOG_LOC("init", kLogDebug, "HOST open ", kSettingsTitle);
-    mSelector = std::make_unique<DeviceSelector>(*mDeviceManager);
+    mSelector = std::make_unique<DeviceSelector>(mDeviceManager, mDeviceManager->GetSettings());
     mSettingsDialog =
         std::make_unique<JuceNorvaneLib::NorvaneDialog>(kSettingsTitle, mSelector->getWidth(), 0, this);
-    // The selector is the dialog's whole content, at its own size.
-    mSettingsDialog->setSize(mSelector->getWidth(), mSelector->getHeight());
+    // The selector is the dialog's whole content; it keeps the dialog at its own size.
     mSelector->setTopLeftPosition(0, 0);
     mSettingsDialog->addAndMakeVisible(*mSelector);
+    mSelector->UpdateLayout();
     juce::Component::SafePointer<HostWindow> self(this);
     JuceNorvaneLib::NorvaneDialog* dialog = mSettingsDialog.get();
-    mSelector->SetCloseAction([dialog] { dialog->Close({}); });
     mSettingsDialog->ShowModal([self, dialog](int) {
         // Deleted from the message loop: the dialog is still inside its own answer here.
         juce::MessageManager::callAsync([self, dialog] {

@@ -145,9 +145,9 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     // The panel's controls: no device, so no rates or sizes; a type change goes
     // through the device manager and into the settings.
     DeviceSelector& selector = *window.GetDeviceSelector();
-    EXPECT_EQ(selector.GetStatus().getText(), DeviceSelector::kNoDeviceText);
-    EXPECT_FALSE(selector.GetRateBox().isEnabled());
-    EXPECT_FALSE(selector.GetBufferBox().isEnabled());
+    EXPECT_EQ(selector.GetRateBox().getNumItems(), 0);
+    EXPECT_EQ(selector.GetBufferBox().getNumItems(), 0);
+    EXPECT_EQ(selector.GetRateBox().getTextWhenNothingSelected(), DeviceSelector::kNotConnected);
     ASSERT_GT(selector.GetTypeBox().getNumItems(), 0);
     const juce::String type = selector.GetTypeBox().getItemText(0);
     selector.GetTypeBox().setSelectedItemIndex(0, juce::sendNotificationSync);
@@ -190,7 +190,9 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     const size_t records = run.mLog.Lines().size();
     host.HandleRequest(1, nullptr);
     host.HandleRequest(7, "Keys In");
-    EXPECT_EQ(run.mLog.Count("HOST MIDI device ENABLE:  Keys In"), 2u); // the request's and the manager's
+    // The request's record; the system lists no such input, so the manager enables none.
+    EXPECT_EQ(run.mLog.Count("HOST MIDI device ENABLE:  Keys In"), 1u);
+    EXPECT_EQ(run.mLog.Count("HOST MIDI device not found, left out: Keys In"), 1u);
     EXPECT_EQ(run.mLog.Lines().size(), records);
 
     // The dispatch timer runs from SetPlugin on; closing the window asks to quit.

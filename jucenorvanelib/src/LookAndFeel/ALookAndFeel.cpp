@@ -217,6 +217,18 @@ void ALookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
     label.setFont(getComboBoxFont(box));
 }
 
+void ALookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The label's bounds in the box, not its own local ones: those start at
+    // the box's left edge, where the arrows are.
+    g.setColour(box.findColour(juce::ComboBox::textColourId).withMultipliedAlpha(0.5f));
+    g.setFont(label.getLookAndFeel().getLabelFont(label));
+    const juce::Rectangle<int> area = label.getBorderSize().subtractedFrom(label.getBounds());
+    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                     juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / label.getFont().getHeight())),
+                     label.getMinimumHorizontalScale());
+}
+
 // ---------------------------------------------------------------------------
 // Popup menu and menu bar
 

@@ -51,6 +51,8 @@ class ALookAndFeel : public juce::LookAndFeel_V3, public CSingleton<ALookAndFeel
                       int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
+    // In the text label's place, right of the arrows.
+    void drawComboBoxTextWhenNothingSelected(juce::Graphics&, juce::ComboBox&, juce::Label&) override;
 
     // Popup menu and menu bar
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;

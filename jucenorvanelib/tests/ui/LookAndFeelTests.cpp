@@ -202,6 +202,26 @@ TEST_F(LookAndFeelTest, ComboBoxTriangles)
     EXPECT_FLOAT_EQ(label.getFont().getHeight(), 17.0f);
     box.setSize(200, 16);
     EXPECT_FLOAT_EQ(Look().getComboBoxFont(box).getHeight(), 0.85f * 16.0f);
+
+    // The text shown while nothing is selected stands where a chosen item's
+    // text stands, right of the arrows; it was drawn from the box's left edge.
+    auto drawn = [](const char* text) {
+        juce::ComboBox empty;
+        empty.setTextWhenNothingSelected(text);
+        empty.setSize(150, 20);
+        return empty.createComponentSnapshot(empty.getLocalBounds(), true, 1.0f);
+    };
+    const juce::Image withText = drawn("WWWWWWWWWW");
+    const juce::Image without = drawn("");
+    int leftOfArrows = 0, rightOfArrows = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 15; ++x)
+            leftOfArrows += withText.getPixelAt(x, y) == without.getPixelAt(x, y) ? 0 : 1;
+        for (int x = 15; x < 150; ++x)
+            rightOfArrows += withText.getPixelAt(x, y) == without.getPixelAt(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(leftOfArrows, 0) << "nothing drawn over the arrows";
+    EXPECT_GT(rightOfArrows, 20) << "the text is drawn beside them";
 }
 
 TEST_F(LookAndFeelTest, ScrollBarThumb)
