@@ -7,6 +7,7 @@
 // After the toolkit: it brings Xlib, whose macros take some of the toolkit's names.
 #include "BrowserLayout.h"
 #include "PresetBrowser/Database.h"
+#include "Product/ProductTable.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -335,17 +336,30 @@ inline unsigned long Brightest(unsigned long rgb)
     return std::max({(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF});
 }
 
+// The browser's condition on the instruments of a category: every instrument
+// whose presets the database holds (the library installs those the skin
+// configures), for the synths those the product table files under "Synths";
+// the two-part synth's own presets are listed only as its multis.
+inline std::string CategoryInstruments(bool synths)
+{
+    std::string clause;
+    for (const std::string& key : Recorded("SELECT DISTINCT instrument_key FROM Preset_Id ORDER BY instrument_key")) {
+        const int32_t id = std::atoi(key.c_str());
+        if (synths && Norvane::WrapperLib::GetProductCategory(id) != 1)
+            continue;
+        clause += clause.empty() ? "(" : " OR ";
+        clause += id == 26 ? "(pi.instrument_key=26 AND pi.mode=1)" : "pi.instrument_key=" + key;
+    }
+    return clause.empty() ? "0" : clause + ")";
+}
+
 // The presets a query of the database lists for the conditions, in the
 // list's default order; `where` is added to the browser's own conditions of
-// the category (synths: the west-coast synth and the two-part synth's multis;
-// all: those, the host's presets and the tine piano's).
+// the category.
 inline std::vector<std::string> Expected(const std::string& where, bool synths,
                                   const std::string& order = "pi.featured_idx, LOWER(pi.name) ASC , LOWER(t.name) ASC")
 {
-    const std::string instruments =
-        synths ? "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27)"
-               : "(pi.instrument_key=1 OR pi.instrument_key=23 OR (pi.instrument_key=26 AND pi.mode=1) OR "
-                 "pi.instrument_key=27 OR pi.instrument_key=17)";
+    const std::string instruments = CategoryInstruments(synths);
     return Recorded("SELECT pi.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type JOIN Instruments i ON "
                     "i.key_id = pi.instrument_key JOIN Packs p ON p.key_id = pi.pack JOIN Variations v ON v.key_id = "
                     "pi.instrument_variation_key_id JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer WHERE "

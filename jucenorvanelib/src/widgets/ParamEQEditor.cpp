@@ -253,8 +253,9 @@ ParamEQ::Coefficients ParamEQ::BandCoefficients(BandShape shape, double gainDb, 
     const double k2 = k * k;
     const double r2 = std::sqrt(2.0);
     const double r2v = std::sqrt(2.0 * v);
-    double plain[3];
-    double boosted[3];
+    // A shape outside the list draws a flat band.
+    double plain[3] = {1.0, 0.0, 0.0};
+    double boosted[3] = {1.0, 0.0, 0.0};
     bool boost = gainDb > 0.0;
     switch (shape) {
     case BandShape::LowShelf:
