@@ -42,6 +42,8 @@ class CAnalogOsc {
     void SetKind(int32_t kind) { mKind = kind; }
     void SetFrequency(float hz) { mTarget = hz; }
     void SetWidth(float width) { mBaseWidth = width; }
+    // Base width and width in use at once (the pulse-width knob).
+    void SetWidthNow(float width) { mBaseWidth = mWidth = width; }
     void SetSwitches(bool saw, bool pulse, bool sine);
     void SetDriftDepth(float depth) { mDriftDepth = depth; }
     void SetDriftSmoothing(float smoothing) { mDriftSmoothing = smoothing; }
