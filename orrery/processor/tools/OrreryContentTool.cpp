@@ -2,7 +2,7 @@
 //   orrery_content_tool <output .xml>
 // Every parameter with a stored value becomes a host parameter under its exact
 // name, with the block's default (normalised) as its default; the stepped ones
-// carry their step count. The commands and the data parameters the processor
+// go as their normalised step. The commands and the data parameters the processor
 // sends out go to the internal section.
 #include "PatchBlock.h"
 
@@ -40,7 +40,6 @@ int main(int argc, char** argv)
     block.LoadDefaults();
     std::string vst, internal;
     for (uint32_t id = 0; id < kParamCount; ++id) {
-        const ParamField& field = FieldOf(id);
         const bool command = id == kAllNotesOff || id == kPanic || id == kTooltipUpdate;
         const bool data = (id >= kWaveOscTable1 && id <= kWaveOscTable4) || id == kTooltipText;
         const bool matrixLine = id >= kMatrixLine1 && id <= kMatrixLine11;
@@ -55,17 +54,12 @@ int main(int argc, char** argv)
         }
         float value = 0.0f;
         block.GetParameter(id, &value);
-        if (matrixLine) {
-            // A code of the modulation matrix, carried by the state block.
-            internal += Param(id, " defaultvalnorm=\"" + Number(value) + "\" notsetmodified=\"1\"");
-            continue;
-        }
+        if (matrixLine)
+            continue; // the matrix codes are no normalised values: the state block carries them
+
         std::string extra = " defaultvalnorm=\"" + Number(value) + "\"";
-        if (StepCount(id) > 0)
-            extra += " nbitems=\"" + std::to_string(StepCount(id) + 1) + "\"";
         if (id == kFootWheelControl || id == kKeyboardHold || id == kReleaseOn)
             extra += " enginelistener=\"1\"";
-        (void)field;
         vst += Param(id, extra);
     }
     std::ofstream out(argv[1], std::ios::binary);
