@@ -119,6 +119,8 @@ class CAnalogOsc {
     int32_t mRunState = kRestart;
     float mTarget = 100.0f, mSmoothed = 100.0f, mFrequency = 100.0f;
     float mBaseWidth = 0.1f, mWidth = 0.1f;
+    // The cycle-edge displacement of the last cycle (see RenderAnalogOsc).
+    float mJitterShift = 0.0f;
     bool mSawOn = false, mPulseOn = false, mSineOn = false;
     double mPhase = 0.0;
     float mPulseLevel = 0.5f;
