@@ -748,6 +748,10 @@ bool OrreryProcessor::SetParameter(uint32_t id, float value)
     case kNbrVoices:
         store(v);
         engine.SetVoiceCount(VoiceCountForStep(static_cast<int32_t>(v)));
+        // The engine keeps the zone's mode through a count change, so a poly
+        // mode chosen while one voice was set would stay a unison. The mode is
+        // applied again: a patch plays the same whatever came before it.
+        engine.ApplyAssignMode(engine.mUnison);
         break;
     case kAllNotesOff:
         engine.AllNotesOff();

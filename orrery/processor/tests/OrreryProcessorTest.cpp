@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -488,5 +489,26 @@ TEST(OrreryProcessorRun, TheBlockPathNeitherAllocatesNorLocks)
     }
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
+    SetEngineSampleRate(44100.0f);
+}
+
+// The default block has one voice; a patch that sets a poly mode and then
+// 32 voices (the order in which a patch applies) plays a chord on four voices
+// (it was a 32-voice unison on the lowest key).
+TEST(OrreryProcessorRun, ChordSoundsOnEveryVoiceOfAPolyPatch)
+{
+    auto p = MakeProcessor(48000.0f);
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    ASSERT_TRUE(p->SetParameter(kModeJeux, 0.25f));
+    ASSERT_TRUE(p->SetParameter(kNbrVoices, 1.0f));
+    for (uint8_t key : {48, 55, 64, 71})
+        Note(*p, 0x90, key, 100);
+    Render(*p, 40);
+    const CNoteAssigner& a = p->Engine().Core().mAssigner;
+    EXPECT_EQ(a.mZone[0].mMode, CNoteZone::kRotate);
+    EXPECT_EQ(a.mZone[0].mCount, 32);
+    for (int32_t key : {48, 55, 64, 71})
+        EXPECT_EQ(std::count(a.mVoiceKey, a.mVoiceKey + 32, key), 1) << key;
     SetEngineSampleRate(44100.0f);
 }
