@@ -106,10 +106,12 @@ struct Player {
         processor->BeginBlock();
         processor->SetParameter(kCutoff, 0.5f + 0.0001f * static_cast<float>(block % 1000));
         processor->EndParameterChanges();
-        // A key pressure every block and, with voices held, a key struck
-        // again now and then (the held count stays the same).
+        // A key pressure every block and, with every voice held, a key
+        // struck again now and then (the held count stays the same). The
+        // single voice is held alone: a key struck again would go to the next
+        // voice while the last one's tail still runs.
         Note(0xA0, 60, static_cast<uint8_t>(block % 128));
-        if (voices > 0 && block % 64 == 0) {
+        if (voices > 1 && block % 64 == 0) {
             const uint8_t key = static_cast<uint8_t>(36 + (block / 64) % voices);
             Note(0x80, key, 0);
             Note(0x90, key, 90);
