@@ -20,7 +20,8 @@ class BrowserHostFilters : public BrowserHostScreen {
     {
         const auto names = Recorded("SELECT x.name FROM " + table + " x JOIN Preset_Id pi ON pi." + key +
                                     " = x.key_id WHERE pi.hide_in_browser = 0 AND ((pi.instrument_key=26 AND "
-                                    "pi.mode=1) OR pi.instrument_key=27) GROUP BY x.name ORDER BY LOWER(x.name) LIMIT 1");
+                                    "pi.mode=1) OR pi.instrument_key=27 OR pi.instrument_key=6) GROUP BY x.name "
+                                    "ORDER BY LOWER(x.name) LIMIT 1");
         return names.empty() ? std::string() : names.front();
     }
     static std::string Quoted(const std::string& text)
@@ -70,8 +71,8 @@ TEST_F(BrowserHostFilters, EachFilterNarrowsTheListToTheDatabasesPresets)
     const auto characteristics =
         Recorded("SELECT c.name FROM Characteristics c JOIN Preset_Characteristics pc ON pc.characteristic_key = "
                  "c.key_id JOIN Preset_Id pi ON pi.key_id = pc.preset_key WHERE pi.hide_in_browser = 0 AND "
-                 "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27) GROUP BY c.name ORDER BY "
-                 "LOWER(c.name) LIMIT 1");
+                 "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27 OR pi.instrument_key=6) GROUP BY "
+                 "c.name ORDER BY LOWER(c.name) LIMIT 1");
     ASSERT_EQ(characteristics.size(), 1u);
     ASSERT_TRUE(ClickFirstItem(kCharacteristicsPane));
     SaveEditorSnapshot("browser_filters_synths_characteristic.png");

@@ -337,15 +337,15 @@ inline unsigned long Brightest(unsigned long rgb)
 
 // The presets a query of the database lists for the conditions, in the
 // list's default order; `where` is added to the browser's own conditions of
-// the category (synths: the west-coast synth and the two-part synth's multis;
-// all: those, the host's presets and the tine piano's).
+// the category (synths: the west-coast synth, the poly synth and the two-part
+// synth's multis; all: those, the host's presets and the tine piano's).
 inline std::vector<std::string> Expected(const std::string& where, bool synths,
                                   const std::string& order = "pi.featured_idx, LOWER(pi.name) ASC , LOWER(t.name) ASC")
 {
     const std::string instruments =
-        synths ? "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27)"
+        synths ? "((pi.instrument_key=26 AND pi.mode=1) OR pi.instrument_key=27 OR pi.instrument_key=6)"
                : "(pi.instrument_key=1 OR pi.instrument_key=23 OR (pi.instrument_key=26 AND pi.mode=1) OR "
-                 "pi.instrument_key=27 OR pi.instrument_key=17)";
+                 "pi.instrument_key=27 OR pi.instrument_key=17 OR pi.instrument_key=6)";
     return Recorded("SELECT pi.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type JOIN Instruments i ON "
                     "i.key_id = pi.instrument_key JOIN Packs p ON p.key_id = pi.pack JOIN Variations v ON v.key_id = "
                     "pi.instrument_variation_key_id JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer WHERE "
