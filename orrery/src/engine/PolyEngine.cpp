@@ -16,7 +16,8 @@ const float kVoiceSpread[kVoices] = {
 
 void CSynthCore::InitCore()
 {
-    SetEngineSampleRate(44100.0f);
+    // The engine-wide rate is left as it stands: another engine of the
+    // process may be running at it.
     mWrite = mRead = 0;
     for (int i = 0; i < kRingSize; ++i) {
         mRingKey[i] = -1;
@@ -111,7 +112,8 @@ int CPolyEngine::InitEngine()
     mGainTarget = mGain = 0.0f;
     mReferenceTone = 0;
     mTonePhase = 0.0f;
-    mGainCoef = SampleCoefficient(40.0f);
+    // The master glide is counted in samples (40 ms at 44.1 kHz) whatever the rate.
+    mGainCoef = 1.0f - std::exp(-1.0f / (44.1f * 40.0f));
     if (mChorus.InitChorus(EngineRate().sampleRate) != 0)
         return 1;
     mChorusOn = 0;
@@ -180,6 +182,10 @@ void CPolyEngine::UpdateSampleRate()
         voice.UpdateVoiceRate();
     for (CLfo& lfo : mCore.mLfo)
         lfo.RecomputeLevelCoefficient();
+    const float rate = EngineRate().sampleRate;
+    mChorus.SetRate(rate);
+    mEcho[0].SetRate(rate);
+    mEcho[1].SetRate(rate);
 }
 
 void CPolyEngine::ResetPolyEngine()

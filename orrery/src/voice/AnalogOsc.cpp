@@ -62,6 +62,7 @@ void CAnalogOsc::InitAnalogOsc(int32_t voiceIndex, int32_t oscIndex, BufferPool*
     mLevelProduct = 0.0f;
     mLevelList.Clear();
     mJitter = std::clamp(static_cast<float>(oscIndex) * 0.01f, 1e-5f, 0.99999f);
+    mJitterShift = 0.0f;
     mChaos = std::clamp(static_cast<double>(oscIndex) * 0.2, 1e-6, 0.999999);
     mSpread = static_cast<float>(((3 * voiceIndex + oscIndex) % 32 + 32) % 32) / 32.0f;
     mPhase = mSpread * mChaos * 0.5 - 0.5;
@@ -224,10 +225,9 @@ void CAnalogOsc::RenderAnalogOsc()
     for (int k = 0; k < kBlock; ++k) {
         if ((k & 1) == 0 && mJitterA > 0.0f) {
             mJitter = std::clamp(0.98f * 4.0f * mJitter * (1.0f - mJitter), 1e-5f, 0.99999f);
-            a = 1.0f - mJitter * mJitterA;
             b = 1.0f - mJitter * mJitterB;
         } else if (mJitterA == 0.0f) {
-            a = b = 1.0f;
+            b = 1.0f;
         }
         const int at = k + kLag;
         if (resetOut)
@@ -252,6 +252,12 @@ void CAnalogOsc::RenderAnalogOsc()
         }
         if (mPhase < -0.5) {
             const float distance = static_cast<float>((-0.5 - mPhase) / inc);
+            // The jitter moves each cycle's edge, and the next cycle takes
+            // back what this one moved: the cycles' lengths wander, their
+            // average stays the pitch's.
+            const float shift = mJitterA > 0.0f ? mJitter * mJitterA : 0.0f;
+            a = 1.0f - (shift - mJitterShift);
+            mJitterShift = shift;
             mPhase += a;
             if (resetOut)
                 resetOut[k] = 1.0f + distance;

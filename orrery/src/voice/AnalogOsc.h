@@ -42,6 +42,8 @@ class CAnalogOsc {
     void SetKind(int32_t kind) { mKind = kind; }
     void SetFrequency(float hz) { mTarget = hz; }
     void SetWidth(float width) { mBaseWidth = width; }
+    // Base width and width in use at once (the pulse-width knob).
+    void SetWidthNow(float width) { mBaseWidth = mWidth = width; }
     void SetSwitches(bool saw, bool pulse, bool sine);
     void SetDriftDepth(float depth) { mDriftDepth = depth; }
     void SetDriftSmoothing(float smoothing) { mDriftSmoothing = smoothing; }
@@ -117,6 +119,8 @@ class CAnalogOsc {
     int32_t mRunState = kRestart;
     float mTarget = 100.0f, mSmoothed = 100.0f, mFrequency = 100.0f;
     float mBaseWidth = 0.1f, mWidth = 0.1f;
+    // The cycle-edge displacement of the last cycle (see RenderAnalogOsc).
+    float mJitterShift = 0.0f;
     bool mSawOn = false, mPulseOn = false, mSineOn = false;
     double mPhase = 0.0;
     float mPulseLevel = 0.5f;

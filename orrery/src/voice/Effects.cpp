@@ -125,6 +125,24 @@ void CStereoChorus::ProcessChorus(float* left, float* right)
     }
 }
 
+void CStereoChorus::SetRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || mLine.empty())
+        return;
+    mFsms = sampleRate / 1000.0f;
+    mMaxDelay = kLineSize / mFsms;
+    mCoef = 1.0 - std::exp(-1.0 / (double(mFsms) * 40.0));
+    for (CTableOsc& osc : mOsc) {
+        const float hz = osc.Frequency();
+        osc.InitTableOsc(sampleRate);
+        osc.SetFrequency(hz);
+    }
+    const float hz = mSpread.Frequency();
+    mSpread.InitTableOsc(sampleRate);
+    mSpread.SetFrequency(hz);
+    Bases();
+}
+
 void CStereoChorus::Reset()
 {
     std::fill(mLine.begin(), mLine.end(), 0.0f);
@@ -206,6 +224,21 @@ void CEchoDelay::ProcessEcho(float* buffer)
         mDelayMs = mNewDelayMs;
         mDelaySamples = mNewDelaySamples;
     }
+}
+
+void CEchoDelay::SetRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || mLine.empty())
+        return;
+    const float current = mDelayMs;
+    const float pending = mNewDelayMs;
+    mFsms = sampleRate / 1000.0f;
+    mMaxDelay = kLineSize / mFsms;
+    mCoef = 1.0f - std::exp(-1.0f / (mFsms * 3.0f));
+    SetDelay(current);
+    mDelayMs = mNewDelayMs;
+    mDelaySamples = mNewDelaySamples;
+    SetDelay(pending);
 }
 
 void CEchoDelay::Reset()

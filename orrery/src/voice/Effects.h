@@ -20,6 +20,9 @@ class CStereoChorus {
     int InitChorus(float sampleRate);
     // mix 0..1, voices 0..2 (one to three tap pairs), depth 0..1, rate Hz.
     void SetChorus(float mix, int32_t voices, float depth, float rate);
+    // A new sample rate for a ready line: delays and rates keep their times
+    // in ms and Hz; the line is kept (nothing allocates).
+    void SetRate(float sampleRate);
     void ProcessChorus(float* left, float* right);
     bool Ready() const { return !mLine.empty(); }
     void Reset();
@@ -64,6 +67,9 @@ class CEchoDelay {
     void SetFeedback(float feedback) { mFeedbackTarget = feedback; }
     // Kept inside the line.
     void SetDelay(float ms);
+    // A new sample rate for a ready line: the delay keeps its time in ms and
+    // the smoothing its time constant; the line is kept (nothing allocates).
+    void SetRate(float sampleRate);
     void ProcessEcho(float* buffer);
     void Reset();
     void Free();

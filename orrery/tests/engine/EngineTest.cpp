@@ -120,11 +120,42 @@ TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
     EXPECT_EQ(gains[0], gains[2]);
 }
 
+// The engine-wide rate belongs to every engine of the process: setting up
+// an engine leaves it as it stands.
+TEST(PolyEngineSound, InitEngineLeavesTheProcessWideRateAlone)
+{
+    RestoreRate restore;
+    SetEngineSampleRate(48000.0f);
+    auto engine = MakeEngine();
+    EXPECT_EQ(EngineRate().sampleRate, 48000.0f);
+}
+
+// Chorus and echo follow a rate change: a delay keeps its time in ms, and
+// one set after the change gets the new rate's samples (the echo stayed at
+// 44.1 samples per ms, 8 % short at 48 kHz).
+TEST(PolyEngineSound, ARateChangeReachesTheEchoAndKeepsItsTimes)
+{
+    RestoreRate restore;
+    auto engine = MakeEngine();
+    engine->mEchoOn = 1;
+    engine->Params().SetDelayTime(0, false, 250.0f, 120.0f);
+    Render(*engine, 200);
+    ASSERT_EQ(engine->mEcho[0].DelaySamples(), static_cast<int32_t>(44.1f * 250.0f));
+    for (float rate : {48000.0f, 96000.0f}) {
+        SetRate(*engine, rate);
+        EXPECT_EQ(engine->mEcho[0].DelaySamples(), static_cast<int32_t>(rate / 1000.0f * 250.0f)) << rate;
+        engine->Params().SetDelayTime(1, false, 100.0f, 120.0f);
+        Render(*engine, 400);
+        EXPECT_EQ(engine->mEcho[1].DelaySamples(), static_cast<int32_t>(rate / 1000.0f * 100.0f)) << rate;
+        EXPECT_NEAR(engine->mEcho[0].MaxDelayMs(), 262144.0f / (rate / 1000.0f), 0.01f);
+    }
+}
+
 // Oscillator A through the analogue path, every seventh key from 24 to 108,
 // at two rates, against equal temperament from middle C at 261.62 Hz. The
-// oscillator's cycle jitter shortens cycles on average, by about 0.25 %
-// below 130 Hz and 0.05 % below 1500 Hz, so the bound is wider there; from
-// 1500 Hz the cycle is exact.
+// oscillator's cycle jitter moves the cycles' edges but leaves their average
+// length alone, so low notes are as much in tune as high ones (they ran 4 to
+// 7 cents sharp below 130 Hz when the jitter shortened every cycle).
 TEST(PolyEngineSound, AVoiceOfTheEngineIsInTuneOverTheKeyboard)
 {
     RestoreRate restore;
@@ -138,7 +169,7 @@ TEST(PolyEngineSound, AVoiceOfTheEngineIsInTuneOverTheKeyboard)
             const Stereo out = Render(*engine, BlocksFor(0.5f));
             const double expected = 261.62 * std::pow(2.0, (key - 60) / 12.0) * detune;
             const double measured = CrossingFrequency(out.left, static_cast<size_t>(0.1f * rate), rate);
-            const double bound = expected < 130.0 ? 8.0 : (expected < 1500.0 ? 2.5 : 1.0);
+            const double bound = 1.0;
             EXPECT_NEAR(Cents(measured, expected), 0.0, bound) << "key " << key << " at " << rate;
             engine->Core().PushNote(-key, 0);
             Render(*engine, BlocksFor(0.2f));

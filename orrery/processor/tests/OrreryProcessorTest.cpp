@@ -1,0 +1,514 @@
+#include "OrreryProcessor.h"
+
+#include "LogCapture.h"
+#include "RealTimeGuard.h"
+#include "voice/VoiceModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace Norvane::Orrery;
+using Norvane::Processor::NorvaneMIDIPacket;
+using Norvane::Processor::OrreryProcessor;
+using Norvane::Processor::ParamDataPacket;
+using Norvane::Processor::ParameterPacket;
+using Norvane::Processor::ParamInfo;
+using Norvane::Processor::ProcessData_V3;
+
+namespace {
+
+struct RestoreRate {
+    ~RestoreRate() { SetEngineSampleRate(44100.0f); }
+};
+
+std::unique_ptr<OrreryProcessor> MakeProcessor(float rate = 44100.0f)
+{
+    auto p = std::make_unique<OrreryProcessor>();
+    EXPECT_TRUE(p->Initialize(nullptr, false));
+    EXPECT_TRUE(p->Setup(&rate));
+    return p;
+}
+
+std::vector<uint8_t> DefaultChunk()
+{
+    std::ifstream in(PV_ORRERY_FIXTURE_DIR "/default_block.bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+Stereo Render(OrreryProcessor& p, int blocks, float tempo = 120.0f)
+{
+    Stereo out;
+    float l[32], r[32];
+    float* outs[2] = {l, r};
+    ProcessData_V3 data;
+    data.mOutputs = outs;
+    data.mNumOutputs = 2;
+    data.mNumSamples = 32;
+    data.mHeaderV3.mTempo = tempo;
+    for (int b = 0; b < blocks; ++b) {
+        EXPECT_TRUE(p.ProcessBlock(&data));
+        out.left.insert(out.left.end(), l, l + 32);
+        out.right.insert(out.right.end(), r, r + 32);
+    }
+    return out;
+}
+
+void Note(OrreryProcessor& p, uint8_t status, uint8_t key, uint8_t velocity)
+{
+    NorvaneMIDIPacket packet{};
+    packet.mStatus = status;
+    packet.mData1 = key;
+    packet.mData2 = velocity;
+    packet.mSize = 3;
+    EXPECT_TRUE(p.ProcessMidiEvent(&packet));
+}
+
+float Peak(const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (float s : x)
+        peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+// The fundamental from the autocorrelation: the shortest lag (50 Hz to
+// 2 kHz) whose normalised correlation reaches 0.95 of the best, refined by a
+// parabola. A resonant filter's strong harmonics do not fool it the way they
+// fool zero crossings.
+double PitchOf(const std::vector<float>& x, size_t from, float rate)
+{
+    const size_t minLag = static_cast<size_t>(rate / 2000.0f), maxLag = static_cast<size_t>(rate / 50.0f);
+    const size_t n = x.size() - from - maxLag - 1;
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (size_t lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double sum = 0.0, e0 = 0.0, e1 = 0.0;
+        for (size_t i = from; i < from + n; ++i) {
+            sum += static_cast<double>(x[i]) * x[i + lag];
+            e0 += static_cast<double>(x[i]) * x[i];
+            e1 += static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        r[lag] = sum / std::sqrt(e0 * e1 + 1e-30);
+    }
+    double best = 0.0;
+    for (size_t lag = minLag; lag <= maxLag; ++lag)
+        best = std::max(best, r[lag]);
+    for (size_t lag = minLag; lag <= maxLag; ++lag) {
+        if (r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+            const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+            const double d = a - 2.0 * b + c;
+            const double shift = d != 0.0 ? 0.5 * (a - c) / d : 0.0;
+            return rate / (static_cast<double>(lag) + shift);
+        }
+    }
+    return 0.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- library
+
+TEST(OrreryLibrary, ExportsTheFactoryWithItsIdentity)
+{
+    void* lib = dlopen(PV_ORRERY_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto get = reinterpret_cast<Norvane::Processor::GetProcessorFactoryFunction>(dlsym(lib, "GetProcessorFactory"));
+    ASSERT_NE(get, nullptr);
+    Norvane::Processor::IProcessorFactory* factory = get();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_STREQ(factory->mVersion, "?.?.?");
+    EXPECT_STREQ(factory->mVendor, "Norvane");
+    EXPECT_STREQ(factory->mName, "Orrery");
+    EXPECT_EQ(factory->GetVersion(), 3u);
+    Norvane::Processor::IProcessor* p = factory->CreateProcessor();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetInfo()->mParameterNumber, 0u);
+    auto* v3 = static_cast<Norvane::Processor::IProcessor_V3*>(p);
+    ASSERT_TRUE(v3->Initialize(nullptr, false));
+    EXPECT_EQ(p->GetInfo()->mParameterNumber, 216u);
+    EXPECT_EQ(p->GetInfo()->mOutputNumber, 2u);
+    EXPECT_EQ(p->GetInfo()->mInputNumber, 0u);
+    EXPECT_EQ(p->GetInfo()->mInterfaceVersion, 3u);
+    EXPECT_EQ(v3->GetVersion(), 3u);
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        EXPECT_EQ(v3->GetBlockSize(rate), 32u);
+    ParamInfo info;
+    ASSERT_TRUE(p->GetParameterInfo(0, &info));
+    EXPECT_STREQ(info.mName, "WIDTH_OSC1");
+    ASSERT_TRUE(p->GetParameterInfo(215, &info));
+    EXPECT_STREQ(info.mName, "TOOLTIP_UPDATE");
+    ParamInfo tooltip;
+    ASSERT_TRUE(p->GetParameterInfo(214, &tooltip));
+    EXPECT_STREQ(tooltip.mName, "TOOLTIP_TEXT");
+    EXPECT_EQ(tooltip.mType, ParamInfo::kType_Data);
+    EXPECT_EQ(tooltip.mDataSize, 256u);
+    EXPECT_FALSE(p->GetParameterInfo(216, &info));
+    uint32_t id = 99;
+    ASSERT_TRUE(p->GetParameterInfoByIndex(157, &id, &info));
+    EXPECT_EQ(id, 157u);
+    EXPECT_STREQ(info.mName, "SYNTH_MODE");
+    delete p;
+    delete factory;
+    SetEngineSampleRate(44100.0f);
+}
+
+// ---------------------------------------------------------------- state
+
+TEST(OrreryState, DefaultBlockMatchesTheGoldenFixtureAndSizesAreChecked)
+{
+    auto p = MakeProcessor();
+    const std::vector<uint8_t> golden = DefaultChunk();
+    ASSERT_EQ(golden.size(), kPatchBlockSize);
+    uint64_t size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    EXPECT_EQ(size, 1068u);
+    std::vector<uint8_t> chunk(1068);
+    size = 1000;
+    EXPECT_FALSE(p->GetState(chunk.data(), &size));
+    EXPECT_EQ(size, 1068u);
+    ASSERT_TRUE(p->GetState(chunk.data(), &size));
+    EXPECT_EQ(chunk, golden);
+    float v = 0.0f;
+    ASSERT_TRUE(p->GetParameter(kNbrVoices, &v));
+    EXPECT_FLOAT_EQ(v, 0.09375f * 0.11111111f);
+    ASSERT_TRUE(p->GetParameter(kVsVcaPan0, &v));
+    EXPECT_EQ(v, 0.5f);
+    ASSERT_TRUE(p->GetParameter(kMatrixLine5, &v));
+    EXPECT_EQ(v, 64.0f);
+    EXPECT_FALSE(p->GetParameter(kTooltipText, &v));
+    EXPECT_FALSE(p->GetParameter(216, &v));
+    EXPECT_TRUE(p->GetParameter(219, &v));
+}
+
+TEST(OrreryState, AShortChunkKeepsTheDefaultsAfterItAndNullDataLoadsTheDefaults)
+{
+    auto p = MakeProcessor();
+    std::vector<uint8_t> ones(100, 0x11);
+    ASSERT_TRUE(p->SetState(ones.data(), ones.size()));
+    const std::vector<uint8_t> golden = DefaultChunk();
+    const uint8_t* block = p->Block().Data();
+    EXPECT_EQ(std::memcmp(block, ones.data(), 100), 0);
+    // NBR_VOICES' default (0.09375) is no whole step: applying the patch
+    // stores it as its step, 0 (one voice either way). Every other byte after
+    // the chunk is the default's.
+    std::vector<uint8_t> expected(golden);
+    std::memcpy(expected.data(), ones.data(), 100);
+    const float step0 = 0.0f;
+    std::memcpy(expected.data() + 696, &step0, 4);
+    EXPECT_EQ(std::memcmp(block, expected.data(), 1068), 0);
+    ASSERT_TRUE(p->SetState(nullptr, 1068));
+    std::memcpy(expected.data(), golden.data(), 100);
+    EXPECT_EQ(std::memcmp(block, expected.data(), 1068), 0);
+}
+
+// ---------------------------------------------------------------- parameters
+
+TEST(OrreryParameters, ConversionsCurvesAndTexts)
+{
+    auto p = MakeProcessor();
+    // Every step of every stepped parameter survives SetParameter and
+    // GetParameter.
+    for (uint32_t id = 0; id < kParamCount; ++id) {
+        const int32_t n = StepCount(id);
+        for (int32_t s = 0; s < n + 1 && n > 0; ++s) {
+            SCOPED_TRACE(testing::Message() << ParamName(id) << " step " << s);
+            ASSERT_TRUE(p->SetParameter(id, ToNormalised(id, static_cast<float>(s))));
+            EXPECT_EQ(p->Block().Stored(id), static_cast<float>(s));
+            float v = -1.0f;
+            ASSERT_TRUE(p->GetParameter(id, &v));
+            ASSERT_TRUE(p->SetParameter(id, v));
+            EXPECT_EQ(p->Block().Stored(id), static_cast<float>(s));
+        }
+    }
+    EXPECT_NEAR(WidthCurve(0.55f), 0.432f, 1e-6f);
+    EXPECT_EQ(SyncDivision(0.45f), 1);
+    EXPECT_EQ(SyncDivision(0.5f), 2);
+    EXPECT_EQ(SyncDivision(0.4374f), -2);
+    EXPECT_EQ(SyncDivision(1.0f), 9);
+    EXPECT_NEAR(CutoffCurve(1.0f), 8499.2f, 0.05f);
+    EXPECT_NEAR(CutoffCurve(0.999f), 8.3f * std::pow(2.0f, 119.0f / 12.0f), 0.05f);
+
+    struct Text {
+        uint32_t id;
+        float value;
+        const char* text;
+    };
+    const Text texts[] = {
+        {kChorusType, 0.5f, "Type 2"},
+        {kPitchBendRange, 13.0f / 22.0f, "+/- 7 semi-tone"},
+        {kVsVcaPan5, 0.25f, "-50 %"},
+        {kCutoffFilter, 1.0f, "8499.20 Hz"},
+        {kCoarseTuneOsc1, 0.0f, "-24 semi-tone"},
+        {kCoarseTuneOsc1, 1.0f, "+24 semi-tone"},
+        {kSawOsc1, 1.0f, "saw On"},
+        {kNiveauPoint0Env1, 0.5f, ""},
+        {kKeybFilter, 0.8f, "0.50"},
+        {kKeybFilter, 1.0f, "1.00 (Tuned)"},
+    };
+    char text[256];
+    for (const Text& t : texts) {
+        SCOPED_TRACE(ParamName(t.id));
+        ASSERT_TRUE(p->SetParameter(t.id, t.value));
+        p->Block().FormatParameterValue(t.id, text, sizeof(text));
+        EXPECT_STREQ(text, t.text);
+    }
+    p->SetParameter(kCutoffFineFilter, 1.0f);
+    ASSERT_TRUE(p->SetParameter(kCutoffFilter, 0.5f));
+    EXPECT_NEAR(p->Engine().Core().mVoice[0].mFilter[0].BaseCutoff(), 8.3 * std::pow(2.0, 60.0 / 12.0) * 1.059463095,
+                0.01);
+
+    ASSERT_TRUE(p->SetParameter(kNbrVoices, 1.0f));
+    EXPECT_EQ(p->Engine().mVoiceCount, 32);
+    ASSERT_TRUE(p->SetParameter(kNbrVoices, 0.8f));
+    EXPECT_EQ(p->Engine().mVoiceCount, 8);
+    ASSERT_TRUE(p->SetParameter(kModeJeux, 0.25f));
+    EXPECT_EQ(p->Engine().mAssignMode, 0);
+    ASSERT_TRUE(p->SetParameter(kModeJeux, 0.0f));
+    EXPECT_EQ(p->Engine().mAssignMode, 1);
+
+    std::vector<uint8_t> before(p->Block().Data(), p->Block().Data() + kPatchBlockSize);
+    EXPECT_TRUE(p->SetParameter(kWaveOscTable1, 0.7f));
+    EXPECT_FALSE(p->SetParameter(kTooltipText, 0.7f));
+    EXPECT_FALSE(p->SetParameter(216, 0.7f));
+    EXPECT_FALSE(p->SetParameter(kCutoffFilter, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(std::memcmp(before.data(), p->Block().Data(), kPatchBlockSize), 0);
+
+    // Clamped fields and table lookups out of range.
+    ASSERT_TRUE(p->SetParameter(kWidthOscTable1, 1.7f));
+    EXPECT_EQ(p->Block().Stored(kWidthOscTable1), 1.0f);
+    ASSERT_TRUE(p->SetParameter(kFeedbackLeftDelay, 1.0f));
+    EXPECT_EQ(p->Block().Stored(kFeedbackLeftDelay), 1.0f);
+    ASSERT_TRUE(p->SetParameter(kNbrVoices, 7.0f));
+    EXPECT_EQ(p->Block().Stored(kNbrVoices), 9.0f);
+    EXPECT_EQ(p->Engine().mVoiceCount, 32);
+    ASSERT_TRUE(p->SetParameter(kVsFilterType, -3.0f));
+    EXPECT_EQ(p->Block().Stored(kVsFilterType), 0.0f);
+    EXPECT_TRUE(p->SetParameter(kCoarseTuneOsc1, 5.0f));
+    EXPECT_TRUE(p->SetParameter(kCoarseTuneOsc2, -5.0f));
+    EXPECT_EQ(p->Block().Stored(kCoarseTuneOsc2), -5.0f);
+}
+
+TEST(OrreryParameters, TooltipAndPedalReachTheHostThroughTheOutputLists)
+{
+    auto p = MakeProcessor();
+    ParamDataPacket* data = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(p->GetOutputParamData(&data, &count)); // the first call sends the waves
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(p->GetOutputParamData(&data, &count));
+
+    ASSERT_TRUE(p->SetParameter(kWidthOscTable1, 0.9f));
+    ASSERT_TRUE(p->SetParameter(kTooltipUpdate, 17.0f));
+    ASSERT_TRUE(p->GetOutputParamData(&data, &count));
+    ASSERT_EQ(count, 4);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(data[n].mId, kWaveOscTable1 + static_cast<uint32_t>(n));
+        EXPECT_EQ(data[n].mSize, 512u);
+    }
+    EXPECT_EQ(std::memcmp(data[0].mData, Norvane::Processor::WaveDisplayTable(86), 512), 0);
+    ASSERT_TRUE(p->GetOutputParamData(&data, &count));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(data[0].mId, kTooltipText);
+    EXPECT_EQ(data[0].mSize, 256u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(data[0].mData), "265.60 Hz");
+    EXPECT_FALSE(p->GetOutputParamData(&data, &count));
+
+    // An id that is not a parameter, a text-less parameter or NaN publish nothing.
+    for (float bad : {216.0f, -1.0f, 32.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        p->SetParameter(kTooltipUpdate, bad);
+        EXPECT_FALSE(p->GetOutputParamData(&data, &count)) << bad;
+    }
+
+    ParameterPacket* params = nullptr;
+    EXPECT_FALSE(p->GetOutputParameters(&params, &count));
+    ASSERT_TRUE(p->SetParameter(kLegacySustain, 1.0f));
+    ASSERT_TRUE(p->GetOutputParameters(&params, &count)); // the pedal let go first
+    ASSERT_TRUE(p->SetParameter(kFootWheelControl, 1.0f));
+    ASSERT_TRUE(p->GetOutputParameters(&params, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(params[0].mId, kReleaseOn);
+    EXPECT_EQ(params[0].mValue, 1.0f);
+    EXPECT_EQ(params[1].mId, kKeyboardHold);
+    EXPECT_EQ(params[1].mValue, 0.0f);
+    EXPECT_FALSE(p->GetOutputParameters(&params, &count));
+}
+
+// ---------------------------------------------------------------- processor
+
+TEST(OrreryProcessorRun, SetupTempoAndOutputMidi)
+{
+    RestoreRate restore;
+    Norvane::Test::LogCapture log;
+    const char* warning =
+        "You're trying to set sample rate to 0, which is not supported. We automatically force sample rate to 44100";
+    // Kept alive together: a processor's destruction releases the library's
+    // logger, and with it the capture.
+    std::vector<std::unique_ptr<OrreryProcessor>> alive;
+    for (float bad : {0.0f, -48000.0f, std::numeric_limits<float>::infinity()}) {
+        log.Clear();
+        alive.push_back(std::make_unique<OrreryProcessor>());
+        OrreryProcessor* p = alive.back().get();
+        ASSERT_TRUE(p->Initialize(nullptr, false));
+        ASSERT_TRUE(p->Setup(&bad));
+        EXPECT_EQ(p->SampleRate(), 44100.0f);
+        EXPECT_EQ(EngineRate().sampleRate, 44100.0f);
+        EXPECT_EQ(log.Count(warning), 1u) << bad;
+    }
+
+    auto p = MakeProcessor();
+    Render(*p, 1, 400.0f);
+    EXPECT_EQ(p->Tempo(), 350.0);
+    Render(*p, 1, 0.5f);
+    EXPECT_EQ(p->Tempo(), 1.0);
+
+    NorvaneMIDIPacket* midi = nullptr;
+    int32_t count = 0;
+    for (uint8_t key = 0; key <= 20; ++key)
+        Note(*p, 0x90, key, 100);
+    EXPECT_FALSE(p->GetOutputMidiEvents(&midi, &count));
+    EXPECT_EQ(p->Engine().Core().PendingNotes(), 0);
+    Note(*p, 0x90, 60, 100);
+    Note(*p, 0x90, 60, 0);
+    ASSERT_TRUE(p->GetOutputMidiEvents(&midi, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(midi[0].mStatus, 0x90);
+    EXPECT_EQ(midi[0].mData1, 60);
+    EXPECT_EQ(midi[0].mData2, 64);
+    EXPECT_EQ(midi[1].mStatus, 0x80);
+    // More than 128 reports between two collections: the rest is dropped.
+    for (int i = 0; i < 100; ++i) {
+        Note(*p, 0x90, 60, 100);
+        Note(*p, 0x80, 60, 0);
+        if (i % 20 == 0)
+            Render(*p, 1);
+    }
+    ASSERT_TRUE(p->GetOutputMidiEvents(&midi, &count));
+    EXPECT_EQ(count, 128);
+
+    // Poly pressure on a key no voice plays reaches every voice.
+    Note(*p, 0xA0, 99, 127);
+    for (int v = 0; v < 32; ++v)
+        EXPECT_FLOAT_EQ(p->Engine().Core().mAssigner.mPressureTarget[v], 1.0f) << v;
+    EXPECT_FLOAT_EQ(p->Block().FloatAt(716), 1.0f);
+}
+
+TEST(OrreryProcessorRun, SilentUntilTheDefaultChunkThenATuneAtTheDefaultPitch)
+{
+    RestoreRate restore;
+    for (float rate : {44100.0f, 48000.0f}) {
+        SCOPED_TRACE(rate);
+        auto p = MakeProcessor(rate);
+        Note(*p, 0x90, 69, 100);
+        EXPECT_EQ(Peak(Render(*p, 100).left), 0.0f);
+        Note(*p, 0x80, 69, 0);
+
+        const std::vector<uint8_t> chunk = DefaultChunk();
+        ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+        EXPECT_EQ(p->Engine().Params().mArchitecture[0], 0);
+        EXPECT_EQ(p->Engine().mGainTarget, 0.5f);
+        Render(*p, 10);
+        Note(*p, 0x90, 69, 100);
+        const Stereo out = Render(*p, static_cast<int>(rate * 0.6f / 32));
+        EXPECT_GT(Peak(out.left), 0.01f);
+        EXPECT_GT(Peak(out.right), 0.01f);
+        // The pitch the default tuning gives: oscillator A's triple over the
+        // voice's base, tune and detune.
+        const CPolyVoice& voice = p->Engine().Core().mVoice[0];
+        const double expected = voice.mAnalogOsc[0].Frequency();
+        EXPECT_GT(expected, 400.0);
+        EXPECT_LT(expected, 480.0);
+        const double measured = PitchOf(out.left, static_cast<size_t>(0.2f * rate), rate);
+        EXPECT_NEAR(measured, expected, 1.0);
+    }
+}
+
+TEST(OrreryProcessorRun, ProcessBlockWritesOnlyTheFramesAndOutputsItIsGiven)
+{
+    auto p = MakeProcessor();
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    Note(*p, 0x90, 60, 127);
+    std::vector<float> left(64, 7.0f);
+    float* outs[2] = {left.data(), nullptr};
+    ProcessData_V3 data;
+    data.mOutputs = outs;
+    data.mNumOutputs = 2;
+    data.mNumSamples = 20;
+    for (int b = 0; b < 50; ++b)
+        EXPECT_TRUE(p->ProcessBlock(&data));
+    for (size_t i = 20; i < left.size(); ++i)
+        EXPECT_EQ(left[i], 7.0f) << i;
+    EXPECT_NE(left[0], 7.0f);
+    EXPECT_FALSE(p->ProcessBlock(nullptr));
+}
+
+TEST(OrreryProcessorRun, TheBlockPathNeitherAllocatesNorLocks)
+{
+    auto p = MakeProcessor(48000.0f);
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    p->SetParameter(kSynthMode, 1.0f);
+    p->SetParameter(kNbrVoices, 1.0f);
+    p->SetParameter(kOnChorus, 1.0f);
+    p->SetParameter(kOnDelay, 1.0f);
+    Render(*p, 4);
+    float l[32], r[32];
+    float* outs[2] = {l, r};
+    ProcessData_V3 data;
+    data.mOutputs = outs;
+    data.mNumSamples = 32;
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < 200; ++b) {
+        p->BeginBlock();
+        p->SetParameter(kCutoffFilter, 0.3f + 0.001f * static_cast<float>(b));
+        p->SetParameter(kWidthOscTable2, 0.002f * static_cast<float>(b));
+        p->EndParameterChanges();
+        if (b % 8 == 0)
+            Note(*p, 0x90, static_cast<uint8_t>(40 + b % 40), 90);
+        data.mHeaderV3.mTempo = 100.0f + static_cast<float>(b % 3);
+        p->ProcessBlock(&data);
+        ParameterPacket* params = nullptr;
+        ParamDataPacket* packets = nullptr;
+        NorvaneMIDIPacket* midi = nullptr;
+        int32_t count = 0;
+        p->GetOutputParameters(&params, &count);
+        p->GetOutputParamData(&packets, &count);
+        p->GetOutputMidiEvents(&midi, &count);
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    SetEngineSampleRate(44100.0f);
+}
+
+// The default block has one voice; a patch that sets a poly mode and then
+// 32 voices (the order in which a patch applies) plays a chord on four voices
+// (it was a 32-voice unison on the lowest key).
+TEST(OrreryProcessorRun, ChordSoundsOnEveryVoiceOfAPolyPatch)
+{
+    auto p = MakeProcessor(48000.0f);
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    ASSERT_TRUE(p->SetParameter(kModeJeux, 0.25f));
+    ASSERT_TRUE(p->SetParameter(kNbrVoices, 1.0f));
+    for (uint8_t key : {48, 55, 64, 71})
+        Note(*p, 0x90, key, 100);
+    Render(*p, 40);
+    const CNoteAssigner& a = p->Engine().Core().mAssigner;
+    EXPECT_EQ(a.mZone[0].mMode, CNoteZone::kRotate);
+    EXPECT_EQ(a.mZone[0].mCount, 32);
+    for (int32_t key : {48, 55, 64, 71})
+        EXPECT_EQ(std::count(a.mVoiceKey, a.mVoiceKey + 32, key), 1) << key;
+    SetEngineSampleRate(44100.0f);
+}
