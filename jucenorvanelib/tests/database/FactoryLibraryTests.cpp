@@ -85,7 +85,7 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     options.mUpdateSteps = [](PresetBrowserController&) {};
     mController = std::make_unique<PresetBrowserController>(
         mDatabasePath, &mManager,
-        std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv", "Corvell Zorv"},
+        std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv", "Corvell Zorv", "Tessaly Zorv3"},
         options);
     ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
     Controller().RunCompleteUpdate();
