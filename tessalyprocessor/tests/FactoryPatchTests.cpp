@@ -164,10 +164,12 @@ TEST(TessalyFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
         Player soft(patch), hard(patch);
         soft.Key(60, 30);
         hard.Key(60, 127);
-        const double softDb = Db(LoudestRms(soft.Render(0.3)));
-        const double hardDb = Db(LoudestRms(hard.Render(0.3)));
-        if (velocity)
+        // Long enough for the arpeggiator's first step.
+        const double softDb = Db(LoudestRms(soft.Render(0.8)));
+        const double hardDb = Db(LoudestRms(hard.Render(0.8)));
+        if (velocity) {
             EXPECT_GE(hardDb - softDb, 6.0) << patch.name;
+        }
         EXPECT_GT(hardDb, -40.0) << patch.name << " sounds";
         Player chord(patch);
         for (int key : {60, 64, 67, 72})
