@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "LegacyLog.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,9 @@ using Tessaly::kNoteOn;
 namespace {
 
 constexpr int32_t kLanes = 32;
+
+// Processors of this library alive; the library's logger goes with the last.
+std::atomic<int32_t> sProcessors{0};
 constexpr int32_t kNone = -1;
 
 // Engine destination of each routing choice 0-35 (32: none).
@@ -106,11 +110,14 @@ TessalyProcessor::TessalyProcessor()
         if (mEngine->recorders[r])
             mEngine->recorders[r]->SetCurve(mBlock.Curve(r));
     mEngine->SetHostNotifier(GetHostNotifier());
+    sProcessors.fetch_add(1);
 }
 
 TessalyProcessor::~TessalyProcessor()
 {
     mEngine->Free();
+    if (sProcessors.fetch_sub(1) == 1 && CLog::HasInstance())
+        CLog::DestroyInstance();
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,7 @@ class TessalyProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     int16_t MatrixDestination(int32_t k) const { return mMatrixDestination[k]; }
     int32_t RecorderDestination(int32_t r) const { return mRecorderDestination[r]; }
     uint8_t Applying() const { return mApplying; }
+    const EngineCommand& Command() const { return mCommand; }
 
   private:
     float Stored(int32_t id) const;

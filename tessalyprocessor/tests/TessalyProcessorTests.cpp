@@ -2,6 +2,8 @@
 // table and block, setting, texts, state, data parameters and sound.
 #include "TessalyProcessor.h"
 
+#include "CLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,6 +309,12 @@ TEST_F(Fixture, SettingTables)
     p->SetParameter(119, 1.0f);
     EXPECT_FLOAT_EQ(p->Block().Get(196 + 24), 12.0f);
     EXPECT_EQ(p->MatrixSource(2), -1);
+    // The top of the amplifier's decay holds the note.
+    p->SetParameter(33, 1.0f);
+    EXPECT_EQ(p->Command().envelope[2], -28000.0f);
+    p->SetParameter(33, 0.99f);
+    EXPECT_NEAR(p->Command().envelope[2], EnvelopeTimeMs(0.99f, EnvelopeUse::AmpDecay), 1e-2);
+    EXPECT_GT(p->Command().envelope[2], 0.0f);
     // External input: off, output feedback, input.
     SetPlain(135, 0.0f);
     EXPECT_EQ(p->ExternalState(), 0);
@@ -487,4 +495,18 @@ TEST_F(Fixture, PanicOnlyAtOne)
     p->SetParameter(164, 1.0f);
     Render(20);
     EXPECT_LT(Peak(Render(5)), 1e-3);
+}
+
+TEST(TessalyLogger, GoesWithTheLastProcessor)
+{
+    auto a = std::make_unique<TessalyProcessor>();
+    auto b = std::make_unique<TessalyProcessor>();
+    uint32_t size = 1279;
+    uint8_t bytes[1280] = {};
+    EXPECT_FALSE(a->SetParameterData(167, bytes, &size)); // logs
+    ASSERT_TRUE(CLog::HasInstance());
+    a.reset();
+    EXPECT_TRUE(CLog::HasInstance());
+    b.reset();
+    EXPECT_FALSE(CLog::HasInstance());
 }
