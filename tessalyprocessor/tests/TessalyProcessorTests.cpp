@@ -3,6 +3,7 @@
 #include "TessalyProcessor.h"
 
 #include "CLog.h"
+#include "RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,16 @@ struct Fixture : ::testing::Test {
     {
         p->FormatParameterText(id);
         return p->ParameterText();
+    }
+    // One block into left and right, allocating nothing.
+    void Block(float tempo)
+    {
+        Processor::ProcessData_V3 data;
+        float* outs[2] = {left.data(), right.data()};
+        data.mOutputs = outs;
+        data.mNumSamples = 44;
+        data.mHeaderV3.mTempo = tempo;
+        p->ProcessBlock(&data);
     }
     // Renders blocks and returns the samples of the left output.
     std::vector<float> Render(int blocks, float tempo = 120.0f)
@@ -509,4 +520,33 @@ TEST(TessalyLogger, GoesWithTheLastProcessor)
     EXPECT_TRUE(CLog::HasInstance());
     b.reset();
     EXPECT_FALSE(CLog::HasInstance());
+}
+
+TEST_F(Fixture, TheBlockPathDoesNotAllocate)
+{
+    float rate = 48000.0f;
+    ASSERT_TRUE(p->Setup(&rate));
+    ApplyDefaults();
+    p->SetParameter(142, 1.0f);
+    p->SetParameter(144, 1.0f);
+    p->SetParameter(119, 1.0f);
+    p->SetParameter(113, 1.0f);
+    Render(2);
+    Processor::ParameterPacket* params = nullptr;
+    Processor::ParamDataPacket* data = nullptr;
+    Processor::NorvaneMIDIPacket* midi = nullptr;
+    int32_t count = 0;
+    const long allocations = Norvane::Test::AllocationsOf([&] {
+        for (int b = 0; b < 50; ++b) {
+            for (uint32_t id = 0; id <= 370; ++id)
+                if (id != 164 && id != 171)
+                    p->SetParameter(id, static_cast<float>((id + static_cast<uint32_t>(b)) % 7) / 6.0f);
+            Note(static_cast<uint8_t>(40 + b % 32), 100);
+            Block(100.0f + static_cast<float>(b));
+            p->GetOutputParameters(&params, &count);
+            p->GetOutputParamData(&data, &count);
+            p->GetOutputMidiEvents(&midi, &count);
+        }
+    });
+    EXPECT_EQ(allocations, 0);
 }
