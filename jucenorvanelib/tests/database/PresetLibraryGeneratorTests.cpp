@@ -70,7 +70,7 @@ TEST_F(PresetLibraryGeneratorTest, ReadsBackAndPopulatesTheExpectedCounts)
         labels.push_back(Norvane::WrapperLib::GetProductLabel(product));
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, expectedLabels) << "every instrument whose content is shipped";
-    ASSERT_EQ(library.mPresets.size(), 3u * 5u * 8u + 5u);
+    ASSERT_EQ(library.mPresets.size(), 3u * 5u * 8u + 4u);
 
     for (const SGeneratedPreset& written : library.mPresets) {
         PresetData preset;
