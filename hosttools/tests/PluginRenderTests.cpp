@@ -176,6 +176,45 @@ TEST_F(PluginTest, HalvexOnSlotOnePlaysItsSampleAtTheNotesPitch)
     sample.deleteFile();
 }
 
+// The mono synthesizer on slot 1: its content file and processor entry load
+// it, the content defaults bring the default patch (oscillator 1 and 2 at
+// 8'), so note 69 sounds at 440 Hz; a saved state brings back the same
+// component state in a fresh instance, which plays within a second.
+TEST_F(PluginTest, TessalyOnSlotOnePlaysInTune)
+{
+    constexpr int kTessaly = 3;
+    ASSERT_TRUE(mHost.ChooseInstrument(kTessaly));
+    const int frames = static_cast<int>(kRate);
+    const std::vector<PvHost::Note> note = {{0, frames / 2, 69, 1.0f}};
+    mHost.Render({}, frames / 4, 256);
+    const juce::AudioBuffer<float> out = mHost.Render(note, frames, 256);
+    ASSERT_TRUE(AllFinite(out, frames));
+    const float peak = PvHost::PluginHost::Peak(out);
+    EXPECT_GT(peak, 1e-2f);
+    EXPECT_LT(peak, 1.0f);
+    for (int channel = 0; channel < 2; ++channel) {
+        const float* x = out.getReadPointer(channel, frames / 10);
+        auto score = [&](double f) { return Norvane::Test::HannMagnitude(x, 16384, kRate, f); };
+        EXPECT_NEAR(Norvane::Test::StrongestFrequency(score, 440.0, 100.0, 1.002, 40), 440.0, 1.0) << channel;
+    }
+
+    PvHost::PluginHost other;
+    juce::String error;
+    ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    other.SetState(mHost.GetState());
+    bool sounding = false;
+    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
+        sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-2f;
+        if (!sounding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(sounding) << "the restored instance plays within a second";
+    EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
+              PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
+}
+
 namespace {
 
 // Instruments silent with their content's defaults: the two pianos of the
