@@ -100,9 +100,11 @@ TEST(PatchRouting, AmountSettersFollowTheirInputs)
     SetInputAmount(voice, 12, 2352, 8.0f, 0, kSourceSignal, 0);
     const InputList<12>& fm = voice.mAnalogOsc[0].FrequencyList();
     EXPECT_EQ(AmountOf(fm, 2364), 8.0f);
-    for (int i = 0; i < fm.count; ++i)
-        if (fm.id[i] == 2364)
+    for (int i = 0; i < fm.count; ++i) {
+        if (fm.id[i] == 2364) {
             EXPECT_EQ(fm.mode[i], kSourceSignal);
+        }
+    }
     // Amplifier inputs take gains, its gain list amounts and modes.
     ASSERT_EQ(ConnectOutputToInput(voice, 59, 0, 91), 0);
     SetInputAmount(voice, 59, 0, 0.25f, 0, 0, 91);
