@@ -1,4 +1,5 @@
 #include "ZephonFixture.h"
+#include "zephon/MultimodeFilter.h"
 #include "RealTimeGuard.h"
 #include "ToneMeasure.h"
 
@@ -12,10 +13,12 @@ using namespace Norvane::Zephon::Test;
 
 namespace {
 
-// Oscillator 1's sawtooth through the amplifier, its gain from envelope 1,
-// gated by a constant keyboard gate: the voice path of the engine.
+// Oscillator 1's sawtooth through the ladder filter and the amplifier, its
+// gain from envelope 1, gated by a constant keyboard gate: the voice path of
+// the engine.
 struct Chain {
     Oscillator osc;
+    MultimodeFilter filter;
     Envelope env;
     Vca vca;
     Source gate{1.0f};
@@ -25,7 +28,15 @@ struct Chain {
         EnvelopeSetup es;
         EXPECT_EQ(env.Init(es), 0);
         EXPECT_EQ(vca.Prepare(VcaSetup{}), 0);
+        EXPECT_EQ(filter.Prepare(FilterSetup{}), 0);
         osc.SetSampleRate(rate);
+        filter.SetSampleRate(rate);
+        FilterParams fp;
+        fp.audio[0] = 1.0f;
+        filter.SetParams(fp, kFilterAudioAmounts);
+        fp.driftAmount = 0.0f;
+        filter.SetParams(fp, kFilterDrift);
+        filter.inUse = filter.wasInUse = 1;
         env.SetSampleRate(rate);
         vca.SetSampleRate(rate);
         es.attack = 5.0f;
@@ -44,7 +55,16 @@ struct Chain {
     }
     void Voice(int32_t v, float f)
     {
-        vca.audio1[v] = osc.AcquireOutput(kOscSaw, v);
+        filter.voices[v].audio[0] = osc.AcquireOutput(kOscSaw, v);
+        FilterParams fp;
+        fp.voice = v;
+        fp.type = kFilterLadder;
+        fp.cutoff = 8000.0f;
+        fp.resonance = 5.0f;
+        filter.SetParams(fp, kFilterVoice);
+        fp.gateState = Norvane::Tessaly::kGateSounding;
+        filter.SetParams(fp, kFilterGate);
+        vca.audio1[v] = &filter.outputs[v];
         vca.control1[v] = &env.outputs[v];
         env.gate[v] = &gate.port;
         vca.gateState[v] = Norvane::Tessaly::kGateSounding;
@@ -53,6 +73,7 @@ struct Chain {
     void Block()
     {
         osc.ProcessBlock();
+        filter.ProcessBlock();
         env.ProcessBlock();
         vca.ProcessBlock();
     }
@@ -82,7 +103,7 @@ TEST(ZephonVoicePath, InTuneOverTheKeyboard)
             for (float x : out)
                 peak = std::fmax(peak, std::fabs(x));
             EXPECT_GT(peak, 0.2f);
-            EXPECT_LT(peak, 0.6f);
+            EXPECT_LT(peak, 1.0f); // headroom
             auto score = [&](double g) { return Norvane::Test::HannMagnitude(out.data(), out.size(), rate, g); };
             const double found = Norvane::Test::StrongestFrequency(score, f, 50.0, 1.002, 30);
             // The step jitter shortens low cycles a little: up to about 5
