@@ -59,6 +59,7 @@ struct Envelope {
     float attackTimeUsed = 0.3f;
 
     int32_t inUse = 0, needsClearing = 0;
+    int32_t useCount = 0; // readers of the output, kept by the patch points
 
     float* buffers[kVoices] = {};
     SignalPort outputs[kVoices];

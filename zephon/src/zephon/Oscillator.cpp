@@ -231,6 +231,9 @@ void Oscillator::ReleaseOutput(int32_t which, int32_t v)
         --o.uses[which];
         if (useCount > 0)
             --useCount;
+        // A sync output nobody reads carries no event.
+        if (which == kOscSync && o.uses[which] == 0 && syncBuffers)
+            FillTicks(SyncBuffer(v), length);
     }
     if (useCount == 0)
         inUse = 0;
