@@ -448,11 +448,12 @@ void MultimodeFilter::LadderCoefficients(FilterVoice& o, float fc) const
     o.b[2] = 6.0 * b4;
     o.b[3] = 4.0 * b4;
     o.b[4] = b4;
-    o.A[0] = std::pow(2.0 + b, 4.0);
+    const double p = (2.0 + b) * (2.0 + b), m = (b - 2.0) * (b - 2.0);
+    o.A[0] = p * p;
     o.A[1] = 4.0 * b4 + 16.0 * b3 - 64.0 * b - 64.0;
     o.A[2] = 6.0 * b4 - 48.0 * b2 + 96.0;
     o.A[3] = 4.0 * b4 - 16.0 * b3 + 64.0 * b - 64.0;
-    o.A[4] = std::pow(b - 2.0, 4.0);
+    o.A[4] = m * m;
 }
 
 double MultimodeFilter::LadderSample(FilterVoice& o, double x0, bool limiter)
