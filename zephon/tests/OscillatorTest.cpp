@@ -1,4 +1,5 @@
 #include "ZephonFixture.h"
+#include "zephon/MultimodeFilter.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -265,4 +266,45 @@ TEST(ZephonOscillator, SyncInputTakesOnlySyncPorts)
     EXPECT_EQ(osc->voices[0].sync, nullptr);
     EXPECT_EQ(osc->AcquireOutput(7, 0), nullptr);
     EXPECT_EQ(osc->AcquireOutput(0, 40), nullptr);
+}
+
+TEST(ZephonOscillator, AnEdgeLateInABlockIsAppliedInTheNext)
+{
+    auto osc = Make();
+    osc->AcquireOutput(kOscSaw, 0);
+    Play(*osc, 0, 97.0f);
+    const int32_t kq = osc->step->quarter;
+    int32_t carried = 0;
+    for (int32_t b = 0; b < 400 && carried < 3; ++b) {
+        osc->ProcessBlock();
+        const OscillatorVoice& v = osc->voices[0];
+        if (v.edge == 1) {
+            // Detected within the last Kq samples: still pending at the block's end.
+            EXPECT_GE(v.delay, 1);
+            EXPECT_LE(v.delay, kq);
+            ++carried;
+            const int32_t before = v.delay;
+            osc->ProcessBlock();
+            // Applied early in this block: no edge pending, or a newer one.
+            EXPECT_TRUE(osc->voices[0].edge == 0 || osc->voices[0].delay < before);
+        }
+    }
+    EXPECT_GE(carried, 1);
+}
+
+TEST(ZephonModules, ARenderBeforeSetUpLeavesEverythingUntouched)
+{
+    Oscillator osc;
+    MultimodeFilter filter;
+    Envelope env;
+    Vca vca;
+    Play(osc, 0, 440.0f);
+    osc.inUse = filter.inUse = env.inUse = vca.inUse = 1;
+    osc.ProcessBlock();
+    filter.ProcessBlock();
+    env.ProcessBlock();
+    vca.ProcessBlock();
+    EXPECT_EQ(osc.outputs[kOscSaw][0].data, nullptr);
+    EXPECT_EQ(filter.outputs[0].data, nullptr);
+    EXPECT_EQ(osc.readPosition, 0);
 }

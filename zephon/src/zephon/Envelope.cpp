@@ -119,6 +119,8 @@ void Envelope::SetSampleRate(float rate)
 
 void Envelope::ProcessBlock()
 {
+    if (!buffers[0])
+        return; // not set up
     if (!inUse) {
         if (needsClearing) {
             needsClearing = 0;

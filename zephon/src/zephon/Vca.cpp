@@ -117,6 +117,8 @@ void Vca::ComputeGain(int32_t v)
 
 void Vca::ProcessBlock()
 {
+    if (!gain)
+        return; // not set up
     if (!inUse) {
         if (wasInUse) {
             wasInUse = 0;
