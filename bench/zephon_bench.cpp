@@ -1,0 +1,141 @@
+// The semi-modular synthesizer's voice modules per block of 44 frames at
+// 44.1 kHz, with 1 and 32 voices sounding: one oscillator with all five
+// outputs in use, and the voice filter in ladder mode with some resonance on
+// a per-frame input, its cutoff held by a constant modulation or moved by an
+// audio-rate one.
+//
+// Reference in the same run: a one-pole low-pass over one stereo block
+// ("Zephon/reference_block"). The summary gives the share of one core per
+// second of audio (limits: 0.33 % and 5 % for each).
+#include "BenchSummary.h"
+
+#include "zephon/PatchPoints.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Norvane::Zephon;
+
+constexpr int32_t kBlock = 44;
+constexpr double kBlocksPerSecond = 44100.0 / kBlock;
+
+struct Source {
+    std::vector<float> buffer = std::vector<float>(64);
+    SignalPort port;
+    explicit Source(float scale)
+    {
+        port.data = buffer.data() + 9;
+        port.history = 9;
+        port.block = kBlock;
+        for (int32_t i = -9; i < kBlock; ++i)
+            port.data[i] = scale * std::sin(0.37f * static_cast<float>(i));
+    }
+};
+
+void OscillatorBench(benchmark::State& state)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    auto p = std::make_unique<PatchPoints>();
+    p->Init();
+    Oscillator& osc = p->oscillators[0];
+    for (int32_t v = 0; v < kVoices; ++v) {
+        for (int32_t w = 0; w < kOscOutputs; ++w)
+            p->AcquireSource(w, v);
+        OscillatorCommand c;
+        c.voice = v;
+        c.frequency = 110.0f * std::pow(2.0f, static_cast<float>(v) / 12.0f);
+        c.width = 0.3f;
+        osc.Command(c, kOscVoiceSettings);
+        c.gateState = v < voices ? Norvane::Tessaly::kGateSounding : Norvane::Tessaly::kGateSilent;
+        osc.Command(c, kOscGate);
+    }
+    for (int32_t i = 0; i < 20; ++i)
+        osc.ProcessBlock();
+    for (auto _ : state) {
+        osc.ProcessBlock();
+        benchmark::ClobberMemory();
+    }
+}
+
+void LadderBench(benchmark::State& state)
+{
+    const int32_t voices = static_cast<int32_t>(state.range(0));
+    const bool audioRate = state.range(1) != 0;
+    auto p = std::make_unique<PatchPoints>();
+    p->Init();
+    MultimodeFilter& f = p->filter;
+    std::vector<std::unique_ptr<Source>> in, fm;
+    FilterParams fp;
+    fp.audio[0] = 1.0f;
+    f.SetParams(fp, kFilterAudioAmounts);
+    fp.fm[0] = 1.0f;
+    f.SetParams(fp, kFilterFmAmounts);
+    for (int32_t v = 0; v < kVoices; ++v) {
+        p->AcquireSource(kSrcFilter, v);
+        in.push_back(std::make_unique<Source>(0.5f));
+        fm.push_back(std::make_unique<Source>(0.01f));
+        fm.back()->port.constant = audioRate ? 0 : 1;
+        p->AttachInput(kDstFilterAudio1, &in.back()->port, v);
+        p->AttachInput(kDstFilterFm1, &fm.back()->port, v);
+        fp.voice = v;
+        fp.type = kFilterLadder;
+        fp.cutoff = 800.0f + 50.0f * static_cast<float>(v);
+        fp.resonance = 12.0f;
+        f.SetParams(fp, kFilterVoice);
+        fp.gateState = v < voices ? Norvane::Tessaly::kGateSounding : Norvane::Tessaly::kGateSilent;
+        f.SetParams(fp, kFilterGate);
+    }
+    for (int32_t i = 0; i < 20; ++i)
+        f.ProcessBlock();
+    for (auto _ : state) {
+        f.ProcessBlock();
+        benchmark::ClobberMemory();
+    }
+}
+
+void ReferenceBlock(benchmark::State& state)
+{
+    std::vector<float> left(kBlock, 0.5f), right(kBlock, -0.5f);
+    float zl = 0.0f, zr = 0.0f;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kBlock; ++i) {
+            zl += (left[static_cast<size_t>(i)] - zl) * 0.1f;
+            zr += (right[static_cast<size_t>(i)] - zr) * 0.1f;
+            left[static_cast<size_t>(i)] = zl;
+            right[static_cast<size_t>(i)] = zr;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
+// Second argument 1: the cutoff modulated at audio rate (per-sample coefficients).
+BENCHMARK(LadderBench)->Name("Zephon/ladder_filter")->Args({1, 0})->Args({32, 0})->Args({1, 1})->Args({32, 1});
+BENCHMARK(ReferenceBlock)->Name("Zephon/reference_block");
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& r) {
+        const auto share = [&](const std::string& name, double limit) {
+            const double seconds = r.Seconds(name);
+            std::printf("%s: %.3f us per block, %.4f %% of one core (limit %.2f %%)\n", name.c_str(), seconds * 1e6,
+                        seconds * kBlocksPerSecond * 100.0, limit);
+            r.PrintRatio(name, "Zephon/reference_block");
+        };
+        share("Zephon/oscillator/1", 0.33);
+        share("Zephon/oscillator/32", 5.0);
+        share("Zephon/ladder_filter/1/0", 0.33);
+        share("Zephon/ladder_filter/32/0", 5.0);
+        share("Zephon/ladder_filter/1/1", 0.33);
+        share("Zephon/ladder_filter/32/1", 5.0);
+    });
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The modules of the semi-modular engine's voice path and the numbered patch
+// points that connect them: source codes 0-62 name outputs, destination
+// codes 0-76 name inputs, and a cable from a source to a destination is made
+// for all 32 voices at once. Taking a source switches its module on; a module
+// whose outputs nobody takes clears them once and then costs nothing.
+#include "zephon/Envelope.h"
+#include "zephon/MultimodeFilter.h"
+#include "zephon/Oscillator.h"
+#include "zephon/Vca.h"
+
+namespace Norvane::Zephon {
+
+constexpr int32_t kSourceCodes = 63;
+constexpr int32_t kDestinationCodes = 77;
+constexpr int32_t kUnpatched = -1;
+
+// Source codes.
+constexpr int32_t kSrcOscillator1 = 0; // sine, sawtooth, triangle, square, sync; then 5-9, 10-14
+constexpr int32_t kSrcFilter = 15;
+constexpr int32_t kSrcEnvelope1 = 16;
+constexpr int32_t kSrcEnvelope2 = 17;
+constexpr int32_t kSrcVca = 18;
+
+// Destination codes.
+constexpr int32_t kDstOscillator1 = 0; // FM1-FM4, PWM, sync; then 6-11, 12-17
+constexpr int32_t kDstFilterAudio1 = 18;
+constexpr int32_t kDstFilterFm1 = 23;
+constexpr int32_t kDstEnvelope1Gate = 26;
+constexpr int32_t kDstEnvelope2Gate = 27;
+constexpr int32_t kDstVcaAudio1 = 28;
+constexpr int32_t kDstVcaAudio2 = 29;
+constexpr int32_t kDstVcaLinear = 30;
+constexpr int32_t kDstVcaExponential = 31;
+
+// The voice-path modules and the patch table. The engine core holds them by
+// value; the remaining modules join through the same four routines.
+struct PatchPoints {
+    Oscillator oscillators[3];
+    MultimodeFilter filter;
+    EnvelopeSetup envelopeSetup;
+    Envelope envelope1, envelope2;
+    Vca vca;
+    int32_t patch[kDestinationCodes];
+    int32_t connections = 0;
+
+    PatchPoints();
+
+    // Sets up every module; 0, or 1 when any failed (all three oscillators
+    // are attempted first).
+    int32_t Init(int32_t voiceCount = kVoices);
+    void SetSampleRate(float rate);
+
+    // The port of a source for a voice, taking one use; null for codes
+    // without a port.
+    const SignalPort* AcquireSource(int32_t source, int32_t voice);
+    void ReleaseSource(int32_t source, int32_t voice);
+    void AttachInput(int32_t destination, const SignalPort* port, int32_t voice);
+    void DetachInput(int32_t destination, int32_t voice);
+
+    // A cable for all voices. Codes outside the ranges, an occupied input,
+    // or a source without a port change nothing. Always 0.
+    int32_t Connect(int32_t source, int32_t destination);
+    int32_t Disconnect(int32_t destination);
+};
+
+} // namespace Norvane::Zephon
