@@ -131,6 +131,8 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
 
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Halvex/idle", [](benchmark::State& st) { BM_Engine(st, 0, 0); });
+    benchmark::RegisterBenchmark("Halvex/no_key_every_voice",
+                                 [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, 0); });
     benchmark::RegisterBenchmark("Halvex/one_voice", [](benchmark::State& st) { BM_Engine(st, 1, 1); });
     benchmark::RegisterBenchmark(
         "Halvex/every_voice", [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice); });
@@ -143,9 +145,9 @@ int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
-        for (const char* name : {"Halvex/one_voice", "Halvex/every_voice"})
+        for (const char* name : {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"})
             if (report.Has(name))
-                std::printf("  %-20s %.4f  (x_idle %.2f, %.0f poly voices)\n", name,
+                std::printf("  %-26s %.4f  (x_idle %.2f, %.0f poly voices)\n", name,
                             report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_idle"),
                             report.Counter(name, "poly_voices"));
     });
