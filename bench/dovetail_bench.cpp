@@ -39,12 +39,13 @@ struct Player {
     float* outputs[2] = {left.data(), right.data()};
     Dovetail engine;
 
-    Player(Patch patch, int voices)
+    // `polyphony` 0 follows the number of notes (at least one voice).
+    Player(Patch patch, int voices, int polyphony = 0)
     {
         const auto settings = patch == Patch::kKeys ? dovetailref::KeysPatch() : dovetailref::FullPatch();
         for (const dovetailref::Setting& s : settings)
             engine.SetParameter(s.id, s.value);
-        engine.SetParameter(635, dovetailref::Step(std::max(voices, 1) - 1, 4));
+        engine.SetParameter(635, dovetailref::Step(std::max(polyphony > 0 ? polyphony : voices, 1) - 1, 4));
         engine.Prepare(kRate, kFrames);
         EngineMidiQueue notes;
         for (int v = 0; v < voices; ++v)
@@ -112,9 +113,9 @@ double BiquadSecondsPerBlock()
     return seconds;
 }
 
-void BM_Engine(benchmark::State& state, Patch patch, int voices)
+void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0)
 {
-    Player player(patch, voices);
+    Player player(patch, voices, polyphony);
     int64_t worst = 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
@@ -161,6 +162,10 @@ void BM_WorstBlock(benchmark::State& state)
 
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Dovetail/idle", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0); });
+    benchmark::RegisterBenchmark("Dovetail/no_key_four_voice_patch",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0, 4); });
+    benchmark::RegisterBenchmark("Dovetail/no_key_full_patch_four_voices",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 0, 4); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
     benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
@@ -177,7 +182,8 @@ int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         std::printf("West-coast engine at 48 kHz, processor seconds per second of audio:\n");
-        for (const char* name : {"Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
+        for (const char* name : {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
+                                 "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
                                  "Dovetail/full_patch_four_voices"})
             if (report.Has(name))
                 std::printf("  %-32s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,

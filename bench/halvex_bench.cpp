@@ -3,7 +3,9 @@
 // and its inverse, the real-time factor, with one poly voice sounding and with
 // all 320 poly voices of the ten instrument voices sounding, and the cost as a
 // ratio to the same engine run idle, with no note, in the same process
-// ("x_idle"). The summary gives the medians of the repetitions.
+// ("x_idle") and to a plain biquad ("x_biquad"). "Halvex/no_key_every_voice"
+// is every instrument voice set up with its sample and 32 poly voices, no key
+// pressed. The summary gives the medians of the repetitions.
 #include "BenchSummary.h"
 #include "PalmyreProcessor.h"
 #include "ParameterSlots.h"
@@ -109,6 +111,31 @@ double IdleSecondsPerBlock()
     return seconds;
 }
 
+// A plain biquad over a host record: a fixed workload that follows the
+// machine's speed and load, so runs before and after a change compare.
+double BiquadSecondsPerBlock()
+{
+    static const double seconds = [] {
+        std::vector<float> x(kFrames), y(kFrames);
+        for (uint32_t i = 0; i < kFrames; ++i)
+            x[i] = static_cast<float>(i % 17) / 17.0f - 0.5f;
+        float s1 = 0.0f, s2 = 0.0f;
+        constexpr int kBlocks = 200000;
+        const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
+        for (int b = 0; b < kBlocks; ++b) {
+            for (uint32_t i = 0; i < kFrames; ++i) {
+                const float out = 0.2f * x[i] + s1;
+                s1 = 0.4f * x[i] + 0.6f * out + s2;
+                s2 = 0.2f * x[i] - 0.2f * out;
+                y[i] = out;
+            }
+            benchmark::DoNotOptimize(y.data());
+        }
+        return (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / kBlocks;
+    }();
+    return seconds;
+}
+
 void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
 {
     auto player = std::make_unique<Player>(voices, notes);
@@ -126,11 +153,14 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
     state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
     state.counters["x_idle"] = perBlock / IdleSecondsPerBlock();
+    state.counters["x_biquad"] = perBlock / BiquadSecondsPerBlock();
     state.counters["poly_voices"] = sounding;
 }
 
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Halvex/idle", [](benchmark::State& st) { BM_Engine(st, 0, 0); });
+    benchmark::RegisterBenchmark("Halvex/no_key_every_voice",
+                                 [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, 0); });
     benchmark::RegisterBenchmark("Halvex/one_voice", [](benchmark::State& st) { BM_Engine(st, 1, 1); });
     benchmark::RegisterBenchmark(
         "Halvex/every_voice", [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice); });
@@ -143,10 +173,10 @@ int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
-        for (const char* name : {"Halvex/one_voice", "Halvex/every_voice"})
+        for (const char* name : {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"})
             if (report.Has(name))
-                std::printf("  %-20s %.4f  (x_idle %.2f, %.0f poly voices)\n", name,
+                std::printf("  %-26s %.4f  (x_idle %.2f, x_biquad %.1f, %.0f poly voices)\n", name,
                             report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_idle"),
-                            report.Counter(name, "poly_voices"));
+                            report.Counter(name, "x_biquad"), report.Counter(name, "poly_voices"));
     });
 }

@@ -11,6 +11,15 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 
+// True when every sample is zero (of either sign).
+bool IsSilent(const float* x, uint32_t frames)
+{
+    float any = 0.0f;
+    for (uint32_t i = 0; i < frames; ++i)
+        any = std::fabs(x[i]) > any ? std::fabs(x[i]) : any;
+    return any == 0.0f;
+}
+
 float DbToGain(float dB)
 {
     return std::pow(10.0f, dB * 0.05f);
@@ -129,6 +138,13 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         const float* inR = block.inputs[left + 1];
         float meterL = mMeter[ch][0];
         float meterR = mMeter[ch][1];
+        // A silent channel whose meters have fallen to zero adds nothing and
+        // leaves its meters at zero: the per-sample work is skipped.
+        if (meterL == 0.0f && meterR == 0.0f && IsSilent(inL, frames) && IsSilent(inR, frames)) {
+            SetParameter(SlotIndex(kVuMeterL, ch), 0.0f);
+            SetParameter(SlotIndex(kVuMeterR, ch), 0.0f);
+            continue;
+        }
         for (uint32_t i = 0; i < frames; ++i) {
             const float l = gL * inL[i];
             const float r = gR * inR[i];

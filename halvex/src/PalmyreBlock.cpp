@@ -188,8 +188,8 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
         }
     }
 
-    for (uint32_t p = 0; p < kNumPolyVoices; ++p)
-        Clear(mPolyVoices[p].raw);
+    // Only sounding poly voices read their buffers below: an idle one is not
+    // touched (clearing all of them cost more than the rest of an idle block).
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const VoiceParams& vp = mVoiceParams[k];
         const int mode = vp.GetStep(VoiceSlot::kEditMode);
@@ -199,6 +199,7 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             const int state = pv.envelope.GetState();
             if (state == Envelope::kIdle)
                 continue;
+            Clear(pv.raw);
             if (state == Envelope::kDampingState && pv.envelope.GetValue(Envelope::kTrigMode) != 0.0f) {
                 pv.players[0].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
                 pv.players[1].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
@@ -259,8 +260,10 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
         }
     }
 
-    for (uint32_t p = 0; p < kNumPolyVoices; ++p)
-        Clear(mPolyVoices[p].filtered);
+    // The poly voices that filled their filtered buffers in this engine block;
+    // one that a hand-over starts after that adds silence (its gain still
+    // slews).
+    bool filtered[kNumPolyVoices] = {};
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const VoiceParams& vp = mVoiceParams[k];
         const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && vp.GetStep(VoiceSlot::kEditMode) == 0;
@@ -268,6 +271,8 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             PolyVoice& pv = mPolyVoices[p];
             if (pv.envelope.GetState() == Envelope::kIdle)
                 continue;
+            Clear(pv.filtered);
+            filtered[p] = true;
             float offset[1] = {pv.params.GetParameter(PolySlot::kVibratoToFilter) * 64.0f * (pv.vibratoBuffer[0] - 0.5f)};
             for (uint32_t c = 0; c < (stereo ? 2u : 1u); ++c) {
                 pv.filters[c].SetCutoffMultiplier(pv.players[c].GetPitchRatio());
@@ -342,6 +347,8 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             PolyVoice& pv = mPolyVoices[p];
             if (pv.envelope.GetState() == Envelope::kIdle)
                 continue;
+            if (!filtered[p])
+                Clear(pv.filtered);
             const PolyVoiceParams& params = pv.params;
             const float t = params.GetParameter(PolySlot::kVibratoToLevel);
             float g;

@@ -170,4 +170,12 @@ TEST(VoiceMixers, MetersRiseAtOnceAndFallToAnExactZero)
     }
     EXPECT_EQ(m.GetMeter(0, 0), 0.0f);
     EXPECT_EQ(m.GetParameter(AuxSendMixer::SlotIndex(AuxSendMixer::kVuMeterL, 0)), 0.0f);
+
+    // A channel at rest wakes on a single sample at the end of a block.
+    rig.in[0].back() = -0.25f;
+    rig.Block();
+    EXPECT_FLOAT_EQ(rig.outL.back(), -0.25f);
+    EXPECT_EQ(rig.outL.front(), 0.0f);
+    EXPECT_FLOAT_EQ(m.GetMeter(0, 0), 0.25f);
+    EXPECT_FLOAT_EQ(m.GetParameter(AuxSendMixer::SlotIndex(AuxSendMixer::kVuMeterL, 0)), 0.25f);
 }
