@@ -35,6 +35,17 @@ float PalmyreWaveformLoader::GetNbSegments() const
     return 0.0f;
 }
 
+void PalmyreWaveformLoader::TakeRecordFrom(UI::IViewControlled& view, int32_t paramId)
+{
+    const JuceNorvaneLib::DataBlock data = view.GetParameterController(paramId).GetDataValue();
+    if (data.mSize < 0)
+        return;
+    if (const auto* record = PalmyreScreen::RecordFromData(data.mData, static_cast<size_t>(data.mSize), voice)) {
+        waveform = record;
+        OnWaveformChanged(record->newContent != 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 PalmyrePlayPosListener::PalmyrePlayPosListener(const std::string& name, UI::IParameterControllerGenerator* generator,
@@ -157,24 +168,10 @@ void PalmyreWaveformViewer::SetShowOnlyCurrentSegment(bool on)
     }
 }
 
-void PalmyreWaveformViewer::TakeRecordFromParameter()
-{
-    const int32_t id = GetParamIdByRole(kSampleUpdate);
-    if (id < 0)
-        return;
-    const JuceNorvaneLib::DataBlock data = GetParameterController(id).GetDataValue();
-    if (data.mSize < 0)
-        return;
-    if (const auto* record = PalmyreScreen::RecordFromData(data.mData, static_cast<size_t>(data.mSize), voice)) {
-        waveform = record;
-        OnWaveformChanged(record->newContent != 0);
-    }
-}
-
 void PalmyreWaveformViewer::UpdateViewFromModel(int32_t paramId)
 {
     if (RoleOf(paramId) == kSampleUpdate)
-        TakeRecordFromParameter();
+        TakeRecordFrom(*this, paramId);
     else
         PalmyreSegmentZoomer::UpdateViewFromModel(paramId);
 }

@@ -30,6 +30,10 @@ class PalmyreWaveformLoader {
     // The attached record's segment count; 0 without one.
     virtual float GetNbSegments() const;
 
+    // Takes the record that the "SampleUpdate" parameter's data names when it
+    // is this voice's and loaded, then calls OnWaveformChanged.
+    void TakeRecordFrom(UI::IViewControlled& view, int32_t paramId);
+
     int32_t voice = -1;
     const PalmyreScreen::WaveformRecord* waveform = nullptr;
 };
@@ -95,6 +99,10 @@ class PalmyreSegmentZoomer : public PalmyrePlayPosListener {
 
     std::string transferTargetName;
 
+  protected:
+    void EmitZoomChanged(double widthFraction, double startFraction) { zoomChangedSignal(widthFraction, startFraction); }
+    PalmyreScreen::ZoomNode* TransferTarget() const { return zoomNode.GetTransferTarget(); }
+
   private:
     UI::Signal<void(double, double)> zoomChangedSignal;
     UI::Signal<void(double)> nbSegmentsChangedSignal;
@@ -135,8 +143,6 @@ class PalmyreWaveformViewer : public PalmyreWaveformLoader, public PalmyreSegmen
     void DrawWaveform();
 
   private:
-    void TakeRecordFromParameter();
-
     PalmyreScreen::WaveformCurve curve;
 };
 
