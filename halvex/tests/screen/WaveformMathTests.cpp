@@ -236,6 +236,34 @@ TEST(WaveformViewer, MinMaxColumnsHoldTheExtremes)
     EXPECT_LE(troughs, 2);
 }
 
+TEST(WaveformViewer, SegmentSummaryGivesTheSameColumns)
+{
+    std::vector<float> samples(128 * 333 + 77);
+    uint32_t seed = 12345;
+    for (float& s : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 2.4f - 1.2f;
+    }
+    FakeRecord rec(samples, 333.6f);
+    SegmentSummary summary;
+    summary.Build(&rec.record, 1.0f);
+    ASSERT_TRUE(summary.Matches(&rec.record, 1.0f));
+    EXPECT_FALSE(summary.Matches(&rec.record, 2.0f));
+    struct Case {
+        int width;
+        float zoomWidth, zoomStart;
+    };
+    for (const Case& c : {Case{1920, 333.6f, 0}, Case{640, 200.3f, 17.7f}, Case{97, 50, 283.6f}, Case{300, 3.1f, 12.25f}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.zoomWidth << " " << c.zoomStart);
+        const ZoomState zoom = Zoom(333.6f, c.zoomWidth, c.zoomStart);
+        const WaveformCurve plain = ComputeCurve(&rec.record, 1.0f, c.width, zoom);
+        const WaveformCurve fast = ComputeCurve(&rec.record, 1.0f, c.width, zoom, &summary);
+        ASSERT_FALSE(plain.polyline);
+        EXPECT_EQ(plain.lower, fast.lower);
+        EXPECT_EQ(plain.upper, fast.upper);
+    }
+}
+
 TEST(WaveformViewer, NothingToDraw)
 {
     FakeRecord rec(std::vector<float>(1280, 0.5f), 10);

@@ -178,6 +178,8 @@ void PalmyreWaveformViewer::UpdateViewFromModel(int32_t paramId)
 
 void PalmyreWaveformViewer::OnWaveformChanged(bool resetView)
 {
+    // Every update may bring other samples in the same place.
+    summary = PalmyreScreen::SegmentSummary();
     const bool hasData = waveform && waveform->ready.load(std::memory_order_acquire) != 0;
     const float count = hasData ? waveform->lengthInSegments : 0.0f;
     const float length = hasData ? waveform->rate : lengthSeen;
@@ -253,7 +255,9 @@ void PalmyreWaveformViewer::DrawWaveform()
         return;
     if (dirty) {
         dirty = false;
-        curve = PalmyreScreen::ComputeCurve(waveform, lengthSeen, w, zoom);
+        if (!summary.Matches(waveform, lengthSeen))
+            summary.Build(waveform, lengthSeen);
+        curve = PalmyreScreen::ComputeCurve(waveform, lengthSeen, w, zoom, &summary);
     }
     if (curve.Empty())
         return;

@@ -144,6 +144,7 @@ class PalmyreWaveformViewer : public PalmyreWaveformLoader, public PalmyreSegmen
 
   private:
     PalmyreScreen::WaveformCurve curve;
+    PalmyreScreen::SegmentSummary summary;
 };
 
 } // namespace Norvane

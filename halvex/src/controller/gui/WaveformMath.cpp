@@ -180,7 +180,59 @@ void ZoomNode::PlayPositionChanged(uint64_t previous)
 // ---------------------------------------------------------------------------
 // 2-D curve
 
-WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int width, const ZoomState& zoom)
+void SegmentSummary::Build(const WaveformRecord* record, float lengthSeen)
+{
+    *this = SegmentSummary();
+    if (!record || !record->samples || record->count <= 0 || !StillValid(record, lengthSeen))
+        return;
+    source = record;
+    samples = record->samples;
+    count = record->count;
+    length = lengthSeen;
+    const int64_t blocks = count / kSegmentSamples;
+    mins.resize(static_cast<size_t>(blocks));
+    maxs.resize(static_cast<size_t>(blocks));
+    for (int64_t k = 0; k < blocks; ++k) {
+        const float* p = samples + k * kSegmentSamples;
+        float lo = p[0], hi = p[0];
+        for (int i = 1; i < kSegmentSamples; ++i) {
+            lo = std::min(lo, p[i]);
+            hi = std::max(hi, p[i]);
+        }
+        mins[static_cast<size_t>(k)] = lo;
+        maxs[static_cast<size_t>(k)] = hi;
+    }
+}
+
+bool SegmentSummary::Matches(const WaveformRecord* record, float lengthSeen) const
+{
+    return record && record == source && record->samples == samples && record->count == count && lengthSeen == length;
+}
+
+void SegmentSummary::Extend(const float* data, int64_t first, int64_t end, float& lowest, float& highest) const
+{
+    auto scan = [&](int64_t a, int64_t b) {
+        for (int64_t i = a; i < b; ++i) {
+            lowest = std::min(lowest, data[i]);
+            highest = std::max(highest, data[i]);
+        }
+    };
+    const int64_t blockStart = (first + kSegmentSamples - 1) / kSegmentSamples;
+    const int64_t blockEnd = std::min<int64_t>(end / kSegmentSamples, static_cast<int64_t>(mins.size()));
+    if (blockEnd <= blockStart) {
+        scan(first, end);
+        return;
+    }
+    scan(first, blockStart * kSegmentSamples);
+    for (int64_t k = blockStart; k < blockEnd; ++k) {
+        lowest = std::min(lowest, mins[static_cast<size_t>(k)]);
+        highest = std::max(highest, maxs[static_cast<size_t>(k)]);
+    }
+    scan(blockEnd * kSegmentSamples, end);
+}
+
+WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int width, const ZoomState& zoom,
+                           const SegmentSummary* summary)
 {
     WaveformCurve curve;
     if (width < 2 || !record || zoom.nbSegments <= 0.0f || !StillValid(record, lengthSeen) || record->count <= 0
@@ -195,6 +247,7 @@ WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int w
         curve.lower.assign(static_cast<size_t>(width - 1), 0.0f);
         curve.upper.assign(static_cast<size_t>(width - 1), 0.0f);
         const double last = static_cast<double>(kSegmentSamples) * record->lengthInSegments - 1.0;
+        const bool useSummary = summary && summary->Matches(record, lengthSeen);
         for (int h = 0; h < width - 1; ++h) {
             if (!StillValid(record, lengthSeen))
                 break;
@@ -206,9 +259,13 @@ WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int w
             const int64_t end = static_cast<int64_t>(std::min(hi, static_cast<double>(p - 1)));
             float lowest = samples[first];
             float highest = samples[first];
-            for (int64_t i = first + 1; i < end; ++i) {
-                lowest = std::min(lowest, samples[i]);
-                highest = std::max(highest, samples[i]);
+            if (useSummary) {
+                summary->Extend(samples, first + 1, end, lowest, highest);
+            } else {
+                for (int64_t i = first + 1; i < end; ++i) {
+                    lowest = std::min(lowest, samples[i]);
+                    highest = std::max(highest, samples[i]);
+                }
             }
             curve.lower[static_cast<size_t>(h)] = Clamp1(-lowest);
             curve.upper[static_cast<size_t>(h)] = Clamp1(-highest);

@@ -104,11 +104,34 @@ struct WaveformCurve {
     bool Empty() const { return points.empty() && lower.empty(); }
 };
 
+// The minimum and maximum of every whole segment of a record, so that a
+// repaint of a long span reads one pair per segment instead of every sample.
+// Built once per sample; it stands for the record only while the record's
+// address, samples, count and length value are those it was built from.
+class SegmentSummary {
+  public:
+    // Empty when the record holds no sample.
+    void Build(const WaveformRecord* record, float lengthSeen);
+    bool Matches(const WaveformRecord* record, float lengthSeen) const;
+    // Extends [lowest, highest] by the samples first..end (end excluded).
+    void Extend(const float* samples, int64_t first, int64_t end, float& lowest, float& highest) const;
+
+  private:
+    const WaveformRecord* source = nullptr;
+    const float* samples = nullptr;
+    int64_t count = 0;
+    float length = 0.0f;
+    std::vector<float> mins, maxs;
+};
+
 // The curve of the visible span for a view w pixels wide. Empty when the
 // view is narrower than 2 pixels, no record is followed, the record holds no
 // samples or the segment count is 0. Stops early (the rest staying 0) when
 // the record loses its data or its length value changes while it is read.
-WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int width, const ZoomState& zoom);
+// A summary that matches the record speeds up the min-max columns without
+// changing them.
+WaveformCurve ComputeCurve(const WaveformRecord* record, float lengthSeen, int width, const ZoomState& zoom,
+                           const SegmentSummary* summary = nullptr);
 
 // The segment lines' opacity factor: 1 up to 16 visible segments, then
 // (16 / W)^3.
