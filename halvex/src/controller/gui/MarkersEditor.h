@@ -46,6 +46,8 @@ class MarkersEditor : public PalmyreSegmentZoomer, public Marker::Owner {
     MarkersEditor(const std::string& name, UI::IParameterControllerGenerator* generator,
                   const std::vector<uint32_t>& paramIds, const std::vector<std::string>& givenNames);
     ~MarkersEditor() override;
+    // The creator of "markers-editor".
+    static MarkersEditor* Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name);
 
     void UpdateAfterChildrenLoading() override;
     void ResizeSmartComponent() override;

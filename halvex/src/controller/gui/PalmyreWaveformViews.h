@@ -15,9 +15,14 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
 
 #include <string>
 #include <vector>
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+class UIBuilder;
+}
 
 namespace Norvane {
 
@@ -33,6 +38,8 @@ class PalmyreWaveformLoader {
     // Takes the record that the "SampleUpdate" parameter's data names when it
     // is this voice's and loaded, then calls OnWaveformChanged.
     void TakeRecordFrom(UI::IViewControlled& view, int32_t paramId);
+    // "voice": a number (expression) up to 2147483647, -1 when absent.
+    void ReadLoaderAttributes(UI::XmlNode* node, const std::string& componentName, UI::UIBuilder& builder);
 
     int32_t voice = -1;
     const PalmyreScreen::WaveformRecord* waveform = nullptr;
@@ -75,6 +82,8 @@ class PalmyreSegmentZoomer : public PalmyrePlayPosListener {
     ~PalmyreSegmentZoomer() override;
 
     virtual void OnZoomChanged() {}
+    // "transfer-zoom-to": the name of the zoomer that mirrors this one.
+    void ReadZoomerAttributes(UI::XmlNode* node, UI::UIBuilder& builder);
 
     void InitAfterAllGUILoaded(UI::SmartComponent* rootView) override;
     void PlayPositionChanged(uint64_t previous) override;
@@ -117,6 +126,8 @@ class PalmyreWaveformViewer : public PalmyreWaveformLoader, public PalmyreSegmen
     PalmyreWaveformViewer(const std::string& name, UI::IParameterControllerGenerator* generator,
                           const std::vector<uint32_t>& paramIds, const std::vector<std::string>& givenNames);
     ~PalmyreWaveformViewer() override;
+    // The creator of "palmyre-waveform-viewer".
+    static PalmyreWaveformViewer* Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name);
 
     void OnWaveformChanged(bool resetView) override;
     void RenderOpenGLContent() override;

@@ -14,6 +14,8 @@ class SamplePortionPicker : public PalmyreWaveformViewer {
     SamplePortionPicker(const std::string& name, UI::IParameterControllerGenerator* generator,
                         const std::vector<uint32_t>& paramIds, const std::vector<std::string>& givenNames);
     ~SamplePortionPicker() override;
+    // The creator of "sample-portion-picker".
+    static SamplePortionPicker* Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name);
 
     void OnWaveformChanged(bool resetView) override;
     void RenderOpenGLContent() override;
@@ -44,6 +46,8 @@ class Sample3DViewer : public PalmyreWaveformLoader, public PalmyreSegmentZoomer
     Sample3DViewer(const std::string& name, UI::IParameterControllerGenerator* generator,
                    const std::vector<uint32_t>& paramIds, const std::vector<std::string>& givenNames);
     ~Sample3DViewer() override;
+    // The creator of "sample-3d-viewer".
+    static Sample3DViewer* Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name);
 
     void OnWaveformChanged(bool resetView) override;
     void OnZoomChanged() override;
