@@ -2,6 +2,8 @@
 // Sound-file access of the sample worker: the sound-file library, loaded at
 // run time and bound function by function; the worker's one open file; and
 // the cache of computed samples in the product's data folder.
+#include "SoundFileLibrary.h"
+
 #include <sndfile.h>
 
 #include <cstdint>
@@ -10,28 +12,6 @@
 #include <vector>
 
 namespace Norvane::PalmyreEngine {
-
-// The library's entry points. Shared by every worker of the process.
-struct SoundFileLibrary {
-    decltype(&::sf_open) open = nullptr;
-    decltype(&::sf_close) close = nullptr;
-    decltype(&::sf_readf_float) readFloat = nullptr;
-    decltype(&::sf_writef_float) writeFloat = nullptr;
-    decltype(&::sf_write_sync) writeSync = nullptr;
-    decltype(&::sf_seek) seek = nullptr;
-    decltype(&::sf_strerror) errorText = nullptr;
-    std::string path;
-
-    // The library, loaded on first use; null (with one error record per
-    // attempt) when it cannot be loaded or lacks a function the worker needs.
-    static std::shared_ptr<const SoundFileLibrary> Acquire();
-    // Forgets the loaded binding so the next Acquire searches again (tests).
-    static void ResetBinding();
-    // What Acquire loads: $POLYVAULT_SNDFILE_LIBRARY, else the copy in the
-    // resource folders ("x64/libsndfile.dll" as the platform names it), else
-    // the system's "libsndfile.so.1" through the loader's search.
-    static std::string LibraryPath();
-};
 
 class SoundFile {
   public:
