@@ -6,6 +6,7 @@
 // audio ("cpu_per_audio_second"); the summary gives the cost per sounding
 // voice, (all voices - no note) / 32, and one voice - no note.
 #include "BenchSummary.h"
+#include "BundleProcessor.h"
 #include "platform/Platform.h"
 
 #include <Processor/IProcessor.h>
@@ -24,24 +25,9 @@ constexpr uint32_t kFrames = 32;
 constexpr float kRate = 48000.0f;
 constexpr int kBlocksPerSecond = static_cast<int>(kRate / kFrames);
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 IProcessorFactory* Factory()
 {
-    static IProcessorFactory* factory = []() -> IProcessorFactory* {
-        const std::string path = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Orrery Zorv3/" +
-                                 Norvane::Platform::LibraryFileName("orreryProcessor.dll");
-        std::string error;
-        void* handle = Norvane::Platform::OpenLibrary(path, &error);
-        auto get = reinterpret_cast<GetProcessorFactoryFunction>(
-            Norvane::Platform::FindSymbol(handle, kFactoryExportName, &error));
-        return get ? get() : nullptr;
-    }();
+    static IProcessorFactory* const factory = pvbench::BundleFactory("Orrery Zorv3", "orreryProcessor.dll");
     return factory;
 }
 
@@ -139,10 +125,10 @@ void BM_Orrery(benchmark::State& state, int voices)
     double cpu = 0.0;
     int64_t seconds = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = pvbench::ThreadSeconds();
         for (int b = 0; b < kBlocksPerSecond; ++b)
             player.Run();
-        cpu += ThreadSeconds() - start;
+        cpu += pvbench::ThreadSeconds() - start;
         ++seconds;
     }
     state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));

@@ -7,6 +7,7 @@
 // held twice over). The summary gives the cost per sounding voice:
 // (every voice - no note) / voices, and one voice - no note.
 #include "BenchSummary.h"
+#include "BundleProcessor.h"
 
 #include "platform/Platform.h"
 
@@ -27,24 +28,9 @@ constexpr uint32_t kFrames = 32;
 constexpr float kRate = 48000.0f;
 constexpr int kBlocksPerSecond = static_cast<int>(kRate / kFrames);
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 IProcessorFactory* Factory()
 {
-    static IProcessorFactory* factory = []() -> IProcessorFactory* {
-        const std::string path = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Strumek Zorv/" +
-                                 Norvane::Platform::LibraryFileName("strumekProcessor.dll");
-        std::string error;
-        void* handle = Norvane::Platform::OpenLibrary(path, &error);
-        auto get = reinterpret_cast<GetProcessorFactoryFunction>(
-            Norvane::Platform::FindSymbol(handle, kFactoryExportName, &error));
-        return get ? get() : nullptr;
-    }();
+    static IProcessorFactory* const factory = pvbench::BundleFactory("Strumek Zorv", "strumekProcessor.dll");
     return factory;
 }
 
@@ -120,10 +106,10 @@ void BM_Strumek(benchmark::State& state, bool chain, int voices)
     double cpu = 0.0;
     int64_t seconds = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = pvbench::ThreadSeconds();
         for (int b = 0; b < kBlocksPerSecond; ++b)
             player.Run();
-        cpu += ThreadSeconds() - start;
+        cpu += pvbench::ThreadSeconds() - start;
         ++seconds;
     }
     state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
