@@ -4,6 +4,7 @@
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
 #include "EngineJournal.h"
+#include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
 #include "ToneMeasure.h"
@@ -25,6 +26,11 @@ using Norvane::Reed::BrisantProcessorFactory;
 using Norvane::Reed::BrisantSoftwareAudioKernel;
 
 namespace {
+
+using pvtest::FindId;
+using pvtest::Note;
+using pvtest::Play;
+using pvtest::Render;
 
 const std::string kEngineLibrary = std::string(PV_MODEL_ENGINE_DIR) + "/x64/vw64.so";
 
@@ -71,17 +77,6 @@ struct Journal {
     }
 };
 
-uint32_t FindId(IProcessor_V3& p, const char* name)
-{
-    for (uint32_t id = 0; id < p.GetParameterCount(); ++id) {
-        ParamInfo info;
-        if (p.GetParameterInfo(id, &info) && std::strcmp(info.mName, name) == 0)
-            return id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
-
 uint32_t Word(float f)
 {
     uint32_t w;
@@ -103,40 +98,6 @@ void MakeAudible(IProcessor_V3& p)
     ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 2 Y"), 1.0f));
     ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 2 X"), 1.0f));
     ASSERT_TRUE(p.SetParameter(FindId(p, "FX in slot 1"), 0.0f));
-}
-
-struct Render {
-    std::vector<float> left, right;
-};
-
-// Blocks of 32 frames; MIDI packets go in before the first block.
-Render Play(IProcessor_V3& p, float rate, int frames, const std::vector<NorvaneMIDIPacket>& midi = {})
-{
-    for (const NorvaneMIDIPacket& packet : midi)
-        p.ProcessMidiEvent(&packet);
-    Render r;
-    r.left.resize(static_cast<size_t>(frames));
-    r.right.resize(static_cast<size_t>(frames));
-    for (int done = 0; done + 32 <= frames; done += 32) {
-        float* outs[2] = {r.left.data() + done, r.right.data() + done};
-        ProcessData_V3 data{};
-        data.mHeaderV3.mSampleRate = rate;
-        data.mHeaderV3.mTempo = 120.0f;
-        data.mNumSamples = 32;
-        data.mNumOutputs = 2;
-        data.mOutputs = outs;
-        p.ProcessBlock(&data);
-    }
-    return r;
-}
-
-NorvaneMIDIPacket Note(uint8_t status, uint8_t key, uint8_t velocity)
-{
-    NorvaneMIDIPacket packet{};
-    packet.mStatus = status;
-    packet.mData1 = key;
-    packet.mData2 = velocity;
-    return packet;
 }
 
 double Peak(const std::vector<float>& x, size_t from = 0)

@@ -3,6 +3,7 @@
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
 #include "FxProcessor.h"
+#include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
 #include "ToneMeasure.h"
@@ -22,6 +23,11 @@ using namespace Norvane::Processor;
 
 namespace {
 
+using pvtest::FindId;
+using pvtest::Note;
+using pvtest::Play;
+using pvtest::Render;
+
 // The processor's own front folder becomes the resources folder when it is
 // built, so the engine's folder joins the search list (for the rest of the
 // process: the test without an engine runs first).
@@ -33,17 +39,6 @@ struct EngineFolder {
     }
 };
 
-uint32_t FindId(IProcessor_V3& p, const char* name)
-{
-    for (uint32_t id = 0; id < p.GetParameterCount(); ++id) {
-        ParamInfo info;
-        if (p.GetParameterInfo(id, &info) && std::strcmp(info.mName, name) == 0)
-            return id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
-
 // A rising straight velocity curve, the volume pedal and the tone volume up.
 void MakeAudible(IProcessor_V3& p)
 {
@@ -54,40 +49,6 @@ void MakeAudible(IProcessor_V3& p)
     ASSERT_TRUE(p.SetParameter(FindId(p, "Velocity Curve Point 2 X"), 1.0f));
     ASSERT_TRUE(p.SetParameter(FindId(p, "Volume pedal"), 1.0f));
     ASSERT_TRUE(p.SetParameter(FindId(p, "Tone Circuit Volume"), 1.0f));
-}
-
-struct Render {
-    std::vector<float> left, right;
-};
-
-// Blocks of 32 frames; MIDI packets go in before the first block.
-Render Play(IProcessor_V3& p, float rate, int frames, const std::vector<NorvaneMIDIPacket>& midi = {})
-{
-    for (const NorvaneMIDIPacket& packet : midi)
-        p.ProcessMidiEvent(&packet);
-    Render r;
-    r.left.resize(static_cast<size_t>(frames));
-    r.right.resize(static_cast<size_t>(frames));
-    for (int done = 0; done + 32 <= frames; done += 32) {
-        float* outs[2] = {r.left.data() + done, r.right.data() + done};
-        ProcessData_V3 data{};
-        data.mHeaderV3.mSampleRate = rate;
-        data.mHeaderV3.mTempo = 120.0f;
-        data.mNumSamples = 32;
-        data.mNumOutputs = 2;
-        data.mOutputs = outs;
-        p.ProcessBlock(&data);
-    }
-    return r;
-}
-
-NorvaneMIDIPacket Note(uint8_t status, uint8_t key, uint8_t velocity)
-{
-    NorvaneMIDIPacket packet{};
-    packet.mStatus = status;
-    packet.mData1 = key;
-    packet.mData2 = velocity;
-    return packet;
 }
 
 double Peak(const std::vector<float>& x)
