@@ -201,14 +201,23 @@ TEST(HardwareControllerSetup, TheShippedMidiFilesLoadWithoutAnErrorOnBothSides)
         EXPECT_EQ(model.GetMIDIConfigNames(), (std::vector<std::string>{"Default", "Empty"})) << side;
         EXPECT_EQ(model.GetCurrentMIDIConfigName(), "Default") << side;
         EXPECT_EQ(model.GetCurrentControllerMIDIConfigName(), "Generic Controller") << side;
-        // The generic controller brings no assignment: whatever the user learns
-        // on a controller, and then removes, is not taken over by it.
+        // The generic controller brings the mixer's knobs on controllers 70 to
+        // 75 of channel 1 and nothing else: controller 7, which a user learns
+        // (and may remove again), is never taken by it.
+        int assigned = 0;
         for (int channel = 0; channel < 16; ++channel)
             for (int controller = 0; controller < 130; ++controller) {
                 Norvane::JuceNorvaneLib::MidiCCAssignment assignment;
-                EXPECT_FALSE(model.ResolveMidiAssignment(controller, channel, assignment))
-                    << side << " controller " << controller << " channel " << channel;
+                if (model.ResolveMidiAssignment(controller, channel, assignment))
+                    ++assigned;
+                if (controller == 7)
+                    EXPECT_FALSE(model.ResolveMidiAssignment(controller, channel, assignment))
+                        << side << " channel " << channel;
             }
+        EXPECT_EQ(assigned, 6) << side;
+        Norvane::JuceNorvaneLib::MidiCCAssignment knob;
+        ASSERT_TRUE(model.ResolveMidiAssignment(70, 0, knob)) << side;
+        EXPECT_EQ(knob.paramId, static_cast<int32_t>((*resolver)("SLOT1_GAIN"))) << side;
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find("| error"), std::string::npos) << side << ": " << line;
         EXPECT_FALSE(log.Contains("running without hardware controllers") || log.Contains("configurations ignored"))
