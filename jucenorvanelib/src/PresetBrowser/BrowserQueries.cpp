@@ -146,7 +146,7 @@ int PresetBrowserController::AppendResultRow(void* context, int columnCount, cha
     id.mType = ControllerSql::Text(values[2]);
     id.mPack = ControllerSql::Text(values[3]);
     row.mKeyId = ControllerSql::LeadingInteger(values[4]);
-    row.mFilePath = ControllerSql::Text(values[5]);
+    row.mFilePath = controller->PresetFilePath(ControllerSql::Text(values[5]));
     id.mSoundDesigner = ControllerSql::Text(values[6]);
     id.mInstrumentId = ToInt32(values[11]);
     id.mIsFavorite = values[12] && std::string_view(values[12]) == "1";

@@ -103,7 +103,7 @@ std::vector<PlaylistEntry> PresetBrowserController::GetPlaylistsOfPreset(const s
     GetDatabase().ExecuteBound(
         "SELECT DISTINCT(p.name), p.idx FROM Playlists p INNER JOIN Preset_Playlists pp ON pp.playlist_key = "
         "p.key_id INNER JOIN Preset_id pi ON pi.key_id = pp.preset_key WHERE pi.file_path = ? ORDER BY p.idx ASC",
-        {path}, &ReadPlaylistOfPreset, &playlists);
+        {StoredPresetPath(path)}, &ReadPlaylistOfPreset, &playlists);
     return playlists;
 }
 

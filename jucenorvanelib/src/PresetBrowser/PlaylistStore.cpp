@@ -77,6 +77,8 @@ std::vector<PlaylistEntry> PlaylistStore::GetPlaylistEntries(int32_t index)
                            "pp.playlist_key = pl.key_id LEFT OUTER JOIN Preset_Id pi ON pi.key_id = pp.preset_key "
                            "WHERE pl.instrument_id = ? AND pl.idx = ? ORDER BY pp.idx ASC",
                            {int64_t(mHostProductId), int64_t(index)}, &ReadPlaylistEntry, &entries);
+    for (PlaylistEntry& entry : entries)
+        entry.mText = mPaths.File(entry.mText);
     return entries;
 }
 
@@ -107,7 +109,7 @@ void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
 
 void PlaylistStore::SetPlaylistEntry(const std::string& path, int32_t index, int32_t position)
 {
-    const std::string storedPath = path.empty() ? path : NormalizePresetPath(path);
+    const std::string storedPath = mPaths.Stored(path);
     const auto playlistKey = FindPlaylistKey(index);
     if (!playlistKey)
         return;
@@ -146,7 +148,7 @@ bool PlaylistStore::SetPlaylistEntries(int32_t index, const std::vector<std::pai
     for (const auto& [position, path] : entries) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        const std::string storedPath = path.empty() ? path : NormalizePresetPath(path);
+        const std::string storedPath = mPaths.Stored(path);
         const int64_t preset = storedPath.empty() ? -1 : key(presetKey, {storedPath}).value_or(-1);
         const auto row = key(rowKey, {int64_t(position), *playlistKey});
         if (row)
@@ -174,7 +176,7 @@ void PlaylistStore::RemovePlaylist(int32_t index)
 void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t index)
 {
     const auto playlistKey = FindPlaylistKey(index);
-    const auto presetKey = FindPresetKey(path);
+    const auto presetKey = FindPresetKey(mPaths.Stored(path));
     if (playlistKey && presetKey)
         mDatabase.ExecuteBound("UPDATE Preset_Playlists SET preset_key = -1 WHERE preset_key = ? AND playlist_key = ?",
                                {*presetKey, *playlistKey});
@@ -182,7 +184,7 @@ void PlaylistStore::RemovePresetFromPlaylist(const std::string& path, int32_t in
 
 std::string PlaylistStore::StoredPresetPath(const std::string& path)
 {
-    return path.empty() ? path : NormalizePresetPath(path);
+    return mPaths.File(mPaths.Stored(path));
 }
 
 void PlaylistStore::RunBatch(const std::function<void()>& changes)

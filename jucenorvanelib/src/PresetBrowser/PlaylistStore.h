@@ -2,6 +2,8 @@
 // The playlists of one host product in the preset database: the statements
 // behind the browser controller's playlist operations and the playlist file.
 // Names and paths are bound values, indexes, positions and keys bound integers.
+#include "PresetBrowser/PresetPaths.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,14 +32,14 @@ class IPlaylistDatabase {
     virtual ~IPlaylistDatabase() = default;
     // Index and name of every playlist of the host product, ascending index.
     virtual std::vector<PlaylistItem> GetPlaylists() = 0;
-    // Position and path of each position of the playlist, ascending position.
+    // Position and file path of each position of the playlist, ascending position.
     virtual std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) = 0;
     // Renames the playlist of that index, or creates it with 128 empty positions.
     virtual void AddOrRenamePlaylist(const std::string& name, int32_t index) = 0;
     // Places the preset of that path (empty or unknown: clears the position).
     virtual void SetPlaylistEntry(const std::string& path, int32_t index, int32_t position) = 0;
     virtual void RemovePlaylist(int32_t index) = 0;
-    // Clears every position of the playlist that holds the preset (stored path).
+    // Clears every position of the playlist that holds the preset of that path.
     virtual void RemovePresetFromPlaylist(const std::string& path, int32_t index) = 0;
     // SetPlaylistEntry for many positions of one playlist, (position, path), in
     // order; a stop request ends it before the next entry. False when stopped.
@@ -51,7 +53,7 @@ class IPlaylistDatabase {
         }
         return true;
     }
-    // The stored form of a preset path, as SetPlaylistEntry compares it.
+    // A preset path in the form GetPlaylistEntries names it, so the two compare.
     virtual std::string StoredPresetPath(const std::string& path) { return path; }
     // Runs many changes as one batch (one transaction of the database).
     virtual void RunBatch(const std::function<void()>& changes) { changes(); }
@@ -61,7 +63,11 @@ class PlaylistStore : public IPlaylistDatabase {
   public:
     static constexpr int32_t kPositionCount = 128;
 
-    PlaylistStore(Database& database, int32_t hostProductId) : mDatabase(database), mHostProductId(hostProductId) {}
+    // paths: how the database names preset files (without a root, by their normal form).
+    PlaylistStore(Database& database, int32_t hostProductId, PresetPathForm paths = {})
+        : mDatabase(database), mHostProductId(hostProductId), mPaths(std::move(paths))
+    {
+    }
 
     std::vector<PlaylistItem> GetPlaylists() override;
     std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) override;
@@ -85,6 +91,7 @@ class PlaylistStore : public IPlaylistDatabase {
   private:
     Database& mDatabase;
     int32_t mHostProductId;
+    PresetPathForm mPaths;
 };
 
 } // namespace Norvane::JuceNorvaneLib

@@ -115,11 +115,15 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                                  const std::vector<std::string>& instrumentNames,
                                                  SPresetBrowserControllerOptions options)
     : mPresetManager(presetManager), mOptions(std::move(options)),
-      mModel(databasePath, instrumentNames, mOptions.mProducts), mLockOwner(UpdateLock::MakeOwnerToken())
+      mModel(databasePath, instrumentNames, mOptions.mProducts), mPathForm(GetParentFolder(databasePath)),
+      mLockOwner(UpdateLock::MakeOwnerToken())
 {
     mHostProductId =
         mOptions.mProducts ? mOptions.mProducts->GetHostProductId() : ProductTableAccess::GetHostProductId();
     mProductGroup = IsProductGroupId(mHostProductId);
+    // Before the first look-up by path: rows written with whole paths below
+    // this root are found by their stored form from the start.
+    StoreRowsBelowRootRelative(mModel.mDatabase);
     StartUpdateUnderLock();
 }
 
@@ -423,7 +427,7 @@ void PresetBrowserController::RunIdleChecks()
         "== 'Undefined' OR v.name == 'Dual' OR v.name == 'Split' OR v.name == 'Multi'",
         &Database::AppendAllValues, &invalidVariations);
     for (const std::string& path : invalidVariations) {
-        NV_LOG(kCategory, kLogWarning, path, " with variations invalid : update on database.");
+        NV_LOG(kCategory, kLogWarning, PresetFilePath(path), " with variations invalid : update on database.");
         updatePresetVariation(path);
     }
 

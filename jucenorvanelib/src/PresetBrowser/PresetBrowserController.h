@@ -14,6 +14,7 @@
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/PlaylistStore.h"
+#include "PresetBrowser/PresetPaths.h"
 
 #include <juce_events/juce_events.h>
 
@@ -150,7 +151,7 @@ class PresetBrowserController : public juce::MultiTimer {
     // The connection of the calling thread: the update task's own on the task,
     // the controller's one everywhere else.
     Database& GetDatabase();
-    PlaylistStore GetPlaylistStore() { return PlaylistStore(GetDatabase(), mHostProductId); }
+    PlaylistStore GetPlaylistStore() { return PlaylistStore(GetDatabase(), mHostProductId, mPathForm); }
     bool IsDatabaseUsable() const { return mModel.mDatabase.IsUsable(); }
 
     // Update lock and status rows (on the calling thread's connection).
@@ -184,6 +185,11 @@ class PresetBrowserController : public juce::MultiTimer {
     void NotePlaylistFileRead(const SPlaylistFileContent& content);
 
     std::string GetPresetsRootFolder() const;
+    // How this database names preset files: relative to its presets root.
+    const PresetPathForm& GetPathForm() const { return mPathForm; }
+    // The stored form of a preset file path, and the file a stored text names.
+    std::string StoredPresetPath(const std::string& path) const { return mPathForm.Stored(path); }
+    std::string PresetFilePath(const std::string& stored) const { return mPathForm.File(stored); }
     const std::string& GetDatabasePath() const { return mModel.mDatabasePath; }
     const std::vector<std::string>& GetConfiguredInstrumentKeys() const { return mModel.mConfiguredInstrumentKeys; }
     void SetConfiguredInstrumentKeys(std::vector<std::string> keys)
@@ -427,17 +433,25 @@ class PresetBrowserController : public juce::MultiTimer {
     // The steps of the complete update, on the calling thread's connection;
     // populateDatabase runs them under the update lock on the task.
     void RunCompleteUpdate();
-    // Rows naming a file at the place below another root where this root
-    // holds the same file (the root was moved or copied) are made to name
-    // this root's file, each once. The number of rows moved.
+    // Rows that name their file by its whole path (written before paths were
+    // stored relative to the root) are made relative, once: a path below this
+    // root loses the root's text; a path below another root whose file lies
+    // at the same place below this one (the root was moved or copied with its
+    // database) names this root's file. Each preset keeps one row, its key and
+    // its playlist places. The number of rows converted.
     int MovePresetRowsToRoot();
+    // The first step of that, by the text alone and in one statement: rows
+    // whose whole path lies below this root lose the root's text. Writes
+    // nothing once no such row is left. The number of rows changed.
+    int StoreRowsBelowRootRelative(Database& database);
     void removeMissingPresets();
-    // folder: the stored form of a product folder.
+    // folder: a product folder in its normal form (NormalizePresetPath).
     void processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles, bool useTransactions);
     void IncrementUpdateCounter();
     void populateFeatured();
     void populateVariations();
-    bool updatePresetVariation(const std::string& path);
+    // storedPath: a file_path as the database holds it.
+    bool updatePresetVariation(const std::string& storedPath);
     const SPopulationStats& GetPopulationStats() const { return mPopulationStats; }
 
     // ---------------------------------------------------------------- information editing
@@ -506,6 +520,7 @@ class PresetBrowserController : public juce::MultiTimer {
     IBrowserPresetManager* mPresetManager;
     const SPresetBrowserControllerOptions mOptions;
     SBrowserModel mModel;
+    const PresetPathForm mPathForm;
     bool mViewAttached = false;
     uint32_t mCategoryTab = 0;
     bool mPlaylistMode = false;

@@ -87,6 +87,8 @@ void PresetBrowserController::LoadSelectedPresets(const std::vector<int32_t>& ro
         .Execute(database, &MergeSelectedRow, &mEditInfo);
     if (mEditInfo.mKeys.empty())
         return;
+    std::string& path = mEditInfo.mFields[SPresetEditInfo::kFilePath];
+    path = PresetFilePath(path);
     std::vector<std::string> factory;
     (SqlFragment("SELECT factory FROM Packs WHERE key_id IN ( SELECT DISTINCT pack FROM Preset_Id WHERE key_id IN (") +
      ControllerSql::BoundList(KeysOf(mEditInfo.mKeys)) + "))")
@@ -197,6 +199,7 @@ bool PresetBrowserController::updatePreset(const SPresetEditInfo& edit, const st
         return false;
     }
     std::error_code error;
+    row[0] = PresetFilePath(row[0]);
     if (!fs::is_regular_file(fs::path(row[0]), error)) {
         NV_LOG_LOC(kPresetCategory, kLogError, "Preset path not exiting. key_id=", keyText);
         return false;

@@ -237,7 +237,7 @@ std::string PresetBrowserController::GetPresetFilePath(const PresetDataId& id)
     GetDatabase().ExecuteBound("SELECT file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE "
                                "pi.name = ? AND pi.instrument_key = ? AND p.name = ?",
                                {id.mName, int64_t(id.mInstrumentId), id.mPack}, &Database::StoreSingleValue, &path);
-    return path;
+    return PresetFilePath(path);
 }
 
 bool PresetBrowserController::PresetNameExists(const std::string& name)
@@ -263,7 +263,7 @@ std::string PresetBrowserController::GetFilePathByKeyId(const std::string& keyId
     std::string path;
     GetDatabase().ExecuteBound("SELECT file_path FROM Preset_Id WHERE key_id = ?", {*key}, &Database::StoreSingleValue,
                                &path);
-    return path;
+    return PresetFilePath(path);
 }
 
 PresetDataId PresetBrowserController::SelectPresetId(const SqlFragment& condition)
@@ -292,7 +292,7 @@ PresetDataId PresetBrowserController::GetPresetByKeyId(int64_t keyId)
 
 PresetDataId PresetBrowserController::GetPresetByFilePath(const std::string& path)
 {
-    return SelectPresetId(SqlFragment("pi.file_path = ?", {NormalizePresetPath(path)}));
+    return SelectPresetId(SqlFragment("pi.file_path = ?", {StoredPresetPath(path)}));
 }
 
 void PresetBrowserController::RemoveUnusedEntries(bool useTransaction)

@@ -45,9 +45,9 @@ constexpr std::chrono::milliseconds kBatchDuration{30};
 
 struct SPendingPreset {
     uint64_t mFileTime = 0;
-    std::string mText; // key text of a row to update, stored path of a preset to add
+    std::string mText; // key text of a row to update, file path of a preset to add
     PresetDataId mId;
-    std::string mRowPath; // of a preset to add: its stored path normalised, the path its row keeps
+    std::string mRowPath; // of a preset to add: its stored form, the path its row keeps
 };
 
 // Hidden entries, among them the preset writer's ".preset-saving-*" temporary files.
@@ -376,7 +376,7 @@ void PresetBrowserController::removeMissingPresets()
                 continue;
             // Only a path reported as not found loses its rows; any other
             // file-system error ends the update with this transaction rolled back.
-            const fs::file_status status = fs::status(fs::path(path));
+            const fs::file_status status = fs::status(fs::path(PresetFilePath(path)));
             if (status.type() != fs::file_type::not_found)
                 continue;
             database.ExecuteBound("DELETE FROM `Preset_Id` WHERE key_id = ?", {*key});
@@ -403,6 +403,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     if (mStopRequest)
         return;
     const auto start = std::chrono::high_resolution_clock::now();
+    const std::string storedFolder = StoredPresetPath(folder);
 
     std::vector<SPendingPreset> toUpdate;
     std::vector<SPendingPreset> toAdd;
@@ -444,10 +445,12 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             if (!bank.is_directory())
                 continue;
             const std::string bankName = bank.path().filename().string();
-            std::string storedBank = folder;
+            std::string bankFolder = folder;
+            bankFolder.append("/").append(levelName).append("/").append(bankName);
+            std::string storedBank = storedFolder;
             storedBank.append("/").append(levelName).append("/").append(bankName);
-            // A file name adds one plain component: the bank's normal form serves all its files.
-            const std::string rowBank = NormalizePresetPath(storedBank);
+            // A file name adds one plain component: the bank's stored form serves all its files.
+            const std::string rowBank = StoredPresetPath(bankFolder);
             sideFolder.reset();
             for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
                 const std::string fileName = file.path().filename().string();
@@ -467,7 +470,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
                     knownFiles.erase(known);
                     continue;
                 }
-                take(toAdd, {fileTime, stored, {}, rowBank + "/" + fileName}, file.path(), true);
+                take(toAdd, {fileTime, bankFolder + "/" + fileName, {}, rowBank + "/" + fileName}, file.path(), true);
             }
         }
     }
@@ -571,7 +574,7 @@ void PresetBrowserController::populateFeatured()
         const rapidxml::xml_attribute<char>* itemPath = item->first_attribute("path");
         if (!itemPath)
             NV_THROW(std::string("Attribute (path) required not defined"));
-        const std::string featured = root + XmlTools::AttributeValue(itemPath);
+        const std::string featured = StoredPresetPath(root + XmlTools::AttributeValue(itemPath));
         const std::string expected = size_t(index) < stored.size() ? stored[size_t(index)] : std::string();
         ++index;
         if (featured == expected)
@@ -603,20 +606,20 @@ void PresetBrowserController::populateVariations()
     }
 }
 
-bool PresetBrowserController::updatePresetVariation(const std::string& path)
+bool PresetBrowserController::updatePresetVariation(const std::string& storedPath)
 {
     PresetData preset;
-    if (!PresetData::ReadPresetFile(path, preset, true, true))
+    if (!PresetData::ReadPresetFile(PresetFilePath(storedPath), preset, true, true))
         return false;
     preset.UpdateInstrumentVariation();
     const PresetDataId& id = preset.mId;
     const int32_t key = getVariationKey(id.mVariationIndex, static_cast<uint32_t>(id.mInstrumentId), false);
     Database& database = GetDatabase();
     database.ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = ? WHERE file_path = ?",
-                          {int64_t(key), path});
+                          {int64_t(key), storedPath});
     if (id.mInstrumentId == 7)
         database.ExecuteBound("UPDATE Preset_Id SET mode = ? WHERE file_path = ?",
-                              {int64_t(id.mMode != 0 ? 1 : 0), path});
+                              {int64_t(id.mMode != 0 ? 1 : 0), storedPath});
     return true;
 }
 

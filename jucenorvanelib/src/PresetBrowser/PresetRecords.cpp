@@ -232,7 +232,7 @@ int32_t PresetBrowserController::insertPreset(const PresetDataId& id, int64_t ty
                                               const std::string& path, const std::string& comment, uint64_t saveTime,
                                               const std::string& modeText, bool favorite, bool hideInBrowser)
 {
-    const std::string stored = NormalizePresetPath(path);
+    const std::string stored = StoredPresetPath(path);
     const SqlFragment byPath("SELECT key_id FROM Preset_Id WHERE file_path = ?", {stored});
     // A row of the same file is updated in place: its key and links stay.
     if (const int64_t existing = selectKeyId(byPath); existing != 0) {
@@ -291,7 +291,7 @@ void PresetBrowserController::updatePresetFields(const std::string& keyText, con
         statement.Bind(name);
     }
     if (!path.empty()) {
-        const std::string stored = NormalizePresetPath(path);
+        const std::string stored = StoredPresetPath(path);
         const int64_t holder = selectKeyId(SqlFragment("SELECT key_id FROM Preset_Id WHERE file_path = ?", {stored}));
         if (holder == 0 || holder == *key) {
             statement += ", file_path = ";
@@ -384,7 +384,7 @@ int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const
         variation = getVariationKey(id.mVariationIndex, static_cast<uint32_t>(id.mInstrumentId), false);
     }
 
-    const std::string stored = NormalizePresetPath(path);
+    const std::string stored = StoredPresetPath(path);
     auto rowOf = [this](const std::string& candidate) {
         return candidate.empty()
                    ? 0
@@ -394,7 +394,7 @@ int32_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const
     if (key == 0 && stored != path)
         key = rowOf(path);
     if (key == 0 && !previousPath.empty())
-        key = rowOf(NormalizePresetPath(previousPath));
+        key = rowOf(StoredPresetPath(previousPath));
 
     const std::string modeText = std::to_string(id.mMode);
     if (key != 0) {
@@ -481,7 +481,7 @@ void PresetBrowserController::DeletePreset(const std::string& keyText, const std
 
 void PresetBrowserController::DeletePresetWithPath(const std::string& path)
 {
-    const std::string stored = NormalizePresetPath(path);
+    const std::string stored = StoredPresetPath(path);
     std::vector<std::string> row;
     GetDatabase().ExecuteBound("SELECT key_id, file_path FROM Preset_Id WHERE file_path = ? OR file_path = ?",
                                {stored, path}, &Database::AppendAllValues, &row);
@@ -489,7 +489,7 @@ void PresetBrowserController::DeletePresetWithPath(const std::string& path)
         NV_LOG("preset", kLogWarning, "No preset stored at ", path, "; nothing deleted");
         return;
     }
-    DeletePreset(row[0], row[1]);
+    DeletePreset(row[0], PresetFilePath(row[1]));
 }
 
 void PresetBrowserController::DeletePresetsByKey(const std::vector<std::string>& keyTexts)
@@ -515,7 +515,7 @@ void PresetBrowserController::deletePackPresets(const std::string& packName, int
     std::vector<std::string> rows;
     query.Execute(GetDatabase(), &Database::AppendAllValues, &rows);
     for (size_t i = 0; i + 1 < rows.size(); i += 2)
-        DeletePreset(rows[i], rows[i + 1]);
+        DeletePreset(rows[i], PresetFilePath(rows[i + 1]));
 
     // The side file is named after the pack alone: it stays while the pack of
     // the other kind still exists.

@@ -327,9 +327,13 @@ class BrowserFixture : public ::testing::Test {
     }
     std::string Save(const SPresetSpec& spec) { return NormalizePresetPath(WriteAndRecord(Controller(), spec)); }
 
-    int64_t KeyOf(const std::string& storedPath)
+    // The form in which the database stores a preset path (relative to the presets root).
+    std::string StoredForm(const std::string& path) { return Controller().StoredPresetPath(path); }
+
+    // The key of the row of a preset path (a file path or a stored one); 0 without a row.
+    int64_t KeyOf(const std::string& path)
     {
-        const std::string key = Value(Db(), "SELECT key_id FROM Preset_Id WHERE file_path = ?", {storedPath});
+        const std::string key = Value(Db(), "SELECT key_id FROM Preset_Id WHERE file_path = ?", {StoredForm(path)});
         return key.empty() ? 0 : std::stoll(key);
     }
 

@@ -86,7 +86,7 @@ TEST_F(ControllerPlaylistTest, ThePlaylistFileFollowsEveryChange)
     EXPECT_EQ(mPlaylists.mCountUpdates, 8);
 
     // Playlists of another product are not this product's, but a preset lists them all.
-    PlaylistStore other(Db(), 5);
+    PlaylistStore other(Db(), 5, c.GetPathForm());
     other.AddOrRenamePlaylist("Elsewhere", 0);
     other.SetPlaylistEntry(pad, 0, 1);
     c.CreateOrRenamePlaylist("Mine", 2);

@@ -94,7 +94,7 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     const std::vector<PatchDescription> descriptions = Descriptions();
     EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Id"), std::to_string(descriptions.size()));
     for (const PatchDescription& d : descriptions) {
-        const std::string path = NormalizePresetPath(FileOf(d, mRoot).string());
+        const std::string path = StoredForm(FileOf(d, mRoot).string());
         const std::vector<std::string> row =
             Column(Db(),
                    "SELECT pi.name, p.name, t.name, p.factory, pi.hide_in_browser FROM Preset_Id pi "
@@ -122,7 +122,7 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     int position = 0;
     for (const juce::XmlElement* item : featured->getChildWithTagNameIterator("item")) {
         const std::string path = NormalizePresetPath(mRoot.string()) + item->getStringAttribute("path").toStdString();
-        EXPECT_EQ(Value(Db(), "SELECT featured_idx FROM Preset_Id WHERE file_path = ?", {path}),
+        EXPECT_EQ(Value(Db(), "SELECT featured_idx FROM Preset_Id WHERE file_path = ?", {StoredForm(path)}),
                   std::to_string(++position))
             << path;
     }

@@ -218,7 +218,7 @@ TEST_F(NavigationTest, FavouritesKeepTheDatabaseAndTheFilesInAgreement)
         return preset.mId.mIsFavorite;
     };
     auto rowFavorite = [&](const std::string& path) {
-        return Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {path}) == "1";
+        return Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {StoredForm(path)}) == "1";
     };
 
     Controller().SetFavorite({}, true);

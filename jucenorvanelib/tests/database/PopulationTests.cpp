@@ -22,7 +22,8 @@ class PopulationTest : public BrowserFixture {
         return path;
     }
 
-    std::string Stored(const fs::path& relative) const
+    // The normal form of the file at a place below the presets root.
+    std::string FileAt(const fs::path& relative) const
     {
         return NormalizePresetPath((mRoot / relative).string());
     }
@@ -71,11 +72,12 @@ class PopulationTest : public BrowserFixture {
     {
         const std::string host = ProductTableAccess::GetProductLabel(kHost);
         const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+        // Stored relative to the presets root.
         std::vector<std::string> rows = {
-            "Alpha|Bank A|Ann|" + Stored(fs::path(host) / "User" / "Bank A" / "Alpha"),
-            "B|Bank A|Ann|" + Stored(fs::path(host) / "User" / "Bank A" / "B"),
-            "Gamma|Bank B|Gamma|" + Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma"),
-            "Delta|Bank B|Bo|" + Stored(fs::path(synth) / "Factory" / "Bank B" / "Delta"),
+            "Alpha|Bank A|Ann|" + host + "/User/Bank A/Alpha",
+            "B|Bank A|Ann|" + host + "/User/Bank A/B",
+            "Gamma|Bank B|Gamma|" + synth + "/Factory/Bank B/Gamma",
+            "Delta|Bank B|Bo|" + synth + "/Factory/Bank B/Delta",
         };
         std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
             return a.substr(a.rfind('|')) < b.substr(b.rfind('|'));
@@ -123,20 +125,22 @@ TEST_F(PopulationTest, FactoryFavouritesComeFromTheSideFilesOfTheirOwnBank)
               (std::vector<std::string>{"Marked|1", "Other|0", "Plain|0"}));
 }
 
-// A copy of the presets root with its database lists each preset once, under
-// the copy, while the original still exists; a row keeps its key and so its
-// playlist places.
+// Paths are stored relative to the presets root: a copy of the root with its
+// database lists each preset once, under the copy, while the original still
+// exists; a row keeps its key and so its playlist places, which name the
+// copy's files.
 TEST_F(PopulationTest, ACopiedPresetsRootListsEachPresetOnce)
 {
     WriteLibrary();
     Controller().RunCompleteUpdate();
     const fs::path alpha = fs::path(ProductTableAccess::GetProductLabel(kHost)) / "User" / "Bank A" / "Alpha";
-    const int64_t alphaKey = KeyOf(Stored(alpha));
+    const int64_t alphaKey = KeyOf(FileAt(alpha));
     ASSERT_NE(alphaKey, 0);
+    EXPECT_EQ(Value(Db(), "SELECT file_path FROM Preset_Id WHERE key_id = ?", {alphaKey}), alpha.string());
     Controller().CreateOrRenamePlaylist("Stage", 0);
-    Controller().SetPlaylistEntry(Stored(alpha), 0, 0);
-    const size_t rows = Column(Db(), "SELECT file_path FROM Preset_Id").size();
-    ASSERT_GT(rows, 0u);
+    Controller().SetPlaylistEntry(FileAt(alpha), 0, 0);
+    const std::string rows = Snapshot();
+    ASSERT_FALSE(rows.empty());
     mController.reset();
 
     const fs::path copy = mFolder / "copy";
@@ -153,25 +157,115 @@ TEST_F(PopulationTest, ACopiedPresetsRootListsEachPresetOnce)
         options.mUpdateSteps = [](PresetBrowserController&) {};
         PresetBrowserController copied((copy / "db.db3").string(), &mManager, InstrumentNames(), options);
         ASSERT_TRUE(RunLoopUntil([&] { return !copied.IsUpdateTaskRunning(); }));
+        const std::string copiedAlpha = NormalizePresetPath((copy / alpha).string());
         for (int start = 0; start < 2; ++start) {
             copied.RunCompleteUpdate();
-            const std::vector<std::string> paths = Column(copied.GetDatabase(), "SELECT file_path FROM Preset_Id");
-            EXPECT_EQ(paths.size(), rows);
-            for (const std::string& path : paths)
-                EXPECT_EQ(path.rfind(NormalizePresetPath(copy.string()) + "/", 0), 0u) << path;
+            std::string copiedRows;
+            for (const std::string& value :
+                 Column(copied.GetDatabase(), "SELECT key_id || name || type || pack || file_path || time_last_save || "
+                                              "instrument_variation_key_id || featured_idx FROM Preset_Id ORDER BY "
+                                              "key_id"))
+                copiedRows += value + "\n";
+            EXPECT_EQ(copiedRows, rows) << "the same rows, each once";
+            EXPECT_EQ(copied.GetPresetByFilePath(copiedAlpha).mName, "Alpha");
+            EXPECT_EQ(copied.GetPlaylistEntries(0)[0].mText, copiedAlpha);
+            EXPECT_EQ(copied.GetPlaylistsOfPreset(copiedAlpha).size(), 1u);
         }
-        const std::string copiedAlpha = NormalizePresetPath((copy / alpha).string());
-        EXPECT_EQ(Value(copied.GetDatabase(), "SELECT key_id FROM Preset_Id WHERE file_path = ?", {copiedAlpha}),
-                  std::to_string(alphaKey));
-        EXPECT_EQ(copied.GetPlaylistEntries(0)[0].mText, copiedAlpha);
+        copied.filterPresetList("", false, 2, 1, false, 0, false);
+        size_t listed = 0;
+        for (const SPresetResultRow& row : copied.GetResultRows())
+            if (row.mId.mName == "Alpha") {
+                ++listed;
+                EXPECT_EQ(row.mFilePath, copiedAlpha);
+                EXPECT_EQ(row.mKeyId, alphaKey);
+            }
+        EXPECT_EQ(listed, 1u);
     }
 
     // The original's own database still lists its own files.
     PlaylistFile::SetPlaylistPaths(mPlaylistFile.string(), mRoot.string());
     mController = MakeController();
     Controller().RunCompleteUpdate();
-    EXPECT_EQ(KeyOf(Stored(alpha)), alphaKey);
-    EXPECT_EQ(Column(Db(), "SELECT file_path FROM Preset_Id").size(), rows);
+    EXPECT_EQ(KeyOf(FileAt(alpha)), alphaKey);
+    EXPECT_EQ(Controller().GetPlaylistEntries(0)[0].mText, FileAt(alpha));
+    EXPECT_EQ(Snapshot(), rows);
+}
+
+// A database written while rows named their files by the whole path, some
+// below this root, some below the root it was copied from, one outside any
+// root, and one preset with two rows (the old one and the one a later scan
+// added): the first start converts them, keys, playlist places and the
+// database's own values kept, each preset once; the next start finds nothing
+// to convert; nothing is lost.
+TEST_F(PopulationTest, AnOldDatabaseWithWholePathsIsConvertedOnce)
+{
+    WriteLibrary();
+    const fs::path outside = mFolder / "elsewhere" / "Loose";
+    fs::create_directories(outside.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(outside.string(), MakePreset({.mName = "Loose"})));
+    Controller().RunCompleteUpdate();
+    ASSERT_GT(Controller().AddOrUpdatePreset(MakePreset({.mName = "Loose"}).mId, outside.string(), 0, true), 0);
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    const std::string alpha = host + "/User/Bank A/Alpha";
+    const std::string b = host + "/User/Bank A/B";
+    const std::string gamma = synth + "/Factory/Bank B/Gamma";
+    Controller().CreateOrRenamePlaylist("Stage", 0);
+    Controller().SetPlaylistEntry(FileAt(alpha), 0, 0);
+    Controller().SetPlaylistEntry(FileAt(b), 0, 1);
+    Controller().SetPlaylistEntry(FileAt(gamma), 0, 2);
+    Controller().SetPlaylistEntry(outside.string(), 0, 3);
+    ASSERT_EQ(Db().Execute("UPDATE Preset_Id SET rating = key_id + 0.5"), 0);
+    const std::string converted = Snapshot();
+    const std::string ratings = Column(Db(), "SELECT group_concat(key_id || '=' || rating) FROM Preset_Id").at(0);
+    const int64_t bKey = KeyOf(FileAt(b));
+    mController.reset();
+
+    // The old form: whole paths; Gamma's below the root the file was copied from.
+    auto old = std::make_unique<Database>(mDatabasePath);
+    const std::string root = NormalizePresetPath(mRoot.string());
+    ASSERT_EQ(old->ExecuteBound("UPDATE Preset_Id SET file_path = ? || '/' || file_path WHERE substr(file_path, 1, 1) "
+                                "!= '/'",
+                                {root}),
+              0);
+    ASSERT_EQ(old->ExecuteBound("UPDATE Preset_Id SET file_path = ? WHERE file_path = ?",
+                                {"/old/place/presets/" + gamma, root + "/" + gamma}),
+              0);
+    // B twice: the old row, and a row of the relative form that holds no playlist place.
+    ASSERT_EQ(old->ExecuteBound("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                                "time_last_save) SELECT name, type, instrument_key, sound_designer, pack, ?, "
+                                "time_last_save FROM Preset_Id WHERE key_id = ?",
+                                {b, bKey}),
+              0);
+    old.reset();
+
+    mController = MakeController();
+    // The opening converts the rows below this root by their text; the
+    // update the rest, which it must look at on disk.
+    EXPECT_EQ(Controller().GetPresetByFilePath(FileAt(alpha)).mName, "Alpha") << "found before the update runs";
+    EXPECT_EQ(Column(Controller().GetDatabase(),
+                     "SELECT count(*) FROM Preset_Id WHERE substr(file_path, 1, 1) = '/'"),
+              std::vector<std::string>{"3"})
+        << "the old row of B (its relative text is taken), Gamma's and the outside one";
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Snapshot(), converted);
+    EXPECT_EQ(Column(Db(), "SELECT group_concat(key_id || '=' || rating) FROM Preset_Id").at(0), ratings);
+    EXPECT_EQ(Value(Db(), "SELECT file_path FROM Preset_Id WHERE name = 'Loose'"), NormalizePresetPath(outside.string()))
+        << "a file outside the root keeps its whole path";
+    const std::vector<PlaylistEntry> entries = Controller().GetPlaylistEntries(0);
+    ASSERT_GE(entries.size(), 4u);
+    EXPECT_EQ(entries[0].mText, FileAt(alpha));
+    EXPECT_EQ(entries[1].mText, FileAt(b));
+    EXPECT_EQ(entries[2].mText, FileAt(gamma));
+    EXPECT_EQ(entries[3].mText, NormalizePresetPath(outside.string()));
+
+    // Converted once: the next start finds nothing to convert and changes nothing.
+    mController.reset();
+    mController = MakeController();
+    EXPECT_EQ(Controller().MovePresetRowsToRoot(), 0);
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Snapshot(), converted);
+    EXPECT_EQ(Controller().GetPlaylistEntries(0)[2].mText, FileAt(gamma));
 }
 
 TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
@@ -180,23 +274,23 @@ TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
     Controller().RunCompleteUpdate();
     const std::string host = ProductTableAccess::GetProductLabel(kHost);
     const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
-    const int64_t gamma = KeyOf(Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma"));
+    const int64_t gamma = KeyOf(FileAt(fs::path(synth) / "Factory" / "Bank B" / "Gamma"));
     ASSERT_NE(gamma, 0);
 
     const fs::path alpha = WriteAt(fs::path(host) / "User" / "Bank A" / "Alpha",
                                    {.mName = "Alpha", .mInstrument = kHost, .mPack = "Bank A", .mType = "Pad"});
     boost::filesystem::last_write_time(boost::filesystem::path(alpha.string()), std::time(nullptr) + 100);
     fs::remove(mRoot / synth / "Factory" / "Bank B" / "Gamma");
-    const int64_t alphaKey = KeyOf(Stored(fs::path(host) / "User" / "Bank A" / "Alpha"));
+    const int64_t alphaKey = KeyOf(FileAt(fs::path(host) / "User" / "Bank A" / "Alpha"));
 
     Controller().RunCompleteUpdate();
     const SPopulationStats& stats = Controller().GetPopulationStats();
     EXPECT_EQ(stats.mPresetsRead, 1u);
     EXPECT_EQ(stats.mRowsUpdated, 1u);
     EXPECT_EQ(stats.mRowsRemoved, 1u);
-    EXPECT_EQ(KeyOf(Stored(fs::path(synth) / "Factory" / "Bank B" / "Gamma")), 0);
+    EXPECT_EQ(KeyOf(FileAt(fs::path(synth) / "Factory" / "Bank B" / "Gamma")), 0);
     EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics WHERE preset_key = ?", {gamma}), "0");
-    EXPECT_EQ(KeyOf(Stored(fs::path(host) / "User" / "Bank A" / "Alpha")), alphaKey);
+    EXPECT_EQ(KeyOf(FileAt(fs::path(host) / "User" / "Bank A" / "Alpha")), alphaKey);
     EXPECT_EQ(Value(Db(), "SELECT t.name FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE pi.key_id = ?",
                     {alphaKey}),
               "Pad");
@@ -245,9 +339,9 @@ TEST_F(PopulationTest, ScanRowsAreThoseOfTheSinglePresetWriters)
             const uint64_t time = static_cast<uint64_t>(
                 boost::filesystem::last_write_time(boost::filesystem::path((mRoot / relative).string())));
             if (update)
-                Controller().updatePresetFromFile(id, std::to_string(KeyOf(Stored(relative))), time, false);
+                Controller().updatePresetFromFile(id, std::to_string(KeyOf(FileAt(relative))), time, false);
             else
-                Controller().addPresetFromFile(id, Stored(relative), time, true, false);
+                Controller().addPresetFromFile(id, FileAt(relative), time, true, false);
         }
     };
 
@@ -336,7 +430,7 @@ TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
     };
     auto index = [&](const std::string& relative) {
         return Value(Db(), "SELECT featured_idx FROM Preset_Id WHERE file_path = ?",
-                     {NormalizePresetPath(mRoot.string()) + relative});
+                     {StoredForm(NormalizePresetPath(mRoot.string()) + relative)});
     };
     featured({alpha, b});
     EXPECT_EQ(index(alpha), "1");
@@ -395,7 +489,7 @@ TEST_F(PopulationTest, TheIdleTimerGivesPresetsWithoutAValidVariationTheirsAgain
         return Value(Db(),
                      "SELECT COALESCE(v.name, '(none)') FROM Preset_Id pi LEFT JOIN Variations v ON v.key_id = "
                      "pi.instrument_variation_key_id WHERE pi.file_path = ?",
-                     {path});
+                     {StoredForm(path)});
     };
     ASSERT_EQ(variation(suitcase), "Suitcase");
     ASSERT_EQ(variation(stage), "Stage");
@@ -403,9 +497,10 @@ TEST_F(PopulationTest, TheIdleTimerGivesPresetsWithoutAValidVariationTheirsAgain
     // One marked with the variation of no instrument, one pointing at no variation row.
     ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = (SELECT key_id FROM Variations "
                                 "WHERE name = 'Undefined') WHERE file_path = ?",
-                                {suitcase}),
+                                {StoredForm(suitcase)}),
               0);
-    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = 9999 WHERE file_path = ?", {stage}),
+    ASSERT_EQ(Db().ExecuteBound("UPDATE Preset_Id SET instrument_variation_key_id = 9999 WHERE file_path = ?",
+                                {StoredForm(stage)}),
               0);
     Filter();
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Plain", "Suitcase"})) << "the join hides the preset";
@@ -468,8 +563,8 @@ TEST_F(PresetEditTest, CharacteristicSwitchedOnForSeveralKeepsTheirOthers)
     }
     EXPECT_EQ(Controller().GetSelectedCharacteristics(0), (std::vector<std::string>{"Bright", "Warm"}));
     // The favourite marks differed: each preset keeps its own.
-    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mThree}), "1");
-    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {mOne}), "0");
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {StoredForm(mThree)}), "1");
+    EXPECT_EQ(Value(Db(), "SELECT favorite FROM Preset_Id WHERE file_path = ?", {StoredForm(mOne)}), "0");
 }
 
 TEST_F(PresetEditTest, RenameMovesTheFileAndUpdatesTheRow)
@@ -520,7 +615,7 @@ TEST_F(PresetEditTest, PackChangeMovesTheFileIntoTheNewBank)
     EXPECT_EQ(Value(Db(), "SELECT p.name || '|' || pi.file_path FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
                           "WHERE pi.key_id = ?",
                     {key}),
-              "Moved|" + target);
+              "Moved|" + StoredForm(target));
 }
 
 TEST_F(PresetEditTest, MissingRowOrFileIsReported)

@@ -124,7 +124,7 @@ TEST_F(PresetLibraryGeneratorTest, ReadsBackAndPopulatesTheExpectedCounts)
     Controller().populateFeatured();
     for (size_t i = 0; i < library.mFeatured.size(); ++i)
         EXPECT_EQ(Value(Db(), "SELECT featured_idx FROM Preset_Id WHERE file_path = ?",
-                        {NormalizePresetPath(mRoot.string()) + library.mFeatured[i]}),
+                        {StoredForm(NormalizePresetPath(mRoot.string()) + library.mFeatured[i])}),
                   std::to_string(i + 1));
 }
 

@@ -132,7 +132,11 @@ TEST(HardwareControllerSetup, AMalformedDescriptionLeavesTheInstanceWithoutHardw
     }
 }
 
-TEST(HardwareControllerSetup, TheShippedDescriptionMatchesTheShippedContent)
+// The shipped files as both sides of an instance read them: the controller
+// resolves every parameter of the content, the processor only those it
+// receives (internal parameters, such as the interface's split and mono
+// switches, never reach it). Either way every file loads without an error.
+TEST(HardwareControllerSetup, TheShippedMidiFilesLoadWithoutAnErrorOnBothSides)
 {
     ContentLoader loader(0, {"Controller One"});
     // Read once per process: a later test reads the table the first one filled.
@@ -140,43 +144,84 @@ TEST(HardwareControllerSetup, TheShippedDescriptionMatchesTheShippedContent)
               Norvane::MultiThreadLoader::kLoadFailed);
     InstrumentParamDescProxy proxy;
     const InstrumentParamDesc& table = proxy.GetInstrumentParamDesc(0);
-    const ParamNameResolver resolver = [&](const std::string& name) {
+    const ParamNameResolver controllerSide = [&](const std::string& name) {
         int32_t id = -1;
         return table.FindParamId(name, id) ? static_cast<uint32_t>(id) : kUnknownParamId;
     };
-    // The parameters named by the description, with their value names as the content gives them.
-    MidiTest::FakeParamManager owner;
-    for (const char* name : {"SLOT1_GAIN", "SLOT2_GAIN", "SLOT1_PAN", "SLOT2_PAN", "Send1_GAIN", "Send2_GAIN",
-                             "MasterVolume", "Split Mode", "Mono", "Send1_ACTIVE", "Send2_ACTIVE"}) {
-        const uint32_t id = resolver(name);
-        ASSERT_NE(id, kUnknownParamId) << name;
-        owner.Add(id, 0.0f, table.GetDescriptor(id).mValueNames.size());
-    }
+    const ParamNameResolver processorSide = [&](const std::string& name) {
+        const uint32_t id = controllerSide(name);
+        return id == kUnknownParamId || InternalParamIds::IsInternalParam(id) ? kUnknownParamId : id;
+    };
+    ASSERT_EQ(processorSide("Split Mode"), kUnknownParamId) << "an internal parameter of the content";
+    ASSERT_NE(processorSide("MasterVolume"), kUnknownParamId);
 
     const std::string resources = PV_DATA_RESOURCES;
     const std::string description = FindControllerDescriptionPath(resources);
     ASSERT_EQ(description, resources + "/controllers/controllers.prefmidi.xml");
     const std::string port = "Generic MIDI Controller MIDI 1";
-    auto ports = std::make_shared<MidiTest::FakeMidiPorts>(std::vector<std::string>{port});
 
-    LogCapture log;
-    OutputMidiManager output(&owner, ports);
-    ASSERT_TRUE(output.LoadMIDIControllers(description, resolver)) << log.All();
-    EXPECT_EQ(output.GetCurrentControllerName(), "Generic Controller");
-    EXPECT_EQ(output.GetCurrentInputName(), port);
-    output.WaitUntilSent();
-    EXPECT_GE(ports->Sent().size(), 6u) << "start-up actions and current values";
+    // Every MIDI file shipped with the resources, configurations and descriptions alike.
+    std::vector<std::string> shipped;
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(resources)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 13 && name.compare(name.size() - 13, 13, ".prefmidi.xml") == 0)
+            shipped.push_back(entry.path().string());
+    }
+    ASSERT_GE(shipped.size(), 2u);
 
-    const HardwareControllerInfo info = ProbeHardwareControllers(description, resolver, ports);
-    EXPECT_EQ(info.mConnectedController, "Generic Controller");
-    ProcessorMidiAssignments model;
-    LoadStartupMidiConfigs(model, resources, info, resolver);
-    EXPECT_EQ(model.GetMIDIConfigNames(), (std::vector<std::string>{"Default", "Empty"}));
-    EXPECT_EQ(model.GetCurrentMIDIConfigName(), "Default");
-    EXPECT_EQ(model.GetCurrentControllerMIDIConfigName(), "Generic Controller");
-    Norvane::JuceNorvaneLib::MidiCCAssignment volume;
-    ASSERT_TRUE(model.ResolveMidiAssignment(7, 0, volume));
-    EXPECT_EQ(volume.paramId, static_cast<int32_t>(resolver("MasterVolume")));
-    EXPECT_FALSE(log.Contains("running without hardware controllers") || log.Contains("configurations ignored"))
-        << log.All();
+    for (const ParamNameResolver* resolver : {&controllerSide, &processorSide}) {
+        const char* side = resolver == &processorSide ? "processor" : "controller";
+        LogCapture log;
+        for (const std::string& path : shipped) {
+            ProcessorMidiAssignments file;
+            EXPECT_TRUE(file.LoadMIDIConfigs(path, path == description, *resolver)) << side << " " << path;
+        }
+
+        // The parameters the description names, with their value names as the content gives them.
+        MidiTest::FakeParamManager owner;
+        for (const char* name : {"SLOT1_GAIN", "SLOT2_GAIN", "SLOT1_PAN", "SLOT2_PAN", "Send1_GAIN", "Send2_GAIN",
+                                 "MasterVolume", "Send1_ACTIVE", "Send2_ACTIVE"}) {
+            const uint32_t id = (*resolver)(name);
+            ASSERT_NE(id, kUnknownParamId) << side << " " << name;
+            owner.Add(id, 0.0f, table.GetDescriptor(id).mValueNames.size());
+        }
+        auto ports = std::make_shared<MidiTest::FakeMidiPorts>(std::vector<std::string>{port});
+        OutputMidiManager output(&owner, ports);
+        ASSERT_TRUE(output.LoadMIDIControllers(description, *resolver)) << side << "\n" << log.All();
+        EXPECT_EQ(output.GetCurrentControllerName(), "Generic Controller") << side;
+        EXPECT_EQ(output.GetCurrentInputName(), port) << side;
+        output.WaitUntilSent();
+        EXPECT_GE(ports->Sent().size(), 6u) << side << ": start-up actions and current values";
+
+        const HardwareControllerInfo info = ProbeHardwareControllers(description, *resolver, ports);
+        EXPECT_EQ(info.mDescriptionPath, description) << side;
+        EXPECT_EQ(info.mConnectedController, "Generic Controller") << side;
+        ProcessorMidiAssignments model;
+        LoadStartupMidiConfigs(model, resources, info, *resolver);
+        EXPECT_EQ(model.GetMIDIConfigNames(), (std::vector<std::string>{"Default", "Empty"})) << side;
+        EXPECT_EQ(model.GetCurrentMIDIConfigName(), "Default") << side;
+        EXPECT_EQ(model.GetCurrentControllerMIDIConfigName(), "Generic Controller") << side;
+        // The generic controller brings the mixer's knobs on controllers 70 to
+        // 75 of channel 1 and nothing else: controller 7, which a user learns
+        // (and may remove again), is never taken by it.
+        int assigned = 0;
+        for (int channel = 0; channel < 16; ++channel)
+            for (int controller = 0; controller < 130; ++controller) {
+                Norvane::JuceNorvaneLib::MidiCCAssignment assignment;
+                if (model.ResolveMidiAssignment(controller, channel, assignment))
+                    ++assigned;
+                if (controller == 7)
+                    EXPECT_FALSE(model.ResolveMidiAssignment(controller, channel, assignment))
+                        << side << " channel " << channel;
+            }
+        EXPECT_EQ(assigned, 6) << side;
+        Norvane::JuceNorvaneLib::MidiCCAssignment knob;
+        ASSERT_TRUE(model.ResolveMidiAssignment(70, 0, knob)) << side;
+        EXPECT_EQ(knob.paramId, static_cast<int32_t>((*resolver)("SLOT1_GAIN"))) << side;
+        for (const std::string& line : log.Lines())
+            EXPECT_EQ(line.find("| error"), std::string::npos) << side << ": " << line;
+        EXPECT_FALSE(log.Contains("running without hardware controllers") || log.Contains("configurations ignored"))
+            << side << "\n"
+            << log.All();
+    }
 }
