@@ -1,5 +1,6 @@
 #include "Quillon2KelmParamMapper.h"
 #include "QuillonCatalogue.h"
+#include "QuillonConnectionCatalogues.h"
 #include "QuillonModuleMappers.h"
 #include "QuillonSoftwareAudioKernel.h"
 
@@ -135,6 +136,48 @@ void Quillon2KelmParamMapper::Switch(uint32_t number, uint32_t value)
 {
     const uint32_t message[3] = {MakeMessage(2, 1), number, value};
     Post(message, 3);
+}
+
+void Quillon2KelmParamMapper::AddConnection(const ModuleConnection& descriptor)
+{
+    uint32_t message[4] = {MakeMessage(95, 1)};
+    PackConnectionChange(descriptor, 0, message + 1);
+    Post(message, 4);
+}
+
+void Quillon2KelmParamMapper::RemoveConnection(const ModuleConnection& c)
+{
+    const uint32_t message[4] = {MakeMessage(1, 0), 0u << 8,
+                                 c.SourceSlot() | c.SourcePort() << 8 | static_cast<uint32_t>(c.destinationSlot) << 16 |
+                                     static_cast<uint32_t>(c.destinationInput) << 24,
+                                 c.OrderField()};
+    Post(message, 4);
+}
+
+void Quillon2KelmParamMapper::RouteMatrixSlot(uint32_t slot)
+{
+    constexpr uint32_t kMatrixOnId = 143, kFirstAmountId = 144, kFirstSourceId = 205, kFirstDestinationId = 213;
+    ModuleConnection records[kMatrixBufferEntries];
+    // The old pair's connections go first.
+    MatrixConnections old = BuildMatrixConnections(mMatrixSource[slot], mMatrixDestination[slot], slot);
+    for (int i = 0; i < old.count; ++i)
+        records[i] = old.records[i];
+    for (int i = 0; i < old.count; ++i)
+        RemoveConnection(records[i]);
+    const uint32_t source = KernelIndex(kFirstSourceId + slot);
+    const uint32_t destination = KernelIndex(kFirstDestinationId + slot);
+    const float amount = KernelIndex(kMatrixOnId) != 0 ? KernelFloat(kFirstAmountId + slot) : 0.0f;
+    MatrixConnections now = BuildMatrixConnections(source, destination, slot);
+    const int count = now.count;
+    for (int i = 0; i < count; ++i)
+        records[i] = now.records[i];
+    mMatrixSource[slot] = source;
+    mMatrixDestination[slot] = destination;
+    for (int i = 0; i < count; ++i) {
+        float steps = std::trunc(amount * kAmountSteps);
+        records[i].amount = static_cast<int16_t>(steps > 32767.0f ? 32767.0f : steps < -32768.0f ? -32768.0f : steps);
+        AddConnection(records[i]);
+    }
 }
 
 void Quillon2KelmParamMapper::KernelCommand(uint32_t word)
@@ -303,6 +346,15 @@ int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t, uint32_t id, ui
     case 159:
     case 160: KernelCommand(49); break;
     default:
+        if (id == 143) {
+            for (uint32_t slot = 0; slot < 8; ++slot)
+                RouteMatrixSlot(slot);
+            break;
+        }
+        if (id >= 144 && id <= 151) {
+            RouteMatrixSlot(id - 144);
+            break;
+        }
         if (id >= 119 && id <= 126) {
             ModuleParam(Kind::VoiceModulator, V, 0, id + 12, low);
             break;
@@ -331,6 +383,8 @@ int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t, uint32_t i
         ModuleParam(Kind::Multi, kGlobalScope, 0, 7, kPolyphonies[w]);
     } else if (id == 223) {
         Switch(4, w);
+    } else if (id >= 205 && id <= 220) {
+        RouteMatrixSlot((id - 205) % 8);
     } else if (id >= 233 && id <= 360) {
         float value;
         std::memcpy(&value, &w, 4);

@@ -8,6 +8,7 @@
 // Threads: called from the thread that delivers parameter changes; the
 // messages go into the kernel's message ring, so that thread must be the one
 // that runs the kernel's blocks, or be kept apart from it by the host.
+#include "ModuleConnection.h"
 #include "QuillonParamStore.h"
 
 #include <cstdint>
@@ -30,6 +31,12 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
     // of `destination` (module ids).
     void ConnectionAmount(uint32_t source, uint32_t destination, uint32_t input, float amount);
     void Switch(uint32_t number, uint32_t value);
+    // Adds a connection to the running program; removes one by its address.
+    void AddConnection(const ModuleConnection& descriptor);
+    void RemoveConnection(const ModuleConnection& descriptor);
+    // Rebuilds the connections of matrix slot 0-7 from the stored source,
+    // destination and amount (0 while the matrix is off).
+    void RouteMatrixSlot(uint32_t slot);
     void KernelCommand(uint32_t word);
 
     // Messages sent since construction (for tests).
@@ -47,6 +54,9 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
     void FilterModulation(float amount, int32_t source);
 
     QuillonSoftwareAudioKernel* mKernel;
+    // The pair each matrix slot is connected with now (0: none).
+    uint32_t mMatrixSource[8] = {};
+    uint32_t mMatrixDestination[8] = {};
     uint32_t mSent = 0;
 };
 

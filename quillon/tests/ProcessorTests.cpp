@@ -469,6 +469,29 @@ TEST(QuillonProcessor, BlocksAllocateNothing)
     EXPECT_EQ(guard.Throws(), 0);
 }
 
+// Matrix slot 1: velocity into the voice level. Played harder is louder;
+// with the matrix off the velocity changes nothing.
+TEST(QuillonProcessor, TheMatrixVelocityRouteMakesHarderNotesLouder)
+{
+    auto level = [](bool matrixOn, uint8_t velocity) {
+        CastorQuillonProcessor p;
+        float rate = 48000.0f;
+        p.Setup(&rate);
+        TuneUp(p);
+        Quillon2KelmParamMapper& m = *p.Mapper();
+        EXPECT_TRUE(p.SetParameter(205, m.PositionOfValue(205, 3.0f)));
+        EXPECT_TRUE(p.SetParameter(213, m.PositionOfValue(213, 24.0f)));
+        EXPECT_TRUE(p.SetParameter(144, 1.0f));
+        EXPECT_TRUE(p.SetParameter(143, m.PositionOfValue(143, matrixOn ? 1.0f : 0.0f)));
+        Play(p, 3200);
+        const Render r = Play(p, 24000, {Midi(0x90, 69, velocity)});
+        EXPECT_NEAR(Frequency(r.left, 9600, 48000.0), 440.0, 1.0);
+        return 20.0 * std::log10(Rms(r.left, 9600));
+    };
+    EXPECT_GT(level(true, 127) - level(true, 30), 6.0);
+    EXPECT_NEAR(level(false, 127) - level(false, 30), 0.0, 0.1);
+}
+
 TEST(QuillonLibrary, ExportsOnlyTheFactory)
 {
     void* library = dlopen(PV_QUILLON_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
