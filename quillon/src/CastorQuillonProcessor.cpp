@@ -206,9 +206,16 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
         mEvents.Clear();
         return false;
     }
+    // The kernel takes a block's notes before its messages: when parameter
+    // changes arrived since the last block, the notes wait one block, so a
+    // note that comes with its preset plays with the preset's values. They
+    // wait one block at most, however busy the automation.
+    const bool changes = mQMapper->SentMessages() != mSentAtLastBlock && !mNotesWaited;
+    mNotesWaited = changes;
+    mSentAtLastBlock = mQMapper->SentMessages();
     KernelBlockRecord record;
     record.packets = mEvents.events.get();
-    record.packetCount = mEvents.count;
+    record.packetCount = changes ? 0 : mEvents.count;
     record.outputs = const_cast<float**>(data->mOutputs);
     record.outputCount = static_cast<int32_t>(outputs < 32 ? outputs : 32);
     try {
@@ -217,7 +224,8 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
         mEvents.Clear();
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");
     }
-    mEvents.Clear();
+    if (!changes)
+        mEvents.Clear();
     return true;
 }
 

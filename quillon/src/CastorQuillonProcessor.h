@@ -85,6 +85,9 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     ParamDataPacket mReplyPacket;
     uint8_t mReply[kReplyBytes] = {};
     bool mDataPending = false;
+    // Messages the mapper had sent by the end of the last block.
+    uint32_t mSentAtLastBlock = 0;
+    bool mNotesWaited = false;
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {

@@ -234,7 +234,7 @@ void Quillon2KelmParamMapper::FilterModulation(float amount, int32_t source)
         ConnectionAmount(s, Id::Filter, 1, s == selected ? amount : 0.0f);
 }
 
-int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t, uint32_t id, uint64_t value)
+int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t flag, uint32_t id, uint64_t value)
 {
     const uint32_t low = static_cast<uint32_t>(value);
     float v;
@@ -344,7 +344,11 @@ int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t, uint32_t id, ui
     case 157: ModuleParamFloat(Kind::ProgInputs, P, 0, 14, v - 0.5f); break;
     case 158: Switch(3, low); break;
     case 159:
-    case 160: KernelCommand(49); break;
+    case 160:
+        // A restored state or preset releases nothing.
+        if (flag == 0)
+            KernelCommand(49);
+        break;
     default:
         if (id == 143) {
             for (uint32_t slot = 0; slot < 8; ++slot)
@@ -369,7 +373,7 @@ int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t, uint32_t id, ui
     return static_cast<int32_t>(mSent - before);
 }
 
-int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t, uint32_t id, uint32_t size, const void* data)
+int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t flag, uint32_t id, uint32_t size, const void* data)
 {
     uint32_t w = 0;
     if (data && size >= 4)
@@ -389,7 +393,13 @@ int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t, uint32_t i
         float value;
         std::memcpy(&value, &w, 4);
         const uint8_t velocity = KeyboardNoteVelocity(value);
-        KernelCommand(MakeMidiWord(18, velocity ? 0x90 : 0x80, id - 233, velocity));
+        const uint32_t key = id - 233;
+        // A restored state plays nothing, and a release without its press
+        // (a preset or a host sending every row) leaves the key alone.
+        if (flag == 0 && (velocity != 0 || mScreenKeys[key])) {
+            mScreenKeys[key] = velocity != 0;
+            KernelCommand(MakeMidiWord(18, velocity ? 0x90 : 0x80, key, velocity));
+        }
     } else if (id >= 162 && id <= 363) {
         // Triggers, replies, and the voice programmer, keyboard-follow and
         // matrix rows: the value is kept in the store.

@@ -55,6 +55,8 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
 
     QuillonSoftwareAudioKernel* mKernel;
     // The pair each matrix slot is connected with now (0: none).
+    // Keys the KeyboardNote rows hold down: a row only releases its own key.
+    bool mScreenKeys[128] = {};
     uint32_t mMatrixSource[8] = {};
     uint32_t mMatrixDestination[8] = {};
     uint32_t mSent = 0;

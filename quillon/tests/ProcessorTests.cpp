@@ -492,6 +492,44 @@ TEST(QuillonProcessor, TheMatrixVelocityRouteMakesHarderNotesLouder)
     EXPECT_NEAR(level(false, 127) - level(false, 30), 0.0, 0.1);
 }
 
+// A note that arrives in the block of a preset's values plays with them: the
+// content's defaults (sustain at -60 dB, no decay, the filter at 20 Hz)
+// then the settings and the note at once.
+TEST(QuillonProcessor, ANoteWithItsPresetPlaysWithThePresetsValues)
+{
+    CastorQuillonProcessor p;
+    float rate = 48000.0f;
+    p.Setup(&rate);
+    for (uint32_t id : {11u, 12u, 13u, 17u})
+        ASSERT_TRUE(p.SetParameter(id, 0.0f));
+    Play(p, 320);
+    TuneUp(p);
+    Quillon2KelmParamMapper& m = *p.Mapper();
+    ASSERT_TRUE(p.SetParameter(13, m.PositionOfValue(13, -3.0f)));
+    ASSERT_TRUE(p.SetParameter(12, m.PositionOfValue(12, 500.0f)));
+    ASSERT_TRUE(p.SetParameter(17, m.PositionOfValue(17, 5000.0f)));
+    const Render r = Play(p, 24000, {Midi(0x90, 69, 100)});
+    EXPECT_GT(Rms(r.left, 4800), 0.01);
+    EXPECT_NEAR(Frequency(r.left, 4800, 48000.0), 440.0, 1.0);
+}
+
+// The screen's keys: a row plays its key and releases only what it pressed;
+// a restored state plays nothing.
+TEST(QuillonMappers, KeyboardNoteRowsPressAndReleaseTheirKeys)
+{
+    CastorQuillonProcessor p;
+    Quillon2KelmParamMapper& m = *p.Mapper();
+    const float off = 0.0f, on = 0.8f;
+    uint32_t sent = m.SentMessages();
+    m.SetInternalParamSpecialized(0, 293, 4, &off);
+    EXPECT_EQ(m.SentMessages(), sent) << "a release without its press";
+    m.SetInternalParamSpecialized(1, 293, 4, &on);
+    EXPECT_EQ(m.SentMessages(), sent) << "a restored state";
+    m.SetInternalParamSpecialized(0, 293, 4, &on);
+    m.SetInternalParamSpecialized(0, 293, 4, &off);
+    EXPECT_EQ(m.SentMessages(), sent + 2);
+}
+
 TEST(QuillonLibrary, ExportsOnlyTheFactory)
 {
     void* library = dlopen(PV_QUILLON_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);

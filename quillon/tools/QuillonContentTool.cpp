@@ -32,13 +32,19 @@ int main(int argc, char** argv)
     };
     for (uint32_t id = 0; id < kParameterCount; ++id)
         positions[id] = "0";
-    // The volume at 0 dB, both oscillators' coarse tune at the played key,
+    // The volume at 0 dB, the tuning at 440 Hz with no fine tune, transpose
+    // or bend, both oscillators' coarse tune at the played key,
     // poly mode with the most voices; every other parameter at its lowest
     // position (the default program's own modulation amounts then detune
     // the oscillators: every preset sets its sources and amounts).
     positions[0] = at(0, 0.0f);
+    positions[1] = at(1, 440.0f);
+    positions[2] = at(2, 0.0f);
     positions[3] = at(3, 24.0f);
+    positions[6] = at(6, 0.0f);
     positions[7] = at(7, 24.0f);
+    positions[37] = at(37, 24.0f);
+    positions[155] = "0.5";
     positions[221] = at(221, 1.0f);
     positions[222] = at(222, 8.0f);
 
