@@ -53,10 +53,12 @@ inline float NoiseValue(uint32_t& state) { return static_cast<float>(NoiseStep(s
 // A seed from the time since the kernel was set up.
 inline uint32_t TimeSeed(const QuillonModule& m)
 {
-    const uint64_t now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-    return static_cast<uint32_t>(now - (m.owner ? m.owner->startStamp : 0));
+    // The kernel's audio time in microseconds, not the wall clock: two
+    // renders of the same notes draw the same seeds.
+    if (!m.owner)
+        return 0;
+    const double micros = static_cast<double>(m.owner->blockCounter) * static_cast<double>(m.owner->blockSeconds) * 1e6;
+    return static_cast<uint32_t>(static_cast<uint64_t>(micros));
 }
 
 // A float in 0..1 drawn from a seed for a module that has just been created.
