@@ -157,20 +157,18 @@ void Quillon2KelmParamMapper::RemoveConnection(const ModuleConnection& c)
 void Quillon2KelmParamMapper::RouteMatrixSlot(uint32_t slot)
 {
     constexpr uint32_t kMatrixOnId = 143, kFirstAmountId = 144, kFirstSourceId = 205, kFirstDestinationId = 213;
-    ModuleConnection records[kMatrixBufferEntries];
     // The old pair's connections go first.
-    MatrixConnections old = BuildMatrixConnections(mMatrixSource[slot], mMatrixDestination[slot], slot);
+    MatrixRecords oldRoom;
+    const MatrixConnections old = BuildMatrixConnections(mMatrixSource[slot], mMatrixDestination[slot], slot, oldRoom);
     for (int i = 0; i < old.count; ++i)
-        records[i] = old.records[i];
-    for (int i = 0; i < old.count; ++i)
-        RemoveConnection(records[i]);
+        RemoveConnection(old.records[i]);
     const uint32_t source = KernelIndex(kFirstSourceId + slot);
     const uint32_t destination = KernelIndex(kFirstDestinationId + slot);
     const float amount = KernelIndex(kMatrixOnId) != 0 ? KernelFloat(kFirstAmountId + slot) : 0.0f;
-    MatrixConnections now = BuildMatrixConnections(source, destination, slot);
+    MatrixRecords room;
+    const MatrixConnections now = BuildMatrixConnections(source, destination, slot, room);
     const int count = now.count;
-    for (int i = 0; i < count; ++i)
-        records[i] = now.records[i];
+    ModuleConnection* const records = now.records;
     mMatrixSource[slot] = source;
     mMatrixDestination[slot] = destination;
     for (int i = 0; i < count; ++i) {

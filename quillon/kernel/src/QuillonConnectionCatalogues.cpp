@@ -80,21 +80,6 @@ ModuleConnection EmptyRecord()
     return c;
 }
 
-struct MatrixBuffer {
-    ModuleConnection records[kMatrixBufferEntries];
-    MatrixBuffer()
-    {
-        for (ModuleConnection& r : records)
-            r = EmptyRecord();
-    }
-};
-
-MatrixBuffer& Buffer()
-{
-    static MatrixBuffer buffer;
-    return buffer;
-}
-
 void CopyEntry(const ModuleConnection& from, ModuleConnection& to, uint32_t sourceOutput, bool keyboardFollow)
 {
     std::memcpy(static_cast<void*>(&to), &from, 8);
@@ -150,7 +135,13 @@ void CopySecondaryCatalogueEntry(const ModuleConnection* catalogue, ModuleConnec
     CopyEntry(catalogue[kPrimaryEntries + entry], destination, sourceOutput, keyboardFollow);
 }
 
-MatrixConnections BuildMatrixConnections(uint32_t source, uint32_t destination, uint32_t slot)
+MatrixRecords::MatrixRecords()
+{
+    for (ModuleConnection& r : records)
+        r = EmptyRecord();
+}
+
+MatrixConnections BuildMatrixConnections(uint32_t source, uint32_t destination, uint32_t slot, MatrixRecords& room)
 {
     if (destination == 0 || destination > 26 || slot >= 8 || source == 0 || source > 8)
         return {};
@@ -173,11 +164,10 @@ MatrixConnections BuildMatrixConnections(uint32_t source, uint32_t destination, 
     const ModuleInfo* info = ModuleInfoOf(module);
     const int code = info ? OutputCode(info->kind, output) : -1;
     const uint32_t signalKind = static_cast<uint32_t>(code < 0 ? 0 : code) & 7;
-    MatrixBuffer& buffer = Buffer();
     for (uint32_t i = 0; i < d.count; ++i)
-        WriteDescriptor(buffer.records[i], signalKind, mode, slot + 1, module, output, d.targets[i].module,
+        WriteDescriptor(room.records[i], signalKind, mode, slot + 1, module, output, d.targets[i].module,
                         d.targets[i].input, 0);
-    return {static_cast<int>(d.count), buffer.records};
+    return {static_cast<int>(d.count), room.records};
 }
 
 } // namespace Norvane::Quillon

@@ -40,9 +40,15 @@ struct MatrixConnections {
     int count = 0;
     ModuleConnection* records = nullptr;
 };
+// The caller's room for the records of one matrix slot, each starting as an
+// empty record (no allocation: it lives where the caller puts it).
+struct MatrixRecords {
+    ModuleConnection records[kMatrixBufferEntries];
+    MatrixRecords();
+};
 // Source 1-8, destination 0-26, slot 0-7; count 0 and no records when there is
-// nothing to connect. The records live in a process-wide buffer that the next
-// call overwrites.
-MatrixConnections BuildMatrixConnections(uint32_t source, uint32_t destination, uint32_t slot);
+// nothing to connect. The records are written into `room`, which each caller
+// owns, so instances on different threads never share them.
+MatrixConnections BuildMatrixConnections(uint32_t source, uint32_t destination, uint32_t slot, MatrixRecords& room);
 
 } // namespace Norvane::Quillon

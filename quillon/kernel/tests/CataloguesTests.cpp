@@ -23,7 +23,8 @@ uint32_t Source(const ModuleConnection& c)
 
 TEST(MatrixConnections, SourcesAndDestinationsGiveTheirDescriptors)
 {
-    MatrixConnections m = BuildMatrixConnections(1, 1, 0);
+    MatrixRecords room;
+    MatrixConnections m = BuildMatrixConnections(1, 1, 0, room);
     ASSERT_EQ(m.count, 3);
     const uint8_t vcos[3] = {Id::Vco1, Id::Vco2, Id::SubOsc};
     for (int i = 0; i < 3; ++i) {
@@ -38,7 +39,7 @@ TEST(MatrixConnections, SourcesAndDestinationsGiveTheirDescriptors)
         EXPECT_EQ(m.records[i].word >> 26, 0x3Fu); // kept bits
     }
     // LFO2 reaches a per-voice destination through the first offset unit...
-    m = BuildMatrixConnections(8, 8, 2);
+    m = BuildMatrixConnections(8, 8, 2, room);
     ASSERT_EQ(m.count, 1);
     EXPECT_EQ(Source(m.records[0]), Id::Offset1);
     EXPECT_EQ(m.records[0].SourcePort(), 0u);
@@ -46,7 +47,7 @@ TEST(MatrixConnections, SourcesAndDestinationsGiveTheirDescriptors)
     EXPECT_EQ(m.records[0].destinationInput, 1);
     EXPECT_EQ(m.records[0].OrderField(), 3u);
     // ...and the program-wide destination directly.
-    m = BuildMatrixConnections(8, 22, 2);
+    m = BuildMatrixConnections(8, 22, 2, room);
     ASSERT_EQ(m.count, 1);
     EXPECT_EQ(Source(m.records[0]), Id::Lfo2);
     EXPECT_EQ(m.records[0].destinationSlot, Id::Lfo2);
@@ -56,7 +57,7 @@ TEST(MatrixConnections, SourcesAndDestinationsGiveTheirDescriptors)
         uint32_t s, d, k;
     } const nothing[] = {{5, 22, 0}, {3, 0, 0}, {3, 5, 8}};
     for (const Nothing& n : nothing) {
-        m = BuildMatrixConnections(n.s, n.d, n.k);
+        m = BuildMatrixConnections(n.s, n.d, n.k, room);
         EXPECT_EQ(m.count, 0) << n.s << " " << n.d << " " << n.k;
         EXPECT_EQ(m.records, nullptr);
     }
