@@ -63,8 +63,17 @@ void BaseController::InitUIBuilder(JucedUIBuilder& builder, int32_t slot)
 
 void BaseController::CreateUIBuilder(int32_t slot, const std::string&, SmartComponent* parent)
 {
-    auto builder = std::make_unique<JucedUIBuilder>(dynamic_cast<PresetManager*>(mPresetManager.get()),
-                                                    GetAssignmentModel(), dynamic_cast<ViewComp*>(parent), slot);
+    CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                         JuceNorvaneLib::IMidiAssignmentManager* assignments, ViewComp* root,
+                                         int32_t index) {
+        return std::make_unique<JucedUIBuilder>(presets, assignments, root, index);
+    });
+}
+
+void BaseController::CreateUIBuilderWith(int32_t slot, SmartComponent* parent, const UIBuilderFactory& make)
+{
+    std::unique_ptr<JucedUIBuilder> builder = make(dynamic_cast<PresetManager*>(mPresetManager.get()),
+                                                   GetAssignmentModel(), dynamic_cast<ViewComp*>(parent), slot);
     InitUIBuilder(*builder, slot);
     // The slot's screen outlives neither its product nor the controller, so
     // its sample loaders never outlive the manager.
