@@ -454,7 +454,7 @@ class Writer:
         # The field keeps the screen's proportions: a world twice as wide as high and the toolbox column.
         field_h = h - TITLE_H - 4 - 26
         field_w = min(w - 8, int(field_h * 2.29))
-        self.emit(depth + 2, '<gravity-mod title=%s x="%d" y="%d" w="%d" h="%d" predefined-style="Zorv Gravity Look" '
+        self.emit(depth + 2, '<gravity-mod title=%s x="%d" y="%d" w="%d" h="%d" predefined-style="Zorv Gravity Look" bg-color="ff0f1318" '
                   'trail-color="ff7fe0ff" planet-color="ff2ec27e" repeller-color="ffe0556b">'
                   % (self.title(key + " Screen"), (w - field_w) // 2, TITLE_H + 2, field_w, field_h))
         for param in GRAVITY_SCREEN_PARAMS:

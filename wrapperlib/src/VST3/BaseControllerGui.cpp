@@ -276,6 +276,11 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& label)
     placeholder->ClearChildComponents();
     // The slot skin's root: a view of its own inside the placeholder.
     auto* adapter = new JucedViewComp("Slot " + n + " View Comp");
+    // The slot's screen is drawn in the main view's OpenGL pass: its widgets
+    // drawn with OpenGL take the main view's context, not the adapter's own
+    // (which no OpenGL context ever renders).
+    if (placeholder->GetRenderContext())
+        adapter->SetRenderContext(placeholder->GetRenderContext());
     const std::string resolution = mViewComponent->GetResolutionName();
 
     mSlots[slot].mUIBuilder.reset();

@@ -14,6 +14,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "PolyvaultController.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 
@@ -55,7 +56,8 @@ const char* const kBrowserScreenElements[] = {"presetbrowserresultlist",
                                               "simple_browser_toolbar_preset",
                                               "preset-save-popup"};
 
-class CoverController : public WL::BaseController {
+// The product's controller: the west-coast screen gets its instrument's builder.
+class CoverController : public Norvane::Polyvault::PolyvaultController {
   public:
     using BaseController::BuildGui;
     using BaseController::InitPresetBrowser;
