@@ -14,6 +14,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "DovetailVUIBuilder.h"
 #include "PolyvaultController.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
@@ -135,7 +136,7 @@ class SkinCoverage : public WestCoastPair {
     std::set<std::string> RecordTheScreen()
     {
         WL::JucedViewComp adapter("Slot 1 View Comp");
-        WL::JucedUIBuilder builder(mManager, mController->GetAssignmentModel(), &adapter, 1);
+        Norvane::DovetailV::DovetailVUIBuilder builder(mManager, mController->GetAssignmentModel(), &adapter, 1);
         Controller().InitUIBuilder(builder, 1);
         builder.GetContext().mIsHosted = true;
         builder.GetContext().mViewComponent = mController->GetViewComponent();
