@@ -38,6 +38,17 @@ TAB_ON = "ff2ec27e"
 TAB_ON_TEXT = "ff10161c"
 
 
+# The gravity screen's parameters, in the order it reads them: projectile position, body command,
+# launcher position, angle and speed, running flag, field state, state request (a preset loading),
+# force, on/off and the wormhole passage.
+GRAVITY_SCREEN_PARAMS = [
+    "GravityGenerator_ProjectileX", "GravityGenerator_ProjectileY", "GravityGenerator_GUICommand",
+    "GravityGenerator_ProjStartX", "GravityGenerator_ProjStartY", "GravityGenerator_ProjStartAngle",
+    "GravityGenerator_ProjStartSpeed", "GravityGenerator_IsRunning", "GravityGenerator_GravityStateData",
+    "PresetLoading", "GravityGenerator_ForceCoefficient", "GravityGenerator_OnOff",
+    "GravityGenerator_WormHoleActivated"]
+
+
 # ---------------------------------------------------------------- controls
 class Knob:
     def __init__(self, param, label, bipolar=False, low=None, high=None, unit="%"):
@@ -281,6 +292,7 @@ PAGES = [
             Choice("Scheduler_ArpeggioIn", "Arpeggio", SOURCES, span=2)])],
     ]),
     ("Envelopes", "envelopes"),
+    ("Field", "field"),
     ("Gravity", [
         [("Gravity generator", 8, [
             Toggle("GravityGenerator_OnOff", "Gravity"), Choice("GravityGenerator_TrigMode", "Launch", ["Gate", "Trigger", "Free"]),
@@ -425,6 +437,37 @@ class Writer:
         assert y <= PAGE_H + 6, (name, y)
         self.emit(depth, '</smartcomponent>')
 
+    def field_page(self, depth):
+        """The gravity field itself: the OpenGL screen on which the user places walls, wormholes, planets
+        and repellers and aims the projectile's launcher, bound to the engine's gravity parameters in the
+        order the screen reads them."""
+        name = "Field"
+        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d" hide="1">'
+                  % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H))
+        key = "Zorv Field"
+        w, h = WIDTH - 2 * GAP, PAGE_H - 8
+        self.emit(depth + 1, '<smartcomponent title=%s x="%d" y="4" w="%d" h="%d" bg-color="%s" border="1" '
+                  'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
+                  % (self.title(key + " Frame"), GAP, w, h, SECTION_BG, SECTION_BORDER))
+        self.emit(depth + 2, '<label title=%s x="8" y="2" w="%d" h="16" text="Gravity field" fontsize="13" '
+                  'text-justify="l" text-color="%s"/>' % (self.title(key + " Title"), w - 16, TITLE_TEXT))
+        # The field keeps the screen's proportions: a world twice as wide as high and the toolbox column.
+        field_h = h - TITLE_H - 4 - 26
+        field_w = min(w - 8, int(field_h * 2.29))
+        self.emit(depth + 2, '<gravity-mod title=%s x="%d" y="%d" w="%d" h="%d" predefined-style="Zorv Gravity Look" bg-color="ff0f1318" '
+                  'trail-color="ff7fe0ff" planet-color="ff2ec27e" repeller-color="ffe0556b">'
+                  % (self.title(key + " Screen"), (w - field_w) // 2, TITLE_H + 2, field_w, field_h))
+        for param in GRAVITY_SCREEN_PARAMS:
+            self.emit(depth + 3, '<multiple_params param=%s/>' % quoteattr(param))
+        self.emit(depth + 2, '</gravity-mod>')
+        self.emit(depth + 2, '<label title=%s x="8" y="%d" w="%d" h="20" text=%s fontsize="12" text-justify="l" '
+                  'text-color="%s"/>'
+                  % (self.title(key + " Hint"), h - 24, w - 16,
+                     quoteattr("Drag bodies from the right-hand column into the field; drag a handle to size one, "
+                               "right-click to remove it; drag the arrow to aim the projectile."), NAME_TEXT))
+        self.emit(depth + 1, '</smartcomponent>')
+        self.emit(depth, '</smartcomponent>')
+
     def envelopes_page(self, depth):
         """The five modulation envelopes behind buttons of their own, each with its settings and its curve
         as a table: per point its time and level and their randomness, per segment its bend."""
@@ -548,6 +591,13 @@ def build():
     w.emit(0, '     bound to the engine\'s parameter of that name. Written by dovetail/tools/zorv_screen.py; change')
     w.emit(0, '     the tool and run it again rather than editing this file. -->')
     w.emit(0, '<rootnode>')
+    # The gravity screen's halo rings: a quarter of a body's radius wide, one every 600 ms living 2.4 s.
+    w.emit(1, '<predefined-styles>')
+    w.emit(2, '<predefined-style title="Zorv Gravity Look" trail-life="1200" planet-relative-size="1" '
+              'planet-halo-relative-size="0.25" planet-halo-period="600" planet-halo-time="2400" '
+              'repeller-relative-size="1" repeller-halo-relative-size="0.25" repeller-halo-period="600" '
+              'repeller-halo-time="2400"/>')
+    w.emit(1, '</predefined-styles>')
     w.emit(1, '<components x="0" y="0" w="%d" h="%d" bg-color="%s">' % (WIDTH, HEIGHT, BG))
     # The parts the host product moves into its own toolbars when the screen runs in a slot.
     w.emit(2, '<smartcomponent title="toolbarfile" x="0" y="0" w="390" h="40" hide="1">')
@@ -604,6 +654,8 @@ def build():
             fx_groups += w.effects_page(2)
         elif rows == "envelopes":
             fx_groups += w.envelopes_page(2)
+        elif rows == "field":
+            w.field_page(2)
         else:
             w.page(2, name, rows)
     w.emit(1, '</components>')

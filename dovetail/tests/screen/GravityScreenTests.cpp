@@ -251,6 +251,16 @@ TEST_F(GravityScreen, StateRequestArmsOneRebuild)
     SendState(record);
     EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kPlanet), 4u);
     EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kWall), 1u);
+
+    // Entries far outside the world (a record that is not the engine's: the
+    // bytes of the text "000080bf" read as floats) count as empty too.
+    mTable.SetValue(0, Id(9), 1.0f);
+    GravityStateRecord text;
+    std::memcpy(&text.mRepellers[0].mX, "000080bf000080bf", 16);
+    text.mPlanets[1] = {2.0f, 2.67e23f, 2.0f, 0.5f};
+    SendState(text);
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kPlanet), 1u) << "the spare only";
+    EXPECT_EQ(mModulator->CountKind(GraphicalMousable::kRepeller), 1u) << "the spare only";
 }
 
 TEST_F(GravityScreen, LauncherFollowsItsParameters)

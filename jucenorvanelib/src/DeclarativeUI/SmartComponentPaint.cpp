@@ -26,6 +26,23 @@ bool HeldOver(const juce::Component& component)
     return false;
 }
 
+// Leaves out of g the areas of the component and of its visible descendants
+// that the OpenGL pass draws whole (widgets marked with the component
+// property "openGLOwnsArea"): JUCE lays the painted components over that
+// pass, so anything painted there would hide it.
+void ExcludeOpenGLAreas(const SmartComponent& component, const juce::Component& painted, juce::Graphics& g)
+{
+    if (!component.isVisible())
+        return;
+    if (component.IsOpenGLRendered() && component.getProperties().contains("openGLOwnsArea")) {
+        g.excludeClipRegion(painted.getLocalArea(&component, component.getLocalBounds()));
+        return;
+    }
+    for (int i = 0; i < component.getNumChildComponents(); ++i)
+        if (const auto* child = dynamic_cast<const SmartComponent*>(component.getChildComponent(i)))
+            ExcludeOpenGLAreas(*child, painted, g);
+}
+
 } // namespace
 
 float SmartComponent::GetSnapshotScale() const
@@ -54,6 +71,11 @@ void SmartComponent::paint(juce::Graphics& g)
     if (mAncestorCached)
         return;
     mCachedImage = juce::Image();
+    if (mRenderContext && mRenderContext->mUsesOpenGL && mRenderContext->IsActive()) {
+        ExcludeOpenGLAreas(*this, *this, g);
+        if (g.isClipEmpty())
+            return;
+    }
     PaintComponent(g);
 }
 

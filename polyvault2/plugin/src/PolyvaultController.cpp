@@ -1,11 +1,25 @@
 #include "PolyvaultController.h"
 
+#include "DovetailVUIBuilder.h"
+
 namespace Norvane::Polyvault {
+
+// The west-coast synthesizer's product label: its skin and content files
+// carry this name.
+static const char* const kDovetailLabel = "Ormond Dovetail Zorv";
 
 void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label,
                                           JuceNorvaneLib::DeclarativeUI::SmartComponent* parent)
 {
-    // No instrument ships a builder class of its own yet: every label gets
+    if (label == kDovetailLabel) {
+        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
+                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
+            return std::make_unique<DovetailV::DovetailVUIBuilder>(presets, assignments, root, index);
+        });
+        return;
+    }
+    // The other instruments ship no builder class of their own yet: they get
     // the host product's builder.
     BaseController::CreateUIBuilder(slot, label, parent);
 }

@@ -48,8 +48,10 @@ class NKSHostNotifier;
 
 namespace Norvane::JuceNorvaneLib {
 class IMidiAssignmentManager;
+class IPresetManager;
 namespace DeclarativeUI {
 class SmartComponent;
+class ViewComp;
 }
 struct MidiAssignmentChange;
 } // namespace Norvane::JuceNorvaneLib
@@ -452,6 +454,13 @@ class BaseController : public IBaseController,
     // The base makes a JucedUIBuilder; a product picks its builder class by label.
     virtual void CreateUIBuilder(int32_t slot, const std::string& label,
                                  JuceNorvaneLib::DeclarativeUI::SmartComponent* parent);
+    // Makes the slot's builder with make, prepares it and installs it: what
+    // CreateUIBuilder does, with the builder class of the caller's choice.
+    using UIBuilderFactory = std::function<std::unique_ptr<JucedUIBuilder>(
+        JuceNorvaneLib::IPresetManager*, JuceNorvaneLib::IMidiAssignmentManager*,
+        JuceNorvaneLib::DeclarativeUI::ViewComp*, int32_t)>;
+    void CreateUIBuilderWith(int32_t slot, JuceNorvaneLib::DeclarativeUI::SmartComponent* parent,
+                             const UIBuilderFactory& make);
     // Prepares a builder the way CreateUIBuilder does (for product overrides).
     void InitUIBuilder(JucedUIBuilder& builder, int32_t slot);
     // Deletes the builders (slots 2, 1, 0) and then the main view component.

@@ -63,8 +63,17 @@ void BaseController::InitUIBuilder(JucedUIBuilder& builder, int32_t slot)
 
 void BaseController::CreateUIBuilder(int32_t slot, const std::string&, SmartComponent* parent)
 {
-    auto builder = std::make_unique<JucedUIBuilder>(dynamic_cast<PresetManager*>(mPresetManager.get()),
-                                                    GetAssignmentModel(), dynamic_cast<ViewComp*>(parent), slot);
+    CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                         JuceNorvaneLib::IMidiAssignmentManager* assignments, ViewComp* root,
+                                         int32_t index) {
+        return std::make_unique<JucedUIBuilder>(presets, assignments, root, index);
+    });
+}
+
+void BaseController::CreateUIBuilderWith(int32_t slot, SmartComponent* parent, const UIBuilderFactory& make)
+{
+    std::unique_ptr<JucedUIBuilder> builder = make(dynamic_cast<PresetManager*>(mPresetManager.get()),
+                                                   GetAssignmentModel(), dynamic_cast<ViewComp*>(parent), slot);
     InitUIBuilder(*builder, slot);
     // The slot's screen outlives neither its product nor the controller, so
     // its sample loaders never outlive the manager.
@@ -267,6 +276,11 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& label)
     placeholder->ClearChildComponents();
     // The slot skin's root: a view of its own inside the placeholder.
     auto* adapter = new JucedViewComp("Slot " + n + " View Comp");
+    // The slot's screen is drawn in the main view's OpenGL pass: its widgets
+    // drawn with OpenGL take the main view's context, not the adapter's own
+    // (which no OpenGL context ever renders).
+    if (placeholder->GetRenderContext())
+        adapter->SetRenderContext(placeholder->GetRenderContext());
     const std::string resolution = mViewComponent->GetResolutionName();
 
     mSlots[slot].mUIBuilder.reset();

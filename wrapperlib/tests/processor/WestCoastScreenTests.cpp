@@ -11,6 +11,8 @@
 #include "WindowManagerAtoms.h"
 
 #include "GUI/JucedUIBuilder.h"
+#include "DovetailVUIBuilder.h"
+#include "PolyvaultController.h"
 #include "GUI/JucedBaseView.h"
 #include "widgets/Button.h"
 
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -52,8 +55,8 @@ const char* const kMainSkin = R"xml(<rootnode>
 const juce::Rectangle<int> kSlotOneArea(0, 0, 1000, 612);
 
 // The pages of the screen, in the order of its page buttons.
-const char* const kPages[] = {"Oscillators", "Gates",   "Control",    "Keyboard", "Patch",
-                              "Envelopes",   "Gravity", "Sequencers", "Effects"};
+const char* const kPages[] = {"Oscillators", "Gates", "Control",    "Keyboard", "Patch",
+                              "Envelopes",   "Field", "Gravity", "Sequencers", "Effects"};
 
 // Parameters of the engine's table that the screen leaves to editors of their
 // own or to the engine: the envelopes' running state and output, the
@@ -119,7 +122,8 @@ void ExpectLaidOut(UI::SmartComponent& parent, int& checked)
     }
 }
 
-class ScreenController : public WL::BaseController {
+// The product's controller: the west-coast screen gets its instrument's builder.
+class ScreenController : public Norvane::Polyvault::PolyvaultController {
   public:
     using BaseController::BuildGui;
     void SetGuiXml(const std::string& path) { mGUIXML = path; }
@@ -407,4 +411,54 @@ TEST_F(WestCoastScreen, ALoadChangingTheInstrumentOfTheShownSlotShowsItsNewScree
               nullptr);
     EXPECT_EQ(mController->GetUIBuilder(2), nullptr) << "a screen was built for the hidden slot view";
     EXPECT_EQ(second->GetChildComponent("Slot 2 View Comp", false, 0), nullptr);
+}
+
+// The field page holds the gravity screen, built by the instrument's own
+// builder on the engine's gravity parameters: its look comes from the node
+// (colours) and from the node's style (numbers), and a planet dragged from
+// the toolbox into the field with the window's mouse writes a body command
+// that the engine takes and reports back in its field state.
+TEST_F(WestCoastScreen, TheFieldPageHoldsTheGravityScreenAndADroppedPlanetReachesTheEngine)
+{
+    ShowPage("Field");
+    auto* field = Find<Norvane::DovetailV::GravityModulator>("Zorv Field Screen");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isShowing());
+    EXPECT_EQ(field->mTrailColour, 0xff7fe0ffu);
+    EXPECT_EQ(field->mPlanetColour, 0xff2ec27eu);
+    EXPECT_EQ(field->mRepellerColour, 0xffe0556bu);
+    EXPECT_EQ(field->mTrailLife, 1200.0f);
+    EXPECT_EQ(field->mPlanetHaloPeriod, 600.0f);
+    EXPECT_EQ(field->mRepellerHaloTime, 2400.0f);
+    EXPECT_EQ(field->mPlanetHaloRelativeSize, 0.25f);
+
+    field->stopTimer();
+    field->Tick(300.0f);
+    GraphicalMousable* spare = nullptr;
+    for (const auto& body : field->GetBodies())
+        if (body->mKind == GraphicalMousable::kPlanet && body->mState == 0)
+            spare = body.get();
+    ASSERT_NE(spare, nullptr) << "no planet in the toolbox";
+    const float h = static_cast<float>(field->getHeight());
+    const juce::Point<int> from = (spare->mPosition * h).toInt();
+    const juce::Point<int> to(static_cast<int>(0.8f * h), static_cast<int>(0.5f * h));
+    Drag(*field, from, to);
+
+    WL::BaseParameter* command = mController->FindParameter(Id(1, "GravityGenerator_GUICommand"));
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->GetValue().IsData());
+    EXPECT_EQ(command->GetValue().GetDataSize(), 28u);
+    const void* bytes = nullptr;
+    int32_t size = 0;
+    command->GetValue().GetData(&bytes, &size);
+    ASSERT_EQ(size, 28);
+    const Norvane::DovetailV::BodyCommand sent = Norvane::DovetailV::BodyCommand::Decode(bytes);
+    EXPECT_EQ(sent.mKind, 2.0f) << "a planet";
+    EXPECT_GE(sent.mSlot, 8.0f);
+    EXPECT_LE(sent.mSlot, 11.0f);
+    EXPECT_NEAR(2.0f * sent.mX, 0.8f, 0.03f);
+    EXPECT_NEAR(sent.mY, 0.5f, 0.03f);
+    // The next block carries the command to the engine.
+    Process();
+    Norvane::Test::WriteSnapshot(mView->createComponentSnapshot(kSlotOneArea), "west_coast_field_dropped");
 }

@@ -11,6 +11,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "PolyvaultController.h"
 #include "ImageProbes.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MainPageController : public WL::BaseController {
+// The product's controller: the west-coast screen gets its instrument's builder.
+class MainPageController : public Norvane::Polyvault::PolyvaultController {
   public:
     using BaseController::BuildGui;
     using BaseController::InitPresetBrowser;

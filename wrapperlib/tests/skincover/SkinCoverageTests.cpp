@@ -14,6 +14,8 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
+#include "DovetailVUIBuilder.h"
+#include "PolyvaultController.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "PresetBrowser/BrowserToolbarPreset.h"
 
@@ -55,7 +57,8 @@ const char* const kBrowserScreenElements[] = {"presetbrowserresultlist",
                                               "simple_browser_toolbar_preset",
                                               "preset-save-popup"};
 
-class CoverController : public WL::BaseController {
+// The product's controller: the west-coast screen gets its instrument's builder.
+class CoverController : public Norvane::Polyvault::PolyvaultController {
   public:
     using BaseController::BuildGui;
     using BaseController::InitPresetBrowser;
@@ -133,7 +136,7 @@ class SkinCoverage : public WestCoastPair {
     std::set<std::string> RecordTheScreen()
     {
         WL::JucedViewComp adapter("Slot 1 View Comp");
-        WL::JucedUIBuilder builder(mManager, mController->GetAssignmentModel(), &adapter, 1);
+        Norvane::DovetailV::DovetailVUIBuilder builder(mManager, mController->GetAssignmentModel(), &adapter, 1);
         Controller().InitUIBuilder(builder, 1);
         builder.GetContext().mIsHosted = true;
         builder.GetContext().mViewComponent = mController->GetViewComponent();

@@ -287,6 +287,14 @@ void GravityModulator::RenderOpenGLContent()
     glOrtho(0.0, w, h, 0.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The world's ground: the painted interface leaves this area to the pass.
+    Colour(mBgColour.isTransparent() ? kGroundColour : mBgColour);
+    glBegin(GL_QUADS);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(w, 0.0f);
+    glVertex2f(w, h);
+    glVertex2f(0.0f, h);
+    glEnd();
     DrawGrid(h);
     mTrail.Draw(h);
     for (const auto& body : mBodies)

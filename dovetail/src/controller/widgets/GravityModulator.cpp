@@ -44,6 +44,9 @@ GravityModulator::GravityModulator(const std::string& name,
     mBodies.push_back(std::move(launcher));
     SendBody(mLauncher);
     mOpenGLRendered = true;
+    // The scene covers the whole component: the painted interface leaves
+    // this area to the OpenGL pass, which would otherwise lie beneath it.
+    getProperties().set("openGLOwnsArea", true);
     startTimer(20);
 }
 
@@ -277,7 +280,14 @@ void GravityModulator::UpdateViewFromModel(int32_t paramId)
         if (mAcceptState) {
             const JuceNorvaneLib::DataBlock data = controller.GetDataValue();
             if (data.mData && data.mSize == static_cast<int32_t>(kGravityStateSize)) {
-                ApplyEngineState(GravityStateRecord::Decode(data.mData));
+                // The same state again rebuilds nothing: the bodies on screen
+                // (and the spares fading in) stay as they are.
+                const auto* bytes = static_cast<const uint8_t*>(data.mData);
+                if (!std::equal(bytes, bytes + kGravityStateSize, mAppliedState.begin()) || !mStateApplied) {
+                    std::copy(bytes, bytes + kGravityStateSize, mAppliedState.begin());
+                    mStateApplied = true;
+                    ApplyEngineState(GravityStateRecord::Decode(data.mData));
+                }
                 mAcceptState = false;
             }
         }

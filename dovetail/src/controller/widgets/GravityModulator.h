@@ -77,6 +77,8 @@ class GravityModulator : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     static constexpr float kGridDensity = 15.0f;
     static inline const juce::Colour kVeilColour{0xFF222222};
     static inline const juce::Colour kBodyColour{0xFFAAAAAA};
+    // The world's ground when the skin gives the screen no background colour.
+    static inline const juce::Colour kGroundColour{0xFF101418};
 
     // Throws CException unless paramIds holds exactly 13 ids.
     GravityModulator(const std::string& name, JuceNorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
@@ -183,6 +185,9 @@ class GravityModulator : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     std::deque<std::unique_ptr<GraphicalMousable>> mBodies;
     int64_t mLastTick = 0;
     int mWellRebuilds = 0;
+    // The engine state last applied.
+    std::array<uint8_t, kGravityStateSize> mAppliedState{};
+    bool mStateApplied = false;
 };
 
 } // namespace Norvane::DovetailV

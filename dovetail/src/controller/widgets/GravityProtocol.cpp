@@ -1,6 +1,7 @@
 #include "GravityProtocol.h"
 
 #include <bit>
+#include <cmath>
 
 namespace Norvane::DovetailV {
 
@@ -49,7 +50,13 @@ bool StateEntry::IsEmpty() const
 {
     if (!std::isfinite(mX) || !std::isfinite(mY) || !std::isfinite(mHandleX) || !std::isfinite(mHandleY))
         return true;
-    return mY == -1.0f;
+    if (mY == -1.0f)
+        return true;
+    // A body outside the world (and its handle far off it) is no body the
+    // engine could hold: a state that is not the engine's record, read as empty.
+    constexpr float kMargin = 0.1f, kHandleReach = 2.0f;
+    return mX < -kMargin || mX > 2.0f + kMargin || mY < -kMargin || mY > 1.0f + kMargin ||
+           std::fabs(mHandleX - mX) > kHandleReach || std::fabs(mHandleY - mY) > kHandleReach;
 }
 
 std::array<uint8_t, kGravityStateSize> GravityStateRecord::Encode() const
