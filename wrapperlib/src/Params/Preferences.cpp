@@ -112,6 +112,23 @@ bool Preferences::DecodeBase64(const std::string& text, std::vector<uint8_t>& ou
     return true;
 }
 
+namespace {
+
+// XML 1.0 holds no control character but tab, line feed and carriage return,
+// so a name with another one (a "&#0;" reads as a NUL) could not be written
+// back into a file that reads again.
+bool XmlCanHold(const std::string& text)
+{
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string Preferences::GetFilePath() const
 {
     return Resources::GetInstance().FindUserFile(UserData::kPreferences);
@@ -189,6 +206,11 @@ bool Preferences::Load()
                 continue;
             const std::string name = XmlTools::GetRequiredAttribute(child, "name");
             const std::string elementName(child->name(), child->name_size());
+            if (!XmlCanHold(name)) {
+                NV_LOG_LOC("Preferences ", kLogError,
+                           " Error while reading preference (a name with a control character, left out)");
+                continue;
+            }
             if (const XmlTools::XmlAttribute* data = child->first_attribute("data")) {
                 std::vector<uint8_t> bytes;
                 if (!DecodeBase64(std::string(data->value(), data->value_size()), bytes))
