@@ -406,7 +406,11 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         int instrument;
     };
     for (const Case c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
-                         Case{"clavichord", "Strumek Zorv/Factory/Factory/Init", 23}}) {
+                         Case{"clavichord", "Strumek Zorv/Factory/Factory/Init", 23},
+                         Case{"modular", "Pelloran Zorv3/Factory/Factory/Init", 2},
+                         Case{"mono synth", "Tessaly Zorv3/Factory/Factory/Init", 3},
+                         Case{"poly synth", "Orrery Zorv3/Factory/Factory/Init", 6},
+                         Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8}}) {
         SCOPED_TRACE(c.name);
         const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / c.preset);
         ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";
