@@ -1,6 +1,7 @@
 #include "GravityModulator.h"
 
 #include "CException.h"
+#include "widgets/DraggingHandCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -498,7 +499,7 @@ void GravityModulator::HoverAt(juce::Point<int> pixel)
             if (nearest->mKind == GraphicalMousable::kWormhole)
                 if (GraphicalWarmHoleGroup* group = static_cast<GraphicalWarmHole*>(nearest)->mGroup)
                     group->SetMoveHovered(true);
-            setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+            setMouseCursor(Norvane::JuceNorvaneLib::DraggingHandCursor());
             return;
         }
     }
