@@ -205,6 +205,19 @@ bool PresetBrowserController::SelectPresetViaCC(int32_t value)
     }
     if (mPlaylistPane)
         mPlaylistPane->SetSelectedPlaylist(mCurrentPlaylistIndex);
+    // A position without a preset may be one whose preset the database has
+    // not indexed yet: the rows are read again, and while the database is
+    // still being brought up to date the change waits for it (the caller
+    // holds it) instead of loading the current preset again.
+    const auto unresolved = [this](int32_t row) {
+        return row >= 0 && static_cast<size_t>(row) < mModel.mResultRows.size() &&
+               mModel.mResultRows[static_cast<size_t>(row)].mId.mInstrumentId == 0;
+    };
+    if (unresolved(value)) {
+        FilterPlaylistPresets(mCurrentPlaylistIndex);
+        if (unresolved(value) && (IsUpdatePending() || IsUpdateTaskRunning()))
+            return false;
+    }
     SelectAndLoadRow(value);
     return true;
 }
