@@ -3,6 +3,10 @@
 // counts and the refill of the panes.
 #include "BrowserFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace DbTest;
 
 namespace {
@@ -130,6 +134,49 @@ TEST_F(NavigationTest, BankSelectAndProgramChange)
     EXPECT_EQ(mManager.mLoader.mRequests.back(), mPaths[3]);
     EXPECT_TRUE(c.SelectPresetViaCC(500));
     EXPECT_EQ(mManager.mLoader.mRequests.size(), 3u);
+}
+
+// While another instance brings the database up to date, a position without
+// a preset may be one that is not listed yet: the change is refused, so that
+// the plug-in holds it until the update ends, instead of loading the current
+// preset again. A listed position loads at once.
+TEST_F(NavigationTest, AnEmptyPositionWaitsWhileTheDatabaseIsBeingUpdated)
+{
+    ShowPlaylist();
+    mController.reset();
+    std::atomic<bool> release{false};
+    SPresetBrowserControllerOptions blocked;
+    blocked.mProducts = &mCatalog;
+    blocked.mUpdateWatchMs = 5;
+    blocked.mIdleWatchMs = 600000;
+    blocked.mUpdateSteps = [&release](PresetBrowserController&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    auto updating = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), blocked);
+    // Whatever check fails, the blocked update ends before its controller goes.
+    const struct Release {
+        std::atomic<bool>& mFlag;
+        ~Release() { mFlag = true; }
+    } releaseOnExit{release};
+    SPresetBrowserControllerOptions waiting = blocked;
+    waiting.mIdleWatchMs = 5;
+    waiting.mUpdateSteps = nullptr;
+    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), waiting);
+    ASSERT_TRUE(Controller().IsUpdatePending());
+
+    PresetBrowserController& c = Controller();
+    ASSERT_TRUE(c.SelectPlaylistViaCC(0));
+    EXPECT_FALSE(c.SelectPresetViaCC(1)) << "not listed yet: held";
+    EXPECT_TRUE(mManager.mLoader.mRequests.empty());
+    EXPECT_TRUE(c.SelectPresetViaCC(3));
+    ASSERT_EQ(mManager.mLoader.mRequests, (std::vector<std::string>{mPaths[2]}));
+
+    release = true;
+    ASSERT_TRUE(RunLoopUntil([&] { return !updating->IsUpdateTaskRunning() && !c.IsUpdatePending(); }));
+    updating.reset();
+    EXPECT_TRUE(c.SelectPresetViaCC(1)) << "once the update is done an empty position loads the current preset";
+    EXPECT_EQ(mManager.mLoader.mRequests.back(), mPaths[2]);
 }
 
 TEST_F(NavigationTest, PartButtons)
