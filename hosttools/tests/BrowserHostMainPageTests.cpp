@@ -198,6 +198,11 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
     EXPECT_GT(std::fabs(none - reverb), 0.2 * reverb)
         << "the tail without the reverb: " << none << " against " << reverb;
     SaveEditorSnapshot("browser_host_send1_none.png");
+
+    // The host picks the flanger: its page shows the rate in hertz beside its other settings.
+    ASSERT_TRUE(mHost->SetParameter("Send1_FXTYPE", 1.0f / 13.0f));
+    PumpUntil([] { return false; }, 800);
+    SaveEditorSnapshot("browser_host_send1_flanger.png");
 }
 
 // On "Bass and Keys" the macros drive the mixer after the load: macro 1 takes

@@ -290,3 +290,25 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{12, 1, "mda-detune", {{"detune", 1.0f}, {"mix", 0.5f}, {"output", 1.0f}}, Expect::kReshaped, 0.2},
         EffectCase{13, 2, "vocalfilter", {}, Expect::kReshaped, 0.15}),
     [](const auto& info) { return Name(info.param); });
+
+// The host shows the modulation effects' rates in hertz, along the curve the
+// effect itself follows (the flanger's LFO runs from 0.05 to 2 Hz).
+TEST(SendEffectTexts, RatesReadInHertz)
+{
+    PvHost::PluginHost host;
+    juce::String error;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    struct Row {
+        const char* mParameter;
+        float mValue;
+        const char* mText;
+    };
+    for (const Row& row : {Row{"Send1_FlangerStereo_rate", 0.0f, "0.050 Hz"}, Row{"Send2_FlangerStereo_rate", 1.0f, "2.00 Hz"}, Row{"Send1_analog-dual-phaser_rate1", 0.5f, "0.910 Hz"},
+                           Row{"Send1_FlangerStereo_rate", 0.5f, "0.245 Hz"}}) {
+        auto* parameter = host.FindParameter(row.mParameter);
+        ASSERT_NE(parameter, nullptr) << row.mParameter;
+        parameter->setValueNotifyingHost(row.mValue);
+        EXPECT_EQ(parameter->getCurrentValueAsText() + " " + parameter->getLabel(), juce::String(row.mText))
+            << row.mParameter << " at " << row.mValue;
+    }
+}

@@ -34,11 +34,12 @@ FONT = "BROWSER_FONT"
 # The send effect types in the order of the "SendEffects" list, each with its
 # module's block name and its main settings: (parameter, name, display), the
 # display being "%" for a proportion shown in percent (0 to 100), "mapped" for
-# a value the content file maps to its unit (one decimal; "mapped0" none), or a
+# a value the content file maps to its unit (one decimal; "mapped0" none, "mapped2" two), or a
 # unit of INTEGER_SCALES.
 SEND_TYPES = [
     ("None", None, []),
-    ("Flanger", "FlangerStereo", [("depth", "Depth", "%"), ("feedback", "Feedback", "%"), ("wet", "Wet", "%")]),
+    ("Flanger", "FlangerStereo",
+     [("rate", "Rate", "mapped2"), ("depth", "Depth", "%"), ("feedback", "Feedback", "%"), ("wet", "Wet", "%")]),
     ("Dual Phaser", "analog-dual-phaser",
      [("rate1", "Rate", "mapped"), ("depth1", "Depth", "%"), ("feedback1", "Feedback", "%"), ("dry/wet", "Mix", "%")]),
     ("Chorus", "teague-modular-chorus",
@@ -285,7 +286,7 @@ def send(w, depth, bus, x, y, width, h):
             if display == "%":
                 value = ("%", 0, 100)
             elif display.startswith("mapped"):
-                value = ("mapped", 0 if display == "mapped0" else 1)
+                value = ("mapped", int(display[6:]) if display[6:] else 1)
             else:
                 value = INTEGER_SCALES[display]
             w.knob(depth + 2, "%s %s" % (page, name), param, 4 + i * cell, 0, cell, 44, text, value,
