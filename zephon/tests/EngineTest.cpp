@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -659,6 +660,13 @@ TEST(ZephonEngine, AFailedInitIsReportedAndStaysSilent)
     int32_t result;
     {
         Norvane::Test::AllocationFailure failing;
+        // Under a tool that brings its own allocator the failure does not
+        // reach malloc.
+        void* volatile probe = std::malloc(16);
+        if (probe) {
+            std::free(probe);
+            GTEST_SKIP() << "malloc cannot be made to fail under this allocator";
+        }
         result = e->Init(c);
     }
     EXPECT_EQ(result, 1);

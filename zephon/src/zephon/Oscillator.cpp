@@ -466,7 +466,13 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
         }
         if (cycleStart)
             o.lastJitter = j;
-        squareStep *= 1.0f - j;
+        // The pulse levels are anchored (a rise ends j below the top, a fall
+        // at the bottom), so the jittered steps never add up to a wandering
+        // offset.
+        if (squareStep > 0.0f)
+            squareStep = 0.5f - j - o.squareLevel;
+        else if (squareStep < 0.0f)
+            squareStep = -0.5f - o.squareLevel;
     }
     o.sineHold = position;
     const int32_t d = static_cast<int32_t>(std::floor(o.periodTicks * (0.5 - o.phase) + 0.5)) - tickOffset;
