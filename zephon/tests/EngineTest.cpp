@@ -691,3 +691,91 @@ TEST(ZephonEngine, AFailedInitIsReportedAndStaysSilent)
     EXPECT_EQ(e->Init(c), 0);
     EXPECT_EQ(e->initialised, 1);
 }
+
+TEST(ZephonEngine, ModuleHooksJoinTheEngine)
+{
+    // A stand-in for a module of another library: one shared output at
+    // source 27 that it writes in the module stage, and one input at
+    // destination 40.
+    struct Hooks : EngineModuleHooks {
+        float buffer[53] = {};
+        SignalPort port;
+        int32_t uses = 0, attached = 0, commands = 0, stops = 0, sounding = 0, rendered = 0;
+        const SignalPort* input = nullptr;
+        Hooks()
+        {
+            port.data = buffer + 9;
+            port.history = 9;
+            port.block = 44;
+            port.shared = 1;
+        }
+        const SignalPort* AcquireSource(int32_t source, int32_t) override
+        {
+            if (source != 27)
+                return nullptr;
+            ++uses;
+            return &port;
+        }
+        void ReleaseSource(int32_t source, int32_t) override
+        {
+            if (source == 27)
+                --uses;
+        }
+        void AttachInput(int32_t destination, const SignalPort* p, int32_t voice) override
+        {
+            if (destination == 40 && voice == 0) {
+                input = p;
+                ++attached;
+            }
+        }
+        void DetachInput(int32_t destination, int32_t voice) override
+        {
+            if (destination == 40 && voice == 0)
+                input = nullptr;
+        }
+        void HandleMessage(const ZephonCommand& c, int32_t code) override
+        {
+            if (code == kCmdNoise && c.amount2 == 0.75f)
+                ++commands;
+        }
+        void StopSequencer() override { ++stops; }
+        void SetVoiceState(int32_t voice, int32_t state) override
+        {
+            if (voice == 0 && state == Norvane::Tessaly::kGateSounding)
+                ++sounding;
+        }
+        void RenderModules() override
+        {
+            ++rendered;
+            for (int32_t i = 0; i < 44; ++i)
+                port.data[i] = (i & 1) ? 0.25f : -0.25f;
+        }
+    } hooks;
+
+    auto rig = std::make_unique<Rig>();
+    ZephonEngine& e = rig->engine;
+    e.hooks = &hooks;
+    e.Connect(27, kDstMixerPan);
+    EXPECT_EQ(e.patch[kDstMixerPan], 27);
+    EXPECT_EQ(hooks.uses, kVoices);
+    for (int32_t v : {0, 31})
+        EXPECT_EQ(e.inputs[kInPan][v], &hooks.port);
+    e.Connect(kSrcGate, 40);
+    EXPECT_EQ(hooks.attached, 1);
+    EXPECT_EQ(hooks.input, &e.signals[kSigGate].ports[0]);
+    rig->c.amount2 = 0.75f;
+    rig->Send(kCmdNoise);
+    EXPECT_EQ(hooks.commands, 1);
+    rig->c.voiceMode = 2;
+    rig->Send(kCmdVoiceMode);
+    EXPECT_EQ(hooks.stops, 2); // before and after the release
+    const std::vector<float> out = rig->Take(0.05);
+    EXPECT_NEAR(Peak(out, 441), 0.125f, 0.01f); // through voice 0, panned
+    EXPECT_GT(hooks.sounding, 0);
+    EXPECT_GT(hooks.rendered, 0);
+    e.Disconnect(kDstMixerPan);
+    e.Disconnect(40);
+    EXPECT_EQ(hooks.uses, 0);
+    EXPECT_EQ(hooks.input, nullptr);
+    e.hooks = nullptr;
+}
