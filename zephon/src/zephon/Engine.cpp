@@ -868,11 +868,10 @@ void ZephonEngine::ClearSignal(EngineSignalSlot& s)
 void ZephonEngine::SetVoicePitch(float x, int32_t voice)
 {
     float b = bendRange * bend + x;
-    if (const SignalPort* in = inputs[kInVibrato][voice]) {
+    if (inputs[kInVibrato][voice]) {
         const SignalPort* p = Reader(inputs[kInVibrato], voice);
-        if (!p || !p->data)
+        if (!p->data)
             return;
-        (void)in;
         b += vibratoDepth * p->data[0] * 8.0f;
     }
     WriteConstant(signals[kSigPitchOsc], voice, (b - 60.0f) * 0.25f * kPitchScale);

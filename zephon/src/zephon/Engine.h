@@ -182,6 +182,8 @@ class EngineModuleHooks {
     // The port of a source code the engine does not produce, taking a use.
     virtual const SignalPort* AcquireSource(int32_t /*source*/, int32_t /*voice*/) { return nullptr; }
     virtual void ReleaseSource(int32_t /*source*/, int32_t /*voice*/) {}
+    // A destination code the engine does not own; the switch's clock input
+    // (46) also sets the switch's two per-voice values to 1 and -1 here.
     virtual void AttachInput(int32_t /*destination*/, const SignalPort* /*port*/, int32_t /*voice*/) {}
     virtual void DetachInput(int32_t /*destination*/, int32_t /*voice*/) {}
     // Every command code, after the engine's own handling of it.
