@@ -408,6 +408,16 @@ TEST(ZephonEngine, CommandTable)
     EXPECT_EQ(e.modules.oscillators[0].voiceCount, 32);
     EXPECT_EQ(e.modules.envelope1.voiceCount, 32);
 
+    // A rate of 0, below 0 or not a number is taken as 44.1 kHz.
+    for (float rate : {0.0f, -48000.0f, std::nanf(""), 96000.0f}) {
+        SCOPED_TRACE(rate);
+        c.sampleRate = rate;
+        rig->Send(kCmdSampleRate);
+        EXPECT_EQ(e.sampleRate, rate == 96000.0f ? 96000.0f : 44100.0f);
+        EXPECT_EQ(e.modules.oscillators[0].sampleRate, e.sampleRate);
+        EXPECT_EQ(e.blocksPer200Ms, rate == 96000.0f ? 436 : 200);
+    }
+
     // Codes outside the table change nothing.
     for (int32_t code : {8, 10, 26, 42, 58, 63, 72, -1, 1000}) {
         SCOPED_TRACE(code);
