@@ -4,11 +4,17 @@
 // a per-frame input, its cutoff held by a constant modulation or moved by an
 // audio-rate one.
 //
+// The whole engine ("Zephon/engine") renders the cabled voice path: the
+// keyboard into oscillator 1, its pulse through the ladder filter into the
+// amplifier opened by envelope 1, into the mixer, with 0, 1 and 32 notes
+// held (no limit of its own; the modules' limits hold).
+//
 // Reference in the same run: a one-pole low-pass over one stereo block
 // ("Zephon/reference_block"). The summary gives the share of one core per
 // second of audio (limits: 0.33 % and 5 % for each).
 #include "BenchSummary.h"
 
+#include "zephon/Engine.h"
 #include "zephon/PatchPoints.h"
 
 #include <benchmark/benchmark.h>
@@ -100,6 +106,72 @@ void LadderBench(benchmark::State& state)
     }
 }
 
+void EngineBench(benchmark::State& state)
+{
+    const int32_t notes = static_cast<int32_t>(state.range(0));
+    auto e = std::make_unique<ZephonEngine>();
+    ZephonCommand c;
+    if (e->Init(c) != 0) {
+        state.SkipWithError("engine init failed");
+        return;
+    }
+    c.sampleRate = 44100.0f;
+    e->HandleMessage(c, kCmdSampleRate);
+    c.oscIndex = 0;
+    c.width = 0.499f;
+    c.tune = 1.0f;
+    c.coarse = 0.5f;
+    c.range = 3;
+    e->HandleMessage(c, kCmdOscillator);
+    c.amount1 = 1.0f;
+    c.amount2 = c.amount3 = c.amount4 = c.amount5 = 0.0f;
+    e->HandleMessage(c, kCmdOscillatorModulation);
+    c.filterType = kFilterLadder;
+    c.cutoff = 2000.0f;
+    c.resonance = 12.0f;
+    c.notchRatio = 1.0f;
+    e->HandleMessage(c, kCmdFilter);
+    c.amount1 = 0.0f;
+    c.amount2 = 1.0f;
+    e->HandleMessage(c, kCmdFilterAudio);
+    c.time1 = 5.0f;
+    c.time2 = 200.0f;
+    c.time3 = 300.0f;
+    c.level = 0.7f;
+    e->HandleMessage(c, kCmdEnvelope1);
+    c.amount1 = 1.0f;
+    c.amount2 = c.amount3 = 0.0f;
+    c.amount4 = 1.0f;
+    c.mode = 0;
+    c.flag2 = 1;
+    e->HandleMessage(c, kCmdVca);
+    c.amount1 = 0.0f;
+    c.amount2 = 1.0f;
+    c.amount3 = 0.5f;
+    e->HandleMessage(c, kCmdMixer);
+    c.voiceMode = 2;
+    e->HandleMessage(c, kCmdVoiceMode);
+    c.voiceCount = 32;
+    c.mode = 0;
+    e->HandleMessage(c, kCmdVoiceCount);
+    const int32_t cables[][2] = {{54, 0}, {3, 19}, {57, 26}, {15, 28}, {16, 31}, {18, 34}};
+    for (const auto& cable : cables)
+        e->Connect(cable[0], cable[1]);
+    for (int32_t k = 0; k < notes; ++k) {
+        c.mode = kNoteOn;
+        c.key = 36 + k;
+        c.velocity = 100;
+        e->HandleMessage(c, kCmdNote);
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    for (int32_t i = 0; i < 20; ++i)
+        e->Render(nullptr, left.data(), right.data());
+    for (auto _ : state) {
+        e->Render(nullptr, left.data(), right.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void ReferenceBlock(benchmark::State& state)
 {
     std::vector<float> left(kBlock, 0.5f), right(kBlock, -0.5f);
@@ -118,6 +190,7 @@ void ReferenceBlock(benchmark::State& state)
 BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
 // Second argument 1: the cutoff modulated at audio rate (per-sample coefficients).
 BENCHMARK(LadderBench)->Name("Zephon/ladder_filter")->Args({1, 0})->Args({32, 0})->Args({1, 1})->Args({32, 1});
+BENCHMARK(EngineBench)->Name("Zephon/engine")->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(ReferenceBlock)->Name("Zephon/reference_block");
 
 } // namespace
@@ -137,5 +210,11 @@ int main(int argc, char** argv)
         share("Zephon/ladder_filter/32/0", 5.0);
         share("Zephon/ladder_filter/1/1", 0.33);
         share("Zephon/ladder_filter/32/1", 5.0);
+        for (const char* name : {"Zephon/engine/0", "Zephon/engine/1", "Zephon/engine/32"}) {
+            const double seconds = r.Seconds(name);
+            std::printf("%s: %.3f us per block, %.4f %% of one core\n", name, seconds * 1e6,
+                        seconds * kBlocksPerSecond * 100.0);
+            r.PrintRatio(name, "Zephon/reference_block");
+        }
     });
 }

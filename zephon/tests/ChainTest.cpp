@@ -106,9 +106,9 @@ TEST(ZephonVoicePath, InTuneOverTheKeyboard)
             EXPECT_LT(peak, 1.0f); // headroom
             auto score = [&](double g) { return Norvane::Test::HannMagnitude(out.data(), out.size(), rate, g); };
             const double found = Norvane::Test::StrongestFrequency(score, f, 50.0, 1.002, 30);
-            // The step jitter shortens low cycles a little: up to about 5
-            // cents sharp below 32 Hz, 2.6 below 65 Hz.
-            EXPECT_NEAR(1200.0 * std::log2(found / f), 0.0, f < 65.0 ? 7.0 : 3.0);
+            // The step jitter moves edges but keeps the mean period: low
+            // notes are in tune as well.
+            EXPECT_NEAR(1200.0 * std::log2(found / f), 0.0, 1.0);
         }
     }
 }

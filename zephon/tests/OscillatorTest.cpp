@@ -308,3 +308,23 @@ TEST(ZephonModules, ARenderBeforeSetUpLeavesEverythingUntouched)
     EXPECT_EQ(filter.outputs[0].data, nullptr);
     EXPECT_EQ(osc.readPosition, 0);
 }
+
+TEST(ZephonOscillator, JitteredPulseKeepsItsCentre)
+{
+    // At 25 Hz every edge is jittered; over a minute the pulse's mean stays
+    // where it started instead of wandering with the sum of the jitters.
+    auto osc = Make();
+    osc->AcquireOutput(kOscSquare, 0);
+    Play(*osc, 0, 25.0f, 0.5f);
+    const int32_t blocks = 44100 * 10 / 44;
+    for (int32_t segment = 0; segment < 6; ++segment) {
+        SCOPED_TRACE(segment);
+        double sum = 0.0;
+        for (int32_t b = 0; b < blocks; ++b) {
+            osc->ProcessBlock();
+            for (int32_t i = 0; i < 44; ++i)
+                sum += osc->outputs[kOscSquare][0].data[i];
+        }
+        EXPECT_NEAR(sum / (blocks * 44.0), 0.0, 0.01);
+    }
+}

@@ -223,6 +223,10 @@ void Envelope::RenderVoice(int32_t v)
         break;
     }
     default:
+        // A stop request ends in idle even for a voice that never ran, so
+        // the engine does not keep such a voice sounding.
+        if (state[v] == kEnvStop && !running[v])
+            state[v] = kEnvIdle;
         if (running[v]) {
             running[v] = 0;
             state[v] = kEnvIdle;

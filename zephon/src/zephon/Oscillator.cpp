@@ -45,6 +45,14 @@ Oscillator::~Oscillator()
         --instances;
 }
 
+void Oscillator::UseTables(const float* sine, const Legacy::ExpTableView* exp16View)
+{
+    if (sine)
+        sineTable = sine;
+    if (exp16View && exp16View->table)
+        exp16 = exp16View;
+}
+
 double Oscillator::Chaos(double& x, double r)
 {
     x = 4.0 * r * x * (1.0 - x);
@@ -60,6 +68,10 @@ float Oscillator::LowestFrequency() const
 int32_t Oscillator::Prepare(int32_t count, int32_t oscillatorNumber)
 {
     Free();
+    if (!sineTable)
+        sineTable = SineTable();
+    if (!exp16)
+        exp16 = &Legacy::Exp16View();
     number = oscillatorNumber;
     voiceCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
     block = 44;
@@ -334,10 +346,10 @@ int32_t Oscillator::TickVoice(int32_t v)
         const float* m = modulation + history;
         if (modulationConstant) {
             if (m[0] != 0.0f)
-                f *= Legacy::LookupExp16(Legacy::Exp16View(), m[0]);
+                f *= Legacy::LookupExp16(*exp16, m[0]);
         } else {
             int32_t at = sampleIndex < -history ? -history : (sampleIndex >= block ? block - 1 : sampleIndex);
-            f *= Legacy::LookupExp16(Legacy::Exp16View(), m[at]);
+            f *= Legacy::LookupExp16(*exp16, m[at]);
             again = 1;
         }
     }
@@ -444,8 +456,23 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
                                                                       : f < 1500.0f ? 0.0001
                                                                                     : 0.0;
         const float j = static_cast<float>(x * scale);
-        sawStep *= 1.0f - j;
-        squareStep *= 1.0f - j;
+        if (cycleStart && sawStep == 1.0f) {
+            // A regular cycle start: this cycle is shortened by j and gives
+            // back the last cycle's shortening, so the jitter moves edges
+            // without raising the pitch.
+            sawStep = 1.0f - j + o.lastJitter;
+        } else {
+            sawStep *= 1.0f - j;
+        }
+        if (cycleStart)
+            o.lastJitter = j;
+        // The pulse levels are anchored (a rise ends j below the top, a fall
+        // at the bottom), so the jittered steps never add up to a wandering
+        // offset.
+        if (squareStep > 0.0f)
+            squareStep = 0.5f - j - o.squareLevel;
+        else if (squareStep < 0.0f)
+            squareStep = -0.5f - o.squareLevel;
     }
     o.sineHold = position;
     const int32_t d = static_cast<int32_t>(std::floor(o.periodTicks * (0.5 - o.phase) + 0.5)) - tickOffset;
@@ -519,7 +546,6 @@ void Oscillator::RenderVoice(int32_t v)
     float* tri = Ring(v, 2);
     float* sine = Ring(v, 3);
     int32_t* tick = TickRing(v);
-    const float* sineTable = SineTable();
     while (((o.writePosition - readPosition) & (kRing - 1)) < latency) {
         position = o.writePosition;
         previous = (position - 1) & (kRing - 1);

@@ -88,6 +88,7 @@ struct OscillatorVoice {
     int32_t uses[kOscOutputs] = {};
     Legacy::Oscillator::TriangleState triangle;
     float trackerCoefficient = 0.99f, integratorCoefficient = 0.0f;
+    float lastJitter = 0.0f; // taken back by the next cycle, so the mean period stays exact
     const SignalPort* fm[4] = {};
     const SignalPort* pwm = nullptr;
     SyncPort* sync = nullptr;
@@ -100,6 +101,9 @@ struct Oscillator {
     float sampleRate = 44100.0f, samplesPerMs = 44.1f, tickRate = 0.0f, inverseRate = 1.0f / 44100.0f;
     int32_t block = 44, number = 1, voiceCount = kVoices;
     const Legacy::StepTable* step = nullptr;
+    // The engine's sine and 16^x tables; a process-wide pair until given.
+    const float* sineTable = nullptr;
+    const Legacy::ExpTableView* exp16 = nullptr;
     int32_t history = 9, length = 53, latency = 88, readPosition = 0;
     float sawPolarity = 0.0f;
     int32_t lfoMode = 0;
@@ -131,6 +135,8 @@ struct Oscillator {
 
     // 0, or 1 after releasing everything.
     int32_t Prepare(int32_t voices, int32_t oscillatorNumber);
+    // Reads the given tables from now on (null keeps the current one).
+    void UseTables(const float* sine, const Legacy::ExpTableView* exp16View);
     void Free();
     void SetSampleRate(float rate);
     void Clear();

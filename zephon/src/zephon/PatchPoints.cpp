@@ -33,11 +33,14 @@ PatchPoints::PatchPoints()
         p = kUnpatched;
 }
 
-int32_t PatchPoints::Init(int32_t voiceCount)
+int32_t PatchPoints::Init(int32_t voiceCount, const EngineTables* tables)
 {
     int32_t failed = 0;
-    for (int32_t k = 0; k < 3; ++k)
+    for (int32_t k = 0; k < 3; ++k) {
+        if (tables)
+            oscillators[k].UseTables(tables->sine, &tables->view16);
         failed |= oscillators[k].Prepare(voiceCount, k + 1);
+    }
     if (failed)
         return 1;
     const int32_t block = oscillators[0].block, history = oscillators[0].history;
@@ -62,6 +65,16 @@ int32_t PatchPoints::Init(int32_t voiceCount)
         p = kUnpatched;
     connections = 0;
     return 0;
+}
+
+void PatchPoints::Free()
+{
+    for (Oscillator& o : oscillators)
+        o.Free();
+    filter.Free();
+    envelope1.Free();
+    envelope2.Free();
+    vca.Free();
 }
 
 void PatchPoints::SetSampleRate(float rate)

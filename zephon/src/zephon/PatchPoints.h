@@ -7,6 +7,7 @@
 #include "zephon/Envelope.h"
 #include "zephon/MultimodeFilter.h"
 #include "zephon/Oscillator.h"
+#include "zephon/Tables.h"
 #include "zephon/Vca.h"
 
 namespace Norvane::Zephon {
@@ -48,8 +49,11 @@ struct PatchPoints {
 
     // Sets up every module; 0, or 1 when any failed (all three oscillators
     // are attempted first).
-    int32_t Init(int32_t voiceCount = kVoices);
+    // The oscillators read the given tables when there are some.
+    int32_t Init(int32_t voiceCount = kVoices, const EngineTables* tables = nullptr);
     void SetSampleRate(float rate);
+    // Releases every module's buffers.
+    void Free();
 
     // The port of a source for a voice, taking one use; null for codes
     // without a port.
