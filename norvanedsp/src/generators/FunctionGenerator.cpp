@@ -74,6 +74,7 @@ void FunctionGenerator::Randomize()
     const float amount = Value(kRandomAmount);
     const bool draw = mRandom && !ControlMode() && amount != 0.0f;
     mCurve.Randomize(draw ? mRandom : nullptr, amount, GatherPoints(), LastPoint());
+    mCurveStale = true;
 }
 
 void FunctionGenerator::OnPrepare(float sampleRate, uint32_t)
@@ -101,7 +102,20 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
     const bool randomOn = mRandom && !ControlMode();
     if (IsChanged(kCntrl))
         Randomize();
+    if (IsChanged(kSmooth)) {
+        mSampleRate = mRate;
+        mRampTime = 0.3f * Value(kSmooth);
+        mRampStep = static_cast<float>(mBlockSize) / mRate / mRampTime;
+    }
 
+    // The curve is a function of its points, its last point and its random
+    // offsets alone: with none of them touched since the last update, updating
+    // it again would write the same values, so the block skips it (most blocks
+    // of most generators; the outputs the generator writes itself do not count).
+    const bool pointsChanged = std::any_of(mChanged.begin() + kPointX1, mChanged.begin() + kOutputValue,
+                                           [](uint8_t flag) { return flag != 0; });
+    if (!mCurveStale && !pointsChanged && !IsChanged(kLastActivePointIndex))
+        return true;
     const int last = LastPoint();
     const FunctionCurve::Points points = GatherPoints();
     if (randomOn && last > 1) {
@@ -111,12 +125,8 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
         if (moved)
             mCurve.LimitRandomX(points, last);
     }
-    if (IsChanged(kSmooth)) {
-        mSampleRate = mRate;
-        mRampTime = 0.3f * Value(kSmooth);
-        mRampStep = static_cast<float>(mBlockSize) / mRate / mRampTime;
-    }
     mCurve.Update(points, last);
+    mCurveStale = false;
     return true;
 }
 
@@ -243,6 +253,7 @@ void FunctionGenerator::CopyStateFrom(const FunctionGenerator& source)
     mBlockSeconds = source.mBlockSeconds;
     mBlockCount = source.mBlockCount;
     mCurve.CopyLayoutFrom(source.mCurve);
+    mCurveStale = true;
     mPosition = source.mPosition;
     mRate = source.mRate;
     mSampleRate = source.mSampleRate;

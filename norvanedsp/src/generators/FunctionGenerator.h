@@ -80,6 +80,8 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     double mMinutesPerSample = 0.0;
     double mBeats = 0.0;
     FunctionCurve mCurve;
+    // Set when something other than an update changed the curve.
+    bool mCurveStale = true;
     float mPosition = 0.0f;
     float mRate = 0.0f;
     float mSyncFactor = 0.0f;
