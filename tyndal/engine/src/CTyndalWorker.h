@@ -3,6 +3,8 @@
 
 #include "CTyndal.h"
 #include "TyndalNoise.h"
+#include "TyndalRoutingSet.h"
+#include "TyndalWaveTables.h"
 #include "TyndalState.h"
 #include "TyndalVoice.h"
 #include "TyndalVoicePools.h"
@@ -134,6 +136,17 @@ public:
     bool sustainOn() const { return mSustain; }
     int deferredNoteOffs() const { return mDeferredCount; }
 
+    // Tables, routing and the render (tests read these).
+    TyndalWaveTables& waveTables() { return mWaveTables; }
+    TyndalPartialTables& partialTables(int p) { return mPartialTables[p]; }
+    TyndalRoutingSets& routingSets() { return mRoutingSets; }
+    const RoutingSet* routingSet() const { return mRoutingSets.current; }
+    bool intonation() const { return mIntonation; }
+    int ringReadIndex() const { return mReadIndex; }
+    // True once every audible partial has its carrier and modulator set.
+    bool TablesReady() const;
+    const TyndalVoice* firstActiveVoice() const { return mActiveVoices.head; }
+
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
     // The text of a TimbreText row and its length without terminator.
@@ -247,6 +260,39 @@ private:
     int mRowModulatorPartial[kModulators] = {};
 
     TyndalWaveformPreset mWaveforms[4] = {};
+
+    // Render (audio thread).
+    void PendingWork(int frames);
+    void TableHandOver(int partial, int frames);
+    void InstallRoutingSet();
+    void FetchChanges();
+    void VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits);
+    void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits);
+    void StartPartialSound(TyndalPartialVoice* pv);
+    void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
+    void PartialFrequencies(TyndalPartialVoice* pv);
+    float Frequency(float pitch) const;
+    float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
+    TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;
+    bool PartialHasVoice(int partial) const;
+
+    float mRingLeft[kNoiseRingSize] = {};
+    float mRingRight[kNoiseRingSize] = {};
+    float mTransitionRing[kNoiseRingSize] = {};
+    int mReadIndex = 0;
+    int mBlockStart = 0;   // ring position of the block being rendered
+    int mBlockFrames = 0;
+    uint32_t mRenderBits = 0; // this block's render change bits
+    uint32_t mPartialBits[kPartials] = {};
+    uint32_t mModulationBits = 0;
+    bool mIntonation = true;
+    int32_t mTransitionSamples[kPartials] = {};
+    bool mCrossfading[kPartials] = {};
+    std::atomic<bool> mTablesFlag{false};
+    std::atomic<bool> mRoutingFlag{false};
+    TyndalWaveTables mWaveTables;
+    TyndalPartialTables mPartialTables[kPartials];
+    TyndalRoutingSets mRoutingSets;
 };
 
 } // namespace Tyndal

@@ -1,5 +1,6 @@
 // Notes: allocation without stealing, the four polyphony modes, release and free.
 #include "CTyndalWorker.h"
+#include "TyndalPitch.h"
 #include "TyndalRoutes.h"
 
 #include <cmath>
@@ -60,6 +61,7 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     v->legato = legato;
     v->midiSent = false;
     v->clock = 0;
+    v->pitch = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
     mActiveVoices.PushFront(v);
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
@@ -92,6 +94,7 @@ void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
     pv->volumeEnvelope.Start();
     pv->indexEnvelope.Start();
     ++pv->starts;
+    StartPartialSound(pv);
 }
 
 void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
@@ -110,7 +113,10 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
         pv->partial = k;
         pv->record = &p;
         pv->starts = 0;
-        const bool partialChorus = p.derived.chorusOffset != 0.0f;
+        // A route to the chorus destination detunes a second oscillator even
+        // from a chorus offset of 0.
+        const bool partialChorus = p.derived.chorusOffset != 0.0f ||
+                                   (mRoutingSets.current != nullptr && mRoutingSets.current->hasRoute[k][kDestChorus]);
         pv->oscillators = (timbreChorus ? 2 : 1) * (partialChorus ? 2 : 1);
         pv->chorusGain = 1.0f / static_cast<float>(pv->oscillators);
         v->partials.PushBack(pv);
