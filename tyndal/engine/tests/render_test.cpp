@@ -122,3 +122,141 @@ TEST(Sound, ALoudKeyIsASineAtItsPitchAndLevel)
         EXPECT_NEAR(Peak(rig.right), level, level * 0.01f);
     }
 }
+
+TEST(Render, GuardSilenceAndEmptyBlocks)
+{
+    Rig rig;
+    std::vector<float> l(4097, 1.0f), r(4097, 1.0f);
+    const int index = rig.e->ringReadIndex();
+    rig.e->Render(l.data(), r.data(), 4097);
+    EXPECT_EQ(Peak(l), 0.0f);
+    EXPECT_EQ(Peak(r), 0.0f);
+    EXPECT_EQ(rig.e->ringReadIndex(), index); // nothing advanced
+
+    // No voice and no noise: exact zeros, 4096 frames rendered.
+    std::fill(l.begin(), l.end(), 1.0f);
+    rig.e->Render(l.data(), r.data(), 4096);
+    EXPECT_EQ(Peak(std::vector<float>(l.begin(), l.begin() + 4096)), 0.0f);
+    EXPECT_EQ(l[4096], 1.0f);
+    EXPECT_EQ(rig.e->ringReadIndex(), index);
+
+    // A negative count writes nothing.
+    rig.e->Render(l.data(), r.data(), -5);
+    EXPECT_EQ(l[0], 0.0f);
+    l[0] = 2.0f;
+    rig.e->Render(l.data(), r.data(), -5);
+    EXPECT_EQ(l[0], 2.0f);
+
+    // A sounding note: 4096 frames hold sound.
+    rig.Note(69);
+    rig.e->Render(l.data(), r.data(), 4096);
+    EXPECT_GT(Peak(l), 0.1f);
+}
+
+TEST(Render, BlockSizesAndTheRingWrapGiveTheSameSamples)
+{
+    // One engine renders in blocks of 128, others in 64s and in uneven blocks
+    // that cross the ring's end at other places.
+    Rig whole, halves, uneven;
+    for (Rig* r : {&whole, &halves, &uneven})
+        r->Note(69, 100);
+    const int total = 3 * 4096;
+    whole.Run(total, 128);
+    halves.Run(total, 64);
+    uneven.Run(total, 4095);
+    ASSERT_GT(Peak(whole.left), 0.1f);
+    int differing = 0;
+    float largest = 0.0f;
+    for (int i = 0; i < total; ++i) {
+        differing += whole.left[i] != halves.left[i] || whole.right[i] != halves.right[i];
+        largest = std::max(largest, std::fabs(whole.left[i] - uneven.left[i]));
+    }
+    EXPECT_EQ(differing, 0);
+    // Other cuts only round the linear ramps differently.
+    EXPECT_LT(largest, 1e-4f);
+    // No seam at the ring's end: the step across 4095 -> 0 is as small as any.
+    float step = 0.0f;
+    for (int i = 1; i < total; ++i)
+        step = std::max(step, std::fabs(whole.left[i] - whole.left[i - 1]));
+    EXPECT_LT(std::fabs(whole.left[4096] - whole.left[4095]), step * 1.01f);
+}
+
+TEST(Render, ReleaseEndsInSilenceAndANewRateStopsNotes)
+{
+    {
+        Rig rig;
+        rig.Note(60);
+        rig.Run(4410);
+        EXPECT_GT(Peak(rig.left), 0.1f);
+        rig.Off(60);
+        for (int i = 0; i < 200 && rig.e->activeVoiceCount() > 0; ++i)
+            rig.Run(4410);
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+        rig.Run(4096);
+        EXPECT_EQ(Peak(rig.left), 0.0f);
+        EXPECT_EQ(Peak(rig.right), 0.0f);
+    }
+    {
+        Rig rig;
+        rig.Note(60);
+        rig.Run(2048);
+        rig.e->SetSampleRate(48000.0f);
+        rig.Run(64);
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+        EXPECT_EQ(Peak(rig.left), 0.0f);
+    }
+}
+
+TEST(Render, RebuiltTablesCrossFadeOver1000SamplesOnlyWhileANoteSounds)
+{
+    for (const bool sounding : {true, false}) {
+        SCOPED_TRACE(sounding ? "note sounding" : "no note");
+        Rig rig;
+        if (sounding)
+            rig.Note(69);
+        rig.Run(512);
+        const WaveSet* before = rig.e->partialTables(0).carrier;
+        // A new bit depth rebuilds the carrier set first.
+        rig.Set("TimbreBitDepth", 1.0f);
+        std::vector<float> weights;
+        std::vector<float> l(300), r(300);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (rig.e->partialTables(0).carrier == before && std::chrono::steady_clock::now() < end) {
+            rig.e->Render(l.data(), r.data(), 300);
+            const float w = rig.e->partialTables(0).transition;
+            if (w > 0.0f)
+                weights.push_back(w);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_NE(rig.e->partialTables(0).carrier, before);
+        if (sounding)
+            EXPECT_EQ(weights, (std::vector<float>{0.3f, 0.6f, 0.9f, 1.0f}));
+        else
+            EXPECT_TRUE(weights.empty());
+    }
+}
+
+TEST(Render, AChorusRouteWithOffsetZeroPlaysTwoUnisonOscillators)
+{
+    Rig rig;
+    // Modulator 6: channel pressure to Chorus, on partial 1 only.
+    TyndalModulator& m = rig.e->timbre().modulators[5];
+    StoreValue(m.source, 8.0f / 64.0f);
+    StoreValue(m.destination, 5.0f / 64.0f);
+    rig.Set("Modulator_6_Partial_1", 1.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((rig.e->routingSet() == nullptr || !rig.e->routingSet()->hasRoute[0][kDestChorus]) &&
+           std::chrono::steady_clock::now() < end) {
+        rig.Run(64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(rig.e->routingSet()->hasRoute[0][kDestChorus]);
+    rig.Note(69);
+    rig.Run(4410);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_EQ(pv->oscillators, 2);
+    EXPECT_FLOAT_EQ(pv->chorusGain, 0.5f);
+    EXPECT_EQ(pv->osc[0].carrierInc, pv->osc[1].carrierInc);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), 440.0, 1.0);
+}
