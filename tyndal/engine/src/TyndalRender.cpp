@@ -558,8 +558,9 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
     TyndalFrameState& fs = pv->frame;
     const bool crossfading = mCrossfading[p] && t.pending != nullptr;
     const WaveSet* pending = crossfading ? t.pending : nullptr;
-    const bool carrierTransition = crossfading && t.carrierPending != 0;
+    const bool carrierTransition = crossfading && LoadByte(t.carrierPending) != 0;
     const TyndalFrameContext context = FrameContext(pv);
+    const bool interpolate = std::atomic_ref<bool>(t.interpolate).load(std::memory_order_relaxed);
 
     int done = 0;
     while (done < m) {
@@ -632,7 +633,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         s.carrierLength = carrier->lengthF;
         s.modulatorLength = modulator->lengthF;
         s.deviation = 3.90625f * carrier->lengthF;
-        s.interpolate = t.interpolate;
+        s.interpolate = interpolate;
         if (pending != nullptr) {
             const int blockOffset = (offset - mBlockStart) & (kNoiseRingSize - 1);
             s.transition = mTransitionRing + blockOffset;

@@ -1,5 +1,7 @@
 #include "TyndalRoutingSet.h"
 
+#include "TyndalValueMap.h"
+
 #include <cmath>
 #include <new>
 
@@ -128,21 +130,25 @@ bool TyndalRoutingSets::Build(const TyndalTimbre& t, std::atomic<bool>& routingF
         }
     }
     ClearSet(*s);
-    const auto& d = t.derived;
-    if (d.repeatOrArpeggio && d.repArpSync) {
+    // Read from the stored values: the setters may be deriving beside us.
+    const float* tv = t.values;
+    const bool repeatOrArpeggio = LoadValue(tv[40]) == 1.0f || LoadValue(tv[41]) == 1.0f;
+    if (repeatOrArpeggio && LoadValue(tv[42]) == 1.0f) {
         s->globalMask |= 0x10;
         s->sourceMasks[50] |= 0x10;
     }
+    const ValueCurves& curves = Curves();
     for (int p = 0; p < kPartials; ++p) {
-        const TyndalPartial& partial = t.partials[p];
-        const auto& vib = partial.derived.vibrato;
-        const auto& trem = partial.derived.tremolo;
+        const float* pv = t.partials[p].values;
         // An LFO is on when it has a depth.
-        if (vib.depthC != 0.0f || vib.depthM != 0.0f) {
+        const bool vibrato = curves.depth[NearestIndex(LoadValue(pv[33]), 1250)] != 0.0f ||
+                             curves.depth[NearestIndex(LoadValue(pv[34]), 1250)] != 0.0f;
+        const bool tremolo = curves.percent[NearestIndex(LoadValue(pv[45]), 250)] != 0.0f;
+        if (vibrato) {
             s->partialMasks[p] |= 0x1000;
             s->sourceMasks[50] |= 0x1000u | (0x100000u << p);
         }
-        if (trem.depthC != 0.0f) {
+        if (tremolo) {
             s->partialMasks[p] |= 0x2000;
             s->sourceMasks[50] |= 0x2000u | (0x100000u << p);
         }
