@@ -146,6 +146,9 @@ public:
     // True once every audible partial has its carrier and modulator set.
     bool TablesReady() const;
     const TyndalVoice* firstActiveVoice() const { return mActiveVoices.head; }
+    // The audio capture of a partial: channel 0 left (mode 1) or carrier (mode 2).
+    const float* captureBuffer(int partial, int channel) const { return mCapture[partial][channel]; }
+    int capturePosition(int partial) const { return mCapturePositions[partial]; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -275,6 +278,10 @@ private:
     float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
     TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;
     bool PartialHasVoice(int partial) const;
+    void CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k, float v0,
+                         float v1, float i0, float i1);
+    int mCaptureMode = 0;
+    bool mCaptureDirty[2] = {};
 
     float mRingLeft[kNoiseRingSize] = {};
     float mRingRight[kNoiseRingSize] = {};

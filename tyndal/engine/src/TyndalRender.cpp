@@ -261,6 +261,10 @@ void CTyndalWorker::FetchChanges()
             mRoutingSets.Request();
         if (u & 0x20)
             UpdateSustain();
+        if ((u & 0x40) && mOverall != nullptr) {
+            mCaptureMode = mOverall->derived.captureMode;
+            captureReady = mCaptureMode != 0 || mOverall->derived.envelopeCapture;
+        }
     }
     // Controllers that moved: the destinations their routes reach.
     const uint64_t sources = mSourceChanges.exchange(0);
@@ -581,6 +585,10 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             if (fs.increment != 0.0f && fs.eventTick < k)
                 k = fs.eventTick;
         }
+        const bool capture = mCaptureMode != 0 && pv->voice == mDisplayedVoice && pv->voice != nullptr;
+        int& captureAt = mCapturePositions[p];
+        if (capture && k > kCaptureSamples - captureAt)
+            k = kCaptureSamples - captureAt;
         if (k < 1)
             k = 1;
 
@@ -654,8 +662,32 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
                 s.newModulatorScale = scale;
             }
         }
-        for (int i = 0; i < pv->oscillators; ++i)
-            RenderOscillatorSpan(pv->osc[i], s);
+        if (capture && mCaptureMode == 1) {
+            // The partial's own output goes through its capture buffers.
+            float* cl = mCapture[p][0] + captureAt;
+            float* cr = mCapture[p][1] + captureAt;
+            std::memset(cl, 0, sizeof(float) * static_cast<size_t>(k));
+            std::memset(cr, 0, sizeof(float) * static_cast<size_t>(k));
+            s.left = cl;
+            s.right = cr;
+            for (int i = 0; i < pv->oscillators; ++i)
+                RenderOscillatorSpan(pv->osc[i], s);
+            float* rl = mRingLeft + offset;
+            float* rr = mRingRight + offset;
+            for (int n = 0; n < k; ++n) {
+                rl[n] += cl[n];
+                rr[n] += cr[n];
+            }
+        } else {
+            for (int i = 0; i < pv->oscillators; ++i)
+                RenderOscillatorSpan(pv->osc[i], s);
+            if (capture)
+                CaptureAnalysis(pv, *carrier, *modulator, k, v0, v1, i0, i1);
+        }
+        if (capture) {
+            captureAt = (captureAt + k) & (kCaptureSamples - 1);
+            mCaptureDirty[mCaptureMode - 1] = true;
+        }
 
         // Every countdown moves on by the span.
         ve.Run(k);
@@ -681,6 +713,39 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (ve.Done())
             break;
     }
+}
+
+void CTyndalWorker::CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k,
+                                    float v0, float v1, float i0, float i1)
+{
+    // The current frame's carrier wave under the volume envelope and its
+    // modulator wave (less its offset) under the index envelope, scaled for
+    // display: a level a shows at (1 + 0.1 log2 a) / a, at least 0.1.
+    const int p = pv->partial;
+    const FrameTable* ct = carrier.frames[pv->frame.current];
+    const FrameTable* mt = modulator.frames[pv->frame.current];
+    float* outC = mCapture[p][0] + mCapturePositions[p];
+    float* outM = mCapture[p][1] + mCapturePositions[p];
+    TyndalOscillator& o = pv->osc[0];
+    float a = std::fmax(std::fmax(v0, v1), std::fmax(i0, i1));
+    const float scale = a > 0.0f ? (1.0f + 0.1f * std::fmax(Log2(a), -9.0f)) / a : 0.0f;
+    const float inv = 1.0f / static_cast<float>(k);
+    float cp = o.captureCarrierPhase, mp = o.captureModulatorPhase;
+    for (int n = 0; n < k; ++n) {
+        const float t = static_cast<float>(n) * inv;
+        cp += o.carrierInc;
+        if (cp >= carrier.lengthF)
+            cp -= carrier.lengthF;
+        mp += o.modulatorInc;
+        if (mp >= modulator.lengthF)
+            mp -= modulator.lengthF;
+        const float c = ct != nullptr ? ct->samples[static_cast<int32_t>(cp) & carrier.mask] : 0.0f;
+        const float m = mt != nullptr ? mt->samples[static_cast<int32_t>(mp) & modulator.mask] - 1.0f : 0.0f;
+        outC[n] = c * (v0 + (v1 - v0) * t) * scale;
+        outM[n] = m * (i0 + (i1 - i0) * t) * scale;
+    }
+    o.captureCarrierPhase = cp;
+    o.captureModulatorPhase = mp;
 }
 
 } // namespace Tyndal

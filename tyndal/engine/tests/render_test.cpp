@@ -260,3 +260,30 @@ TEST(Render, AChorusRouteWithOffsetZeroPlaysTwoUnisonOscillators)
     EXPECT_EQ(pv->osc[0].carrierInc, pv->osc[1].carrierInc);
     EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), 440.0, 1.0);
 }
+
+TEST(Render, AudioCaptureKeepsTheSoundAndHoldsThePartial)
+{
+    Rig plain, captured, analysed;
+    captured.Set("AudioCaptureMode", 0.5f);
+    analysed.Set("AudioCaptureMode", 1.0f);
+    for (Rig* r : {&plain, &captured, &analysed}) {
+        r->Run(256);
+        r->Note(69);
+        r->Run(1024, 256);
+    }
+    EXPECT_EQ(plain.left, captured.left);
+    EXPECT_EQ(plain.left, analysed.left);
+    EXPECT_TRUE(captured.e->captureReady);
+    // Mode 1: the buffers hold the partial's output of the last samples.
+    const int at = captured.e->capturePosition(0);
+    ASSERT_GE(at, 256);
+    for (int n = 0; n < 256; ++n) {
+        ASSERT_EQ(captured.e->captureBuffer(0, 0)[at - 256 + n], captured.left[1024 - 256 + n]) << n;
+        ASSERT_EQ(captured.e->captureBuffer(0, 1)[at - 256 + n], captured.right[1024 - 256 + n]) << n;
+    }
+    // Mode 2: the carrier wave at display scale (a full envelope shows at 1).
+    float peak = 0.0f;
+    for (int n = 0; n < analysed.e->capturePosition(0); ++n)
+        peak = std::max(peak, std::fabs(analysed.e->captureBuffer(0, 0)[n]));
+    EXPECT_NEAR(peak, 1.0f, 0.01f);
+}
