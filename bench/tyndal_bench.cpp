@@ -362,7 +362,7 @@ void BM_TyndalBuildWorstCaseTimbre(benchmark::State& state)
         const Tyndal::TyndalTableHandover h{partials, &flag, &pending};
         const auto start = std::chrono::steady_clock::now();
         tables.Request();
-        while (tables.Build(&overall, *t, h)) {
+        while (tables.BuildWaveTables(&overall, *t, h)) {
             for (Tyndal::TyndalPartialTables& pt : partials) {
                 if (!pt.tablesPending)
                     continue;
@@ -375,7 +375,7 @@ void BM_TyndalBuildWorstCaseTimbre(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["tables"] = tables.tableCount();
         state.counters["x_float"] = gFloatTablesSeconds > 0.0 ? seconds / gFloatTablesSeconds : 0.0;
-        tables.ReleaseAll(partials);
+        tables.ReleaseAllWaveSets(partials);
     }
 }
 BENCHMARK(BM_TyndalBuildWorstCaseTimbre)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -157,8 +157,8 @@ CTyndalWorker::~CTyndalWorker()
         Detach();
     TyndalWorkerThread::EngineDestroyed();
     // Not rendering and left the worker: what the worker did not release goes.
-    mWaveTables.ReleaseAll(mPartialTables);
-    mRoutingSets.ReleaseAll();
+    mWaveTables.ReleaseAllWaveSets(mPartialTables);
+    mRoutingSets.ReleaseAllRoutingSets();
 }
 
 void CTyndalWorker::SetRateConstants(float r)

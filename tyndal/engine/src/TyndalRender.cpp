@@ -83,15 +83,15 @@ bool CTyndalWorker::StorageStep()
     h.partials = mPartialTables;
     h.tablesFlag = &mTablesFlag;
     h.pendingWork = &mPendingWork;
-    work |= mWaveTables.Build(mOverall, mTimbre, h);
-    work |= mRoutingSets.Build(mTimbre, mRoutingFlag, mPendingWork);
+    work |= mWaveTables.BuildWaveTables(mOverall, mTimbre, h);
+    work |= mRoutingSets.BuildRoutingSet(mTimbre, mRoutingFlag, mPendingWork);
     return work;
 }
 
 void CTyndalWorker::DetachCleanup()
 {
-    mWaveTables.ReleaseAll(mPartialTables);
-    mRoutingSets.ReleaseAll();
+    mWaveTables.ReleaseAllWaveSets(mPartialTables);
+    mRoutingSets.ReleaseAllRoutingSets();
 }
 
 bool CTyndalWorker::TablesReady() const

@@ -51,7 +51,7 @@ int RoutingSet::Routes(const TyndalRouteList& list, TyndalRoute* out)
 
 TyndalRoutingSets::~TyndalRoutingSets()
 {
-    ReleaseAll();
+    ReleaseAllRoutingSets();
 }
 
 RouteNode* TyndalRoutingSets::TakeNode()
@@ -105,7 +105,7 @@ void TyndalRoutingSets::ClearSet(RoutingSet& s)
         s.anyRoute[d] = s.anyStyleIsOne[d] = false;
 }
 
-bool TyndalRoutingSets::Build(const TyndalTimbre& t, std::atomic<bool>& routingFlag, std::atomic<bool>& pendingWork)
+bool TyndalRoutingSets::BuildRoutingSet(const TyndalTimbre& t, std::atomic<bool>& routingFlag, std::atomic<bool>& pendingWork)
 {
     const int32_t req = requested.load();
     if (req == done.load() || std::atomic_ref<RoutingSet*>(mPending).load() != nullptr)
@@ -236,7 +236,7 @@ void TyndalRoutingSets::GiveBack(RoutingSet* s)
     std::atomic_ref<RoutingSet*>(mPrevious).store(s, std::memory_order_seq_cst);
 }
 
-void TyndalRoutingSets::ReleaseAll()
+void TyndalRoutingSets::ReleaseAllRoutingSets()
 {
     for (RoutingSet* s : {current, mPending}) {
         if (s != nullptr) {

@@ -75,9 +75,9 @@ public:
 
     // Worker thread: builds a set when one was asked for and none is pending;
     // true when it built one.
-    bool Build(const TyndalTimbre& timbre, std::atomic<bool>& routingFlag, std::atomic<bool>& pendingWork);
+    bool BuildRoutingSet(const TyndalTimbre& timbre, std::atomic<bool>& routingFlag, std::atomic<bool>& pendingWork);
     // Worker thread, engine not rendering: every set and node goes.
-    void ReleaseAll();
+    void ReleaseAllRoutingSets();
     void Request() { requested.fetch_add(1, std::memory_order_seq_cst); }
 
     // Render side of the hand-over.

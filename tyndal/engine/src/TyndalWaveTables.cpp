@@ -349,7 +349,7 @@ void TyndalWaveTables::HandOver(TyndalPartialTables& p, WaveSet* s, TableKind ki
     Fence();
 }
 
-bool TyndalWaveTables::Build(const TyndalOverallBlock* overall, const TyndalTimbre& timbre,
+bool TyndalWaveTables::BuildWaveTables(const TyndalOverallBlock* overall, const TyndalTimbre& timbre,
                              const TyndalTableHandover& h)
 {
     const int32_t req = requested.load();
@@ -439,7 +439,7 @@ bool TyndalWaveTables::Build(const TyndalOverallBlock* overall, const TyndalTimb
     return false;
 }
 
-void TyndalWaveTables::ReleaseAll(TyndalPartialTables* partials)
+void TyndalWaveTables::ReleaseAllWaveSets(TyndalPartialTables* partials)
 {
     for (int p = 0; p < kPartials; ++p) {
         TyndalPartialTables& pt = partials[p];

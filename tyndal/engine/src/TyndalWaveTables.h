@@ -100,9 +100,9 @@ public:
 
     // Worker thread: builds at most one wave set; true when it did work (or
     // must run again).
-    bool Build(const TyndalOverallBlock* overall, const TyndalTimbre& timbre, const TyndalTableHandover& h);
+    bool BuildWaveTables(const TyndalOverallBlock* overall, const TyndalTimbre& timbre, const TyndalTableHandover& h);
     // Worker thread, engine not rendering: every set and table goes.
-    void ReleaseAll(TyndalPartialTables* partials);
+    void ReleaseAllWaveSets(TyndalPartialTables* partials);
     // Render thread: asks for a rebuild check.
     void Request() { requested.fetch_add(1, std::memory_order_seq_cst); }
     bool Requested() const { return requested.load() != done.load(); }

@@ -28,13 +28,13 @@ struct TableRig {
         SetTimbreDefaults(*timbre);
         UpdateTimbreAll(*timbre);
     }
-    ~TableRig() { tables.ReleaseAll(partials); }
+    ~TableRig() { tables.ReleaseAllWaveSets(partials); }
     // One storage step, then what the render does with a set handed over
     // while no note sounds: install or swap at once.
     bool Step()
     {
         TyndalTableHandover h{partials, &flag, &pending};
-        const bool work = tables.Build(overall.get(), *timbre, h);
+        const bool work = tables.BuildWaveTables(overall.get(), *timbre, h);
         for (TyndalPartialTables& t : partials) {
             if (!t.tablesPending)
                 continue;
@@ -312,7 +312,7 @@ struct RoutingRig {
     const RoutingSet* Build()
     {
         sets.Request();
-        EXPECT_TRUE(sets.Build(*timbre, flag, pending));
+        EXPECT_TRUE(sets.BuildRoutingSet(*timbre, flag, pending));
         sets.GiveBack(sets.current);
         sets.current = sets.TakePending();
         return sets.current;
