@@ -277,6 +277,8 @@ private:
     float Frequency(float pitch) const;
     float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
     TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;
+    static float FrameRoute(const TyndalFrameContext& c, int destination, float base, float scale, float limit,
+                            bool bipolar);
     bool PartialHasVoice(int partial) const;
     void CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k, float v0,
                          float v1, float i0, float i1);

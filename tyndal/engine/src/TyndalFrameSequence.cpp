@@ -46,13 +46,27 @@ int32_t WholeTicks(int32_t samples, int32_t tick)
     return rest == 0 ? samples : samples + (tick - rest);
 }
 
+constexpr int kRouteFrameSpeed = 7;
+constexpr int kRouteFrameTune = 8;
+
+// A frame's values with its pitch through the frame-tune routes.
+TyndalFrameValues RoutedValues(const TyndalFrame& f, const TyndalFrameContext& c)
+{
+    TyndalFrameValues v = FrameValues(f);
+    if (c.route != nullptr)
+        v.pitch = c.route(c, kRouteFrameTune, v.pitch, 4096.0f, 0.0f, true);
+    return v;
+}
+
 // Timing and target values of the next frame.
 void PrepareNext(TyndalFrameState& s, const TyndalFrameContext& c)
 {
     const TyndalFrame& f = c.partial->frames[s.next];
     float delay = TimeCurveAt(Value(f, kDelayValue));
     float splice = TimeCurveAt(Value(f, kSpliceTime));
-    const float speed = LoadValue(c.partial->values[13]) * LoadValue(c.timbre->values[10]) * 6.25f;
+    float speed = LoadValue(c.partial->values[13]) * LoadValue(c.timbre->values[10]) * 6.25f;
+    if (c.route != nullptr)
+        speed = c.route(c, kRouteFrameSpeed, speed, 6.25f, 6.25f, false);
     s.frozen = !(speed > 0.0f);
     if (s.frozen) {
         delay = splice = 1000.0f;
@@ -70,7 +84,7 @@ void PrepareNext(TyndalFrameState& s, const TyndalFrameContext& c)
     s.spliceSamples = WholeTicks(spliceSamples, c.tick);
     s.sCurve = Value(f, kSpliceShape) == 1.0f;
     s.eventTick = splice < 0.05f ? c.tick : 5 * c.tick;
-    const TyndalFrameValues v = FrameValues(f);
+    const TyndalFrameValues v = RoutedValues(f, c);
     s.volumeTo = v.volume;
     s.modulationTo = v.modulation;
     s.pitchTo = v.pitch;
@@ -192,7 +206,7 @@ void FrameStart(TyndalFrameState& s, const TyndalFrameContext& c)
     s.current = s.next = first;
     s.backwards = false;
     s.loopTarget = 0;
-    const TyndalFrameValues v = FrameValues(p.frames[first]);
+    const TyndalFrameValues v = RoutedValues(p.frames[first], c);
     s.volume = s.volumeFrom = s.volumeTo = v.volume;
     s.modulation = s.modulationFrom = s.modulationTo = v.modulation;
     s.pitch = s.pitchFrom = s.pitchTo = v.pitch;
@@ -295,7 +309,7 @@ void FrameValuesChanged(TyndalFrameState& s, const TyndalFrameContext& c, int fr
     const TyndalPartial& p = *c.partial;
     const bool running = s.active && (s.stage == TyndalFrameState::kDelay || s.stage == TyndalFrameState::kSplice);
     if (running && frame == s.next) {
-        const TyndalFrameValues v = FrameValues(p.frames[frame]);
+        const TyndalFrameValues v = RoutedValues(p.frames[frame], c);
         s.volumeTo = v.volume;
         s.modulationTo = v.modulation;
         s.pitchTo = v.pitch;
@@ -312,7 +326,7 @@ void FrameValuesChanged(TyndalFrameState& s, const TyndalFrameContext& c, int fr
         return;
     TyndalFrameValues v{0.0f, 1.0f, 1.0f};
     if (FrameEnabled(p, frame))
-        v = FrameValues(p.frames[frame]);
+        v = RoutedValues(p.frames[frame], c);
     if (v.pitch == s.pitch && v.volume == s.volume && v.modulation == s.modulation)
         return;
     // A 50 ms move to the new values.
@@ -324,7 +338,10 @@ void FrameValuesChanged(TyndalFrameState& s, const TyndalFrameContext& c, int fr
     s.pitchFrom = s.pitch;
     s.next = s.current;
     s.countdown = 10 * 5 * c.tick;
-    s.frozen = !(LoadValue(p.values[13]) * LoadValue(c.timbre->values[10]) > 0.0f);
+    float speed = LoadValue(p.values[13]) * LoadValue(c.timbre->values[10]) * 6.25f;
+    if (c.route != nullptr)
+        speed = c.route(c, kRouteFrameSpeed, speed, 6.25f, 6.25f, false);
+    s.frozen = !(speed > 0.0f);
     s.increment = s.frozen ? 0.0f : 1.0f / static_cast<float>(s.countdown);
     s.sCurve = false;
     s.eventTick = 5 * c.tick;

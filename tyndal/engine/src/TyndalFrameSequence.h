@@ -42,6 +42,11 @@ struct TyndalFrameContext {
     const WaveSet* modulator = nullptr;
     float sampleRate = 44100.0f;
     int32_t tick = 44;
+    // The routes to the frame speed and frame tune destinations, when any:
+    // (context, destination, base, scale, limit, bipolar) -> routed value.
+    float (*route)(const TyndalFrameContext&, int, float, float, float, bool) = nullptr;
+    const void* engine = nullptr;
+    const void* voice = nullptr;
 };
 
 struct TyndalFrameValues {

@@ -396,7 +396,20 @@ TyndalFrameContext CTyndalWorker::FrameContext(const TyndalPartialVoice* pv) con
     c.modulator = mPartialTables[pv->partial].modulator;
     c.sampleRate = mRate.rate;
     c.tick = mRate.samplesPerMs;
+    const RoutingSet* set = mRoutingSets.current;
+    if (set != nullptr && (set->hasRoute[pv->partial][kDestFrameSpeed] || set->hasRoute[pv->partial][kDestFrameTune])) {
+        c.route = &CTyndalWorker::FrameRoute;
+        c.engine = this;
+        c.voice = pv;
+    }
     return c;
+}
+
+float CTyndalWorker::FrameRoute(const TyndalFrameContext& c, int destination, float base, float scale, float limit,
+                                bool bipolar)
+{
+    const auto* engine = static_cast<const CTyndalWorker*>(c.engine);
+    return engine->Routed(static_cast<const TyndalPartialVoice*>(c.voice), destination, base, scale, limit, bipolar);
 }
 
 void CTyndalWorker::PartialFrequencies(TyndalPartialVoice* pv)
@@ -518,24 +531,29 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
 
     // Change handling.
     uint32_t bits = 0;
+    uint32_t routed = 0; // bits that reach the partial through its routes
     if (!pv->forcedRelease) {
         bits = mPartialBits[p] & 0x1FF80u;
         const uint32_t own = voiceBits | pv->changeWord.exchange(0);
         const RoutingSet* set = mRoutingSets.current;
         const uint32_t mask = set != nullptr ? set->partialMasks[p] : 0u;
         if ((own & mask & 0x1FF80u) != 0 && (own & (0x100000u << p)) != 0)
-            bits |= own & mask & 0x1FF80u;
+            routed = own & mask & 0x1FF80u;
         if ((voiceBits & 0x82u) != 0 && (voiceBits & 0xFFF00000u) == 0)
             bits |= voiceBits & 0x80u; // velocity or release of the voice changed
         if (voiceBits & 0x200u)
             bits |= 0x200u;
     }
-    if (bits != 0) {
-        PartialTargets(pv, false, bits & (0x80 | 0x100 | 0x200));
-        if (bits & 0x10000)
+    if ((bits | routed) != 0) {
+        PartialTargets(pv, false, (bits | routed) & (0x80 | 0x100 | 0x200));
+        if ((bits | routed) & 0x10000)
             FrameTimingChanged(pv->frame, FrameContext(pv));
         if (bits & 0x8000)
             FrameValuesChanged(pv->frame, FrameContext(pv), mSelectedFrame);
+        // A routed frame tune moves the running sequence's next frame, whichever is selected.
+        if ((routed & 0x8000) && pv->frame.active && pv->frame.stage != TyndalFrameState::kIdle &&
+            pv->frame.stage != TyndalFrameState::kEnd)
+            FrameValuesChanged(pv->frame, FrameContext(pv), pv->frame.next);
     }
 
     // Geometry: phases follow a table length that changed.

@@ -377,3 +377,16 @@ TEST(RoutingSets, ForcedRulesMasksAndSkippedRoutes)
         }
     }
 }
+
+TEST(FrameSequence, FrameSpeedAndFrameTuneRoutes)
+{
+    FrameRig rig;
+    rig.Enable(2);
+    // A route that doubles the speed and raises every frame's pitch by a semitone.
+    rig.context.route = [](const TyndalFrameContext&, int destination, float base, float, float, bool) {
+        return destination == 7 ? base * 2.0f : base + 1024.0f / 12.0f;
+    };
+    EXPECT_EQ(rig.Play(4), (std::vector<int>{0, 1, 2}));
+    EXPECT_NEAR(rig.elapsed, 0.1, 0.002);
+    EXPECT_NEAR(rig.state.pitch, 1024.0f / 12.0f, 0.01f);
+}
