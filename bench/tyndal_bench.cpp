@@ -419,4 +419,33 @@ void BM_TyndalRenderWhileBuilding(benchmark::State& state)
 }
 BENCHMARK(BM_TyndalRenderWhileBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A one-harmonic edit from the parameter layer until the render plays the new
+// carrier set (after its cross-fade when a note sounds), rendering 256-frame
+// blocks at real-time pace; the ratio is against the length of one block.
+void BM_TyndalOneHarmonicEditInstalls(benchmark::State& state)
+{
+    RenderRig rig(static_cast<int>(state.range(0)));
+    std::vector<float> l(256), r(256);
+    const auto block = std::chrono::microseconds(5805);
+    const int row = rig.e->FindParameter("PartialCCoeff_2 1");
+    float amount = 0.5f;
+    for (auto _ : state) {
+        const Tyndal::WaveSet* before = rig.e->partialTables(0).carrier;
+        amount = amount == 0.5f ? 0.25f : 0.5f;
+        const auto start = std::chrono::steady_clock::now();
+        rig.e->SetParameterValue(row, amount);
+        auto next = start;
+        while (rig.e->partialTables(0).carrier == before && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            rig.e->Render(l.data(), r.data(), 256);
+            next += block;
+            std::this_thread::sleep_until(next);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["x_block"] = seconds / 0.005805;
+    }
+}
+// With no note (the set is swapped at once) and with one (1000-sample cross-fade).
+BENCHMARK(BM_TyndalOneHarmonicEditInstalls)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
