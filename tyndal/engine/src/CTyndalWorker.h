@@ -272,6 +272,7 @@ private:
     void VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits);
     void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits);
     void StartPartialSound(TyndalPartialVoice* pv);
+    void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
     void PartialFrequencies(TyndalPartialVoice* pv);
     float Frequency(float pitch) const;

@@ -545,6 +545,18 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             bits |= 0x200u;
     }
     if ((bits | routed) != 0) {
+        const uint32_t all = bits | routed;
+        if (all & 0x4000) {
+            // The key's place in the keyboard-envelope window moves the volume.
+            const float factor = pv->voice != nullptr ? WindowFactor(pv->voice->note, pv->record->derived.keyboard) : 1.0f;
+            if (factor != pv->keyFactor) {
+                pv->keyFactor = factor;
+                bits |= 0x80;
+            }
+        }
+        // New envelope times and levels take effect from the next segment on.
+        if (all & (0x400 | 0x800))
+            ConfigureEnvelopes(pv, (all & 0x400) != 0, (all & 0x800) != 0);
         PartialTargets(pv, false, (bits | routed) & (0x80 | 0x100 | 0x200));
         if ((bits | routed) & 0x10000)
             FrameTimingChanged(pv->frame, FrameContext(pv));

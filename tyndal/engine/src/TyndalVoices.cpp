@@ -69,28 +69,37 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     return v;
 }
 
-void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
+void CTyndalWorker::ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope)
 {
     const TyndalPartial& p = *pv->record;
     const auto& d = p.derived;
-    TyndalEnvelopeSettings volume;
-    volume.delay = d.volumeEnvelope.delay;
-    volume.attack = d.volumeEnvelope.attack;
-    volume.initialDecay = d.volumeEnvelope.initialDecay;
-    volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
-    volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
-    volume.exponential = d.volumeEnvelope.decayShapeZero;
-    volume.minimumLevel = 0.16f;
-    pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
-    TyndalEnvelopeSettings index;
-    index.delay = d.indexEnvelope.delay;
-    index.attack = d.indexEnvelope.attack;
-    index.initialDecay = d.indexEnvelope.initialDecay;
-    index.peak = d.indexEnvelope.peak;
-    index.sustain = d.indexEnvelope.sustain;
-    index.exponential = d.indexEnvelope.decayShapeZero;
-    index.minimumLevel = 0.02f;
-    pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
+    if (volumeEnvelope) {
+        TyndalEnvelopeSettings volume;
+        volume.delay = d.volumeEnvelope.delay;
+        volume.attack = d.volumeEnvelope.attack;
+        volume.initialDecay = d.volumeEnvelope.initialDecay;
+        volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
+        volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
+        volume.exponential = d.volumeEnvelope.decayShapeZero;
+        volume.minimumLevel = 0.16f;
+        pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
+    }
+    if (indexEnvelope) {
+        TyndalEnvelopeSettings index;
+        index.delay = d.indexEnvelope.delay;
+        index.attack = d.indexEnvelope.attack;
+        index.initialDecay = d.indexEnvelope.initialDecay;
+        index.peak = d.indexEnvelope.peak;
+        index.sustain = d.indexEnvelope.sustain;
+        index.exponential = d.indexEnvelope.decayShapeZero;
+        index.minimumLevel = 0.02f;
+        pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
+    }
+}
+
+void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
+{
+    ConfigureEnvelopes(pv, true, true);
     pv->volumeEnvelope.Start();
     pv->indexEnvelope.Start();
     ++pv->starts;

@@ -287,3 +287,21 @@ TEST(Render, AudioCaptureKeepsTheSoundAndHoldsThePartial)
         peak = std::max(peak, std::fabs(analysed.e->captureBuffer(0, 0)[n]));
     EXPECT_NEAR(peak, 1.0f, 0.01f);
 }
+
+TEST(Render, AVolumeChangeWhileSoundingMovesSmoothlyToTheNewLevel)
+{
+    Rig rig;
+    rig.Note(69);
+    rig.Run(22050);
+    const float before = Peak(rig.left, 11025);
+    rig.Set("PartialVolume 1", 0.8f);
+    const float expected = before * rig.e->timbre().partials[0].derived.gain / 1.0f;
+    rig.Run(22050);
+    EXPECT_NEAR(Peak(rig.left, 11025), expected, expected * 0.01f);
+    EXPECT_LT(expected, before * 0.9f);
+    // No step: the largest sample-to-sample change stays that of the sine.
+    float step = 0.0f;
+    for (size_t i = 1; i < rig.left.size(); ++i)
+        step = std::max(step, std::fabs(rig.left[i] - rig.left[i - 1]));
+    EXPECT_LT(step, before * 2.0f * static_cast<float>(M_PI) * 440.0f / 44100.0f * 1.05f);
+}
