@@ -240,6 +240,7 @@ private:
     bool mDeferred[128] = {};
     int mDeferredCount = 0;
     bool SustainRouted(int source) const;
+    int SustainRouteList(TyndalRoute* routes) const;
     void UpdateSustain();
     void RemoveDeferred(int key);
     void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }

@@ -198,10 +198,19 @@ int SustainRoutes(const TyndalTimbre& t, TyndalRoute* routes)
 }
 } // namespace
 
+int CTyndalWorker::SustainRouteList(TyndalRoute* routes) const
+{
+    // The installed routing set holds the built Sustain routes; before the
+    // first one arrives they are read from the modulator records.
+    if (mRoutingSets.current != nullptr)
+        return RoutingSet::Routes(mRoutingSets.current->global[kDestSustain], routes);
+    return SustainRoutes(mTimbre, routes);
+}
+
 bool CTyndalWorker::SustainRouted(int source) const
 {
     TyndalRoute routes[kModulators];
-    const int n = SustainRoutes(mTimbre, routes);
+    const int n = SustainRouteList(routes);
     for (int i = 0; i < n; ++i)
         if (routes[i].source == source)
             return true;
@@ -223,7 +232,7 @@ void CTyndalWorker::RemoveDeferred(int key)
 void CTyndalWorker::UpdateSustain()
 {
     TyndalRoute routes[kModulators];
-    const int n = SustainRoutes(mTimbre, routes);
+    const int n = SustainRouteList(routes);
     bool on = false;
     if (n > 0) {
         TyndalRouteSources sources;
