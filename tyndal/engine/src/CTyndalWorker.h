@@ -271,7 +271,7 @@ private:
     void InstallRoutingSet();
     void FetchChanges();
     void VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits);
-    void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits);
+    void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch);
     void StartPartialSound(TyndalPartialVoice* pv);
     void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);

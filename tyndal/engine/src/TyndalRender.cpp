@@ -307,7 +307,22 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
             n = remaining;
         for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
             TyndalVoice* next = ActiveList::Next(v);
-            uint32_t bits = first ? (v->changeWord.exchange(0) != 0 ? 0x80u | 0x200u : 0u) | mModulationBits : 0u;
+            uint32_t bits = 0;
+            if (first) {
+                // The voice's own sources (velocity, release, key pressure)
+                // reach what their routes reach.
+                const uint32_t word = v->changeWord.exchange(0);
+                const RoutingSet* set = mRoutingSets.current;
+                if (set != nullptr) {
+                    if (word & kVoiceVelocityChanged)
+                        bits |= set->sourceMasks[kSourceVelocity];
+                    if (word & kVoiceReleaseChanged)
+                        bits |= set->sourceMasks[kSourceRelease];
+                    if (word & kVoicePressureChanged)
+                        bits |= set->sourceMasks[kSourcePolyPressure] | set->sourceMasks[kSourceTotalPressure];
+                }
+                bits |= mModulationBits;
+            }
             VoiceStep(v, n, offset, bits);
             v = next;
         }
@@ -339,12 +354,11 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
 
 void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits)
 {
-    if (mRenderBits & 0x8)
-        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
-            voiceBits |= 0x200u | (0x100000u << pv->partial);
+    // A new key pitch (tuning changed) moves every partial's pitch.
+    const bool keyPitch = (mRenderBits & 0x8) != 0;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
-        PartialStep(pv, n, offset, voiceBits);
+        PartialStep(pv, n, offset, voiceBits, keyPitch);
         if (pv->volumeEnvelope.Done()) {
             v->partials.Remove(pv);
             v->finished.PushBack(pv);
@@ -519,7 +533,7 @@ void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)
     PartialTargets(pv, true, 0x80 | 0x100 | 0x200);
 }
 
-void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits)
+void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch)
 {
     const int p = pv->partial;
     TyndalPartialTables& t = mPartialTables[p];
@@ -539,9 +553,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         const uint32_t mask = set != nullptr ? set->partialMasks[p] : 0u;
         if ((own & mask & 0x1FF80u) != 0 && (own & (0x100000u << p)) != 0)
             routed = own & mask & 0x1FF80u;
-        if ((voiceBits & 0x82u) != 0 && (voiceBits & 0xFFF00000u) == 0)
-            bits |= voiceBits & 0x80u; // velocity or release of the voice changed
-        if (voiceBits & 0x200u)
+        if (keyPitch)
             bits |= 0x200u;
     }
     if ((bits | routed) != 0) {

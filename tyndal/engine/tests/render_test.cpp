@@ -305,3 +305,39 @@ TEST(Render, AVolumeChangeWhileSoundingMovesSmoothlyToTheNewLevel)
         step = std::max(step, std::fabs(rig.left[i] - rig.left[i - 1]));
     EXPECT_LT(step, before * 2.0f * static_cast<float>(M_PI) * 440.0f / 44100.0f * 1.05f);
 }
+
+TEST(Render, AControllerRouteScalesTheVolumeOfASoundingNote)
+{
+    Rig rig;
+    // Modulator 6: controller 7 (source code 16) scales partial 1's volume.
+    TyndalModulator& m = rig.e->timbre().modulators[5];
+    StoreValue(m.source, 16.0f / 64.0f);
+    StoreValue(m.destination, 1.0f / 64.0f);
+    StoreValue(m.curve, 0.0f);
+    StoreValue(m.style, 0.0f);
+    rig.Set("Modulator_6_Partial_1", 1.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // (Volume has a route from the start: the keyboard envelope's.)
+    while ((rig.e->routingSet() == nullptr || rig.e->routingSet()->sourceMasks[15] == 0) &&
+           std::chrono::steady_clock::now() < end) {
+        rig.Run(64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(rig.e->routingSet()->sourceMasks[15], 0x80u | 0x100000u);
+    const uint8_t full[3] = {0xB0, 7, 127};
+    rig.e->MidiEvent(3, full);
+    rig.Note(69);
+    rig.Run(22050);
+    const float loud = Peak(rig.left, 11025);
+    ASSERT_GT(loud, 0.1f);
+    struct Step {
+        uint8_t value;
+        float share;
+    };
+    for (const Step& s : {Step{64, 64.0f / 127.0f}, Step{0, 0.0f}, Step{127, 1.0f}}) {
+        const uint8_t cc[3] = {0xB0, 7, s.value};
+        rig.e->MidiEvent(3, cc);
+        rig.Run(22050);
+        EXPECT_NEAR(Peak(rig.left, 11025), loud * s.share, loud * 0.01f) << int(s.value);
+    }
+}
