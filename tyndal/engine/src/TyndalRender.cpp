@@ -241,11 +241,17 @@ void CTyndalWorker::FetchChanges()
             mPartialBits[p] = u | mTimbre.partials[p].header.flags.exchange(0);
         mRenderChanges.fetch_or(1);
         mRenderBits = u;
-        if (u & 0x4) {
-            const float overall = mOverall != nullptr ? mOverall->derived.noiseGain : 0.0f;
-            const float g = overall * mTimbre.derived.noiseGain;
-            mNoise[0].gain.SetTarget(g);
-            mNoise[1].gain.SetTarget(g);
+        if ((u & 0x4) && mOverall != nullptr) {
+            // The overall noise at the overall pan, the timbre's at the timbre's
+            // pan and volume, both under the overall volume.
+            const auto& o = mOverall->derived;
+            const auto& t = mTimbre.derived;
+            const float own = o.pan + 0.5f;
+            const float timbre = o.pan + t.pan + 0.5f;
+            const double left = (PanLeft(own) * o.noiseGain + PanLeft(timbre) * t.noiseGain * t.gain) * o.gain;
+            const double right = (PanRight(own) * o.noiseGain + PanRight(timbre) * t.noiseGain * t.gain) * o.gain;
+            mNoise[0].gain.SetTarget(static_cast<float>(left));
+            mNoise[1].gain.SetTarget(static_cast<float>(right));
         }
         // The intonation follows its settings (cheap enough for every fetch).
         if (mOverall != nullptr)

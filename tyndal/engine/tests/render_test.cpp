@@ -21,8 +21,10 @@ struct Rig {
     std::unique_ptr<CTyndalWorker> e = std::make_unique<CTyndalWorker>(block.get());
     std::vector<float> left, right;
 
-    explicit Rig(float rate = 44100.0f)
+    explicit Rig(float rate = 44100.0f, bool noise = false)
     {
+        if (!noise)
+            Set("OverallNoise", 0.0f);
         Set("PartialVolume 1", 1.0f);
         Set("DefaultIntonation", 0.0f);
         e->SetSampleRate(rate);
@@ -146,6 +148,13 @@ TEST(Render, GuardSilenceAndEmptyBlocks)
     l[0] = 2.0f;
     rig.e->Render(l.data(), r.data(), -5);
     EXPECT_EQ(l[0], 2.0f);
+
+    // The default noise floor is there, far below any note.
+    Rig noisy(44100.0f, true);
+    noisy.Run(8192);
+    EXPECT_GT(Peak(noisy.left, 4096), 0.0f);
+    EXPECT_GT(Peak(noisy.right, 4096), 0.0f);
+    EXPECT_LT(Peak(noisy.left, 4096), 1e-3f);
 
     // A sounding note: 4096 frames hold sound.
     rig.Note(69);
