@@ -350,3 +350,30 @@ TEST(Render, AControllerRouteScalesTheVolumeOfASoundingNote)
         EXPECT_NEAR(Peak(rig.left, 11025), loud * s.share, loud * 0.01f) << int(s.value);
     }
 }
+
+TEST(Render, AFrameSequenceMovesThePitchThroughItsSplice)
+{
+    Rig rig;
+    // Frame 1: enabled, an octave up, reached by a 0.1 s splice without delay.
+    const int row = rig.e->FindParameter("Partial 1 Frame 1");
+    ASSERT_NE(row, 0);
+    TyndalFrame frame{};
+    int size = sizeof(frame);
+    ASSERT_TRUE(rig.e->GetParameterData(row, &frame, &size));
+    frame.values[0] = 1.0f;
+    frame.values[1] = 0.0f;
+    frame.values[2] = 0.3f;
+    frame.values[4] = 60.0f / 96.0f; // +12 semitones
+    size = sizeof(frame);
+    ASSERT_TRUE(rig.e->SetParameterData(row, &frame, &size));
+    ASSERT_TRUE(rig.WaitForTables());
+    rig.Note(69);
+    rig.Run(2205); // 50 ms: still near frame 0's pitch
+    EXPECT_LT(MeasuredFrequency(rig.left, 44100.0), 600.0);
+    rig.Run(8820); // to 0.25 s: the splice is over
+    rig.Run(22050);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), 880.0, 1.0);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    EXPECT_EQ(pv->frame.current, 1);
+    EXPECT_EQ(pv->frame.stage, TyndalFrameState::kIdle);
+}
