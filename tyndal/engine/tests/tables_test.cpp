@@ -390,3 +390,55 @@ TEST(FrameSequence, FrameSpeedAndFrameTuneRoutes)
     EXPECT_NEAR(rig.elapsed, 0.1, 0.002);
     EXPECT_NEAR(rig.state.pitch, 1024.0f / 12.0f, 0.01f);
 }
+
+TEST(FrameSequence, ChangesWhileSounding)
+{
+    // An idle sequence whose frame changes moves to the new values over 50 ms.
+    {
+        FrameRig rig;
+        rig.Enable(0);
+        rig.Play(2);
+        ASSERT_EQ(rig.state.stage, TyndalFrameState::kIdle);
+        rig.Frame(0).values[6] = 0.8f; // volume 0.5
+        FrameValuesChanged(rig.state, rig.context, 0);
+        EXPECT_EQ(rig.state.stage, TyndalFrameState::kEnd);
+        EXPECT_EQ(rig.state.countdown, 50 * 44);
+        FrameAdvance(rig.state, 25 * 44);
+        EXPECT_NEAR(rig.state.volume, 0.75f, 1e-4f);
+        FrameAdvance(rig.state, 25 * 44);
+        rig.state.countdown = 0;
+        FrameEvent(rig.state, rig.context);
+        EXPECT_EQ(rig.state.stage, TyndalFrameState::kIdle);
+        EXPECT_FLOAT_EQ(rig.state.volume, 0.5f);
+    }
+    // The next frame changes mid-splice: the current values do not jump.
+    {
+        FrameRig rig;
+        rig.Enable(1);
+        UpdateFrameTiming(rig.timbre->partials[0]);
+        FrameStart(rig.state, rig.context);
+        FrameEvent(rig.state, rig.context);
+        ASSERT_EQ(rig.state.stage, TyndalFrameState::kSplice);
+        FrameAdvance(rig.state, rig.state.countdown / 2);
+        const float volume = rig.state.volume;
+        rig.Frame(1).values[6] = 0.8f;
+        FrameValuesChanged(rig.state, rig.context, 1);
+        FrameAdvance(rig.state, 0);
+        EXPECT_NEAR(rig.state.volume, volume, 1e-5f);
+        EXPECT_FLOAT_EQ(rig.state.volumeTo, 0.5f);
+    }
+    // Doubling the delay during it doubles what is left of it.
+    {
+        FrameRig rig;
+        rig.Enable(1);
+        rig.Frame(1).values[1] = 0.3f; // 0.1 s delay
+        UpdateFrameTiming(rig.timbre->partials[0]);
+        FrameStart(rig.state, rig.context);
+        FrameEvent(rig.state, rig.context);
+        ASSERT_EQ(rig.state.stage, TyndalFrameState::kDelay);
+        const int32_t before = rig.state.countdown;
+        rig.Frame(1).values[1] = 0.38f; // 0.2 s
+        FrameTimingChanged(rig.state, rig.context);
+        EXPECT_NEAR(rig.state.countdown, 2 * before, 44);
+    }
+}
