@@ -377,3 +377,20 @@ TEST(Render, AFrameSequenceMovesThePitchThroughItsSplice)
     EXPECT_EQ(pv->frame.current, 1);
     EXPECT_EQ(pv->frame.stage, TyndalFrameState::kIdle);
 }
+
+TEST(Render, ANewPolyphonyReleasesTheSoundingNotesQuickly)
+{
+    for (const char* setting : {"TimbrePolyphony", "DefaultPolyphony"}) {
+        SCOPED_TRACE(setting);
+        Rig rig;
+        rig.Set("PartialVEnvFDecay 1", 1.0f); // a 30 s release, cut to 0.25 s
+        rig.Note(60);
+        rig.Run(4410);
+        ASSERT_EQ(rig.e->activeVoiceCount(), 1);
+        rig.Set(setting, std::string(setting) == "TimbrePolyphony" ? 0.5f : 1.0f);
+        rig.Run(256);
+        EXPECT_TRUE(rig.e->firstActiveVoice() == nullptr || rig.e->firstActiveVoice()->stale);
+        rig.Run(static_cast<int>(44100 * 0.3));
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+    }
+}
