@@ -67,8 +67,13 @@ void Kernel(TyndalOscillator& o, const TyndalSpan& s)
             wB += s.dwB;
         }
     }
-    if constexpr (!Modulated)
-        mp = Wrap(mp + mi * static_cast<float>(s.k), ml);
+    if constexpr (!Modulated) {
+        // The modulator is not read: its phase moves on by the whole span.
+        mp += mi * static_cast<float>(s.k);
+        mp -= static_cast<float>(static_cast<int64_t>(mp / ml)) * ml;
+        if (!(mp >= 0.0f && mp < ml))
+            mp = 0.0f;
+    }
     o.carrierPhase = cp;
     o.modulatorPhase = mp;
 }

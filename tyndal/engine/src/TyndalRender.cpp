@@ -66,6 +66,13 @@ void AdvanceSmoother(TyndalSmoother& s, int32_t k)
         s.Event();
 }
 
+float ClampIncrement(float increment, float length)
+{
+    if (!(increment > 0.0f))
+        return 0.0f;
+    return increment < 0.5f * length ? increment : 0.5f * length;
+}
+
 // Value of a smoother or envelope after k samples without an event.
 inline float After(float value, float increment, int32_t k, int32_t countdown)
 {
@@ -450,8 +457,11 @@ void CTyndalWorker::PartialFrequencies(TyndalPartialVoice* pv)
         if (chorusRoute && i > 0)
             chorus = Routed(pv, kDestChorus, chorus, 4096.0f, 4096.0f, false);
         const float pitch = chorus + base;
-        o.carrierBaseInc = t.carrierGeom.lengthF * Frequency(pitch) * perSample;
-        o.modulatorBaseInc = t.modulatorGeom.lengthF * Frequency(pitch + ratio) * perSample;
+        // Increments stay below half a table per sample (the Nyquist
+        // frequency), whatever routes add, so phases wrap by one subtraction.
+        o.carrierBaseInc = ClampIncrement(t.carrierGeom.lengthF * Frequency(pitch) * perSample, t.carrierGeom.lengthF);
+        o.modulatorBaseInc =
+            ClampIncrement(t.modulatorGeom.lengthF * Frequency(pitch + ratio) * perSample, t.modulatorGeom.lengthF);
         o.carrierInc = o.carrierBaseInc;
         o.modulatorInc = o.modulatorBaseInc;
     }

@@ -394,3 +394,27 @@ TEST(Render, ANewPolyphonyReleasesTheSoundingNotesQuickly)
         EXPECT_EQ(rig.e->activeVoiceCount(), 0);
     }
 }
+
+TEST(Render, APitchAboveHalfTheRateStaysFinite)
+{
+    Rig rig;
+    // Frame 0 four octaves up, the partial two more, on the top key.
+    const int row = rig.e->FindParameter("Partial 1 Frame 0");
+    TyndalFrame frame{};
+    int size = sizeof(frame);
+    ASSERT_TRUE(rig.e->GetParameterData(row, &frame, &size));
+    frame.values[4] = 1.0f;
+    ASSERT_TRUE(rig.e->SetParameterData(row, &frame, &size));
+    rig.Set("PartialOctave 1", 1.0f);
+    rig.Set("PartialMod 1", 1.0f);
+    ASSERT_TRUE(rig.WaitForTables());
+    rig.Note(127);
+    rig.Run(8192);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_LE(pv->osc[0].carrierInc, 0.5f * rig.e->partialTables(0).carrier->lengthF);
+    for (float x : rig.left)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_LT(pv->osc[0].carrierPhase, rig.e->partialTables(0).carrier->lengthF);
+    EXPECT_LT(pv->osc[0].modulatorPhase, rig.e->partialTables(0).modulator->lengthF);
+}
