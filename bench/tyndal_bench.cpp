@@ -3,12 +3,19 @@
 // build against copying the finished table, an engine's construction and
 // sample-rate change against clearing the same amount of memory.
 #include "CTyndalWorker.h"
+#include "CorePercent.h"
 #include "TyndalEnvelope.h"
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
+#include "TyndalWaveTables.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -214,5 +221,231 @@ void BM_ReferenceRampTick(benchmark::State& state)
 BENCHMARK(BM_ReferenceRampTick);
 
 } // namespace
+
+// The render: one second of audio at 44.1 kHz in blocks of 256, with 12
+// partials per note, one oscillator and FM on, against a reference that runs
+// a plain table sine per partial voice into the same buffers.
+struct RenderRig {
+    Tyndal::TyndalOverallBlock block;
+    std::unique_ptr<Tyndal::CTyndalWorker> e = std::make_unique<Tyndal::CTyndalWorker>(&block);
+
+    explicit RenderRig(int notes)
+    {
+        for (int p = 1; p <= 12; ++p) {
+            Set(("PartialVolume " + std::to_string(p)).c_str(), 1.0f);
+            Set(("PartialMod " + std::to_string(p)).c_str(), 0.3f);
+        }
+        e->SetSampleRate(44100.0f);
+        std::vector<float> l(256), r(256);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!e->TablesReady() && std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int n = 0; n < notes; ++n) {
+            const uint8_t m[3] = {0x90, static_cast<uint8_t>(24 + n % 100), 100};
+            e->MidiEvent(3, m);
+        }
+    }
+    void Set(const char* name, float v) { e->SetParameterValue(e->FindParameter(name), v); }
+};
+
+double gSineSeconds[128] = {};
+
+void BM_ReferenceSinePartials(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0)) * 12;
+    std::vector<float> l(256), r(256);
+    std::vector<float> table(16385);
+    for (int i = 0; i <= 16384; ++i)
+        table[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * M_PI * i / 16384.0));
+    std::vector<float> phases(static_cast<size_t>(voices), 0.0f);
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int done = 0; done < 44100; done += 256) {
+            std::memset(l.data(), 0, sizeof(float) * 256);
+            std::memset(r.data(), 0, sizeof(float) * 256);
+            for (int v = 0; v < voices; ++v) {
+                float ph = phases[static_cast<size_t>(v)];
+                const float inc = 16384.0f * (55.0f + static_cast<float>(v)) / 44100.0f;
+                for (int n = 0; n < 256; ++n) {
+                    ph += inc;
+                    if (ph >= 16384.0f)
+                        ph -= 16384.0f;
+                    const float c = table[static_cast<size_t>(ph)];
+                    l[static_cast<size_t>(n)] += c * 0.1f;
+                    r[static_cast<size_t>(n)] += c * 0.1f;
+                }
+                phases[static_cast<size_t>(v)] = ph;
+            }
+            benchmark::DoNotOptimize(l.data());
+        }
+    }
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, true, gSineSeconds[state.range(0)],
+                               "x_sine");
+}
+BENCHMARK(BM_ReferenceSinePartials)->Arg(0)->Arg(1)->Arg(16)->Arg(83)->Unit(benchmark::kMillisecond);
+
+void BM_TyndalRender(benchmark::State& state)
+{
+    RenderRig rig(static_cast<int>(state.range(0)));
+    std::vector<float> l(256), r(256);
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int done = 0; done < 44100; done += 256)
+            rig.e->Render(l.data(), r.data(), 256);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.counters["partial_voices"] = static_cast<double>(1000 - rig.e->partialVoicePool().freeCount());
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false, gSineSeconds[state.range(0)],
+                               "x_sine");
+}
+// No notes, one, 16, and every one of the 1000 partial voices (83 notes).
+BENCHMARK(BM_TyndalRender)->Arg(0)->Arg(1)->Arg(16)->Arg(83)->Unit(benchmark::kMillisecond);
+
+// A worst-case timbre's tables at the default format (8 bits, oversampling 6):
+// every frame of every partial enabled with its own 24 harmonics, against
+// filling the same tables with the float sum of their harmonics.
+void WorstCaseTimbre(Tyndal::TyndalTimbre& t)
+{
+    Tyndal::SetTimbreDefaults(t);
+    for (int p = 0; p < Tyndal::kPartials; ++p)
+        for (int f = 0; f < Tyndal::kFrames; ++f) {
+            Tyndal::TyndalFrame& frame = t.partials[p].frames[f];
+            frame.values[0] = 1.0f;
+            // Distinct inputs for every frame and kind: nothing is shared.
+            for (int h = 0; h < Tyndal::kHarmonics; ++h) {
+                frame.carrierCoefficients[h] = 0.3f + 0.02f * static_cast<float>(p) + 0.01f * static_cast<float>(h);
+                frame.modulatorCoefficients[h] = 0.4f + 0.02f * static_cast<float>(p) + 0.01f * static_cast<float>(h);
+                frame.carrierPhases[h] = frame.modulatorPhases[h] = 0.02f * static_cast<float>(h);
+            }
+            frame.carrierPhases[0] = static_cast<float>(f) / 250.0f;
+            frame.modulatorPhases[0] = static_cast<float>(f + 100) / 250.0f;
+        }
+    Tyndal::UpdateTimbreAll(t);
+}
+
+double gFloatTablesSeconds = 0.0;
+
+void BM_ReferenceFloatTables(benchmark::State& state)
+{
+    auto t = std::make_unique<Tyndal::TyndalTimbre>();
+    WorstCaseTimbre(*t);
+    std::vector<float> samples(16385);
+    float a[Tyndal::kHarmonics], ph[Tyndal::kHarmonics];
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int p = 0; p < Tyndal::kPartials; ++p)
+            for (int f = 0; f < Tyndal::kFrames; ++f)
+                for (Tyndal::TableKind kind : {Tyndal::TableKind::kCarrier, Tyndal::TableKind::kModulator}) {
+                    Tyndal::FrameInputs(t->partials[p].frames[f], kind, a, ph);
+                    Tyndal::SynthesiseTable(samples.data(), 14, 16, a, ph, 0.0f, 1.0f);
+                    benchmark::DoNotOptimize(samples.data());
+                }
+        gFloatTablesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(gFloatTablesSeconds);
+    }
+}
+BENCHMARK(BM_ReferenceFloatTables)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TyndalBuildWorstCaseTimbre(benchmark::State& state)
+{
+    auto t = std::make_unique<Tyndal::TyndalTimbre>();
+    WorstCaseTimbre(*t);
+    Tyndal::TyndalOverallBlock overall;
+    Tyndal::SetOverallDefaults(overall);
+    Tyndal::UpdateOverallAll(overall);
+    for (auto _ : state) {
+        Tyndal::TyndalPartialTables partials[Tyndal::kPartials];
+        std::atomic<bool> flag{false}, pending{false};
+        Tyndal::TyndalWaveTables tables;
+        const Tyndal::TyndalTableHandover h{partials, &flag, &pending};
+        const auto start = std::chrono::steady_clock::now();
+        tables.Request();
+        while (tables.BuildWaveTables(&overall, *t, h)) {
+            for (Tyndal::TyndalPartialTables& pt : partials) {
+                if (!pt.tablesPending)
+                    continue;
+                (pt.carrierPending ? pt.carrier : pt.modulator) = pt.pending;
+                pt.pending = nullptr;
+                pt.carrierPending = pt.modulatorPending = pt.tablesPending = 0;
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["tables"] = tables.tableCount();
+        state.counters["x_float"] = gFloatTablesSeconds > 0.0 ? seconds / gFloatTablesSeconds : 0.0;
+        tables.ReleaseAllWaveSets(partials);
+    }
+}
+BENCHMARK(BM_TyndalBuildWorstCaseTimbre)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Block times of one note while the worker rebuilds every table, against the
+// same note with an idle worker: the p99 ratio shows how much the build
+// disturbs the render.
+double P99(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[static_cast<size_t>(0.99 * static_cast<double>(v.size() - 1))];
+}
+
+void BM_TyndalRenderWhileBuilding(benchmark::State& state)
+{
+    RenderRig rig(1);
+    std::vector<float> l(256), r(256);
+    auto blocks = [&](int count, bool rebuild) {
+        std::vector<double> times;
+        float depth = 0.5f;
+        for (int i = 0; i < count; ++i) {
+            if (rebuild && i % 200 == 0) {
+                depth = depth == 0.5f ? 1.0f : 0.5f; // 12 or 24 bits: every table again
+                rig.Set("TimbreBitDepth", depth);
+            }
+            const int64_t start = pvbench::ThreadCpuNanoseconds();
+            rig.e->Render(l.data(), r.data(), 256);
+            times.push_back(static_cast<double>(pvbench::ThreadCpuNanoseconds() - start));
+            // Blocks at about real-time pace, so that the worker runs beside them.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return P99(times);
+    };
+    for (auto _ : state) {
+        const double idle = blocks(1000, false);
+        const double building = blocks(1000, true);
+        state.counters["p99_idle_us"] = idle * 1e-3;
+        state.counters["p99_building_us"] = building * 1e-3;
+        state.counters["x_idle"] = idle > 0.0 ? building / idle : 0.0;
+    }
+}
+BENCHMARK(BM_TyndalRenderWhileBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A one-harmonic edit from the parameter layer until the render plays the new
+// carrier set (after its cross-fade when a note sounds), rendering 256-frame
+// blocks at real-time pace; the ratio is against the length of one block.
+void BM_TyndalOneHarmonicEditInstalls(benchmark::State& state)
+{
+    RenderRig rig(static_cast<int>(state.range(0)));
+    std::vector<float> l(256), r(256);
+    const auto block = std::chrono::microseconds(5805);
+    const int row = rig.e->FindParameter("PartialCCoeff_2 1");
+    float amount = 0.5f;
+    for (auto _ : state) {
+        const Tyndal::WaveSet* before = rig.e->partialTables(0).carrier;
+        amount = amount == 0.5f ? 0.25f : 0.5f;
+        const auto start = std::chrono::steady_clock::now();
+        rig.e->SetParameterValue(row, amount);
+        auto next = start;
+        while (rig.e->partialTables(0).carrier == before && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            rig.e->Render(l.data(), r.data(), 256);
+            next += block;
+            std::this_thread::sleep_until(next);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["x_block"] = seconds / 0.005805;
+    }
+}
+// With no note (the set is swapped at once) and with one (1000-sample cross-fade).
+BENCHMARK(BM_TyndalOneHarmonicEditInstalls)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

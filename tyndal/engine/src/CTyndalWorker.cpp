@@ -156,6 +156,9 @@ CTyndalWorker::~CTyndalWorker()
     if (!Flag(detached))
         Detach();
     TyndalWorkerThread::EngineDestroyed();
+    // Not rendering and left the worker: what the worker did not release goes.
+    mWaveTables.ReleaseAllWaveSets(mPartialTables);
+    mRoutingSets.ReleaseAllRoutingSets();
 }
 
 void CTyndalWorker::SetRateConstants(float r)
@@ -227,12 +230,6 @@ void CTyndalWorker::ReleaseAllVoices()
     }
 }
 
-bool CTyndalWorker::StorageStep()
-{
-    return false;
-}
-
-void CTyndalWorker::DetachCleanup() {}
 
 int CTyndalWorker::GetNumParameters()
 {
@@ -458,16 +455,6 @@ void CTyndalWorker::Detach()
         FreeVoice(mActiveVoices.head);
     mNotePool.Free();
     mPartialVoicePool.Free();
-}
-
-void CTyndalWorker::Render(float* left, float* right, int frames)
-{
-    if (frames <= 0)
-        return;
-    if (left != nullptr)
-        std::memset(left, 0, sizeof(float) * static_cast<size_t>(frames));
-    if (right != nullptr)
-        std::memset(right, 0, sizeof(float) * static_cast<size_t>(frames));
 }
 
 void CTyndalWorker::MidiEvent(int size, const uint8_t* message)

@@ -3,6 +3,8 @@
 
 #include "CTyndal.h"
 #include "TyndalNoise.h"
+#include "TyndalRoutingSet.h"
+#include "TyndalWaveTables.h"
 #include "TyndalState.h"
 #include "TyndalVoice.h"
 #include "TyndalVoicePools.h"
@@ -134,6 +136,20 @@ public:
     bool sustainOn() const { return mSustain; }
     int deferredNoteOffs() const { return mDeferredCount; }
 
+    // Tables, routing and the render (tests read these).
+    TyndalWaveTables& waveTables() { return mWaveTables; }
+    TyndalPartialTables& partialTables(int p) { return mPartialTables[p]; }
+    TyndalRoutingSets& routingSets() { return mRoutingSets; }
+    const RoutingSet* routingSet() const { return mRoutingSets.current; }
+    bool intonation() const { return mIntonation; }
+    int ringReadIndex() const { return mReadIndex; }
+    // True once every audible partial has its carrier and modulator set.
+    bool TablesReady() const;
+    const TyndalVoice* firstActiveVoice() const { return mActiveVoices.head; }
+    // The audio capture of a partial: channel 0 left (mode 1) or carrier (mode 2).
+    const float* captureBuffer(int partial, int channel) const { return mCapture[partial][channel]; }
+    int capturePosition(int partial) const { return mCapturePositions[partial]; }
+
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
     // The text of a TimbreText row and its length without terminator.
@@ -224,6 +240,7 @@ private:
     bool mDeferred[128] = {};
     int mDeferredCount = 0;
     bool SustainRouted(int source) const;
+    int SustainRouteList(TyndalRoute* routes) const;
     void UpdateSustain();
     void RemoveDeferred(int key);
     void RaiseSource(int source) { mSourceChanges.fetch_or(uint64_t{1} << source); }
@@ -247,6 +264,46 @@ private:
     int mRowModulatorPartial[kModulators] = {};
 
     TyndalWaveformPreset mWaveforms[4] = {};
+
+    // Render (audio thread).
+    void PendingWork(int frames);
+    void TableHandOver(int partial, int frames);
+    void InstallRoutingSet();
+    void FetchChanges();
+    void VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits);
+    void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch);
+    void StartPartialSound(TyndalPartialVoice* pv);
+    void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
+    void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
+    void PartialFrequencies(TyndalPartialVoice* pv);
+    float Frequency(float pitch) const;
+    float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
+    TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;
+    static float FrameRoute(const TyndalFrameContext& c, int destination, float base, float scale, float limit,
+                            bool bipolar);
+    bool PartialHasVoice(int partial) const;
+    void CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k, float v0,
+                         float v1, float i0, float i1);
+    int mCaptureMode = 0;
+    bool mCaptureDirty[2] = {};
+
+    float mRingLeft[kNoiseRingSize] = {};
+    float mRingRight[kNoiseRingSize] = {};
+    float mTransitionRing[kNoiseRingSize] = {};
+    int mReadIndex = 0;
+    int mBlockStart = 0;   // ring position of the block being rendered
+    int mBlockFrames = 0;
+    uint32_t mRenderBits = 0; // this block's render change bits
+    uint32_t mPartialBits[kPartials] = {};
+    uint32_t mModulationBits = 0;
+    bool mIntonation = true;
+    int32_t mTransitionSamples[kPartials] = {};
+    bool mCrossfading[kPartials] = {};
+    std::atomic<bool> mTablesFlag{false};
+    std::atomic<bool> mRoutingFlag{false};
+    TyndalWaveTables mWaveTables;
+    TyndalPartialTables mPartialTables[kPartials];
+    TyndalRoutingSets mRoutingSets;
 };
 
 } // namespace Tyndal

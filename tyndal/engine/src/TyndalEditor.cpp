@@ -303,8 +303,11 @@ void CTyndalWorker::SetOverall(const TyndalParamRow& row, float value)
         UpdateOverallModulation(o);
     } else if (i == 6 || (i >= 34 && i <= 39) || i == 31) {
         UpdateOverallSwitches(o);
-        if (i == 31)
+        if (i == 31) {
             mReleaseAll.store(true);
+            Fence();
+            mPendingWork.store(true);
+        }
     } else if (i == 32 || i == 33) {
         o.header.version.fetch_add(1);
         RaiseRender(kRenderFrames);
@@ -336,7 +339,10 @@ void CTyndalWorker::SetTimbre(const TyndalParamRow& row, float value)
         UpdateOscillatorMasks(t);
     } else if (i == 35) {
         UpdateTimbrePerformance(t);
+        // The render acts on the request only behind the master flag.
         mReleaseAll.store(true);
+        Fence();
+        mPendingWork.store(true);
     } else if ((i >= 36 && i <= 45)) {
         UpdateTimbrePerformance(t);
         if ((i == 40 || i == 41) && t.derived.repArpSync && repeatOrArpBefore != t.derived.repeatOrArpeggio)

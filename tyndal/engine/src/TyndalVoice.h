@@ -2,6 +2,8 @@
 #pragma once
 
 #include "TyndalEnvelope.h"
+#include "TyndalFrameSequence.h"
+#include "TyndalOscillator.h"
 #include "TyndalState.h"
 #include "TyndalVoicePools.h"
 
@@ -31,6 +33,13 @@ struct TyndalPartialVoice {
     int controlBlock = 220;
     uint32_t lfoSeed = 0;
     int starts = 0; // full starts, for the retrigger rules
+    TyndalOscillator osc[4];
+    TyndalFrameState frame;
+    float pitchTarget = 4864.0f;
+    float keyFactor = 1.0f; // keyboard-envelope factor of the voice's key
+    bool busy = false;
+    bool forcedRelease = false;
+    std::atomic<uint32_t> changeWord{0};
 };
 
 // List slots of a voice.
@@ -61,6 +70,7 @@ struct TyndalVoice {
     bool midiSent = false;
     bool displayed = false;
     int32_t clock = 0;
+    float pitch = 4864.0f; // key pitch, pitch units
     int controlStep = 44;
     int controlBlock = 220;
     TyndalList<TyndalPartialVoice, 0> partials; // sounding

@@ -1,5 +1,6 @@
 // Notes: allocation without stealing, the four polyphony modes, release and free.
 #include "CTyndalWorker.h"
+#include "TyndalPitch.h"
 #include "TyndalRoutes.h"
 
 #include <cmath>
@@ -60,6 +61,7 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     v->legato = legato;
     v->midiSent = false;
     v->clock = 0;
+    v->pitch = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
     mActiveVoices.PushFront(v);
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
@@ -67,31 +69,41 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     return v;
 }
 
-void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
+void CTyndalWorker::ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope)
 {
     const TyndalPartial& p = *pv->record;
     const auto& d = p.derived;
-    TyndalEnvelopeSettings volume;
-    volume.delay = d.volumeEnvelope.delay;
-    volume.attack = d.volumeEnvelope.attack;
-    volume.initialDecay = d.volumeEnvelope.initialDecay;
-    volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
-    volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
-    volume.exponential = d.volumeEnvelope.decayShapeZero;
-    volume.minimumLevel = 0.16f;
-    pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
-    TyndalEnvelopeSettings index;
-    index.delay = d.indexEnvelope.delay;
-    index.attack = d.indexEnvelope.attack;
-    index.initialDecay = d.indexEnvelope.initialDecay;
-    index.peak = d.indexEnvelope.peak;
-    index.sustain = d.indexEnvelope.sustain;
-    index.exponential = d.indexEnvelope.decayShapeZero;
-    index.minimumLevel = 0.02f;
-    pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
+    if (volumeEnvelope) {
+        TyndalEnvelopeSettings volume;
+        volume.delay = d.volumeEnvelope.delay;
+        volume.attack = d.volumeEnvelope.attack;
+        volume.initialDecay = d.volumeEnvelope.initialDecay;
+        volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
+        volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
+        volume.exponential = d.volumeEnvelope.decayShapeZero;
+        volume.minimumLevel = 0.16f;
+        pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
+    }
+    if (indexEnvelope) {
+        TyndalEnvelopeSettings index;
+        index.delay = d.indexEnvelope.delay;
+        index.attack = d.indexEnvelope.attack;
+        index.initialDecay = d.indexEnvelope.initialDecay;
+        index.peak = d.indexEnvelope.peak;
+        index.sustain = d.indexEnvelope.sustain;
+        index.exponential = d.indexEnvelope.decayShapeZero;
+        index.minimumLevel = 0.02f;
+        pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
+    }
+}
+
+void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
+{
+    ConfigureEnvelopes(pv, true, true);
     pv->volumeEnvelope.Start();
     pv->indexEnvelope.Start();
     ++pv->starts;
+    StartPartialSound(pv);
 }
 
 void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
@@ -110,7 +122,10 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
         pv->partial = k;
         pv->record = &p;
         pv->starts = 0;
-        const bool partialChorus = p.derived.chorusOffset != 0.0f;
+        // A route to the chorus destination detunes a second oscillator even
+        // from a chorus offset of 0.
+        const bool partialChorus = p.derived.chorusOffset != 0.0f ||
+                                   (mRoutingSets.current != nullptr && mRoutingSets.current->hasRoute[k][kDestChorus]);
         pv->oscillators = (timbreChorus ? 2 : 1) * (partialChorus ? 2 : 1);
         pv->chorusGain = 1.0f / static_cast<float>(pv->oscillators);
         v->partials.PushBack(pv);
@@ -183,10 +198,19 @@ int SustainRoutes(const TyndalTimbre& t, TyndalRoute* routes)
 }
 } // namespace
 
+int CTyndalWorker::SustainRouteList(TyndalRoute* routes) const
+{
+    // The installed routing set holds the built Sustain routes; before the
+    // first one arrives they are read from the modulator records.
+    if (mRoutingSets.current != nullptr)
+        return RoutingSet::Routes(mRoutingSets.current->global[kDestSustain], routes);
+    return SustainRoutes(mTimbre, routes);
+}
+
 bool CTyndalWorker::SustainRouted(int source) const
 {
     TyndalRoute routes[kModulators];
-    const int n = SustainRoutes(mTimbre, routes);
+    const int n = SustainRouteList(routes);
     for (int i = 0; i < n; ++i)
         if (routes[i].source == source)
             return true;
@@ -208,7 +232,7 @@ void CTyndalWorker::RemoveDeferred(int key)
 void CTyndalWorker::UpdateSustain()
 {
     TyndalRoute routes[kModulators];
-    const int n = SustainRoutes(mTimbre, routes);
+    const int n = SustainRouteList(routes);
     bool on = false;
     if (n > 0) {
         TyndalRouteSources sources;

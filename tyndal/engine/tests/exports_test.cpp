@@ -7,10 +7,13 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -251,3 +254,74 @@ TEST_F(EngineLibrary, DisplayOfTheCurrentValue)
 }
 
 } // namespace
+
+// Frequency from the rising zero crossings, interpolated between samples.
+static double ZeroCrossingFrequency(const std::vector<float>& x, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+TEST_F(EngineLibrary, ALoudKeyIsASineAtItsPitchThroughThePlainExports)
+{
+    for (const float rate : {44100.0f, 48000.0f}) {
+        SCOPED_TRACE(rate);
+        Engine e = Make();
+        ASSERT_NE(e.e, nullptr);
+        auto set = [&](const char* name, float v) {
+            const int row = e->FindParameter(name);
+            ASSERT_NE(row, 0) << name;
+            e->SetParameterValue(row, v);
+        };
+        set("PartialVolume 1", 1.0f);
+        set("DefaultIntonation", 0.0f);
+        set("OverallNoise", 0.0f);
+        e->SetSampleRate(rate);
+        // The first block after a new rate stops every note; the note comes after it.
+        std::vector<float> l(256), r(256);
+        e->Render(l.data(), r.data(), 256);
+        const uint8_t on[3] = {0x90, 69, 127};
+        e->MidiEvent(3, on);
+        // The note sounds once the worker has built the tables: at most 2 s.
+        bool sounding = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!sounding && std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 256);
+            for (float x : l)
+                sounding = sounding || x != 0.0f;
+        }
+        ASSERT_TRUE(sounding);
+        const int n = static_cast<int>(rate);
+        std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+        for (int pass = 0; pass < 2; ++pass)
+            for (int done = 0; done < n; done += 256)
+                e->Render(left.data() + done, right.data() + done, std::min(256, n - done));
+        EXPECT_NEAR(ZeroCrossingFrequency(left, rate), 440.0, 1.0);
+        EXPECT_NEAR(ZeroCrossingFrequency(right, rate), 440.0, 1.0);
+        // Overall, timbre and partial volumes in dB, and the equal-power centre.
+        double db = 0.0;
+        for (const char* name : {"OverallVolume", "TimbreVolume", "PartialVolume 1"}) {
+            const int row = e->FindParameter(name);
+            db += e->ValueToPlain(row, e->GetParameterValue(row));
+        }
+        const double level = std::pow(10.0, db / 20.0) * std::sqrt(0.5);
+        float peakL = 0.0f, peakR = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            peakL = std::max(peakL, std::fabs(left[static_cast<size_t>(i)]));
+            peakR = std::max(peakR, std::fabs(right[static_cast<size_t>(i)]));
+        }
+        EXPECT_GT(level, 0.05);
+        EXPECT_NEAR(peakL, level, level * 0.01);
+        EXPECT_NEAR(peakR, level, level * 0.01);
+    }
+}

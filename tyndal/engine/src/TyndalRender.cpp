@@ -1,0 +1,809 @@
+// The render: pending work at block start, the change fetch, noise, the time
+// loop over voices and partial voices, the oscillator spans and the output
+// copy from the mix ring. Also the worker's storage step (tables, routing).
+#include "CTyndalWorker.h"
+
+#include "TyndalMath.h"
+#include "TyndalPitch.h"
+#include "TyndalRoutes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Tyndal {
+
+namespace {
+
+using ActiveList = TyndalList<TyndalVoice, kVoiceSlotActive>;
+using PartialList = TyndalList<TyndalPartialVoice, 0>;
+
+// Until the arpeggio clock exists the time loop is cut at a fixed grid of the
+// ring, so that the cuts do not depend on the host's block sizes.
+constexpr int kClockStep = 64;
+constexpr int32_t kTransitionLength = 1000;
+
+void Fence()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+uint8_t LoadByte(const uint8_t& b)
+{
+    return std::atomic_ref<const uint8_t>(b).load(std::memory_order_seq_cst);
+}
+
+void StoreByte(uint8_t& b, uint8_t v)
+{
+    std::atomic_ref<uint8_t>(b).store(v, std::memory_order_seq_cst);
+}
+
+template <typename T>
+T* LoadPointer(T* const& p)
+{
+    return std::atomic_ref<T* const>(p).load(std::memory_order_seq_cst);
+}
+
+template <typename T>
+void StorePointer(T*& p, T* v)
+{
+    std::atomic_ref<T*>(p).store(v, std::memory_order_seq_cst);
+}
+
+// Samples to an event; a countdown that came out 0 or negative counts as one
+// sample, so that no span is ever empty.
+inline int32_t Due(int32_t countdown)
+{
+    return countdown < 1 ? 1 : countdown;
+}
+
+void AdvanceSmoother(TyndalSmoother& s, int32_t k)
+{
+    if (!s.active || s.countdown == kNever)
+        return;
+    s.value += s.increment * static_cast<float>(k);
+    s.countdown -= k;
+    if (s.countdown <= 0)
+        s.Event();
+}
+
+float ClampIncrement(float increment, float length)
+{
+    if (!(increment > 0.0f))
+        return 0.0f;
+    return increment < 0.5f * length ? increment : 0.5f * length;
+}
+
+// Value of a smoother or envelope after k samples without an event.
+inline float After(float value, float increment, int32_t k, int32_t countdown)
+{
+    return countdown == kNever ? value : value + increment * static_cast<float>(k);
+}
+
+} // namespace
+
+bool CTyndalWorker::StorageStep()
+{
+    if (!mReady.load())
+        return false;
+    bool work = false;
+    TyndalTableHandover h;
+    h.partials = mPartialTables;
+    h.tablesFlag = &mTablesFlag;
+    h.pendingWork = &mPendingWork;
+    work |= mWaveTables.BuildWaveTables(mOverall, mTimbre, h);
+    work |= mRoutingSets.BuildRoutingSet(mTimbre, mRoutingFlag, mPendingWork);
+    return work;
+}
+
+void CTyndalWorker::DetachCleanup()
+{
+    mWaveTables.ReleaseAllWaveSets(mPartialTables);
+    mRoutingSets.ReleaseAllRoutingSets();
+}
+
+bool CTyndalWorker::TablesReady() const
+{
+    for (int p = 0; p < kPartials; ++p) {
+        const TyndalPartialTables& t = mPartialTables[p];
+        if (LoadPointer(t.carrier) == nullptr || LoadPointer(t.modulator) == nullptr ||
+            LoadByte(t.tablesPending) != 0)
+            return false;
+    }
+    return mRoutingSets.current != nullptr;
+}
+
+bool CTyndalWorker::PartialHasVoice(int partial) const
+{
+    for (TyndalVoice* v = mActiveVoices.head; v != nullptr; v = ActiveList::Next(v))
+        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+            if (pv->partial == partial)
+                return true;
+    return false;
+}
+
+void CTyndalWorker::TableHandOver(int p, int frames)
+{
+    TyndalPartialTables& t = mPartialTables[p];
+    mCrossfading[p] = false;
+    if (LoadByte(t.tablesPending) == 0)
+        return;
+    WaveSet* pending = LoadPointer(t.pending);
+    const bool carrierKind = LoadByte(t.carrierPending) != 0;
+    auto finish = [&]() {
+        StorePointer(t.pending, static_cast<WaveSet*>(nullptr));
+        StoreByte(t.carrierPending, 0);
+        StoreByte(t.modulatorPending, 0);
+        t.transition = 0.0f;
+        mTransitionSamples[p] = 0;
+        Fence();
+        StoreByte(t.tablesPending, 0);
+        Fence();
+    };
+    if (pending == nullptr) {
+        finish();
+        return;
+    }
+    WaveSet*& current = carrierKind ? t.carrier : t.modulator;
+    TyndalTableGeometry& geometry = carrierKind ? t.carrierGeom : t.modulatorGeom;
+    if (current == nullptr) {
+        StorePointer(current, pending);
+        geometry.From(*pending);
+        finish();
+        return;
+    }
+    auto swap = [&]() {
+        WaveSet* old = current;
+        StorePointer(current, pending);
+        geometry.From(*pending);
+        StorePointer(t.previous, old);
+        finish();
+    };
+    if (mTransitionSamples[p] >= kTransitionLength) {
+        swap();
+        return;
+    }
+    if (mTransitionSamples[p] == 0 && !PartialHasVoice(p)) {
+        swap();
+        return;
+    }
+    // A cross-fade of exactly 1000 samples, whatever the block sizes.
+    mCrossfading[p] = true;
+    int32_t done = mTransitionSamples[p];
+    for (int n = 0; n < frames; ++n) {
+        if (done < kTransitionLength)
+            ++done;
+        mTransitionRing[n] = static_cast<float>(done) / static_cast<float>(kTransitionLength);
+    }
+    mTransitionSamples[p] = done;
+    t.transition = static_cast<float>(done) / static_cast<float>(kTransitionLength);
+    mTablesFlag.store(true);
+    mPendingWork.store(true);
+}
+
+void CTyndalWorker::InstallRoutingSet()
+{
+    RoutingSet* next = mRoutingSets.TakePending();
+    if (next == nullptr)
+        return;
+    RoutingSet* old = mRoutingSets.current;
+    mRoutingSets.current = next;
+    uint32_t bits = 0;
+    for (const RoutingSet* s : {static_cast<const RoutingSet*>(old), static_cast<const RoutingSet*>(next)}) {
+        if (s == nullptr)
+            continue;
+        bits |= s->globalMask;
+        for (uint32_t m : s->partialMasks)
+            bits |= m;
+        for (uint32_t m : s->sourceMasks)
+            bits |= m;
+    }
+    mRoutingSets.GiveBack(old);
+    mRenderChanges.fetch_or((bits & 0x6007F) | 0x80 | 0x100 | 0x200 | 0x2);
+}
+
+void CTyndalWorker::PendingWork(int frames)
+{
+    if (mKillAll.exchange(false)) {
+        Fence();
+        while (mActiveVoices.head != nullptr)
+            FreeVoice(mActiveVoices.head);
+    }
+    if (mReleaseAll.exchange(false)) {
+        Fence();
+        for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
+            TyndalVoice* next = ActiveList::Next(v);
+            if (v->timbre == &mTimbre) {
+                v->stale = true;
+                ReleaseVoice(v, true);
+                for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+                    pv->forcedRelease = true;
+            }
+            v = next;
+        }
+    }
+    if (mTablesFlag.exchange(false)) {
+        Fence();
+        for (int p = 0; p < kPartials; ++p)
+            TableHandOver(p, frames);
+    }
+    if (mRoutingFlag.exchange(false)) {
+        Fence();
+        InstallRoutingSet();
+    }
+}
+
+void CTyndalWorker::FetchChanges()
+{
+    const uint32_t word = mRenderChanges.exchange(0);
+    mRenderBits = 0;
+    if (word == 0 || word == 1) {
+        for (uint32_t& b : mPartialBits)
+            b = 0;
+    } else {
+        uint32_t u = word & ~1u;
+        if (mOverall != nullptr)
+            u |= mOverall->header.flags.exchange(0);
+        u |= mTimbre.header.flags.exchange(0);
+        for (int p = 0; p < kPartials; ++p)
+            mPartialBits[p] = u | mTimbre.partials[p].header.flags.exchange(0);
+        mRenderChanges.fetch_or(1);
+        mRenderBits = u;
+        if ((u & 0x4) && mOverall != nullptr) {
+            // The overall noise at the overall pan, the timbre's at the timbre's
+            // pan and volume, both under the overall volume.
+            const auto& o = mOverall->derived;
+            const auto& t = mTimbre.derived;
+            const float own = o.pan + 0.5f;
+            const float timbre = o.pan + t.pan + 0.5f;
+            const double left = (PanLeft(own) * o.noiseGain + PanLeft(timbre) * t.noiseGain * t.gain) * o.gain;
+            const double right = (PanRight(own) * o.noiseGain + PanRight(timbre) * t.noiseGain * t.gain) * o.gain;
+            mNoise[0].gain.SetTarget(static_cast<float>(left));
+            mNoise[1].gain.SetTarget(static_cast<float>(right));
+        }
+        // The intonation follows its settings (cheap enough for every fetch).
+        if (mOverall != nullptr)
+            mIntonation = QuantisedIntonation(*mOverall, mTimbre);
+        if (u & 0x8) {
+            for (TyndalVoice* v = mActiveVoices.head; v != nullptr; v = ActiveList::Next(v))
+                if (mOverall != nullptr)
+                    v->pitch = KeyPitch(v->note, *mOverall, mTimbre);
+        }
+        if (u & 0x20000)
+            mWaveTables.Request();
+        if (u & 0x40000)
+            mRoutingSets.Request();
+        if (u & 0x20)
+            UpdateSustain();
+        if ((u & 0x40) && mOverall != nullptr) {
+            mCaptureMode = mOverall->derived.captureMode;
+            captureReady = mCaptureMode != 0 || mOverall->derived.envelopeCapture;
+        }
+    }
+    // Controllers that moved: the destinations their routes reach.
+    const uint64_t sources = mSourceChanges.exchange(0);
+    mModulationBits = mModulationChanges.exchange(0);
+    if (sources != 0 && mRoutingSets.current != nullptr) {
+        for (int s = 0; s < kSourceCount; ++s)
+            if (sources & (uint64_t{1} << s))
+                mModulationBits |= mRoutingSets.current->sourceMasks[s];
+    }
+    if (mModulationBits & 0x20)
+        UpdateSustain();
+}
+
+void CTyndalWorker::Render(float* left, float* right, int frames)
+{
+    // A negative or empty block renders nothing.
+    if (frames <= 0 || left == nullptr || right == nullptr)
+        return;
+    if (!mReady.load() || frames > kNoiseRingSize) {
+        std::memset(left, 0, sizeof(float) * static_cast<size_t>(frames));
+        std::memset(right, 0, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
+    mBlockStart = mReadIndex;
+    mBlockFrames = frames;
+    if (mPendingWork.exchange(false)) {
+        Fence();
+        PendingWork(frames);
+    }
+    FetchChanges();
+    mNoise[0].AddTo(mRingLeft, mReadIndex, frames);
+    mNoise[1].AddTo(mRingRight, mReadIndex, frames);
+
+    int offset = mReadIndex;
+    int remaining = frames;
+    bool first = true;
+    while (remaining > 0) {
+        int n = kClockStep - offset % kClockStep;
+        if (n > remaining)
+            n = remaining;
+        for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
+            TyndalVoice* next = ActiveList::Next(v);
+            uint32_t bits = 0;
+            if (first) {
+                // The voice's own sources (velocity, release, key pressure)
+                // reach what their routes reach.
+                const uint32_t word = v->changeWord.exchange(0);
+                const RoutingSet* set = mRoutingSets.current;
+                if (set != nullptr) {
+                    if (word & kVoiceVelocityChanged)
+                        bits |= set->sourceMasks[kSourceVelocity];
+                    if (word & kVoiceReleaseChanged)
+                        bits |= set->sourceMasks[kSourceRelease];
+                    if (word & kVoicePressureChanged)
+                        bits |= set->sourceMasks[kSourcePolyPressure] | set->sourceMasks[kSourceTotalPressure];
+                }
+                bits |= mModulationBits;
+            }
+            VoiceStep(v, n, offset, bits);
+            v = next;
+        }
+        if (first) {
+            mRenderBits = 0;
+            for (uint32_t& b : mPartialBits)
+                b = 0;
+        }
+        first = false;
+        offset = (offset + n) & (kNoiseRingSize - 1);
+        remaining -= n;
+    }
+
+    int pos = mReadIndex;
+    int copied = 0;
+    while (copied < frames) {
+        int run = kNoiseRingSize - pos;
+        if (run > frames - copied)
+            run = frames - copied;
+        std::memcpy(left + copied, mRingLeft + pos, sizeof(float) * static_cast<size_t>(run));
+        std::memcpy(right + copied, mRingRight + pos, sizeof(float) * static_cast<size_t>(run));
+        std::memset(mRingLeft + pos, 0, sizeof(float) * static_cast<size_t>(run));
+        std::memset(mRingRight + pos, 0, sizeof(float) * static_cast<size_t>(run));
+        copied += run;
+        pos = (pos + run) & (kNoiseRingSize - 1);
+    }
+    mReadIndex = pos;
+}
+
+void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits)
+{
+    // A new key pitch (tuning changed) moves every partial's pitch.
+    const bool keyPitch = (mRenderBits & 0x8) != 0;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        PartialStep(pv, n, offset, voiceBits, keyPitch);
+        if (pv->volumeEnvelope.Done()) {
+            v->partials.Remove(pv);
+            v->finished.PushBack(pv);
+        }
+        pv = next;
+    }
+    v->clock += n;
+    if (v->keyState == TyndalVoice::kReleased && v->partials.head == nullptr)
+        FreeVoice(v);
+}
+
+float CTyndalWorker::Frequency(float pitch) const
+{
+    return mIntonation ? QuantisedFrequency(pitch) : PitchToFrequency(pitch);
+}
+
+float CTyndalWorker::Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit,
+                            bool bipolar) const
+{
+    const RoutingSet* set = mRoutingSets.current;
+    if (set == nullptr || !set->hasRoute[pv->partial][destination])
+        return base;
+    TyndalRoute routes[kModulators];
+    const int count = RoutingSet::Routes(set->partial[pv->partial][destination], routes);
+    TyndalRouteSources sources;
+    for (int s = kSourceBend; s < kSourceCount; ++s)
+        sources.values[s] = mSources[s];
+    const TyndalVoice* v = pv->voice;
+    sources.values[kSourceKeyboardEnvelope] = pv->keyFactor;
+    sources.values[kSourceCrossfade] = 0.0f;
+    sources.partialVoice = true;
+    if (v != nullptr) {
+        sources.voice = true;
+        sources.values[kSourceVelocity] = v->velocity;
+        sources.values[kSourceRelease] = v->releaseVelocity;
+        sources.values[kSourcePolyPressure] = v->polyPressure;
+        const float total = mSources[kSourceChannelPressure] + v->polyPressure;
+        sources.values[kSourceTotalPressure] = total > 1.0f ? 1.0f : total;
+    }
+    return EvaluateRoutes(routes, count, sources, base, scale, limit, bipolar);
+}
+
+TyndalFrameContext CTyndalWorker::FrameContext(const TyndalPartialVoice* pv) const
+{
+    TyndalFrameContext c;
+    c.partial = pv->record;
+    c.timbre = &mTimbre;
+    c.carrier = mPartialTables[pv->partial].carrier;
+    c.modulator = mPartialTables[pv->partial].modulator;
+    c.sampleRate = mRate.rate;
+    c.tick = mRate.samplesPerMs;
+    const RoutingSet* set = mRoutingSets.current;
+    if (set != nullptr && (set->hasRoute[pv->partial][kDestFrameSpeed] || set->hasRoute[pv->partial][kDestFrameTune])) {
+        c.route = &CTyndalWorker::FrameRoute;
+        c.engine = this;
+        c.voice = pv;
+    }
+    return c;
+}
+
+float CTyndalWorker::FrameRoute(const TyndalFrameContext& c, int destination, float base, float scale, float limit,
+                                bool bipolar)
+{
+    const auto* engine = static_cast<const CTyndalWorker*>(c.engine);
+    return engine->Routed(static_cast<const TyndalPartialVoice*>(c.voice), destination, base, scale, limit, bipolar);
+}
+
+void CTyndalWorker::PartialFrequencies(TyndalPartialVoice* pv)
+{
+    const TyndalPartial& p = *pv->record;
+    const TyndalPartialTables& t = mPartialTables[pv->partial];
+    const bool chorusRoute = mRoutingSets.current != nullptr &&
+                             mRoutingSets.current->hasRoute[pv->partial][kDestChorus];
+    const float ratio = Routed(pv, kDestFMRatio, p.derived.fmRatioOffset, 4096.0f, 4096.0f, false);
+    const float base = pv->glide.current + pv->frame.pitch;
+    const float perSample = 1.0f / mRate.rate;
+    for (int i = 0; i < pv->oscillators; ++i) {
+        TyndalOscillator& o = pv->osc[i];
+        float chorus = 0.0f;
+        for (const float* term : o.pitchTerms)
+            if (term != nullptr)
+                chorus += *term;
+        if (chorusRoute && i > 0)
+            chorus = Routed(pv, kDestChorus, chorus, 4096.0f, 4096.0f, false);
+        const float pitch = chorus + base;
+        // Increments stay below half a table per sample (the Nyquist
+        // frequency), whatever routes add, so phases wrap by one subtraction.
+        o.carrierBaseInc = ClampIncrement(t.carrierGeom.lengthF * Frequency(pitch) * perSample, t.carrierGeom.lengthF);
+        o.modulatorBaseInc =
+            ClampIncrement(t.modulatorGeom.lengthF * Frequency(pitch + ratio) * perSample, t.modulatorGeom.lengthF);
+        o.carrierInc = o.carrierBaseInc;
+        o.modulatorInc = o.modulatorBaseInc;
+    }
+}
+
+void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits)
+{
+    const TyndalPartial& p = *pv->record;
+    const TyndalVoice* v = pv->voice;
+    if (bits & 0x80) {
+        const float overallGain = mOverall != nullptr ? mOverall->derived.gain : 0.0f;
+        const float partialGain = Routed(pv, kDestVolume, p.derived.gain, 1.0f, 1.0f, false);
+        const float level = overallGain * mTimbre.derived.normalisation * mTimbre.derived.gain * partialGain;
+        const float overallPan = mOverall != nullptr ? mOverall->derived.pan : 0.0f;
+        const float pan = Routed(pv, kDestPan, mTimbre.derived.pan + p.derived.pan, 1.0f, 0.0f, true);
+        const TyndalStereoLevel s = PanTargets(level, overallPan, 0.0f, pan);
+        if (immediate) {
+            pv->gainLeft.Set(s.left);
+            pv->gainRight.Set(s.right);
+        } else {
+            pv->gainLeft.SetTarget(s.left);
+            pv->gainRight.SetTarget(s.right);
+        }
+    }
+    if (bits & 0x100) {
+        const int key = v != nullptr ? v->note : 60;
+        const float track = p.derived.indexAdjust != 0.0f
+                                ? Exp2(static_cast<float>(key - 60) * p.derived.indexAdjust)
+                                : 1.0f;
+        const float overallMod = mOverall != nullptr ? mOverall->derived.modulation : 1.0f;
+        const float depth = mTimbre.derived.modulation * overallMod * track *
+                            Routed(pv, kDestMod, p.derived.modulation, 2.5f, 2.5f, false);
+        if (immediate)
+            pv->index.Set(depth);
+        else
+            pv->index.SetTarget(depth);
+    }
+    if (bits & 0x200) {
+        const bool track = LoadValue(p.values[5]) == 1.0f;
+        const float base = (track && v != nullptr ? v->pitch : kPitchA440) + p.derived.pitchOffset;
+        pv->pitchTarget = Routed(pv, kDestTune, base, mTimbre.derived.bendDepth, 0.0f, true);
+        if (immediate || !pv->glide.active) {
+            pv->glide.current = pv->glide.target = pv->pitchTarget;
+            pv->glide.active = false;
+            pv->glide.countdown = kNever;
+            PartialFrequencies(pv);
+        } else {
+            pv->glide.Start(pv->pitchTarget, 0.0f);
+        }
+    }
+}
+
+void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)
+{
+    const TyndalPartial& p = *pv->record;
+    const TyndalPartialTables& t = mPartialTables[pv->partial];
+    pv->forcedRelease = false;
+    pv->changeWord.store(0);
+    pv->gainLeft.Configure(mRate.samplesPerMs, mRate.gainSmoothing);
+    pv->gainRight.Configure(mRate.samplesPerMs, mRate.gainSmoothing);
+    pv->index.Configure(mRate.samplesPerMs, mRate.gainSmoothing);
+    pv->glide.tick = mRate.samplesPerMs;
+    pv->keyFactor = pv->voice != nullptr ? WindowFactor(pv->voice->note, p.derived.keyboard) : 1.0f;
+    // The chorus terms of each oscillator: (0, 0), (timbre, 0), (0, partial), (timbre, partial).
+    const bool timbreChorus = mTimbre.derived.chorusOffset != 0.0f;
+    static const float kZero = 0.0f;
+    for (int i = 0; i < pv->oscillators; ++i) {
+        TyndalOscillator& o = pv->osc[i];
+        bool useTimbre = false, usePartial = false;
+        if (pv->oscillators == 4) {
+            useTimbre = (i & 1) != 0;
+            usePartial = (i & 2) != 0;
+        } else if (pv->oscillators == 2 && i == 1) {
+            useTimbre = timbreChorus;
+            usePartial = !timbreChorus;
+        }
+        o.pitchTerms[0] = useTimbre ? &mTimbre.derived.chorusOffset : &kZero;
+        o.pitchTerms[1] = usePartial ? &p.derived.chorusOffset : &kZero;
+        o.carrierPhase = o.modulatorPhase = 0.0f;
+        o.captureCarrierPhase = o.captureModulatorPhase = 0.0f;
+        o.carrierGeom = t.carrierGeom;
+        o.modulatorGeom = t.modulatorGeom;
+    }
+    FrameStart(pv->frame, FrameContext(pv));
+    PartialTargets(pv, true, 0x80 | 0x100 | 0x200);
+}
+
+void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch)
+{
+    const int p = pv->partial;
+    TyndalPartialTables& t = mPartialTables[p];
+    const WaveSet* carrier = t.carrier;
+    const WaveSet* modulator = t.modulator;
+    // Without its tables a partial is silent and nothing of it moves.
+    if (carrier == nullptr || modulator == nullptr)
+        return;
+
+    // Change handling.
+    uint32_t bits = 0;
+    uint32_t routed = 0; // bits that reach the partial through its routes
+    if (!pv->forcedRelease) {
+        bits = mPartialBits[p] & 0x1FF80u;
+        const uint32_t own = voiceBits | pv->changeWord.exchange(0);
+        const RoutingSet* set = mRoutingSets.current;
+        const uint32_t mask = set != nullptr ? set->partialMasks[p] : 0u;
+        if ((own & mask & 0x1FF80u) != 0 && (own & (0x100000u << p)) != 0)
+            routed = own & mask & 0x1FF80u;
+        if (keyPitch)
+            bits |= 0x200u;
+    }
+    if ((bits | routed) != 0) {
+        const uint32_t all = bits | routed;
+        if (all & 0x4000) {
+            // The key's place in the keyboard-envelope window moves the volume.
+            const float factor = pv->voice != nullptr ? WindowFactor(pv->voice->note, pv->record->derived.keyboard) : 1.0f;
+            if (factor != pv->keyFactor) {
+                pv->keyFactor = factor;
+                bits |= 0x80;
+            }
+        }
+        // New envelope times and levels take effect from the next segment on.
+        if (all & (0x400 | 0x800))
+            ConfigureEnvelopes(pv, (all & 0x400) != 0, (all & 0x800) != 0);
+        PartialTargets(pv, false, (bits | routed) & (0x80 | 0x100 | 0x200));
+        if ((bits | routed) & 0x10000)
+            FrameTimingChanged(pv->frame, FrameContext(pv));
+        if (bits & 0x8000)
+            FrameValuesChanged(pv->frame, FrameContext(pv), mSelectedFrame);
+        // A routed frame tune moves the running sequence's next frame, whichever is selected.
+        if ((routed & 0x8000) && pv->frame.active && pv->frame.stage != TyndalFrameState::kIdle &&
+            pv->frame.stage != TyndalFrameState::kEnd)
+            FrameValuesChanged(pv->frame, FrameContext(pv), pv->frame.next);
+    }
+
+    // Geometry: phases follow a table length that changed.
+    for (int i = 0; i < pv->oscillators; ++i) {
+        TyndalOscillator& o = pv->osc[i];
+        if (o.carrierGeom.length != t.carrierGeom.length) {
+            const float scale = t.carrierGeom.lengthF * o.carrierGeom.invLength;
+            o.carrierPhase *= scale;
+            o.carrierInc *= scale;
+            o.carrierBaseInc *= scale;
+            o.carrierGeom = t.carrierGeom;
+        }
+        if (o.modulatorGeom.length != t.modulatorGeom.length) {
+            const float scale = t.modulatorGeom.lengthF * o.modulatorGeom.invLength;
+            o.modulatorPhase *= scale;
+            o.modulatorInc *= scale;
+            o.modulatorBaseInc *= scale;
+            o.modulatorGeom = t.modulatorGeom;
+        }
+    }
+
+    TyndalEnvelope& ve = pv->volumeEnvelope;
+    TyndalEnvelope& ie = pv->indexEnvelope;
+    TyndalFrameState& fs = pv->frame;
+    const bool crossfading = mCrossfading[p] && t.pending != nullptr;
+    const WaveSet* pending = crossfading ? t.pending : nullptr;
+    const bool carrierTransition = crossfading && LoadByte(t.carrierPending) != 0;
+    const TyndalFrameContext context = FrameContext(pv);
+    const bool interpolate = std::atomic_ref<bool>(t.interpolate).load(std::memory_order_relaxed);
+
+    int done = 0;
+    while (done < m) {
+        if (fs.active && fs.countdown <= 0)
+            if (FrameEvent(fs, context))
+                PartialFrequencies(pv);
+        int32_t k = m - done;
+        const int ringRest = kNoiseRingSize - offset;
+        if (k > ringRest)
+            k = ringRest;
+        for (int32_t c : {ve.countdown, ie.countdown, pv->gainLeft.countdown, pv->gainRight.countdown,
+                          pv->index.countdown, pv->glide.countdown})
+            if (c != kNever && Due(c) < k)
+                k = Due(c);
+        if (fs.active) {
+            if (fs.countdown != kNever && Due(fs.countdown) < k)
+                k = Due(fs.countdown);
+            if (fs.increment != 0.0f && fs.eventTick < k)
+                k = fs.eventTick;
+        }
+        const bool capture = mCaptureMode != 0 && pv->voice == mDisplayedVoice && pv->voice != nullptr;
+        int& captureAt = mCapturePositions[p];
+        if (capture && k > kCaptureSamples - captureAt)
+            k = kCaptureSamples - captureAt;
+        if (k < 1)
+            k = 1;
+
+        // Values at the span start and end.
+        const float v0 = ve.value;
+        const float v1 = After(ve.value, ve.increment, k, ve.countdown);
+        const float l0 = pv->gainLeft.value, l1 = After(l0, pv->gainLeft.increment, k, pv->gainLeft.countdown);
+        const float r0 = pv->gainRight.value, r1 = After(r0, pv->gainRight.increment, k, pv->gainRight.countdown);
+        const float i0 = ie.value, i1 = After(i0, ie.increment, k, ie.countdown);
+        const float d0 = pv->index.value, d1 = After(d0, pv->index.increment, k, pv->index.countdown);
+        const float fv0 = fs.volume, fm0 = fs.modulation, wNew0 = fs.weightNew, wOld0 = fs.weightOld;
+        bool pitchMoved = false;
+        if (fs.active)
+            pitchMoved = FrameAdvance(fs, k);
+        const float fv1 = fs.volume, fm1 = fs.modulation, wNew1 = fs.weightNew, wOld1 = fs.weightOld;
+
+        TyndalSpan s;
+        s.k = k;
+        s.left = mRingLeft + offset;
+        s.right = mRingRight + offset;
+        const float inv = 1.0f / static_cast<float>(k);
+        const float gL0 = v0 * l0 * fv0, gL1 = v1 * l1 * fv1;
+        const float gR0 = v0 * r0 * fv0, gR1 = v1 * r1 * fv1;
+        s.gL = gL0;
+        s.gR = gR0;
+        s.dgL = (gL1 - gL0) * inv;
+        s.dgR = (gR1 - gR0) * inv;
+        const float x0 = i0 * d0 * fm0, x1 = i1 * d1 * fm1;
+        s.index = x0;
+        s.dIndex = (x1 - x0) * inv;
+        const int a = fs.current;
+        const bool splice = fs.active && fs.stage == TyndalFrameState::kSplice && fs.next != fs.current;
+        const int b = splice ? fs.next : a;
+        const FrameTable* ca = carrier->frames[a];
+        const FrameTable* ma = modulator->frames[a];
+        s.carrierA = ca != nullptr ? ca->samples : nullptr;
+        s.modulatorA = ma != nullptr ? ma->samples : nullptr;
+        if (splice) {
+            const FrameTable* cb = carrier->frames[b];
+            const FrameTable* mb = modulator->frames[b];
+            s.carrierB = cb != nullptr ? cb->samples : nullptr;
+            s.modulatorB = mb != nullptr ? mb->samples : nullptr;
+            s.wA = wOld0;
+            s.wB = wNew0;
+            s.dwA = (wOld1 - wOld0) * inv;
+            s.dwB = (wNew1 - wNew0) * inv;
+        }
+        s.carrierMask = carrier->mask;
+        s.modulatorMask = modulator->mask;
+        s.carrierLength = carrier->lengthF;
+        s.modulatorLength = modulator->lengthF;
+        s.deviation = 3.90625f * carrier->lengthF;
+        s.interpolate = interpolate;
+        if (pending != nullptr) {
+            const int blockOffset = (offset - mBlockStart) & (kNoiseRingSize - 1);
+            s.transition = mTransitionRing + blockOffset;
+            const FrameTable* na = pending->frames[a];
+            const FrameTable* nb = splice ? pending->frames[b] : nullptr;
+            const float scale = pending->lengthF / (carrierTransition ? carrier->lengthF : modulator->lengthF);
+            if (carrierTransition) {
+                s.carrierTransition = na != nullptr;
+                s.newCarrierA = na != nullptr ? na->samples : nullptr;
+                s.newCarrierB = nb != nullptr ? nb->samples : nullptr;
+                s.newCarrierMask = pending->mask;
+                s.newCarrierScale = scale;
+            } else {
+                s.modulatorTransition = na != nullptr;
+                s.newModulatorA = na != nullptr ? na->samples : nullptr;
+                s.newModulatorB = nb != nullptr ? nb->samples : nullptr;
+                s.newModulatorMask = pending->mask;
+                s.newModulatorScale = scale;
+            }
+        }
+        if (capture && mCaptureMode == 1) {
+            // The partial's own output goes through its capture buffers.
+            float* cl = mCapture[p][0] + captureAt;
+            float* cr = mCapture[p][1] + captureAt;
+            std::memset(cl, 0, sizeof(float) * static_cast<size_t>(k));
+            std::memset(cr, 0, sizeof(float) * static_cast<size_t>(k));
+            s.left = cl;
+            s.right = cr;
+            for (int i = 0; i < pv->oscillators; ++i)
+                RenderOscillatorSpan(pv->osc[i], s);
+            float* rl = mRingLeft + offset;
+            float* rr = mRingRight + offset;
+            for (int n = 0; n < k; ++n) {
+                rl[n] += cl[n];
+                rr[n] += cr[n];
+            }
+        } else {
+            for (int i = 0; i < pv->oscillators; ++i)
+                RenderOscillatorSpan(pv->osc[i], s);
+            if (capture)
+                CaptureAnalysis(pv, *carrier, *modulator, k, v0, v1, i0, i1);
+        }
+        if (capture) {
+            captureAt = (captureAt + k) & (kCaptureSamples - 1);
+            mCaptureDirty[mCaptureMode - 1] = true;
+        }
+
+        // Every countdown moves on by the span.
+        ve.Run(k);
+        ie.Run(k);
+        AdvanceSmoother(pv->gainLeft, k);
+        AdvanceSmoother(pv->gainRight, k);
+        AdvanceSmoother(pv->index, k);
+        if (pv->glide.active && pv->glide.countdown != kNever) {
+            pv->glide.countdown -= k;
+            if (pv->glide.countdown <= 0) {
+                pv->glide.Event();
+                pitchMoved = true;
+            }
+        }
+        if (fs.active && fs.countdown != kNever)
+            fs.countdown -= k;
+        if (pitchMoved)
+            PartialFrequencies(pv);
+        pv->busy = pv->gainLeft.active || pv->gainRight.active || pv->index.active || pv->glide.active ||
+                   fs.increment != 0.0f;
+        done += k;
+        offset = (offset + k) & (kNoiseRingSize - 1);
+        if (ve.Done())
+            break;
+    }
+}
+
+void CTyndalWorker::CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k,
+                                    float v0, float v1, float i0, float i1)
+{
+    // The current frame's carrier wave under the volume envelope and its
+    // modulator wave (less its offset) under the index envelope, scaled for
+    // display: a level a shows at (1 + 0.1 log2 a) / a, at least 0.1.
+    const int p = pv->partial;
+    const FrameTable* ct = carrier.frames[pv->frame.current];
+    const FrameTable* mt = modulator.frames[pv->frame.current];
+    float* outC = mCapture[p][0] + mCapturePositions[p];
+    float* outM = mCapture[p][1] + mCapturePositions[p];
+    TyndalOscillator& o = pv->osc[0];
+    float a = std::fmax(std::fmax(v0, v1), std::fmax(i0, i1));
+    const float scale = a > 0.0f ? (1.0f + 0.1f * std::fmax(Log2(a), -9.0f)) / a : 0.0f;
+    const float inv = 1.0f / static_cast<float>(k);
+    float cp = o.captureCarrierPhase, mp = o.captureModulatorPhase;
+    for (int n = 0; n < k; ++n) {
+        const float t = static_cast<float>(n) * inv;
+        cp += o.carrierInc;
+        if (cp >= carrier.lengthF)
+            cp -= carrier.lengthF;
+        mp += o.modulatorInc;
+        if (mp >= modulator.lengthF)
+            mp -= modulator.lengthF;
+        const float c = ct != nullptr ? ct->samples[static_cast<int32_t>(cp) & carrier.mask] : 0.0f;
+        const float m = mt != nullptr ? mt->samples[static_cast<int32_t>(mp) & modulator.mask] - 1.0f : 0.0f;
+        outC[n] = c * (v0 + (v1 - v0) * t) * scale;
+        outM[n] = m * (i0 + (i1 - i0) * t) * scale;
+    }
+    o.captureCarrierPhase = cp;
+    o.captureModulatorPhase = mp;
+}
+
+} // namespace Tyndal

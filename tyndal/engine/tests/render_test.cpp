@@ -1,0 +1,420 @@
+// The render: notes in tune at their level, block edges, the ring, release,
+// the sample rate, and the hand-over of tables and routing sets.
+#include "CTyndalWorker.h"
+#include "TyndalMath.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Tyndal;
+
+namespace {
+
+struct Rig {
+    std::unique_ptr<TyndalOverallBlock> block = std::make_unique<TyndalOverallBlock>();
+    std::unique_ptr<CTyndalWorker> e = std::make_unique<CTyndalWorker>(block.get());
+    std::vector<float> left, right;
+
+    explicit Rig(float rate = 44100.0f, bool noise = false)
+    {
+        if (!noise)
+            Set("OverallNoise", 0.0f);
+        Set("PartialVolume 1", 1.0f);
+        Set("DefaultIntonation", 0.0f);
+        e->SetSampleRate(rate);
+        EXPECT_TRUE(WaitForTables());
+    }
+    void Set(const char* name, float v)
+    {
+        const int row = e->FindParameter(name);
+        ASSERT_NE(row, 0) << name;
+        e->SetParameterValue(row, v);
+    }
+    // Renders until the worker has built every table, at most 2 s.
+    bool WaitForTables()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::vector<float> l(256), r(256);
+        while (std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 256);
+            if (e->TablesReady())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Note(int key, int velocity = 127)
+    {
+        const uint8_t m[3] = {0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)};
+        e->MidiEvent(3, m);
+    }
+    void Off(int key)
+    {
+        const uint8_t m[3] = {0x80, static_cast<uint8_t>(key), 64};
+        e->MidiEvent(3, m);
+    }
+    // Renders `frames` in blocks of `block` into left/right.
+    void Run(int frames, int blockSize = 256)
+    {
+        left.assign(static_cast<size_t>(frames), 0.0f);
+        right.assign(static_cast<size_t>(frames), 0.0f);
+        for (int done = 0; done < frames; done += blockSize) {
+            const int n = std::min(blockSize, frames - done);
+            e->Render(left.data() + done, right.data() + done, n);
+        }
+    }
+};
+
+// Frequency from the rising zero crossings, interpolated between samples.
+double MeasuredFrequency(const std::vector<float>& x, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+float Peak(const std::vector<float>& x, size_t from = 0)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < x.size(); ++i)
+        p = std::max(p, std::fabs(x[i]));
+    return p;
+}
+
+} // namespace
+
+TEST(Sound, ALoudKeyIsASineAtItsPitchAndLevel)
+{
+    struct Case {
+        float rate;
+        int key;
+        double hertz;
+    };
+    const Case cases[] = {{44100.0f, 69, 440.0}, {48000.0f, 69, 440.0}, {44100.0f, 33, 55.0},
+                          {48000.0f, 105, 3520.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, key " << c.key);
+        Rig rig(c.rate);
+        rig.Note(c.key);
+        rig.Run(static_cast<int>(c.rate) / 2); // past the attack
+        rig.Run(static_cast<int>(c.rate));
+        EXPECT_NEAR(MeasuredFrequency(rig.left, c.rate), c.hertz, 1.0);
+        EXPECT_NEAR(MeasuredFrequency(rig.right, c.rate), c.hertz, 1.0);
+        const TyndalOverallBlock& o = *rig.e->overallBlock();
+        const TyndalTimbre& t = rig.e->timbre();
+        const float level = o.derived.gain * t.derived.normalisation * t.derived.gain * t.partials[0].derived.gain *
+                            0.70710678f;
+        EXPECT_GT(level, 0.1f);
+        EXPECT_NEAR(Peak(rig.left), level, level * 0.01f);
+        EXPECT_NEAR(Peak(rig.right), level, level * 0.01f);
+    }
+}
+
+TEST(Render, GuardSilenceAndEmptyBlocks)
+{
+    Rig rig;
+    std::vector<float> l(4097, 1.0f), r(4097, 1.0f);
+    const int index = rig.e->ringReadIndex();
+    rig.e->Render(l.data(), r.data(), 4097);
+    EXPECT_EQ(Peak(l), 0.0f);
+    EXPECT_EQ(Peak(r), 0.0f);
+    EXPECT_EQ(rig.e->ringReadIndex(), index); // nothing advanced
+
+    // No voice and no noise: exact zeros, 4096 frames rendered.
+    std::fill(l.begin(), l.end(), 1.0f);
+    rig.e->Render(l.data(), r.data(), 4096);
+    EXPECT_EQ(Peak(std::vector<float>(l.begin(), l.begin() + 4096)), 0.0f);
+    EXPECT_EQ(l[4096], 1.0f);
+    EXPECT_EQ(rig.e->ringReadIndex(), index);
+
+    // A negative count writes nothing.
+    rig.e->Render(l.data(), r.data(), -5);
+    EXPECT_EQ(l[0], 0.0f);
+    l[0] = 2.0f;
+    rig.e->Render(l.data(), r.data(), -5);
+    EXPECT_EQ(l[0], 2.0f);
+
+    // The default noise floor is there, far below any note.
+    Rig noisy(44100.0f, true);
+    noisy.Run(8192);
+    EXPECT_GT(Peak(noisy.left, 4096), 0.0f);
+    EXPECT_GT(Peak(noisy.right, 4096), 0.0f);
+    EXPECT_LT(Peak(noisy.left, 4096), 1e-3f);
+
+    // A sounding note: 4096 frames hold sound.
+    rig.Note(69);
+    rig.e->Render(l.data(), r.data(), 4096);
+    EXPECT_GT(Peak(l), 0.1f);
+}
+
+TEST(Render, BlockSizesAndTheRingWrapGiveTheSameSamples)
+{
+    // One engine renders in blocks of 128, others in 64s and in uneven blocks
+    // that cross the ring's end at other places.
+    Rig whole, halves, uneven;
+    for (Rig* r : {&whole, &halves, &uneven})
+        r->Note(69, 100);
+    const int total = 3 * 4096;
+    whole.Run(total, 128);
+    halves.Run(total, 64);
+    uneven.Run(total, 4095);
+    ASSERT_GT(Peak(whole.left), 0.1f);
+    int differing = 0;
+    float largest = 0.0f;
+    for (int i = 0; i < total; ++i) {
+        differing += whole.left[i] != halves.left[i] || whole.right[i] != halves.right[i];
+        largest = std::max(largest, std::fabs(whole.left[i] - uneven.left[i]));
+    }
+    EXPECT_EQ(differing, 0);
+    // Other cuts only round the linear ramps differently.
+    EXPECT_LT(largest, 1e-4f);
+    // No seam at the ring's end: the step across 4095 -> 0 is as small as any.
+    float step = 0.0f;
+    for (int i = 1; i < total; ++i)
+        step = std::max(step, std::fabs(whole.left[i] - whole.left[i - 1]));
+    EXPECT_LT(std::fabs(whole.left[4096] - whole.left[4095]), step * 1.01f);
+}
+
+TEST(Render, ReleaseEndsInSilenceAndANewRateStopsNotes)
+{
+    {
+        Rig rig;
+        rig.Note(60);
+        rig.Run(4410);
+        EXPECT_GT(Peak(rig.left), 0.1f);
+        rig.Off(60);
+        for (int i = 0; i < 200 && rig.e->activeVoiceCount() > 0; ++i)
+            rig.Run(4410);
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+        rig.Run(4096);
+        EXPECT_EQ(Peak(rig.left), 0.0f);
+        EXPECT_EQ(Peak(rig.right), 0.0f);
+    }
+    {
+        Rig rig;
+        rig.Note(60);
+        rig.Run(2048);
+        rig.e->SetSampleRate(48000.0f);
+        rig.Run(64);
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+        EXPECT_EQ(Peak(rig.left), 0.0f);
+    }
+}
+
+TEST(Render, RebuiltTablesCrossFadeOver1000SamplesOnlyWhileANoteSounds)
+{
+    for (const bool sounding : {true, false}) {
+        SCOPED_TRACE(sounding ? "note sounding" : "no note");
+        Rig rig;
+        if (sounding)
+            rig.Note(69);
+        rig.Run(512);
+        const WaveSet* before = rig.e->partialTables(0).carrier;
+        // A new bit depth rebuilds the carrier set first.
+        rig.Set("TimbreBitDepth", 1.0f);
+        std::vector<float> weights;
+        std::vector<float> l(300), r(300);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (rig.e->partialTables(0).carrier == before && std::chrono::steady_clock::now() < end) {
+            rig.e->Render(l.data(), r.data(), 300);
+            const float w = rig.e->partialTables(0).transition;
+            if (w > 0.0f)
+                weights.push_back(w);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_NE(rig.e->partialTables(0).carrier, before);
+        if (sounding)
+            EXPECT_EQ(weights, (std::vector<float>{0.3f, 0.6f, 0.9f, 1.0f}));
+        else
+            EXPECT_TRUE(weights.empty());
+    }
+}
+
+TEST(Render, AChorusRouteWithOffsetZeroPlaysTwoUnisonOscillators)
+{
+    Rig rig;
+    // Modulator 6: channel pressure to Chorus, on partial 1 only.
+    TyndalModulator& m = rig.e->timbre().modulators[5];
+    StoreValue(m.source, 8.0f / 64.0f);
+    StoreValue(m.destination, 5.0f / 64.0f);
+    rig.Set("Modulator_6_Partial_1", 1.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((rig.e->routingSet() == nullptr || !rig.e->routingSet()->hasRoute[0][kDestChorus]) &&
+           std::chrono::steady_clock::now() < end) {
+        rig.Run(64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(rig.e->routingSet()->hasRoute[0][kDestChorus]);
+    rig.Note(69);
+    rig.Run(4410);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_EQ(pv->oscillators, 2);
+    EXPECT_FLOAT_EQ(pv->chorusGain, 0.5f);
+    EXPECT_EQ(pv->osc[0].carrierInc, pv->osc[1].carrierInc);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), 440.0, 1.0);
+}
+
+TEST(Render, AudioCaptureKeepsTheSoundAndHoldsThePartial)
+{
+    Rig plain, captured, analysed;
+    captured.Set("AudioCaptureMode", 0.5f);
+    analysed.Set("AudioCaptureMode", 1.0f);
+    for (Rig* r : {&plain, &captured, &analysed}) {
+        r->Run(256);
+        r->Note(69);
+        r->Run(1024, 256);
+    }
+    EXPECT_EQ(plain.left, captured.left);
+    EXPECT_EQ(plain.left, analysed.left);
+    EXPECT_TRUE(captured.e->captureReady);
+    // Mode 1: the buffers hold the partial's output of the last samples.
+    const int at = captured.e->capturePosition(0);
+    ASSERT_GE(at, 256);
+    for (int n = 0; n < 256; ++n) {
+        ASSERT_EQ(captured.e->captureBuffer(0, 0)[at - 256 + n], captured.left[1024 - 256 + n]) << n;
+        ASSERT_EQ(captured.e->captureBuffer(0, 1)[at - 256 + n], captured.right[1024 - 256 + n]) << n;
+    }
+    // Mode 2: the carrier wave at display scale (a full envelope shows at 1).
+    float peak = 0.0f;
+    for (int n = 0; n < analysed.e->capturePosition(0); ++n)
+        peak = std::max(peak, std::fabs(analysed.e->captureBuffer(0, 0)[n]));
+    EXPECT_NEAR(peak, 1.0f, 0.01f);
+}
+
+TEST(Render, AVolumeChangeWhileSoundingMovesSmoothlyToTheNewLevel)
+{
+    Rig rig;
+    rig.Note(69);
+    rig.Run(22050);
+    const float before = Peak(rig.left, 11025);
+    rig.Set("PartialVolume 1", 0.8f);
+    const float expected = before * rig.e->timbre().partials[0].derived.gain / 1.0f;
+    rig.Run(22050);
+    EXPECT_NEAR(Peak(rig.left, 11025), expected, expected * 0.01f);
+    EXPECT_LT(expected, before * 0.9f);
+    // No step: the largest sample-to-sample change stays that of the sine.
+    float step = 0.0f;
+    for (size_t i = 1; i < rig.left.size(); ++i)
+        step = std::max(step, std::fabs(rig.left[i] - rig.left[i - 1]));
+    EXPECT_LT(step, before * 2.0f * static_cast<float>(M_PI) * 440.0f / 44100.0f * 1.05f);
+}
+
+TEST(Render, AControllerRouteScalesTheVolumeOfASoundingNote)
+{
+    Rig rig;
+    // Modulator 6: controller 7 (source code 16) scales partial 1's volume.
+    TyndalModulator& m = rig.e->timbre().modulators[5];
+    StoreValue(m.source, 16.0f / 64.0f);
+    StoreValue(m.destination, 1.0f / 64.0f);
+    StoreValue(m.curve, 0.0f);
+    StoreValue(m.style, 0.0f);
+    rig.Set("Modulator_6_Partial_1", 1.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // (Volume has a route from the start: the keyboard envelope's.)
+    while ((rig.e->routingSet() == nullptr || rig.e->routingSet()->sourceMasks[15] == 0) &&
+           std::chrono::steady_clock::now() < end) {
+        rig.Run(64);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(rig.e->routingSet()->sourceMasks[15], 0x80u | 0x100000u);
+    const uint8_t full[3] = {0xB0, 7, 127};
+    rig.e->MidiEvent(3, full);
+    rig.Note(69);
+    rig.Run(22050);
+    const float loud = Peak(rig.left, 11025);
+    ASSERT_GT(loud, 0.1f);
+    struct Step {
+        uint8_t value;
+        float share;
+    };
+    for (const Step& s : {Step{64, 64.0f / 127.0f}, Step{0, 0.0f}, Step{127, 1.0f}}) {
+        const uint8_t cc[3] = {0xB0, 7, s.value};
+        rig.e->MidiEvent(3, cc);
+        rig.Run(22050);
+        EXPECT_NEAR(Peak(rig.left, 11025), loud * s.share, loud * 0.01f) << int(s.value);
+    }
+}
+
+TEST(Render, AFrameSequenceMovesThePitchThroughItsSplice)
+{
+    Rig rig;
+    // Frame 1: enabled, an octave up, reached by a 0.1 s splice without delay.
+    const int row = rig.e->FindParameter("Partial 1 Frame 1");
+    ASSERT_NE(row, 0);
+    TyndalFrame frame{};
+    int size = sizeof(frame);
+    ASSERT_TRUE(rig.e->GetParameterData(row, &frame, &size));
+    frame.values[0] = 1.0f;
+    frame.values[1] = 0.0f;
+    frame.values[2] = 0.3f;
+    frame.values[4] = 60.0f / 96.0f; // +12 semitones
+    size = sizeof(frame);
+    ASSERT_TRUE(rig.e->SetParameterData(row, &frame, &size));
+    ASSERT_TRUE(rig.WaitForTables());
+    rig.Note(69);
+    rig.Run(2205); // 50 ms: still near frame 0's pitch
+    EXPECT_LT(MeasuredFrequency(rig.left, 44100.0), 600.0);
+    rig.Run(8820); // to 0.25 s: the splice is over
+    rig.Run(22050);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), 880.0, 1.0);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    EXPECT_EQ(pv->frame.current, 1);
+    EXPECT_EQ(pv->frame.stage, TyndalFrameState::kIdle);
+}
+
+TEST(Render, ANewPolyphonyReleasesTheSoundingNotesQuickly)
+{
+    for (const char* setting : {"TimbrePolyphony", "DefaultPolyphony"}) {
+        SCOPED_TRACE(setting);
+        Rig rig;
+        rig.Set("PartialVEnvFDecay 1", 1.0f); // a 30 s release, cut to 0.25 s
+        rig.Note(60);
+        rig.Run(4410);
+        ASSERT_EQ(rig.e->activeVoiceCount(), 1);
+        rig.Set(setting, std::string(setting) == "TimbrePolyphony" ? 0.5f : 1.0f);
+        rig.Run(256);
+        EXPECT_TRUE(rig.e->firstActiveVoice() == nullptr || rig.e->firstActiveVoice()->stale);
+        rig.Run(static_cast<int>(44100 * 0.3));
+        EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+    }
+}
+
+TEST(Render, APitchAboveHalfTheRateStaysFinite)
+{
+    Rig rig;
+    // Frame 0 four octaves up, the partial two more, on the top key.
+    const int row = rig.e->FindParameter("Partial 1 Frame 0");
+    TyndalFrame frame{};
+    int size = sizeof(frame);
+    ASSERT_TRUE(rig.e->GetParameterData(row, &frame, &size));
+    frame.values[4] = 1.0f;
+    ASSERT_TRUE(rig.e->SetParameterData(row, &frame, &size));
+    rig.Set("PartialOctave 1", 1.0f);
+    rig.Set("PartialMod 1", 1.0f);
+    ASSERT_TRUE(rig.WaitForTables());
+    rig.Note(127);
+    rig.Run(8192);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_LE(pv->osc[0].carrierInc, 0.5f * rig.e->partialTables(0).carrier->lengthF);
+    for (float x : rig.left)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_LT(pv->osc[0].carrierPhase, rig.e->partialTables(0).carrier->lengthF);
+    EXPECT_LT(pv->osc[0].modulatorPhase, rig.e->partialTables(0).modulator->lengthF);
+}
