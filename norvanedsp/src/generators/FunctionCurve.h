@@ -47,6 +47,9 @@ class FunctionCurve {
     // The curve's value at a position in the cycle.
     Value Evaluate(float position, int last) const;
 
+    // Every coordinate, displacement and cache the same (a NaN never is).
+    bool operator==(const FunctionCurve&) const = default;
+
     float X(int k) const { return mPointX[k] + mRandomX[k]; }
     float Y(int k) const { return mPointY[k] + mRandomY[k]; }
     float RandomX(int k) const { return mRandomX[k]; }

@@ -74,7 +74,7 @@ void FunctionGenerator::Randomize()
     const float amount = Value(kRandomAmount);
     const bool draw = mRandom && !ControlMode() && amount != 0.0f;
     mCurve.Randomize(draw ? mRandom : nullptr, amount, GatherPoints(), LastPoint());
-    mCurveStale = true;
+    mCurveSettled = false;
 }
 
 void FunctionGenerator::OnPrepare(float sampleRate, uint32_t)
@@ -109,12 +109,13 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
     }
 
     // The curve is a function of its points, its last point and its random
-    // offsets alone: with none of them touched since the last update, updating
-    // it again would write the same values, so the block skips it (most blocks
-    // of most generators; the outputs the generator writes itself do not count).
+    // offsets alone: once an update has changed nothing, and none of them has
+    // been touched since, updating it again would write the same values, so
+    // the block skips it (most blocks of most generators; the outputs the
+    // generator writes itself do not count).
     const bool pointsChanged = std::any_of(mChanged.begin() + kPointX1, mChanged.begin() + kOutputValue,
                                            [](uint8_t flag) { return flag != 0; });
-    if (!mCurveStale && !pointsChanged && !IsChanged(kLastActivePointIndex))
+    if (mCurveSettled && !pointsChanged && !IsChanged(kLastActivePointIndex))
         return true;
     const int last = LastPoint();
     const FunctionCurve::Points points = GatherPoints();
@@ -125,8 +126,11 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
         if (moved)
             mCurve.LimitRandomX(points, last);
     }
+    // An update after new displacements may take a second one to settle (the
+    // last point's displacement is clamped after the segment that uses it).
+    const FunctionCurve before = mCurve;
     mCurve.Update(points, last);
-    mCurveStale = false;
+    mCurveSettled = mCurve == before;
     return true;
 }
 
@@ -253,7 +257,7 @@ void FunctionGenerator::CopyStateFrom(const FunctionGenerator& source)
     mBlockSeconds = source.mBlockSeconds;
     mBlockCount = source.mBlockCount;
     mCurve.CopyLayoutFrom(source.mCurve);
-    mCurveStale = true;
+    mCurveSettled = false;
     mPosition = source.mPosition;
     mRate = source.mRate;
     mSampleRate = source.mSampleRate;

@@ -80,8 +80,9 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     double mMinutesPerSample = 0.0;
     double mBeats = 0.0;
     FunctionCurve mCurve;
-    // Set when something other than an update changed the curve.
-    bool mCurveStale = true;
+    // True once an update changed nothing and nothing else has changed the
+    // curve since.
+    bool mCurveSettled = false;
     float mPosition = 0.0f;
     float mRate = 0.0f;
     float mSyncFactor = 0.0f;
