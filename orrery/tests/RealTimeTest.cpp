@@ -67,7 +67,7 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     CNoiseSource noise;
     noise.InitNoise(pool.get());
     noise.SetSeed(10000000u);
-    noise.AcquireNoiseOutput(CNoiseSource::kWhite);
+    const PortSignal* white = noise.AcquireNoiseOutput(CNoiseSource::kWhite);
     amp.ConnectInput(2, noise.AcquireNoiseOutput(CNoiseSource::kPink));
     CLfo lfo;
     lfo.InitLfo(pool.get());
@@ -92,6 +92,10 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     analog.SetFrequency(110.0f);
     analog.AddWidthInput(lfo.AcquireLfoOutput(CLfo::kSine), 9);
     analog.SetWidthAmount(9, 0.2f);
+    // Audio-rate FM and the triangle integrated from the pulse.
+    analog.AddFrequencyInput(white, 8);
+    analog.SetFrequencyAmount(8, 0.5f);
+    analog.AcquireOscOutput(CAnalogOsc::kTriangle);
     analog.AcquireOscOutput(CAnalogOsc::kMixed);
     analog.AcquireOscOutput(CAnalogOsc::kSaw);
     analog.Arm();
