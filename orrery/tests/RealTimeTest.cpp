@@ -107,6 +107,9 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     ladder.SetAudioGain(1, 0.8f);
     ladder.AddCutoffInput(env, 2);
     ladder.SetCutoffAmount(2, 24.0f);
+    // And an oscillator on the cutoff, followed per sample.
+    ladder.AddCutoffInput(analog.AcquireOscOutput(CAnalogOsc::kSaw), 3);
+    ladder.SetCutoffAmount(3, 6.0f);
     ladder.AcquireFilterOutput();
     svf.InitFilter(44100.0f, pool.get());
     svf.SetVariant(5);

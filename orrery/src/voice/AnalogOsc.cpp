@@ -140,7 +140,7 @@ PortSignal* CAnalogOsc::AcquireOscOutput(int32_t kind)
     // The mixed, reset and combined outputs start from silence.
     PortSignal* s = AcquireOutput(*mPool, mOut[kind], kind == kMixed || kind == kReset || kind == kCombined);
     if (s)
-        s->sourceKind = kSourceSignal;
+        s->sourceKind = kSourceAudio;
     return s;
 }
 
