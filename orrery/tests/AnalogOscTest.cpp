@@ -199,6 +199,22 @@ TEST(AnalogOsc, InTuneOverTheKeyboard)
     }
 }
 
+// Frequency modulation reaches the waveforms one block after it arrives.
+TEST(AnalogOsc, ModulationReachesTheWaveformsOneBlockLate)
+{
+    OscFixture f(440.0f, true, false, false);
+    Source fm(kSourceControl, 0.0f);
+    f.osc.AddFrequencyInput(&fm.signal, 2);
+    f.osc.SetFrequencyAmount(2, 1.0f);
+    f.Run(CAnalogOsc::kSaw, kBlock);
+    EXPECT_NEAR(f.osc.Frequency(), 440.0f, 0.1f);
+    fm.Set(12.0f);
+    f.osc.RenderAnalogOsc();
+    EXPECT_NEAR(f.osc.Frequency(), 440.0f, 0.1f);
+    f.osc.RenderAnalogOsc();
+    EXPECT_NEAR(f.osc.Frequency(), 880.0f, 0.1f);
+}
+
 // Saw and pulse are band-limited: every component that is not a harmonic
 // (an alias folded back from above Nyquist) stays 40 dB below the fundamental.
 TEST(AnalogOsc, AliasesStay40DbDown)

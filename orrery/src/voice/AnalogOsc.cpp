@@ -64,6 +64,7 @@ void CAnalogOsc::InitAnalogOsc(int32_t voiceIndex, int32_t oscIndex, BufferPool*
     std::fill(mFreq, mFreq + kBlock, 100.0f);
     std::fill(mFreqPrev, mFreqPrev + kBlock, 100.0f);
     mFreqConstant = mFreqPrevConstant = true;
+    mFreqFresh = false;
     mBaseWidth = mWidth = 0.1f;
     mSawOn = mPulseOn = mTriOn = mSineOn = mParabola = false;
     mSawScale = 1.0f;
@@ -260,6 +261,7 @@ void CAnalogOsc::RenderAnalogOsc()
         connected = connected || (port.refCount > 0 && port.signal.buffer);
     const bool sineWanted = mSineOn || (mOut[kSine].refCount > 0 && mOut[kSine].signal.buffer);
     if (!connected || !(mSawOn || mPulseOn || mTriOn || sineWanted)) {
+        mFreqFresh = false;
         ClearOutput(mOut[kMixed]);
         ClearOutput(mOut[kCombined]);
         ClearOutput(mOut[kReset]);
@@ -309,13 +311,15 @@ void CAnalogOsc::RenderAnalogOsc()
     if (std::fabs(mTarget - mSmoothed) < 1e-3f)
         mSmoothed = mTarget;
     // Modulation reaches the waveforms one block late: this block plays the
-    // frequencies computed in the previous one (a start plays its own).
+    // frequencies computed in the previous one (a start, or a block after
+    // idle ones, plays its own).
     std::memcpy(mFreqPrev, mFreq, sizeof(mFreq));
     mFreqPrevConstant = mFreqConstant;
     ComputeFrequencies(driftFactor);
-    if (starting) {
+    if (starting || !mFreqFresh) {
         std::memcpy(mFreqPrev, mFreq, sizeof(mFreq));
         mFreqPrevConstant = mFreqConstant;
+        mFreqFresh = true;
     }
     mFrequency = mFreqPrev[0];
     JitterDepths(mFrequency);

@@ -175,6 +175,8 @@ class CAnalogOsc {
     float mFreq[kBlock] = {};
     float mFreqPrev[kBlock] = {};
     bool mFreqConstant = true, mFreqPrevConstant = true;
+    // mFreq holds the previous block's frequencies (false after idle blocks).
+    bool mFreqFresh = false;
     float mPulseLevel = 0.5f;
     double mSinePhase = 0.0;
     float mDrift = 0.0f, mDriftDepth = 1.0f, mDriftSmoothing = 2e-6f;
