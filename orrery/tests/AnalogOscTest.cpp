@@ -374,6 +374,41 @@ TEST(AnalogOsc, TriangleIsTheSquaresIntegralWithoutOffset)
     }
 }
 
+// Width modulation at 5 Hz between 0.2 and 0.8: every falling edge of the
+// pulse still happens (a wider width that moves the threshold past the phase
+// ends the high part at once), so the triangle integrated from it keeps its
+// level and wanders by no more than a few hundredths over any four cycles.
+TEST(AnalogOsc, WidthModulationKeepsThePulsesEdgesAndTheTrianglesLevel)
+{
+    const double rate = 44100.0;
+    for (const float hz : {55.0f, 220.0f, 1760.0f}) {
+        OscFixture f(hz, false, false, true);
+        f.osc.SetWidthNow(0.5f);
+        Source pwm(kSourceControl, 0.0f);
+        f.osc.AddWidthInput(&pwm.signal, 1);
+        f.osc.SetWidthAmount(1, 1.0f);
+        const float* out = f.osc.AcquireOscOutput(CAnalogOsc::kTriangle)->buffer->s;
+        std::vector<float> x;
+        for (int b = 0; b < 3000; ++b) {
+            pwm.Set(0.6f * static_cast<float>(std::sin(2.0 * M_PI * 5.0 * b * kBlock / rate)));
+            f.osc.RenderAnalogOsc();
+            x.insert(x.end(), out, out + kBlock);
+        }
+        const size_t window = static_cast<size_t>(std::lround(4.0 * rate / hz));
+        double peak = 0.0, wander = 0.0;
+        for (size_t i = 20000; i < x.size(); ++i)
+            peak = std::max(peak, double(std::fabs(x[i])));
+        for (size_t i = 20000; i + window < x.size(); i += window / 2) {
+            double sum = 0.0;
+            for (size_t k = 0; k < window; ++k)
+                sum += x[i + k];
+            wander = std::max(wander, std::fabs(sum / double(window)));
+        }
+        EXPECT_LT(peak, 0.62) << hz;
+        EXPECT_LT(wander, 0.06) << hz;
+    }
+}
+
 // Hard sync: the slave restarts its cycle at each of the master's cycle
 // ends, so it repeats with the master's period; the master's reset output
 // marks its cycles at its exact period, without its cycle jitter. (The

@@ -340,6 +340,8 @@ void CAnalogOsc::RenderAnalogOsc()
     // those samples with the waveform as it ran before the start phase, so
     // the outputs begin with the waveform, not with silence.
     if (starting) {
+        std::fill(mIncCarry, mIncCarry + kLag, mInc[0]);
+        std::fill(mThresholdCarry, mThresholdCarry + kLag, mThreshold[0]);
         double phase = mPhase;
         for (int j = kLag - 1; j >= 0; --j) {
             mSawAcc[j] = static_cast<float>(phase);
@@ -403,12 +405,14 @@ void CAnalogOsc::RenderAnalogOsc()
                 Step(pulseTable, mPulseAcc, at, distance, b);
             }
         }
-        const double before = mPhase;
         mPhase -= inc;
-        // Falling pulse edge before the cycle end.
-        if (mPulseLevel > 0.0f && before >= threshold && mPhase < threshold) {
+        // Falling pulse edge before the cycle end; also when a wider width
+        // moved the threshold past the phase, which would otherwise hold the
+        // pulse high for the rest of the cycle.
+        if (mPulseLevel > 0.0f && mPhase < threshold) {
             mPulseLevel = -0.5f;
-            Step(pulseTable, mPulseAcc, at, static_cast<float>((threshold - mPhase) / inc), -b);
+            const double distance = std::min((threshold - mPhase) / inc, 1.0);
+            Step(pulseTable, mPulseAcc, at, static_cast<float>(distance), -b);
         }
         if (mPhase < -0.5) {
             const float distance = static_cast<float>((-0.5 - mPhase) / inc);
@@ -467,13 +471,20 @@ void CAnalogOsc::RenderAnalogOsc()
     if (triangleWanted) {
         const double leak = mTriangleLeak, follow = 1.0 - mTriangleLeak;
         for (int k = 0; k < kBlock; ++k) {
-            const double x = mParabola ? -16.0 * mInc[k] * mSawAcc[k]
-                                       : kTriangleScale * mInc[k] * (mPulseAcc[k] + mThreshold[k]);
+            // The outputs lag the naive waveform by kLag samples: so do the
+            // cycle parameters that go with them.
+            const double inc = k < kLag ? mIncCarry[k] : mInc[k - kLag];
+            const double threshold = k < kLag ? mThresholdCarry[k] : mThreshold[k - kLag];
+            const double x = mParabola ? -16.0 * inc * mSawAcc[k]
+                                       : kTriangleScale * inc * (mPulseAcc[k] + threshold);
             mTriangle = leak * mTriangle + x;
             mTriangleDc += (mTriangle - mTriangleDc) * follow;
             triangle[k] = static_cast<float>(mTriangle - mTriangleDc);
         }
     }
+
+    std::memcpy(mIncCarry, mInc + kBlock - kLag, sizeof(mIncCarry));
+    std::memcpy(mThresholdCarry, mThreshold + kBlock - kLag, sizeof(mThresholdCarry));
 
     auto write = [this](int32_t kind, const float* acc, float gain, bool on) {
         OutputPort& port = mOut[kind];

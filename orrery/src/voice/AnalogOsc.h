@@ -196,6 +196,9 @@ class CAnalogOsc {
     // The cycle parameters of each sample of the block.
     double mInc[kBlock] = {};
     double mThreshold[kBlock] = {};
+    // The last kLag of them, which the outputs of the next block still play.
+    double mIncCarry[kLag] = {};
+    double mThresholdCarry[kLag] = {};
     InputList<12> mFmList;
     InputList<10> mPwmList;
     InputList<12> mLevelList;
