@@ -67,7 +67,7 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     CNoiseSource noise;
     noise.InitNoise(pool.get());
     noise.SetSeed(10000000u);
-    noise.AcquireNoiseOutput(CNoiseSource::kWhite);
+    const PortSignal* white = noise.AcquireNoiseOutput(CNoiseSource::kWhite);
     amp.ConnectInput(2, noise.AcquireNoiseOutput(CNoiseSource::kPink));
     CLfo lfo;
     lfo.InitLfo(pool.get());
@@ -92,6 +92,10 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     analog.SetFrequency(110.0f);
     analog.AddWidthInput(lfo.AcquireLfoOutput(CLfo::kSine), 9);
     analog.SetWidthAmount(9, 0.2f);
+    // Audio-rate FM and the triangle integrated from the pulse.
+    analog.AddFrequencyInput(white, 8);
+    analog.SetFrequencyAmount(8, 0.5f);
+    analog.AcquireOscOutput(CAnalogOsc::kTriangle);
     analog.AcquireOscOutput(CAnalogOsc::kMixed);
     analog.AcquireOscOutput(CAnalogOsc::kSaw);
     analog.Arm();
@@ -103,6 +107,9 @@ TEST(VoiceModulesRealTime, BlockProcessingAllocatesNothing)
     ladder.SetAudioGain(1, 0.8f);
     ladder.AddCutoffInput(env, 2);
     ladder.SetCutoffAmount(2, 24.0f);
+    // And an oscillator on the cutoff, followed per sample.
+    ladder.AddCutoffInput(analog.AcquireOscOutput(CAnalogOsc::kSaw), 3);
+    ladder.SetCutoffAmount(3, 6.0f);
     ladder.AcquireFilterOutput();
     svf.InitFilter(44100.0f, pool.get());
     svf.SetVariant(5);

@@ -96,21 +96,27 @@ TEST(VoiceFilter, CutoffModulationAndClamps)
         double base;
         float semitones;
         double expected;
+        int32_t kind = kSourceControl;
     };
+    // An audio-rate source (here holding 0) moves the analogue ladder's
+    // ceiling to 19 kHz, 30 kHz at 96 kHz; the vector ladder keeps its own.
     const Case cases[] = {
         {44100.0f, 4, 1000.0, 12.0f, 2000.0},   {44100.0f, 4, 1000.0, -200.0f, 10.0},
         {96000.0f, 4, 40000.0, 0.0f, 30000.0},  {96000.0f, 5, 40000.0, 0.0f, 33000.0},
         {48000.0f, 4, 40000.0, 0.0f, 21600.0},  {44100.0f, 5, 30000.0, 0.0f, 19845.0},
+        {44100.0f, 4, 40000.0, 0.0f, 19000.0, kSourceAudio}, {48000.0f, 4, 40000.0, 0.0f, 19000.0, kSourceAudio},
+        {96000.0f, 4, 40000.0, 0.0f, 30000.0, kSourceAudio}, {48000.0f, 5, 40000.0, 0.0f, 21600.0, kSourceAudio},
     };
     for (const Case& c : cases) {
         FilterFixture f(c.rate, c.variant, CVoiceFilter::kLowpass, true);
         f.filter.SetCutoff(c.base);
-        Source mod(kSourceControl, c.semitones);
+        Source mod(c.kind, c.semitones);
         f.filter.AddCutoffInput(&mod.signal, 2);
         f.filter.SetCutoffAmount(2, 1.0f);
         for (int b = 0; b < 100; ++b)
             f.Process();
-        EXPECT_NEAR(f.filter.CutoffInUse(), c.expected, c.expected * 1e-3) << c.rate << " " << c.semitones;
+        EXPECT_NEAR(f.filter.CutoffInUse(), c.expected, c.expected * 1e-3)
+            << c.rate << " " << c.semitones << " kind " << c.kind;
     }
     // Band-pass resonance 5 is held at 3.95; 0 becomes 1e-4; the notch allows 4.
     const std::tuple<int32_t, double, double> resonance[] = {
@@ -174,4 +180,48 @@ TEST(VoiceFilter, StoppedAndEmptyPool)
     empty.ProcessFilter(f.scratch[0], f.scratch[1]);
     for (BlockBuffer* b : taken)
         pool->Give(b);
+}
+
+// An oscillator on the analogue ladder's cutoff acts per sample: a 2 kHz
+// modulator puts sidebands around a 300 Hz input at 1.7 and 2.3 kHz. Read
+// once per block, as a control source is, the modulator folds to 622 Hz
+// and its sidebands fall at 922 Hz instead.
+TEST(VoiceFilter, AudioRateCutoffFollowsEverySample)
+{
+    const double rate = 44100.0;
+    auto component = [&](const std::vector<float>& x, double hz) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (x.size() - 1));
+            re += w * x[i] * std::cos(2.0 * M_PI * hz * i / rate);
+            im += w * x[i] * std::sin(2.0 * M_PI * hz * i / rate);
+        }
+        return std::hypot(re, im);
+    };
+    const double folded = 300.0 + (2000.0 - rate / kBlock);
+    for (const int32_t kind : {kSourceAudio, kSourceControl}) {
+        FilterFixture f(44100.0f, 4, CVoiceFilter::kLowpass, true);
+        f.filter.SetCutoff(700.0);
+        f.filter.SetResonance(1.0);
+        Source mod(kind, 0.0f);
+        f.filter.AddCutoffInput(&mod.signal, 2);
+        f.filter.SetCutoffAmount(2, 24.0f);
+        std::vector<float> x;
+        int n = 0;
+        for (int b = 0; b < 1000; ++b) {
+            for (int k = 0; k < kBlock; ++k, ++n) {
+                f.audio.buffer.s[k] = static_cast<float>(0.25 * std::sin(2.0 * M_PI * 300.0 * n / rate));
+                mod.buffer.s[k] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 2000.0 * n / rate));
+            }
+            f.Process();
+            if (b >= 200)
+                x.insert(x.end(), f.out, f.out + kBlock);
+        }
+        const double sidebands = component(x, 1700.0) + component(x, 2300.0);
+        const double foldedBands = component(x, folded);
+        if (kind == kSourceAudio)
+            EXPECT_LT(foldedBands, 0.01 * sidebands);
+        else
+            EXPECT_GT(foldedBands, sidebands);
+    }
 }

@@ -121,7 +121,6 @@ void CParamInterface::SetOscWaves(int osc, bool saw, bool pulse, bool triangle)
 {
     if (osc != 0 && osc != 1)
         return;
-    // The oscillator's soft waveform stands in for the triangle.
     EachVoice([&](CPolyVoice& voice, int) { voice.mAnalogOsc[osc].SetSwitches(saw, pulse, triangle); });
 }
 
@@ -572,6 +571,7 @@ void CParamInterface::SetupVoicePatch(int v)
 
     for (CAnalogOsc& osc : voice.mAnalogOsc) {
         osc.SetKind(15);
+        osc.SetWaveScales(1.0f, -1.0f);
         osc.SampleRateChanged();
     }
     for (int i = 0; i < 2; ++i) {

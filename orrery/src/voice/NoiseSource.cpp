@@ -27,7 +27,7 @@ PortSignal* CNoiseSource::AcquireNoiseOutput(int32_t kind)
     PortSignal* signal = AcquireOutput(*mPool, kind == kWhite ? mWhite : mPinkOut, kind == kPink);
     if (!signal)
         return nullptr;
-    signal->sourceKind = kSourceSignal;
+    signal->sourceKind = kSourceAudio;
     ++mConnections;
     mActive = true;
     mNeedsClear = true;

@@ -96,7 +96,7 @@ PortSignal* CVoiceFilter::AcquireFilterOutput()
         return nullptr;
     PortSignal* s = AcquireOutput(*mPool, mOut, true);
     if (s)
-        s->sourceKind = kSourceSignal;
+        s->sourceKind = kSourceAudio;
     return s;
 }
 
@@ -213,15 +213,44 @@ void CVoiceFilter::ProcessFilter(float* input, float* mod)
     mSmoothedJitter += ((1.0 - 2.0 * mJitter) - mSmoothedJitter) * mJitterSmoothing;
     mEffectiveCutoff = (mSmoothedJitter * mJitterDepth + 1.0) * mSmoothedCutoff;
 
-    // Control-rate cutoff modulation, smoothed per sample.
+    // Cutoff modulation in semitones: control entries once per block (an
+    // offset source adds 0.5), smoothed per sample; audio-rate entries
+    // (oscillators, noise) per sample through the 11-tap low-pass, the first
+    // one lifted by half its amount.
     float sum = 0.0f;
+    bool audio = false;
+    float lift = 0.0f;
+    float audioSum[kBlock];
     for (int i = 0; i < mCutoffList.count; ++i) {
         const PortSignal* s = mCutoffList.source[i];
-        sum += mCutoffList.amount[i] * (FirstSample(s) + (s && s->ranged ? 0.5f : 0.0f));
+        const float amount = mCutoffList.amount[i];
+        if (s && s->buffer && s->sourceKind == kSourceAudio) {
+            if (!audio) {
+                std::fill(audioSum, audioSum + kBlock, 0.0f);
+                lift = 0.5f * amount;
+                audio = true;
+            }
+            for (int k = 0; k < kBlock; ++k)
+                audioSum[k] += amount * s->buffer->s[k];
+            continue;
+        }
+        sum += amount * (FirstSample(s) + (s && s->ranged ? 0.5f : 0.0f));
     }
     for (int k = 0; k < kBlock; ++k) {
         mSmoothedControl += (sum - mSmoothedControl) * mControlCoef;
         mod[k] = mSmoothedControl;
+    }
+    if (audio) {
+        for (int k = 0; k < kBlock; ++k) {
+            mModHistory[mModPos] = mModHistory[mModPos + kTaps] = audioSum[k];
+            mModPos = mModPos + 1 == kTaps ? 0 : mModPos + 1;
+            const double* h = mModHistory + mModPos;
+            double o = 0.0;
+            for (int i = 0; i < kTaps; ++i)
+                if (kHalfBand11[i] != 0.0)
+                    o += kHalfBand11[i] * h[i];
+            mod[k] += static_cast<float>(o) + lift;
+        }
     }
     if (std::fabs(mSmoothedControl) < 1e-37f)
         mSmoothedControl = 0.0f;
@@ -246,11 +275,23 @@ void CVoiceFilter::ProcessFilter(float* input, float* mod)
         const double r = std::max(mResonance + 4.0 * resonanceSum, 0.4);
         const double seed = r >= 3.0 ? 5e-5 * r * r * r * r : 0.0;
         const bool at96 = mRate == 96000.0f;
-        const double high = mVariant == 5 ? (at96 ? 33000.0 : 0.45 * mRate) : (at96 ? 30000.0 : 0.45 * mRate);
-        mCutoffHz = std::clamp(PitchRatioCutoff(mod[0]) * mEffectiveCutoff, 10.0, high);
-        LadderCoefficients(mCutoffHz);
-        for (int k = 0; k < kBlock; ++k)
-            out[k] = static_cast<float>(LadderSample(2.5 * seed + input[k], r));
+        // The analogue section's ladder follows an audio-rate cutoff per
+        // sample, below a ceiling of its own.
+        const bool perSample = audio && mVariant != 5;
+        const double high = mVariant == 5 ? (at96 ? 33000.0 : 0.45 * mRate)
+                                          : (at96 ? 30000.0 : (perSample ? 19000.0 : 0.45 * mRate));
+        if (perSample) {
+            for (int k = 0; k < kBlock; ++k) {
+                mCutoffHz = std::clamp(PitchRatioCutoff(mod[k]) * mEffectiveCutoff, 10.0, high);
+                LadderCoefficients(mCutoffHz);
+                out[k] = static_cast<float>(LadderSample(2.5 * seed + input[k], r));
+            }
+        } else {
+            mCutoffHz = std::clamp(PitchRatioCutoff(mod[0]) * mEffectiveCutoff, 10.0, high);
+            LadderCoefficients(mCutoffHz);
+            for (int k = 0; k < kBlock; ++k)
+                out[k] = static_cast<float>(LadderSample(2.5 * seed + input[k], r));
+        }
     } else {
         const double limit = mType == kNotch ? 4.0 : 3.95;
         mResonance = std::min(mResonance, limit);

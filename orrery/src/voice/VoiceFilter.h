@@ -3,7 +3,8 @@
 // path run at twice the sample rate and decimated by an 11-tap half-band
 // filter (variant 4 for the analogue section, 5 for the vector section), and a
 // twice-iterated state-variable filter for high-pass, band-pass and notch.
-// All ladder arithmetic is in double precision.
+// All ladder arithmetic is in double precision. The cutoff follows control
+// sources once per block and audio-rate sources per sample.
 #include "voice/VoiceModule.h"
 
 namespace Norvane::Orrery {
@@ -92,6 +93,10 @@ class CVoiceFilter {
     double mF = 0.0, mD = 0.0;
     double mHistory[2 * kTaps] = {};
     int32_t mHistoryPos = 0;
+    // The audio-rate cutoff inputs' smoothing history (written twice, like
+    // the decimator's).
+    double mModHistory[2 * kTaps] = {};
+    int32_t mModPos = 0;
     InputList<5> mAudio;
     InputList<12> mCutoffList;
     InputList<10> mResonanceList;

@@ -49,6 +49,9 @@ struct PortSignal {
 
 constexpr int32_t kSourceSignal = 1;
 constexpr int32_t kSourceControl = 2;
+// A signal at audio rate (oscillators, noise, filters): read sample by sample
+// like any signal; a filter's cutoff follows it per sample, smoothed.
+constexpr int32_t kSourceAudio = 3;
 
 // First sample of a source, 0 when the source or its buffer is missing.
 inline float FirstSample(const PortSignal* source)

@@ -104,7 +104,7 @@ PortSignal* CWaveOsc::AcquireWaveOutput()
         return nullptr;
     PortSignal* s = AcquireOutput(*mPool, mOut, true);
     if (s)
-        s->sourceKind = kSourceSignal;
+        s->sourceKind = kSourceAudio;
     return s;
 }
 
