@@ -176,17 +176,19 @@ TEST_F(ModDestTest, ButtonsOpenAndCloseOneZonePerGroup)
     EXPECT_EQ(State(), "Op3Zone Op3CoarseZone | Op3 Op3Pitch");
     click("Op3Pitch", false);
     EXPECT_EQ(State(), "Op3Zone | Op3");
+    // An LFO leaves the operator zones as they are; the sequencer hides both.
     click("Lfo2", true);
-    EXPECT_EQ(State(), "Lfo2Zone | Lfo2");
+    EXPECT_EQ(State(), "Op3Zone Lfo2Zone | Lfo2");
     click("Seq", true);
-    EXPECT_EQ(State(), "SeqResZone | Lfo2 Seq");
+    EXPECT_EQ(State(), "SeqResZone | Seq");
     click("Lfo2", true);
     EXPECT_EQ(State(), "Lfo2Zone SeqResZone | Lfo2");
     click("Seq", false);
     EXPECT_EQ(State(), "Lfo2Zone | Lfo2");
     click("Op5", true);
+    EXPECT_EQ(State(), "Op5Zone Lfo2Zone | Op5");
     click("Op5", false);
-    EXPECT_EQ(State(), " | ");
+    EXPECT_EQ(State(), "Lfo2Zone | ");
 }
 
 TEST_F(ModDestTest, BadSkinsAreRefusedWithTheirMessages)
@@ -329,10 +331,10 @@ TEST_F(EnvelopePanelTest, TheMsegManagerOpensAPanelWithItsPresetStrip)
 
 TEST_F(EnvelopePanelTest, TheTabbedGroupSharesItsLastPageBetweenTwoEnvelopes)
 {
-    ASSERT_TRUE(Build(Panels(4, "E"), "<env_tabbed_group title=\"Tabs\">" + Params({"Page", "Variant"}) +
+    ASSERT_TRUE(Build(Panels(4, "E") + Panels(1), "<env_tabbed_group title=\"Tabs\">" + Params({"Page", "Variant"}) +
                                           "<envelope component=\"E0\"/><envelope component=\"E1\"/>"
                                           "<envelope component=\"E2\"/><envelope component=\"E3\"/>"
-                                          "<envelope component=\"P9\"/></env_tabbed_group>"))
+                                          "<envelope component=\"P0\"/></env_tabbed_group>"))
         << mBuilder->GetErrorText();
     // After the build: page 0.
     EXPECT_EQ(Open(4, "E"), "o---");

@@ -78,6 +78,10 @@ UnisonPolyConstrainer* UnisonPolyConstrainer::Create(UI::XmlNode* node, const st
 
 void UnisonPolyConstrainer::UpdateViewFromModel(int32_t paramId)
 {
+    // Its own writes come back here: a value that reads back as another
+    // count (a choice list of another length) must not start the limit again.
+    if (mWriting)
+        return;
     const auto id = static_cast<uint32_t>(paramId);
     if (id == mIds[0]) {
         mUnison = GetParameterController(paramId).GetValue() > 0.0f;
@@ -86,7 +90,9 @@ void UnisonPolyConstrainer::UpdateViewFromModel(int32_t paramId)
         mUnisonVoices = Voices(IntegerValue(GetParameterController(paramId)));
         if (mUnisonVoices > 4) {
             mUnisonVoices = 4;
+            mWriting = true;
             SetParamValue(paramId, 1.0f / 3.0f, true);
+            mWriting = false;
         }
         if (mUnison)
             ApplyLimit();
@@ -108,7 +114,9 @@ void UnisonPolyConstrainer::ApplyLimit()
         }
     if (kVoices[static_cast<size_t>(i)] < mPolyphony) {
         mPolyphony = kVoices[static_cast<size_t>(i)];
+        mWriting = true;
         SetParamValue(static_cast<int32_t>(mIds[2]), static_cast<float>(i) / 9.0f, true);
+        mWriting = false;
     }
     for (int j = 0; j <= 9; ++j)
         mDisableItem(j, j > i ? 1 : 0);

@@ -47,6 +47,7 @@ class UnisonPolyConstrainer : public UI::ISmartComponentListener, public UI::IVi
     bool mUnison = false;
     int mUnisonVoices = 1;
     int mPolyphony = 1;
+    bool mWriting = false;
     // "DisableItem"(item, disabled).
     UI::Signal<void(int, int)> mDisableItem;
 };
