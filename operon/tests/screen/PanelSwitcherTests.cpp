@@ -313,6 +313,18 @@ TEST_F(EnvelopePanelTest, IncompleteSchemesSwitchNothing)
     SetCandidate(2, 0);
     EXPECT_EQ(Open(3), "ooo");
     EXPECT_EQ(Open(2, "S"), "oo");
+
+    // A tabbed group with three envelopes keeps its state but switches nothing.
+    Reset();
+    AddParameters();
+    ASSERT_TRUE(Build(Panels(3, "E"), "<env_tabbed_group title=\"Tabs\">" + Params({"Page", "Variant"}) +
+                                          "<envelope component=\"E0\"/><envelope component=\"E1\"/>"
+                                          "<envelope component=\"E2\"/></env_tabbed_group>"))
+        << mBuilder->GetErrorText();
+    mBuilder->SetValue(0, 30, 0.6f);
+    mBuilder->SetValue(0, 31, 1.0f);
+    EXPECT_EQ(Open(3, "E"), "ooo");
+    EXPECT_EQ(Action<EnvelopeTabbedGroup>("Tabs")->GetPageState(), 3);
 }
 
 TEST_F(EnvelopePanelTest, TheMsegManagerOpensAPanelWithItsPresetStrip)
