@@ -215,16 +215,28 @@ TEST_F(AlgorithmSelectorTest, AFailedLoadLeavesTheDataParameterAlone)
     struct Case {
         AlgorithmEntry mEntry;
         bool mClearsName;
+        // The error record; empty: nothing logged.
+        std::string mLog;
     };
+    const std::string parse = "[ Norvane::Operon::AlgorithmSelector::LoadAlgorithm ] [XML] Error on parse algorithm file ";
     const Case cases[] = {
-        {{"missing", false}, true}, {{"2", false}, true}, {{"3", false}, true},
-        {{"4", false}, false},      {{"5", false}, false}, {{"1", true}, false},
+        {{"missing", false}, true, parse + factory + "missing.alg\n"},
+        {{"2", false}, true, parse + factory + "2.alg : "},
+        {{"3", false}, true, parse + factory + "3.alg : dest id 9 outside 0..6"},
+        {{"4", false}, false, ""},
+        {{"5", false}, false, " Error on opening XML file : algorithm = " + factory + "5.alg"},
+        {{"1", true}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mEntry.mName);
         selector->LoadAlgorithm(selector->GetEntries()[0], 0);
         const size_t writes = DataWrites();
+        LogCapture log;
         selector->LoadAlgorithm(c.mEntry, 3);
+        if (c.mLog.empty())
+            EXPECT_EQ(log.Count("AlgorithmSelector::LoadAlgorithm"), 0u) << log.All();
+        else
+            EXPECT_TRUE(log.Contains(c.mLog)) << log.All();
         EXPECT_EQ(DataWrites(), writes);
         EXPECT_EQ(CarrierByte(), 0x01);
         EXPECT_EQ(selector->GetCurrentName(), c.mClearsName ? "" : "1");
