@@ -34,7 +34,8 @@ struct AlgorithmFolder {
         fs::create_directories(mRoot / "Factory");
         for (int i = 0; i < 100; ++i) {
             std::ofstream file(mRoot / "Factory" / ("Algorithm " + std::to_string(1000 + i) + ".alg"));
-            file << "<rootnode>\n<dest id=\"0\"><src id=\"1\"/></dest>\n<dest id=\"1\"><src id=\"2\"/></dest>\n</rootnode>\n";
+            file << "<rootnode>\n<dest id=\"0\"><src id=\"1\"/></dest>\n<dest id=\"1\"><src "
+                    "id=\"2\"/></dest>\n</rootnode>\n";
         }
     }
     ~AlgorithmFolder()

@@ -56,20 +56,38 @@ TEST(AlgorithmFile, ParseRules)
         {"letters after the digits", Algorithm(R"(<dest id="0x"><src id="3abc"/></dest>)"), Status::kOk, {0x04}, ""},
         {"letters only", Algorithm(R"(<dest id="0"><src id="abc"/></dest>)"), Status::kError, {}, "stoi"},
         {"missing id", Algorithm(R"(<dest id="0"><src/></dest>)"), Status::kMissingId, {}, ""},
-        {"break after an attribute value", "<rootnode><dest id=\"0\">\n<src id=\"2\"/></dest></rootnode>",
-         Status::kOk, {0x02}, ""},
+        {"break after an attribute value",
+         "<rootnode><dest id=\"0\">\n<src id=\"2\"/></dest></rootnode>",
+         Status::kOk,
+         {0x02},
+         ""},
         // The break is removed, not replaced: "dest" and "id" become one name,
         // an element that is no "dest".
         {"break inside a tag", "<rootnode><dest\nid=\"0\"><src id=\"1\"/></dest></rootnode>", Status::kOk, {}, ""},
-        {"space before the break", "<rootnode><dest \nid=\"0\"><src id=\"1\"/></dest></rootnode>", Status::kOk,
-         {0x01}, ""},
-        {"other elements ignored", Algorithm(R"(<note/><dest id="0" x="1"><src id="2"/><src id="2"/></dest>)"),
-         Status::kOk, {0x02}, ""},
-        {"dest outside the matrix", Algorithm(R"(<dest id="7"><src id="1"/></dest>)"), Status::kError, {},
+        {"space before the break",
+         "<rootnode><dest \nid=\"0\"><src id=\"1\"/></dest></rootnode>",
+         Status::kOk,
+         {0x01},
+         ""},
+        {"other elements ignored",
+         Algorithm(R"(<note/><dest id="0" x="1"><src id="2"/><src id="2"/></dest>)"),
+         Status::kOk,
+         {0x02},
+         ""},
+        {"dest outside the matrix",
+         Algorithm(R"(<dest id="7"><src id="1"/></dest>)"),
+         Status::kError,
+         {},
          "dest id 7 outside 0..6"},
-        {"src outside the matrix", Algorithm(R"(<dest id="1"><src id="0"/></dest>)"), Status::kError, {},
+        {"src outside the matrix",
+         Algorithm(R"(<dest id="1"><src id="0"/></dest>)"),
+         Status::kError,
+         {},
          "src id 0 outside 1..6"},
-        {"negative dest", Algorithm(R"(<dest id="-1"><src id="1"/></dest>)"), Status::kError, {},
+        {"negative dest",
+         Algorithm(R"(<dest id="-1"><src id="1"/></dest>)"),
+         Status::kError,
+         {},
          "dest id -1 outside 0..6"},
         {"beyond 32 bits", Algorithm(R"(<dest id="0"><src id="99999999999"/></dest>)"), Status::kError, {}, "stoi"},
         {"bad XML", "<rootnode><dest id=\"0\"></rootnode>", Status::kError, {}, ""},
@@ -80,13 +98,16 @@ TEST(AlgorithmFile, ParseRules)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        const AlgorithmFileResult result = ReadAlgorithmFile(folder.Write("case" + std::to_string(n++) + ".alg", c.mText));
+        const AlgorithmFileResult result =
+            ReadAlgorithmFile(folder.Write("case" + std::to_string(n++) + ".alg", c.mText));
         EXPECT_EQ(result.mStatus, c.mStatus);
         EXPECT_EQ(result.mMatrix, c.mMatrix);
-        if (*c.mMessage)
+        if (*c.mMessage) {
             EXPECT_NE(result.mMessage.find(c.mMessage), std::string::npos) << result.mMessage;
-        if (c.mStatus == Status::kError && std::string(c.mName) == "bad XML")
+        }
+        if (std::string(c.mName) == "bad XML") {
             EXPECT_FALSE(result.mMessage.empty());
+        }
     }
     EXPECT_EQ(ReadAlgorithmFile(folder.Path("missing.alg")).mStatus, Status::kNotAFile);
     EXPECT_EQ(ReadAlgorithmFile(folder.Root()).mStatus, Status::kNotAFile);
@@ -180,7 +201,8 @@ TEST_F(AlgorithmSelectorTest, WithoutAFactoryAlgorithmTheScreenFailsToBuild)
     };
     const Case cases[] = {
         {"no algorithm folder", [this] { return mFolder.Write("a/readme.txt", ""), mFolder.Path("a/"); }},
-        {"no factory folder", [this] { return mFolder.Write("b/algorithms/User/1.alg", Carrier(1)), mFolder.Path("b/"); }},
+        {"no factory folder",
+         [this] { return mFolder.Write("b/algorithms/User/1.alg", Carrier(1)), mFolder.Path("b/"); }},
         {"no factory file",
          [this] { return mFolder.Write("c/algorithms/Factory/1.txt", Carrier(1)), mFolder.Path("c/"); }},
     };
@@ -218,7 +240,8 @@ TEST_F(AlgorithmSelectorTest, AFailedLoadLeavesTheDataParameterAlone)
         // The error record; empty: nothing logged.
         std::string mLog;
     };
-    const std::string parse = "[ Norvane::Operon::AlgorithmSelector::LoadAlgorithm ] [XML] Error on parse algorithm file ";
+    const std::string parse =
+        "[ Norvane::Operon::AlgorithmSelector::LoadAlgorithm ] [XML] Error on parse algorithm file ";
     const Case cases[] = {
         {{"missing", false}, true, parse + factory + "missing.alg\n"},
         {{"2", false}, true, parse + factory + "2.alg : "},
@@ -233,10 +256,11 @@ TEST_F(AlgorithmSelectorTest, AFailedLoadLeavesTheDataParameterAlone)
         const size_t writes = DataWrites();
         LogCapture log;
         selector->LoadAlgorithm(c.mEntry, 3);
-        if (c.mLog.empty())
+        if (c.mLog.empty()) {
             EXPECT_EQ(log.Count("AlgorithmSelector::LoadAlgorithm"), 0u) << log.All();
-        else
+        } else {
             EXPECT_TRUE(log.Contains(c.mLog)) << log.All();
+        }
         EXPECT_EQ(DataWrites(), writes);
         EXPECT_EQ(CarrierByte(), 0x01);
         EXPECT_EQ(selector->GetCurrentName(), c.mClearsName ? "" : "1");
@@ -276,8 +300,11 @@ TEST_F(AlgorithmSelectorTest, ParameterModeStepsTheNumberParameter)
         const char* mButton;
         float mValue;
         uint8_t mCarrier;
-    } steps[] = {{"Next", 1.0f / 3.0f, 0x02}, {"Next", 2.0f / 3.0f, 0x04}, {"Next", 0.0f, 0x01},
-                 {"Previous", 2.0f / 3.0f, 0x04}, {"Previous", 1.0f / 3.0f, 0x02}};
+    } steps[] = {{"Next", 1.0f / 3.0f, 0x02},
+                 {"Next", 2.0f / 3.0f, 0x04},
+                 {"Next", 0.0f, 0x01},
+                 {"Previous", 2.0f / 3.0f, 0x04},
+                 {"Previous", 1.0f / 3.0f, 0x02}};
     for (const auto& step : steps) {
         Click(step.mButton);
         EXPECT_FLOAT_EQ(Value(kNumber), step.mValue) << step.mButton;

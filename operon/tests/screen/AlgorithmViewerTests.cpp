@@ -192,8 +192,8 @@ TEST_F(AlgorithmViewerTest, ATableOfAlgorithmsIsLaidOut)
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.mName);
         Show(Matrix(c.mLinks));
-        const int carriers = static_cast<int>(std::count_if(c.mLinks.begin(), c.mLinks.end(),
-                                                            [](const auto& link) { return link.first == 0; }));
+        const int carriers = static_cast<int>(
+            std::count_if(c.mLinks.begin(), c.mLinks.end(), [](const auto& link) { return link.first == 0; }));
         const float shift = carriers % 2 ? -25.0f : 25.0f;
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(viewer->GetPlacements()[static_cast<size_t>(i)].mDepth, c.mDepths[static_cast<size_t>(i)]) << i;
@@ -236,8 +236,8 @@ TEST_F(AlgorithmViewerTest, LinksFollowAnOperatorSwitchedOffAndAResizeReplacesEv
     const float row = available * 0.23529412f;
     EXPECT_FLOAT_EQ(viewer->GetColumnWidth(), 150.0f);
     EXPECT_FLOAT_EQ(viewer->GetRowHeight(), row);
-    EXPECT_EQ(Op(2)->getPosition(),
-              juce::Point<int>(static_cast<int>(3 * 150.0f - 37.5f), static_cast<int>((available - 0.75f * row) - row)));
+    EXPECT_EQ(Op(2)->getPosition(), juce::Point<int>(static_cast<int>(3 * 150.0f - 37.5f),
+                                                     static_cast<int>((available - 0.75f * row) - row)));
     EXPECT_EQ(viewer->GetOutput()->getWidth(), 180);
 }
 

@@ -64,9 +64,8 @@ TEST_F(LinkedBehaviourTest, UnisonTimesPolyphonyStaysWithin32Voices)
                               "</unisonpolyconstrainer>"))
         << mBuilder->GetErrorText();
     auto* constrainer = Action<UnisonPolyConstrainer>("Voices");
-    Connect<void(int, int)>(*constrainer, "DisableItem", [this](int item, int disabled) {
-        mDisabled.at(static_cast<size_t>(item)) = disabled;
-    });
+    Connect<void(int, int)>(*constrainer, "DisableItem",
+                            [this](int item, int disabled) { mDisabled.at(static_cast<size_t>(item)) = disabled; });
     mBuilder->SetValue(0, 2, Item(3, 10)); // 4 voices
     mBuilder->SetValue(0, 3, Item(8, 12)); // 16
     EXPECT_EQ(constrainer->GetPolyphony(), 16);
@@ -106,7 +105,8 @@ TEST_F(LinkedBehaviourTest, ThePanBitsOfTheDataByteGoToTheOperatorsAndTheSelecte
     std::vector<std::string> names{"OpSel", "PanData"};
     for (int i = 1; i <= 6; ++i)
         names.push_back("Pan" + std::to_string(i));
-    ASSERT_TRUE(Build("", "<pandisabler title=\"Pan\">" + Params(names) + "</pandisabler>")) << mBuilder->GetErrorText();
+    ASSERT_TRUE(Build("", "<pandisabler title=\"Pan\">" + Params(names) + "</pandisabler>"))
+        << mBuilder->GetErrorText();
     auto* pan = Action<PanDisabler>("Pan");
     // Read once at construction.
     EXPECT_EQ(Value(12), 1.0f);
@@ -139,19 +139,19 @@ TEST_F(LinkedBehaviourTest, PseudoDisabledChildrenTakeTheirDisableColour)
     std::string children;
     for (int i = 0; i < 5; ++i)
         children += "<smartcomponent title=\"Row" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i * 20) +
-                    "\" w=\"100\" h=\"20\" disable-color=\"80" + std::to_string(i) + "0" + std::to_string(i) +
-                    "0" + std::to_string(i) + "0\"/>";
-    ASSERT_TRUE(Build("<smartcomponent title=\"Box\" x=\"0\" y=\"0\" w=\"100\" h=\"100\">" + children +
-                          "</smartcomponent>",
-                      "<pseudodisabler title=\"Dim\" container=\"Box\" param=\"Count\"/>"))
+                    "\" w=\"100\" h=\"20\" disable-color=\"80" + std::to_string(i) + "0" + std::to_string(i) + "0" +
+                    std::to_string(i) + "0\"/>";
+    ASSERT_TRUE(
+        Build("<smartcomponent title=\"Box\" x=\"0\" y=\"0\" w=\"100\" h=\"100\">" + children + "</smartcomponent>",
+              "<pseudodisabler title=\"Dim\" container=\"Box\" param=\"Count\"/>"))
         << mBuilder->GetErrorText();
     const auto look = [&] {
         std::string text;
         for (int i = 0; i < 5; ++i) {
             UI::SmartComponent* row = mBuilder->FindComponent("Row" + std::to_string(i));
             text += row->mForegroundColour == juce::Colour(0x00ffffffu) ? "e"
-                    : row->mForegroundColour == row->mDisableColour ? "d"
-                                                                     : "?";
+                    : row->mForegroundColour == row->mDisableColour     ? "d"
+                                                                        : "?";
         }
         return text;
     };
@@ -169,8 +169,9 @@ TEST_F(LinkedBehaviourTest, TheHoveredItemSetsItsNumberOverTheItemCount)
     for (int i = 1; i <= 5; ++i)
         items += "<smartcomponent title=\"Pop_Item" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i * 20) +
                  "\" w=\"100\" h=\"20\"/>";
-    ASSERT_TRUE(Build("<smartcomponent title=\"Pop\" x=\"0\" y=\"0\" w=\"100\" h=\"140\">" + items + "</smartcomponent>",
-                      "<hoveredwaveformdisplay title=\"Hover\" popup=\"Pop\" param=\"Wave\"/>"))
+    ASSERT_TRUE(
+        Build("<smartcomponent title=\"Pop\" x=\"0\" y=\"0\" w=\"100\" h=\"140\">" + items + "</smartcomponent>",
+              "<hoveredwaveformdisplay title=\"Hover\" popup=\"Pop\" param=\"Wave\"/>"))
         << mBuilder->GetErrorText();
     auto* hover = Action<HoveredWaveformDisplay>("Hover");
     ASSERT_EQ(hover->GetItemCount(), 5u);

@@ -204,8 +204,9 @@ TEST_F(OperatorCopyTest, IconColoursByStatusAndAFlashOfThreeCyclesOf26Ticks)
     while (icon->IsFlashing() && ticks < 1000) {
         icon->FlashTick();
         ++ticks;
-        if (ticks == 13)
+        if (ticks == 13) {
             EXPECT_EQ(icon->mTextColour, juce::Colour(0xff909090).interpolatedWith(juce::Colour(0xff20ff20), 0.48f));
+        }
     }
     EXPECT_EQ(ticks, 78);
     EXPECT_EQ(icon->mTextColour, juce::Colour(0xff909090));

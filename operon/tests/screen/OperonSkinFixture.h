@@ -51,8 +51,8 @@ class OperonSkin : public ::testing::Test {
         const std::string skin = R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode>
   <components x="0" y="0" w=")" + std::to_string(width) +
-                                 "\" h=\"" + std::to_string(height) + "\">" + components +
-                                 "</components><actions>" + actions + "</actions></rootnode>";
+                                 "\" h=\"" + std::to_string(height) + "\">" + components + "</components><actions>" +
+                                 actions + "</actions></rootnode>";
         return mBuilder->BuildUI(mFolder.Write("operon_gui.xml", skin), "", true);
     }
     template <typename T> T* Component(const std::string& name)

@@ -200,7 +200,8 @@ TEST_F(ModDestTest, BadSkinsAreRefusedWithTheirMessages)
     } cases[] = {
         {DestPanel(), "<moddestmanager title=\"Dests\">" + Params({"D1"}) + "<maincomp/></moddestmanager>",
          "Attribute (title) required not defined"},
-        {DestPanel(), "<moddestmanager title=\"Dests\">" + Params({"D1"}) + "<maincomp title=\"Nope\"/></moddestmanager>",
+        {DestPanel(),
+         "<moddestmanager title=\"Dests\">" + Params({"D1"}) + "<maincomp title=\"Nope\"/></moddestmanager>",
          "The ModDestManager main component Nope has not been found."},
         {DestPanel(),
          "<moddestmanager title=\"Dests\">" + Params({"D1"}) + "<combobox title=\"Nope\"/></moddestmanager>",
@@ -275,8 +276,9 @@ class EnvelopePanelTest : public OperonSkin {
 TEST_F(EnvelopePanelTest, TheSelectedCandidateOpensOneOfThreePanels)
 {
     SetCandidate(1, 1);
-    ASSERT_TRUE(Build(Panels(3), "<envelopepanelmanager title=\"Env\">" + Params(ManagerParams()) +
-                                     "<panel name=\"P0\"/><panel name=\"P1\"/><panel name=\"P2\"/></envelopepanelmanager>"))
+    ASSERT_TRUE(
+        Build(Panels(3), "<envelopepanelmanager title=\"Env\">" + Params(ManagerParams()) +
+                             "<panel name=\"P0\"/><panel name=\"P1\"/><panel name=\"P2\"/></envelopepanelmanager>"))
         << mBuilder->GetErrorText();
     // After the build, selector value 0 is out of range: nothing switched.
     EXPECT_EQ(Open(3), "ooo");
@@ -344,9 +346,9 @@ TEST_F(EnvelopePanelTest, TheMsegManagerOpensAPanelWithItsPresetStrip)
 TEST_F(EnvelopePanelTest, TheTabbedGroupSharesItsLastPageBetweenTwoEnvelopes)
 {
     ASSERT_TRUE(Build(Panels(4, "E") + Panels(1), "<env_tabbed_group title=\"Tabs\">" + Params({"Page", "Variant"}) +
-                                          "<envelope component=\"E0\"/><envelope component=\"E1\"/>"
-                                          "<envelope component=\"E2\"/><envelope component=\"E3\"/>"
-                                          "<envelope component=\"P0\"/></env_tabbed_group>"))
+                                                      "<envelope component=\"E0\"/><envelope component=\"E1\"/>"
+                                                      "<envelope component=\"E2\"/><envelope component=\"E3\"/>"
+                                                      "<envelope component=\"P0\"/></env_tabbed_group>"))
         << mBuilder->GetErrorText();
     // After the build: page 0.
     EXPECT_EQ(Open(4, "E"), "o---");
@@ -389,7 +391,8 @@ TEST_F(EnvelopePanelTest, BadSkinsAreRefusedWithTheirMessages)
          "[Mseg Panel Manager] Component X does not exist."},
         {"<env_tabbed_group title=\"T\">" + Params({"Page"}) + "</env_tabbed_group>",
          "[Envelope tabbed group] Wrong number of parameters, expected : 2, actual : 1"},
-        {"<env_tabbed_group title=\"T\">" + Params({"Page", "Variant"}) + "<envelope component=\"X\"/></env_tabbed_group>",
+        {"<env_tabbed_group title=\"T\">" + Params({"Page", "Variant"}) +
+             "<envelope component=\"X\"/></env_tabbed_group>",
          "[EnvTabbedGroup] Component X does not exist."},
     };
     for (const auto& c : cases) {

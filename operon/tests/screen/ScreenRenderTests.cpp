@@ -30,14 +30,16 @@ std::string Screen()
                      "\" y=\"0\" w=\"64\" h=\"40\" bg-color=\"ff262c38\" border-color=\"" + kOperatorColours[i - 1] +
                      "\" text-color=\"" + kOperatorColours[i - 1] +
                      "\" border-thickness=\"2\" rounded-corners-size=\"6\" text=\"OP " + n +
-                     "\" fontsize=\"15\" bold=\"1\" text-justify=\"c\">" + Params({"On" + n, "Lvl" + n}) + "</operator>";
+                     "\" fontsize=\"15\" bold=\"1\" text-justify=\"c\">" + Params({"On" + n, "Lvl" + n}) +
+                     "</operator>";
     }
     std::string icons;
     for (int i = 1; i <= 6; ++i)
-        icons += "<operatorcopyicon title=\"Copy" + std::to_string(i) + "\" x=\"" + std::to_string(140 + (i - 1) * 76) +
-                 "\" y=\"388\" w=\"44\" h=\"44\" index=\"" + std::to_string(i) +
-                 "\" text-justify=\"c\" fontsize=\"10\" bold=\"1\" default-color=\"ffc8ccd4\" selected-color=\"ffffffff\""
-                 " active-color=\"ff181c24\" default-circle-color=\"ff343a48\" active-circle-color=\"ff8fd0ff\"/>";
+        icons +=
+            "<operatorcopyicon title=\"Copy" + std::to_string(i) + "\" x=\"" + std::to_string(140 + (i - 1) * 76) +
+            "\" y=\"388\" w=\"44\" h=\"44\" index=\"" + std::to_string(i) +
+            "\" text-justify=\"c\" fontsize=\"10\" bold=\"1\" default-color=\"ffc8ccd4\" selected-color=\"ffffffff\""
+            " active-color=\"ff181c24\" default-circle-color=\"ff343a48\" active-circle-color=\"ff8fd0ff\"/>";
     return R"(<smartcomponent title="Screen" x="0" y="0" w="640" h="448" bg-color="ff181c24">
   <algorithm-selector title="Alg" x="20" y="14" w="600" h="40">)" +
            Params({"AlgNum", "AlgData"}) +
@@ -95,7 +97,8 @@ class ScreenRenderTest : public OperonSkin {
         return names;
     }
     // The resources folder that holds "algorithms/Factory".
-    ScopedResourcesFolder mResources{std::filesystem::path(PV_OPERON_FACTORY_ALGORITHMS).parent_path().parent_path().string()};
+    ScopedResourcesFolder mResources{
+        std::filesystem::path(PV_OPERON_FACTORY_ALGORITHMS).parent_path().parent_path().string()};
     std::vector<std::string> mFactory;
 };
 
@@ -120,7 +123,8 @@ TEST_F(ScreenRenderTest, EveryFactoryAlgorithmFitsTheViewerWithoutOverlaps)
         for (int i = 1; i <= 6; ++i) {
             const juce::Rectangle<int> box = mBuilder->FindComponent("View Operator " + std::to_string(i))->getBounds();
             EXPECT_TRUE(area.contains(box)) << i << " " << box.toString();
-            EXPECT_GE(viewer->GetPlacements()[static_cast<size_t>(i - 1)].mDepth, 0) << "operator " << i << " unreached";
+            EXPECT_GE(viewer->GetPlacements()[static_cast<size_t>(i - 1)].mDepth, 0)
+                << "operator " << i << " unreached";
             for (int j = i + 1; j <= 6; ++j)
                 EXPECT_FALSE(box.intersects(mBuilder->FindComponent("View Operator " + std::to_string(j))->getBounds()))
                     << i << " and " << j;
@@ -146,7 +150,7 @@ TEST_F(ScreenRenderTest, TheSectionRendersWithItsLinksNameAndCopyRow)
         mBuilder->SetValue(0, 10 + i, 1.0f);
         mBuilder->SetValue(0, 20 + i, i == 4 ? 0.3f : 1.0f);
     }
-    mBuilder->SetValue(0, 13, 0.0f); // operator 4 off
+    mBuilder->SetValue(0, 13, 0.0f);                                      // operator 4 off
     mBuilder->SetValue(0, 1, 4.5f / static_cast<float>(mFactory.size())); // "05 Pair and Stack"
     auto* selector = Component<AlgorithmSelector>("Alg");
     EXPECT_EQ(selector->GetCurrentName(), "05 Pair and Stack");

@@ -138,7 +138,8 @@ AlgorithmSelector::AlgorithmSelector(const std::string& name, UI::IParameterCont
 AlgorithmSelector::~AlgorithmSelector()
 {
     EndLife();
-    for (const JuceNorvaneLib::WatchedPointer<UI::SmartComponent>* button : {&mListButton, &mPreviousButton, &mNextButton})
+    for (const JuceNorvaneLib::WatchedPointer<UI::SmartComponent>* button :
+         {&mListButton, &mPreviousButton, &mNextButton})
         if (UI::SmartComponent* component = button->Get())
             component->RemoveListener(this);
 }
@@ -242,8 +243,7 @@ void AlgorithmSelector::LoadAlgorithm(const AlgorithmEntry& entry, int index)
         if (result.mMessage.empty())
             NV_LOG_LOC("description", kLogError, "[XML] Error on parse algorithm file ", path);
         else
-            NV_LOG_LOC("description", kLogError, "[XML] Error on parse algorithm file ", path, " : ",
-                       result.mMessage);
+            NV_LOG_LOC("description", kLogError, "[XML] Error on parse algorithm file ", path, " : ", result.mMessage);
         mCurrentName.clear();
         mCurrentIndex = -1;
         return;
@@ -334,10 +334,8 @@ void AlgorithmSelector::ShowMenu()
     menu->mMenu.addColouredItem(static_cast<int>(count) + 1, kSaveAsText, juce::Colours::black, true);
     const juce::PopupMenu::Options options =
         juce::PopupMenu::Options().withTargetComponent(list).withStandardItemHeight(menu->mItemHeight);
-    JuceNorvaneLib::GetPresenter().ShowMenu(menu->mMenu, options,
-                                            GetLifeToken().Guard([this, menu, count](int choice) {
-                                                OnMenuChoice(choice, count);
-                                            }));
+    JuceNorvaneLib::GetPresenter().ShowMenu(
+        menu->mMenu, options, GetLifeToken().Guard([this, menu, count](int choice) { OnMenuChoice(choice, count); }));
 }
 
 void AlgorithmSelector::OnMenuChoice(int choice, size_t entryCount)

@@ -84,8 +84,7 @@ void Operator::mouseUp(const juce::MouseEvent& event)
 
 // ------------------------------------------------------------ AlgorithmViewer
 
-AlgorithmViewer::AlgorithmViewer(const std::string& name, UI::IParameterControllerGenerator* generator,
-                                 int32_t paramId)
+AlgorithmViewer::AlgorithmViewer(const std::string& name, UI::IParameterControllerGenerator* generator, int32_t paramId)
     : SmartComponent(name), IViewControlled(generator, paramId, this), ISmartComponentListener(name)
 {
 }
@@ -112,7 +111,8 @@ std::vector<std::vector<uint8_t>> AlgorithmViewer::Unpack(const uint8_t* data, s
     std::vector<uint8_t> buffer(MatrixBytes(n), 0);
     if (data)
         std::memcpy(buffer.data(), data, std::min(size, buffer.size()));
-    std::vector<std::vector<uint8_t>> matrix(static_cast<size_t>(n) + 1, std::vector<uint8_t>(static_cast<size_t>(n), 0));
+    std::vector<std::vector<uint8_t>> matrix(static_cast<size_t>(n) + 1,
+                                             std::vector<uint8_t>(static_cast<size_t>(n), 0));
     for (int row = 0; row <= n; ++row)
         for (int column = 0; column < n; ++column) {
             const size_t bit = static_cast<size_t>(row * n + column);
@@ -146,7 +146,8 @@ void AlgorithmViewer::UpdateAfterChildrenLoading()
     mMatrix.assign(static_cast<size_t>(mRowCount), std::vector<uint8_t>(static_cast<size_t>(mOperatorCount), 0));
     mPlacements.clear();
     mNextSlot.clear();
-    mOutput = JuceNorvaneLib::WatchedPointer<UI::SmartComponent>(GetChildComponent(getName().toStdString() + " Out", false, 0));
+    mOutput = JuceNorvaneLib::WatchedPointer<UI::SmartComponent>(
+        GetChildComponent(getName().toStdString() + " Out", false, 0));
 }
 
 void AlgorithmViewer::UpdateViewFromModel(int32_t)

@@ -70,8 +70,7 @@ UnisonPolyConstrainer::~UnisonPolyConstrainer()
     EndLife();
 }
 
-UnisonPolyConstrainer* UnisonPolyConstrainer::Create(UI::XmlNode* node, const std::string& name,
-                                                     UI::UIBuilder& builder)
+UnisonPolyConstrainer* UnisonPolyConstrainer::Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder)
 {
     return new UnisonPolyConstrainer(name, &builder, IdsOf(node, name, builder));
 }
@@ -152,8 +151,8 @@ void PanDisabler::ReadData()
     const uint8_t byte = *static_cast<const uint8_t*>(data.mData);
     for (int i = 0; i < kOperators; ++i) {
         mBits[static_cast<size_t>(i)] = ((byte >> i) & 1u) != 0;
-        SetParamValue(static_cast<int32_t>(mIds[static_cast<size_t>(2 + i)]), mBits[static_cast<size_t>(i)] ? 0.0f : 1.0f,
-                      false);
+        SetParamValue(static_cast<int32_t>(mIds[static_cast<size_t>(2 + i)]),
+                      mBits[static_cast<size_t>(i)] ? 0.0f : 1.0f, false);
     }
 }
 

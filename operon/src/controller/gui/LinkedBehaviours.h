@@ -58,7 +58,8 @@ class PanDisabler : public UI::ISmartComponentListener, public UI::IViewControll
     static constexpr int kOperators = 6;
 
     // ids: [0] the selected operator, [1] the data parameter, [2..7] one per operator.
-    PanDisabler(const std::string& name, UI::IParameterControllerGenerator* generator, const std::vector<uint32_t>& ids);
+    PanDisabler(const std::string& name, UI::IParameterControllerGenerator* generator,
+                const std::vector<uint32_t>& ids);
     ~PanDisabler() override;
     static PanDisabler* Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder);
 

@@ -54,8 +54,8 @@ OperatorCopyIcon::~OperatorCopyIcon()
 OperatorCopyIcon* OperatorCopyIcon::Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder)
 {
     UI::UIBuilderContext& context = builder.GetContext();
-    const UI::XmlNode* style =
-        UI::GetPredefinedStyle(node->first_attribute("predefined-style"), context.mPredefinedStyles, context.mConstants);
+    const UI::XmlNode* style = UI::GetPredefinedStyle(node->first_attribute("predefined-style"),
+                                                      context.mPredefinedStyles, context.mConstants);
     auto icon = std::make_unique<OperatorCopyIcon>(name);
     icon->mDefaultText = ColourOf("default-color", node, style, context);
     icon->mSelectedText = ColourOf("selected-color", node, style, context);
@@ -182,7 +182,8 @@ OperatorCopySelector* OperatorCopySelector::Create(UI::XmlNode* node, const std:
     for (const UI::XmlNode* child = node->first_node("component"); child; child = child->next_sibling("component")) {
         const UI::XmlAttribute* nameAttribute = child->first_attribute("name");
         XmlTools::RequireAttribute(nameAttribute, __FILE__, __LINE__, "name", "[Operator Copy Selector]");
-        const std::string componentName = UI::ResolveConstant(XmlTools::AttributeValue(nameAttribute), context.mConstants);
+        const std::string componentName =
+            UI::ResolveConstant(XmlTools::AttributeValue(nameAttribute), context.mConstants);
         UI::SmartComponent* component =
             context.mViewComponent ? context.mViewComponent->GetChildComponent(componentName, true, 0) : nullptr;
         if (!component)

@@ -11,7 +11,8 @@ namespace Norvane::Operon {
 inline std::vector<uint32_t> ParamIdList(const JuceNorvaneLib::DeclarativeUI::ParametersAttributes& attributes)
 {
     if (attributes.mParamIds.empty())
-        return attributes.mParamId == -1 ? std::vector<uint32_t>{} : std::vector<uint32_t>{static_cast<uint32_t>(attributes.mParamId)};
+        return attributes.mParamId == -1 ? std::vector<uint32_t>{}
+                                         : std::vector<uint32_t>{static_cast<uint32_t>(attributes.mParamId)};
     return {attributes.mParamIds.begin(), attributes.mParamIds.end()};
 }
 
