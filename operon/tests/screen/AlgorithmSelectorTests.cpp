@@ -273,6 +273,8 @@ TEST_F(AlgorithmSelectorTest, PreviousAndNextWrapInListMode)
     ScopedResourcesFolder resources(Factory({"a", "b", "c"}));
     ASSERT_TRUE(Build(SelectorSkin())) << mBuilder->GetErrorText();
     AlgorithmSelector* selector = Selector();
+    for (const char* button : {"Previous", "List", "Next"})
+        EXPECT_TRUE(mBuilder->FindComponent(std::string("Sel ") + button + " Button")->HasListener(selector));
     Click("Next");
     EXPECT_EQ(selector->GetCurrentIndex(), 0);
     EXPECT_EQ(CarrierByte(), 0x01);

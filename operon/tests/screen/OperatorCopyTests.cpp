@@ -68,7 +68,12 @@ class OperatorCopyTest : public OperonSkin {
         Connect<void()>(*mCopier, "TrigPaste", [this] { mSignals.push_back("paste"); });
     }
     OperatorCopyIcon* Icon(int i) { return Component<OperatorCopyIcon>("Copy" + std::to_string(i)); }
-    void Click(int i) { mCopier->onSmartComponentClicked(Icon(i), MakeMouseEvent(*Icon(i), {5, 5})); }
+    void Click(int i)
+    {
+        Icon(i)->mouseDown(
+            MakeMouseEvent(*Icon(i), {5, 5}, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+        Icon(i)->mouseUp(MakeMouseEvent(*Icon(i), {5, 5}));
+    }
     std::string Flags()
     {
         std::string text;
@@ -103,6 +108,8 @@ class OperatorCopyTest : public OperonSkin {
 TEST_F(OperatorCopyTest, TwoClicksCopyAndPasteWithFlagsTextsAndSignals)
 {
     BuildCopier();
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(Icon(i)->HasListener(mCopier)) << i;
     EXPECT_EQ(Texts(), "COPY COPY COPY COPY COPY COPY");
     Click(2);
     EXPECT_EQ(Flags(), "010000");
