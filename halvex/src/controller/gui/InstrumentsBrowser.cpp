@@ -6,6 +6,7 @@
 #include "CLog.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/PresetVocabulary.h"
+#include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/SmartSearchBar.h"
 #include "Samples/AudioSample.h"
@@ -206,7 +207,9 @@ void InstrumentsBrowser::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
     const std::string name = getName().toStdString();
-    const auto find = [&](const char* suffix) { return GetChildComponent(name + suffix, true, -1); };
+    // Searched through the whole tree below the browser: the list lies inside
+    // its zoomable view's viewport, which is no smart component.
+    const auto find = [&](const char* suffix) { return JuceNorvaneLib::FindSmartDescendant(*this, name + suffix); };
     clearButton = dynamic_cast<Button*>(find(" clear_filter_button"));
     if (!clearButton)
         throw std::runtime_error("Failed to load mandatory component clear_filter_button to clear filters");
