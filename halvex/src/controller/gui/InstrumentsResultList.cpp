@@ -18,6 +18,16 @@ constexpr float kColumnWidths[InstrumentsResultList::kColumnCount] = {0.25f, 0.2
 constexpr const char* kColumnTitles[InstrumentsResultList::kColumnCount] = {"NAME", "BANKS",  "DURATION",
                                                                             "MODE", "TYPE", "DATE MODIFIED"};
 constexpr int kLeftCentred = juce::Justification::centredLeft;
+// Fractions of the inner width: before a column's text, and kept free after it.
+constexpr float kTextInset = 0.01f;
+constexpr float kTextGap = 0.008f;
+
+void KeepGapsBetweenColumns(std::vector<ResultListColumn>& columns, int innerWidth)
+{
+    const int gap = static_cast<int>(static_cast<float>(innerWidth) * kTextGap);
+    for (ResultListColumn& column : columns)
+        column.mTextWidth = std::max(column.mTextWidth - gap, 0);
+}
 
 juce::String Utf8(const std::string& text)
 {
@@ -57,7 +67,7 @@ InstrumentsResultList::InstrumentsResultList(const std::string& name, const Resu
     mColumns.resize(kColumnCount);
     for (int i = 0; i < kColumnCount; ++i) {
         mColumns[size_t(i)].mRelativeWidth = kColumnWidths[i];
-        mColumns[size_t(i)].mRelativeTextInset = 0.02f;
+        mColumns[size_t(i)].mRelativeTextInset = kTextInset;
         mColumns[size_t(i)].mJustification = kLeftCentred;
     }
     RegisterSignal<void()>("StartDraggingInstrument", &startDraggingInstrument);
@@ -77,6 +87,50 @@ InstrumentsResultList* InstrumentsResultList::Create(UI::XmlNode* node, const st
 void InstrumentsResultList::RowsChanged()
 {
     ApplyRowsChanged();
+}
+
+void InstrumentsResultList::ResizeSmartComponent()
+{
+    ResultList::ResizeSmartComponent();
+    const int padding = static_cast<int>(static_cast<float>(getWidth()) * mPaddingX);
+    KeepGapsBetweenColumns(mColumns, getWidth() - 2 * padding);
+}
+
+void InstrumentsResultList::PaintComponent(juce::Graphics& g)
+{
+    if (!mLoaded)
+        return;
+    const int h = GetRowHeight();
+    const int padding = static_cast<int>(static_cast<float>(getWidth()) * mPaddingX);
+    const int rowWidth = getWidth() - 2 * padding;
+    g.setColour(mBgColour);
+    g.fillRect(g.getClipBounds());
+    if (h <= 0)
+        return;
+    const int first = GetFirstVisibleRow();
+    const int last = GetLastVisibleRow();
+    g.setFont(ListFont());
+    for (int row = first; row < last; ++row) {
+        const bool selected = std::find(mSelection.begin(), mSelection.end(), row) != mSelection.end();
+        const bool hovered = row == mHoveredRow || row == mHighlightedRow;
+        const juce::Rectangle<int> area(padding, row * h, rowWidth, h);
+        if (selected || hovered) {
+            g.setColour(selected ? mBgActiveColour : mBgHoverColour);
+            g.fillRect(area);
+        }
+        g.setColour(mTextColour.withMultipliedAlpha(0.01f));
+        g.fillRect(padding, (row + 1) * h - 1, rowWidth, 1);
+        const juce::Colour name = selected ? mTextActiveColour : hovered ? mTextHoverColour : mTextColour;
+        const juce::Colour other = selected ? mTextActiveColour : hovered ? mTextHoverColour : mTextColourB;
+        for (size_t column = 0; column < mColumns.size(); ++column) {
+            const ResultListColumn& c = mColumns[column];
+            const std::string text = GetCellText(row, static_cast<int>(column));
+            if (text.empty() || c.mTextWidth <= 0)
+                continue;
+            g.setColour(column == 0 ? name : other);
+            g.drawText(Utf8(text), c.mTextX, row * h, c.mTextWidth, h, juce::Justification(c.mJustification), true);
+        }
+    }
 }
 
 void InstrumentsResultList::ProcessClick(int clickKind)
@@ -163,9 +217,16 @@ InstrumentsResultListHeader::InstrumentsResultListHeader(const std::string& name
         column.mAscending = true;
         column.SetChoices({kColumnTitles[i]});
         column.mRelativeWidth = kColumnWidths[i];
-        column.mRelativeTextInset = 0.02f;
+        column.mRelativeTextInset = kTextInset;
         column.mJustification = kLeftCentred;
     }
+}
+
+void InstrumentsResultListHeader::ResizeSmartComponent()
+{
+    ResultListHeader::ResizeSmartComponent();
+    const int usable = GetUsableWidth();
+    KeepGapsBetweenColumns(mColumns, usable - 2 * static_cast<int>(static_cast<float>(usable) * mPaddingX));
 }
 
 InstrumentsResultListHeader* InstrumentsResultListHeader::Create(UI::XmlNode* node, const std::string& name,

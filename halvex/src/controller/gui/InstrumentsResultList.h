@@ -55,6 +55,10 @@ class InstrumentsResultList : public JuceNorvaneLib::ResultList, public Instrume
     void mouseUp(const juce::MouseEvent& event) override;
     void ProcessClick(int clickKind) override;
     void RowsChanged() override;
+    // As the base list lays out and paints its rows, with a gap before each
+    // next column and an ellipsis on a text too long for its column.
+    void ResizeSmartComponent() override;
+    void PaintComponent(juce::Graphics& g) override;
 
     // One row high over the NAME and BANKS columns.
     juce::Image BuildDragImage(int row) const;
@@ -69,6 +73,8 @@ class InstrumentsResultList : public JuceNorvaneLib::ResultList, public Instrume
 class InstrumentsResultListHeader : public JuceNorvaneLib::ResultListHeader {
   public:
     InstrumentsResultListHeader(const std::string& name, const JuceNorvaneLib::ResultListAttributes& attributes);
+
+    void ResizeSmartComponent() override;
 
     static InstrumentsResultListHeader* Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder);
 };

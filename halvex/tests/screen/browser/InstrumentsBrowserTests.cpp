@@ -30,11 +30,15 @@ std::string BrowserComponents()
 {
     std::string sortButtons;
     const float edges[] = {0.25f, 0.45f, 0.55f, 0.65f, 0.85f, 1.0f};
-    const float inner = 880.0f - 8.0f;
+    // Each at the right end of its column: the header's width less the scroll
+    // bar, less its padding on both sides.
+    const float usable = 880.0f - 8.0f;
+    const float padding = static_cast<float>(static_cast<int>(usable * 0.01f));
     for (int i = 0; i < 6; ++i) {
-        const int x = static_cast<int>(edges[i] * inner) - 20;
+        const int x = static_cast<int>(padding + edges[i] * (usable - 2.0f * padding)) - 16;
         sortButtons += "<button title=\"IB Header Sort Button " + std::to_string(i + 1) + "\" x=\"" +
-                       std::to_string(x) + "\" y=\"6\" w=\"18\" h=\"18\" fontsize=\"12\" text-color=\"ffc9d3dc\"/>";
+                       std::to_string(x) +
+                       "\" y=\"8\" w=\"14\" h=\"18\" font=\"Norvane.ttf\" fontsize=\"11\" text-color=\"ff8a99a8\"/>";
     }
     return R"xml(
     <instrumentsbrowser title="IB" x="0" y="0" w="900" h="360" bg-color="ff161b21">
