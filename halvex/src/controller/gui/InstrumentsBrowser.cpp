@@ -142,15 +142,18 @@ std::string InstrumentSortExpression(size_t column)
 
 SqlFragment BuildInstrumentQuery(const std::string& searchText, const std::string& sortExpression, bool ascending)
 {
-    SqlFragment query("SELECT pi.key_id FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack "
+    SqlFragment query("SELECT pi.key_id, pi.name, p.name, p.factory, t.name, v.variation_idx, pi.time_last_save, "
+                      "pm.value, pts.value, pi.instrument_key, pi.mode FROM Preset_Id pi "
+                      "INNER JOIN Packs p ON p.key_id = pi.pack "
                       "INNER JOIN Types t ON t.key_id = pi.type "
                       "LEFT JOIN Variations v ON v.key_id = pi.instrument_variation_key_id "
                       "LEFT JOIN Preset_Metadata pm ON pm.preset_key = pi.key_id AND pm.name = ? "
+                      "LEFT JOIN Preset_Metadata pts ON pts.preset_key = pi.key_id AND pts.name = ? "
                       "WHERE pi.instrument_key = ? AND pi.mode = 0",
-                      {std::string(JuceNorvaneLib::kSampleDurationKey), int64_t(kPalmyreProductId)});
+                      {std::string(JuceNorvaneLib::kSampleDurationKey), std::string(kOriginalTimeKey),
+                       int64_t(kPalmyreProductId)});
     if (!searchText.empty())
-        query += SqlFragment(" AND pi.name LIKE ? ESCAPE '\\'",
-                             {"%" + EscapeLikePattern(searchText) + "%"});
+        query += SqlFragment(" AND pi.name LIKE ? ESCAPE '\\'", {"%" + EscapeLikePattern(searchText) + "%"});
     query += SqlFragment(" ORDER BY " + sortExpression + (ascending ? " ASC" : " DESC"));
     return query;
 }
@@ -273,41 +276,89 @@ void InstrumentsBrowser::Refresh()
     Guarded("refreshing the list", [this] { RefreshRows(); });
 }
 
-void InstrumentsBrowser::RefreshRows()
-{
-    if (!resultList)
-        return;
-    const std::string search = searchBar ? searchBar->GetText() : std::string();
-    std::vector<std::string> keys;
-    const SqlFragment query = BuildInstrumentQuery(search, sortExpression, ascending);
-    const int result = browserController->GetDatabase().ExecuteBound(query.mText, query.mValues,
-                                                                      &JuceNorvaneLib::Database::AppendAllValues, &keys);
-    if (result != 0) {
-        // The list keeps what it showed.
-        NV_LOG(kLogCategory, kLogError, "InstrumentsBrowser: the instrument query failed (", result, ")");
-        return;
-    }
-    std::vector<PresetDataId> found;
-    std::vector<SInstrumentResultListRow> rows;
-    found.reserve(keys.size());
-    rows.reserve(keys.size());
-    for (const std::string& text : keys) {
+namespace {
+
+// One result row of the instrument query as the identity the list needs; the
+// whole identity is read again by its key when the row is used.
+struct QueryRows {
+    std::vector<std::pair<int32_t, PresetDataId>> found;
+
+    static int Append(void* context, int columnCount, char** values, char**)
+    {
+        if (columnCount != 11 || !values[0])
+            return 0;
+        const auto text = [&](int i) { return values[i] ? std::string(values[i]) : std::string(); };
         int32_t key = 0;
-        if (!ParseDecimal(text, key))
-            continue;
-        PresetDataId id = browserController->GetPresetByKeyId(key);
+        if (!ParseDecimal(text(0), key))
+            return 0;
+        PresetDataId id;
+        id.mName = text(1);
+        id.mPack = text(2);
+        id.mIsFactory = text(3) == "1";
+        id.mType = text(4);
+        // No variation row reads as the first variation, as a look-up by key does.
+        int32_t variation = 0;
+        if (values[5] && !ParseDecimal(text(5), variation))
+            variation = -1;
+        id.mVariationIndex = variation;
+        uint64_t saved = 0;
+        if (ParseDecimal(text(6), saved))
+            id.mLastSaveTime = saved;
+        if (values[7])
+            id.mMetadata[std::string(JuceNorvaneLib::kSampleDurationKey)] = text(7);
+        if (values[8])
+            id.mMetadata[kOriginalTimeKey] = text(8);
+        ParseDecimal(text(9), id.mInstrumentId);
+        ParseDecimal(text(10), id.mMode);
+        static_cast<QueryRows*>(context)->found.emplace_back(key, std::move(id));
+        return 0;
+    }
+};
+
+} // namespace
+
+bool QueryInstruments(JuceNorvaneLib::PresetBrowserController& controller, const std::string& searchText,
+                      const std::string& sortExpression, bool ascending, std::vector<PresetDataId>& ids,
+                      std::vector<SInstrumentResultListRow>& rows)
+{
+    QueryRows result;
+    const SqlFragment query = BuildInstrumentQuery(searchText, sortExpression, ascending);
+    const int code = controller.GetDatabase().ExecuteBound(query.mText, query.mValues, &QueryRows::Append, &result);
+    if (code != 0) {
+        NV_LOG(kLogCategory, kLogError, "InstrumentsBrowser: the instrument query failed (", code, ")");
+        return false;
+    }
+    ids.clear();
+    rows.clear();
+    ids.reserve(result.found.size());
+    rows.reserve(result.found.size());
+    for (auto& [key, id] : result.found) {
         int32_t variation = 0;
         try {
             variation = GetVariationIndex(id);
         } catch (const std::exception& e) {
+            // One bad row never hides the others.
             NV_LOG(kLogCategory, kLogWarning, "InstrumentsBrowser: instrument ", key, " skipped: ", e.what(), " (",
                    id.mVariationIndex, ")");
             continue;
         }
         rows.emplace_back(id.mName, id.mPack, InstrumentDurationText(InstrumentDurationMs(id), variation),
                           ModeName(variation), id.mType, FormatInstrumentDate(InstrumentDate(id)), key);
-        found.push_back(std::move(id));
+        ids.push_back(std::move(id));
     }
+    return true;
+}
+
+void InstrumentsBrowser::RefreshRows()
+{
+    if (!resultList)
+        return;
+    const std::string search = searchBar ? searchBar->GetText() : std::string();
+    std::vector<PresetDataId> found;
+    std::vector<SInstrumentResultListRow> rows;
+    // On a failed query the list keeps what it showed.
+    if (!QueryInstruments(*browserController, search, sortExpression, ascending, found, rows))
+        return;
     instruments = std::move(found);
     resultList->mRows = std::move(rows);
     resultList->RowsChanged();
@@ -333,6 +384,14 @@ bool InstrumentsBrowser::FindMissingSample(const PresetData& preset, bool useSta
         }
     }
     return false;
+}
+
+PresetDataId InstrumentsBrowser::FullIdentity(int row) const
+{
+    const int32_t key = resultList ? resultList->mRows.at(size_t(row)).keyId : 0;
+    PresetDataId id = key > 0 ? browserController->GetPresetByKeyId(key) : PresetDataId();
+    // A row deleted meanwhile keeps what the list showed.
+    return id.mName.empty() ? instruments[size_t(row)] : id;
 }
 
 void InstrumentsBrowser::ShowError(const std::string& message)
@@ -361,7 +420,7 @@ void InstrumentsBrowser::OnRowActivated(int row, int kind)
     Guarded("activating a row", [&] {
         if (row < 0 || static_cast<size_t>(row) >= instruments.size())
             return;
-        const PresetDataId id = instruments[size_t(row)];
+        const PresetDataId id = FullIdentity(row);
         PresetData preset;
         const std::string path = browserController->GetPresetFilePath(id);
         if (path.empty() || !PresetData::ReadPresetFile(path, preset, true, true)) {
@@ -401,7 +460,7 @@ void InstrumentsBrowser::OnDeleteRequested(const std::vector<int>& rows)
 {
     if (rows.size() != 1 || rows[0] < 0 || static_cast<size_t>(rows[0]) >= instruments.size())
         return;
-    pendingDeletion = instruments[size_t(rows[0])];
+    pendingDeletion = FullIdentity(rows[0]);
     if (pendingDeletion.mIsFactory && !presetManager->IsSoundDesignMode())
         return;
     if (!messagePopup)

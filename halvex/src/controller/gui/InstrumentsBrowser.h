@@ -67,9 +67,19 @@ std::string FormatInstrumentDate(uint64_t seconds);
 uint64_t InstrumentDate(const PresetDataId& id);
 // The ORDER BY expression of a column; empty for a column past the sixth.
 std::string InstrumentSortExpression(size_t column);
-// The key ids of the workstation's single presets, the search text bound.
+// The workstation's single presets with the columns the list shows, the
+// search text bound.
 JuceNorvaneLib::SqlFragment BuildInstrumentQuery(const std::string& searchText, const std::string& sortExpression,
                                                  bool ascending);
+
+struct SInstrumentResultListRow;
+
+// Runs the query and makes the identities and rows of its instruments, in
+// order; an instrument of an unknown variation is left out (logged). False,
+// with nothing changed, when the query fails.
+bool QueryInstruments(JuceNorvaneLib::PresetBrowserController& controller, const std::string& searchText,
+                      const std::string& sortExpression, bool ascending, std::vector<PresetDataId>& ids,
+                      std::vector<SInstrumentResultListRow>& rows);
 
 class InstrumentsBrowser : public UI::SmartComponent,
                            public UI::ISmartComponentListener,
@@ -118,6 +128,8 @@ class InstrumentsBrowser : public UI::SmartComponent,
     template <typename F> void Guarded(const char* what, F&& work);
     void RefreshRows();
     void LoadOnChild(const PresetDataId& id, int32_t child);
+    // The whole identity of a listed row, read by its key.
+    PresetDataId FullIdentity(int row) const;
     // The first sample reference of a sampling preset whose file cannot be
     // found, with its path; empty when every one is there.
     bool FindMissingSample(const JuceNorvaneLib::PresetData& preset, bool useStatus, std::string& path) const;

@@ -170,11 +170,11 @@ TEST(InstrumentTexts, TheQueryBindsTheSearchAndAddsNoConditionWithoutOne)
 {
     const SqlFragment none = Norvane::Palmyre::BuildInstrumentQuery("", "LOWER(pi.name)", true);
     EXPECT_EQ(none.mText.find("LIKE"), std::string::npos);
-    EXPECT_EQ(none.mValues.size(), 2u);
+    EXPECT_EQ(none.mValues.size(), 3u);
     const SqlFragment some = Norvane::Palmyre::BuildInstrumentQuery("it's 50%", "pm.value", false);
     EXPECT_EQ(some.mText.find("it's"), std::string::npos) << "the text is bound, never written into the statement";
-    ASSERT_EQ(some.mValues.size(), 3u);
-    EXPECT_EQ(std::get<std::string>(some.mValues[2]), "%it's 50\\%%");
+    ASSERT_EQ(some.mValues.size(), 4u);
+    EXPECT_EQ(std::get<std::string>(some.mValues[3]), "%it's 50\\%%");
     EXPECT_NE(some.mText.find("ORDER BY pm.value DESC"), std::string::npos);
     EXPECT_TRUE(Norvane::Palmyre::InstrumentSortExpression(6).empty());
 }
@@ -196,10 +196,10 @@ TEST_F(InstrumentBrowserTest, TheSearchMatchesAsTypedAndEachColumnSorts)
     // "%" and "_" are data of the bound pattern, never wildcards (the search
     // field itself takes no "%", so the query is run here as the browser runs it).
     for (const auto& [text, count] : std::vector<std::pair<std::string, size_t>>{{"%", 1}, {"_", 1}, {"", 4}}) {
-        const SqlFragment query = Norvane::Palmyre::BuildInstrumentQuery(text, "LOWER(pi.name)", true);
-        std::vector<std::string> keys;
-        ASSERT_EQ(browser->GetDatabase().ExecuteBound(query.mText, query.mValues, &Database::AppendAllValues, &keys), 0);
-        EXPECT_EQ(keys.size(), count) << text;
+        std::vector<PresetDataId> ids;
+        std::vector<Norvane::Palmyre::SInstrumentResultListRow> rows;
+        ASSERT_TRUE(Norvane::Palmyre::QueryInstruments(*browser, text, "LOWER(pi.name)", true, ids, rows));
+        EXPECT_EQ(rows.size(), count) << text;
     }
     const struct {
         const char* search;
