@@ -458,6 +458,11 @@ void InstrumentsBrowser::OnRowActivated(int row, int kind)
 
 void InstrumentsBrowser::OnDeleteRequested(const std::vector<int>& rows)
 {
+    Guarded("asking to delete an instrument", [&] { AskDeletion(rows); });
+}
+
+void InstrumentsBrowser::AskDeletion(const std::vector<int>& rows)
+{
     if (rows.size() != 1 || rows[0] < 0 || static_cast<size_t>(rows[0]) >= instruments.size())
         return;
     pendingDeletion = FullIdentity(rows[0]);

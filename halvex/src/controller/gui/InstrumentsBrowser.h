@@ -134,6 +134,7 @@ class InstrumentsBrowser : public UI::SmartComponent,
     // found, with its path; empty when every one is there.
     bool FindMissingSample(const JuceNorvaneLib::PresetData& preset, bool useStatus, std::string& path) const;
     void ShowError(const std::string& message);
+    void AskDeletion(const std::vector<int>& rows);
     void ConfirmDeletion();
 
     JuceNorvaneLib::IPresetManager* presetManager;

@@ -193,6 +193,7 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
         mPresetManager.UpdateProductVersions(preset);
         if (!mPresetManager.SavePresetFileAndUpdatePresetList(preset, 0)) {
             ShowSaveFailure(preset.mId);
+            RefreshFromPresetManager();
             return;
         }
         MultiLoaderPart& saved = mParts[static_cast<size_t>(mSavingPart)];
@@ -262,6 +263,16 @@ void PalmyreSampleLoader::ShowError(const std::string& message, bool relayout)
 }
 
 void PalmyreSampleLoader::LoadFile(const std::string& path)
+{
+    try {
+        LoadMeasuredFile(path);
+    } catch (const std::exception& e) {
+        NV_LOG("gui", kLogError, "PalmyreSampleLoader ", getName().toStdString(), ": loading ", path, " failed: ",
+               e.what());
+    }
+}
+
+void PalmyreSampleLoader::LoadMeasuredFile(const std::string& path)
 {
     const fs::path file = fs::u8path(path);
     if (path.empty() || !Exists(file)) {

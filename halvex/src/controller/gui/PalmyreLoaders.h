@@ -76,6 +76,7 @@ class PalmyreSampleLoader : public JuceNorvaneLib::SampleLoader {
     JuceNorvaneLib::MessagePopup* messagePopup = nullptr;
 
   private:
+    void LoadMeasuredFile(const std::string& path);
     void ShowError(const std::string& message, bool relayout);
 };
 
