@@ -166,7 +166,10 @@ void InstrumentsResultList::mouseDrag(const juce::MouseEvent& event)
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this);
     if (!container)
         return;
+    // Only an instrument's row is dragged, not the empty row below the last.
     const int row = GetRowAtY(event.getMouseDownY());
+    if (row < 0 || row >= GetRowCount())
+        return;
     dragging = true;
     SetSelection({row});
     repaint();
@@ -174,7 +177,7 @@ void InstrumentsResultList::mouseDrag(const juce::MouseEvent& event)
     const juce::Point<int> offset(-event.x, -GetRowHeight() / 2);
     juce::var description;
     description.append(juce::var(kDragDescription));
-    description.append(juce::var(row >= 0 && row < GetRowCount() ? mRows[size_t(row)].keyId : 0));
+    description.append(juce::var(mRows[size_t(row)].keyId));
     container->startDragging(description, this, juce::ScaledImage(image), false, &offset, &event.source);
     startDraggingInstrument();
 }

@@ -427,6 +427,15 @@ TEST_F(InstrumentBrowserTest, ADragCarriesTheKeyAndTheDropTargetAnnouncesThePath
     EXPECT_FALSE(list->isTimerRunning()) << "the release that ends a drag is no click";
     EXPECT_TRUE(RunLoopUntil([&] { return !container->isDragAndDropActive(); }));
 
+    // The empty row below the last instrument is not dragged.
+    mouse.MoveTo(*list, RowPoint(2));
+    mouse.Press();
+    mouse.MoveTo(*list, RowPoint(2) + juce::Point<int>(8, 0));
+    EXPECT_FALSE(list->IsDragging());
+    EXPECT_FALSE(container->isDragAndDropActive());
+    mouse.Release();
+    EXPECT_EQ(flashes, 1);
+
     // The drop: the path of the key, then the void signal; a deleted key gives an empty path.
     const juce::DragAndDropTarget::SourceDetails bellRow(description, list, {5, 5});
     ASSERT_TRUE(drop->isInterestedInDragSource(bellRow));
