@@ -267,8 +267,9 @@ TEST_F(MultiLoaderTest, ASavedVoiceTakesItsSampleAlongAndFillsTheVoicesOfItsGrou
     EXPECT_TRUE(browser->GetPresetFilePath(notStored).empty());
     bool recorded = false;
     for (const std::string& line : log.Lines())
-        recorded = recorded || (line.find("preset") != std::string::npos && line.find(broken.string()) != std::string::npos);
-    EXPECT_TRUE(recorded) << log.All();
+        recorded = recorded || (line.find("| preset ") != std::string::npos && line.find("| error ") != std::string::npos &&
+                                line.find(broken.string()) != std::string::npos);
+    EXPECT_TRUE(recorded) << "an error record in category preset with the path\n" << log.All();
 }
 
 TEST_F(MultiLoaderTest, AMissingLibraryEndsTheSaveInsideTheCallback)
