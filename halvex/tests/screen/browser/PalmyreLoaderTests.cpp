@@ -52,9 +52,8 @@ TEST_F(SaveStepTest, AbsoluteReferencesAreCopiedUnderFreeNamesAndRewritten)
     WriteWave(outside / "kick.wav", 1500);
     WriteWave(outside / "snare.wav", 500);
     WriteFile(outside / "voice.VC", "not a sound file at all");
-    // Another kick.wav already lies in the bank's folder, and so does a kick_1.wav.
+    // Another kick.wav already lies in the bank's folder.
     WriteWave(samplesFolder / "User" / "Drums" / "kick.wav", 10);
-    WriteWave(samplesFolder / "User" / "Drums" / "kick_1.wav", 20);
     // A relative reference, resolved through the samples folder.
     WriteWave(samplesFolder / "User" / "Drums" / "hat.wav", 250);
 
@@ -67,10 +66,10 @@ TEST_F(SaveStepTest, AbsoluteReferencesAreCopiedUnderFreeNamesAndRewritten)
     ASSERT_TRUE(outcome.saved) << outcome.failedPath;
 
     const AudioSample kick = Norvane::WrapperLib::DeserializeAudioSample(preset.mStringValues["Voice1_AudioSampleObject"]);
-    EXPECT_EQ(kick.GetPath(), "User/Drums/kick_2.wav");
+    EXPECT_EQ(kick.GetPath(), "User/Drums/kick_1.wav");
     EXPECT_EQ(kick.mIndexerId, 0);
     EXPECT_EQ(kick.mPathIndex, 0);
-    EXPECT_EQ(ReadFile(samplesFolder / "User" / "Drums" / "kick_2.wav"), ReadFile(outside / "kick.wav"));
+    EXPECT_EQ(ReadFile(samplesFolder / "User" / "Drums" / "kick_1.wav"), ReadFile(outside / "kick.wav"));
     std::string resolved;
     EXPECT_EQ(samples->ResolveSample(kick, resolved), Norvane::WrapperLib::kSampleSuccess) << resolved;
     EXPECT_EQ(PathOf(preset.mStringValues["Voice2_AudioSampleObject"]), "User/Drums/hat.wav") << "relative: kept";
@@ -84,11 +83,17 @@ TEST_F(SaveStepTest, AbsoluteReferencesAreCopiedUnderFreeNamesAndRewritten)
     const auto before = std::distance(fs::directory_iterator(samplesFolder / "User" / "Drums"), {});
     PresetData again = preset;
     again.mStringValues["Voice1_AudioSampleObject"] =
-        Reference((samplesFolder / "User" / "Drums" / "kick_2.wav").string());
+        Reference((samplesFolder / "User" / "Drums" / "kick_1.wav").string());
     ASSERT_TRUE(StorePresetSamples(again, *samples, false, soundFile).saved);
     EXPECT_EQ(std::distance(fs::directory_iterator(samplesFolder / "User" / "Drums"), {}), before);
     EXPECT_EQ(PathOf(again.mStringValues["Voice1_AudioSampleObject"]),
-              (samplesFolder / "User" / "Drums" / "kick_2.wav").string());
+              (samplesFolder / "User" / "Drums" / "kick_1.wav").string());
+    // A third kick.wav, another file again, takes the next free number.
+    WriteWave(outside / "other" / "kick.wav", 777);
+    PresetData third = Preset("Drums");
+    third.mStringValues["Voice1_AudioSampleObject"] = Reference((outside / "other" / "kick.wav").string());
+    ASSERT_TRUE(StorePresetSamples(third, *samples, false, soundFile).saved);
+    EXPECT_EQ(PathOf(third.mStringValues["Voice1_AudioSampleObject"]), "User/Drums/kick_2.wav");
 
     // Sound-design mode stores into Factory/; a bank name cannot leave the folder.
     PresetData shipped = Preset("../../escape");
