@@ -38,8 +38,7 @@ void InstrumentDropTarget::UpdateAfterChildrenLoading()
 bool InstrumentDropTarget::IsInstrumentDescription(const juce::var& description)
 {
     const juce::Array<juce::var>* values = description.getArray();
-    return values && values->size() == 2 &&
-           (*values)[0].toString() == InstrumentsResultList::kDragDescription;
+    return values && values->size() == 2 && (*values)[0].toString() == InstrumentsResultList::kDragDescription;
 }
 
 bool InstrumentDropTarget::isInterestedInDragSource(const SourceDetails& details)
@@ -73,7 +72,8 @@ void InstrumentDropTarget::itemDropped(const SourceDetails& details)
     mForegroundColour = normalColour;
     repaint();
     const juce::Array<juce::var>* values = details.description.getArray();
-    const int64_t key = values && values->size() == 2 ? static_cast<int64_t>(static_cast<juce::int64>((*values)[1])) : 0;
+    const int64_t key =
+        values && values->size() == 2 ? static_cast<int64_t>(static_cast<juce::int64>((*values)[1])) : 0;
     std::string path;
     try {
         if (JuceNorvaneLib::PresetBrowserController* controller =

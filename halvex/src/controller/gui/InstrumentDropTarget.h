@@ -23,9 +23,7 @@ namespace Norvane::Palmyre {
 
 namespace UI = JuceNorvaneLib::DeclarativeUI;
 
-class InstrumentDropTarget : public JuceNorvaneLib::FileDropTarget,
-                             public juce::DragAndDropTarget,
-                             public juce::Timer {
+class InstrumentDropTarget : public JuceNorvaneLib::FileDropTarget, public juce::DragAndDropTarget, public juce::Timer {
   public:
     static constexpr int kFlashSteps = 10;
 

@@ -70,10 +70,14 @@ std::string EscapeLikePattern(const std::string& text)
 std::string ModeName(int32_t variationIndex)
 {
     switch (variationIndex) {
-    case 0: return "Sampling";
-    case 1: return "Time Synth";
-    case 2: return "Spectral Synth";
-    default: throw std::runtime_error("Unknown variation for Halvex");
+    case 0:
+        return "Sampling";
+    case 1:
+        return "Time Synth";
+    case 2:
+        return "Spectral Synth";
+    default:
+        throw std::runtime_error("Unknown variation for Halvex");
     }
 }
 
@@ -93,8 +97,7 @@ std::string InstrumentDurationText(int64_t n, int32_t variationIndex)
     if (n < 60000)
         return std::to_string(n / 1000) + "." + ThreeDigits(n % 1000) + "s";
     if (n < 3600000)
-        return std::to_string(n / 60000) + "m" + std::to_string((n % 60000) / 1000) + "." + ThreeDigits(n % 1000) +
-               "s";
+        return std::to_string(n / 60000) + "m" + std::to_string((n % 60000) / 1000) + "." + ThreeDigits(n % 1000) + "s";
     return "0ms";
 }
 
@@ -128,30 +131,36 @@ uint64_t InstrumentDate(const PresetDataId& id)
 std::string InstrumentSortExpression(size_t column)
 {
     switch (column) {
-    case 0: return "LOWER(pi.name)";
-    case 1: return "LOWER(p.name)";
-    case 2: return "pm.value";
+    case 0:
+        return "LOWER(pi.name)";
+    case 1:
+        return "LOWER(p.name)";
+    case 2:
+        return "pm.value";
     case 3:
         return "LOWER(CASE v.variation_idx WHEN 0 THEN 'Sampling' WHEN 1 THEN 'Time Synth' WHEN 2 THEN "
                "'Spectral Synth' END)";
-    case 4: return "LOWER(t.name)";
-    case 5: return "pi.time_last_save";
-    default: return {};
+    case 4:
+        return "LOWER(t.name)";
+    case 5:
+        return "pi.time_last_save";
+    default:
+        return {};
     }
 }
 
 SqlFragment BuildInstrumentQuery(const std::string& searchText, const std::string& sortExpression, bool ascending)
 {
-    SqlFragment query("SELECT pi.key_id, pi.name, p.name, p.factory, t.name, v.variation_idx, pi.time_last_save, "
-                      "pm.value, pts.value, pi.instrument_key, pi.mode FROM Preset_Id pi "
-                      "INNER JOIN Packs p ON p.key_id = pi.pack "
-                      "INNER JOIN Types t ON t.key_id = pi.type "
-                      "LEFT JOIN Variations v ON v.key_id = pi.instrument_variation_key_id "
-                      "LEFT JOIN Preset_Metadata pm ON pm.preset_key = pi.key_id AND pm.name = ? "
-                      "LEFT JOIN Preset_Metadata pts ON pts.preset_key = pi.key_id AND pts.name = ? "
-                      "WHERE pi.instrument_key = ? AND pi.mode = 0",
-                      {std::string(JuceNorvaneLib::kSampleDurationKey), std::string(kOriginalTimeKey),
-                       int64_t(kPalmyreProductId)});
+    SqlFragment query(
+        "SELECT pi.key_id, pi.name, p.name, p.factory, t.name, v.variation_idx, pi.time_last_save, "
+        "pm.value, pts.value, pi.instrument_key, pi.mode FROM Preset_Id pi "
+        "INNER JOIN Packs p ON p.key_id = pi.pack "
+        "INNER JOIN Types t ON t.key_id = pi.type "
+        "LEFT JOIN Variations v ON v.key_id = pi.instrument_variation_key_id "
+        "LEFT JOIN Preset_Metadata pm ON pm.preset_key = pi.key_id AND pm.name = ? "
+        "LEFT JOIN Preset_Metadata pts ON pts.preset_key = pi.key_id AND pts.name = ? "
+        "WHERE pi.instrument_key = ? AND pi.mode = 0",
+        {std::string(JuceNorvaneLib::kSampleDurationKey), std::string(kOriginalTimeKey), int64_t(kPalmyreProductId)});
     if (!searchText.empty())
         query += SqlFragment(" AND pi.name LIKE ? ESCAPE '\\'", {"%" + EscapeLikePattern(searchText) + "%"});
     query += SqlFragment(" ORDER BY " + sortExpression + (ascending ? " ASC" : " DESC"));
@@ -163,8 +172,7 @@ SqlFragment BuildInstrumentQuery(const std::string& searchText, const std::strin
 InstrumentsBrowser::InstrumentsBrowser(const std::string& name, JuceNorvaneLib::IPresetManager* presetManager_,
                                        JuceNorvaneLib::PresetBrowserController* browserController_)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), presetManager(presetManager_),
-      browserController(browserController_),
-      sortExpression(InstrumentSortExpression(0))
+      browserController(browserController_), sortExpression(InstrumentSortExpression(0))
 {
     if (!presetManager || !browserController)
         NV_THROW("InstrumentsBrowser " + name + " needs the preset manager and its browser controller");
@@ -178,8 +186,8 @@ InstrumentsBrowser::InstrumentsBrowser(const std::string& name, JuceNorvaneLib::
     RegisterSlot<void(int)>("SwitchChildIdx", [this](int child) { childIndex = child; });
     RegisterSlot<void(const std::string&)>("RefilterStr", [this](const std::string&) { Refresh(); });
     RegisterSlot<void()>("Refilter", [this] { Refresh(); });
-    RegisterSlot<void(const std::string&, int)>("LoadSingle",
-                                                [this](const std::string& path, int child) { LoadSingle(path, child); });
+    RegisterSlot<void(const std::string&, int)>(
+        "LoadSingle", [this](const std::string& path, int child) { LoadSingle(path, child); });
     RegisterSlot<void(const std::string&)>("PreviewExtPreset",
                                            [this](const std::string& path) { PreviewExternalPreset(path); });
     presetManager->AddListener(this);
@@ -235,8 +243,8 @@ void InstrumentsBrowser::UpdateAfterChildrenLoading()
 void InstrumentsBrowser::InitAfterAllGUILoaded(UI::SmartComponent* rootView)
 {
     SmartComponent::InitAfterAllGUILoaded(rootView);
-    messagePopup = rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, -1))
-                            : nullptr;
+    messagePopup =
+        rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, -1)) : nullptr;
     if (!messagePopup)
         throw std::runtime_error("Mandatory component MessagePopup not found");
 }
@@ -246,8 +254,8 @@ template <typename F> void InstrumentsBrowser::Guarded(const char* what, F&& wor
     try {
         work();
     } catch (const std::exception& e) {
-        NV_LOG(kLogCategory, kLogError, "InstrumentsBrowser ", getName().toStdString(), ": ", what, " failed: ",
-               e.what());
+        NV_LOG(kLogCategory, kLogError, "InstrumentsBrowser ", getName().toStdString(), ": ", what,
+               " failed: ", e.what());
     }
 }
 
@@ -376,8 +384,8 @@ bool InstrumentsBrowser::FindMissingSample(const PresetData& preset, bool useSta
         const WrapperLib::AudioSample sample = WrapperLib::DeserializeAudioSample(value);
         std::string located;
         const uint32_t status = samplesManager->ResolveSample(sample, located);
-        const bool missing = (useStatus && status != WrapperLib::kSampleSuccess) ||
-                             (!located.empty() && !FileExists(located));
+        const bool missing =
+            (useStatus && status != WrapperLib::kSampleSuccess) || (!located.empty() && !FileExists(located));
         if (missing) {
             path = located.empty() ? sample.GetPath() : located;
             return true;

@@ -15,8 +15,8 @@ namespace {
 
 // Relative widths of NAME, BANKS, DURATION, MODE, TYPE and DATE MODIFIED.
 constexpr float kColumnWidths[InstrumentsResultList::kColumnCount] = {0.25f, 0.2f, 0.1f, 0.1f, 0.2f, 0.15f};
-constexpr const char* kColumnTitles[InstrumentsResultList::kColumnCount] = {"NAME", "BANKS",  "DURATION",
-                                                                            "MODE", "TYPE", "DATE MODIFIED"};
+constexpr const char* kColumnTitles[InstrumentsResultList::kColumnCount] = {"NAME", "BANKS", "DURATION",
+                                                                            "MODE", "TYPE",  "DATE MODIFIED"};
 constexpr int kLeftCentred = juce::Justification::centredLeft;
 // Fractions of the inner width: before a column's text, and kept free after it.
 constexpr float kTextInset = 0.01f;
@@ -47,13 +47,20 @@ SInstrumentResultListRow::SInstrumentResultListRow(std::string name_, std::strin
 std::string SInstrumentResultListRow::GetCellText(int column) const
 {
     switch (column) {
-    case 0: return name;
-    case 1: return bank;
-    case 2: return duration;
-    case 3: return mode;
-    case 4: return type;
-    case 5: return date;
-    default: return {};
+    case 0:
+        return name;
+    case 1:
+        return bank;
+    case 2:
+        return duration;
+    case 3:
+        return mode;
+    case 4:
+        return type;
+    case 5:
+        return date;
+    default:
+        return {};
     }
 }
 
@@ -78,8 +85,7 @@ InstrumentsResultList::~InstrumentsResultList()
     EndLife();
 }
 
-InstrumentsResultList* InstrumentsResultList::Create(UI::XmlNode* node, const std::string& name,
-                                                     UI::UIBuilder& builder)
+InstrumentsResultList* InstrumentsResultList::Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder)
 {
     return new InstrumentsResultList(name, JuceNorvaneLib::ReadResultListAttributes(node, builder.GetContext()));
 }

@@ -50,8 +50,7 @@ bool SameFile(const fs::path& a, const fs::path& b)
 // frames x 1000 / rate, or -1 when that does not fit in 64 bits.
 int64_t DurationMs(const SF_INFO& info)
 {
-    if (info.frames < 0 || info.samplerate <= 0 ||
-        info.frames > std::numeric_limits<int64_t>::max() / 1000)
+    if (info.frames < 0 || info.samplerate <= 0 || info.frames > std::numeric_limits<int64_t>::max() / 1000)
         return -1;
     return static_cast<int64_t>(info.frames) * 1000 / info.samplerate;
 }
@@ -146,8 +145,7 @@ SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesMana
 
 PalmyrePresetMultiLoader::PalmyrePresetMultiLoader(const std::string& name,
                                                    JuceNorvaneLib::IPresetManager& presetManager,
-                                                   JuceNorvaneLib::PresetMultiLoaderAttributes attributes,
-                                                   int32_t slot)
+                                                   JuceNorvaneLib::PresetMultiLoaderAttributes attributes, int32_t slot)
     : PresetMultiLoaderComponent(name, presetManager, std::move(attributes), slot)
 {
     RegisterSignal<void()>("NewPresetSaved", &newPresetSaved);
@@ -158,14 +156,13 @@ PalmyrePresetMultiLoader::~PalmyrePresetMultiLoader()
     EndLife();
 }
 
-UI::SmartComponent* PalmyrePresetMultiLoader::Create(UI::XmlNode* node, const std::string& name,
-                                                     UI::UIBuilder& builder)
+UI::SmartComponent* PalmyrePresetMultiLoader::Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder)
 {
     JuceNorvaneLib::IPresetManager* manager = builder.GetPresetManager();
     if (!manager)
         NV_THROW("PalmyrePresetMultiLoader " + name + " needs a preset manager");
-    auto* loader = new PalmyrePresetMultiLoader(name, *manager, GetMultiLoaderAttributes(node, builder),
-                                                builder.GetSlotIndex());
+    auto* loader =
+        new PalmyrePresetMultiLoader(name, *manager, GetMultiLoaderAttributes(node, builder), builder.GetSlotIndex());
     loader->samplesManager = builder.GetContext().mSamplesManager;
     return loader;
 }
@@ -213,8 +210,7 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
 
 // ---------------------------------------------------------------- sample loader
 
-PalmyreSampleLoader::PalmyreSampleLoader(const std::string& name, int32_t paramId,
-                                         WrapperLib::SamplesManager* manager)
+PalmyreSampleLoader::PalmyreSampleLoader(const std::string& name, int32_t paramId, WrapperLib::SamplesManager* manager)
     : SampleLoader(name, paramId, manager)
 {
 }
@@ -242,8 +238,8 @@ PalmyreSampleLoader* PalmyreSampleLoader::Create(UI::XmlNode* node, const std::s
 void PalmyreSampleLoader::InitAfterAllGUILoaded(UI::SmartComponent* rootView)
 {
     SampleLoader::InitAfterAllGUILoaded(rootView);
-    messagePopup = rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, -1))
-                            : nullptr;
+    messagePopup =
+        rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, -1)) : nullptr;
     if (!messagePopup)
         throw std::runtime_error("Mandatory component MessagePopup not found");
 }
@@ -267,8 +263,8 @@ void PalmyreSampleLoader::LoadFile(const std::string& path)
     try {
         LoadMeasuredFile(path);
     } catch (const std::exception& e) {
-        NV_LOG("gui", kLogError, "PalmyreSampleLoader ", getName().toStdString(), ": loading ", path, " failed: ",
-               e.what());
+        NV_LOG("gui", kLogError, "PalmyreSampleLoader ", getName().toStdString(), ": loading ", path,
+               " failed: ", e.what());
     }
 }
 

@@ -32,9 +32,9 @@ namespace UI = JuceNorvaneLib::DeclarativeUI;
 
 // What the save step did to a preset's sample references.
 struct SampleSaveOutcome {
-    bool saved = true;         // false: abandoned, nothing to save
-    std::string failedPath;    // the sample that abandoned it
-    int64_t durationMs = 0;    // of the last measured sample (variation 0)
+    bool saved = true;      // false: abandoned, nothing to save
+    std::string failedPath; // the sample that abandoned it
+    int64_t durationMs = 0; // of the last measured sample (variation 0)
 };
 
 // Copies and rewrites the sample references of preset (see above) and sets

@@ -67,10 +67,7 @@ class VoiceWrapper : public IPresetParamWrapper {
             preset.mStringValues[Prefix(id) + "AudioSampleObject"] = samples[id % 4];
         }
     }
-    std::string GetParamName(uint32_t id) override
-    {
-        return Prefix(id) + (id < 4 ? "Level" : "AudioSampleObject");
-    }
+    std::string GetParamName(uint32_t id) override { return Prefix(id) + (id < 4 ? "Level" : "AudioSampleObject"); }
     int32_t GetParameterChild(uint32_t id) override { return static_cast<int32_t>(id % 4); }
     std::vector<uint32_t> GetSlotParameters(int32_t) override { return {0, 1, 2, 3, 4, 5, 6, 7}; }
 
@@ -191,16 +188,19 @@ class ScreenFixture : public BrowserFixture {
                       const std::string& pack = "Bank", bool factory = false, const std::string& sample = {},
                       uint64_t saveTime = 0, int32_t mode = 0, int32_t instrument = kSampler)
     {
-        SPresetSpec spec{.mName = name, .mInstrument = instrument, .mPack = pack, .mFactory = factory,
-                         .mType = "Pad", .mMode = mode};
+        SPresetSpec spec{.mName = name,
+                         .mInstrument = instrument,
+                         .mPack = pack,
+                         .mFactory = factory,
+                         .mType = "Pad",
+                         .mMode = mode};
         spec.mMetadata = std::move(metadata);
         if (instrument == kSampler)
             spec.mValues["Voice1_Palmyre_Voice_EditMode"] = variation == 0 ? 0.0f : variation == 1 ? 0.5f : 0.9f;
         PresetData preset = MakePreset(spec);
         if (!sample.empty())
             preset.mStringValues["Voice1_AudioSampleObject"] = Reference(sample);
-        const std::string path =
-            preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
+        const std::string path = preset.mId.BuildFilePath(GetProductPresetsFolder(mRoot.string(), spec.mInstrument));
         EXPECT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
         EXPECT_GT(browser->AddOrUpdatePreset(preset.mId, path, saveTime, true), 0) << name;
         return path;
@@ -212,13 +212,12 @@ class ScreenFixture : public BrowserFixture {
     {
         builder.reset();
         resources = std::make_unique<ScopedResourcesFolder>(skin.Root());
-        const std::string path = skin.Write("screen.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                                                      "<rootnode>") +
-                                                              kResultListConstants + "<components x=\"0\" y=\"0\" w=\"" +
-                                                              std::to_string(width) + "\" h=\"" +
-                                                              std::to_string(height) +
-                                                              "\" bg-color=\"ff11161c\">" + components +
-                                                              kMessagePopupElement + "</components></rootnode>");
+        const std::string path = skin.Write(
+            "screen.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                      "<rootnode>") +
+                              kResultListConstants + "<components x=\"0\" y=\"0\" w=\"" + std::to_string(width) +
+                              "\" h=\"" + std::to_string(height) + "\" bg-color=\"ff11161c\">" + components +
+                              kMessagePopupElement + "</components></rootnode>");
         builder = std::make_unique<SkinTestBuilder>(0, &presets);
         builder->GetContext().mSamplesManager = samples.get();
         for (const auto& [sampleName, id] : std::vector<std::pair<std::string, uint32_t>>{{"Sample", 200}})
@@ -230,8 +229,7 @@ class ScreenFixture : public BrowserFixture {
         builder->mProductComponents["instrumentsresultlist"] = [&b](UI::XmlNode* node, const std::string& name) {
             return static_cast<UI::SmartComponent*>(Norvane::Palmyre::InstrumentsResultList::Create(node, name, b));
         };
-        builder->mProductComponents["instrumentsresultlistheader"] = [&b](UI::XmlNode* node,
-                                                                          const std::string& name) {
+        builder->mProductComponents["instrumentsresultlistheader"] = [&b](UI::XmlNode* node, const std::string& name) {
             return static_cast<UI::SmartComponent*>(
                 Norvane::Palmyre::InstrumentsResultListHeader::Create(node, name, b));
         };

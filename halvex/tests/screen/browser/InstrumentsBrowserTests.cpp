@@ -8,8 +8,8 @@
 
 #include "ImageProbes.h"
 
-#include "dialogs/MessagePopup.h"
 #include "PresetBrowser/SmartSearchBar.h"
+#include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +82,8 @@ class InstrumentBrowserTest : public ScreenFixture {
             *ib, "PreviewDurationChanged", [this](const std::string& t) { heard.push_back("duration " + t); }));
         watches.push_back(WatchSignal<void(const std::string&)>(
             *ib, "PreviewTypeChanged", [this](const std::string& t) { heard.push_back("type " + t); }));
-        watches.push_back(
-            WatchSignal<void(int)>(*ib, "PreviewMode", [this](int m) { heard.push_back("mode " + std::to_string(m)); }));
+        watches.push_back(WatchSignal<void(int)>(*ib, "PreviewMode",
+                                                 [this](int m) { heard.push_back("mode " + std::to_string(m)); }));
         watches.push_back(WatchSignal<void(const std::string&, int)>(
             *ib, "SignalInstrumentNameChanged",
             [this](const std::string& t, int c) { heard.push_back("loaded " + t + " " + std::to_string(c)); }));
@@ -124,8 +124,8 @@ class InstrumentBrowserTest : public ScreenFixture {
     // A release on the row, resolved as the list's timer does it.
     void Click(int row, bool right = false, bool twice = false)
     {
-        const juce::ModifierKeys keys = right ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)
-                                              : juce::ModifierKeys();
+        const juce::ModifierKeys keys =
+            right ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys();
         list->mouseUp(MakeMouseEvent(*list, RowPoint(row), keys));
         if (twice)
             list->mouseUp(MakeMouseEvent(*list, RowPoint(row), keys));
@@ -157,9 +157,10 @@ TEST(InstrumentTexts, DurationsInEachForm)
         int32_t variation;
         const char* text;
     } cases[] = {
-        {0, 0, "0ms"},          {999, 0, "999ms"},          {1000, 0, "1.000s"},      {1005, 1, "1.005s"},
-        {1500, 0, "1.500s"},    {59999, 0, "59.999s"},      {60000, 0, "1m0.000s"},   {61005, 0, "1m1.005s"},
-        {3599999, 0, "59m59.999s"}, {3600000, 0, "0ms"},    {7200000, 1, "0ms"},      {1500, 2, "---"},
+        {0, 0, "0ms"},          {999, 0, "999ms"},      {1000, 0, "1.000s"},
+        {1005, 1, "1.005s"},    {1500, 0, "1.500s"},    {59999, 0, "59.999s"},
+        {60000, 0, "1m0.000s"}, {61005, 0, "1m1.005s"}, {3599999, 0, "59m59.999s"},
+        {3600000, 0, "0ms"},    {7200000, 1, "0ms"},    {1500, 2, "---"},
         {0, 2, "---"},
     };
     for (const auto& c : cases)
@@ -187,8 +188,8 @@ TEST_F(InstrumentBrowserTest, TheSearchMatchesAsTypedAndEachColumnSorts)
     Store("Bell", 0, {{"SampleDuration", "1000"}}, "Chimes");
     Store("O'Hara Pad", 1, {{"SampleDuration", "1500"}}, "Air");
     Store("Wide_Bass", 0, {{"SampleDuration", "61000"}}, "Low");
-    Store("Bell Synth", 0, {}, "Bank", false, {}, 0, 0, kSynth);     // another instrument
-    Store("Drum Multi", 0, {}, "Bank", false, {}, 0, 1);              // a multi preset
+    Store("Bell Synth", 0, {}, "Bank", false, {}, 0, 0, kSynth); // another instrument
+    Store("Drum Multi", 0, {}, "Bank", false, {}, 0, 1);         // a multi preset
     ASSERT_TRUE(BuildBrowser()) << builder->GetErrorText();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bell", "Kick 100%", "O'Hara Pad", "Wide_Bass"}));
     EXPECT_EQ(ib->GetInstruments().size(), 4u);
@@ -205,10 +206,7 @@ TEST_F(InstrumentBrowserTest, TheSearchMatchesAsTypedAndEachColumnSorts)
         const char* search;
         std::vector<std::string> names;
     } searches[] = {
-        {"'", {"O'Hara Pad"}},
-        {"_", {"Wide_Bass"}},
-        {"BELL", {"Bell"}},
-        {"a", {"O'Hara Pad", "Wide_Bass"}},
+        {"'", {"O'Hara Pad"}}, {"_", {"Wide_Bass"}}, {"BELL", {"Bell"}}, {"a", {"O'Hara Pad", "Wide_Bass"}},
         {"nothing", {}},
     };
     for (const auto& s : searches) {
@@ -419,7 +417,7 @@ TEST_F(InstrumentBrowserTest, ADragCarriesTheKeyAndTheDropTargetAnnouncesThePath
     EXPECT_EQ(description[0].toString(), "ROW_INSTRUMENT_DRAG");
     const int key = static_cast<int>(description[1]);
     EXPECT_EQ(std::to_string(key), Value(browser->GetDatabase(), "SELECT key_id FROM Preset_Id WHERE file_path = ?",
-                                          {browser->StoredPresetPath(bellPath)}));
+                                         {browser->StoredPresetPath(bellPath)}));
     mouse.MoveTo(*list, RowPoint(bell) + juce::Point<int>(12, 0));
     EXPECT_EQ(flashes, 1) << "one drag, one start";
     mouse.Release();
@@ -523,8 +521,8 @@ TEST_F(InstrumentBrowserTest, TheBrowserRenders)
         EXPECT_GT(CountDiffering(image, {20, listTop + row * rowHeight, 860, rowHeight}, background), 100) << row;
     const juce::Image dragImage = list->BuildDragImage(RowOf("Kick 100%"));
     EXPECT_EQ(dragImage.getHeight(), rowHeight);
-    EXPECT_NEAR(dragImage.getWidth(), list->GetColumns()[1].mX + list->GetColumns()[1].mWidth -
-                                          list->GetColumns()[0].mX, 1);
+    EXPECT_NEAR(dragImage.getWidth(),
+                list->GetColumns()[1].mX + list->GetColumns()[1].mWidth - list->GetColumns()[0].mX, 1);
     WriteSnapshot(dragImage, "instrument_drag_image");
 }
 

@@ -5,9 +5,9 @@
 // sound-file library (and a missing one).
 #include "BrowserScreenFixture.h"
 
-#include "dialogs/MessagePopup.h"
 #include "PresetBrowser/PresetLoaderComponent.h"
 #include "PresetBrowser/PresetMultiLoaderComponent.h"
+#include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,8 @@ TEST_F(SaveStepTest, AbsoluteReferencesAreCopiedUnderFreeNamesAndRewritten)
     const SampleSaveOutcome outcome = StorePresetSamples(preset, *samples, false, soundFile);
     ASSERT_TRUE(outcome.saved) << outcome.failedPath;
 
-    const AudioSample kick = Norvane::WrapperLib::DeserializeAudioSample(preset.mStringValues["Voice1_AudioSampleObject"]);
+    const AudioSample kick =
+        Norvane::WrapperLib::DeserializeAudioSample(preset.mStringValues["Voice1_AudioSampleObject"]);
     EXPECT_EQ(kick.GetPath(), "User/Drums/kick_1.wav");
     EXPECT_EQ(kick.mIndexerId, 0);
     EXPECT_EQ(kick.mPathIndex, 0);
@@ -272,8 +273,9 @@ TEST_F(MultiLoaderTest, ASavedVoiceTakesItsSampleAlongAndFillsTheVoicesOfItsGrou
     EXPECT_TRUE(browser->GetPresetFilePath(notStored).empty());
     bool recorded = false;
     for (const std::string& line : log.Lines())
-        recorded = recorded || (line.find("| preset ") != std::string::npos && line.find("| error ") != std::string::npos &&
-                                line.find(broken.string()) != std::string::npos);
+        recorded =
+            recorded || (line.find("| preset ") != std::string::npos && line.find("| error ") != std::string::npos &&
+                         line.find(broken.string()) != std::string::npos);
     EXPECT_TRUE(recorded) << "an error record in category preset with the path\n" << log.All();
 }
 
