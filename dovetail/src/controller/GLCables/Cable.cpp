@@ -232,7 +232,7 @@ void CablePlug::Lift(juce::Point<float> position)
     SetAnchor(mTargetAnchor, mLength);
 }
 
-bool CablePlug::IsAnimating()
+bool CablePlug::IsAnimating() const
 {
     const std::scoped_lock lock(mMutex);
     return mAnimating;

@@ -88,7 +88,7 @@ class CablePlug {
     void Lift(juce::Point<float> position);
     // One animation step of dt milliseconds (the first after Plug counts 0).
     void Step(float dtMs);
-    bool IsAnimating();
+    bool IsAnimating() const;
 
     void DrawPlug(float scale) const;
     void DrawRing(float scale) const;
@@ -121,7 +121,7 @@ class CablePlug {
     static Vec3 UnpluggedAnchor(juce::Point<float> position);
 
     bool mAnimating = false;
-    std::mutex mMutex;
+    mutable std::mutex mMutex;
 };
 
 // One half of the curve: samples, unit tangents and the tube's rings (13

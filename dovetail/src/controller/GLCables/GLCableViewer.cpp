@@ -468,10 +468,12 @@ void GLCableViewer::UpdateViewFromModel(int32_t paramId)
         auto cable = std::make_unique<Cable>(GetMeshes(), output->mCableColour, from, to, from, s, NextRandom());
         cable->mEndA.mAngle = ChooseSectorAngle(input, 1);
         cable->mEndA.mColoured = true;
+        // The sector is chosen before the new end joins the output's stack,
+        // where its own first angle would take a sector.
+        const float angle = ChooseSectorAngle(output, to.x < from.x ? 0 : 2);
         Map(&cable->mEndA, input);
         Map(&cable->mEndB, output);
         const int32_t stack = output->AddCable();
-        const float angle = ChooseSectorAngle(output, to.x < from.x ? 0 : 2);
         cable->PlugEnd(false, to, false, stack, angle);
         cable->mEndA.ComputeTip();
         cable->mEndA.ComputeHandle();
