@@ -144,7 +144,10 @@ int main(int argc, char** argv)
             const int item = static_cast<int>(std::lround(std::clamp(DefaultValue(engine, id), 0.0f, 1.0f) * last));
             vst += "    <param name=\"" + Norvane::XmlTools::EscapeXmlText(name) +
                    "\" processor_instance=\"Dovetail\" processor_paramname=\"SAME_AS_VST_NAME\" default_item=\"" +
-                   std::to_string(item) + "\"><item_list name=\"RoutingSources\"/></param>\n";
+                   std::to_string(item) + "\">";
+            for (const char* source : kRoutingSourceNames)
+                vst += std::string("<item text=\"") + source + "\"/>";
+            vst += "</param>\n";
             continue;
         }
         const std::string value = " defaultvalnorm=\"" + Number(DefaultValue(engine, id)) + "\"";
@@ -169,11 +172,7 @@ int main(int argc, char** argv)
            "libpath64=\"Ormond Dovetail Zorv\" is_main=\"0\"/>\n\n"
            "  <item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
            "  <item_list name=\"MidiChannels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n";
-    out << "  <!-- The sources a routing input can take, in the engine's order. -->\n  <item_list name=\"RoutingSources\">";
-    for (const char* source : kRoutingSourceNames)
-        out << "<item text=\"" << source << "\"/>";
-    out << "</item_list>\n\n"
-           "  <vst>\n";
+    out << "\n  <vst>\n";
     out << vst;
     out << "  </vst>\n\n"
            "  <internal>\n"

@@ -487,11 +487,13 @@ class Writer:
         shown = len(ROUTING_SOURCES) - 1
         step = vw / shown
         for j, (target, label, colour) in enumerate(ROUTING_SOURCES):
-            cx = int(step * (j - 0.5)) if j else JACK // 2
+            # The hidden one waits in the middle of the panel, clear of the others.
+            cx = int(step * (j - 0.5)) if j else vw // 2
+            cy = 26 if j else vh // 2 - JACK // 2
             hidden = ' hide="1"' if j == 0 else ""
-            self.emit(depth + 3, '<stackable_cableoutput title=%s x="%d" y="26" w="%d" h="%d" out-target=%s '
+            self.emit(depth + 3, '<stackable_cableoutput title=%s x="%d" y="%d" w="%d" h="%d" out-target=%s '
                       'stack-max="%d" cable-color="%s"%s/>'
-                      % (self.title("%s Out %d" % (viewer, j + 1)), cx - JACK // 2, JACK, JACK, quoteattr(target),
+                      % (self.title("%s Out %d" % (viewer, j + 1)), cx - JACK // 2, cy, JACK, JACK, quoteattr(target),
                          0 if j == 0 else len(ROUTING_INPUTS), colour, hidden))
             if j:
                 self.emit(depth + 3, '<label title=%s x="%d" y="6" w="%d" h="16" text=%s fontsize="10" '
