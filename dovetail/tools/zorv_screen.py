@@ -474,8 +474,8 @@ class Writer:
         self.emit(depth + 2, '<label title=%s x="210" y="2" w="%d" h="16" text=%s fontsize="11" text-justify="r" '
                   'text-color="%s"/>'
                   % (self.title(key + " Hint"), w - 218,
-                     quoteattr("Drag from a source to an input, or from an input to a source; drag a plugged input "
-                               "to move its cable, or drop it on the panel to remove it."), NAME_TEXT))
+                     quoteattr("Drag between a source and an input; drag a plugged input away to move or remove "
+                               "its cable."), NAME_TEXT))
         vw, vh = w - 8, h - TITLE_H - 6
         viewer = key + " Cables"
         self.emit(depth + 2, '<cable-viewer title=%s x="4" y="%d" w="%d" h="%d" nb-inputs="%d" nb-outputs="%d" '
