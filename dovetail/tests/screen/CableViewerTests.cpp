@@ -154,6 +154,9 @@ TEST_F(CableViewer, JackLookupErrors)
                 R"(<stackable_cableinput title="cv In 3" x="0" y="0" w="9" h="9" param="one"/>)" +
                 Output(1, "None", 0, "ff000000")),
          "Cable Manager - Param id for cable input: cv In 3 not found in the cable manager param list"},
+        {Viewer(kParams + Input(1) + Input(2) +
+                R"(<stackable_cableinput title="cv In 3" x="0" y="0" w="9" h="9" param="in1"/>)"),
+         "Cable Manager - Param id for cable input: cv In 3 already taken by cv In 1"},
         {Viewer(kParams + Input(1) + Input(2) + Input(3) + Output(1, "None", 0, "ff000000") + Output(3, "A", 1, "ff000000")),
          "Cable Manager - Cable output not found: cv Out 2"},
         {Viewer(kParams + Input(1) + Input(2) + Input(3) + Output(1, "None", 0, "ff000000") + Output(2, "C", 1, "ff000000") +

@@ -225,6 +225,10 @@ void GLCableViewer::UpdateAfterChildrenLoading()
         if (found == mParamIds.end() || input->mParamId < 0 || position >= mInputs.size())
             NV_THROW("Cable Manager - Param id for cable input: " + jackName +
                      " not found in the cable manager param list");
+        // Two inputs on one parameter would leave another input's place empty.
+        if (mInputs[position])
+            NV_THROW("Cable Manager - Param id for cable input: " + jackName + " already taken by " +
+                     mInputs[position]->getName().toStdString());
         mInputs[position] = input;
         input->setInterceptsMouseClicks(true, false);
         input->AddListener(this);
