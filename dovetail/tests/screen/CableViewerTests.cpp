@@ -13,6 +13,7 @@
 #include <boost/any.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -409,6 +410,39 @@ TEST_F(CableViewer, FramesRebuildOnlyMarkedCables)
     ASSERT_EQ(order.size(), 3u);
     EXPECT_LE(order[0]->Span(), order[1]->Span());
     EXPECT_LE(order[1]->Span(), order[2]->Span());
+}
+
+} // namespace
+
+namespace {
+
+// The plug angles come from the viewer's own generator: the process-wide one
+// is neither reseeded nor drawn from, and one seed gives one set of angles.
+TEST_F(CableViewer, PlugAnglesComeFromTheViewersOwnGenerator)
+{
+    std::srand(1234);
+    const int expected = std::rand();
+    std::srand(1234);
+    GLCableViewer& viewer = Standard();
+    const auto angles = [&] {
+        std::vector<float> result;
+        for (const char* second : {"in1b", "in2b", "in3b"})
+            Set(second, 1.0f / 3.0f);
+        for (const auto& cable : viewer.GetCables()) {
+            result.push_back(cable->mEndA.mAngle);
+            result.push_back(cable->mEndB.mAngle);
+        }
+        for (const char* second : {"in1b", "in2b", "in3b"})
+            Set(second, 0.0f);
+        return result;
+    };
+    viewer.SeedRandom(99);
+    const std::vector<float> first = angles();
+    EXPECT_EQ(std::rand(), expected);
+    viewer.SeedRandom(99);
+    EXPECT_EQ(angles(), first);
+    viewer.SeedRandom(100);
+    EXPECT_NE(angles(), first);
 }
 
 } // namespace
