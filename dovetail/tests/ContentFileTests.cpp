@@ -8,6 +8,7 @@
 #include "NorvaneProcessor/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Product/ProductTable.h"
+#include "Scheduler.h"
 
 #include <mutex>
 #include <string>
@@ -107,4 +108,20 @@ TEST(ShippedContent, DeclaresTheEngineParametersByTheirNames)
     EXPECT_FALSE(InternalParamIds::IsInternalParam(static_cast<uint32_t>(local)));
     ASSERT_TRUE(table.FindParamId("ModulationOscillator_FrequencyAmountModulation", local));
     EXPECT_EQ(table.GetDescriptor(static_cast<uint32_t>(local)).mData.GetFloat(), 0.5f); // no modulation
+
+    // The routing inputs are discrete over the engine's sources, in its
+    // order (the patch cables name their outputs by these items); item k is
+    // the value k / 16 the engine has always read. Gate 1 follows the envelope.
+    for (const auto& input : Norvane::DovetailEngine::kRoutingInputs) {
+        const std::string name = std::string("Scheduler_") + input.name;
+        ASSERT_TRUE(table.FindParamId(name, local)) << name;
+        const ParamDescriptor& d = table.GetDescriptor(static_cast<uint32_t>(local));
+        EXPECT_TRUE(d.mDiscrete) << name;
+        ASSERT_EQ(d.mValueNames.size(), Norvane::DovetailEngine::kRoutingSourceCount) << name;
+        for (uint32_t k = 0; k < Norvane::DovetailEngine::kRoutingSourceCount; ++k) {
+            EXPECT_EQ(d.mValueNames[k], Norvane::DovetailEngine::kRoutingSourceNames[k]) << name;
+            EXPECT_EQ(d.mDiscreteProcessorValues[k], static_cast<int32_t>(k)) << name;
+        }
+        EXPECT_EQ(d.mData.GetFloat(), name == "Scheduler_Gate1In" ? 2.0f / 16.0f : 0.0f) << name;
+    }
 }

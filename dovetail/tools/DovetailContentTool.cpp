@@ -2,16 +2,19 @@
 // parameter table, so that the host parameters carry exactly the engine's
 // names. Usage: dovetail_content_tool <output.xml>
 //
-// Host-visible (vst): every float parameter the user sets. Internal: the
+// Host-visible (vst): every float parameter the user sets; the routing inputs
+// ("Scheduler_...In") are discrete, their items the engine's source names. Internal: the
 // mandatory parameters of every content file, the values the engine reports
 // back (lamps, positions, steps), the data parameters and the processor's
 // tool-tip pair. The insert slots' unused positions are not declared.
 #include "DovetailVProcessor.h"
 
 #include "ParameterSlots.h"
+#include "Scheduler.h"
 
 #include "xml_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -95,6 +98,16 @@ float DefaultValue(Dovetail& engine, uint32_t id)
     return std::isfinite(p) ? p : 0.0f;
 }
 
+// A routing input: one item per source of the engine, the value item k / 16
+// as the engine reads it.
+bool IsRoutingInput(const std::string& name)
+{
+    for (const RoutingInput& input : kRoutingInputs)
+        if (name == std::string("Scheduler_") + input.name)
+            return true;
+    return false;
+}
+
 std::string Param(const std::string& name, const std::string& attributes)
 {
     return "    <param name=\"" + Norvane::XmlTools::EscapeXmlText(name) +
@@ -126,6 +139,17 @@ int main(int argc, char** argv)
             kInternalIds.count(id) || id >= kToolTipUpdateId)
             continue; // declared by hand below
         names.insert(name);
+        if (IsRoutingInput(name)) {
+            const float last = static_cast<float>(kRoutingSourceCount - 1);
+            const int item = static_cast<int>(std::lround(std::clamp(DefaultValue(engine, id), 0.0f, 1.0f) * last));
+            vst += "    <param name=\"" + Norvane::XmlTools::EscapeXmlText(name) +
+                   "\" processor_instance=\"Dovetail\" processor_paramname=\"SAME_AS_VST_NAME\" default_item=\"" +
+                   std::to_string(item) + "\">";
+            for (const char* source : kRoutingSourceNames)
+                vst += std::string("<item text=\"") + source + "\"/>";
+            vst += "</param>\n";
+            continue;
+        }
         const std::string value = " defaultvalnorm=\"" + Number(DefaultValue(engine, id)) + "\"";
         if (IsReported(id))
             reported += Param(name, value + " enginelistener=\"1\" notsetmodified=\"1\" ignoreonload=\"1\"");
@@ -147,8 +171,8 @@ int main(int argc, char** argv)
            "  <processor instance=\"Dovetail\" libname=\"dovetailProcessor\" libpath=\"x86\" "
            "libpath64=\"Ormond Dovetail Zorv\" is_main=\"0\"/>\n\n"
            "  <item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
-           "  <item_list name=\"MidiChannels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n\n"
-           "  <vst>\n";
+           "  <item_list name=\"MidiChannels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n";
+    out << "\n  <vst>\n";
     out << vst;
     out << "  </vst>\n\n"
            "  <internal>\n"

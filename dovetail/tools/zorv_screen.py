@@ -49,6 +49,26 @@ GRAVITY_SCREEN_PARAMS = [
     "GravityGenerator_WormHoleActivated"]
 
 
+# The patch panel: the engine's routing sources (the items of every routing input, in the engine's
+# order; the first, "None", is the hidden first output) with their labels and cable colours, and
+# the ten routing inputs with theirs.
+ROUTING_SOURCES = [
+    ("None", "None", "ff808080"), ("SequencerOut", "Sequencer", "ffe67e22"), ("EnvelopeOut", "Envelope", "ff2ec27e"),
+    ("PulserOut", "Pulser", "ffe74c3c"), ("RandomVoltageOut1", "Random 1", "ff9b59b6"),
+    ("RandomVoltageOut2", "Random 2", "ffb07cc6"), ("RandomVoltageOut3", "Random 3", "ff8e44ad"),
+    ("RandomVoltageOut4", "Random 4", "ffd2b4de"), ("Pressure", "Pressure", "ff3498db"),
+    ("Velocity", "Velocity", "ff5dade2"), ("Wheel", "Wheel", "ff1abc9c"), ("KeyFollow", "Key follow", "fff1c40f"),
+    ("InverterOut", "Inverter", "ffecf0f1"), ("AuxEnvFollowerOut", "Aux follow", "ffd35400"),
+    ("ModCV", "Mod CV", "ffc0392b"), ("PresetVoltage", "Preset V", "ff16a085"), ("KeyboardPulse", "Key pulse", "fff39c12")]
+ROUTING_INPUTS = [
+    ("Scheduler_PulserPeriodIn", "Pulser period"), ("Scheduler_ModOscFrequencyIn", "Mod osc freq"),
+    ("Scheduler_ModOscModulationIn", "Mod osc mod"), ("Scheduler_ComplexOscPitchIn", "Osc pitch"),
+    ("Scheduler_ComplexOscTimbreIn", "Osc timbre"), ("Scheduler_Gate1In", "Gate 1"), ("Scheduler_Gate2In", "Gate 2"),
+    ("Scheduler_InverterIn", "Inverter"), ("Scheduler_PortamentoIn", "Portamento"), ("Scheduler_ArpeggioIn", "Arpeggio")]
+PATCH_PANEL = "ff161c22"
+JACK = 28
+
+
 # ---------------------------------------------------------------- controls
 class Knob:
     def __init__(self, param, label, bipolar=False, low=None, high=None, unit="%"):
@@ -278,7 +298,7 @@ PAGES = [
             Choice("KeyboardPreset_AddToMain", "Add to keys", ["Off", "1", "2"]),
             K("KeyboardPreset_AddToMainVoltageToKeyboard", "Add volts", bipolar=True, low=-15, high=15, unit="V")])],
     ]),
-    ("Patch", [
+    ("Patch", ("patch", [
         [("Modulation inputs", 10, [
             Choice("Scheduler_PulserPeriodIn", "Pulser period", SOURCES, span=2),
             Choice("Scheduler_ModOscFrequencyIn", "Mod osc freq", SOURCES, span=2),
@@ -290,7 +310,7 @@ PAGES = [
             Choice("Scheduler_InverterIn", "Inverter", SOURCES, span=2),
             Choice("Scheduler_PortamentoIn", "Portamento", SOURCES, span=2),
             Choice("Scheduler_ArpeggioIn", "Arpeggio", SOURCES, span=2)])],
-    ]),
+    ])),
     ("Envelopes", "envelopes"),
     ("Field", "field"),
     ("Gravity", [
@@ -435,6 +455,68 @@ class Writer:
             assert x <= WIDTH, (name, row[0][0], x)
             y += tallest + 6
         assert y <= PAGE_H + 6, (name, y)
+        self.emit(depth, '</smartcomponent>')
+
+    def patch_page(self, depth, name, rows):
+        """The patch panel: the 3-D patch cables between the engine's routing sources (top row) and its
+        routing inputs (bottom row), above the same inputs as position selectors."""
+        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d" hide="1">'
+                  % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H))
+        self.cell_h = CELL_H
+        selectors_h = TITLE_H + 2 * self.cell_h + 4
+        key = "Zorv Patch"
+        w, h = WIDTH - 2 * GAP, PAGE_H - 4 - selectors_h - 6 - 4
+        self.emit(depth + 1, '<smartcomponent title=%s x="%d" y="4" w="%d" h="%d" bg-color="%s" border="1" '
+                  'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
+                  % (self.title(key + " Frame"), GAP, w, h, SECTION_BG, SECTION_BORDER))
+        self.emit(depth + 2, '<label title=%s x="8" y="2" w="200" h="16" text="Patch cables" fontsize="13" '
+                  'text-justify="l" text-color="%s"/>' % (self.title(key + " Title"), TITLE_TEXT))
+        self.emit(depth + 2, '<label title=%s x="210" y="2" w="%d" h="16" text=%s fontsize="11" text-justify="r" '
+                  'text-color="%s"/>'
+                  % (self.title(key + " Hint"), w - 218,
+                     quoteattr("Drag between a source and an input; drag a plugged input away to move or remove "
+                               "its cable."), NAME_TEXT))
+        vw, vh = w - 8, h - TITLE_H - 6
+        viewer = key + " Cables"
+        self.emit(depth + 2, '<cable-viewer title=%s x="4" y="%d" w="%d" h="%d" nb-inputs="%d" nb-outputs="%d" '
+                  'none-index="0" bg-color="%s">'
+                  % (self.title(viewer), TITLE_H + 2, vw, vh, len(ROUTING_INPUTS), len(ROUTING_SOURCES), PATCH_PANEL))
+        for param, _ in ROUTING_INPUTS:
+            self.emit(depth + 3, '<multiple_params param=%s/>' % quoteattr(param))
+        # Sources along the top, the first ("None") hidden: no cable is drawn to it.
+        shown = len(ROUTING_SOURCES) - 1
+        step = vw / shown
+        for j, (target, label, colour) in enumerate(ROUTING_SOURCES):
+            # The hidden one waits in the middle of the panel, clear of the others.
+            cx = int(step * (j - 0.5)) if j else vw // 2
+            cy = 26 if j else vh // 2 - JACK // 2
+            hidden = ' hide="1"' if j == 0 else ""
+            self.emit(depth + 3, '<stackable_cableoutput title=%s x="%d" y="%d" w="%d" h="%d" out-target=%s '
+                      'stack-max="%d" cable-color="%s"%s/>'
+                      % (self.title("%s Out %d" % (viewer, j + 1)), cx - JACK // 2, cy, JACK, JACK, quoteattr(target),
+                         0 if j == 0 else len(ROUTING_INPUTS), colour, hidden))
+            if j:
+                self.emit(depth + 3, '<label title=%s x="%d" y="6" w="%d" h="16" text=%s fontsize="10" '
+                          'text-color="%s"/>'
+                          % (self.title("%s Source %d" % (viewer, j)), int(cx - step / 2) + 1, int(step) - 2,
+                             quoteattr(label), NAME_TEXT))
+        step = vw / len(ROUTING_INPUTS)
+        for i, (param, label) in enumerate(ROUTING_INPUTS):
+            cx = int(step * (i + 0.5))
+            # The input's parameter is also its out-index: the outputs are declared in item order.
+            self.emit(depth + 3, '<stackable_cableinput title=%s x="%d" y="%d" w="%d" h="%d" none-index="0">'
+                      '<multiple_params param=%s/><multiple_params param=%s/></stackable_cableinput>'
+                      % (self.title("%s In %d" % (viewer, i + 1)), cx - JACK // 2, vh - 24 - JACK, JACK, JACK,
+                         quoteattr(param), quoteattr(param)))
+            self.emit(depth + 3, '<label title=%s x="%d" y="%d" w="%d" h="16" text=%s fontsize="11" '
+                      'text-color="%s"/>'
+                      % (self.title("%s Input %d" % (viewer, i + 1)), int(cx - step / 2) + 2, vh - 20, int(step) - 4,
+                         quoteattr(label), NAME_TEXT))
+        self.emit(depth + 2, '</cable-viewer>')
+        self.emit(depth + 1, '</smartcomponent>')
+        y = 4 + h + 6
+        for title, cols, controls in rows[0]:
+            self.section(depth + 1, name, title, cols, controls, GAP, y)
         self.emit(depth, '</smartcomponent>')
 
     def field_page(self, depth):
@@ -656,6 +738,8 @@ def build():
             fx_groups += w.envelopes_page(2)
         elif rows == "field":
             w.field_page(2)
+        elif isinstance(rows, tuple) and rows[0] == "patch":
+            w.patch_page(2, name, rows[1])
         else:
             w.page(2, name, rows)
     w.emit(1, '</components>')

@@ -1,5 +1,7 @@
 #include "DovetailVUIBuilder.h"
 
+#include "GLCables/GLCableViewer.h"
+
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "LookAndFeel/AColour.h"
@@ -21,9 +23,12 @@ SmartComponent* DovetailVUIBuilder::BuildProductComponent(XmlNode* element, cons
     // Every element handed here needs a title: it names the component.
     const std::string name = UI::ResolvedTitle(element, GetContext().mConstants);
     // The element names are compared exactly: "Gravity-Mod" is no gravity screen.
-    if (UI::ElementName(element) != "gravity-mod")
-        return nullptr;
-    return BuildGravityModulator(element, name);
+    const std::string kind = UI::ElementName(element);
+    if (kind == "gravity-mod")
+        return BuildGravityModulator(element, name);
+    if (kind == "cable-viewer")
+        return GLCableViewer::Create(element, name, *this);
+    return nullptr;
 }
 
 SGravityModulatorAttribute DovetailVUIBuilder::ReadGravityLook(const XmlNode* element)

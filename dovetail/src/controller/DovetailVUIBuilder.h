@@ -1,7 +1,8 @@
 #pragma once
 // The west-coast synthesizer's UI builder: the plug-in's builder plus the
-// instrument's own skin element "gravity-mod" (the gravity screen). Every
-// other element is the framework's or nothing. Message thread only.
+// instrument's own skin elements "gravity-mod" (the gravity screen) and
+// "cable-viewer" (the 3-D patch panel). Every other element is the
+// framework's or nothing. Message thread only.
 #include "GUI/JucedUIBuilder.h"
 #include "GravityModulator.h"
 

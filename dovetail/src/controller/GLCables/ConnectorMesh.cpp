@@ -131,7 +131,7 @@ void ConnectorMesh::Parse(const std::string& text)
     }
 }
 
-void ConnectorMesh::Draw(MeshVector translation, float scale) const
+void ConnectorMesh::Draw(MeshVector translation, float scale, const std::vector<MeshRotation>& rotations) const
 {
     using namespace juce::gl;
     glMatrixMode(GL_MODELVIEW);
@@ -139,7 +139,7 @@ void ConnectorMesh::Draw(MeshVector translation, float scale) const
     glPushMatrix();
     glTranslatef(translation.x, translation.y, translation.z);
     glScalef(scale, scale, scale);
-    for (const MeshRotation& r : mRotations)
+    for (const MeshRotation& r : rotations)
         glRotatef(r.mDegrees, r.x, r.y, r.z);
     glBegin(GL_TRIANGLES);
     // Every index was checked when the mesh was read.

@@ -42,7 +42,10 @@ class ConnectorMesh {
 
     // glTranslatef(translation), glScalef(scale), the queued rotations in
     // order, then the triangles (normals and vertices with y and z exchanged).
-    void Draw(MeshVector translation, float scale) const;
+    void Draw(MeshVector translation, float scale) const { Draw(translation, scale, mRotations); }
+    // The same with the given rotations in place of the queued ones (a mesh
+    // shared by several plugs keeps no rotation of its own).
+    void Draw(MeshVector translation, float scale, const std::vector<MeshRotation>& rotations) const;
 
     void ClearRotations() { mRotations.clear(); }
     void AddRotation(MeshRotation rotation) { mRotations.push_back(rotation); }
