@@ -77,6 +77,10 @@ TEST(QuillonProcessor, StateRoundTripVersionsAndRefusals)
 
     CastorQuillonProcessor b;
     ASSERT_TRUE(b.SetState(chunk.data(), chunk.size()));
+    // The positions themselves come back, not only equal defaults.
+    float volume = 0.0f;
+    b.GetParameter(0, &volume);
+    EXPECT_EQ(volume, 0.7f);
     for (uint32_t id = 0; id < 364; ++id) {
         float x = 0, y = 0;
         a.GetParameter(id, &x);
