@@ -40,6 +40,39 @@ uint32_t SourceModule(int32_t choice, bool firstEnvelope)
     }
 }
 
+// The secondary channels of a voice-programmer or keyboard-follow
+// destination, in sending order.
+struct Secondaries {
+    uint32_t count = 0;
+    uint32_t channel[2] = {};
+};
+
+Secondaries SecondariesOf(int32_t destination)
+{
+    switch (destination) {
+    case 0: return {2, {4, 3}};
+    case 1: return {1, {1}};
+    case 2: return {1, {0}};
+    case 14: return {1, {2}};
+    case 17: return {1, {5}};
+    default: return {};
+    }
+}
+
+constexpr uint32_t kFirstBoardValueId = 71;
+constexpr uint32_t kFirstVoiceSwitchId = 127;
+constexpr uint32_t kFirstFollowSwitchId = 133;
+constexpr uint32_t kFirstCurveId = 162;
+constexpr uint32_t kFirstVoiceAssignId = 169;
+constexpr uint32_t kFirstVoiceMinId = 175;
+constexpr uint32_t kFirstVoiceMaxId = 181;
+constexpr uint32_t kFirstFollowAssignId = 187;
+constexpr uint32_t kFirstFollowMinId = 193;
+constexpr uint32_t kFirstFollowMaxId = 199;
+constexpr int32_t kNoDestination = 24;
+constexpr uint32_t kCurvePoints = 128;
+constexpr uint32_t kFirstCurveWord = 21;
+
 } // namespace
 
 uint8_t KeyboardNoteVelocity(float value)
@@ -178,9 +211,143 @@ void Quillon2KelmParamMapper::RouteMatrixSlot(uint32_t slot)
     }
 }
 
+void Quillon2KelmParamMapper::MatrixAmount(uint32_t slot, float amount)
+{
+    MatrixRecords room;
+    const MatrixConnections now = BuildMatrixConnections(mMatrixSource[slot], mMatrixDestination[slot], slot, room);
+    float steps = std::trunc(amount * kAmountSteps);
+    steps = steps > 32767.0f ? 32767.0f : steps < -32768.0f ? -32768.0f : steps;
+    const uint32_t value = static_cast<uint16_t>(static_cast<int16_t>(steps));
+    for (int i = 0; i < now.count; ++i) {
+        const ModuleConnection& c = now.records[i];
+        // Connection message: operation 1 (amount) on the connection found by
+        // its address and modulation slot.
+        const uint32_t message[4] = {MakeMessage(1, 0), 1u << 8,
+                                     c.SourceSlot() | c.SourcePort() << 8 |
+                                         static_cast<uint32_t>(c.destinationSlot) << 16 |
+                                         static_cast<uint32_t>(c.destinationInput) << 24,
+                                     c.OrderField() | value << 8};
+        Post(message, 4);
+    }
+}
+
 void Quillon2KelmParamMapper::KernelCommand(uint32_t word)
 {
     Post(&word, 1);
+}
+
+bool Quillon2KelmParamMapper::SendParamBlock()
+{
+    if (!mKernel)
+        return true;
+    const uint8_t* record = mKernel->QGlobals().Record(Id::KbdFollow, true);
+    mBlockMessage[0] = 0x00010019u;
+    mBlockMessage[1] = Id::KbdFollow;
+    mBlockMessage[2] = kFollowBlockBytes;
+    std::memcpy(mBlockMessage + 3, record, kFollowBlockBytes);
+    Post(mBlockMessage, 3 + kFollowBlockBytes / 4);
+    return true;
+}
+
+int32_t Quillon2KelmParamMapper::BoardValue(uint32_t board, uint32_t column)
+{
+    const float lo = StoredFloat(kFirstVoiceMinId + column);
+    const float hi = StoredFloat(kFirstVoiceMaxId + column);
+    const float v = StoredFloat(kFirstBoardValueId + 6 * board + column);
+    const float value = ((hi - lo) * (v + 1.0f) * 0.5f + lo) * 0.5f;
+    const Secondaries secondaries = SecondariesOf(mVoiceAssign[column]);
+    for (uint32_t k = 0; k < secondaries.count; ++k)
+        ModuleParamFloat(Kind::VoiceModulator, kVoiceScope, 0, 16 * board + 9 + secondaries.channel[k], value);
+    ModuleParamFloat(Kind::VoiceModulator, kVoiceScope, 0, 16 * board + 3 + column, value);
+    return 1;
+}
+
+void Quillon2KelmParamMapper::VoiceColumnSwitch(uint32_t column)
+{
+    const uint32_t on = KernelIndex(kFirstVoiceSwitchId + column);
+    ModuleParam(Kind::VoiceModulator, kVoiceScope, 0, 139 + column, on);
+    const Secondaries secondaries = SecondariesOf(mVoiceAssign[column]);
+    for (uint32_t k = 0; k < secondaries.count; ++k)
+        ModuleParam(Kind::VoiceModulator, kVoiceScope, 0, 145 + secondaries.channel[k], on);
+}
+
+void Quillon2KelmParamMapper::FollowColumnSwitch(uint32_t column)
+{
+    const uint32_t on = KernelIndex(kFirstFollowSwitchId + column);
+    ModuleParam(Kind::KbdFollow, kVoiceScope, 0, 2052 + column, on);
+    const Secondaries secondaries = SecondariesOf(mFollowAssign[column]);
+    for (uint32_t k = 0; k < secondaries.count; ++k)
+        ModuleParam(Kind::KbdFollow, kVoiceScope, 0, 2058 + secondaries.channel[k], on);
+}
+
+int32_t Quillon2KelmParamMapper::Assign(bool follow, uint32_t column, int32_t destination)
+{
+    bool& first = mFirstCall[(follow ? 6 : 0) + column];
+    if (!first) {
+        first = true;
+        return 1;
+    }
+    int32_t& stored = (follow ? mFollowAssign : mVoiceAssign)[column];
+    if (destination == stored)
+        return 0;
+    const uint32_t before = mSent;
+    const ModuleConnection* catalogue = GetVoiceProgrammerCatalogue();
+    if (stored != -1) {
+        ModuleConnection c;
+        if (stored >= 0 && stored < kPrimaryEntries) {
+            CopyCatalogueEntry(catalogue, c, static_cast<uint32_t>(stored), column, follow);
+            RemoveConnection(c);
+        }
+        const Secondaries secondaries = SecondariesOf(stored);
+        for (uint32_t k = 0; k < secondaries.count; ++k) {
+            CopySecondaryCatalogueEntry(catalogue, c, secondaries.channel[k], 6 + secondaries.channel[k], follow);
+            RemoveConnection(c);
+        }
+    }
+    if (destination == kNoDestination) {
+        stored = destination;
+        return static_cast<int32_t>(mSent - before);
+    }
+    // An unknown destination throws "connection non connue" here, with the
+    // old connections already gone and the stored assignment kept.
+    ModuleConnection c;
+    CopyCatalogueEntry(catalogue, c, static_cast<uint32_t>(destination < 0 ? kPrimaryEntries : destination), column,
+                       follow);
+    AddConnection(c);
+    const Secondaries secondaries = SecondariesOf(destination);
+    for (uint32_t k = 0; k < secondaries.count; ++k) {
+        CopySecondaryCatalogueEntry(catalogue, c, secondaries.channel[k], 6 + secondaries.channel[k], follow);
+        AddConnection(c);
+    }
+    stored = destination;
+    // The new destination's switches follow the column's.
+    if (follow)
+        FollowColumnSwitch(column);
+    else
+        VoiceColumnSwitch(column);
+    return 1;
+}
+
+int32_t Quillon2KelmParamMapper::FollowCurve(uint32_t column)
+{
+    const ParamValue& stored = ConvertedInternal(kFirstCurveId + column);
+    if (!mKernel || stored.GetDataSize() != 4 * kCurvePoints || !stored.Bytes())
+        return static_cast<int32_t>(kCurvePoints);
+    const float lo = StoredFloat(kFirstFollowMinId + column);
+    const float hi = StoredFloat(kFirstFollowMaxId + column);
+    float curve[kCurvePoints];
+    std::memcpy(curve, stored.Bytes(), sizeof(curve));
+    for (float& point : curve)
+        point = (hi * 0.5f - lo * 0.5f) * point + lo * 0.5f;
+    uint8_t* record = mKernel->QGlobals().Record(Id::KbdFollow, true);
+    std::memcpy(record + 4 * (kFirstCurveWord + kCurvePoints * column), curve, sizeof(curve));
+    SendParamBlock();
+    const Secondaries secondaries = SecondariesOf(mFollowAssign[column]);
+    for (uint32_t k = 0; k < secondaries.count; ++k) {
+        std::memcpy(record + 4 * (kFirstCurveWord + kCurvePoints * (6 + secondaries.channel[k])), curve, sizeof(curve));
+        SendParamBlock();
+    }
+    return static_cast<int32_t>(kCurvePoints);
 }
 
 void Quillon2KelmParamMapper::OutputGain()
@@ -349,22 +516,31 @@ int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t flag, uint32_t i
         break;
     default:
         if (id == 143) {
+            // Every slot's amount, or 0 while the matrix is off.
             for (uint32_t slot = 0; slot < 8; ++slot)
-                RouteMatrixSlot(slot);
+                MatrixAmount(slot, low != 0 ? StoredFloat(144 + slot) : 0.0f);
             break;
         }
         if (id >= 144 && id <= 151) {
-            RouteMatrixSlot(id - 144);
+            // Kept in the store; sent only while the matrix is on.
+            if (KernelIndex(143) != 0)
+                MatrixAmount(id - 144, v);
             break;
         }
         if (id >= 119 && id <= 126) {
             ModuleParam(Kind::VoiceModulator, V, 0, id + 12, low);
             break;
         }
-        if (id < HostCount())
-            // The voice programmer, keyboard-follow and matrix routes: the
-            // value is kept in the store.
-            return 1;
+        if (id >= kFirstBoardValueId && id < kFirstBoardValueId + 48)
+            return BoardValue((id - kFirstBoardValueId) / 6, (id - kFirstBoardValueId) % 6);
+        if (id >= kFirstVoiceSwitchId && id < kFirstVoiceSwitchId + 6) {
+            VoiceColumnSwitch(id - kFirstVoiceSwitchId);
+            break;
+        }
+        if (id >= kFirstFollowSwitchId && id < kFirstFollowSwitchId + 6) {
+            FollowColumnSwitch(id - kFirstFollowSwitchId);
+            break;
+        }
         throw std::out_of_range("[Quillon2KelmParamMapper::SetVstParamSpecialized] Parametre " +
                                 GetDescriptor(mDescriptors, id).mName + " [idx:" + std::to_string(id) + "]");
     }
@@ -385,6 +561,23 @@ int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t flag, uint3
         ModuleParam(Kind::Multi, kGlobalScope, 0, 7, kPolyphonies[w]);
     } else if (id == 223) {
         Switch(4, w);
+    } else if (id >= kFirstCurveId && id < kFirstCurveId + 6) {
+        return FollowCurve(id - kFirstCurveId);
+    } else if (id >= kFirstVoiceAssignId && id < kFirstVoiceAssignId + 6) {
+        return Assign(false, id - kFirstVoiceAssignId, static_cast<int32_t>(w));
+    } else if (id >= kFirstFollowAssignId && id < kFirstFollowAssignId + 6) {
+        return Assign(true, id - kFirstFollowAssignId, static_cast<int32_t>(w));
+    } else if (id >= kFirstVoiceMinId && id < kFirstVoiceMaxId + 6) {
+        // A column's range: its eight board values again.
+        const uint32_t column = (id - kFirstVoiceMinId) % 6;
+        int32_t count = 0;
+        for (uint32_t board = 0; board < 8; ++board)
+            count += BoardValue(board, column);
+        return count;
+    } else if (id >= kFirstFollowMinId && id < kFirstFollowMaxId + 6) {
+        // A column's range: its curve again.
+        FollowCurve((id - kFirstFollowMinId) % 6);
+        return 1;
     } else if (id >= 205 && id <= 220) {
         RouteMatrixSlot((id - 205) % 8);
     } else if (id >= 233 && id <= 360) {
@@ -399,8 +592,7 @@ int32_t Quillon2KelmParamMapper::SetInternalParamSpecialized(uint8_t flag, uint3
             KernelCommand(MakeMidiWord(18, velocity ? 0x90 : 0x80, key, velocity));
         }
     } else if (id >= 162 && id <= 363) {
-        // Triggers, replies, and the voice programmer, keyboard-follow and
-        // matrix rows: the value is kept in the store.
+        // Triggers, replies and the preset-loading flag: nothing to route.
         return 1;
     } else {
         throw std::out_of_range("[Quillon2KelmParamMapper::SetInternalParamSpecialized] Parametre " +

@@ -37,7 +37,17 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
     // Rebuilds the connections of matrix slot 0-7 from the stored source,
     // destination and amount (0 while the matrix is off).
     void RouteMatrixSlot(uint32_t slot);
+    // The amount of matrix slot 0-7's connections as they stand.
+    void MatrixAmount(uint32_t slot, float amount);
     void KernelCommand(uint32_t word);
+    // The keyboard-follow transformer's whole parameter block (the edit
+    // copy) to the kernel as one 8,292-byte message.
+    bool SendParamBlock();
+
+    // The destination each voice-programmer and keyboard-follow column is
+    // connected to now: -1 never set, 0-23, 24 none (for tests).
+    int32_t VoiceAssignment(uint32_t column) const { return mVoiceAssign[column % 6]; }
+    int32_t FollowAssignment(uint32_t column) const { return mFollowAssign[column % 6]; }
 
     // Messages sent since construction (for tests).
     uint32_t SentMessages() const { return mSent; }
@@ -52,6 +62,13 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
     // Sends the modulation amounts of one destination for the stored source.
     void OscillatorModulation(uint32_t osc, bool withSub, float amount, int32_t source);
     void FilterModulation(float amount, int32_t source);
+    // Voice programmer and keyboard follow: board values, column switches,
+    // assignments, ranges and curves.
+    int32_t BoardValue(uint32_t board, uint32_t column);
+    void VoiceColumnSwitch(uint32_t column);
+    void FollowColumnSwitch(uint32_t column);
+    int32_t Assign(bool follow, uint32_t column, int32_t destination);
+    int32_t FollowCurve(uint32_t column);
 
     QuillonSoftwareAudioKernel* mKernel;
     // The pair each matrix slot is connected with now (0: none).
@@ -60,6 +77,14 @@ class Quillon2KelmParamMapper : public QuillonParamStore {
     uint32_t mMatrixSource[8] = {};
     uint32_t mMatrixDestination[8] = {};
     uint32_t mSent = 0;
+    int32_t mVoiceAssign[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t mFollowAssign[6] = {-1, -1, -1, -1, -1, -1};
+    // The first value each assignment receives after construction only sets
+    // its flag (0-5 voice programmer, 6-11 keyboard follow).
+    bool mFirstCall[12] = {};
+    // The block message: header word, module id, byte count, the block.
+    static constexpr uint32_t kFollowBlockBytes = 8280;
+    uint32_t mBlockMessage[3 + kFollowBlockBytes / 4] = {};
 };
 
 // The velocity byte of a KeyboardNote value: round(value × 127) held to 1..127

@@ -303,7 +303,9 @@ class KernelBase : public KernelMessenger {
     uint32_t mLastKey = 0;
     uint32_t mReferenceKey = 0;
 
-    static constexpr uint32_t kScratchWords = 1024;
+    // Room for the largest payload one message carries: a whole module
+    // block of up to 9,216 bytes (the expander's keyboard-follow curves take 8,280).
+    static constexpr uint32_t kScratchWords = 2304;
     uint32_t mScratch[kScratchWords] = {};
 
   private:

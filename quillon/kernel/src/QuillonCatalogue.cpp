@@ -8,7 +8,7 @@ constexpr ModuleInfo kModules[kModuleIds] = {
     {kVoiceScope, Kind::NoteInput, 0, -1, 0, 2},      {kVoiceScope, Kind::Envelope, 0, 0, 6, 1},
     {kVoiceScope, Kind::Envelope, 1, 6, 6, 1},        {kVoiceScope, Kind::OutputStage, 0, 12, 4, 1},
     {kVoiceScope, Kind::Lfo, 0, 16, 4, 2},            {kVoiceScope, Kind::MiniMixer, 0, 20, 6, 2},
-    {kVoiceScope, Kind::Filter, 0, 26, 5, 5},         {kVoiceScope, Kind::KbdFollow, 0, -1, 0, 7},
+    {kVoiceScope, Kind::Filter, 0, 26, 5, 5},         {kVoiceScope, Kind::KbdFollow, 0, 95, 1, 7},
     {kVoiceScope, Kind::VoiceModulator, 0, 31, 1, 6}, {kVoiceScope, Kind::Kind63, 0, 32, 5, 0},
     {kVoiceScope, Kind::OffsetUnit, 0, 37, 3, 3},     {kVoiceScope, Kind::OffsetUnit, 1, 40, 3, 3},
     {kVoiceScope, Kind::Oscillator, 0, 43, 6, 4},     {kVoiceScope, Kind::Oscillator, 1, 49, 6, 4},

@@ -14,7 +14,7 @@ namespace Norvane::Quillon {
 enum Scope : uint8_t { kVoiceScope = 0, kProgramScope = 1, kGlobalScope = 2 };
 
 constexpr int kModuleIds = 32;
-constexpr int kInputCounters = 95;
+constexpr int kInputCounters = 96;
 constexpr int kVoiceModuleIds = 15;   // ids 0-14
 constexpr int kFirstGlobalId = 27;    // ids 27-31 live in the globals
 constexpr int kModulePools = 8;

@@ -307,12 +307,20 @@ int32_t QuillonSoftwareAudioKernel::ConnectionValueChange(uint32_t operation, ui
 int32_t QuillonSoftwareAudioKernel::LoadModuleBlock(uint32_t scope, uint32_t id, const uint32_t* words,
                                                     uint32_t byteCount)
 {
+    // Scope 1 names the program's blocks, which hold the records of the
+    // voice modules as well as the program's own.
     const ModuleInfo* info = ModuleInfoOf(id);
-    if (!info || info->scope != scope || byteCount > RecordBytes(id))
+    const bool inScope = info && (info->scope == scope || (scope == kProgramScope && info->scope == kVoiceScope));
+    if (!inScope || byteCount > RecordBytes(id))
         return Fail(Error::IndexOutOfRange);
     uint8_t* record = mQGlobals.Record(id);
+    // The header is the kernel's: its connection counts say whether the
+    // module runs, so a load keeps them.
+    const uint32_t incoming = IncomingCount(record), outgoing = OutgoingCount(record);
     std::memcpy(record, words, byteCount & ~3u);
-    WriteRecordHeader(record, &mQGlobals, id, scope == kGlobalScope ? 0 : static_cast<uint8_t>(mProgram.ProgramIndex() + 1));
+    WriteRecordHeader(record, &mQGlobals, id,
+                      info->scope == kGlobalScope ? 0 : static_cast<uint8_t>(mProgram.ProgramIndex() + 1));
+    SetConnectionCounts(record, incoming, outgoing);
     return 0;
 }
 

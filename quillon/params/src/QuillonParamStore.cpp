@@ -36,7 +36,11 @@ bool QuillonParamStore::MapFloat(uint32_t id, float position)
 {
     if (id >= HostCount())
         return false;
-    return ConvertVstParam(id, position);
+    if (!ConvertVstParam(id, position))
+        return false;
+    // The position is what the state chunk saves and GetParameter answers.
+    SetRawHost(id, position);
+    return true;
 }
 
 int32_t QuillonParamStore::SetDataValue(uint8_t flag, uint32_t id, uint32_t size, const void* bytes)
