@@ -1,4 +1,5 @@
 #include "zephon/Engine.h"
+#include "zephon/Modules.h"
 #include "RealTimeGuard.h"
 #include "ToneMeasure.h"
 
@@ -788,4 +789,52 @@ TEST(ZephonEngine, ModuleHooksJoinTheEngine)
     EXPECT_EQ(hooks.uses, 0);
     EXPECT_EQ(hooks.input, nullptr);
     e.hooks = nullptr;
+}
+
+TEST(ZephonEngine, DefaultStatePlaysAKeyOnTheSampleHoldClock)
+{
+    // The default block routes both envelope triggers to the sample and
+    // hold's clock (source 28), tempo-synchronised: at 120 BPM and ratio 1
+    // it samples twice a second, so its clock is high for 0.5 s of every
+    // second. A key then sounds in tune while the clock is high.
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto rig = std::make_unique<Rig>(rate);
+        auto modules = std::make_unique<ZephonModules>();
+        ASSERT_EQ(modules->Prepare(rig->engine), 0);
+        rig->DefaultPatch(3);
+        rig->engine.Disconnect(27);
+        rig->engine.Disconnect(26);
+        rig->engine.Connect(kSrcSampleHoldClock, 27);
+        rig->engine.Connect(kSrcSampleHoldClock, 26);
+        rig->c.amount1 = 0.0f; // LEVEL_SAMPLE_HOLD
+        rig->c.rate = 0.5f;
+        rig->c.syncOn = 1;
+        rig->c.tempo = 120.0f;
+        rig->c.ratio = 1;
+        rig->Send(kCmdSampleHold);
+
+        auto magnitude = [&](const std::vector<float>& x, double f) {
+            return Norvane::Test::HannMagnitude(x.data(), x.size(), rate, f);
+        };
+        rig->Take(0.6);
+        const std::vector<float> before = rig->Take(0.35);
+        rig->Take(0.05);
+        rig->Note(69, true);
+        rig->Take(0.6);
+        const std::vector<float> held = rig->Take(0.35); // the clock is high
+        rig->Take(0.1);
+        const std::vector<float> low = rig->Take(0.35); // the clock is low
+
+        // The clock triggers every active voice, the two without a key at
+        // their start pitch (note 64) too: three voices at full level.
+        EXPECT_GT(Peak(held), 0.05f);
+        EXPECT_LT(Peak(held), 1.5f);
+        const double found = Pitch(held, rate, 440.0);
+        EXPECT_NEAR(1200.0 * std::log2(found / 440.0), 0.0, 1.0);
+        EXPECT_GT(magnitude(held, 440.0), 20.0 * magnitude(before, 440.0));
+        // The envelopes release while the clock is low.
+        EXPECT_LT(Peak(low, static_cast<size_t>(0.05 * rate)), 0.01f);
+        modules->Free();
+    }
 }

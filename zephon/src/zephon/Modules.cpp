@@ -1,0 +1,1179 @@
+#include "zephon/Modules.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Zephon {
+
+namespace {
+
+int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+int32_t LimitVoices(int32_t count)
+{
+    return ClampInt(count, 1, kVoices);
+}
+
+void Zero(float* buffer, int32_t length)
+{
+    if (buffer)
+        std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(length));
+}
+
+// One-pole coefficient for a time constant in milliseconds; 1 for 0 ms.
+float OnePole(float ms, float samplesPerMs)
+{
+    const float n = ms * samplesPerMs;
+    return n > 0.0f ? 1.0f - std::exp(-1.0f / n) : 1.0f;
+}
+
+// The port a reader takes for voice v: voice 0's when that one is shared.
+const SignalPort* Pick(const SignalPort* const* table, int32_t v)
+{
+    const SignalPort* p = table[v];
+    if (!p)
+        return nullptr;
+    return table[0] && table[0]->shared ? table[0] : p;
+}
+
+void SetupPort(SignalPort& p, float* buffer, int32_t history, int32_t block, int32_t constant, int32_t shared)
+{
+    p.data = buffer + history;
+    p.history = history;
+    p.block = block;
+    p.constant = constant;
+    p.shared = shared;
+}
+
+// A tempo-synchronised rate: beats per second times or divided by the ratio.
+float TempoRate(float tempo, int32_t ratio)
+{
+    const float beats = tempo / 60.0f;
+    return ratio >= 0 ? beats * static_cast<float>(ratio) : beats / static_cast<float>(-ratio);
+}
+
+// Whether every sample of a block equals the first.
+bool Uniform(const float* data, int32_t n)
+{
+    for (int32_t j = 1; j < n; ++j)
+        if (data[j] != data[0])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- VcaBank ----------------------------------------------------------------
+
+int32_t VcaBank::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        for (int32_t v = 0; v < kVoices; ++v) {
+            buffers[c][v] = Tessaly::AllocateSamples(length);
+            if (!buffers[c][v]) {
+                Free();
+                return 1;
+            }
+            SetupPort(outputs[c][v], buffers[c][v], history, block, 0, 0);
+            audio[c][v] = control[c][v] = nullptr;
+            gateState[c][v] = Tessaly::kGateSilent;
+            gain[c][v] = lag[c][v] = 0.0f;
+        }
+        sign[c] = base[c] = depthTarget[c] = depth[c] = 1.0f;
+        chained[c] = 0;
+        lagTime[c] = 0.0f;
+        lagCoefficient[c] = 1.0f;
+        wasInUse[c] = 1;
+        uses[c] = 0;
+    }
+    SetSampleRate(sampleRate);
+    return 0;
+}
+
+void VcaBank::Free()
+{
+    for (int32_t c = 0; c < kChannels; ++c)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            Tessaly::FreeSamples(buffers[c][v]);
+            outputs[c][v].data = nullptr;
+        }
+}
+
+void VcaBank::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    samplesPerMs = rate * 0.001f;
+    gainCoefficient = 1.0f - std::exp(-1.0f / (samplesPerMs * 0.3f));
+    depthCoefficient = 1.0f - std::exp(-static_cast<float>(block) * 3.333333f / samplesPerMs);
+    for (int32_t c = 0; c < kChannels; ++c)
+        lagCoefficient[c] = OnePole(lagTime[c], samplesPerMs);
+}
+
+void VcaBank::Clear()
+{
+    for (int32_t c = 0; c < kChannels; ++c) {
+        depth[c] = 0.0f;
+        for (int32_t v = 0; v < kVoices; ++v) {
+            Zero(buffers[c][v], length);
+            gain[c][v] = lag[c][v] = 0.0f;
+        }
+    }
+}
+
+void VcaBank::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t c = 0; c < kChannels; ++c)
+        for (int32_t v = voiceCount; v < kVoices; ++v) {
+            gateState[c][v] = Tessaly::kGateSilent;
+            Zero(buffers[c][v], length);
+        }
+}
+
+void VcaBank::SetGate(int32_t voice, int32_t state)
+{
+    const int32_t v = ClampInt(voice, 0, voiceCount - 1);
+    for (int32_t c = 0; c < kChannels; ++c)
+        gateState[c][v] = state;
+}
+
+void VcaBank::SetLevel(int32_t channel, int32_t invert, float level, int32_t decibels)
+{
+    const int32_t c = ClampInt(channel, 0, kChannels - 1);
+    sign[c] = invert ? -1.0f : 1.0f;
+    base[c] = decibels ? std::pow(10.0f, level / 20.0f) : level;
+}
+
+void VcaBank::SetDepth(int32_t channel, float value)
+{
+    depthTarget[ClampInt(channel, 0, kChannels - 1)] = value;
+}
+
+void VcaBank::SetChain(int32_t channel, int32_t flag)
+{
+    if (channel <= 0)
+        return; // the first channel heads every chain
+    chained[channel > kChannels - 1 ? kChannels - 1 : channel] = flag;
+}
+
+void VcaBank::SetLag(int32_t channel, float ms)
+{
+    const int32_t c = ClampInt(channel, 0, kChannels - 1);
+    lagTime[c] = ms;
+    lagCoefficient[c] = OnePole(ms, samplesPerMs);
+}
+
+bool VcaBank::Active(int32_t channel) const
+{
+    if (uses[channel] > 0)
+        return true;
+    // A chained channel works for the head of its chain.
+    for (int32_t k = channel; k > 0 && chained[k]; --k)
+        if (uses[k - 1] > 0)
+            return true;
+    return false;
+}
+
+void VcaBank::RenderVoice(int32_t c, int32_t v, const SignalPort* in, const SignalPort* cv, float* out)
+{
+    float& g = gain[c][v];
+    const float s = sign[c], b = base[c], a = depth[c];
+    const float k = gainCoefficient;
+    if (!cv || cv->constant) {
+        const float target = cv ? std::fmax(a * cv->data[0] + b, 0.0f) * s : b * s;
+        if (std::fabs(g - target) < 1e-4f) {
+            g = target;
+            for (int32_t j = 0; j < block; ++j)
+                out[j] = g * Tessaly::FrameValue(in, j);
+        } else {
+            for (int32_t j = 0; j < block; ++j) {
+                g -= (g - target) * k;
+                out[j] = g * Tessaly::FrameValue(in, j);
+            }
+        }
+        return;
+    }
+    for (int32_t j = 0; j < block; ++j) {
+        const float target = std::fmax(a * cv->data[j] + b, 0.0f) * s;
+        g -= (g - target) * k;
+        out[j] = g * Tessaly::FrameValue(in, j);
+    }
+}
+
+void VcaBank::ProcessBlock()
+{
+    float* headData[kVoices] = {};
+    SignalPort* headPort[kVoices] = {};
+    bool active[kChannels] = {};
+    for (int32_t c = 0; c < kChannels; ++c) {
+        active[c] = Active(c);
+        if (!active[c]) {
+            if (wasInUse[c]) {
+                wasInUse[c] = 0;
+                for (int32_t v = 0; v < kVoices; ++v) {
+                    Zero(buffers[c][v], length);
+                    gain[c][v] = base[c];
+                }
+            }
+            for (int32_t v = 0; v < kVoices; ++v) {
+                headData[v] = outputs[c][v].data;
+                headPort[v] = &outputs[c][v];
+                outputs[c][v].constant = 1;
+            }
+            continue;
+        }
+        wasInUse[c] = 1;
+        depth[c] -= (depth[c] - depthTarget[c]) * depthCoefficient;
+        for (int32_t v = 0; v < voiceCount; ++v) {
+            SignalPort& port = outputs[c][v];
+            float* out = port.data;
+            if (gateState[c][v] != Tessaly::kGateSounding) {
+                port.constant = 1;
+                if (out[1] != 0.0f) {
+                    Zero(buffers[c][v], length);
+                    gain[c][v] = base[c];
+                }
+                if (!chained[c]) {
+                    headData[v] = out;
+                    headPort[v] = &port;
+                }
+                continue;
+            }
+            Tessaly::MoveHistory(out, history, block);
+            const SignalPort* in = Pick(audio[c], v);
+            if (!in || !in->data) {
+                std::memset(out, 0, sizeof(float) * static_cast<size_t>(block));
+                if (!chained[c]) {
+                    headData[v] = out;
+                    headPort[v] = &port;
+                    port.constant = 1;
+                }
+                continue;
+            }
+            port.constant = in->constant;
+            const SignalPort* cv = Pick(control[c], v);
+            if (cv && !cv->data)
+                cv = nullptr;
+            if (!chained[c] || !headData[v]) {
+                headData[v] = out;
+                headPort[v] = &port;
+                RenderVoice(c, v, in, cv, out);
+                continue;
+            }
+            if (headPort[v]->constant)
+                headPort[v]->constant = in->constant;
+            RenderVoice(c, v, in, cv, out);
+            float* head = headData[v];
+            for (int32_t j = 0; j < block; ++j)
+                head[j] += out[j];
+        }
+    }
+    // Lag over the finished outputs, so a chain head lags its whole mix.
+    for (int32_t c = 0; c < kChannels; ++c) {
+        if (!active[c] || lagTime[c] == 0.0f)
+            continue;
+        const float k = lagCoefficient[c];
+        for (int32_t v = 0; v < voiceCount; ++v) {
+            if (gateState[c][v] != Tessaly::kGateSounding)
+                continue;
+            float* out = outputs[c][v].data;
+            float yv = lag[c][v];
+            for (int32_t j = 0; j < block; ++j) {
+                yv += (out[j] - yv) * k;
+                out[j] = yv;
+            }
+            lag[c][v] = yv;
+            outputs[c][v].constant = 0;
+        }
+    }
+}
+
+// ---- NoiseSource ------------------------------------------------------------
+
+int32_t NoiseSource::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        buffers[v] = Tessaly::AllocateSamples(length);
+        if (!buffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(outputs[v], buffers[v], history, block, 0, 0);
+        gateState[v] = Tessaly::kGateSilent;
+        x[v] = 0.1 + 0.01 * v;
+        r[v] = 0.9999999 + 1e-10 * v;
+        y1[v] = y2[v] = 0.0;
+    }
+    gain = 1.0f;
+    b = 1.0;
+    a1 = a2 = 0.0;
+    uses = inUse = wasInUse = 0;
+    return 0;
+}
+
+void NoiseSource::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(buffers[v]);
+        outputs[v].data = nullptr;
+    }
+}
+
+void NoiseSource::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    samplePeriod = 1.0f / rate;
+}
+
+void NoiseSource::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v)
+        gateState[v] = Tessaly::kGateSilent;
+}
+
+void NoiseSource::SetParams(float colourValue, float levelValue)
+{
+    colour = colourValue;
+    level = levelValue;
+    gain = (colourValue + 1.0f) * 2.0f * levelValue;
+    pole = colourValue > 0.9999f ? 0.99999f : colourValue;
+    const double p = pole;
+    b = 1.0 - 2.0 * p + p * p;
+    a1 = 2.0 * p;
+    a2 = p * p;
+}
+
+void NoiseSource::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < voiceCount; ++v)
+                Zero(buffers[v], length);
+        }
+        return;
+    }
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        if (gateState[v] != Tessaly::kGateSounding)
+            continue;
+        float* out = outputs[v].data;
+        Tessaly::MoveHistory(out, history, block);
+        double xv = x[v], p1 = y1[v], p2 = y2[v];
+        const double rv = 4.0 * r[v];
+        for (int32_t j = 0; j < block; ++j) {
+            xv = rv * xv * (1.0 - xv);
+            const double yv = b * (2.0 * xv - 1.0) + a1 * p1 - a2 * p2;
+            out[j] = static_cast<float>(yv * gain);
+            p2 = p1;
+            p1 = yv;
+        }
+        x[v] = xv;
+        y1[v] = p1;
+        y2[v] = p2;
+    }
+}
+
+// ---- VibratoLfo -------------------------------------------------------------
+
+int32_t VibratoLfo::Prepare(const ModuleInit& setup, const float* sineTable)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    tableSize = 8192;
+    tableMask = 8191;
+    if (sineTable) {
+        sine = sineTable;
+    } else {
+        ownSine = Tessaly::AllocateSamples(tableSize + 1);
+        if (!ownSine) {
+            Free();
+            return 1;
+        }
+        for (int32_t j = 0; j < tableSize; ++j)
+            ownSine[j] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * j / tableSize));
+        ownSine[tableSize] = ownSine[0];
+        sine = ownSine;
+    }
+    for (int32_t k = 0; k < kOutputs; ++k)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            buffers[k][v] = Tessaly::AllocateSamples(length);
+            if (!buffers[k][v]) {
+                Free();
+                return 1;
+            }
+            SetupPort(outputs[k][v], buffers[k][v], history, block, 1, 0);
+        }
+    clockBuffer = Tessaly::AllocateSamples(length);
+    if (!clockBuffer) {
+        Free();
+        return 1;
+    }
+    SetupPort(clock, clockBuffer, history, block, 1, 1);
+    clock.kind = Tessaly::kPortGate;
+    frequency = 0.1f;
+    phase = 0.0f;
+    ramp = triangle = 0.0;
+    rising = 0;
+    wasInUse = inUse = 0;
+    for (int32_t& u : outputUses)
+        u = 0;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        gateState[v] = Tessaly::kGateSilent;
+        level[v] = 0.0f;
+        counter[v] = 0;
+        am[v] = nullptr;
+    }
+    SetSampleRate(sampleRate);
+    SetParams(LfoSettings{});
+    return 0;
+}
+
+void VibratoLfo::Free()
+{
+    for (int32_t k = 0; k < kOutputs; ++k)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            Tessaly::FreeSamples(buffers[k][v]);
+            outputs[k][v].data = nullptr;
+        }
+    Tessaly::FreeSamples(clockBuffer);
+    clock.data = nullptr;
+    if (sine == ownSine)
+        sine = nullptr;
+    Tessaly::FreeSamples(ownSine);
+}
+
+void VibratoLfo::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    samplePeriod = 1.0f / rate;
+    blocksPerMs = 0.001f * rate / static_cast<float>(block);
+}
+
+void VibratoLfo::SetParams(const LfoSettings& s)
+{
+    float f = s.sync ? TempoRate(s.tempo, s.ratio) : s.frequency;
+    if (!(f >= 1e-5f))
+        f = 1e-5f;
+    frequency = f;
+    width = s.width >= 1e-6f ? s.width : 1e-6f;
+    if (width > 1.0f - 1e-6f)
+        width = 1.0f - 1e-6f; // both halves keep a length
+    rampEndFalling = -1.0;
+    rampSlope = 2.0 * f / (1.0 - width);
+    triangleSlope = 2.0 * f / width;
+    rampEndRising = 1.0 - rampSlope * width / f;
+    const float delay = s.delayMs > 0.0f ? s.delayMs : 0.0f;
+    delayBlocks = static_cast<int32_t>(blocksPerMs * delay);
+    fade = s.fadeTime != 0.0f ? 1.0f - std::exp(-1000.0f / (s.fadeTime * sampleRate)) : 1.0f;
+    amAmount = s.amAmount;
+}
+
+void VibratoLfo::SetGate(int32_t voice, int32_t state)
+{
+    const int32_t v = ClampInt(voice, 0, kVoices - 1);
+    gateState[v] = state;
+    if (state == Tessaly::kGateSilent)
+        RestartVoice(v);
+}
+
+void VibratoLfo::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v) {
+        gateState[v] = Tessaly::kGateSilent;
+        for (int32_t k = 0; k < kOutputs; ++k)
+            Zero(buffers[k][v], length);
+    }
+}
+
+void VibratoLfo::RestartVoice(int32_t voice)
+{
+    const int32_t v = ClampInt(voice, 0, kVoices - 1);
+    level[v] = 0.0f;
+    counter[v] = 0;
+}
+
+void VibratoLfo::UpdateInUse()
+{
+    int32_t total = 0;
+    for (int32_t u : outputUses)
+        total += u;
+    inUse = total > 0 ? 1 : 0;
+    if (inUse)
+        wasInUse = 1;
+}
+
+void VibratoLfo::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            Zero(clockBuffer, length);
+            for (int32_t k = 0; k < kOutputs; ++k)
+                for (int32_t v = 0; v < kVoices; ++v)
+                    Zero(buffers[k][v], length);
+        }
+        return;
+    }
+    float amFactor = 1.0f;
+    if (am[0]) {
+        if (am[0] && am[0]->shared) {
+            amFactor = Tessaly::FirstValue(am[0]);
+        } else {
+            amFactor = 0.0f;
+            for (int32_t v = 0; v < voiceCount; ++v)
+                amFactor += Tessaly::FirstValue(am[v]);
+        }
+        amFactor *= amAmount;
+    }
+    const float d = static_cast<float>(block) / sampleRate;
+    auto fill = [&](int32_t k, int32_t v, float value) {
+        float* out = outputs[k][v].data;
+        Tessaly::MoveHistory(out, history, block);
+        for (int32_t j = 0; j < block; ++j)
+            out[j] = value;
+    };
+    if (outputUses[kSine] > 0) {
+        phase += static_cast<float>(tableSize) * d * frequency;
+        while (phase > static_cast<float>(tableMask))
+            phase -= static_cast<float>(tableSize);
+        if (phase < 0.0f)
+            phase = 0.0f;
+        const int32_t i = static_cast<int32_t>(phase);
+        const float t = phase - static_cast<float>(i);
+        const float value = sine[i] + (sine[i + 1] - sine[i]) * t;
+        for (int32_t v = 0; v < voiceCount; ++v)
+            fill(kSine, v, value * level[v] * amFactor);
+    }
+    if (outputUses[kSaw] + outputUses[kSquare] + outputUses[kTriangle] + outputUses[4] > 0) {
+        ramp -= d * rampSlope;
+        if (rising) {
+            triangle += d * triangleSlope;
+            if (ramp < rampEndRising) {
+                rising = 0;
+                ramp = triangle = 1.0 - rampEndRising + ramp;
+            }
+        } else {
+            triangle = ramp;
+            if (ramp < rampEndFalling) {
+                rising = 1;
+                ramp += 2.0;
+            }
+        }
+        const float gate = rising ? 1.0f : 0.0f;
+        const float R = static_cast<float>(ramp), T = static_cast<float>(triangle);
+        for (int32_t v = 0; v < voiceCount; ++v) {
+            const float l = level[v] * amFactor;
+            fill(kSaw, v, l * R);
+            fill(kSquare, v, l * gate);
+            fill(kTriangle, v, l * T);
+        }
+        Tessaly::MoveHistory(clock.data, history, block);
+        for (int32_t j = 0; j < block; ++j)
+            clock.data[j] = gate;
+    }
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        if (gateState[v] != Tessaly::kGateSounding)
+            continue;
+        ++counter[v];
+        if (counter[v] > delayBlocks)
+            level[v] = (1.0f - fade) * level[v] + fade;
+    }
+}
+
+// ---- SampleHold -------------------------------------------------------------
+
+int32_t SampleHold::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        heldBuffers[v] = Tessaly::AllocateSamples(length);
+        clockBuffers[v] = Tessaly::AllocateSamples(length);
+        if (!heldBuffers[v] || !clockBuffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(heldPorts[v], heldBuffers[v], history, block, 1, 0);
+        SetupPort(clockPorts[v], clockBuffers[v], history, block, 1, 0);
+        clockPorts[v].kind = Tessaly::kPortGate;
+        gateState[v] = Tessaly::kGateSilent;
+        clockState[v] = 0.0f;
+        heldWritten[v] = 1;
+        clockWritten[v] = 0;
+        low[v] = 0;
+        held[v] = y[v] = 0.0f;
+        signal[v] = clockIn[v] = nullptr;
+    }
+    uses = inUse = wasInUse = heldUses = clockUses = 0;
+    rate = 10.0f;
+    smoothingMs = 0.01f;
+    level = 0.0f;
+    SetSampleRate(sampleRate);
+    for (int32_t v = 0; v < kVoices; ++v) {
+        counter[v] = 100.0f * static_cast<float>(v);
+        if (counter[v] >= period)
+            counter[v] -= period;
+    }
+    return 0;
+}
+
+void SampleHold::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(heldBuffers[v]);
+        Tessaly::FreeSamples(clockBuffers[v]);
+        heldPorts[v].data = clockPorts[v].data = nullptr;
+    }
+}
+
+void SampleHold::SetSampleRate(float r)
+{
+    sampleRate = r;
+    samplesPerMs = r * 0.001f;
+    samplePeriod = 1.0f / r;
+    coefficient = OnePole(smoothingMs, samplesPerMs);
+    period = sampleRate / rate;
+    periodLessBlock = period - static_cast<float>(block);
+}
+
+void SampleHold::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v) {
+        gateState[v] = Tessaly::kGateSilent;
+        Zero(heldBuffers[v], length);
+        Zero(clockBuffers[v], length);
+    }
+}
+
+void SampleHold::SetGate(int32_t voice, int32_t state)
+{
+    gateState[ClampInt(voice, 0, voiceCount - 1)] = state;
+}
+
+void SampleHold::SetParams(float smoothing, float outputLevel, float rateSetting, int32_t sync, float tempo,
+                           int32_t ratio)
+{
+    smoothingMs = smoothing;
+    level = outputLevel;
+    coefficient = OnePole(smoothing, samplesPerMs);
+    float r = sync ? TempoRate(tempo, ratio) : 2.0f * rateSetting;
+    // A clock that never toggles is held to one edge a day rather than an
+    // infinite period.
+    if (!(r >= 1e-5f))
+        r = 1e-5f;
+    rate = r;
+    period = sampleRate / rate;
+    periodLessBlock = period - static_cast<float>(block);
+}
+
+void SampleHold::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < kVoices; ++v) {
+                Zero(heldBuffers[v], length);
+                heldWritten[v] = 0;
+                low[v] = 0;
+                held[v] = y[v] = 0.0f;
+            }
+        }
+        return;
+    }
+    const bool internal = clockUses > 0 || (heldUses > 0 && !clockIn[0]);
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        float* ck = clockPorts[v].data;
+        if (internal) {
+            Tessaly::MoveHistory(ck, history, block);
+            if (counter[v] >= periodLessBlock) {
+                for (int32_t j = 0; j < block; ++j) {
+                    counter[v] += 1.0f;
+                    if (counter[v] >= period) {
+                        counter[v] -= period;
+                        clockState[v] = clockState[v] > 0.5f ? 0.0f : 1.0f;
+                    }
+                    ck[j] = clockState[v];
+                }
+            } else {
+                counter[v] += static_cast<float>(block);
+                for (int32_t j = 0; j < block; ++j)
+                    ck[j] = clockState[v];
+            }
+            clockWritten[v] = 1;
+        } else {
+            counter[v] = 0.0f;
+            if (clockWritten[v]) {
+                Zero(clockBuffers[v], length);
+                clockWritten[v] = 0;
+            }
+        }
+
+        const SignalPort* in = signal[v];
+        bool compute = false;
+        if (gateState[v] == Tessaly::kGateSounding && in && heldUses > 0) {
+            const int32_t shared = signal[0] ? signal[0]->shared : 0;
+            heldPorts[v].shared = shared;
+            compute = !shared || v == 0;
+        }
+        if (compute) {
+            const SignalPort* x = Pick(signal, v);
+            const SignalPort* c = Pick(clockIn, v);
+            if (c && !c->data)
+                c = nullptr;
+            const float* cd = c ? c->data : ck;
+            const int32_t constantClock = c ? c->constant : 1;
+            heldPorts[v].constant = constantClock;
+            if (!x->data)
+                continue;
+            float* out = heldPorts[v].data;
+            Tessaly::MoveHistory(out, history, block);
+            float h = held[v], yv = y[v];
+            int32_t lowFlag = low[v];
+            for (int32_t j = 0; j < block; ++j) {
+                const float cv = constantClock ? cd[0] : cd[j];
+                if (cv > 0.5f && lowFlag) {
+                    h = Tessaly::FrameValue(x, j);
+                    lowFlag = 0;
+                } else if (cv < 0.4f && !lowFlag) {
+                    h = Tessaly::FrameValue(x, j);
+                    lowFlag = 1;
+                }
+                yv -= (yv - h) * coefficient;
+                out[j] = yv * level;
+            }
+            // An edge or the smoothing inside the block makes it not constant.
+            if (!Uniform(out, block))
+                heldPorts[v].constant = 0;
+            held[v] = h;
+            y[v] = yv;
+            low[v] = lowFlag;
+            heldWritten[v] = 1;
+        } else {
+            if (heldWritten[v])
+                Zero(heldBuffers[v], length);
+            heldWritten[v] = 0;
+            low[v] = 0;
+            held[v] = y[v] = 0.0f;
+        }
+    }
+}
+
+// ---- SwitchModule -----------------------------------------------------------
+
+int32_t SwitchModule::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        buffers[v] = Tessaly::AllocateSamples(length);
+        if (!buffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(outputs[v], buffers[v], history, block, 0, 0);
+        gateState[v] = Tessaly::kGateSilent;
+        written[v] = 1;
+        y[v] = target[v] = 0.0f;
+        minimum[v] = 1.0f;
+        maximum[v] = -1.0f;
+        inputA[v] = inputB[v] = control[v] = nullptr;
+    }
+    uses = inUse = wasInUse = 0;
+    smoothingMs = 0.01f;
+    SetSampleRate(sampleRate);
+    return 0;
+}
+
+void SwitchModule::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(buffers[v]);
+        outputs[v].data = nullptr;
+    }
+}
+
+void SwitchModule::SetSampleRate(float r)
+{
+    sampleRate = r;
+    samplesPerMs = r * 0.001f;
+    samplePeriod = 1.0f / r;
+    coefficient = OnePole(smoothingMs, samplesPerMs);
+}
+
+void SwitchModule::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v)
+        gateState[v] = Tessaly::kGateSilent;
+}
+
+void SwitchModule::SetGate(int32_t voice, int32_t state)
+{
+    gateState[ClampInt(voice, 0, voiceCount - 1)] = state;
+}
+
+void SwitchModule::AttachControl(int32_t voice, const SignalPort* port)
+{
+    const int32_t v = ClampInt(voice, 0, kVoices - 1);
+    control[v] = port;
+    minimum[v] = 1.0f;
+    maximum[v] = -1.0f;
+}
+
+void SwitchModule::Silence(int32_t v)
+{
+    if (written[v])
+        Zero(buffers[v], length);
+    written[v] = 0;
+    y[v] = target[v] = 0.0f;
+    minimum[v] = 1.0f;
+    maximum[v] = -1.0f;
+}
+
+void SwitchModule::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < kVoices; ++v) {
+                written[v] = 1;
+                Silence(v);
+            }
+        }
+        return;
+    }
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        const SignalPort* a = Pick(inputA, v);
+        const SignalPort* b = Pick(inputB, v);
+        const SignalPort* c = Pick(control, v);
+        if (a && !a->data)
+            a = nullptr;
+        if (b && !b->data)
+            b = nullptr;
+        if (gateState[v] != Tessaly::kGateSounding || !c || !c->data || uses <= 0 || (!a && !b)) {
+            Silence(v);
+            continue;
+        }
+        written[v] = 1;
+        float* out = outputs[v].data;
+        Tessaly::MoveHistory(out, history, block);
+        const float c0 = c->data[0];
+        maximum[v] = std::fmax(maximum[v], c0);
+        minimum[v] = std::fmin(minimum[v], c0);
+        const float mid = 0.5f * (maximum[v] + minimum[v]);
+        const float upper = mid + 0.05f, lower = mid - 0.05f;
+        outputs[v].constant = (!a || a->constant) && (!b || b->constant) ? 1 : 0;
+        outputs[v].shared = (!a || a->shared) && (!b || b->shared) ? 1 : 0;
+        float t = target[v], yv = y[v];
+        for (int32_t j = 0; j < block; ++j) {
+            const float cv = Tessaly::FrameValue(c, j);
+            if (cv > upper)
+                t = a ? Tessaly::FrameValue(a, j) : 0.0f;
+            else if (cv < lower)
+                t = b ? Tessaly::FrameValue(b, j) : 0.0f;
+            yv -= (yv - t) * coefficient;
+            out[j] = yv;
+        }
+        // A switch or a moving smoother inside the block makes it not constant.
+        if (!Uniform(out, block))
+            outputs[v].constant = 0;
+        target[v] = t;
+        y[v] = yv;
+    }
+}
+
+// ---- ZephonModules ----------------------------------------------------------
+
+int32_t ZephonModules::Prepare(ZephonEngine& engine)
+{
+    Free();
+    ModuleInit setup;
+    setup.voiceCount = kVoices;
+    setup.block = engine.block;
+    setup.history = engine.history;
+    if (bank.Prepare(setup) || noise.Prepare(setup) || lfo.Prepare(setup, engine.tables.sine) ||
+        sampleHold.Prepare(setup) || switcher.Prepare(setup)) {
+        Free();
+        return 1;
+    }
+    engine_ = &engine;
+    SetSampleRate(engine.sampleRate);
+    SetVoiceCount(engine.voiceCount);
+    engine.hooks = this;
+    return 0;
+}
+
+void ZephonModules::Free()
+{
+    if (engine_ && engine_->hooks == this)
+        engine_->hooks = nullptr;
+    engine_ = nullptr;
+    bank.Free();
+    noise.Free();
+    lfo.Free();
+    sampleHold.Free();
+    switcher.Free();
+}
+
+const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
+{
+    const int32_t v = ClampInt(voice, 0, kVoices - 1);
+    switch (source) {
+    case kSrcNoise:
+        ++noise.uses;
+        noise.inUse = noise.wasInUse = 1;
+        return &noise.outputs[v];
+    case kSrcSampleHoldClock:
+    case kSrcSampleHoldOutput:
+        ++sampleHold.uses;
+        ++(source == kSrcSampleHoldClock ? sampleHold.clockUses : sampleHold.heldUses);
+        sampleHold.inUse = sampleHold.wasInUse = 1;
+        return source == kSrcSampleHoldClock ? &sampleHold.clockPorts[v] : &sampleHold.heldPorts[v];
+    case kSrcSwitch:
+        ++switcher.uses;
+        switcher.inUse = switcher.wasInUse = 1;
+        return &switcher.outputs[v];
+    case kSrcBank0:
+    case kSrcBank0 + 1:
+    case kSrcBank0 + 2:
+    case kSrcBank0 + 3: {
+        const int32_t c = 2 * (source - kSrcBank0);
+        ++bank.uses[c];
+        bank.wasInUse[c] = 1;
+        return &bank.outputs[c][v];
+    }
+    case kSrcLfoSine:
+    case kSrcLfoSaw:
+    case kSrcLfoSquare:
+    case kSrcLfoTriangle: {
+        static constexpr int32_t kOutput[5] = {VibratoLfo::kSine, VibratoLfo::kSaw, VibratoLfo::kSquare, -1,
+                                               VibratoLfo::kTriangle};
+        const int32_t k = kOutput[source - kSrcLfoSine];
+        ++lfo.outputUses[k];
+        lfo.UpdateInUse();
+        return &lfo.outputs[k][v];
+    }
+    case kSrcLfoClock:
+        ++lfo.outputUses[4];
+        lfo.UpdateInUse();
+        return &lfo.clock;
+    default:
+        return nullptr;
+    }
+}
+
+void ZephonModules::ReleaseSource(int32_t source, int32_t voice)
+{
+    (void)voice;
+    auto down = [](int32_t& n) {
+        if (n > 0)
+            --n;
+    };
+    switch (source) {
+    case kSrcNoise:
+        down(noise.uses);
+        noise.inUse = noise.uses > 0;
+        break;
+    case kSrcSampleHoldClock:
+    case kSrcSampleHoldOutput:
+        down(sampleHold.uses);
+        down(source == kSrcSampleHoldClock ? sampleHold.clockUses : sampleHold.heldUses);
+        sampleHold.inUse = sampleHold.uses > 0;
+        break;
+    case kSrcSwitch:
+        down(switcher.uses);
+        switcher.inUse = switcher.uses > 0;
+        break;
+    case kSrcBank0:
+    case kSrcBank0 + 1:
+    case kSrcBank0 + 2:
+    case kSrcBank0 + 3:
+        down(bank.uses[2 * (source - kSrcBank0)]);
+        break;
+    case kSrcLfoSine:
+    case kSrcLfoSaw:
+    case kSrcLfoSquare:
+    case kSrcLfoClock:
+    case kSrcLfoTriangle: {
+        static constexpr int32_t kOutput[5] = {VibratoLfo::kSine, VibratoLfo::kSaw, VibratoLfo::kSquare, 4,
+                                               VibratoLfo::kTriangle};
+        down(lfo.outputUses[kOutput[source - kSrcLfoSine]]);
+        lfo.UpdateInUse();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZephonModules::Store(int32_t destination, const SignalPort* port, int32_t voice)
+{
+    const int32_t v = ClampInt(voice, 0, kVoices - 1);
+    if (destination >= kDstBankAudio0 && destination < kDstBankAudio0 + VcaBank::kChannels) {
+        bank.audio[destination - kDstBankAudio0][v] = port;
+        return;
+    }
+    if (destination >= kDstBankControl0 && destination <= kDstBankControl0 + 3) {
+        const int32_t c = 2 * (destination - kDstBankControl0);
+        bank.control[c][v] = port;
+        if (c + 1 < 7)
+            bank.control[c + 1][v] = port; // channel 7 has no control input
+        return;
+    }
+    switch (destination) {
+    case kDstSampleHoldSignal:
+        sampleHold.signal[v] = port;
+        break;
+    case kDstSampleHoldClock:
+        sampleHold.clockIn[v] = port;
+        break;
+    case kDstSwitchA:
+        switcher.inputA[v] = port;
+        break;
+    case kDstSwitchB:
+        switcher.inputB[v] = port;
+        break;
+    case kDstSwitchClock:
+        switcher.AttachControl(v, port);
+        break;
+    case kDstLfoAm:
+        lfo.am[v] = port;
+        break;
+    default:
+        break;
+    }
+}
+
+void ZephonModules::AttachInput(int32_t destination, const SignalPort* port, int32_t voice)
+{
+    Store(destination, port, voice);
+}
+
+void ZephonModules::DetachInput(int32_t destination, int32_t voice)
+{
+    if (destination == kDstSwitchClock) {
+        switcher.control[ClampInt(voice, 0, kVoices - 1)] = nullptr;
+        return;
+    }
+    Store(destination, nullptr, voice);
+}
+
+void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
+{
+    switch (code) {
+    case kCmdVpLevel:
+        bank.SetLevel(c.channel, c.mode, c.value, c.range);
+        break;
+    case kCmdVpAm:
+        bank.SetDepth(c.channel, c.value);
+        break;
+    case kCmdVpLink:
+        bank.SetChain(c.channel, c.flag2);
+        break;
+    case kCmdVpLag:
+        bank.SetLag(c.channel, c.time1);
+        break;
+    case kCmdNoise:
+        noise.SetParams(c.amount1, c.amount2);
+        break;
+    case kCmdLfo: {
+        LfoSettings s;
+        s.frequency = c.rate;
+        s.width = c.lfoWidth;
+        s.fadeTime = c.lfoFadeTime;
+        s.delayMs = c.vibratoDelay;
+        s.amAmount = c.amount3;
+        s.sync = c.syncOn;
+        s.tempo = c.tempo;
+        s.ratio = c.ratio;
+        lfo.SetParams(s);
+        break;
+    }
+    case kCmdSampleHold:
+        sampleHold.SetParams(0.002f, c.amount1, c.rate, c.syncOn, c.tempo, c.ratio);
+        break;
+    default:
+        break;
+    }
+}
+
+void ZephonModules::SetVoiceCount(int32_t count)
+{
+    bank.SetVoiceCount(count);
+    noise.SetVoiceCount(count);
+    lfo.SetVoiceCount(count);
+    sampleHold.SetVoiceCount(count);
+    switcher.SetVoiceCount(count);
+}
+
+void ZephonModules::StartVoice(int32_t voice)
+{
+    lfo.RestartVoice(voice);
+}
+
+void ZephonModules::SetVoiceState(int32_t voice, int32_t state)
+{
+    bank.SetGate(voice, state);
+    noise.gateState[ClampInt(voice, 0, noise.voiceCount - 1)] = state;
+    lfo.SetGate(voice, state);
+    sampleHold.SetGate(voice, state);
+    switcher.SetGate(voice, state);
+}
+
+void ZephonModules::SetSampleRate(float rate)
+{
+    for (int32_t v = 0; v < kVoices; ++v)
+        SetVoiceState(v, Tessaly::kGateSilent);
+    RenderControls();
+    RenderModules();
+    bank.SetSampleRate(rate);
+    noise.SetSampleRate(rate);
+    lfo.SetSampleRate(rate);
+    sampleHold.SetSampleRate(rate);
+    switcher.SetSampleRate(rate);
+}
+
+void ZephonModules::Reset()
+{
+    bank.Clear();
+}
+
+void ZephonModules::RenderControls()
+{
+    lfo.ProcessBlock();
+}
+
+void ZephonModules::RenderModules()
+{
+    bank.ProcessBlock();
+    noise.ProcessBlock();
+    sampleHold.ProcessBlock();
+    switcher.ProcessBlock();
+}
+
+} // namespace Norvane::Zephon

@@ -1,0 +1,254 @@
+#pragma once
+// The engine's patchable control and utility modules: the eight-channel
+// amplifier and mixer bank, the chaotic noise source, the vibrato LFO, the
+// sample and hold and the voltage-controlled switch, and `ZephonModules`,
+// which joins them to `ZephonEngine` through its module hooks. Everything
+// is allocated in Prepare; the per-block functions neither allocate nor lock.
+#include "zephon/Engine.h"
+
+namespace Norvane::Zephon {
+
+using Tessaly::ModuleInit;
+
+// Source and destination codes of these modules.
+constexpr int32_t kSrcNoise = 27;
+constexpr int32_t kSrcSampleHoldClock = 28;
+constexpr int32_t kSrcSampleHoldOutput = 29;
+constexpr int32_t kSrcSwitch = 30;
+constexpr int32_t kSrcBank0 = 31; // 31-34: bank channels 0, 2, 4, 6
+constexpr int32_t kSrcLfoSine = 39;
+constexpr int32_t kSrcLfoSaw = 40;
+constexpr int32_t kSrcLfoSquare = 41;
+constexpr int32_t kSrcLfoClock = 42;
+constexpr int32_t kSrcLfoTriangle = 43;
+constexpr int32_t kDstSampleHoldSignal = 42;
+constexpr int32_t kDstSampleHoldClock = 43;
+constexpr int32_t kDstSwitchA = 44;
+constexpr int32_t kDstSwitchB = 45;
+constexpr int32_t kDstBankAudio0 = 47; // 47-54: bank channels 0-7
+constexpr int32_t kDstLfoAm = 70;
+constexpr int32_t kDstBankControl0 = 71; // 71-74: channels 0+1, 2+3, 4+5, 6
+
+// Eight amplifier channels per voice: gain = max(depth x control + base, 0)
+// x sign; a chained channel adds its output into the head of its chain.
+struct VcaBank {
+    static constexpr int32_t kChannels = 8;
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplesPerMs = 44.1f;
+    float gainCoefficient = 0.0f, depthCoefficient = 0.0f;
+    const SignalPort* audio[kChannels][kVoices] = {};
+    const SignalPort* control[kChannels][kVoices] = {};
+    SignalPort outputs[kChannels][kVoices];
+    float* buffers[kChannels][kVoices] = {};
+    int32_t uses[kChannels] = {}, wasInUse[kChannels] = {};
+    int32_t gateState[kChannels][kVoices] = {};
+    float gain[kChannels][kVoices] = {}, lag[kChannels][kVoices] = {};
+    float sign[kChannels] = {}, base[kChannels] = {}, depthTarget[kChannels] = {}, depth[kChannels] = {};
+    int32_t chained[kChannels] = {};
+    float lagTime[kChannels] = {}, lagCoefficient[kChannels] = {};
+
+    VcaBank() = default;
+    ~VcaBank() { Free(); }
+    VcaBank(const VcaBank&) = delete;
+    VcaBank& operator=(const VcaBank&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void Clear();
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    void SetLevel(int32_t channel, int32_t invert, float level, int32_t decibels);
+    void SetDepth(int32_t channel, float value);
+    void SetChain(int32_t channel, int32_t flag);
+    void SetLag(int32_t channel, float ms);
+    bool Active(int32_t channel) const;
+    void ProcessBlock();
+
+  private:
+    void RenderVoice(int32_t c, int32_t v, const SignalPort* in, const SignalPort* cv, float* out);
+};
+
+// Per voice a logistic map (chaotic just below r = 1) as white noise,
+// coloured by a two-pole low-pass with unity gain at DC.
+struct NoiseSource {
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplePeriod = 1.0f / 44100.0f;
+    SignalPort outputs[kVoices];
+    float* buffers[kVoices] = {};
+    int32_t uses = 0, inUse = 0, wasInUse = 0;
+    int32_t gateState[kVoices] = {};
+    double x[kVoices] = {}, r[kVoices] = {}, y1[kVoices] = {}, y2[kVoices] = {};
+    float gain = 1.0f, pole = 0.0f;
+    double b = 1.0, a1 = 0.0, a2 = 0.0;
+    float level = 0.0f, colour = 0.0f;
+
+    NoiseSource() = default;
+    ~NoiseSource() { Free(); }
+    NoiseSource(const NoiseSource&) = delete;
+    NoiseSource& operator=(const NoiseSource&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetParams(float colourValue, float levelValue);
+    void ProcessBlock();
+};
+
+// The LFO settings of command 35.
+struct LfoSettings {
+    float frequency = 0.1f, width = 0.5f, fadeTime = 0.1f, delayMs = 0.0f, amAmount = 1.0f;
+    int32_t sync = 0;
+    float tempo = 120.0f;
+    int32_t ratio = 1;
+};
+
+// One control-rate LFO with a global phase and a per-voice vibrato level
+// that waits for a delay after the note starts and then fades in.
+struct VibratoLfo {
+    enum Output : int32_t { kSine = 0, kSaw = 1, kSquare = 2, kTriangle = 3, kOutputs = 4 };
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplePeriod = 1.0f / 44100.0f;
+    int32_t tableSize = 8192, tableMask = 8191;
+    const float* sine = nullptr;
+    float* ownSine = nullptr;
+    float frequency = 0.1f, width = 0.5f;
+    float blocksPerMs = 1.0f;
+    float phase = 0.0f;
+    double ramp = 0.0, triangle = 0.0;
+    int32_t rising = 0;
+    double rampEndRising = 0.0, rampEndFalling = -1.0;
+    double rampSlope = 0.0, triangleSlope = 0.0;
+    float fade = 1.0f;
+    int32_t delayBlocks = 0;
+    float level[kVoices] = {};
+    int32_t gateState[kVoices] = {}, counter[kVoices] = {};
+    int32_t wasInUse = 0, inUse = 0;
+    int32_t outputUses[5] = {}; // sine, saw, square, triangle, clock
+    SignalPort outputs[kOutputs][kVoices];
+    float* buffers[kOutputs][kVoices] = {};
+    SignalPort clock;
+    float* clockBuffer = nullptr;
+    const SignalPort* am[kVoices] = {};
+    float amAmount = 1.0f;
+
+    VibratoLfo() = default;
+    ~VibratoLfo() { Free(); }
+    VibratoLfo(const VibratoLfo&) = delete;
+    VibratoLfo& operator=(const VibratoLfo&) = delete;
+
+    // `sineTable` holds 8193 entries, or is null for one of its own.
+    int32_t Prepare(const ModuleInit& setup, const float* sineTable);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetParams(const LfoSettings& s);
+    void SetGate(int32_t voice, int32_t state);
+    void SetVoiceCount(int32_t count);
+    void RestartVoice(int32_t voice);
+    void UpdateInUse();
+    void ProcessBlock();
+};
+
+// A square clock per voice (or an external one) sampling the signal on both
+// edges, with hysteresis between 0.4 and 0.5.
+struct SampleHold {
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplesPerMs = 44.1f, samplePeriod = 1.0f / 44100.0f;
+    SignalPort heldPorts[kVoices], clockPorts[kVoices];
+    float* heldBuffers[kVoices] = {};
+    float* clockBuffers[kVoices] = {};
+    int32_t heldWritten[kVoices] = {}, clockWritten[kVoices] = {};
+    const SignalPort* signal[kVoices] = {};
+    const SignalPort* clockIn[kVoices] = {};
+    int32_t uses = 0, inUse = 0, wasInUse = 0;
+    int32_t gateState[kVoices] = {};
+    float clockState[kVoices] = {};
+    int32_t heldUses = 0, clockUses = 0;
+    float rate = 10.0f, smoothingMs = 0.01f, coefficient = 0.0f, level = 0.0f;
+    int32_t low[kVoices] = {};
+    float held[kVoices] = {}, y[kVoices] = {};
+    float period = 4410.0f, periodLessBlock = 4366.0f;
+    float counter[kVoices] = {};
+
+    SampleHold() = default;
+    ~SampleHold() { Free(); }
+    SampleHold(const SampleHold&) = delete;
+    SampleHold& operator=(const SampleHold&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    // Rate in hertz of sampling (twice the clock output's frequency).
+    void SetParams(float smoothing, float outputLevel, float rateSetting, int32_t sync, float tempo, int32_t ratio);
+    void ProcessBlock();
+};
+
+// Chooses input A above an adaptive threshold and B below it.
+struct SwitchModule {
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplesPerMs = 44.1f, samplePeriod = 1.0f / 44100.0f;
+    SignalPort outputs[kVoices];
+    float* buffers[kVoices] = {};
+    int32_t written[kVoices] = {};
+    const SignalPort* inputA[kVoices] = {};
+    const SignalPort* inputB[kVoices] = {};
+    const SignalPort* control[kVoices] = {};
+    int32_t uses = 0, inUse = 0, wasInUse = 0;
+    int32_t gateState[kVoices] = {};
+    float smoothingMs = 0.01f, coefficient = 0.0f;
+    float y[kVoices] = {}, target[kVoices] = {}, minimum[kVoices] = {}, maximum[kVoices] = {};
+
+    SwitchModule() = default;
+    ~SwitchModule() { Free(); }
+    SwitchModule(const SwitchModule&) = delete;
+    SwitchModule& operator=(const SwitchModule&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    // A control cable attached: the threshold range starts over.
+    void AttachControl(int32_t voice, const SignalPort* port);
+    void ProcessBlock();
+
+  private:
+    void Silence(int32_t v);
+};
+
+// The modules above as one hook object of an engine.
+class ZephonModules : public EngineModuleHooks {
+  public:
+    VcaBank bank;
+    NoiseSource noise;
+    VibratoLfo lfo;
+    SampleHold sampleHold;
+    SwitchModule switcher;
+
+    // Sizes come from the engine (after its Init), the sine from its tables;
+    // the engine then calls these modules. 0, or 1 with nothing held.
+    int32_t Prepare(ZephonEngine& engine);
+    void Free();
+
+    const SignalPort* AcquireSource(int32_t source, int32_t voice) override;
+    void ReleaseSource(int32_t source, int32_t voice) override;
+    void AttachInput(int32_t destination, const SignalPort* port, int32_t voice) override;
+    void DetachInput(int32_t destination, int32_t voice) override;
+    void HandleMessage(const ZephonCommand& command, int32_t code) override;
+    void SetVoiceCount(int32_t count) override;
+    void StartVoice(int32_t voice) override;
+    void SetVoiceState(int32_t voice, int32_t state) override;
+    void SetSampleRate(float rate) override;
+    void Reset() override;
+    void RenderControls() override;
+    void RenderModules() override;
+
+  private:
+    void Store(int32_t destination, const SignalPort* port, int32_t voice);
+    ZephonEngine* engine_ = nullptr;
+};
+
+} // namespace Norvane::Zephon

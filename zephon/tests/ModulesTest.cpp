@@ -1,0 +1,585 @@
+#include "zephon/Modules.h"
+#include "RealTimeGuard.h"
+#include "ZephonFixture.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Norvane::Zephon;
+using Norvane::Zephon::Test::Source;
+using Norvane::Tessaly::kGateSilent;
+using Norvane::Tessaly::kGateSounding;
+
+namespace {
+
+ModuleInit OneVoice(int32_t voices = 1)
+{
+    ModuleInit s;
+    s.voiceCount = voices;
+    return s;
+}
+
+// Signal energy above and around the middle of the band, measured as the
+// share of the first difference's energy in the signal's energy.
+double HighShare(const std::vector<float>& x)
+{
+    double e = 0.0, d = 0.0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        e += double(x[i]) * x[i];
+        d += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+    }
+    return d / (e + 1e-30);
+}
+
+double Rms(const std::vector<float>& x)
+{
+    double e = 0.0;
+    for (float v : x)
+        e += double(v) * v;
+    return std::sqrt(e / double(x.size()));
+}
+
+} // namespace
+
+TEST(ZephonVcaBank, ChannelCases)
+{
+    struct Case {
+        const char* name;
+        float input0, input1; // NaN: channel unpatched
+        float base0, base1;
+        int32_t invert0, chain1, use1;
+        float cv; // NaN: no control input on channel 0
+        float depth;
+        float expected0, expected1;
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {"a plain channel scales by its base", 0.5f, none, 0.8f, 1.0f, 0, 0, 0, none, 1.0f, 0.4f, 0.0f},
+        {"an unpatched channel is silent", none, none, 1.0f, 1.0f, 0, 0, 0, none, 1.0f, 0.0f, 0.0f},
+        {"the sign inverts the gain", 0.5f, none, 1.0f, 1.0f, 1, 0, 0, none, 1.0f, -0.5f, 0.0f},
+        {"a chained channel computes for its head", 0.5f, 0.25f, 1.0f, 2.0f, 0, 1, 0, none, 1.0f, 1.0f, 0.5f},
+        {"a chained channel without input adds nothing", 0.5f, none, 1.0f, 1.0f, 0, 1, 0, none, 1.0f, 0.5f, 0.0f},
+        {"an unchained channel without a reader stays off", 0.5f, 0.25f, 1.0f, 1.0f, 0, 0, 0, none, 1.0f, 0.5f,
+         0.0f},
+        {"control times depth plus base", 0.5f, none, 0.25f, 1.0f, 0, 0, 0, 0.5f, 1.0f, 0.375f, 0.0f},
+        {"a negative sum gives gain 0", 0.5f, none, 0.5f, 1.0f, 0, 0, 0, -2.0f, 1.0f, 0.0f, 0.0f},
+        {"a negative sum stays 0 when inverted", 0.5f, none, 0.5f, 1.0f, 1, 0, 0, -2.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto bank = std::make_unique<VcaBank>();
+        ASSERT_EQ(bank->Prepare(OneVoice()), 0);
+        Source in0(std::isnan(t.input0) ? 0.0f : t.input0), in1(std::isnan(t.input1) ? 0.0f : t.input1);
+        Source cv(std::isnan(t.cv) ? 0.0f : t.cv);
+        if (!std::isnan(t.input0))
+            bank->audio[0][0] = &in0.port;
+        if (!std::isnan(t.input1))
+            bank->audio[1][0] = &in1.port;
+        if (!std::isnan(t.cv))
+            bank->control[0][0] = &cv.port;
+        bank->SetLevel(0, t.invert0, t.base0, 0);
+        bank->SetLevel(1, 0, t.base1, 0);
+        bank->SetDepth(0, t.depth);
+        bank->SetChain(1, t.chain1);
+        bank->uses[0] = 1;
+        bank->uses[1] = t.use1;
+        bank->SetGate(0, kGateSounding);
+        for (int32_t b = 0; b < 100; ++b)
+            bank->ProcessBlock();
+        EXPECT_NEAR(bank->outputs[0][0].data[43], t.expected0, 1e-4f);
+        if (t.chain1)
+            EXPECT_NEAR(bank->outputs[1][0].data[43], t.expected1, 1e-4f);
+        else
+            EXPECT_TRUE(bank->Active(1) == (t.use1 > 0));
+    }
+}
+
+TEST(ZephonVcaBank, LagSmoothsAndZeroLagPassesThrough)
+{
+    for (float lagMs : {0.0f, 10.0f}) {
+        SCOPED_TRACE(lagMs);
+        auto bank = std::make_unique<VcaBank>();
+        ASSERT_EQ(bank->Prepare(OneVoice()), 0);
+        Source in(1.0f);
+        bank->audio[0][0] = &in.port;
+        bank->uses[0] = 1;
+        bank->SetGate(0, kGateSounding);
+        bank->SetLag(0, lagMs);
+        for (int32_t b = 0; b < 400; ++b) // gain and lag settle on 1
+            bank->ProcessBlock();
+        EXPECT_NEAR(bank->outputs[0][0].data[43], 1.0f, 1e-4f);
+        in.Fill(0.0f);
+        bank->ProcessBlock();
+        const float after = bank->outputs[0][0].data[43];
+        if (lagMs == 0.0f)
+            EXPECT_EQ(after, 0.0f);
+        else // 10 ms lag: one block of 1 ms keeps about 90 % of the level
+            EXPECT_GT(after, 0.5f);
+    }
+}
+
+TEST(ZephonNoise, LevelColourAndVoices)
+{
+    auto noise = std::make_unique<NoiseSource>();
+    ASSERT_EQ(noise->Prepare(OneVoice(4)), 0);
+    noise->inUse = noise->wasInUse = 1;
+    for (int32_t v = 0; v < 4; ++v)
+        noise->gateState[v] = kGateSounding;
+
+    // The pole and the gain of a colour value.
+    struct Pole {
+        float colour, level, pole, gain;
+    };
+    for (const Pole& t : {Pole{0.0f, 0.5f, 0.0f, 1.0f}, Pole{0.5f, 1.0f, 0.5f, 3.0f},
+                          Pole{0.99995f, 1.0f, 0.99999f, 3.9999f}, Pole{0.9999f, 0.25f, 0.9999f, 0.99995f}}) {
+        SCOPED_TRACE(t.colour);
+        noise->SetParams(t.colour, t.level);
+        EXPECT_FLOAT_EQ(noise->pole, t.pole);
+        EXPECT_NEAR(noise->gain, t.gain, 1e-4f);
+        EXPECT_NEAR(noise->b / (1.0 - noise->a1 + noise->a2), 1.0, 1e-6); // unity at DC
+    }
+
+    // Colour 0 is the map itself, 2x - 1 times 2 x level.
+    noise->SetParams(0.0f, 0.5f);
+    double x = noise->x[0];
+    const double r = noise->r[0];
+    noise->ProcessBlock();
+    for (int32_t j = 0; j < 44; ++j) {
+        x = 4.0 * r * x * (1.0 - x);
+        EXPECT_NEAR(noise->outputs[0].data[j], float(2.0 * x - 1.0), 1e-6f);
+    }
+    // Voices differ.
+    EXPECT_NE(noise->outputs[0].data[20], noise->outputs[1].data[20]);
+    EXPECT_NE(noise->outputs[1].data[20], noise->outputs[2].data[20]);
+
+    // Level scales the output; a higher colour tilts the spectrum down.
+    auto collect = [&](float colour, float level) {
+        noise->SetParams(colour, level);
+        std::vector<float> out;
+        for (int32_t b = 0; b < 400; ++b) {
+            noise->ProcessBlock();
+            out.insert(out.end(), noise->outputs[0].data, noise->outputs[0].data + 44);
+        }
+        return out;
+    };
+    const std::vector<float> white = collect(0.0f, 0.5f);
+    const std::vector<float> quiet = collect(0.0f, 0.125f);
+    const std::vector<float> pink = collect(0.5f, 0.5f);
+    const std::vector<float> low = collect(0.95f, 0.5f);
+    EXPECT_NEAR(Rms(quiet) / Rms(white), 0.25, 0.03);
+    EXPECT_GT(HighShare(white), 1.5);
+    EXPECT_LT(HighShare(pink), 0.7 * HighShare(white));
+    EXPECT_LT(HighShare(low), 0.1 * HighShare(pink));
+    // The map does not blow up or stick.
+    EXPECT_LT(Rms(white), 1.0);
+    EXPECT_GT(Rms(white), 0.3);
+
+    // Out of use it clears once.
+    noise->inUse = 0;
+    noise->ProcessBlock();
+    EXPECT_EQ(noise->outputs[0].data[10], 0.0f);
+}
+
+namespace {
+
+struct LfoRig {
+    std::unique_ptr<VibratoLfo> lfo = std::make_unique<VibratoLfo>();
+    LfoRig()
+    {
+        EXPECT_EQ(lfo->Prepare(OneVoice(2), nullptr), 0);
+        for (int32_t& u : lfo->outputUses)
+            u = 1;
+        lfo->UpdateInUse();
+        lfo->SetGate(0, kGateSounding);
+    }
+    // `seconds` of one output of voice 0, one value per block.
+    std::vector<float> Take(int32_t output, double seconds)
+    {
+        std::vector<float> out;
+        const int32_t blocks = int32_t(seconds * 44100.0 / 44.0);
+        for (int32_t b = 0; b < blocks; ++b) {
+            lfo->ProcessBlock();
+            out.push_back(output < 4 ? lfo->outputs[output][0].data[0] : lfo->clock.data[0]);
+        }
+        return out;
+    }
+};
+
+// Frequency from rising crossings of a level, per block of 44 samples.
+double Frequency(const std::vector<float>& x, float level)
+{
+    int32_t first = -1, last = -1, count = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < level && x[i] >= level) {
+            if (first < 0)
+                first = int32_t(i);
+            else
+                ++count;
+            last = int32_t(i);
+        }
+    if (count == 0)
+        return 0.0;
+    return count / ((last - first) * 44.0 / 44100.0);
+}
+
+} // namespace
+
+TEST(ZephonLfo, RateSyncAndShape)
+{
+    struct Case {
+        const char* name;
+        float frequency;
+        int32_t sync;
+        float tempo;
+        int32_t ratio;
+        double expected;
+    };
+    const Case cases[] = {
+        {"free 2 Hz", 2.0f, 0, 120.0f, 1, 2.0},
+        {"frequency 0 is held at 1e-5 Hz", 0.0f, 0, 120.0f, 1, 1e-5},
+        {"sync 120 BPM, ratio -2", 5.0f, 1, 120.0f, -2, 1.0},
+        {"sync 120 BPM, ratio 2", 5.0f, 1, 120.0f, 2, 4.0},
+        {"sync 90 BPM, ratio 1", 5.0f, 1, 90.0f, 1, 1.5},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        LfoRig rig;
+        LfoSettings s;
+        s.frequency = t.frequency;
+        s.sync = t.sync;
+        s.tempo = t.tempo;
+        s.ratio = t.ratio;
+        s.fadeTime = 0.0f; // full level at once
+        rig.lfo->SetParams(s);
+        EXPECT_NEAR(rig.lfo->frequency, t.expected, t.expected * 1e-5);
+        if (t.expected < 0.5)
+            continue;
+        for (int32_t output : {int32_t(VibratoLfo::kSine), int32_t(VibratoLfo::kSaw), int32_t(VibratoLfo::kTriangle), 4}) {
+            SCOPED_TRACE(output);
+            LfoRig r2;
+            r2.lfo->SetParams(s);
+            const std::vector<float> x = r2.Take(output, 6.0);
+            // The sawtooth restarts at each half of the period.
+            const double expected = output == VibratoLfo::kSaw ? 2.0 * t.expected : t.expected;
+            EXPECT_NEAR(Frequency(x, output == 4 ? 0.5f : 0.0f), expected, expected * 0.02);
+        }
+    }
+
+    // Width: the square is high for that fraction of the period, and the
+    // triangle spans -1..1.
+    for (float width : {0.5f, 0.25f}) {
+        SCOPED_TRACE(width);
+        LfoRig rig;
+        LfoSettings s;
+        s.frequency = 1.0f;
+        s.width = width;
+        s.fadeTime = 0.0f;
+        rig.lfo->SetParams(s);
+        const std::vector<float> sq = rig.Take(VibratoLfo::kSquare, 4.0);
+        double high = 0.0;
+        for (float v : sq)
+            high += v;
+        EXPECT_NEAR(high / double(sq.size()), width, 0.02);
+        const std::vector<float> tri = rig.Take(VibratoLfo::kTriangle, 2.0);
+        float lo = 1e9f, hi = -1e9f;
+        for (float v : tri) {
+            lo = std::fmin(lo, v);
+            hi = std::fmax(hi, v);
+        }
+        EXPECT_NEAR(lo, -1.0f, 0.02f);
+        EXPECT_NEAR(hi, 1.0f, 0.02f);
+    }
+}
+
+TEST(ZephonLfo, VibratoDelayFadeAndAm)
+{
+    // Delay 100 ms: nothing for about 100 blocks, then the level fades in.
+    LfoRig rig;
+    LfoSettings s;
+    s.frequency = 5.0f;
+    s.delayMs = 100.0f;
+    s.fadeTime = 0.1f;
+    rig.lfo->SetParams(s);
+    EXPECT_EQ(rig.lfo->delayBlocks, 100);
+    EXPECT_NEAR(rig.lfo->fade, 0.2029f, 1e-3f);
+    for (int32_t b = 0; b < 100; ++b)
+        rig.lfo->ProcessBlock();
+    EXPECT_EQ(rig.lfo->level[0], 0.0f);
+    for (int32_t b = 0; b < 30; ++b)
+        rig.lfo->ProcessBlock();
+    EXPECT_GT(rig.lfo->level[0], 0.99f);
+    EXPECT_EQ(rig.lfo->level[1], 0.0f); // voice 1 never sounded
+    // A new note restarts the vibrato.
+    rig.lfo->RestartVoice(0);
+    EXPECT_EQ(rig.lfo->level[0], 0.0f);
+
+    // Delay 0: the level rises in the first block.
+    LfoRig quick;
+    s.delayMs = 0.0f;
+    quick.lfo->SetParams(s);
+    quick.lfo->ProcessBlock();
+    EXPECT_GT(quick.lfo->level[0], 0.0f);
+
+    // An AM input at 0 silences every output but the clock.
+    LfoRig am;
+    s.frequency = 1.0f;
+    s.fadeTime = 0.0f;
+    am.lfo->SetParams(s);
+    Source zero(0.0f);
+    zero.port.shared = 1;
+    am.lfo->am[0] = am.lfo->am[1] = &zero.port;
+    float clockSum = 0.0f, other = 0.0f;
+    for (int32_t b = 0; b < 1500; ++b) {
+        am.lfo->ProcessBlock();
+        clockSum += am.lfo->clock.data[0];
+        for (int32_t k = 0; k < VibratoLfo::kOutputs; ++k)
+            other += std::fabs(am.lfo->outputs[k][0].data[0]);
+    }
+    EXPECT_GT(clockSum, 100.0f);
+    EXPECT_EQ(other, 0.0f);
+}
+
+namespace {
+
+struct HoldRig {
+    std::unique_ptr<SampleHold> sh = std::make_unique<SampleHold>();
+    explicit HoldRig(int32_t voices = 1)
+    {
+        EXPECT_EQ(sh->Prepare(OneVoice(voices)), 0);
+        sh->SetParams(0.0f, 1.0f, 5.0f, 0, 120.0f, 1);
+        sh->uses = sh->heldUses = 1;
+        sh->inUse = sh->wasInUse = 1;
+        for (int32_t v = 0; v < voices; ++v)
+            sh->SetGate(v, kGateSounding);
+    }
+};
+
+} // namespace
+
+TEST(ZephonSampleHold, HysteresisOnBothEdges)
+{
+    // An external clock, one value per block; the signal is the block
+    // number, so the held value tells which block was sampled.
+    struct Case {
+        const char* name;
+        std::vector<float> clock;
+        std::vector<float> held; // held value after each block
+    };
+    const Case cases[] = {
+        {"the first fall below 0.4 samples", {0.45f, 0.3f, 0.3f, 0.6f, 0.6f}, {0, 1, 1, 3, 3}},
+        {"between 0.4 and 0.5 nothing changes", {0.3f, 0.45f, 0.42f, 0.48f, 0.55f}, {0, 0, 0, 0, 4}},
+        {"a rise to 0.5 is not above it", {0.3f, 0.5f, 0.51f, 0.39f, 0.41f}, {0, 0, 2, 3, 3}},
+        {"both edges sample", {0.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        HoldRig rig;
+        Source clock(0.0f), signal(0.0f);
+        rig.sh->clockIn[0] = &clock.port;
+        rig.sh->signal[0] = &signal.port;
+        for (size_t b = 0; b < t.clock.size(); ++b) {
+            clock.Fill(t.clock[b]);
+            signal.Fill(float(b));
+            rig.sh->ProcessBlock();
+            EXPECT_EQ(rig.sh->heldPorts[0].data[43], t.held[b]) << "block " << b;
+        }
+        // The internal clock does not run with the clock input patched.
+        EXPECT_EQ(rig.sh->counter[0], 0.0f);
+    }
+}
+
+TEST(ZephonSampleHold, InternalClockIsStaggeredAndHolds)
+{
+    // 5 Hz rate: sampling at 10 Hz, the clock output toggles every 4410
+    // samples; voices start 100 samples apart.
+    HoldRig rig(3);
+    rig.sh->clockUses = 1;
+    Source signal(0.0f, 0);
+    for (int32_t v = 0; v < 3; ++v)
+        rig.sh->signal[v] = &signal.port;
+    int32_t firstToggle[3] = {-1, -1, -1};
+    int32_t changes = 0;
+    float last = 0.0f;
+    for (int32_t b = 0; b < 1000; ++b) {
+        for (int32_t j = 0; j < 44; ++j)
+            signal.port.data[j] = float(b * 44 + j);
+        rig.sh->ProcessBlock();
+        for (int32_t v = 0; v < 3; ++v)
+            for (int32_t j = 0; j < 44 && firstToggle[v] < 0; ++j)
+                if (rig.sh->clockPorts[v].data[j] > 0.5f)
+                    firstToggle[v] = b * 44 + j;
+        const float* held = rig.sh->heldPorts[0].data;
+        for (int32_t j = 0; j < 44; ++j) {
+            if (held[j] != last)
+                ++changes;
+            last = held[j];
+        }
+    }
+    // Voice v starts its count at 100 v, so it toggles 100 v samples early.
+    EXPECT_EQ(firstToggle[0], 4409);
+    EXPECT_EQ(firstToggle[1], 4309);
+    EXPECT_EQ(firstToggle[2], 4209);
+    // 44000 samples sampled 10 times a second: after the first sample (0)
+    // nine new values, each held flat in between.
+    EXPECT_EQ(changes, 9);
+
+    // Output level 0 (before any command) is silent.
+    auto silent = std::make_unique<SampleHold>();
+    ASSERT_EQ(silent->Prepare(OneVoice()), 0);
+    EXPECT_EQ(silent->level, 0.0f);
+    EXPECT_NEAR(silent->coefficient, 0.896437f, 1e-5f);
+    silent->SetParams(0.0f, 0.0f, 5.0f, 1, 120.0f, -2);
+    EXPECT_EQ(silent->coefficient, 1.0f);
+    EXPECT_FLOAT_EQ(silent->rate, 1.0f);
+}
+
+namespace {
+
+struct SwitchRig {
+    std::unique_ptr<SwitchModule> sw = std::make_unique<SwitchModule>();
+    Source a{1.0f}, b{-1.0f}, control{0.0f};
+    SwitchRig(bool withA = true, bool withB = true)
+    {
+        EXPECT_EQ(sw->Prepare(OneVoice()), 0);
+        sw->uses = 1;
+        sw->inUse = sw->wasInUse = 1;
+        sw->SetGate(0, kGateSounding);
+        if (withA)
+            sw->inputA[0] = &a.port;
+        if (withB)
+            sw->inputB[0] = &b.port;
+        sw->AttachControl(0, &control.port);
+    }
+    float Step(float c)
+    {
+        control.Fill(c);
+        sw->ProcessBlock();
+        return sw->outputs[0].data[43];
+    }
+};
+
+} // namespace
+
+TEST(ZephonSwitch, StepsHoldsAndResets)
+{
+    struct Case {
+        const char* name;
+        bool withA, withB;
+        std::vector<float> control;
+        std::vector<float> out; // settled output after each block
+    };
+    const Case cases[] = {
+        {"a constant control stays inside its band", true, true, {0.7f, 0.7f, 0.7f}, {0, 0, 0}},
+        {"high picks A, low picks B", true, true, {0.0f, 1.0f, 0.0f, 1.0f}, {0, 1, -1, 1}},
+        {"inside the band the last choice holds", true, true, {0.0f, 1.0f, 0.52f, 0.48f, 0.0f}, {0, 1, 1, 1, -1}},
+        {"only B patched: high is silent", false, true, {0.0f, 1.0f, 0.0f}, {0, 0, -1}},
+        {"only A patched: low is silent", true, false, {0.0f, 1.0f, 0.0f}, {0, 1, 0}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        SwitchRig rig(t.withA, t.withB);
+        for (size_t i = 0; i < t.control.size(); ++i)
+            EXPECT_NEAR(rig.Step(t.control[i]), t.out[i], 1e-5f) << "block " << i;
+    }
+
+    // The threshold range widens with the control, and a new control cable
+    // (destination 46) starts it over.
+    SwitchRig rig;
+    rig.Step(0.0f);
+    rig.Step(4.0f);
+    EXPECT_EQ(rig.sw->minimum[0], 0.0f);
+    EXPECT_EQ(rig.sw->maximum[0], 4.0f);
+    EXPECT_NEAR(rig.Step(1.0f), -1.0f, 1e-5f); // below the midpoint 2
+    rig.sw->AttachControl(0, &rig.control.port);
+    EXPECT_EQ(rig.sw->minimum[0], 1.0f);
+    EXPECT_EQ(rig.sw->maximum[0], -1.0f);
+    EXPECT_NEAR(rig.Step(1.0f), -1.0f, 1e-5f); // a fresh range: 1 is its own midpoint, held
+    // A silent voice clears its output.
+    rig.sw->SetGate(0, kGateSilent);
+    EXPECT_EQ(rig.Step(1.0f), 0.0f);
+}
+
+TEST(ZephonModules, JoinTheEngineThroughItsHooks)
+{
+    auto engine = std::make_unique<ZephonEngine>();
+    ZephonCommand c;
+    ASSERT_EQ(engine->Init(c), 0);
+    auto mods = std::make_unique<ZephonModules>();
+    ASSERT_EQ(mods->Prepare(*engine), 0);
+    EXPECT_EQ(engine->hooks, mods.get());
+
+    // Commands reach the modules.
+    c.amount1 = 0.5f;
+    c.amount2 = 0.5f;
+    engine->HandleMessage(c, kCmdNoise);
+    EXPECT_FLOAT_EQ(mods->noise.gain, 1.5f);
+    c.rate = 3.0f;
+    c.syncOn = 0;
+    engine->HandleMessage(c, kCmdLfo);
+    EXPECT_FLOAT_EQ(mods->lfo.frequency, 3.0f);
+    c.rate = 2.0f;
+    c.amount1 = 0.7f;
+    engine->HandleMessage(c, kCmdSampleHold);
+    EXPECT_FLOAT_EQ(mods->sampleHold.rate, 4.0f);
+    EXPECT_FLOAT_EQ(mods->sampleHold.level, 0.7f);
+    c.channel = 3;
+    c.value = 0.25f;
+    c.mode = 1;
+    c.range = 0;
+    engine->HandleMessage(c, kCmdVpLevel);
+    EXPECT_FLOAT_EQ(mods->bank.base[3], 0.25f);
+    EXPECT_FLOAT_EQ(mods->bank.sign[3], -1.0f);
+    c.channel = 12;
+    c.flag2 = 1;
+    engine->HandleMessage(c, kCmdVpLink);
+    EXPECT_EQ(mods->bank.chained[7], 1);
+    c.channel = 2;
+    c.time1 = 0.0f;
+    engine->HandleMessage(c, kCmdVpLag);
+    EXPECT_EQ(mods->bank.lagCoefficient[2], 1.0f);
+    c.voiceCount = 5;
+    c.mode = 0;
+    engine->HandleMessage(c, kCmdVoiceCount);
+    EXPECT_EQ(mods->noise.voiceCount, 5);
+    EXPECT_EQ(mods->sampleHold.voiceCount, 5);
+
+    // Patch points: the noise into the pan input, the LFO clock into the
+    // switch's control, which starts its range over.
+    engine->Connect(kSrcNoise, kDstMixerPan);
+    EXPECT_EQ(mods->noise.uses, kVoices);
+    EXPECT_EQ(mods->noise.inUse, 1);
+    mods->switcher.minimum[4] = -3.0f;
+    engine->Connect(kSrcLfoClock, kDstSwitchClock);
+    EXPECT_EQ(mods->switcher.control[4], &mods->lfo.clock);
+    EXPECT_EQ(mods->switcher.minimum[4], 1.0f);
+    EXPECT_EQ(mods->lfo.inUse, 1);
+    engine->Connect(kSrcGate, kDstBankControl0 + 3);
+    EXPECT_NE(mods->bank.control[6][0], nullptr);
+    EXPECT_EQ(mods->bank.control[7][0], nullptr);
+
+    // Noise through voice 0 reaches the output without allocating.
+    float l[44], r[44];
+    double energy = 0.0;
+    const long allocations = Norvane::Test::AllocationsOf([&] {
+        for (int32_t b = 0; b < 50; ++b) {
+            std::fill(l, l + 44, 0.0f);
+            std::fill(r, r + 44, 0.0f);
+            engine->Render(nullptr, l, r);
+            for (float v : l)
+                energy += double(v) * v;
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(energy, 1.0);
+
+    engine->Disconnect(kDstMixerPan);
+    engine->Disconnect(kDstSwitchClock);
+    EXPECT_EQ(mods->noise.uses, 0);
+    EXPECT_EQ(mods->noise.inUse, 0);
+    EXPECT_EQ(mods->lfo.inUse, 0);
+    EXPECT_EQ(mods->switcher.control[0], nullptr);
+    mods->Free();
+    EXPECT_EQ(engine->hooks, nullptr);
+}
