@@ -1,5 +1,6 @@
 #include "zephon/Modules.h"
 #include "RealTimeGuard.h"
+#include "ToneMeasure.h"
 #include "ZephonFixture.h"
 
 #include <gtest/gtest.h>
@@ -582,4 +583,116 @@ TEST(ZephonModules, JoinTheEngineThroughItsHooks)
     EXPECT_EQ(mods->switcher.control[0], nullptr);
     mods->Free();
     EXPECT_EQ(engine->hooks, nullptr);
+}
+
+TEST(ZephonRingModulator, MixAndQuality)
+{
+    struct Case {
+        const char* name;
+        int32_t quality;
+        float gain, mix;
+        bool withB;
+        float expected; // settled output for A = 0.5, B = -0.8
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"direct, mix 1: the product", 0, 1.0f, 1.0f, true, -0.4f, 1e-6f},
+        {"direct, mix 0: A", 0, 1.0f, 0.0f, true, 0.5f, 1e-6f},
+        {"direct, half mix", 0, 2.0f, 0.5f, true, 0.1f, 1e-6f},
+        {"B unpatched passes A whatever the mix", 0, 1.0f, 1.0f, false, 0.5f, 1e-6f},
+        {"gains 0 before the first setting: silent", 0, 0.0f, 0.0f, true, 0.0f, 0.0f},
+        // Up and down through the half-band filters: their DC gain, 1.006
+        // each way, on the product.
+        {"oversampled, mix 1: the product", 1, 1.0f, 1.0f, true, -0.4f * 1.0191f, 1e-3f},
+        {"oversampled, mix 0: A", 1, 1.0f, 0.0f, true, 0.5f, 1e-6f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto ring = std::make_unique<RingModulator>();
+        ASSERT_EQ(ring->Prepare(OneVoice()), 0);
+        EXPECT_EQ(ring->gainA, 0.0f);
+        if (t.gain != 0.0f || t.mix != 0.0f)
+            ring->SetParams(t.gain, t.mix, t.quality);
+        Source a(0.5f), b(-0.8f);
+        ring->inputA[0] = &a.port;
+        if (t.withB)
+            ring->inputB[0] = &b.port;
+        ring->uses = ring->outputUses = 1;
+        ring->inUse = ring->wasInUse = 1;
+        ring->SetGate(0, kGateSounding);
+        for (int32_t blk = 0; blk < 10; ++blk)
+            ring->ProcessBlock();
+        EXPECT_NEAR(ring->outputs[0].data[43], t.expected, t.tolerance);
+    }
+
+    // Oversampling keeps the difference tone of two high sines clean: 15 and
+    // 13 kHz at 44.1 kHz multiply into 2 and 28 kHz; directly the 28 kHz
+    // folds to 16.1 kHz, oversampled it is filtered out.
+    auto alias = [](int32_t quality) {
+        auto ring = std::make_unique<RingModulator>();
+        EXPECT_EQ(ring->Prepare(OneVoice()), 0);
+        ring->SetParams(1.0f, 1.0f, quality);
+        Source a(0.0f, 0), b(0.0f, 0);
+        ring->inputA[0] = &a.port;
+        ring->inputB[0] = &b.port;
+        ring->uses = ring->outputUses = 1;
+        ring->inUse = ring->wasInUse = 1;
+        ring->SetGate(0, kGateSounding);
+        std::vector<float> out;
+        for (int32_t blk = 0; blk < 200; ++blk) {
+            for (int32_t j = 0; j < 44; ++j) {
+                const double n = blk * 44.0 + j;
+                a.port.data[j] = float(std::sin(2.0 * M_PI * 15000.0 * n / 44100.0));
+                b.port.data[j] = float(std::sin(2.0 * M_PI * 13000.0 * n / 44100.0));
+            }
+            ring->ProcessBlock();
+            out.insert(out.end(), ring->outputs[0].data, ring->outputs[0].data + 44);
+        }
+        const double folded = Norvane::Test::HannMagnitude(out.data(), out.size(), 44100.0, 16100.0);
+        const double wanted = Norvane::Test::HannMagnitude(out.data(), out.size(), 44100.0, 2000.0);
+        return folded / wanted;
+    };
+    EXPECT_GT(alias(0), 0.5);
+    EXPECT_LT(alias(1), 0.05);
+}
+
+TEST(ZephonFollower, FollowsTheLevel)
+{
+    auto f = std::make_unique<EnvelopeFollower>();
+    ASSERT_EQ(f->Prepare(OneVoice(2)), 0);
+    f->uses = f->outputUses = 1;
+    f->inUse = f->wasInUse = 1;
+    f->SetGate(0, kGateSounding);
+    Source in(-0.6f, 0);
+    f->input[0] = f->input[1] = &in.port;
+    // Coefficient 1 before the first setting: the output is |x|.
+    EXPECT_EQ(f->coefficient, 1.0f);
+    f->SetSampleRate(48000.0f);
+    EXPECT_EQ(f->coefficient, 1.0f);
+    f->SetSampleRate(44100.0f);
+    f->ProcessBlock();
+    EXPECT_FLOAT_EQ(f->outputs[0].data[0], 0.6f);
+    EXPECT_EQ(f->outputs[0].constant, 1); // time 20 at set-up: a slow follower
+
+    struct Case {
+        float time;
+        int32_t fast;
+    };
+    for (const Case& t : {Case{1.0f, 1}, Case{20.0f, 0}}) {
+        SCOPED_TRACE(t.time);
+        f->SetTime(t.time);
+        EXPECT_FLOAT_EQ(f->coefficient, 1.0f - std::exp(-1.0f / (t.time * 441.0f)));
+        EXPECT_EQ(f->fast, t.fast);
+        // A silent voice restarts from 0; then a step of 0.6 rises with the
+        // time constant: after t x 441 samples, 1 - 1/e of the step.
+        f->SetGate(0, kGateSilent);
+        f->ProcessBlock();
+        EXPECT_EQ(f->y[0], 0.0f);
+        f->SetGate(0, kGateSounding);
+        const int32_t blocks = int32_t(t.time * 441.0f / 44.0f + 0.5f);
+        for (int32_t b = 0; b < blocks; ++b)
+            f->ProcessBlock();
+        EXPECT_NEAR(f->y[0], 0.6f * (1.0f - std::exp(-1.0f)), 0.02f);
+        EXPECT_EQ(f->outputs[0].constant, t.fast ? 0 : 1);
+    }
 }

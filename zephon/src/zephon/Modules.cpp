@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <new>
 
 namespace Norvane::Zephon {
 
@@ -907,6 +909,274 @@ void SwitchModule::ProcessBlock()
     }
 }
 
+// ---- RingModulator ----------------------------------------------------------
+
+float Downsample2x(Downsampler2x& d, float x1, float x2)
+{
+    for (float x : {x1, x2}) {
+        d.line[d.position] = x;
+        d.line[d.position - 256] = x;
+        if (++d.position == 512)
+            d.position = 256;
+    }
+    const float* newest = d.line + d.position - 1;
+    double sum = 0.0;
+    for (int32_t i = 0; i < 66; ++i)
+        sum += double(newest[-i]) * Legacy::kHalfBand66[i];
+    return static_cast<float>(sum);
+}
+
+int32_t RingModulator::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    upA = new (std::nothrow) Legacy::Upsampler2x[kVoices];
+    upB = new (std::nothrow) Legacy::Upsampler2x[kVoices];
+    down = new (std::nothrow) Downsampler2x[kVoices];
+    if (!upA || !upB || !down) {
+        Free();
+        return 1;
+    }
+    for (int32_t v = 0; v < kVoices; ++v) {
+        buffers[v] = Tessaly::AllocateSamples(length);
+        if (!buffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(outputs[v], buffers[v], history, block, 0, 0);
+        written[v] = 1;
+        gateState[v] = Tessaly::kGateSilent;
+        inputA[v] = inputB[v] = nullptr;
+    }
+    gainA = mix = 0.0f;
+    oversample = 0;
+    uses = outputUses = inUse = wasInUse = 0;
+    SetSampleRate(sampleRate);
+    return 0;
+}
+
+void RingModulator::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(buffers[v]);
+        outputs[v].data = nullptr;
+    }
+    delete[] upA;
+    delete[] upB;
+    delete[] down;
+    upA = upB = nullptr;
+    down = nullptr;
+}
+
+void RingModulator::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    samplesPerMs = rate * 0.001f;
+    samplePeriod = 1.0f / rate;
+}
+
+void RingModulator::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v)
+        gateState[v] = Tessaly::kGateSilent;
+}
+
+void RingModulator::SetGate(int32_t voice, int32_t state)
+{
+    gateState[ClampInt(voice, 0, voiceCount - 1)] = state;
+}
+
+void RingModulator::SetParams(float inputGain, float mixValue, int32_t quality)
+{
+    gainA = inputGain;
+    mix = mixValue;
+    oversample = quality ? 1 : 0;
+}
+
+void RingModulator::Clear()
+{
+    if (!down)
+        return;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Zero(buffers[v], length);
+        upA[v] = Legacy::Upsampler2x{};
+        upB[v] = Legacy::Upsampler2x{};
+        down[v] = Downsampler2x{};
+    }
+}
+
+void RingModulator::RenderVoice(int32_t v)
+{
+    const SignalPort* a = inputA[v];
+    if (outputUses <= 0 || !a || !a->data) {
+        if (written[v])
+            Zero(buffers[v], length);
+        written[v] = 0;
+        return;
+    }
+    written[v] = 1;
+    float* out = outputs[v].data;
+    Tessaly::MoveHistory(out, history, block);
+    const SignalPort* b = inputB[v] && inputB[v]->data ? inputB[v] : nullptr;
+    const float g = gainA, m = mix;
+    if (!b) {
+        for (int32_t j = 0; j < block; ++j)
+            out[j] = Tessaly::FrameValue(a, j) * g;
+        return;
+    }
+    if (!oversample) {
+        for (int32_t j = 0; j < block; ++j) {
+            const float x = Tessaly::FrameValue(a, j) * g;
+            out[j] = x * Tessaly::FrameValue(b, j) * m + (1.0f - m) * x;
+        }
+        return;
+    }
+    for (int32_t j = 0; j < block; ++j) {
+        const float x = Tessaly::FrameValue(a, j) * g;
+        float ua[2], ub[2];
+        Legacy::Upsample2x(upA[v], x, ua);
+        Legacy::Upsample2x(upB[v], Tessaly::FrameValue(b, j) * m, ub);
+        out[j] = Downsample2x(down[v], ua[0] * ub[0], ua[1] * ub[1]) + (1.0f - m) * x;
+    }
+}
+
+void RingModulator::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < kVoices; ++v) {
+                Zero(buffers[v], length);
+                written[v] = 0;
+            }
+        }
+        return;
+    }
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        if (gateState[v] == Tessaly::kGateSounding) {
+            RenderVoice(v);
+        } else if (written[v]) {
+            Zero(buffers[v], length);
+            written[v] = 0;
+        }
+    }
+}
+
+// ---- EnvelopeFollower -------------------------------------------------------
+
+int32_t EnvelopeFollower::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t v = 0; v < kVoices; ++v) {
+        buffers[v] = Tessaly::AllocateSamples(length);
+        if (!buffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(outputs[v], buffers[v], history, block, 1, 0);
+        gateState[v] = Tessaly::kGateSilent;
+        written[v] = 1;
+        y[v] = 0.0f;
+        input[v] = nullptr;
+    }
+    uses = inUse = wasInUse = outputUses = 0;
+    time = 20.0f;
+    coefficient = 1.0f; // no smoothing before the first setting
+    fast = 0;
+    sampleRate = 44100.0f;
+    timeUnit = 441.0f;
+    samplePeriod = 1.0f / sampleRate;
+    return 0;
+}
+
+void EnvelopeFollower::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(buffers[v]);
+        outputs[v].data = nullptr;
+    }
+}
+
+void EnvelopeFollower::SetSampleRate(float rate)
+{
+    const bool set = coefficient != 1.0f;
+    sampleRate = rate;
+    timeUnit = rate * 0.01f;
+    samplePeriod = 1.0f / rate;
+    if (set)
+        coefficient = OnePole(time, timeUnit);
+}
+
+void EnvelopeFollower::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v) {
+        gateState[v] = Tessaly::kGateSilent;
+        Zero(buffers[v], length);
+        y[v] = 0.0f;
+    }
+}
+
+void EnvelopeFollower::SetGate(int32_t voice, int32_t state)
+{
+    gateState[ClampInt(voice, 0, voiceCount - 1)] = state;
+}
+
+void EnvelopeFollower::SetTime(float t)
+{
+    time = t;
+    coefficient = OnePole(t, timeUnit);
+    fast = t < 10.0f ? 1 : 0;
+}
+
+void EnvelopeFollower::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < kVoices; ++v) {
+                Zero(buffers[v], length);
+                y[v] = 0.0f;
+            }
+        }
+        return;
+    }
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        if (gateState[v] == Tessaly::kGateSounding && outputUses > 0) {
+            written[v] = 1;
+            float* out = outputs[v].data;
+            Tessaly::MoveHistory(out, history, block);
+            const SignalPort* in = Pick(input, v);
+            if (!in || !in->data)
+                continue;
+            // A slow follower barely moves within a block; readers may take
+            // its first value. The block itself is always written in full.
+            outputs[v].constant = fast ? in->constant : 1;
+            float yv = y[v];
+            const float k = coefficient;
+            for (int32_t j = 0; j < block; ++j) {
+                yv += (std::fabs(Tessaly::FrameValue(in, j)) - yv) * k;
+                out[j] = yv;
+            }
+            y[v] = yv;
+        } else {
+            if (written[v])
+                Zero(buffers[v], length);
+            written[v] = 0;
+            if (gateState[v] != Tessaly::kGateSounding)
+                y[v] = 0.0f;
+        }
+    }
+}
+
 // ---- ZephonModules ----------------------------------------------------------
 
 int32_t ZephonModules::Prepare(ZephonEngine& engine)
@@ -917,7 +1187,8 @@ int32_t ZephonModules::Prepare(ZephonEngine& engine)
     setup.block = engine.block;
     setup.history = engine.history;
     if (bank.Prepare(setup) || noise.Prepare(setup) || lfo.Prepare(setup, engine.tables.sine) ||
-        sampleHold.Prepare(setup) || switcher.Prepare(setup)) {
+        sampleHold.Prepare(setup) || switcher.Prepare(setup) || ring.Prepare(setup) ||
+        follower.Prepare(setup)) {
         Free();
         return 1;
     }
@@ -938,12 +1209,24 @@ void ZephonModules::Free()
     lfo.Free();
     sampleHold.Free();
     switcher.Free();
+    ring.Free();
+    follower.Free();
 }
 
 const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
 {
     const int32_t v = ClampInt(voice, 0, kVoices - 1);
     switch (source) {
+    case kSrcFollower:
+        ++follower.uses;
+        ++follower.outputUses;
+        follower.inUse = follower.wasInUse = 1;
+        return &follower.outputs[v];
+    case kSrcRingModulator:
+        ++ring.uses;
+        ++ring.outputUses;
+        ring.inUse = ring.wasInUse = 1;
+        return &ring.outputs[v];
     case kSrcNoise:
         ++noise.uses;
         noise.inUse = noise.wasInUse = 1;
@@ -995,6 +1278,16 @@ void ZephonModules::ReleaseSource(int32_t source, int32_t voice)
             --n;
     };
     switch (source) {
+    case kSrcFollower:
+        down(follower.uses);
+        down(follower.outputUses);
+        follower.inUse = follower.uses > 0;
+        break;
+    case kSrcRingModulator:
+        down(ring.uses);
+        down(ring.outputUses);
+        ring.inUse = ring.uses > 0;
+        break;
     case kSrcNoise:
         down(noise.uses);
         noise.inUse = noise.uses > 0;
@@ -1046,6 +1339,15 @@ void ZephonModules::Store(int32_t destination, const SignalPort* port, int32_t v
         return;
     }
     switch (destination) {
+    case kDstFollower:
+        follower.input[v] = port;
+        break;
+    case kDstRingA:
+        ring.inputA[v] = port;
+        break;
+    case kDstRingB:
+        ring.inputB[v] = port;
+        break;
     case kDstSampleHoldSignal:
         sampleHold.signal[v] = port;
         break;
@@ -1114,6 +1416,12 @@ void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
         lfo.SetParams(s);
         break;
     }
+    case kCmdEnvelopeFollower:
+        follower.SetTime(c.time1);
+        break;
+    case kCmdRingModulator:
+        ring.SetParams(c.amount1, c.amount2, c.mode);
+        break;
     case kCmdSampleHold:
         sampleHold.SetParams(0.002f, c.amount1, c.rate, c.syncOn, c.tempo, c.ratio);
         break;
@@ -1129,6 +1437,8 @@ void ZephonModules::SetVoiceCount(int32_t count)
     lfo.SetVoiceCount(count);
     sampleHold.SetVoiceCount(count);
     switcher.SetVoiceCount(count);
+    ring.SetVoiceCount(count);
+    follower.SetVoiceCount(count);
 }
 
 void ZephonModules::StartVoice(int32_t voice)
@@ -1143,6 +1453,8 @@ void ZephonModules::SetVoiceState(int32_t voice, int32_t state)
     lfo.SetGate(voice, state);
     sampleHold.SetGate(voice, state);
     switcher.SetGate(voice, state);
+    ring.SetGate(voice, state);
+    follower.SetGate(voice, state);
 }
 
 void ZephonModules::SetSampleRate(float rate)
@@ -1156,11 +1468,14 @@ void ZephonModules::SetSampleRate(float rate)
     lfo.SetSampleRate(rate);
     sampleHold.SetSampleRate(rate);
     switcher.SetSampleRate(rate);
+    ring.SetSampleRate(rate);
+    follower.SetSampleRate(rate);
 }
 
 void ZephonModules::Reset()
 {
     bank.Clear();
+    ring.Clear();
 }
 
 void ZephonModules::RenderControls()
@@ -1172,8 +1487,10 @@ void ZephonModules::RenderModules()
 {
     bank.ProcessBlock();
     noise.ProcessBlock();
+    ring.ProcessBlock();
     sampleHold.ProcessBlock();
     switcher.ProcessBlock();
+    follower.ProcessBlock();
 }
 
 } // namespace Norvane::Zephon

@@ -6,11 +6,15 @@
 // is allocated in Prepare; the per-block functions neither allocate nor lock.
 #include "zephon/Engine.h"
 
+#include "StepTables.h"
+
 namespace Norvane::Zephon {
 
 using Tessaly::ModuleInit;
 
 // Source and destination codes of these modules.
+constexpr int32_t kSrcFollower = 25;
+constexpr int32_t kSrcRingModulator = 26;
 constexpr int32_t kSrcNoise = 27;
 constexpr int32_t kSrcSampleHoldClock = 28;
 constexpr int32_t kSrcSampleHoldOutput = 29;
@@ -21,6 +25,9 @@ constexpr int32_t kSrcLfoSaw = 40;
 constexpr int32_t kSrcLfoSquare = 41;
 constexpr int32_t kSrcLfoClock = 42;
 constexpr int32_t kSrcLfoTriangle = 43;
+constexpr int32_t kDstFollower = 39;
+constexpr int32_t kDstRingA = 40;
+constexpr int32_t kDstRingB = 41;
 constexpr int32_t kDstSampleHoldSignal = 42;
 constexpr int32_t kDstSampleHoldClock = 43;
 constexpr int32_t kDstSwitchA = 44;
@@ -219,6 +226,83 @@ struct SwitchModule {
     void Silence(int32_t v);
 };
 
+// The 2x decimator's line: a mirrored ring of 512 floats like the
+// upsampler's, so the newest 66 entries always lie contiguously below p.
+struct Downsampler2x {
+    float line[512] = {};
+    int32_t position = 256;
+};
+
+// Half-band decimation of two oversampled values to one.
+float Downsample2x(Downsampler2x& line, float x1, float x2);
+
+// Input A times input B, crossfaded with A by the mix; directly or at twice
+// the rate through the half-band interpolator and decimator.
+struct RingModulator {
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplesPerMs = 44.1f, samplePeriod = 1.0f / 44100.0f;
+    int32_t oversample = 0;
+    const SignalPort* inputA[kVoices] = {};
+    const SignalPort* inputB[kVoices] = {};
+    SignalPort outputs[kVoices];
+    float* buffers[kVoices] = {};
+    int32_t written[kVoices] = {}, gateState[kVoices] = {};
+    int32_t uses = 0, outputUses = 0, inUse = 0, wasInUse = 0;
+    float gainA = 0.0f, mix = 0.0f;
+    // Per voice: interpolators of A and B and the decimator of the product.
+    Legacy::Upsampler2x* upA = nullptr;
+    Legacy::Upsampler2x* upB = nullptr;
+    Downsampler2x* down = nullptr;
+
+    RingModulator() = default;
+    ~RingModulator() { Free(); }
+    RingModulator(const RingModulator&) = delete;
+    RingModulator& operator=(const RingModulator&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    void SetParams(float inputGain, float mixValue, int32_t quality);
+    // Zeroes the outputs and the filter lines.
+    void Clear();
+    void ProcessBlock();
+
+  private:
+    void RenderVoice(int32_t v);
+};
+
+// Rectifies its input and smooths it with a one-pole of a set time.
+struct EnvelopeFollower {
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, timeUnit = 441.0f, samplePeriod = 1.0f / 44100.0f;
+    SignalPort outputs[kVoices];
+    float* buffers[kVoices] = {};
+    int32_t written[kVoices] = {};
+    const SignalPort* input[kVoices] = {};
+    int32_t uses = 0, inUse = 0, wasInUse = 0;
+    int32_t gateState[kVoices] = {};
+    int32_t outputUses = 0;
+    float y[kVoices] = {};
+    float time = 20.0f, coefficient = 1.0f;
+    int32_t fast = 0;
+
+    EnvelopeFollower() = default;
+    ~EnvelopeFollower() { Free(); }
+    EnvelopeFollower(const EnvelopeFollower&) = delete;
+    EnvelopeFollower& operator=(const EnvelopeFollower&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    // Time in units of 10 ms at 44.1 kHz.
+    void SetTime(float t);
+    void ProcessBlock();
+};
+
 // The modules above as one hook object of an engine.
 class ZephonModules : public EngineModuleHooks {
   public:
@@ -227,6 +311,8 @@ class ZephonModules : public EngineModuleHooks {
     VibratoLfo lfo;
     SampleHold sampleHold;
     SwitchModule switcher;
+    RingModulator ring;
+    EnvelopeFollower follower;
 
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
