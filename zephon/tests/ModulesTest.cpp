@@ -696,3 +696,101 @@ TEST(ZephonFollower, FollowsTheLevel)
         EXPECT_EQ(f->outputs[0].constant, t.fast ? 0 : 1);
     }
 }
+
+namespace {
+
+struct CurveRig {
+    std::unique_ptr<CurveLfo> lfo = std::make_unique<CurveLfo>();
+    float points[CurveLfo::kPoints];
+    explicit CurveRig(float rate = 44100.0f)
+    {
+        EXPECT_EQ(lfo->Prepare(OneVoice(2)), 0);
+        lfo->SetSampleRate(rate);
+        lfo->uses = lfo->outputUses = 1;
+        lfo->inUse = lfo->wasInUse = 1;
+        lfo->SetGate(0, kGateSounding);
+        lfo->SetGate(1, kGateSounding);
+        // A ramp from -1 to 1 over the 255 points.
+        for (int32_t i = 0; i < CurveLfo::kPoints; ++i)
+            points[i] = -1.0f + 2.0f * float(i) / 254.0f;
+    }
+    float Out(int32_t v) const { return lfo->outputs[v].data[43]; }
+};
+
+} // namespace
+
+TEST(ZephonCurveLfo, PositionDirectionAndSmoothing)
+{
+    // Before any setting the smoothing is 0: the output stays 0.
+    {
+        CurveRig rig;
+        rig.lfo->SetCurve(rig.points);
+        for (int32_t b = 0; b < 10; ++b)
+            rig.lfo->ProcessBlock();
+        EXPECT_EQ(rig.Out(0), 0.0f);
+        // The curve table was allocated before and is only copied into.
+        const float* table = rig.lfo->table;
+        rig.points[0] = 0.5f;
+        rig.lfo->SetCurve(rig.points);
+        EXPECT_EQ(rig.lfo->table, table);
+        EXPECT_EQ(table[0], 0.5f);
+    }
+    struct Case {
+        const char* name;
+        float rate, modulation; // NaN: no modulation input
+        float expected;         // curve value of voice 0 after one block
+        float display;
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {"rate 0 reads the middle", 0.0f, none, 0.0f, 100.0f},
+        {"a shift of +1 is half the curve, folded back", 0.0f, 1.0f, -1.0f, -1.0f - 100.0f},
+        // The last position starts at 0: reading at 0 keeps the direction
+        // (0), reading past three quarters counts as a backward wrap.
+        {"a shift of -1 lands on the same point", 0.0f, -1.0f, -1.0f, -1.0f},
+        {"a shift of +0.5 reads three quarters", 0.0f, 0.5f, 0.5f, 0.5f - 100.0f},
+        {"at 7 Hz the display shows the direction", 7.0f, none, none, 100.0f},
+        {"above 7 Hz the display has no direction", 7.5f, none, none, 0.0f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        CurveRig rig;
+        rig.lfo->SetCurve(rig.points);
+        rig.lfo->SetParams(1.0f, 0.0f, t.rate, 0, 120.0f, 1); // smoothing 0: coefficient 1
+        EXPECT_EQ(rig.lfo->smoothing, 1.0f);
+        Source m(std::isnan(t.modulation) ? 0.0f : t.modulation);
+        if (!std::isnan(t.modulation))
+            rig.lfo->modulation[0] = rig.lfo->modulation[1] = &m.port;
+        rig.lfo->ProcessBlock();
+        EXPECT_EQ(rig.lfo->n, 254);
+        if (!std::isnan(t.expected)) {
+            EXPECT_NEAR(rig.Out(0), t.expected, 1e-5f);
+        }
+        const float display = rig.lfo->display;
+        if (std::fabs(t.display) >= 99.0f && std::isnan(t.expected))
+            EXPECT_GT(display, 98.0f);
+        else if (std::isnan(t.expected))
+            EXPECT_LT(std::fabs(display), 1.0f);
+        else
+            EXPECT_NEAR(display, t.display, 1e-4f);
+    }
+
+    // The rate is in hertz at every sample rate: at 1 Hz the ramp repeats
+    // once a second.
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        CurveRig rig(rate);
+        rig.lfo->SetCurve(rig.points);
+        rig.lfo->SetParams(1.0f, 0.0f, 1.0f, 0, 120.0f, 1);
+        int32_t wraps = 0;
+        float last = -2.0f;
+        const int32_t blocks = int32_t(4.0f * rate / 44.0f);
+        for (int32_t b = 0; b < blocks; ++b) {
+            rig.lfo->ProcessBlock();
+            if (rig.Out(0) < last - 1.0f)
+                ++wraps;
+            last = rig.Out(0);
+        }
+        EXPECT_NEAR(wraps, 4, 1);
+    }
+}

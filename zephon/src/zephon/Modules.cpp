@@ -1177,6 +1177,187 @@ void EnvelopeFollower::ProcessBlock()
     }
 }
 
+// ---- CurveLfo ---------------------------------------------------------------
+
+int32_t CurveLfo::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    table = Tessaly::AllocateSamples(kPoints);
+    if (!table) {
+        Free();
+        return 1;
+    }
+    for (int32_t v = 0; v < kVoices; ++v) {
+        buffers[v] = Tessaly::AllocateSamples(length);
+        if (!buffers[v]) {
+            Free();
+            return 1;
+        }
+        SetupPort(outputs[v], buffers[v], history, block, 1, 0);
+        gateState[v] = Tessaly::kGateSilent;
+        written[v] = 1;
+        modulation[v] = nullptr;
+        lastPosition[v] = y[v] = 0.0f;
+    }
+    curveSet.store(0, std::memory_order_relaxed);
+    n = 100;
+    half = 50;
+    quarter = 25;
+    threeQuarters = 75;
+    amount = 1.0f;
+    rate = 0.1f;
+    phase = display = 0.0f;
+    smoothing = 0.0f;
+    uses = inUse = wasInUse = outputUses = 0;
+    SetSampleRate(sampleRate);
+    return 0;
+}
+
+void CurveLfo::Free()
+{
+    for (int32_t v = 0; v < kVoices; ++v) {
+        Tessaly::FreeSamples(buffers[v]);
+        outputs[v].data = nullptr;
+    }
+    curveSet.store(0, std::memory_order_relaxed);
+    Tessaly::FreeSamples(table);
+}
+
+void CurveLfo::SetSampleRate(float r)
+{
+    sampleRate = r;
+    timeUnit = r * 0.01f;
+    samplePeriod = 1.0f / r;
+    // The phase steps by the block's real duration, so the rate holds at
+    // every sample rate.
+    blockSeconds = static_cast<float>(block) / r;
+}
+
+void CurveLfo::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+    for (int32_t v = voiceCount; v < kVoices; ++v) {
+        gateState[v] = Tessaly::kGateSilent;
+        Zero(buffers[v], length);
+    }
+}
+
+void CurveLfo::SetGate(int32_t voice, int32_t state)
+{
+    gateState[ClampInt(voice, 0, voiceCount - 1)] = state;
+}
+
+void CurveLfo::SetCurve(const float* points)
+{
+    if (!table || !points)
+        return;
+    std::memcpy(table, points, sizeof(float) * kPoints);
+    curveSet.store(1, std::memory_order_release);
+}
+
+void CurveLfo::SetParams(float modulationAmount, float smoothingSetting, float rateSetting, int32_t sync,
+                         float tempo, int32_t ratio)
+{
+    rate = sync ? TempoRate(tempo, ratio) : rateSetting;
+    smoothing = OnePole(smoothingSetting, timeUnit);
+    amount = modulationAmount;
+}
+
+void CurveLfo::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t v = 0; v < kVoices; ++v) {
+                Zero(buffers[v], length);
+                y[v] = 0.0f;
+            }
+        }
+        return;
+    }
+    const bool haveCurve = curveSet.load(std::memory_order_acquire) != 0;
+    if (haveCurve && n != kPoints - 1) {
+        n = kPoints - 1;
+        half = n / 2;
+        quarter = n / 4;
+        threeQuarters = 3 * n / 4;
+    }
+    const float length_ = static_cast<float>(n);
+    if (rate == 0.0f) {
+        phase = static_cast<float>(half);
+    } else {
+        phase += length_ * blockSeconds * rate;
+        while (phase >= length_)
+            phase -= length_;
+        while (phase < 0.0f) // a negative rate runs backwards
+            phase += length_;
+    }
+    float direction = 0.0f;
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        if (gateState[v] != Tessaly::kGateSounding) {
+            if (written[v]) {
+                Zero(buffers[v], length);
+                written[v] = 0;
+            }
+            y[v] = 0.0f;
+            continue;
+        }
+        if (outputUses <= 0) {
+            if (written[v])
+                Zero(buffers[v], length);
+            written[v] = 0;
+            continue;
+        }
+        written[v] = 1;
+        float* out = outputs[v].data;
+        Tessaly::MoveHistory(out, history, block);
+        float x = phase;
+        const SignalPort* m = Pick(modulation, v);
+        if (!m || !m->data) {
+            direction = rate <= 7.0f ? 1.0f : 0.0f;
+        } else {
+            x = amount * m->data[0] * static_cast<float>(half) + phase;
+            const float x0 = lastPosition[v];
+            if (x < quarter && x0 > threeQuarters)
+                direction = 1.0f;
+            else if (x > threeQuarters && x0 < quarter)
+                direction = -1.0f;
+            else if (x > x0)
+                direction = 1.0f;
+            else if (x < x0)
+                direction = -1.0f;
+            lastPosition[v] = x;
+        }
+        if (!(x == x)) // a NaN modulation reads the start
+            x = 0.0f;
+        if (x >= length_ || x < 0.0f) {
+            x = std::fmod(x, length_);
+            if (x < 0.0f)
+                x += length_;
+            if (x >= length_)
+                x = 0.0f;
+        }
+        display = 2.0f * x / length_ - 1.0f + 100.0f * direction;
+        float c = 0.0f;
+        if (haveCurve) {
+            const int32_t i = static_cast<int32_t>(x);
+            const float u = x - static_cast<float>(i);
+            c = u == 0.0f ? table[i] : (1.0f - u) * table[i] + u * table[i + 1];
+        }
+        float yv = y[v];
+        for (int32_t j = 0; j < block; ++j) {
+            yv += (c - yv) * smoothing;
+            out[j] = yv;
+        }
+        y[v] = yv;
+        outputs[v].constant = Uniform(out, block) ? 1 : 0;
+    }
+}
+
 // ---- ZephonModules ----------------------------------------------------------
 
 int32_t ZephonModules::Prepare(ZephonEngine& engine)
@@ -1188,7 +1369,8 @@ int32_t ZephonModules::Prepare(ZephonEngine& engine)
     setup.history = engine.history;
     if (bank.Prepare(setup) || noise.Prepare(setup) || lfo.Prepare(setup, engine.tables.sine) ||
         sampleHold.Prepare(setup) || switcher.Prepare(setup) || ring.Prepare(setup) ||
-        follower.Prepare(setup)) {
+        follower.Prepare(setup) || curves[0].Prepare(setup) || curves[1].Prepare(setup) ||
+        curves[2].Prepare(setup) || curves[3].Prepare(setup)) {
         Free();
         return 1;
     }
@@ -1211,6 +1393,8 @@ void ZephonModules::Free()
     switcher.Free();
     ring.Free();
     follower.Free();
+    for (CurveLfo& c : curves)
+        c.Free();
 }
 
 const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
@@ -1249,6 +1433,16 @@ const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
         ++bank.uses[c];
         bank.wasInUse[c] = 1;
         return &bank.outputs[c][v];
+    }
+    case kSrcCurve0:
+    case kSrcCurve0 + 1:
+    case kSrcCurve0 + 2:
+    case kSrcCurve0 + 3: {
+        CurveLfo& c = curves[source - kSrcCurve0];
+        ++c.uses;
+        ++c.outputUses;
+        c.inUse = c.wasInUse = 1;
+        return &c.outputs[v];
     }
     case kSrcLfoSine:
     case kSrcLfoSaw:
@@ -1308,6 +1502,16 @@ void ZephonModules::ReleaseSource(int32_t source, int32_t voice)
     case kSrcBank0 + 3:
         down(bank.uses[2 * (source - kSrcBank0)]);
         break;
+    case kSrcCurve0:
+    case kSrcCurve0 + 1:
+    case kSrcCurve0 + 2:
+    case kSrcCurve0 + 3: {
+        CurveLfo& c = curves[source - kSrcCurve0];
+        down(c.uses);
+        down(c.outputUses);
+        c.inUse = c.uses > 0;
+        break;
+    }
     case kSrcLfoSine:
     case kSrcLfoSaw:
     case kSrcLfoSquare:
@@ -1329,6 +1533,10 @@ void ZephonModules::Store(int32_t destination, const SignalPort* port, int32_t v
     const int32_t v = ClampInt(voice, 0, kVoices - 1);
     if (destination >= kDstBankAudio0 && destination < kDstBankAudio0 + VcaBank::kChannels) {
         bank.audio[destination - kDstBankAudio0][v] = port;
+        return;
+    }
+    if (destination >= kDstCurve0 && destination <= kDstCurve0 + 3) {
+        curves[destination - kDstCurve0].modulation[v] = port;
         return;
     }
     if (destination >= kDstBankControl0 && destination <= kDstBankControl0 + 3) {
@@ -1416,6 +1624,9 @@ void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
         lfo.SetParams(s);
         break;
     }
+    case kCmdTracking:
+        curves[ClampInt(c.channel, 0, 3)].SetParams(c.amount1, c.time1, c.rate, c.syncOn, c.tempo, c.ratio);
+        break;
     case kCmdEnvelopeFollower:
         follower.SetTime(c.time1);
         break;
@@ -1439,6 +1650,8 @@ void ZephonModules::SetVoiceCount(int32_t count)
     switcher.SetVoiceCount(count);
     ring.SetVoiceCount(count);
     follower.SetVoiceCount(count);
+    for (CurveLfo& c : curves)
+        c.SetVoiceCount(count);
 }
 
 void ZephonModules::StartVoice(int32_t voice)
@@ -1455,6 +1668,8 @@ void ZephonModules::SetVoiceState(int32_t voice, int32_t state)
     switcher.SetGate(voice, state);
     ring.SetGate(voice, state);
     follower.SetGate(voice, state);
+    for (CurveLfo& c : curves)
+        c.SetGate(voice, state);
 }
 
 void ZephonModules::SetSampleRate(float rate)
@@ -1462,6 +1677,7 @@ void ZephonModules::SetSampleRate(float rate)
     for (int32_t v = 0; v < kVoices; ++v)
         SetVoiceState(v, Tessaly::kGateSilent);
     RenderControls();
+    RenderCurves();
     RenderModules();
     bank.SetSampleRate(rate);
     noise.SetSampleRate(rate);
@@ -1470,6 +1686,8 @@ void ZephonModules::SetSampleRate(float rate)
     switcher.SetSampleRate(rate);
     ring.SetSampleRate(rate);
     follower.SetSampleRate(rate);
+    for (CurveLfo& c : curves)
+        c.SetSampleRate(rate);
 }
 
 void ZephonModules::Reset()
@@ -1481,6 +1699,12 @@ void ZephonModules::Reset()
 void ZephonModules::RenderControls()
 {
     lfo.ProcessBlock();
+}
+
+void ZephonModules::RenderCurves()
+{
+    for (CurveLfo& c : curves)
+        c.ProcessBlock();
 }
 
 void ZephonModules::RenderModules()

@@ -8,6 +8,8 @@
 
 #include "StepTables.h"
 
+#include <atomic>
+
 namespace Norvane::Zephon {
 
 using Tessaly::ModuleInit;
@@ -20,6 +22,7 @@ constexpr int32_t kSrcSampleHoldClock = 28;
 constexpr int32_t kSrcSampleHoldOutput = 29;
 constexpr int32_t kSrcSwitch = 30;
 constexpr int32_t kSrcBank0 = 31; // 31-34: bank channels 0, 2, 4, 6
+constexpr int32_t kSrcCurve0 = 35; // 35-38: curve LFOs 1-4
 constexpr int32_t kSrcLfoSine = 39;
 constexpr int32_t kSrcLfoSaw = 40;
 constexpr int32_t kSrcLfoSquare = 41;
@@ -33,6 +36,7 @@ constexpr int32_t kDstSampleHoldClock = 43;
 constexpr int32_t kDstSwitchA = 44;
 constexpr int32_t kDstSwitchB = 45;
 constexpr int32_t kDstBankAudio0 = 47; // 47-54: bank channels 0-7
+constexpr int32_t kDstCurve0 = 55; // 55-58: curve LFOs 1-4
 constexpr int32_t kDstLfoAm = 70;
 constexpr int32_t kDstBankControl0 = 71; // 71-74: channels 0+1, 2+3, 4+5, 6
 
@@ -303,6 +307,46 @@ struct EnvelopeFollower {
     void ProcessBlock();
 };
 
+// A user-drawn curve of 255 points played as a periodic control signal; a
+// per-voice modulation input shifts where each voice reads it.
+struct CurveLfo {
+    static constexpr int32_t kPoints = 255;
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, timeUnit = 441.0f, samplePeriod = 1.0f / 44100.0f;
+    SignalPort outputs[kVoices];
+    float* buffers[kVoices] = {};
+    int32_t written[kVoices] = {};
+    const SignalPort* modulation[kVoices] = {};
+    int32_t uses = 0, inUse = 0, wasInUse = 0;
+    int32_t gateState[kVoices] = {};
+    int32_t outputUses = 0;
+    // The table is allocated in Prepare; SetCurve copies into it, and the
+    // curve counts once `curveSet` is seen.
+    float* table = nullptr;
+    std::atomic<int32_t> curveSet{0};
+    int32_t n = 100, half = 50, quarter = 25, threeQuarters = 75;
+    float amount = 1.0f, rate = 0.1f, blockSeconds = 44.0f / 44100.0f;
+    float phase = 0.0f, display = 0.0f;
+    float lastPosition[kVoices] = {}, y[kVoices] = {};
+    float smoothing = 0.0f;
+
+    CurveLfo() = default;
+    ~CurveLfo() { Free(); }
+    CurveLfo(const CurveLfo&) = delete;
+    CurveLfo& operator=(const CurveLfo&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetGate(int32_t voice, int32_t state);
+    // 255 values; copies only, so a reader never sees a freed table.
+    void SetCurve(const float* points);
+    void SetParams(float modulationAmount, float smoothingSetting, float rateSetting, int32_t sync, float tempo,
+                   int32_t ratio);
+    void ProcessBlock();
+};
+
 // The modules above as one hook object of an engine.
 class ZephonModules : public EngineModuleHooks {
   public:
@@ -313,6 +357,7 @@ class ZephonModules : public EngineModuleHooks {
     SwitchModule switcher;
     RingModulator ring;
     EnvelopeFollower follower;
+    CurveLfo curves[4];
 
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
@@ -330,6 +375,7 @@ class ZephonModules : public EngineModuleHooks {
     void SetSampleRate(float rate) override;
     void Reset() override;
     void RenderControls() override;
+    void RenderCurves() override;
     void RenderModules() override;
 
   private:
