@@ -794,3 +794,84 @@ TEST(ZephonCurveLfo, PositionDirectionAndSmoothing)
         EXPECT_NEAR(wraps, 4, 1);
     }
 }
+
+TEST(ZephonDelay, SettingsAndEchoes)
+{
+    struct Case {
+        const char* name;
+        float timeLeft, timeRight;
+        int32_t ratioLeft, ratioRight, sync;
+        float tempo, feedback;
+        float expectedLeft, expectedRight, expectedFeedback;
+    };
+    const Case cases[] = {
+        {"feedback 1.0 is stored as 0.99", 250.0f, 500.0f, 1, 1, 0, 120.0f, 1.0f, 250.0f, 500.0f, 0.99f},
+        {"sync 120 BPM: ratio 2 and -4", 10.0f, 10.0f, 2, -4, 1, 120.0f, 0.5f, 1000.0f, 125.0f, 0.5f},
+        {"sync 30 BPM, ratio 2: 4000 ms held at 3000", 10.0f, 10.0f, 2, 1, 1, 30.0f, 0.5f, 3000.0f, 2000.0f, 0.5f},
+        {"sync with tempo 0 keeps the free times", 300.0f, 400.0f, 2, 1, 1, 0.0f, 0.5f, 300.0f, 400.0f, 0.5f},
+        {"free times above 3000 ms are held", 5000.0f, 3000.0f, 1, 1, 0, 120.0f, 0.5f, 3000.0f, 3000.0f, 0.5f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto d = std::make_unique<ZephonDelay>();
+        ASSERT_EQ(d->Prepare(), 0);
+        d->SetParams(t.timeLeft, t.ratioLeft, t.feedback, t.ratioRight, t.timeRight, t.feedback, t.sync, t.tempo,
+                     0.5f);
+        EXPECT_FLOAT_EQ(d->timeTarget[0], t.expectedLeft);
+        EXPECT_FLOAT_EQ(d->timeTarget[1], t.expectedRight);
+        EXPECT_FLOAT_EQ(d->feedbackTarget[0], t.expectedFeedback);
+    }
+
+    // An impulse comes back after the time, scaled by the wet level, and
+    // each echo by the feedback.
+    auto d = std::make_unique<ZephonDelay>();
+    ASSERT_EQ(d->Prepare(), 0);
+    d->SetParams(100.0f, 1, 0.5f, 1, 50.0f, 0.5f, 0, 120.0f, 0.8f);
+    d->time[0] = d->timeTarget[0];
+    d->time[1] = d->timeTarget[1];
+    std::vector<float> in(44100, 0.0f), l(44100, 0.0f), r(44100, 0.0f);
+    in[0] = 1.0f;
+    for (int32_t b = 0; b + 44 <= 44100; b += 44)
+        d->ProcessMono(in.data() + b, l.data() + b, r.data() + b, 44);
+    EXPECT_NEAR(l[4410], 0.8f, 1e-3f);
+    EXPECT_NEAR(l[8820], 0.4f, 1e-3f);
+    EXPECT_NEAR(r[2205], 0.8f, 1e-3f);
+    EXPECT_EQ(l[4409], 0.0f);
+    EXPECT_EQ(l[4411], 0.0f);
+}
+
+TEST(ZephonChorus, SettingsAndDelay)
+{
+    auto c = std::make_unique<StereoChorus>();
+    ASSERT_EQ(c->Prepare(44100.0f, 44), 0);
+    c->SetParams(0.0f, 1.5f, 0.02f, 0.25f, 20.0f, 0.5f);
+    EXPECT_EQ(c->depthTarget, 1.0f);
+    EXPECT_FLOAT_EQ(c->modulationLfo.rate, 1e-6f);
+    EXPECT_FLOAT_EQ(c->spread, 0.0625f);
+
+    // An impulse appears on each side near the 20 ms base delay plus the
+    // side's spread offset (up to 6.25 ms), at about the wet level.
+    c->SetParams(0.5f, 0.0f, 0.02f, 0.25f, 20.0f, 0.5f);
+    std::vector<float> in(4410, 0.0f), l(4410, 0.0f), r(4410, 0.0f);
+    for (int32_t b = 0; b < 200; ++b) { // the smoothed values settle
+        float z[44] = {}, zl[44] = {}, zr[44] = {};
+        c->Process(z, zl, zr, 44);
+    }
+    in[0] = 1.0f;
+    for (int32_t b = 0; b + 44 <= 4410; b += 44)
+        c->Process(in.data() + b, l.data() + b, r.data() + b, 44);
+    for (const std::vector<float>* side : {&l, &r}) {
+        size_t at = 0;
+        float peak = 0.0f, sum = 0.0f;
+        for (size_t i = 0; i < side->size(); ++i) {
+            sum += (*side)[i];
+            if (std::fabs((*side)[i]) > peak) {
+                peak = std::fabs((*side)[i]);
+                at = i;
+            }
+        }
+        EXPECT_GE(at, size_t(0.020 * 44100) - 2);
+        EXPECT_LE(at, size_t(0.02625 * 44100) + 2);
+        EXPECT_NEAR(sum, 0.5f, 0.01f);
+    }
+}

@@ -1358,6 +1358,215 @@ void CurveLfo::ProcessBlock()
     }
 }
 
+// ---- ZephonDelay ------------------------------------------------------------
+
+namespace {
+
+float FlushTiny(float x)
+{
+    return std::fabs(x) < 1e-37f ? 0.0f : x;
+}
+
+// Sizes a line, trying its allocation once more when the first fails.
+bool SizeLine(Legacy::DelayLine& line, float ms, float rate, int32_t mode)
+{
+    line.maximumMs = ms;
+    line.mode = mode;
+    if (line.SetSampleRate(rate) && line.buffer)
+        return true;
+    return line.SetSampleRate(rate) && line.buffer;
+}
+
+} // namespace
+
+int32_t ZephonDelay::Prepare()
+{
+    Free();
+    wet = wetTarget = 1.0f;
+    for (int32_t k = 0; k < 2; ++k) {
+        feedback[k] = feedbackTarget[k] = 1.0f;
+        time[k] = timeTarget[k] = 1000.0f;
+    }
+    return SetSampleRate(44100.0f);
+}
+
+void ZephonDelay::Free()
+{
+    for (Legacy::DelayLine& l : lines)
+        l.Release();
+}
+
+int32_t ZephonDelay::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    smoothing = 1.0f - std::exp(-1.0f / (rate * 3e-6f));
+    int32_t failed = 0;
+    for (Legacy::DelayLine& l : lines)
+        if (!SizeLine(l, kLongestMs, rate, Legacy::kDelayReadNone))
+            failed = 1;
+    return failed;
+}
+
+void ZephonDelay::Clear()
+{
+    for (Legacy::DelayLine& l : lines)
+        l.Clear();
+}
+
+void ZephonDelay::SetParams(float timeLeft, int32_t ratioLeft, float feedbackLeft, int32_t ratioRight,
+                            float timeRight, float feedbackRight, int32_t sync, float tempo, float wetLevel)
+{
+    wetTarget = wetLevel;
+    feedbackTarget[0] = feedbackLeft > 0.99f ? 0.99f : feedbackLeft;
+    feedbackTarget[1] = feedbackRight > 0.99f ? 0.99f : feedbackRight;
+    float t[2] = {timeLeft, timeRight};
+    if (sync && tempo != 0.0f) {
+        const float beat = 60000.0f / tempo;
+        const int32_t ratios[2] = {ratioLeft, ratioRight};
+        for (int32_t k = 0; k < 2; ++k)
+            t[k] = ratios[k] < 0 ? beat / static_cast<float>(-ratios[k]) : static_cast<float>(ratios[k]) * beat;
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        float v = t[k] > 3000.0f ? 3000.0f : t[k];
+        timeTarget[k] = v >= 0.0f ? v : 0.0f;
+    }
+}
+
+void ZephonDelay::Step(float xl, float xr, float& left, float& right)
+{
+    if (!settled_) {
+        wet = FlushTiny(wet - (wet - wetTarget) * smoothing);
+        for (int32_t k = 0; k < 2; ++k)
+            feedback[k] = FlushTiny(feedback[k] - (feedback[k] - feedbackTarget[k]) * smoothing);
+    }
+    float read[2];
+    const float in[2] = {xl, xr};
+    for (int32_t k = 0; k < 2; ++k) {
+        time[k] += (timeTarget[k] - time[k]) * 1e-4f;
+        read[k] = lines[k].Read(time[k]);
+        lines[k].Write(FlushTiny(read[k] * feedback[k] + in[k]));
+    }
+    left += read[0] * wet;
+    right += read[1] * wet;
+}
+
+void ZephonDelay::ProcessMono(const float* in, float* left, float* right, int32_t frames)
+{
+    settled_ = std::fabs(wet - wetTarget) <= 1e-4f && std::fabs(feedback[0] - feedbackTarget[0]) <= 1e-4f &&
+               std::fabs(feedback[1] - feedbackTarget[1]) <= 1e-4f;
+    if (settled_) {
+        wet = wetTarget;
+        feedback[0] = feedbackTarget[0];
+        feedback[1] = feedbackTarget[1];
+    }
+    for (int32_t j = 0; j < frames; ++j) {
+        const float x = in[j];
+        Step(x, x, left[j], right[j]);
+    }
+}
+
+void ZephonDelay::ProcessStereo(const float* inLeft, const float* inRight, float* left, float* right,
+                                int32_t frames)
+{
+    settled_ = std::fabs(wet - wetTarget) <= 1e-4f && std::fabs(feedback[0] - feedbackTarget[0]) <= 1e-4f &&
+               std::fabs(feedback[1] - feedbackTarget[1]) <= 1e-4f;
+    if (settled_) {
+        wet = wetTarget;
+        feedback[0] = feedbackTarget[0];
+        feedback[1] = feedbackTarget[1];
+    }
+    for (int32_t j = 0; j < frames; ++j) {
+        const float xl = inLeft[j], xr = inRight[j]; // the outputs may be the inputs
+        Step(xl, xr, left[j], right[j]);
+    }
+}
+
+// ---- StereoChorus -----------------------------------------------------------
+
+int32_t StereoChorus::Prepare(float rate, int32_t blockLength)
+{
+    Free();
+    block = blockLength;
+    wet = wetTarget = 1.0f;
+    baseDelay = 5.0f;
+    baseDelayTarget = 0.0f;
+    depth = 0.5f;
+    depthTarget = 0.0f;
+    spread = 0.1f;
+    factor = 1.0f;
+    offsetLeft = offsetRight = 0.0f;
+    Legacy::ChorusLfo::Setup setup;
+    setup.sampleRate = rate;
+    setup.scale = 1;
+    if (modulationLfo.Prepare(setup) || spreadLfo.Prepare(setup)) {
+        Free();
+        return 1;
+    }
+    modulationLfo.rate = spreadLfo.rate = 0.015f;
+    return SetSampleRate(rate);
+}
+
+void StereoChorus::Free()
+{
+    for (Legacy::DelayLine& l : lines)
+        l.Release();
+    modulationLfo.Release();
+    spreadLfo.Release();
+}
+
+int32_t StereoChorus::SetSampleRate(float rate)
+{
+    sampleRate = rate;
+    smoothing = 1.0f - std::exp(-1.0f / (rate * 3e-4f));
+    modulationLfo.SetSampleRate(rate);
+    spreadLfo.SetSampleRate(rate);
+    int32_t failed = 0;
+    for (Legacy::DelayLine& l : lines)
+        if (!SizeLine(l, kLongestMs, rate, Legacy::kDelayReadThreePoint))
+            failed = 1;
+    return failed;
+}
+
+void StereoChorus::Clear()
+{
+    for (Legacy::DelayLine& l : lines)
+        l.Clear();
+}
+
+void StereoChorus::SetParams(float rate, float depthValue, float spreadRate, float spreadValue, float baseDelayMs,
+                             float wetLevel)
+{
+    wetTarget = wetLevel;
+    baseDelayTarget = baseDelayMs;
+    depthTarget = depthValue > 1.0f ? 1.0f : depthValue;
+    modulationLfo.rate = rate >= 1e-6f ? rate : 1e-6f;
+    spreadLfo.rate = spreadRate >= 1e-6f ? spreadRate : 1e-6f;
+    spread = 0.25f * spreadValue;
+}
+
+void StereoChorus::Process(const float* in, float* left, float* right, int32_t frames)
+{
+    const float a = smoothing;
+    for (int32_t j = 0; j < frames; ++j) {
+        wet = (wet - (wet - wetTarget) * a + 1e-25f) - 1e-25f;
+        depth = (depth - (depth - depthTarget) * a + 1e-25f) - 1e-25f;
+        baseDelay = (baseDelay - (baseDelay - baseDelayTarget) * a + 1e-25f) - 1e-25f;
+        const float x = FlushTiny(in[j]);
+        lines[0].Write(x);
+        lines[1].Write(x);
+        const float l = lines[0].Read(factor * baseDelay + offsetLeft);
+        const float r = lines[1].Read(factor * baseDelay + offsetRight);
+        const float s1 = modulationLfo.Advance();
+        factor = modulationLfo.Exp(s1 * depth);
+        left[j] += l * wet;
+        right[j] += r * wet;
+        const float s2 = spreadLfo.Advance();
+        const float J = 50.0f * spread;
+        offsetLeft = (1.0f + s2) * J;
+        offsetRight = (1.0f - s2) * J;
+    }
+}
+
 // ---- ZephonModules ----------------------------------------------------------
 
 int32_t ZephonModules::Prepare(ZephonEngine& engine)
@@ -1370,7 +1579,8 @@ int32_t ZephonModules::Prepare(ZephonEngine& engine)
     if (bank.Prepare(setup) || noise.Prepare(setup) || lfo.Prepare(setup, engine.tables.sine) ||
         sampleHold.Prepare(setup) || switcher.Prepare(setup) || ring.Prepare(setup) ||
         follower.Prepare(setup) || curves[0].Prepare(setup) || curves[1].Prepare(setup) ||
-        curves[2].Prepare(setup) || curves[3].Prepare(setup)) {
+        curves[2].Prepare(setup) || curves[3].Prepare(setup) || delay.Prepare() ||
+        chorus.Prepare(engine.sampleRate, engine.block)) {
         Free();
         return 1;
     }
@@ -1395,6 +1605,8 @@ void ZephonModules::Free()
     follower.Free();
     for (CurveLfo& c : curves)
         c.Free();
+    delay.Free();
+    chorus.Free();
 }
 
 const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
@@ -1624,6 +1836,13 @@ void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
         lfo.SetParams(s);
         break;
     }
+    case kCmdDelay:
+        delay.SetParams(c.delayTimeLeft, c.ratio, c.feedbackLeft, c.ratioRight, c.delayTimeRight, c.feedbackRight,
+                        c.syncOn, c.tempo, c.dryWet);
+        break;
+    case kCmdChorus:
+        chorus.SetParams(c.chorusRate, c.chorusDepth, 0.02f, 0.25f, 20.0f, c.dryWet);
+        break;
     case kCmdTracking:
         curves[ClampInt(c.channel, 0, 3)].SetParams(c.amount1, c.time1, c.rate, c.syncOn, c.tempo, c.ratio);
         break;
@@ -1688,12 +1907,30 @@ void ZephonModules::SetSampleRate(float rate)
     follower.SetSampleRate(rate);
     for (CurveLfo& c : curves)
         c.SetSampleRate(rate);
+    // The lines are re-sized for the rate; they keep their old size when
+    // the new one cannot be had, and start empty either way.
+    delay.SetSampleRate(rate);
+    chorus.SetSampleRate(rate);
 }
 
 void ZephonModules::Reset()
 {
     bank.Clear();
     ring.Clear();
+    chorus.Clear();
+    delay.Clear();
+}
+
+void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn)
+{
+    const int32_t n = engine_ ? engine_->block : 44;
+    if (chorusOn) {
+        chorus.Process(bus, left, right, n);
+        if (delayOn)
+            delay.ProcessStereo(left, right, left, right, n);
+    } else if (delayOn) {
+        delay.ProcessMono(bus, left, right, n);
+    }
 }
 
 void ZephonModules::RenderControls()

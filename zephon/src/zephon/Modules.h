@@ -6,6 +6,7 @@
 // is allocated in Prepare; the per-block functions neither allocate nor lock.
 #include "zephon/Engine.h"
 
+#include "DelayLine.h"
 #include "StepTables.h"
 
 #include <atomic>
@@ -347,6 +348,62 @@ struct CurveLfo {
     void ProcessBlock();
 };
 
+// Two echo lines, left and right, each with its time, feedback and tempo
+// sync; adds its wet signal to the outputs.
+struct ZephonDelay {
+    static constexpr float kLongestMs = 3010.0f;
+    float sampleRate = 44100.0f, smoothing = 0.0f;
+    float wetTarget = 1.0f, wet = 1.0f;
+    Legacy::DelayLine lines[2];
+    float feedback[2] = {1.0f, 1.0f}, feedbackTarget[2] = {1.0f, 1.0f};
+    float timeTarget[2] = {1000.0f, 1000.0f}, time[2] = {1000.0f, 1000.0f};
+
+    ZephonDelay() = default;
+    ~ZephonDelay() { Free(); }
+    ZephonDelay(const ZephonDelay&) = delete;
+    ZephonDelay& operator=(const ZephonDelay&) = delete;
+
+    // 0, or 1 when a line cannot be had.
+    int32_t Prepare();
+    void Free();
+    int32_t SetSampleRate(float rate);
+    void Clear();
+    void SetParams(float timeLeft, int32_t ratioLeft, float feedbackLeft, int32_t ratioRight, float timeRight,
+                   float feedbackRight, int32_t sync, float tempo, float wetLevel);
+    void ProcessMono(const float* in, float* left, float* right, int32_t frames);
+    void ProcessStereo(const float* inLeft, const float* inRight, float* left, float* right, int32_t frames);
+
+  private:
+    void Step(float xl, float xr, float& left, float& right);
+    bool settled_ = false;
+};
+
+// A mono input into two modulated delay lines: one LFO swings the shared
+// base delay exponentially, a slow one moves the sides apart.
+struct StereoChorus {
+    static constexpr float kLongestMs = 1000.0f;
+    float sampleRate = 44100.0f, smoothing = 0.0f;
+    float wetTarget = 1.0f, wet = 1.0f;
+    int32_t block = 44;
+    Legacy::DelayLine lines[2];
+    Legacy::ChorusLfo modulationLfo, spreadLfo;
+    float depth = 0.5f, depthTarget = 0.0f, baseDelay = 5.0f, baseDelayTarget = 0.0f;
+    float factor = 1.0f, spread = 0.1f, offsetLeft = 0.0f, offsetRight = 0.0f;
+
+    StereoChorus() = default;
+    ~StereoChorus() { Free(); }
+    StereoChorus(const StereoChorus&) = delete;
+    StereoChorus& operator=(const StereoChorus&) = delete;
+
+    int32_t Prepare(float rate, int32_t blockLength);
+    void Free();
+    int32_t SetSampleRate(float rate);
+    void Clear();
+    void SetParams(float rate, float depthValue, float spreadRate, float spreadValue, float baseDelayMs,
+                   float wetLevel);
+    void Process(const float* in, float* left, float* right, int32_t frames);
+};
+
 // The modules above as one hook object of an engine.
 class ZephonModules : public EngineModuleHooks {
   public:
@@ -358,6 +415,8 @@ class ZephonModules : public EngineModuleHooks {
     RingModulator ring;
     EnvelopeFollower follower;
     CurveLfo curves[4];
+    ZephonDelay delay;
+    StereoChorus chorus;
 
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
@@ -377,6 +436,7 @@ class ZephonModules : public EngineModuleHooks {
     void RenderControls() override;
     void RenderCurves() override;
     void RenderModules() override;
+    void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
 
   private:
     void Store(int32_t destination, const SignalPort* port, int32_t voice);
