@@ -161,7 +161,7 @@ void EngineBench(benchmark::State& state)
     for (const auto& cable : cables)
         e->Connect(cable[0], cable[1]);
     if (withModules) {
-        // The vibrato LFO on the pitch, chorus and delay on.
+        // The vibrato LFO on the pitch, chorus, delay and reverb on.
         c.rate = 5.0f;
         c.lfoWidth = 0.5f;
         c.lfoFadeTime = 0.1f;
@@ -181,6 +181,9 @@ void EngineBench(benchmark::State& state)
         c.delayTimeRight = 450.0f;
         c.feedbackLeft = c.feedbackRight = 0.4f;
         e->HandleMessage(c, kCmdDelay);
+        c.mode = 6;
+        c.amount1 = c.amount2 = 0.3f;
+        e->HandleMessage(c, kCmdReverb);
     }
     for (int32_t k = 0; k < notes; ++k) {
         c.mode = kNoteOn;
@@ -215,7 +218,7 @@ void ReferenceBlock(benchmark::State& state)
 BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
 // Second argument 1: the cutoff modulated at audio rate (per-sample coefficients).
 BENCHMARK(LadderBench)->Name("Zephon/ladder_filter")->Args({1, 0})->Args({32, 0})->Args({1, 1})->Args({32, 1});
-// Second argument 1: with the module set, the vibrato LFO, chorus and delay.
+// Second argument 1: with the module set, the vibrato LFO, chorus, delay and reverb.
 BENCHMARK(EngineBench)
     ->Name("Zephon/engine")
     ->Args({0, 0})
@@ -243,7 +246,7 @@ int main(int argc, char** argv)
         share("Zephon/ladder_filter/32/0", 5.0);
         share("Zephon/ladder_filter/1/1", 0.33);
         share("Zephon/ladder_filter/32/1", 5.0);
-        // The whole engine with the module set, vibrato, chorus and delay.
+        // The whole engine with the module set, vibrato, chorus, delay and reverb.
         share("Zephon/engine/0/1", 1.0);
         share("Zephon/engine/1/1", 2.0);
         share("Zephon/engine/32/1", 30.0);

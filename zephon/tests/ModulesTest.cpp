@@ -34,6 +34,14 @@ double HighShare(const std::vector<float>& x)
     return d / (e + 1e-30);
 }
 
+float Peak(const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (float v : x)
+        p = std::fmax(p, std::fabs(v));
+    return p;
+}
+
 double Rms(const std::vector<float>& x)
 {
     double e = 0.0;
@@ -874,4 +882,127 @@ TEST(ZephonChorus, SettingsAndDelay)
         EXPECT_LE(at, size_t(0.02625 * 44100) + 2);
         EXPECT_NEAR(sum, 0.5f, 0.01f);
     }
+}
+
+TEST(ZephonReverb, ImpulsePreDelayAndRestart)
+{
+    auto rev = std::make_unique<SpringReverb>();
+    ASSERT_EQ(rev->Prepare(OneVoice()), 0);
+    rev->Take();
+    float impulse[44] = {}, silence[44] = {};
+    impulse[0] = 1.0f;
+    auto run = [&](int32_t blocks, bool withImpulse, std::vector<float>& l, std::vector<float>& r) {
+        for (int32_t b = 0; b < blocks; ++b) {
+            rev->Process(withImpulse && b == 0 ? impulse : silence);
+            l.insert(l.end(), rev->left.data, rev->left.data + 44);
+            r.insert(r.end(), rev->right.data, rev->right.data + 44);
+        }
+    };
+    // Unconfigured (before the first mode-6 command): silence.
+    std::vector<float> l, r;
+    run(20, true, l, r);
+    EXPECT_EQ(Peak(l), 0.0f);
+
+    rev->SetMode(6);
+    EXPECT_EQ(rev->preDelay, 445); // 10.1 ms
+    rev->SetMode(3); // other modes change nothing
+    EXPECT_EQ(rev->preDelay, 445);
+    EXPECT_EQ(rev->configured, 1);
+    l.clear();
+    r.clear();
+    run(200, true, l, r);
+    for (int32_t i = 0; i < 445; ++i)
+        ASSERT_EQ(l[i], 0.0f) << i;
+    EXPECT_NE(l[445], 0.0f);
+    EXPECT_EQ(l[445], r[445]); // the dry input section reaches both sides
+    // The tanks differ in every delay: the sides decorrelate.
+    double diff = 0.0, energy = 0.0;
+    for (size_t i = 2000; i < l.size(); ++i) {
+        diff += std::fabs(l[i] - r[i]);
+        energy += std::fabs(l[i]);
+    }
+    EXPECT_GT(energy, 0.0);
+    EXPECT_GT(diff, 0.3 * energy);
+
+    // Used again after a pause, it starts from silence.
+    rev->Release();
+    EXPECT_EQ(rev->active, 0);
+    rev->Process(silence); // the first call of the pause clears
+    rev->Take();
+    l.clear();
+    r.clear();
+    run(50, false, l, r);
+    EXPECT_EQ(Peak(l), 0.0f);
+    EXPECT_EQ(Peak(r), 0.0f);
+
+    // At 96 kHz after a new mode command the pre-delay is still 10.1 ms.
+    rev->SetSampleRate(96000.0f);
+    EXPECT_EQ(rev->preDelay, 445); // counts follow at the next command
+    rev->SetMode(6);
+    EXPECT_EQ(rev->preDelay, 970);
+}
+
+TEST(ZephonModules, EffectsThroughTheEngine)
+{
+    // The A440 tone on the bus, with the reverb returns, chorus and delay.
+    auto engine = std::make_unique<ZephonEngine>();
+    ZephonCommand c;
+    ASSERT_EQ(engine->Init(c), 0);
+    auto mods = std::make_unique<ZephonModules>();
+    ASSERT_EQ(mods->Prepare(*engine), 0);
+    c.mode = 1;
+    engine->HandleMessage(c, kCmdA440);
+    c.amount1 = 0.0f;
+    c.amount2 = 0.0f;
+    c.amount3 = 0.5f;
+    engine->HandleMessage(c, kCmdMixer);
+    c.tune = 1.0f;
+    c.value = 0.0f;
+    engine->HandleMessage(c, kCmdMaster);
+    float l[44], r[44];
+    auto render = [&](int32_t blocks) {
+        double e = 0.0;
+        for (int32_t b = 0; b < blocks; ++b) {
+            std::fill(l, l + 44, 0.0f);
+            std::fill(r, r + 44, 0.0f);
+            engine->Render(nullptr, l, r);
+            for (int32_t j = 0; j < 44; ++j)
+                e += double(l[j]) * l[j];
+        }
+        return e;
+    };
+    const double dry = render(100);
+    EXPECT_GT(dry, 0.0);
+
+    c.mode = 6;
+    c.amount1 = 1.0f;
+    c.amount2 = 0.5f;
+    engine->HandleMessage(c, kCmdReverb);
+    render(2);
+    EXPECT_EQ(mods->reverb.heldLeft, 1);
+    EXPECT_EQ(mods->reverb.heldRight, 1);
+    EXPECT_EQ(mods->reverb.uses, 2);
+    EXPECT_GT(render(100), 1.05 * dry);
+
+    c.mode = 1;
+    c.dryWet = 0.5f;
+    c.chorusRate = 0.5f;
+    c.chorusDepth = 0.15f;
+    engine->HandleMessage(c, kCmdChorus);
+    c.delayTimeLeft = c.delayTimeRight = 100.0f;
+    c.feedbackLeft = c.feedbackRight = 0.5f;
+    engine->HandleMessage(c, kCmdDelay);
+    const long allocations = Norvane::Test::AllocationsOf([&] { render(100); });
+    EXPECT_EQ(allocations, 0);
+
+    // The tone off: the delay still sounds; the reverb returns let go.
+    c.mode = 0;
+    engine->HandleMessage(c, kCmdA440);
+    c.amount1 = c.amount2 = 0.0f;
+    engine->HandleMessage(c, kCmdReverb);
+    render(5);
+    EXPECT_EQ(mods->reverb.uses, 0);
+    EXPECT_EQ(mods->reverb.active, 0);
+    EXPECT_GT(render(20), 0.0);
+    mods->Free();
 }

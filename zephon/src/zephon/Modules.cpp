@@ -1567,6 +1567,260 @@ void StereoChorus::Process(const float* in, float* left, float* right, int32_t f
     }
 }
 
+// ---- SpringReverb -----------------------------------------------------------
+
+int32_t SpringReverb::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    sampleRate = 44100.0f;
+    samplesPerMs = 44.1f;
+    samplePeriod = 1.0f / sampleRate;
+    leftBuffer = Tessaly::AllocateSamples(length);
+    rightBuffer = Tessaly::AllocateSamples(length);
+    tanks[0] = Tessaly::AllocateSamples(kTank);
+    tanks[1] = Tessaly::AllocateSamples(kTank);
+    input = Tessaly::AllocateSamples(kInput);
+    if (!leftBuffer || !rightBuffer || !tanks[0] || !tanks[1] || !input) {
+        Free();
+        return 1;
+    }
+    SetupPort(left, leftBuffer, history, block, 0, 1);
+    SetupPort(right, rightBuffer, history, block, 0, 1);
+    tankMs = static_cast<float>(kTank) / samplesPerMs;
+    inputMs = static_cast<float>(kInput) / samplesPerMs;
+    active = wasActive = uses = heldLeft = heldRight = 0;
+    mode = 0;
+    configured = 0;
+    tankWrite = inputWrite = 0;
+    for (int32_t& d : denormals)
+        d = 0;
+    x1 = x2 = y1 = y2 = 0.0f;
+    ty1[0] = ty1[1] = ty2[0] = ty2[1] = 0.0f;
+    return 0;
+}
+
+void SpringReverb::Free()
+{
+    Tessaly::FreeSamples(leftBuffer);
+    Tessaly::FreeSamples(rightBuffer);
+    Tessaly::FreeSamples(tanks[0]);
+    Tessaly::FreeSamples(tanks[1]);
+    Tessaly::FreeSamples(input);
+    left.data = right.data = nullptr;
+    configured = 0;
+}
+
+void SpringReverb::SetSampleRate(float rate)
+{
+    // Sample counts and coefficients follow at the next SetMode.
+    sampleRate = rate;
+    samplesPerMs = rate * 0.001f;
+    samplePeriod = 1.0f / rate;
+}
+
+int32_t SpringReverb::Samples(float ms, float limitMs) const
+{
+    return static_cast<int32_t>(std::fmin(ms, limitMs) * samplesPerMs + 0.5f);
+}
+
+void SpringReverb::SetMode(int32_t m)
+{
+    if (m != 6 || !tanks[0])
+        return;
+    mode = m;
+    tankMs = static_cast<float>(kTank) / samplesPerMs;
+    inputMs = static_cast<float>(kInput) / samplesPerMs;
+    static constexpr float kEchoes[3][2] = {{2.8f, 0.1f}, {5.8f, 0.15f}, {9.3f, 0.2f}};
+    for (int32_t k = 0; k < 3; ++k) {
+        echoes[k] = Allpass{};
+        echoes[k].bMs = kEchoes[k][0];
+        echoes[k].b = Samples(kEchoes[k][0], inputMs);
+        echoes[k].g = kEchoes[k][1];
+    }
+    preDelay = Samples(10.1f, inputMs);
+    static constexpr float kAllpass[2][8][3] = {
+        {{0.6f, 18.3f, 0.1f},
+         {0.7f, 4.1f, 0.2f},
+         {4.9f, 7.8f, 0.1f},
+         {8.9f, 16.8f, 0.1f},
+         {18.1f, 80.1f, 0.5f},
+         {19.7f, 31.5f, 0.1f},
+         {41.8f, 59.5f, 0.1f},
+         {61.8f, 79.5f, 0.2f}},
+        {{0.7f, 18.1f, 0.1f},
+         {0.8f, 4.3f, 0.2f},
+         {4.9f, 7.5f, 0.1f},
+         {7.9f, 16.5f, 0.1f},
+         {17.1f, 81.1f, 0.5f},
+         {18.7f, 30.7f, 0.1f},
+         {42.3f, 58.9f, 0.1f},
+         {59.3f, 80.9f, 0.2f}}};
+    static constexpr float kFeedbackMs[2] = {125.7f, 126.7f};
+    static constexpr float kTaps[2][2][2] = {{{20.1f, 0.7f}, {79.3f, 0.2f}}, {{21.3f, 0.7f}, {80.1f, 0.2f}}};
+    for (int32_t t = 0; t < 2; ++t) {
+        for (int32_t k = 0; k < 8; ++k) {
+            Allpass& a = allpasses[t][k];
+            a.aMs = kAllpass[t][k][0];
+            a.bMs = kAllpass[t][k][1];
+            a.a = Samples(a.aMs, tankMs);
+            a.b = Samples(a.bMs, tankMs);
+            a.g = kAllpass[t][k][2];
+        }
+        feedbackTap[t] = static_cast<int32_t>(samplesPerMs * kFeedbackMs[t] + 0.5f);
+        for (int32_t k = 0; k < 2; ++k) {
+            outputTaps[t][k].delay = Samples(kTaps[t][k][0], tankMs);
+            outputTaps[t][k].gain = kTaps[t][k][1];
+        }
+        ty1[t] = ty2[t] = 0.0f;
+    }
+    allpassCount = 8;
+    fa = 0.05f;
+    fq = 0.000625f;
+    fh = 0.66543746f;
+    const double u = 0.5 * double(samplePeriod);
+    const double A = std::pow(10.0, 0.75);
+    const double nb0 = 1.0 + 49521730.0 * u * u;
+    const double nb1 = 2.0 * (49521730.0 * u * u - 1.0);
+    const double na0 = A * (1.0 + 703.71674 * u + 12380432.0 * u * u);
+    const double na1 = 2.0 * A * (12380432.0 * u * u - 1.0);
+    const double na2 = A * (1.0 - 703.71674 * u + 12380432.0 * u * u);
+    b0 = b2 = static_cast<float>(nb0 / na0);
+    b1 = static_cast<float>(nb1 / na0);
+    a0 = 1.0f;
+    a1 = static_cast<float>(na1 / na0);
+    a2 = static_cast<float>(na2 / na0);
+    x1 = x2 = y1 = y2 = 0.0f;
+    configured = 1;
+}
+
+void SpringReverb::Silence()
+{
+    Zero(leftBuffer, length);
+    Zero(rightBuffer, length);
+    Zero(input, kInput);
+    Zero(tanks[0], kTank);
+    Zero(tanks[1], kTank);
+    for (int32_t& d : denormals)
+        d = 0;
+    x1 = x2 = y1 = y2 = 0.0f;
+    ty1[0] = ty1[1] = ty2[0] = ty2[1] = 0.0f;
+}
+
+void SpringReverb::Clear()
+{
+    if (!tanks[0])
+        return;
+    Silence();
+    tankWrite = inputWrite = 0;
+}
+
+void SpringReverb::Take()
+{
+    ++uses;
+    active = wasActive = 1;
+}
+
+void SpringReverb::Release()
+{
+    if (uses > 0)
+        --uses;
+    if (uses == 0)
+        active = 0;
+}
+
+void SpringReverb::Process(const float* in)
+{
+    if (!tanks[0])
+        return;
+    if (!active) {
+        if (wasActive) {
+            wasActive = 0;
+            Silence();
+        }
+        return;
+    }
+    float* outL = left.data;
+    float* outR = right.data;
+    Tessaly::MoveHistory(outL, history, block);
+    Tessaly::MoveHistory(outR, history, block);
+    if (!configured) {
+        std::memset(outL, 0, sizeof(float) * static_cast<size_t>(block));
+        std::memset(outR, 0, sizeof(float) * static_cast<size_t>(block));
+        return;
+    }
+    constexpr float kTiny = 1e-25f;
+    for (int32_t j = 0; j < block; ++j) {
+        const float x = FlushTiny(in[j]);
+        // Input section.
+        const int32_t w = inputWrite;
+        input[w] = x;
+        float b = input[w];
+        for (const Allpass& e : echoes)
+            b = (b + e.g * input[(w - e.b) & kInputMask] + kTiny) - kTiny;
+        float y = (b0 * b + b1 * x1 + b2 * x2 + kTiny) - kTiny;
+        y = (y - a1 * y1 - a2 * y2 + kTiny) - kTiny;
+        x2 = x1;
+        x1 = b;
+        y2 = y1;
+        y1 = y;
+        input[w] = y;
+        float d = input[(w - preDelay) & kInputMask];
+        if (std::fabs(d) < 1e-37f) {
+            d = 0.0f;
+            if (++denormals[2] > 1000) {
+                denormals[2] = 0;
+                if (y1 != 0.0f) {
+                    Zero(input, kInput);
+                    x1 = x2 = y1 = y2 = 0.0f;
+                }
+            }
+        }
+        // Tanks.
+        const int32_t tw = tankWrite;
+        float outs[2];
+        for (int32_t t = 0; t < 2; ++t) {
+            float* T = tanks[t];
+            T[tw] = d;
+            for (int32_t k = 0; k < allpassCount; ++k) {
+                const Allpass& a = allpasses[t][k];
+                const int32_t ia = (tw - a.a) & kTankMask, ib = (tw - a.b) & kTankMask;
+                const float r = T[ia];
+                const float v = T[ib] - a.g * r;
+                T[ia] = a.g * v + r;
+                T[ib] = v;
+            }
+            const float o = fh * T[(tw - feedbackTap[t]) & kTankMask] + fa * ty1[t] - fq * ty2[t];
+            ty2[t] = ty1[t];
+            ty1[t] = o;
+            T[tw] += o;
+            float sum = 0.0f;
+            for (const Tap& tap : outputTaps[t])
+                sum += tap.gain * T[(tw - tap.delay) & kTankMask];
+            tankOut[t] = sum;
+            float s = sum + d;
+            if (std::fabs(s) < 1e-37f) {
+                s = 0.0f;
+                if (++denormals[t] > 1000) {
+                    denormals[t] = 0;
+                    if (ty1[t] != 0.0f) {
+                        Zero(T, kTank);
+                        ty1[t] = ty2[t] = 0.0f;
+                    }
+                }
+            }
+            outs[t] = s;
+        }
+        outL[j] = outs[0];
+        outR[j] = outs[1];
+        tankWrite = (tankWrite + 1) & kTankMask;
+        inputWrite = (inputWrite + 1) & kInputMask;
+    }
+}
+
 // ---- ZephonModules ----------------------------------------------------------
 
 int32_t ZephonModules::Prepare(ZephonEngine& engine)
@@ -1580,7 +1834,7 @@ int32_t ZephonModules::Prepare(ZephonEngine& engine)
         sampleHold.Prepare(setup) || switcher.Prepare(setup) || ring.Prepare(setup) ||
         follower.Prepare(setup) || curves[0].Prepare(setup) || curves[1].Prepare(setup) ||
         curves[2].Prepare(setup) || curves[3].Prepare(setup) || delay.Prepare() ||
-        chorus.Prepare(engine.sampleRate, engine.block)) {
+        chorus.Prepare(engine.sampleRate, engine.block) || reverb.Prepare(setup)) {
         Free();
         return 1;
     }
@@ -1607,12 +1861,16 @@ void ZephonModules::Free()
         c.Free();
     delay.Free();
     chorus.Free();
+    reverb.Free();
 }
 
 const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
 {
     const int32_t v = ClampInt(voice, 0, kVoices - 1);
     switch (source) {
+    case kSrcReverb:
+        reverb.Take();
+        return &reverb.right;
     case kSrcFollower:
         ++follower.uses;
         ++follower.outputUses;
@@ -1684,6 +1942,9 @@ void ZephonModules::ReleaseSource(int32_t source, int32_t voice)
             --n;
     };
     switch (source) {
+    case kSrcReverb:
+        reverb.Release();
+        break;
     case kSrcFollower:
         down(follower.uses);
         down(follower.outputUses);
@@ -1836,6 +2097,9 @@ void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
         lfo.SetParams(s);
         break;
     }
+    case kCmdReverb:
+        reverb.SetMode(c.mode);
+        break;
     case kCmdDelay:
         delay.SetParams(c.delayTimeLeft, c.ratio, c.feedbackLeft, c.ratioRight, c.delayTimeRight, c.feedbackRight,
                         c.syncOn, c.tempo, c.dryWet);
@@ -1911,6 +2175,7 @@ void ZephonModules::SetSampleRate(float rate)
     // the new one cannot be had, and start empty either way.
     delay.SetSampleRate(rate);
     chorus.SetSampleRate(rate);
+    reverb.SetSampleRate(rate);
 }
 
 void ZephonModules::Reset()
@@ -1919,6 +2184,35 @@ void ZephonModules::Reset()
     ring.Clear();
     chorus.Clear();
     delay.Clear();
+    reverb.Clear();
+}
+
+void ZephonModules::ReverbInput(const float* block)
+{
+    reverb.Process(block);
+}
+
+void ZephonModules::ReverbReturn(float* left, float* right, float amountLeft, float amountRight)
+{
+    const int32_t n = reverb.block;
+    const float amounts[2] = {amountLeft, amountRight};
+    int32_t* held[2] = {&reverb.heldLeft, &reverb.heldRight};
+    float* outs[2] = {left, right};
+    const float* wet[2] = {reverb.left.data, reverb.right.data};
+    for (int32_t side = 0; side < 2; ++side) {
+        if (amounts[side] != 0.0f) {
+            if (!*held[side]) {
+                *held[side] = 1;
+                reverb.Take();
+            }
+            if (wet[side])
+                for (int32_t j = 0; j < n; ++j)
+                    outs[side][j] += wet[side][j] * amounts[side];
+        } else if (*held[side]) {
+            *held[side] = 0;
+            reverb.Release();
+        }
+    }
 }
 
 void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn)

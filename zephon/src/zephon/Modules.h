@@ -16,6 +16,7 @@ namespace Norvane::Zephon {
 using Tessaly::ModuleInit;
 
 // Source and destination codes of these modules.
+constexpr int32_t kSrcReverb = 23;
 constexpr int32_t kSrcFollower = 25;
 constexpr int32_t kSrcRingModulator = 26;
 constexpr int32_t kSrcNoise = 27;
@@ -404,6 +405,71 @@ struct StereoChorus {
     void Process(const float* in, float* left, float* right, int32_t frames);
 };
 
+// A spring model: a resonant input section with echo taps and a pre-delay,
+// then two tanks of allpasses with a filtered feedback tap.
+struct SpringReverb {
+    static constexpr int32_t kTank = 65536, kTankMask = kTank - 1;
+    static constexpr int32_t kInput = 4096, kInputMask = kInput - 1;
+    struct Allpass {
+        int32_t a = 0;
+        float aMs = 0.0f;
+        int32_t b = 0;
+        float bMs = 0.0f;
+        float g = 0.0f;
+    };
+    struct Tap {
+        int32_t delay = 0;
+        float gain = 0.0f;
+    };
+    int32_t voiceCount = kVoices, block = 44, history = 9, length = 53;
+    float sampleRate = 44100.0f, samplesPerMs = 44.1f, samplePeriod = 1.0f / 44100.0f;
+    float* leftBuffer = nullptr;
+    float* rightBuffer = nullptr;
+    SignalPort left, right;
+    int32_t active = 0, wasActive = 0, uses = 0;
+    int32_t mode = 0;
+    float* tanks[2] = {};
+    int32_t tankWrite = 0;
+    float tankMs = 0.0f;
+    int32_t denormals[3] = {};
+    float* input = nullptr;
+    int32_t inputWrite = 0;
+    float inputMs = 0.0f;
+    Allpass allpasses[2][8];
+    int32_t allpassCount = 8;
+    int32_t feedbackTap[2] = {};
+    float tankOut[2] = {};
+    Tap outputTaps[2][2];
+    Allpass echoes[3];
+    int32_t preDelay = 0, configured = 0;
+    float fa = 0.0f, fq = 0.0f, fh = 0.0f;
+    float ty1[2] = {}, ty2[2] = {};
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    // The engine's reverb returns hold the outputs while their amounts are
+    // not 0.
+    int32_t heldLeft = 0, heldRight = 0;
+
+    SpringReverb() = default;
+    ~SpringReverb() { Free(); }
+    SpringReverb(const SpringReverb&) = delete;
+    SpringReverb& operator=(const SpringReverb&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    // Configures the spring for mode 6; other modes change nothing.
+    void SetMode(int32_t m);
+    void Clear();
+    void Process(const float* in);
+    void Take();
+    void Release();
+
+  private:
+    int32_t Samples(float ms, float limitMs) const;
+    void Silence();
+};
+
 // The modules above as one hook object of an engine.
 class ZephonModules : public EngineModuleHooks {
   public:
@@ -417,6 +483,7 @@ class ZephonModules : public EngineModuleHooks {
     CurveLfo curves[4];
     ZephonDelay delay;
     StereoChorus chorus;
+    SpringReverb reverb;
 
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
@@ -436,6 +503,8 @@ class ZephonModules : public EngineModuleHooks {
     void RenderControls() override;
     void RenderCurves() override;
     void RenderModules() override;
+    void ReverbInput(const float* block) override;
+    void ReverbReturn(float* left, float* right, float amountLeft, float amountRight) override;
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
 
   private:
