@@ -548,9 +548,18 @@ TEST(ZephonModules, JoinTheEngineThroughItsHooks)
     c.time1 = 0.0f;
     engine->HandleMessage(c, kCmdVpLag);
     EXPECT_EQ(mods->bank.lagCoefficient[2], 1.0f);
+    // A voice-count change stops a running sequencer.
+    engine->HandleMessage(c, kCmdSequencerOnOff);
+    engine->Connect(kSrcSequencer0 + SequencerModule::kClockGate, kDstMixerLeft);
+    std::vector<float> l0(44), r0(44);
+    engine->Render(nullptr, l0.data(), r0.data());
+    EXPECT_EQ(mods->sequencer.running, 1);
+    engine->Disconnect(kDstMixerLeft);
+    EXPECT_EQ(mods->sequencer.inUse, 0);
     c.voiceCount = 5;
     c.mode = 0;
     engine->HandleMessage(c, kCmdVoiceCount);
+    EXPECT_EQ(mods->sequencer.running, 0);
     EXPECT_EQ(mods->noise.voiceCount, 5);
     EXPECT_EQ(mods->sampleHold.voiceCount, 5);
 
@@ -1005,4 +1014,172 @@ TEST(ZephonModules, EffectsThroughTheEngine)
     EXPECT_EQ(mods->reverb.active, 0);
     EXPECT_GT(render(20), 0.0);
     mods->Free();
+}
+
+namespace {
+
+struct SeqRig {
+    std::unique_ptr<SequencerModule> seq = std::make_unique<SequencerModule>();
+    SeqRig()
+    {
+        EXPECT_EQ(seq->Prepare(OneVoice()), 0);
+        seq->uses = 1;
+        for (int32_t& u : seq->outputUses)
+            u = 1;
+        seq->UpdateInUse();
+        for (int32_t i = 0; i < SequencerModule::kSteps; ++i)
+            seq->SetStepValue(i, float(i) / 16.0f, 1);
+    }
+    float Out(int32_t k) { return seq->outputs[k][0].data[43]; }
+    // Blocks until the given time in milliseconds; returns the steps taken.
+    int32_t Run(double ms)
+    {
+        int32_t steps = 0, last = seq->step;
+        const int32_t blocks = int32_t(ms / seq->blockMs + 0.5);
+        for (int32_t b = 0; b < blocks; ++b) {
+            seq->ProcessBlock();
+            if (seq->step != last)
+                ++steps;
+            last = seq->step;
+        }
+        return steps;
+    }
+};
+
+} // namespace
+
+TEST(ZephonSequencer, AdvanceStartAndRows)
+{
+    // Advance while stopped: one step at once, the gate held while the
+    // advance is held, dropped in the first block without it.
+    {
+        SeqRig rig;
+        rig.seq->SetAdvance(1);
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.seq->step, 1);
+        EXPECT_EQ(rig.Out(SequencerModule::kClockGate), 1.0f);
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.seq->step, 1); // no second step while the gate is up
+        EXPECT_EQ(rig.Out(SequencerModule::kClockGate), 1.0f);
+        rig.seq->SetAdvance(0);
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.Out(SequencerModule::kClockGate), 0.0f);
+        rig.seq->SetAdvance(1);
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.seq->step, 2);
+    }
+    // Start raises the gate without advancing: the current step plays first.
+    {
+        SeqRig rig;
+        rig.seq->RequestToggle();
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.seq->running, 1);
+        EXPECT_EQ(rig.seq->step, 0);
+        EXPECT_EQ(rig.Out(SequencerModule::kClockGate), 1.0f);
+        EXPECT_EQ(rig.Out(SequencerModule::kFirstStep), 1.0f);
+    }
+    // Two rows: the step wraps at 8, editing step 12 while stopped selects
+    // 4, and the type flags read 0 while the outputs are off.
+    {
+        SeqRig rig;
+        SequencerSettings s;
+        s.sixteen = 0;
+        s.rate = 10.0f; // 100 ms a step
+        rig.seq->SetTiming(s);
+        rig.seq->SetStepType(3, 0);
+        rig.seq->SetStepType(11, 2);
+        rig.seq->SetStepValue(12, 0.75f, 0);
+        EXPECT_EQ(rig.seq->step, 4);
+        rig.seq->SetStepValue(0, 0.0f, 0);
+        rig.seq->RequestToggle();
+        int32_t highest = 0;
+        for (int32_t b = 0; b < 2000; ++b) {
+            rig.seq->ProcessBlock();
+            highest = std::max(highest, rig.seq->step);
+            if (rig.seq->step == 3) {
+                // Step 3 has type 0 and step 11 type 2: both flags, and the
+                // type-2 mode 1 leaves the step alone.
+                EXPECT_EQ(rig.Out(SequencerModule::kType0), 1.0f);
+                EXPECT_EQ(rig.Out(SequencerModule::kType2), 1.0f);
+                EXPECT_EQ(rig.seq->u2, rig.seq->values[11]);
+            }
+        }
+        EXPECT_EQ(highest, 7);
+        rig.seq->Stop();
+        rig.seq->SetStepValue(3, 0.2f, 0); // stopped: selects step 3
+        EXPECT_EQ(rig.seq->step, 3);
+        rig.seq->ProcessBlock();
+        EXPECT_EQ(rig.Out(SequencerModule::kType0), 0.0f);
+        EXPECT_EQ(rig.Out(SequencerModule::kType2), 0.0f);
+        EXPECT_EQ(rig.Out(SequencerModule::kFirstStep), 0.0f);
+        // The quantized pitch of step 3 (0.2): round(4.8) / 48.
+        for (int32_t b = 0; b < 5; ++b)
+            rig.seq->ProcessBlock();
+        EXPECT_NEAR(rig.Out(SequencerModule::kPitch1), 5.0f / 48.0f, 1e-6f);
+        // Random order in two rows picks 0..7.
+        s.random = 1;
+        rig.seq->SetTiming(s);
+        rig.seq->RequestToggle();
+        highest = 0;
+        for (int32_t b = 0; b < 5000; ++b) {
+            rig.seq->ProcessBlock();
+            highest = std::max(highest, rig.seq->step);
+        }
+        EXPECT_LE(highest, 7);
+        EXPECT_GE(highest, 5);
+    }
+}
+
+TEST(ZephonSequencer, ClockRates)
+{
+    struct Case {
+        const char* name;
+        float rate;
+        int32_t sync;
+        float tempo;
+        int32_t ratio;
+        float rateCv, rateInput; // NaN: unpatched
+        double expectedSteps;    // in 4 seconds
+    };
+    const float none = std::nanf("");
+    const Case cases[] = {
+        {"free 2 Hz", 2.0f, 0, 120.0f, 1, 0.0f, none, 8.0},
+        {"sync 120 BPM, ratio -2", 5.0f, 1, 120.0f, -2, 0.0f, none, 4.0},
+        {"sync with ratio 0 almost stops", 5.0f, 1, 120.0f, 0, 0.0f, none, 0.0},
+        {"amount on the x8 snap multiplies the clock", 1.0f, 0, 120.0f, 1, 0.5f, 1.0f, 32.0},
+        {"amount on the x2 snap", 1.0f, 0, 120.0f, 1, 0.1666f, 1.0f, 8.0},
+        {"below 1 a snapped amount modulates exponentially", 1.0f, 0, 120.0f, 1, 0.5f, 0.5f,
+         4.0 * std::pow(64.0, 0.25)},
+        {"off the snaps the input modulates exponentially", 1.0f, 0, 120.0f, 1, 0.45f, 1.0f,
+         4.0 * std::pow(64.0, 0.45)},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        SeqRig rig;
+        SequencerSettings s;
+        s.rate = t.rate;
+        s.sync = t.sync;
+        s.tempo = t.tempo;
+        s.ratio = t.ratio;
+        s.rateCv = t.rateCv;
+        rig.seq->SetTiming(s);
+        if (t.ratio == 0 && t.sync) {
+            EXPECT_NEAR(rig.seq->rate, 1e-5, 1e-9);
+        }
+        Source cv(std::isnan(t.rateInput) ? 0.0f : t.rateInput);
+        cv.port.shared = 1;
+        if (!std::isnan(t.rateInput))
+            rig.seq->inputs[SequencerModule::kInRate][0] = &cv.port;
+        rig.seq->RequestToggle();
+        const int32_t steps = rig.Run(4000.0);
+        EXPECT_NEAR(steps, t.expectedSteps, 1.0 + 0.03 * t.expectedSteps);
+    }
+    // The clock keeps time at other sample rates.
+    SeqRig rig;
+    rig.seq->SetSampleRate(96000.0f);
+    SequencerSettings s;
+    s.rate = 2.0f;
+    rig.seq->SetTiming(s);
+    rig.seq->RequestToggle();
+    EXPECT_NEAR(rig.Run(4000.0), 8, 1);
 }

@@ -1821,6 +1821,413 @@ void SpringReverb::Process(const float* in)
     }
 }
 
+// ---- SequencerModule --------------------------------------------------------
+
+int32_t SequencerModule::Prepare(const ModuleInit& setup)
+{
+    Free();
+    voiceCount = LimitVoices(setup.voiceCount);
+    block = setup.block;
+    history = setup.history;
+    length = block + history;
+    for (int32_t k = 0; k < kOutputs; ++k) {
+        const int32_t shared = (k == kPitch1 || k == kPitch2) ? 0 : 1;
+        for (int32_t v = 0; v < kVoices; ++v) {
+            buffers[k][v] = Tessaly::AllocateSamples(length);
+            if (!buffers[k][v]) {
+                Free();
+                return 1;
+            }
+            SetupPort(outputs[k][v], buffers[k][v], history, block, 1, shared);
+        }
+        outputUses[k] = written[k] = 0;
+    }
+    for (int32_t i = 0; i < kInputs; ++i)
+        for (int32_t v = 0; v < kVoices; ++v)
+            inputs[i][v] = nullptr;
+    inUse = wasInUse = uses = running = outputsOn = 0;
+    toggleRequest = resetRequest = advanceValue = advance = 0;
+    rateCv = 0.0f;
+    divisor = 1.0f;
+    gateCv = 1.0f;
+    basePeriod = 1000.0;
+    gateLength = 0.5;
+    gate = 0;
+    sixteen = 1;
+    random = 0;
+    randomState = 0.0001;
+    randomRate = 1.0f;
+    phase = 0.0;
+    rate = 1.0;
+    step = 0;
+    for (int32_t i = 0; i < kSteps; ++i) {
+        values[i] = 0.0f;
+        types[i] = 1;
+    }
+    typeTwoMode = 1;
+    y1 = y2 = u1 = u2 = 0.0f;
+    for (int32_t v = 0; v < kVoices; ++v)
+        transposition[v] = pending[v] = 0.0f;
+    lastRun = lastStart = lastStop = lastReset = lastClock = 0;
+    runMode = 1;
+    SetSampleRate(sampleRate);
+    return 0;
+}
+
+void SequencerModule::Free()
+{
+    for (int32_t k = 0; k < kOutputs; ++k)
+        for (int32_t v = 0; v < kVoices; ++v) {
+            Tessaly::FreeSamples(buffers[k][v]);
+            outputs[k][v].data = nullptr;
+        }
+}
+
+void SequencerModule::SetSampleRate(float r)
+{
+    // The clock follows the real block duration, so a tempo-synchronised
+    // sequence stays in time at every sample rate.
+    sampleRate = r;
+    samplesPerMs = r * 0.001f;
+    samplePeriod = 1.0f / r;
+    blocksPerSecond = double(r) / double(block);
+    blockMs = double(block) * 1000.0 / double(r);
+    glide = 1.0f - std::exp(-1.0f / (samplesPerMs * 0.1f));
+}
+
+void SequencerModule::SetVoiceCount(int32_t count)
+{
+    voiceCount = LimitVoices(count);
+}
+
+void SequencerModule::Stop()
+{
+    running = 0;
+    phase = 0.0;
+    outputsOn = 0;
+    gate = 1; // dropped by the next block
+}
+
+void SequencerModule::Start()
+{
+    running = 1;
+    gate = 1;
+    outputsOn = 1;
+}
+
+void SequencerModule::Halt()
+{
+    running = 0;
+    phase = 0.0;
+    gate = 0;
+    outputsOn = 0;
+}
+
+void SequencerModule::ToFirstStep()
+{
+    step = 0;
+    phase = 0.0;
+    gate = 1;
+    for (int32_t v = 0; v < kVoices; ++v)
+        transposition[v] = pending[v];
+}
+
+void SequencerModule::SetStepValue(int32_t index, float value, int32_t keepStep)
+{
+    if (index < 0 || index >= kSteps)
+        return;
+    values[index] = value;
+    if (!running && keepStep == 0)
+        step = (!sixteen && index >= 8) ? index - 8 : index;
+}
+
+void SequencerModule::SetStepType(int32_t index, int32_t type)
+{
+    if (index >= 0 && index < kSteps)
+        types[index] = type;
+}
+
+void SequencerModule::SetTiming(const SequencerSettings& s)
+{
+    if (s.sync) {
+        const float r = TempoRate(s.tempo, s.ratio);
+        rate = r >= 1e-5f ? r : 1e-5;
+    } else {
+        rate = s.rate >= 1e-6f ? s.rate : 1e-6;
+    }
+    basePeriod = 1000.0 / rate;
+    gateLength = s.gateLength;
+    rateCv = s.rateCv;
+    const float a = s.rateCv;
+    struct Snap {
+        float lo, hi, divisor;
+    };
+    static constexpr Snap kSnaps[6] = {{0.161667f, 0.171667f, 2.0f}, {0.25916f, 0.26916f, 3.0f},
+                                       {0.328333f, 0.338333f, 4.0f}, {0.425827f, 0.435827f, 6.0f},
+                                       {0.495f, 0.505f, 8.0f},       {0.661667f, 0.671667f, 16.0f}};
+    divisor = 1.0f;
+    for (const Snap& snap : kSnaps)
+        if (a > snap.lo && a < snap.hi)
+            divisor = snap.divisor;
+    gateCv = s.gateCv;
+    sixteen = s.sixteen;
+    random = s.random;
+    typeTwoMode = s.typeTwoMode;
+    runMode = s.runMode;
+    if (!sixteen && step >= 8)
+        step -= 8;
+}
+
+bool SequencerModule::HasType(int32_t type) const
+{
+    if (sixteen)
+        return types[step] == type;
+    return types[step] == type || types[step + 8] == type;
+}
+
+void SequencerModule::UpdateInUse()
+{
+    inUse = uses > 0 ? 1 : 0;
+    if (inUse)
+        wasInUse = 1;
+}
+
+int32_t SequencerModule::High(int32_t input) const
+{
+    const SignalPort* const* t = inputs[input];
+    if (!t[0])
+        return 0;
+    if (t[0]->shared)
+        return Tessaly::FirstValue(t[0]) > 0.1f ? 1 : 0;
+    for (int32_t v = 0; v < voiceCount; ++v)
+        if (Tessaly::FirstValue(t[v]) > 0.1f)
+            return 1;
+    return 0;
+}
+
+float SequencerModule::Sum(int32_t input) const
+{
+    const SignalPort* const* t = inputs[input];
+    if (!t[0])
+        return 0.0f;
+    if (t[0]->shared)
+        return Tessaly::FirstValue(t[0]);
+    float sum = 0.0f;
+    for (int32_t v = 0; v < voiceCount; ++v)
+        sum += Tessaly::FirstValue(t[v]);
+    return sum;
+}
+
+void SequencerModule::Advance()
+{
+    for (int32_t v = 0; v < kVoices; ++v)
+        transposition[v] = pending[v];
+    if (random) {
+        double x = 4.0 * randomRate * randomState * (1.0 - randomState);
+        if (x == 0.0)
+            x = 1e-11;
+        if (x == 1.0)
+            x = 0.99999999999;
+        randomState = x;
+        step = static_cast<int32_t>((sixteen ? 15.0 : 7.0) * x + 0.5);
+    } else {
+        ++step;
+    }
+    if (step >= (sixteen ? kSteps : 8) || step < 0)
+        step = 0;
+}
+
+void SequencerModule::WriteShared(int32_t k, float value)
+{
+    if (outputUses[k] <= 0) {
+        if (written[k]) {
+            Zero(buffers[k][0], length);
+            written[k] = 0;
+        }
+        return;
+    }
+    written[k] = 1;
+    float* out = outputs[k][0].data;
+    Tessaly::MoveHistory(out, history, block);
+    for (int32_t j = 0; j < block; ++j)
+        out[j] = value;
+}
+
+void SequencerModule::ProcessBlock()
+{
+    if (!inUse) {
+        if (wasInUse) {
+            wasInUse = 0;
+            for (int32_t k = 0; k < kOutputs; ++k) {
+                Zero(buffers[k][0], length);
+                written[k] = 0;
+            }
+        }
+        return;
+    }
+    // Transposition waiting for the next step.
+    if (outputUses[kPitch1] + outputUses[kPitch2] <= 0) {
+        for (int32_t v = 0; v < kVoices; ++v)
+            pending[v] = 0.0f;
+    } else if (inputs[kInKeyboard][0]) {
+        for (int32_t v = 0; v < voiceCount; ++v)
+            pending[v] = Tessaly::FirstValue(Pick(inputs[kInKeyboard], v));
+    }
+    if (toggleRequest) {
+        toggleRequest = 0;
+        if (!running)
+            Start();
+        else
+            Halt();
+    }
+    if (resetRequest) {
+        resetRequest = 0;
+        ToFirstStep();
+    }
+    advance = advanceValue != 0 ? 1 : 0;
+    const int32_t clock = High(kInClock);
+    if (clock != lastClock) {
+        advance = clock;
+        lastClock = clock;
+    }
+    const int32_t reset = High(kInReset);
+    if (reset && !lastReset)
+        ToFirstStep();
+    lastReset = reset;
+    const int32_t run = High(kInRun);
+    if (run != lastRun) {
+        if (runMode == 0) {
+            if (run) {
+                if (running)
+                    Halt();
+                else
+                    Start();
+            }
+        } else if (run) {
+            Start();
+        } else {
+            Halt();
+        }
+        lastRun = run;
+    }
+    const int32_t start = High(kInStart);
+    if (start && !lastStart)
+        Start();
+    lastStart = start;
+    const int32_t stop = High(kInStop);
+    if (stop && !lastStop)
+        Halt();
+    lastStop = stop;
+
+    if (running || advance || gate) {
+        double T = basePeriod;
+        if (inputs[kInRate][0]) {
+            const float c = Sum(kInRate);
+            if (c != 0.0f && rateCv != 0.0f) {
+                if (divisor != 1.0f && c >= 1.0f)
+                    T = basePeriod / divisor;
+                else
+                    T = 1000.0 / (rate * std::pow(64.0, double(rateCv) * c));
+            }
+        }
+        double g = gateLength;
+        if (inputs[kInGateLength][0]) {
+            g = Sum(kInGateLength) * gateCv * 0.5 + gateLength;
+            g = g < 0.001 ? 0.001 : (g > 0.999 ? 0.999 : g);
+        }
+        const double highTime = std::fmax(2.0 * blockMs, g * T);
+        if (!gate) {
+            if (!advance) {
+                phase += blockMs;
+                if (phase >= T) {
+                    gate = 1;
+                    phase -= T;
+                    Advance();
+                }
+            } else {
+                gate = 1;
+                phase = 0.0;
+                Advance();
+            }
+        } else if (!running) {
+            if (!advance)
+                gate = 0;
+        } else {
+            phase += blockMs;
+            if (phase >= highTime)
+                gate = 0;
+        }
+    }
+    if (running || advance) {
+        if (typeTwoMode == 0) {
+            if (HasType(2))
+                ToFirstStep();
+        } else if (typeTwoMode != 1 && HasType(2)) {
+            Advance();
+        }
+    }
+    u1 = values[step];
+    u2 = sixteen ? u1 : values[step + 8];
+
+    // Smoothed values.
+    float* targets[2] = {&y1, &y2};
+    const float u[2] = {u1, u2};
+    for (int32_t row = 0; row < 2; ++row) {
+        const int32_t k = row == 0 ? kValue1 : kValue2;
+        if (outputUses[k] <= 0) {
+            if (written[k]) {
+                Zero(buffers[k][0], length);
+                written[k] = 0;
+            }
+            continue;
+        }
+        written[k] = 1;
+        float* out = outputs[k][0].data;
+        Tessaly::MoveHistory(out, history, block);
+        float y = *targets[row];
+        for (int32_t j = 0; j < block; ++j) {
+            y += (u[row] - y) * glide;
+            out[j] = y;
+        }
+        *targets[row] = FlushTiny(y);
+        outputs[k][0].constant = Uniform(out, block) ? 1 : 0;
+    }
+    // Quantized pitches, per voice.
+    for (int32_t row = 0; row < 2; ++row) {
+        const int32_t k = row == 0 ? kPitch1 : kPitch2;
+        if (outputUses[k] <= 0) {
+            if (written[k]) {
+                for (int32_t v = 0; v < kVoices; ++v)
+                    Zero(buffers[k][v], length);
+                written[k] = 0;
+            }
+            continue;
+        }
+        written[k] = 1;
+        const float smoothed = outputs[row == 0 ? kValue1 : kValue2][0].data[0];
+        const SignalPort* const* in = inputs[row == 0 ? kInA : kInB];
+        for (int32_t v = 0; v < voiceCount; ++v) {
+            float* out = outputs[k][v].data;
+            Tessaly::MoveHistory(out, history, block);
+            const SignalPort* x = Pick(in, v);
+            if (x && !x->data)
+                x = nullptr;
+            for (int32_t j = 0; j < block; ++j) {
+                const float value = x ? Tessaly::FrameValue(x, j) : smoothed;
+                out[j] = std::round(24.0f * value) * (1.0f / 48.0f) + transposition[v];
+            }
+            outputs[k][v].constant = x ? x->constant : 1;
+        }
+    }
+    const bool on = outputsOn != 0;
+    WriteShared(kClockGate, gate ? 1.0f : 0.0f);
+    WriteShared(kType0Gate, gate && HasType(0) ? 1.0f : 0.0f);
+    WriteShared(kFirstStep, step == 0 ? 1.0f : 0.0f);
+    WriteShared(kType0, on && HasType(0) ? 1.0f : 0.0f);
+    WriteShared(kType1, on && HasType(1) ? 1.0f : 0.0f);
+    WriteShared(kType2, on && HasType(2) ? 1.0f : 0.0f);
+}
+
 // ---- ZephonModules ----------------------------------------------------------
 
 int32_t ZephonModules::Prepare(ZephonEngine& engine)
@@ -1834,7 +2241,7 @@ int32_t ZephonModules::Prepare(ZephonEngine& engine)
         sampleHold.Prepare(setup) || switcher.Prepare(setup) || ring.Prepare(setup) ||
         follower.Prepare(setup) || curves[0].Prepare(setup) || curves[1].Prepare(setup) ||
         curves[2].Prepare(setup) || curves[3].Prepare(setup) || delay.Prepare() ||
-        chorus.Prepare(engine.sampleRate, engine.block) || reverb.Prepare(setup)) {
+        chorus.Prepare(engine.sampleRate, engine.block) || reverb.Prepare(setup) || sequencer.Prepare(setup)) {
         Free();
         return 1;
     }
@@ -1862,6 +2269,7 @@ void ZephonModules::Free()
     delay.Free();
     chorus.Free();
     reverb.Free();
+    sequencer.Free();
 }
 
 const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
@@ -1930,6 +2338,18 @@ const SignalPort* ZephonModules::AcquireSource(int32_t source, int32_t voice)
         lfo.UpdateInUse();
         return &lfo.clock;
     default:
+        if (source >= kSrcSequencer0 && source < kSrcSequencer0 + SequencerModule::kOutputs) {
+            const int32_t k = source - kSrcSequencer0;
+            SequencerModule& q = sequencer;
+            ++q.uses;
+            ++q.outputUses[k];
+            // A quantized pitch is made from the smoothed value of its row.
+            if (k == SequencerModule::kPitch1 || k == SequencerModule::kPitch2)
+                ++q.outputUses[k + 2];
+            q.UpdateInUse();
+            const bool perVoice = k == SequencerModule::kPitch1 || k == SequencerModule::kPitch2;
+            return &q.outputs[k][perVoice ? v : 0];
+        }
         return nullptr;
     }
 }
@@ -1997,6 +2417,15 @@ void ZephonModules::ReleaseSource(int32_t source, int32_t voice)
         break;
     }
     default:
+        if (source >= kSrcSequencer0 && source < kSrcSequencer0 + SequencerModule::kOutputs) {
+            const int32_t k = source - kSrcSequencer0;
+            SequencerModule& q = sequencer;
+            down(q.uses);
+            down(q.outputUses[k]);
+            if (k == SequencerModule::kPitch1 || k == SequencerModule::kPitch2)
+                down(q.outputUses[k + 2]);
+            q.UpdateInUse();
+        }
         break;
     }
 }
@@ -2006,6 +2435,10 @@ void ZephonModules::Store(int32_t destination, const SignalPort* port, int32_t v
     const int32_t v = ClampInt(voice, 0, kVoices - 1);
     if (destination >= kDstBankAudio0 && destination < kDstBankAudio0 + VcaBank::kChannels) {
         bank.audio[destination - kDstBankAudio0][v] = port;
+        return;
+    }
+    if (destination >= kDstSequencer0 && destination < kDstSequencer0 + SequencerModule::kInputs) {
+        sequencer.inputs[destination - kDstSequencer0][v] = port;
         return;
     }
     if (destination >= kDstCurve0 && destination <= kDstCurve0 + 3) {
@@ -2100,6 +2533,37 @@ void ZephonModules::HandleMessage(const ZephonCommand& c, int32_t code)
     case kCmdReverb:
         reverb.SetMode(c.mode);
         break;
+    case kCmdSequencerStepValue:
+        sequencer.SetStepValue(c.step, c.stepValue, c.mode);
+        break;
+    case kCmdSequencer: {
+        SequencerSettings s;
+        s.rate = c.rate;
+        s.rateCv = c.amount1;
+        s.gateCv = c.amount2;
+        s.sync = c.syncOn;
+        s.tempo = c.tempo;
+        s.ratio = c.ratio;
+        s.sixteen = c.mode;
+        s.random = c.random;
+        s.gateLength = c.width;
+        s.typeTwoMode = c.busMode;
+        s.runMode = c.flag2;
+        sequencer.SetTiming(s);
+        break;
+    }
+    case kCmdSequencerStep:
+        sequencer.SetAdvance(c.mode);
+        break;
+    case kCmdSequencerReset:
+        sequencer.RequestReset();
+        break;
+    case kCmdSequencerOnOff:
+        sequencer.RequestToggle();
+        break;
+    case kCmdSequencerStepSwitch:
+        sequencer.SetStepType(c.step, c.busMode);
+        break;
     case kCmdDelay:
         delay.SetParams(c.delayTimeLeft, c.ratio, c.feedbackLeft, c.ratioRight, c.delayTimeRight, c.feedbackRight,
                         c.syncOn, c.tempo, c.dryWet);
@@ -2135,6 +2599,12 @@ void ZephonModules::SetVoiceCount(int32_t count)
     follower.SetVoiceCount(count);
     for (CurveLfo& c : curves)
         c.SetVoiceCount(count);
+    sequencer.SetVoiceCount(count);
+}
+
+void ZephonModules::StopSequencer()
+{
+    sequencer.Stop();
 }
 
 void ZephonModules::StartVoice(int32_t voice)
@@ -2176,6 +2646,7 @@ void ZephonModules::SetSampleRate(float rate)
     delay.SetSampleRate(rate);
     chorus.SetSampleRate(rate);
     reverb.SetSampleRate(rate);
+    sequencer.SetSampleRate(rate);
 }
 
 void ZephonModules::Reset()
@@ -2230,6 +2701,7 @@ void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t
 void ZephonModules::RenderControls()
 {
     lfo.ProcessBlock();
+    sequencer.ProcessBlock();
 }
 
 void ZephonModules::RenderCurves()

@@ -25,6 +25,7 @@ constexpr int32_t kSrcSampleHoldOutput = 29;
 constexpr int32_t kSrcSwitch = 30;
 constexpr int32_t kSrcBank0 = 31; // 31-34: bank channels 0, 2, 4, 6
 constexpr int32_t kSrcCurve0 = 35; // 35-38: curve LFOs 1-4
+constexpr int32_t kSrcSequencer0 = 44; // 44-53: the sequencer's ten outputs
 constexpr int32_t kSrcLfoSine = 39;
 constexpr int32_t kSrcLfoSaw = 40;
 constexpr int32_t kSrcLfoSquare = 41;
@@ -39,6 +40,7 @@ constexpr int32_t kDstSwitchA = 44;
 constexpr int32_t kDstSwitchB = 45;
 constexpr int32_t kDstBankAudio0 = 47; // 47-54: bank channels 0-7
 constexpr int32_t kDstCurve0 = 55; // 55-58: curve LFOs 1-4
+constexpr int32_t kDstSequencer0 = 59; // 59-68: the sequencer's ten inputs
 constexpr int32_t kDstLfoAm = 70;
 constexpr int32_t kDstBankControl0 = 71; // 71-74: channels 0+1, 2+3, 4+5, 6
 
@@ -470,6 +472,84 @@ struct SpringReverb {
     void Silence();
 };
 
+// Timing and modes of the sequencer (command 37).
+struct SequencerSettings {
+    float rate = 1.0f;
+    int32_t sync = 0;
+    float tempo = 120.0f;
+    int32_t ratio = 1;
+    float gateLength = 0.5f, rateCv = 0.0f, gateCv = 1.0f;
+    int32_t sixteen = 1, random = 0, typeTwoMode = 1, runMode = 1;
+};
+
+// Sixteen steps (or two rows of eight) played once per block, with a
+// patchable clock, start, stop, run, reset and advance.
+struct SequencerModule {
+    static constexpr int32_t kSteps = 16;
+    enum Output : int32_t {
+        kType0 = 0, kType1, kType2, kType0Gate, kClockGate, kFirstStep, kPitch1, kPitch2, kValue1, kValue2,
+        kOutputs
+    };
+    enum Input : int32_t {
+        kInKeyboard = 0, kInRate, kInGateLength, kInA, kInB, kInStart, kInStop, kInRun, kInClock, kInReset,
+        kInputs
+    };
+    float samplesPerMs = 44.1f, sampleRate = 44100.0f, samplePeriod = 1.0f / 44100.0f;
+    int32_t voiceCount = kVoices, block = 44;
+    double blocksPerSecond = 44100.0 / 44.0, blockMs = 44.0 * 1000.0 / 44100.0;
+    int32_t history = 9, length = 53;
+    int32_t inUse = 0, wasInUse = 0, uses = 0, running = 0, outputsOn = 0;
+    int32_t toggleRequest = 0, resetRequest = 0, advanceValue = 0, advance = 0;
+    float rateCv = 0.0f, divisor = 1.0f, gateCv = 1.0f;
+    double basePeriod = 1000.0, gateLength = 0.5;
+    int32_t gate = 0, sixteen = 1, random = 0;
+    double randomState = 0.0001;
+    float randomRate = 1.0f;
+    double phase = 0.0, rate = 1.0;
+    int32_t step = 0;
+    float values[kSteps] = {};
+    int32_t types[kSteps] = {};
+    int32_t typeTwoMode = 1;
+    float y1 = 0.0f, y2 = 0.0f, u1 = 0.0f, u2 = 0.0f, glide = 0.0f;
+    float transposition[kVoices] = {}, pending[kVoices] = {};
+    SignalPort outputs[kOutputs][kVoices];
+    float* buffers[kOutputs][kVoices] = {};
+    int32_t outputUses[kOutputs] = {}, written[kOutputs] = {};
+    const SignalPort* inputs[kInputs][kVoices] = {};
+    int32_t lastRun = 0, lastStart = 0, lastStop = 0, lastReset = 0, lastClock = 0;
+    int32_t runMode = 1;
+
+    SequencerModule() = default;
+    ~SequencerModule() { Free(); }
+    SequencerModule(const SequencerModule&) = delete;
+    SequencerModule& operator=(const SequencerModule&) = delete;
+
+    int32_t Prepare(const ModuleInit& setup);
+    void Free();
+    void SetSampleRate(float rate);
+    void SetVoiceCount(int32_t count);
+    void SetAdvance(int32_t value) { advanceValue = value; }
+    void RequestReset() { resetRequest = 1; }
+    void RequestToggle() { toggleRequest = 1; }
+    // The stop that voice-mode, voice-count and all-notes-off changes send.
+    void Stop();
+    void SetStepValue(int32_t index, float value, int32_t keepStep);
+    void SetStepType(int32_t index, int32_t type);
+    void SetTiming(const SequencerSettings& s);
+    bool HasType(int32_t type) const;
+    void UpdateInUse();
+    void ProcessBlock();
+
+  private:
+    void Start();
+    void Halt();
+    void ToFirstStep();
+    void Advance();
+    int32_t High(int32_t input) const;
+    float Sum(int32_t input) const;
+    void WriteShared(int32_t output, float value);
+};
+
 // The modules above as one hook object of an engine.
 class ZephonModules : public EngineModuleHooks {
   public:
@@ -484,6 +564,7 @@ class ZephonModules : public EngineModuleHooks {
     ZephonDelay delay;
     StereoChorus chorus;
     SpringReverb reverb;
+    SequencerModule sequencer;
 
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
@@ -496,6 +577,7 @@ class ZephonModules : public EngineModuleHooks {
     void DetachInput(int32_t destination, int32_t voice) override;
     void HandleMessage(const ZephonCommand& command, int32_t code) override;
     void SetVoiceCount(int32_t count) override;
+    void StopSequencer() override;
     void StartVoice(int32_t voice) override;
     void SetVoiceState(int32_t voice, int32_t state) override;
     void SetSampleRate(float rate) override;
