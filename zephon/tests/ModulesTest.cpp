@@ -1183,3 +1183,30 @@ TEST(ZephonSequencer, ClockRates)
     rig.seq->RequestToggle();
     EXPECT_NEAR(rig.Run(4000.0), 8, 1);
 }
+
+TEST(ZephonModules, AFailedPrepareHoldsNothingAndStaysUnhooked)
+{
+    if (!Norvane::Test::AllocationFailure::Supported())
+        GTEST_SKIP() << "the allocator cannot be made to fail here";
+    auto engine = std::make_unique<ZephonEngine>();
+    ZephonCommand c;
+    ASSERT_EQ(engine->Init(c), 0);
+    auto mods = std::make_unique<ZephonModules>();
+    int32_t result = 0;
+    {
+        Norvane::Test::AllocationFailure fail;
+        result = mods->Prepare(*engine);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(engine->hooks, nullptr);
+    EXPECT_EQ(mods->bank.buffers[0][0], nullptr);
+    EXPECT_EQ(mods->ring.down, nullptr);
+    // The engine still renders without its modules, and a second try works.
+    float l[44] = {}, r[44] = {};
+    engine->Render(nullptr, l, r);
+    EXPECT_EQ(mods->Prepare(*engine), 0);
+    EXPECT_EQ(engine->hooks, mods.get());
+    mods.reset(); // unhooks itself
+    EXPECT_EQ(engine->hooks, nullptr);
+    engine->Render(nullptr, l, r);
+}

@@ -566,6 +566,12 @@ class ZephonModules : public EngineModuleHooks {
     SpringReverb reverb;
     SequencerModule sequencer;
 
+    ZephonModules() = default;
+    // Unhooks itself from its engine.
+    ~ZephonModules() override { Free(); }
+    ZephonModules(const ZephonModules&) = delete;
+    ZephonModules& operator=(const ZephonModules&) = delete;
+
     // Sizes come from the engine (after its Init), the sine from its tables;
     // the engine then calls these modules. 0, or 1 with nothing held.
     int32_t Prepare(ZephonEngine& engine);
