@@ -838,3 +838,106 @@ TEST(ZephonEngine, DefaultStatePlaysAKeyOnTheSampleHoldClock)
         modules->Free();
     }
 }
+
+TEST(ZephonEngine, OutputStage)
+{
+    // The A440 tone (0.25 on the bus) through pan and master gain.
+    struct Case {
+        const char* name;
+        float pan, masterDb;
+        float left, right; // expected peaks
+    };
+    const Case cases[] = {
+        {"centre: the pan law on each side", 0.5f, 0.0f, 0.125f, 0.125f},
+        {"pan 0: left only", 0.0f, 0.0f, 0.25f, 0.0f},
+        {"pan 1: right only", 1.0f, 0.0f, 0.0f, 0.25f},
+        {"-6 dB master", 0.5f, -6.0206f, 0.0625f, 0.0625f},
+        {"a master target of exactly 0 gives zeros", 0.5f, -INFINITY, 0.0f, 0.0f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto rig = std::make_unique<Rig>();
+        rig->c.mode = 1;
+        rig->Send(kCmdA440);
+        rig->c.amount1 = rig->c.amount2 = 0.0f;
+        rig->c.amount3 = t.pan;
+        rig->Send(kCmdMixer);
+        rig->c.tune = 1.0f;
+        rig->c.value = t.masterDb;
+        rig->Send(kCmdMaster);
+        rig->Take(0.2); // gains settle
+        std::vector<float> left, right;
+        for (int32_t b = 0; b < 200; ++b) {
+            rig->Block();
+            left.insert(left.end(), rig->left, rig->left + 44);
+            right.insert(right.end(), rig->right, rig->right + 44);
+        }
+        EXPECT_NEAR(Peak(left), t.left, 2e-3f);
+        EXPECT_NEAR(Peak(right), t.right, 2e-3f);
+        if (t.left == 0.0f) {
+            EXPECT_EQ(Peak(left), 0.0f);
+        }
+        if (t.right == 0.0f) {
+            EXPECT_EQ(Peak(right), 0.0f);
+        }
+        if (t.left > 0.0f) {
+            EXPECT_NEAR(Pitch(left, 44100.0, 440.0), 440.0, 0.5);
+        }
+    }
+}
+
+TEST(ZephonEngine, LeftOverrideKeepsReturnsAndEffects)
+{
+    // The noise of voice 0 replaces the left output; the reverb return, the
+    // chorus (from the bus) and the delay are added after it.
+    for (bool effects : {false, true}) {
+        SCOPED_TRACE(effects ? "with effects" : "without");
+        auto rig = std::make_unique<Rig>();
+        auto modules = std::make_unique<ZephonModules>();
+        ASSERT_EQ(modules->Prepare(rig->engine), 0);
+        ZephonEngine& e = rig->engine;
+        rig->c.mode = 1;
+        rig->Send(kCmdA440);
+        rig->c.amount1 = 0.0f;
+        rig->c.amount2 = 0.0f;
+        rig->c.amount3 = 0.5f;
+        rig->Send(kCmdMixer);
+        rig->c.tune = 1.0f;
+        rig->c.value = 0.0f;
+        rig->Send(kCmdMaster);
+        rig->c.amount1 = 0.0f; // white
+        rig->c.amount2 = 0.1f;
+        rig->Send(kCmdNoise);
+        e.Connect(kSrcNoise, kDstMixerLeft);
+        if (effects) {
+            rig->c.mode = 6;
+            rig->c.amount1 = 0.5f;
+            rig->c.amount2 = 0.5f;
+            rig->Send(kCmdReverb);
+            rig->c.mode = 1;
+            rig->c.dryWet = 0.5f;
+            rig->c.chorusRate = 0.5f;
+            rig->c.chorusDepth = 0.1f;
+            rig->Send(kCmdChorus);
+            rig->c.delayTimeLeft = rig->c.delayTimeRight = 50.0f;
+            rig->c.feedbackLeft = rig->c.feedbackRight = 0.3f;
+            rig->Send(kCmdDelay);
+        }
+        rig->Take(0.3);
+        double rest = 0.0, override = 0.0;
+        for (int32_t b = 0; b < 100; ++b) {
+            rig->Block();
+            const float* noise = modules->noise.outputs[0].data;
+            for (int32_t j = 0; j < 44; ++j) {
+                rest += std::fabs(rig->left[j] - noise[j]);
+                override += std::fabs(noise[j]);
+            }
+        }
+        EXPECT_GT(override, 10.0);
+        if (effects) {
+            EXPECT_GT(rest, 10.0);
+        } else {
+            EXPECT_EQ(rest, 0.0); // the panned tone is replaced
+        }
+    }
+}
