@@ -932,6 +932,11 @@ TEST(ZephonReverb, ImpulsePreDelayAndRestart)
     }
     EXPECT_GT(energy, 0.0);
     EXPECT_GT(diff, 0.3 * energy);
+    // The tanks lose energy every round: the tail dies away.
+    const float early = Peak(l);
+    std::vector<float> tailL, tailR;
+    run(6000, false, tailL, tailR); // 6 s
+    EXPECT_LT(Peak(std::vector<float>(tailL.end() - 4410, tailL.end())), 1e-3f * early);
 
     // Used again after a pause, it starts from silence.
     rev->Release();
