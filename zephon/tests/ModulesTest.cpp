@@ -381,6 +381,7 @@ TEST(ZephonSampleHold, HysteresisOnBothEdges)
         {"between 0.4 and 0.5 nothing changes", {0.3f, 0.45f, 0.42f, 0.48f, 0.55f}, {0, 0, 0, 0, 4}},
         {"a rise to 0.5 is not above it", {0.3f, 0.5f, 0.51f, 0.39f, 0.41f}, {0, 0, 2, 3, 3}},
         {"both edges sample", {0.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {0, 1, 2, 3, 4}},
+        {"a fall to 0.42 is not below 0.4", {0.6f, 0.42f, 0.3f, 0.48f, 0.52f}, {0, 0, 2, 2, 4}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
