@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -1009,6 +1010,19 @@ TEST(ZephonModules, EffectsThroughTheEngine)
     engine->HandleMessage(c, kCmdDelay);
     const long allocations = Norvane::Test::AllocationsOf([&] { render(100); });
     EXPECT_EQ(allocations, 0);
+    // The modules' commands allocate nothing either.
+    const int32_t codes[] = {kCmdVpLevel, kCmdVpAm,        kCmdVpLink,  kCmdVpLag,        kCmdNoise,
+                             kCmdLfo,     kCmdSampleHold,  kCmdRingModulator, kCmdEnvelopeFollower,
+                             kCmdTracking, kCmdDelay,      kCmdChorus,  kCmdReverb,       kCmdSequencer,
+                             kCmdSequencerStepValue, kCmdSequencerStep, kCmdSequencerReset,
+                             kCmdSequencerOnOff, kCmdSequencerStepSwitch, kCmdVoiceCount};
+    ZephonCommand settings = c;
+    settings.voiceCount = 8;
+    const long commandAllocations = Norvane::Test::AllocationsOf([&] {
+        for (int32_t code : codes)
+            engine->HandleMessage(settings, code);
+    });
+    EXPECT_EQ(commandAllocations, 0);
 
     // The tone off: the delay still sounds; the reverb returns let go.
     c.mode = 0;
@@ -1201,6 +1215,13 @@ TEST(ZephonModules, AFailedPrepareHoldsNothingAndStaysUnhooked)
     int32_t result = 0;
     {
         Norvane::Test::AllocationFailure fail;
+        // Under a tool that brings its own allocator the failure does not
+        // reach malloc.
+        void* volatile probe = std::malloc(16);
+        if (probe) {
+            std::free(probe);
+            GTEST_SKIP() << "malloc cannot be made to fail under this allocator";
+        }
         result = mods->Prepare(*engine);
     }
     EXPECT_EQ(result, 1);
