@@ -941,3 +941,48 @@ TEST(ZephonEngine, LeftOverrideKeepsReturnsAndEffects)
         }
     }
 }
+
+TEST(ZephonEngine, KeyboardRepeatFollowsASquareClock)
+{
+    // Repeat mode 2 with the LFO's clock on the repeat input: a held key's
+    // gate follows the clock (one block late, the LFO renders after the
+    // gates); a released key's gate stays low.
+    auto rig = std::make_unique<Rig>();
+    auto modules = std::make_unique<ZephonModules>();
+    ASSERT_EQ(modules->Prepare(rig->engine), 0);
+    rig->DefaultPatch();
+    ZephonEngine& e = rig->engine;
+    rig->c.rate = 5.0f;
+    rig->c.lfoWidth = 0.5f;
+    rig->c.syncOn = 0;
+    rig->Send(kCmdLfo);
+    rig->c.voiceCount = 1;
+    rig->c.mode = 2;
+    rig->Send(kCmdVoiceCount);
+    ASSERT_EQ(e.repeatMode, 2);
+    e.Connect(kSrcLfoClock, kDstKeyboardRepeat);
+    rig->Note(60, true);
+    rig->Block();
+    const int32_t v = e.voices[0].note == 60 ? 0 : -1;
+    ASSERT_EQ(v, 0);
+    float clock = modules->lfo.clock.data[0];
+    int32_t rises = 0, mismatches = 0;
+    float last = 0.0f;
+    for (int32_t b = 0; b < 1000; ++b) { // about 1 s: five clock cycles
+        rig->Block();
+        const float gate = e.signals[kSigGate].ports[0].data[0];
+        if (gate != clock)
+            ++mismatches;
+        if (gate > 0.5f && last < 0.5f)
+            ++rises;
+        last = gate;
+        clock = modules->lfo.clock.data[0];
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_NEAR(rises, 5, 1);
+    rig->Note(60, false);
+    for (int32_t b = 0; b < 300; ++b) {
+        rig->Block();
+        ASSERT_EQ(e.signals[kSigGate].ports[0].data[0], 0.0f);
+    }
+}
