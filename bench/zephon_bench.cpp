@@ -15,6 +15,7 @@
 #include "BenchSummary.h"
 
 #include "zephon/Engine.h"
+#include "zephon/Modules.h"
 #include "zephon/PatchPoints.h"
 
 #include <benchmark/benchmark.h>
@@ -109,9 +110,11 @@ void LadderBench(benchmark::State& state)
 void EngineBench(benchmark::State& state)
 {
     const int32_t notes = static_cast<int32_t>(state.range(0));
+    const bool withModules = state.range(1) != 0;
     auto e = std::make_unique<ZephonEngine>();
+    auto modules = std::make_unique<ZephonModules>();
     ZephonCommand c;
-    if (e->Init(c) != 0) {
+    if (e->Init(c) != 0 || (withModules && modules->Prepare(*e) != 0)) {
         state.SkipWithError("engine init failed");
         return;
     }
@@ -157,6 +160,31 @@ void EngineBench(benchmark::State& state)
     const int32_t cables[][2] = {{54, 0}, {3, 19}, {57, 26}, {15, 28}, {16, 31}, {18, 34}};
     for (const auto& cable : cables)
         e->Connect(cable[0], cable[1]);
+    if (withModules) {
+        // The vibrato LFO on the pitch, chorus, delay and reverb on.
+        c.rate = 5.0f;
+        c.lfoWidth = 0.5f;
+        c.lfoFadeTime = 0.1f;
+        c.vibratoDelay = 0.0f;
+        c.amount3 = 1.0f;
+        c.syncOn = 0;
+        e->HandleMessage(c, kCmdLfo);
+        c.amount1 = 0.02f;
+        e->HandleMessage(c, kCmdVibratoDepth);
+        e->Connect(kSrcLfoSine, kDstVibrato);
+        c.mode = 1;
+        c.dryWet = 0.3f;
+        c.chorusRate = 0.5f;
+        c.chorusDepth = 0.1f;
+        e->HandleMessage(c, kCmdChorus);
+        c.delayTimeLeft = 300.0f;
+        c.delayTimeRight = 450.0f;
+        c.feedbackLeft = c.feedbackRight = 0.4f;
+        e->HandleMessage(c, kCmdDelay);
+        c.mode = 6;
+        c.amount1 = c.amount2 = 0.3f;
+        e->HandleMessage(c, kCmdReverb);
+    }
     for (int32_t k = 0; k < notes; ++k) {
         c.mode = kNoteOn;
         c.key = 36 + k;
@@ -190,7 +218,15 @@ void ReferenceBlock(benchmark::State& state)
 BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
 // Second argument 1: the cutoff modulated at audio rate (per-sample coefficients).
 BENCHMARK(LadderBench)->Name("Zephon/ladder_filter")->Args({1, 0})->Args({32, 0})->Args({1, 1})->Args({32, 1});
-BENCHMARK(EngineBench)->Name("Zephon/engine")->Arg(0)->Arg(1)->Arg(32);
+// Second argument 1: with the module set, the vibrato LFO, chorus, delay and reverb.
+BENCHMARK(EngineBench)
+    ->Name("Zephon/engine")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({32, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({32, 1});
 BENCHMARK(ReferenceBlock)->Name("Zephon/reference_block");
 
 } // namespace
@@ -210,7 +246,11 @@ int main(int argc, char** argv)
         share("Zephon/ladder_filter/32/0", 5.0);
         share("Zephon/ladder_filter/1/1", 0.33);
         share("Zephon/ladder_filter/32/1", 5.0);
-        for (const char* name : {"Zephon/engine/0", "Zephon/engine/1", "Zephon/engine/32"}) {
+        // The whole engine with the module set, vibrato, chorus, delay and reverb.
+        share("Zephon/engine/0/1", 1.0);
+        share("Zephon/engine/1/1", 2.0);
+        share("Zephon/engine/32/1", 30.0);
+        for (const char* name : {"Zephon/engine/0/0", "Zephon/engine/1/0", "Zephon/engine/32/0"}) {
             const double seconds = r.Seconds(name);
             std::printf("%s: %.3f us per block, %.4f %% of one core\n", name, seconds * 1e6,
                         seconds * kBlocksPerSecond * 100.0);

@@ -1,4 +1,5 @@
 #include "zephon/Engine.h"
+#include "zephon/Modules.h"
 #include "RealTimeGuard.h"
 #include "ToneMeasure.h"
 
@@ -788,4 +789,200 @@ TEST(ZephonEngine, ModuleHooksJoinTheEngine)
     EXPECT_EQ(hooks.uses, 0);
     EXPECT_EQ(hooks.input, nullptr);
     e.hooks = nullptr;
+}
+
+TEST(ZephonEngine, DefaultStatePlaysAKeyOnTheSampleHoldClock)
+{
+    // The default block routes both envelope triggers to the sample and
+    // hold's clock (source 28), tempo-synchronised: at 120 BPM and ratio 1
+    // it samples twice a second, so its clock is high for 0.5 s of every
+    // second. A key then sounds in tune while the clock is high.
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto rig = std::make_unique<Rig>(rate);
+        auto modules = std::make_unique<ZephonModules>();
+        ASSERT_EQ(modules->Prepare(rig->engine), 0);
+        rig->DefaultPatch(3);
+        rig->engine.Disconnect(27);
+        rig->engine.Disconnect(26);
+        rig->engine.Connect(kSrcSampleHoldClock, 27);
+        rig->engine.Connect(kSrcSampleHoldClock, 26);
+        rig->c.amount1 = 0.0f; // LEVEL_SAMPLE_HOLD
+        rig->c.rate = 0.5f;
+        rig->c.syncOn = 1;
+        rig->c.tempo = 120.0f;
+        rig->c.ratio = 1;
+        rig->Send(kCmdSampleHold);
+
+        auto magnitude = [&](const std::vector<float>& x, double f) {
+            return Norvane::Test::HannMagnitude(x.data(), x.size(), rate, f);
+        };
+        rig->Take(0.6);
+        const std::vector<float> before = rig->Take(0.35);
+        rig->Take(0.05);
+        rig->Note(69, true);
+        rig->Take(0.6);
+        const std::vector<float> held = rig->Take(0.35); // the clock is high
+        rig->Take(0.1);
+        const std::vector<float> low = rig->Take(0.35); // the clock is low
+
+        // The clock triggers every active voice, the two without a key at
+        // their start pitch (note 64) too: three voices at full level.
+        EXPECT_GT(Peak(held), 0.05f);
+        EXPECT_LT(Peak(held), 1.5f);
+        const double found = Pitch(held, rate, 440.0);
+        EXPECT_NEAR(1200.0 * std::log2(found / 440.0), 0.0, 1.0);
+        EXPECT_GT(magnitude(held, 440.0), 20.0 * magnitude(before, 440.0));
+        // The envelopes release while the clock is low.
+        EXPECT_LT(Peak(low, static_cast<size_t>(0.05 * rate)), 0.01f);
+        modules->Free();
+    }
+}
+
+TEST(ZephonEngine, OutputStage)
+{
+    // The A440 tone (0.25 on the bus) through pan and master gain.
+    struct Case {
+        const char* name;
+        float pan, masterDb;
+        float left, right; // expected peaks
+    };
+    const Case cases[] = {
+        {"centre: the pan law on each side", 0.5f, 0.0f, 0.125f, 0.125f},
+        {"pan 0: left only", 0.0f, 0.0f, 0.25f, 0.0f},
+        {"pan 1: right only", 1.0f, 0.0f, 0.0f, 0.25f},
+        {"-6 dB master", 0.5f, -6.0206f, 0.0625f, 0.0625f},
+        {"a master target of exactly 0 gives zeros", 0.5f, -INFINITY, 0.0f, 0.0f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto rig = std::make_unique<Rig>();
+        rig->c.mode = 1;
+        rig->Send(kCmdA440);
+        rig->c.amount1 = rig->c.amount2 = 0.0f;
+        rig->c.amount3 = t.pan;
+        rig->Send(kCmdMixer);
+        rig->c.tune = 1.0f;
+        rig->c.value = t.masterDb;
+        rig->Send(kCmdMaster);
+        rig->Take(0.2); // gains settle
+        std::vector<float> left, right;
+        for (int32_t b = 0; b < 200; ++b) {
+            rig->Block();
+            left.insert(left.end(), rig->left, rig->left + 44);
+            right.insert(right.end(), rig->right, rig->right + 44);
+        }
+        EXPECT_NEAR(Peak(left), t.left, 2e-3f);
+        EXPECT_NEAR(Peak(right), t.right, 2e-3f);
+        if (t.left == 0.0f) {
+            EXPECT_EQ(Peak(left), 0.0f);
+        }
+        if (t.right == 0.0f) {
+            EXPECT_EQ(Peak(right), 0.0f);
+        }
+        if (t.left > 0.0f) {
+            EXPECT_NEAR(Pitch(left, 44100.0, 440.0), 440.0, 0.5);
+        }
+    }
+}
+
+TEST(ZephonEngine, LeftOverrideKeepsReturnsAndEffects)
+{
+    // The noise of voice 0 replaces the left output; the reverb return, the
+    // chorus (from the bus) and the delay are added after it.
+    for (bool effects : {false, true}) {
+        SCOPED_TRACE(effects ? "with effects" : "without");
+        auto rig = std::make_unique<Rig>();
+        auto modules = std::make_unique<ZephonModules>();
+        ASSERT_EQ(modules->Prepare(rig->engine), 0);
+        ZephonEngine& e = rig->engine;
+        rig->c.mode = 1;
+        rig->Send(kCmdA440);
+        rig->c.amount1 = 0.0f;
+        rig->c.amount2 = 0.0f;
+        rig->c.amount3 = 0.5f;
+        rig->Send(kCmdMixer);
+        rig->c.tune = 1.0f;
+        rig->c.value = 0.0f;
+        rig->Send(kCmdMaster);
+        rig->c.amount1 = 0.0f; // white
+        rig->c.amount2 = 0.1f;
+        rig->Send(kCmdNoise);
+        e.Connect(kSrcNoise, kDstMixerLeft);
+        if (effects) {
+            rig->c.mode = 6;
+            rig->c.amount1 = 0.5f;
+            rig->c.amount2 = 0.5f;
+            rig->Send(kCmdReverb);
+            rig->c.mode = 1;
+            rig->c.dryWet = 0.5f;
+            rig->c.chorusRate = 0.5f;
+            rig->c.chorusDepth = 0.1f;
+            rig->Send(kCmdChorus);
+            rig->c.delayTimeLeft = rig->c.delayTimeRight = 50.0f;
+            rig->c.feedbackLeft = rig->c.feedbackRight = 0.3f;
+            rig->Send(kCmdDelay);
+        }
+        rig->Take(0.3);
+        double rest = 0.0, override = 0.0;
+        for (int32_t b = 0; b < 100; ++b) {
+            rig->Block();
+            const float* noise = modules->noise.outputs[0].data;
+            for (int32_t j = 0; j < 44; ++j) {
+                rest += std::fabs(rig->left[j] - noise[j]);
+                override += std::fabs(noise[j]);
+            }
+        }
+        EXPECT_GT(override, 10.0);
+        if (effects) {
+            EXPECT_GT(rest, 10.0);
+        } else {
+            EXPECT_EQ(rest, 0.0); // the panned tone is replaced
+        }
+    }
+}
+
+TEST(ZephonEngine, KeyboardRepeatFollowsASquareClock)
+{
+    // Repeat mode 2 with the LFO's clock on the repeat input: a held key's
+    // gate follows the clock (one block late, the LFO renders after the
+    // gates); a released key's gate stays low.
+    auto rig = std::make_unique<Rig>();
+    auto modules = std::make_unique<ZephonModules>();
+    ASSERT_EQ(modules->Prepare(rig->engine), 0);
+    rig->DefaultPatch();
+    ZephonEngine& e = rig->engine;
+    rig->c.rate = 5.0f;
+    rig->c.lfoWidth = 0.5f;
+    rig->c.syncOn = 0;
+    rig->Send(kCmdLfo);
+    rig->c.voiceCount = 1;
+    rig->c.mode = 2;
+    rig->Send(kCmdVoiceCount);
+    ASSERT_EQ(e.repeatMode, 2);
+    e.Connect(kSrcLfoClock, kDstKeyboardRepeat);
+    rig->Note(60, true);
+    rig->Block();
+    const int32_t v = e.voices[0].note == 60 ? 0 : -1;
+    ASSERT_EQ(v, 0);
+    float clock = modules->lfo.clock.data[0];
+    int32_t rises = 0, mismatches = 0;
+    float last = 0.0f;
+    for (int32_t b = 0; b < 1000; ++b) { // about 1 s: five clock cycles
+        rig->Block();
+        const float gate = e.signals[kSigGate].ports[0].data[0];
+        if (gate != clock)
+            ++mismatches;
+        if (gate > 0.5f && last < 0.5f)
+            ++rises;
+        last = gate;
+        clock = modules->lfo.clock.data[0];
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_NEAR(rises, 5, 1);
+    rig->Note(60, false);
+    for (int32_t b = 0; b < 300; ++b) {
+        rig->Block();
+        ASSERT_EQ(e.signals[kSigGate].ports[0].data[0], 0.0f);
+    }
 }
