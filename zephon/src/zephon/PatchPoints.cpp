@@ -246,20 +246,7 @@ void PatchPoints::DetachInput(int32_t destination, int32_t voice)
 
 int32_t PatchPoints::Connect(int32_t source, int32_t destination)
 {
-    if (source < 0 || source >= kSourceCodes || destination < 0 || destination >= kDestinationCodes)
-        return 0;
-    if (patch[destination] != kUnpatched)
-        return 0;
-    // A source without a port (a module not built here) writes no entry.
-    const SignalPort* first = AcquireSource(source, 0);
-    if (!first)
-        return 0;
-    patch[destination] = source;
-    ++connections;
-    AttachInput(destination, first, 0);
-    for (int32_t v = 1; v < kVoices; ++v)
-        AttachInput(destination, AcquireSource(source, v), v);
-    return 0;
+    return ConnectOnEveryVoice(*this, source, destination);
 }
 
 int32_t PatchPoints::Disconnect(int32_t destination)

@@ -36,6 +36,28 @@ constexpr int32_t kDstVcaExponential = 31;
 
 // The voice-path modules and the patch table. The engine core holds them by
 // value; the remaining modules join through the same four routines.
+// Wires `source` to `destination` on every voice of `owner` (the patch
+// points or the whole engine): a destination already patched, a code out of
+// range or a source without a port (a module that is not there) leaves no
+// entry. Always 0, as the command's answer is.
+template <class Owner>
+int32_t ConnectOnEveryVoice(Owner& owner, int32_t source, int32_t destination)
+{
+    if (source < 0 || source >= kSourceCodes || destination < 0 || destination >= kDestinationCodes)
+        return 0;
+    if (owner.patch[destination] != kUnpatched)
+        return 0;
+    const SignalPort* first = owner.AcquireSource(source, 0);
+    if (!first)
+        return 0;
+    owner.patch[destination] = source;
+    ++owner.connections;
+    owner.AttachInput(destination, first, 0);
+    for (int32_t v = 1; v < kVoices; ++v)
+        owner.AttachInput(destination, owner.AcquireSource(source, v), v);
+    return 0;
+}
+
 struct PatchPoints {
     Oscillator oscillators[3];
     MultimodeFilter filter;
