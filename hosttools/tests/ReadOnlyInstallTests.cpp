@@ -410,7 +410,8 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
                          Case{"modular", "Pelloran Zorv3/Factory/Factory/Init", 2},
                          Case{"mono synth", "Tessaly Zorv3/Factory/Factory/Init", 3},
                          Case{"poly synth", "Orrery Zorv3/Factory/Factory/Init", 6},
-                         Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8}}) {
+                         Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8},
+                         Case{"workstation", "Tyndal Zorv/Factory/Factory/Init", 15}}) {
         SCOPED_TRACE(c.name);
         const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / c.preset);
         ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";

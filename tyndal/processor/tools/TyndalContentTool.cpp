@@ -77,6 +77,37 @@ int main(int argc, char** argv)
     auto isService = [&](uint32_t id) {
         return id == engineCount + Tyndal::kPresetLoadingOffset || id == engineCount + Tyndal::kAllNotesOffOffset;
     };
+    // Rows that are no part of a timbre: the mirrors of the current selection
+    // (owner 0), the selection itself, buttons, the performance controls and
+    // the engine's captures. A preset load leaves them alone, and moving them
+    // does not mark the preset modified.
+    auto isControl = [&](uint32_t id) {
+        if (id >= engineCount)
+            return false;
+        const TyndalParamRow* row = processor.Engine()->GetParameterInfo(static_cast<int>(id));
+        switch (row->family) {
+        case kFamilyNone:
+        case kFamilySelection:
+        case kFamilyPartialButton:
+        case kFamilyEntryButton:
+        case kFamilyPerformance:
+        case kFamilyAudioCapture:
+        case kFamilyEnvelopeCapture:
+            return true;
+        case kFamilyPartial:
+        case kFamilyPartialCCoeff:
+        case kFamilyPartialCPhase:
+        case kFamilyPartialMCoeff:
+        case kFamilyPartialMPhase:
+        case kFamilyFrame:
+        case kFamilyModulator:
+        case kFamilyModulatorPartial:
+            return row->owner == 0;
+        default:
+            return false;
+        }
+    };
+    const std::string control = " notsetmodified=\"1\" ignoreonload=\"1\"";
     std::string internal;
     for (uint32_t id = 0; id < count; ++id) {
         Processor::ParamInfo info;
@@ -84,12 +115,9 @@ int main(int argc, char** argv)
             continue; // a later row of the same name is never reached by name
         const std::string name = Escaped(info.mName);
         if (info.mType == Processor::ParamInfo::kType_Data) {
-            // Captured audio and envelopes are the engine's reports, never part of a preset.
-            const int family = processor.Engine()->GetParameterInfo(static_cast<int>(id))->family;
-            const bool report = family == kFamilyAudioCapture || family == kFamilyEnvelopeCapture;
             internal += "    <param name=\"" + name + "\" " + same + " datasize=\"" +
-                        std::to_string(info.mDataSize) + "\" enginelistener=\"1\"" +
-                        (report ? " notsetmodified=\"1\" ignoreonload=\"1\"" : "") + "/>\n";
+                        std::to_string(info.mDataSize) + "\" enginelistener=\"1\"" + (isControl(id) ? control : "") +
+                        "/>\n";
         } else if (isService(id)) {
             internal += "    <param name=\"" + name + "\" " + same +
                         " defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
@@ -97,7 +125,7 @@ int main(int argc, char** argv)
             float value = 0.0f;
             processor.GetParameter(id, &value);
             out << "    <param name=\"" << name << "\" " << same << " defaultvalnorm=\"" << Number(value)
-                << "\" enginelistener=\"1\"/>\n";
+                << "\" enginelistener=\"1\"" << (isControl(id) ? control : "") << "/>\n";
         }
     }
     out << "  </vst>\n\n  <internal>\n"
