@@ -5,7 +5,6 @@
 // and plays in tune once a partial has its volume is the install test's
 // workstation row (its Init preset on a read-only bundle).
 #include "PluginTestSupport.h"
-#include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
