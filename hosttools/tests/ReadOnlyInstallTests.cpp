@@ -404,15 +404,19 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         const char* name;
         const char* preset;
         int instrument;
+        // Where the preset is read from: the built bundle's preset folder, or
+        // the test build of a library not shipped yet.
+        std::string source = std::string(PV_BUNDLE_PATH) + "/Contents/preset";
     };
-    for (const Case c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
+    for (const Case& c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
                          Case{"clavichord", "Strumek Zorv/Factory/Factory/Init", 23},
                          Case{"modular", "Pelloran Zorv3/Factory/Factory/Init", 2},
                          Case{"mono synth", "Tessaly Zorv3/Factory/Factory/Init", 3},
                          Case{"poly synth", "Orrery Zorv3/Factory/Factory/Init", 6},
-                         Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8}}) {
+                         Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8},
+                         Case{"workstation", "Tyndal Zorv/Factory/Factory/Init", 15, PV_TYNDAL_PRESETS}}) {
         SCOPED_TRACE(c.name);
-        const std::string preset = ReadBytes(fs::path(PV_BUNDLE_PATH) / "Contents/preset" / c.preset);
+        const std::string preset = ReadBytes(fs::path(c.source) / c.preset);
         ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";
         const fs::path bundle = InstallBundle(sFolder / c.name, preset);
         WriteBytes(bundle / "Contents/preset" / c.preset, preset);

@@ -86,7 +86,8 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     mController = std::make_unique<PresetBrowserController>(
         mDatabasePath, &mManager,
         std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv", "Corvell Zorv",
-                                 "Brisant Zorv2", "Pelloran Zorv3", "Orrery Zorv3", "Tessaly Zorv3", "Quillon Zorv2"},
+                                 "Brisant Zorv2", "Pelloran Zorv3", "Orrery Zorv3", "Tessaly Zorv3", "Quillon Zorv2",
+                                 "Tyndal Zorv"},
         options);
     ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
     Controller().RunCompleteUpdate();
