@@ -10,7 +10,11 @@
 #include "TimeSliceLine.h"
 #include "TimeSliceSelector.h"
 
+#include "math/mapping/PotardMappingUtils.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
 
 namespace {
 
@@ -156,6 +160,103 @@ TEST_F(ScreenRender, AllWidgetsRenderWithoutBlankAreas)
     }
     // The waveform stays inside its own area: its edge rows show the background.
     EXPECT_EQ(shot.getPixelAt(wave->getX() + 300, wave->getY()), juce::Colour(0xff1c2028u));
+}
+
+} // namespace
+
+namespace {
+
+// The shipped screen over a parameter table with the content file's names,
+// the runs the time-slice line reads laid out consecutively, under strict
+// parameter names: every bound name must exist.
+class ShippedSkin : public TyndalSkin {
+  protected:
+    void SetUp() override
+    {
+        TyndalSkin::SetUp();
+        mBuilder->mStrictNames = true;
+        Norvane::MappingTools::IPotardMapping* curve =
+            Norvane::MappingTools::GetPotardMapping("TyndalTable(Tyndal30_000)");
+        int32_t id = 1;
+        mBuilder->AddContinuous(id++, "OverallVolume", 1.0f);
+        for (int k = 1; k <= 24; ++k) {
+            mBuilder->AddContinuous(id++, "PartialCCoeff_" + std::to_string(k));
+            mBuilder->AddContinuous(id++, "PartialCPhase_" + std::to_string(k));
+        }
+        for (const char* name : {"PartialKBDEnvStart", "PartialKBDEnvIn", "PartialKBDEnvOut", "PartialKBDEnvEnd",
+                                 "PartialXFadeStart", "PartialXFadeIn", "PartialXFadeOut", "PartialXFadeEnd"})
+            AddSteps(id++, name, 128);
+        for (int k = 0; k < 128; ++k)
+            mBuilder->AddContinuous(id++, "TyndalKeyVelocity " + std::to_string(k));
+        AddSteps(id++, "PartialSelected", 13, 1.0f / 12.0f);
+        AddSteps(kFrameSelected, "FrameSelected", 51);
+        for (int f = 0; f <= 50; ++f) {
+            mBuilder->AddDiscrete(kEnable + f, "FrameEnable " + std::to_string(f), {"Off", "On"});
+            mBuilder->AddContinuous(kDelay + f, "FrameDelay " + std::to_string(f)).mMapping =
+                Norvane::MappingTools::Mapping(0.0f, 30.0f, 4, -1, curve);
+            mBuilder->AddContinuous(kTime + f, "FrameSpliceTime " + std::to_string(f)).mMapping =
+                Norvane::MappingTools::Mapping(0.0f, 30.0f, 4, -1, curve);
+        }
+        for (int p = 1; p <= 12; ++p) {
+            for (int f = 0; f <= 50; ++f)
+                mBuilder->AddData(4000 + 51 * (p - 1) + f, "Partial " + std::to_string(p) + " Frame " + std::to_string(f),
+                                  448);
+            mBuilder->AddContinuous(5000 + p - 1, "PartialPlayFrame " + std::to_string(p));
+            mBuilder->AddContinuous(5100 + p - 1, "PartialPlayFraction " + std::to_string(p));
+            mBuilder->AddContinuous(5200 + p - 1, "PartialFrameSelected " + std::to_string(p));
+        }
+    }
+    static constexpr int32_t kFrameSelected = 2999;
+    static constexpr int32_t kEnable = 3000;
+    static constexpr int32_t kDelay = 3100;
+    static constexpr int32_t kTime = 3200;
+};
+
+TEST_F(ShippedSkin, BuildsAndRenders)
+{
+    ASSERT_TRUE(mBuilder->BuildUI(std::string(PV_DATA_RESOURCES) + "/Tyndal Zorv_gui.xml", "", true))
+        << mBuilder->GetErrorText();
+    auto* line = Component<Tyndal::TimeSliceLine>("Tyndal Slices");
+    auto* wave = Component<Tyndal::AdditiveWaveformDisplay>("Tyndal Waveform");
+    ASSERT_TRUE(line && wave && Component<Tyndal::KeyboardRuler>("Tyndal Keys") &&
+                Component<Tyndal::KeyboardRangeSelector>("Tyndal Zone") &&
+                Component<Tyndal::TimeSliceSelector>("Tyndal Slice"));
+    // The line reads its times through the delay parameter's table curve.
+    const Norvane::MappingTools::IPotardMapping* curve = line->GetTimeMapping().mCurve;
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetName(), "TyndalTable(Tyndal30_000)");
+    // A few slices: 1 s and 2 s apart, the second with a 0.5 s delay.
+    Set(kTime + 1, curve->ValueToPosition(1.0f));
+    Set(kDelay + 2, curve->ValueToPosition(0.5f));
+    Set(kTime + 2, curve->ValueToPosition(1.5f));
+    for (int f = 0; f <= 2; ++f)
+        Set(kEnable + f, 1.0f);
+    ASSERT_EQ(line->GetPointCount(), 3);
+    const int w = line->getWidth();
+    EXPECT_EQ(Tyndal::TimeSliceLine::Centre(*line->GetPoint(1)), static_cast<int>(std::lround(w / 30.0f)));
+    EXPECT_NEAR(line->GetSliceTime(2).mDelay, 0.5f, 1e-4f);
+    // Dragging a point writes the time through the curve.
+    const int to = Tyndal::TimeSliceLine::Centre(*line->GetPoint(1)) + 20;
+    line->DragPoint(line->GetPoint(1), to);
+    EXPECT_NEAR(curve->PositionToValue(Value(kTime + 1)), static_cast<float>(to) * 30.0f / static_cast<float>(w), 1e-3f);
+    EXPECT_EQ(Tyndal::TimeSliceLine::Centre(*line->GetPoint(1)), to);
+    for (int k = 0; k < 6; ++k)
+        Set(2 + 2 * k, 1.0f / static_cast<float>(k + 1));
+    Set(mBuilder->FindId("PartialKBDEnvIn"), 40.0f / 127.0f);
+    Set(mBuilder->FindId("PartialKBDEnvOut"), 80.0f / 127.0f);
+    Set(mBuilder->FindId("PartialKBDEnvEnd"), 100.0f / 127.0f);
+    Set(mBuilder->FindId("PartialXFadeEnd"), 1.0f);
+    Set(mBuilder->FindId("PartialXFadeOut"), 1.0f);
+    Set(mBuilder->FindId("TyndalKeyVelocity 60"), 0.7f);
+
+    UI::SmartComponent* root = &mBuilder->mView;
+    root->setSize(1000, 532);
+    const juce::Image shot = root->createComponentSnapshot(juce::Rectangle<int>(0, 0, 1000, 532), true, 1.0f);
+    const juce::File png(std::string(PV_TEST_BINARY_DIR) + "/tyndal_shipped_screen.png");
+    png.deleteFile();
+    juce::FileOutputStream out(png);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(shot, out));
 }
 
 } // namespace
