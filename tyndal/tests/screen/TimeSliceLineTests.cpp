@@ -299,3 +299,24 @@ TEST_F(TimeSliceTest, RefusedNodes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TimeSliceTest, OpensOnTheParametersAsTheyStandWithoutWriting)
+{
+    Set(kDelay + 1, 0.2f);
+    Set(kTime + 1, 0.3f);
+    Set(kFlag + 0, 1.0f);
+    Set(kFlag + 1, 1.0f);
+    Set(kSelected, 1.0f / 50.0f);
+    Set(kPlayFraction + 0, 0.5f);
+    mBuilder->mEdits.clear();
+    auto* line = Make();
+    ASSERT_NE(line, nullptr) << mBuilder->GetErrorText();
+    EXPECT_EQ(Centres(*line), (std::vector<int>{0, 100}));
+    EXPECT_EQ(line->GetSelectedSlice(), 1);
+    EXPECT_FLOAT_EQ(line->PlayDot().getCentreX(), 50.0f);
+    EXPECT_TRUE(mBuilder->mEdits.empty());
+}
+
+} // namespace

@@ -48,7 +48,19 @@ void AdditiveWaveformDisplay::timerCallback()
     repaint();
 }
 
-void AdditiveWaveformDisplay::UpdateAfterChildrenLoading() { mReferenceHeight = getHeight(); }
+void AdditiveWaveformDisplay::UpdateAfterChildrenLoading()
+{
+    mReferenceHeight = getHeight();
+    // The harmonics as the parameters hold them when the screen opens.
+    const size_t n = std::min(mParamIds.size(), static_cast<size_t>(2 * kHarmonics));
+    for (size_t k = 0; k < n; ++k) {
+        const float value = GetParameterController(static_cast<int32_t>(mParamIds[k])).GetValue();
+        if (k < kHarmonics)
+            mAmplitudes[k] = value;
+        else
+            mPhases[k - kHarmonics] = value;
+    }
+}
 
 void AdditiveWaveformDisplay::UpdateViewFromModel(int32_t paramId)
 {

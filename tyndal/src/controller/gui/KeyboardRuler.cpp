@@ -43,6 +43,13 @@ KeyboardRuler::KeyboardRuler(const std::string& name, UI::IParameterControllerGe
 
 KeyboardRuler::~KeyboardRuler() { EndLife(); }
 
+void KeyboardRuler::UpdateAfterChildrenLoading()
+{
+    // The keys as the parameters hold them when the screen opens.
+    for (size_t k = 0; k < kKeys; ++k)
+        mKeyValues[k] = GetParameterController(static_cast<int32_t>(mKeyIds[k])).GetValue();
+}
+
 void KeyboardRuler::BeginEdit(int32_t paramId)
 {
     mEditedParamId = paramId;

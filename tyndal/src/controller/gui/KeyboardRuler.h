@@ -31,6 +31,7 @@ class KeyboardRuler : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     static KeyboardRuler* Create(JuceNorvaneLib::DeclarativeUI::XmlNode* node, const std::string& name,
                                  JuceNorvaneLib::DeclarativeUI::UIBuilder& builder);
 
+    void UpdateAfterChildrenLoading() override;
     void UpdateViewFromModel(int32_t paramId) override;
     void PaintComponent(juce::Graphics& g) override;
 

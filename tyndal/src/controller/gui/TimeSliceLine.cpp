@@ -119,13 +119,29 @@ void TimeSliceLine::UpdateAfterChildrenLoading()
 {
     mReferenceHeight = getHeight();
     mPartial = Entry(kPartialEntry).GetItemIndex();
+    // The slices as the parameters hold them when the screen opens, read
+    // without writing anything back.
+    for (int s = 0; s < kSlices; ++s) {
+        mFlags.set(static_cast<size_t>(s), Entry(kFlagEntry + s).GetValue() == 1.0f);
+        mSliceTimes[static_cast<size_t>(s)].mDelay = mTimeMapping.PositionToValue(Entry(kDelayEntry + s).GetValue());
+        mSliceTimes[static_cast<size_t>(s)].mTime = mTimeMapping.PositionToValue(Entry(kTimeEntry + s).GetValue());
+    }
+    if (PartialValid()) {
+        mPlaySlice =
+            std::clamp(static_cast<int>(Entry(kPlaySliceEntry + mPartial).GetValue() * 51.0f), 0, kSlices - 1);
+        mPlayFraction = Entry(kPlayFractionEntry + mPartial).GetValue();
+    }
+    mSelectedSlice = Entry(kSelectedEntry).GetItemIndex();
+    Rebuild(false);
 }
 
 void TimeSliceLine::ResizeSmartComponent()
 {
     SmartComponent::ResizeSmartComponent();
     Reposition(0);
-    Rebuild();
+    // A new size changes the view only: the selection is not written back
+    // (a resize before the children are loaded would reset it to slice 0).
+    Rebuild(false);
 }
 
 void TimeSliceLine::mouseDown(const juce::MouseEvent& event)
@@ -193,12 +209,13 @@ void TimeSliceLine::AddSlicePoint(int index, int x)
     }
 }
 
-void TimeSliceLine::Rebuild()
+void TimeSliceLine::Rebuild(bool writeBack)
 {
     DestroyPoints();
     for (int s = 0; s < kSlices && mFlags.test(static_cast<size_t>(s)); ++s)
         AddSlicePoint(s, SliceX(s));
-    SelectSlice(mPoints.empty() ? 0 : mSelectedSlice, true);
+    const int selected = mPoints.empty() ? 0 : mSelectedSlice;
+    SelectSlice(selected, writeBack, writeBack);
 }
 
 void TimeSliceLine::Reposition(int from)
@@ -229,7 +246,7 @@ void TimeSliceLine::ResizeAroundCentre(DraggablePoint& point, int size)
     point.setBounds(cx - size / 2, cy - size / 2, size, size);
 }
 
-void TimeSliceLine::SelectSlice(int slice, bool writeBack)
+void TimeSliceLine::SelectSlice(int slice, bool writeBack, bool writePartial)
 {
     if (mSelectedSlice >= 0 && mSelectedSlice < static_cast<int>(mPoints.size())) {
         DraggablePoint& previous = *mPoints[static_cast<size_t>(mSelectedSlice)];
@@ -247,7 +264,7 @@ void TimeSliceLine::SelectSlice(int slice, bool writeBack)
     }
     // Partial 0 has no selected-slice entry of its own (790 + 0 is partial
     // 12's play fraction).
-    if (PartialValid())
+    if (writePartial && PartialValid())
         Write(kPartialSelectedEntry + mPartial, static_cast<float>(slice) * 0.02f, false);
     if (writeBack) {
         const int n = Entry(kSelectedEntry).GetItemCount();

@@ -82,7 +82,8 @@ class TimeSliceLine : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     void PasteSlice();
     void DeleteSlice();
     void ResetSelectedSlice();
-    void SelectSlice(int slice, bool writeBack);
+    // writePartial false leaves the partial's own selected-slice entry alone.
+    void SelectSlice(int slice, bool writeBack, bool writePartial = true);
 
     int SliceX(int slice) const;
     int IndexFromX(int x) const;
@@ -115,7 +116,7 @@ class TimeSliceLine : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     float MaxSliceTime() const { return mTimeMapping.PositionToValue(1.0f); }
     float Scale() const;
     void AddSlicePoint(int index, int x);
-    void Rebuild();
+    void Rebuild(bool writeBack = true);
     void Reposition(int from);
     bool MoveSlice(int from, int to);
     void ResizeAroundCentre(JuceNorvaneLib::DraggablePoint& point, int size);
