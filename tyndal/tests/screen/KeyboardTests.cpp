@@ -120,6 +120,30 @@ TEST_F(RulerTest, HighlightFollowsTheEditedBoundAndHidesItsGroupLabel)
     EXPECT_EQ(ruler->GetHighlightedKey(), -1);
 }
 
+TEST(KeyboardRulerLabels, GroupLabelsGiveWayToTheHighlightedNumber)
+{
+    // (group, highlighted step, key width, number width, hidden)
+    struct Row {
+        int mGroup;
+        int mHighlighted;
+        float mKw;
+        float mNumberWidth;
+        bool mHidden;
+    };
+    const Row rows[] = {
+        {1, 13, 10.0f, 12.0f, true},   // its own group: 8..15
+        {2, 13, 10.0f, 12.0f, false},  // label 16 at 160, the number ends at 142
+        {6, 47, 7.5f, 12.0f, true},    // label 48 at 360, the number 47 runs from 352
+        {5, 47, 7.5f, 12.0f, true},    // its own group
+        {4, 47, 7.5f, 12.0f, false},   // groups to the left stay
+        {7, 47, 7.5f, 12.0f, false},
+        {3, -1, 7.5f, 0.0f, false},    // nothing highlighted
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(KeyboardRuler::GroupLabelHidden(row.mGroup, row.mHighlighted, row.mKw, row.mNumberWidth), row.mHidden)
+            << row.mGroup << " " << row.mHighlighted;
+}
+
 TEST_F(RulerTest, MarkerCollisionRules)
 {
     // (edited bound, its key, other bound, its key, marker expected, on the left)

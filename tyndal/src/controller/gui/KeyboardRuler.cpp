@@ -115,6 +115,19 @@ void KeyboardRuler::UpdateViewFromModel(int32_t paramId)
     repaint();
 }
 
+bool KeyboardRuler::GroupLabelHidden(int group, int highlighted, float kw, float numberWidth)
+{
+    if (highlighted < 0)
+        return false;
+    const int s = 8 * group;
+    if (highlighted >= s && highlighted < s + 8)
+        return true;
+    // The next group's label would run into the highlighted key's number.
+    const int left = static_cast<int>(static_cast<float>(group) * 8.0f * kw);
+    const int numberLeft = static_cast<int>(static_cast<float>(highlighted) * kw);
+    return s > highlighted && static_cast<float>(left) < static_cast<float>(numberLeft) + numberWidth + 2.0f;
+}
+
 void KeyboardRuler::GlowColumns(float cx, float half, std::vector<std::pair<int, float>>& columns)
 {
     columns.clear();
@@ -169,9 +182,11 @@ void KeyboardRuler::PaintComponent(juce::Graphics& g)
     } else if (mStyle == kVelocity) {
         g.setColour(fg);
         g.setFont(juce::Font(10.0f, juce::Font::plain));
+        const juce::Font font(10.0f, juce::Font::plain);
+        const float numberWidth = m >= 0 ? font.getStringWidthFloat(juce::String(m)) : 0.0f;
         for (int group = 0; group < 16; ++group) {
             const int s = 8 * group;
-            if (m >= s && m < s + 8)
+            if (GroupLabelHidden(group, m, kw, numberWidth))
                 continue;
             g.drawText(juce::String(s),
                        juce::Rectangle<int>(static_cast<int>(static_cast<float>(group) * 8.0f * kw), top,

@@ -38,6 +38,10 @@ class KeyboardRuler : public JuceNorvaneLib::DeclarativeUI::SmartComponent,
     void BeginEdit(int32_t paramId);
     void EndEdit();
 
+    // Velocity style: whether the label of a group of eight steps gives way
+    // to the highlighted step's number (its own group, or the next group's
+    // label when the number of that width would overlap it).
+    static bool GroupLabelHidden(int group, int highlighted, float kw, float numberWidth);
     // The pixel columns of the glow of a key centred at cx, and their alpha.
     static void GlowColumns(float cx, float half, std::vector<std::pair<int, float>>& columns);
 
