@@ -1,12 +1,15 @@
 #include "PolyvaultController.h"
 
 #include "DovetailVUIBuilder.h"
+#include "Tyndal2UIBuilder.h"
 
 namespace Norvane::Polyvault {
 
 // The west-coast synthesizer's product label: its skin and content files
 // carry this name.
 static const char* const kDovetailLabel = "Ormond Dovetail Zorv";
+// The digital workstation's (product 15).
+static const char* const kTyndalLabel = "Tyndal Zorv";
 
 void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label,
                                           JuceNorvaneLib::DeclarativeUI::SmartComponent* parent)
@@ -16,6 +19,14 @@ void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label
                                              JuceNorvaneLib::IMidiAssignmentManager* assignments,
                                              JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
             return std::make_unique<DovetailV::DovetailVUIBuilder>(presets, assignments, root, index);
+        });
+        return;
+    }
+    if (label == kTyndalLabel) {
+        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
+                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
+            return std::make_unique<Tyndal::Tyndal2UIBuilder>(presets, assignments, root, index);
         });
         return;
     }
