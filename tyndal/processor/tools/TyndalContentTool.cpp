@@ -44,6 +44,27 @@ std::string Escaped(const char* text)
 
 } // namespace
 
+// The screen's own runs, each of consecutive ids: the slice each partial
+// plays and where within it, the slice each partial shows, and each key's
+// velocity. They live in the controller only (nothing reports them from the
+// engine yet, so they rest at 0 but for the slice each partial shows, which
+// the screen keeps); a preset load leaves them alone.
+static std::string DisplayRuns()
+{
+    std::string runs = "\n    <!-- The workstation screen's runs (play position, shown slice, key velocity). -->\n";
+    auto run = [&](const char* name, int first, int last) {
+        for (int k = first; k <= last; ++k)
+            runs += std::string("    <param name=\"") + name + " " + std::to_string(k) +
+                    "\" processor_instance=\"Tyndal\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
+                    "defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
+    };
+    run("PartialPlayFrame", 1, 12);
+    run("PartialPlayFraction", 1, 12);
+    run("PartialFrameSelected", 1, 12);
+    run("TyndalKeyVelocity", 0, 127);
+    return runs;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -146,7 +167,7 @@ int main(int argc, char** argv)
            "    <param name=\"CPU\" processor_instance=\"Tyndal\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
            "defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n\n"
            "    <!-- The engine's data rows (texts, frame records, captures) and the service switches. -->\n"
-        << internal << "  </internal>\n</rootnode>\n";
+        << internal << DisplayRuns() << "  </internal>\n</rootnode>\n";
     out.close();
     processor.Terminate();
     if (!out || std::rename(partial.c_str(), argv[2]) != 0) {
