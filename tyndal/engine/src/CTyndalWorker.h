@@ -276,6 +276,17 @@ private:
     void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
     void PartialFrequencies(TyndalPartialVoice* pv);
+    // Vibrato and tremolo of a partial voice.
+    TyndalVibratoSettings VibratoSettingsOf(const TyndalPartialVoice* pv) const;
+    TyndalTremoloSettings TremoloSettingsOf(const TyndalPartialVoice* pv) const;
+    TyndalVibratoContext VibratoContextOf(const TyndalPartialVoice* pv) const;
+    static float VibratoKeyPitch(const void* engine, int key);
+    void StartModulation(TyndalPartialVoice* pv);
+    void ApplyVibrato(TyndalPartialVoice* pv);
+    double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset};
     float Frequency(float pitch) const;
     float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
     TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;

@@ -462,9 +462,92 @@ void CTyndalWorker::PartialFrequencies(TyndalPartialVoice* pv)
         o.carrierBaseInc = ClampIncrement(t.carrierGeom.lengthF * Frequency(pitch) * perSample, t.carrierGeom.lengthF);
         o.modulatorBaseInc =
             ClampIncrement(t.modulatorGeom.lengthF * Frequency(pitch + ratio) * perSample, t.modulatorGeom.lengthF);
-        o.carrierInc = o.carrierBaseInc;
-        o.modulatorInc = o.modulatorBaseInc;
     }
+    ApplyVibrato(pv);
+}
+
+void CTyndalWorker::ApplyVibrato(TyndalPartialVoice* pv)
+{
+    const TyndalPartialTables& t = mPartialTables[pv->partial];
+    const float fc = pv->vibrato.carrierFactor, fm = pv->vibrato.modulatorFactor;
+    for (int i = 0; i < pv->oscillators; ++i) {
+        TyndalOscillator& o = pv->osc[i];
+        o.carrierInc = fc == 1.0f ? o.carrierBaseInc : ClampIncrement(o.carrierBaseInc * fc, t.carrierGeom.lengthF);
+        o.modulatorInc =
+            fm == 1.0f ? o.modulatorBaseInc : ClampIncrement(o.modulatorBaseInc * fm, t.modulatorGeom.lengthF);
+    }
+}
+
+float CTyndalWorker::VibratoKeyPitch(const void* engine, int key)
+{
+    const auto* e = static_cast<const CTyndalWorker*>(engine);
+    return e->mOverall != nullptr ? KeyPitch(key, *e->mOverall, e->mTimbre) : static_cast<float>(key) * kSemitone;
+}
+
+TyndalVibratoContext CTyndalWorker::VibratoContextOf(const TyndalPartialVoice* pv) const
+{
+    TyndalVibratoContext c;
+    c.intonation = mIntonation;
+    c.key = pv->voice != nullptr ? pv->voice->note : 60;
+    c.keyPitch = &CTyndalWorker::VibratoKeyPitch;
+    c.engine = this;
+    return c;
+}
+
+TyndalVibratoSettings CTyndalWorker::VibratoSettingsOf(const TyndalPartialVoice* pv) const
+{
+    const TyndalLfoDerived& d = pv->record->derived.vibrato;
+    TyndalVibratoSettings s;
+    s.wave = d.wave;
+    s.attack = Routed(pv, kDestVibAttack, d.attack, 30.0f, 30.0f, false);
+    const float rate = d.bpmSync ? d.beatRatio * tempoBps : d.rate;
+    s.rate = Routed(pv, kDestVibRate, rate, 50.0f, 50.0f, false);
+    s.depthC = Routed(pv, kDestVibDepth, d.depthC, 2048.0f, 2048.0f, false);
+    s.depthM = Routed(pv, kDestVibDepth, d.depthM, 2048.0f, 2048.0f, false);
+    s.invert = d.invert;
+    s.quant = d.quant;
+    s.unipolar = d.bias;
+    s.curve = d.curve;
+    return s;
+}
+
+TyndalTremoloSettings CTyndalWorker::TremoloSettingsOf(const TyndalPartialVoice* pv) const
+{
+    const TyndalLfoDerived& d = pv->record->derived.tremolo;
+    TyndalTremoloSettings s;
+    s.wave = d.wave;
+    s.attack = Routed(pv, kDestTremAttack, d.attack, 30.0f, 30.0f, false);
+    const float rate = d.bpmSync ? d.beatRatio * tempoBps : d.rate;
+    s.rate = Routed(pv, kDestTremRate, rate, 50.0f, 50.0f, false);
+    s.depth = Routed(pv, kDestTremDepth, d.depthC, 1.0f, 1.0f, false);
+    s.phaseOffset = Routed(pv, kDestTremPhase, d.phase, 1.0f, 1.0f, false);
+    s.invert = d.invert;
+    s.sync = d.sync;
+    s.alternate = d.alt;
+    s.curve = d.curve;
+    return s;
+}
+
+void CTyndalWorker::StartModulation(TyndalPartialVoice* pv)
+{
+    const RoutingSet* set = mRoutingSets.current;
+    const TyndalLfoDerived& vd = pv->record->derived.vibrato;
+    const TyndalLfoDerived& td = pv->record->derived.tremolo;
+    const bool vibRoute = set != nullptr && set->hasRoute[pv->partial][kDestVibDepth];
+    const bool tremRoute = set != nullptr && set->hasRoute[pv->partial][kDestTremDepth];
+    if (vd.depthC != 0.0f || vd.depthM != 0.0f || vibRoute) {
+        pv->lfoSeed = pv->lfoSeed * 1103515245u + 12345u;
+        VibratoStart(pv->vibrato, VibratoSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble, pv->lfoSeed,
+                     VibratoContextOf(pv));
+    } else {
+        VibratoOff(pv->vibrato);
+    }
+    const int parity = pv->voice != nullptr ? pv->voice->parity : 0;
+    if (td.depthC != 0.0f || tremRoute)
+        TremoloStart(pv->tremolo, TremoloSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble, parity,
+                     mTremoloShared[pv->partial]);
+    else
+        TremoloOff(pv->tremolo);
 }
 
 void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits)
@@ -546,6 +629,7 @@ void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)
         o.modulatorGeom = t.modulatorGeom;
     }
     FrameStart(pv->frame, FrameContext(pv));
+    StartModulation(pv);
     PartialTargets(pv, true, 0x80 | 0x100 | 0x200);
 }
 
@@ -586,6 +670,11 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (all & (0x400 | 0x800))
             ConfigureEnvelopes(pv, (all & 0x400) != 0, (all & 0x800) != 0);
         PartialTargets(pv, false, (bits | routed) & (0x80 | 0x100 | 0x200));
+        if ((all & 0x1000) && pv->vibrato.on)
+            VibratoConfigure(pv->vibrato, VibratoSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble);
+        if ((all & 0x2000) && pv->tremolo.on)
+            TremoloResync(pv->tremolo, TremoloSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble,
+                          pv->voice != nullptr ? pv->voice->parity : 0);
         if ((bits | routed) & 0x10000)
             FrameTimingChanged(pv->frame, FrameContext(pv));
         if (bits & 0x8000)
@@ -624,11 +713,20 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
     const TyndalFrameContext context = FrameContext(pv);
     const bool interpolate = std::atomic_ref<bool>(t.interpolate).load(std::memory_order_relaxed);
 
+    TyndalVibrato& vib = pv->vibrato;
+    TyndalTremolo& trem = pv->tremolo;
     int done = 0;
     while (done < m) {
         if (fs.active && fs.countdown <= 0)
             if (FrameEvent(fs, context))
                 PartialFrequencies(pv);
+        if (vib.on && vib.countdown <= 0)
+            if (VibratoTick(vib, VibratoContextOf(pv)))
+                ApplyVibrato(pv);
+        if (trem.on && trem.countdown <= 0) {
+            TremoloTick(trem, ve.value <= 0.0f);
+            mTremoloShared[p] = trem.phase;
+        }
         int32_t k = m - done;
         const int ringRest = kNoiseRingSize - offset;
         if (k > ringRest)
@@ -637,6 +735,15 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
                           pv->index.countdown, pv->glide.countdown})
             if (c != kNever && Due(c) < k)
                 k = Due(c);
+        if (vib.on && Due(vib.countdown) < k)
+            k = Due(vib.countdown);
+        if (trem.on) {
+            if (Due(trem.countdown) < k)
+                k = Due(trem.countdown);
+            for (int32_t c : trem.rampLeft)
+                if (c > 0 && c < k)
+                    k = c;
+        }
         if (fs.active) {
             if (fs.countdown != kNever && Due(fs.countdown) < k)
                 k = Due(fs.countdown);
@@ -668,8 +775,15 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         s.left = mRingLeft + offset;
         s.right = mRingRight + offset;
         const float inv = 1.0f / static_cast<float>(k);
-        const float gL0 = v0 * l0 * fv0, gL1 = v1 * l1 * fv1;
-        const float gR0 = v0 * r0 * fv0, gR1 = v1 * r1 * fv1;
+        float tl0 = 1.0f, tl1 = 1.0f, tr0 = 1.0f, tr1 = 1.0f;
+        if (trem.on) {
+            tl0 = trem.gain[0];
+            tr0 = trem.gain[1];
+            tl1 = TremoloGainAfter(trem, 0, k);
+            tr1 = TremoloGainAfter(trem, 1, k);
+        }
+        const float gL0 = v0 * l0 * fv0 * tl0, gL1 = v1 * l1 * fv1 * tl1;
+        const float gR0 = v0 * r0 * fv0 * tr0, gR1 = v1 * r1 * fv1 * tr1;
         s.gL = gL0;
         s.gR = gR0;
         s.dgL = (gL1 - gL0) * inv;
@@ -762,10 +876,14 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         }
         if (fs.active && fs.countdown != kNever)
             fs.countdown -= k;
+        if (vib.on)
+            vib.countdown -= k;
+        if (trem.on)
+            TremoloAdvance(trem, k);
         if (pitchMoved)
             PartialFrequencies(pv);
         pv->busy = pv->gainLeft.active || pv->gainRight.active || pv->index.active || pv->glide.active ||
-                   fs.increment != 0.0f;
+                   fs.increment != 0.0f || vib.on || trem.on;
         done += k;
         offset = (offset + k) & (kNoiseRingSize - 1);
         if (ve.Done())

@@ -3,6 +3,7 @@
 
 #include "TyndalEnvelope.h"
 #include "TyndalFrameSequence.h"
+#include "TyndalLfo.h"
 #include "TyndalOscillator.h"
 #include "TyndalState.h"
 #include "TyndalVoicePools.h"
@@ -35,6 +36,8 @@ struct TyndalPartialVoice {
     int starts = 0; // full starts, for the retrigger rules
     TyndalOscillator osc[4];
     TyndalFrameState frame;
+    TyndalVibrato vibrato;
+    TyndalTremolo tremolo;
     float pitchTarget = 4864.0f;
     float keyFactor = 1.0f; // keyboard-envelope factor of the voice's key
     bool busy = false;
