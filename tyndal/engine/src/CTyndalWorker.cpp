@@ -2,6 +2,7 @@
 
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
+#include "TyndalTimbreText.h"
 #include "TyndalValueMap.h"
 #include "TyndalWorkerThread.h"
 
@@ -9,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <istream>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace Tyndal {
@@ -337,14 +341,102 @@ int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)
 
 bool CTyndalWorker::GetState(int bank, void* buffer, int* size)
 {
-    if (size != nullptr)
+    if (size == nullptr)
+        return false;
+    if (bank != 0) {
         *size = 0;
-    return false;
+        return false;
+    }
+    int32_t capacity = buffer != nullptr ? *size : 0;
+    const bool ok = WriteTimbreText(mTimbre, &capacity, static_cast<char*>(buffer), nullptr);
+    *size = capacity;
+    return ok;
 }
 
 bool CTyndalWorker::SetState(int bank, const void* data, int size)
 {
-    return false;
+    if (bank != 0) {
+        mStateError = "only bank 0 holds a timbre";
+        return false;
+    }
+    if (data == nullptr || size <= 0) {
+        mStateError = "empty state";
+        return false;
+    }
+    // The text is read into a copy first: a chunk that is refused, cut short
+    // or damaged changes nothing of the sounding timbre.
+    auto loaded = std::make_unique<TyndalTimbre>();
+    CopyTimbreValues(*loaded, mTimbre);
+    TyndalMemoryStreamBuffer memory(data, size);
+    std::istream in(&memory);
+    TyndalTextResult result;
+    ReadTimbreText(*loaded, kAllPartials, in, &result);
+    if (!result.ok || !result.complete) {
+        mStateError = std::string("state refused: ") + result.error +
+                      (result.line > 0 ? " at line " + std::to_string(result.line) : std::string());
+        return false;
+    }
+    mStateError.clear();
+    ApplyTimbre(*loaded);
+    return true;
+}
+
+void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
+{
+    TyndalTimbre& t = mTimbre;
+    // Everything that differs from what was there is registered for reporting.
+    for (int i = 0; i < kTimbreValues; ++i)
+        if (LoadValue(t.values[i]) != loaded.values[i]) {
+            mTimbreMirror.current[i] = loaded.values[i];
+            mTimbreMirror.dirty = 1;
+        }
+    for (int m = 0; m < kModulators; ++m) {
+        const float* a = &t.modulators[m].source;
+        const float* b = &loaded.modulators[m].source;
+        for (int k = 0; k < 4; ++k)
+            if (LoadValue(a[k]) != b[k])
+                mModulatorChangedFields[m] |= 1u << k;
+        for (int k = 0; k < kPartials; ++k)
+            if (LoadValue(t.modulators[m].amounts[k]) != loaded.modulators[m].amounts[k])
+                mModulatorChangedAmounts[m] |= 1u << k;
+    }
+    for (int p = 0; p < kPartials; ++p) {
+        TyndalPartial& to = t.partials[p];
+        const TyndalPartial& from = loaded.partials[p];
+        for (int i = 0; i < kPartialValues; ++i)
+            if (LoadValue(to.values[i]) != from.values[i])
+                to.reportMask |= uint64_t{1} << i;
+        for (int f = 0; f < kFrames; ++f) {
+            const TyndalFrame& a = to.frames[f];
+            const TyndalFrame& b = from.frames[f];
+            if (std::memcmp(&a, &b, sizeof(TyndalFrame)) != 0) {
+                to.frameChanged[f] = 1;
+                to.anyFrameChanged = 1;
+            }
+            if (f == 0) {
+                const float* arrays[4][2] = {{a.carrierCoefficients, b.carrierCoefficients},
+                                             {a.carrierPhases, b.carrierPhases},
+                                             {a.modulatorCoefficients, b.modulatorCoefficients},
+                                             {a.modulatorPhases, b.modulatorPhases}};
+                for (int fam = 0; fam < 4; ++fam)
+                    for (int k = 0; k < kHarmonics; ++k)
+                        if (LoadValue(arrays[fam][0][k]) != arrays[fam][1][k])
+                            to.harmonicReportMasks[fam] |= uint64_t{1} << k;
+            }
+        }
+        to.changed = 1;
+    }
+    CopyTimbreValues(t, loaded);
+    UpdateTimbreAll(t);
+    for (TyndalPartial& p : t.partials)
+        p.header.version.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mRenderChanges.fetch_or(0x60002);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mPartialsChanged = 1;
+    RefreshMirrors();
+    paramsChanged = true;
+    textsChanged = true;
 }
 
 void CTyndalWorker::SetTempo(float bpm)

@@ -10,6 +10,7 @@
 #include "TyndalVoicePools.h"
 
 #include <atomic>
+#include <string>
 
 namespace Tyndal {
 
@@ -149,6 +150,8 @@ public:
     // The audio capture of a partial: channel 0 left (mode 1) or carrier (mode 2).
     const float* captureBuffer(int partial, int channel) const { return mCapture[partial][channel]; }
     int capturePosition(int partial) const { return mCapturePositions[partial]; }
+    // Why the last SetState was refused ("" after one that loaded).
+    const std::string& stateError() const { return mStateError; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -156,6 +159,9 @@ private:
     const char* RowText(const TyndalParamRow& row, int* length) const;
     void SetRateConstants(float rate);
     void BuildWaveformPresets();
+    // Makes a loaded timbre the sounding one and registers what changed.
+    void ApplyTimbre(const TyndalTimbre& loaded);
+    std::string mStateError;
     void ReleaseAllVoices();
     TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
 
