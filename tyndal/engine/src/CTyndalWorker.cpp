@@ -2,9 +2,11 @@
 
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
+#include "TyndalTimbreLibrary.h"
 #include "TyndalTimbreText.h"
 #include "TyndalValueMap.h"
 #include "TyndalWorkerThread.h"
+#include "platform/Platform.h"
 
 #include <chrono>
 #include <cmath>
@@ -329,7 +331,129 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
 int CTyndalWorker::GetChangedParameters(int** ids, float** values)
 {
     paramsChanged = false;
+    // Once the processor has collected a load's changes its outcome shows.
+    if (mJobOutcome.loadDeferred.load())
+        CompleteDeferredLoad();
     return 0;
+}
+
+void CTyndalWorker::Post(bool save, int u, int d, int l, int b, int e, uint32_t mask)
+{
+    JobRequest& j = mJobs;
+    std::atomic<int32_t>& requested = save ? j.saveRequested : j.loadRequested;
+    std::atomic<int32_t>& otherRequested = save ? j.loadRequested : j.saveRequested;
+    std::atomic<int32_t>& otherDone = save ? j.loadDone : j.saveDone;
+    j.armed.store(0);
+    requested.fetch_add(1); // odd while the arguments are written
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    otherDone.store(otherRequested.load());
+    j.universe.store(u);
+    j.domain.store(d);
+    j.library.store(l);
+    j.bank.store(b);
+    j.entry.store(e);
+    j.targetBank.store(0);
+    j.partialMask.store(save ? kAllPartials : mask);
+    j.armed.store(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    requested.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void CTyndalWorker::PostSave(int u, int d, int l, int b, int e)
+{
+    Post(true, u, d, l, b, e, kAllPartials);
+}
+
+void CTyndalWorker::PostLoad(int u, int d, int l, int b, int e, uint32_t mask)
+{
+    Post(false, u, d, l, b, e, mask == 0 ? kAllPartials : mask & kAllPartials);
+    mReleaseAll.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mPendingWork.store(true);
+}
+
+bool CTyndalWorker::JobsPending() const
+{
+    return mJobs.saveRequested.load() != mJobs.saveDone.load() || mJobs.loadRequested.load() != mJobs.loadDone.load() ||
+           mJobOutcome.loadDeferred.load() != 0;
+}
+
+bool CTyndalWorker::TakeJob(bool save, JobArguments* a, bool* run)
+{
+    JobRequest& j = mJobs;
+    std::atomic<int32_t>& requested = save ? j.saveRequested : j.loadRequested;
+    std::atomic<int32_t>& done = save ? j.saveDone : j.loadDone;
+    *run = false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int32_t s = requested.load();
+    if (s == done.load())
+        return false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    a->armed = j.armed.load() != 0;
+    a->u = j.universe.load();
+    a->d = j.domain.load();
+    a->l = j.library.load();
+    a->b = j.bank.load();
+    a->e = j.entry.load();
+    a->bank = j.targetBank.load();
+    a->mask = j.partialMask.load();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A request caught half-written is seen again, complete, at the next step.
+    if (requested.load() == s && s != done.load()) {
+        done.store(s);
+        *run = a->armed && (s & 1) == 0;
+    }
+    return true;
+}
+
+void CTyndalWorker::FinishJob(bool ok)
+{
+    mJobOutcome.completedAt.store(Norvane::Platform::NowTicks100ns());
+    mJobOutcome.status.store(ok ? 2 : 11);
+    mJobOutcome.showOutcome.store(1);
+    paramsChanged = true;
+    mJobOutcome.finished.fetch_add(1);
+}
+
+void CTyndalWorker::RunSaveJob(const JobArguments& a)
+{
+    std::string error;
+    const bool ok = a.bank == 0 && SaveEntry(mTimbre, a.u, a.d, a.l, a.b, a.e, &error);
+    mJobError = a.bank == 0 ? error : "only bank 0 holds a timbre";
+    FinishJob(ok);
+}
+
+void CTyndalWorker::RunLoadJob(const JobArguments& a)
+{
+    std::string error = "only bank 0 holds a timbre";
+    bool ok = false;
+    if (a.bank == 0) {
+        // Read into a copy: a missing or damaged entry changes nothing.
+        auto loaded = std::make_unique<TyndalTimbre>();
+        CopyTimbreValues(*loaded, mTimbre);
+        ok = LoadEntry(*loaded, a.u, a.d, a.l, a.b, a.e, a.mask, &error);
+        if (ok)
+            ApplyTimbre(*loaded);
+    }
+    mJobError = ok ? std::string() : error;
+    if (!ok) {
+        FinishJob(false);
+        return;
+    }
+    if (paramsChanged) {
+        mJobOutcome.loadDeferred.store(1);
+        return;
+    }
+    CompleteDeferredLoad();
+}
+
+void CTyndalWorker::CompleteDeferredLoad()
+{
+    mJobOutcome.loadDeferred.store(0);
+    if (mAnySelected)
+        mJobOutcome.refreshSelection.store(1);
+    FinishJob(true);
 }
 
 int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)

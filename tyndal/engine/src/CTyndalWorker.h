@@ -150,6 +150,21 @@ public:
     // The audio capture of a partial: channel 0 left (mode 1) or carrier (mode 2).
     const float* captureBuffer(int partial, int channel) const { return mCapture[partial][channel]; }
     int capturePosition(int partial) const { return mCapturePositions[partial]; }
+    // Storage jobs: posted on the processor's or the render's thread, carried
+    // out by the worker in the storage step. A save cancels a pending load and
+    // a load a pending save. Indices are zero-based (0..7).
+    void PostSave(int u, int d, int l, int b, int e);
+    void PostLoad(int u, int d, int l, int b, int e, uint32_t mask);
+    bool JobsPending() const;
+    struct JobOutcome {
+        std::atomic<int32_t> status{0};      // 2 succeeded, 11 failed
+        std::atomic<int64_t> completedAt{0}; // wall clock, 100-ns units since 1970
+        std::atomic<uint8_t> showOutcome{0}, refreshSelection{0}, loadDeferred{0};
+        std::atomic<int32_t> finished{0}; // jobs whose outcome is complete
+    };
+    const JobOutcome& jobOutcome() const { return mJobOutcome; }
+    // Why the last job failed (worker thread writes it before the status).
+    const std::string& jobError() const { return mJobError; }
     // Why the last SetState was refused ("" after one that loaded).
     const std::string& stateError() const { return mStateError; }
 
@@ -162,6 +177,27 @@ private:
     // Makes a loaded timbre the sounding one and registers what changed.
     void ApplyTimbre(const TyndalTimbre& loaded);
     std::string mStateError;
+    struct JobRequest {
+        std::atomic<int32_t> saveRequested{0}, saveDone{0}, loadRequested{0}, loadDone{0};
+        std::atomic<uint8_t> armed{0};
+        std::atomic<int32_t> universe{0}, domain{0}, library{0}, bank{0}, entry{0}, targetBank{0};
+        std::atomic<uint32_t> partialMask{0xFFF};
+    };
+    struct JobArguments {
+        int u, d, l, b, e, bank;
+        uint32_t mask;
+        bool armed;
+    };
+    void Post(bool save, int u, int d, int l, int b, int e, uint32_t mask);
+    // Takes a pending job of one kind; true when one was pending (work done).
+    bool TakeJob(bool save, JobArguments* args, bool* run);
+    void RunSaveJob(const JobArguments& a);
+    void RunLoadJob(const JobArguments& a);
+    void FinishJob(bool ok);
+    void CompleteDeferredLoad();
+    JobRequest mJobs;
+    JobOutcome mJobOutcome;
+    std::string mJobError;
     void ReleaseAllVoices();
     TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
 

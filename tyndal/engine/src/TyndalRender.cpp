@@ -6,6 +6,7 @@
 #include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
+#include "TyndalTimbreLibrary.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,6 +87,18 @@ bool CTyndalWorker::StorageStep()
     if (!mReady.load())
         return false;
     bool work = false;
+    JobArguments args{};
+    bool run = false;
+    if (TakeJob(true, &args, &run)) {
+        work = true;
+        if (run)
+            RunSaveJob(args);
+    }
+    if (TakeJob(false, &args, &run)) {
+        work = true;
+        if (run)
+            RunLoadJob(args);
+    }
     TyndalTableHandover h;
     h.partials = mPartialTables;
     h.tablesFlag = &mTablesFlag;
@@ -99,6 +112,7 @@ void CTyndalWorker::DetachCleanup()
 {
     mWaveTables.ReleaseAllWaveSets(mPartialTables);
     mRoutingSets.ReleaseAllRoutingSets();
+    TimbreFile::DropFolderCache();
 }
 
 bool CTyndalWorker::TablesReady() const
