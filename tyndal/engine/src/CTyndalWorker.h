@@ -324,6 +324,12 @@ private:
     TyndalVibratoContext VibratoContextOf(const TyndalPartialVoice* pv) const;
     static float VibratoKeyPitch(const void* engine, int key);
     void StartModulation(TyndalPartialVoice* pv);
+    // Repeat: the rate in use, the start of a voice's clock, a trigger (damp
+    // now, restart 5 ms later) and the restart.
+    double RepeatRate() const;
+    void StartRepeat(TyndalVoice* v);
+    void TriggerVoice(TyndalVoice* v);
+    void RestartVoice(TyndalVoice* v);
     void ApplyVibrato(TyndalPartialVoice* pv);
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
@@ -349,6 +355,7 @@ private:
     uint32_t mRenderBits = 0; // this block's render change bits
     uint32_t mPartialBits[kPartials] = {};
     uint32_t mModulationBits = 0;
+    bool mSubStep = false; // a voice's later sub-steps of one time-loop step
     bool mIntonation = true;
     int32_t mTransitionSamples[kPartials] = {};
     bool mCrossfading[kPartials] = {};

@@ -379,20 +379,98 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     mReadIndex = pos;
 }
 
+double CTyndalWorker::RepeatRate() const
+{
+    const auto& d = mTimbre.derived;
+    return d.repArpSync ? static_cast<double>(d.beatRatio) * tempoBps : static_cast<double>(d.repeatRate);
+}
+
+void CTyndalWorker::StartRepeat(TyndalVoice* v)
+{
+    const auto& d = mTimbre.derived;
+    const double rate = RepeatRate();
+    v->restartDue = INT32_MAX;
+    v->repeating = d.repeat && !d.arpeggiate && rate > 0.0;
+    v->repeatClock.Configure(rate, mRate.rateDouble);
+    // The first trigger comes 5 ms of phase early, counted from note-on.
+    v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
+}
+
+void CTyndalWorker::TriggerVoice(TyndalVoice* v)
+{
+    // Sounding partials are damped within 3 ms; everything restarts 5 ms after the trigger.
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        pv->volumeEnvelope.QuickDamp();
+        pv->indexEnvelope.QuickDamp();
+    }
+    v->restartDue = v->clock + 5 * mRate.samplesPerMs;
+}
+
+void CTyndalWorker::RestartVoice(TyndalVoice* v)
+{
+    v->restartDue = INT32_MAX;
+    // A partial restart of the damped ones: envelopes and frames begin again,
+    // vibrato and tremolo run on.
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        ConfigureEnvelopes(pv, true, true);
+        pv->volumeEnvelope.Start();
+        pv->indexEnvelope.Start();
+        FrameStart(pv->frame, FrameContext(pv));
+        PartialFrequencies(pv);
+    }
+    // A full restart of those that had finished.
+    for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        v->finished.Remove(pv);
+        v->partials.PushBack(pv);
+        StartPartialVoice(pv);
+        pv = next;
+    }
+}
+
 void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits)
 {
     // A new key pitch (tuning changed) moves every partial's pitch.
     const bool keyPitch = (mRenderBits & 0x8) != 0;
-    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
-        TyndalPartialVoice* next = PartialList::Next(pv);
-        PartialStep(pv, n, offset, voiceBits, keyPitch);
-        if (pv->volumeEnvelope.Done()) {
-            v->partials.Remove(pv);
-            v->finished.PushBack(pv);
-        }
-        pv = next;
+    if (v->repeating && v->keyState != TyndalVoice::kHeld) {
+        v->repeating = false; // repeat stops when the key is released
+        v->restartDue = INT32_MAX;
     }
-    v->clock += n;
+    int done = 0;
+    while (done < n) {
+        // Repeat events on their exact samples.
+        if (v->repeating) {
+            if (v->restartDue != INT32_MAX && v->clock >= v->restartDue)
+                RestartVoice(v);
+            if (v->repeatClock.Take())
+                TriggerVoice(v);
+        }
+        int k = n - done;
+        if (v->repeating) {
+            const int32_t t = v->repeatClock.SamplesToTrigger();
+            if (t > 0 && t < k)
+                k = t;
+            if (v->restartDue != INT32_MAX && v->restartDue - v->clock > 0 && v->restartDue - v->clock < k)
+                k = v->restartDue - v->clock;
+        }
+        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+            TyndalPartialVoice* next = PartialList::Next(pv);
+            // The block's change bits are taken by the first sub-step only.
+            mSubStep = done > 0;
+            PartialStep(pv, k, offset, done == 0 ? voiceBits : 0u, keyPitch && done == 0);
+            if (pv->volumeEnvelope.Done()) {
+                v->partials.Remove(pv);
+                v->finished.PushBack(pv);
+            }
+            pv = next;
+        }
+        v->clock += k;
+        if (v->repeating)
+            v->repeatClock.Advance(k);
+        done += k;
+        offset = (offset + k) & (kNoiseRingSize - 1);
+    }
+    mSubStep = false;
     if (v->keyState == TyndalVoice::kReleased && v->partials.head == nullptr)
         FreeVoice(v);
 }
@@ -661,7 +739,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
     uint32_t bits = 0;
     uint32_t routed = 0; // bits that reach the partial through its routes
     if (!pv->forcedRelease) {
-        bits = mPartialBits[p] & 0x1FF80u;
+        bits = mSubStep ? 0u : mPartialBits[p] & 0x1FF80u;
         const uint32_t own = voiceBits | pv->changeWord.exchange(0);
         const RoutingSet* set = mRoutingSets.current;
         const uint32_t mask = set != nullptr ? set->partialMasks[p] : 0u;

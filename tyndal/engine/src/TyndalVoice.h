@@ -5,6 +5,7 @@
 #include "TyndalFrameSequence.h"
 #include "TyndalLfo.h"
 #include "TyndalOscillator.h"
+#include "TyndalRepeat.h"
 #include "TyndalState.h"
 #include "TyndalVoicePools.h"
 
@@ -73,6 +74,10 @@ struct TyndalVoice {
     bool midiSent = false;
     bool displayed = false;
     int32_t clock = 0;
+    // Repeat: the re-strike clock, and the voice-clock time of a scheduled restart.
+    bool repeating = false;
+    TyndalRepeatClock repeatClock;
+    int32_t restartDue = INT32_MAX;
     float pitch = 4864.0f; // key pitch, pitch units
     int controlStep = 44;
     int controlBlock = 220;

@@ -66,6 +66,7 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
     mGroup.keys[key].PushFront(v);
+    StartRepeat(v);
     return v;
 }
 
