@@ -330,6 +330,10 @@ private:
     void StartRepeat(TyndalVoice* v);
     void TriggerVoice(TyndalVoice* v);
     void RestartVoice(TyndalVoice* v);
+    // The arpeggio: a note-on joins or starts it; a step plays the next key.
+    void ArpeggioNoteOn(TyndalVoice* v);
+    void ArpeggioStep();
+    void StopArpeggio();
     void ApplyVibrato(TyndalPartialVoice* pv);
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,

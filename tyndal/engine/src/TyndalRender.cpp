@@ -8,8 +8,10 @@
 #include "TyndalRoutes.h"
 #include "TyndalTimbreLibrary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace Tyndal {
 
@@ -329,9 +331,17 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     int remaining = frames;
     bool first = true;
     while (remaining > 0) {
+        // Arpeggio steps at the start of a step, the steps cut at its clock.
+        if (mGroup.arpRunning)
+            ArpeggioStep();
         int n = kClockStep - offset % kClockStep;
         if (n > remaining)
             n = remaining;
+        if (mGroup.arpRunning) {
+            const int32_t t = mGroup.arpClock.SamplesToTrigger();
+            if (t > 0 && t < n)
+                n = t;
+        }
         for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
             TyndalVoice* next = ActiveList::Next(v);
             uint32_t bits = 0;
@@ -359,6 +369,8 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
                 b = 0;
         }
         first = false;
+        if (mGroup.arpRunning)
+            mGroup.arpClock.Advance(n);
         offset = (offset + n) & (kNoiseRingSize - 1);
         remaining -= n;
     }
@@ -428,6 +440,91 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
     }
 }
 
+void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (!g.arpRunning) {
+        if (g.arpCurrent == nullptr)
+            ++g.arpStep;
+        g.arpCurrent = v;
+        v->stamp = g.arpStep;
+        g.arpClock.Configure(RepeatRate(), mRate.rateDouble);
+        g.arpClock.phase = 5.0 * mRate.samplesPerMs * g.arpClock.rate;
+        g.arpRepeat = mTimbre.derived.repeat;
+        g.arpState.down = false;
+        std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
+        g.arpPlayed[v->note & 127] = true;
+        g.arpRunning = g.arpClock.rate > 0.0;
+        return; // it sounds at once
+    }
+    // A key joining a running arpeggio waits, silent, for its step.
+    v->stamp = g.arpStep - 1;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        pv->volumeEnvelope.value = 0.0f;
+        pv->volumeEnvelope.QuickDamp();
+        pv->indexEnvelope.QuickDamp();
+        v->partials.Remove(pv);
+        v->finished.PushBack(pv);
+        pv = next;
+    }
+}
+
+void CTyndalWorker::StopArpeggio()
+{
+    mGroup.arpRunning = false;
+}
+
+void CTyndalWorker::ArpeggioStep()
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (g.held.count == 0) {
+        StopArpeggio(); // the last key was released
+        return;
+    }
+    if (!g.arpClock.Take())
+        return;
+    // The held keys in pressing order, oldest first.
+    int keys[128];
+    TyndalVoice* voices[128] = {};
+    int count = 0;
+    for (TyndalVoice* v = g.held.head; v != nullptr && count < 128; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        if (voices[v->note & 127] == nullptr) {
+            voices[v->note & 127] = v;
+            ++count;
+        }
+    count = 0;
+    for (TyndalVoice* v = g.held.head; v != nullptr && count < 128; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        if (voices[v->note & 127] == v)
+            keys[count++] = v->note;
+    std::reverse(keys, keys + count);
+    const int pattern = mTimbre.derived.pattern;
+    const int current = g.arpCurrent != nullptr ? g.arpCurrent->note : keys[count - 1];
+    bool reshuffled = false;
+    const int next = NextArpeggioKey(pattern, current, keys, count, g.arpState, g.arpPlayed, &reshuffled);
+    if (reshuffled) {
+        std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
+        if (g.arpRepeat)
+            ++g.arpStep;
+    }
+    TyndalVoice* v = next >= 0 ? voices[next & 127] : nullptr;
+    if (v == nullptr) {
+        StopArpeggio();
+        return;
+    }
+    g.arpCurrent = v;
+    if (!g.arpRepeat && v->stamp == g.arpStep) {
+        StopArpeggio(); // every key has played once: the pass is over
+        return;
+    }
+    ++g.arpSteps;
+    g.arpPlayed[next & 127] = true;
+    TriggerVoice(v);
+    const bool movingUp = (pattern == 3 || pattern == 4) && !g.arpState.down;
+    if (!movingUp)
+        v->stamp = g.arpStep;
+}
+
 void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits)
 {
     // A new key pitch (tuning changed) moves every partial's pitch.
@@ -438,21 +535,19 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
     }
     int done = 0;
     while (done < n) {
-        // Repeat events on their exact samples.
-        if (v->repeating) {
-            if (v->restartDue != INT32_MAX && v->clock >= v->restartDue)
-                RestartVoice(v);
-            if (v->repeatClock.Take())
-                TriggerVoice(v);
-        }
+        // Repeat and arpeggio events on their exact samples.
+        if (v->restartDue != INT32_MAX && v->clock >= v->restartDue && v->keyState == TyndalVoice::kHeld)
+            RestartVoice(v);
+        if (v->repeating && v->repeatClock.Take())
+            TriggerVoice(v);
         int k = n - done;
         if (v->repeating) {
             const int32_t t = v->repeatClock.SamplesToTrigger();
             if (t > 0 && t < k)
                 k = t;
-            if (v->restartDue != INT32_MAX && v->restartDue - v->clock > 0 && v->restartDue - v->clock < k)
-                k = v->restartDue - v->clock;
         }
+        if (v->restartDue != INT32_MAX && v->restartDue - v->clock > 0 && v->restartDue - v->clock < k)
+            k = v->restartDue - v->clock;
         for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
             TyndalPartialVoice* next = PartialList::Next(pv);
             // The block's change bits are taken by the first sub-step only.

@@ -78,6 +78,7 @@ struct TyndalVoice {
     bool repeating = false;
     TyndalRepeatClock repeatClock;
     int32_t restartDue = INT32_MAX;
+    int32_t stamp = 0; // arpeggio pass the voice last played in
     float pitch = 4864.0f; // key pitch, pitch units
     int controlStep = 44;
     int controlBlock = 220;
@@ -93,6 +94,15 @@ struct TyndalVoiceGroup {
     TyndalList<TyndalVoice, kVoiceSlotKey> keys[128];
     TyndalVoice* current = nullptr;
     int toggle = 0;
+    // The arpeggio over the held keys (poly voices).
+    bool arpRunning = false;
+    TyndalVoice* arpCurrent = nullptr;
+    TyndalRepeatClock arpClock;
+    int32_t arpStep = 0;       // pass counter (stamps)
+    int32_t arpSteps = 0;      // steps taken, for observers
+    bool arpRepeat = false;    // repeat on when the arpeggio started
+    TyndalArpeggioState arpState;
+    bool arpPlayed[128] = {};  // random pattern: keys played in this cycle
 };
 
 // Voice change-word bits.

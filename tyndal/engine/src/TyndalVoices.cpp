@@ -340,6 +340,8 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     CreatePartialVoices(v);
     mGroup.current = v;
     mDisplayedVoice = v;
+    if (mTimbre.derived.arpeggiate && mode < 2)
+        ArpeggioNoteOn(v);
 }
 
 void CTyndalWorker::NoteOff(int key, int velocity)
@@ -414,6 +416,8 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
         return;
     if (mDisplayedVoice == v)
         mDisplayedVoice = nullptr;
+    if (v == mGroup.arpCurrent)
+        mGroup.arpCurrent = nullptr;
     if (v == mGroup.current)
         mGroup.current = NextHeld(v);
     if (v == mGroup.current)

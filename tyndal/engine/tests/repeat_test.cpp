@@ -188,3 +188,58 @@ TEST(Arpeggio, RandomPlaysEveryHeldKeyOncePerShuffledCycle)
     EXPECT_GE(cycles, 39);
     EXPECT_GT(orders.size(), 10u) << "the orders are shuffled";
 }
+
+TEST(Arpeggio, TheEnginePlaysTheHeldKeysInPatternOrderAtTheRate)
+{
+    struct Case {
+        int pattern;
+        bool repeat;
+        std::vector<int> pressed;
+        std::vector<int> expected; // steps after the first note
+    };
+    const Case cases[] = {
+        {1, true, {60, 67, 64}, {64, 67, 60, 64, 67}},
+        {3, true, {60, 64, 67}, {64, 67, 67, 64, 60, 60}},
+        {4, true, {60, 64, 67}, {64, 67, 64, 60, 64}},
+        {1, false, {60, 64, 67}, {64, 67}}, // one pass, then it stops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << (c.repeat ? " with repeat" : " once"));
+        Rig rig;
+        rig.Set("TimbreArpeggiate", 1.0f);
+        rig.Set("TimbreRepeat", c.repeat ? 1.0f : 0.0f);
+        rig.Set("TimbrePattern", c.pattern / 5.0f);
+        rig.Plain("TimbreRepeatRate", 10.0f);
+        for (int key : c.pressed)
+            rig.Note(key);
+        const TyndalVoiceGroup& g = rig.e->voiceGroup();
+        ASSERT_TRUE(g.arpRunning);
+        std::vector<int> played;
+        std::vector<long> at;
+        int steps = g.arpSteps;
+        std::vector<float> l(1), r(1);
+        for (long n = 0; n < 44100 && played.size() < c.expected.size() + 2; ++n) {
+            rig.e->Render(l.data(), r.data(), 1);
+            if (g.arpSteps != steps) {
+                steps = g.arpSteps;
+                played.push_back(g.arpCurrent->note);
+                at.push_back(n);
+            }
+        }
+        if (!c.repeat) {
+            EXPECT_EQ(played, c.expected);
+            EXPECT_FALSE(g.arpRunning);
+            continue;
+        }
+        played.resize(std::min(played.size(), c.expected.size()));
+        EXPECT_EQ(played, c.expected);
+        // Steps every 4410 samples at 10 Hz.
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_EQ(at[i] - at[i - 1], 4410) << i;
+        // Releasing the last key stops it.
+        for (int key : c.pressed)
+            rig.Note(key, false);
+        rig.Run(512, 256);
+        EXPECT_FALSE(g.arpRunning);
+    }
+}
