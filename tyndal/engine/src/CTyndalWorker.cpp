@@ -330,11 +330,107 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
 
 int CTyndalWorker::GetChangedParameters(int** ids, float** values)
 {
+    if (!paramsChanged)
+        return 0;
     paramsChanged = false;
+    const int n = ReportChanges();
+    if (n > 0) {
+        if (ids != nullptr)
+            *ids = mReportRows;
+        if (values != nullptr)
+            *values = mReportValues;
+        paramsChanged = true; // the processor calls again until a call finds nothing
+        return n;
+    }
     // Once the processor has collected a load's changes its outcome shows.
     if (mJobOutcome.loadDeferred.load())
         CompleteDeferredLoad();
     return 0;
+}
+
+template <int N>
+int CTyndalWorker::ReportMirror(TyndalMirror<N>& m)
+{
+    if (!m.dirty)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < N && n < kReportCapacity; ++i) {
+        if (m.row[i] == 0 || m.current[i] == m.reported[i])
+            continue;
+        m.reported[i] = m.current[i];
+        mReportRows[n] = m.row[i];
+        mReportValues[n] = m.current[i];
+        ++n;
+    }
+    // A group larger than the arrays goes on at the next call.
+    if (n < kReportCapacity)
+        m.dirty = 0;
+    return n;
+}
+
+int CTyndalWorker::ReportChanges()
+{
+    int n = 0;
+    if ((n = ReportMirror(mTimbreMirror)) || (n = ReportMirror(mPartialMirror)) ||
+        (n = ReportMirror(mFrameMirror)) || (n = ReportMirror(mHarmonicMirror)) ||
+        (n = ReportMirror(mModulatorMirror)) || (n = ReportMirror(mFramesMirror)))
+        return n;
+    // One partial per call: its parameters, then its four harmonic arrays.
+    // What does not fit stays for the next call.
+    auto pendingEmpty = [&]() {
+        for (uint64_t m : mPendingMasks)
+            if (m != 0)
+                return false;
+        return true;
+    };
+    if (pendingEmpty()) {
+        for (int k = 0; k < kPartials && pendingEmpty(); ++k) {
+            TyndalPartial& p = mTimbre.partials[(mReportPartial + k) % kPartials];
+            mPendingMasks[0] = std::atomic_ref<uint64_t>(p.reportMask).exchange(0);
+            for (int h = 0; h < 4; ++h)
+                mPendingMasks[1 + h] = std::atomic_ref<uint64_t>(p.harmonicReportMasks[h]).exchange(0);
+            if (!pendingEmpty())
+                mReportPartial = (mReportPartial + k) % kPartials;
+        }
+    }
+    if (!pendingEmpty()) {
+        const TyndalPartial& p = mTimbre.partials[mReportPartial];
+        for (int g = 0; g < 5 && n < kReportCapacity; ++g) {
+            uint64_t& mask = mPendingMasks[g];
+            const int first = g == 0 ? p.firstRow : p.firstHarmonicRows[g - 1];
+            while (mask != 0 && n < kReportCapacity) {
+                const int bit = __builtin_ctzll(mask);
+                mask &= mask - 1;
+                if (first == 0)
+                    continue;
+                mReportRows[n] = first + bit;
+                mReportValues[n] = GetParameterValue(first + bit);
+                ++n;
+            }
+        }
+        if (pendingEmpty())
+            mReportPartial = (mReportPartial + 1) % kPartials;
+        if (n > 0)
+            return n;
+    }
+    // Then the modulators' changed fields and amounts.
+    for (int k = 0; k < kModulators && n == 0; ++k) {
+        const uint32_t fields = std::atomic_ref<uint32_t>(mModulatorChangedFields[k]).exchange(0);
+        const uint32_t amounts = std::atomic_ref<uint32_t>(mModulatorChangedAmounts[k]).exchange(0);
+        for (int i = 0; i < 4; ++i)
+            if ((fields & (1u << i)) && mRowModulatorSource[k] != 0) {
+                mReportRows[n] = mRowModulatorSource[k] + i;
+                mReportValues[n] = GetParameterValue(mRowModulatorSource[k] + i);
+                ++n;
+            }
+        for (int i = 0; i < kPartials; ++i)
+            if ((amounts & (1u << i)) && mRowModulatorPartial[k] != 0) {
+                mReportRows[n] = mRowModulatorPartial[k] + i;
+                mReportValues[n] = GetParameterValue(mRowModulatorPartial[k] + i);
+                ++n;
+            }
+    }
+    return n;
 }
 
 void CTyndalWorker::Post(bool save, int u, int d, int l, int b, int e, uint32_t mask)
@@ -508,12 +604,15 @@ bool CTyndalWorker::SetState(int bank, const void* data, int size)
 void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
 {
     TyndalTimbre& t = mTimbre;
-    // Everything that differs from what was there is registered for reporting.
-    for (int i = 0; i < kTimbreValues; ++i)
-        if (LoadValue(t.values[i]) != loaded.values[i]) {
-            mTimbreMirror.current[i] = loaded.values[i];
-            mTimbreMirror.dirty = 1;
-        }
+    // Everything that differs from what was there is registered for reporting:
+    // the mirrors of the timbre and of the selected partial keep their last
+    // reported values, so that the refreshed ones differ from them.
+    float timbreBefore[kTimbreValues];
+    float partialBefore[kPartialValues];
+    float harmonicsBefore[4 * kHarmonics];
+    std::memcpy(timbreBefore, mTimbreMirror.reported, sizeof(timbreBefore));
+    std::memcpy(partialBefore, mPartialMirror.reported, sizeof(partialBefore));
+    std::memcpy(harmonicsBefore, mHarmonicMirror.reported, sizeof(harmonicsBefore));
     for (int m = 0; m < kModulators; ++m) {
         const float* a = &t.modulators[m].source;
         const float* b = &loaded.modulators[m].source;
@@ -559,6 +658,10 @@ void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
     std::atomic_thread_fence(std::memory_order_seq_cst);
     mPartialsChanged = 1;
     RefreshMirrors();
+    std::memcpy(mTimbreMirror.reported, timbreBefore, sizeof(timbreBefore));
+    std::memcpy(mPartialMirror.reported, partialBefore, sizeof(partialBefore));
+    std::memcpy(mHarmonicMirror.reported, harmonicsBefore, sizeof(harmonicsBefore));
+    mTimbreMirror.dirty = mPartialMirror.dirty = mHarmonicMirror.dirty = 1;
     paramsChanged = true;
     textsChanged = true;
 }

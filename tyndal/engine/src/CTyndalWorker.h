@@ -195,6 +195,16 @@ private:
     void RunLoadJob(const JobArguments& a);
     void FinishJob(bool ok);
     void CompleteDeferredLoad();
+    // Change reporting: one group per call, at most 100 entries; the rest of a
+    // larger group stays for the next call.
+    static constexpr int kReportCapacity = 100;
+    int mReportRows[kReportCapacity] = {};
+    float mReportValues[kReportCapacity] = {};
+    uint64_t mPendingMasks[5] = {};
+    int mReportPartial = 0;
+    template <int N>
+    int ReportMirror(TyndalMirror<N>& m);
+    int ReportChanges();
     JobRequest mJobs;
     JobOutcome mJobOutcome;
     std::string mJobError;
