@@ -554,9 +554,70 @@ void CTyndalWorker::CompleteDeferredLoad()
 
 int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)
 {
-    textsChanged = false;
-    captureReady = false;
-    return 0;
+    int n = 0;
+    auto add = [&](int row, const void* bytes, int size) {
+        mTextRows[n] = row;
+        mTextData[n] = static_cast<const char*>(bytes);
+        mTextSizes[n] = size;
+        ++n;
+    };
+    if (textsChanged) {
+        textsChanged = false;
+        const char* texts[3] = {mTimbre.name, mTimbre.description, mTimbre.nullString};
+        for (int i = 0; i < 3; ++i)
+            if (mTextChanged[i]) {
+                mTextChanged[i] = 0;
+                add(kRowTimbreText + i, texts[i], static_cast<int>(std::strlen(texts[i])));
+            }
+        // The changed frame records of the first partial that has any; the
+        // rest wait for the next call.
+        for (int p = 0; p < kPartials && n == 0; ++p) {
+            TyndalPartial& part = mTimbre.partials[p];
+            if (!part.anyFrameChanged || part.firstFrameDataRow == 0)
+                continue;
+            for (int f = 0; f < kFrames && n < kReportCapacity; ++f)
+                if (part.frameChanged[f]) {
+                    part.frameChanged[f] = 0;
+                    add(part.firstFrameDataRow + f, &part.frames[f], static_cast<int>(sizeof(TyndalFrame)));
+                }
+            part.anyFrameChanged = 0;
+            for (int f = 0; f < kFrames; ++f)
+                if (part.frameChanged[f])
+                    part.anyFrameChanged = 1;
+        }
+        for (int p = 0; p < kPartials && !textsChanged; ++p)
+            if (mTimbre.partials[p].anyFrameChanged)
+                textsChanged = true;
+        for (uint8_t c : mTextChanged)
+            if (c)
+                textsChanged = true;
+    }
+    // Captured audio: left channels of the twelve partials, then the right
+    // ones, each channel that captured (every channel with AudioCaptureAll).
+    if (n == 0 && captureReady && mCaptureMode != 0 && (mCaptureDirty[0] || mCaptureDirty[1]) &&
+        mRowAudioCapture != 0) {
+        const bool all = mOverall != nullptr && mOverall->derived.captureAll;
+        int block = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int p = 0; p < kPartials; ++p) {
+                if (!all && !mCaptureChannel[p])
+                    continue;
+                add(mRowAudioCapture + block++, mCaptureChannel[p] ? mCapture[p][c] : mSilentCapture,
+                    static_cast<int>(sizeof(float)) * kCaptureSamples);
+            }
+        for (bool& f : mCaptureChannel)
+            f = false;
+        mCaptureDirty[0] = mCaptureDirty[1] = false;
+    }
+    if (n > 0) {
+        if (ids != nullptr)
+            *ids = mTextRows;
+        if (data != nullptr)
+            *data = mTextData;
+        if (sizes != nullptr)
+            *sizes = mTextSizes;
+    }
+    return n;
 }
 
 bool CTyndalWorker::GetState(int bank, void* buffer, int* size)
@@ -649,6 +710,8 @@ void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
         }
         to.changed = 1;
     }
+    mTextChanged[0] |= std::strcmp(t.name, loaded.name) != 0 ? 1 : 0;
+    mTextChanged[1] |= std::strcmp(t.description, loaded.description) != 0 ? 1 : 0;
     CopyTimbreValues(t, loaded);
     UpdateTimbreAll(t);
     for (TyndalPartial& p : t.partials)

@@ -201,6 +201,12 @@ private:
     int mReportRows[kReportCapacity] = {};
     float mReportValues[kReportCapacity] = {};
     uint64_t mPendingMasks[5] = {};
+    int mTextRows[kReportCapacity] = {};
+    const char* mTextData[kReportCapacity] = {};
+    int mTextSizes[kReportCapacity] = {};
+    uint8_t mTextChanged[3] = {}; // name, description, null string
+    bool mCaptureChannel[kPartials] = {};
+    float mSilentCapture[kCaptureSamples] = {};
     int mReportPartial = 0;
     template <int N>
     int ReportMirror(TyndalMirror<N>& m);

@@ -1046,6 +1046,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (capture) {
             captureAt = (captureAt + k) & (kCaptureSamples - 1);
             mCaptureDirty[mCaptureMode - 1] = true;
+            mCaptureChannel[p] = true;
         }
 
         // Every countdown moves on by the span.

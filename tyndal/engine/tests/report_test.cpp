@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -114,4 +115,51 @@ TEST(Report, ALoadIsReportedGroupByGroupAndALargePartialOverSeveralCalls)
     EXPECT_EQ(calls[c].values, std::vector<float>{1.0f});
     ASSERT_LT(c + 1, calls.size());
     EXPECT_EQ(calls[c + 1].rows, std::vector<int>{b.e->FindParameter("Modulator_3_Curve")});
+}
+
+TEST(Report, ALoadSendsItsNameAndFrameRecordsAsTexts)
+{
+    Engine a;
+    TyndalTimbre& t = a.e->timbre();
+    std::strcpy(t.name, "Bell");
+    StoreValue(t.partials[1].frames[3].values[1], 0.4f);
+    StoreValue(t.partials[1].frames[7].values[1], 0.4f);
+    StoreValue(t.partials[5].frames[0].carrierCoefficients[2], 0.6f);
+    const std::string text = a.State();
+    Engine b;
+    const char** none = nullptr;
+    int* ids = nullptr;
+    int* sizes = nullptr;
+    while (b.e->GetChangedTexts(&ids, &none, &sizes) > 0) {
+    }
+    ASSERT_TRUE(b.e->SetState(0, text.data(), static_cast<int>(text.size())));
+    ASSERT_TRUE(b.e->textsChanged);
+    struct Text {
+        int row;
+        std::string bytes;
+    };
+    std::vector<std::vector<Text>> calls;
+    for (int guard = 0; guard < 20; ++guard) {
+        const char** data = nullptr;
+        const int n = b.e->GetChangedTexts(&ids, &data, &sizes);
+        if (n <= 0)
+            break;
+        std::vector<Text> call;
+        for (int i = 0; i < n; ++i)
+            call.push_back({ids[i], std::string(data[i], static_cast<size_t>(sizes[i]))});
+        calls.push_back(call);
+    }
+    EXPECT_FALSE(b.e->textsChanged);
+    ASSERT_EQ(calls.size(), 3u);
+    // The name, then partial 2's two frames, then partial 6's frame 0.
+    ASSERT_EQ(calls[0].size(), 1u);
+    EXPECT_EQ(calls[0][0].row, kRowTimbreText);
+    EXPECT_EQ(calls[0][0].bytes, "Bell");
+    ASSERT_EQ(calls[1].size(), 2u);
+    EXPECT_EQ(calls[1][0].row, b.e->FindParameter("Partial 2 Frame 3"));
+    EXPECT_EQ(calls[1][1].row, b.e->FindParameter("Partial 2 Frame 7"));
+    EXPECT_EQ(calls[1][0].bytes.size(), sizeof(TyndalFrame));
+    EXPECT_EQ(std::memcmp(calls[1][0].bytes.data(), &b.e->timbre().partials[1].frames[3], sizeof(TyndalFrame)), 0);
+    ASSERT_EQ(calls[2].size(), 1u);
+    EXPECT_EQ(calls[2][0].row, b.e->FindParameter("Partial 6 Frame 0"));
 }
