@@ -131,8 +131,10 @@ bool VibratoEvaluate(TyndalVibrato& v, const TyndalVibratoContext& c)
             v.modulatorFactor = factor(sm);
         }
     } else {
-        v.carrierFactor = offC == 0.0f ? 1.0f : static_cast<float>(std::exp2(static_cast<double>(offC) / 1024.0));
-        v.modulatorFactor = offM == 0.0f ? 1.0f : static_cast<float>(std::exp2(static_cast<double>(offM) / 1024.0));
+        // The interpolated table power of two: within a millionth, and cheap
+        // enough for every tick of every partial voice.
+        v.carrierFactor = offC == 0.0f ? 1.0f : Exp2(offC * (1.0f / 1024.0f));
+        v.modulatorFactor = offM == offC ? v.carrierFactor : (offM == 0.0f ? 1.0f : Exp2(offM * (1.0f / 1024.0f)));
     }
     return v.carrierFactor != oldC || v.modulatorFactor != oldM;
 }
