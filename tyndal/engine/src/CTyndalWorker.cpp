@@ -330,10 +330,18 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
 
 int CTyndalWorker::GetChangedParameters(int** ids, float** values)
 {
+    // A finished storage job flashes the entry lamps (started here, on the
+    // thread that owns the lamps).
+    if (mFlashPending.exchange(false))
+        StartConfirmationFlash();
+    if (timersActive)
+        RunBlinkTimers();
     if (!paramsChanged)
         return 0;
     paramsChanged = false;
-    const int n = ReportChanges();
+    int n = ReportLamps();
+    if (n == 0)
+        n = ReportChanges();
     if (n > 0) {
         if (ids != nullptr)
             *ids = mReportRows;
@@ -508,6 +516,7 @@ void CTyndalWorker::FinishJob(bool ok)
     mJobOutcome.completedAt.store(Norvane::Platform::NowTicks100ns());
     mJobOutcome.status.store(ok ? 2 : 11);
     mJobOutcome.showOutcome.store(1);
+    mFlashPending.store(true);
     paramsChanged = true;
     mJobOutcome.finished.fetch_add(1);
 }

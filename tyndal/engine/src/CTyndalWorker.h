@@ -165,6 +165,8 @@ public:
     const JobOutcome& jobOutcome() const { return mJobOutcome; }
     // Why the last job failed (worker thread writes it before the status).
     const std::string& jobError() const { return mJobError; }
+    // The lamps' clock in milliseconds (tests drive it by hand).
+    void SetLampClock(int64_t (*clock)()) { mLampClock = clock != nullptr ? clock : &MonotonicMs; }
     // Why the last SetState was refused ("" after one that loaded).
     const std::string& stateError() const { return mStateError; }
 
@@ -211,6 +213,29 @@ private:
     template <int N>
     int ReportMirror(TyndalMirror<N>& m);
     int ReportChanges();
+    // Buttons, lamps and blink timers (milliseconds of the monotonic clock).
+    void SetPartialButton(const TyndalParamRow& row, float value);
+    void SetEntryButton(const TyndalParamRow& row, float value);
+    void RefreshPartialLamps();
+    void RefreshEntryLamps();
+    void CopyPartial(int from, int to);
+    void RunBlinkTimers();
+    void StartConfirmationFlash();
+    int ReportLamps();
+    int mCopyMode = 0; // 0 off, 1 picking the source, 2 picking the destination
+    int mCopySource = 0;
+    bool mRecallArmed = false, mWriteArmed = false;
+    bool mCopyLamp = false, mWriteLamp = false;
+    int64_t mCopyBlinkStart = 0, mWriteBlinkStart = 0, mFlashStart = 0;
+    int mFlashCount = 0;
+    int mShownLevel = 4;
+    int mEntryChoice[5] = {};
+    uint8_t mPartialLampsDirty = 0, mEntryLampsDirty = 0;
+    uint8_t mPartialLampsReported[kPartialButtons] = {};
+    uint8_t mEntryLampsReported[kEntryButtons] = {};
+    std::atomic<bool> mFlashPending{false};
+    static int64_t MonotonicMs();
+    int64_t (*mLampClock)() = &MonotonicMs;
     JobRequest mJobs;
     JobOutcome mJobOutcome;
     std::string mJobError;
