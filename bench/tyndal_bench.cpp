@@ -229,11 +229,22 @@ struct RenderRig {
     Tyndal::TyndalOverallBlock block;
     std::unique_ptr<Tyndal::CTyndalWorker> e = std::make_unique<Tyndal::CTyndalWorker>(&block);
 
-    explicit RenderRig(int notes)
+    explicit RenderRig(int notes, bool modulated = false)
     {
         for (int p = 1; p <= 12; ++p) {
             Set(("PartialVolume " + std::to_string(p)).c_str(), 1.0f);
             Set(("PartialMod " + std::to_string(p)).c_str(), 0.3f);
+            if (modulated) {
+                // Vibrato at a 1 ms tick, tremolo, and repeat at 10 Hz.
+                Plain(("PartialVibratoRate " + std::to_string(p)).c_str(), 12.0f);
+                Plain(("PartialVibratoCDepth " + std::to_string(p)).c_str(), 0.5f);
+                Plain(("PartialTremoloRate " + std::to_string(p)).c_str(), 4.0f);
+                Plain(("PartialTremoloDepth " + std::to_string(p)).c_str(), 50.0f);
+            }
+        }
+        if (modulated) {
+            Set("TimbreRepeat", 1.0f);
+            Plain("TimbreRepeatRate", 10.0f);
         }
         e->SetSampleRate(44100.0f);
         std::vector<float> l(256), r(256);
@@ -248,9 +259,15 @@ struct RenderRig {
         }
     }
     void Set(const char* name, float v) { e->SetParameterValue(e->FindParameter(name), v); }
+    void Plain(const char* name, float plain)
+    {
+        const int row = e->FindParameter(name);
+        e->SetParameterValue(row, e->PlainToValue(row, plain));
+    }
 };
 
 double gSineSeconds[128] = {};
+double gRenderSeconds[128] = {};
 
 void BM_ReferenceSinePartials(benchmark::State& state)
 {
@@ -297,11 +314,29 @@ void BM_TyndalRender(benchmark::State& state)
         benchmark::DoNotOptimize(l.data());
     }
     state.counters["partial_voices"] = static_cast<double>(1000 - rig.e->partialVoicePool().freeCount());
-    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false, gSineSeconds[state.range(0)],
-                               "x_sine");
+    const int64_t spent = pvbench::ThreadCpuNanoseconds() - start;
+    gRenderSeconds[state.range(0)] = double(spent) * 1e-9 / double(state.iterations());
+    pvbench::ReportCorePercent(state, spent, false, gSineSeconds[state.range(0)], "x_sine");
 }
 // No notes, one, 16, and every one of the 1000 partial voices (83 notes).
 BENCHMARK(BM_TyndalRender)->Arg(0)->Arg(1)->Arg(16)->Arg(83)->Unit(benchmark::kMillisecond);
+
+// The same with vibrato, tremolo and repeat on every partial: x_plain is the
+// ratio to the plain render of as many notes (limit 1.1).
+void BM_TyndalRenderModulated(benchmark::State& state)
+{
+    RenderRig rig(static_cast<int>(state.range(0)), true);
+    std::vector<float> l(256), r(256);
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int done = 0; done < 44100; done += 256)
+            rig.e->Render(l.data(), r.data(), 256);
+        benchmark::DoNotOptimize(l.data());
+    }
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false, gRenderSeconds[state.range(0)],
+                               "x_plain");
+}
+BENCHMARK(BM_TyndalRenderModulated)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // A worst-case timbre's tables at the default format (8 bits, oversampling 6):
 // every frame of every partial enabled with its own 24 harmonics, against

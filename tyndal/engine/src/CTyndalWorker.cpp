@@ -2,13 +2,19 @@
 
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
+#include "TyndalTimbreLibrary.h"
+#include "TyndalTimbreText.h"
 #include "TyndalValueMap.h"
 #include "TyndalWorkerThread.h"
+#include "platform/Platform.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <istream>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace Tyndal {
@@ -324,27 +330,412 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
 
 int CTyndalWorker::GetChangedParameters(int** ids, float** values)
 {
+    // A finished storage job flashes the entry lamps (started here, on the
+    // thread that owns the lamps).
+    if (mFlashPending.exchange(false))
+        StartConfirmationFlash();
+    if (timersActive)
+        RunBlinkTimers();
+    if (!paramsChanged)
+        return 0;
     paramsChanged = false;
+    int n = ReportLamps();
+    if (n == 0)
+        n = ReportChanges();
+    if (n > 0) {
+        if (ids != nullptr)
+            *ids = mReportRows;
+        if (values != nullptr)
+            *values = mReportValues;
+        paramsChanged = true; // the processor calls again until a call finds nothing
+        return n;
+    }
+    // Once the processor has collected a load's changes its outcome shows.
+    if (mJobOutcome.loadDeferred.load())
+        CompleteDeferredLoad();
     return 0;
+}
+
+template <int N>
+int CTyndalWorker::ReportMirror(TyndalMirror<N>& m)
+{
+    if (!m.dirty)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < N && n < kReportCapacity; ++i) {
+        if (m.row[i] == 0 || m.current[i] == m.reported[i])
+            continue;
+        m.reported[i] = m.current[i];
+        mReportRows[n] = m.row[i];
+        mReportValues[n] = m.current[i];
+        ++n;
+    }
+    // A group larger than the arrays goes on at the next call.
+    if (n < kReportCapacity)
+        m.dirty = 0;
+    return n;
+}
+
+int CTyndalWorker::ReportChanges()
+{
+    int n = 0;
+    if ((n = ReportMirror(mTimbreMirror)) || (n = ReportMirror(mPartialMirror)) ||
+        (n = ReportMirror(mFrameMirror)) || (n = ReportMirror(mHarmonicMirror)) ||
+        (n = ReportMirror(mModulatorMirror)) || (n = ReportMirror(mFramesMirror)))
+        return n;
+    // One partial per call: its parameters, then its four harmonic arrays.
+    // What does not fit stays for the next call.
+    auto pendingEmpty = [&]() {
+        for (uint64_t m : mPendingMasks)
+            if (m != 0)
+                return false;
+        return true;
+    };
+    if (pendingEmpty()) {
+        for (int k = 0; k < kPartials && pendingEmpty(); ++k) {
+            TyndalPartial& p = mTimbre.partials[(mReportPartial + k) % kPartials];
+            mPendingMasks[0] = std::atomic_ref<uint64_t>(p.reportMask).exchange(0);
+            for (int h = 0; h < 4; ++h)
+                mPendingMasks[1 + h] = std::atomic_ref<uint64_t>(p.harmonicReportMasks[h]).exchange(0);
+            if (!pendingEmpty())
+                mReportPartial = (mReportPartial + k) % kPartials;
+        }
+    }
+    if (!pendingEmpty()) {
+        const TyndalPartial& p = mTimbre.partials[mReportPartial];
+        for (int g = 0; g < 5 && n < kReportCapacity; ++g) {
+            uint64_t& mask = mPendingMasks[g];
+            const int first = g == 0 ? p.firstRow : p.firstHarmonicRows[g - 1];
+            while (mask != 0 && n < kReportCapacity) {
+                const int bit = __builtin_ctzll(mask);
+                mask &= mask - 1;
+                if (first == 0)
+                    continue;
+                mReportRows[n] = first + bit;
+                mReportValues[n] = GetParameterValue(first + bit);
+                ++n;
+            }
+        }
+        if (pendingEmpty())
+            mReportPartial = (mReportPartial + 1) % kPartials;
+        if (n > 0)
+            return n;
+    }
+    // Then the modulators' changed fields and amounts.
+    for (int k = 0; k < kModulators && n == 0; ++k) {
+        const uint32_t fields = std::atomic_ref<uint32_t>(mModulatorChangedFields[k]).exchange(0);
+        const uint32_t amounts = std::atomic_ref<uint32_t>(mModulatorChangedAmounts[k]).exchange(0);
+        for (int i = 0; i < 4; ++i)
+            if ((fields & (1u << i)) && mRowModulatorSource[k] != 0) {
+                mReportRows[n] = mRowModulatorSource[k] + i;
+                mReportValues[n] = GetParameterValue(mRowModulatorSource[k] + i);
+                ++n;
+            }
+        for (int i = 0; i < kPartials; ++i)
+            if ((amounts & (1u << i)) && mRowModulatorPartial[k] != 0) {
+                mReportRows[n] = mRowModulatorPartial[k] + i;
+                mReportValues[n] = GetParameterValue(mRowModulatorPartial[k] + i);
+                ++n;
+            }
+    }
+    return n;
+}
+
+void CTyndalWorker::Post(bool save, int u, int d, int l, int b, int e, uint32_t mask)
+{
+    JobRequest& j = mJobs;
+    std::atomic<int32_t>& requested = save ? j.saveRequested : j.loadRequested;
+    std::atomic<int32_t>& otherRequested = save ? j.loadRequested : j.saveRequested;
+    std::atomic<int32_t>& otherDone = save ? j.loadDone : j.saveDone;
+    j.armed.store(0);
+    requested.fetch_add(1); // odd while the arguments are written
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    otherDone.store(otherRequested.load());
+    j.universe.store(u);
+    j.domain.store(d);
+    j.library.store(l);
+    j.bank.store(b);
+    j.entry.store(e);
+    j.targetBank.store(0);
+    j.partialMask.store(save ? kAllPartials : mask);
+    j.armed.store(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    requested.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void CTyndalWorker::PostSave(int u, int d, int l, int b, int e)
+{
+    Post(true, u, d, l, b, e, kAllPartials);
+}
+
+void CTyndalWorker::PostLoad(int u, int d, int l, int b, int e, uint32_t mask)
+{
+    Post(false, u, d, l, b, e, mask == 0 ? kAllPartials : mask & kAllPartials);
+    mReleaseAll.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mPendingWork.store(true);
+}
+
+bool CTyndalWorker::JobsPending() const
+{
+    return mJobs.saveRequested.load() != mJobs.saveDone.load() || mJobs.loadRequested.load() != mJobs.loadDone.load() ||
+           mJobOutcome.loadDeferred.load() != 0;
+}
+
+bool CTyndalWorker::TakeJob(bool save, JobArguments* a, bool* run)
+{
+    JobRequest& j = mJobs;
+    std::atomic<int32_t>& requested = save ? j.saveRequested : j.loadRequested;
+    std::atomic<int32_t>& done = save ? j.saveDone : j.loadDone;
+    *run = false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int32_t s = requested.load();
+    if (s == done.load())
+        return false;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    a->armed = j.armed.load() != 0;
+    a->u = j.universe.load();
+    a->d = j.domain.load();
+    a->l = j.library.load();
+    a->b = j.bank.load();
+    a->e = j.entry.load();
+    a->bank = j.targetBank.load();
+    a->mask = j.partialMask.load();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A request caught half-written is seen again, complete, at the next step.
+    if (requested.load() == s && s != done.load()) {
+        done.store(s);
+        *run = a->armed && (s & 1) == 0;
+    }
+    return true;
+}
+
+void CTyndalWorker::FinishJob(bool ok)
+{
+    mJobOutcome.completedAt.store(Norvane::Platform::NowTicks100ns());
+    mJobOutcome.status.store(ok ? 2 : 11);
+    mJobOutcome.showOutcome.store(1);
+    mFlashPending.store(true);
+    paramsChanged = true;
+    mJobOutcome.finished.fetch_add(1);
+}
+
+void CTyndalWorker::RunSaveJob(const JobArguments& a)
+{
+    std::string error;
+    const bool ok = a.bank == 0 && SaveEntry(mTimbre, a.u, a.d, a.l, a.b, a.e, &error);
+    mJobError = a.bank == 0 ? error : "only bank 0 holds a timbre";
+    FinishJob(ok);
+}
+
+void CTyndalWorker::RunLoadJob(const JobArguments& a)
+{
+    std::string error = "only bank 0 holds a timbre";
+    bool ok = false;
+    if (a.bank == 0) {
+        // Read into a copy: a missing or damaged entry changes nothing.
+        auto loaded = std::make_unique<TyndalTimbre>();
+        CopyTimbreValues(*loaded, mTimbre);
+        ok = LoadEntry(*loaded, a.u, a.d, a.l, a.b, a.e, a.mask, &error);
+        if (ok)
+            ApplyTimbre(*loaded);
+    }
+    mJobError = ok ? std::string() : error;
+    if (!ok) {
+        FinishJob(false);
+        return;
+    }
+    if (paramsChanged) {
+        mJobOutcome.loadDeferred.store(1);
+        return;
+    }
+    CompleteDeferredLoad();
+}
+
+void CTyndalWorker::CompleteDeferredLoad()
+{
+    mJobOutcome.loadDeferred.store(0);
+    if (mAnySelected)
+        mJobOutcome.refreshSelection.store(1);
+    FinishJob(true);
 }
 
 int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)
 {
-    textsChanged = false;
-    captureReady = false;
-    return 0;
+    int n = 0;
+    auto add = [&](int row, const void* bytes, int size) {
+        mTextRows[n] = row;
+        mTextData[n] = static_cast<const char*>(bytes);
+        mTextSizes[n] = size;
+        ++n;
+    };
+    if (textsChanged) {
+        textsChanged = false;
+        const char* texts[3] = {mTimbre.name, mTimbre.description, mTimbre.nullString};
+        for (int i = 0; i < 3; ++i)
+            if (mTextChanged[i]) {
+                mTextChanged[i] = 0;
+                add(kRowTimbreText + i, texts[i], static_cast<int>(std::strlen(texts[i])));
+            }
+        // The changed frame records of the first partial that has any; the
+        // rest wait for the next call.
+        for (int p = 0; p < kPartials && n == 0; ++p) {
+            TyndalPartial& part = mTimbre.partials[p];
+            if (!part.anyFrameChanged || part.firstFrameDataRow == 0)
+                continue;
+            for (int f = 0; f < kFrames && n < kReportCapacity; ++f)
+                if (part.frameChanged[f]) {
+                    part.frameChanged[f] = 0;
+                    add(part.firstFrameDataRow + f, &part.frames[f], static_cast<int>(sizeof(TyndalFrame)));
+                }
+            part.anyFrameChanged = 0;
+            for (int f = 0; f < kFrames; ++f)
+                if (part.frameChanged[f])
+                    part.anyFrameChanged = 1;
+        }
+        for (int p = 0; p < kPartials && !textsChanged; ++p)
+            if (mTimbre.partials[p].anyFrameChanged)
+                textsChanged = true;
+        for (uint8_t c : mTextChanged)
+            if (c)
+                textsChanged = true;
+    }
+    // Captured audio: left channels of the twelve partials, then the right
+    // ones, each channel that captured (every channel with AudioCaptureAll).
+    if (n == 0 && captureReady && mCaptureMode != 0 && (mCaptureDirty[0] || mCaptureDirty[1]) &&
+        mRowAudioCapture != 0) {
+        const bool all = mOverall != nullptr && mOverall->derived.captureAll;
+        int block = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int p = 0; p < kPartials; ++p) {
+                if (!all && !mCaptureChannel[p])
+                    continue;
+                add(mRowAudioCapture + block++, mCaptureChannel[p] ? mCapture[p][c] : mSilentCapture,
+                    static_cast<int>(sizeof(float)) * kCaptureSamples);
+            }
+        for (bool& f : mCaptureChannel)
+            f = false;
+        mCaptureDirty[0] = mCaptureDirty[1] = false;
+    }
+    if (n > 0) {
+        if (ids != nullptr)
+            *ids = mTextRows;
+        if (data != nullptr)
+            *data = mTextData;
+        if (sizes != nullptr)
+            *sizes = mTextSizes;
+    }
+    return n;
 }
 
 bool CTyndalWorker::GetState(int bank, void* buffer, int* size)
 {
-    if (size != nullptr)
+    if (size == nullptr)
+        return false;
+    if (bank != 0) {
         *size = 0;
-    return false;
+        return false;
+    }
+    int32_t capacity = buffer != nullptr ? *size : 0;
+    const bool ok = WriteTimbreText(mTimbre, &capacity, static_cast<char*>(buffer), nullptr);
+    *size = capacity;
+    return ok;
 }
 
 bool CTyndalWorker::SetState(int bank, const void* data, int size)
 {
-    return false;
+    if (bank != 0) {
+        mStateError = "only bank 0 holds a timbre";
+        return false;
+    }
+    if (data == nullptr || size <= 0) {
+        mStateError = "empty state";
+        return false;
+    }
+    // The text is read into a copy first: a chunk that is refused, cut short
+    // or damaged changes nothing of the sounding timbre.
+    auto loaded = std::make_unique<TyndalTimbre>();
+    CopyTimbreValues(*loaded, mTimbre);
+    TyndalMemoryStreamBuffer memory(data, size);
+    std::istream in(&memory);
+    TyndalTextResult result;
+    ReadTimbreText(*loaded, kAllPartials, in, &result);
+    if (!result.ok || !result.complete) {
+        mStateError = std::string("state refused: ") + result.error +
+                      (result.line > 0 ? " at line " + std::to_string(result.line) : std::string());
+        return false;
+    }
+    mStateError.clear();
+    ApplyTimbre(*loaded);
+    return true;
+}
+
+void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
+{
+    TyndalTimbre& t = mTimbre;
+    // Everything that differs from what was there is registered for reporting:
+    // the mirrors of the timbre and of the selected partial keep their last
+    // reported values, so that the refreshed ones differ from them.
+    float timbreBefore[kTimbreValues];
+    float partialBefore[kPartialValues];
+    float harmonicsBefore[4 * kHarmonics];
+    std::memcpy(timbreBefore, mTimbreMirror.reported, sizeof(timbreBefore));
+    std::memcpy(partialBefore, mPartialMirror.reported, sizeof(partialBefore));
+    std::memcpy(harmonicsBefore, mHarmonicMirror.reported, sizeof(harmonicsBefore));
+    for (int m = 0; m < kModulators; ++m) {
+        const float* a = &t.modulators[m].source;
+        const float* b = &loaded.modulators[m].source;
+        for (int k = 0; k < 4; ++k)
+            if (LoadValue(a[k]) != b[k])
+                mModulatorChangedFields[m] |= 1u << k;
+        for (int k = 0; k < kPartials; ++k)
+            if (LoadValue(t.modulators[m].amounts[k]) != loaded.modulators[m].amounts[k])
+                mModulatorChangedAmounts[m] |= 1u << k;
+    }
+    for (int p = 0; p < kPartials; ++p) {
+        TyndalPartial& to = t.partials[p];
+        const TyndalPartial& from = loaded.partials[p];
+        for (int i = 0; i < kPartialValues; ++i)
+            if (LoadValue(to.values[i]) != from.values[i])
+                to.reportMask |= uint64_t{1} << i;
+        for (int f = 0; f < kFrames; ++f) {
+            const TyndalFrame& a = to.frames[f];
+            const TyndalFrame& b = from.frames[f];
+            if (std::memcmp(&a, &b, sizeof(TyndalFrame)) != 0) {
+                to.frameChanged[f] = 1;
+                to.anyFrameChanged = 1;
+            }
+            if (f == 0) {
+                const float* arrays[4][2] = {{a.carrierCoefficients, b.carrierCoefficients},
+                                             {a.carrierPhases, b.carrierPhases},
+                                             {a.modulatorCoefficients, b.modulatorCoefficients},
+                                             {a.modulatorPhases, b.modulatorPhases}};
+                for (int fam = 0; fam < 4; ++fam)
+                    for (int k = 0; k < kHarmonics; ++k)
+                        if (LoadValue(arrays[fam][0][k]) != arrays[fam][1][k])
+                            to.harmonicReportMasks[fam] |= uint64_t{1} << k;
+            }
+        }
+        to.changed = 1;
+    }
+    mTextChanged[0] |= std::strcmp(t.name, loaded.name) != 0 ? 1 : 0;
+    mTextChanged[1] |= std::strcmp(t.description, loaded.description) != 0 ? 1 : 0;
+    CopyTimbreValues(t, loaded);
+    UpdateTimbreAll(t);
+    for (TyndalPartial& p : t.partials)
+        p.header.version.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mRenderChanges.fetch_or(0x60002);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    mPartialsChanged = 1;
+    RefreshMirrors();
+    std::memcpy(mTimbreMirror.reported, timbreBefore, sizeof(timbreBefore));
+    std::memcpy(mPartialMirror.reported, partialBefore, sizeof(partialBefore));
+    std::memcpy(mHarmonicMirror.reported, harmonicsBefore, sizeof(harmonicsBefore));
+    mTimbreMirror.dirty = mPartialMirror.dirty = mHarmonicMirror.dirty = 1;
+    paramsChanged = true;
+    textsChanged = true;
 }
 
 void CTyndalWorker::SetTempo(float bpm)

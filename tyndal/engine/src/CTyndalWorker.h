@@ -10,6 +10,7 @@
 #include "TyndalVoicePools.h"
 
 #include <atomic>
+#include <string>
 
 namespace Tyndal {
 
@@ -149,6 +150,25 @@ public:
     // The audio capture of a partial: channel 0 left (mode 1) or carrier (mode 2).
     const float* captureBuffer(int partial, int channel) const { return mCapture[partial][channel]; }
     int capturePosition(int partial) const { return mCapturePositions[partial]; }
+    // Storage jobs: posted on the processor's or the render's thread, carried
+    // out by the worker in the storage step. A save cancels a pending load and
+    // a load a pending save. Indices are zero-based (0..7).
+    void PostSave(int u, int d, int l, int b, int e);
+    void PostLoad(int u, int d, int l, int b, int e, uint32_t mask);
+    bool JobsPending() const;
+    struct JobOutcome {
+        std::atomic<int32_t> status{0};      // 2 succeeded, 11 failed
+        std::atomic<int64_t> completedAt{0}; // wall clock, 100-ns units since 1970
+        std::atomic<uint8_t> showOutcome{0}, refreshSelection{0}, loadDeferred{0};
+        std::atomic<int32_t> finished{0}; // jobs whose outcome is complete
+    };
+    const JobOutcome& jobOutcome() const { return mJobOutcome; }
+    // Why the last job failed (worker thread writes it before the status).
+    const std::string& jobError() const { return mJobError; }
+    // The lamps' clock in milliseconds (tests drive it by hand).
+    void SetLampClock(int64_t (*clock)()) { mLampClock = clock != nullptr ? clock : &MonotonicMs; }
+    // Why the last SetState was refused ("" after one that loaded).
+    const std::string& stateError() const { return mStateError; }
 
 private:
     bool InRange(int index) const { return index >= 0 && index < mNumParameters; }
@@ -156,6 +176,69 @@ private:
     const char* RowText(const TyndalParamRow& row, int* length) const;
     void SetRateConstants(float rate);
     void BuildWaveformPresets();
+    // Makes a loaded timbre the sounding one and registers what changed.
+    void ApplyTimbre(const TyndalTimbre& loaded);
+    std::string mStateError;
+    struct JobRequest {
+        std::atomic<int32_t> saveRequested{0}, saveDone{0}, loadRequested{0}, loadDone{0};
+        std::atomic<uint8_t> armed{0};
+        std::atomic<int32_t> universe{0}, domain{0}, library{0}, bank{0}, entry{0}, targetBank{0};
+        std::atomic<uint32_t> partialMask{0xFFF};
+    };
+    struct JobArguments {
+        int u, d, l, b, e, bank;
+        uint32_t mask;
+        bool armed;
+    };
+    void Post(bool save, int u, int d, int l, int b, int e, uint32_t mask);
+    // Takes a pending job of one kind; true when one was pending (work done).
+    bool TakeJob(bool save, JobArguments* args, bool* run);
+    void RunSaveJob(const JobArguments& a);
+    void RunLoadJob(const JobArguments& a);
+    void FinishJob(bool ok);
+    void CompleteDeferredLoad();
+    // Change reporting: one group per call, at most 100 entries; the rest of a
+    // larger group stays for the next call.
+    static constexpr int kReportCapacity = 100;
+    int mReportRows[kReportCapacity] = {};
+    float mReportValues[kReportCapacity] = {};
+    uint64_t mPendingMasks[5] = {};
+    int mTextRows[kReportCapacity] = {};
+    const char* mTextData[kReportCapacity] = {};
+    int mTextSizes[kReportCapacity] = {};
+    uint8_t mTextChanged[3] = {}; // name, description, null string
+    bool mCaptureChannel[kPartials] = {};
+    float mSilentCapture[kCaptureSamples] = {};
+    int mReportPartial = 0;
+    template <int N>
+    int ReportMirror(TyndalMirror<N>& m);
+    int ReportChanges();
+    // Buttons, lamps and blink timers (milliseconds of the monotonic clock).
+    void SetPartialButton(const TyndalParamRow& row, float value);
+    void SetEntryButton(const TyndalParamRow& row, float value);
+    void RefreshPartialLamps();
+    void RefreshEntryLamps();
+    void CopyPartial(int from, int to);
+    void RunBlinkTimers();
+    void StartConfirmationFlash();
+    int ReportLamps();
+    int mCopyMode = 0; // 0 off, 1 picking the source, 2 picking the destination
+    int mCopySource = 0;
+    bool mRecallArmed = false, mWriteArmed = false;
+    bool mCopyLamp = false, mWriteLamp = false;
+    int64_t mCopyBlinkStart = 0, mWriteBlinkStart = 0, mFlashStart = 0;
+    int mFlashCount = 0;
+    int mShownLevel = 4;
+    int mEntryChoice[5] = {};
+    uint8_t mPartialLampsDirty = 0, mEntryLampsDirty = 0;
+    uint8_t mPartialLampsReported[kPartialButtons] = {};
+    uint8_t mEntryLampsReported[kEntryButtons] = {};
+    std::atomic<bool> mFlashPending{false};
+    static int64_t MonotonicMs();
+    int64_t (*mLampClock)() = &MonotonicMs;
+    JobRequest mJobs;
+    JobOutcome mJobOutcome;
+    std::string mJobError;
     void ReleaseAllVoices();
     TyndalPartial& PartialOf(int owner) { return mTimbre.partials[owner >= 1 && owner <= 12 ? owner - 1 : mSelectedPartial]; }
 
@@ -276,6 +359,27 @@ private:
     void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
     void PartialFrequencies(TyndalPartialVoice* pv);
+    // Vibrato and tremolo of a partial voice.
+    TyndalVibratoSettings VibratoSettingsOf(const TyndalPartialVoice* pv) const;
+    TyndalTremoloSettings TremoloSettingsOf(const TyndalPartialVoice* pv) const;
+    TyndalVibratoContext VibratoContextOf(const TyndalPartialVoice* pv) const;
+    static float VibratoKeyPitch(const void* engine, int key);
+    void StartModulation(TyndalPartialVoice* pv);
+    // Repeat: the rate in use, the start of a voice's clock, a trigger (damp
+    // now, restart 5 ms later) and the restart.
+    double RepeatRate() const;
+    void StartRepeat(TyndalVoice* v);
+    void TriggerVoice(TyndalVoice* v);
+    void RestartVoice(TyndalVoice* v);
+    // The arpeggio: a note-on joins or starts it; a step plays the next key.
+    void ArpeggioNoteOn(TyndalVoice* v);
+    void ArpeggioStep();
+    void StopArpeggio();
+    void ApplyVibrato(TyndalPartialVoice* pv);
+    double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
+                                        kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset};
     float Frequency(float pitch) const;
     float Routed(const TyndalPartialVoice* pv, int destination, float base, float scale, float limit, bool bipolar) const;
     TyndalFrameContext FrameContext(const TyndalPartialVoice* pv) const;
@@ -296,6 +400,7 @@ private:
     uint32_t mRenderBits = 0; // this block's render change bits
     uint32_t mPartialBits[kPartials] = {};
     uint32_t mModulationBits = 0;
+    bool mSubStep = false; // a voice's later sub-steps of one time-loop step
     bool mIntonation = true;
     int32_t mTransitionSamples[kPartials] = {};
     bool mCrossfading[kPartials] = {};

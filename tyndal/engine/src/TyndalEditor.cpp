@@ -282,8 +282,14 @@ void CTyndalWorker::SetParameterValue(int index, float value)
     case kFamilyPreference:
         mPreference = value == 1.0f ? 1 : 0;
         break;
+    case kFamilyPartialButton:
+        SetPartialButton(row, value);
+        break;
+    case kFamilyEntryButton:
+        SetEntryButton(row, value);
+        break;
     default:
-        // Buttons come with the button handling; None rows hold nothing.
+        // None rows hold nothing.
         break;
     }
 }

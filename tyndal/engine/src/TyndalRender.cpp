@@ -6,9 +6,12 @@
 #include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
+#include "TyndalTimbreLibrary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace Tyndal {
 
@@ -86,6 +89,18 @@ bool CTyndalWorker::StorageStep()
     if (!mReady.load())
         return false;
     bool work = false;
+    JobArguments args{};
+    bool run = false;
+    if (TakeJob(true, &args, &run)) {
+        work = true;
+        if (run)
+            RunSaveJob(args);
+    }
+    if (TakeJob(false, &args, &run)) {
+        work = true;
+        if (run)
+            RunLoadJob(args);
+    }
     TyndalTableHandover h;
     h.partials = mPartialTables;
     h.tablesFlag = &mTablesFlag;
@@ -99,6 +114,7 @@ void CTyndalWorker::DetachCleanup()
 {
     mWaveTables.ReleaseAllWaveSets(mPartialTables);
     mRoutingSets.ReleaseAllRoutingSets();
+    TimbreFile::DropFolderCache();
 }
 
 bool CTyndalWorker::TablesReady() const
@@ -315,9 +331,17 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     int remaining = frames;
     bool first = true;
     while (remaining > 0) {
+        // Arpeggio steps at the start of a step, the steps cut at its clock.
+        if (mGroup.arpRunning)
+            ArpeggioStep();
         int n = kClockStep - offset % kClockStep;
         if (n > remaining)
             n = remaining;
+        if (mGroup.arpRunning) {
+            const int32_t t = mGroup.arpClock.SamplesToTrigger();
+            if (t > 0 && t < n)
+                n = t;
+        }
         for (TyndalVoice* v = mActiveVoices.head; v != nullptr;) {
             TyndalVoice* next = ActiveList::Next(v);
             uint32_t bits = 0;
@@ -345,6 +369,8 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
                 b = 0;
         }
         first = false;
+        if (mGroup.arpRunning)
+            mGroup.arpClock.Advance(n);
         offset = (offset + n) & (kNoiseRingSize - 1);
         remaining -= n;
     }
@@ -365,20 +391,181 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     mReadIndex = pos;
 }
 
+double CTyndalWorker::RepeatRate() const
+{
+    const auto& d = mTimbre.derived;
+    return d.repArpSync ? static_cast<double>(d.beatRatio) * tempoBps : static_cast<double>(d.repeatRate);
+}
+
+void CTyndalWorker::StartRepeat(TyndalVoice* v)
+{
+    const auto& d = mTimbre.derived;
+    const double rate = RepeatRate();
+    v->restartDue = INT32_MAX;
+    v->repeating = d.repeat && !d.arpeggiate && rate > 0.0;
+    v->repeatClock.Configure(rate, mRate.rateDouble);
+    // The first trigger comes 5 ms of phase early, counted from note-on.
+    v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
+}
+
+void CTyndalWorker::TriggerVoice(TyndalVoice* v)
+{
+    // Sounding partials are damped within 3 ms; everything restarts 5 ms after the trigger.
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        pv->volumeEnvelope.QuickDamp();
+        pv->indexEnvelope.QuickDamp();
+    }
+    v->restartDue = v->clock + 5 * mRate.samplesPerMs;
+}
+
+void CTyndalWorker::RestartVoice(TyndalVoice* v)
+{
+    v->restartDue = INT32_MAX;
+    // A partial restart of the damped ones: envelopes and frames begin again,
+    // vibrato and tremolo run on.
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        ConfigureEnvelopes(pv, true, true);
+        pv->volumeEnvelope.Start();
+        pv->indexEnvelope.Start();
+        FrameStart(pv->frame, FrameContext(pv));
+        PartialFrequencies(pv);
+    }
+    // A full restart of those that had finished.
+    for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        v->finished.Remove(pv);
+        v->partials.PushBack(pv);
+        StartPartialVoice(pv);
+        pv = next;
+    }
+}
+
+void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (!g.arpRunning) {
+        if (g.arpCurrent == nullptr)
+            ++g.arpStep;
+        g.arpCurrent = v;
+        v->stamp = g.arpStep;
+        g.arpClock.Configure(RepeatRate(), mRate.rateDouble);
+        g.arpClock.phase = 5.0 * mRate.samplesPerMs * g.arpClock.rate;
+        g.arpRepeat = mTimbre.derived.repeat;
+        g.arpState.down = false;
+        std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
+        g.arpPlayed[v->note & 127] = true;
+        g.arpRunning = g.arpClock.rate > 0.0;
+        return; // it sounds at once
+    }
+    // A key joining a running arpeggio waits, silent, for its step.
+    v->stamp = g.arpStep - 1;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+        TyndalPartialVoice* next = PartialList::Next(pv);
+        pv->volumeEnvelope.value = 0.0f;
+        pv->volumeEnvelope.QuickDamp();
+        pv->indexEnvelope.QuickDamp();
+        v->partials.Remove(pv);
+        v->finished.PushBack(pv);
+        pv = next;
+    }
+}
+
+void CTyndalWorker::StopArpeggio()
+{
+    mGroup.arpRunning = false;
+}
+
+void CTyndalWorker::ArpeggioStep()
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (g.held.count == 0) {
+        StopArpeggio(); // the last key was released
+        return;
+    }
+    if (!g.arpClock.Take())
+        return;
+    // The held keys in pressing order, oldest first.
+    int keys[128];
+    TyndalVoice* voices[128] = {};
+    int count = 0;
+    for (TyndalVoice* v = g.held.head; v != nullptr && count < 128; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        if (voices[v->note & 127] == nullptr) {
+            voices[v->note & 127] = v;
+            ++count;
+        }
+    count = 0;
+    for (TyndalVoice* v = g.held.head; v != nullptr && count < 128; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        if (voices[v->note & 127] == v)
+            keys[count++] = v->note;
+    std::reverse(keys, keys + count);
+    const int pattern = mTimbre.derived.pattern;
+    const int current = g.arpCurrent != nullptr ? g.arpCurrent->note : keys[count - 1];
+    bool reshuffled = false;
+    const int next = NextArpeggioKey(pattern, current, keys, count, g.arpState, g.arpPlayed, &reshuffled);
+    if (reshuffled) {
+        std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
+        if (g.arpRepeat)
+            ++g.arpStep;
+    }
+    TyndalVoice* v = next >= 0 ? voices[next & 127] : nullptr;
+    if (v == nullptr) {
+        StopArpeggio();
+        return;
+    }
+    g.arpCurrent = v;
+    if (!g.arpRepeat && v->stamp == g.arpStep) {
+        StopArpeggio(); // every key has played once: the pass is over
+        return;
+    }
+    ++g.arpSteps;
+    g.arpPlayed[next & 127] = true;
+    TriggerVoice(v);
+    const bool movingUp = (pattern == 3 || pattern == 4) && !g.arpState.down;
+    if (!movingUp)
+        v->stamp = g.arpStep;
+}
+
 void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceBits)
 {
     // A new key pitch (tuning changed) moves every partial's pitch.
     const bool keyPitch = (mRenderBits & 0x8) != 0;
-    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
-        TyndalPartialVoice* next = PartialList::Next(pv);
-        PartialStep(pv, n, offset, voiceBits, keyPitch);
-        if (pv->volumeEnvelope.Done()) {
-            v->partials.Remove(pv);
-            v->finished.PushBack(pv);
-        }
-        pv = next;
+    if (v->repeating && v->keyState != TyndalVoice::kHeld) {
+        v->repeating = false; // repeat stops when the key is released
+        v->restartDue = INT32_MAX;
     }
-    v->clock += n;
+    int done = 0;
+    while (done < n) {
+        // Repeat and arpeggio events on their exact samples.
+        if (v->restartDue != INT32_MAX && v->clock >= v->restartDue && v->keyState == TyndalVoice::kHeld)
+            RestartVoice(v);
+        if (v->repeating && v->repeatClock.Take())
+            TriggerVoice(v);
+        int k = n - done;
+        if (v->repeating) {
+            const int32_t t = v->repeatClock.SamplesToTrigger();
+            if (t > 0 && t < k)
+                k = t;
+        }
+        if (v->restartDue != INT32_MAX && v->restartDue - v->clock > 0 && v->restartDue - v->clock < k)
+            k = v->restartDue - v->clock;
+        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
+            TyndalPartialVoice* next = PartialList::Next(pv);
+            // The block's change bits are taken by the first sub-step only.
+            mSubStep = done > 0;
+            PartialStep(pv, k, offset, done == 0 ? voiceBits : 0u, keyPitch && done == 0);
+            if (pv->volumeEnvelope.Done()) {
+                v->partials.Remove(pv);
+                v->finished.PushBack(pv);
+            }
+            pv = next;
+        }
+        v->clock += k;
+        if (v->repeating)
+            v->repeatClock.Advance(k);
+        done += k;
+        offset = (offset + k) & (kNoiseRingSize - 1);
+    }
+    mSubStep = false;
     if (v->keyState == TyndalVoice::kReleased && v->partials.head == nullptr)
         FreeVoice(v);
 }
@@ -462,9 +649,92 @@ void CTyndalWorker::PartialFrequencies(TyndalPartialVoice* pv)
         o.carrierBaseInc = ClampIncrement(t.carrierGeom.lengthF * Frequency(pitch) * perSample, t.carrierGeom.lengthF);
         o.modulatorBaseInc =
             ClampIncrement(t.modulatorGeom.lengthF * Frequency(pitch + ratio) * perSample, t.modulatorGeom.lengthF);
-        o.carrierInc = o.carrierBaseInc;
-        o.modulatorInc = o.modulatorBaseInc;
     }
+    ApplyVibrato(pv);
+}
+
+void CTyndalWorker::ApplyVibrato(TyndalPartialVoice* pv)
+{
+    const TyndalPartialTables& t = mPartialTables[pv->partial];
+    const float fc = pv->vibrato.carrierFactor, fm = pv->vibrato.modulatorFactor;
+    for (int i = 0; i < pv->oscillators; ++i) {
+        TyndalOscillator& o = pv->osc[i];
+        o.carrierInc = fc == 1.0f ? o.carrierBaseInc : ClampIncrement(o.carrierBaseInc * fc, t.carrierGeom.lengthF);
+        o.modulatorInc =
+            fm == 1.0f ? o.modulatorBaseInc : ClampIncrement(o.modulatorBaseInc * fm, t.modulatorGeom.lengthF);
+    }
+}
+
+float CTyndalWorker::VibratoKeyPitch(const void* engine, int key)
+{
+    const auto* e = static_cast<const CTyndalWorker*>(engine);
+    return e->mOverall != nullptr ? KeyPitch(key, *e->mOverall, e->mTimbre) : static_cast<float>(key) * kSemitone;
+}
+
+TyndalVibratoContext CTyndalWorker::VibratoContextOf(const TyndalPartialVoice* pv) const
+{
+    TyndalVibratoContext c;
+    c.intonation = mIntonation;
+    c.key = pv->voice != nullptr ? pv->voice->note : 60;
+    c.keyPitch = &CTyndalWorker::VibratoKeyPitch;
+    c.engine = this;
+    return c;
+}
+
+TyndalVibratoSettings CTyndalWorker::VibratoSettingsOf(const TyndalPartialVoice* pv) const
+{
+    const TyndalLfoDerived& d = pv->record->derived.vibrato;
+    TyndalVibratoSettings s;
+    s.wave = d.wave;
+    s.attack = Routed(pv, kDestVibAttack, d.attack, 30.0f, 30.0f, false);
+    const float rate = d.bpmSync ? d.beatRatio * tempoBps : d.rate;
+    s.rate = Routed(pv, kDestVibRate, rate, 50.0f, 50.0f, false);
+    s.depthC = Routed(pv, kDestVibDepth, d.depthC, 2048.0f, 2048.0f, false);
+    s.depthM = Routed(pv, kDestVibDepth, d.depthM, 2048.0f, 2048.0f, false);
+    s.invert = d.invert;
+    s.quant = d.quant;
+    s.unipolar = d.bias;
+    s.curve = d.curve;
+    return s;
+}
+
+TyndalTremoloSettings CTyndalWorker::TremoloSettingsOf(const TyndalPartialVoice* pv) const
+{
+    const TyndalLfoDerived& d = pv->record->derived.tremolo;
+    TyndalTremoloSettings s;
+    s.wave = d.wave;
+    s.attack = Routed(pv, kDestTremAttack, d.attack, 30.0f, 30.0f, false);
+    const float rate = d.bpmSync ? d.beatRatio * tempoBps : d.rate;
+    s.rate = Routed(pv, kDestTremRate, rate, 50.0f, 50.0f, false);
+    s.depth = Routed(pv, kDestTremDepth, d.depthC, 1.0f, 1.0f, false);
+    s.phaseOffset = Routed(pv, kDestTremPhase, d.phase, 1.0f, 1.0f, false);
+    s.invert = d.invert;
+    s.sync = d.sync;
+    s.alternate = d.alt;
+    s.curve = d.curve;
+    return s;
+}
+
+void CTyndalWorker::StartModulation(TyndalPartialVoice* pv)
+{
+    const RoutingSet* set = mRoutingSets.current;
+    const TyndalLfoDerived& vd = pv->record->derived.vibrato;
+    const TyndalLfoDerived& td = pv->record->derived.tremolo;
+    const bool vibRoute = set != nullptr && set->hasRoute[pv->partial][kDestVibDepth];
+    const bool tremRoute = set != nullptr && set->hasRoute[pv->partial][kDestTremDepth];
+    if (vd.depthC != 0.0f || vd.depthM != 0.0f || vibRoute) {
+        pv->lfoSeed = pv->lfoSeed * 1103515245u + 12345u;
+        VibratoStart(pv->vibrato, VibratoSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble, pv->lfoSeed,
+                     VibratoContextOf(pv));
+    } else {
+        VibratoOff(pv->vibrato);
+    }
+    const int parity = pv->voice != nullptr ? pv->voice->parity : 0;
+    if (td.depthC != 0.0f || tremRoute)
+        TremoloStart(pv->tremolo, TremoloSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble, parity,
+                     mTremoloShared[pv->partial]);
+    else
+        TremoloOff(pv->tremolo);
 }
 
 void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits)
@@ -546,6 +816,7 @@ void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)
         o.modulatorGeom = t.modulatorGeom;
     }
     FrameStart(pv->frame, FrameContext(pv));
+    StartModulation(pv);
     PartialTargets(pv, true, 0x80 | 0x100 | 0x200);
 }
 
@@ -563,7 +834,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
     uint32_t bits = 0;
     uint32_t routed = 0; // bits that reach the partial through its routes
     if (!pv->forcedRelease) {
-        bits = mPartialBits[p] & 0x1FF80u;
+        bits = mSubStep ? 0u : mPartialBits[p] & 0x1FF80u;
         const uint32_t own = voiceBits | pv->changeWord.exchange(0);
         const RoutingSet* set = mRoutingSets.current;
         const uint32_t mask = set != nullptr ? set->partialMasks[p] : 0u;
@@ -586,6 +857,11 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (all & (0x400 | 0x800))
             ConfigureEnvelopes(pv, (all & 0x400) != 0, (all & 0x800) != 0);
         PartialTargets(pv, false, (bits | routed) & (0x80 | 0x100 | 0x200));
+        if ((all & 0x1000) && pv->vibrato.on)
+            VibratoConfigure(pv->vibrato, VibratoSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble);
+        if ((all & 0x2000) && pv->tremolo.on)
+            TremoloResync(pv->tremolo, TremoloSettingsOf(pv), mRate.samplesPerMs, mRate.rateDouble,
+                          pv->voice != nullptr ? pv->voice->parity : 0);
         if ((bits | routed) & 0x10000)
             FrameTimingChanged(pv->frame, FrameContext(pv));
         if (bits & 0x8000)
@@ -624,11 +900,20 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
     const TyndalFrameContext context = FrameContext(pv);
     const bool interpolate = std::atomic_ref<bool>(t.interpolate).load(std::memory_order_relaxed);
 
+    TyndalVibrato& vib = pv->vibrato;
+    TyndalTremolo& trem = pv->tremolo;
     int done = 0;
     while (done < m) {
         if (fs.active && fs.countdown <= 0)
             if (FrameEvent(fs, context))
                 PartialFrequencies(pv);
+        if (vib.on && vib.countdown <= 0)
+            if (VibratoTick(vib, VibratoContextOf(pv)))
+                ApplyVibrato(pv);
+        if (trem.on && trem.countdown <= 0) {
+            TremoloTick(trem, ve.value <= 0.0f);
+            mTremoloShared[p] = trem.phase;
+        }
         int32_t k = m - done;
         const int ringRest = kNoiseRingSize - offset;
         if (k > ringRest)
@@ -637,6 +922,15 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
                           pv->index.countdown, pv->glide.countdown})
             if (c != kNever && Due(c) < k)
                 k = Due(c);
+        if (vib.on && Due(vib.countdown) < k)
+            k = Due(vib.countdown);
+        if (trem.on) {
+            if (Due(trem.countdown) < k)
+                k = Due(trem.countdown);
+            for (int32_t c : trem.rampLeft)
+                if (c > 0 && c < k)
+                    k = c;
+        }
         if (fs.active) {
             if (fs.countdown != kNever && Due(fs.countdown) < k)
                 k = Due(fs.countdown);
@@ -668,8 +962,15 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         s.left = mRingLeft + offset;
         s.right = mRingRight + offset;
         const float inv = 1.0f / static_cast<float>(k);
-        const float gL0 = v0 * l0 * fv0, gL1 = v1 * l1 * fv1;
-        const float gR0 = v0 * r0 * fv0, gR1 = v1 * r1 * fv1;
+        float tl0 = 1.0f, tl1 = 1.0f, tr0 = 1.0f, tr1 = 1.0f;
+        if (trem.on) {
+            tl0 = trem.gain[0];
+            tr0 = trem.gain[1];
+            tl1 = TremoloGainAfter(trem, 0, k);
+            tr1 = TremoloGainAfter(trem, 1, k);
+        }
+        const float gL0 = v0 * l0 * fv0 * tl0, gL1 = v1 * l1 * fv1 * tl1;
+        const float gR0 = v0 * r0 * fv0 * tr0, gR1 = v1 * r1 * fv1 * tr1;
         s.gL = gL0;
         s.gR = gR0;
         s.dgL = (gL1 - gL0) * inv;
@@ -745,6 +1046,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (capture) {
             captureAt = (captureAt + k) & (kCaptureSamples - 1);
             mCaptureDirty[mCaptureMode - 1] = true;
+            mCaptureChannel[p] = true;
         }
 
         // Every countdown moves on by the span.
@@ -762,10 +1064,14 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         }
         if (fs.active && fs.countdown != kNever)
             fs.countdown -= k;
+        if (vib.on)
+            vib.countdown -= k;
+        if (trem.on)
+            TremoloAdvance(trem, k);
         if (pitchMoved)
             PartialFrequencies(pv);
         pv->busy = pv->gainLeft.active || pv->gainRight.active || pv->index.active || pv->glide.active ||
-                   fs.increment != 0.0f;
+                   fs.increment != 0.0f || vib.on || trem.on;
         done += k;
         offset = (offset + k) & (kNoiseRingSize - 1);
         if (ve.Done())

@@ -3,7 +3,9 @@
 
 #include "TyndalEnvelope.h"
 #include "TyndalFrameSequence.h"
+#include "TyndalLfo.h"
 #include "TyndalOscillator.h"
+#include "TyndalRepeat.h"
 #include "TyndalState.h"
 #include "TyndalVoicePools.h"
 
@@ -35,6 +37,8 @@ struct TyndalPartialVoice {
     int starts = 0; // full starts, for the retrigger rules
     TyndalOscillator osc[4];
     TyndalFrameState frame;
+    TyndalVibrato vibrato;
+    TyndalTremolo tremolo;
     float pitchTarget = 4864.0f;
     float keyFactor = 1.0f; // keyboard-envelope factor of the voice's key
     bool busy = false;
@@ -70,6 +74,11 @@ struct TyndalVoice {
     bool midiSent = false;
     bool displayed = false;
     int32_t clock = 0;
+    // Repeat: the re-strike clock, and the voice-clock time of a scheduled restart.
+    bool repeating = false;
+    TyndalRepeatClock repeatClock;
+    int32_t restartDue = INT32_MAX;
+    int32_t stamp = 0; // arpeggio pass the voice last played in
     float pitch = 4864.0f; // key pitch, pitch units
     int controlStep = 44;
     int controlBlock = 220;
@@ -85,6 +94,15 @@ struct TyndalVoiceGroup {
     TyndalList<TyndalVoice, kVoiceSlotKey> keys[128];
     TyndalVoice* current = nullptr;
     int toggle = 0;
+    // The arpeggio over the held keys (poly voices).
+    bool arpRunning = false;
+    TyndalVoice* arpCurrent = nullptr;
+    TyndalRepeatClock arpClock;
+    int32_t arpStep = 0;       // pass counter (stamps)
+    int32_t arpSteps = 0;      // steps taken, for observers
+    bool arpRepeat = false;    // repeat on when the arpeggio started
+    TyndalArpeggioState arpState;
+    bool arpPlayed[128] = {};  // random pattern: keys played in this cycle
 };
 
 // Voice change-word bits.

@@ -66,6 +66,7 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
     mGroup.keys[key].PushFront(v);
+    StartRepeat(v);
     return v;
 }
 
@@ -339,6 +340,8 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     CreatePartialVoices(v);
     mGroup.current = v;
     mDisplayedVoice = v;
+    if (mTimbre.derived.arpeggiate && mode < 2)
+        ArpeggioNoteOn(v);
 }
 
 void CTyndalWorker::NoteOff(int key, int velocity)
@@ -413,6 +416,8 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
         return;
     if (mDisplayedVoice == v)
         mDisplayedVoice = nullptr;
+    if (v == mGroup.arpCurrent)
+        mGroup.arpCurrent = nullptr;
     if (v == mGroup.current)
         mGroup.current = NextHeld(v);
     if (v == mGroup.current)

@@ -295,6 +295,23 @@ TEST(Render, AudioCaptureKeepsTheSoundAndHoldsThePartial)
     for (int n = 0; n < analysed.e->capturePosition(0); ++n)
         peak = std::max(peak, std::fabs(analysed.e->captureBuffer(0, 0)[n]));
     EXPECT_NEAR(peak, 1.0f, 0.01f);
+
+    // The captured channels arrive through the changed texts, left then
+    // right, and once taken wait for new captured audio.
+    int* ids = nullptr;
+    const char** data = nullptr;
+    int* sizes = nullptr;
+    while (captured.e->GetChangedTexts(&ids, &data, &sizes) > 0 && ids[0] != captured.e->FindParameter("Audio_LC_1")) {
+    }
+    ASSERT_EQ(ids[0], captured.e->FindParameter("Audio_LC_1"));
+    EXPECT_EQ(sizes[0], static_cast<int>(sizeof(float)) * kCaptureSamples);
+    EXPECT_EQ(data[0], reinterpret_cast<const char*>(captured.e->captureBuffer(0, 0)));
+    EXPECT_EQ(data[1], reinterpret_cast<const char*>(captured.e->captureBuffer(0, 1)));
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    EXPECT_EQ(captured.e->GetChangedTexts(&ids, &data, &sizes), 0);
+    EXPECT_TRUE(captured.e->captureReady) << "capture stays on";
+    captured.Run(256);
+    EXPECT_EQ(captured.e->GetChangedTexts(&ids, &data, &sizes), 2);
 }
 
 TEST(Render, AVolumeChangeWhileSoundingMovesSmoothlyToTheNewLevel)

@@ -1,0 +1,245 @@
+// Repeat and arpeggio: re-strikes on exact samples at a rate and at a tempo,
+// the end of repeat at release, and the arpeggio's step order in each pattern.
+#include "CTyndalWorker.h"
+#include "TyndalRepeat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace Tyndal;
+
+namespace {
+
+struct Rig {
+    std::unique_ptr<TyndalOverallBlock> block = std::make_unique<TyndalOverallBlock>();
+    std::unique_ptr<CTyndalWorker> e = std::make_unique<CTyndalWorker>(block.get());
+    std::vector<float> left, right;
+
+    Rig()
+    {
+        Set("OverallNoise", 0.0f);
+        Set("PartialVolume 1", 1.0f);
+        Set("DefaultIntonation", 0.0f);
+        e->SetSampleRate(44100.0f);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::vector<float> l(256), r(256);
+        while (!e->TablesReady() && std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 256);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(e->TablesReady());
+    }
+    void Set(const char* name, float v)
+    {
+        const int row = e->FindParameter(name);
+        ASSERT_NE(row, 0) << name;
+        e->SetParameterValue(row, v);
+    }
+    void Plain(const char* name, float plain)
+    {
+        const int row = e->FindParameter(name);
+        ASSERT_NE(row, 0) << name;
+        e->SetParameterValue(row, e->PlainToValue(row, plain));
+    }
+    void Note(int key, bool on = true)
+    {
+        const uint8_t m[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(key), 100};
+        e->MidiEvent(3, m);
+    }
+    void Run(int frames, int blockSize)
+    {
+        left.assign(static_cast<size_t>(frames), 0.0f);
+        right.assign(static_cast<size_t>(frames), 0.0f);
+        for (int done = 0; done < frames; done += blockSize) {
+            const int n = std::min(blockSize, frames - done);
+            e->Render(left.data() + done, right.data() + done, n);
+        }
+    }
+};
+
+// Where the sound starts again after each run of at least 20 silent samples.
+std::vector<long> Onsets(const std::vector<float>& x)
+{
+    std::vector<long> out;
+    long silent = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i] == 0.0f) {
+            ++silent;
+            continue;
+        }
+        if (silent >= 20)
+            out.push_back(static_cast<long>(i));
+        silent = 0;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Repeat, ReStrikesComeEveryPeriodOnExactSamples)
+{
+    struct Case {
+        bool sync;
+        float value; // hertz, or beats at 120 bpm
+        int block;
+        long period;
+    };
+    // 10 Hz: 4410 samples; four to a beat at 120 bpm: 8 per second, 5512.5 samples.
+    const Case cases[] = {{false, 10.0f, 256, 4410}, {false, 10.0f, 100, 4410}, {true, 4.0f, 256, 5512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sync ? "tempo " : "rate ") << c.value << ", blocks of " << c.block);
+        Rig rig;
+        rig.e->SetTempo(120.0f);
+        rig.Set("TimbreRepeat", 1.0f);
+        rig.Set("TimbreRepArpSync", c.sync ? 1.0f : 0.0f);
+        rig.Plain(c.sync ? "TimbreRepeatBPM" : "TimbreRepeatRate", c.value);
+        const double rate = c.sync ? rig.e->timbre().derived.beatRatio * 2.0 : rig.e->timbre().derived.repeatRate;
+        ASSERT_NEAR(44100.0 / rate, c.sync ? 5512.5 : 4410.0, 1.0);
+        rig.Note(69);
+        rig.Run(44100, c.block);
+        const std::vector<long> onsets = Onsets(rig.left);
+        ASSERT_GE(onsets.size(), 6u);
+        for (size_t i = 1; i < onsets.size(); ++i) {
+            const long gap = onsets[i] - onsets[i - 1];
+            EXPECT_GE(gap, c.period) << i;
+            EXPECT_LE(gap, c.period + 1) << i;
+        }
+        // The first re-strike sounds one period after the note-on.
+        EXPECT_NEAR(static_cast<double>(onsets[0]), 44100.0 / rate, 3.0);
+    }
+}
+
+TEST(Repeat, StopsWhenTheKeyIsReleased)
+{
+    Rig rig;
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    rig.Note(69);
+    rig.Run(10000, 256);
+    rig.Note(69, false);
+    rig.Run(44100, 256);
+    EXPECT_LE(Onsets(rig.left).size(), 1u);
+    EXPECT_EQ(rig.e->activeVoiceCount(), 0);
+}
+
+TEST(Arpeggio, PatternsPlayTheirSequences)
+{
+    struct Case {
+        int pattern;
+        std::vector<int> pressed; // pressing order, oldest first
+        int start;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {1, {67, 60, 64}, 60, {60, 64, 67, 60, 64, 67, 60}},
+        {0, {64, 60, 67}, 64, {64, 60, 67, 64, 60}},
+        {2, {60, 64, 67}, 67, {67, 64, 60, 67, 64}},
+        {3, {60, 64, 67}, 60, {60, 64, 67, 67, 64, 60, 60, 64}},
+        {4, {60, 64, 67}, 60, {60, 64, 67, 64, 60, 64, 67}},
+        {3, {60, 64}, 60, {60, 64, 64, 60, 60, 64}},
+        {1, {60}, 60, {60, 60, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern);
+        std::vector<int> held = c.pressed;
+        TyndalArpeggioState state;
+        std::vector<int> played{c.start};
+        int current = c.start;
+        while (played.size() < c.expected.size()) {
+            current = NextArpeggioKey(c.pattern, current, held.data(), static_cast<int>(held.size()), state);
+            played.push_back(current);
+        }
+        EXPECT_EQ(played, c.expected);
+    }
+    TyndalArpeggioState state;
+    EXPECT_EQ(NextArpeggioKey(1, 60, nullptr, 0, state), -1) << "no held key: the arpeggio stops";
+}
+
+TEST(Arpeggio, RandomPlaysEveryHeldKeyOncePerShuffledCycle)
+{
+    std::vector<int> held{60, 62, 64, 65, 67};
+    TyndalArpeggioState state;
+    state.random = 99;
+    int current = held.back();
+    bool played[128] = {};
+    int cycles = 0;
+    std::set<std::vector<int>> orders;
+    for (int step = 0; step < 200; ++step) {
+        bool reshuffled = false;
+        current = NextArpeggioKey(5, current, held.data(), static_cast<int>(held.size()), state, played, &reshuffled);
+        if (reshuffled) {
+            std::fill(std::begin(played), std::end(played), false);
+            orders.insert(held);
+            ++cycles;
+        }
+        EXPECT_FALSE(played[current]) << "step " << step;
+        played[current] = true;
+        std::vector<int> sorted = held;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int>{60, 62, 64, 65, 67}));
+    }
+    EXPECT_GE(cycles, 39);
+    EXPECT_GT(orders.size(), 10u) << "the orders are shuffled";
+}
+
+TEST(Arpeggio, TheEnginePlaysTheHeldKeysInPatternOrderAtTheRate)
+{
+    struct Case {
+        int pattern;
+        bool repeat;
+        std::vector<int> pressed;
+        std::vector<int> expected; // steps after the first note
+    };
+    const Case cases[] = {
+        {1, true, {60, 67, 64}, {64, 67, 60, 64, 67}},
+        {3, true, {60, 64, 67}, {64, 67, 67, 64, 60, 60}},
+        {4, true, {60, 64, 67}, {64, 67, 64, 60, 64}},
+        {1, false, {60, 64, 67}, {64, 67}}, // one pass, then it stops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << (c.repeat ? " with repeat" : " once"));
+        Rig rig;
+        rig.Set("TimbreArpeggiate", 1.0f);
+        rig.Set("TimbreRepeat", c.repeat ? 1.0f : 0.0f);
+        rig.Set("TimbrePattern", c.pattern / 5.0f);
+        rig.Plain("TimbreRepeatRate", 10.0f);
+        for (int key : c.pressed)
+            rig.Note(key);
+        const TyndalVoiceGroup& g = rig.e->voiceGroup();
+        ASSERT_TRUE(g.arpRunning);
+        std::vector<int> played;
+        std::vector<long> at;
+        int steps = g.arpSteps;
+        std::vector<float> l(1), r(1);
+        for (long n = 0; n < 44100 && played.size() < c.expected.size() + 2; ++n) {
+            rig.e->Render(l.data(), r.data(), 1);
+            if (g.arpSteps != steps) {
+                steps = g.arpSteps;
+                played.push_back(g.arpCurrent->note);
+                at.push_back(n);
+            }
+        }
+        if (!c.repeat) {
+            EXPECT_EQ(played, c.expected);
+            EXPECT_FALSE(g.arpRunning);
+            continue;
+        }
+        played.resize(std::min(played.size(), c.expected.size()));
+        EXPECT_EQ(played, c.expected);
+        // Steps every 4410 samples at 10 Hz.
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_EQ(at[i] - at[i - 1], 4410) << i;
+        // Releasing the last key stops it.
+        for (int key : c.pressed)
+            rig.Note(key, false);
+        rig.Run(512, 256);
+        EXPECT_FALSE(g.arpRunning);
+    }
+}
