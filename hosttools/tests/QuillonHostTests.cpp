@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <vector>
 
 using namespace pvtest;
 
@@ -53,6 +55,17 @@ std::string WithQuillonData(const std::string& state, const std::string& name, c
     return state.substr(0, hexAt + 1) + hex + state.substr(end);
 }
 
+// The values that put the content's default program in tune as a low-pass
+// synth with its envelopes held open (the modulation sources and amounts, the
+// filter), 18 dB down on the master volume so that a note stays well clear of
+// the output's limits.
+const std::array<std::pair<std::string, std::string>, 13> kInTune = {{
+    {"VCO1_Modulation_Source", "0"}, {"VCO2_Modulation_Source", "0"}, {"VCF_Modulation_Source", "0"},
+    {"VCO1_Modulation_Amount", "0.5"}, {"VCO2_Modulation_Amount", "0.5"}, {"VCF_Modulation_Amount", "0.5"},
+    {"VCF_Mode", "0.1"}, {"VCF_Freq", "0.8310352"}, {"ENV1_Sustain", "1"}, {"ENV2_Sustain", "1"},
+    {"ENV1_Decay", "0.3437506"}, {"ENV2_Decay", "0.3437506"}, {"Master_Volume", "0.4620192"},
+}};
+
 // Every "_Slot1_" entry of a component state with the text that follows it.
 std::map<std::string, std::string> SlotOneValues(const std::string& state)
 {
@@ -75,6 +88,14 @@ double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, in
                                              440.0, 100.0, 1.002, 40);
 }
 
+// A note held for `frames` frames and released inside the render (a note
+// ending with the render would never be released), measured over its second
+// to fourth quarters.
+juce::AudioBuffer<float> HeldNote(PvHost::PluginHost& host, int key, int frames)
+{
+    return host.Render({{0, frames, key, 0.8f}}, 2 * frames, 256);
+}
+
 // 128 little-endian floats as hex: 0 below key 60, 1 from key 60 up.
 std::string StepCurveHex()
 {
@@ -95,16 +116,13 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
 
     const juce::MemoryBlock saved = mHost.GetState();
     std::string state = PvHost::PluginHost::ComponentState(saved).toString().toStdString();
-    const std::pair<std::string, std::string> values[] = {
-        {"VCO1_Modulation_Source", "0"}, {"VCO2_Modulation_Source", "0"}, {"VCF_Modulation_Source", "0"},
-        {"VCO1_Modulation_Amount", "0.5"}, {"VCO2_Modulation_Amount", "0.5"}, {"VCF_Modulation_Amount", "0.5"},
-        {"VCF_Mode", "0.1"}, {"VCF_Freq", "0.8310352"}, {"ENV1_Sustain", "1"}, {"ENV2_Sustain", "1"},
-        {"ENV1_Decay", "0.3437506"}, {"ENV2_Decay", "0.3437506"},
+    std::vector<std::pair<std::string, std::string>> values(kInTune.begin(), kInTune.end());
+    values.insert(values.end(), {
         // The keyboard follow on, column 1 on the voice level (destination 22)
         // over -1..1, its curve switched off for now.
         {"Kbd_Follow_param_assign_1", "0.9375"}, {"Kbd_Follow_param_min_1", "0"}, {"Kbd_Follow_param_max_1", "1"},
         {"Keyboard_Follow_param_1_On_Off", "1"}, {"Keyboard_Follow_On_Off", "0"},
-    };
+    });
     for (const auto& [name, value] : values) {
         state = WithQuillonValue(state, name, value);
         ASSERT_FALSE(state.empty()) << name;
@@ -118,9 +136,7 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
     mHost.Render({}, frames, 256);
     auto playsA440 = [&](PvHost::PluginHost& host, const char* which) {
         SCOPED_TRACE(which);
-        const std::vector<PvHost::Note> note = {{0, frames, 69, 0.8f}};
-        const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
-        host.Render({}, frames, 256);
+        const juce::AudioBuffer<float> out = HeldNote(host, 69, frames);
         EXPECT_TRUE(AllFinite(out, frames));
         EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
         EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
@@ -130,8 +146,7 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
     // The instance whose values changed from the content's defaults sounds;
     // its pitch is checked on the instance restored from the same state below.
     {
-        const juce::AudioBuffer<float> out = mHost.Render({{0, frames, 69, 0.8f}}, frames, 256);
-        mHost.Render({}, frames, 256);
+        const juce::AudioBuffer<float> out = HeldNote(mHost, 69, frames);
         EXPECT_TRUE(AllFinite(out, frames));
         EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
     }
@@ -144,8 +159,7 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
             PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(component.data(), component.size())));
         mHost.Render({}, frames, 256);
         auto level = [&](int key) {
-            const juce::AudioBuffer<float> out = mHost.Render({{0, frames, key, 0.8f}}, frames, 256);
-            mHost.Render({}, frames, 256);
+            const juce::AudioBuffer<float> out = HeldNote(mHost, key, frames);
             return 20.0 * std::log10(Rms(out, frames / 4, frames));
         };
         return level(72) - level(48);
@@ -172,4 +186,47 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
     const auto after = SlotOneValues(PvHost::PluginHost::ComponentState(fresh.GetState()).toString().toStdString());
     EXPECT_GT(before.size(), 200u);
     EXPECT_EQ(after, before);
+}
+
+// A state loaded into an instance whose slot 1 already runs the expander
+// sounds as the same state restored into a fresh instance: note 69 at the
+// same level and at 440 Hz.
+TEST_F(PluginTest, QuillonStateLoadedOntoARunningInstancePlaysAsAFreshOne)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kQuillon));
+    mHost.Render({}, 4096, 256);
+    const juce::MemoryBlock saved = mHost.GetState();
+    std::string state = PvHost::PluginHost::ComponentState(saved).toString().toStdString();
+    for (const auto& [name, value] : kInTune) {
+        state = WithQuillonValue(state, name, value);
+        ASSERT_FALSE(state.empty()) << name;
+    }
+    const juce::MemoryBlock target =
+        PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size()));
+    const int frames = static_cast<int>(kRate * 0.5);
+    auto note69 = [&](PvHost::PluginHost& host) {
+        host.Render({}, frames, 256);
+        return HeldNote(host, 69, frames);
+    };
+
+    PvHost::PluginHost fresh;
+    juce::String error;
+    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    fresh.SetState(target);
+    const juce::AudioBuffer<float> reference = note69(fresh);
+    const double freshRms = Rms(reference, frames / 4, frames);
+    ASSERT_GT(freshRms, 1e-2);
+    // Clear of the output's limits, where levels compare as they are.
+    ASSERT_LT(PvHost::PluginHost::Peak(reference), 0.9f);
+
+    // Twice: the second load meets the values of the first.
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        mHost.SetState(target);
+        const juce::AudioBuffer<float> out = note69(mHost);
+        EXPECT_TRUE(AllFinite(out, frames));
+        EXPECT_NEAR(20.0 * std::log10(Rms(out, frames / 4, frames) / freshRms), 0.0, 1.0);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
+    }
 }

@@ -136,7 +136,11 @@ bool CastorQuillonProcessor::SetParameterUnguarded(uint32_t id, float value)
     InterceptParameter(id, value);
     if (id >= kHostCount)
         return mQMapper->SetDataValue(0, id, 4, &value) >= 0;
-    if (id == kPanicId)
+    // Panic is a trigger: a press is a value above 0. A state or preset
+    // carries it at rest (0), and that must not stop the program: while it
+    // fades out and starts again the kernel drops connection changes, so the
+    // state's modulation amounts, posted before, would be lost.
+    if (id == kPanicId && value > 0.0f)
         mQKernel->AllNotesOff(0);
     if (!mQMapper->MapFloat(id, value))
         return false;

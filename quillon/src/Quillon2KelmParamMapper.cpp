@@ -510,8 +510,9 @@ int32_t Quillon2KelmParamMapper::SetVstParamSpecialized(uint8_t flag, uint32_t i
     case 158: Switch(3, low); break;
     case 159:
     case 160:
-        // A restored state or preset releases nothing.
-        if (flag == 0)
+        // Triggers: only a press (a value other than 0) releases the voices,
+        // and a restored state or preset releases nothing.
+        if (flag == 0 && low != 0)
             KernelCommand(49);
         break;
     default:

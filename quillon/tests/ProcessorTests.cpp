@@ -440,6 +440,42 @@ TEST(QuillonProcessor, ANoteWithItsPresetPlaysWithThePresetsValues)
     EXPECT_NEAR(Frequency(r.left, 4800, 48000.0), 440.0, 1.0);
 }
 
+// Panic and AllSoundsOff are triggers. Carried at rest (0) among the values of
+// a state loaded into a running instance, they leave the state's values in
+// place (a panic stops the program for a few blocks, and the kernel drops
+// the connection amounts posted meanwhile); a press silences what sounds and
+// the next note plays again.
+TEST(QuillonProcessor, PanicActsOnItsPressNotOnARestingValue)
+{
+    float rate = 48000.0f;
+    auto running = [&](CastorQuillonProcessor& p) {
+        p.Setup(&rate);
+        Play(p, 32 * 20);
+    };
+    CastorQuillonProcessor reference;
+    running(reference);
+    TuneUp(reference);
+    const double level = Rms(Play(reference, 24000, {Midi(0x90, 69, 100)}).left, 4800);
+    ASSERT_GT(level, 0.01);
+
+    CastorQuillonProcessor p;
+    running(p);
+    TuneUp(p);
+    for (uint32_t id : {159u, 160u, 161u})
+        ASSERT_TRUE(p.SetParameter(id, 0.0f)) << id;
+    const Render r = Play(p, 24000, {Midi(0x90, 69, 100)});
+    EXPECT_NEAR(20.0 * std::log10(Rms(r.left, 4800) / level), 0.0, 1.0);
+    EXPECT_NEAR(Frequency(r.left, 4800, 48000.0), 440.0, 1.0);
+
+    ASSERT_TRUE(p.SetParameter(160, 1.0f));
+    EXPECT_LT(Rms(Play(p, 24000).left, 12000), level * 1e-3);
+    ASSERT_TRUE(p.SetParameter(160, 0.0f));
+    Play(p, 32 * 20);
+    const Render again = Play(p, 24000, {Midi(0x90, 69, 100)});
+    EXPECT_NEAR(20.0 * std::log10(Rms(again.left, 4800) / level), 0.0, 1.0);
+    EXPECT_NEAR(Frequency(again.left, 4800, 48000.0), 440.0, 1.0);
+}
+
 // The screen's keys: a row plays its key and releases only what it pressed;
 // a restored state plays nothing.
 TEST(QuillonMappers, KeyboardNoteRowsPressAndReleaseTheirKeys)
