@@ -1,6 +1,7 @@
 #include "PolyvaultController.h"
 
 #include "DovetailVUIBuilder.h"
+#include "OperonUIBuilder.h"
 
 namespace Norvane::Polyvault {
 
@@ -16,6 +17,14 @@ void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label
                                              JuceNorvaneLib::IMidiAssignmentManager* assignments,
                                              JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
             return std::make_unique<DovetailV::DovetailVUIBuilder>(presets, assignments, root, index);
+        });
+        return;
+    }
+    if (label == Operon::kOperonLabel) {
+        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
+                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
+            return std::make_unique<Operon::OperonUIBuilder>(presets, assignments, root, index);
         });
         return;
     }

@@ -3,6 +3,7 @@
 #include "AlgorithmSelector.h"
 #include "AlgorithmViewer.h"
 #include "EnvelopePanels.h"
+#include "LevelScalingDisplay.h"
 #include "LinkedBehaviours.h"
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
@@ -45,6 +46,12 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
     }
     if (kind == OperatorCopyIcon::kElementName)
         return OperatorCopyIcon::Create(element, name, builder);
+    if (kind == OperonOriginalLevelScaling::kElementName) {
+        const UI::ParametersAttributes attributes(element, name, builder.GetContext());
+        return new OperonOriginalLevelScaling(name, &builder, ParamIdList(attributes));
+    }
+    if (kind == OperonVuMeter::kElementName)
+        return OperonVuMeter::Create(element, name, builder);
     return nullptr;
 }
 
