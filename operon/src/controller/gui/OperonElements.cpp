@@ -7,6 +7,7 @@
 #include "LinkedBehaviours.h"
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
+#include "OperonMultiSegmentEnvelope.h"
 
 #include "OperonParams.h"
 
@@ -44,6 +45,8 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
         const UI::ParametersAttributes attributes(element, name, builder.GetContext());
         return new Operator(name, &builder, ParamIdList(attributes));
     }
+    if (kind == OperonMultiSegmentEnvelope::kElementName)
+        return OperonMultiSegmentEnvelope::Create(element, name, builder);
     if (kind == OperatorCopyIcon::kElementName)
         return OperatorCopyIcon::Create(element, name, builder);
     if (kind == OperonOriginalLevelScaling::kElementName) {
