@@ -336,3 +336,37 @@ TEST_F(MultiSegmentTest, StatusesSetOrderPinsMouseAndColours)
 }
 
 } // namespace
+
+namespace {
+
+// The editor in loop display and in sustain display, one above the other
+// (PNG beside the test program).
+TEST_F(MultiSegmentTest, TheEditorRendersWithItsLoopAndSustainPoint)
+{
+    juce::Image sheet(juce::Image::ARGB, 500, 410, true);
+    juce::Graphics g(sheet);
+    g.fillAll(juce::Colour(0xff181c24));
+    for (const bool loop : {true, false}) {
+        Reset();
+        AddParams(6, loop);
+        auto* editor = BuildEditor();
+        ASSERT_NE(editor, nullptr);
+        mBuilder->SetValue(0, kSustain, Item(3));
+        UI::SmartComponent* panel = mBuilder->FindComponent("Panel");
+        const juce::Image shot = panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f);
+        g.drawImageAt(shot, 0, loop ? 0 : 210);
+        // The loop region is filled between the pins; the sustain point is ringed.
+        if (loop) {
+            EXPECT_NE(shot.getPixelAt(200, 190), shot.getPixelAt(300, 190));
+        } else {
+            EXPECT_EQ(editor->GetSustainMarkedPoint(), 3);
+        }
+    }
+    const juce::File png(std::string(PV_TEST_BINARY_DIR) + "/operon_mseg.png");
+    png.deleteFile();
+    juce::FileOutputStream out(png);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(sheet, out));
+}
+
+} // namespace

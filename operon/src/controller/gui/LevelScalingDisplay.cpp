@@ -24,6 +24,9 @@ OperonOriginalLevelScaling::OperonOriginalLevelScaling(const std::string& name,
     if (mIds.size() != 3)
         NV_THROW("[Operon Orig Lvl Scl] Incorrect nb of parameters");
     mJustification = juce::Justification::centredTop;
+    // The current break point and shapes, before any change is reported.
+    for (const uint32_t id : mIds)
+        UpdateViewFromModel(static_cast<int32_t>(id));
 }
 
 OperonOriginalLevelScaling::~OperonOriginalLevelScaling() { EndLife(); }
