@@ -34,10 +34,14 @@ OperonOriginalLevelScaling::~OperonOriginalLevelScaling() { EndLife(); }
 void OperonOriginalLevelScaling::UpdateViewFromModel(int32_t paramId)
 {
     const auto id = static_cast<uint32_t>(paramId);
+    // The binding of that id, whichever binding is current.
+    JuceNorvaneLib::IParameterController* controller = FindBindingController(paramId);
+    if (!controller)
+        return;
     if (id == mIds[0]) {
-        SetText(GetParamValueText(paramId));
+        SetText(controller->GetValueText());
     } else if (id == mIds[1] || id == mIds[2]) {
-        const int type = IntegerValue(GetParameterController(paramId));
+        const int type = IntegerValue(*controller);
         // A type the display has no shape for leaves the previous one.
         if (type >= 0 && type <= 3)
             (id == mIds[1] ? mLeftType : mRightType) = type;

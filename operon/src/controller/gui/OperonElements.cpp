@@ -7,6 +7,7 @@
 #include "LinkedBehaviours.h"
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
+#include "OperonDadsr.h"
 #include "OperonMultiSegmentEnvelope.h"
 
 #include "OperonParams.h"
@@ -53,6 +54,8 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
         const UI::ParametersAttributes attributes(element, name, builder.GetContext());
         return new OperonOriginalLevelScaling(name, &builder, ParamIdList(attributes));
     }
+    if (kind == OperonDadsr::kElementName)
+        return OperonDadsr::Create(element, name, builder);
     if (kind == OperonVuMeter::kElementName)
         return OperonVuMeter::Create(element, name, builder);
     return nullptr;
