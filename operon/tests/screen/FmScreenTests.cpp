@@ -7,6 +7,7 @@
 
 #include "AlgorithmViewer.h"
 #include "LevelScalingDisplay.h"
+#include "OperonDadsr.h"
 #include "OperonMultiSegmentEnvelope.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string Screen()
     for (const char* name : {"EnvelopLastActivePointIndex", "Env1 Edited Point", "Env1 Sustain Point",
                              "Env1 Loop Start", "Env1 Display Sust Point", "Env1 Edited Rate", "Env1 Bipolar Mode"})
         envelope.push_back(name);
-    return R"(<smartcomponent title="Screen" x="0" y="0" w="960" h="420" bg-color="ff181c24">)" +
+    return R"(<smartcomponent title="Screen" x="0" y="0" w="960" h="640" bg-color="ff181c24">)" +
            Label("Algorithm Label", 20, 10, 200, "ALGORITHM") +
            R"(<algorithm-viewer title="View" x="20" y="34" w="420" h="240" bg-color="ff11141a" param="AlgData">)" +
            operators +
@@ -72,8 +73,13 @@ std::string Screen()
            Scalings() +
            Label("Meter Label", 880, 290, 60, "OUT") +
            R"(<operonvumeter title="Meter" x="890" y="314" w="30" h="90" bg-color="ff11141a" fg-color="ff7fcf6a"
-        param="Level"/>
-</smartcomponent>)";
+        param="Level"/>)" +
+           Label("Dadsr Label", 20, 420, 400, "OPERATOR 2 ENVELOPE (DADSR)") +
+           R"(<operondadsr title="Dadsr" x="20" y="444" w="920" h="180" index="2" bg-color="ff11141a"
+        fg-color="ffeea24b" hl-color="ffe6d45a">)" +
+           Params({"attack", "peak", "decay", "sustain", "release", "delay", "feedback_current_phase",
+                   "feedback_phase_position"}) +
+           "</operondadsr></smartcomponent>";
 }
 
 class FmScreenTest : public OperonSkin {
@@ -110,12 +116,20 @@ class FmScreenTest : public OperonSkin {
             mBuilder->AddDiscrete(142 + 3 * i, "RightType" + n, {"0", "1", "2", "3"}, (shapes[i][1] + 0.5f) / 4.0f);
         }
         mBuilder->AddContinuous(133, "Level", 0.55f);
+        mBuilder->AddContinuous(150, "attack", 0.01f);
+        mBuilder->AddContinuous(151, "peak", 0.95f);
+        mBuilder->AddContinuous(152, "decay", 0.06f);
+        mBuilder->AddContinuous(153, "sustain", 0.55f);
+        mBuilder->AddContinuous(154, "release", 0.1f);
+        mBuilder->AddContinuous(155, "delay", 0.002f);
+        mBuilder->AddDiscrete(156, "feedback_current_phase", {"0", "1", "2", "3", "4", "5"}, 3.5f / 6.0f);
+        mBuilder->AddContinuous(157, "feedback_phase_position", 0.4f);
     }
 };
 
 TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
 {
-    ASSERT_TRUE(Build(Screen(), {}, 960, 420)) << mBuilder->GetErrorText();
+    ASSERT_TRUE(Build(Screen(), {}, 960, 640)) << mBuilder->GetErrorText();
     // Operator 2 on 1, 4 on 3, 6 on 5: three pairs to the output.
     std::vector<uint8_t> matrix(6, 0);
     for (const auto& [dest, src] : std::vector<std::pair<int, int>>{{0, 1}, {0, 3}, {0, 5}, {1, 2}, {3, 4}, {5, 6}}) {
@@ -130,6 +144,14 @@ TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
     EXPECT_EQ(Component<Norvane::Operon::OperonMultiSegmentEnvelope>("Envelope")->GetPointCount(), 7);
     EXPECT_EQ(Component<Norvane::Operon::OperonOriginalLevelScaling>("Scaling 3")->GetText(), "C5");
     EXPECT_EQ(Component<Norvane::Operon::OperonVuMeter>("Meter")->LitBars(), 8);
+    auto* dadsr = Component<Norvane::Operon::OperonDadsr>("Dadsr");
+    ASSERT_NE(dadsr, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        // Centres on the editor, the bottom edge included.
+        const juce::Point<int> c = dadsr->PointCentre(i);
+        EXPECT_TRUE(c.x >= 0 && c.x <= dadsr->getWidth() && c.y >= 0 && c.y <= dadsr->getHeight()) << i;
+    }
 
     const unsigned count = screen->GetChildComponentCount();
     for (unsigned i = 0; i < count; ++i) {
