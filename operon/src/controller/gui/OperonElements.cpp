@@ -8,6 +8,7 @@
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
 #include "OperonDadsr.h"
+#include "OperonNoteCurveEditor.h"
 #include "OperonMultiSegmentEnvelope.h"
 
 #include "OperonParams.h"
@@ -54,6 +55,8 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
         const UI::ParametersAttributes attributes(element, name, builder.GetContext());
         return new OperonOriginalLevelScaling(name, &builder, ParamIdList(attributes));
     }
+    if (kind == OperonNoteCurveEditor::kElementName)
+        return OperonNoteCurveEditor::Create(element, name, builder);
     if (kind == OperonDadsr::kElementName)
         return OperonDadsr::Create(element, name, builder);
     if (kind == OperonVuMeter::kElementName)
