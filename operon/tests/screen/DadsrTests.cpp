@@ -61,8 +61,8 @@ TEST_F(DadsrTest, TimesTakeTheirPlaceOnTheBreakpointScale)
     const struct {
         float mSeconds;
         float mFraction;
-    } rows[] = {{0.0f, 0.0f}, {0.05f, 1.0f / 8}, {0.15f, 2.0f / 8}, {0.3f, 3.0f / 8}, {1.5f, 4.0f / 8},
-                {3.0f, 5.0f / 8}, {6.0f, 6.0f / 8}, {15.0f, 7.0f / 8}, {30.0f, 1.0f}, {0.1f, 1.5f / 8}};
+    } rows[] = {{0.0f, 0.0f},     {0.05f, 1.0f / 8}, {0.15f, 2.0f / 8}, {0.3f, 3.0f / 8}, {1.5f, 4.0f / 8},
+                {3.0f, 5.0f / 8}, {6.0f, 6.0f / 8},  {15.0f, 7.0f / 8}, {30.0f, 1.0f},    {0.1f, 1.5f / 8}};
     for (const auto& row : rows) {
         EXPECT_NEAR(OperonDadsr::TimePosition(row.mSeconds / 30.0f), row.mFraction, 1e-5f) << row.mSeconds;
         EXPECT_NEAR(OperonDadsr::TimeValue(row.mFraction), row.mSeconds / 30.0f, 1e-5f) << row.mSeconds;
@@ -107,8 +107,8 @@ TEST_F(DadsrTest, DraggingAPointWritesItsClampedTimeAndLevel)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mPoint);
         const juce::MouseEvent event = MakeMouseEvent(*editor->GetPoint(row.mPoint), {0, 0});
-        editor->PointDragged(editor->GetPoint(row.mPoint), row.mPoint,
-                             editor->PointCentre(row.mPoint - 1).x + row.mDx, row.mY, event);
+        editor->PointDragged(editor->GetPoint(row.mPoint), row.mPoint, editor->PointCentre(row.mPoint - 1).x + row.mDx,
+                             row.mY, event);
         EXPECT_NEAR(Value(row.mTimeId), row.mTime, 2e-4f);
         if (row.mLevelId >= 0)
             EXPECT_NEAR(Value(row.mLevelId), row.mLevel, 0.01f);

@@ -148,14 +148,14 @@ TEST_F(DisplayTest, TheMeterLightsRoundedBarsAndRefusesExclusiveModes)
     Reset();
     AddParams();
     EXPECT_FALSE(Build(Meter("Both", 0, "show-peak=\"1\" go-back-to-zero=\"1\"")));
-    EXPECT_NE(mBuilder->GetErrorText().find("vumeter: go-back-to-zero and show-peak are exclusive."),
-              std::string::npos)
+    EXPECT_NE(mBuilder->GetErrorText().find("vumeter: go-back-to-zero and show-peak are exclusive."), std::string::npos)
         << mBuilder->GetErrorText();
 }
 
 TEST_F(DisplayTest, TheDisplaysRender)
 {
-    std::string components = "<smartcomponent title=\"Strip\" x=\"0\" y=\"0\" w=\"940\" h=\"140\" bg-color=\"ff181c24\">";
+    std::string components =
+        "<smartcomponent title=\"Strip\" x=\"0\" y=\"0\" w=\"940\" h=\"140\" bg-color=\"ff181c24\">";
     for (int i = 0; i < 4; ++i)
         components += Scaling("Scl" + std::to_string(i), 10 + i * 210, 20);
     components += Meter("Meter", 860) + "</smartcomponent>";

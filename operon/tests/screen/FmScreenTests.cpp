@@ -43,12 +43,11 @@ std::string Screen()
     std::string operators;
     for (int i = 1; i <= 6; ++i) {
         const std::string n = std::to_string(i);
-        operators += "<operator title=\"View Operator " + n + "\" x=\"" + std::to_string((i - 1) * 70) +
-                     "\" y=\"0\" w=\"56\" h=\"34\" bg-color=\"ff262c38\" border-color=\"" + kColours[i - 1] +
-                     "\" text-color=\"" + kColours[i - 1] +
-                     "\" border-thickness=\"2\" rounded-corners-size=\"6\" text=\"OP " + n +
-                     "\" fontsize=\"13\" bold=\"1\" text-justify=\"c\">" + Params({"On" + n, "Lvl" + n}) +
-                     "</operator>";
+        operators +=
+            "<operator title=\"View Operator " + n + "\" x=\"" + std::to_string((i - 1) * 70) +
+            "\" y=\"0\" w=\"56\" h=\"34\" bg-color=\"ff262c38\" border-color=\"" + kColours[i - 1] +
+            "\" text-color=\"" + kColours[i - 1] + "\" border-thickness=\"2\" rounded-corners-size=\"6\" text=\"OP " +
+            n + "\" fontsize=\"13\" bold=\"1\" text-justify=\"c\">" + Params({"On" + n, "Lvl" + n}) + "</operator>";
     }
     std::vector<std::string> envelope;
     for (int i = 0; i < 8; ++i) {
@@ -69,8 +68,8 @@ std::string Screen()
            R"(<operonmultisegment title="Envelope" x="460" y="34" w="480" h="240" index="1" max-points="8"
         min-points="2" has-tension="0" bg-color="ff11141a" segment-color="ff8fd0ff" display-color="ff7fcf6a"
         hl-color="ffe6d45a" pin-color="ffd8dce4" loop-color="30d8dce4">)" +
-           Params(envelope) + "</operonmultisegment>" + Label("Scaling Label", 20, 290, 400, "KEYBOARD LEVEL SCALING  OP 1 / OP 2 / OP 3") +
-           Scalings() +
+           Params(envelope) + "</operonmultisegment>" +
+           Label("Scaling Label", 20, 290, 400, "KEYBOARD LEVEL SCALING  OP 1 / OP 2 / OP 3") + Scalings() +
            Label("Meter Label", 880, 290, 60, "OUT") +
            R"(<operonvumeter title="Meter" x="890" y="314" w="30" h="90" bg-color="ff11141a" fg-color="ff7fcf6a"
         param="Level"/>)" +
@@ -146,8 +145,7 @@ TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
     EXPECT_EQ(Component<Norvane::Operon::OperonVuMeter>("Meter")->LitBars(), 8);
     auto* dadsr = Component<Norvane::Operon::OperonDadsr>("Dadsr");
     ASSERT_NE(dadsr, nullptr);
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         // Centres on the editor, the bottom edge included.
         const juce::Point<int> c = dadsr->PointCentre(i);
         EXPECT_TRUE(c.x >= 0 && c.x <= dadsr->getWidth() && c.y >= 0 && c.y <= dadsr->getHeight()) << i;
@@ -173,6 +171,17 @@ TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
     juce::FileOutputStream out(png);
     ASSERT_TRUE(out.openedOk());
     ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+}
+
+TEST_F(FmScreenTest, AnElementInOtherLetterCaseFailsWithTheFrameworksText)
+{
+    EXPECT_FALSE(Build(R"(<OperonVuMeter title="Meter" x="0" y="0" w="30" h="90" param="Level"/>)"));
+    EXPECT_NE(mBuilder->GetErrorText().find("Node not existing OperonVuMeter title = Meter"), std::string::npos)
+        << mBuilder->GetErrorText();
+    Reset();
+    EXPECT_FALSE(Build(R"(<operonvumeter x="0" y="0" w="30" h="90" param="Level"/>)"));
+    EXPECT_NE(mBuilder->GetErrorText().find("Attribute (title) required not defined"), std::string::npos)
+        << mBuilder->GetErrorText();
 }
 
 } // namespace

@@ -120,10 +120,9 @@ TEST_F(MultiSegmentTest, DraggingThePinsKeepsTheLoopOnInnerPoints)
         int mStart;
         int mEnd;
     } rows[] = {
-        {1, 5, 1, 4}, // onto the last point: the last-but-one
-        {0, 5, 3, 4}, // past the end pin: one point before the end
-        {0, 0, 0, 4},
-        {1, 0, 0, 1}, // the end never reaches the start
+        {1, 5, 1, 4},               // onto the last point: the last-but-one
+        {0, 5, 3, 4},               // past the end pin: one point before the end
+        {0, 0, 0, 4}, {1, 0, 0, 1}, // the end never reaches the start
         {1, 3, 0, 3},
     };
     for (const auto& row : rows) {

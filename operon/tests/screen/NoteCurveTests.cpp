@@ -45,8 +45,8 @@ class NoteCurveTest : public OperonSkin {
         mBuilder->AddContinuous(kNote, "Op1 Edited Note");
         mBuilder->AddContinuous(kLevel, "Op1 Edited Level");
         mBuilder->AddContinuous(kTension, "Op1 Edited Tension");
-        for (const char* name : {"CurveData", "Op1 Edited Point", "Op1 Edited Note", "Op1 Edited Level",
-                                 "Op1 Edited Tension"})
+        for (const char* name :
+             {"CurveData", "Op1 Edited Point", "Op1 Edited Note", "Op1 Edited Level", "Op1 Edited Tension"})
             names.push_back(name);
         ASSERT_TRUE(Build(R"(<operonnotecurveeditor title="Curve" x="0" y="0" w="635" h="200" max-points="8"
             segment-color="ff8fd0ff" send-to-processor="0">)" +
@@ -82,9 +82,9 @@ TEST_F(NoteCurveTest, TheEditedNoteIsClampedBetweenItsNeighboursAndRewritten)
         float mAsked;
         float mNote;
     } rows[] = {
-        {0.3f, 38.0f / 127},  // 190 pixels: note 38
-        {0.7f, 63.0f / 127},  // past point 2 (317 pixels): stops on it
-        {-0.2f, 0.0f},        // before point 0
+        {0.3f, 38.0f / 127}, // 190 pixels: note 38
+        {0.7f, 63.0f / 127}, // past point 2 (317 pixels): stops on it
+        {-0.2f, 0.0f},       // before point 0
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mAsked);

@@ -36,7 +36,7 @@ class FixtureBuilder : public OperonUIBuilder {
             mTable.AddContinuous(kFirstId + i, "p" + std::to_string(i));
     }
     Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent* owner,
-                                                                            UI::IViewControlled* view) override
+                                                                             UI::IViewControlled* view) override
     {
         return mGenerator.CreateParameterController(id, owner, view);
     }
@@ -93,8 +93,8 @@ class OperonBuilder : public ::testing::Test {
 
 TEST_F(OperonBuilder, BuildsItsOwnElementsByExactName)
 {
-    auto scaling = Component(R"(<operonoriginallvlscl title="NAME" w="200" h="100">)" + Params(3) +
-                             "</operonoriginallvlscl>");
+    auto scaling =
+        Component(R"(<operonoriginallvlscl title="NAME" w="200" h="100">)" + Params(3) + "</operonoriginallvlscl>");
     auto* display = dynamic_cast<OperonOriginalLevelScaling*>(scaling.get());
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->getName(), "Keyboard Scaling");
@@ -122,6 +122,12 @@ TEST_F(OperonBuilder, ANodeWithoutTitleFailsBeforeItsNameIsRead)
         }
     }
     EXPECT_THROW(Action(R"(<pandisabler>)" + Params(8) + "</pandisabler>"), Norvane::CException);
+}
+
+TEST_F(OperonBuilder, AnUnknownSharedComponentIsSkipped)
+{
+    mXml = std::make_unique<XmlFromString>(R"(<operator-gallery title="g"/>)");
+    EXPECT_TRUE(mBuilder->BuildProductSharedComponent(mXml->Root()));
 }
 
 TEST_F(OperonBuilder, ThePlugInBuildersElementStaysAvailable)

@@ -29,7 +29,10 @@ OperonOriginalLevelScaling::OperonOriginalLevelScaling(const std::string& name,
         UpdateViewFromModel(static_cast<int32_t>(id));
 }
 
-OperonOriginalLevelScaling::~OperonOriginalLevelScaling() { EndLife(); }
+OperonOriginalLevelScaling::~OperonOriginalLevelScaling()
+{
+    EndLife();
+}
 
 void OperonOriginalLevelScaling::UpdateViewFromModel(int32_t paramId)
 {
@@ -133,11 +136,11 @@ OperonVuMeter* OperonVuMeter::Create(UI::XmlNode* node, const std::string& name,
     attributes.mFrameCount = 0;
     attributes.mPeakImage.clear();
     return UI::CreateParamBoundWidget<OperonVuMeter>(node, name, builder,
-                                                    [&](const UI::ParametersAttributes& params) {
-                                                        return std::make_unique<OperonVuMeter>(
-                                                            name, attributes, context.mParameterControllerGenerator,
-                                                            params.mParamId);
-                                                    })
+                                                     [&](const UI::ParametersAttributes& params) {
+                                                         return std::make_unique<OperonVuMeter>(
+                                                             name, attributes, context.mParameterControllerGenerator,
+                                                             params.mParamId);
+                                                     })
         .release();
 }
 

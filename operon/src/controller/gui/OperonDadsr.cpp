@@ -20,8 +20,9 @@ namespace {
 constexpr float kBreakpoints[] = {0.0f, 0.05f, 0.15f, 0.3f, 1.5f, 3.0f, 6.0f, 15.0f, 30.0f};
 constexpr float kMaxSeconds = 30.0f;
 constexpr int kPointSize = 26;
-const char* const kRoleNames[] = {"attack",  "peak",  "decay", "sustain", "release", "delay", "feedback_current_phase",
-                                  "feedback_phase_position", "edited_point"};
+const char* const kRoleNames[] = {
+    "attack",      "peak", "decay", "sustain", "release", "delay", "feedback_current_phase", "feedback_phase_position",
+    "edited_point"};
 
 } // namespace
 
@@ -55,7 +56,7 @@ OperonDadsr::OperonDadsr(const std::string& name, UI::IParameterControllerGenera
     // The skin's names when it gave one per parameter, else the parameters' own.
     const auto& bindings = GetBindings();
     for (size_t p = 0; p < ids.size() && p < bindings.size(); ++p) {
-        const std::string parameter = names.size() == ids.size()         ? names[p]
+        const std::string parameter = names.size() == ids.size()           ? names[p]
                                       : bindings[p].mController != nullptr ? bindings[p].mController->GetName()
                                                                            : std::string();
         for (int role = 0; role < kRoles; ++role)
@@ -67,8 +68,8 @@ OperonDadsr::OperonDadsr(const std::string& name, UI::IParameterControllerGenera
             NV_THROW("ADSR Envelope : unable to find mandatory parameter(s) : attack, peak, decay, sustain, release");
     mCurve = MappingTools::GetPotardMapping("Exp(-5)");
     for (int i = 0; i < kPoints; ++i) {
-        auto point = std::make_unique<DraggablePoint>("Point " + std::to_string(i), this, i, juce::Point<int>(),
-                                                      kPointSize);
+        auto point =
+            std::make_unique<DraggablePoint>("Point " + std::to_string(i), this, i, juce::Point<int>(), kPointSize);
         addChildComponent(point.get());
         mPoints[static_cast<size_t>(i)] = std::move(point);
     }
@@ -89,14 +90,12 @@ OperonDadsr* OperonDadsr::Create(UI::XmlNode* node, const std::string& name, UI:
 {
     UI::UIBuilderContext& context = builder.GetContext();
     const UI::ElementReader reader{node, UI::ElementReader::StyleOf(node, context), context};
-    auto editor = UI::CreateParamBoundWidget<OperonDadsr>(node, name, builder,
-                                                         [&](const UI::ParametersAttributes& attributes) {
-                                                             std::vector<uint32_t> ids(attributes.mParamIds.begin(),
-                                                                                       attributes.mParamIds.end());
-                                                             return std::make_unique<OperonDadsr>(
-                                                                 name, context.mParameterControllerGenerator, ids,
-                                                                 attributes.mParamNames);
-                                                         });
+    auto editor =
+        UI::CreateParamBoundWidget<OperonDadsr>(node, name, builder, [&](const UI::ParametersAttributes& attributes) {
+            std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
+            return std::make_unique<OperonDadsr>(name, context.mParameterControllerGenerator, ids,
+                                                 attributes.mParamNames);
+        });
     if (reader.Has("index"))
         editor->mIndex = static_cast<int>(std::trunc(reader.Number("index")));
     editor->mDefaultColour = reader.Colour("default-color", editor->mDefaultColour);
@@ -240,8 +239,8 @@ void OperonDadsr::PointDragged(DraggablePoint*, int index, int x, int y, const j
     x = std::clamp(x, 0, w);
     y = std::clamp(y, 0, h);
     const int previous = PointCentre(index - 1).x;
-    const float f = w > 0 ? std::clamp(static_cast<float>(x - previous) * 4.0f / static_cast<float>(w), 0.0f, 1.0f)
-                          : 0.0f;
+    const float f =
+        w > 0 ? std::clamp(static_cast<float>(x - previous) * 4.0f / static_cast<float>(w), 0.0f, 1.0f) : 0.0f;
     const float usable = static_cast<float>(h) - 0.5f * static_cast<float>(mPoints[0]->getHeight());
     const float level = usable > 0.0f ? std::clamp(static_cast<float>(h - y) / usable, 0.0f, 1.0f) : 0.0f;
     const float time = TimeValue(f);
@@ -306,8 +305,8 @@ juce::Path OperonDadsr::BuildPath() const
 void OperonDadsr::PaintComponent(juce::Graphics& g)
 {
     g.fillAll(mBgColour);
-    const float scale = mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight)
-                                             : 1.0f;
+    const float scale =
+        mReferenceHeight > 0 ? static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) : 1.0f;
     juce::Colour colour = mForegroundColour;
     if (mStatus == 0)
         colour = mDefaultColour;

@@ -41,8 +41,8 @@ class OperonDadsr : public UI::SmartComponent,
     static constexpr int kPoints = 6;
 
     // Throws CException when one of the five required roles is missing.
-    OperonDadsr(const std::string& name, UI::IParameterControllerGenerator* generator,
-                const std::vector<uint32_t>& ids, const std::vector<std::string>& names);
+    OperonDadsr(const std::string& name, UI::IParameterControllerGenerator* generator, const std::vector<uint32_t>& ids,
+                const std::vector<std::string>& names);
     ~OperonDadsr() override;
     static OperonDadsr* Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder);
 

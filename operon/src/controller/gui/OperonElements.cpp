@@ -8,8 +8,8 @@
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
 #include "OperonDadsr.h"
-#include "OperonNoteCurveEditor.h"
 #include "OperonMultiSegmentEnvelope.h"
+#include "OperonNoteCurveEditor.h"
 
 #include "OperonParams.h"
 

@@ -66,7 +66,8 @@ OperonMultiSegmentEnvelope::OperonMultiSegmentEnvelope(const std::string& name,
     RegisterSlot<void()>("SendLastPtPosition", [this]() {
         if ((mStatus == 2 || mStatus == 3) && Showing() && mPointCount > 0 && getWidth() > 0) {
             const DraggablePoint* last = GetPoint(LastPoint());
-            mLastPtPositionAsked(static_cast<double>(last->getX() + last->getWidth()) / static_cast<double>(getWidth()));
+            mLastPtPositionAsked(static_cast<double>(last->getX() + last->getWidth()) /
+                                 static_cast<double>(getWidth()));
         }
     });
     RegisterSignal<void(double)>("LastPtPositionAsked", &mLastPtPositionAsked);
@@ -108,8 +109,8 @@ void OperonMultiSegmentEnvelope::InitFromXml(const UI::ParametersAttributes* par
     }
     mSegmentColourCopy = mSegmentColour;
 
-    const std::vector<std::string> names = JuceNorvaneLib::EnvelopeParamNames(
-        *this, parameters ? parameters->mParamNames : std::vector<std::string>());
+    const std::vector<std::string> names =
+        JuceNorvaneLib::EnvelopeParamNames(*this, parameters ? parameters->mParamNames : std::vector<std::string>());
     for (size_t p = 0; p < names.size(); ++p) {
         const auto i = static_cast<int32_t>(p);
         if (Contains(names[p], "Sustain Point"))
@@ -264,7 +265,8 @@ void OperonMultiSegmentEnvelope::SetStatus(int status)
         SetLoopDisplay(mLoopDisplay);
         if (mPointCount > 0 && getWidth() > 0) {
             const DraggablePoint* last = GetPoint(LastPoint());
-            mLastPtPositionAsked(static_cast<double>(last->getX() + last->getWidth()) / static_cast<double>(getWidth()));
+            mLastPtPositionAsked(static_cast<double>(last->getX() + last->getWidth()) /
+                                 static_cast<double>(getWidth()));
         }
     } else {
         for (auto& pin : mPins) {

@@ -27,18 +27,16 @@ float WholeNote(float position)
 
 OperonNoteCurveEditor::~OperonNoteCurveEditor() = default;
 
-OperonNoteCurveEditor* OperonNoteCurveEditor::Create(UI::XmlNode* node, const std::string& name,
-                                                     UI::UIBuilder& builder)
+OperonNoteCurveEditor* OperonNoteCurveEditor::Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder)
 {
-    return UI::CreateParamBoundWidget<OperonNoteCurveEditor>(node, name, builder,
-                                                             [&](const UI::ParametersAttributes& params) {
-                                                                 const std::vector<uint32_t> ids(params.mParamIds.begin(),
-                                                                                                 params.mParamIds.end());
-                                                                 auto editor = std::make_unique<OperonNoteCurveEditor>(
-                                                                     name, &builder, ids);
-                                                                 editor->ReadAttributes(params, node, builder);
-                                                                 return editor;
-                                                             })
+    return UI::CreateParamBoundWidget<OperonNoteCurveEditor>(
+               node, name, builder,
+               [&](const UI::ParametersAttributes& params) {
+                   const std::vector<uint32_t> ids(params.mParamIds.begin(), params.mParamIds.end());
+                   auto editor = std::make_unique<OperonNoteCurveEditor>(name, &builder, ids);
+                   editor->ReadAttributes(params, node, builder);
+                   return editor;
+               })
         .release();
 }
 
@@ -46,8 +44,8 @@ void OperonNoteCurveEditor::InitFromXml(const UI::ParametersAttributes* paramete
                                         UI::UIBuilderContext& context)
 {
     NoteCurveEditor::InitFromXml(parameters, node, context);
-    const std::vector<std::string> names = JuceNorvaneLib::EnvelopeParamNames(
-        *this, parameters ? parameters->mParamNames : std::vector<std::string>());
+    const std::vector<std::string> names =
+        JuceNorvaneLib::EnvelopeParamNames(*this, parameters ? parameters->mParamNames : std::vector<std::string>());
     const auto& bindings = GetBindings();
     for (size_t p = 0; p < names.size() && p < bindings.size(); ++p) {
         const auto id = static_cast<int32_t>(bindings[p].mParamId);

@@ -16,8 +16,8 @@ class OperonUIBuilder : public WrapperLib::JucedUIBuilder {
   public:
     using WrapperLib::JucedUIBuilder::JucedUIBuilder;
 
-    JuceNorvaneLib::DeclarativeUI::SmartComponent* BuildProductComponent(JuceNorvaneLib::DeclarativeUI::XmlNode* element,
-                                                                        const std::string& title) override;
+    JuceNorvaneLib::DeclarativeUI::SmartComponent*
+    BuildProductComponent(JuceNorvaneLib::DeclarativeUI::XmlNode* element, const std::string& title) override;
     JuceNorvaneLib::DeclarativeUI::ISmartComponentListener*
     BuildProductAction(JuceNorvaneLib::DeclarativeUI::XmlNode* element, const std::string& title) override;
 };
