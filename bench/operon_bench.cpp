@@ -2,12 +2,15 @@
 // the selector's re-read of a folder of 100 algorithm files (what every
 // click does) against a plain directory listing of the same folder (the
 // reference), and the viewer's layout of a six-operator algorithm (depths,
-// placement, links) against unpacking its matrix alone.
+// placement, links) against unpacking its matrix alone; and a drag step of
+// a 32-point multi-segment envelope (the point's writes, re-placing and the
+// repaint of the whole editor) against painting the editor alone.
 #include "BenchSummary.h"
 #include "FakeParameters.h"
 
 #include "AlgorithmSelector.h"
 #include "AlgorithmViewer.h"
+#include "OperonMultiSegmentEnvelope.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -119,12 +122,87 @@ void BM_ViewerLayout(benchmark::State& state)
     }
 }
 
+// A 32-point envelope without tension handles on the fake parameters, sized
+// 800 x 240, every point 1/40 of the width after the previous one.
+class BenchEnvelope : public OperonMultiSegmentEnvelope {
+  public:
+    static constexpr int kPoints = 32;
+    BenchEnvelope(FakeControllerGenerator& generator, const std::vector<uint32_t>& ids)
+        : OperonMultiSegmentEnvelope("Env", &generator, ids)
+    {
+        SetMaxPoints(kPoints);
+        mMinPoints = 2;
+        mHasTension = false;
+        mConstrainedLastPoint = false;
+        mSegmentColour = juce::Colour(0xff8fd0ff);
+        mSegmentColourCopy = mSegmentColour;
+        BuildParamIndexTables();
+        mPointCountIndex = 2 * kPoints;
+        setSize(800, 240);
+        UpdateAfterChildrenLoading();
+        ResizeSmartComponent();
+    }
+};
+
+struct EnvelopeRig {
+    EnvelopeRig()
+    {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < BenchEnvelope::kPoints; ++i) {
+            table.AddContinuous(100 + 2 * i, "X", i == 0 ? 0.0f : 0.025f);
+            table.AddContinuous(101 + 2 * i, "Y", (i % 3) / 2.0f);
+            ids.push_back(static_cast<uint32_t>(100 + 2 * i));
+            ids.push_back(static_cast<uint32_t>(101 + 2 * i));
+        }
+        std::vector<std::string> items;
+        for (int i = 0; i < BenchEnvelope::kPoints; ++i)
+            items.push_back(std::to_string(i + 1));
+        table.AddDiscrete(200, "EnvelopLastActivePointIndex", items, 1.0f);
+        ids.push_back(200u);
+        editor = std::make_unique<BenchEnvelope>(generator, ids);
+    }
+    void Paint()
+    {
+        juce::Graphics g(image);
+        editor->paintEntireComponent(g, true);
+    }
+    FakeParameterTable table;
+    FakeControllerGenerator generator{table};
+    std::unique_ptr<BenchEnvelope> editor;
+    juce::Image image{juce::Image::ARGB, 800, 240, true};
+};
+
+void BM_EnvelopePaint(benchmark::State& state)
+{
+    EnvelopeRig rig;
+    for (auto _ : state)
+        rig.Paint();
+}
+
+void BM_EnvelopeDragStep(benchmark::State& state)
+{
+    EnvelopeRig rig;
+    Norvane::JuceNorvaneLib::DraggablePoint* point = rig.editor->GetPoint(16);
+    const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent event(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, point, point, juce::Time(), {},
+                                 juce::Time(), 1, true);
+    int step = 0;
+    for (auto _ : state) {
+        const int x = rig.editor->GetPointCentre(15).x + 4 + (step++ % 12);
+        rig.editor->PointDragged(point, 16, x, 60 + (step % 100), event);
+        rig.Paint();
+    }
+    state.counters["points"] = static_cast<double>(rig.editor->GetPointCount());
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainDirectoryListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadAlgorithmList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackMatrix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopePaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeDragStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -134,6 +212,8 @@ int main(int argc, char** argv)
         report.PrintMilliseconds("BM_ReloadAlgorithmList");
         report.PrintRatio("BM_ViewerLayout", "BM_UnpackMatrix");
         report.PrintMilliseconds("BM_ViewerLayout");
+        report.PrintRatio("BM_EnvelopeDragStep", "BM_EnvelopePaint");
+        report.PrintMilliseconds("BM_EnvelopeDragStep");
     });
     return result;
 }

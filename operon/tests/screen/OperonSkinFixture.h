@@ -35,7 +35,9 @@ class OperonSkin : public ::testing::Test {
     void Reset()
     {
         mBuilder = std::make_unique<SkinTestBuilder>();
-        for (const char* element : {"algorithm-viewer", "algorithm-selector", "operator", "operatorcopyicon"})
+        for (const char* element :
+             {"algorithm-viewer", "algorithm-selector", "operator", "operatorcopyicon", "operonoriginallvlscl",
+              "operonvumeter", "operonmultisegment", "operondadsr", "operonnotecurveeditor"})
             mBuilder->mProductComponents[element] = [this](UI::XmlNode* node, const std::string&) {
                 return Norvane::Operon::BuildOperonComponent(node, *mBuilder);
             };

@@ -1,6 +1,7 @@
 #include "PolyvaultController.h"
 
 #include "DovetailVUIBuilder.h"
+#include "OperonUIBuilder.h"
 #include "Tyndal2UIBuilder.h"
 
 namespace Norvane::Polyvault {
@@ -27,6 +28,14 @@ void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label
                                              JuceNorvaneLib::IMidiAssignmentManager* assignments,
                                              JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
             return std::make_unique<Tyndal::Tyndal2UIBuilder>(presets, assignments, root, index);
+        });
+        return;
+    }
+    if (label == Operon::kOperonLabel) {
+        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
+                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
+                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
+            return std::make_unique<Operon::OperonUIBuilder>(presets, assignments, root, index);
         });
         return;
     }

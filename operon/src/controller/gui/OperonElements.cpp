@@ -3,9 +3,13 @@
 #include "AlgorithmSelector.h"
 #include "AlgorithmViewer.h"
 #include "EnvelopePanels.h"
+#include "LevelScalingDisplay.h"
 #include "LinkedBehaviours.h"
 #include "ModDestManager.h"
 #include "OperatorCopy.h"
+#include "OperonDadsr.h"
+#include "OperonMultiSegmentEnvelope.h"
+#include "OperonNoteCurveEditor.h"
 
 #include "OperonParams.h"
 
@@ -43,8 +47,20 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
         const UI::ParametersAttributes attributes(element, name, builder.GetContext());
         return new Operator(name, &builder, ParamIdList(attributes));
     }
+    if (kind == OperonMultiSegmentEnvelope::kElementName)
+        return OperonMultiSegmentEnvelope::Create(element, name, builder);
     if (kind == OperatorCopyIcon::kElementName)
         return OperatorCopyIcon::Create(element, name, builder);
+    if (kind == OperonOriginalLevelScaling::kElementName) {
+        const UI::ParametersAttributes attributes(element, name, builder.GetContext());
+        return new OperonOriginalLevelScaling(name, &builder, ParamIdList(attributes));
+    }
+    if (kind == OperonNoteCurveEditor::kElementName)
+        return OperonNoteCurveEditor::Create(element, name, builder);
+    if (kind == OperonDadsr::kElementName)
+        return OperonDadsr::Create(element, name, builder);
+    if (kind == OperonVuMeter::kElementName)
+        return OperonVuMeter::Create(element, name, builder);
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The FM synthesizer's own skin elements that exist so far, for the
+// The FM synthesizer's own skin elements, for the
 // product builder's hooks: null for any other element name (compared
 // exactly). Every node needs a "title", which names the new object.
 #include "DeclarativeUI/ISmartComponentListener.h"
