@@ -1,5 +1,6 @@
 #include "PalmyreUIBuilder.h"
 
+#include "BeatGrid.h"
 #include "GUILoadedNotifier.h"
 #include "InstrumentDropTarget.h"
 #include "InstrumentsBrowser.h"
@@ -57,6 +58,10 @@ const std::vector<std::pair<std::string, Creator>>& Table()
         {"sample-3d-viewer",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
              return Sample3DViewer::Create(builder, node, name);
+         }},
+        {"beatgrid",
+         [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
+             return Palmyre::BeatGrid::Create(node, name, builder);
          }},
         {"palmyrepresetmultiloader",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {

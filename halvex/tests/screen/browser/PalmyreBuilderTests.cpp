@@ -8,6 +8,8 @@
 // names another file for it).
 #include "BrowserScreenFixture.h"
 
+#include "BeatGrid.h"
+#include "BeatSubdivision.h"
 #include "GLTestKit.h"
 #include "LogCapture.h"
 #include "GUILoadedNotifier.h"
@@ -249,6 +251,7 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
         {"<instrumentdroptarget title=\"T\" text=\"Drop\"/>",
          kind(static_cast<Norvane::Palmyre::InstrumentDropTarget*>(nullptr))},
         {"<gui-loaded-notifier title=\"G\"/>", kind(static_cast<GUILoadedNotifier*>(nullptr))},
+        {"<beatgrid title=\"Grid\" length=\"32\"><multiple_params param=\"Sync\" title=\"ShowSync\"/></beatgrid>", kind(static_cast<Norvane::Palmyre::BeatGrid*>(nullptr))},
     };
     for (const Case& c : cases) {
         std::unique_ptr<UI::SmartComponent> built;
@@ -305,6 +308,66 @@ TEST_F(PalmyreBuilderTest, TheNotifierSpeaksOnceAfterEveryComponentIsBuilt)
     ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
     EXPECT_EQ(mBuilder->mHeard, 1);
     EXPECT_TRUE(mBuilder->mLateExisted);
+}
+
+TEST(BeatSubdivision, LevelsForEachBarLength)
+{
+    using Norvane::Palmyre::BeatSubdivisionLevel;
+    struct Case {
+        int32_t step, bar, level;
+    };
+    const Case cases[] = {
+        {0, 16, 0},  {16, 16, 0}, {4, 16, 1}, {12, 16, 1}, {2, 16, 3}, {5, 16, 3},  // 16 steps
+        {8, 8, 0},   {2, 8, 1},   {1, 8, 2},  {7, 8, 2},                            // 8
+        {6, 6, 0},   {1, 6, 1},   {5, 6, 1},                                        // 6: quarters of one step
+        {12, 12, 0}, {3, 12, 1},  {1, 12, 3}, {5, 12, 3},                           // 12
+        {20, 20, 0}, {5, 20, 1},  {1, 20, 3}, {7, 20, 3},                           // 20
+        {24, 24, 0}, {6, 24, 1},  {2, 24, 3}, {4, 24, 3}, {1, 24, 4}, {3, 24, 4}, {25, 24, 4}, // 24
+        {3, 3, 0},   {1, 3, 1},   {5, 0, 0},                                        // no quarters
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BeatSubdivisionLevel(c.step, c.bar), c.level) << c.step << " of " << c.bar;
+}
+
+TEST_F(PalmyreBuilderTest, TheBeatGridsLinesFollowTheBarAndItsResolutionIsChecked)
+{
+    const std::string params = "<multiple_params param=\"Res\" title=\"Resolution\"/>"
+                               "<multiple_params param=\"On\" title=\"Active\"/>"
+                               "<multiple_params param=\"Sync\" title=\"ShowSync\"/>";
+    std::unique_ptr<UI::SmartComponent> built(
+        Make("<beatgrid title=\"Grid\" length=\"32\" grid-color=\"ffffffff\">" + params + "</beatgrid>"));
+    auto* grid = dynamic_cast<Norvane::Palmyre::BeatGrid*>(built.get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->resolution, 16);
+    for (int32_t i = 1; i < 32; ++i) {
+        const float expected = i == 16 ? 0.5f : i % 4 == 0 ? 0.4f : 0.25f;
+        EXPECT_FLOAT_EQ(grid->LineAlpha(i), expected) << i;
+    }
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Sync"), 1.0f);
+    EXPECT_TRUE(grid->showSync);
+    EXPECT_TRUE(grid->gridOn);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("On"), 1.0f);
+    EXPECT_FALSE(grid->gridOn);
+
+    // A resolution of five values picks the table by index; six are refused.
+    mBuilder->mTable.AddDiscrete(7000, "Res5", {"16", "12", "8", "6", "4"});
+    mBuilder->mIds["Res5"] = 7000;
+    std::unique_ptr<UI::SmartComponent> five(Make(
+        "<beatgrid title=\"G5\" length=\"8\"><multiple_params param=\"Res5\" title=\"Resolution\"/></beatgrid>"));
+    ASSERT_NE(five, nullptr);
+    mBuilder->mTable.SetValue(0, 7000, 0.75f);
+    EXPECT_EQ(dynamic_cast<Norvane::Palmyre::BeatGrid*>(five.get())->resolution, 6);
+    mBuilder->mTable.AddDiscrete(7001, "Res6", {"a", "b", "c", "d", "e", "f"});
+    mBuilder->mIds["Res6"] = 7001;
+    try {
+        std::unique_ptr<UI::SmartComponent>(Make(
+            "<beatgrid title=\"G6\" length=\"8\"><multiple_params param=\"Res6\" title=\"Resolution\"/></beatgrid>"));
+        ADD_FAILURE() << "six resolutions built a grid";
+    } catch (const Norvane::CException& error) {
+        EXPECT_EQ(std::string(error.what()).find("Inaccurate parameter for beat grid Resolution."), 0u) << error.what();
+    }
+    // The length is required.
+    EXPECT_THROW(std::unique_ptr<UI::SmartComponent>(Make("<beatgrid title=\"G\"/>")), Norvane::CException);
 }
 
 // A decaying tone of 64 segments (128 frames each at rate 1), published as
