@@ -9,6 +9,7 @@
 #include "PalmyreLoaders.h"
 #include "PalmyreWaveformViews.h"
 #include "SampleViews.h"
+#include "TimeSynthEditor.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "xml_tools.h"
@@ -62,6 +63,10 @@ const std::vector<std::pair<std::string, Creator>>& Table()
         {"beatgrid",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
              return Palmyre::BeatGrid::Create(node, name, builder);
+         }},
+        {"timesyntheditor",
+         [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
+             return Palmyre::TimeSynthEditor::Create(node, name, builder);
          }},
         {"palmyrepresetmultiloader",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {

@@ -16,6 +16,7 @@
 #include "MarkersEditor.h"
 #include "PalmyreUIBuilder.h"
 #include "SampleViews.h"
+#include "TimeSynthEditor.h"
 
 #include "CException.h"
 #include "DeclarativeUI/BaseView.h"
@@ -368,6 +369,68 @@ TEST_F(PalmyreBuilderTest, TheBeatGridsLinesFollowTheBarAndItsResolutionIsChecke
     }
     // The length is required.
     EXPECT_THROW(std::unique_ptr<UI::SmartComponent>(Make("<beatgrid title=\"G\"/>")), Norvane::CException);
+}
+
+// The time-synthesis editor: four points, three tensions, the count and
+// "Current Edit Voice".
+std::string TimeSynthNode(bool withVoice)
+{
+    std::string params;
+    for (int k = 1; k <= 4; ++k)
+        params += "<multiple_params param=\"TX" + std::to_string(k) + "\"/><multiple_params param=\"TY" +
+                  std::to_string(k) + "\"/>";
+    for (int k = 1; k <= 3; ++k)
+        params += "<multiple_params param=\"TT" + std::to_string(k) + "\"/>";
+    params += "<multiple_params param=\"EnvelopLastActivePointIndex\"/>";
+    if (withVoice)
+        params += "<multiple_params param=\"EditVoice\" title=\"Current Edit Voice\"/>";
+    return "<timesyntheditor title=\"TS\" x=\"0\" y=\"0\" w=\"400\" h=\"200\" max-points=\"4\" segment-color=\"ff3fc1c9\">" + params +
+           "</timesyntheditor>";
+}
+
+TEST_F(PalmyreBuilderTest, TheTimeSynthEditorTellsTheEditedVoiceOnPointRelease)
+{
+    const std::vector<std::string> four = {"1", "2", "3", "4"};
+    for (int k = 1; k <= 4; ++k) {
+        mBuilder->mTable.AddContinuous(8000 + 2 * k, "TX" + std::to_string(k), 0.25f * static_cast<float>(k - 1));
+        mBuilder->mTable.AddContinuous(8001 + 2 * k, "TY" + std::to_string(k), 0.5f);
+        mBuilder->mIds["TX" + std::to_string(k)] = 8000 + 2 * k;
+        mBuilder->mIds["TY" + std::to_string(k)] = 8001 + 2 * k;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        mBuilder->mTable.AddContinuous(8050 + k, "TT" + std::to_string(k), 0.5f);
+        mBuilder->mIds["TT" + std::to_string(k)] = 8050 + k;
+    }
+    mBuilder->mTable.AddDiscrete(8100, "EnvelopLastActivePointIndex", four, 1.0f);
+    mBuilder->mIds["EnvelopLastActivePointIndex"] = 8100;
+    mBuilder->mTable.AddDiscrete(8101, "EditVoice", four, 1.0f);
+    mBuilder->mIds["EditVoice"] = 8101;
+    mBuilder->mTable.SetValue(0, 8101, 2.0f / 3.0f); // the third of four values: index 2
+
+    std::unique_ptr<UI::SmartComponent> built(Make(TimeSynthNode(true)));
+    auto* editor = dynamic_cast<Norvane::Palmyre::TimeSynthEditor*>(built.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->editVoiceParamIndex, 12);
+    editor->setBounds(0, 0, 400, 200);
+    editor->UpdateAfterChildrenLoading();
+    ASSERT_GE(editor->GetPointCount(), 2);
+    std::vector<int> heard;
+    boost::signals2::scoped_connection watch = WatchSignal<void(int)>(*editor, "EditedEnvelop", [&](int k) { heard.push_back(k); });
+    Norvane::JuceNorvaneLib::DraggablePoint* point = editor->GetPoint(1);
+    ASSERT_NE(point, nullptr);
+    // A drag alone tells nothing; the release tells the voice once.
+    editor->PointDragged(point, 1, 150, 80, MakeMouseEvent(*point, {0, 0}));
+    EXPECT_TRUE(heard.empty());
+    editor->PointReleased(point, 1, 150, 80);
+    EXPECT_EQ(heard, std::vector<int>{2});
+
+    // Without "Current Edit Voice" the node is refused with the stated text.
+    try {
+        std::unique_ptr<UI::SmartComponent>(Make(TimeSynthNode(false)));
+        ADD_FAILURE() << "built without its edit voice";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Parameter Current Edit Voice is mandatory for TimeSynthEditor");
+    }
 }
 
 // A decaying tone of 64 segments (128 frames each at rate 1), published as
