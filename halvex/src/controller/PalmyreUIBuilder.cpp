@@ -88,17 +88,6 @@ const std::vector<std::pair<std::string, Creator>>& Table()
 
 } // namespace
 
-const std::vector<std::string>& PalmyreUIBuilder::ElementNames()
-{
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> result;
-        for (const auto& [name, creator] : Table())
-            result.push_back(name);
-        return result;
-    }();
-    return names;
-}
-
 SmartComponent* PalmyreUIBuilder::BuildProductComponent(XmlNode* element, const std::string& title)
 {
     (void)title;

@@ -9,7 +9,6 @@
 #include "GUI/JucedUIBuilder.h"
 
 #include <string>
-#include <vector>
 
 namespace Norvane {
 
@@ -21,9 +20,6 @@ class PalmyreUIBuilder : public WrapperLib::JucedUIBuilder {
     // without title; failures of the created components propagate unchanged.
     JuceNorvaneLib::DeclarativeUI::SmartComponent* BuildProductComponent(JuceNorvaneLib::DeclarativeUI::XmlNode* element,
                                                                         const std::string& title) override;
-
-    // The element names this builder creates, in the order they are tried.
-    static const std::vector<std::string>& ElementNames();
 };
 
 } // namespace Norvane
