@@ -2,46 +2,44 @@
 
 #include "DovetailVUIBuilder.h"
 #include "OperonUIBuilder.h"
+#include "PalmyreUIBuilder.h"
 #include "Tyndal2UIBuilder.h"
 
 namespace Norvane::Polyvault {
 
-// The west-coast synthesizer's product label: its skin and content files
-// carry this name.
-static const char* const kDovetailLabel = "Ormond Dovetail Zorv";
-// The digital workstation's (product 15).
-static const char* const kTyndalLabel = "Tyndal Zorv";
+namespace {
+
+// The product labels whose skin and content files carry these names.
+const char* const kDovetailLabel = "Ormond Dovetail Zorv"; // the west-coast synthesizer
+const char* const kTyndalLabel = "Tyndal Zorv";            // the digital workstation (product 15)
+const char* const kHalvexLabel = "Halvex Zorv";            // the sampling workstation
+
+template <class Builder>
+auto MakeBuilder()
+{
+    return [](JuceNorvaneLib::IPresetManager* presets, JuceNorvaneLib::IMidiAssignmentManager* assignments,
+              JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
+        return std::make_unique<Builder>(presets, assignments, root, index);
+    };
+}
+
+} // namespace
 
 void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label,
                                           JuceNorvaneLib::DeclarativeUI::SmartComponent* parent)
 {
-    if (label == kDovetailLabel) {
-        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
-                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
-                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
-            return std::make_unique<DovetailV::DovetailVUIBuilder>(presets, assignments, root, index);
-        });
-        return;
-    }
-    if (label == kTyndalLabel) {
-        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
-                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
-                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
-            return std::make_unique<Tyndal::Tyndal2UIBuilder>(presets, assignments, root, index);
-        });
-        return;
-    }
-    if (label == Operon::kOperonLabel) {
-        CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
-                                             JuceNorvaneLib::IMidiAssignmentManager* assignments,
-                                             JuceNorvaneLib::DeclarativeUI::ViewComp* root, int32_t index) {
-            return std::make_unique<Operon::OperonUIBuilder>(presets, assignments, root, index);
-        });
-        return;
-    }
-    // The other instruments ship no builder class of their own yet: they get
-    // the host product's builder.
-    BaseController::CreateUIBuilder(slot, label, parent);
+    if (label == kDovetailLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<DovetailV::DovetailVUIBuilder>());
+    else if (label == kTyndalLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<Tyndal::Tyndal2UIBuilder>());
+    else if (label == Operon::kOperonLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<Operon::OperonUIBuilder>());
+    else if (label == kHalvexLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<PalmyreUIBuilder>());
+    else
+        // The other instruments ship no builder class of their own yet: they
+        // get the host product's builder.
+        BaseController::CreateUIBuilder(slot, label, parent);
 }
 
 } // namespace Norvane::Polyvault

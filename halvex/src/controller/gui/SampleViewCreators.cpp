@@ -8,6 +8,9 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "widgets/ElementReader.h"
 
+#include <functional>
+#include <memory>
+
 namespace Norvane {
 
 using UI::ElementReader;
@@ -36,6 +39,24 @@ std::vector<std::string> NamesOf(const ParametersAttributes& attributes)
     if (attributes.mParamTitles.size() == attributes.mParamIds.size())
         return attributes.mParamTitles;
     return attributes.mParamNames;
+}
+
+// Makes a view that addresses each of its parameters by id, then applies the
+// node's other parameter settings. Its list is given at construction and is
+// not applied again: applying a list makes its first parameter the current
+// one, and every read by id would then read that parameter.
+template <typename View>
+std::unique_ptr<View> CreateParamListView(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder,
+                                          const std::function<std::unique_ptr<View>(const ParametersAttributes&)>& make)
+{
+    UI::UIBuilderContext& context = builder.GetContext();
+    const ParametersAttributes attributes(node, name, context);
+    std::unique_ptr<View> view = make(attributes);
+    UI::ApplyToViewControlled(node, name, context, attributes, *view, false);
+    view->InitMidiAssignables(builder.GetMidiAssignmentTable(), view.get());
+    if (context.mParamTooltipManager && attributes.mParamTooltip)
+        UI::RegisterParamTooltip(*context.mParamTooltipManager, *view, *view);
+    return view;
 }
 
 template <typename View>
@@ -74,7 +95,7 @@ void PalmyreSegmentZoomer::ReadZoomerAttributes(UI::XmlNode* node, UI::UIBuilder
 
 PalmyreWaveformViewer* PalmyreWaveformViewer::Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name)
 {
-    return UI::CreateParamBoundWidget<PalmyreWaveformViewer>(
+    return CreateParamListView<PalmyreWaveformViewer>(
                node, name, builder,
                [&](const ParametersAttributes& attributes) {
                    auto view = std::make_unique<PalmyreWaveformViewer>(
@@ -87,7 +108,7 @@ PalmyreWaveformViewer* PalmyreWaveformViewer::Create(UI::UIBuilder& builder, UI:
 
 SamplePortionPicker* SamplePortionPicker::Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name)
 {
-    return UI::CreateParamBoundWidget<SamplePortionPicker>(
+    return CreateParamListView<SamplePortionPicker>(
                node, name, builder,
                [&](const ParametersAttributes& attributes) {
                    auto view = std::make_unique<SamplePortionPicker>(
@@ -100,7 +121,7 @@ SamplePortionPicker* SamplePortionPicker::Create(UI::UIBuilder& builder, UI::Xml
 
 Sample3DViewer* Sample3DViewer::Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name)
 {
-    return UI::CreateParamBoundWidget<Sample3DViewer>(
+    return CreateParamListView<Sample3DViewer>(
                node, name, builder,
                [&](const ParametersAttributes& attributes) {
                    auto view = std::make_unique<Sample3DViewer>(
@@ -115,7 +136,7 @@ Sample3DViewer* Sample3DViewer::Create(UI::UIBuilder& builder, UI::XmlNode* node
 
 MarkersEditor* MarkersEditor::Create(UI::UIBuilder& builder, UI::XmlNode* node, const std::string& name)
 {
-    return UI::CreateParamBoundWidget<MarkersEditor>(
+    return CreateParamListView<MarkersEditor>(
                node, name, builder,
                [&](const ParametersAttributes& attributes) {
                    auto view = std::make_unique<MarkersEditor>(

@@ -1,0 +1,549 @@
+// The sampling workstation's UI builder: each of its element names builds its
+// class (exact names, case included), other names give nothing, a node
+// without title fails with the stated text, the GUI-loaded notifier speaks
+// once after every component exists, and the shipped skin builds with the
+// engine's parameter names (unknown names refused), shows a sample published
+// by a fake engine, and its markers write the parameters they bind. The
+// screen's picture is written to the test's snapshots (HALVEX_SCREEN_PNG
+// names another file for it).
+#include "BrowserScreenFixture.h"
+
+#include "BeatGrid.h"
+#include "BeatSubdivision.h"
+#include "GLTestKit.h"
+#include "LogCapture.h"
+#include "GUILoadedNotifier.h"
+#include "MarkersEditor.h"
+#include "PalmyreUIBuilder.h"
+#include "SampleViews.h"
+#include "TimeSynthEditor.h"
+
+#include "CException.h"
+#include "DeclarativeUI/BaseView.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace HalvexScreenTest;
+using Norvane::GUILoadedNotifier;
+using Norvane::PalmyreUIBuilder;
+using Norvane::PalmyreScreen::WaveformRecord;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The engine's parameter names as the content file declares them: top-level
+// parameters, and the direct parameters of each top-level block, numbered
+// ("Voice1_…", "Voice99_…" for a block renamed by blockN_name).
+std::set<std::string> ContentNames()
+{
+    const std::string text = ReadText(std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv.xml");
+    std::set<std::string> names;
+    std::vector<std::vector<std::string>> prefixes{{""}};
+    const std::regex tag(R"(<(/?)(block|param)\b([^>]*?)(/?)>)");
+    const auto attribute = [](const std::string& attributes, const std::string& name) {
+        std::smatch found;
+        const std::regex pattern("\\b" + name + "=\"([^\"]*)\"");
+        return std::regex_search(attributes, found, pattern) ? found[1].str() : std::string();
+    };
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
+        const bool closing = !(*it)[1].str().empty();
+        const std::string kind = (*it)[2].str();
+        const std::string attributes = (*it)[3].str();
+        if (kind == "param") {
+            for (const std::string& prefix : prefixes.back())
+                names.insert(prefix + attribute(attributes, "name"));
+            continue;
+        }
+        if (closing) {
+            prefixes.pop_back();
+            continue;
+        }
+        const std::string name = attribute(attributes, "name");
+        const std::string countText = attribute(attributes, "nbblock");
+        const std::string firstText = attribute(attributes, "firstblock");
+        const int count = countText.empty() ? 1 : std::stoi(countText);
+        const int first = firstText.empty() ? 0 : std::stoi(firstText);
+        std::vector<std::string> next;
+        for (const std::string& outer : prefixes.back())
+            for (int k = first; k < first + count; ++k) {
+                const std::string renamed = attribute(attributes, "block" + std::to_string(k + 1) + "_name");
+                next.push_back(outer + (renamed.empty() ? name + std::to_string(k + 1) : renamed) + "_");
+            }
+        prefixes.push_back(next);
+    }
+    return names;
+}
+
+// The workstation's builder over the fake parameter layer: every name of
+// the content file has an id, any other name is refused as strict names
+// refuse it.
+class FixtureBuilder : public PalmyreUIBuilder {
+  public:
+    FixtureBuilder(Norvane::JuceNorvaneLib::IPresetManager* presets, UI::ViewComp* root)
+        : PalmyreUIBuilder(presets, nullptr, root, 1)
+    {
+    }
+    Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent* owner,
+                                                                            UI::IViewControlled* view) override
+    {
+        return mGenerator.CreateParameterController(id, owner, view);
+    }
+    void RebindParameterController(Norvane::JuceNorvaneLib::IParameterController* controller, int32_t id) override
+    {
+        mGenerator.RebindParameterController(controller, id);
+    }
+    uint32_t GetParamIdFromName(const std::string& component, const std::string& name, bool& internal) override
+    {
+        internal = false;
+        const auto found = mIds.find(name);
+        if (found != mIds.end())
+            return static_cast<uint32_t>(found->second);
+        if (!mKnown.empty() && !mKnown.count(name))
+            throw Norvane::CException(component + ": unknown parameter " + name, __FILE__, __LINE__);
+        const int32_t id = 1000 + static_cast<int32_t>(mIds.size());
+        if (name == "SampleUpdate")
+            mTable.AddData(id, name, sizeof(void*));
+        else if (name.find("AudioSamplePath") != std::string::npos)
+            mTable.AddData(id, name, 260);
+        else
+            mTable.AddContinuous(id, name);
+        mIds[name] = id;
+        return static_cast<uint32_t>(id);
+    }
+    int32_t Id(const std::string& name) const { return mIds.at(name); }
+
+    // "probe": a component whose slot "Heard" counts and checks that the
+    // last component of the skin exists.
+    UI::SmartComponent* BuildProductComponent(UI::XmlNode* element, const std::string& title) override
+    {
+        if (element && UI::ElementName(element) == "probe")
+            return new Probe(*this);
+        return PalmyreUIBuilder::BuildProductComponent(element, title);
+    }
+    class Probe : public UI::SmartComponent {
+      public:
+        explicit Probe(FixtureBuilder& owner) : SmartComponent("Probe")
+        {
+            RegisterSlot<void()>("Heard", [&owner] {
+                ++owner.mHeard;
+                owner.mLateExisted = owner.FindComponent("Late Label") != nullptr;
+            });
+        }
+        ~Probe() override { EndLife(); }
+    };
+    int mHeard = 0;
+    bool mLateExisted = false;
+
+    std::set<std::string> mKnown;
+    std::map<std::string, int32_t> mIds;
+    FakeParameterTable mTable;
+    FakeControllerGenerator mGenerator{mTable};
+};
+
+class PalmyreBuilderTest : public ScreenFixture {
+  protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        mBuilder = std::make_unique<FixtureBuilder>(&presets, &mRootView);
+        mBuilder->GetContext().mSamplesManager = samples.get();
+        // The look of the lists, as the shipped skin's constants give it.
+        const std::regex constant(R"re(<(string|double) name="([A-Z_]+)" value="([^"]*)")re");
+        const std::string text = kResultListConstants;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it) {
+            if ((*it)[1] == "string")
+                mBuilder->GetContext().mConstants[(*it)[2]] = (*it)[3];
+            else
+                mBuilder->GetContext().mNumericConstants[(*it)[2]] = std::stod((*it)[3]);
+        }
+    }
+    void TearDown() override
+    {
+        mRootView.DetachOpenGLContext();
+        mWindow.reset();
+        mBase.reset();
+        mXml.reset();
+        mBuilder.reset();
+        ScreenFixture::TearDown();
+    }
+    UI::SmartComponent* Make(const std::string& xml)
+    {
+        mXml = std::make_unique<XmlFromString>(xml);
+        return mBuilder->BuildProductComponent(mXml->Root(), "ignored");
+    }
+    static std::string Params(std::initializer_list<const char*> roles)
+    {
+        std::string text;
+        for (const char* role : roles)
+            text += std::string("<multiple_params param=\"Voice1_Palmyre_Voice_") + role + "\" title=\"" + role +
+                    "\"/>";
+        return text;
+    }
+    bool BuildSkin(const std::string& path)
+    {
+        resources = std::make_unique<ScopedResourcesFolder>(skin.Root());
+        // The skin brings its own constants.
+        mBuilder->GetContext().mConstants.clear();
+        mBuilder->GetContext().mNumericConstants.clear();
+        return mBuilder->BuildUI(path, "Halvex Zorv", true);
+    }
+    void Host(int width, int height)
+    {
+        mBase = std::make_unique<UI::BaseView>(nullptr, &mRootView, true);
+        mBase->setBounds(0, 0, width, height);
+        mRootView.AttachToHostComponent(mBase.get());
+        mWindow = std::make_unique<TestWindow>("halvex screen", *mBase, juce::Point<int>{20, 20});
+        RunLoopFor(std::chrono::milliseconds(80));
+    }
+
+    UI::ViewComp mRootView{"View Component"};
+    std::unique_ptr<FixtureBuilder> mBuilder;
+    std::unique_ptr<XmlFromString> mXml;
+    std::unique_ptr<UI::BaseView> mBase;
+    std::unique_ptr<TestWindow> mWindow;
+};
+
+TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
+{
+    const std::string update = "<multiple_params param=\"SampleUpdate\" title=\"SampleUpdate\"/>";
+    const std::string zoom = Params({"CurrentSegment", "IsPlaying"});
+    struct Case {
+        std::string xml;
+        std::function<bool(UI::SmartComponent*)> is;
+    };
+    const auto kind = [](auto* witness) {
+        using T = std::remove_pointer_t<decltype(witness)>;
+        return [](UI::SmartComponent* built) { return dynamic_cast<T*>(built) != nullptr; };
+    };
+    const Case cases[] = {
+        {"<instrumentsbrowser title=\"B\" x=\"0\" y=\"0\" w=\"300\" h=\"200\"/>",
+         kind(static_cast<Norvane::Palmyre::InstrumentsBrowser*>(nullptr))},
+        {"<instrumentsresultlist title=\"L\"/>", kind(static_cast<Norvane::Palmyre::InstrumentsResultList*>(nullptr))},
+        {"<instrumentsresultlistheader title=\"H\"/>",
+         kind(static_cast<Norvane::Palmyre::InstrumentsResultListHeader*>(nullptr))},
+        {"<markers-editor title=\"M\">" + zoom +
+             Params({"LoopStart", "LoopLength", "SampleLength", "LoopActive", "StartTrim", "SampleLengthTrim",
+                     "LoopStartTrim", "LoopLengthTrim"}) +
+             "<multiple_params param=\"Voice1_Palmyre_Voice_StartSeg\" title=\"SegStart\"/></markers-editor>",
+         kind(static_cast<Norvane::MarkersEditor*>(nullptr))},
+        {"<palmyre-waveform-viewer title=\"W\">" + zoom + update + "</palmyre-waveform-viewer>",
+         kind(static_cast<Norvane::PalmyreWaveformViewer*>(nullptr))},
+        {"<sample-portion-picker title=\"P\">" + zoom + update + "</sample-portion-picker>",
+         kind(static_cast<Norvane::SamplePortionPicker*>(nullptr))},
+        {"<sample-3d-viewer title=\"D\">" + zoom + update + Params({"LoopStart", "LoopLength", "LoopActive"}) +
+             "<multiple_params param=\"Voice1_Palmyre_Voice_StartSeg\" title=\"SegStart\"/></sample-3d-viewer>",
+         kind(static_cast<Norvane::Sample3DViewer*>(nullptr))},
+        {"<palmyresampleloader title=\"S\" param=\"Voice1_AudioSamplePath\" text=\"Load\"/>",
+         kind(static_cast<Norvane::Palmyre::PalmyreSampleLoader*>(nullptr))},
+        {"<instrumentdroptarget title=\"T\" text=\"Drop\"/>",
+         kind(static_cast<Norvane::Palmyre::InstrumentDropTarget*>(nullptr))},
+        {"<gui-loaded-notifier title=\"G\"/>", kind(static_cast<GUILoadedNotifier*>(nullptr))},
+        {"<beatgrid title=\"Grid\" length=\"32\"><multiple_params param=\"Sync\" title=\"ShowSync\"/></beatgrid>", kind(static_cast<Norvane::Palmyre::BeatGrid*>(nullptr))},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<UI::SmartComponent> built;
+        try {
+            built.reset(Make(c.xml));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.xml << ": " << error.what();
+            continue;
+        }
+        EXPECT_TRUE(c.is(built.get())) << c.xml;
+        if (built)
+            EXPECT_EQ(built->getName().toStdString(), std::string(mXml->Root()->first_attribute("title")->value()));
+    }
+    // The names are compared exactly; the framework's elements are not this builder's.
+    for (const char* other : {"<InstrumentsBrowser title=\"x\"/>", "<Gui-Loaded-Notifier title=\"x\"/>",
+                              "<palmyre_waveform_viewer title=\"x\"/>", "<label title=\"x\"/>",
+                              "<param-selector title=\"x\"/>"})
+        EXPECT_EQ(std::unique_ptr<UI::SmartComponent>(Make(other)), nullptr) << other;
+    // The title is resolved through the skin's constants.
+    mBuilder->GetContext().mConstants["NOTIFIER"] = "Loaded Notifier";
+    std::unique_ptr<UI::SmartComponent> named(Make("<gui-loaded-notifier title=\"NOTIFIER\"/>"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->getName().toStdString(), "Loaded Notifier");
+}
+
+TEST_F(PalmyreBuilderTest, ANodeWithoutTitleFailsWithTheStatedText)
+{
+    for (const char* node : {"<gui-loaded-notifier/>", "<instrumentsbrowser x=\"0\"/>", "<unknown-element/>"}) {
+        try {
+            std::unique_ptr<UI::SmartComponent>(Make(node));
+            ADD_FAILURE() << node << " built without title";
+        } catch (const Norvane::CException& error) {
+            EXPECT_EQ(std::string(error.what()).find("Attribute (title) required not defined"), 0u) << error.what();
+        }
+    }
+}
+
+TEST_F(PalmyreBuilderTest, TheNotifierSpeaksOnceAfterEveryComponentIsBuilt)
+{
+    // The notifier comes first; components after it must exist when it speaks.
+    const std::string path = skin.Write("notifier.xml", R"xml(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <components x="0" y="0" w="200" h="100">
+    <gui-loaded-notifier title="Notifier" x="0" y="0" w="1" h="1"/>
+    <probe title="Probe" x="0" y="0" w="10" h="10"/>
+    <smartcomponent title="Box" x="0" y="20" w="200" h="80">
+      <label title="Late Label" x="0" y="0" w="100" h="20" text="late"/>
+    </smartcomponent>
+  </components>
+  <actions>
+    <connect title="Loaded" src="Notifier" signal="GUILoaded" dest="Probe" slot="Heard"/>
+  </actions>
+</rootnode>)xml");
+    ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
+    EXPECT_EQ(mBuilder->mHeard, 1);
+    EXPECT_TRUE(mBuilder->mLateExisted);
+}
+
+TEST(BeatSubdivision, LevelsForEachBarLength)
+{
+    using Norvane::Palmyre::BeatSubdivisionLevel;
+    struct Case {
+        int32_t step, bar, level;
+    };
+    const Case cases[] = {
+        {0, 16, 0},  {16, 16, 0}, {4, 16, 1}, {12, 16, 1}, {2, 16, 3}, {5, 16, 3},  // 16 steps
+        {8, 8, 0},   {2, 8, 1},   {1, 8, 2},  {7, 8, 2},                            // 8
+        {6, 6, 0},   {1, 6, 1},   {5, 6, 1},                                        // 6: quarters of one step
+        {12, 12, 0}, {3, 12, 1},  {1, 12, 3}, {5, 12, 3},                           // 12
+        {20, 20, 0}, {5, 20, 1},  {1, 20, 3}, {7, 20, 3},                           // 20
+        {24, 24, 0}, {6, 24, 1},  {2, 24, 3}, {4, 24, 3}, {1, 24, 4}, {3, 24, 4}, {25, 24, 4}, // 24
+        {3, 3, 0},   {1, 3, 1},   {5, 0, 0},                                        // no quarters
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BeatSubdivisionLevel(c.step, c.bar), c.level) << c.step << " of " << c.bar;
+}
+
+TEST_F(PalmyreBuilderTest, TheBeatGridsLinesFollowTheBarAndItsResolutionIsChecked)
+{
+    const std::string params = "<multiple_params param=\"Res\" title=\"Resolution\"/>"
+                               "<multiple_params param=\"On\" title=\"Active\"/>"
+                               "<multiple_params param=\"Sync\" title=\"ShowSync\"/>";
+    std::unique_ptr<UI::SmartComponent> built(
+        Make("<beatgrid title=\"Grid\" length=\"32\" grid-color=\"ffffffff\">" + params + "</beatgrid>"));
+    auto* grid = dynamic_cast<Norvane::Palmyre::BeatGrid*>(built.get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->resolution, 16);
+    for (int32_t i = 1; i < 32; ++i) {
+        const float expected = i == 16 ? 0.5f : i % 4 == 0 ? 0.4f : 0.25f;
+        EXPECT_FLOAT_EQ(grid->LineAlpha(i), expected) << i;
+    }
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Sync"), 1.0f);
+    EXPECT_TRUE(grid->showSync);
+    EXPECT_TRUE(grid->gridOn);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("On"), 1.0f);
+    EXPECT_FALSE(grid->gridOn);
+
+    // A resolution of five values picks the table by index; six are refused.
+    mBuilder->mTable.AddDiscrete(7000, "Res5", {"16", "12", "8", "6", "4"});
+    mBuilder->mIds["Res5"] = 7000;
+    std::unique_ptr<UI::SmartComponent> five(Make(
+        "<beatgrid title=\"G5\" length=\"8\"><multiple_params param=\"Res5\" title=\"Resolution\"/></beatgrid>"));
+    ASSERT_NE(five, nullptr);
+    mBuilder->mTable.SetValue(0, 7000, 0.75f);
+    EXPECT_EQ(dynamic_cast<Norvane::Palmyre::BeatGrid*>(five.get())->resolution, 6);
+    mBuilder->mTable.AddDiscrete(7001, "Res6", {"a", "b", "c", "d", "e", "f"});
+    mBuilder->mIds["Res6"] = 7001;
+    try {
+        std::unique_ptr<UI::SmartComponent>(Make(
+            "<beatgrid title=\"G6\" length=\"8\"><multiple_params param=\"Res6\" title=\"Resolution\"/></beatgrid>"));
+        ADD_FAILURE() << "six resolutions built a grid";
+    } catch (const Norvane::CException& error) {
+        EXPECT_EQ(std::string(error.what()).find("Inaccurate parameter for beat grid Resolution."), 0u) << error.what();
+    }
+    // The length is required.
+    EXPECT_THROW(std::unique_ptr<UI::SmartComponent>(Make("<beatgrid title=\"G\"/>")), Norvane::CException);
+}
+
+// The time-synthesis editor: four points, three tensions, the count and
+// "Current Edit Voice".
+std::string TimeSynthNode(bool withVoice)
+{
+    std::string params;
+    for (int k = 1; k <= 4; ++k)
+        params += "<multiple_params param=\"TX" + std::to_string(k) + "\"/><multiple_params param=\"TY" +
+                  std::to_string(k) + "\"/>";
+    for (int k = 1; k <= 3; ++k)
+        params += "<multiple_params param=\"TT" + std::to_string(k) + "\"/>";
+    params += "<multiple_params param=\"EnvelopLastActivePointIndex\"/>";
+    if (withVoice)
+        params += "<multiple_params param=\"EditVoice\" title=\"Current Edit Voice\"/>";
+    return "<timesyntheditor title=\"TS\" x=\"0\" y=\"0\" w=\"400\" h=\"200\" max-points=\"4\" segment-color=\"ff3fc1c9\">" + params +
+           "</timesyntheditor>";
+}
+
+TEST_F(PalmyreBuilderTest, TheTimeSynthEditorTellsTheEditedVoiceOnPointRelease)
+{
+    const std::vector<std::string> four = {"1", "2", "3", "4"};
+    for (int k = 1; k <= 4; ++k) {
+        mBuilder->mTable.AddContinuous(8000 + 2 * k, "TX" + std::to_string(k), 0.25f * static_cast<float>(k - 1));
+        mBuilder->mTable.AddContinuous(8001 + 2 * k, "TY" + std::to_string(k), 0.5f);
+        mBuilder->mIds["TX" + std::to_string(k)] = 8000 + 2 * k;
+        mBuilder->mIds["TY" + std::to_string(k)] = 8001 + 2 * k;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        mBuilder->mTable.AddContinuous(8050 + k, "TT" + std::to_string(k), 0.5f);
+        mBuilder->mIds["TT" + std::to_string(k)] = 8050 + k;
+    }
+    mBuilder->mTable.AddDiscrete(8100, "EnvelopLastActivePointIndex", four, 1.0f);
+    mBuilder->mIds["EnvelopLastActivePointIndex"] = 8100;
+    mBuilder->mTable.AddDiscrete(8101, "EditVoice", four, 1.0f);
+    mBuilder->mIds["EditVoice"] = 8101;
+    mBuilder->mTable.SetValue(0, 8101, 2.0f / 3.0f); // the third of four values: index 2
+
+    std::unique_ptr<UI::SmartComponent> built(Make(TimeSynthNode(true)));
+    auto* editor = dynamic_cast<Norvane::Palmyre::TimeSynthEditor*>(built.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->editVoiceParamIndex, 12);
+    editor->setBounds(0, 0, 400, 200);
+    editor->UpdateAfterChildrenLoading();
+    ASSERT_GE(editor->GetPointCount(), 2);
+    std::vector<int> heard;
+    boost::signals2::scoped_connection watch = WatchSignal<void(int)>(*editor, "EditedEnvelop", [&](int k) { heard.push_back(k); });
+    Norvane::JuceNorvaneLib::DraggablePoint* point = editor->GetPoint(1);
+    ASSERT_NE(point, nullptr);
+    // A drag alone tells nothing; the release tells the voice once.
+    editor->PointDragged(point, 1, 150, 80, MakeMouseEvent(*point, {0, 0}));
+    EXPECT_TRUE(heard.empty());
+    editor->PointReleased(point, 1, 150, 80);
+    EXPECT_EQ(heard, std::vector<int>{2});
+
+    // Without "Current Edit Voice" the node is refused with the stated text.
+    try {
+        std::unique_ptr<UI::SmartComponent>(Make(TimeSynthNode(false)));
+        ADD_FAILURE() << "built without its edit voice";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Parameter Current Edit Voice is mandatory for TimeSynthEditor");
+    }
+}
+
+// A decaying tone of 64 segments (128 frames each at rate 1), published as
+// the engine publishes voice 1's record.
+struct SineRecord {
+    std::vector<float> samples;
+    WaveformRecord record;
+    SineRecord()
+    {
+        samples.resize(64 * 128);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(samples.size());
+            samples[i] = 0.8f * (1.0f - t) * std::sin(2.0f * 3.14159265f * static_cast<float>(i) / 1024.0f);
+        }
+        record.self = &record;
+        record.ready = 1;
+        record.index = 0;
+        record.lengthInSegments = 64;
+        record.count = static_cast<int64_t>(samples.size());
+        record.samples = samples.data();
+        record.newContent = 1;
+        record.rate = 1.0f;
+    }
+};
+
+TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteTheirParameters)
+{
+    mBuilder->mKnown = ContentNames();
+    ASSERT_TRUE(mBuilder->mKnown.count("Voice1_Palmyre_Voice_StartSeg"));
+    ASSERT_TRUE(mBuilder->mKnown.count("SampleUpdate"));
+    const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
+    const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
+    ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
+    EXPECT_EQ(mBuilder->GetErrorText(), "");
+
+    // Every element of the workstation the skin places, by its name.
+    for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
+                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Sample Loader", "Halvex Drop",
+                             "Halvex GUI Loaded", "MessagePopup"})
+        EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
+
+    Host(1000, 532);
+    SineRecord sine;
+    const WaveformRecord* address = &sine.record;
+    mBuilder->mTable.SetData(0, mBuilder->Id("SampleUpdate"), &address, sizeof(address));
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Voice1_Palmyre_Voice_SampleLength"), 1.0f);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Voice1_Palmyre_Voice_LoopActive"), 1.0f);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Voice1_Palmyre_Voice_LoopStart"), 0.5f);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("Voice1_Palmyre_Voice_LoopLength"), 0.25f);
+    RunLoopFor(std::chrono::milliseconds(60));
+    auto* viewer = dynamic_cast<Norvane::PalmyreWaveformViewer*>(mBuilder->FindComponent("Halvex Waveform"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->waveform, &sine.record);
+    EXPECT_FLOAT_EQ(viewer->Zoom().nbSegments, 64);
+
+    // The start marker dragged to the right with the window's mouse moves the sample start.
+    auto* markers = dynamic_cast<Norvane::MarkersEditor*>(mBuilder->FindComponent("Halvex Markers"));
+    ASSERT_NE(markers, nullptr);
+    Norvane::Marker* start = nullptr;
+    for (int i = 0; i < markers->getNumChildComponents(); ++i)
+        if (markers->getChildComponent(i)->getName() == "StartMarker")
+            start = dynamic_cast<Norvane::Marker*>(markers->getChildComponent(i));
+    ASSERT_NE(start, nullptr);
+    EXPECT_FLOAT_EQ(markers->Zoom().nbSegments, 64);
+    const float before = mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_StartSeg"))->mValue;
+    PeerMouse mouse(*mWindow);
+    // Its triangle at the top left of the marker.
+    const juce::Point<int> grip(start->getWidth() / 4, start->getWidth() / 2);
+    mouse.MoveTo(*start, grip);
+    mouse.Press();
+    for (int step = 1; step <= 6; ++step)
+        mouse.MoveTo(*start, grip + juce::Point<int>(20 * step, 0));
+    mouse.Release();
+    RunLoopFor(std::chrono::milliseconds(40));
+    EXPECT_GT(mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_StartSeg"))->mValue, before + 0.05f);
+
+    // A knob turned with the mouse writes its parameter.
+    auto* level = mBuilder->FindComponent("Halvex Knob Level");
+    ASSERT_NE(level, nullptr);
+    const float levelBefore = mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_Level"))->mValue;
+    const juce::Point<int> centre = level->getLocalBounds().getCentre();
+    mouse.MoveTo(*level, centre);
+    mouse.Press();
+    for (int step = 1; step <= 6; ++step)
+        mouse.MoveTo(*level, centre + juce::Point<int>(0, -8 * step));
+    mouse.Release();
+    RunLoopFor(std::chrono::milliseconds(40));
+    EXPECT_GT(mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_Level"))->mValue, levelBefore + 0.05f);
+
+    // The picture, with the waveform views' OpenGL pass when the display has one.
+    juce::Image image = mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f);
+    {
+        LogCapture log;
+        mRootView.InitRenderContext();
+        if (RunDispatchLoopUntil([&] { return log.Contains("Found OpenGl version : "); }, 15000) &&
+            mRootView.GetOpenGLContext()) {
+            auto* reader = new PixelReader();
+            Adopt(mRootView, reader, {0, 0, 1, 1});
+            for (int i = 0; i < 3; ++i) {
+                reader->mArmed = true;
+                mRootView.repaint();
+                RunDispatchLoopUntil([&] { return !reader->mArmed.load(); }, 5000);
+            }
+            const std::scoped_lock lock(reader->mMutex);
+            if (reader->mImage.isValid())
+                image = reader->mImage;
+            else
+                ADD_FAILURE() << "the OpenGL pass gave no picture";
+        }
+    }
+    WriteSnapshot(image, "halvex_screen");
+    if (const char* target = std::getenv("HALVEX_SCREEN_PNG"))
+        WritePng(image, target);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Writes the sampling workstation's screen, data/resources/Halvex Zorv_gui.xml.
+
+Left: the first voice's sample (waveform with its markers, the portion
+picker, the 3-D view, the sample loader and the voice's main controls).
+Right: the instrument library (search, sortable list, drop zone). Every
+control is bound to the engine's parameter of that name (strict names).
+Run it again after changing it rather than editing the skin.
+"""
+import os
+import sys
+from xml.sax.saxutils import quoteattr
+
+W, H = 1000, 532
+TEXT = "ffe8edf2"
+DIM = "ff9fb0c2"
+PANEL = "ff1f2b36"
+EDGE = "ff34495e"
+ACCENT = "ff3fc1c9"
+FIELD = "ff0f1318"
+VOICE = "Voice1_"
+# The two panels: the sample on the left, the library on the right.
+SAMPLE_W = 560
+INNER_W = SAMPLE_W - 16
+LIBRARY_X = 8 + SAMPLE_W + 8
+LIBRARY_W = W - LIBRARY_X - 8
+KNOB_STEP = 76
+DEPTH_W = INNER_W - 4 * KNOB_STEP - 8
+
+
+# Attribute names spelt with an underscore; the others use hyphens.
+UNDERSCORED = {"attached_comp"}
+
+
+def attrs(**values):
+    return " ".join(f"{k if k in UNDERSCORED else k.replace('_', '-')}={quoteattr(str(v))}"
+                    for k, v in values.items())
+
+
+def el(tag, title, children=None, **values):
+    head = f"<{tag} title={quoteattr(title)} {attrs(**values)}".rstrip()
+    if not children:
+        return [head + "/>"]
+    return [head + ">"] + ["  " + line for c in children for line in c] + [f"</{tag}>"]
+
+
+def params(pairs):
+    return [[f"<multiple_params param={quoteattr(p)} title={quoteattr(t)}/>"] for t, p in pairs]
+
+
+def voice(name):
+    return VOICE + "Palmyre_Voice_" + name
+
+
+def knob(x, y, label, name, shown=None, bipolar=False):
+    """A knob with its name above and, for a linear parameter, its value
+    below (shown: minimum, maximum, unit)."""
+    param = voice(name)
+    extra = {"bipolar": 1} if bipolar else {}
+    parts = [
+        el("label", f"Halvex Knob {name} Name", x=x, y=y, w=72, h=14, text=label, fontsize=11, text_color=DIM),
+        el("softknob", f"Halvex Knob {name}", param=param, x=x + 12, y=y + 16, w=48, h=48, bg_color="ff2c3e50",
+           fg_color=ACCENT, ring_thickness="0.28", **extra),
+    ]
+    if shown:
+        low, high, unit = shown
+        parts.append(el("param-label", f"Halvex Knob {name} Value", param=param, x=x, y=y + 66, w=72, h=16,
+                        min_val=low, max_val=high, unit=unit, fontsize=11, text_color=TEXT))
+    return parts
+
+
+def toggle(x, y, w, label, name, tip):
+    return el("buttoncontrolled", f"Halvex Toggle {name}", param=voice(name), x=x, y=y, w=w, h=24, text=label,
+              fontsize=12, bg_color="ff2c3e50", bg_active_color=ACCENT, text_color=TEXT, text_color_active="ff10161c",
+              rounded_corners=1, rounded_corners_size=4, tooltip=tip)
+
+
+def sample_panel():
+    wave = dict(x=8, y=28, w=INNER_W, h=200)
+    zoom = [("CurrentSegment", voice("CurrentSegment")), ("IsPlaying", voice("IsPlaying"))]
+    loop = [("LoopStart", voice("LoopStart")), ("LoopLength", voice("LoopLength")), ("SegStart", voice("StartSeg")),
+            ("SampleLength", voice("SampleLength")), ("LoopActive", voice("LoopActive"))]
+    trims = [("StartTrim", voice("StartTrim")), ("SampleLengthTrim", voice("SampleLengthTrim")),
+             ("LoopStartTrim", voice("LoopStartTrim")), ("LoopLengthTrim", voice("LoopLengthTrim"))]
+    update = [("SampleUpdate", "SampleUpdate")]
+    children = [
+        el("label", "Halvex Sample Title", x=8, y=4, w=300, h=18, text="Voice 1 sample", fontsize=14,
+           text_justify="l", text_color=TEXT),
+        el("palmyresampleloader", "Halvex Sample Loader", param=VOICE + "AudioSamplePath", x=8 + INNER_W - 160, y=3, w=160, h=22,
+           text="Load a sample", fontsize=12, max_duration=30000, text_color=TEXT, bg_color="ff2c3e50",
+           rounded_corners=1, rounded_corners_size=4),
+        el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, bg_color=FIELD, border=1,
+           border_color=EDGE),
+        # The viewer hands its segment count and zoom on to the markers over it.
+        el("palmyre-waveform-viewer", "Halvex Waveform", params(zoom + update), voice=0, curve_color=ACCENT,
+           transfer_zoom_to="Halvex Markers",
+           lighter_color="ffa8f0f4", **wave),
+        el("markers-editor", "Halvex Markers", params(zoom + loop + trims), voice=0, darker_color="ffffc040",
+           **wave),
+        el("label", "Halvex Portion Name", x=8, y=232, w=300, h=14, text="Segments (drag to zoom)", fontsize=11,
+           text_justify="l", text_color=DIM),
+        el("sample-portion-picker", "Halvex Portion", params(zoom + update), voice=0, curve_color=ACCENT,
+           x=8, y=248, w=INNER_W, h=40),
+        el("label", "Halvex 3D Name", x=8, y=294, w=DEPTH_W, h=14, text="Segments in depth", fontsize=11,
+           text_justify="l", text_color=DIM),
+        el("sample-3d-viewer", "Halvex 3D", params(zoom + update + loop[:3] + loop[4:5]), voice=0,
+           curve_color="ff30a070", x=8, y=310, w=DEPTH_W, h=166),
+    ]
+    x0, y0 = 8 + DEPTH_W + 8, 294
+    row1 = [("Level", "Level", (0, 100, "%")), ("Octave", "Octave", (-3, 3, "")),
+            ("Semitone", "Semitone", (-12, 12, "")), ("Fine", "Fine", (-99, 99, "ct"))]
+    row2 = [("Attack", "AttackTime", None), ("Decay", "Damping1", None), ("Cutoff", "FilterCutoff", (0, 100, "%")),
+            ("Speed", "Speed", (0, 100, "%"))]
+    for i, (label, name, shown) in enumerate(row1):
+        children += knob(x0 + i * KNOB_STEP, y0, label, name, shown, bipolar=name in ("Octave", "Semitone", "Fine"))
+    for i, (label, name, shown) in enumerate(row2):
+        children += knob(x0 + i * KNOB_STEP, y0 + 92, label, name, shown)
+    children += [
+        toggle(8, 484, 90, "Loop", "LoopActive", "Play the loop while the key is held"),
+        toggle(104, 484, 90, "Sustain", "Sustain", "Hold the sound while the key is held"),
+        toggle(200, 484, 90, "Reverse", "Reverse", "Play the sample backwards"),
+    ]
+    return el("smartcomponent", "Halvex Sample Panel", children, x=8, y=8, w=SAMPLE_W, h=516, bg_color=PANEL, border=1,
+              border_color=EDGE, rounded_corners=1, rounded_corners_size=5)
+
+
+def library_panel():
+    width = LIBRARY_W - 16
+    usable = width - 8
+    padding = int(usable * 0.01)
+    edges = [0.25, 0.45, 0.55, 0.65, 0.85, 1.0]
+    sorts = []
+    for i, edge in enumerate(edges):
+        x = int(padding + edge * (usable - 2 * padding)) - 14
+        sorts.append(el("button", f"Halvex Browser Header Sort Button {i + 1}", x=x, y=6, w=12, h=16,
+                        font="Norvane.ttf", fontsize=10, text_color="ff8a99a8"))
+    browser = el("instrumentsbrowser", "Halvex Browser", [
+        el("smartsearchbar", "Halvex Browser Searchbar", x=0, y=0, w=width - 70, h=26, empty_text="Search instruments",
+           text_color=TEXT, bg_color=FIELD, fontsize=13, text_justify="l", border=1, border_color=EDGE),
+        el("button", "Halvex Browser clear_filter_button", x=width - 64, y=0, w=64, h=26, text="Clear", fontsize=12,
+           text_color=TEXT, bg_color="ff2c3e50", rounded_corners=1, rounded_corners_size=4),
+        el("instrumentsresultlistheader", "Halvex Browser Header", sorts, x=0, y=32, w=width, h=28),
+        el("zoomablecomponent", "Halvex Browser View", [
+            el("instrumentsresultlist", "Halvex Browser Body", x=0, y=0, w=width, h=24)],
+           x=0, y=60, w=width, h=340, attached_comp="Halvex Browser Body", scrollbar_width=8,
+           show_scrollbar="vertical", zooming=0),
+    ], x=8, y=26, w=width, h=400, bg_color="ff161b21")
+    return el("smartcomponent", "Halvex Library Panel", [
+        el("label", "Halvex Library Title", x=8, y=4, w=300, h=18, text="Instruments", fontsize=14,
+           text_justify="l", text_color=TEXT),
+        browser,
+        el("instrumentdroptarget", "Halvex Drop", x=8, y=434, w=width, h=40, fg_color_drag="801abc9c",
+           drag_text="Release to hear it", text="Drag an instrument here to hear it", fontsize=12,
+           text_color=DIM, fg_color="00000000", border=1, border_color=EDGE),
+        el("label", "Halvex Library Hint", x=8, y=480, w=width, h=28,
+           text="Click to hear, double-click to load on this voice", fontsize=11, text_justify="l",
+           text_color=DIM),
+    ], x=LIBRARY_X, y=8, w=LIBRARY_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
+        rounded_corners_size=5)
+
+
+CONSTANTS = """  <constants>
+    <string name="RESULTLIST_BG_COLOR" value="ff12171d"/>
+    <string name="RESULTLIST_TITLE_COLOR" value="fff4f7fa"/>
+    <string name="RESULTLIST_TEXT_COLOR" value="ffc9d3dc"/>
+    <string name="RESULTLIST_BAR_COLOR" value="ff3fc1c9"/>
+    <string name="RESULTLIST_FONT" value="RobotoCondensed-Regular.ttf"/>
+    <string name="RESULTLIST_BG_HOVER_COLOR" value="ff26313d"/>
+    <string name="RESULTLIST_BG_ACTIVE_COLOR" value="a01f6f8b"/>
+    <string name="RESULTLIST_TEXT_HOVER_COLOR" value="ffffffff"/>
+    <string name="RESULTLIST_TEXT_ACTIVE_COLOR" value="ffffc040"/>
+    <double name="RESULTLIST_FONTSIZE_TITLE" value="10"/>
+    <double name="RESULTLIST_FONTSIZE_TEXT" value="12"/>
+    <double name="RESULTLIST_SCROLLBAR_WIDTH" value="8"/>
+    <double name="RESULTLIST_ROW_HEIGHT" value="22"/>
+    <double name="RESULTLIST_PADDINGX_REL" value="0.01"/>
+  </constants>"""
+
+POPUP = """    <message-popup title="MessagePopup" x="340" y="196" w="320" h="140" hide="1" bg-color="ff2c3e50" rounded-corners="1" rounded-corners-size="6">
+      <icon-button title="MessagePopup Title" x="0" y="0" w="320" h="34" icon-font="Norvane.ttf" icon-fontsize="16" fontsize="16" text-color="ffe8edf2" bg-color="ff34495e"/>
+      <label title="MessagePopup Message" x="20" y="40" w="280" h="52" fontsize="14" text-color="ffdfe6ee" text-justify="tl"/>
+      <button title="MessagePopup Buttons 1" x="20" y="100" w="80" h="28" fontsize="13" bg-color="ff1abc9c" text-color="ff10161c"/>
+      <button title="MessagePopup Buttons 2" x="120" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e" text-color="ffe8edf2"/>
+      <button title="MessagePopup Buttons 3" x="220" y="100" w="80" h="28" fontsize="13" bg-color="ff3d566e" text-color="ffe8edf2"/>
+    </message-popup>"""
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "resources", "Halvex Zorv_gui.xml")
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- The sampling workstation's screen: the first voice's sample and its controls, and the",
+             "     instrument library. Written by halvex/tools/halvex_screen.py; change the tool and run it",
+             "     again rather than editing this file. -->",
+             "<rootnode>", CONSTANTS, f'  <components x="0" y="0" w="{W}" h="{H}" bg-color="ff1b2733">']
+    body = []
+    body += sample_panel()
+    body += library_panel()
+    body += el("gui-loaded-notifier", "Halvex GUI Loaded", x=0, y=0, w=1, h=1)
+    lines += ["    " + line for line in body]
+    lines.append(POPUP)
+    lines.append("  </components>")
+    lines.append("  <actions>")
+    lines.append('    <connect title="Halvex Drag Flashes The Drop" src="Halvex Browser Body" '
+                 'signal="StartDraggingInstrument" dest="Halvex Drop" slot="StartDraggingInstrument"/>')
+    lines.append('    <connect title="Halvex Portion Zooms" src="Halvex Portion" signal="PortionPicked" '
+                 'dest="Halvex Waveform" slot="NewZoom"/>')
+    lines.append('    <connect title="Halvex Drop Previews" src="Halvex Drop" signal="InstrumentDropped" '
+                 'dest="Halvex Browser" slot="PreviewExtPreset"/>')
+    lines += ["  </actions>", "</rootnode>", ""]
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
