@@ -4,6 +4,7 @@
 #include "Resources.h"
 
 #include <boost/filesystem.hpp>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,21 @@ std::string LinkBundle(const std::string& bundleBinaryDir)
     const std::string path = folder.string() + "/";
     Resources::GetInstance().SetResourcesFolder(path);
     return path;
+}
+
+void KeepLibrariesMapped(const std::string& bundleBinaryDir, const std::string& pluginModule)
+{
+    namespace fs = boost::filesystem;
+    for (fs::recursive_directory_iterator it(bundleBinaryDir), end; it != end; ++it) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".so" || path.filename() == pluginModule || fs::is_symlink(path) ||
+            !fs::is_regular_file(path))
+            continue;
+        // The handle is never closed; a library that does not load on its own
+        // is left to the product, which reports it.
+        if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+            std::fprintf(stderr, "fuzz: %s stays unloaded until the product loads it: %s\n", path.c_str(), dlerror());
+    }
 }
 
 } // namespace Norvane::Fuzz

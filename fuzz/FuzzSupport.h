@@ -29,4 +29,14 @@ std::string ShippedResources();
 // resources folder and returns it.
 std::string LinkBundle(const std::string& bundleBinaryDir);
 
+// Opens every library of the bundle's module folder and its subfolders once
+// and for the rest of the process (RTLD_NODELETE), except the plug-in's own
+// module (a file named `pluginModule` or a link to another file), which holds a
+// second copy of the product that the targets never load. libFuzzer keeps
+// reading the coverage counters of every instrumented library it has seen: a
+// processor library that the product unloads (a slot that changes its
+// instrument) would leave it reading unmapped memory. The product's own loads
+// of these files then share the mapping, and its unloads leave it in place.
+void KeepLibrariesMapped(const std::string& bundleBinaryDir, const std::string& pluginModule);
+
 } // namespace Norvane::Fuzz

@@ -64,6 +64,7 @@ struct Plugin {
     {
         Prepare();
         LinkBundle(PV_BUNDLE_BINARY_DIR);
+        KeepLibrariesMapped(PV_BUNDLE_BINARY_DIR, "polyvault2_vst3.so");
         mHost = std::make_unique<Steinberg::Vst::HostApplication>();
         mProcessor = Steinberg::owned(new WrapperLib::BaseProcessor());
         mController = Steinberg::owned(new WrapperLib::BaseController());

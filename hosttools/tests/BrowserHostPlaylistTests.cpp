@@ -160,16 +160,7 @@ class BrowserHostPlaylists : public BrowserHostScreen {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
         mHost->RenderMidi(block, 512, midi);
-        Loaded now = before;
-        pvtest::PumpUntil(
-            [&] {
-                mHost->RenderMidi(block, 512, {});
-                now = Current();
-                return now != before;
-            },
-            kProgramChangeWaitMs, 20);
-        pvtest::PumpUntil([] { return false; }, 300);
-        return now;
+        return AwaitChange(before, kProgramChangeWaitMs, 20, [&] { mHost->RenderMidi(block, 512, {}); });
     }
     XKeyboard mKeys;
 };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,15 +87,23 @@ class BrowserHost : public pvtest::EditorTest {
         return {mHost->CurrentPresetName(), slots.first};
     }
     // Waits for a preset other than `before` to be loaded; the one loaded then.
-    Loaded AwaitChange(const Loaded& before)
+    // A preset on another instrument shows that instrument in the state first:
+    // its engine loads before the preset's values and name are applied, so the
+    // load is complete once the name has changed. A preset of the same name is
+    // read when the wait is up. `step` runs before each look (the blocks that
+    // carry a program change).
+    Loaded AwaitChange(const Loaded& before, int milliseconds = kLoadWaitMs, int everyMilliseconds = 50,
+                       const std::function<void()>& step = {})
     {
         Loaded now = before;
         pvtest::PumpUntil(
             [&] {
+                if (step)
+                    step();
                 now = Current();
-                return now != before;
+                return now.mName != before.mName;
             },
-            kLoadWaitMs, 50);
+            milliseconds, everyMilliseconds);
         // The toolbar repaints its name after the load.
         pvtest::PumpUntil([] { return false; }, 300);
         return now;

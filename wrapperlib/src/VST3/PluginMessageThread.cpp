@@ -1,6 +1,7 @@
 #include "VST3/PluginMessageThread.h"
 
 #include "CLog.h"
+#include "GUI/DisplayEvents.h"
 #include "platform/Platform.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -82,6 +83,18 @@ bool HoldsFrameworkLock()
     return tLockDepth > 0;
 }
 
+// Window input that an exchange with the server outside the framework's input
+// handling (the OpenGL thread's, a timer's) read off the display connection:
+// the connection's socket no longer shows it (GUI/DisplayEvents.h).
+void DispatchQueuedInput(const char* where)
+{
+    try {
+        DispatchQueuedDisplayEvents();
+    } catch (...) {
+        NV_LOG("message", kLogError, "window input failed on ", where);
+    }
+}
+
 // Longest wait for the framework's files between two looks at the stop flag.
 constexpr int kIdlePollMs = 100;
 
@@ -104,6 +117,7 @@ void OwnThreadMain()
                     NV_LOG("message", kLogError, "a deferred message failed on the plug-in's message thread");
                 }
             }
+            DispatchQueuedInput("the plug-in's message thread");
             tTokenDepth = 0;
         }
         if (State().mStop.load())
@@ -174,6 +188,8 @@ void DispatchAsHost()
             NV_LOG("message", kLogError, "a deferred message failed on the host's run loop");
         }
     }
+    if (framework && framework->isThisTheMessageThread() && s.mMode.load() != Mode::kOwnThread)
+        DispatchQueuedInput("the host's run loop");
     --tTokenDepth;
     if (owns)
         Token().unlock();
