@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "zephon/Engine.h"
+
 namespace Norvane::Zephon {
 
 // clang-format off
+static_assert(kPatchInputs == kDestinationCodes);
+
 const int32_t kNormalledSources[kPatchInputs] = {
     54, 29, 16,  5, -1, -1, 54, 29, 16,  3,
     27, -1, 54, 27, 16,  5,  5, -1, 26,  3,
@@ -49,6 +53,21 @@ void Clear(CablePatch& patch, int32_t input)
 }
 
 } // namespace
+
+int32_t EngineCablePatch::ConnectedSource(int32_t input) const
+{
+    return input >= 0 && input < kPatchInputs ? engine_.patch[input] : -1;
+}
+
+void EngineCablePatch::Connect(int32_t source, int32_t input)
+{
+    engine_.Connect(source, input);
+}
+
+void EngineCablePatch::Disconnect(int32_t input)
+{
+    engine_.Disconnect(input);
+}
 
 void UpdateCable(CablePatch& patch, float stored, float amount, int32_t input)
 {

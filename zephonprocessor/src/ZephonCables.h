@@ -8,6 +8,8 @@
 
 namespace Norvane::Zephon {
 
+struct ZephonEngine;
+
 inline constexpr int32_t kPatchInputs = 77;
 
 // The normalled source of each patch input, -1 where there is none.
@@ -21,6 +23,18 @@ public:
     virtual int32_t ConnectedSource(int32_t input) const = 0;
     virtual void Connect(int32_t source, int32_t input) = 0;
     virtual void Disconnect(int32_t input) = 0;
+};
+
+// The engine's own patch table.
+class EngineCablePatch : public CablePatch {
+public:
+    explicit EngineCablePatch(ZephonEngine& engine) : engine_(engine) {}
+    int32_t ConnectedSource(int32_t input) const override;
+    void Connect(int32_t source, int32_t input) override;
+    void Disconnect(int32_t input) override;
+
+private:
+    ZephonEngine& engine_;
 };
 
 // One cable: `stored` the cable's stored value, `amount` the stored level of

@@ -198,14 +198,18 @@ float ZephonParamBlock::Normalised(uint32_t id) const
     return stored;
 }
 
-void ZephonParamBlock::StoreNormalised(uint32_t id, float value)
+bool ZephonParamBlock::StoreNormalised(uint32_t id, float value)
 {
+    if (std::isnan(value))
+        return false;
+    value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
     if (IsCableInput(id))
         SetStored(id, 64.0f * value - 2.0f);
     else if (id == kNbrVoices)
         SetStored(id, std::floor(9.0f * value + 0.5f));
     else
         SetStored(id, value);
+    return true;
 }
 
 const float* ZephonParamBlock::Curve(int k) const

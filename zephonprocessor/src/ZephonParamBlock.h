@@ -44,9 +44,11 @@ public:
     // voice index stored / 9, every other float unchanged; 0 without a float.
     float Normalised(uint32_t id) const;
 
-    // Stores a normalised value for identifiers that keep it as set, and the
-    // cable and voice-count conversions; the value must be finite.
-    void StoreNormalised(uint32_t id, float value);
+    // Stores a normalised value: kept as set, or the cable and voice-count
+    // forms. NaN is refused (false, nothing stored); values outside 0..1 are
+    // held to it, so a cable never forms a source above 62 and the voice
+    // index stays within 0..9.
+    bool StoreNormalised(uint32_t id, float value);
 
     // Curve k (0..3) of the tracking generators.
     const float* Curve(int k) const;

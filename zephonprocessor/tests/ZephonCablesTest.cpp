@@ -2,6 +2,10 @@
 
 #include "ZephonCables.h"
 #include "ZephonParams.h"
+#include "zephon/Engine.h"
+#include "zephon/Modules.h"
+
+#include <memory>
 
 using namespace Norvane::Zephon;
 
@@ -145,4 +149,30 @@ TEST(ZephonCables, NormalledTableHasASourceWhereTheSynthIsPrewired)
     EXPECT_EQ(kNormalledSources[0], 54);
     EXPECT_EQ(kNormalledSources[60], 44);
     EXPECT_EQ(kNormalledSources[76], -1);
+}
+
+TEST(ZephonCables, ThroughTheEnginesPatch)
+{
+    // As the processor sets it up: the engine, then its modules.
+    auto owned = std::make_unique<Norvane::Zephon::ZephonEngine>();
+    auto& engine = *owned;
+    Norvane::Zephon::ZephonCommand c;
+    ASSERT_EQ(engine.Init(c), 0);
+    auto modules = std::make_unique<Norvane::Zephon::ZephonModules>();
+    ASSERT_EQ(modules->Prepare(engine), 0);
+    EngineCablePatch patch(engine);
+    // Every input normalled, as the default block holds them.
+    for (int32_t input = 0; input < kPatchInputs; ++input)
+        UpdateCable(patch, -1.0f, 1.0f, input);
+    for (int32_t input = 0; input < kPatchInputs; ++input)
+        EXPECT_EQ(engine.patch[input], kNormalledSources[input]) << input;
+    UpdateCable(patch, 10.0f, 1.0f, 0);
+    EXPECT_EQ(engine.patch[0], 10);
+    UpdateCable(patch, -2.0f, 1.0f, 0);
+    EXPECT_EQ(engine.patch[0], -1);
+    UpdateEnvelopeTriggers(patch, 1.0f, -1.0f, -1.0f);
+    EXPECT_EQ(engine.patch[26], 57);
+    EXPECT_EQ(engine.patch[27], 57);
+    modules.reset();
+    engine.Free();
 }

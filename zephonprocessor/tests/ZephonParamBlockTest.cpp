@@ -170,6 +170,31 @@ TEST(ZephonParamBlock, ReadingBackAndStoringAgainKeepsEveryValue)
     }
 }
 
+TEST(ZephonParamBlock, OutOfRangeValuesAreHeldAndNaNIsRefused)
+{
+    struct Row {
+        uint32_t id;
+        float value;
+        float stored;
+    };
+    const Row rows[] = {
+        {kInFm1Osc1, 1.5f, 62.0f},  {kInFm1Osc1, -0.3f, -2.0f}, {kInFm1Osc1, 1e30f, 62.0f},
+        {kNbrVoices, 7.0f, 9.0f},    {kNbrVoices, -1.0f, 0.0f},  {kNbrVoices, 0.85f, 8.0f},
+        {kNbrVoices, 0.95f, 9.0f},   {kWidthOsc1, 2.0f, 1.0f},   {kWidthOsc1, -INFINITY, 0.0f},
+        {kVolumeGeneral, 0.25f, 0.25f},
+    };
+    for (const auto& r : rows) {
+        ZephonParamBlock block;
+        EXPECT_TRUE(block.StoreNormalised(r.id, r.value));
+        EXPECT_EQ(block.Stored(r.id), r.stored) << ParameterName(r.id) << " at " << r.value;
+    }
+    ZephonParamBlock block;
+    const std::vector<unsigned char> before = StateOf(block);
+    EXPECT_FALSE(block.StoreNormalised(kInFm1Osc1, NAN));
+    EXPECT_FALSE(block.StoreNormalised(kWidthOsc1, NAN));
+    EXPECT_EQ(StateOf(block), before);
+}
+
 TEST(ZephonParamBlock, CurvesLiveInTheirOwnArea)
 {
     ZephonParamBlock block;
