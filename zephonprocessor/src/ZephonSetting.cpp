@@ -28,6 +28,12 @@ constexpr float kSequencerTargets[6] = {1.0f / 6.0f, 0.26416f, 1.0f / 3.0f, 0.43
 
 } // namespace
 
+void EngineCommandSink::SetCurve(int32_t k, const float* points)
+{
+    if (k >= 0 && k < 4)
+        modules_.curves[k].SetCurve(points);
+}
+
 void ZephonSetting::Synchronised(float rateValue)
 {
     command_.ratio = static_cast<int32_t>(TempoRatio(rateValue));

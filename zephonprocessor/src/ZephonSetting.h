@@ -10,6 +10,7 @@
 #include "ZephonParamBlock.h"
 #include "ZephonTexts.h"
 #include "zephon/Engine.h"
+#include "zephon/Modules.h"
 
 namespace Norvane::Zephon {
 
@@ -21,6 +22,19 @@ public:
     virtual void Panic() = 0;
     // Hands curve k (0..3, 255 points) to the curve LFO k.
     virtual void SetCurve(int32_t k, const float* points) = 0;
+};
+
+// The engine and its modules as the sink.
+class EngineCommandSink : public CommandSink {
+public:
+    EngineCommandSink(ZephonEngine& engine, ZephonModules& modules) : engine_(engine), modules_(modules) {}
+    void Send(ZephonCommand& command, int32_t code) override { engine_.HandleMessage(command, code); }
+    void Panic() override { engine_.Panic(); }
+    void SetCurve(int32_t k, const float* points) override;
+
+private:
+    ZephonEngine& engine_;
+    ZephonModules& modules_;
 };
 
 class ZephonSetting {

@@ -257,3 +257,109 @@ TEST(ZephonSetting, ApplyingTheDefaultBlockWiresTheNormalledPatch)
     ASSERT_TRUE(r.block.GetState(after.data(), &size));
     EXPECT_EQ(before, after);
 }
+
+#include <memory>
+
+#include "ToneMeasure.h"
+
+namespace {
+
+// The engine and its modules set up as the processor does, every parameter
+// of the default block sent once.
+struct EngineRig {
+    std::unique_ptr<ZephonEngine> engine = std::make_unique<ZephonEngine>();
+    std::unique_ptr<ZephonModules> modules = std::make_unique<ZephonModules>();
+    ZephonParamBlock block;
+    ZephonCommand command;
+    std::unique_ptr<EngineCommandSink> sink;
+    std::unique_ptr<EngineCablePatch> patch;
+    std::unique_ptr<ZephonSetting> setting;
+    float left[44] = {}, right[44] = {};
+
+    EngineRig()
+    {
+        EXPECT_EQ(engine->Init(command), 0);
+        EXPECT_EQ(modules->Prepare(*engine), 0);
+        command.sampleRate = 44100.0f;
+        engine->HandleMessage(command, kCmdSampleRate);
+        sink = std::make_unique<EngineCommandSink>(*engine, *modules);
+        patch = std::make_unique<EngineCablePatch>(*engine);
+        setting = std::make_unique<ZephonSetting>(block, command, *sink, *patch);
+        for (uint32_t id = 0; id <= 292; ++id)
+            setting->SetParameter(id, block.Normalised(id));
+    }
+    ~EngineRig()
+    {
+        modules.reset();
+        engine->Free();
+    }
+    std::vector<float> Take(double seconds)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < static_cast<int>(44100.0 * seconds / 44.0); ++b) {
+            std::memset(left, 0, sizeof(left));
+            std::memset(right, 0, sizeof(right));
+            engine->Render(nullptr, left, right);
+            out.insert(out.end(), left, left + 44);
+        }
+        return out;
+    }
+    void Note(int32_t key, int32_t velocity, bool on)
+    {
+        command.mode = on ? kNoteOn : kNoteOff;
+        command.key = key;
+        command.velocity = velocity;
+        engine->HandleMessage(command, kCmdNote);
+    }
+};
+
+float PeakOf(const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (float v : x)
+        p = std::fmax(p, std::fabs(v));
+    return p;
+}
+
+double MagnitudeAt(const std::vector<float>& x, double f)
+{
+    return Norvane::Test::HannMagnitude(x.data(), x.size(), 44100.0, f);
+}
+
+double PitchOf(const std::vector<float>& x, double expected)
+{
+    auto score = [&](double f) { return Norvane::Test::HannMagnitude(x.data(), x.size(), 44100.0, f); };
+    return Norvane::Test::StrongestFrequency(score, expected, 50.0, 1.002, 30);
+}
+
+} // namespace
+
+TEST(ZephonSetting, TheSettingsPlayInTuneThroughTheEngine)
+{
+    EngineRig r;
+    // Keyboard trigger, no vibrato: silent before any note.
+    r.setting->SetParameter(kChoixTriggEnveloppes, 1.0f);
+    r.setting->SetParameter(83, 0.0f); // DEPTH_VIBRATO
+    r.Take(0.2);
+    EXPECT_LT(PeakOf(r.Take(0.2)), 1e-4f);
+
+    // The default range sounds an octave below the key.
+    r.Note(69, 100, true);
+    r.Take(0.1);
+    const std::vector<float> low = r.Take(0.5);
+    EXPECT_GT(PeakOf(low), 1e-3f);
+    EXPECT_NEAR(PitchOf(low, 220.0), 220.0, 0.5);
+    EXPECT_LT(MagnitudeAt(low, 110.0), 0.1 * MagnitudeAt(low, 220.0));
+    r.Note(69, 0, false);
+    r.Take(0.5);
+
+    // The tuned range plays A4 at 440 Hz.
+    r.setting->SetParameter(kRangeOsc1, 0.7f);
+    r.Note(69, 100, true);
+    r.Take(0.1);
+    const std::vector<float> a4 = r.Take(0.5);
+    EXPECT_GT(PeakOf(a4), 1e-3f);
+    EXPECT_NEAR(PitchOf(a4, 440.0), 440.0, 1.0);
+    // The fundamental, not a harmonic of the octave below.
+    EXPECT_LT(MagnitudeAt(a4, 220.0), 0.1 * MagnitudeAt(a4, 440.0));
+}
