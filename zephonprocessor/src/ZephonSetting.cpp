@@ -271,6 +271,22 @@ void ZephonSetting::Sequencer()
     Send(kCmdSequencer);
 }
 
+bool ZephonSetting::FollowTempo(float bpm)
+{
+    if (std::isnan(bpm))
+        return false;
+    bpm = bpm < 1.0f ? 1.0f : bpm > 350.0f ? 350.0f : bpm;
+    if (bpm == tempo_)
+        return false;
+    tempo_ = bpm;
+    // SYNCHRO_SAMPLE_HOLD, the four curve generators', the LFO's, the
+    // sequencer's and the delay's.
+    static constexpr uint32_t kSyncSwitches[8] = {142, 143, 144, 145, 146, 141, 165, 138};
+    for (uint32_t id : kSyncSwitches)
+        SetParameter(id, block_.Normalised(id));
+    return true;
+}
+
 void ZephonSetting::Publish(uint32_t id)
 {
     char text[kDisplayTextSize];

@@ -49,7 +49,10 @@ public:
     // whose value is a parameter identifier.
     bool SetParameter(uint32_t id, float value);
 
-    // The tempo the synchronised modules follow (1..350 BPM).
+    // The tempo the synchronised modules follow, held to 1..350 BPM (NaN is
+    // ignored). A change re-sends the eight synchronisation switches, which
+    // refreshes every synchronised module; true when it changed.
+    bool FollowTempo(float bpm);
     void SetTempo(float bpm) { tempo_ = bpm; }
     float Tempo() const { return tempo_; }
     bool PresetLoading() const { return presetLoading_; }

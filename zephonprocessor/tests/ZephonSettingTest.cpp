@@ -228,6 +228,29 @@ TEST(ZephonSetting, ControlsTooltipAndLoading)
     EXPECT_EQ(r.sink.curve, 2);
 }
 
+TEST(ZephonSetting, ATempoChangeResendsTheSynchronisedModules)
+{
+    Rig r;
+    r.setting.SetParameter(kSynchroLfo, 1.0f);
+    r.sink.sent.clear();
+    EXPECT_TRUE(r.setting.FollowTempo(400.0f));
+    EXPECT_EQ(r.setting.Tempo(), 350.0f);
+    // The sample and hold (synced by default), four generators, LFO (and its
+    // vibrato depth), sequencer and delay and chorus.
+    for (int32_t code : {kCmdSampleHold, kCmdTracking, kCmdLfo, kCmdSequencer, kCmdDelay})
+        EXPECT_NE(r.sink.Last(code), nullptr) << code;
+    EXPECT_EQ(r.sink.Last(kCmdSampleHold)->tempo, 350.0f);
+    EXPECT_EQ(r.sink.Last(kCmdLfo)->tempo, 350.0f);
+    EXPECT_EQ(r.sink.Last(kCmdLfo)->syncOn, 1);
+    // The same tempo again sends nothing; a tempo below 1 holds at 1.
+    r.sink.sent.clear();
+    EXPECT_FALSE(r.setting.FollowTempo(350.0f));
+    EXPECT_FALSE(r.setting.FollowTempo(NAN));
+    EXPECT_TRUE(r.sink.sent.empty());
+    EXPECT_TRUE(r.setting.FollowTempo(-5.0f));
+    EXPECT_EQ(r.setting.Tempo(), 1.0f);
+}
+
 TEST(ZephonSetting, ApplyingTheDefaultBlockWiresTheNormalledPatch)
 {
     Rig r;
