@@ -10,10 +10,10 @@ if(TARGET wrapperlib_skin_cover_tests)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/skincover)
   target_include_directories(wrapperlib_skin_cover_tests PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/processor ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge)
-  # The product's controller, which picks the west-coast and sampling-workstation screens' own builders.
+  # The product's controller, which picks the instruments' own screen builders.
   target_sources(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src/PolyvaultController.cpp)
   target_include_directories(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src)
-  target_link_libraries(wrapperlib_skin_cover_tests PRIVATE dovetail_screen halvex_screen)
+  target_link_libraries(wrapperlib_skin_cover_tests PRIVATE dovetail_screen halvex_screen operon_screen tyndal_screen)
   # The pictures of the main window's pages go with the interface tests' snapshots.
   target_compile_definitions(wrapperlib_skin_cover_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources"

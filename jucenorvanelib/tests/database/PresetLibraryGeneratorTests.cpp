@@ -65,13 +65,13 @@ TEST_F(PresetLibraryGeneratorTest, ReadsBackAndPopulatesTheExpectedCounts)
     const SGeneratedLibrary library = Generate(mRoot, 3);
     const std::vector<std::string> expectedLabels{"Brisant Zorv2", "Corvell Zorv", "Halvex Zorv", "Ormond Dovetail Zorv",
                                                   "Orrery Zorv3", "Pelloran Zorv3", "Quillon Zorv2", "Strumek Zorv", "Tessaly Zorv3",
-                                                  "Tyndal Zorv"};
+                                                  "Tyndal Zorv", "Zephon Zorv3"};
     std::vector<std::string> labels;
     for (int32_t product : library.mInstruments)
         labels.push_back(Norvane::WrapperLib::GetProductLabel(product));
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels, expectedLabels) << "every instrument whose content is shipped";
-    ASSERT_EQ(library.mPresets.size(), 3u * 10u * 8u + 4u);
+    ASSERT_EQ(library.mPresets.size(), 3u * 11u * 8u + 4u);
 
     for (const SGeneratedPreset& written : library.mPresets) {
         PresetData preset;

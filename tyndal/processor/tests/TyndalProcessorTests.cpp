@@ -485,6 +485,8 @@ TEST_F(TyndalProcessor, StateIsTheEnginesTimbreTextAndABadOneIsRefused)
     if (!has || size == 0)
         GTEST_SKIP() << "the engine library gives no state chunk yet";
     OnePartial();
+    // The timbre text holds what differs from the defaults: it grew.
+    ASSERT_TRUE(p->GetState(nullptr, &size));
     std::vector<char> saved(size);
     ASSERT_TRUE(p->GetState(saved.data(), &size));
     auto fresh = std::make_unique<Tyndal2Processor>();
