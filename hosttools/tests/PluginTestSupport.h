@@ -197,6 +197,21 @@ inline ::testing::AssertionResult InstallFeaturedPreset(const std::string& text,
     return ::testing::AssertionSuccess();
 }
 
+// The component state with one value of slot 1 replaced ("<length>
+// _Slot1_<name> <value>"); empty when the name is not there.
+inline std::string WithSlotOneValue(const std::string& state, const std::string& name, const std::string& value)
+{
+    const std::string key = " _Slot1_" + name + " ";
+    const size_t at = state.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    const size_t to = state.find(' ', from);
+    if (to == std::string::npos)
+        return {};
+    return state.substr(0, from) + value + state.substr(to);
+}
+
 // The processor's own value of a parameter in the text of its state
 // ("<length> <name> <value>" in the archive); NaN when the name is not there.
 inline float StoredValue(const std::string& componentText, const std::string& name)

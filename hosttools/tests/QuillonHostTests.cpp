@@ -22,19 +22,11 @@ namespace {
 
 inline constexpr int kQuillon = 8;
 
-// The component state with one float value of slot 1 replaced ("_Slot1_<name>
-// <value>"); empty when the name is not there.
+// The component state with one value of the expander on slot 1 replaced;
+// empty when the name is not there.
 std::string WithQuillonValue(const std::string& state, const std::string& name, const std::string& value)
 {
-    const std::string key = " _Slot1_Quillon_" + name + " ";
-    const size_t at = state.find(key);
-    if (at == std::string::npos)
-        return {};
-    const size_t from = at + key.size();
-    const size_t to = state.find(' ', from);
-    if (to == std::string::npos)
-        return {};
-    return state.substr(0, from) + value + state.substr(to);
+    return WithSlotOneValue(state, "Quillon_" + name, value);
 }
 
 // The component state with the hex text of a data value of slot 1 replaced

@@ -17,21 +17,6 @@ namespace {
 
 inline constexpr int kStrumek = 23;
 
-// The component state with one value of slot 1 replaced ("<length>
-// _Slot1_<name> <value>"); empty when the name is not there.
-std::string WithStrumekValue(const std::string& state, const std::string& name, const std::string& value)
-{
-    const std::string key = " _Slot1_" + name + " ";
-    const size_t at = state.find(key);
-    if (at == std::string::npos)
-        return {};
-    const size_t from = at + key.size();
-    const size_t to = state.find(' ', from);
-    if (to == std::string::npos)
-        return {};
-    return state.substr(0, from) + value + state.substr(to);
-}
-
 double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
 {
     const float* data = buffer.getReadPointer(channel, from);
@@ -73,7 +58,7 @@ TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
         {"FX in slot 1", "1"},
     };
     for (const auto& [name, value] : values) {
-        state = WithStrumekValue(state, name, value);
+        state = WithSlotOneValue(state, name, value);
         ASSERT_FALSE(state.empty()) << name;
     }
     mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
