@@ -520,6 +520,9 @@ TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
         ASSERT_TRUE(mHost->SetState(component, controller));
         mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round;
+        // The name is the controller's; the notes wait, as after a program
+        // change, until what the restore sends the processor has gone through.
+        Settle();
         EXPECT_TRUE(PlayNote(60)) << "round " << round << ": the restored preset is silent";
         ExpectKeptTheRules(round);
     }
