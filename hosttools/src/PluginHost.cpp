@@ -186,18 +186,34 @@ juce::MemoryBlock PluginHost::ComponentState(const juce::MemoryBlock& state)
     return StatePart(state, "IComponent");
 }
 
-juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component)
+namespace {
+
+// The state blob with one of its two parts ("IComponent", "IEditController")
+// replaced; empty when the blob is not the host's state.
+juce::MemoryBlock WithStatePart(const juce::MemoryBlock& state, const char* partName, const juce::MemoryBlock& part)
 {
     auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
     if (!xml)
         return {};
-    if (auto* element = xml->getChildByName("IComponent")) {
+    if (auto* element = xml->getChildByName(partName)) {
         element->deleteAllTextElements();
-        element->addTextElement(component.toBase64Encoding());
+        element->addTextElement(part.toBase64Encoding());
     }
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary(*xml, result);
     return result;
+}
+
+} // namespace
+
+juce::MemoryBlock PluginHost::WithComponentState(const juce::MemoryBlock& state, const juce::MemoryBlock& component)
+{
+    return WithStatePart(state, "IComponent", component);
+}
+
+juce::MemoryBlock PluginHost::WithControllerState(const juce::MemoryBlock& state, const juce::MemoryBlock& controller)
+{
+    return WithStatePart(state, "IEditController", controller);
 }
 
 juce::MemoryBlock PluginHost::WithSlotInstrument(const juce::MemoryBlock& component, int instrumentId, int slot)

@@ -64,6 +64,7 @@ class PluginHost {
     std::string CurrentPresetPack();
     static std::pair<int, int> SlotInstruments(const juce::MemoryBlock& component);
     static juce::MemoryBlock ControllerState(const juce::MemoryBlock& state);
+    static juce::MemoryBlock WithControllerState(const juce::MemoryBlock& state, const juce::MemoryBlock& controller);
 
     // The host parameter with this name (the plug-in's own, e.g.
     // "Send1_FXTYPE"), or null.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -124,4 +125,59 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
     EXPECT_GT(Energy(difference, tail - kBlock * 20, tail), 0.01 * Energy(steady, tail - kBlock * 20, tail));
     EXPECT_EQ(FirstNonFinite(moving, total), "");
     EXPECT_EQ(FirstNonFinite(steady, total), "");
+}
+
+// A DAW that reopens its project sets its saved state, then sends every
+// parameter value it saved, the macros at the values they already hold among
+// them. The state's values stand: a macro sent its own value moves none of
+// its destinations (the first macro drives the timbre directly, so it sits at
+// 0 while the timbre is at 0.2); a macro moved afterwards takes them along.
+TEST(PluginMacro, AfterARestoreAMacroSentItsOwnValueLeavesItsDestinations)
+{
+    PresetsFolderGuard presets;
+    ASSERT_TRUE(FeatureWestCoastSolo());
+    juce::String error;
+    PvHost::PluginHost maker;
+    ASSERT_TRUE(maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    const auto makerEditor = OpenEditor(maker);
+    const juce::MemoryBlock saved = maker.GetState();
+    // Both parts of the state hold the value, as they do once the plug-in saved it.
+    const auto withTimbre = [](const juce::MemoryBlock& part) {
+        return WithSlotOneValue(Text(part), "ComplexOscPartTwo_TimbreAmount", "0.2");
+    };
+    const std::string component = withTimbre(PvHost::PluginHost::ComponentState(saved));
+    const std::string controller = withTimbre(PvHost::PluginHost::ControllerState(saved));
+    ASSERT_FALSE(component.empty());
+    ASSERT_FALSE(controller.empty());
+    const juce::MemoryBlock state = PvHost::PluginHost::WithControllerState(
+        PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(component.data(), component.size())),
+        juce::MemoryBlock(controller.data(), controller.size()));
+
+    PvHost::PluginHost fresh;
+    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    const auto editor = OpenEditor(fresh);
+    fresh.SetState(state);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1500);
+    juce::AudioBuffer<float> block;
+    int64_t position = 0;
+    const auto settle = [&] {
+        for (int b = 0; b < 4; ++b, position += kBlock) {
+            fresh.RenderBlock(block, position, kBlock, {});
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        }
+    };
+    settle();
+    ASSERT_NEAR(StoredValue(fresh, kTarget), 0.2f, 1e-6f);
+
+    auto* macro = Macro1(fresh);
+    ASSERT_NE(macro, nullptr);
+    const float held = macro->getValue();
+    ASSERT_EQ(held, 0.0f);
+    macro->setValueNotifyingHost(held);
+    settle();
+    EXPECT_NEAR(StoredValue(fresh, kTarget), 0.2f, 1e-6f);
+
+    macro->setValueNotifyingHost(0.25f);
+    settle();
+    EXPECT_NEAR(StoredValue(fresh, kTarget), 0.25f, 1e-5f);
 }

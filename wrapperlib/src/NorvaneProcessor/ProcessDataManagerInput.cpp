@@ -308,6 +308,11 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                         v = current;
                 }
             }
+            // A mappable sent the value it already holds (a host re-sending
+            // what it saved) moves none of its targets. The instrument slots
+            // run before the mixer's slot, which stores the value, so every
+            // slot's call compares with the value the block started with.
+            const bool resent = mappable && v == modifier.GetVstValue(target);
             if (here) {
                 // A mapped target that a mapping already moved to this value stays as it is.
                 if (!(mapping && v == modifier.GetVstValue(target) && mapping->IsMappedDestination(target)))
@@ -323,7 +328,7 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                     }
                 }
             }
-            if (mappable)
+            if (mappable && !resent)
                 AddMappedTargets(record, manager, *mapping, modifier, target, v, offset, slot,
                                  here && dependsOnHistory);
         }

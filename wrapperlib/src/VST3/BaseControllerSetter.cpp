@@ -437,8 +437,15 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
                                     ParamValue(-1.0f));
             }
         }
+        // A DAW reopening its project sends every value it saved, the macros
+        // at the values they already hold among them: a mappable sent its own
+        // value moves none of its destinations, which the restored state set.
+        const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
+        const bool resent = descriptor.mMappable && static_cast<float>(getParamNormalized(id)) == static_cast<float>(value);
         if (EditControllerEx1::setParamNormalized(id, value) != Steinberg::kResultOk)
             return Steinberg::kResultFalse;
+        if (resent)
+            return Steinberg::kResultOk;
         PostParameterChange(PostParamMessage::kSetParam, kOriginHost, static_cast<int32_t>(id),
                             ParamValue(static_cast<float>(value)));
         return Steinberg::kResultOk;
