@@ -33,6 +33,12 @@ constexpr int32_t kRowSource = 50;
 constexpr int32_t kRowAmount = 51;
 constexpr int32_t kRowQuantize = 52;
 
+// The normalised value of item index of a parameter of count items.
+inline float ItemValue(int32_t index, size_t count)
+{
+    return static_cast<float>(index) / static_cast<float>(count - 1);
+}
+
 // The test builder that also builds "multimodulations".
 class RavelleTestBuilder : public SkinTestBuilder {
   public:
@@ -144,7 +150,6 @@ class RavelleSkin : public ::testing::Test {
     {
         return first + slot * size + role;
     }
-    static float ItemValue(int32_t index, size_t count) { return static_cast<float>(index) / (count - 1); }
     // A slot written from outside the screen (host, preset): every listener told.
     void SetSlot(int32_t slot, int32_t source, int32_t destination, int32_t first = kLayerOneFirst)
     {

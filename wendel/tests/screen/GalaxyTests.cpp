@@ -32,6 +32,9 @@ TEST_F(GalaxyTest, LayoutFollowsTheHeight)
     EXPECT_FLOAT_EQ(galaxy->GetMargin(), 8.0f);
     EXPECT_FLOAT_EQ(galaxy->GetInnerSize(), 184.0f);
     EXPECT_FLOAT_EQ(galaxy->GetOffsetX(), 16.0f);
+    // The trail starts on the resting point.
+    for (const float x : galaxy->GetHistoryX())
+        EXPECT_FLOAT_EQ(x, 100.0f);
     galaxy->setSize(300, 100);
     EXPECT_FLOAT_EQ(galaxy->GetInnerSize(), 92.0f);
     EXPECT_FLOAT_EQ(galaxy->GetOffsetX(), 208.0f);

@@ -70,6 +70,10 @@ GalaxyScreen* GalaxyScreen::Create(XmlNode* node, const std::string& name, UIBui
 void GalaxyScreen::UpdateAfterChildrenLoading()
 {
     Layout();
+    // The trail starts on the resting point, not in the corner: a trail from
+    // zeros would draw a streak from the top-left until 50 points came in.
+    std::fill(mHistoryX.begin(), mHistoryX.end(), mInnerSize * mX + mOffsetX * 0.5f);
+    std::fill(mHistoryY.begin(), mHistoryY.end(), mInnerSize * mY + mMargin);
     Update();
     repaint();
 }

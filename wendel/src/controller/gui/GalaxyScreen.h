@@ -6,7 +6,7 @@
 // position, axis x component, axis y component (normalised 0..1); the node
 // must name at least these four.
 //
-// Every parameter change re-reads the position (the point moves only when both
+// The trail starts collapsed on the resting point (the centre). Every parameter change re-reads the position (the point moves only when both
 // coordinates changed) and restarts a 70 ms timer for 50 ticks; each tick
 // shifts the trail towards the newest point, so that without new values the
 // trail shrinks into the point and the timer stops.
