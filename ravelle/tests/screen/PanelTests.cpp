@@ -221,6 +221,21 @@ TEST_F(PanelTest, WithoutAnActiveCacheThePanelIsEmptyAndWritesNothing)
     EXPECT_EQ(mIndicators[1], 1);
 }
 
+TEST_F(PanelTest, APanelOutlivingItsModulationsEmptiesItsRows)
+{
+    // The interface's tree may keep the panel after the builder that owns the caches has gone.
+    SetSlot(0, 1, 1);
+    ModulationsDestPanel* panel = BuildPanel();
+    ASSERT_EQ(ShownSlots(*panel), (std::vector<int32_t>{0, -1, -1, -1}));
+    mBuilder->mModulations.reset();
+    mBuilder->mEdits.clear();
+    CallSlot<void(int, int)>(*panel, "Parameter_NotifyIdx", 1, 1);
+    CallSlot<void(int)>(*panel, "ReloadFromDestIdx", 1);
+    panel->OnChildClicked(panel->GetRows()[0].mSource);
+    EXPECT_EQ(ShownSlots(*panel), (std::vector<int32_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(SlotWrites(), 0u);
+}
+
 TEST_F(PanelTest, SkinErrorsNameTheirCause)
 {
     const std::vector<std::pair<std::string, std::string>> cases{

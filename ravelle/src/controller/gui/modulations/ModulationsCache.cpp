@@ -216,6 +216,7 @@ MultiModulationsCache::MultiModulationsCache(const std::string& name, PresetMana
 
 MultiModulationsCache::~MultiModulationsCache()
 {
+    mLife.Expire();
     mLinks.clear();
     mCaches.clear();
 }

@@ -15,6 +15,7 @@
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/LifeToken.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderContext.h"
 
@@ -116,6 +117,9 @@ class MultiModulationsCache {
     ModulationsCache* GetActiveCache() const;
     bool IsActive(size_t index) const { return index < mCaches.size() && mCaches[index].mActive; }
     const std::vector<std::unique_ptr<ViewLinked>>& GetLinks() const { return mLinks; }
+    // Watched by the panels, which the interface's tree may keep after the
+    // builder that owns this object has gone.
+    LifeWatch Watch() const { return mLife.Watch(); }
 
   private:
     struct Entry {
@@ -123,6 +127,7 @@ class MultiModulationsCache {
         std::unique_ptr<ModulationsCache> mCache;
     };
 
+    LifeToken mLife;
     PresetManager* mPresetManager;
     std::vector<Entry> mCaches;
     std::vector<std::unique_ptr<ViewLinked>> mLinks;

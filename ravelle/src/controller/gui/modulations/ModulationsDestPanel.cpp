@@ -46,6 +46,7 @@ ModulationsDestPanel::ModulationsDestPanel(const std::string& name, MultiModulat
         throw CException("Cannot use a ModulationsDestPanel widget " + name +
                              " without defining a modulations on sharedcomponent",
                          kLocation, __LINE__);
+    mModulationsLife = mModulations->Watch();
     RegisterSlot<void(int)>("OneDestinationChanged", [this](int) { OnCacheChanged(); });
     RegisterSlot<void(int)>("OneSourceChanged", [this](int) { OnCacheChanged(); });
     RegisterSlot<void(int)>("ReloadFromDestIdx", [this](int destination) {
@@ -54,7 +55,8 @@ ModulationsDestPanel::ModulationsDestPanel(const std::string& name, MultiModulat
     });
     RegisterSlot<void(int)>("MIDILearn_ModeChange", [this](int on) { SetMidiLearnMode(on); });
     RegisterSlot<void(int, int)>("Parameter_NotifyIdx", [this](int index, int value) {
-        mModulations->SetActive(index, value);
+        if (MultiModulationsCache* modulations = Modulations())
+            modulations->SetActive(index, value);
         UpdateIndicators();
     });
 
@@ -70,7 +72,7 @@ ModulationsDestPanel::ModulationsDestPanel(const std::string& name, MultiModulat
                              kLocation, __LINE__);
     }
 
-    if (ModulationsCache* cache = mModulations->GetActiveCache()) {
+    if (ModulationsCache* cache = ActiveCache()) {
         const int32_t destinations = cache->GetDestinationCount();
         for (int32_t i = 0; i < destinations; ++i) {
             mIndicators.push_back(std::make_unique<Signal<void(int)>>());
@@ -127,6 +129,12 @@ void ModulationsDestPanel::InitAfterAllGUILoaded(SmartComponent*)
     UpdateIndicators();
 }
 
+ModulationsCache* ModulationsDestPanel::ActiveCache() const
+{
+    MultiModulationsCache* modulations = Modulations();
+    return modulations ? modulations->GetActiveCache() : nullptr;
+}
+
 void ModulationsDestPanel::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
 {
     OnChildClicked(component);
@@ -143,7 +151,7 @@ void ModulationsDestPanel::OnCacheChanged()
 void ModulationsDestPanel::UpdateIndicators()
 {
     std::vector<int32_t> counts(mIndicators.size(), 0);
-    if (ModulationsCache* cache = mModulations->GetActiveCache()) {
+    if (ModulationsCache* cache = ActiveCache()) {
         const auto destinations = static_cast<int32_t>(counts.size());
         for (int32_t slot = 0; slot < cache->GetSlotCount(); ++slot) {
             const int32_t destination = cache->GetDestinationIndex(slot);
@@ -158,7 +166,7 @@ void ModulationsDestPanel::UpdateIndicators()
 void ModulationsDestPanel::ClearSlot(int32_t slot)
 {
     mUpdating = true;
-    ModulationsCache* cache = mModulations->GetActiveCache();
+    ModulationsCache* cache = ActiveCache();
     if (cache && slot >= 0 && slot < cache->GetSlotCount()) {
         cache->ResetSource(slot);
         cache->SetDestination(slot, 0);
@@ -225,7 +233,7 @@ void ModulationsDestPanel::ShowDestination(int32_t destination)
 {
     NV_LOG("gui", kLogInfo, "ModulationsDestPanel - set destination idx = ", destination);
     mCurrentDestination = destination;
-    ModulationsCache* cache = mModulations->GetActiveCache();
+    ModulationsCache* cache = ActiveCache();
     if (!cache) {
         // Nothing to read: every row shows no slot.
         EmptyAllRows();
@@ -283,7 +291,7 @@ void ModulationsDestPanel::ShowDestination(int32_t destination)
 
 void ModulationsDestPanel::OnChildClicked(SmartComponent* child)
 {
-    ModulationsCache* cache = mModulations->GetActiveCache();
+    ModulationsCache* cache = ActiveCache();
     if (!cache)
         return;
     for (SourceRow& row : mRows) {

@@ -16,8 +16,8 @@
 // "IsModulationOnDestination_<k>" (int: 1 while a slot with a source targets
 // destination k), one per destination item.
 //
-// Without an active cache the panel shows empty rows, writes nothing and
-// lights no indicator. Message thread only.
+// Without an active cache (or once the modulations object is gone) the panel
+// shows empty rows, writes nothing and lights no indicator. Message thread only.
 #include "ModulationsCache.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
@@ -79,6 +79,9 @@ class ModulationsDestPanel : public DeclarativeUI::SmartComponent, public Declar
     bool IsUpdating() const { return mUpdating; }
 
   private:
+    // The modulations object while it lives, else null.
+    MultiModulationsCache* Modulations() const { return mModulationsLife.IsAlive() ? mModulations : nullptr; }
+    ModulationsCache* ActiveCache() const;
     void OnCacheChanged();
     void CompactRows();
     void AssignSlotsToRows(const std::vector<int32_t>& slots);
@@ -87,6 +90,7 @@ class ModulationsDestPanel : public DeclarativeUI::SmartComponent, public Declar
     void EmptyAllRows();
 
     MultiModulationsCache* mModulations;
+    LifeWatch mModulationsLife;
     bool mUpdating = false;
     int32_t mPendingSlot = -1;
     int32_t mNbSrcMax;
