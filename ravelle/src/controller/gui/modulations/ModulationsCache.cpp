@@ -20,11 +20,15 @@ namespace {
 const char* const kCacheLocation = "Norvane::JuceNorvaneLib::ModulationsCache";
 const char* const kMultiLocation = "Norvane::JuceNorvaneLib::MultiModulationsCache";
 
+// Far more slots than a modulation matrix has: a typing error in a skin
+// cannot make the cache bind millions of parameters.
+constexpr long kMaxSlots = 4096;
+
 // The leading decimal digits of a text, as skins write counts.
 int32_t LeadingInteger(const std::string& text)
 {
     const long value = std::strtol(text.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long>(value, 0, 1 << 20));
+    return static_cast<int32_t>(std::clamp<long>(value, 0, kMaxSlots));
 }
 
 } // namespace
