@@ -13,7 +13,7 @@ if(TARGET wrapperlib_skin_cover_tests)
   # The product's controller, which picks the instruments' own screen builders.
   target_sources(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src/PolyvaultController.cpp)
   target_include_directories(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src)
-  target_link_libraries(wrapperlib_skin_cover_tests PRIVATE dovetail_screen halvex_screen operon_screen tyndal_screen)
+  target_link_libraries(wrapperlib_skin_cover_tests PRIVATE dovetail_screen halvex_screen operon_screen ravelle_screen tyndal_screen wendel_screen)
   # The pictures of the main window's pages go with the interface tests' snapshots.
   target_compile_definitions(wrapperlib_skin_cover_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources"

@@ -3,7 +3,9 @@
 #include "DovetailVUIBuilder.h"
 #include "OperonUIBuilder.h"
 #include "PalmyreUIBuilder.h"
+#include "RavelleUIBuilder.h"
 #include "Tyndal2UIBuilder.h"
+#include "WendelUIBuilder.h"
 
 namespace Norvane::Polyvault {
 
@@ -36,6 +38,10 @@ void PolyvaultController::CreateUIBuilder(int32_t slot, const std::string& label
         CreateUIBuilderWith(slot, parent, MakeBuilder<Operon::OperonUIBuilder>());
     else if (label == kHalvexLabel)
         CreateUIBuilderWith(slot, parent, MakeBuilder<PalmyreUIBuilder>());
+    else if (label == Ravelle::kRavelleLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<Ravelle::RavelleUIBuilder>());
+    else if (label == Wendel::kWendelLabel)
+        CreateUIBuilderWith(slot, parent, MakeBuilder<Wendel::WendelUIBuilder>());
     else
         // The other instruments ship no builder class of their own yet: they
         // get the host product's builder.
