@@ -302,6 +302,70 @@ TEST_F(CorvellProcessor, EngineMessagesInOrder)
     }
 }
 
+// The kernel's one program: the fourteen module blocks that the mappers
+// write are declared in the working program block and in the current bank's,
+// the five global blocks in the global record; stage 1 fills the program's
+// two items, which are the output blocks while the program is active.
+TEST_F(CorvellProcessor, ProgramDeclaresItsModuleBlocks)
+{
+    BrisantProcessor p;
+    BrisantSoftwareAudioKernel& k = *p.Kernel();
+    auto* program = dynamic_cast<Norvane::BrisantProgram*>(&k.MainProgram());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->Chain(), &k.Chain());
+    Norvane::KernelGlobals& g = k.Globals();
+    auto expectHeader = [&](const uint8_t* block, uint32_t kind, uint32_t slot, uint32_t type, const char* where) {
+        Norvane::KernelGlobals* owner = nullptr;
+        std::memcpy(&owner, block, sizeof(owner));
+        uint32_t word2 = 0;
+        std::memcpy(&word2, block + 8, 4);
+        EXPECT_EQ(owner, &g) << where << " slot " << slot;
+        EXPECT_EQ(word2 >> 16, type) << where << " slot " << slot;
+        EXPECT_EQ(block[12], 1) << where << " slot " << slot;
+        EXPECT_EQ(block[13], kind == 1 ? 1 : 2) << where << " slot " << slot;
+        EXPECT_EQ(block[14], slot) << where << " slot " << slot;
+        EXPECT_EQ(block[15], kind == 1 ? 1 : 0) << where << " slot " << slot;
+    };
+    const uint32_t programTypes[14] = {45, 47, 50, 90, 91, 40, 95, 64, 33, 92, 93, 100, 28, 94};
+    // The preset generator filled the other bank; the current one is declared.
+    for (int i = 0; i < 14; ++i) {
+        const uint32_t slot = Norvane::BrisantProgram::kDeclaredSlotOrder[i];
+        expectHeader(k.ModuleBlock(1, slot), 1, slot, programTypes[i], "working");
+        expectHeader(g.image.CurrentProgramBlock() + Norvane::kProgramSlotOffsets[slot], 1, slot, programTypes[i],
+                     "bank");
+    }
+    const uint32_t globalSlots[5][2] = {{20, 46}, {22, 63}, {21, 55}, {23, 65}, {19, 10}};
+    for (const auto& gs : globalSlots)
+        expectHeader(k.ModuleBlock(0, gs[0]), 0, gs[0], gs[1], "global");
+
+    float left[32], right[32];
+    for (int i = 0; i < 32; ++i) {
+        left[i] = 0.01f * static_cast<float>(i);
+        right[i] = -left[i];
+    }
+    const float* signals[2] = {left, right};
+    EXPECT_EQ(program->ProcessStage(1, signals), 0);
+    EXPECT_EQ(program->ProcessStage(5, nullptr), 0);
+    EXPECT_EQ(std::memcmp(program->Left().data, left, sizeof(left)), 0);
+    EXPECT_EQ(std::memcmp(program->Right().data, right, sizeof(right)), 0);
+    EXPECT_EQ(program->Left().base, 0.5f);
+    EXPECT_EQ(program->Left().ownIndex, -1);
+    EXPECT_EQ(k.OutputBlock(2), nullptr);
+    // The start passes leave the program loaded, waiting (state 9) for the
+    // next message-only pass: until then its channels read silence.
+    EXPECT_EQ(k.ProgramState(0), 9u);
+    ASSERT_FALSE(k.ProgramActive(0));
+    const float* silent = k.OutputBlock(0);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_NE(silent, program->Left().data);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(silent[i], 0.0f) << i;
+    k.ProcessBlock(nullptr, true);
+    ASSERT_TRUE(k.ProgramActive(0)) << k.ProgramState(0);
+    EXPECT_EQ(k.OutputBlock(0), program->Left().data);
+    EXPECT_EQ(k.OutputBlock(1), program->Right().data);
+}
+
 TEST_F(CorvellProcessor, SetupClampsAndRestartsOnlyOnANewRate)
 {
     BrisantProcessor p;
