@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ namespace {
 constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
+constexpr const char* kMarker = "pv-resident-mb";
 
 // Resident set of the process, in megabytes.
 double ResidentMegabytes()
@@ -53,7 +55,10 @@ int MeasureInstances(int instrument)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<PvHost::PluginHost>> hosts;
-    std::printf("%.3f", ResidentMegabytes());
+    // Each figure on a line of its own behind a marker: a library may print
+    // on standard output too (the tine piano's logger reports a missing
+    // configuration file there).
+    std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
     const std::vector<PvHost::Note> notes = {{0, kBlock * 8, 48, 0.8f}};
     for (int i = 0; i < kInstances; ++i) {
         auto host = std::make_unique<PvHost::PluginHost>();
@@ -65,9 +70,8 @@ int MeasureInstances(int instrument)
         host->Render(notes, kBlock * 16, kBlock);
         Settle();
         hosts.push_back(std::move(host));
-        std::printf(" %.3f", ResidentMegabytes());
+        std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
     }
-    std::printf("\n");
     std::fflush(stdout);
     hosts.clear();
     return 0;
@@ -84,9 +88,11 @@ void BM_Instances(benchmark::State& state, int instrument)
         if (!child)
             return state.SkipWithError("the child process did not start");
         std::vector<double> resident;
-        double value = 0.0;
-        while (std::fscanf(child, "%lf", &value) == 1)
-            resident.push_back(value);
+        char line[4096];
+        const size_t marker = std::strlen(kMarker);
+        while (std::fgets(line, sizeof(line), child))
+            if (std::strncmp(line, kMarker, marker) == 0 && line[marker] == ' ')
+                resident.push_back(std::atof(line + marker + 1));
         if (pclose(child) != 0 || resident.size() != kInstances + 1)
             return state.SkipWithError("the child process failed");
         std::vector<double> steps;
