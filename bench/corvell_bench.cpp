@@ -167,5 +167,7 @@ int main(int argc, char** argv)
             std::printf("  %-17s no note %.4f  one voice %.4f  all voices %.4f  per voice %.5f  one - none %.5f\n",
                         path, none, one, all, (all - none) / 256.0, one - none);
         }
+        std::printf("  targets: per voice and one - none at most 0.0025, all voices under 0.72, no note at most 0.08\n"
+                    "  with the amp and four effects, 0.02 in mode 2 with no effect\n");
     });
 }

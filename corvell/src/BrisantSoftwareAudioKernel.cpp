@@ -30,6 +30,7 @@ BrisantProgram::BrisantProgram(Corvell::FxProcessor* chain) : mChain(chain)
     for (SignalItem* item : {&mLeft, &mRight}) {
         item->nextFree = -1;
         item->ownIndex = -1;
+        item->flags = SignalItem::kShapeAudio << 16;
         item->base = 0.5f;
     }
 }

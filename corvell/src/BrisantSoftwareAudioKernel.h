@@ -30,18 +30,18 @@ class BrisantProgram : public Program {
 
     // The module headers, then the program's start.
     int32_t Start() override;
-    void OnStarted() override {}
-    void OnStopping(uint32_t) override {}
     void GetInputBuffers(float** left, float** right) override;
     void GetOutputBuffers(float** left, float** right) override;
-    // Stage 0 runs the program's modules of stage 0; every other stage does nothing.
+    // The kernel's stages come without signals: stage 0 runs the program's
+    // modules of stage 0, and the items keep what they hold.
     int32_t Process(uint32_t stage) override { return ProcessStage(stage, nullptr); }
     // Stage 1 copies the two 32-sample blocks of signals (left, right) into
     // the program's items; null signals leave them as they are.
     int32_t ProcessStage(uint32_t stage, const float* const* signals);
     // Writes the headers of the fourteen blocks: owner, type, valid bit,
     // kind 1, slot and program number, in the working program block and in
-    // the current bank's program block. Nothing before the program has its globals.
+    // the current bank's program block. Does nothing until the program has
+    // its globals.
     void DeclareProgramModules();
 
     Corvell::FxProcessor* Chain() const { return mChain; }

@@ -350,6 +350,8 @@ TEST_F(CorvellProcessor, ProgramDeclaresItsModuleBlocks)
     EXPECT_EQ(std::memcmp(program->Right().data, right, sizeof(right)), 0);
     EXPECT_EQ(program->Left().base, 0.5f);
     EXPECT_EQ(program->Left().ownIndex, -1);
+    EXPECT_TRUE(program->Left().IsAudio());
+    EXPECT_TRUE(program->Right().IsAudio());
     EXPECT_EQ(k.OutputBlock(2), nullptr);
     // The start passes leave the program loaded, waiting (state 9) for the
     // next message-only pass: until then its channels read silence.
