@@ -1,7 +1,8 @@
 // Resident memory of plug-in instances in one process, the way a host holds
 // them: the built bundle loaded through JUCE's VST3 hosting, prepared at
-// 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the modular,
-// the poly synthesizer or the expander synth on slot 1 and a few blocks played.
+// 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the
+// tine piano, the modular, the poly synthesizer or the expander synth on
+// slot 1 and a few blocks played.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
 // and the same with no instrument loaded. The reference is the process itself
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +29,7 @@ namespace {
 constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
+constexpr const char* kMarker = "pv-resident-mb";
 
 // Resident set of the process, in megabytes.
 double ResidentMegabytes()
@@ -52,7 +55,10 @@ int MeasureInstances(int instrument)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<PvHost::PluginHost>> hosts;
-    std::printf("%.3f", ResidentMegabytes());
+    // Each figure on a line of its own behind a marker: a library may print
+    // on standard output too (the tine piano's logger reports a missing
+    // configuration file there).
+    std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
     const std::vector<PvHost::Note> notes = {{0, kBlock * 8, 48, 0.8f}};
     for (int i = 0; i < kInstances; ++i) {
         auto host = std::make_unique<PvHost::PluginHost>();
@@ -64,9 +70,8 @@ int MeasureInstances(int instrument)
         host->Render(notes, kBlock * 16, kBlock);
         Settle();
         hosts.push_back(std::move(host));
-        std::printf(" %.3f", ResidentMegabytes());
+        std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
     }
-    std::printf("\n");
     std::fflush(stdout);
     hosts.clear();
     return 0;
@@ -83,9 +88,11 @@ void BM_Instances(benchmark::State& state, int instrument)
         if (!child)
             return state.SkipWithError("the child process did not start");
         std::vector<double> resident;
-        double value = 0.0;
-        while (std::fscanf(child, "%lf", &value) == 1)
-            resident.push_back(value);
+        char line[4096];
+        const size_t marker = std::strlen(kMarker);
+        while (std::fgets(line, sizeof(line), child))
+            if (std::strncmp(line, kMarker, marker) == 0 && line[marker] == ' ')
+                resident.push_back(std::atof(line + marker + 1));
         if (pclose(child) != 0 || resident.size() != kInstances + 1)
             return state.SkipWithError("the child process failed");
         std::vector<double> steps;
@@ -107,6 +114,9 @@ const int kRegistered = [] {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/reed_piano", [](benchmark::State& st) { BM_Instances(st, 9); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/tine_piano", [](benchmark::State& st) { BM_Instances(st, 17); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/modular", [](benchmark::State& st) { BM_Instances(st, 2); })
@@ -137,7 +147,7 @@ int main(int argc, char** argv)
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/no_instrument"}) {
+        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;
             std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",

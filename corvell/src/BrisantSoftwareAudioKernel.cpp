@@ -25,6 +25,59 @@ float AsFloat(uint32_t word)
 
 } // namespace
 
+BrisantProgram::BrisantProgram(Corvell::FxProcessor* chain) : mChain(chain)
+{
+    for (SignalItem* item : {&mLeft, &mRight}) {
+        item->nextFree = -1;
+        item->ownIndex = -1;
+        item->flags = SignalItem::kShapeAudio << 16;
+        item->base = 0.5f;
+    }
+}
+
+void BrisantProgram::DeclareProgramModules()
+{
+    if (!globals || !globals->kernel)
+        return;
+    KernelBase& kernel = *globals->kernel;
+    uint8_t* bank = globals->image.CurrentProgramBlock();
+    for (uint32_t slot : kDeclaredSlotOrder) {
+        if (uint8_t* block = kernel.ModuleBlock(1, slot))
+            kernel.RestoreBlockHeader(block, 1, slot, 0);
+        if (bank && bank != globals->moduleTable.programArea)
+            kernel.RestoreBlockHeader(bank + kProgramSlotOffsets[slot], 1, slot, 0);
+    }
+}
+
+int32_t BrisantProgram::Start()
+{
+    DeclareProgramModules();
+    return Program::Start();
+}
+
+void BrisantProgram::GetInputBuffers(float** left, float** right)
+{
+    *left = mLeft.data;
+    *right = mRight.data;
+}
+
+void BrisantProgram::GetOutputBuffers(float** left, float** right)
+{
+    *left = mLeft.data;
+    *right = mRight.data;
+}
+
+int32_t BrisantProgram::ProcessStage(uint32_t stage, const float* const* signals)
+{
+    if (stage == 0)
+        return Program::Process(0);
+    if (stage == 1 && signals && signals[0] && signals[1]) {
+        std::memcpy(mLeft.data, signals[0], sizeof(mLeft.data));
+        std::memcpy(mRight.data, signals[1], sizeof(mRight.data));
+    }
+    return 0;
+}
+
 BrisantSoftwareAudioKernel::BrisantSoftwareAudioKernel(Processor::SpecifiedAudioThreadIOCommunicator* communicator,
                                                        AudioEngineInstance* engine)
     : EnginePianoKernel(communicator, engine, Corvell::kEnginePresets, Corvell::kEnginePresetCount, 4.0f)
@@ -46,8 +99,24 @@ int32_t BrisantSoftwareAudioKernel::Initialise()
         mEngineCache[i] = value;
     }
     const int32_t result = SoftwareAudioKernel::Initialise();
-    RestoreProgramBlockHeaders();
+    mTineProgram.DeclareProgramModules();
     return result;
+}
+
+float* BrisantSoftwareAudioKernel::OutputBlock(uint32_t channel)
+{
+    if (channel > 1)
+        return nullptr;
+    if (!ProgramActive(0)) {
+        // Cleared again each time, so a reader that wrote into it last time
+        // still gets silence.
+        std::memset(mSilentBlock, 0, sizeof(mSilentBlock));
+        return mSilentBlock;
+    }
+    float* left;
+    float* right;
+    mTineProgram.GetOutputBuffers(&left, &right);
+    return channel == 0 ? left : right;
 }
 
 void BrisantSoftwareAudioKernel::SetSampleRate(float rate)

@@ -14,6 +14,46 @@
 
 namespace Norvane {
 
+// The tine piano's one program: no modules of its own processing. It declares
+// the fourteen module parameter blocks that the mappers write (their headers
+// in the working program block and in the current bank's), and holds two
+// audio signal items, left and right, that its stage 1 fills from the
+// signals it is given.
+class BrisantProgram : public Program {
+  public:
+    static constexpr int kDeclaredSlots = 14;
+    // The declared slots, in declaration order (their types are the tine
+    // catalogue's: 45, 47, 50, 90, 91, 40, 95, 64, 33, 92, 93, 100, 28, 94).
+    static constexpr uint32_t kDeclaredSlotOrder[kDeclaredSlots] = {7, 8, 9, 12, 13, 6, 17, 11, 4, 14, 15, 18, 2, 16};
+
+    explicit BrisantProgram(Corvell::FxProcessor* chain);
+
+    // The module headers, then the program's start.
+    int32_t Start() override;
+    void GetInputBuffers(float** left, float** right) override;
+    void GetOutputBuffers(float** left, float** right) override;
+    // The kernel's stages come without signals: stage 0 runs the program's
+    // modules of stage 0, and the items keep what they hold.
+    int32_t Process(uint32_t stage) override { return ProcessStage(stage, nullptr); }
+    // Stage 1 copies the two 32-sample blocks of signals (left, right) into
+    // the program's items; null signals leave them as they are.
+    int32_t ProcessStage(uint32_t stage, const float* const* signals);
+    // Writes the headers of the fourteen blocks: owner, type, valid bit,
+    // kind 1, slot and program number, in the working program block and in
+    // the current bank's program block. Does nothing until the program has
+    // its globals.
+    void DeclareProgramModules();
+
+    Corvell::FxProcessor* Chain() const { return mChain; }
+    const SignalItem& Left() const { return mLeft; }
+    const SignalItem& Right() const { return mRight; }
+
+  private:
+    SignalItem mLeft;
+    SignalItem mRight;
+    Corvell::FxProcessor* mChain;
+};
+
 class BrisantSoftwareAudioKernel : public EnginePianoKernel {
   public:
     static constexpr int kEngineParameters = 46;
@@ -26,6 +66,10 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
     void SetSampleRate(float rate) override;
 
     int32_t KernelParameter(uint32_t id, uint32_t word) override;
+    Program* CreateProgram() override { return &mTineProgram; }
+    // Channel 0 the program's left item, 1 its right one, while the program
+    // is active; a shared silent block otherwise; null past channel 1.
+    float* OutputBlock(uint32_t channel) override;
     void SetEngineParameter(int32_t index, float value);
     void RefreshEngineParameters();
     void LoadEnginePreset(int32_t index) { EnginePianoKernel::LoadEnginePreset(index, 0); }
@@ -39,6 +83,8 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
 
   private:
     Corvell::FxProcessor mChain;
+    BrisantProgram mTineProgram{&mChain};
+    alignas(16) float mSilentBlock[kKernelBlockFrames] = {};
     float mEngineCache[kEngineParameters] = {};
 };
 

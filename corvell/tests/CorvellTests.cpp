@@ -2,11 +2,13 @@
 // velocity curve, the kernel parameters and the effect chain.
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
+#include "EngineJournal.h"
 #include "FxProcessor.h"
 #include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
 #include "ToneMeasure.h"
+#include "VleMessageBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,66 @@ double Pitch(const std::vector<float>& x, size_t from, size_t n, double rate, do
     return Norvane::Test::StrongestFrequency(score, around, 100.0, 1.002, 40);
 }
 
+const std::string kEngineLibrary = std::string(PV_MODEL_ENGINE_DIR) + "/x64/vw64.so";
+
+// The stand-in engine's call journal (renders not recorded).
+struct Journal {
+    void* library = nullptr;
+    VleJournalEnable enable = nullptr;
+    VleJournalRead read = nullptr;
+
+    Journal()
+    {
+        library = dlopen(kEngineLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        enable = reinterpret_cast<VleJournalEnable>(dlsym(library, "vle_journal_enable"));
+        read = reinterpret_cast<VleJournalRead>(dlsym(library, "vle_journal_read"));
+        if (enable)
+            enable(1, 0);
+    }
+    ~Journal()
+    {
+        if (enable)
+            enable(0, 0);
+        if (library)
+            dlclose(library);
+    }
+    // Everything since the last call.
+    std::vector<VleJournalRecord> Take()
+    {
+        std::vector<VleJournalRecord> records(Norvane::ModelEngine::Journal::kCapacity);
+        records.resize(static_cast<size_t>(read(records.data(), static_cast<int32_t>(records.size()))));
+        enable(1, 0);
+        return records;
+    }
+};
+
+// A call as the tests expect it: the code and its first integer field
+// (index, rate or note; -1 when not checked).
+struct Call {
+    int32_t code;
+    int32_t first = -1;
+};
+
+void ExpectCalls(const std::vector<VleJournalRecord>& r, const std::vector<Call>& expected, const char* what)
+{
+    ASSERT_EQ(r.size(), expected.size()) << what;
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].mCode, expected[i].code) << what << " #" << i;
+        if (expected[i].first >= 0) {
+            EXPECT_EQ(r[i].mInts[0], expected[i].first) << what << " #" << i;
+        }
+    }
+}
+
+uint32_t Word(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
 class CorvellProcessor : public ::testing::Test {
   protected:
     EngineFolder folder;
@@ -112,6 +174,198 @@ TEST_F(CorvellProcessor, FactoryIdentityAndInterface)
     std::vector<uint8_t> shortBuffer(100);
     size = shortBuffer.size();
     EXPECT_FALSE(p->GetState(shortBuffer.data(), &size));
+}
+
+// The engine's calls in order: construction (registration, the two packs,
+// the instance, the default preset and the 46 parameters read back), Setup
+// at a range of rates, a preset change, the notes of the curve and
+// destruction.
+TEST_F(CorvellProcessor, EngineMessagesInOrder)
+{
+    using namespace Norvane;
+    Journal journal;
+    ASSERT_TRUE(journal.read) << kEngineLibrary;
+    auto p = std::make_unique<BrisantProcessor>();
+    std::vector<VleJournalRecord> r = journal.Take();
+    ASSERT_EQ(r.size(), 5u + 46u);
+    EXPECT_EQ(r[0].mCode, kVleRegisterHost);
+    EXPECT_STREQ(r[0].mName, "Corvell V");
+    EXPECT_EQ(r[0].mInts[0], 4);
+    EXPECT_EQ(r[0].mInts[1], 46);
+    EXPECT_EQ(r[0].mInts[2], 60);
+    EXPECT_EQ(r[1].mCode, kVleLoadResource);
+    EXPECT_EQ(r[1].mBlobSize, 133318);
+    EXPECT_EQ(r[2].mCode, kVleLoadResource);
+    EXPECT_EQ(r[2].mBlobSize, 285382);
+    EXPECT_EQ(r[3].mCode, kVleCreateInstance);
+    EXPECT_EQ(r[4].mCode, kVleLoadPreset);
+    EXPECT_EQ(r[4].mBlobSize, 10662);
+    EXPECT_EQ(r[4].mInts[1], 0);
+    for (int i = 0; i < 46; ++i) {
+        EXPECT_EQ(r[5 + i].mCode, kVleGetParameter) << i;
+        EXPECT_EQ(r[5 + i].mInts[0], i);
+        EXPECT_EQ(r[5 + i].mInts[1], 0) << i;
+    }
+
+    // Setup: the kernel's rate (engine parameter 43), then the engine stopped
+    // when it runs at another rate, then the format. A rate whose whole part
+    // differs from it (44100.5) restarts the engine every time.
+    const struct {
+        float rate;
+        std::vector<Call> calls;
+    } setups[] = {
+        {8000.0f, {{kVleSetParameter, 43}, {kVleSetAudioFormat, 11025}}},
+        {8000.0f, {}},
+        {48000.0f, {{kVleSetParameter, 43}, {kVleStop}, {kVleSetAudioFormat, 48000}}},
+        {48000.0f, {}},
+        {250000.0f, {{kVleSetParameter, 43}, {kVleStop}, {kVleSetAudioFormat, 192000}}},
+        {44100.5f, {{kVleSetParameter, 43}, {kVleStop}, {kVleSetAudioFormat, 44100}}},
+        {44100.5f, {{kVleStop}, {kVleSetAudioFormat, 44100}}},
+    };
+    for (const auto& s : setups) {
+        float rate = s.rate;
+        EXPECT_TRUE(p->Setup(&rate));
+        r = journal.Take();
+        const std::string what = "Setup " + std::to_string(s.rate);
+        ExpectCalls(r, s.calls, what.c_str());
+        for (const VleJournalRecord& record : r) {
+            if (record.mCode == kVleSetParameter) {
+                EXPECT_EQ(record.mValue, std::min(std::max(s.rate, 11025.0f), 192000.0f)) << what;
+            }
+            if (record.mCode == kVleSetAudioFormat) {
+                EXPECT_EQ(record.mInts[1], 2) << what;
+                EXPECT_EQ(record.mInts[2], 0) << what;
+                EXPECT_EQ(record.mInts[3], 0) << what;
+                EXPECT_EQ(record.mInts[4], 32) << what;
+            }
+        }
+    }
+
+    // Kernel parameter 65: the blob, then the 15 cached values in their
+    // order, among them one the kernel set since (engine 29 from id 3). An
+    // index outside the blobs loads nothing and still refreshes.
+    BrisantSoftwareAudioKernel& k = *p->Kernel();
+    k.KernelParameter(3, Word(0.375f));
+    ExpectCalls(journal.Take(), {{kVleSetParameter, 29}}, "id 3");
+    const int32_t refreshed[15] = {29, 28, 10, 30, 33, 9, 23, 24, 25, 27, 18, 20, 21, 19, 17};
+    for (uint32_t index : {4u, 9u}) {
+        EXPECT_EQ(k.KernelParameter(65, index), 0);
+        r = journal.Take();
+        const size_t first = index == 4 ? 1 : 0;
+        ASSERT_EQ(r.size(), first + 15) << index;
+        if (first) {
+            EXPECT_EQ(r[0].mCode, kVleLoadPreset);
+            EXPECT_EQ(r[0].mBlobSize, 10662);
+            EXPECT_EQ(r[0].mInts[1], 0);
+        }
+        for (int i = 0; i < 15; ++i) {
+            const VleJournalRecord& c = r[first + i];
+            EXPECT_EQ(c.mCode, kVleSetParameter) << index << " #" << i;
+            EXPECT_EQ(c.mInts[0], refreshed[i]) << index << " #" << i;
+            EXPECT_EQ(c.mValue, k.CachedEngineParameter(refreshed[i])) << index << " #" << i;
+        }
+        EXPECT_EQ(r[first].mValue, 0.375f);
+    }
+    // The same through "Spectrum Profile" (blob 4 at its fifth step), in the next block.
+    ASSERT_TRUE(p->SetParameter(FindId(*p, "Spectrum Profile"), 4.5f / 8.0f));
+    Play(*p, 44100.5f, 32);
+    r = journal.Take();
+    ASSERT_EQ(r.size(), 16u);
+    EXPECT_EQ(r[0].mCode, kVleLoadPreset);
+    EXPECT_EQ(r[0].mBlobSize, 10662);
+
+    // Notes: the construction curve turns a loud note-on into a note-off; a
+    // rising curve plays it; poly pressure reaches nothing.
+    const uint32_t loud = 0x90u << 8 | 69u << 16 | 127u << 24;
+    k.KernelParameter(95, loud);
+    ExpectCalls(journal.Take(), {{kVleNoteOff, 69}}, "silent curve");
+    MakeAudible(*p);
+    Play(*p, 44100.5f, 32, {Note(0x90, 69, 127), Note(0xA0, 69, 100), Note(0x80, 69, 0)});
+    r = journal.Take();
+    std::vector<VleJournalRecord> notes;
+    for (const VleJournalRecord& record : r)
+        if (record.mCode == kVleNoteOn || record.mCode == kVleNoteOff)
+            notes.push_back(record);
+    ExpectCalls(notes, {{kVleNoteOn, 69}, {kVleNoteOff, 69}}, "rising curve");
+    if (!notes.empty()) {
+        EXPECT_EQ(notes[0].mValue, 1.0f);
+    }
+
+    // Destruction: every voice released, then the instance.
+    p.reset();
+    r = journal.Take();
+    ExpectCalls(r, {{kVleReleaseAll}, {kVleDestroyInstance}}, "destruction");
+    if (r.size() == 2) {
+        EXPECT_EQ(r[0].mInstance, -1);
+        EXPECT_EQ(r[0].mHasBlock, 0);
+        EXPECT_EQ(r[1].mHasBlock, 0);
+    }
+}
+
+// The kernel's one program: the fourteen module blocks that the mappers
+// write are declared in the working program block and in the current bank's,
+// the five global blocks in the global record; stage 1 fills the program's
+// two items, which are the output blocks while the program is active.
+TEST_F(CorvellProcessor, ProgramDeclaresItsModuleBlocks)
+{
+    BrisantProcessor p;
+    BrisantSoftwareAudioKernel& k = *p.Kernel();
+    auto* program = dynamic_cast<Norvane::BrisantProgram*>(&k.MainProgram());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->Chain(), &k.Chain());
+    Norvane::KernelGlobals& g = k.Globals();
+    auto expectHeader = [&](const uint8_t* block, uint32_t kind, uint32_t slot, uint32_t type, const char* where) {
+        Norvane::KernelGlobals* owner = nullptr;
+        std::memcpy(&owner, block, sizeof(owner));
+        uint32_t word2 = 0;
+        std::memcpy(&word2, block + 8, 4);
+        EXPECT_EQ(owner, &g) << where << " slot " << slot;
+        EXPECT_EQ(word2 >> 16, type) << where << " slot " << slot;
+        EXPECT_EQ(block[12], 1) << where << " slot " << slot;
+        EXPECT_EQ(block[13], kind == 1 ? 1 : 2) << where << " slot " << slot;
+        EXPECT_EQ(block[14], slot) << where << " slot " << slot;
+        EXPECT_EQ(block[15], kind == 1 ? 1 : 0) << where << " slot " << slot;
+    };
+    const uint32_t programTypes[14] = {45, 47, 50, 90, 91, 40, 95, 64, 33, 92, 93, 100, 28, 94};
+    // The preset generator filled the other bank; the current one is declared.
+    for (int i = 0; i < 14; ++i) {
+        const uint32_t slot = Norvane::BrisantProgram::kDeclaredSlotOrder[i];
+        expectHeader(k.ModuleBlock(1, slot), 1, slot, programTypes[i], "working");
+        expectHeader(g.image.CurrentProgramBlock() + Norvane::kProgramSlotOffsets[slot], 1, slot, programTypes[i],
+                     "bank");
+    }
+    const uint32_t globalSlots[5][2] = {{20, 46}, {22, 63}, {21, 55}, {23, 65}, {19, 10}};
+    for (const auto& gs : globalSlots)
+        expectHeader(k.ModuleBlock(0, gs[0]), 0, gs[0], gs[1], "global");
+
+    float left[32], right[32];
+    for (int i = 0; i < 32; ++i) {
+        left[i] = 0.01f * static_cast<float>(i);
+        right[i] = -left[i];
+    }
+    const float* signals[2] = {left, right};
+    EXPECT_EQ(program->ProcessStage(1, signals), 0);
+    EXPECT_EQ(program->ProcessStage(5, nullptr), 0);
+    EXPECT_EQ(std::memcmp(program->Left().data, left, sizeof(left)), 0);
+    EXPECT_EQ(std::memcmp(program->Right().data, right, sizeof(right)), 0);
+    EXPECT_EQ(program->Left().base, 0.5f);
+    EXPECT_EQ(program->Left().ownIndex, -1);
+    EXPECT_TRUE(program->Left().IsAudio());
+    EXPECT_TRUE(program->Right().IsAudio());
+    EXPECT_EQ(k.OutputBlock(2), nullptr);
+    // The start passes leave the program loaded, waiting (state 9) for the
+    // next message-only pass: until then its channels read silence.
+    EXPECT_EQ(k.ProgramState(0), 9u);
+    ASSERT_FALSE(k.ProgramActive(0));
+    const float* silent = k.OutputBlock(0);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_NE(silent, program->Left().data);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(silent[i], 0.0f) << i;
+    k.ProcessBlock(nullptr, true);
+    ASSERT_TRUE(k.ProgramActive(0)) << k.ProgramState(0);
+    EXPECT_EQ(k.OutputBlock(0), program->Left().data);
+    EXPECT_EQ(k.OutputBlock(1), program->Right().data);
 }
 
 TEST_F(CorvellProcessor, SetupClampsAndRestartsOnlyOnANewRate)

@@ -409,6 +409,7 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         std::string source = std::string(PV_BUNDLE_PATH) + "/Contents/preset";
     };
     for (const Case& c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
+                         Case{"tine", "Corvell Zorv/Factory/Factory/Init", 17},
                          Case{"clavichord", "Strumek Zorv/Factory/Factory/Init", 23},
                          Case{"modular", "Pelloran Zorv3/Factory/Factory/Init", 2},
                          Case{"mono synth", "Tessaly Zorv3/Factory/Factory/Init", 3},

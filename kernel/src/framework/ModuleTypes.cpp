@@ -142,29 +142,50 @@ void FrequencyShifter::Process(const ModuleConnection* first, const SignalItem* 
     const float k = Increment(f, period);
     const SignalItem* input = signals ? signals[0] : nullptr;
     const float amount = first[0].amount / 16256.0f;
+    // The I and Q cascades run side by side in the two lanes of one vector
+    // (lane 0 I, lane 1 Q), the oscillator and the states in locals, stored
+    // once per block: the output blocks could alias the module's members,
+    // which would otherwise force every state through memory at each sample.
+    // Each lane does the arithmetic of its path in the same order as one at
+    // a time would.
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes a[kSections], s0[kSections], s1[kSections];
+    for (int s = 0; s < kSections; ++s) {
+        a[s] = Lanes{kPathI[s], kPathQ[s], 0.0f, 0.0f};
+        s0[s] = Lanes{stateI[s][0], stateQ[s][0], 0.0f, 0.0f};
+        s1[s] = Lanes{stateI[s][1], stateQ[s][1], 0.0f, 0.0f};
+    }
+    float c = cosine, sn = sine;
+    float* const out0 = out[0];
+    float* const out1 = out[1];
+    float* const out2 = out[2];
     for (int n = 0; n < kKernelBlockFrames; ++n) {
         const float x = SampleOf(input, n) * amount;
-        cosine = cosine - k * sine;
-        sine = sine + k * cosine;
-        float i = x;
+        c = c - k * sn;
+        sn = sn + k * c;
+        Lanes v = Lanes{x, x, 0.0f, 0.0f};
+#pragma GCC unroll 5
         for (int s = 0; s < kSections; ++s) {
-            const float y = kPathI[s] * (i + stateI[s][1]) - stateI[s][0];
-            stateI[s][0] = i;
-            stateI[s][1] = y;
-            i = y;
+            const Lanes y = a[s] * (v + s1[s]) - s0[s];
+            s0[s] = v;
+            s1[s] = y;
+            v = y;
         }
-        float q = x;
-        for (int s = 0; s < kSections; ++s) {
-            const float y = kPathQ[s] * (q + stateQ[s][1]) - stateQ[s][0];
-            stateQ[s][0] = q;
-            stateQ[s][1] = y;
-            q = y;
-        }
-        const float up = i * cosine + q * sine;
-        const float down = i * cosine - q * sine;
-        out[0][n] = up;
-        out[1][n] = down;
-        out[2][n] = up * (1.0f - mix) + down * mix;
+        const float i = v[0];
+        const float q = v[1];
+        const float up = i * c + q * sn;
+        const float down = i * c - q * sn;
+        out0[n] = up;
+        out1[n] = down;
+        out2[n] = up * (1.0f - mix) + down * mix;
+    }
+    cosine = c;
+    sine = sn;
+    for (int s = 0; s < kSections; ++s) {
+        stateI[s][0] = s0[s][0];
+        stateI[s][1] = s1[s][0];
+        stateQ[s][0] = s0[s][1];
+        stateQ[s][1] = s1[s][1];
     }
     EndProcessing();
 }

@@ -424,6 +424,25 @@ void SoftwareAudioKernel::CollectOutputs(KernelBlockRecord& record)
     }
 }
 
+void SoftwareAudioKernel::ReportStateStep(bool report, bool settled)
+{
+    // The host link gives the messages room or not; without one nothing leaves.
+    if (report) {
+        if (auto* message = static_cast<uint32_t*>(AllocateOutgoing(12, kStateReportCode))) {
+            message[0] = kStateReportCode;
+            message[1] = static_cast<uint32_t>(mGlobals->blockCounter);
+            message[2] = 1;
+        }
+    }
+    const uint32_t state = ProgramState(0);
+    if (settled && (state == 11 || state == 1)) {
+        if (auto* message = static_cast<uint32_t*>(AllocateOutgoing(8, kSettledReportCode))) {
+            message[0] = kSettledReportCode;
+            message[1] = static_cast<uint32_t>(mGlobals->blockCounter);
+        }
+    }
+}
+
 int32_t SoftwareAudioKernel::ProcessBlock(KernelBlockRecord* record, bool realtime)
 {
     SetDenormalMode();
@@ -441,6 +460,7 @@ int32_t SoftwareAudioKernel::ProcessBlock(KernelBlockRecord* record, bool realti
     if (serviceOnly) {
         StartOfBlockOutgoing();
         StepPartState(changed, report, settled);
+        ReportStateStep(report, settled);
         result = ProcessMessages();
     } else {
         ProcessMidiPackets(record->packets, record->packetCount);
@@ -466,6 +486,7 @@ int32_t SoftwareAudioKernel::ProcessBlock(KernelBlockRecord* record, bool realti
             CollectOutputs(*record);
         }
         StepPartState(changed, report, settled);
+        ReportStateStep(report, settled);
         result = ProcessMessages();
         StepVoices();
         mSharedBuffer->Transfer();

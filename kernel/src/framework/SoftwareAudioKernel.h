@@ -88,6 +88,12 @@ class SoftwareAudioKernel : public KernelBase {
     virtual void ProcessMidiPackets(KernelMidiPacket* packets, int32_t& count);
     virtual void MidiEvent(const KernelMidiPacket& packet);
 
+    // What the state step reports through the outgoing channel (slot 1):
+    // a report number {code, block counter, 1} and a program that settled
+    // running or idle {code, block counter}.
+    static constexpr uint32_t kStateReportCode = 0x801DB;
+    static constexpr uint32_t kSettledReportCode = 0x402DB;
+
     // Connection changes while the program plays: the module and signal arrays
     // of the program and of every voice follow the table.
     int32_t LiveAddConnection(const ModuleConnection& connection);
@@ -111,6 +117,7 @@ class SoftwareAudioKernel : public KernelBase {
     SharedBuffer& Shared() { return *mSharedBuffer; }
 
   protected:
+    void ReportStateStep(bool report, bool settled);
     void RemapProgramModules(const int8_t* remap, int previousVoiceModules);
     void RemapVoiceModules(ModularVoice& voice, const int8_t* remap);
     bool PlaysProgram(const ModularVoice& voice) const;

@@ -337,6 +337,56 @@ TEST_F(ShifterKernelTest, TheProgramsTwoSharedSignalsAreLinkedAtSetUpAndReturned
     EXPECT_GT(kernel.Signals().AudioFree(), free + 1);
 }
 
+// The same kernel with an outgoing channel: what the state step reports
+// leaves through it, a number when the stopped program is put aside
+// (state 3 to 4) and a settled program once it runs (9 to 11).
+class ReportingKernel : public ShifterKernel {
+  public:
+    struct Message {
+        uint32_t size = 0;
+        uint32_t words[3] = {};
+    };
+    void* AllocateOutgoing(uint32_t size, uint32_t) override
+    {
+        if (count == 8 || size > sizeof(Message::words))
+            return nullptr;
+        messages[count].size = size;
+        return messages[count++].words;
+    }
+    Message messages[8];
+    int count = 0;
+};
+
+TEST(SoftwareAudioKernel, StateStepReportsLeaveThroughTheOutgoingChannel)
+{
+    ReportingKernel kernel;
+    kernel.PostWord(MakeMessage(33, 1));
+    int blocks = 0;
+    for (; blocks < 7; ++blocks) {
+        Block block;
+        kernel.ProcessBlock(&block.record, true);
+    }
+    ASSERT_EQ(kernel.ProgramState(), 4u);
+    ASSERT_EQ(kernel.count, 1);
+    EXPECT_EQ(kernel.messages[0].size, 12u);
+    EXPECT_EQ(kernel.messages[0].words[0], SoftwareAudioKernel::kStateReportCode);
+    EXPECT_GT(kernel.messages[0].words[1], 0u);
+    EXPECT_LE(kernel.messages[0].words[1], 7u);
+    EXPECT_EQ(kernel.messages[0].words[2], 1u);
+
+    kernel.PostWord(MakeMessage(94, 0, 1));
+    // A message-only pass runs the state step and its reports as well.
+    kernel.ProcessBlock(nullptr, true);
+    Block block;
+    kernel.ProcessBlock(&block.record, true);
+    kernel.ProcessBlock(nullptr, true);
+    ASSERT_EQ(kernel.ProgramState(), 11u);
+    ASSERT_EQ(kernel.count, 2);
+    EXPECT_EQ(kernel.messages[1].size, 8u);
+    EXPECT_EQ(kernel.messages[1].words[0], SoftwareAudioKernel::kSettledReportCode);
+    EXPECT_EQ(kernel.messages[1].words[1], static_cast<uint32_t>(kernel.Globals().blockCounter));
+}
+
 TEST(SoftwareAudioKernel, RefreshConnectionsSortsTheProgramBlocksRecordsAndCountsTheFans)
 {
     TestAudioKernel kernel;
