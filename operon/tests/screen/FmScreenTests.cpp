@@ -1,6 +1,7 @@
 // A fixture FM screen with the operators' algorithm, an operator's
-// multi-segment envelope, its keyboard level scaling and the output meter,
-// built from one skin through the screen's element hooks and rendered (PNG
+// multi-segment envelope, its keyboard level scaling, the output meter, a
+// DADSR envelope, a tempo-synced envelope and the envelope shape strip (its
+// shapes in a temporary resources folder), built from one skin through the screen's element hooks and rendered (PNG
 // beside the test program): every part inside its panel, none overlapping
 // another, the labels' texts fitting their boxes.
 #include "OperonSkinFixture.h"
@@ -8,7 +9,14 @@
 #include "AlgorithmViewer.h"
 #include "LevelScalingDisplay.h"
 #include "OperonDadsr.h"
+#include "MsegPresetBrowser.h"
 #include "OperonMultiSegmentEnvelope.h"
+#include "SyncedOperonMultiSegmentEnvelope.h"
+
+#include "Resources.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -38,6 +46,45 @@ std::string Scalings()
     return text;
 }
 
+// Operator 3's tempo-synced envelope and the shape strip beside it.
+std::string SyncedRow()
+{
+    std::vector<std::string> envelope;
+    for (int i = 0; i < 8; ++i) {
+        envelope.push_back("SX" + std::to_string(i));
+        envelope.push_back("SY" + std::to_string(i));
+    }
+    for (const char* name : {"EnvelopLastActivePointIndex3", "Env3 Edited Point", "Env3 Sustain Point",
+                             "Env3 Loop Start", "Env3 Display Sust Point", "Env3 Edited Rate", "Env3 Grid Length",
+                             "Env3 Grid Resolution", "Env3 Last Point In Grid"})
+        envelope.push_back(name);
+    // Role names of their own: the point count's parameter has another name here.
+    std::string titled;
+    for (const std::string& name : envelope)
+        titled += "<multiple_params param=\"" + name + "\" title=\"" +
+                  (name == "EnvelopLastActivePointIndex3" ? "EnvelopLastActivePointIndex" : name) + "\"/>";
+    std::string strip = R"(<msegpresetbrowser title="Shapes" x="640" y="664" w="300" h="36" param="Shape Target">
+        <button title="Shapes_ScrollLeft" x="0" y="4" w="24" h="28" text="&lt;" fontsize="14" bold="1"
+         bg-color="ff262c38" text-color="ffd8dce4" rounded-corners-size="4"/>
+        <button title="Shapes_ScrollRight" x="276" y="4" w="24" h="28" text="&gt;" fontsize="14" bold="1"
+         bg-color="ff262c38" text-color="ffd8dce4" rounded-corners-size="4"/>)";
+    for (int i = 1; i <= 4; ++i)
+        strip += "<smartcomponent title=\"Shapes_Slot" + std::to_string(i) + "\" x=\"" +
+                 std::to_string(30 + 61 * (i - 1)) + "\" y=\"4\" w=\"57\" h=\"28\"/>";
+    for (int i = 1; i <= 6; ++i)
+        strip += "<button title=\"Shapes_Preset" + std::to_string(i) +
+                 "\" x=\"0\" y=\"0\" w=\"57\" h=\"28\" fontsize=\"10\" bold=\"1\" bg-color=\"ff11141a\" "
+                 "border-color=\"ff5ab4e8\" border-thickness=\"1\" rounded-corners-size=\"4\" "
+                 "text-color=\"ff5ab4e8\" text=\"SHAPE " +
+                 std::to_string(i) + "\"/>";
+    return Label("Synced Label", 20, 640, 400, "OPERATOR 3 ENVELOPE (TEMPO-SYNCED)") +
+           R"(<syncedoperonmultisegment title="Synced" x="20" y="664" w="600" h="180" index="3" max-points="8"
+        min-points="2" has-tension="0" bg-color="ff11141a" segment-color="ff5ab4e8" display-color="ff7fcf6a"
+        hl-color="ffe6d45a" pin-color="ffd8dce4" loop-color="30d8dce4">)" +
+           titled + "</syncedoperonmultisegment>" + Label("Shapes Label", 640, 640, 300, "ENVELOPE SHAPES") +
+           strip + "</msegpresetbrowser>";
+}
+
 std::string Screen()
 {
     std::string operators;
@@ -57,7 +104,7 @@ std::string Screen()
     for (const char* name : {"EnvelopLastActivePointIndex", "Env1 Edited Point", "Env1 Sustain Point",
                              "Env1 Loop Start", "Env1 Display Sust Point", "Env1 Edited Rate", "Env1 Bipolar Mode"})
         envelope.push_back(name);
-    return R"(<smartcomponent title="Screen" x="0" y="0" w="960" h="640" bg-color="ff181c24">)" +
+    return R"(<smartcomponent title="Screen" x="0" y="0" w="960" h="860" bg-color="ff181c24">)" +
            Label("Algorithm Label", 20, 10, 200, "ALGORITHM") +
            R"(<algorithm-viewer title="View" x="20" y="34" w="420" h="240" bg-color="ff11141a" param="AlgData">)" +
            operators +
@@ -78,7 +125,15 @@ std::string Screen()
         fg-color="ffeea24b" hl-color="ffe6d45a">)" +
            Params({"attack", "peak", "decay", "sustain", "release", "delay", "feedback_current_phase",
                    "feedback_phase_position"}) +
-           "</operondadsr></smartcomponent>";
+           "</operondadsr>" + SyncedRow() + "</smartcomponent>" + kMessagePopupElement;
+}
+
+// The shape strip's manager: the synced envelope's second point, six factory shapes.
+std::string ShapeManager()
+{
+    return R"(<localpresetmanager title="Shape Manager" extension="shape" path="fmshapes" handler="Shapes">
+        <controlled-block><controlled param="SX1"/><controlled param="SY1"/></controlled-block>
+      </localpresetmanager>)";
 }
 
 class FmScreenTest : public OperonSkin {
@@ -123,12 +178,47 @@ class FmScreenTest : public OperonSkin {
         mBuilder->AddContinuous(155, "delay", 0.002f);
         mBuilder->AddDiscrete(156, "feedback_current_phase", {"0", "1", "2", "3", "4", "5"}, 3.5f / 6.0f);
         mBuilder->AddContinuous(157, "feedback_phase_position", 0.4f);
+        // Operator 3's envelope on a grid of 16 steps per bar, 52 steps long.
+        const float sx[8] = {0.0f, 0.125f, 0.125f, 0.1875f, 0.25f, 0.125f, 0.0f, 0.0f};
+        const float sy[8] = {0.0f, 1.0f, 0.4f, 0.8f, 0.5f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 8; ++i) {
+            mBuilder->AddContinuous(200 + 2 * i, "SX" + std::to_string(i), sx[i]);
+            mBuilder->AddContinuous(201 + 2 * i, "SY" + std::to_string(i), sy[i]);
+        }
+        std::vector<std::string> lengths;
+        for (int i = 0; i < 125; ++i)
+            lengths.push_back(std::to_string(i + 4));
+        mBuilder->AddDiscrete(220, "EnvelopLastActivePointIndex3", items, 5.5f / 8.0f);
+        mBuilder->AddDiscrete(221, "Env3 Edited Point", items);
+        mBuilder->AddDiscrete(222, "Env3 Sustain Point", items, 2.5f / 8.0f);
+        mBuilder->AddDiscrete(223, "Env3 Loop Start", items, 1.5f / 8.0f);
+        mBuilder->AddDiscrete(224, "Env3 Display Sust Point", {"off", "on"}, 0.25f);
+        mBuilder->AddContinuous(225, "Env3 Edited Rate");
+        mBuilder->AddDiscrete(226, "Env3 Grid Length", lengths, 48.5f / 125.0f);
+        mBuilder->AddDiscrete(227, "Env3 Grid Resolution", {"32", "24", "16", "12", "8", "6", "4", "20"}, 2.5f / 8.0f);
+        mBuilder->AddDiscrete(228, "Env3 Last Point In Grid", items);
+        mBuilder->AddDiscrete(230, "Shape Target", {"none", "1"}, 0.75f);
+        const std::string factory = mShapes.Root() + "fmshapes/Factory/";
+        std::filesystem::create_directories(factory);
+        for (int i = 1; i <= 6; ++i)
+            std::ofstream(factory + "Shape" + std::to_string(i) + ".shape")
+                << "<rootnode><protection flag=\"Factory\"/><size nb-params=\"2\"/><param value=\"0.1\"/>"
+                   "<param value=\"0.5\"/></rootnode>";
     }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(Norvane::Resources::GetInstance().GetProductDataFolder() + "fmshapes", ignored);
+        OperonSkin::TearDown();
+    }
+
+    SkinFolder mShapes{"fm_shapes"};
+    ScopedResourcesFolder mShapesScope{mShapes.Root()};
 };
 
 TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
 {
-    ASSERT_TRUE(Build(Screen(), {}, 960, 640)) << mBuilder->GetErrorText();
+    ASSERT_TRUE(Build(Screen(), ShapeManager(), 960, 860)) << mBuilder->GetErrorText();
     // Operator 2 on 1, 4 on 3, 6 on 5: three pairs to the output.
     std::vector<uint8_t> matrix(6, 0);
     for (const auto& [dest, src] : std::vector<std::pair<int, int>>{{0, 1}, {0, 3}, {0, 5}, {1, 2}, {3, 4}, {5, 6}}) {
@@ -143,6 +233,15 @@ TEST_F(FmScreenTest, TheScreenBuildsAndRendersWithEveryPartInPlace)
     EXPECT_EQ(Component<Norvane::Operon::OperonMultiSegmentEnvelope>("Envelope")->GetPointCount(), 7);
     EXPECT_EQ(Component<Norvane::Operon::OperonOriginalLevelScaling>("Scaling 3")->GetText(), "C5");
     EXPECT_EQ(Component<Norvane::Operon::OperonVuMeter>("Meter")->LitBars(), 8);
+    auto* synced = Component<Norvane::Operon::SyncedOperonMultiSegmentEnvelope>("Synced");
+    ASSERT_NE(synced, nullptr);
+    EXPECT_EQ(synced->GetGridLength(), 52);
+    EXPECT_EQ(synced->GetLastPointInGrid(), 5);
+    auto* shapes = Component<Norvane::Operon::MsegPresetBrowser>("Shapes");
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(shapes->GetPresetButtonCount(), 6u);
+    EXPECT_TRUE(shapes->GetPresetButton(3)->isVisible());
+    EXPECT_FALSE(shapes->GetPresetButton(4)->isVisible());
     auto* dadsr = Component<Norvane::Operon::OperonDadsr>("Dadsr");
     ASSERT_NE(dadsr, nullptr);
     for (int i = 0; i < 6; ++i) {
