@@ -200,6 +200,35 @@ TEST_F(SyncedMultiSegmentTest, SnappingGoesToTheNearestShownLine)
         EXPECT_EQ(editor->SnapStepToVisibleLine(row.mStep), row.mSnapped) << row.mStep;
 }
 
+TEST_F(SyncedMultiSegmentTest, SnappingForEachResolution)
+{
+    auto* editor = BuildEditor();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        int mResolution;
+        int mWidth;
+        int mStep;
+        int mSnapped;
+    } rows[] = {
+        {4, 2000, 3, 3}, // 8 per bar, sub-beats shown
+        {4, 1000, 3, 2},  {4, 1000, 1, 0}, // beats only: ties go down
+        {5, 1400, 5, 5},  {5, 600, 4, 6},  // 6 per bar: every step is a beat; bars only
+        {7, 800, 7, 7},   {7, 600, 9, 0},  // 20 per bar
+        {0, 6000, 3, 3},  {0, 3000, 3, 2}, // 32 per bar: the finest level hidden
+        {1, 1000, 4, 6},  {3, 3000, 5, 5}, {3, 1000, 5, 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mResolution) + " x " + std::to_string(row.mWidth) + " step " +
+                     std::to_string(row.mStep));
+        editor->setSize(row.mWidth, 160);
+        mBuilder->SetValue(0, kResolution, Item(row.mResolution, kResolutionItems));
+        EXPECT_EQ(editor->SnapStepToVisibleLine(row.mStep), row.mSnapped);
+        const double perStep = row.mWidth * 0.25 / editor->GetStepsPerBar();
+        EXPECT_DOUBLE_EQ(editor->SnapXToGrid(static_cast<int>(std::lround(row.mStep * perStep))),
+                         row.mSnapped * perStep);
+    }
+}
+
 TEST_F(SyncedMultiSegmentTest, AClickAddsThePointOnAGridLine)
 {
     auto* editor = BuildEditor();
