@@ -213,7 +213,7 @@ struct ScreenSkins {
                                  "y=\"0\" w=\"960\" h=\"860\">";
         const std::string screen = Norvane::Test::FmScreen::Screen();
         mFm = mFolder.Write("fm_gui.xml", wrap + screen + "</components><actions>" +
-                                               Norvane::Test::FmScreen::ShapeManager() + "</actions></rootnode>");
+                                              Norvane::Test::FmScreen::ShapeManager() + "</actions></rootnode>");
         // The FM widgets as plain panels of the same bounds, without their parameters.
         static const std::regex fm("<(/?)(algorithm-viewer|operator|operonmultisegment|syncedoperonmultisegment|"
                                    "operonoriginallvlscl|operonvumeter|operondadsr|msegpresetbrowser)([ >])");
@@ -238,9 +238,8 @@ ScreenSkins& Skins()
 void BuildScreen(const std::string& skin)
 {
     Norvane::Test::SkinTestBuilder builder;
-    for (const char* element :
-         {"algorithm-viewer", "operator", "operonoriginallvlscl", "operonvumeter", "operonmultisegment",
-          "syncedoperonmultisegment", "operondadsr", "msegpresetbrowser"})
+    for (const char* element : {"algorithm-viewer", "operator", "operonoriginallvlscl", "operonvumeter",
+                                "operonmultisegment", "syncedoperonmultisegment", "operondadsr", "msegpresetbrowser"})
         builder.mProductComponents[element] = [&builder](Norvane::JuceNorvaneLib::DeclarativeUI::XmlNode* node,
                                                          const std::string&) {
             return BuildOperonComponent(node, builder);

@@ -82,8 +82,8 @@ inline std::string SyncedRow()
            R"(<syncedoperonmultisegment title="Synced" x="20" y="664" w="600" h="180" index="3" max-points="8"
         min-points="2" has-tension="0" bg-color="ff11141a" segment-color="ff5ab4e8" display-color="ff7fcf6a"
         hl-color="ffe6d45a" pin-color="ffd8dce4" loop-color="30d8dce4">)" +
-           titled + "</syncedoperonmultisegment>" + Label("Shapes Label", 640, 640, 300, "ENVELOPE SHAPES") +
-           strip + "</msegpresetbrowser>";
+           titled + "</syncedoperonmultisegment>" + Label("Shapes Label", 640, 640, 300, "ENVELOPE SHAPES") + strip +
+           "</msegpresetbrowser>";
 }
 
 inline std::string Screen()
@@ -125,7 +125,7 @@ inline std::string Screen()
            R"(<operondadsr title="Dadsr" x="20" y="444" w="920" h="180" index="2" bg-color="ff11141a"
         fg-color="ffeea24b" hl-color="ffe6d45a">)" +
            ParamList({"attack", "peak", "decay", "sustain", "release", "delay", "feedback_current_phase",
-                   "feedback_phase_position"}) +
+                      "feedback_phase_position"}) +
            "</operondadsr>" + SyncedRow() + "</smartcomponent>" + kMessagePopupElement;
 }
 

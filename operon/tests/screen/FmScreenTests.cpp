@@ -10,8 +10,8 @@
 
 #include "AlgorithmViewer.h"
 #include "LevelScalingDisplay.h"
-#include "OperonDadsr.h"
 #include "MsegPresetBrowser.h"
+#include "OperonDadsr.h"
 #include "OperonMultiSegmentEnvelope.h"
 #include "SyncedOperonMultiSegmentEnvelope.h"
 

@@ -122,11 +122,22 @@ TEST_F(SyncedMultiSegmentTest, StepOfXForEachResolution)
         int mX;
         double mStep;
     } rows[] = {
-        {0, 32, 3, 1.0},      {0, 32, 383, 127.666667}, {0, 32, 384, 128.0}, {0, 32, 1000, 128.0}, // capped
-        {1, 24, 5, 1.25},     {1, 24, 4, 1.0},          {2, 16, 7, 1.0 /* 1.17 within 0.2 */},
-        {2, 16, 8, 1.333333}, {2, 16, 9, 1.5},          {3, 12, 100, 12.5},  {4, 8, 36, 3.0},
-        {5, 6, 64, 4.0},      {6, 4, 40, 1.666667},     {7, 20, 10, 2.0 /* 2.08 */},
-        {8, 20, 24, 5.0},     {9, 20, 384, 80.0}, // past the table: as 7
+        {0, 32, 3, 1.0},
+        {0, 32, 383, 127.666667},
+        {0, 32, 384, 128.0},
+        {0, 32, 1000, 128.0}, // capped
+        {1, 24, 5, 1.25},
+        {1, 24, 4, 1.0},
+        {2, 16, 7, 1.0 /* 1.17 within 0.2 */},
+        {2, 16, 8, 1.333333},
+        {2, 16, 9, 1.5},
+        {3, 12, 100, 12.5},
+        {4, 8, 36, 3.0},
+        {5, 6, 64, 4.0},
+        {6, 4, 40, 1.666667},
+        {7, 20, 10, 2.0 /* 2.08 */},
+        {8, 20, 24, 5.0},
+        {9, 20, 384, 80.0}, // past the table: as 7
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.mResolution) + " at " + std::to_string(row.mX));
@@ -147,7 +158,7 @@ TEST_F(SyncedMultiSegmentTest, GridFlagsFollowTheRoomPerLine)
         {16, 600, {true, false, false, false, false}}, // 16 beats need 480 pixels of 420
         {16, 1000, {true, true, false, false, false}}, {8, 1000, {true, true, false, false, false}},
         {8, 2000, {true, true, true, false, false}},   {6, 1400, {true, true, true, false, false}},
-        {4, 800, {true, true, false, true, false}},    // no subdivision count: level 3 with the beats
+        {4, 800, {true, true, false, true, false}}, // no subdivision count: level 3 with the beats
         {20, 800, {true, true, false, true, false}},   {12, 3000, {true, true, false, true, false}},
         {32, 3000, {true, true, false, true, false}},  {32, 6000, {true, true, false, true, true}},
         {24, 1000, {true, true, false, false, false}},
@@ -180,7 +191,7 @@ TEST_F(SyncedMultiSegmentTest, SnappingGoesToTheNearestShownLine)
         int mX;
         double mSnapped;
     } bars[] = {
-        {40, 0.0},   {48, 0.0} /* a tie: the lower line */, {54, 96.0}, {150, 192.0},
+        {40, 0.0},    {48, 0.0} /* a tie: the lower line */,           {54, 96.0}, {150, 192.0},
         {383, 384.0}, {400, 384.0} /* past the end: the right edge */, {-10, 0.0},
     };
     for (const auto& row : bars)
@@ -210,12 +221,12 @@ TEST_F(SyncedMultiSegmentTest, SnappingForEachResolution)
         int mStep;
         int mSnapped;
     } rows[] = {
-        {4, 2000, 3, 3}, // 8 per bar, sub-beats shown
-        {4, 1000, 3, 2},  {4, 1000, 1, 0}, // beats only: ties go down
-        {5, 1400, 5, 5},  {5, 600, 4, 6},  // 6 per bar: every step is a beat; bars only
-        {7, 800, 7, 7},   {7, 600, 9, 0},  // 20 per bar
-        {0, 6000, 3, 3},  {0, 3000, 3, 2}, // 32 per bar: the finest level hidden
-        {1, 1000, 4, 6},  {3, 3000, 5, 5}, {3, 1000, 5, 6},
+        {4, 2000, 3, 3},                  // 8 per bar, sub-beats shown
+        {4, 1000, 3, 2}, {4, 1000, 1, 0}, // beats only: ties go down
+        {5, 1400, 5, 5}, {5, 600, 4, 6},  // 6 per bar: every step is a beat; bars only
+        {7, 800, 7, 7},  {7, 600, 9, 0},  // 20 per bar
+        {0, 6000, 3, 3}, {0, 3000, 3, 2}, // 32 per bar: the finest level hidden
+        {1, 1000, 4, 6}, {3, 3000, 5, 5}, {3, 1000, 5, 6},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.mResolution) + " x " + std::to_string(row.mWidth) + " step " +
@@ -284,8 +295,9 @@ TEST_F(SyncedMultiSegmentTest, TheLastPointInTheGridIsWrittenAndBoundsTheLoop)
         mBuilder->SetValue(0, kSustain, Item(4, kMax));
         EXPECT_EQ(editor->GetLoopEnd(), 3);
         EXPECT_EQ(IndexOf(kSustain, kMax), 3);
-        if (!loop)
+        if (!loop) {
             EXPECT_EQ(editor->GetSustainMarkedPoint(), 3);
+        }
         // Every write stays inside 0 ... 1.
         for (const int32_t id : {kSustain, kLoopStart, kGridLength, kLastInGrid, kRate}) {
             EXPECT_GE(Value(id), 0.0f) << id;

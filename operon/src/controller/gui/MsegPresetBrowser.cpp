@@ -17,8 +17,7 @@ using JuceNorvaneLib::WatchedPointer;
 
 MsegPresetBrowser::MsegPresetBrowser(const std::string& name, UI::IParameterControllerGenerator* generator,
                                      int32_t paramId)
-    : SmartComponent(name), IViewControlled(generator, paramId, this), ISmartComponentListener(name),
-      mParamId(paramId)
+    : SmartComponent(name), IViewControlled(generator, paramId, this), ISmartComponentListener(name), mParamId(paramId)
 {
     RegisterSignal<void()>("PresetLoaded", &mPresetLoaded);
 }
@@ -96,9 +95,10 @@ void MsegPresetBrowser::InitAfterAllGUILoaded(UI::SmartComponent* rootView)
     if (presets < mPresetButtons.size())
         NV_THROW("Mseg Preset Browser : Number of buttons and presets don't match.");
     if (presets > mPresetButtons.size())
-        NV_LOG("gui", kLogNotice, "[MSEG presets] ", presets - mPresetButtons.size(),
-               " shapes have no button in ", GetName());
-    auto* popup = rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, 0)) : nullptr;
+        NV_LOG("gui", kLogNotice, "[MSEG presets] ", presets - mPresetButtons.size(), " shapes have no button in ",
+               GetName());
+    auto* popup =
+        rootView ? dynamic_cast<MessagePopup*>(rootView->GetChildComponent("MessagePopup", true, 0)) : nullptr;
     if (!popup)
         throw std::runtime_error("Mandatory component MessagePopup not found");
     mPopup = WatchedPointer<MessagePopup>(popup);
@@ -173,7 +173,8 @@ bool MsegPresetBrowser::LoadPreset(size_t preset)
         const std::string text = manager->GetLastErrorText();
         popup->SetMessage(text);
         popup->UpdateLayout(text);
-        popup->SetButton(0, "Ok", [] { return true; }, true);
+        popup->SetButton(
+            0, "Ok", [] { return true; }, true);
         popup->Open({});
     }
     return false;

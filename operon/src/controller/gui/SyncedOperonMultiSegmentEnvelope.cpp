@@ -34,8 +34,8 @@ int SyncedOperonMultiSegmentEnvelope::StepsPerBarOf(int resolution)
     return kStepsPerBar[static_cast<size_t>(std::clamp(resolution, 0, static_cast<int>(kStepsPerBar.size()) - 1))];
 }
 
-void SyncedOperonMultiSegmentEnvelope::InitFromXml(const UI::ParametersAttributes* parameters,
-                                                   const UI::XmlNode* node, UI::UIBuilderContext& context)
+void SyncedOperonMultiSegmentEnvelope::InitFromXml(const UI::ParametersAttributes* parameters, const UI::XmlNode* node,
+                                                   UI::UIBuilderContext& context)
 {
     OperonMultiSegmentEnvelope::InitFromXml(parameters, node, context);
     const std::vector<std::string> names =

@@ -32,8 +32,7 @@ class SyncedOperonMultiSegmentEnvelope : public OperonMultiSegmentEnvelope {
     using OperonMultiSegmentEnvelope::OperonMultiSegmentEnvelope;
     ~SyncedOperonMultiSegmentEnvelope() override;
 
-    static SyncedOperonMultiSegmentEnvelope* Create(UI::XmlNode* node, const std::string& name,
-                                                    UI::UIBuilder& builder);
+    static SyncedOperonMultiSegmentEnvelope* Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder);
 
     // Steps per bar of a "Grid Resolution" integer (below 0 as 0, above 7 as 7).
     static int StepsPerBarOf(int resolution);
