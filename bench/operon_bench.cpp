@@ -4,9 +4,17 @@
 // reference), and the viewer's layout of a six-operator algorithm (depths,
 // placement, links) against unpacking its matrix alone; and a drag step of
 // a 32-point multi-segment envelope (the point's writes, re-placing and the
-// repaint of the whole editor) against painting the editor alone.
+// repaint of the whole editor) against painting the editor alone; and the
+// build of the fixture FM screen (every widget kind of the screen, the shape
+// strip with its manager) against the same skin with plain panels in place of
+// the FM widgets.
 #include "BenchSummary.h"
 #include "FakeParameters.h"
+
+#include "FmScreenSkin.h"
+#include "OperonElements.h"
+
+#include "LookAndFeel/GuiFramework.h"
 
 #include "AlgorithmSelector.h"
 #include "AlgorithmViewer.h"
@@ -18,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -195,6 +204,65 @@ void BM_EnvelopeDragStep(benchmark::State& state)
     state.counters["points"] = static_cast<double>(rig.editor->GetPointCount());
 }
 
+// The fixture screen's skin and its shapes, written once.
+struct ScreenSkins {
+    ScreenSkins()
+    {
+        Norvane::Test::FmScreen::WriteShapes(mShapes.Root());
+        const std::string wrap = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<components x=\"0\" "
+                                 "y=\"0\" w=\"960\" h=\"860\">";
+        const std::string screen = Norvane::Test::FmScreen::Screen();
+        mFm = mFolder.Write("fm_gui.xml", wrap + screen + "</components><actions>" +
+                                              Norvane::Test::FmScreen::ShapeManager() + "</actions></rootnode>");
+        // The FM widgets as plain panels of the same bounds, without their parameters.
+        static const std::regex fm("<(/?)(algorithm-viewer|operator|operonmultisegment|syncedoperonmultisegment|"
+                                   "operonoriginallvlscl|operonvumeter|operondadsr|msegpresetbrowser)([ >])");
+        static const std::regex params("<multiple_params [^>]*/>| param=\"[^\"]*\"");
+        const std::string plain = std::regex_replace(std::regex_replace(screen, fm, "<$1smartcomponent$3"), params, "");
+        mPlain = mFolder.Write("plain_gui.xml", wrap + plain + "</components><actions/></rootnode>");
+    }
+    Norvane::Test::SkinFolder mFolder{"operon_bench_skins"};
+    Norvane::Test::SkinFolder mShapes{"operon_bench_shapes"};
+    Norvane::Test::ScopedResourcesFolder mScope{mShapes.Root()};
+    std::string mFm;
+    std::string mPlain;
+};
+
+ScreenSkins& Skins()
+{
+    static ScreenSkins skins;
+    return skins;
+}
+
+// A builder with the screen's element hooks and parameters, building one skin.
+void BuildScreen(const std::string& skin)
+{
+    Norvane::Test::SkinTestBuilder builder;
+    for (const char* element : {"algorithm-viewer", "operator", "operonoriginallvlscl", "operonvumeter",
+                                "operonmultisegment", "syncedoperonmultisegment", "operondadsr", "msegpresetbrowser"})
+        builder.mProductComponents[element] = [&builder](Norvane::JuceNorvaneLib::DeclarativeUI::XmlNode* node,
+                                                         const std::string&) {
+            return BuildOperonComponent(node, builder);
+        };
+    Norvane::Test::FmScreen::AddParameters(builder);
+    if (!builder.BuildUI(skin, "", true))
+        throw std::runtime_error(builder.GetErrorText());
+}
+
+void BM_PlainScreenBuild(benchmark::State& state)
+{
+    const std::string skin = Skins().mPlain;
+    for (auto _ : state)
+        BuildScreen(skin);
+}
+
+void BM_FmScreenBuild(benchmark::State& state)
+{
+    const std::string skin = Skins().mFm;
+    for (auto _ : state)
+        BuildScreen(skin);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainDirectoryListing)->Unit(benchmark::kMillisecond);
@@ -203,10 +271,13 @@ BENCHMARK(BM_UnpackMatrix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewerLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopePaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnvelopeDragStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScreenBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmScreenBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI gui;
+    Norvane::JuceNorvaneLib::StartGuiFramework();
     const int result = benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         report.PrintRatio("BM_ReloadAlgorithmList", "BM_PlainDirectoryListing");
         report.PrintMilliseconds("BM_ReloadAlgorithmList");
@@ -214,6 +285,9 @@ int main(int argc, char** argv)
         report.PrintMilliseconds("BM_ViewerLayout");
         report.PrintRatio("BM_EnvelopeDragStep", "BM_EnvelopePaint");
         report.PrintMilliseconds("BM_EnvelopeDragStep");
+        report.PrintRatio("BM_FmScreenBuild", "BM_PlainScreenBuild");
+        report.PrintMilliseconds("BM_FmScreenBuild");
     });
+    Norvane::JuceNorvaneLib::StopGuiFramework();
     return result;
 }

@@ -23,4 +23,14 @@ void ComputeStepLevels(StepLevelFlags& levels, int32_t resolution, int32_t steps
 // Ticks and grid lines: 30 pixels per mark within 0.7 of the width.
 void ComputeStepTickLevels(StepLevelFlags& levels, int32_t resolution, int32_t steps, int32_t width);
 
+// The names the tempo-synced envelope editors use for the two above.
+inline int32_t BarLengthForGrid(int32_t steps, int32_t stepsPerBar)
+{
+    return CountSubdivisionSteps(steps, stepsPerBar);
+}
+inline void UpdateGridFlags(StepLevelFlags& flags, int32_t stepsPerBar, int32_t totalSteps, int32_t width)
+{
+    ComputeStepTickLevels(flags, stepsPerBar, totalSteps, width);
+}
+
 } // namespace Norvane::JuceNorvaneLib

@@ -8,6 +8,7 @@
 
 #include "LevelScalingDisplay.h"
 #include "LinkedBehaviours.h"
+#include "MsegPresetBrowser.h"
 
 #include "CException.h"
 #include "LookAndFeel/GuiFramework.h"
@@ -100,12 +101,15 @@ TEST_F(OperonBuilder, BuildsItsOwnElementsByExactName)
     EXPECT_EQ(display->getName(), "Keyboard Scaling");
     auto meter = Component(R"(<operonvumeter title="m" param="p4"/>)");
     EXPECT_NE(dynamic_cast<OperonVuMeter*>(meter.get()), nullptr);
+    auto strip = Component(R"(<msegpresetbrowser title="s" param="p5"/>)");
+    EXPECT_NE(dynamic_cast<MsegPresetBrowser*>(strip.get()), nullptr);
     auto action = Action(R"(<pandisabler title="pan">)" + Params(8) + "</pandisabler>");
     EXPECT_NE(dynamic_cast<PanDisabler*>(action.get()), nullptr);
 
     // Other letter case is another element: nothing here builds it.
     EXPECT_EQ(Component(R"(<OperonVuMeter title="m" param="p4"/>)"), nullptr);
     EXPECT_EQ(Component(R"(<Operator title="o">)" + Params(2) + "</Operator>"), nullptr);
+    EXPECT_EQ(Component(R"(<MsegPresetBrowser title="s" param="p5"/>)"), nullptr);
     EXPECT_EQ(Action(R"(<PanDisabler title="pan">)" + Params(8) + "</PanDisabler>"), nullptr);
     EXPECT_EQ(Action(R"(<knob title="k" param="p0"/>)"), nullptr);
 }

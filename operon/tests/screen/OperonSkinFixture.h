@@ -37,7 +37,8 @@ class OperonSkin : public ::testing::Test {
         mBuilder = std::make_unique<SkinTestBuilder>();
         for (const char* element :
              {"algorithm-viewer", "algorithm-selector", "operator", "operatorcopyicon", "operonoriginallvlscl",
-              "operonvumeter", "operonmultisegment", "operondadsr", "operonnotecurveeditor"})
+              "operonvumeter", "operonmultisegment", "syncedoperonmultisegment", "operondadsr", "operonnotecurveeditor",
+              "msegpresetbrowser"})
             mBuilder->mProductComponents[element] = [this](UI::XmlNode* node, const std::string&) {
                 return Norvane::Operon::BuildOperonComponent(node, *mBuilder);
             };

@@ -1,6 +1,6 @@
 #include "BeatGrid.h"
 
-#include "BeatSubdivision.h"
+#include "widgets/BeatSubdivision.h"
 
 #include "CException.h"
 #include "DeclarativeUI/ParametersAttributes.h"

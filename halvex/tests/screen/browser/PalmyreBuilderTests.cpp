@@ -9,7 +9,7 @@
 #include "BrowserScreenFixture.h"
 
 #include "BeatGrid.h"
-#include "BeatSubdivision.h"
+#include "widgets/BeatSubdivision.h"
 #include "GLTestKit.h"
 #include "LogCapture.h"
 #include "GUILoadedNotifier.h"

@@ -6,10 +6,12 @@
 #include "LevelScalingDisplay.h"
 #include "LinkedBehaviours.h"
 #include "ModDestManager.h"
+#include "MsegPresetBrowser.h"
 #include "OperatorCopy.h"
 #include "OperonDadsr.h"
 #include "OperonMultiSegmentEnvelope.h"
 #include "OperonNoteCurveEditor.h"
+#include "SyncedOperonMultiSegmentEnvelope.h"
 
 #include "OperonParams.h"
 
@@ -49,6 +51,8 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
     }
     if (kind == OperonMultiSegmentEnvelope::kElementName)
         return OperonMultiSegmentEnvelope::Create(element, name, builder);
+    if (kind == SyncedOperonMultiSegmentEnvelope::kElementName)
+        return SyncedOperonMultiSegmentEnvelope::Create(element, name, builder);
     if (kind == OperatorCopyIcon::kElementName)
         return OperatorCopyIcon::Create(element, name, builder);
     if (kind == OperonOriginalLevelScaling::kElementName) {
@@ -57,6 +61,10 @@ UI::SmartComponent* BuildOperonComponent(UI::XmlNode* element, UI::UIBuilder& bu
     }
     if (kind == OperonNoteCurveEditor::kElementName)
         return OperonNoteCurveEditor::Create(element, name, builder);
+    if (kind == MsegPresetBrowser::kElementName) {
+        const UI::ParametersAttributes attributes(element, name, builder.GetContext());
+        return new MsegPresetBrowser(name, &builder, attributes.mParamId);
+    }
     if (kind == OperonDadsr::kElementName)
         return OperonDadsr::Create(element, name, builder);
     if (kind == OperonVuMeter::kElementName)

@@ -491,7 +491,7 @@ void OperonMultiSegmentEnvelope::EditedRateChanged()
     const int e = mSelectedPoint;
     if (e < 0 || e >= mPointCount)
         return;
-    const float asked = ValueAt(mEditedRateIndex);
+    const float asked = ReadParamValue(mEditedRateIndex);
     if (e == 0) {
         if (asked != 0.0f)
             WriteAt(mEditedRateIndex, 0.0f);

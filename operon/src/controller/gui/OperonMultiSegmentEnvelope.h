@@ -75,9 +75,9 @@ class OperonMultiSegmentEnvelope : public JuceNorvaneLib::BasicMultiPointEnvelop
     void SetStatus(int status);
     void SetLoopDisplay(bool on);
     // Makes inner point i the sustain point (loop end); other indices are ignored.
-    void SetSustainPoint(int point, bool notify);
+    virtual void SetSustainPoint(int point, bool notify);
     // The "Sustain Point" parameter changed.
-    void LoopEndChanged();
+    virtual void LoopEndChanged();
     // Pin gestures (the pins' mouse handlers call them).
     void PinPressed(int pin);
     void PinReleased(int pin);
@@ -102,6 +102,9 @@ class OperonMultiSegmentEnvelope : public JuceNorvaneLib::BasicMultiPointEnvelop
   protected:
     void WriteIndex(int32_t bindingIndex, int index);
     int IndexValue(int32_t bindingIndex);
+    // The value of the binding as the editor uses it ("Edited Rate").
+    virtual float ReadParamValue(int32_t bindingIndex) { return ValueAt(bindingIndex); }
+    int LayoutWidth() const { return mLayoutWidth > 0 ? mLayoutWidth : getWidth(); }
     void SendEditedRateToParam();
     void EditedRateChanged();
     void PlacePin(int pin);

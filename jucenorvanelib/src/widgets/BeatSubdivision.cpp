@@ -1,4 +1,4 @@
-#include "BeatSubdivision.h"
+#include "widgets/BeatSubdivision.h"
 
 namespace Norvane::Palmyre {
 
