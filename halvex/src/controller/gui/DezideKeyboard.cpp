@@ -71,7 +71,7 @@ DezideKeyboard::DezideKeyboard(const std::string& name, UI::IParameterController
         keys[static_cast<size_t>(i)] =
             std::make_unique<HalvexKey>(upper, static_cast<char>(std::tolower(static_cast<unsigned char>(upper))));
         HalvexKey* key = keys[static_cast<size_t>(i)].get();
-        key->setVisible(true);
+        addAndMakeVisible(key);
         AddChildComponent(key);
         key->AddListener(this);
     }
@@ -116,7 +116,8 @@ void DezideKeyboard::UpdateAfterChildrenLoading()
                                                                     place.h * sy)
                                                 .toNearestInt();
         key.setBounds(bounds);
-        SetChildRelBounds(&key, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+        if (getWidth() > 0 && getHeight() > 0)
+            SetChildRelBounds(&key, bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     }
 }
 

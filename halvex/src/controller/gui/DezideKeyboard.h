@@ -82,6 +82,7 @@ class DezideKeyboard : public UI::SmartComponent,
     // The timer's period step, also called by tests.
     void Tick() { timerCallback(); }
     bool TimerRunning() const { return isTimerRunning(); }
+    int TimerInterval() const { return getTimerInterval(); }
 
     unsigned progress = 0;
     int32_t tickCount = 0;
