@@ -469,13 +469,15 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     ASSERT_TRUE(mBuilder->mKnown.count("SampleUpdate"));
     const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
     const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
+    // The pictures' size folder, as the plug-in's own skin sets it at 100 %.
+    Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
     ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
     EXPECT_EQ(mBuilder->GetErrorText(), "");
 
     // Every element of the workstation the skin places, by its name.
     for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
                              "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Sample Loader", "Halvex Drop",
-                             "Halvex GUI Loaded", "MessagePopup"})
+                             "Halvex GUI Loaded", "Halvex Keyboard", "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
 
     Host(1000, 532);
@@ -525,6 +527,19 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     mouse.Release();
     RunLoopFor(std::chrono::milliseconds(40));
     EXPECT_GT(mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_Level"))->mValue, levelBefore + 0.05f);
+
+    // A key of the keyboard previews its sound on the preview voice.
+    auto* keyboard = dynamic_cast<Norvane::DezideKeyboard*>(mBuilder->FindComponent("Halvex Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    Norvane::HalvexKey& key = keyboard->Key(0);
+    EXPECT_TRUE(keyboard->getLocalBounds().contains(key.getBounds()));
+    mBuilder->mTable.mEdits.clear();
+    mouse.Click(key, key.getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    const std::string played(
+        reinterpret_cast<const char*>(mBuilder->mTable.Find(mBuilder->Id("Voice99_AudioSamplePath"))->mData.data()));
+    EXPECT_EQ(played, keyboard->contentFolder + "other/Factory/data1.bin");
+    EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("Voice99_Palmyre_Voice_Trig"))->mValue, 1.0f);
 
     // The picture, with the waveform views' OpenGL pass when the display has one.
     juce::Image image = mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f);
