@@ -2,7 +2,7 @@
 """Writes the sampling workstation's screen, data/resources/Halvex Zorv_gui.xml.
 
 Left: the first voice's sample (waveform with its markers, the portion
-picker, the 3-D view, the sample loader and the voice's main controls).
+picker, the 3-D view and the voice's main controls).
 Right: the instrument library (search, sortable list, drop zone) and the
 keyboard picture whose letter keys play short factory sounds. Every
 control is bound to the engine's parameter of that name (strict names).
@@ -87,9 +87,9 @@ def sample_panel():
     children = [
         el("label", "Halvex Sample Title", x=8, y=4, w=300, h=18, text="Voice 1 sample", fontsize=14,
            text_justify="l", text_color=TEXT),
-        el("palmyresampleloader", "Halvex Sample Loader", param=VOICE + "AudioSamplePath", x=8 + INNER_W - 160, y=3, w=160, h=22,
-           text="Load a sample", fontsize=12, max_duration=30000, text_color=TEXT, bg_color="ff2c3e50",
-           rounded_corners=1, rounded_corners_size=4),
+        # No sample loader: the workstation's content declares no samples
+        # manager, without which a loader can neither be built in the
+        # plug-in nor load anything.
         el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, bg_color=FIELD, border=1,
            border_color=EDGE),
         # The viewer hands its segment count and zoom on to the markers over it.

@@ -476,7 +476,7 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
 
     // Every element of the workstation the skin places, by its name.
     for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
-                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Sample Loader", "Halvex Drop",
+                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Drop",
                              "Halvex GUI Loaded", "Halvex Keyboard", "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
 
