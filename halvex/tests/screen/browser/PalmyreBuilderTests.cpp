@@ -259,6 +259,8 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
          kind(static_cast<Norvane::Palmyre::InstrumentDropTarget*>(nullptr))},
         {"<gui-loaded-notifier title=\"G\"/>", kind(static_cast<GUILoadedNotifier*>(nullptr))},
         {"<beatgrid title=\"Grid\" length=\"32\"><multiple_params param=\"Sync\" title=\"ShowSync\"/></beatgrid>", kind(static_cast<Norvane::Palmyre::BeatGrid*>(nullptr))},
+        {"<sequencerchainer title=\"C\"><multiple_params param=\"Running\" title=\"IsRunning\"/></sequencerchainer>", kind(static_cast<Norvane::Palmyre::SequencerChainer*>(nullptr))},
+        {"<Halvex-keyboard title=\"K\"><multiple_params param=\"Trig\" title=\"TrigPreview\"/></Halvex-keyboard>", kind(static_cast<Norvane::DezideKeyboard*>(nullptr))},
     };
     for (const Case& c : cases) {
         std::unique_ptr<UI::SmartComponent> built;
@@ -274,7 +276,8 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
     }
     // The names are compared exactly; the framework's elements are not this builder's.
     for (const char* other : {"<InstrumentsBrowser title=\"x\"/>", "<Gui-Loaded-Notifier title=\"x\"/>",
-                              "<palmyre_waveform_viewer title=\"x\"/>", "<label title=\"x\"/>",
+                              "<palmyre_waveform_viewer title=\"x\"/>", "<halvex-keyboard title=\"x\"/>",
+                              "<SequencerChainer title=\"x\"/>", "<label title=\"x\"/>",
                               "<param-selector title=\"x\"/>"})
         EXPECT_EQ(std::unique_ptr<UI::SmartComponent>(Make(other)), nullptr) << other;
     // The title is resolved through the skin's constants.
