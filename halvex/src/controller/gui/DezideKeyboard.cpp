@@ -133,16 +133,23 @@ void DezideKeyboard::PlaySound(const std::string& relative)
                " not played");
         return;
     }
+    const std::string path = contentFolder + relative;
+    const int32_t pathId = GetParamIdByRole(kSamplePath);
+    // The engine's sample paths hold kPathBytes bytes with their zero: a
+    // longer path would be refused there.
+    if (path.size() + 1 > kPathBytes) {
+        NV_LOG("gui", kLogWarning, "DezideKeyboard ", getName().toStdString(), ": the path ", path, " is longer than ",
+               kPathBytes - 1, " bytes, not played");
+        return;
+    }
     const JuceNorvaneLib::LifeWatch self = GetLifeWatch();
     presetReady(contentFolder + "other/Factory/Max Filter Max Level");
     if (!self.IsAlive())
         return;
-    const std::string path = contentFolder + relative;
-    if (GetParamIdByRole(kSamplePath) >= 0) {
+    if (pathId >= 0) {
         std::vector<char> bytes(path.begin(), path.end());
         bytes.push_back('\0');
-        SetParamData(GetParamIdByRole(kSamplePath), JuceNorvaneLib::DataBlock{bytes.data(), static_cast<int32_t>(bytes.size())},
-                     true);
+        SetParamData(pathId, JuceNorvaneLib::DataBlock{bytes.data(), static_cast<int32_t>(bytes.size())}, true);
     }
     if (self.IsAlive() && GetParamIdByRole(kTrigPreview) >= 0)
         SetParamValue(GetParamIdByRole(kTrigPreview), 1.0f, false);

@@ -56,6 +56,8 @@ class DezideKeyboard : public UI::SmartComponent,
     static constexpr const char* kSequence = "norvane";
     static constexpr const char* kLetters = "NORVAE";
     static constexpr int kKeyCount = 6;
+    // The size of the engine's sample path parameters ("SamplePath").
+    static constexpr size_t kPathBytes = 260;
     // The picture's own size: key bounds are given in it and follow the
     // component's size.
     static constexpr int kPictureWidth = 572;

@@ -911,13 +911,18 @@ TEST_F(DezideKeyboardTest, AWrongKeyOrAPressBetweenKeysRestartsTheCount)
     ASSERT_FALSE(played.empty());
     EXPECT_EQ(played.back().rfind("data", 0), 0u) << played.back();
 
-    // Without the skin's folder nothing is asked for, and the press is logged.
-    keyboard->contentFolder.clear();
-    LogCapture log;
-    Type(*keyboard, "n");
-    EXPECT_TRUE(Played(triggers).empty());
-    EXPECT_EQ(triggers, 0);
-    EXPECT_TRUE(log.Contains("not played"));
+    // Without the skin's folder, or with a path longer than the parameter
+    // holds, nothing is asked for, and the press is logged.
+    for (const std::string& folder : {std::string(), "/" + std::string(300, 'x') + "/"}) {
+        keyboard->contentFolder = folder;
+        LogCapture log;
+        mPresetPaths.clear();
+        Type(*keyboard, "n");
+        EXPECT_TRUE(Played(triggers).empty()) << folder.size();
+        EXPECT_EQ(triggers, 0);
+        EXPECT_TRUE(mPresetPaths.empty());
+        EXPECT_TRUE(log.Contains("not played")) << folder.size();
+    }
 }
 
 } // namespace
