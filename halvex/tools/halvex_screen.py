@@ -2,8 +2,9 @@
 """Writes the sampling workstation's screen, data/resources/Halvex Zorv_gui.xml.
 
 Left: the first voice's sample (waveform with its markers, the portion
-picker, the 3-D view, the sample loader and the voice's main controls).
-Right: the instrument library (search, sortable list, drop zone). Every
+picker, the 3-D view and the voice's main controls).
+Right: the instrument library (search, sortable list, drop zone) and the
+keyboard picture whose letter keys play short factory sounds. Every
 control is bound to the engine's parameter of that name (strict names).
 Run it again after changing it rather than editing the skin.
 """
@@ -86,9 +87,9 @@ def sample_panel():
     children = [
         el("label", "Halvex Sample Title", x=8, y=4, w=300, h=18, text="Voice 1 sample", fontsize=14,
            text_justify="l", text_color=TEXT),
-        el("palmyresampleloader", "Halvex Sample Loader", param=VOICE + "AudioSamplePath", x=8 + INNER_W - 160, y=3, w=160, h=22,
-           text="Load a sample", fontsize=12, max_duration=30000, text_color=TEXT, bg_color="ff2c3e50",
-           rounded_corners=1, rounded_corners_size=4),
+        # No sample loader: the workstation's content declares no samples
+        # manager, without which a loader can neither be built in the
+        # plug-in nor load anything.
         el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, bg_color=FIELD, border=1,
            border_color=EDGE),
         # The viewer hands its segment count and zoom on to the markers over it.
@@ -142,19 +143,28 @@ def library_panel():
         el("instrumentsresultlistheader", "Halvex Browser Header", sorts, x=0, y=32, w=width, h=28),
         el("zoomablecomponent", "Halvex Browser View", [
             el("instrumentsresultlist", "Halvex Browser Body", x=0, y=0, w=width, h=24)],
-           x=0, y=60, w=width, h=340, attached_comp="Halvex Browser Body", scrollbar_width=8,
+           x=0, y=60, w=width, h=170, attached_comp="Halvex Browser Body", scrollbar_width=8,
            show_scrollbar="vertical", zooming=0),
-    ], x=8, y=26, w=width, h=400, bg_color="ff161b21")
+    ], x=8, y=26, w=width, h=230, bg_color="ff161b21")
+    # The keyboard picture at its width here (572 x 232 drawn at 400 x 162);
+    # its keys follow its size. Each key previews a factory sound on the
+    # preview voice.
+    keys_h = round(width * 232 / 572)
     return el("smartcomponent", "Halvex Library Panel", [
         el("label", "Halvex Library Title", x=8, y=4, w=300, h=18, text="Instruments", fontsize=14,
            text_justify="l", text_color=TEXT),
         browser,
-        el("instrumentdroptarget", "Halvex Drop", x=8, y=434, w=width, h=40, fg_color_drag="801abc9c",
+        el("instrumentdroptarget", "Halvex Drop", x=8, y=262, w=width, h=34, fg_color_drag="801abc9c",
            drag_text="Release to hear it", text="Drag an instrument here to hear it", fontsize=12,
            text_color=DIM, fg_color="00000000", border=1, border_color=EDGE),
-        el("label", "Halvex Library Hint", x=8, y=480, w=width, h=28,
+        el("label", "Halvex Library Hint", x=8, y=298, w=width, h=16,
            text="Click to hear, double-click to load on this voice", fontsize=11, text_justify="l",
            text_color=DIM),
+        el("label", "Halvex Keyboard Title", x=8, y=322, w=width, h=14, text="Keys (each one plays a short sound)",
+           fontsize=11, text_justify="l", text_color=DIM),
+        el("Halvex-keyboard", "Halvex Keyboard", params([("SamplePath", "Voice99_AudioSamplePath"),
+                                                        ("TrigPreview", "Voice99_Palmyre_Voice_Trig")]),
+           x=8, y=340, w=width, h=keys_h, bg_image="bitmap/bmp/__SIZE__/hw_keyboard/keyboard.png"),
     ], x=LIBRARY_X, y=8, w=LIBRARY_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
         rounded_corners_size=5)
 

@@ -1,6 +1,7 @@
 #include "PalmyreUIBuilder.h"
 
 #include "BeatGrid.h"
+#include "DezideKeyboard.h"
 #include "GUILoadedNotifier.h"
 #include "InstrumentDropTarget.h"
 #include "InstrumentsBrowser.h"
@@ -9,6 +10,7 @@
 #include "PalmyreLoaders.h"
 #include "PalmyreWaveformViews.h"
 #include "SampleViews.h"
+#include "SequencerChainer.h"
 #include "TimeSynthEditor.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -64,6 +66,10 @@ const std::vector<std::pair<std::string, Creator>>& Table()
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
              return Palmyre::BeatGrid::Create(node, name, builder);
          }},
+        {"sequencerchainer",
+         [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
+             return Palmyre::SequencerChainer::Create(node, name, builder);
+         }},
         {"timesyntheditor",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
              return Palmyre::TimeSynthEditor::Create(node, name, builder);
@@ -79,6 +85,10 @@ const std::vector<std::pair<std::string, Creator>>& Table()
         {"instrumentdroptarget",
          [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
              return Palmyre::InstrumentDropTarget::Create(node, name, builder);
+         }},
+        {"Halvex-keyboard",
+         [](XmlNode* node, const std::string& name, UIBuilder& builder) -> SmartComponent* {
+             return DezideKeyboard::Create(node, name, builder);
          }},
         {"gui-loaded-notifier",
          [](XmlNode*, const std::string& name, UIBuilder&) -> SmartComponent* { return new GUILoadedNotifier(name); }},

@@ -1,9 +1,9 @@
 #pragma once
 // The sampling workstation's UI builder: the plug-in's builder plus the
 // workstation's own skin elements (the instrument browser and its list, the
-// waveform views and markers editor, the beat grid, the time-synthesis
-// envelope editor, the loaders, the drop target and the GUI-loaded
-// notifier). Element names are compared exactly, case included; any other
+// waveform views and markers editor, the beat grid and sequencer chainer,
+// the time-synthesis envelope editor, the loaders, the drop target, the
+// hidden keyboard and the GUI-loaded notifier). Element names are compared exactly, case included; any other
 // name gives nothing, so the framework's own table decides.
 // Message thread only.
 #include "GUI/JucedUIBuilder.h"

@@ -9,6 +9,8 @@
 #include "BrowserScreenFixture.h"
 
 #include "BeatGrid.h"
+#include "DezideKeyboard.h"
+#include "SequencerChainer.h"
 #include "widgets/BeatSubdivision.h"
 #include "GLTestKit.h"
 #include "LogCapture.h"
@@ -20,9 +22,13 @@
 
 #include "CException.h"
 #include "DeclarativeUI/BaseView.h"
+#include "LookAndFeel/NorvaneImageManager.h"
+#include "widgets/Button.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -253,6 +259,8 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
          kind(static_cast<Norvane::Palmyre::InstrumentDropTarget*>(nullptr))},
         {"<gui-loaded-notifier title=\"G\"/>", kind(static_cast<GUILoadedNotifier*>(nullptr))},
         {"<beatgrid title=\"Grid\" length=\"32\"><multiple_params param=\"Sync\" title=\"ShowSync\"/></beatgrid>", kind(static_cast<Norvane::Palmyre::BeatGrid*>(nullptr))},
+        {"<sequencerchainer title=\"C\"><multiple_params param=\"Running\" title=\"IsRunning\"/></sequencerchainer>", kind(static_cast<Norvane::Palmyre::SequencerChainer*>(nullptr))},
+        {"<Halvex-keyboard title=\"K\"><multiple_params param=\"Trig\" title=\"TrigPreview\"/></Halvex-keyboard>", kind(static_cast<Norvane::DezideKeyboard*>(nullptr))},
     };
     for (const Case& c : cases) {
         std::unique_ptr<UI::SmartComponent> built;
@@ -268,7 +276,8 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
     }
     // The names are compared exactly; the framework's elements are not this builder's.
     for (const char* other : {"<InstrumentsBrowser title=\"x\"/>", "<Gui-Loaded-Notifier title=\"x\"/>",
-                              "<palmyre_waveform_viewer title=\"x\"/>", "<label title=\"x\"/>",
+                              "<palmyre_waveform_viewer title=\"x\"/>", "<halvex-keyboard title=\"x\"/>",
+                              "<SequencerChainer title=\"x\"/>", "<label title=\"x\"/>",
                               "<param-selector title=\"x\"/>"})
         EXPECT_EQ(std::unique_ptr<UI::SmartComponent>(Make(other)), nullptr) << other;
     // The title is resolved through the skin's constants.
@@ -463,13 +472,15 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     ASSERT_TRUE(mBuilder->mKnown.count("SampleUpdate"));
     const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
     const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
+    // The pictures' size folder, as the plug-in's own skin sets it at 100 %.
+    Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
     ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
     EXPECT_EQ(mBuilder->GetErrorText(), "");
 
     // Every element of the workstation the skin places, by its name.
     for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
-                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Sample Loader", "Halvex Drop",
-                             "Halvex GUI Loaded", "MessagePopup"})
+                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Drop",
+                             "Halvex GUI Loaded", "Halvex Keyboard", "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
 
     Host(1000, 532);
@@ -520,6 +531,19 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     RunLoopFor(std::chrono::milliseconds(40));
     EXPECT_GT(mBuilder->mTable.Find(mBuilder->Id("Voice1_Palmyre_Voice_Level"))->mValue, levelBefore + 0.05f);
 
+    // A key of the keyboard previews its sound on the preview voice.
+    auto* keyboard = dynamic_cast<Norvane::DezideKeyboard*>(mBuilder->FindComponent("Halvex Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    Norvane::HalvexKey& key = keyboard->Key(0);
+    EXPECT_TRUE(keyboard->getLocalBounds().contains(key.getBounds()));
+    mBuilder->mTable.mEdits.clear();
+    mouse.Click(key, key.getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    const std::string played(
+        reinterpret_cast<const char*>(mBuilder->mTable.Find(mBuilder->Id("Voice99_AudioSamplePath"))->mData.data()));
+    EXPECT_EQ(played, keyboard->contentFolder + "other/Factory/data1.bin");
+    EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("Voice99_Palmyre_Voice_Trig"))->mValue, 1.0f);
+
     // The picture, with the waveform views' OpenGL pass when the display has one.
     juce::Image image = mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f);
     {
@@ -544,6 +568,361 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     WriteSnapshot(image, "halvex_screen");
     if (const char* target = std::getenv("HALVEX_SCREEN_PNG"))
         WritePng(image, target);
+}
+
+
+// ---------------------------------------------------------------------------
+// The sequencer chainer: eight patterns and seven links, built from a skin and
+// clicked through the window.
+
+class SequencerChainerTest : public PalmyreBuilderTest {
+  protected:
+    using Chainer = Norvane::Palmyre::SequencerChainer;
+    using Look = Chainer::Look;
+    static constexpr int32_t kEdited = 9000, kState = 9001, kRunning = 9002, kNext = 9003;
+
+    void SetUp() override
+    {
+        PalmyreBuilderTest::SetUp();
+        const std::vector<std::string> eight = {"1", "2", "3", "4", "5", "6", "7", "8"};
+        mBuilder->mTable.AddDiscrete(kEdited, "Edited", eight);
+        mBuilder->mTable.AddData(kState, "State", 32);
+        mBuilder->mTable.AddContinuous(kRunning, "Running");
+        mBuilder->mTable.AddDiscrete(kNext, "Next", eight);
+        for (const auto& [name, id] : {std::pair<const char*, int32_t>{"Edited", kEdited}, {"State", kState},
+                                       {"Running", kRunning}, {"Next", kNext}})
+            mBuilder->mIds[name] = id;
+    }
+    static std::string Node(const std::string& params)
+    {
+        std::string children;
+        for (int k = 0; k < 8; ++k) {
+            children += "<button title=\"Pattern " + std::to_string(k) + "\" x=\"" + std::to_string(k * 40) +
+                        "\" y=\"0\" w=\"28\" h=\"24\" text=\"" + std::to_string(k + 1) + "\"/>";
+            if (k < 7)
+                children += "<button title=\"Link " + std::to_string(k) + "\" x=\"" + std::to_string(k * 40 + 29) +
+                            "\" y=\"8\" w=\"10\" h=\"8\"/>";
+        }
+        return "<sequencerchainer title=\"Chainer\" x=\"0\" y=\"0\" w=\"320\" h=\"24\" active-pattern-color=\"ffffc040\" "
+               "inactive-pattern-color=\"ff2c3e50\" inactive-border-color=\"ff34495e\">" +
+               params + children + "</sequencerchainer>";
+    }
+    static std::string AllParams()
+    {
+        return "<multiple_params param=\"Edited\" title=\"EditedSeq\"/><multiple_params param=\"State\" title=\"ChainState\"/>"
+               "<multiple_params param=\"Running\" title=\"IsRunning\"/><multiple_params param=\"Next\" title=\"NextToEdit\"/>";
+    }
+    Chainer* Build()
+    {
+        const std::string path = skin.Write("chainer.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><rootnode>"
+                                                           "<components x=\"0\" y=\"0\" w=\"320\" h=\"24\">" +
+                                                               Node(AllParams()) + "</components></rootnode>");
+        EXPECT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
+        auto* chainer = dynamic_cast<Chainer*>(mBuilder->FindComponent("Chainer"));
+        if (chainer)
+            Host(320, 24);
+        return chainer;
+    }
+    void Click(Norvane::JuceNorvaneLib::Button* button)
+    {
+        ASSERT_NE(button, nullptr);
+        PeerMouse mouse(*mWindow);
+        mouse.Click(*button, button->getLocalBounds().getCentre());
+        RunLoopFor(std::chrono::milliseconds(10));
+    }
+    void SetState(std::array<float, 8> state) { mBuilder->mTable.SetData(0, kState, state.data(), sizeof(state)); }
+    std::array<float, 8> StoredState()
+    {
+        std::array<float, 8> state{};
+        const auto& data = mBuilder->mTable.Find(kState)->mData;
+        EXPECT_EQ(data.size(), sizeof(state));
+        if (data.size() == sizeof(state))
+            std::memcpy(state.data(), data.data(), sizeof(state));
+        return state;
+    }
+    std::vector<Look> Patterns(const Chainer& chainer) const
+    {
+        std::vector<Look> looks;
+        for (int k = 0; k < 8; ++k)
+            looks.push_back(chainer.LookOf(chainer.PatternButton(k)));
+        return looks;
+    }
+    float Value(int32_t id) { return mBuilder->mTable.Find(id)->mValue; }
+};
+
+TEST_F(SequencerChainerTest, LinkingTwoNeighboursMakesTheActiveChainAndEditsItsFirstPattern)
+{
+    Chainer* chainer = Build();
+    ASSERT_NE(chainer, nullptr);
+    ASSERT_NE(chainer->LinkButton(6), nullptr);
+    // The engine's edited pattern (the first) shows as the active one.
+    EXPECT_EQ(chainer->editedSeq, 0);
+    EXPECT_EQ(chainer->LookOf(chainer->PatternButton(0)), Look::On);
+
+    Click(chainer->LinkButton(2));
+    EXPECT_TRUE(chainer->chains[0].Used());
+    EXPECT_EQ(chainer->chains[0].first, 2);
+    EXPECT_EQ(chainer->chains[0].last, 3);
+    const std::vector<Look> on23 = {Look::Off, Look::Off, Look::On, Look::On, Look::Off, Look::Off, Look::Off, Look::Off};
+    EXPECT_EQ(Patterns(*chainer), on23);
+    EXPECT_EQ(chainer->LookOf(chainer->LinkButton(2)), Look::On);
+    EXPECT_FLOAT_EQ(Value(kEdited), 2.0f / 7.0f);
+    EXPECT_EQ(StoredState(), (std::array<float, 8>{0, 0, 1, 1, 0, 0, 0, 0}));
+    // Written without asking the chainer to refresh itself.
+    for (const FakeEdit& edit : mBuilder->mTable.mEdits)
+        if (edit.mParamId == kState || edit.mParamId == kEdited)
+            EXPECT_FALSE(edit.mFlag);
+}
+
+TEST_F(SequencerChainerTest, UnlinkingInsideAChainLeavesTheLeftPartActiveAndTheRightPartInactive)
+{
+    Chainer* chainer = Build();
+    ASSERT_NE(chainer, nullptr);
+    SetState({0, 1, 1, 1, 1, 0, 0, 0});
+    EXPECT_EQ(chainer->editedSeq, 1);
+    EXPECT_TRUE(chainer->LinkButton(2)->GetToggleState());
+
+    Click(chainer->LinkButton(2));
+    EXPECT_EQ(chainer->chains[0].first, 1);
+    EXPECT_EQ(chainer->chains[0].last, 2);
+    EXPECT_EQ(chainer->chains[1].first, 3);
+    EXPECT_EQ(chainer->chains[1].last, 4);
+    const std::vector<Look> looks = {Look::Off,     Look::On,      Look::On,  Look::Chained,
+                                     Look::Chained, Look::Off,     Look::Off, Look::Off};
+    EXPECT_EQ(Patterns(*chainer), looks);
+    EXPECT_EQ(chainer->LookOf(chainer->LinkButton(3)), Look::Chained);
+    const std::array<float, 8> state = StoredState();
+    EXPECT_EQ(state, (std::array<float, 8>{0, 1, 1, 0.2f, 0.2f, 0, 0, 0}));
+
+    // Clicking a pattern of the inactive chain edits it; the active chain stays.
+    Click(chainer->PatternButton(4));
+    EXPECT_FLOAT_EQ(Value(kEdited), 4.0f / 7.0f);
+    EXPECT_EQ(chainer->editedSeq, 4);
+}
+
+TEST_F(SequencerChainerTest, TheChainStateShowsItsChainsAndOtherSizesAreIgnored)
+{
+    Chainer* chainer = Build();
+    ASSERT_NE(chainer, nullptr);
+    SetState({1, 1, 1, 0.1f, 0.1f, 0, 0, 0});
+    EXPECT_EQ(chainer->chains[0].first, 0);
+    EXPECT_EQ(chainer->chains[0].last, 2);
+    // The inactive chain is shown in slot 1, its state rewritten for that slot.
+    EXPECT_EQ(chainer->chains[1].first, 3);
+    EXPECT_EQ(chainer->chains[1].last, 4);
+    EXPECT_EQ(chainer->patternState, (std::array<float, 8>{1, 1, 1, 0.2f, 0.2f, 0, 0, 0}));
+    const std::vector<Look> looks = {Look::On,      Look::On,  Look::On,  Look::Chained,
+                                     Look::Chained, Look::Off, Look::Off, Look::Off};
+    EXPECT_EQ(Patterns(*chainer), looks);
+    EXPECT_FLOAT_EQ(Value(kEdited), 0.0f);
+
+    // A single pattern at the end is the active single pattern.
+    SetState({0, 0, 0, 0, 0, 0, 0, 0.5f});
+    EXPECT_EQ(chainer->patternState[7], 1.0f);
+    EXPECT_EQ(chainer->LookOf(chainer->PatternButton(7)), Look::On);
+
+    const std::array<float, 8> before = chainer->patternState;
+    const float shorter[7] = {1, 1, 1, 1, 1, 1, 1};
+    mBuilder->mTable.SetData(0, kState, shorter, sizeof(shorter));
+    EXPECT_EQ(chainer->patternState, before);
+}
+
+TEST_F(SequencerChainerTest, WhileRunningAPatternWaitsInNextToEditUntilTheSequencerStops)
+{
+    Chainer* chainer = Build();
+    ASSERT_NE(chainer, nullptr);
+    mBuilder->mTable.SetValue(0, kRunning, 1.0f);
+    EXPECT_TRUE(chainer->isRunning);
+    mBuilder->mTable.mEdits.clear();
+
+    Click(chainer->PatternButton(5));
+    EXPECT_EQ(chainer->pendingSeq, 5);
+    EXPECT_FLOAT_EQ(Value(kNext), 5.0f / 7.0f);
+    EXPECT_FLOAT_EQ(Value(kEdited), 0.0f);
+    for (const FakeEdit& edit : mBuilder->mTable.mEdits)
+        EXPECT_NE(edit.mParamId, kEdited);
+
+    mBuilder->mTable.SetValue(0, kRunning, 0.0f);
+    EXPECT_EQ(chainer->pendingSeq, -1);
+    EXPECT_EQ(chainer->editedSeq, 5);
+    EXPECT_FLOAT_EQ(Value(kEdited), 5.0f / 7.0f);
+}
+
+TEST_F(SequencerChainerTest, WrongParameterKindsAreRefused)
+{
+    mBuilder->mTable.AddContinuous(9010, "Plain");
+    mBuilder->mIds["Plain"] = 9010;
+    for (const std::string& params :
+         {std::string("<multiple_params param=\"Plain\" title=\"EditedSeq\"/>"),
+          std::string("<multiple_params param=\"Plain\" title=\"ChainState\"/>"),
+          std::string("<multiple_params param=\"Plain\" title=\"NextToEdit\"/>")})
+        EXPECT_THROW(std::unique_ptr<UI::SmartComponent>(Make(Node(params))), Norvane::CException) << params;
+    std::unique_ptr<UI::SmartComponent> fine(Make(Node(AllParams())));
+    EXPECT_NE(dynamic_cast<Chainer*>(fine.get()), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The hidden keyboard: its six keys pressed through the window.
+
+class DezideKeyboardTest : public PalmyreBuilderTest {
+  protected:
+    Norvane::DezideKeyboard* Build()
+    {
+        Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
+        const std::string path = skin.Write(
+            "Halvex Zorv_gui.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><rootnode><components x=\"0\" y=\"0\" w=\"572\" h=\"232\">"
+            "<Halvex-keyboard title=\"Keys\" x=\"0\" y=\"0\" w=\"572\" h=\"232\" "
+            "bg-image=\"bitmap/bmp/__SIZE__/hw_keyboard/keyboard.png\">"
+            "<multiple_params param=\"Voice99_AudioSamplePath\" title=\"SamplePath\"/>"
+            "<multiple_params param=\"Voice99_Palmyre_Voice_Trig\" title=\"TrigPreview\"/>"
+            "</Halvex-keyboard></components></rootnode>");
+        EXPECT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
+        auto* keyboard = dynamic_cast<Norvane::DezideKeyboard*>(mBuilder->FindComponent("Keys"));
+        if (keyboard) {
+            Host(572, 232);
+            mMouse = std::make_unique<PeerMouse>(*mWindow);
+            mPresets = WatchSignal<void(const std::string&)>(*keyboard, "PresetReady",
+                                                             [this](const std::string& p) { mPresetPaths.push_back(p); });
+            mErrors = WatchSignal<void(int)>(*keyboard, "HalvexError", [this](int e) { mErrorValues.push_back(e); });
+        }
+        return keyboard;
+    }
+    void TearDown() override
+    {
+        mMouse.reset();
+        PalmyreBuilderTest::TearDown();
+    }
+    void Type(Norvane::DezideKeyboard& keyboard, const std::string& letters)
+    {
+        for (char c : letters)
+            for (int i = 0; i < Norvane::DezideKeyboard::kKeyCount; ++i)
+                if (keyboard.Key(i).letter == c) {
+                    mMouse->Click(keyboard.Key(i), keyboard.Key(i).getLocalBounds().getCentre());
+                    RunLoopFor(std::chrono::milliseconds(5));
+                }
+    }
+    // The file names written to "SamplePath", in order, and how often the
+    // preview was triggered.
+    std::vector<std::string> Played(int& triggers)
+    {
+        std::vector<std::string> names;
+        triggers = 0;
+        const int32_t path = mBuilder->Id("Voice99_AudioSamplePath");
+        const int32_t trig = mBuilder->Id("Voice99_Palmyre_Voice_Trig");
+        for (const FakeEdit& edit : mBuilder->mTable.mEdits) {
+            if (edit.mKind == FakeEdit::kSetData && edit.mParamId == path) {
+                EXPECT_FALSE(edit.mData.empty());
+                EXPECT_EQ(edit.mData.back(), 0) << "the path ends with one zero byte";
+                EXPECT_TRUE(edit.mFlag);
+                const std::string full(edit.mData.begin(), edit.mData.end() - 1);
+                names.push_back(full.substr(full.find_last_of('/') + 1));
+                EXPECT_EQ(full.rfind(mFolder, 0), 0u) << full;
+            }
+            if (edit.mKind == FakeEdit::kSetValue && edit.mParamId == trig && edit.mValue == 1.0f)
+                ++triggers;
+        }
+        mBuilder->mTable.mEdits.clear();
+        return names;
+    }
+
+    std::unique_ptr<PeerMouse> mMouse;
+    boost::signals2::scoped_connection mPresets, mErrors;
+    std::vector<std::string> mPresetPaths;
+    std::vector<int> mErrorValues;
+    std::string mFolder;
+};
+
+TEST_F(DezideKeyboardTest, TheHiddenSequencePlaysItsSoundsInOrderThenRaisesTheErrorForFiveSeconds)
+{
+    Norvane::DezideKeyboard* keyboard = Build();
+    ASSERT_NE(keyboard, nullptr);
+    // The sounds are looked for beside the skin file the resources hold.
+    mFolder = keyboard->contentFolder;
+    ASSERT_FALSE(mFolder.empty());
+    EXPECT_EQ(mFolder.back(), '/');
+    EXPECT_TRUE(fs::exists(mFolder + "Halvex Zorv_gui.xml"));
+    // The keys sit inside the picture, each with its built pictures.
+    for (int i = 0; i < Norvane::DezideKeyboard::kKeyCount; ++i) {
+        Norvane::HalvexKey& key = keyboard->Key(i);
+        EXPECT_EQ(key.getName().toStdString(), std::string("Halvex_KEY_") + Norvane::DezideKeyboard::kLetters[i]);
+        EXPECT_TRUE(keyboard->getLocalBounds().contains(key.getBounds())) << key.getName();
+        EXPECT_EQ(key.getHeight(), 68);
+        EXPECT_GE(key.getWidth(), 49);
+        EXPECT_LE(key.getWidth(), 56);
+        EXPECT_NE(key.GetImageForState(false), nullptr) << key.getName();
+        EXPECT_NE(key.GetImageForState(true), nullptr) << key.getName();
+    }
+
+    Type(*keyboard, "norvane");
+    int triggers = 0;
+    EXPECT_EQ(Played(triggers), (std::vector<std::string>{"data1.bin", "data2.bin", "data0.bin", "data1.bin",
+                                                           "data2.bin", "data0.bin", "nkJo.log"}));
+    EXPECT_EQ(triggers, 7);
+    ASSERT_EQ(mPresetPaths.size(), 7u);
+    EXPECT_EQ(mPresetPaths.front(), mFolder + "other/Factory/Max Filter Max Level");
+    EXPECT_TRUE(mErrorValues.empty());
+
+    // Every 500 ms: the first tick raises the error, the tenth (5 s) lowers it.
+    EXPECT_TRUE(keyboard->TimerRunning());
+    EXPECT_EQ(keyboard->TimerInterval(), 500);
+    keyboard->Tick();
+    EXPECT_EQ(mErrorValues, std::vector<int>{1});
+    for (int tick = 2; tick <= 9; ++tick)
+        keyboard->Tick();
+    EXPECT_EQ(mErrorValues, std::vector<int>{1});
+    keyboard->Tick();
+    EXPECT_EQ(mErrorValues, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(keyboard->TimerRunning());
+
+    // The next press starts a new sequence.
+    Type(*keyboard, "n");
+    EXPECT_EQ(Played(triggers), std::vector<std::string>{"data1.bin"});
+    EXPECT_EQ(keyboard->progress, 1u);
+}
+
+TEST_F(DezideKeyboardTest, AWrongKeyOrAPressBetweenKeysRestartsTheCount)
+{
+    Norvane::DezideKeyboard* keyboard = Build();
+    ASSERT_NE(keyboard, nullptr);
+    mFolder = keyboard->contentFolder;
+    int triggers = 0;
+
+    // N, O, N: the second N is the first letter again.
+    Type(*keyboard, "non");
+    EXPECT_EQ(Played(triggers), (std::vector<std::string>{"data1.bin", "data2.bin", "data1.bin"}));
+    EXPECT_EQ(keyboard->progress, 1u);
+    EXPECT_EQ(mErrorValues, std::vector<int>{0});
+    // A wrong letter other than the first: back to 0.
+    Type(*keyboard, "e");
+    EXPECT_EQ(keyboard->progress, 0u);
+    EXPECT_EQ(Played(triggers), std::vector<std::string>{"data0.bin"});
+
+    // A press on the picture while the error is raised lowers it at once.
+    Type(*keyboard, "norvane");
+    keyboard->Tick();
+    mErrorValues.clear();
+    mMouse->Click(*keyboard, {2, 2});
+    RunLoopFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(mErrorValues, std::vector<int>{0});
+    EXPECT_FALSE(keyboard->TimerRunning());
+    EXPECT_EQ(keyboard->progress, 0u);
+    const std::vector<std::string> played = Played(triggers);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.back().rfind("data", 0), 0u) << played.back();
+
+    // Without the skin's folder, or with a path longer than the parameter
+    // holds, nothing is asked for, and the press is logged.
+    for (const std::string& folder : {std::string(), "/" + std::string(300, 'x') + "/"}) {
+        keyboard->contentFolder = folder;
+        LogCapture log;
+        mPresetPaths.clear();
+        Type(*keyboard, "n");
+        EXPECT_TRUE(Played(triggers).empty()) << folder.size();
+        EXPECT_EQ(triggers, 0);
+        EXPECT_TRUE(mPresetPaths.empty());
+        EXPECT_TRUE(log.Contains("not played")) << folder.size();
+    }
 }
 
 } // namespace
