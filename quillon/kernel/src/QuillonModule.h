@@ -36,6 +36,9 @@ using RateRoutine = void (*)(QuillonModule& module);
 // The note input's note and gate: at a voice start (gate 0), at the restart
 // of a stolen voice with its pending note (gate 5) and at a release (gate 7).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
+// Finishes the work that modules have left in the kernel's deferred list (see
+// QuillonKernelGlobals::Defer) and empties the list.
+using FinishRoutine = void (*)(QuillonKernelGlobals& globals);
 
 // The program's arpeggiator, kept in storage that the program owns: reset
 // with its parameter record, fed the program's note words, stepped once per
@@ -53,6 +56,7 @@ struct ModuleRoutines {
     EffectRoutine effect[128] = {};
     RateRoutine rate[128] = {};
     NoteRoutine note = nullptr;
+    FinishRoutine finishDeferred = nullptr;
     ArpeggiatorReset arpeggiatorReset = nullptr;
     ArpeggiatorNote arpeggiatorNote = nullptr;
     ArpeggiatorTick arpeggiatorTick = nullptr;

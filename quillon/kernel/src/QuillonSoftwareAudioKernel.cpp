@@ -674,10 +674,26 @@ void QuillonSoftwareAudioKernel::ProcessVoices()
 {
     if (!mProgram.Started())
         return;
+    // The sources of every voice first, then the work they left (the filters
+    // side by side), then the output stages in voice order, so the bus adds
+    // up as when each voice ran whole.
+    bool due[kKernelMaxVoices] = {};
+    mQGlobals.deferredCount = 0;
+    mQGlobals.deferring = mQGlobals.routines.finishDeferred != nullptr;
+    uint32_t index = 0;
     for (QuillonVoice& v : mQuillonVoices) {
         const uint32_t state = v.State();
-        if (state >= kVoiceBegins && state <= kVoiceDelayedDue && v.ProgramIndex() == 0)
-            v.ProcessVoice(v.bus);
+        if (index < kKernelMaxVoices && state >= kVoiceBegins && state <= kVoiceDelayedDue && v.ProgramIndex() == 0)
+            due[index] = v.RunSources() > 0;
+        ++index;
+    }
+    mQGlobals.deferring = false;
+    FinishDeferredWork(mQGlobals);
+    index = 0;
+    for (QuillonVoice& v : mQuillonVoices) {
+        if (index < kKernelMaxVoices && due[index])
+            v.RunOutputs(v.bus);
+        ++index;
     }
 }
 

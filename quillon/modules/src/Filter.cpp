@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace Norvane::Quillon::Modules {
 
 namespace {
@@ -24,9 +26,28 @@ struct FilterState {
     float ripplePhase;
     uint32_t noise;
     float previousOutput;
+    // The block's recursion as ProcessFilter left it for FinishFilters: its
+    // input, the tuning and damping ramps over the 64 substeps, the high-pass
+    // boost, the mode and band-pass blends with their steps, and the output.
+    float x[32];
+    float v, dv, w, dw, boost, t, o, E, H;
+    SignalItem* out;
 };
 
 constexpr float kMinDamping = 0.036358833f;
+
+// 64 noise steps in one: the step is affine (modulo 2^32), so its 64th power is too.
+struct AffineStep {
+    uint32_t scale, offset;
+};
+constexpr AffineStep NoiseSteps(int count)
+{
+    AffineStep a{1u, 0u};
+    for (int k = 0; k < count; ++k)
+        a = {a.scale * 196314165u, a.offset * 196314165u + 907633515u};
+    return a;
+}
+constexpr AffineStep kNoise64 = NoiseSteps(64);
 
 void StartFilter(QuillonModule& m, bool)
 {
@@ -37,6 +58,159 @@ void StartFilter(QuillonModule& m, bool)
         s.tuning = s.mode = s.bandBlend = s.band = s.low = s.previousInput = s.ripplePhase = s.previousOutput = 0.0f;
         s.noise = TimeSeed(m);
     }
+}
+
+// The recursion of up to 4 * G filters side by side, one filter per SIMD
+// lane. Every lane computes exactly what the one-filter form computed, in the
+// same order of operations, so a filter sounds the same whichever filters
+// share its pass. Writes each filter's 32 outputs into y and its new states.
+template <int G>
+void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
+{
+    constexpr int L = 4 * G;
+    alignas(16) float in[32][L];
+    alignas(16) float p[9][L];
+    alignas(16) float st[3][L];
+    for (int l = 0; l < L; ++l) {
+        const FilterState* f = l < count ? lanes[l] : nullptr;
+        for (int n = 0; n < 32; ++n)
+            in[n][l] = f ? f->x[n] : 0.0f;
+        const float values[9] = {f ? f->v : 0.0f,     f ? f->dv : 0.0f, f ? f->w : 0.0f,
+                                 f ? f->dw : 0.0f,    f ? f->boost : 0.0f, f ? f->t : 0.0f,
+                                 f ? f->o : 0.0f,     f ? f->E : 0.0f,  f ? f->H : 0.0f};
+        for (int k = 0; k < 9; ++k)
+            p[k][l] = values[k];
+        st[0][l] = f ? f->band : 0.0f;
+        st[1][l] = f ? f->low : 0.0f;
+        st[2][l] = f ? f->previousInput : 0.0f;
+    }
+    __m128 v[G], dv[G], w[G], dw[G], boost[G], t[G], o[G], E[G], H[G], s1[G], s2[G], prev[G];
+    for (int g = 0; g < G; ++g) {
+        v[g] = _mm_load_ps(p[0] + 4 * g);
+        dv[g] = _mm_load_ps(p[1] + 4 * g);
+        w[g] = _mm_load_ps(p[2] + 4 * g);
+        dw[g] = _mm_load_ps(p[3] + 4 * g);
+        boost[g] = _mm_load_ps(p[4] + 4 * g);
+        t[g] = _mm_load_ps(p[5] + 4 * g);
+        o[g] = _mm_load_ps(p[6] + 4 * g);
+        E[g] = _mm_load_ps(p[7] + 4 * g);
+        H[g] = _mm_load_ps(p[8] + 4 * g);
+        s1[g] = _mm_load_ps(st[0] + 4 * g);
+        s2[g] = _mm_load_ps(st[1] + 4 * g);
+        prev[g] = _mm_load_ps(st[2] + 4 * g);
+    }
+    const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f), two = _mm_set1_ps(2.0f);
+    const __m128 tiny = _mm_set1_ps(1e-25f);
+    const __m128 c135135 = _mm_set1_ps(135135.0f), c17325 = _mm_set1_ps(17325.0f), c378 = _mm_set1_ps(378.0f);
+    const __m128 c62370 = _mm_set1_ps(62370.0f), c3150 = _mm_set1_ps(3150.0f), c28 = _mm_set1_ps(28.0f);
+    alignas(16) float out[32][L];
+    for (int n = 0; n < 32; ++n) {
+        for (int g = 0; g < G; ++g) {
+            const __m128 x = _mm_load_ps(in[n] + 4 * g);
+            __m128 lowSum = _mm_setzero_ps(), bandSum = _mm_setzero_ps(), highSum = _mm_setzero_ps();
+            for (int sub = 0; sub < 2; ++sub) {
+                const __m128 fi = _mm_set1_ps(static_cast<float>(2 * n + sub));
+                const __m128 vi = _mm_add_ps(v[g], _mm_mul_ps(fi, dv[g]));
+                const __m128 wi = _mm_add_ps(w[g], _mm_mul_ps(fi, dw[g]));
+                const __m128 K = _mm_add_ps(boost[g], vi);
+                const __m128 Lc = _mm_div_ps(vi, _mm_add_ps(_mm_mul_ps(_mm_add_ps(wi, vi), vi), one));
+                const __m128 M = _mm_div_ps(K, _mm_add_ps(_mm_mul_ps(_mm_add_ps(K, wi), K), one));
+                // FastTanh
+                const __m128 u = _mm_sub_ps(_mm_add_ps(x, prev[g]), _mm_mul_ps(two, s2[g]));
+                const __m128 u2 = _mm_mul_ps(u, u);
+                const __m128 num = _mm_mul_ps(
+                    u, _mm_add_ps(c135135, _mm_mul_ps(u2, _mm_add_ps(c17325, _mm_mul_ps(u2, _mm_add_ps(c378, u2))))));
+                const __m128 den = _mm_add_ps(
+                    c135135, _mm_mul_ps(u2, _mm_add_ps(c62370, _mm_mul_ps(u2, _mm_add_ps(c3150, _mm_mul_ps(c28, u2))))));
+                const __m128 N = _mm_min_ps(one, _mm_max_ps(minusOne, _mm_div_ps(num, den)));
+                prev[g] = x;
+                const __m128 s1old = s1[g];
+                const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(M, K), N),
+                                                       _mm_mul_ps(_mm_mul_ps(two, M), s1old)),
+                                            s2[g]);
+                s2[g] = _mm_sub_ps(_mm_add_ps(a, tiny), tiny);
+                const __m128 b = _mm_add_ps(
+                    _mm_sub_ps(_mm_mul_ps(N, Lc), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_add_ps(wi, vi)), Lc), s1old)),
+                    s1old);
+                s1[g] = _mm_sub_ps(_mm_add_ps(b, tiny), tiny);
+                lowSum = _mm_add_ps(lowSum, s2[g]);
+                bandSum = _mm_add_ps(bandSum, s1[g]);
+                highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, s2[g]), _mm_mul_ps(s1[g], wi)));
+            }
+            const __m128 lowHigh = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, t[g]), lowSum), _mm_mul_ps(t[g], highSum));
+            const __m128 r = _mm_mul_ps(_mm_set1_ps(1.25f), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, E[g]), lowHigh),
+                                                                       _mm_mul_ps(E[g], bandSum)));
+            _mm_store_ps(out[n] + 4 * g, r);
+            t[g] = _mm_add_ps(t[g], o[g]);
+            E[g] = _mm_add_ps(E[g], H[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        _mm_store_ps(st[0] + 4 * g, s1[g]);
+        _mm_store_ps(st[1] + 4 * g, s2[g]);
+        _mm_store_ps(st[2] + 4 * g, prev[g]);
+    }
+    for (int l = 0; l < count && l < L; ++l) {
+        lanes[l]->band = st[0][l];
+        lanes[l]->low = st[1][l];
+        lanes[l]->previousInput = st[2][l];
+        for (int n = 0; n < 32; ++n)
+            y[l][n] = out[n][l];
+    }
+}
+
+// What follows the recursion: the noise draws of the block and the 50 Hz
+// ripple stage, then the output.
+void FinishFilter(FilterState& s, float fs, float* y)
+{
+    s.noise = s.noise * kNoise64.scale + kNoise64.offset;
+
+    // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
+    const float J = 314.15927f / fs;
+    const float cosine = 2.0f * std::cos(J);
+    float s_2 = std::sin(s.ripplePhase - 2.0f * J);
+    float s_1 = std::sin(s.ripplePhase - J);
+    for (int n = 0; n < 32; ++n) {
+        const float S = cosine * s_1 - s_2;
+        s_2 = s_1;
+        s_1 = S;
+        const float R = -0.025f - 0.025f * S;
+        const float value = y[n] + R * (y[n] - s.previousOutput);
+        s.previousOutput = y[n];
+        y[n] = value;
+    }
+    s.ripplePhase += 32.0f * J;
+    s.ripplePhase -= std::trunc(s.ripplePhase / 6.2831853f) * 6.2831853f;
+    if (s.out)
+        std::memcpy(s.out->data, y, 32 * sizeof(float));
+}
+
+void FinishFilters(QuillonModule* const* modules, uint32_t count)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        FilterState* lanes[8];
+        float fs[8];
+        const int n = static_cast<int>(std::min<uint32_t>(count - done, 8u));
+        for (int l = 0; l < n; ++l) {
+            lanes[l] = &StateOf<FilterState>(*modules[done + static_cast<uint32_t>(l)]);
+            fs[l] = SampleRate(*modules[done + static_cast<uint32_t>(l)]);
+        }
+        float y[8][32];
+        if (n > 4)
+            RunRecursion<2>(lanes, n, y);
+        else
+            RunRecursion<1>(lanes, n, y);
+        for (int l = 0; l < n; ++l)
+            FinishFilter(*lanes[l], fs[l], y[l]);
+        done += static_cast<uint32_t>(n);
+    }
+}
+
+void FinishDeferredFilters(QuillonKernelGlobals& g)
+{
+    FinishFilters(g.deferred, g.deferredCount);
+    g.deferredCount = 0;
 }
 
 int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
@@ -65,92 +239,35 @@ int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
     const float wTarget = std::clamp((1.0f - (WordF(m, 5) + m2 + d * 0.01f)) * 1.9636412f + kMinDamping, kMinDamping, 2.0f);
     const float eTarget = WordI(m, 7) == 0 ? 1.0f : 0.0f;
 
-    float t, o, v, dv, w, dw, E, H;
     if (first) {
-        s.mode = t = g;
-        s.tuning = v = vTarget;
-        s.damping = w = wTarget;
-        s.bandBlend = E = eTarget;
-        o = dv = dw = H = 0.0f;
+        s.mode = s.t = g;
+        s.tuning = s.v = vTarget;
+        s.damping = s.w = wTarget;
+        s.bandBlend = s.E = eTarget;
+        s.o = s.dv = s.dw = s.H = 0.0f;
     } else {
-        t = s.mode;
+        s.t = s.mode;
         s.mode = s.mode + (g - s.mode) * 0.4f;
-        o = (s.mode - t) * 0.03125f;
-        v = s.tuning;
+        s.o = (s.mode - s.t) * 0.03125f;
+        s.v = s.tuning;
         s.tuning = s.tuning + (vTarget - s.tuning) * 0.4f;
-        dv = (s.tuning - v) * 0.015625f;
-        w = s.damping;
+        s.dv = (s.tuning - s.v) * 0.015625f;
+        s.w = s.damping;
         s.damping = s.damping + (wTarget - s.damping) * 0.1f;
-        dw = (s.damping - w) * 0.015625f;
-        E = s.bandBlend;
+        s.dw = (s.damping - s.w) * 0.015625f;
+        s.E = s.bandBlend;
         s.bandBlend = s.bandBlend + (eTarget - s.bandBlend) * 0.5f;
-        H = (s.bandBlend - E) * 0.03125f;
+        s.H = (s.bandBlend - s.E) * 0.03125f;
     }
-    const float boost = f > 5000.0f ? (f - 5000.0f) * 0.0002f * 0.2f : 0.0f;
-
-    // The coefficients of the 64 substeps follow the ramps alone, so they are
-    // computed ahead of the recursion.
-    alignas(16) float cK[64], cL[64], cM[64], cW[64];
-    for (int i = 0; i < 64; ++i) {
-        const float vi = v + static_cast<float>(i) * dv;
-        const float wi = w + static_cast<float>(i) * dw;
-        const float K = boost + vi;
-        cK[i] = K;
-        cW[i] = wi;
-        cL[i] = vi / ((wi + vi) * vi + 1.0f);
-        cM[i] = K / ((K + wi) * K + 1.0f);
-    }
-    alignas(16) float cV[64];
-    for (int i = 0; i < 64; ++i)
-        cV[i] = v + static_cast<float>(i) * dv;
-
-    float y[32];
-    float s1 = s.band, s2 = s.low, prev = s.previousInput;
-    for (int n = 0; n < 32; ++n) {
-        const float x = source->data[n];
-        float lowSum = 0.0f, bandSum = 0.0f, highSum = 0.0f;
-        for (int sub = 0; sub < 2; ++sub) {
-            const int i = 2 * n + sub;
-            const float K = cK[i], L = cL[i], M = cM[i], wi = cW[i];
-            const float N = FastTanh(x + prev - 2.0f * s2);
-            prev = x;
-            const float s1old = s1;
-            s2 = Flush(M * K * N + 2.0f * M * s1old + s2);
-            s1 = Flush(N * L - 2.0f * (wi + cV[i]) * L * s1old + s1old);
-            lowSum += s2;
-            bandSum += s1;
-            highSum += x - s2 - s1 * wi;
-        }
-        y[n] = 1.25f * ((1.0f - E) * ((1.0f - t) * lowSum + t * highSum) + E * bandSum);
-        t += o;
-        E += H;
-    }
-    s.band = s1;
-    s.low = s2;
-    s.previousInput = prev;
-    for (int n = 0; n < 32; ++n) {
-        NoiseStep(s.noise);
-        NoiseStep(s.noise);
-    }
-
-    // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
-    const float J = 314.15927f / fs;
-    const float c = 2.0f * std::cos(J);
-    float s_2 = std::sin(s.ripplePhase - 2.0f * J);
-    float s_1 = std::sin(s.ripplePhase - J);
-    for (int n = 0; n < 32; ++n) {
-        const float S = c * s_1 - s_2;
-        s_2 = s_1;
-        s_1 = S;
-        const float R = -0.025f - 0.025f * S;
-        const float value = y[n] + R * (y[n] - s.previousOutput);
-        s.previousOutput = y[n];
-        y[n] = value;
-    }
-    s.ripplePhase += 32.0f * J;
-    s.ripplePhase -= std::trunc(s.ripplePhase / 6.2831853f) * 6.2831853f;
-    if (out)
-        std::memcpy(out->data, y, sizeof(y));
+    s.boost = f > 5000.0f ? (f - 5000.0f) * 0.0002f * 0.2f : 0.0f;
+    std::memcpy(s.x, source->data, sizeof(s.x));
+    s.out = out;
+    // Inside the kernel's voice pass the recursion waits for the other
+    // voices' filters; alone, it runs now.
+    if (m.owner && m.owner->Defer(m))
+        return 0;
+    QuillonModule* self = &m;
+    FinishFilters(&self, 1);
     return 0;
 }
 
@@ -160,6 +277,7 @@ void InstallFilter(ModuleRoutines& r)
 {
     r.start[Kind::Filter] = &StartFilter;
     r.process[Kind::Filter] = &ProcessFilter;
+    r.finishDeferred = &FinishDeferredFilters;
 }
 
 } // namespace Norvane::Quillon::Modules
