@@ -36,18 +36,7 @@ struct FilterState {
 
 constexpr float kMinDamping = 0.036358833f;
 
-// 64 noise steps in one: the step is affine (modulo 2^32), so its 64th power is too.
-struct AffineStep {
-    uint32_t scale, offset;
-};
-constexpr AffineStep NoiseSteps(int count)
-{
-    AffineStep a{1u, 0u};
-    for (int k = 0; k < count; ++k)
-        a = {a.scale * 196314165u, a.offset * 196314165u + 907633515u};
-    return a;
-}
-constexpr AffineStep kNoise64 = NoiseSteps(64);
+constexpr NoiseJump kNoise64(64);
 
 void StartFilter(QuillonModule& m, bool)
 {
@@ -163,7 +152,7 @@ void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
 // ripple stage, then the output.
 void FinishFilter(FilterState& s, float fs, float* y)
 {
-    s.noise = s.noise * kNoise64.scale + kNoise64.offset;
+    kNoise64.Apply(s.noise);
 
     // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
     const float J = 314.15927f / fs;

@@ -25,10 +25,15 @@ T& StateOf(QuillonModule& m)
 }
 
 // Recursive states: adding and taking away a tiny value flushes denormals.
-// (Without fast-math the compiler keeps both steps.)
+// (Without fast-math the compiler keeps both steps.) From a magnitude of
+// 1e-15 on the two steps give back x itself (checked over every float), so
+// only smaller values take them: a predicted branch instead of two additions
+// in each recursion's loop.
 inline float Flush(float x)
 {
-    return (x + 1e-25f) - 1e-25f;
+    if (__builtin_expect(!(x >= 1e-15f || x <= -1e-15f), 0))
+        x = (x + 1e-25f) - 1e-25f;
+    return x;
 }
 
 // tanh by its continued fraction to the seventh order: within 2e-7 below
@@ -49,6 +54,20 @@ inline uint32_t NoiseStep(uint32_t& state)
     return state;
 }
 inline float NoiseValue(uint32_t& state) { return static_cast<float>(NoiseStep(state)) * 4.656612873e-10f - 0.5f; }
+
+// `count` noise steps in one: the step is affine (modulo 2^32), so any power of it is too.
+struct NoiseJump {
+    uint32_t scale = 1u, offset = 0u;
+    constexpr explicit NoiseJump(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            scale *= 196314165u;
+            offset = offset * 196314165u + 907633515u;
+        }
+    }
+    void Apply(uint32_t& state) const { state = state * scale + offset; }
+};
+
 
 // A seed from the time since the kernel was set up.
 inline uint32_t TimeSeed(const QuillonModule& m)
