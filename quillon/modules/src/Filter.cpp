@@ -49,6 +49,16 @@ void StartFilter(QuillonModule& m, bool)
     }
 }
 
+// Flush on four lanes: the tiny value goes in and out only when a lane is
+// small enough for it to matter, so the recursion's loop takes a predicted
+// branch instead of two additions (the clamp of the tanh below likewise).
+inline __m128 FlushLanes(__m128 x, __m128 sign, __m128 threshold, __m128 tiny)
+{
+    if (__builtin_expect(_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, x), threshold)) != 0, 0))
+        x = _mm_sub_ps(_mm_add_ps(x, tiny), tiny);
+    return x;
+}
+
 // The recursion of up to 4 * G filters side by side, one filter per SIMD
 // lane. Every lane computes exactly what the one-filter form computed, in the
 // same order of operations, so a filter sounds the same whichever filters
@@ -89,7 +99,7 @@ void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
         prev[g] = _mm_load_ps(st[2] + 4 * g);
     }
     const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f), two = _mm_set1_ps(2.0f);
-    const __m128 tiny = _mm_set1_ps(1e-25f);
+    const __m128 tiny = _mm_set1_ps(1e-25f), threshold = _mm_set1_ps(1e-15f), sign = _mm_set1_ps(-0.0f);
     const __m128 c135135 = _mm_set1_ps(135135.0f), c17325 = _mm_set1_ps(17325.0f), c378 = _mm_set1_ps(378.0f);
     const __m128 c62370 = _mm_set1_ps(62370.0f), c3150 = _mm_set1_ps(3150.0f), c28 = _mm_set1_ps(28.0f);
     alignas(16) float out[32][L];
@@ -111,17 +121,19 @@ void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
                     u, _mm_add_ps(c135135, _mm_mul_ps(u2, _mm_add_ps(c17325, _mm_mul_ps(u2, _mm_add_ps(c378, u2))))));
                 const __m128 den = _mm_add_ps(
                     c135135, _mm_mul_ps(u2, _mm_add_ps(c62370, _mm_mul_ps(u2, _mm_add_ps(c3150, _mm_mul_ps(c28, u2))))));
-                const __m128 N = _mm_min_ps(one, _mm_max_ps(minusOne, _mm_div_ps(num, den)));
+                __m128 N = _mm_div_ps(num, den);
+                if (__builtin_expect(_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, N), one)) != 0, 0))
+                    N = _mm_min_ps(one, _mm_max_ps(minusOne, N));
                 prev[g] = x;
                 const __m128 s1old = s1[g];
                 const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(M, K), N),
                                                        _mm_mul_ps(_mm_mul_ps(two, M), s1old)),
                                             s2[g]);
-                s2[g] = _mm_sub_ps(_mm_add_ps(a, tiny), tiny);
+                s2[g] = FlushLanes(a, sign, threshold, tiny);
                 const __m128 b = _mm_add_ps(
                     _mm_sub_ps(_mm_mul_ps(N, Lc), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_add_ps(wi, vi)), Lc), s1old)),
                     s1old);
-                s1[g] = _mm_sub_ps(_mm_add_ps(b, tiny), tiny);
+                s1[g] = FlushLanes(b, sign, threshold, tiny);
                 lowSum = _mm_add_ps(lowSum, s2[g]);
                 bandSum = _mm_add_ps(bandSum, s1[g]);
                 highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, s2[g]), _mm_mul_ps(s1[g], wi)));
