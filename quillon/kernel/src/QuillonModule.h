@@ -36,6 +36,11 @@ using RateRoutine = void (*)(QuillonModule& module);
 // The note input's note and gate: at a voice start (gate 0), at the restart
 // of a stolen voice with its pending note (gate 5) and at a release (gate 7).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
+// An event for a module from the kernel's MIDI handling (the program inputs:
+// 0 the bend switch, 1 a bend position).
+using EventRoutine = void (*)(QuillonModule& module, uint32_t code, float value);
+// The step a module takes after the program's phase 0 (the program inputs).
+using PhaseEndRoutine = void (*)(QuillonModule& module);
 // Finishes the work that modules have left in the kernel's deferred list (see
 // QuillonKernelGlobals::Defer) and empties the list.
 using FinishRoutine = void (*)(QuillonKernelGlobals& globals);
@@ -55,6 +60,8 @@ struct ModuleRoutines {
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
     RateRoutine rate[128] = {};
+    EventRoutine event[128] = {};
+    PhaseEndRoutine endOfPhase[128] = {};
     NoteRoutine note = nullptr;
     FinishRoutine finishDeferred = nullptr;
     ArpeggiatorReset arpeggiatorReset = nullptr;
