@@ -94,6 +94,7 @@ struct QuillonModule {
 
     // Kernel-side state.
     uint8_t moduleId = 0xFF;
+    uint32_t recordBytes = 0; // the size of the record of moduleId
     uint8_t pool = 0xFF;
     uint32_t voiceIndex = 0;
     uint32_t processCount = 0;
@@ -125,8 +126,20 @@ struct QuillonModule {
     }
     uint32_t Scope() const { return record ? record[13] : 0xFF; }
     // Pointer to 32-bit word `index` of the record (null beyond the record).
-    uint32_t* Word(uint32_t index) const;
-    float WordFloat(uint32_t index) const;
+    // Inline: every module reads its words in every block.
+    uint32_t* Word(uint32_t index) const
+    {
+        if (!record || (index + 1) * 4 > recordBytes)
+            return nullptr;
+        return reinterpret_cast<uint32_t*>(record + 4 * index);
+    }
+    float WordFloat(uint32_t index) const
+    {
+        float v = 0.0f;
+        if (const uint32_t* w = Word(index))
+            std::memcpy(&v, w, 4);
+        return v;
+    }
 };
 
 // A freshly taken instance: kind bits, fresh flag, outputs reset.
