@@ -226,7 +226,7 @@ int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
         return 0;
     }
     float sums[4 * 5];
-    Sum(m, in, 5, sums);
+    Sum(m, in, 5, sums, false, 0x1u); // input 0 is the audio it filters
     const float m1 = sums[4], m2 = sums[8], m3 = sums[12], m4 = sums[16];
     const float fs = SampleRate(m);
     const float d = NoiseValue(s.noise);

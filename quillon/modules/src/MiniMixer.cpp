@@ -35,7 +35,7 @@ int32_t ProcessMiniMixer(QuillonModule& m, const ModuleInputs& in)
     const float* src[5];
     float target[5];
     float sums[4 * 6];
-    Sum(m, in, 6, sums);
+    Sum(m, in, 6, sums, false, 0x1Fu); // the five audio inputs are mixed sample by sample
     const float level = std::max(4.0f * sums[20] + 1.0f, 0.0f);
     for (uint32_t i = 0; i < 5; ++i) {
         const SignalItem* r = FirstSource(in, i);

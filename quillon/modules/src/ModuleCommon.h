@@ -157,14 +157,16 @@ inline float FirstAmount(const ModuleInputs& in, uint32_t input)
     return static_cast<float>(in.connections[FirstConnection(in, input)].amount) * 6.1515748e-05f;
 }
 
-// Sums `count` inputs into sums[4 * count]; the first value of input i is sums[4 * i].
-inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t count, float* sums, bool controlOnly = false)
+// Sums `count` inputs into sums[4 * count]; the first value of input i is
+// sums[4 * i]. The inputs of `unused` (bit i for input i) stay 0.
+inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t count, float* sums, bool controlOnly = false,
+                   uint32_t unused = 0)
 {
     ModuleInputs part = in;
     if (part.inputCount > count)
         part.inputCount = count;
     std::memset(sums, 0, sizeof(float) * 4 * count);
-    return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly);
+    return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly, unused);
 }
 
 // An output record the module may write: its own, never the shared silent one.

@@ -63,7 +63,7 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     if (!source || amt == 0.0f)
         return 0;
     float sums[4 * 4];
-    Sum(m, in, 4, sums);
+    Sum(m, in, 4, sums, false, 0x1u); // input 0 is the audio it passes on
     const float L = Connections(in, 1) > 0 ? sums[4] : 1.0f;
     const float O = Connections(in, 2) > 0 ? sums[8] : 0.0f;
     const float Q = sums[12];
