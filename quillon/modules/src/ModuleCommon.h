@@ -31,7 +31,7 @@ T& StateOf(QuillonModule& m)
 // in each recursion's loop.
 inline float Flush(float x)
 {
-    if (__builtin_expect(!(x >= 1e-15f || x <= -1e-15f), 0))
+    if (__builtin_expect(!(__builtin_fabsf(x) >= 1e-15f), 0))
         x = (x + 1e-25f) - 1e-25f;
     return x;
 }

@@ -128,8 +128,12 @@ void SawAndPulse(OscillatorState& s, const float* freq, float fs, float endFrequ
     int32_t i = s.writeIndex;
     float* const saw = s.saw;
     float* const pulse = s.pulse;
+    // The increments first (a loop the compiler runs four at a time).
+    float increments[32];
+    for (int k = 0; k < 32; ++k)
+        increments[k] = freq[k] / fs;
     for (int k = 0; k < 32; ++k) {
-        const float inc = freq[k] / fs;
+        const float inc = increments[k];
         wrapped = AdvancePhase(phase, inc, syncOut[k]);
         if (syncIn && syncIn[k] != 0.0f) {
             const float h = phase;
