@@ -22,6 +22,9 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
         float* sum = result + 4 * input;
         const bool unused = input < 32 && ((unusedInputs >> input) & 1u);
         const int32_t n = counts[input] > 0 ? counts[input] : 0;
+        // The four sums in locals over the input's connections (through the
+        // result pointer the compiler would store and reload them each time).
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int32_t k = 0; k < n; ++k, ++visited) {
             const ModuleConnection& c = connections[visited];
             const SignalItem* source = records[visited];
@@ -76,8 +79,9 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
                 }
             }
             for (int v = 0; v < 4; ++v)
-                sum[v] += (values[v] * scale + offset) * amount;
+                acc[v] += (values[v] * scale + offset) * amount;
         }
+        std::memcpy(sum, acc, sizeof(acc));
     }
     return visited;
 }
