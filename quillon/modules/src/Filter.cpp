@@ -32,6 +32,8 @@ struct FilterState {
     float x[32];
     float v, dv, w, dw, boost, t, o, E, H;
     SignalItem* out;
+    // The ripple's cosine term for the sample rate it was taken at.
+    float rippleRate, rippleCosine;
 };
 
 constexpr float kMinDamping = 0.036358833f;
@@ -46,6 +48,7 @@ void StartFilter(QuillonModule& m, bool)
         s.damping = 2.0f;
         s.tuning = s.mode = s.bandBlend = s.band = s.low = s.previousInput = s.ripplePhase = s.previousOutput = 0.0f;
         s.noise = TimeSeed(m);
+        s.rippleRate = 0.0f;
     }
 }
 
@@ -168,7 +171,11 @@ void FinishFilter(FilterState& s, float fs, float* y)
 
     // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
     const float J = 314.15927f / fs;
-    const float cosine = 2.0f * std::cos(J);
+    if (s.rippleRate != fs) {
+        s.rippleCosine = 2.0f * std::cos(J);
+        s.rippleRate = fs;
+    }
+    const float cosine = s.rippleCosine;
     float s_2 = std::sin(s.ripplePhase - 2.0f * J);
     float s_1 = std::sin(s.ripplePhase - J);
     for (int n = 0; n < 32; ++n) {
