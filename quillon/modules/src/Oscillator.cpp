@@ -92,6 +92,13 @@ void InsertResidual(float* ring, int32_t i, float p, float scale, bool falling)
 
 void ClearPreviousBlock(OscillatorState& s)
 {
+    const int first = (s.writeIndex - 32) & 63;
+    if (first <= 32) {
+        // The usual case (the write index moves by whole blocks): one run of slots.
+        std::memset(s.saw + first, 0, 32 * sizeof(float));
+        std::memset(s.pulse + first, 0, 32 * sizeof(float));
+        return;
+    }
     for (int k = 0; k < 32; ++k) {
         const int slot = (s.writeIndex - 32 + k) & 63;
         s.saw[slot] = 0.0f;
