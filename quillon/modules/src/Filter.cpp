@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
+#define QUILLON_FILTER_SSE 1
+#endif
 
 namespace Norvane::Quillon::Modules {
 
@@ -52,13 +55,73 @@ void StartFilter(QuillonModule& m, bool)
     }
 }
 
+// Four filters' values, one per lane: SSE registers where there are, else
+// four floats through the same operations (each the same IEEE operation as
+// the one-filter form's).
+#if QUILLON_FILTER_SSE
+using Lanes = __m128;
+inline Lanes Set(float x) { return _mm_set1_ps(x); }
+inline Lanes Load(const float* p) { return _mm_load_ps(p); }
+inline void Store(float* p, Lanes x) { _mm_store_ps(p, x); }
+inline Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+inline Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
+// Whether a lane's magnitude is above (below) the limit; NaN is neither.
+inline bool AnyAbove(Lanes x, float limit)
+{
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
+}
+inline bool AnyBelow(Lanes x, float limit)
+{
+    return _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
+}
+// x held to -1..1 as FastTanh holds it (NaN passes).
+inline Lanes Clamp(Lanes x) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), x)); }
+#else
+struct Lanes {
+    float v[4];
+};
+template <class Op>
+inline Lanes Each(Lanes a, Lanes b, Op op)
+{
+    Lanes r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = op(a.v[i], b.v[i]);
+    return r;
+}
+inline Lanes Set(float x) { return {{x, x, x, x}}; }
+inline Lanes Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline void Store(float* p, Lanes x) { std::memcpy(p, x.v, sizeof(x.v)); }
+inline Lanes Add(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline Lanes Sub(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline Lanes Mul(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline Lanes Div(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline bool AnyAbove(Lanes x, float limit)
+{
+    return std::fabs(x.v[0]) > limit || std::fabs(x.v[1]) > limit || std::fabs(x.v[2]) > limit ||
+           std::fabs(x.v[3]) > limit;
+}
+inline bool AnyBelow(Lanes x, float limit)
+{
+    return std::fabs(x.v[0]) < limit || std::fabs(x.v[1]) < limit || std::fabs(x.v[2]) < limit ||
+           std::fabs(x.v[3]) < limit;
+}
+inline Lanes Clamp(Lanes x)
+{
+    for (float& v : x.v)
+        v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+    return x;
+}
+#endif
+
 // Flush on four lanes: the tiny value goes in and out only when a lane is
 // small enough for it to matter, so the recursion's loop takes a predicted
 // branch instead of two additions (the clamp of the tanh below likewise).
-inline __m128 FlushLanes(__m128 x, __m128 sign, __m128 threshold, __m128 tiny)
+inline Lanes FlushLanes(Lanes x)
 {
-    if (__builtin_expect(_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, x), threshold)) != 0, 0))
-        x = _mm_sub_ps(_mm_add_ps(x, tiny), tiny);
+    if (AnyBelow(x, 1e-15f)) [[unlikely]]
+        x = Sub(Add(x, Set(1e-25f)), Set(1e-25f));
     return x;
 }
 
@@ -86,73 +149,72 @@ void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
         st[1][l] = f ? f->low : 0.0f;
         st[2][l] = f ? f->previousInput : 0.0f;
     }
-    __m128 v[G], dv[G], w[G], dw[G], boost[G], t[G], o[G], E[G], H[G], s1[G], s2[G], prev[G];
+    Lanes v[G], dv[G], w[G], dw[G], boost[G], t[G], o[G], E[G], H[G], s1[G], s2[G], prev[G];
     for (int g = 0; g < G; ++g) {
-        v[g] = _mm_load_ps(p[0] + 4 * g);
-        dv[g] = _mm_load_ps(p[1] + 4 * g);
-        w[g] = _mm_load_ps(p[2] + 4 * g);
-        dw[g] = _mm_load_ps(p[3] + 4 * g);
-        boost[g] = _mm_load_ps(p[4] + 4 * g);
-        t[g] = _mm_load_ps(p[5] + 4 * g);
-        o[g] = _mm_load_ps(p[6] + 4 * g);
-        E[g] = _mm_load_ps(p[7] + 4 * g);
-        H[g] = _mm_load_ps(p[8] + 4 * g);
-        s1[g] = _mm_load_ps(st[0] + 4 * g);
-        s2[g] = _mm_load_ps(st[1] + 4 * g);
-        prev[g] = _mm_load_ps(st[2] + 4 * g);
+        v[g] = Load(p[0] + 4 * g);
+        dv[g] = Load(p[1] + 4 * g);
+        w[g] = Load(p[2] + 4 * g);
+        dw[g] = Load(p[3] + 4 * g);
+        boost[g] = Load(p[4] + 4 * g);
+        t[g] = Load(p[5] + 4 * g);
+        o[g] = Load(p[6] + 4 * g);
+        E[g] = Load(p[7] + 4 * g);
+        H[g] = Load(p[8] + 4 * g);
+        s1[g] = Load(st[0] + 4 * g);
+        s2[g] = Load(st[1] + 4 * g);
+        prev[g] = Load(st[2] + 4 * g);
     }
-    const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f), two = _mm_set1_ps(2.0f);
-    const __m128 tiny = _mm_set1_ps(1e-25f), threshold = _mm_set1_ps(1e-15f), sign = _mm_set1_ps(-0.0f);
-    const __m128 c135135 = _mm_set1_ps(135135.0f), c17325 = _mm_set1_ps(17325.0f), c378 = _mm_set1_ps(378.0f);
-    const __m128 c62370 = _mm_set1_ps(62370.0f), c3150 = _mm_set1_ps(3150.0f), c28 = _mm_set1_ps(28.0f);
+    const Lanes one = Set(1.0f), two = Set(2.0f);
+    const Lanes c135135 = Set(135135.0f), c17325 = Set(17325.0f), c378 = Set(378.0f);
+    const Lanes c62370 = Set(62370.0f), c3150 = Set(3150.0f), c28 = Set(28.0f);
     alignas(16) float out[32][L];
     for (int n = 0; n < 32; ++n) {
         for (int g = 0; g < G; ++g) {
-            const __m128 x = _mm_load_ps(in[n] + 4 * g);
-            __m128 lowSum = _mm_setzero_ps(), bandSum = _mm_setzero_ps(), highSum = _mm_setzero_ps();
+            const Lanes x = Load(in[n] + 4 * g);
+            Lanes lowSum = Set(0.0f), bandSum = Set(0.0f), highSum = Set(0.0f);
             for (int sub = 0; sub < 2; ++sub) {
-                const __m128 fi = _mm_set1_ps(static_cast<float>(2 * n + sub));
-                const __m128 vi = _mm_add_ps(v[g], _mm_mul_ps(fi, dv[g]));
-                const __m128 wi = _mm_add_ps(w[g], _mm_mul_ps(fi, dw[g]));
-                const __m128 K = _mm_add_ps(boost[g], vi);
-                const __m128 Lc = _mm_div_ps(vi, _mm_add_ps(_mm_mul_ps(_mm_add_ps(wi, vi), vi), one));
-                const __m128 M = _mm_div_ps(K, _mm_add_ps(_mm_mul_ps(_mm_add_ps(K, wi), K), one));
+                const Lanes fi = Set(static_cast<float>(2 * n + sub));
+                const Lanes vi = Add(v[g], Mul(fi, dv[g]));
+                const Lanes wi = Add(w[g], Mul(fi, dw[g]));
+                const Lanes K = Add(boost[g], vi);
+                const Lanes Lc = Div(vi, Add(Mul(Add(wi, vi), vi), one));
+                const Lanes M = Div(K, Add(Mul(Add(K, wi), K), one));
                 // FastTanh
-                const __m128 u = _mm_sub_ps(_mm_add_ps(x, prev[g]), _mm_mul_ps(two, s2[g]));
-                const __m128 u2 = _mm_mul_ps(u, u);
-                const __m128 num = _mm_mul_ps(
-                    u, _mm_add_ps(c135135, _mm_mul_ps(u2, _mm_add_ps(c17325, _mm_mul_ps(u2, _mm_add_ps(c378, u2))))));
-                const __m128 den = _mm_add_ps(
-                    c135135, _mm_mul_ps(u2, _mm_add_ps(c62370, _mm_mul_ps(u2, _mm_add_ps(c3150, _mm_mul_ps(c28, u2))))));
-                __m128 N = _mm_div_ps(num, den);
-                if (__builtin_expect(_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(sign, N), one)) != 0, 0))
-                    N = _mm_min_ps(one, _mm_max_ps(minusOne, N));
+                const Lanes u = Sub(Add(x, prev[g]), Mul(two, s2[g]));
+                const Lanes u2 = Mul(u, u);
+                const Lanes num = Mul(
+                    u, Add(c135135, Mul(u2, Add(c17325, Mul(u2, Add(c378, u2))))));
+                const Lanes den = Add(
+                    c135135, Mul(u2, Add(c62370, Mul(u2, Add(c3150, Mul(c28, u2))))));
+                Lanes N = Div(num, den);
+                if (AnyAbove(N, 1.0f)) [[unlikely]]
+                    N = Clamp(N);
                 prev[g] = x;
-                const __m128 s1old = s1[g];
-                const __m128 a = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(M, K), N),
-                                                       _mm_mul_ps(_mm_mul_ps(two, M), s1old)),
+                const Lanes s1old = s1[g];
+                const Lanes a = Add(Add(Mul(Mul(M, K), N),
+                                                       Mul(Mul(two, M), s1old)),
                                             s2[g]);
-                s2[g] = FlushLanes(a, sign, threshold, tiny);
-                const __m128 b = _mm_add_ps(
-                    _mm_sub_ps(_mm_mul_ps(N, Lc), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(two, _mm_add_ps(wi, vi)), Lc), s1old)),
+                s2[g] = FlushLanes(a);
+                const Lanes b = Add(
+                    Sub(Mul(N, Lc), Mul(Mul(Mul(two, Add(wi, vi)), Lc), s1old)),
                     s1old);
-                s1[g] = FlushLanes(b, sign, threshold, tiny);
-                lowSum = _mm_add_ps(lowSum, s2[g]);
-                bandSum = _mm_add_ps(bandSum, s1[g]);
-                highSum = _mm_add_ps(highSum, _mm_sub_ps(_mm_sub_ps(x, s2[g]), _mm_mul_ps(s1[g], wi)));
+                s1[g] = FlushLanes(b);
+                lowSum = Add(lowSum, s2[g]);
+                bandSum = Add(bandSum, s1[g]);
+                highSum = Add(highSum, Sub(Sub(x, s2[g]), Mul(s1[g], wi)));
             }
-            const __m128 lowHigh = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, t[g]), lowSum), _mm_mul_ps(t[g], highSum));
-            const __m128 r = _mm_mul_ps(_mm_set1_ps(1.25f), _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, E[g]), lowHigh),
-                                                                       _mm_mul_ps(E[g], bandSum)));
-            _mm_store_ps(out[n] + 4 * g, r);
-            t[g] = _mm_add_ps(t[g], o[g]);
-            E[g] = _mm_add_ps(E[g], H[g]);
+            const Lanes lowHigh = Add(Mul(Sub(one, t[g]), lowSum), Mul(t[g], highSum));
+            const Lanes r = Mul(Set(1.25f), Add(Mul(Sub(one, E[g]), lowHigh),
+                                                                       Mul(E[g], bandSum)));
+            Store(out[n] + 4 * g, r);
+            t[g] = Add(t[g], o[g]);
+            E[g] = Add(E[g], H[g]);
         }
     }
     for (int g = 0; g < G; ++g) {
-        _mm_store_ps(st[0] + 4 * g, s1[g]);
-        _mm_store_ps(st[1] + 4 * g, s2[g]);
-        _mm_store_ps(st[2] + 4 * g, prev[g]);
+        Store(st[0] + 4 * g, s1[g]);
+        Store(st[1] + 4 * g, s2[g]);
+        Store(st[2] + 4 * g, prev[g]);
     }
     for (int l = 0; l < count && l < L; ++l) {
         lanes[l]->band = st[0][l];

@@ -9,6 +9,7 @@
 #include "QuillonModule.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -31,7 +32,7 @@ T& StateOf(QuillonModule& m)
 // in each recursion's loop.
 inline float Flush(float x)
 {
-    if (__builtin_expect(!(__builtin_fabsf(x) >= 1e-15f), 0))
+    if (!(std::fabs(x) >= 1e-15f)) [[unlikely]]
         x = (x + 1e-25f) - 1e-25f;
     return x;
 }
