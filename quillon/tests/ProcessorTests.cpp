@@ -366,41 +366,6 @@ TEST(QuillonProcessor, Note69PlaysAt440Hz)
     EXPECT_NEAR(Frequency(r.right, 9600, 48000.0), 440.0, 1.0);
 }
 
-TEST(QuillonProcessor, MonoPolyAndPolyphonyLimitTheSoundingVoices)
-{
-    // "Mono/Poly" (221: 0 mono) and "Maximum polyphony" (222: 2, 3, 4, 6,
-    // 8, 10, 12, 16 or 24 voices by index), then five keys held.
-    struct Case {
-        const char* name;
-        float mode, polyphony;
-        int voices;
-    } const cases[] = {
-        {"poly, 2 voices", 1.0f, 0.0f, 2},
-        {"poly, 4 voices", 1.0f, 2.0f / 8.0f, 4},
-        {"mono", 0.0f, 1.0f, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CastorQuillonProcessor p;
-        float rate = 48000.0f;
-        p.Setup(&rate);
-        Play(p, 32 * 20);
-        TuneUp(p);
-        ASSERT_TRUE(p.SetParameter(221, c.mode));
-        ASSERT_TRUE(p.SetParameter(222, c.polyphony));
-        Play(p, 32 * 20);
-        Play(p, 32 * 40, {Midi(0x90, 60, 100), Midi(0x90, 62, 100), Midi(0x90, 64, 100), Midi(0x90, 65, 100),
-                         Midi(0x90, 67, 100)});
-        int sounding = 0;
-        for (uint32_t v = 0; v < 32; ++v) {
-            const auto& voice = p.Kernel()->VoiceRef(v);
-            if (!voice.FreeBit() && voice.State() == kVoiceSounding)
-                ++sounding;
-        }
-        EXPECT_EQ(sounding, c.voices);
-    }
-}
-
 TEST(QuillonProcessor, BlocksAllocateNothing)
 {
     CastorQuillonProcessor p;

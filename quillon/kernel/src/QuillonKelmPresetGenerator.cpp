@@ -220,15 +220,8 @@ void WriteConnection(ModuleConnection& slot, const DefaultConnection& c)
 
 bool QuillonKelmPresetGenerator::Generate(const Processor::KelmBankPair& bank)
 {
-    if (bank.global) {
+    if (bank.global)
         WriteGlobalTable(Writer(bank.global));
-        // Words 8 and 9 of the multi record are part 0's part and zone words
-        // (the kernel copies them into the table when they change): they
-        // start as the table's, so a change of one field keeps the others.
-        Writer multi(bank.global + RecordOffset(Id::Multi));
-        multi.Bytes(8, 0, 1, 64, 1);
-        multi.Bytes(9, 0, 0, 0, 5);
-    }
     if (!bank.program)
         return true;
     WriteModules(bank.program);

@@ -395,12 +395,6 @@ void QuillonSoftwareAudioKernel::ApplyModuleSideEffects(uint32_t kind, uint32_t 
         }
         break;
     case Kind::Multi:
-        // Words 8 and 9 of the record are part 0's voice mode and polyphony
-        // word and its zone word, which the voice assignment and the program
-        // inputs read from the global table.
-        if (index == 8 || index == 9)
-            for (bool edit : {false, true})
-                WriteU32(mQGlobals.GlobalBlock(edit) + 4 * (index == 8 ? kPartWordIndex : kZoneWordIndex), value);
         if (oldValue != value && ProgramActive(0)) {
             mProgram.notes.Clear(0);
             ReleaseAllVoices(0);
