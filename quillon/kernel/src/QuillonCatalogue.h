@@ -115,6 +115,9 @@ constexpr uint32_t kGlobalBlockBytes = kGlobalTableWords * 4 + 5 * kGlobalRecord
 constexpr uint32_t kRecordHeaderBytes = 16;
 constexpr uint32_t kConnectionAreaFirstWord = 6;
 constexpr uint32_t kPartWordIndex = 16; // global table word with voice mode and polyphony
+// Global table word with part 0's zone setting: bit 24 pitch bend on, bits
+// 25-31 its range in semitones (byte 2 the zone's transposition).
+constexpr uint32_t kZoneWordIndex = 17;
 
 // Byte offset of a module id's record in its block (program block for 0-26,
 // global block for 27-31); the record's size in bytes. Both 0 for ids above 31.

@@ -51,6 +51,22 @@ struct QuillonKernelGlobals : KernelGlobals {
     bool abort = false;
     uint64_t startStamp = 0;
 
+    // While the kernel runs the voices' sources, a module may leave the rest
+    // of its block here, so that the same work of all voices runs side by
+    // side (the filters' recursions) before any output stage reads it.
+    // Defer answers false when the list is closed or full: the module then
+    // finishes its block at once.
+    bool Defer(QuillonModule& module)
+    {
+        if (!deferring || deferredCount >= kKernelMaxVoices)
+            return false;
+        deferred[deferredCount++] = &module;
+        return true;
+    }
+    bool deferring = false;
+    uint32_t deferredCount = 0;
+    QuillonModule* deferred[kKernelMaxVoices] = {};
+
     // Unconnected control outputs read this record; audio outputs have none.
     SignalItem silentControl;
     alignas(16) float silentAudio[32] = {};
@@ -59,6 +75,13 @@ struct QuillonKernelGlobals : KernelGlobals {
 } // namespace Norvane::Quillon
 
 namespace Norvane::Quillon {
+// Runs what the modules left in the deferred list (nothing without a finish routine).
+inline void FinishDeferredWork(QuillonKernelGlobals& g)
+{
+    if (g.routines.finishDeferred && g.deferredCount > 0)
+        g.routines.finishDeferred(g);
+    g.deferredCount = 0;
+}
 // Writes a module record header: owner, counts cleared, instance, kind, the
 // written bit with phase 0, scope, id and channel.
 void WriteRecordHeader(uint8_t* record, const void* owner, uint32_t id, uint8_t channel);

@@ -9,7 +9,7 @@ namespace Norvane::Quillon {
 
 int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* connections,
                         SignalItem* const* records, const int32_t* counts, uint32_t inputCount, float* result,
-                        bool controlOnly)
+                        bool controlOnly, uint32_t unusedInputs)
 {
     std::memset(result, 0, sizeof(float) * 4 * inputCount);
     if (!counts || !connections || !records)
@@ -20,7 +20,11 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
     float offset = 0.0f;
     for (uint32_t input = 0; input < inputCount; ++input) {
         float* sum = result + 4 * input;
+        const bool unused = input < 32 && ((unusedInputs >> input) & 1u);
         const int32_t n = counts[input] > 0 ? counts[input] : 0;
+        // The four sums in locals over the input's connections (through the
+        // result pointer the compiler would store and reload them each time).
+        float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int32_t k = 0; k < n; ++k, ++visited) {
             const ModuleConnection& c = connections[visited];
             const SignalItem* source = records[visited];
@@ -34,8 +38,9 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
                 if (controlOnly)
                     continue;
                 float total = 0.0f;
-                for (float s : source->data)
-                    total += s;
+                if (!unused)
+                    for (float s : source->data)
+                        total += s;
                 values[0] = values[1] = values[2] = values[3] = total * 0.03125f;
             }
             switch (c.Polarity()) {
@@ -56,6 +61,8 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
                 // (scale 1, offset 0 when it is the first).
                 break;
             }
+            if (unused)
+                continue;
             if (c.SourceSlot() == Id::ProgInputs) {
                 if (c.SourcePort() == 1 && module.Scope() == kVoiceScope && g) {
                     const float pressure = g->voicePressure[module.Instance() & 31];
@@ -72,8 +79,9 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
                 }
             }
             for (int v = 0; v < 4; ++v)
-                sum[v] += (values[v] * scale + offset) * amount;
+                acc[v] += (values[v] * scale + offset) * amount;
         }
+        std::memcpy(sum, acc, sizeof(acc));
     }
     return visited;
 }

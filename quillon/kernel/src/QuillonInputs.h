@@ -12,10 +12,13 @@ namespace Norvane::Quillon {
 
 // Sums `inputCount` inputs of `module` into result[4 * inputCount]; answers the
 // number of connections visited. Without counts the sums are cleared and 0 is
-// answered. controlOnly skips audio sources.
+// answered. controlOnly skips audio sources. The inputs of unusedInputs (bit i
+// for input i) are not summed (their sums stay 0) for a caller that reads
+// them otherwise, mostly audio that it takes sample by sample: their sources
+// still pass their mode on to the next connection.
 int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* connections,
                         SignalItem* const* records, const int32_t* counts, uint32_t inputCount, float* result,
-                        bool controlOnly);
+                        bool controlOnly, uint32_t unusedInputs = 0);
 inline int32_t SumModuleInputs(const QuillonModule& module, const ModuleInputs& inputs, float* result,
                                bool controlOnly)
 {

@@ -194,7 +194,11 @@ void WriteModules(uint8_t* block)
         Writer w = rec(Id::ProgInputs);
         w.U(4, 0x80000000u);
         w.F(5, 0.0f);
-        w.F(6, 0.5f);
+        // The pitch bend at its centre: the end-of-phase step bends the whole
+        // program by this target over the zone's range (0.5 would hold every
+        // note of the default program two semitones sharp), and the product's
+        // "Pitch-bend" sends 0 at its default.
+        w.F(6, 0.0f);
         w.F(7, 0.0f);
         w.F(8, 0.0f);
     }

@@ -36,6 +36,14 @@ using RateRoutine = void (*)(QuillonModule& module);
 // The note input's note and gate: at a voice start (gate 0), at the restart
 // of a stolen voice with its pending note (gate 5) and at a release (gate 7).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
+// An event for a module from the kernel's MIDI handling (the program inputs:
+// 0 the bend switch, 1 a bend position).
+using EventRoutine = void (*)(QuillonModule& module, uint32_t code, float value);
+// The step a module takes after the program's phase 0 (the program inputs).
+using PhaseEndRoutine = void (*)(QuillonModule& module);
+// Finishes the work that modules have left in the kernel's deferred list (see
+// QuillonKernelGlobals::Defer) and empties the list.
+using FinishRoutine = void (*)(QuillonKernelGlobals& globals);
 
 // The program's arpeggiator, kept in storage that the program owns: reset
 // with its parameter record, fed the program's note words, stepped once per
@@ -52,7 +60,10 @@ struct ModuleRoutines {
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
     RateRoutine rate[128] = {};
+    EventRoutine event[128] = {};
+    PhaseEndRoutine endOfPhase[128] = {};
     NoteRoutine note = nullptr;
+    FinishRoutine finishDeferred = nullptr;
     ArpeggiatorReset arpeggiatorReset = nullptr;
     ArpeggiatorNote arpeggiatorNote = nullptr;
     ArpeggiatorTick arpeggiatorTick = nullptr;
@@ -83,6 +94,7 @@ struct QuillonModule {
 
     // Kernel-side state.
     uint8_t moduleId = 0xFF;
+    uint32_t recordBytes = 0; // the size of the record of moduleId
     uint8_t pool = 0xFF;
     uint32_t voiceIndex = 0;
     uint32_t processCount = 0;
@@ -114,8 +126,20 @@ struct QuillonModule {
     }
     uint32_t Scope() const { return record ? record[13] : 0xFF; }
     // Pointer to 32-bit word `index` of the record (null beyond the record).
-    uint32_t* Word(uint32_t index) const;
-    float WordFloat(uint32_t index) const;
+    // Inline: every module reads its words in every block.
+    uint32_t* Word(uint32_t index) const
+    {
+        if (!record || (index + 1) * 4 > recordBytes)
+            return nullptr;
+        return reinterpret_cast<uint32_t*>(record + 4 * index);
+    }
+    float WordFloat(uint32_t index) const
+    {
+        float v = 0.0f;
+        if (const uint32_t* w = Word(index))
+            std::memcpy(&v, w, 4);
+        return v;
+    }
 };
 
 // A freshly taken instance: kind bits, fresh flag, outputs reset.

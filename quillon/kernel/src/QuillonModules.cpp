@@ -95,26 +95,12 @@ void ClearKindState(QuillonModule& m)
 
 } // namespace
 
-uint32_t* QuillonModule::Word(uint32_t index) const
-{
-    if (!record || moduleId >= kModuleIds || (index + 1) * 4 > RecordBytes(moduleId))
-        return nullptr;
-    return reinterpret_cast<uint32_t*>(record + 4 * index);
-}
-
-float QuillonModule::WordFloat(uint32_t index) const
-{
-    float v = 0.0f;
-    if (const uint32_t* w = Word(index))
-        std::memcpy(&v, w, 4);
-    return v;
-}
-
 void PrepareTakenModule(QuillonModule& m, QuillonKernelGlobals& g, uint32_t id, uint32_t pool)
 {
     const ModuleInfo* info = ModuleInfoOf(id);
     m.owner = &g;
     m.moduleId = static_cast<uint8_t>(id);
+    m.recordBytes = id < static_cast<uint32_t>(kModuleIds) ? RecordBytes(id) : 0u;
     m.pool = static_cast<uint8_t>(pool);
     m.flags = (info ? static_cast<uint32_t>(info->kind) : 0u) << ModuleFlags::kKindShift | ModuleFlags::kFresh;
     PointOutputsAtSilence(m, g);
@@ -128,6 +114,7 @@ void StartModule(QuillonModule& m, QuillonKernelGlobals& g, uint8_t* record, uin
     m.owner = &g;
     m.record = record;
     m.moduleId = static_cast<uint8_t>(id);
+    m.recordBytes = id < static_cast<uint32_t>(kModuleIds) ? RecordBytes(id) : 0u;
     m.flags = (m.flags & ~(0x7Fu << ModuleFlags::kKindShift | 0x3Fu << ModuleFlags::kInstanceShift)) |
               kind << ModuleFlags::kKindShift | (instance & 0x3F) << ModuleFlags::kInstanceShift |
               ModuleFlags::kFirstBlock;

@@ -290,6 +290,7 @@ void QuillonProgram::ApplyPerformanceInput(PerformanceInput input, double value)
     uint32_t word4 = 0;
     if (qglobals)
         std::memcpy(&word4, qglobals->Record(Id::ProgInputs) + 16, 4);
+    const EventRoutine event = qglobals ? qglobals->routines.event[Kind::ProgInputs] : nullptr;
     switch (input) {
     case kBend:
         if (word4 & 0x80000000u)
@@ -300,8 +301,26 @@ void QuillonProgram::ApplyPerformanceInput(PerformanceInput input, double value)
         inputTargets[1] = static_cast<float>(value);
         break;
     case kModulation:
-        inputTargets[2] = static_cast<float>(value);
+    case kFoot:
+        // The wheel (1/33) and the foot controller (4/36) pairs, unless the
+        // module takes its targets from its own words.
+        if (word4 & 0x80000000u)
+            return;
+        inputTargets[input == kModulation ? 2 : 3] = static_cast<float>(value);
         break;
+    case kSlotEight: {
+        // The bend switch (controller 49): the event's value is the high half
+        // of its 64-bit argument, its code (0) the low half.
+        const uint64_t argument = static_cast<uint64_t>(value);
+        if (inputs && event)
+            event(*inputs, static_cast<uint32_t>(argument & 0xFFFFFFFFu), static_cast<float>(argument >> 32));
+        return;
+    }
+    case kPairStep:
+        // A bend position from the 16/48 pair, once both halves have come.
+        if (inputs && event)
+            event(*inputs, 1, static_cast<float>(value));
+        return;
     default:
         return;
     }
@@ -370,14 +389,17 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
             if (ProcessModule(*m, in) < 0 || g.abort)
                 return -1;
         }
-        // End of phase: the program-inputs outputs take their targets unless
-        // the module's own routine keeps them.
-        if (QuillonModule* inputs = GetModuleById(Id::ProgInputs))
-            if (!g.routines.process[Kind::ProgInputs])
+        // End of phase, after every module of the phase: the program inputs'
+        // own step, or without one their outputs take their targets.
+        if (QuillonModule* inputs = GetModuleById(Id::ProgInputs)) {
+            if (g.routines.endOfPhase[Kind::ProgInputs])
+                g.routines.endOfPhase[Kind::ProgInputs](*inputs);
+            else if (!g.routines.process[Kind::ProgInputs])
                 for (int o = 0; o < 5; ++o)
                     if (SignalItem* out = inputs->outputs[o]; out && out->FromPool())
                         for (int k = 0; k < 4; ++k)
                             out->data[k] = inputTargets[o];
+        }
         return 0;
     }
     if (phase != 1)

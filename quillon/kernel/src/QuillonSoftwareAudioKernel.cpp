@@ -406,9 +406,10 @@ void QuillonSoftwareAudioKernel::ApplyModuleSideEffects(uint32_t kind, uint32_t 
         const bool on = mQGlobals.Record(Id::Arpeggio) && (ReadU32(mQGlobals.Record(Id::Arpeggio) + 24) & 1u);
         ArpeggiatorState& a = mProgram.arpeggiator;
         if (on && !a.on) {
-            mProgram.notes.Clear(0);
             if (mQGlobals.routines.arpeggiatorReset)
                 mQGlobals.routines.arpeggiatorReset(a.storage, a.record);
+            RefeedArpeggiator();
+            mProgram.notes.Clear(0);
         } else if (!on && a.on) {
             if (mQGlobals.routines.arpeggiatorStop)
                 if (const uint32_t off = mQGlobals.routines.arpeggiatorStop(a.storage, a.channel))
@@ -552,6 +553,25 @@ int32_t QuillonSoftwareAudioKernel::TransferInputEvents()
     return result;
 }
 
+void QuillonSoftwareAudioKernel::RefeedArpeggiator()
+{
+    ArpeggiatorState& a = mProgram.arpeggiator;
+    const ArpeggiatorNote note = mQGlobals.routines.arpeggiatorNote;
+    if (!note)
+        return;
+    // The notes still held (not released), from the head of the list, as
+    // note-ons; a word that came as message 101 keeps its code.
+    const NoteList& list = mProgram.notes;
+    uint8_t index = list.First();
+    for (int n = 0; n < NoteList::kEntries && index < NoteList::kEntries; ++n) {
+        const NoteEntry& e = list.Entry(index);
+        if (e.inUse && e.state != kNoteReleased)
+            note(a.storage, MakeMidiWord(e.marker ? 101u : 18u, 0x90u | (a.channel & 0xFu), e.key, e.velocity),
+                 a.record);
+        index = e.next;
+    }
+}
+
 void QuillonSoftwareAudioKernel::ReleaseArpeggiatorEvents()
 {
     ArpeggiatorState& a = mProgram.arpeggiator;
@@ -674,10 +694,26 @@ void QuillonSoftwareAudioKernel::ProcessVoices()
 {
     if (!mProgram.Started())
         return;
+    // The sources of every voice first, then the work they left (the filters
+    // side by side), then the output stages in voice order, so the bus adds
+    // up as when each voice ran whole.
+    bool due[kKernelMaxVoices] = {};
+    mQGlobals.deferredCount = 0;
+    mQGlobals.deferring = mQGlobals.routines.finishDeferred != nullptr;
+    uint32_t index = 0;
     for (QuillonVoice& v : mQuillonVoices) {
         const uint32_t state = v.State();
-        if (state >= kVoiceBegins && state <= kVoiceDelayedDue && v.ProgramIndex() == 0)
-            v.ProcessVoice(v.bus);
+        if (index < kKernelMaxVoices && state >= kVoiceBegins && state <= kVoiceDelayedDue && v.ProgramIndex() == 0)
+            due[index] = v.RunSources() > 0;
+        ++index;
+    }
+    mQGlobals.deferring = false;
+    FinishDeferredWork(mQGlobals);
+    index = 0;
+    for (QuillonVoice& v : mQuillonVoices) {
+        if (index < kKernelMaxVoices && due[index])
+            v.RunOutputs(v.bus);
+        ++index;
     }
 }
 

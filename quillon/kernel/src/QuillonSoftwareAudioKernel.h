@@ -120,6 +120,8 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     void ProcessVoices();
     void CopyProgramOutputs(KernelBlockRecord& record);
     void ReleaseArpeggiatorEvents();
+    // The arpeggiator just switched on takes the notes still held.
+    void RefeedArpeggiator();
     void ApplyModuleSideEffects(uint32_t kind, uint32_t index, uint32_t oldValue, uint32_t value);
 
     QuillonKernelGlobals mQGlobals;

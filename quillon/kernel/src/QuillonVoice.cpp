@@ -215,6 +215,15 @@ int32_t QuillonVoice::RunModule(int position)
 
 int32_t QuillonVoice::ProcessVoice(float* const* busPair)
 {
+    const int32_t sources = RunSources();
+    if (sources <= 0)
+        return sources;
+    FinishDeferredWork(*qglobals);
+    return RunOutputs(busPair);
+}
+
+int32_t QuillonVoice::RunSources()
+{
     const uint32_t state = State();
     if (FreeBit() || state == kVoiceFree || state == kVoiceReady || !program || !qglobals)
         return 0;
@@ -254,7 +263,8 @@ int32_t QuillonVoice::ProcessVoice(float* const* busPair)
             return -1;
     }
     const QuillonModule* env1 = ModuleById(Id::Env1);
-    const uint32_t stage = env1 ? env1->envelopeStage : kEnvelopeIdle;
+    blockState = state;
+    blockStage = env1 ? env1->envelopeStage : kEnvelopeIdle;
     for (int p = nN; p < nN + nE && p < nV; ++p)
         if (modules[p] && modules[p]->Active() && RunModule(p) < 0)
             return -1;
@@ -291,6 +301,20 @@ int32_t QuillonVoice::ProcessVoice(float* const* busPair)
         if (RunModule(deferred[k]) < 0)
             return -1;
     }
+    return 1;
+}
+
+int32_t QuillonVoice::RunOutputs(float* const* busPair)
+{
+    if (!program || !qglobals)
+        return 0;
+    const QuillonModuleManager& s = program->schedule;
+    const int nN = s.noteInputCount;
+    const int nE = s.envelopeCount;
+    const int nO = s.outputStageCount;
+    const int nV = s.voiceModuleCount < kVoiceModuleIds ? s.voiceModuleCount : kVoiceModuleIds;
+    const uint32_t state = blockState;
+    const uint32_t stage = blockStage;
     for (int p = nN + nE; p < nN + nE + nO && p < nV; ++p) {
         QuillonModule* m = modules[p];
         if (!m)

@@ -22,6 +22,13 @@ class QuillonVoice : public Voice {
     int32_t Process() override { return ProcessVoice(bus); }
     // 0, or -1 when a module aborted or an internal fault was found.
     int32_t ProcessVoice(float* const* busPair);
+    // ProcessVoice in two halves, so that the kernel can run the work the
+    // modules leave for later (FinishDeferredWork) for all voices at once:
+    // RunSources runs everything up to the filter and answers 1 when
+    // RunOutputs (the output stages and the voice's state step) is due, 0 when
+    // the block is done for this voice and -1 on a fault.
+    int32_t RunSources();
+    int32_t RunOutputs(float* const* busPair);
     // Binds the voice's records for the current schedule (reader counts recounted).
     int32_t BindVoiceRecords();
     // The voice's instance of a module id, null when the schedule has none.
@@ -40,6 +47,10 @@ class QuillonVoice : public Voice {
     bool retriggerPending = false;
     int32_t deferred[5] = {-1, -1, -1, -1, -1};
     bool hasModules = false;
+    // What RunSources found for RunOutputs: the voice's state at the start of
+    // the block and the first envelope's stage before it ran.
+    uint32_t blockState = 0;
+    uint32_t blockStage = kEnvelopeIdle;
 
   protected:
     int32_t CreateModules() override;

@@ -344,6 +344,34 @@ TEST(QuillonProgram, DefaultScheduleAndModules)
     EXPECT_EQ(lfo2->outputs[0]->References(), 1u);
 }
 
+// The program inputs' end-of-phase step sees every module of phase 0 run,
+// the program gate (scheduled after the program inputs) included.
+uint32_t g_gateRunsAtStep = 0;
+int g_steps = 0;
+QuillonModule* g_gate = nullptr;
+
+TEST(QuillonProgram, TheProgramInputsStepRunsAfterEveryModuleOfPhaseZero)
+{
+    DefaultKernel k;
+    QuillonProgram& p = k.kernel.MainProgram();
+    g_gate = p.GetModuleById(Id::ProgramGate);
+    ASSERT_NE(g_gate, nullptr);
+    ASSERT_LT(p.schedule.Position(Id::ProgInputs), p.schedule.Position(Id::ProgramGate));
+    g_steps = 0;
+    k.kernel.QGlobals().routines.endOfPhase[Kind::ProgInputs] = [](QuillonModule& m) {
+        EXPECT_EQ(m.moduleId, Id::ProgInputs);
+        g_gateRunsAtStep = g_gate->processCount;
+        ++g_steps;
+    };
+    const uint32_t before = g_gate->processCount;
+    const int programInputsRuns = g_processCalls[Kind::ProgInputs];
+    k.Run(3);
+    EXPECT_EQ(g_steps, 3);
+    EXPECT_EQ(g_gateRunsAtStep, before + 3);
+    // Its own block (the tick of the bend switch) still runs in the phase.
+    EXPECT_EQ(g_processCalls[Kind::ProgInputs], programInputsRuns + 3);
+}
+
 TEST(QuillonProgram, EffectSwitchesCrossfade)
 {
     DefaultKernel k;

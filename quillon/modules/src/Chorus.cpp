@@ -102,14 +102,19 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
             target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
     }
     constexpr uint32_t mask = kLineLength - 1;
-    float step[4];
-    for (int i = 0; i < 4; ++i)
-        step[i] = (target[i] - s.lines[i].delay) * 0.03125f;
+    float step[4], delay[4];
+    for (int i = 0; i < 4; ++i) {
+        delay[i] = s.lines[i].delay;
+        step[i] = (target[i] - delay[i]) * 0.03125f;
+    }
+    // Locals over the block: the lines are written through pointers the
+    // compiler cannot tell apart from the state.
+    const int32_t writePosition = s.writePosition;
     for (int n = 0; n < 32; ++n) {
-        const uint32_t now = static_cast<uint32_t>(s.writePosition + n);
+        const uint32_t now = static_cast<uint32_t>(writePosition + n);
         float value[4];
         for (int i = 0; i < 4; ++i) {
-            const float d = std::min(s.lines[i].delay + static_cast<float>(n) * step[i], 8000.0f);
+            const float d = std::min(delay[i] + static_cast<float>(n) * step[i], 8000.0f);
             const int32_t k = static_cast<int32_t>(d);
             const float t = d - static_cast<float>(k);
             const float* r = region[i];

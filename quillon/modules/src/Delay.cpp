@@ -96,32 +96,46 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     const float u = p > 0.0f ? 0.0375f : 0.25f;
     const float G = 2.0f / u;
     const float v = WordF(m, 12);
+    // The running values in locals over the block: the lines are written
+    // through pointers the compiler cannot tell apart from the state.
+    double readPosition[2] = {s.readPosition[0], s.readPosition[1]};
+    double pending[2] = {s.pending[0], s.pending[1]};
+    float low[2] = {s.low[0], s.low[1]}, band[2] = {s.band[0], s.band[1]};
+    float feed[2] = {s.feed[0], s.feed[1]};
+    const int32_t writePosition = s.writePosition;
     for (int n = 0; n < 32; ++n) {
-        const int32_t now = s.writePosition + n;
+        const int32_t now = writePosition + n;
         float read[2];
         for (int c = 0; c < 2; ++c)
-            read[c] = Flush(Read(line[c], static_cast<double>(now) + s.readPosition[c]));
+            read[c] = Flush(Read(line[c], static_cast<double>(now) + readPosition[c]));
         const float NL = 0.6f * (fb[0] * read[0] + p * (inL[n] + inR[n]) + o * inL[n]);
         const float NR = 0.6f * (fb[1] * read[1] + o * inR[n]);
-        const float Q[2] = {Flush(0.6f * p * s.feed[1] + 0.5f * o * NL), Flush(0.6f * p * NL + 0.5f * o * NR)};
-        s.feed[0] = NL;
-        s.feed[1] = NR;
+        const float Q[2] = {Flush(0.6f * p * feed[1] + 0.5f * o * NL), Flush(0.6f * p * NL + 0.5f * o * NR)};
+        feed[0] = NL;
+        feed[1] = NR;
         for (int c = 0; c < 2; ++c) {
-            const float band = s.band[c];
-            s.low[c] = Flush(s.low[c] + w * band);
-            const float high = Q[c] - band - s.low[c];
-            s.band[c] = Flush(band + w * high);
-            const float x = 0.9f * v * (0.5f * Q[c] + s.band[c]) + (1.0f - v) * Q[c];
+            const float previousBand = band[c];
+            low[c] = Flush(low[c] + w * previousBand);
+            const float high = Q[c] - previousBand - low[c];
+            band[c] = Flush(previousBand + w * high);
+            const float x = 0.9f * v * (0.5f * Q[c] + band[c]) + (1.0f - v) * Q[c];
             line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] =
                 G * FastTanh(u * x);
-            const double k = std::clamp(0.005 * s.pending[c], -0.4920635, 0.96875);
-            s.pending[c] -= k;
+            const double k = std::clamp(0.005 * pending[c], -0.4920635, 0.96875);
+            pending[c] -= k;
             // The head runs 1 + k samples per sample, so the delay shrinks by k.
-            s.readPosition[c] += k;
+            readPosition[c] += k;
             fb[c] += fbStep[c];
         }
         outL[n] = read[0];
         outR[n] = read[1];
+    }
+    for (int c = 0; c < 2; ++c) {
+        s.readPosition[c] = readPosition[c];
+        s.pending[c] = pending[c];
+        s.low[c] = low[c];
+        s.band[c] = band[c];
+        s.feed[c] = feed[c];
     }
     s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
     for (int c = 0; c < 2; ++c)

@@ -35,7 +35,7 @@ int32_t ProcessMiniMixer(QuillonModule& m, const ModuleInputs& in)
     const float* src[5];
     float target[5];
     float sums[4 * 6];
-    Sum(m, in, 6, sums);
+    Sum(m, in, 6, sums, false, 0x1Fu); // the five audio inputs are mixed sample by sample
     const float level = std::max(4.0f * sums[20] + 1.0f, 0.0f);
     for (uint32_t i = 0; i < 5; ++i) {
         const SignalItem* r = FirstSource(in, i);
@@ -52,13 +52,17 @@ int32_t ProcessMiniMixer(QuillonModule& m, const ModuleInputs& in)
     float step[5];
     for (int i = 0; i < 5; ++i)
         step[i] = (target[i] - s.gains[i]) * 0.03125f;
-    for (int n = 0; n < 32; ++n) {
-        const float k = static_cast<float>(n + 1);
-        float y = 0.0f;
-        for (int i = 0; i < 5; ++i)
-            y += (s.gains[i] + k * step[i]) * src[i][n];
-        out->data[n] = y;
+    // Source by source over the block, each sample adding its sources in
+    // the same order as one sample at a time (a loop the compiler runs four
+    // samples at a time).
+    float y[32] = {};
+    for (int i = 0; i < 5; ++i) {
+        const float gain = s.gains[i], gainStep = step[i];
+        const float* const x = src[i];
+        for (int n = 0; n < 32; ++n)
+            y[n] += (gain + static_cast<float>(n + 1) * gainStep) * x[n];
     }
+    std::memcpy(out->data, y, sizeof(y));
     std::memcpy(s.gains, target, sizeof(target));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "QuillonModule.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -25,10 +26,15 @@ T& StateOf(QuillonModule& m)
 }
 
 // Recursive states: adding and taking away a tiny value flushes denormals.
-// (Without fast-math the compiler keeps both steps.)
+// (Without fast-math the compiler keeps both steps.) From a magnitude of
+// 1e-15 on the two steps give back x itself (checked over every float), so
+// only smaller values take them: a predicted branch instead of two additions
+// in each recursion's loop.
 inline float Flush(float x)
 {
-    return (x + 1e-25f) - 1e-25f;
+    if (!(std::fabs(x) >= 1e-15f)) [[unlikely]]
+        x = (x + 1e-25f) - 1e-25f;
+    return x;
 }
 
 // tanh by its continued fraction to the seventh order: within 2e-7 below
@@ -49,6 +55,20 @@ inline uint32_t NoiseStep(uint32_t& state)
     return state;
 }
 inline float NoiseValue(uint32_t& state) { return static_cast<float>(NoiseStep(state)) * 4.656612873e-10f - 0.5f; }
+
+// `count` noise steps in one: the step is affine (modulo 2^32), so any power of it is too.
+struct NoiseJump {
+    uint32_t scale = 1u, offset = 0u;
+    constexpr explicit NoiseJump(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            scale *= 196314165u;
+            offset = offset * 196314165u + 907633515u;
+        }
+    }
+    void Apply(uint32_t& state) const { state = state * scale + offset; }
+};
+
 
 // A seed from the time since the kernel was set up.
 inline uint32_t TimeSeed(const QuillonModule& m)
@@ -138,14 +158,16 @@ inline float FirstAmount(const ModuleInputs& in, uint32_t input)
     return static_cast<float>(in.connections[FirstConnection(in, input)].amount) * 6.1515748e-05f;
 }
 
-// Sums `count` inputs into sums[4 * count]; the first value of input i is sums[4 * i].
-inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t count, float* sums, bool controlOnly = false)
+// Sums `count` inputs into sums[4 * count]; the first value of input i is
+// sums[4 * i]. The inputs of `unused` (bit i for input i) stay 0.
+inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t count, float* sums, bool controlOnly = false,
+                   uint32_t unused = 0)
 {
     ModuleInputs part = in;
     if (part.inputCount > count)
         part.inputCount = count;
     std::memset(sums, 0, sizeof(float) * 4 * count);
-    return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly);
+    return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly, unused);
 }
 
 // An output record the module may write: its own, never the shared silent one.

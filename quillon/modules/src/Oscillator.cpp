@@ -92,6 +92,13 @@ void InsertResidual(float* ring, int32_t i, float p, float scale, bool falling)
 
 void ClearPreviousBlock(OscillatorState& s)
 {
+    const int first = (s.writeIndex - 32) & 63;
+    if (first <= 32) {
+        // The usual case (the write index moves by whole blocks): one run of slots.
+        std::memset(s.saw + first, 0, 32 * sizeof(float));
+        std::memset(s.pulse + first, 0, 32 * sizeof(float));
+        return;
+    }
     for (int k = 0; k < 32; ++k) {
         const int slot = (s.writeIndex - 32 + k) & 63;
         s.saw[slot] = 0.0f;
@@ -99,17 +106,23 @@ void ClearPreviousBlock(OscillatorState& s)
     }
 }
 
-void AdvancePhase(OscillatorState& s, float inc, float& syncValue)
+// One sample's phase step; a wrap gives the sync output the sub-sample
+// position of the wrap (1/64 sample).
+inline bool AdvancePhase(float& phase, float inc, float& syncValue)
 {
     syncValue = 0.0f;
-    s.phase += inc;
-    s.wrapped = s.phase >= 1.0f;
-    if (s.wrapped) {
-        s.phase -= 1.0f;
-        syncValue = std::trunc(64.0f / inc) * s.phase;
+    phase += inc;
+    const bool wrapped = phase >= 1.0f;
+    if (wrapped) {
+        phase -= 1.0f;
+        syncValue = std::trunc(64.0f / inc) * phase;
     }
+    return wrapped;
 }
 
+// The running values live in locals over the block (the rings are written
+// through pointers, which would otherwise make the compiler store and reload
+// the phase at every sample).
 void SawAndPulse(OscillatorState& s, const float* freq, float fs, float endFrequency, float theta, bool first,
                  const float* syncIn, float* syncOut)
 {
@@ -117,46 +130,65 @@ void SawAndPulse(OscillatorState& s, const float* freq, float fs, float endFrequ
     if (first)
         s.phase = s.phase + freq[0] * s.catchUp / fs, s.phase -= std::floor(s.phase);
     const float toPosition = fs / endFrequency * 64.0f;
+    float phase = s.phase, pulseState = s.pulseState;
+    bool wrapped = s.wrapped;
+    int32_t i = s.writeIndex;
+    float* const saw = s.saw;
+    float* const pulse = s.pulse;
+    // The increments first (a loop the compiler runs four at a time).
+    float increments[32];
+    for (int k = 0; k < 32; ++k)
+        increments[k] = freq[k] / fs;
     for (int k = 0; k < 32; ++k) {
-        const int32_t i = s.writeIndex;
-        const float inc = freq[k] / fs;
-        AdvancePhase(s, inc, syncOut[k]);
+        const float inc = increments[k];
+        wrapped = AdvancePhase(phase, inc, syncOut[k]);
         if (syncIn && syncIn[k] != 0.0f) {
-            const float h = s.phase;
-            s.phase = syncIn[k] * freq[k] / fs / 64.0f;
+            const float h = phase;
+            phase = syncIn[k] * freq[k] / fs / 64.0f;
             float weight = 0.0f;
-            if (s.pulseState == 0.5f) {
-                s.pulseState = -0.5f;
+            if (pulseState == 0.5f) {
+                pulseState = -0.5f;
                 weight = 1.0f;
             }
-            InsertResidual(s.saw, i, syncIn[k], h, true);
-            InsertResidual(s.pulse, i, syncIn[k], weight, true);
-        } else if (s.wrapped) {
-            if (s.pulseState == -0.5f)
-                InsertResidual(s.pulse, i, (s.phase + 1.0f - theta) * toPosition, 1.0f, false);
-            s.pulseState = -0.5f;
-            const float p = s.phase * toPosition;
-            InsertResidual(s.saw, i, p, 1.0f, true);
-            InsertResidual(s.pulse, i, p, 1.0f, true);
-        } else if (s.phase >= theta && s.pulseState == -0.5f) {
-            s.pulseState = 0.5f;
-            InsertResidual(s.pulse, i, (s.phase - theta) * toPosition, 1.0f, false);
+            InsertResidual(saw, i, syncIn[k], h, true);
+            InsertResidual(pulse, i, syncIn[k], weight, true);
+        } else if (wrapped) {
+            if (pulseState == -0.5f)
+                InsertResidual(pulse, i, (phase + 1.0f - theta) * toPosition, 1.0f, false);
+            pulseState = -0.5f;
+            const float p = phase * toPosition;
+            InsertResidual(saw, i, p, 1.0f, true);
+            InsertResidual(pulse, i, p, 1.0f, true);
+        } else if (phase >= theta && pulseState == -0.5f) {
+            pulseState = 0.5f;
+            InsertResidual(pulse, i, (phase - theta) * toPosition, 1.0f, false);
         }
-        s.saw[i] += s.phase - 0.5f;
-        s.pulse[i] += s.pulseState;
-        s.writeIndex = (s.writeIndex + 1) & 63;
+        saw[i] += phase - 0.5f;
+        pulse[i] += pulseState;
+        i = (i + 1) & 63;
     }
+    s.phase = phase;
+    s.pulseState = pulseState;
+    s.wrapped = wrapped;
+    s.writeIndex = i;
 }
 
 void Sine(OscillatorState& s, const float* freq, float fs, bool first, float* syncOut)
 {
     if (first)
         s.phase = s.phase + freq[0] * s.catchUp / fs, s.phase -= std::floor(s.phase);
+    float phase = s.phase;
+    bool wrapped = s.wrapped;
     for (int k = 0; k < 32; ++k) {
-        AdvancePhase(s, freq[k] / fs, syncOut[k]);
-        s.sine[k] = 0.5f * std::sin(6.2831853f * s.phase);
+        wrapped = AdvancePhase(phase, freq[k] / fs, syncOut[k]);
+        s.sine[k] = 0.5f * std::sin(6.2831853f * phase);
     }
+    s.phase = phase;
+    s.wrapped = wrapped;
 }
+
+// The 32 noise steps the saw and pulse paths take per block.
+constexpr NoiseJump kNoise32(32);
 
 enum Path { kSaw, kPulse, kSine, kNoise };
 
@@ -243,25 +275,33 @@ int32_t ProcessOscillator(QuillonModule& m, const ModuleInputs& in)
     for (int k = 0; k < 32; ++k)
         gain[k] = (B + static_cast<float>(k) * levelStep) * (s.amplitude + static_cast<float>(k) * ampStep);
     switch (path) {
-    case kSaw:
+    case kSaw: {
+        float shape1 = s.shape1, shape2 = s.shape2;
         for (int k = 0; k < 32; ++k) {
             const float x = -0.3f * s.saw[(base + k) & 63] * gain[k];
-            s.shape1 = Flush(l * s.shape1 + (1.0f - l) * x);
-            s.shape2 = Flush(mm * s.shape2 + (1.0f - mm) * x);
-            y[k] = 0.702f * s.shape1 + 0.335f * x + 0.125f * (x - s.shape2);
-            NoiseStep(s.noise);
+            shape1 = Flush(l * shape1 + (1.0f - l) * x);
+            shape2 = Flush(mm * shape2 + (1.0f - mm) * x);
+            y[k] = 0.702f * shape1 + 0.335f * x + 0.125f * (x - shape2);
         }
+        s.shape1 = shape1;
+        s.shape2 = shape2;
+        kNoise32.Apply(s.noise);
         break;
-    case kPulse:
+    }
+    case kPulse: {
+        float shape1 = s.shape1, pulseLowPass = s.pulseLowPass;
         for (int k = 0; k < 32; ++k) {
             const int slot = (base + k) & 63;
-            s.pulseLowPass = Flush(F * s.pulseLowPass + (1.0f - F) * s.saw[slot]);
-            const float x = 0.3f * (0.875f * s.pulse[slot] + 0.125f * (s.saw[slot] - s.pulseLowPass)) * gain[k];
-            s.shape1 = Flush(l * s.shape1 + (1.0f - l) * x);
-            y[k] = 0.702f * s.shape1 + 0.335f * x;
-            NoiseStep(s.noise);
+            pulseLowPass = Flush(F * pulseLowPass + (1.0f - F) * s.saw[slot]);
+            const float x = 0.3f * (0.875f * s.pulse[slot] + 0.125f * (s.saw[slot] - pulseLowPass)) * gain[k];
+            shape1 = Flush(l * shape1 + (1.0f - l) * x);
+            y[k] = 0.702f * shape1 + 0.335f * x;
         }
+        s.shape1 = shape1;
+        s.pulseLowPass = pulseLowPass;
+        kNoise32.Apply(s.noise);
         break;
+    }
     case kSine:
         for (int k = 0; k < 32; ++k)
             y[k] = s.sine[k] * gain[k];

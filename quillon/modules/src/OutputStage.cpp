@@ -63,7 +63,7 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     if (!source || amt == 0.0f)
         return 0;
     float sums[4 * 4];
-    Sum(m, in, 4, sums);
+    Sum(m, in, 4, sums, false, 0x1u); // input 0 is the audio it passes on
     const float L = Connections(in, 1) > 0 ? sums[4] : 1.0f;
     const float O = Connections(in, 2) > 0 ? sums[8] : 0.0f;
     const float Q = sums[12];
@@ -75,14 +75,23 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     const float gainStep = (f - s.gainTarget) * 0.03125f;
     const float V = RecordFloat(ProgramHeader(m), 7) * s.randomFactor * 0.15f + 0.5f;
 
+    // The running values in locals over the block (the source and the bus are
+    // read and written through pointers the compiler cannot tell apart from them).
     float y[32];
+    float level = s.level, highPass = s.highPass;
+    const float gainTarget = s.gainTarget, a = s.a, oneMinusA = s.oneMinusA;
+    uint32_t noise = s.noise, shared = g_sharedNoise;
     for (int k = 0; k < 32; ++k) {
-        const float g = s.gainTarget + static_cast<float>(k) * gainStep;
-        s.level = s.level + (g - s.level) * 0.25f;
-        const float u = NoiseValue(s.noise) * 0.00015f + amt * source->data[k];
-        s.highPass = u * s.oneMinusA + s.highPass * s.a + NoiseValue(g_sharedNoise) * 1e-20f;
-        y[k] = Flush((u - s.highPass) * V * s.level);
+        const float g = gainTarget + static_cast<float>(k) * gainStep;
+        level = level + (g - level) * 0.25f;
+        const float u = NoiseValue(noise) * 0.00015f + amt * source->data[k];
+        highPass = u * oneMinusA + highPass * a + NoiseValue(shared) * 1e-20f;
+        y[k] = Flush((u - highPass) * V * level);
     }
+    s.level = level;
+    s.highPass = highPass;
+    s.noise = noise;
+    g_sharedNoise = shared;
     s.gainTarget = f;
 
     if (m.fadeFlag == 1) {
@@ -103,9 +112,12 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     }
     const float dl = (left - s.leftGain) * 0.03125f, dr = (right - s.rightGain) * 0.03125f;
     if (m.bus[0] && m.bus[1]) {
+        float* const busLeft = m.bus[0];
+        float* const busRight = m.bus[1];
+        const float leftGain = s.leftGain, rightGain = s.rightGain;
         for (int k = 0; k < 32; ++k) {
-            m.bus[0][k] = Flush(m.bus[0][k] + (s.leftGain + static_cast<float>(k) * dl) * y[k]);
-            m.bus[1][k] = Flush(m.bus[1][k] + (s.rightGain + static_cast<float>(k) * dr) * y[k]);
+            busLeft[k] = Flush(busLeft[k] + (leftGain + static_cast<float>(k) * dl) * y[k]);
+            busRight[k] = Flush(busRight[k] + (rightGain + static_cast<float>(k) * dr) * y[k]);
         }
     }
     s.leftGain = left;

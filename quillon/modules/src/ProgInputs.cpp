@@ -52,11 +52,18 @@ void StartProgInputs(QuillonModule& m, bool)
 
 float NearestWhole(float x) { return std::floor(x + 0.5f); }
 
-// The end-of-phase step, once per block after the program's phase 0.
-int32_t EndOfPhase(QuillonModule& m, const ModuleInputs&)
+// The module's block in the program's phase 0: the block tick of the bend
+// switch logic.
+int32_t Tick(QuillonModule& m, const ModuleInputs&)
+{
+    ProgInputsEvent(m, 2, 0.0f);
+    return 0;
+}
+
+// The end-of-phase step, once per block after every module of the program's phase 0.
+void EndOfPhase(QuillonModule& m)
 {
     ProgInputsState& s = StateOf<ProgInputsState>(m);
-    ProgInputsEvent(m, 2, 0.0f);
     const uint32_t w4 = WordU(m, 4);
     if (w4 & 0x80000000u) {
         s.targets[0] = WordF(m, 6);
@@ -71,8 +78,10 @@ int32_t EndOfPhase(QuillonModule& m, const ModuleInputs&)
     s.smoothedBend = Flush(s.smoothedBend + 0.1f * (s.bend - s.smoothedBend));
     const float b = s.smoothedBend;
     const float R = static_cast<float>((w4 >> 24) & 0x7F);
-    // The zone's own pitch-bend term is not kept by this kernel.
-    const float P = 0.0f;
+    // The program's own pitch bend (output 0's target) over the zone's bend
+    // range, when the zone takes pitch bend.
+    const uint32_t zone = m.owner ? m.owner->GlobalWord(kZoneWordIndex) : 0u;
+    const float P = (zone >> 24) & 1u ? s.targets[0] * 2.0f * static_cast<float>((zone >> 25) & 0x7Fu) : 0.0f;
     float A = P, B = 0.0f, out4 = -2.0f;
     switch (w4 & 7u) {
     case 0:
@@ -104,7 +113,6 @@ int32_t EndOfPhase(QuillonModule& m, const ModuleInputs&)
             m.owner->voiceSmoothed[i] = raw + (m.owner->voiceSmoothed[i] - raw) * 0.1f;
         }
     }
-    return 0;
 }
 
 } // namespace
@@ -195,7 +203,9 @@ float ProgInputsBend(const QuillonModule& m)
 void InstallProgInputs(ModuleRoutines& r)
 {
     r.start[Kind::ProgInputs] = &StartProgInputs;
-    r.process[Kind::ProgInputs] = &EndOfPhase;
+    r.process[Kind::ProgInputs] = &Tick;
+    r.endOfPhase[Kind::ProgInputs] = &EndOfPhase;
+    r.event[Kind::ProgInputs] = &ProgInputsEvent;
 }
 
 } // namespace Norvane::Quillon::Modules

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Norvane::Quillon::Test {
@@ -119,6 +120,120 @@ TEST(QuillonEndToEnd, TheArpeggiatorStepsThroughTheHeldNotes)
             b.Midi(0x90, 60, 100);
             b.Midi(0x90, 64, 100);
         }
+        ASSERT_GE(k.Run(b), 0);
+        if (k.host.count != seen && MidiStatusKind(k.host.last.c) == 9)
+            played.push_back(MessageData1(k.host.last.c));
+        seen = k.host.count;
+    }
+    ASSERT_GE(played.size(), 4u);
+    EXPECT_EQ(std::vector<uint32_t>(played.begin(), played.begin() + 4), (std::vector<uint32_t>{60, 64, 60, 64}));
+}
+
+// The program header's pitch offset A, which every voice's note input follows.
+float PitchOffsetA(DefaultKernel& k)
+{
+    float a;
+    std::memcpy(&a, k.kernel.QGlobals().Record(Id::ProgramHeader) + 32, 4);
+    return a;
+}
+
+void RunBlocks(DefaultKernel& k, int blocks)
+{
+    for (int i = 0; i < blocks; ++i) {
+        Block b;
+        ASSERT_GE(k.Run(b), 0);
+    }
+}
+
+void SendControl(DefaultKernel& k, uint8_t controller, uint8_t value)
+{
+    Block b;
+    b.Midi(0xB0, controller, value);
+    ASSERT_GE(k.Run(b), 0);
+}
+
+TEST(QuillonEndToEnd, TheBendSwitchAndTheBendPairMoveTheProgramsPitch)
+{
+    // Bend range 12 semitones (bits 24-30), release at once (bits 21-22 0),
+    // no touch reference; the output mode and the quantise bit by case.
+    struct Case {
+        const char* name;
+        uint32_t modeBits;
+        float held; // A while the switch is closed at position 0.25 (x 1.04)
+    } const cases[] = {
+        {"pitch offset", 0u, 12.0f * 2.0f * 0.26f},
+        {"whole semitones", 1u << 23, 6.0f},
+        {"bend ignored", 3u, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultKernel k(false);
+        k.kernel.SetSampleRate(48000.0f);
+        InstallQuillonModules(k.kernel.QGlobals().routines);
+        PutWord(k.kernel.QGlobals().ProgramBlock(true) + RecordOffset(Id::ProgInputs), 4, 12u << 24 | c.modeBits);
+        k.Start();
+        RunBlocks(k, 4);
+
+        SendControl(k, 49, 127); // the switch closes
+        SendControl(k, 16, 96);  // one half of the position: nothing yet
+        RunBlocks(k, 100);
+        EXPECT_FLOAT_EQ(PitchOffsetA(k), 0.0f);
+        SendControl(k, 48, 0); // the other half: (96 x 128) / 16384 - 0.5 = 0.25
+        RunBlocks(k, 150);
+        EXPECT_NEAR(PitchOffsetA(k), c.held, 1e-3f);
+
+        SendControl(k, 49, 0); // the switch opens: the bend goes back to 0 at once
+        RunBlocks(k, 150);
+        EXPECT_NEAR(PitchOffsetA(k), 0.0f, 1e-3f);
+    }
+}
+
+TEST(QuillonEndToEnd, PitchBendBendsTheNotesOverTheZonesRange)
+{
+    // The zone of the default program takes pitch bend over 2 semitones
+    // (global word 17: bit 24, and 2 in bits 25-31); with bit 24 clear the
+    // bend only moves the program inputs' output 0.
+    for (const bool zoneBends : {true, false}) {
+        SCOPED_TRACE(zoneBends);
+        PlayingKernel k;
+        // MIDI pitch bend reaches the program inputs while bit 31 of their word 4 is clear.
+        for (bool edit : {true, false}) {
+            PutWord(k.kernel.QGlobals().Record(Id::ProgInputs, edit), 4, 0u);
+            PutWord(k.kernel.QGlobals().GlobalBlock(edit), kZoneWordIndex, zoneBends ? 5u << 24 : 4u << 24);
+        }
+        Block bend;
+        bend.Midi(0xE0, 0x7F, 0x7F); // 8191 / 16384 up
+        ASSERT_GE(k.Run(bend), 0);
+        std::vector<float> left, right;
+        k.Render(600, left, right, 69);
+        const double semitones = zoneBends ? 8191.0 / 16384.0 * 2.0 * 2.0 : 0.0;
+        EXPECT_NEAR(MeasuredFrequency(left, 9600, 48000.0), 440.0 * std::pow(2.0, semitones / 12.0), 1.0);
+    }
+}
+
+TEST(QuillonEndToEnd, AnArpeggiatorSwitchedOnPlaysTheNotesAlreadyHeld)
+{
+    DefaultKernel k(false);
+    k.kernel.SetSampleRate(48000.0f);
+    InstallQuillonModules(k.kernel.QGlobals().routines);
+    uint8_t* arp = k.kernel.QGlobals().ProgramBlock(true) + RecordOffset(Id::Arpeggio);
+    const float rate = 24.0f * 15.0f; // 24 steps per second
+    std::memcpy(arp + 20, &rate, 4);
+    PutWord(arp, 6, 0u); // off
+    k.Start();
+    Block keys;
+    keys.Midi(0x90, 60, 100);
+    keys.Midi(0x90, 64, 100);
+    ASSERT_GE(k.Run(keys), 0);
+    RunBlocks(k, 20);
+    ASSERT_GE(k.FirstVoiceInState(kVoiceSounding), 0);
+
+    // On, up, one octave: the two keys still down become its pattern.
+    k.Post({MakeMessage(84, kProgramScope, Id::Arpeggio, 1), 6u, 1u, 0u});
+    std::vector<uint32_t> played;
+    int seen = k.host.count;
+    for (int block = 0; block < 300; ++block) {
+        Block b;
         ASSERT_GE(k.Run(b), 0);
         if (k.host.count != seen && MidiStatusKind(k.host.last.c) == 9)
             played.push_back(MessageData1(k.host.last.c));

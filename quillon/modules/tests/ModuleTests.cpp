@@ -585,6 +585,61 @@ TEST(QuillonFilter, SilenceGivesSilenceAndAnUnconnectedFilterWritesSilence)
     EXPECT_EQ(u.outputs[0].data[7], 0.0f);
 }
 
+TEST(QuillonFilter, FiltersRunSideBySideSoundAsEachAlone)
+{
+    // Filters of different settings and inputs, each run alone, then 1, 5 or
+    // 11 of them at once through the kernel's deferred list (one SIMD lane
+    // each, groups of four and eight): every output is bit for bit the same.
+    constexpr int kFilters = 11, kBlocks = 40;
+    auto settings = [](FilterRig& r, int i) {
+        r.F(4, 200.0f + 700.0f * static_cast<float>(i));
+        r.F(5, 0.09f * static_cast<float>(i));
+        r.Control(1, 0.05f * static_cast<float>(i % 3));
+        r.Start(false);
+    };
+    auto input = [](FilterRig& r, int i, int block) {
+        for (int n = 0; n < 32; ++n)
+            r.in->data[n] = 0.5f * static_cast<float>(std::sin(0.01 * (i + 1) * (block * 32 + n))) +
+                            (n == i ? 0.3f : 0.0f);
+    };
+    std::vector<std::vector<float>> alone(kFilters);
+    for (int i = 0; i < kFilters; ++i) {
+        FilterRig r(0.1f * static_cast<float>(i % 10), i % 4 == 3 ? 0 : 1);
+        settings(r, i);
+        for (int b = 0; b < kBlocks; ++b) {
+            input(r, i, b);
+            r.Process();
+            alone[i].insert(alone[i].end(), r.outputs[0].data, r.outputs[0].data + 32);
+        }
+    }
+    for (const int together : {1, 5, kFilters}) {
+        SCOPED_TRACE(together);
+        std::vector<std::unique_ptr<FilterRig>> rigs;
+        auto owner = std::make_unique<QuillonKernelGlobals>();
+        QuillonKernelGlobals& shared = *owner;
+        shared.SetSampleRate(48000.0f);
+        InstallQuillonModules(shared.routines);
+        for (int i = 0; i < together; ++i) {
+            rigs.push_back(std::make_unique<FilterRig>(0.1f * static_cast<float>(i % 10), i % 4 == 3 ? 0 : 1));
+            settings(*rigs.back(), i);
+            rigs.back()->m.owner = &shared;
+        }
+        for (int b = 0; b < kBlocks; ++b) {
+            shared.deferring = true;
+            for (int i = 0; i < together; ++i) {
+                input(*rigs[i], i, b);
+                rigs[i]->Process();
+            }
+            EXPECT_EQ(shared.deferredCount, static_cast<uint32_t>(together));
+            shared.deferring = false;
+            FinishDeferredWork(shared);
+            for (int i = 0; i < together; ++i)
+                ASSERT_EQ(std::memcmp(rigs[i]->outputs[0].data, alone[i].data() + 32 * b, 32 * sizeof(float)), 0)
+                    << "filter " << i << " block " << b;
+        }
+    }
+}
+
 // ---- voice output stage ------------------------------------------------------------------
 
 struct OutputRig : ModuleRig {
