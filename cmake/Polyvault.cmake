@@ -42,6 +42,17 @@ endfunction()
 # pv_use_realtime_counters(<test target>): links the counters of testsupport/
 # and exports the interposed entry points from the executable, so libraries it
 # loads at run time are counted too. Nothing without the tests.
+# Every instrument's screen library: the product's controller picks their
+# builders by label, so whatever compiles it links them all.
+set(PV_INSTRUMENT_SCREENS dovetail_screen halvex_screen operon_screen ravelle_screen tyndal_screen wendel_screen)
+
+# A test program that compiles the product's controller.
+function(pv_use_product_controller target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src/PolyvaultController.cpp)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src)
+  target_link_libraries(${target} PRIVATE ${PV_INSTRUMENT_SCREENS})
+endfunction()
+
 function(pv_use_realtime_counters target)
   if(TARGET ${target} AND TARGET pv_realtime_counters)
     target_link_libraries(${target} PRIVATE pv_realtime_counters)

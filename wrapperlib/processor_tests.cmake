@@ -30,9 +30,7 @@ if(TARGET wrapperlib_processor_tests)
   # (UIDrivers.h), on a server given the window manager's atoms.
   target_link_libraries(wrapperlib_processor_tests PRIVATE pv_window_atoms)
   # The product's controller, which picks the instruments' own screen builders.
-  target_sources(wrapperlib_processor_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src/PolyvaultController.cpp)
-  target_include_directories(wrapperlib_processor_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src)
-  target_link_libraries(wrapperlib_processor_tests PRIVATE dovetail_screen halvex_screen operon_screen ravelle_screen tyndal_screen wendel_screen)
+  pv_use_product_controller(wrapperlib_processor_tests)
 endif()
 if(TEST wrapperlib_processor_tests)
   # Its window takes its turn on the shared display with the other programs that show one.

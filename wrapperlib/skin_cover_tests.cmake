@@ -11,9 +11,7 @@ if(TARGET wrapperlib_skin_cover_tests)
   target_include_directories(wrapperlib_skin_cover_tests PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/processor ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge)
   # The product's controller, which picks the instruments' own screen builders.
-  target_sources(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src/PolyvaultController.cpp)
-  target_include_directories(wrapperlib_skin_cover_tests PRIVATE ${CMAKE_SOURCE_DIR}/polyvault2/plugin/src)
-  target_link_libraries(wrapperlib_skin_cover_tests PRIVATE dovetail_screen halvex_screen operon_screen ravelle_screen tyndal_screen wendel_screen)
+  pv_use_product_controller(wrapperlib_skin_cover_tests)
   # The pictures of the main window's pages go with the interface tests' snapshots.
   target_compile_definitions(wrapperlib_skin_cover_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources"
