@@ -6,28 +6,13 @@
 // no effect; each with no note, one voice and every voice ("Polyphony Limit"
 // at its top, all keys held twice over). The summary gives the cost per
 // sounding voice: (every voice - no note) / voices, and one voice - no note.
-#include "BenchSummary.h"
-#include "BundleProcessor.h"
+#include "KeyboardBench.h"
 
-#include "platform/Platform.h"
-
-#include <Processor/IProcessor.h>
-
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <ctime>
 #include <memory>
-#include <string>
-#include <vector>
 
-using namespace Norvane::Processor;
+using namespace keyboardbench;
 
 namespace {
-
-constexpr uint32_t kFrames = 32;
-constexpr float kRate = 48000.0f;
-constexpr int kBlocksPerSecond = static_cast<int>(kRate / kFrames);
 
 IProcessorFactory* Factory()
 {
@@ -35,34 +20,9 @@ IProcessorFactory* Factory()
     return factory;
 }
 
-// The position of step `index` of a stepped parameter with `steps` steps.
-float Step(int index, int steps)
-{
-    return (static_cast<float>(index) + 0.5f) / static_cast<float>(steps);
-}
-
-struct Player {
-    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
-    float* outputs[2] = {left.data(), right.data()};
-    std::unique_ptr<IProcessor_V3> processor;
-
-    uint32_t Id(const char* name) const
+struct CorvellPlayer : Player {
+    CorvellPlayer(IProcessorFactory& factory, bool amp, int voices) : Player(factory)
     {
-        for (uint32_t id = 0; id < processor->GetParameterCount(); ++id) {
-            ParamInfo info;
-            if (processor->GetParameterInfo(id, &info) && std::strcmp(info.mName, name) == 0)
-                return id;
-        }
-        return 0xFFFFFFFFu;
-    }
-    void Set(const char* name, float value) { processor->SetParameter(Id(name), value); }
-
-    Player(bool amp, int voices)
-    {
-        processor.reset(static_cast<IProcessor_V3*>(Factory()->CreateProcessor()));
-        processor->Initialize(nullptr, false);
-        float rate = kRate;
-        processor->Setup(&rate);
         Set("Polyphony Limit", Step(11, 12));
         Set("Velocity Curve Nb Points", Step(2, 6));
         Set("Velocity Curve Point 1 Y", 0.0f);
@@ -94,80 +54,21 @@ struct Player {
         // The sustain pedal first: a key struck again takes a voice of its
         // own and the first keeps ringing, so every voice sounds.
         Set("Sustain Pedal", 1.0f);
-        for (int v = 0; v < voices; ++v) {
-            NorvaneMIDIPacket note;
-            note.mStatus = 0x90;
-            note.mData1 = static_cast<uint8_t>(v % 128);
-            note.mData2 = 100;
-            note.mSize = 3;
-            processor->ProcessMidiEvent(&note);
-        }
-        for (int i = 0; i < 50; ++i)
-            Run();
-    }
-
-    void Run()
-    {
-        ProcessData_V3 data;
-        data.mHeaderV3.mSampleRate = kRate;
-        data.mOutputs = outputs;
-        data.mNumOutputs = 2;
-        data.mNumSamples = kFrames;
-        processor->BeginBlock();
-        processor->EndParameterChanges();
-        processor->ProcessBlock(&data);
-        benchmark::DoNotOptimize(left.data());
+        Strike(voices);
+        Warm();
     }
 };
 
-void BM_Corvell(benchmark::State& state, bool amp, int voices)
-{
-    if (!Factory()) {
-        state.SkipWithError("the tine piano's library or its engine is missing");
-        return;
-    }
-    Player player(amp, voices);
-    double cpu = 0.0;
-    int64_t seconds = 0;
-    for (auto _ : state) {
-        const double start = pvbench::ThreadSeconds();
-        for (int b = 0; b < kBlocksPerSecond; ++b)
-            player.Run();
-        cpu += pvbench::ThreadSeconds() - start;
-        ++seconds;
-    }
-    state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
-}
-
-const int kRegistered = [] {
-    for (bool amp : {true, false})
-        for (int voices : {0, 1, 256}) {
-            const std::string name = std::string("Corvell/") + (amp ? "amp_four_effects" : "mode2_no_effect") + "/" +
-                                     (voices == 0   ? "no_note"
-                                      : voices == 1 ? "one_voice"
-                                                    : "all_voices");
-            benchmark::RegisterBenchmark(name.c_str(), [amp, voices](benchmark::State& st) {
-                BM_Corvell(st, amp, voices);
-            })->Unit(benchmark::kMillisecond);
-        }
-    return 0;
-}();
+const int kRegistered = Register("Corvell", {"amp_four_effects", "mode2_no_effect"}, Factory, "the tine piano's library or its engine is missing",
+                                 [](IProcessorFactory& factory, bool first, int voices) -> std::unique_ptr<Player> {
+                                     return std::make_unique<CorvellPlayer>(factory, first, voices);
+                                 });
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
-        std::printf("Tine piano at 48 kHz in 32-frame blocks, processor seconds per second of audio:\n");
-        for (const char* path : {"amp_four_effects", "mode2_no_effect"}) {
-            const std::string base = std::string("Corvell/") + path + "/";
-            const double none = report.Counter(base + "no_note", "cpu_per_audio_second");
-            const double one = report.Counter(base + "one_voice", "cpu_per_audio_second");
-            const double all = report.Counter(base + "all_voices", "cpu_per_audio_second");
-            std::printf("  %-17s no note %.4f  one voice %.4f  all voices %.4f  per voice %.5f  one - none %.5f\n",
-                        path, none, one, all, (all - none) / 256.0, one - none);
-        }
-        std::printf("  targets: per voice and one - none at most 0.0025, all voices under 0.72, no note at most 0.08\n"
-                    "  with the amp and four effects, 0.02 in mode 2 with no effect\n");
-    });
+    return keyboardbench::Main(argc, argv, "Tine piano", "Corvell", {"amp_four_effects", "mode2_no_effect"},
+                               "  targets: per voice and one - none at most 0.0025, all voices under 0.72, no note at most 0.08\n"
+                               "  with the amp and four effects, 0.02 in mode 2 with no effect\n");
 }
