@@ -3,7 +3,7 @@
 // the state, the output parameters and the real-time block path.
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
-#include "EngineJournal.h"
+#include "EngineJournalReader.h"
 #include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
@@ -45,36 +45,8 @@ struct EngineFolder {
 };
 
 // The stand-in engine's call journal.
-struct Journal {
-    void* library = nullptr;
-    VleJournalEnable enable = nullptr;
-    VleJournalRead read = nullptr;
-
-    Journal()
-    {
-        library = dlopen(kEngineLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        enable = reinterpret_cast<VleJournalEnable>(dlsym(library, "vle_journal_enable"));
-        read = reinterpret_cast<VleJournalRead>(dlsym(library, "vle_journal_read"));
-        if (enable)
-            enable(1, 0);
-    }
-    ~Journal()
-    {
-        if (enable)
-            enable(0, 0);
-        if (library)
-            dlclose(library);
-    }
-    // Everything since the last call.
-    std::vector<VleJournalRecord> Take()
-    {
-        std::vector<VleJournalRecord> records(Norvane::ModelEngine::Journal::kCapacity);
-        records.resize(static_cast<size_t>(read(records.data(), static_cast<int32_t>(records.size()))));
-        enable(1, 0);
-        return records;
-    }
+struct Journal : Norvane::ModelEngine::EngineJournalReader {
+    Journal() : EngineJournalReader(kEngineLibrary) {}
 };
 
 uint32_t Word(float f)

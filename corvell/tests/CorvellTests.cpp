@@ -2,7 +2,7 @@
 // velocity curve, the kernel parameters and the effect chain.
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
-#include "EngineJournal.h"
+#include "EngineJournalReader.h"
 #include "FxProcessor.h"
 #include "ProcessorRig.h"
 #include "RealTimeGuard.h"
@@ -70,36 +70,8 @@ double Pitch(const std::vector<float>& x, size_t from, size_t n, double rate, do
 const std::string kEngineLibrary = std::string(PV_MODEL_ENGINE_DIR) + "/x64/vw64.so";
 
 // The stand-in engine's call journal (renders not recorded).
-struct Journal {
-    void* library = nullptr;
-    VleJournalEnable enable = nullptr;
-    VleJournalRead read = nullptr;
-
-    Journal()
-    {
-        library = dlopen(kEngineLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        enable = reinterpret_cast<VleJournalEnable>(dlsym(library, "vle_journal_enable"));
-        read = reinterpret_cast<VleJournalRead>(dlsym(library, "vle_journal_read"));
-        if (enable)
-            enable(1, 0);
-    }
-    ~Journal()
-    {
-        if (enable)
-            enable(0, 0);
-        if (library)
-            dlclose(library);
-    }
-    // Everything since the last call.
-    std::vector<VleJournalRecord> Take()
-    {
-        std::vector<VleJournalRecord> records(Norvane::ModelEngine::Journal::kCapacity);
-        records.resize(static_cast<size_t>(read(records.data(), static_cast<int32_t>(records.size()))));
-        enable(1, 0);
-        return records;
-    }
+struct Journal : Norvane::ModelEngine::EngineJournalReader {
+    Journal() : EngineJournalReader(kEngineLibrary) {}
 };
 
 // A call as the tests expect it: the code and its first integer field
