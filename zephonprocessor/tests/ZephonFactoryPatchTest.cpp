@@ -103,6 +103,12 @@ struct Player {
                 p->SetParameter(id, v);
             }
         }
+        // The plug-in loads no HOLD_CONTROL with a preset (it is a
+        // performance control), so the keyboard hold switch is the last word
+        // on the hold, as here.
+        float hold = 0.0f;
+        p->GetParameter(172, &hold);
+        p->SetParameter(172, hold);
     }
     void Key(int key, int velocity)
     {
