@@ -25,7 +25,7 @@ double PitchNear(const juce::AudioBuffer<float>& out, int channel, int from, dou
     return Norvane::Test::StrongestFrequency(score, f, 100.0, 1.002, 40);
 }
 
-std::string Text(const juce::MemoryBlock& saved)
+std::string StateText(const juce::MemoryBlock& saved)
 {
     const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(saved);
     return std::string(static_cast<const char*>(component.getData()), component.getSize());
@@ -39,7 +39,7 @@ TEST_F(PluginTest, ZephonOnSlotOnePlaysTheKeyAnOctaveLowAndComesBackFromItsState
     const juce::MemoryBlock saved = mHost.GetState();
     EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(saved)).first, kZephon);
 
-    std::string state = Text(saved);
+    std::string state = StateText(saved);
     for (const auto& [name, value] : {std::pair<const char*, const char*>{"CHOIX_TRIGG_ENVELOPPES", "1"},
                                       {"KEYBOARD_HOLD", "1"},
                                       {"DEPTH_VIBRATO", "0"}}) {
@@ -73,5 +73,5 @@ TEST_F(PluginTest, ZephonOnSlotOnePlaysTheKeyAnOctaveLowAndComesBackFromItsState
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(sounding) << "the restored instance plays within a second";
-    EXPECT_EQ(Text(other.GetState()), Text(mHost.GetState()));
+    EXPECT_EQ(StateText(other.GetState()), StateText(mHost.GetState()));
 }
