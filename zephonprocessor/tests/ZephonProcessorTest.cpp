@@ -94,8 +94,10 @@ struct Fixture : ::testing::Test {
         Processor::ParameterPacket* list = nullptr;
         int32_t count = -1;
         EXPECT_TRUE(p->GetOutputParameters(&list, &count));
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i) {
             byId[list[i].mId] = list[i].mValue;
+            outputs[list[i].mId] = list[i].mValue;
+        }
         return byId;
     }
 };
