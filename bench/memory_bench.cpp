@@ -1,7 +1,8 @@
 // Resident memory of plug-in instances in one process, the way a host holds
 // them: the built bundle loaded through JUCE's VST3 hosting, prepared at
 // 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the
-// tine piano, the modular, the poly synthesizer or the expander synth on
+// tine piano, the modular, the poly synthesizer, the expander synth or the
+// semi-modular synthesizer on
 // slot 1 and a few blocks played.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
@@ -128,6 +129,9 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("Memory/expander", [](benchmark::State& st) { BM_Instances(st, 8); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/semi_modular", [](benchmark::State& st) { BM_Instances(st, 5); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/no_instrument", [](benchmark::State& st) { BM_Instances(st, 0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -147,7 +151,7 @@ int main(int argc, char** argv)
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/no_instrument"}) {
+        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;
             std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",

@@ -9,10 +9,19 @@
 // amplifier opened by envelope 1, into the mixer, with 0, 1 and 32 notes
 // held (no limit of its own; the modules' limits hold).
 //
+// The processor library as the plug-in loads it (dlopen, its one export),
+// at 48 kHz ("Zephon/processor_48k"): the default chunk with the keyboard
+// trigger, the hold off, polyphony with 32 voices, the chorus, the delay and
+// the spring reverb on; no note, one and 32 keys held. With it a full
+// SetState and the voltage processor's SetParameter (eight commands and its
+// cable), the worst of the parameter handlers.
+//
 // Reference in the same run: a one-pole low-pass over one stereo block
 // ("Zephon/reference_block"). The summary gives the share of one core per
 // second of audio (limits: 0.33 % and 5 % for each).
 #include "BenchSummary.h"
+
+#include <Processor/IProcessor.h>
 
 #include "zephon/Engine.h"
 #include "zephon/Modules.h"
@@ -20,11 +29,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef PV_ZEPHON_LIBRARY_PATH
+#define PV_ZEPHON_LIBRARY_PATH "zephonProcessor.so"
+#endif
 
 namespace {
 
@@ -215,6 +230,132 @@ void ReferenceBlock(benchmark::State& state)
     }
 }
 
+// One processor from the built library, alive for the whole run.
+struct LoadedProcessor {
+    void* handle = nullptr;
+    Norvane::Processor::IProcessorFactory* factory = nullptr;
+    Norvane::Processor::IProcessor_V3* processor = nullptr;
+    std::vector<uint8_t> chunk;
+    std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
+    float* outs[2] = {nullptr, nullptr};
+    Norvane::Processor::ProcessData_V3 data;
+
+    LoadedProcessor()
+    {
+        handle = dlopen(PV_ZEPHON_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        auto get = reinterpret_cast<Norvane::Processor::GetProcessorFactoryFunction>(
+            dlsym(handle, Norvane::Processor::kFactoryExportName));
+        factory = get ? get() : nullptr;
+        processor = factory ? dynamic_cast<Norvane::Processor::IProcessor_V3*>(factory->CreateProcessor()) : nullptr;
+        if (!processor)
+            return;
+        processor->Initialize(nullptr, false);
+        float rate = 48000.0f;
+        processor->Setup(&rate);
+        uint64_t size = 0;
+        processor->GetState(nullptr, &size);
+        chunk.resize(size);
+        processor->GetState(chunk.data(), &size);
+        processor->SetState(chunk.data(), size);
+        processor->SetParameter(126, 1.0f); // CHOIX_TRIGG_ENVELOPPES: the keyboard
+        processor->SetParameter(172, 1.0f); // KEYBOARD_HOLD off
+        processor->SetParameter(118, 0.7f); // RANGE_OSC1
+        processor->SetParameter(253, 0.0f); // MONO_UNI_POLY: poly
+        processor->SetParameter(254, 1.0f); // NBR_VOICES: 32
+        processor->SetParameter(260, 1.0f); // TRAPPE_EFFETS
+        processor->SetParameter(88, 0.3f);  // DRY_WET_CHORUS
+        processor->SetParameter(91, 0.3f);  // DRY_WET_DELAY
+        processor->SetParameter(49, 0.5f);  // AMOUNT_LEFT_REVERB
+        processor->SetParameter(50, 0.5f);  // AMOUNT_RIGHT_REVERB
+        size = chunk.size();
+        processor->GetState(chunk.data(), &size);
+        outs[0] = left.data();
+        outs[1] = right.data();
+        data.mOutputs = outs;
+        data.mNumSamples = kBlock;
+    }
+    ~LoadedProcessor()
+    {
+        delete processor;
+        delete factory;
+    }
+    void Keys(int32_t count, bool down)
+    {
+        for (int32_t k = 0; k < count; ++k) {
+            Norvane::Processor::NorvaneMIDIPacket m;
+            m.mStatus = down ? 0x90 : 0x80;
+            m.mData1 = static_cast<uint8_t>(40 + k);
+            m.mData2 = 100;
+            m.mSize = 3;
+            processor->ProcessMidiEvent(&m);
+        }
+    }
+    void Block()
+    {
+        processor->ProcessBlock(&data);
+        Norvane::Processor::ParameterPacket* params = nullptr;
+        Norvane::Processor::NorvaneMIDIPacket* midi = nullptr;
+        int32_t count = 0;
+        processor->GetOutputParameters(&params, &count);
+        processor->GetOutputMidiEvents(&midi, &count);
+    }
+};
+
+LoadedProcessor& Loaded()
+{
+    static LoadedProcessor loaded;
+    return loaded;
+}
+
+void ProcessorBench(benchmark::State& state)
+{
+    LoadedProcessor& l = Loaded();
+    if (!l.processor) {
+        state.SkipWithError("zephonProcessor not loaded");
+        return;
+    }
+    const int32_t keys = static_cast<int32_t>(state.range(0));
+    l.processor->SetState(l.chunk.data(), l.chunk.size());
+    l.Keys(keys, true);
+    for (int32_t i = 0; i < 200; ++i)
+        l.Block();
+    for (auto _ : state) {
+        l.Block();
+        benchmark::ClobberMemory();
+    }
+    l.Keys(keys, false);
+}
+
+void SetStateBench(benchmark::State& state)
+{
+    LoadedProcessor& l = Loaded();
+    if (!l.processor) {
+        state.SkipWithError("zephonProcessor not loaded");
+        return;
+    }
+    for (auto _ : state)
+        l.processor->SetState(l.chunk.data(), l.chunk.size());
+}
+
+void VoltageProcessorBench(benchmark::State& state)
+{
+    LoadedProcessor& l = Loaded();
+    if (!l.processor) {
+        state.SkipWithError("zephonProcessor not loaded");
+        return;
+    }
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 0.9f ? 0.1f : x + 0.01f;
+        l.processor->SetParameter(58, x); // MIXE_1_2_VOLTAGE_PROCESSOR
+    }
+}
+
+BENCHMARK(ProcessorBench)->Name("Zephon/processor_48k")->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(SetStateBench)->Name("Zephon/set_state");
+BENCHMARK(VoltageProcessorBench)->Name("Zephon/set_parameter_voltage_processor");
 BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
 // Second argument 1: the cutoff modulated at audio rate (per-sample coefficients).
 BENCHMARK(LadderBench)->Name("Zephon/ladder_filter")->Args({1, 0})->Args({32, 0})->Args({1, 1})->Args({32, 1});
@@ -250,6 +391,17 @@ int main(int argc, char** argv)
         share("Zephon/engine/0/1", 1.0);
         share("Zephon/engine/1/1", 2.0);
         share("Zephon/engine/32/1", 30.0);
+        const double perSecond48 = 48000.0 / kBlock * 100.0;
+        const double none = r.Seconds("Zephon/processor_48k/0") * perSecond48;
+        const double one = r.Seconds("Zephon/processor_48k/1") * perSecond48;
+        const double all = r.Seconds("Zephon/processor_48k/32") * perSecond48;
+        std::printf("Zephon/processor_48k: no note %.3f %% (limit 1.5 %%), one voice %.3f %%, 32 voices %.3f %% "
+                    "(limit 40 %%) of one core\n",
+                    none, one, all);
+        std::printf("Zephon/processor_48k: per voice %.3f %% over 32, %.3f %% for the first (limit 1.2 %%)\n",
+                    (all - none) / 32.0, one - none);
+        std::printf("Zephon/set_state: %.3f ms (limit 5 ms); voltage processor SetParameter: %.3f us (limit 20 us)\n",
+                    r.Seconds("Zephon/set_state") * 1e3, r.Seconds("Zephon/set_parameter_voltage_processor") * 1e6);
         for (const char* name : {"Zephon/engine/0/0", "Zephon/engine/1/0", "Zephon/engine/32/0"}) {
             const double seconds = r.Seconds(name);
             std::printf("%s: %.3f us per block, %.4f %% of one core\n", name, seconds * 1e6,

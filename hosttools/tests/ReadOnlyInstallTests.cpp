@@ -415,6 +415,7 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
                          Case{"mono synth", "Tessaly Zorv3/Factory/Factory/Init", 3},
                          Case{"poly synth", "Orrery Zorv3/Factory/Factory/Init", 6},
                          Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8},
+                         Case{"semi-modular synth", "Zephon Zorv3/Factory/Factory/Init", 5},
                          Case{"workstation", "Tyndal Zorv/Factory/Factory/Init", 15, PV_TYNDAL_PRESETS}}) {
         SCOPED_TRACE(c.name);
         const std::string preset = ReadBytes(fs::path(c.source) / c.preset);

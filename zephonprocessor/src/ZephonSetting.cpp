@@ -279,12 +279,17 @@ bool ZephonSetting::FollowTempo(float bpm)
     if (bpm == tempo_)
         return false;
     tempo_ = bpm;
-    // SYNCHRO_SAMPLE_HOLD, the four curve generators', the LFO's, the
-    // sequencer's and the delay's.
-    static constexpr uint32_t kSyncSwitches[8] = {142, 143, 144, 145, 146, 141, 165, 138};
+    ResendSynchronisation();
+    return true;
+}
+
+void ZephonSetting::ResendSynchronisation()
+{
+    // The delay's, the LFO's, the sequencer's, SYNCHRO_SAMPLE_HOLD and the
+    // four curve generators'.
+    static constexpr uint32_t kSyncSwitches[8] = {138, 141, 165, 142, 143, 144, 145, 146};
     for (uint32_t id : kSyncSwitches)
         SetParameter(id, block_.Normalised(id));
-    return true;
 }
 
 void ZephonSetting::Publish(uint32_t id)

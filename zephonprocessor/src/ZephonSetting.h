@@ -53,6 +53,8 @@ public:
     // ignored). A change re-sends the eight synchronisation switches, which
     // refreshes every synchronised module; true when it changed.
     bool FollowTempo(float bpm);
+    // Re-sends the eight synchronisation switches with their stored values.
+    void ResendSynchronisation();
     void SetTempo(float bpm) { tempo_ = bpm; }
     float Tempo() const { return tempo_; }
     bool PresetLoading() const { return presetLoading_; }

@@ -87,7 +87,7 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
         mDatabasePath, &mManager,
         std::vector<std::string>{"Polyvault 3", "Ormond Dovetail Zorv", "Halvex Zorv", "Strumek Zorv", "Corvell Zorv",
                                  "Brisant Zorv2", "Pelloran Zorv3", "Orrery Zorv3", "Tessaly Zorv3", "Quillon Zorv2",
-                                 "Tyndal Zorv"},
+                                 "Tyndal Zorv", "Zephon Zorv3"},
         options);
     ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdateTaskRunning(); }));
     Controller().RunCompleteUpdate();

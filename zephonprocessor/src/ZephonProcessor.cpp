@@ -1,0 +1,378 @@
+#include "ZephonProcessor.h"
+
+#include "CLog.h"
+#include "LegacyLog.h"
+#include "ZephonTexts.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace Norvane::Zephon {
+
+namespace {
+
+// Processors of this library alive; the library's logger goes with the last.
+std::atomic<int32_t> sProcessors{0};
+
+constexpr uint32_t kTooltipBytes = 256;
+constexpr uint32_t kLastApplied = 292;
+constexpr uint32_t kTrappeEffets = 260;
+
+} // namespace
+
+// SEQ_LED1-16, TRACKING_POS1-4, TRACKING_ACTIVE1-4, SEQ_LED_CLOCK,
+// LED_EXTERNAL, TRAPPE_EFFETS, CAN_CLOSE_TRACKING.
+const uint32_t kReportedOutputIds[kReportedOutputs] = {262, 263, 264, 265, 266, 267, 268, 269, 270, 271,
+                                                       272, 273, 274, 275, 276, 277, 283, 284, 285, 286,
+                                                       287, 288, 289, 290, 278, 279, 260, 261};
+
+Processor::IProcessor* ZephonProcessorFactory::CreateProcessor()
+{
+    try {
+        return new ZephonProcessor();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+ZephonProcessor::ZephonProcessor()
+    : engine_(std::make_unique<ZephonEngine>()), modules_(std::make_unique<ZephonModules>()),
+      sink_(*engine_, *modules_), patch_(*engine_), setting_(block_, command_, sink_, patch_)
+{
+    for (int32_t k = 0; k < kReportedOutputs; ++k) {
+        outputs_[k].mId = static_cast<uint32_t>(-1);
+        outputs_[k].mSampleOffset = 0;
+        outputs_[k].mValue = 0.0f;
+    }
+    tooltipPacket_.mId = static_cast<uint32_t>(-1);
+    tooltipPacket_.mSize = 0;
+    tooltipPacket_.mData = nullptr;
+
+    command_.channelCount = 2;
+    initResult_ = engine_->Init(command_);
+    // The modules outside the engine size themselves from it; without them
+    // the engine stays silent.
+    if (initResult_ == 0)
+        initResult_ = modules_->Prepare(*engine_);
+    command_.sampleRate = Legacy::kFallbackSampleRate;
+    engine_->HandleMessage(command_, kCmdSampleRate);
+    engine_->SetHostNotifier(GetHostNotifier());
+    setting_.SetTempo(120.0f);
+    blockInProgress_ = false;
+    engineReady_ = initResult_ == 0;
+    sProcessors.fetch_add(1);
+}
+
+ZephonProcessor::~ZephonProcessor()
+{
+    // The modules unhook themselves before the engine lets its buffers go.
+    modules_.reset();
+    engine_->Free();
+    if (sProcessors.fetch_sub(1) == 1 && CLog::HasInstance())
+        CLog::DestroyInstance();
+}
+
+// ---------------------------------------------------------------------------
+// Interface
+
+bool ZephonProcessor::Setup(float* sampleRate)
+{
+    if (!sampleRate)
+        return false;
+    const float rate = *sampleRate;
+    // A negative or infinite rate says nothing the engine can run at; 0 and
+    // NaN keep the warning and 44100 Hz.
+    if (rate < 0.0f || std::isinf(rate))
+        return false;
+    command_.sampleRate = Legacy::SampleRateForSetup(&rate);
+    engine_->HandleMessage(command_, kCmdSampleRate);
+    return true;
+}
+
+bool ZephonProcessor::Initialize(Processor::IProcessorHandler* handler, bool legacyInfo)
+{
+    ILegacyProcessor::Initialize(handler, legacyInfo);
+    return initResult_ == 0;
+}
+
+bool ZephonProcessor::Reset()
+{
+    StopSound();
+    block_.LoadDefaults();
+    return true;
+}
+
+void ZephonProcessor::StopSound()
+{
+    engine_->Panic();
+}
+
+const char* ZephonProcessor::ChunkFault(const void* data, uint64_t size) const
+{
+    if (!data)
+        return "no data";
+    if (size == 0)
+        return "an empty chunk";
+    // Every parameter float and curve point the chunk brings must be a
+    // number: the engine would carry a NaN or an infinity into the sound.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto finiteAt = [&](uint64_t offset) {
+        if (offset + sizeof(float) > size)
+            return true;
+        float v;
+        std::memcpy(&v, bytes + offset, sizeof(v));
+        return std::isfinite(v);
+    };
+    for (uint32_t id = 0; id < kParameterCount; ++id) {
+        const int32_t offset = BlockOffsetOf(id);
+        if (offset >= 0 && !finiteAt(static_cast<uint64_t>(offset)))
+            return "a parameter that is not a number";
+    }
+    for (uint64_t offset = kCurveOffset; offset < kCurveOffset + 4 * kCurveBytes; offset += sizeof(float))
+        if (!finiteAt(offset))
+            return "a curve point that is not a number";
+    return nullptr;
+}
+
+bool ZephonProcessor::SetState(const void* data, uint64_t size)
+{
+    if (const char* fault = ChunkFault(data, size)) {
+        // The current patch stays as it is.
+        const uint64_t chunkSize = size;
+        NV_LOG("dsp", kLogError, "State refused, the current patch is kept: ", fault, NV_LOG_WATCH(chunkSize));
+        return false;
+    }
+    return ILegacyProcessor::SetState(data, size);
+}
+
+void ZephonProcessor::GetStateBlock(void** block, uint64_t* size)
+{
+    if (block)
+        *block = block_.Data();
+    if (size)
+        *size = kStateSize;
+}
+
+bool ZephonProcessor::GetParameter(uint32_t id, float* value)
+{
+    if (value)
+        *value = block_.Normalised(id);
+    return true;
+}
+
+void ZephonProcessor::ApplyState()
+{
+    for (uint32_t id = 0; id <= kLastApplied; ++id)
+        setting_.SetParameter(id, block_.Normalised(id));
+}
+
+bool ZephonProcessor::SetParameter(uint32_t id, float value)
+{
+    if (std::isnan(value))
+        return false;
+    if (id == kTooltipUpdate) {
+        // The value is the identifier whose text is asked for.
+        if (value >= 0.0f && value < static_cast<float>(kParameterCount))
+            UpdateTooltip(static_cast<uint32_t>(value));
+        return true;
+    }
+    return setting_.SetParameter(id, value);
+}
+
+bool ZephonProcessor::GetParameterInfo(uint32_t id, Processor::ParamInfo* info)
+{
+    if (id >= kParameterCount || !info)
+        return false;
+    // The name only: the plug-in's preset of the other fields stays, so the
+    // tooltip text keeps its float type.
+    std::memset(info->mName, 0, sizeof(info->mName));
+    std::strncpy(info->mName, ParameterName(id), sizeof(info->mName) - 1);
+    return true;
+}
+
+bool ZephonProcessor::GetParameterInfoByIndex(uint32_t index, uint32_t* id, Processor::ParamInfo* info)
+{
+    if (!GetParameterInfo(index, info))
+        return false;
+    if (id)
+        *id = index;
+    return true;
+}
+
+void ZephonProcessor::PlayNote(int32_t note, int32_t velocity, int32_t /*channel*/)
+{
+    command_.key = note;
+    command_.velocity = velocity;
+    command_.mode = velocity != 0 ? kNoteOn : kNoteOff;
+    engine_->HandleMessage(command_, kCmdNote);
+}
+
+void ZephonProcessor::PolyPressure(int32_t note, int32_t value)
+{
+    command_.key = note;
+    command_.pressure = static_cast<float>(value) * 0.007874016f;
+    engine_->HandleMessage(command_, kCmdAftertouch);
+}
+
+void ZephonProcessor::FormatParameterText(uint32_t id)
+{
+    float values[kParameterCount];
+    for (uint32_t i = 0; i < kParameterCount; ++i)
+        values[i] = block_.Stored(i);
+    char text[kDisplayTextSize];
+    Zephon::FormatParameterText(values, id, text);
+    std::memcpy(mParamText.data(), text, mParamText.size());
+    mParamText.back() = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
+                                   const Processor::ProcessHeader* header)
+{
+    // The previous block never finished: nothing that sounded then may go on.
+    if (blockInProgress_)
+        engine_->Panic();
+    blockInProgress_ = true;
+    for (int32_t ch = 0; ch < 2; ++ch)
+        std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(frames));
+    if (engineReady_ && !setting_.PresetLoading()) {
+        // The host tempo against the stored one, which is held to 1..350:
+        // a tempo outside that range re-sends on every block.
+        const float host = header ? header->mTempo : 120.0f;
+        if (!std::isnan(host) && host != setting_.Tempo()) {
+            setting_.SetTempo(host < 1.0f ? 1.0f : host > 350.0f ? 350.0f : host);
+            setting_.ResendSynchronisation();
+        }
+        engine_->Render(inputs ? inputs[0] : nullptr, outputs[0], outputs[1]);
+        if (modules_->sequencer.gate)
+            clockLatch_ = 1.0f;
+    }
+    blockInProgress_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Data parameters and outputs
+
+bool ZephonProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* size)
+{
+    if (!size)
+        return false;
+    if (id >= kCourbe1Tracking && id < kCourbe1Tracking + 4) {
+        // Never more than a size the caller stated.
+        const uint32_t stated = *size;
+        const uint32_t n = stated != 0 && stated < kCurveBytes ? stated : static_cast<uint32_t>(kCurveBytes);
+        if (buffer)
+            std::memcpy(buffer, block_.Curve(static_cast<int>(id - kCourbe1Tracking)), n);
+        *size = static_cast<uint32_t>(kCurveBytes);
+        return true;
+    }
+    *size = 0;
+    return id == kTooltipText;
+}
+
+bool ZephonProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
+{
+    uint32_t needed = 0;
+    if (id >= kCourbe1Tracking && id < kCourbe1Tracking + 4)
+        needed = static_cast<uint32_t>(kCurveBytes);
+    else if (id == kTooltipText)
+        needed = kTooltipBytes;
+    else
+        return false;
+    if (!size || *size != needed || !data) {
+        Legacy::LogParameterSizeFailed(id, size ? *size : 0);
+        return false;
+    }
+    if (needed == kCurveBytes) {
+        float points[kCurvePoints];
+        std::memcpy(points, data, kCurveBytes);
+        for (float& p : points)
+            if (!std::isfinite(p))
+                p = 0.0f;
+        block_.SetCurve(static_cast<int>(id - kCourbe1Tracking), points);
+    }
+    // Hands the stored curve to its curve LFO.
+    setting_.SetParameter(id, 1.0f);
+    return true;
+}
+
+float ZephonProcessor::OutputValue(int32_t k)
+{
+    const SequencerModule& sequencer = modules_->sequencer;
+    if (k < 16) {
+        const int32_t step = sequencer.step;
+        return step == k || (!sequencer.sixteen && step == k - 8) ? 1.0f : 0.0f;
+    }
+    if (k < 20)
+        return modules_->curves[k - 16].display;
+    if (k < 24)
+        return static_cast<float>(modules_->curves[k - 20].outputUses);
+    switch (k) {
+    case 24: {
+        const float latch = clockLatch_;
+        clockLatch_ = 0.0f;
+        return latch;
+    }
+    case 25: {
+        const float indicator = static_cast<float>(engine_->externalIndicator);
+        engine_->externalIndicator = 0;
+        return indicator;
+    }
+    case 26: return block_.Stored(kTrappeEffets);
+    default: {
+        // The tracking display may close while nothing feeds the curve
+        // generators and nothing takes their outputs.
+        for (int32_t input = 55; input <= 58; ++input)
+            if (patch_.ConnectedSource(input) >= 0)
+                return 0.0f;
+        for (int32_t input = 0; input < kPatchInputs; ++input) {
+            const int32_t source = patch_.ConnectedSource(input);
+            if (source >= kSrcCurve0 && source < kSrcCurve0 + 4)
+                return 0.0f;
+        }
+        return 1.0f;
+    }
+    }
+}
+
+bool ZephonProcessor::GetOutputParameters(Processor::ParameterPacket** list, int32_t* count)
+{
+    int32_t n = 0;
+    for (int32_t k = 0; k < kReportedOutputs; ++k) {
+        const float v = OutputValue(k);
+        if (v != reported_[k]) {
+            outputs_[n].mId = kReportedOutputIds[k];
+            outputs_[n].mSampleOffset = 0;
+            outputs_[n].mValue = v;
+            ++n;
+        }
+        reported_[k] = v;
+    }
+    if (list)
+        *list = outputs_;
+    if (count)
+        *count = n;
+    return true;
+}
+
+bool ZephonProcessor::GetOutputParamData(Processor::ParamDataPacket** list, int32_t* count)
+{
+    tooltipPacket_.mId = kTooltipText;
+    tooltipPacket_.mSize = kTooltipBytes;
+    tooltipPacket_.mData = reinterpret_cast<const uint8_t*>(mTooltipText.data());
+    if (count)
+        *count = 0;
+    if (!mTooltipChanged)
+        return false;
+    mTooltipChanged = false;
+    if (list)
+        *list = &tooltipPacket_;
+    if (count)
+        *count = 1;
+    return true;
+}
+
+} // namespace Norvane::Zephon

@@ -1,0 +1,241 @@
+// The factory patch descriptions played straight through the processor at
+// 48 kHz: the values over the default chunk, then notes over the keyboard.
+// A quick, host-free reading of what the plug-in's sound check measures:
+// every name exists, a pitched patch sounds its key from C2 to C7, a patch
+// said to be velocity-sensitive is louder played harder, the chord keeps its
+// headroom and the release ends in silence.
+#include "ZephonProcessor.h"
+
+#include "ToneMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Norvane;
+using namespace Norvane::Zephon;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct Patch {
+    std::string name, check;
+    std::vector<std::pair<std::string, std::string>> values;
+    bool Has(const char* word) const { return check.find(word) != std::string::npos; }
+    double Number(const char* word, double otherwise) const
+    {
+        const size_t at = check.find(word);
+        return at == std::string::npos ? otherwise : std::stod(check.substr(at + std::strlen(word)));
+    }
+};
+
+Patch Read(const fs::path& path)
+{
+    Patch p;
+    std::ifstream in(path);
+    std::string line;
+    bool values = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (values) {
+            const size_t eq = line.find(" = ");
+            if (eq != std::string::npos)
+                p.values.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+        } else if (line == "values:") {
+            values = true;
+        } else if (line.rfind("name: ", 0) == 0) {
+            p.name = line.substr(6);
+        } else if (line.rfind("check: ", 0) == 0) {
+            p.check = line.substr(7);
+        }
+    }
+    return p;
+}
+
+uint32_t IdOf(const std::string& name)
+{
+    for (uint32_t id = 0; id < kParameterCount; ++id)
+        if (name == ParameterName(id))
+            return id;
+    return kParameterCount;
+}
+
+struct Player {
+    std::unique_ptr<ZephonProcessor> p = std::make_unique<ZephonProcessor>();
+    std::vector<float> l = std::vector<float>(44), r = std::vector<float>(44);
+
+    explicit Player(const Patch& patch)
+    {
+        p->Initialize(nullptr, false);
+        float rate = static_cast<float>(kRate);
+        p->Setup(&rate);
+        std::vector<uint8_t> chunk(kStateSize);
+        uint64_t size = kStateSize;
+        p->GetState(chunk.data(), &size);
+        p->SetState(chunk.data(), size);
+        for (const auto& [name, value] : patch.values) {
+            const uint32_t id = IdOf(name);
+            EXPECT_LT(id, kParameterCount) << patch.name << ": " << name;
+            if (id >= kParameterCount)
+                continue;
+            if (value.rfind("floats:", 0) == 0) {
+                std::istringstream words(value.substr(7));
+                std::vector<float> data(kCurvePoints, 0.0f);
+                for (float& f : data)
+                    words >> f;
+                uint32_t bytes = static_cast<uint32_t>(kCurveBytes);
+                EXPECT_TRUE(p->SetParameterData(id, data.data(), &bytes)) << name;
+            } else {
+                const float v = std::stof(value);
+                EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << patch.name << ": " << name;
+                p->SetParameter(id, v);
+            }
+        }
+        // The plug-in loads no HOLD_CONTROL with a preset (it is a
+        // performance control), so the keyboard hold switch is the last word
+        // on the hold, as here.
+        float hold = 0.0f;
+        p->GetParameter(172, &hold);
+        p->SetParameter(172, hold);
+    }
+    void Key(int key, int velocity)
+    {
+        Processor::NorvaneMIDIPacket m;
+        m.mStatus = velocity ? 0x90 : 0x80;
+        m.mData1 = static_cast<uint8_t>(key);
+        m.mData2 = static_cast<uint8_t>(velocity);
+        p->ProcessMidiEvent(&m);
+    }
+    std::vector<float> Render(double seconds)
+    {
+        std::vector<float> out;
+        Processor::ProcessData_V3 data;
+        float* outs[2] = {l.data(), r.data()};
+        data.mOutputs = outs;
+        data.mNumSamples = 44;
+        const int blocks = static_cast<int>(seconds * kRate / 44.0);
+        for (int b = 0; b < blocks; ++b) {
+            p->ProcessBlock(&data);
+            for (int i = 0; i < 44; ++i)
+                out.push_back(0.5f * (l[static_cast<size_t>(i)] + r[static_cast<size_t>(i)]));
+        }
+        return out;
+    }
+};
+
+double Db(double x)
+{
+    return 20.0 * std::log10(std::max(x, 1e-12));
+}
+
+double LoudestRms(const std::vector<float>& s)
+{
+    const size_t w = static_cast<size_t>(0.05 * kRate);
+    double best = 0;
+    for (size_t at = 0; at + w <= s.size(); at += w / 5) {
+        double sum = 0;
+        for (size_t i = at; i < at + w; ++i)
+            sum += static_cast<double>(s[i]) * s[i];
+        best = std::max(best, std::sqrt(sum / static_cast<double>(w)));
+    }
+    return best;
+}
+
+double PeakOf(const std::vector<float>& s, size_t from = 0)
+{
+    double m = 0;
+    for (size_t i = from; i < s.size(); ++i)
+        m = std::max(m, std::fabs(static_cast<double>(s[i])));
+    return m;
+}
+
+// The strongest frequency within 40 cents of f by the sum of its first
+// eight harmonics.
+double PitchNear(const std::vector<float>& x, double f)
+{
+    auto score = [&](double g) {
+        double total = 0.0;
+        for (int h = 1; h <= 8 && h * g < 0.45 * kRate; ++h)
+            total += Norvane::Test::HannMagnitude(x.data(), x.size(), kRate, h * g);
+        return total;
+    };
+    return Norvane::Test::StrongestFrequency(score, f, 40.0, std::pow(2.0, 2.0 / 1200.0), 18);
+}
+
+std::vector<fs::path> Patches()
+{
+    std::vector<fs::path> all;
+    for (const auto& e : fs::directory_iterator(PV_ZEPHON_PATCHES))
+        if (e.path().extension() == ".patch")
+            all.push_back(e.path());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+} // namespace
+
+TEST(ZephonFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
+{
+    const std::vector<fs::path> paths = Patches();
+    ASSERT_GE(paths.size(), 12u);
+    for (const fs::path& path : paths) {
+        const Patch patch = Read(path);
+        const double length = patch.Has("soft-attack") ? 0.8 : 0.3;
+        Player soft(patch), hard(patch);
+        soft.Key(60, 30);
+        hard.Key(60, 127);
+        const double softDb = Db(LoudestRms(soft.Render(length)));
+        const double hardDb = Db(LoudestRms(hard.Render(length)));
+        if (patch.Has("velocity"))
+            EXPECT_GE(hardDb - softDb, 6.0) << patch.name;
+        EXPECT_GT(hardDb, -40.0) << patch.name << " sounds";
+
+        double worstCents = 0.0;
+        int worstKey = 0;
+        if (patch.Has("pitched")) {
+            const int transpose = static_cast<int>(patch.Number("transpose ", 0.0));
+            for (int key = 36; key <= 96; key += 12) {
+                Player one(patch);
+                one.Key(key, 100);
+                one.Render(0.1);
+                const std::vector<float> held = one.Render(patch.Has("soft-attack") ? 0.8 : 0.3);
+                const double expected = 440.0 * std::pow(2.0, (key + transpose - 69) / 12.0);
+                const double cents = 1200.0 * std::log2(PitchNear(held, expected) / expected);
+                if (std::fabs(cents) > std::fabs(worstCents)) {
+                    worstCents = cents;
+                    worstKey = key;
+                }
+            }
+            EXPECT_LE(std::fabs(worstCents), 5.0 + patch.Number("detune ", 0.0)) << patch.name << " key " << worstKey;
+        }
+
+        Player chord(patch);
+        for (int key : {48, 55, 64, 71})
+            chord.Key(key, 100);
+        const std::vector<float> held = chord.Render(2.0 * length);
+        const double chordDb = Db(PeakOf(held));
+        for (int key : {48, 55, 64, 71})
+            chord.Key(key, 0);
+        const double releaseSeconds = patch.Number("release ", 1.0);
+        chord.Render(releaseSeconds);
+        const double tailDb = Db(PeakOf(chord.Render(0.2)));
+        EXPECT_LE(chordDb, -1.0) << patch.name;
+        if (!patch.Has("drone"))
+            EXPECT_LT(tailDb, -60.0) << patch.name << " silent after its release";
+        std::printf("[ PATCH    ] %-20s velocity %+5.1f dB  level %6.1f dB  chord %5.1f dBFS  pitch %+5.1f c (key %d)  "
+                    "tail %6.1f dB\n",
+                    patch.name.c_str(), hardDb - softDb, hardDb, chordDb, worstCents, worstKey, tailDb);
+    }
+}
