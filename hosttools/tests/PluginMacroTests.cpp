@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -61,6 +62,8 @@ double Energy(const juce::AudioBuffer<float>& buffer, int from, int to)
 // of the ramp for the engine in the block it arrives.
 TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
 {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     PresetsFolderGuard presets;
     ASSERT_TRUE(FeatureWestCoastSolo());
     PvHost::PluginHost host, still;
@@ -134,6 +137,8 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
 // 0 while the timbre is at 0.2); a macro moved afterwards takes them along.
 TEST(PluginMacro, AfterARestoreAMacroSentItsOwnValueLeavesItsDestinations)
 {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     PresetsFolderGuard presets;
     ASSERT_TRUE(FeatureWestCoastSolo());
     juce::String error;

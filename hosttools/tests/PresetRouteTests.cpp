@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -302,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Presets, PresetRoutes, ::testing::ValuesIn(TwoSlotFacto
 // row, between the playlist's two presets, each load its preset.
 TEST(PresetRoutes, WithTheHostsRunLoopEveryProgramChangeLoads)
 {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
     const std::vector<PatchDescription> presets = TwoSlotFactoryPresets();
     ASSERT_FALSE(presets.empty());
     const PatchDescription& d = presets.front();
