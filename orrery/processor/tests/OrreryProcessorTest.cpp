@@ -169,6 +169,16 @@ std::unique_ptr<OrreryProcessor> PatchProcessor(const std::map<uint32_t, float>&
     return p;
 }
 
+// Level in dB (left channel) of a key held for half a second at a velocity.
+double NoteLevelDb(const std::map<uint32_t, float>& values, uint8_t velocity, uint8_t key = 60)
+{
+    auto p = PatchProcessor(values);
+    Note(*p, 0x90, key, velocity);
+    const Stereo out = Render(*p, 48000 / 2 / 32);
+    EXPECT_LT(Peak(out.left), 0.9f);
+    return 20.0 * std::log10(Rms(out.left) + 1e-12);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- library
@@ -646,4 +656,22 @@ TEST(OrreryProcessorRun, AVelocityLineSetFromHostValuesFeedsTheSecondFilter)
     EXPECT_FLOAT_EQ(FirstSample(velocityEntry(again)), 30.0f / 127.0f);
     ASSERT_TRUE(p->SetParameter(kMatrixLine1 + 3, 0.0f));
     EXPECT_EQ(velocityEntry(voice), nullptr);
+}
+
+// The velocity presets play clearly louder at 127 than at 30 over the
+// keyboard, through their velocity line; with the line off, velocity changes
+// nothing.
+TEST(OrreryProcessorRun, VelocityPresetsPlayLouderWithAHarderTouch)
+{
+    RestoreRate restore;
+    for (const char* name : {"Poly Pluck", "Echo Pluck", "Soft Brass", "Solo Lead"}) {
+        std::map<uint32_t, float> values = PatchValues(name);
+        ASSERT_NE(values.count(kMatrixLine1 + 3), 0u) << name << " routes no velocity";
+        for (uint8_t key : {36, 60, 84}) {
+            const double soft = NoteLevelDb(values, 30, key), hard = NoteLevelDb(values, 127, key);
+            EXPECT_GE(hard - soft, 3.0) << name << " key " << int(key);
+        }
+        values[kMatrixLine1 + 3] = 0.0f;
+        EXPECT_NEAR(NoteLevelDb(values, 127), NoteLevelDb(values, 30), 0.3) << name;
+    }
 }
