@@ -664,7 +664,7 @@ TEST(OrreryProcessorRun, AVelocityLineSetFromHostValuesFeedsTheSecondFilter)
 TEST(OrreryProcessorRun, VelocityPresetsPlayLouderWithAHarderTouch)
 {
     RestoreRate restore;
-    for (const char* name : {"Poly Pluck", "Echo Pluck", "Soft Brass", "Solo Lead"}) {
+    for (const char* name : {"Poly Pluck", "Echo Pluck", "Soft Brass", "Solo Lead", "Sync Lead", "Unison Lead", "Solid Bass"}) {
         std::map<uint32_t, float> values = PatchValues(name);
         ASSERT_NE(values.count(kMatrixLine1 + 3), 0u) << name << " routes no velocity";
         for (uint8_t key : {36, 60, 84}) {
