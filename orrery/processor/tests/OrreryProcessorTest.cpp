@@ -658,20 +658,31 @@ TEST(OrreryProcessorRun, AVelocityLineSetFromHostValuesFeedsTheSecondFilter)
     EXPECT_EQ(velocityEntry(voice), nullptr);
 }
 
-// The velocity presets play clearly louder at 127 than at 30 over the
-// keyboard, through their velocity line; with the line off, velocity changes
+// The velocity presets play louder at 127 than at 30 over the keyboard,
+// through their velocity line: clearly on the plucks, brass, leads and bass,
+// gently on the pad and the strings. With the line off, velocity changes
 // nothing.
 TEST(OrreryProcessorRun, VelocityPresetsPlayLouderWithAHarderTouch)
 {
     RestoreRate restore;
-    for (const char* name : {"Poly Pluck", "Echo Pluck", "Soft Brass", "Solo Lead", "Sync Lead", "Unison Lead", "Solid Bass"}) {
-        std::map<uint32_t, float> values = PatchValues(name);
-        ASSERT_NE(values.count(kMatrixLine1 + 3), 0u) << name << " routes no velocity";
+    struct Case {
+        const char* name;
+        double least, most; // dB from velocity 30 to 127, on every key played
+    };
+    const Case cases[] = {
+        {"Poly Pluck", 3.0, 20.0}, {"Echo Pluck", 3.0, 20.0}, {"Soft Brass", 3.0, 20.0},  {"Solo Lead", 3.0, 20.0},
+        {"Sync Lead", 3.0, 20.0},  {"Unison Lead", 3.0, 20.0}, {"Solid Bass", 3.0, 20.0}, {"Amber Pad", 1.0, 6.0},
+        {"Saw Strings", 1.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        std::map<uint32_t, float> values = PatchValues(c.name);
+        ASSERT_NE(values.count(kMatrixLine1 + 3), 0u) << c.name << " routes no velocity";
         for (uint8_t key : {36, 60, 84}) {
             const double soft = NoteLevelDb(values, 30, key), hard = NoteLevelDb(values, 127, key);
-            EXPECT_GE(hard - soft, 3.0) << name << " key " << int(key);
+            EXPECT_GE(hard - soft, c.least) << c.name << " key " << int(key);
+            EXPECT_LE(hard - soft, c.most) << c.name << " key " << int(key);
         }
         values[kMatrixLine1 + 3] = 0.0f;
-        EXPECT_NEAR(NoteLevelDb(values, 127), NoteLevelDb(values, 30), 0.3) << name;
+        EXPECT_NEAR(NoteLevelDb(values, 127), NoteLevelDb(values, 30), 0.3) << c.name;
     }
 }
