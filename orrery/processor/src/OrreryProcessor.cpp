@@ -789,7 +789,7 @@ bool OrreryProcessor::SetParameter(uint32_t id, float value)
             store(v);
             p.SetVoicePan(static_cast<int>(id - kVsVcaPan1), v);
         } else if (id >= kMatrixLine1 && id <= kMatrixLine11) {
-            ApplyMatrixLine(id, static_cast<int32_t>(value));
+            ApplyMatrixLine(id, MatrixCodeFromValue(value));
         }
         break;
     }

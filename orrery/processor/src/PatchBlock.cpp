@@ -1,5 +1,6 @@
 #include "PatchBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -396,6 +397,20 @@ float ToStored(uint32_t id, float normalised)
     if (n == 0)
         return normalised;
     return static_cast<float>(TruncIn(static_cast<float>(n) * normalised + 0.5f, 0, n));
+}
+
+float MatrixCodeToNormalised(int32_t code)
+{
+    return static_cast<float>(code & 0xFFFFFF) / kMatrixCodeScale;
+}
+
+int32_t MatrixCodeFromValue(float value)
+{
+    if (value > 0.0f && value < 1.0f)
+        return std::min<int32_t>(static_cast<int32_t>(std::lround(static_cast<double>(value) * kMatrixCodeScale)),
+                                0xFFFFFF);
+    // A raw code; the clamp keeps the conversion defined for any float.
+    return static_cast<int32_t>(std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0));
 }
 
 float ToNormalised(uint32_t id, float stored)

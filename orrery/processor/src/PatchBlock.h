@@ -254,6 +254,15 @@ int32_t StepCount(uint32_t id);
 float ToStored(uint32_t id, float normalised);
 float ToNormalised(uint32_t id, float stored);
 
+// A matrix line's code is a 24-bit destination mask: bit j routes the line's
+// source to destination j. A host parameter or a preset carries it as
+// code / 2^24, which single precision holds exactly for every mask, so a
+// value strictly between 0 and 1 is read that way. Any other value is the code
+// itself (stored blocks and the processor's own callers), truncated.
+constexpr float kMatrixCodeScale = 16777216.0f;
+float MatrixCodeToNormalised(int32_t code);
+int32_t MatrixCodeFromValue(float value);
+
 // ---- value curves
 float WidthCurve(float v);
 float FilterAttackCurve(float v);

@@ -13,7 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace Norvane::Orrery;
@@ -114,6 +117,66 @@ double PitchOf(const std::vector<float>& x, size_t from, float rate)
         }
     }
     return 0.0;
+}
+
+double Rms(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float s : x)
+        sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(std::max<size_t>(x.size(), 1)));
+}
+
+// The values of a factory patch description ("NAME = value" or "a/b" after
+// "values:"), by parameter id.
+std::map<uint32_t, float> PatchValues(const std::string& name)
+{
+    std::ifstream in(std::string(PV_ORRERY_PRESET_DIR "/") + name + ".patch");
+    EXPECT_TRUE(in.good()) << name;
+    std::map<uint32_t, float> values;
+    bool inValues = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("values:", 0) == 0) {
+            inValues = true;
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        if (!inValues || eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), text = line.substr(eq + 3);
+        const size_t slash = text.find('/');
+        const double v = slash == std::string::npos ? std::stod(text)
+                                                    : std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+        uint32_t id = 0;
+        while (id < kParamCount && key != ParamName(id))
+            ++id;
+        EXPECT_LT(id, kParamCount) << key;
+        values[id] = static_cast<float>(v);
+    }
+    return values;
+}
+
+// A fresh processor on the default chunk with the patch's values applied in id
+// order, as the plug-in sends its parameters.
+std::unique_ptr<OrreryProcessor> PatchProcessor(const std::map<uint32_t, float>& values)
+{
+    auto p = MakeProcessor(48000.0f);
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    EXPECT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    for (const auto& [id, v] : values)
+        EXPECT_TRUE(p->SetParameter(id, v)) << ParamName(id);
+    Render(*p, 4);
+    return p;
+}
+
+// Level in dB (left channel) of a key held for half a second at a velocity.
+double NoteLevelDb(const std::map<uint32_t, float>& values, uint8_t velocity, uint8_t key = 60)
+{
+    auto p = PatchProcessor(values);
+    Note(*p, 0x90, key, velocity);
+    const Stereo out = Render(*p, 48000 / 2 / 32);
+    EXPECT_LT(Peak(out.left), 0.9f);
+    return 20.0 * std::log10(Rms(out.left) + 1e-12);
 }
 
 } // namespace
@@ -511,4 +574,115 @@ TEST(OrreryProcessorRun, ChordSoundsOnEveryVoiceOfAPolyPatch)
     for (int32_t key : {48, 55, 64, 71})
         EXPECT_EQ(std::count(a.mVoiceKey, a.mVoiceKey + 32, key), 1) << key;
     SetEngineSampleRate(44100.0f);
+}
+
+// ---------------------------------------------------------------- matrix lines and velocity
+
+// A matrix line code reaches the processor from a host value (0..1) as
+// code / 2^24; whole numbers stay the raw code of the block.
+TEST(OrreryParameters, MatrixLineCodesTravelAsCodeOverTwoToTheTwentyFour)
+{
+    struct Case {
+        float value;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {0.0f, 0},
+        {64.0f / kMatrixCodeScale, 64},
+        {0.25f, 1 << 22},
+        {std::nextafter(1.0f, 0.0f), 0xFFFFFF},
+        {1e-9f, 0},
+        {1.0f, 1},        // a raw code, as a block holds it
+        {64.7f, 64},      // raw codes truncate
+        {4096.0f, 4096},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<int32_t>::max()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatrixCodeFromValue(c.value), c.code) << c.value;
+    for (int bit = 0; bit < 24; ++bit)
+        EXPECT_EQ(MatrixCodeFromValue(MatrixCodeToNormalised(1 << bit)), 1 << bit) << bit;
+    EXPECT_EQ(MatrixCodeFromValue(MatrixCodeToNormalised(0xFFFFFF)), 0xFFFFFF);
+
+    // Through the road: the block keeps the code, as an int32 at the line's offset.
+    auto p = MakeProcessor();
+    ASSERT_TRUE(p->SetParameter(kMatrixLine1 + 3, 64.0f / kMatrixCodeScale));
+    float stored = 0.0f;
+    ASSERT_TRUE(p->GetParameter(kMatrixLine1 + 3, &stored));
+    EXPECT_EQ(stored, 64.0f);
+    std::vector<uint8_t> block(kPatchBlockSize);
+    uint64_t size = block.size();
+    ASSERT_TRUE(p->GetState(block.data(), &size));
+    int32_t code = 0;
+    std::memcpy(&code, block.data() + 572, sizeof(code));
+    EXPECT_EQ(code, 64);
+    // A restored block sets the code as it stands.
+    ASSERT_TRUE(p->SetState(block.data(), block.size()));
+    ASSERT_TRUE(p->GetParameter(kMatrixLine1 + 3, &stored));
+    EXPECT_EQ(stored, 64.0f);
+}
+
+// A velocity line set from host values reaches the voices: in the vector
+// architecture, line 4 with code 64 feeds the played note's velocity / 127
+// into the second filter's cutoff at 48 semitones times its amount
+// (2 x MATRIX_AMOUNT4 - 1); code 0 takes the link away again.
+TEST(OrreryProcessorRun, AVelocityLineSetFromHostValuesFeedsTheSecondFilter)
+{
+    RestoreRate restore;
+    auto p = MakeProcessor(48000.0f);
+    const std::vector<uint8_t> chunk = DefaultChunk();
+    ASSERT_TRUE(p->SetState(chunk.data(), chunk.size()));
+    ASSERT_TRUE(p->SetParameter(kSynthMode, 0.5f));
+    ASSERT_TRUE(p->SetParameter(kMatrixAmount1 + 3, 0.875f));
+    ASSERT_TRUE(p->SetParameter(kMatrixLine1 + 3, 64.0f / kMatrixCodeScale));
+    const auto velocityEntry = [&](int voice) -> const PortSignal* {
+        const auto& list = p->Engine().Core().mVoice[voice].mFilter[1].CutoffList();
+        for (int i = 0; i < list.count; ++i)
+            if (list.source[i] && list.source[i]->ranged == 1 && list.amount[i] == 36.0f)
+                return list.source[i];
+        return nullptr;
+    };
+    ASSERT_NE(velocityEntry(0), nullptr);
+    Note(*p, 0x90, 60, 127);
+    Render(*p, 2);
+    const int32_t* keys = p->Engine().Core().mAssigner.mVoiceKey;
+    const int voice = static_cast<int>(std::find(keys, keys + 32, 60) - keys);
+    ASSERT_LT(voice, 32);
+    EXPECT_FLOAT_EQ(FirstSample(velocityEntry(voice)), 1.0f);
+    Note(*p, 0x80, 60, 0);
+    Note(*p, 0x90, 60, 30);
+    Render(*p, 2);
+    const int again = static_cast<int>(std::find(keys, keys + 32, 60) - keys);
+    ASSERT_LT(again, 32);
+    EXPECT_FLOAT_EQ(FirstSample(velocityEntry(again)), 30.0f / 127.0f);
+    ASSERT_TRUE(p->SetParameter(kMatrixLine1 + 3, 0.0f));
+    EXPECT_EQ(velocityEntry(voice), nullptr);
+}
+
+// The velocity presets play louder at 127 than at 30 over the keyboard,
+// through their velocity line: clearly on the plucks, brass, leads and bass,
+// gently on the pad and the strings. With the line off, velocity changes
+// nothing.
+TEST(OrreryProcessorRun, VelocityPresetsPlayLouderWithAHarderTouch)
+{
+    RestoreRate restore;
+    struct Case {
+        const char* name;
+        double least, most; // dB from velocity 30 to 127, on every key played
+    };
+    const Case cases[] = {
+        {"Poly Pluck", 3.0, 20.0}, {"Echo Pluck", 3.0, 20.0}, {"Soft Brass", 3.0, 20.0},  {"Solo Lead", 3.0, 20.0},
+        {"Sync Lead", 3.0, 20.0},  {"Unison Lead", 3.0, 20.0}, {"Solid Bass", 3.0, 20.0}, {"Amber Pad", 1.0, 6.0},
+        {"Saw Strings", 1.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        std::map<uint32_t, float> values = PatchValues(c.name);
+        ASSERT_NE(values.count(kMatrixLine1 + 3), 0u) << c.name << " routes no velocity";
+        for (uint8_t key : {36, 60, 84}) {
+            const double soft = NoteLevelDb(values, 30, key), hard = NoteLevelDb(values, 127, key);
+            EXPECT_GE(hard - soft, c.least) << c.name << " key " << int(key);
+            EXPECT_LE(hard - soft, c.most) << c.name << " key " << int(key);
+        }
+        values[kMatrixLine1 + 3] = 0.0f;
+        EXPECT_NEAR(NoteLevelDb(values, 127), NoteLevelDb(values, 30), 0.3) << c.name;
+    }
 }

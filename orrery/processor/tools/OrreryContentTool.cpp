@@ -2,8 +2,9 @@
 //   orrery_content_tool <output .xml>
 // Every parameter with a stored value becomes a host parameter under its exact
 // name, with the block's default (normalised) as its default; the stepped ones
-// go as their normalised step. The commands and the data parameters the processor
-// sends out go to the internal section.
+// go as their normalised step and the matrix line codes as code / 2^24. The
+// commands and the data parameters the processor sends out go to the internal
+// section.
 #include "PatchBlock.h"
 
 #include <cstdio>
@@ -54,10 +55,16 @@ int main(int argc, char** argv)
         }
         float value = 0.0f;
         block.GetParameter(id, &value);
-        if (matrixLine)
-            continue; // the matrix codes are no normalised values: the state block carries them
-
-        std::string extra = " defaultvalnorm=\"" + Number(value) + "\"";
+        std::string extra;
+        if (matrixLine) {
+            // The code as code / 2^24, written with every digit it needs.
+            char text[32];
+            std::snprintf(text, sizeof(text), "%.9g",
+                          static_cast<double>(MatrixCodeToNormalised(static_cast<int32_t>(value))));
+            extra = std::string(" defaultvalnorm=\"") + text + "\"";
+        } else {
+            extra = " defaultvalnorm=\"" + Number(value) + "\"";
+        }
         if (id == kFootWheelControl || id == kKeyboardHold || id == kReleaseOn)
             extra += " enginelistener=\"1\"";
         vst += Param(id, extra);
@@ -90,7 +97,7 @@ int main(int argc, char** argv)
            "processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" datasize=\"24\" notsetmodified=\"1\"/>\n"
            "    <param name=\"CPU\" processor_instance=\"Orrery\" processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\" "
            "defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n\n"
-           "    <!-- Commands, the matrix codes and the data the processor sends out. -->\n"
+           "    <!-- Commands and the data the processor sends out. -->\n"
         << internal << "  </internal>\n</rootnode>\n";
     return out ? 0 : 1;
 }
