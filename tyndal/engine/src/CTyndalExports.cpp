@@ -83,4 +83,10 @@ void CTyndalFinalize()
 {
     CTyndal::CTyndalFinalize();
 }
+
+void CTyndalBeginBlock(CTyndal* engine, int offline)
+{
+    if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
+        worker->BeginBlock(offline != 0);
+}
 }

@@ -125,6 +125,7 @@ TEST_F(EngineLibrary, ExportsExactlyItsEntryPoints)
                                             "CTyndalBuildId",
                                             "CTyndalInitialize",
                                             "CTyndalFinalize",
+                                            "CTyndalBeginBlock",
                                             "_ZN7CTyndal14CTyndalFactoryEi",
                                             "_ZN7CTyndal13CTyndalDeleteEPS_",
                                             "_ZN7CTyndal14CTyndalBuildIdEv",
