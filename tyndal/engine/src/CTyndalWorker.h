@@ -206,6 +206,13 @@ private:
     void RunLoadJob(const JobArguments& a);
     void FinishJob(bool ok);
     void CompleteDeferredLoad();
+    // A load job's timbre, read by the worker into a copy, is made the
+    // sounding one by the render thread at a block start (the timbre, its
+    // mirrors and the report flags belong to that thread), then handed back
+    // for the worker to free. No other job runs in between.
+    std::atomic<TyndalTimbre*> mLoadedTimbre{nullptr};
+    std::atomic<TyndalTimbre*> mAppliedTimbre{nullptr};
+    void ApplyLoadedTimbre(); // render thread
     // Change reporting: one group per call, at most 100 entries; the rest of a
     // larger group stays for the next call.
     static constexpr int kReportCapacity = 100;

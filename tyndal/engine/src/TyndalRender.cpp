@@ -89,6 +89,11 @@ bool CTyndalWorker::StorageStep()
     if (!mReady.load())
         return false;
     bool work = false;
+    // A loaded timbre the render has made the sounding one goes; until the
+    // render has taken it no other job starts.
+    delete mAppliedTimbre.exchange(nullptr);
+    if (mLoadedTimbre.load() != nullptr)
+        return true;
     JobArguments args{};
     bool run = false;
     if (TakeJob(true, &args, &run)) {
@@ -185,6 +190,8 @@ void CTyndalWorker::FinishPreparation()
 void CTyndalWorker::DetachCleanup()
 {
     std::lock_guard<std::mutex> lock(mBuildMutex);
+    delete mLoadedTimbre.exchange(nullptr);
+    delete mAppliedTimbre.exchange(nullptr);
     mWaveTables.ReleaseAllWaveSets(mPartialTables);
     mRoutingSets.ReleaseAllRoutingSets();
     TimbreFile::DropFolderCache();
@@ -292,6 +299,7 @@ void CTyndalWorker::InstallRoutingSet()
 
 void CTyndalWorker::PendingVoices()
 {
+    ApplyLoadedTimbre();
     if (mKillAll.exchange(false)) {
         Fence();
         while (mActiveVoices.head != nullptr)

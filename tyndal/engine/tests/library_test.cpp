@@ -70,14 +70,17 @@ struct Engine {
         e->GetState(0, s.data(), &size);
         return s;
     }
-    // Waits for the worker to finish the posted jobs (the processor's change
-    // collection completes a load's outcome).
+    // Waits for the worker to finish the posted jobs (the render makes a
+    // loaded timbre the sounding one at a block start, and the processor's
+    // change collection completes a load's outcome).
     int expected = 0;
     bool Wait()
     {
         ++expected;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::vector<float> l(64), r(64);
         while (std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 64);
             int* ids = nullptr;
             float* values = nullptr;
             e->GetChangedParameters(&ids, &values);
@@ -186,6 +189,28 @@ TEST_F(Library, APartialLoadChangesOnlyThatPartial)
     EXPECT_EQ(b.e->timbre().partials[2].values[2], 1.0f);
     EXPECT_EQ(b.e->timbre().partials[1].values[2], 0.0f);
     EXPECT_NE(b.e->timbre().values[0], 0.2f);
+}
+
+TEST_F(Library, ALoadedTimbreSoundsFromABlockStartOnly)
+{
+    Engine a;
+    a.e->SetSampleRate(44100.0f);
+    a.Set("TimbreVolume", 0.2f);
+    a.e->PostSave(0, 0, 0, 0, 0);
+    ASSERT_TRUE(a.Wait());
+    Engine b;
+    b.e->SetSampleRate(44100.0f);
+    const std::string before = b.State();
+    b.e->PostLoad(0, 0, 0, 0, 0, kAllPartials);
+    // The worker reads the entry, but without a block the sounding timbre,
+    // its mirrors and the report flags stay as they were.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(b.e->JobsPending());
+    EXPECT_EQ(b.State(), before);
+    EXPECT_FALSE(b.e->paramsChanged);
+    ASSERT_TRUE(b.Wait());
+    EXPECT_EQ(b.e->jobOutcome().status.load(), 2) << b.e->jobError();
+    EXPECT_EQ(b.State(), a.State());
 }
 
 TEST_F(Library, FileObjectsCountOpensAndReferences)
