@@ -531,3 +531,68 @@ TEST(Render, WhileOfflineTheWorkerBuildsNothingAndResumesInRealTime)
     EXPECT_FALSE(rig.e->synchronous());
     EXPECT_NE(rig.e->partialTables(0).carrier, before);
 }
+
+TEST(Render, VelocityReachesTheDestinationsItIsRoutedTo)
+{
+    // Modulator 6 sends velocity (source button 3) to one destination of
+    // partial 1 at full amount, linear curve, scaling style.
+    struct Case {
+        const char* what;
+        int destinationButton; // of 31
+    };
+    const Case cases[] = {{"volume", 1}, {"pan", 2}, {"modulation index", 6}, {"tune", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Heard {
+            float left, right, index, pitch;
+        } heard[2] = {};
+        const int velocities[2] = {30, 127};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialMod 1", 0.4f);
+            rig.Set("Modulator_6_Source", 3.0f / 9.0f);
+            rig.Set("Modulator_6_Destination", static_cast<float>(c.destinationButton) / 31.0f);
+            rig.Set("Modulator_6_Curve", 0.0f);
+            rig.Set("Modulator_6_Style", 0.0f);
+            rig.Set("Modulator_6_Partial_1", 1.0f);
+            std::vector<float> l(256), r(256);
+            for (int b = 0; b < 4; ++b) {
+                rig.e->BeginBlock(true);
+                rig.e->Render(l.data(), r.data(), 256);
+            }
+            rig.e->BeginBlock(true);
+            rig.Note(69, velocities[k]);
+            for (int b = 0; b < 40; ++b) {
+                rig.e->BeginBlock(true);
+                rig.e->Render(l.data(), r.data(), 256);
+            }
+            const TyndalVoice* v = rig.e->firstActiveVoice();
+            ASSERT_NE(v, nullptr);
+            const TyndalPartialVoice* pv = v->partials.head;
+            ASSERT_NE(pv, nullptr);
+            heard[k] = {pv->gainLeft.value, pv->gainRight.value, pv->index.value, pv->pitchTarget};
+        }
+        const Heard& soft = heard[0];
+        const Heard& hard = heard[1];
+        const float share = 30.0f / 127.0f;
+        switch (c.destinationButton) {
+        case 1:
+            EXPECT_NEAR(soft.left / hard.left, share, 0.01f);
+            EXPECT_NEAR(soft.right / hard.right, share, 0.01f);
+            EXPECT_EQ(soft.index, hard.index);
+            break;
+        case 2:
+            // Pan routes add: the harder note sits further to one side.
+            EXPECT_GT(std::fabs(hard.left / hard.right - 1.0f), std::fabs(soft.left / soft.right - 1.0f) + 0.05f);
+            break;
+        case 6:
+            EXPECT_NEAR(soft.index / hard.index, share, 0.01f);
+            EXPECT_EQ(soft.left, hard.left);
+            break;
+        default:
+            EXPECT_GT(std::fabs(hard.pitch - soft.pitch), 1.0f);
+            EXPECT_EQ(soft.left, hard.left);
+            break;
+        }
+    }
+}
