@@ -6,6 +6,7 @@
 #include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
+#include "TyndalFactoryBank.h"
 #include "TyndalTimbreLibrary.h"
 
 #include <algorithm>
@@ -89,6 +90,8 @@ bool CTyndalWorker::StorageStep()
     if (!mReady.load())
         return false;
     bool work = false;
+    // Once per process: the shipped factory entries the data folder lacks.
+    InstallFactoryBankOnce();
     // A loaded timbre the render has made the sounding one goes; until the
     // render has taken it no other job starts.
     delete mAppliedTimbre.exchange(nullptr);
