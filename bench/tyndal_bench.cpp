@@ -8,6 +8,10 @@
 #include "TyndalMath.h"
 #include "TyndalParamTable.h"
 #include "TyndalWaveTables.h"
+#ifdef TYNDAL_BENCH_ENGINE_FOLDER
+#include "Resources.h"
+#include "TyndalProcessor.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -482,5 +486,108 @@ void BM_TyndalOneHarmonicEditInstalls(benchmark::State& state)
 }
 // With no note (the set is swapped at once) and with one (1000-sample cross-fade).
 BENCHMARK(BM_TyndalOneHarmonicEditInstalls)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+#ifdef TYNDAL_BENCH_ENGINE_FOLDER
+// The processor over the loaded engine library at 48 kHz in 256-frame records
+// (32-frame blocks inside), 12 partials per note, one oscillator each and FM
+// on: first the engine's own Render of the same notes (the reference), then
+// the processor with every slot bypassed (x_engine: the processor's overhead
+// is (x_engine - 1) times the engine's share of a core), then with 1, 2 and 3
+// slots running the reverb. Arguments: notes (0, 1, 83), reverb slots.
+struct ProcessorRig {
+    std::unique_ptr<Norvane::Tyndal::Tyndal2Processor> p;
+    std::vector<float> left = std::vector<float>(256), right = std::vector<float>(256);
+    float* channels[2] = {};
+    Norvane::Processor::ProcessData_V3 data{};
+
+    ProcessorRig(int notes, int reverbs)
+    {
+        static const bool added = [] {
+            Norvane::Resources::GetInstance().AddNewResourcesPath(TYNDAL_BENCH_ENGINE_FOLDER);
+            return true;
+        }();
+        (void)added;
+        p = std::make_unique<Norvane::Tyndal::Tyndal2Processor>();
+        p->Initialize(nullptr, false);
+        CTyndal* e = p->Engine();
+        if (e == nullptr)
+            return;
+        for (int k = 1; k <= 12; ++k) {
+            e->SetParameterValue(e->FindParameter(("PartialVolume " + std::to_string(k)).c_str()), 1.0f);
+            e->SetParameterValue(e->FindParameter(("PartialMod " + std::to_string(k)).c_str()), 0.3f);
+        }
+        const uint32_t n = p->EngineParameterCount();
+        for (int s = 0; s < 3; ++s) {
+            const uint32_t base = n + static_cast<uint32_t>(s) * Norvane::Tyndal::kFxSlotParameters;
+            p->SetParameter(base, s < reverbs ? 0.75f : 0.0f); // kind 5, the reverb
+            p->SetParameter(base + 1, s < reverbs ? 1.0f : 0.0f);
+        }
+        float rate = 48000.0f;
+        p->Setup(&rate);
+        channels[0] = left.data();
+        channels[1] = right.data();
+        data.mOutputs = channels;
+        data.mNumOutputs = 2;
+        data.mNumSamples = 256;
+        data.mHeaderV3.mSampleRate = 48000.0f;
+        data.mHeaderV3.mTempo = 120.0f;
+        // Offline blocks build every table before the notes start.
+        data.mHeaderV3.mOffline = 1;
+        p->ProcessBlock(&data);
+        data.mHeaderV3.mOffline = 0;
+        for (int k = 0; k < notes; ++k) {
+            const uint8_t m[3] = {0x90, static_cast<uint8_t>(24 + k % 100), 100};
+            e->MidiEvent(3, m);
+        }
+    }
+    ~ProcessorRig()
+    {
+        if (p)
+            p->Terminate();
+    }
+};
+
+double gEngineSeconds48[128] = {};
+
+void BM_TyndalEngineAt48k(benchmark::State& state)
+{
+    ProcessorRig rig(static_cast<int>(state.range(0)), 0);
+    CTyndal* e = rig.p->Engine();
+    if (e == nullptr) {
+        state.SkipWithError("no engine library");
+        return;
+    }
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int done = 0; done < 48000; done += 32)
+            e->Render(rig.left.data(), rig.right.data(), 32);
+        benchmark::DoNotOptimize(rig.left.data());
+    }
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, true,
+                               gEngineSeconds48[state.range(0)], "x_engine");
+}
+BENCHMARK(BM_TyndalEngineAt48k)->Arg(0)->Arg(1)->Arg(83)->Unit(benchmark::kMillisecond);
+
+void BM_TyndalProcessor(benchmark::State& state)
+{
+    ProcessorRig rig(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (rig.p->Engine() == nullptr) {
+        state.SkipWithError("no engine library");
+        return;
+    }
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int done = 0; done < 48000; done += 256)
+            rig.p->ProcessBlock(&rig.data);
+        benchmark::DoNotOptimize(rig.left.data());
+    }
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false,
+                               gEngineSeconds48[state.range(0)], "x_engine");
+}
+BENCHMARK(BM_TyndalProcessor)
+    ->Args({0, 0})->Args({1, 0})->Args({83, 0})
+    ->Args({0, 1})->Args({0, 2})->Args({0, 3})
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK_MAIN();

@@ -404,8 +404,7 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         const char* name;
         const char* preset;
         int instrument;
-        // Where the preset is read from: the built bundle's preset folder, or
-        // the test build of a library not shipped yet.
+        // Where the preset is read from: the built bundle's preset folder.
         std::string source = std::string(PV_BUNDLE_PATH) + "/Contents/preset";
     };
     for (const Case& c : {Case{"reed", "Brisant Zorv2/Factory/Factory/Init", 9},
@@ -416,7 +415,7 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
                          Case{"poly synth", "Orrery Zorv3/Factory/Factory/Init", 6},
                          Case{"expander", "Quillon Zorv2/Factory/Factory/Init", 8},
                          Case{"semi-modular synth", "Zephon Zorv3/Factory/Factory/Init", 5},
-                         Case{"workstation", "Tyndal Zorv/Factory/Factory/Init", 15, PV_TYNDAL_PRESETS}}) {
+                         Case{"workstation", "Tyndal Zorv/Factory/Factory/Init", 15}}) {
         SCOPED_TRACE(c.name);
         const std::string preset = ReadBytes(fs::path(c.source) / c.preset);
         ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";

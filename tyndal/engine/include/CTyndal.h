@@ -172,9 +172,19 @@ TYNDAL_EXPORT void CTyndalDelete(CTyndal* engine);
 TYNDAL_EXPORT const char* CTyndalBuildId();
 TYNDAL_EXPORT void CTyndalInitialize();
 TYNDAL_EXPORT void CTyndalFinalize();
+// Called by the processor at the start of each block, before the block's MIDI,
+// on the thread that renders it. `offline` 1: the host renders faster than
+// real time and waits for each block (an export), so the engine finishes on
+// the calling thread what edits and loads asked for (wave tables, the
+// routing set) and the block sounds as it would in real time once the worker
+// had built them; the worker builds nothing meanwhile, so the same state and
+// notes render the same samples. `offline` 0: only the mode is noted, without
+// waiting, locking or allocating. Null is ignored.
+TYNDAL_EXPORT void CTyndalBeginBlock(CTyndal* engine, int offline);
 }
 
 using CTyndalFactoryFn = CTyndal* (*)(int);
 using CTyndalDeleteFn = void (*)(CTyndal*);
 using CTyndalBuildIdFn = const char* (*)();
 using CTyndalVoidFn = void (*)();
+using CTyndalBeginBlockFn = void (*)(CTyndal*, int);

@@ -2,9 +2,13 @@
 // under its plain name, and the engine counter.
 #include "CTyndal.h"
 #include "CTyndalWorker.h"
+#include "TyndalFactoryBank.h"
 
 #include <atomic>
+#include <dlfcn.h>
+#include <mutex>
 #include <new>
+#include <string>
 
 using Tyndal::CTyndalWorker;
 using Tyndal::TyndalOverallBlock;
@@ -17,12 +21,28 @@ void CountEngine(int delta)
 {
     std::atomic_ref<int>(CTyndal::CTyndalRefCount).fetch_add(delta);
 }
+
+// The factory bank ships beside this library; the worker installs it from there.
+void NameFactoryBankSource()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&NameFactoryBankSource), &info) == 0 || info.dli_fname == nullptr)
+            return;
+        const std::string file = info.dli_fname;
+        const size_t slash = file.find_last_of('/');
+        if (slash != std::string::npos)
+            Tyndal::SetFactoryBankSource(file.substr(0, slash));
+    });
+}
 } // namespace
 
 CTyndal* CTyndal::CTyndalFactory(int interfaceVersion)
 {
     if (interfaceVersion != kTyndalInterfaceVersion)
         return nullptr;
+    NameFactoryBankSource();
     TyndalOverallBlock* overall = new (std::nothrow) TyndalOverallBlock();
     if (overall == nullptr)
         return nullptr;
@@ -82,5 +102,11 @@ void CTyndalInitialize()
 void CTyndalFinalize()
 {
     CTyndal::CTyndalFinalize();
+}
+
+void CTyndalBeginBlock(CTyndal* engine, int offline)
+{
+    if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
+        worker->BeginBlock(offline != 0);
 }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -163,6 +164,8 @@ CTyndalWorker::~CTyndalWorker()
         Detach();
     TyndalWorkerThread::EngineDestroyed();
     // Not rendering and left the worker: what the worker did not release goes.
+    delete mLoadedTimbre.exchange(nullptr);
+    delete mAppliedTimbre.exchange(nullptr);
     mWaveTables.ReleaseAllWaveSets(mPartialTables);
     mRoutingSets.ReleaseAllRoutingSets();
 }
@@ -480,7 +483,7 @@ void CTyndalWorker::PostLoad(int u, int d, int l, int b, int e, uint32_t mask)
 bool CTyndalWorker::JobsPending() const
 {
     return mJobs.saveRequested.load() != mJobs.saveDone.load() || mJobs.loadRequested.load() != mJobs.loadDone.load() ||
-           mJobOutcome.loadDeferred.load() != 0;
+           mLoadedTimbre.load() != nullptr || mJobOutcome.loadDeferred.load() != 0;
 }
 
 bool CTyndalWorker::TakeJob(bool save, JobArguments* a, bool* run)
@@ -533,20 +536,40 @@ void CTyndalWorker::RunLoadJob(const JobArguments& a)
 {
     std::string error = "only bank 0 holds a timbre";
     bool ok = false;
+    std::unique_ptr<TyndalTimbre> loaded;
     if (a.bank == 0) {
         // Read into a copy: a missing or damaged entry changes nothing.
-        auto loaded = std::make_unique<TyndalTimbre>();
-        CopyTimbreValues(*loaded, mTimbre);
-        ok = LoadEntry(*loaded, a.u, a.d, a.l, a.b, a.e, a.mask, &error);
-        if (ok)
-            ApplyTimbre(*loaded);
+        loaded.reset(new (std::nothrow) TyndalTimbre());
+        if (loaded) {
+            CopyTimbreValues(*loaded, mTimbre);
+            ok = LoadEntry(*loaded, a.u, a.d, a.l, a.b, a.e, a.mask, &error);
+        } else {
+            error = "out of memory";
+        }
     }
     mJobError = ok ? std::string() : error;
     if (!ok) {
         FinishJob(false);
         return;
     }
+    // The render makes it the sounding timbre at its next block start and
+    // completes the job's outcome there.
+    mLoadedTimbre.store(loaded.release());
+    Fence();
+    mPendingWork.store(true);
+}
+
+void CTyndalWorker::ApplyLoadedTimbre()
+{
+    TyndalTimbre* loaded = mLoadedTimbre.load();
+    if (loaded == nullptr || mAppliedTimbre.load() != nullptr)
+        return;
+    mLoadedTimbre.store(nullptr);
+    ApplyTimbre(*loaded);
+    Fence();
+    mAppliedTimbre.store(loaded);
     if (paramsChanged) {
+        // Shown once the processor has collected the load's changes.
         mJobOutcome.loadDeferred.store(1);
         return;
     }

@@ -10,6 +10,7 @@
 #include "TyndalVoicePools.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace Tyndal {
@@ -95,6 +96,14 @@ public:
     // Appends one 3-byte message to the MIDI-out list; dropped when it is full.
     // Audio thread.
     void QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2);
+
+    // The start of a block, before its MIDI (CTyndalBeginBlock). Render thread.
+    // Voices a new rate or a release-all request stops go first, so that the
+    // block's own notes survive them. Offline, the tables and the routing set
+    // that edits asked for are finished here, on the render thread, and the
+    // worker builds none until a real-time block comes again.
+    void BeginBlock(bool offline);
+    bool synchronous() const { return mSynchronous.load(); }
 
     // Worker thread: one round of this engine's storage jobs; true when it did work.
     bool StorageStep();
@@ -197,6 +206,13 @@ private:
     void RunLoadJob(const JobArguments& a);
     void FinishJob(bool ok);
     void CompleteDeferredLoad();
+    // A load job's timbre, read by the worker into a copy, is made the
+    // sounding one by the render thread at a block start (the timbre, its
+    // mirrors and the report flags belong to that thread), then handed back
+    // for the worker to free. No other job runs in between.
+    std::atomic<TyndalTimbre*> mLoadedTimbre{nullptr};
+    std::atomic<TyndalTimbre*> mAppliedTimbre{nullptr};
+    void ApplyLoadedTimbre(); // render thread
     // Change reporting: one group per call, at most 100 entries; the rest of a
     // larger group stays for the next call.
     static constexpr int kReportCapacity = 100;
@@ -350,6 +366,15 @@ private:
 
     // Render (audio thread).
     void PendingWork(int frames);
+    void PendingVoices();
+    void FinishPreparation();
+    // A table waiting for a sounding partial, which the render cross-fades in.
+    bool CrossfadeDue() const;
+    // Offline: the render thread builds, not the worker. The mutex keeps a
+    // build of the worker's and one of the render thread's apart; the worker
+    // only tries it, and the render thread takes it only offline.
+    std::atomic<bool> mSynchronous{false};
+    std::mutex mBuildMutex;
     void TableHandOver(int partial, int frames);
     void InstallRoutingSet();
     void FetchChanges();

@@ -653,9 +653,12 @@ void CTyndalWorker::SetModulator(const TyndalParamRow& row, float value)
         break;
     case 2:
         StoreValue(m.curve, value);
+        // The routing set keeps each route's curve and style: a new one needs a new set.
+        RaiseRender(kRenderRouting);
         break;
     default:
         StoreValue(m.style, value);
+        RaiseRender(kRenderRouting);
         break;
     }
 }

@@ -6,6 +6,7 @@
 #include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
+#include "TyndalFactoryBank.h"
 #include "TyndalTimbreLibrary.h"
 
 #include <algorithm>
@@ -89,6 +90,13 @@ bool CTyndalWorker::StorageStep()
     if (!mReady.load())
         return false;
     bool work = false;
+    // Once per process: the shipped factory entries the data folder lacks.
+    InstallFactoryBankOnce();
+    // A loaded timbre the render has made the sounding one goes; until the
+    // render has taken it no other job starts.
+    delete mAppliedTimbre.exchange(nullptr);
+    if (mLoadedTimbre.load() != nullptr)
+        return true;
     JobArguments args{};
     bool run = false;
     if (TakeJob(true, &args, &run)) {
@@ -101,6 +109,12 @@ bool CTyndalWorker::StorageStep()
         if (run)
             RunLoadJob(args);
     }
+    // Offline the render thread builds; while it does, try again soon.
+    if (mSynchronous.load())
+        return work;
+    std::unique_lock<std::mutex> lock(mBuildMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return true;
     TyndalTableHandover h;
     h.partials = mPartialTables;
     h.tablesFlag = &mTablesFlag;
@@ -110,8 +124,77 @@ bool CTyndalWorker::StorageStep()
     return work;
 }
 
+void CTyndalWorker::BeginBlock(bool offline)
+{
+    mSynchronous.store(offline);
+    if (!mReady.load())
+        return;
+    PendingVoices();
+    if (offline)
+        FinishPreparation();
+}
+
+bool CTyndalWorker::CrossfadeDue() const
+{
+    for (int p = 0; p < kPartials; ++p) {
+        const TyndalPartialTables& t = mPartialTables[p];
+        if (LoadByte(t.tablesPending) == 0)
+            continue;
+        if (mTransitionSamples[p] > 0)
+            return true;
+        const WaveSet* pending = LoadPointer(t.pending);
+        const WaveSet* current = LoadByte(t.carrierPending) != 0 ? t.carrier : t.modulator;
+        if (pending != nullptr && current != nullptr && PartialHasVoice(p))
+            return true;
+    }
+    return false;
+}
+
+void CTyndalWorker::FinishPreparation()
+{
+    // The worker may be in the middle of a set: it finishes it first.
+    std::lock_guard<std::mutex> lock(mBuildMutex);
+    // What edits since the last block ask for; the render's fetch asks again
+    // at the block start, which finds it done.
+    const uint32_t asked = mRenderChanges.load();
+    if (asked & 0x20000)
+        mWaveTables.Request();
+    if (asked & 0x40000)
+        mRoutingSets.Request();
+    TyndalTableHandover h;
+    h.partials = mPartialTables;
+    h.tablesFlag = &mTablesFlag;
+    h.pendingWork = &mPendingWork;
+    // Each round hands over what the last built and builds the next set: a
+    // carrier and a modulator set per partial, then the routes. A table for a
+    // partial that sounds is left to the render, which cross-fades it in over
+    // its next 1000 samples; the sets after it follow at later blocks.
+    constexpr int kRounds = 4 * 2 * kPartials + 8;
+    for (int round = 0; round < kRounds; ++round) {
+        if (mTablesFlag.load()) {
+            if (CrossfadeDue())
+                break;
+            mTablesFlag.store(false);
+            Fence();
+            for (int p = 0; p < kPartials; ++p)
+                TableHandOver(p, 0);
+        }
+        if (mRoutingFlag.exchange(false)) {
+            Fence();
+            InstallRoutingSet();
+        }
+        bool built = mWaveTables.BuildWaveTables(mOverall, mTimbre, h);
+        built |= mRoutingSets.BuildRoutingSet(mTimbre, mRoutingFlag, mPendingWork);
+        if (!built && !mTablesFlag.load() && !mRoutingFlag.load())
+            break;
+    }
+}
+
 void CTyndalWorker::DetachCleanup()
 {
+    std::lock_guard<std::mutex> lock(mBuildMutex);
+    delete mLoadedTimbre.exchange(nullptr);
+    delete mAppliedTimbre.exchange(nullptr);
     mWaveTables.ReleaseAllWaveSets(mPartialTables);
     mRoutingSets.ReleaseAllRoutingSets();
     TimbreFile::DropFolderCache();
@@ -217,8 +300,9 @@ void CTyndalWorker::InstallRoutingSet()
     mRenderChanges.fetch_or((bits & 0x6007F) | 0x80 | 0x100 | 0x200 | 0x2);
 }
 
-void CTyndalWorker::PendingWork(int frames)
+void CTyndalWorker::PendingVoices()
 {
+    ApplyLoadedTimbre();
     if (mKillAll.exchange(false)) {
         Fence();
         while (mActiveVoices.head != nullptr)
@@ -237,6 +321,11 @@ void CTyndalWorker::PendingWork(int frames)
             v = next;
         }
     }
+}
+
+void CTyndalWorker::PendingWork(int frames)
+{
+    PendingVoices();
     if (mTablesFlag.exchange(false)) {
         Fence();
         for (int p = 0; p < kPartials; ++p)

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -125,6 +128,7 @@ TEST_F(EngineLibrary, ExportsExactlyItsEntryPoints)
                                             "CTyndalBuildId",
                                             "CTyndalInitialize",
                                             "CTyndalFinalize",
+                                            "CTyndalBeginBlock",
                                             "_ZN7CTyndal14CTyndalFactoryEi",
                                             "_ZN7CTyndal13CTyndalDeleteEPS_",
                                             "_ZN7CTyndal14CTyndalBuildIdEv",
@@ -324,4 +328,25 @@ TEST_F(EngineLibrary, ALoudKeyIsASineAtItsPitchThroughThePlainExports)
         EXPECT_NEAR(peakL, level, level * 0.01);
         EXPECT_NEAR(peakR, level, level * 0.01);
     }
+}
+
+// The library installs the factory bank shipped beside it into the data
+// folder (the test's data root) once its worker runs.
+TEST_F(EngineLibrary, TheFactoryBankBesideTheLibraryReachesTheDataFolder)
+{
+    const std::string root = Norvane::Platform::ProgramDataFolder();
+    if (root.empty() || std::getenv("POLYVAULT_PROGRAMDATA") == nullptr)
+        GTEST_SKIP() << "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
+    const std::string library = TYNDAL_ENGINE_PATH;
+    const std::string shipped = library.substr(0, library.find_last_of('/')) +
+                                "/Timbres/Universe1/Domain1/Library1/Bank1/Entry8.txt";
+    ASSERT_EQ(access(shipped.c_str(), R_OK), 0) << "the build writes the bank beside the library";
+    const std::string installed = root + "/Norvane/Tyndal/Timbres/Universe1/Domain1/Library1/Bank1/Entry8.txt";
+    Engine e = Make();
+    ASSERT_NE(e.e, nullptr);
+    e->SetSampleRate(44100.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (access(installed.c_str(), R_OK) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(access(installed.c_str(), R_OK), 0);
 }

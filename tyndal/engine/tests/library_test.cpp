@@ -1,11 +1,14 @@
 // The timbre library: entry files under the data folder, the file objects,
 // and the save and load jobs that the worker carries out.
 #include "CTyndalWorker.h"
+#include "TyndalFactoryBank.h"
 #include "TyndalTimbreLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,14 +73,17 @@ struct Engine {
         e->GetState(0, s.data(), &size);
         return s;
     }
-    // Waits for the worker to finish the posted jobs (the processor's change
-    // collection completes a load's outcome).
+    // Waits for the worker to finish the posted jobs (the render makes a
+    // loaded timbre the sounding one at a block start, and the processor's
+    // change collection completes a load's outcome).
     int expected = 0;
     bool Wait()
     {
         ++expected;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        std::vector<float> l(64), r(64);
         while (std::chrono::steady_clock::now() < end) {
+            e->Render(l.data(), r.data(), 64);
             int* ids = nullptr;
             float* values = nullptr;
             e->GetChangedParameters(&ids, &values);
@@ -188,6 +194,28 @@ TEST_F(Library, APartialLoadChangesOnlyThatPartial)
     EXPECT_NE(b.e->timbre().values[0], 0.2f);
 }
 
+TEST_F(Library, ALoadedTimbreSoundsFromABlockStartOnly)
+{
+    Engine a;
+    a.e->SetSampleRate(44100.0f);
+    a.Set("TimbreVolume", 0.2f);
+    a.e->PostSave(0, 0, 0, 0, 0);
+    ASSERT_TRUE(a.Wait());
+    Engine b;
+    b.e->SetSampleRate(44100.0f);
+    const std::string before = b.State();
+    b.e->PostLoad(0, 0, 0, 0, 0, kAllPartials);
+    // The worker reads the entry, but without a block the sounding timbre,
+    // its mirrors and the report flags stay as they were.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(b.e->JobsPending());
+    EXPECT_EQ(b.State(), before);
+    EXPECT_FALSE(b.e->paramsChanged);
+    ASSERT_TRUE(b.Wait());
+    EXPECT_EQ(b.e->jobOutcome().status.load(), 2) << b.e->jobError();
+    EXPECT_EQ(b.State(), a.State());
+}
+
 TEST_F(Library, FileObjectsCountOpensAndReferences)
 {
     TimbreFile* data = TimbreFile::DataFolder();
@@ -222,4 +250,71 @@ TEST_F(Library, FileObjectsCountOpensAndReferences)
     for (int bad : {-1, 8, 1000})
         EXPECT_EQ(EntryFile(0, 0, bad, 0, 0, true), nullptr) << bad;
     EXPECT_FALSE(fs::exists(root + "/Norvane/Tyndal/Timbres/Universe1/Domain1/Library0"));
+}
+
+TEST_F(Library, EachFactoryEntryLoadsAndSounds)
+{
+    for (int n = 1; n <= kFactoryEntries; ++n) {
+        SCOPED_TRACE(n);
+        const std::string text = FactoryEntryText(n);
+        ASSERT_FALSE(text.empty());
+        Engine a;
+        a.Set("OverallNoise", 0.0f);
+        a.e->SetSampleRate(48000.0f);
+        ASSERT_TRUE(a.e->SetState(0, text.data(), static_cast<int>(text.size()))) << a.e->stateError();
+        EXPECT_NE(std::string(a.e->timbre().name), "*Unnamed Timbre*");
+        std::vector<float> l(256), r(256);
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b) {
+            a.e->BeginBlock(true);
+            if (b == 0) {
+                const uint8_t on[3] = {0x90, 60, 100};
+                a.e->MidiEvent(3, on);
+            }
+            a.e->Render(l.data(), r.data(), 256);
+            for (float x : l)
+                peak = std::max(peak, std::fabs(x));
+        }
+        EXPECT_GT(peak, 0.01f);
+        a.e->Detach();
+    }
+}
+
+TEST_F(Library, TheFactoryBankIsInstalledWhereNoEntryExistsAndNothingIsWrittenBesideTheLibrary)
+{
+    // The shipped folder, as the build writes it beside the engine library.
+    const std::string shipped = root + "/shipped";
+    for (int n = 1; n <= kFactoryEntries; ++n) {
+        const fs::path path = fs::path(shipped) / FactoryEntryPath(n);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << FactoryEntryText(n);
+    }
+    auto listing = [&]() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(shipped))
+            names.push_back(e.path().string() + " " + std::to_string(e.is_regular_file() ? fs::file_size(e.path()) : 0));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    // The user saved an Entry1 of their own.
+    fs::create_directories(fs::path(Entry(1, 1, 1, 1, 1)).parent_path());
+    std::ofstream(Entry(1, 1, 1, 1, 1), std::ios::binary) << "the user's own";
+    std::string log;
+    EXPECT_EQ(InstallFactoryBank(shipped, &log), kFactoryEntries - 1) << log;
+    EXPECT_TRUE(log.empty()) << log;
+    EXPECT_EQ(ReadFile(Entry(1, 1, 1, 1, 1)), "the user's own");
+    for (int n = 2; n <= kFactoryEntries; ++n)
+        EXPECT_EQ(ReadFile(Entry(1, 1, 1, 1, n)), FactoryEntryText(n)) << n;
+    EXPECT_EQ(listing(), before) << "the shipped folder is read, never written";
+    // Once there, nothing is copied again; a missing shipped folder installs nothing.
+    EXPECT_EQ(InstallFactoryBank(shipped, &log), 0);
+    EXPECT_EQ(InstallFactoryBank(root + "/nowhere", &log), 0);
+    // An installed entry loads through the library.
+    Engine a;
+    a.e->SetSampleRate(44100.0f);
+    a.e->PostLoad(0, 0, 0, 0, 3, kAllPartials);
+    ASSERT_TRUE(a.Wait());
+    EXPECT_EQ(a.e->jobOutcome().status.load(), 2) << a.e->jobError();
+    EXPECT_STREQ(a.e->timbre().name, "FM Piano");
 }

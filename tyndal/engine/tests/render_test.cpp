@@ -435,3 +435,164 @@ TEST(Render, APitchAboveHalfTheRateStaysFinite)
     EXPECT_LT(pv->osc[0].carrierPhase, rig.e->partialTables(0).carrier->lengthF);
     EXPECT_LT(pv->osc[0].modulatorPhase, rig.e->partialTables(0).modulator->lengthF);
 }
+
+namespace {
+
+// A timbre of two partials (the second an octave up, quieter) as a state text.
+std::string TwoPartialState()
+{
+    Rig source;
+    source.Set("PartialVolume 2", 0.8f);
+    source.Set("PartialOctave 2", 0.875f);
+    int size = 0;
+    EXPECT_TRUE(source.e->GetState(0, nullptr, &size));
+    std::string text(static_cast<size_t>(size), '\0');
+    EXPECT_TRUE(source.e->GetState(0, text.data(), &size));
+    return text;
+}
+
+// A fresh engine given the state, then `lead` blocks without a note, then a
+// note at the start of the next block; every block begins as an offline one.
+std::vector<float> OfflineTake(const std::string& state, int lead, int frames)
+{
+    auto block = std::make_unique<TyndalOverallBlock>();
+    auto e = std::make_unique<CTyndalWorker>(block.get());
+    e->SetParameterValue(e->FindParameter("OverallNoise"), 0.0f);
+    e->SetSampleRate(48000.0f);
+    EXPECT_TRUE(e->SetState(0, state.data(), static_cast<int>(state.size())));
+    std::vector<float> out, l(256), r(256);
+    for (int b = 0; b < lead; ++b) {
+        e->BeginBlock(true);
+        e->Render(l.data(), r.data(), 256);
+    }
+    for (int done = 0; done < frames; done += 256) {
+        e->BeginBlock(true);
+        if (done == 0) {
+            const uint8_t on[3] = {0x90, 57, 100};
+            e->MidiEvent(3, on);
+        }
+        e->Render(l.data(), r.data(), 256);
+        out.insert(out.end(), l.begin(), l.end());
+    }
+    e->Detach();
+    return out;
+}
+
+} // namespace
+
+TEST(Render, OfflineANoteRightAfterALoadSoundsFromItsFirstBlock)
+{
+    const std::string state = TwoPartialState();
+    const std::vector<float> first = OfflineTake(state, 0, 9600);
+    // The first block already holds the note's attack, and the note plays as
+    // one played long after its tables were built.
+    EXPECT_GT(Peak(std::vector<float>(first.begin(), first.begin() + 256)), 1e-3f);
+    const std::vector<float> prepared = OfflineTake(state, 40, 9600);
+    ASSERT_EQ(first.size(), prepared.size());
+    float worst = 0.0f;
+    for (size_t i = 0; i < first.size(); ++i)
+        worst = std::max(worst, std::fabs(first[i] - prepared[i]));
+    EXPECT_LT(worst, 1e-5f);
+    // Both partials sound: A3 and the octave above.
+    const auto magnitude = [&](double hertz) {
+        double re = 0.0, im = 0.0;
+        for (size_t i = 4800; i < first.size(); ++i) {
+            re += first[i] * std::cos(2.0 * M_PI * hertz * static_cast<double>(i) / 48000.0);
+            im += first[i] * std::sin(2.0 * M_PI * hertz * static_cast<double>(i) / 48000.0);
+        }
+        return std::hypot(re, im) / static_cast<double>(first.size() - 4800);
+    };
+    EXPECT_GT(magnitude(220.0), 0.005);
+    EXPECT_GT(magnitude(440.0), 0.005);
+    EXPECT_LT(magnitude(330.0), 0.1 * magnitude(440.0));
+    // The same state and notes render the same samples every time.
+    EXPECT_EQ(OfflineTake(state, 0, 9600), first);
+}
+
+TEST(Render, WhileOfflineTheWorkerBuildsNothingAndResumesInRealTime)
+{
+    Rig rig;
+    std::vector<float> l(256), r(256);
+    rig.e->BeginBlock(true);
+    EXPECT_TRUE(rig.e->synchronous());
+    const WaveSet* before = rig.e->partialTables(0).carrier;
+    rig.Set("PartialCCoeff_2 1", 0.8f);
+    rig.e->Render(l.data(), r.data(), 256); // asks for the tables
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    rig.e->Render(l.data(), r.data(), 256);
+    EXPECT_EQ(rig.e->partialTables(0).carrier, before) << "the worker built while the host rendered offline";
+    // In real time the worker builds again; the block start does not wait.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (rig.e->partialTables(0).carrier == before && std::chrono::steady_clock::now() < end) {
+        rig.e->BeginBlock(false);
+        rig.e->Render(l.data(), r.data(), 256);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(rig.e->synchronous());
+    EXPECT_NE(rig.e->partialTables(0).carrier, before);
+}
+
+TEST(Render, VelocityReachesTheDestinationsItIsRoutedTo)
+{
+    // Modulator 6 sends velocity (source button 3) to one destination of
+    // partial 1 at full amount, linear curve, scaling style.
+    struct Case {
+        const char* what;
+        int destinationButton; // of 31
+    };
+    const Case cases[] = {{"volume", 1}, {"pan", 2}, {"modulation index", 6}, {"tune", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Heard {
+            float left, right, index, pitch;
+        } heard[2] = {};
+        const int velocities[2] = {30, 127};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialMod 1", 0.4f);
+            rig.Set("Modulator_6_Source", 3.0f / 9.0f);
+            rig.Set("Modulator_6_Destination", static_cast<float>(c.destinationButton) / 31.0f);
+            rig.Set("Modulator_6_Curve", 0.0f);
+            rig.Set("Modulator_6_Style", 0.0f);
+            rig.Set("Modulator_6_Partial_1", 1.0f);
+            std::vector<float> l(256), r(256);
+            for (int b = 0; b < 4; ++b) {
+                rig.e->BeginBlock(true);
+                rig.e->Render(l.data(), r.data(), 256);
+            }
+            rig.e->BeginBlock(true);
+            rig.Note(69, velocities[k]);
+            for (int b = 0; b < 40; ++b) {
+                rig.e->BeginBlock(true);
+                rig.e->Render(l.data(), r.data(), 256);
+            }
+            const TyndalVoice* v = rig.e->firstActiveVoice();
+            ASSERT_NE(v, nullptr);
+            const TyndalPartialVoice* pv = v->partials.head;
+            ASSERT_NE(pv, nullptr);
+            heard[k] = {pv->gainLeft.value, pv->gainRight.value, pv->index.value, pv->pitchTarget};
+        }
+        const Heard& soft = heard[0];
+        const Heard& hard = heard[1];
+        const float share = 30.0f / 127.0f;
+        switch (c.destinationButton) {
+        case 1:
+            EXPECT_NEAR(soft.left / hard.left, share, 0.01f);
+            EXPECT_NEAR(soft.right / hard.right, share, 0.01f);
+            EXPECT_EQ(soft.index, hard.index);
+            break;
+        case 2:
+            // Pan routes add: the harder note sits further to one side.
+            EXPECT_GT(std::fabs(hard.left / hard.right - 1.0f), std::fabs(soft.left / soft.right - 1.0f) + 0.05f);
+            break;
+        case 6:
+            EXPECT_NEAR(soft.index / hard.index, share, 0.01f);
+            EXPECT_EQ(soft.left, hard.left);
+            break;
+        default:
+            EXPECT_GT(std::fabs(hard.pitch - soft.pitch), 1.0f);
+            EXPECT_EQ(soft.left, hard.left);
+            break;
+        }
+    }
+}

@@ -15,6 +15,7 @@ struct LibraryState {
     DynamicLibrary library;
     CTyndalFactoryFn factory = nullptr;
     CTyndalDeleteFn destroy = nullptr;
+    CTyndalBeginBlockFn beginBlock = nullptr;
     int count = 0;
 };
 
@@ -26,7 +27,7 @@ LibraryState& State()
 
 } // namespace
 
-CTyndal* AcquireEngine()
+CTyndal* AcquireEngine(CTyndalBeginBlockFn* beginBlock)
 {
     LibraryState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -40,17 +41,22 @@ CTyndal* AcquireEngine()
         s.factory = reinterpret_cast<CTyndalFactoryFn>(s.library.GetSymbol("CTyndalFactory"));
     if (!s.destroy)
         s.destroy = reinterpret_cast<CTyndalDeleteFn>(s.library.GetSymbol("CTyndalDelete"));
+    if (!s.beginBlock)
+        s.beginBlock = reinterpret_cast<CTyndalBeginBlockFn>(s.library.GetSymbol("CTyndalBeginBlock"));
     CTyndal* engine = s.factory && s.destroy ? s.factory(kTyndalInterfaceVersion) : nullptr;
     if (!engine) {
         // Nothing holds the library: it goes again.
         if (s.count == 0) {
             s.factory = nullptr;
             s.destroy = nullptr;
+            s.beginBlock = nullptr;
             s.library.Unload();
         }
         return nullptr;
     }
     ++s.count;
+    if (beginBlock)
+        *beginBlock = s.beginBlock;
     return engine;
 }
 
@@ -66,6 +72,7 @@ void ReleaseEngine(CTyndal* engine)
         s.count = 0;
         s.factory = nullptr;
         s.destroy = nullptr;
+        s.beginBlock = nullptr;
         s.library.Unload();
     }
 }

@@ -16,7 +16,9 @@ inline constexpr const char* kEngineLibraryName = "CTyndalWin64.dll";
 
 // A new engine from the library (loading and binding it when needed), counted
 // in; null when the library cannot be found, loaded or bound, or refuses.
-CTyndal* AcquireEngine();
+// `beginBlock` receives the library's block-start entry point (null when this
+// build of the library has none); it stays valid while the engine lives.
+CTyndal* AcquireEngine(CTyndalBeginBlockFn* beginBlock = nullptr);
 // Deletes an engine made by AcquireEngine and counts it out; the last one
 // frees the library. Null is ignored.
 void ReleaseEngine(CTyndal* engine);

@@ -56,7 +56,7 @@ Tyndal2Processor::Tyndal2Processor()
         info = Processor::ParamInfo{};
     mEffectValues.fill(0.0f);
     mChain = std::make_unique<FxProcessor>();
-    mEngine = AcquireEngine();
+    mEngine = AcquireEngine(&mBeginBlock);
     if (mEngine) {
         const int n = mEngine->GetNumParameters();
         mEngineParameters = n > 0 ? static_cast<uint32_t>(n) : 0;
@@ -294,6 +294,10 @@ bool Tyndal2Processor::ProcessBlock(Processor::ProcessData_V3* data)
         ClearOutputs(data, 0, frames);
         return true;
     }
+    // Before the block's MIDI: offline, the engine finishes here what the
+    // last edits or a load asked it to build (the host waits for the block).
+    if (mBeginBlock)
+        mBeginBlock(mEngine, data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0 ? 1 : 0);
     const float tempo = data->mHeaderV3.mTempo;
     if (std::isfinite(tempo) && tempo > 0.0f && tempo != std::atomic_ref<float>(mEngine->tempoBpm).load(std::memory_order_relaxed))
         mEngine->SetTempo(tempo);

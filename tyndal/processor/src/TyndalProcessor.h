@@ -13,7 +13,9 @@
 // the message thread; the plug-in's hold and its try-lock keep them apart
 // from the block. The block path takes no lock and does not allocate: the
 // outgoing lists are fixed arrays reused every block. The engine renders on
-// the caller's audio thread.
+// the caller's audio thread. When the host renders offline (an export) the
+// engine finishes its tables on that thread at the block start, so a note
+// right after a load sounds from its first block.
 #include "CTyndal.h"
 #include "FxProcessor.h"
 
@@ -84,6 +86,7 @@ class Tyndal2Processor : public Processor::IProcessor_V3 {
     uint32_t mParameterCount = 0;
     uint32_t mEngineParameters = 0;
     CTyndal* mEngine = nullptr;
+    CTyndalBeginBlockFn mBeginBlock = nullptr;
     std::array<Processor::ParameterPacket, kMaxOutputParameters> mOutParams{};
     std::array<Processor::ParamDataPacket, kMaxOutputData> mOutData{};
     std::array<Processor::NorvaneMIDIPacket, kMaxOutputMidi> mOutMidi{};

@@ -553,3 +553,74 @@ TEST_F(TyndalProcessor, TheLastInstanceFreesTheEngineLibrary)
     p = std::make_unique<Tyndal2Processor>();
     EXPECT_NE(p->Engine(), nullptr);
 }
+
+namespace {
+
+// Peak of the left channel over `total` frames of offline 32-frame blocks,
+// the first one starting `notes`.
+float OfflinePeak(Tyndal2Processor& q, uint32_t total, std::vector<Processor::NorvaneMIDIPacket> notes = {},
+                  uint32_t from = 0)
+{
+    float peak = 0.0f;
+    for (uint32_t done = 0; done < total; done += 32) {
+        Block b(32);
+        b.data.mHeaderV3.mOffline = 1;
+        if (done == 0)
+            b.Midi(notes);
+        q.ProcessBlock(&b.data);
+        if (done >= from)
+            for (float x : b.left)
+                peak = std::max(peak, std::fabs(x));
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST_F(TyndalProcessor, OfflineANoteRightAfterAStateLoadSoundsFromTheFirstBlock)
+{
+    OnePartial();
+    uint64_t size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    std::vector<char> saved(size);
+    ASSERT_TRUE(p->GetState(saved.data(), &size));
+
+    // A fresh instance set up and loaded, then rendered at once, as an export does.
+    auto fresh = std::make_unique<Tyndal2Processor>();
+    ASSERT_TRUE(fresh->Initialize(&handler, false));
+    float rate = 48000.0f;
+    ASSERT_TRUE(fresh->Setup(&rate));
+    ASSERT_TRUE(fresh->SetState(saved.data(), saved.size()));
+    fresh->SetParameter(Id("OverallNoise"), 0.0f);
+    EXPECT_GT(OfflinePeak(*fresh, 32, {Note(0x90, 69, 127)}), 1e-4f) << "the note's first block";
+    EXPECT_GT(OfflinePeak(*fresh, 4800), 0.05f);
+    fresh->Terminate();
+}
+
+TEST_F(TyndalProcessor, VelocityRoutedToVolumeScalesTheNote)
+{
+    OnePartial();
+    float rate = 48000.0f;
+    ASSERT_TRUE(p->Setup(&rate));
+    OfflinePeak(*p, 256); // the default routes are built and in use
+    // Modulator 3 sends velocity to volume. Its amount first, then its curve
+    // and style, each after the routes were built once more.
+    ASSERT_TRUE(p->SetParameter(Id("Modulator_3_Partial_1"), 1.0f));
+    OfflinePeak(*p, 256);
+    ASSERT_TRUE(p->SetParameter(Id("Modulator_3_Curve"), 0.0f));
+    ASSERT_TRUE(p->SetParameter(Id("Modulator_3_Style"), 0.0f));
+    struct Case {
+        uint8_t velocity;
+        float peak = 0.0f;
+    };
+    Case cases[] = {{30}, {127}, {64}};
+    for (Case& c : cases) {
+        c.peak = OfflinePeak(*p, 9600, {Note(0x90, 69, c.velocity)}, 4800);
+        OfflinePeak(*p, 32, {Note(0x80, 69, 0)});
+        OfflinePeak(*p, 96000);
+    }
+    ASSERT_GT(cases[1].peak, 0.05f);
+    // Linear scaling: the level follows velocity / 127.
+    EXPECT_NEAR(cases[0].peak / cases[1].peak, 30.0f / 127.0f, 0.01f);
+    EXPECT_NEAR(cases[2].peak / cases[1].peak, 64.0f / 127.0f, 0.01f);
+}
