@@ -362,6 +362,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 {
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
+    mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Prepare(sampleRate, blockSize);
@@ -387,8 +388,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void Dovetail::OnReset()
 {
-    std::fill(std::begin(mFrozen), std::end(mFrozen), false);
-    std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    ThawVoices();
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -539,7 +539,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     if (mFreezing)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
-    WakeFrozenVoices(frames, auxActive);
+    WakeFrozenVoices(voices, frames, auxActive);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -572,8 +572,6 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         if (!mFrozen[v])
             Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
                 nullptr, nullptr, block);
-    if (mFreezing)
-        UpdateQuietVoices(voices, frames, auxActive);
     float* sum = mGlobalBuffers[kVoiceSum];
     std::memcpy(sum, mVoiceBuffers[0][kVoiceMix], frames * sizeof(float));
     for (int32_t v = 1; v < voices; ++v) {
@@ -598,6 +596,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         for (uint32_t i = 0; i < frames; ++i)
             ret[i] *= scale;
     }
+    if (mFreezing)
+        UpdateQuietVoices(voices, frames, auxActive);
     return result;
 }
 
@@ -623,8 +623,7 @@ void Dovetail::WireRouting(const Routing& routing)
 {
     mWiredRouting = routing;
     // A new patch may let something else than a key open a voice.
-    std::fill(std::begin(mFrozen), std::end(mFrozen), false);
-    std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    ThawVoices();
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
@@ -646,15 +645,25 @@ void Dovetail::WireRouting(const Routing& routing)
 void Dovetail::SetIdleVoiceFreezing(bool enabled)
 {
     mFreezing = enabled;
-    std::fill(std::begin(mFrozen), std::end(mFrozen), false);
-    std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    ThawVoices();
 }
 
-void Dovetail::WakeFrozenVoices(uint32_t frames, bool auxActive)
+void Dovetail::ThawVoices()
+{
+    std::fill(std::begin(mFrozen), std::end(mFrozen), false);
+    std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    std::fill(std::begin(mSettledFrames), std::end(mSettledFrames), 0u);
+}
+
+void Dovetail::WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive)
 {
     for (int32_t v = 0; v < kVoiceCount; ++v) {
-        if (!mFrozen[v])
+        if (!mFrozen[v]) {
+            // A changed setting starts the wait for the voice to settle.
+            if (v < voices && mFreezing && VoiceTouched(v))
+                mSettledFrames[v] = 0;
             continue;
+        }
         bool wake = auxActive || VoiceTouched(v);
         const float* key = mVoiceBuffers[v][kKeyPulse];
         for (uint32_t i = 0; i < frames && !wake; ++i)
@@ -662,6 +671,7 @@ void Dovetail::WakeFrozenVoices(uint32_t frames, bool auxActive)
         if (wake) {
             mFrozen[v] = false;
             mQuietFrames[v] = 0;
+            mSettledFrames[v] = 0;
         }
     }
 }
@@ -671,6 +681,7 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
     for (int32_t v = 0; v < voices; ++v) {
         if (mFrozen[v])
             continue;
+        mSettledFrames[v] = std::min(mSettledFrames[v] + frames, mSettleFrames);
         bool quiet = !auxActive;
         const float* key = mVoiceBuffers[v][kKeyPulse];
         const float* mix = mVoiceBuffers[v][kVoiceMix];
@@ -689,7 +700,7 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
             continue;
         }
         mQuietFrames[v] += frames;
-        if (mQuietFrames[v] >= mFreezeFrames) {
+        if (mQuietFrames[v] >= mFreezeFrames && mSettledFrames[v] >= mSettleFrames) {
             mFrozen[v] = true;
             std::memset(mVoiceBuffers[v][kVoiceMix], 0, sizeof(mVoiceBuffers[v][kVoiceMix]));
         }
@@ -711,17 +722,21 @@ bool Dovetail::VoiceTouched(int32_t voice) const
     return false;
 }
 
-// True when, with no key, nothing can open the voice's gates: their level
-// inputs and the keyboard's patched inputs follow only keys (or fixed
-// values), and a pulser or sequencer that the gravity generator watches runs
-// only from keys. Parameter changes wake a frozen voice, so fixed settings
-// that open a gate are noticed there.
+// True when, with no key, nothing can open the voice: its mixer is muted or
+// its gates' level inputs follow only keys (or fixed values), the keyboard's
+// patched inputs read no voice source that runs on its own, and a pulser or
+// sequencer that the gravity generator watches runs only from keys.
+// Parameter changes wake a frozen voice, so fixed settings that open a gate
+// are noticed there.
 bool Dovetail::OnlyKeysOpen(int32_t voice) const
 {
     constexpr uint32_t kGate1In = 5, kGate2In = 6, kPortamentoIn = 8, kArpeggioIn = 9;
-    for (uint32_t input : {kGate1In, kGate2In})
-        if (!KeyBoundSource(mWiredRouting.source[input], voice, 0))
-            return false;
+    // A muted mixer (before the voice's first key, after the transport
+    // stopped) opens only at a key pulse, whatever its gates do.
+    if (Voice<MixMute>(kMixMute, voice).GetMuteState() != MixMute::kMuted)
+        for (uint32_t input : {kGate1In, kGate2In})
+            if (!KeyBoundSource(mWiredRouting.source[input], voice, 0))
+                return false;
     for (uint32_t input : {kPortamentoIn, kArpeggioIn}) {
         const int32_t source = mWiredRouting.source[input];
         const bool global = source == 8 || source == 10 || source == 13 || source == 15;

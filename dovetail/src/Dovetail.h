@@ -139,12 +139,15 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     const float* GetVoiceBuffer(int32_t voice, uint32_t buffer) const { return mVoiceBuffers[voice][buffer]; }
     const float* GetGlobalBuffer(uint32_t buffer) const { return mGlobalBuffers[buffer]; }
     // Idle voices: a voice that has had no key and an output below -120 dBFS
-    // for kFreezeSeconds, in a patch where nothing but a key can open its
-    // gates, is frozen: its modules are not run and its mix writes zeros. It
-    // resumes from where it stopped (oscillator phases, modulation states) at
-    // its next key, at any change of one of its parameters, of the patch, or
-    // when the auxiliary signal it could pass arrives. Enabled by default.
+    // for kFreezeSeconds, no change of its settings for kSettleSeconds (its
+    // mixer, gates and smoothed settings glide to new values), in a patch
+    // where nothing but a key can open it, is frozen: its modules are not run
+    // and its mix writes zeros. It resumes from where it stopped (oscillator
+    // phases, modulation states) at its next key, at any change of one of its
+    // settings or of the patch, or when the auxiliary signal it could pass
+    // arrives. Enabled by default.
     static constexpr float kFreezeSeconds = 0.05f;
+    static constexpr float kSettleSeconds = 1.0f;
     static constexpr float kSilenceLevel = 1e-6f;
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
@@ -186,7 +189,8 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void AfterGravityKinds(const dsp::BlockContext& block);
     void QueueOutputParameter(uint32_t id, float value);
     // Idle voices (see IsVoiceFrozen).
-    void WakeFrozenVoices(uint32_t frames, bool auxActive);
+    void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
+    void ThawVoices();
     void UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive);
     bool VoiceTouched(int32_t voice) const;
     bool OnlyKeysOpen(int32_t voice) const;
@@ -246,7 +250,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     bool mFreezing = true;
     bool mFrozen[kVoiceCount] = {};
     uint32_t mQuietFrames[kVoiceCount] = {};
+    uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;
+    uint32_t mSettleFrames = 44100;
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
     alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};
