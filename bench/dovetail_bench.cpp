@@ -56,7 +56,8 @@ struct Player {
         for (int v = 0; v < voices; ++v)
             notes.AppendMidi(0x90, static_cast<uint8_t>(48 + 7 * v), 100);
         Run(voices > 0 ? &notes : nullptr);
-        for (int i = 0; i < 50; ++i)
+        // Two seconds: past the settling time after which idle voices freeze.
+        for (int i = 0; i < 200; ++i)
             Run(nullptr);
     }
 
