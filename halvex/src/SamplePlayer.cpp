@@ -138,7 +138,13 @@ void SamplePlayer::ComputePitchRatio(double inputOffset)
                          static_cast<double>(GetValue(kBendWidth)) * static_cast<double>(GetValue(kPitchBend)) +
                          inputOffset;
     const double base = static_cast<double>(GetValue(kKeyboardBaseInt)) + 1.0 + GetValue(kKeyboardBaseFrc);
-    mPitchRatio = std::pow(base, total * mKeyboardFactor);
+    const double exponent = total * mKeyboardFactor;
+    // A held pitch (most blocks) keeps its ratio.
+    if (base == mPowBase && exponent == mPowExponent)
+        return;
+    mPowBase = base;
+    mPowExponent = exponent;
+    mPitchRatio = std::pow(base, exponent);
 }
 
 void SamplePlayer::UpdateLoopBounds()
