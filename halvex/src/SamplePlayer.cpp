@@ -234,7 +234,7 @@ bool SamplePlayer::UpdateParameters(dsp::BlockContext& /*block*/)
     return true;
 }
 
-float SamplePlayer::FetchOne()
+inline float SamplePlayer::FetchOne()
 {
     mHistory[0] = mHistory[1];
     mHistory[1] = mHistory[2];
@@ -263,7 +263,7 @@ float SamplePlayer::FetchOne()
     return x;
 }
 
-void SamplePlayer::Fetch()
+inline void SamplePlayer::Fetch()
 {
     const bool looping = mLoopEnabled || mSegmentLoop;
     const bool bf = mBackAndForth && !mSegmentLoop;
