@@ -7,6 +7,10 @@
 // one voice, no note) and a plain biquad over the block ("x_biquad"), which
 // follows the machine's speed and load and so makes runs comparable.
 //
+// The no-key cases run with the engine's idle voices frozen (its default);
+// "..._never_frozen" is the same patch with freezing off, as before it
+// existed.
+//
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
 #include "BenchSummary.h"
@@ -40,8 +44,9 @@ struct Player {
     Dovetail engine;
 
     // `polyphony` 0 follows the number of notes (at least one voice).
-    Player(Patch patch, int voices, int polyphony = 0)
+    Player(Patch patch, int voices, int polyphony = 0, bool freezing = true)
     {
+        engine.SetIdleVoiceFreezing(freezing);
         const auto settings = patch == Patch::kKeys ? dovetailref::KeysPatch() : dovetailref::FullPatch();
         for (const dovetailref::Setting& s : settings)
             engine.SetParameter(s.id, s.value);
@@ -51,7 +56,8 @@ struct Player {
         for (int v = 0; v < voices; ++v)
             notes.AppendMidi(0x90, static_cast<uint8_t>(48 + 7 * v), 100);
         Run(voices > 0 ? &notes : nullptr);
-        for (int i = 0; i < 50; ++i)
+        // Two seconds: past the settling time after which idle voices freeze.
+        for (int i = 0; i < 200; ++i)
             Run(nullptr);
     }
 
@@ -113,9 +119,9 @@ double BiquadSecondsPerBlock()
     return seconds;
 }
 
-void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0)
+void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0, bool freezing = true)
 {
-    Player player(patch, voices, polyphony);
+    Player player(patch, voices, polyphony, freezing);
     int64_t worst = 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
@@ -166,6 +172,8 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0, 4); });
     benchmark::RegisterBenchmark("Dovetail/no_key_full_patch_four_voices",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 0, 4); });
+    benchmark::RegisterBenchmark("Dovetail/no_key_full_patch_four_voices_never_frozen",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 0, 4, false); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
     benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
@@ -183,10 +191,11 @@ int main(int argc, char** argv)
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         std::printf("West-coast engine at 48 kHz, processor seconds per second of audio:\n");
         for (const char* name : {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
+                                 "Dovetail/no_key_full_patch_four_voices_never_frozen",
                                  "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
                                  "Dovetail/full_patch_four_voices"})
             if (report.Has(name))
-                std::printf("  %-32s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,
+                std::printf("  %-52s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,
                             report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_biquad"),
                             report.Counter(name, "worst_block_fraction"));
         if (report.Has("Dovetail/worst_block_60s"))

@@ -28,6 +28,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
@@ -360,6 +361,8 @@ const float* Dovetail::GetVoiceInput(int32_t kind, int32_t voice, uint32_t slot)
 void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 {
     mSampleRate = sampleRate;
+    mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
+    mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Prepare(sampleRate, blockSize);
@@ -385,6 +388,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void Dovetail::OnReset()
 {
+    ThawVoices();
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -527,9 +531,15 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         Run(*env, mGlobalInputs[kModEnvelope1], mGlobalOutputs[kModEnvelope1], hostEvents, nullptr, block);
     AccumulateEnvelopes();
 
-    // 13-14. The modules of the execution order.
+    // 13-14. The modules of the execution order; frozen voices are skipped.
     const int32_t voices = std::clamp(
         static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
+    const float* aux = mGlobalBuffers[kPreampMain];
+    bool auxActive = false;
+    if (mFreezing)
+        for (uint32_t i = 0; i < frames && !auxActive; ++i)
+            auxActive = std::fabs(aux[i]) >= kSilenceLevel;
+    WakeFrozenVoices(voices, frames, auxActive);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -538,6 +548,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
             continue;
         if (mPerVoice[kind]) {
             for (int32_t v = 0; v < voices; ++v) {
+                if (mFrozen[v])
+                    continue;
                 dsp::UnitModule* module = mVoiceModules[4 * kind + v];
                 ChannelList& inputs = mVoiceInputs[4 * kind + v];
                 const ChannelList& outputs = mVoiceOutputs[4 * kind + v];
@@ -557,8 +569,9 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 
     // 15-16. The voice mixers and their sum.
     for (int32_t v = 0; v < voices; ++v)
-        Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v], nullptr,
-            nullptr, block);
+        if (!mFrozen[v])
+            Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
+                nullptr, nullptr, block);
     float* sum = mGlobalBuffers[kVoiceSum];
     std::memcpy(sum, mVoiceBuffers[0][kVoiceMix], frames * sizeof(float));
     for (int32_t v = 1; v < voices; ++v) {
@@ -583,6 +596,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         for (uint32_t i = 0; i < frames; ++i)
             ret[i] *= scale;
     }
+    if (mFreezing)
+        UpdateQuietVoices(voices, frames, auxActive);
     return result;
 }
 
@@ -607,6 +622,8 @@ void Dovetail::ApplyRouting(const Scheduler::Result& result)
 void Dovetail::WireRouting(const Routing& routing)
 {
     mWiredRouting = routing;
+    // A new patch may let something else than a key open a voice.
+    ThawVoices();
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
@@ -623,6 +640,197 @@ void Dovetail::WireRouting(const Routing& routing)
                 mVoiceInputs[4 * target + v].channels[slot] = buffer;
         }
     }
+}
+
+void Dovetail::SetIdleVoiceFreezing(bool enabled)
+{
+    mFreezing = enabled;
+    ThawVoices();
+}
+
+void Dovetail::ThawVoices()
+{
+    std::fill(std::begin(mFrozen), std::end(mFrozen), false);
+    std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    std::fill(std::begin(mSettledFrames), std::end(mSettledFrames), 0u);
+}
+
+void Dovetail::WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive)
+{
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        if (!mFrozen[v]) {
+            // A changed setting starts the wait for the voice to settle.
+            if (v < voices && mFreezing && VoiceTouched(v))
+                mSettledFrames[v] = 0;
+            continue;
+        }
+        bool wake = auxActive || VoiceTouched(v);
+        const float* key = mVoiceBuffers[v][kKeyPulse];
+        for (uint32_t i = 0; i < frames && !wake; ++i)
+            wake = key[i] != 0.0f;
+        if (wake) {
+            mFrozen[v] = false;
+            mQuietFrames[v] = 0;
+            mSettledFrames[v] = 0;
+        }
+    }
+}
+
+void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive)
+{
+    for (int32_t v = 0; v < voices; ++v) {
+        if (mFrozen[v])
+            continue;
+        mSettledFrames[v] = std::min(mSettledFrames[v] + frames, mSettleFrames);
+        bool quiet = !auxActive;
+        const float* key = mVoiceBuffers[v][kKeyPulse];
+        const float* mix = mVoiceBuffers[v][kVoiceMix];
+        for (uint32_t i = 0; i < frames && quiet; ++i)
+            quiet = key[i] == 0.0f && std::fabs(mix[i]) < kSilenceLevel;
+        quiet = quiet && OnlyKeysOpen(v);
+        // A pulser that runs from keys may still fire while it settles after
+        // its key is gone.
+        if (quiet && frames > 0 && KeyBoundPulser(v, 0)) {
+            const float* pulser = mVoiceBuffers[v][kPulserLevel];
+            const auto [low, high] = std::minmax_element(pulser, pulser + frames);
+            quiet = *high - *low <= 1e-4f;
+        }
+        if (!quiet) {
+            mQuietFrames[v] = 0;
+            continue;
+        }
+        mQuietFrames[v] += frames;
+        if (mQuietFrames[v] >= mFreezeFrames && mSettledFrames[v] >= mSettleFrames) {
+            mFrozen[v] = true;
+            std::memset(mVoiceBuffers[v][kVoiceMix], 0, sizeof(mVoiceBuffers[v][kVoiceMix]));
+        }
+    }
+}
+
+bool Dovetail::VoiceTouched(int32_t voice) const
+{
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        if (!mPerVoice[kind])
+            continue;
+        const dsp::UnitModule* module = mVoiceModules[4 * kind + voice];
+        if (!module)
+            continue;
+        for (uint32_t i = 0, n = module->GetNumParameters(); i < n; ++i)
+            if (module->IsChanged(i))
+                return true;
+    }
+    return false;
+}
+
+// True when, with no key, nothing can open the voice: its mixer is muted or
+// its gates' level inputs follow only keys (or fixed values), the keyboard's
+// patched inputs read no voice source that runs on its own, and a pulser or
+// sequencer that the gravity generator watches runs only from keys.
+// Parameter changes wake a frozen voice, so fixed settings that open a gate
+// are noticed there.
+bool Dovetail::OnlyKeysOpen(int32_t voice) const
+{
+    constexpr uint32_t kGate1In = 5, kGate2In = 6, kPortamentoIn = 8, kArpeggioIn = 9;
+    // A muted mixer (before the voice's first key, after the transport
+    // stopped) opens only at a key pulse, whatever its gates do.
+    if (Voice<MixMute>(kMixMute, voice).GetMuteState() != MixMute::kMuted)
+        for (uint32_t input : {kGate1In, kGate2In})
+            if (!KeyBoundSource(mWiredRouting.source[input], voice, 0))
+                return false;
+    for (uint32_t input : {kPortamentoIn, kArpeggioIn}) {
+        const int32_t source = mWiredRouting.source[input];
+        const bool global = source == 8 || source == 10 || source == 13 || source == 15;
+        if (!global && !KeyBoundSource(source, voice, 0))
+            return false;
+    }
+    const int32_t master =
+        std::clamp(static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kMasterVoice).value), 0, kVoiceCount - 1);
+    if (voice == master) {
+        const float source = mGravity->GetParameterSlot(GravityGenerator::kTrigSource).value;
+        if ((source == 1.0f && !KeyBoundPulser(voice, 0)) || (source == 2.0f && !KeyBoundSequencer(voice, 0)))
+            return false;
+    }
+    return true;
+}
+
+// A routed source that changes only with keys: the key's own values, and the
+// envelope, sequencer, pulser, random voltages and inverter when they run
+// only from keys. The modulation oscillator, the clock and the global
+// controls run without one.
+bool Dovetail::KeyBoundSource(int32_t source, int32_t voice, int depth) const
+{
+    if (depth > 4)
+        return false;
+    switch (source) {
+    case 0:
+    case 9:
+    case 11:
+    case 16:
+        return true;
+    case 1:
+        return KeyBoundSequencer(voice, depth + 1);
+    case 2: {
+        const auto& env = Voice<EnvelopeGenerator>(kEnvelope, voice);
+        if (static_cast<int>(env.GetParameterSlot(EnvelopeGenerator::kMode).value) == 0)
+            return false;
+        return KeyBoundTrigger(2 - static_cast<int>(env.GetParameterSlot(EnvelopeGenerator::kTrigger).value), voice,
+                               depth + 1);
+    }
+    case 3:
+        return KeyBoundPulser(voice, depth + 1);
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        return KeyBoundTrigger(
+            2 - static_cast<int>(Voice<RandomGenerator>(kRandomVoltage, voice).GetParameterSlot(RandomGenerator::kSource)
+                                     .value),
+            voice, depth + 1);
+    case 12: {
+        constexpr uint32_t kInverterIn = 7;
+        return KeyBoundSource(mWiredRouting.source[kInverterIn], voice, depth + 1);
+    }
+    default:
+        return false;
+    }
+}
+
+// The trigger inputs of the envelope and the random source: 0 the key pulse,
+// 1 the pulser, 2 the sequencer.
+bool Dovetail::KeyBoundTrigger(int32_t input, int32_t voice, int depth) const
+{
+    switch (std::clamp(input, 0, 2)) {
+    case 0:
+        return true;
+    case 1:
+        return KeyBoundPulser(voice, depth + 1);
+    default:
+        return KeyBoundSequencer(voice, depth + 1);
+    }
+}
+
+bool Dovetail::KeyBoundPulser(int32_t voice, int depth) const
+{
+    if (depth > 4)
+        return false;
+    const auto& pulser = Voice<Pulser>(kPulser, voice);
+    const int mode = static_cast<int>(pulser.GetParameterSlot(Pulser::kMode).value);
+    const int trigger = static_cast<int>(pulser.GetParameterSlot(Pulser::kTrigger).value);
+    // Mode 0 follows the clock; trigger 1 is the pulser's own cycle or the
+    // tempo; trigger 0 the sequencer, trigger 2 the key.
+    if (mode == 0 || trigger == 1)
+        return false;
+    return trigger == 2 || (trigger == 0 && KeyBoundSequencer(voice, depth + 1));
+}
+
+bool Dovetail::KeyBoundSequencer(int32_t voice, int depth) const
+{
+    if (depth > 4)
+        return false;
+    const auto& sequencer = Voice<Sequencer>(kSequencer, voice);
+    // Its trigger inputs: 0 the key pulse, 1 the pulser, 2 the clock.
+    const int input = 2 - std::clamp(static_cast<int>(sequencer.GetParameterSlot(Sequencer::kTrigger).value), 0, 2);
+    return input == 0 || (input == 1 && KeyBoundPulser(voice, depth + 1));
 }
 
 void Dovetail::QueueOutputParameter(uint32_t id, float value)

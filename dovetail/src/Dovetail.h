@@ -138,6 +138,19 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     const float* GetKeyboardInput(uint32_t entry) const { return mGlobalInputs[kKeyboard].channels[entry]; }
     const float* GetVoiceBuffer(int32_t voice, uint32_t buffer) const { return mVoiceBuffers[voice][buffer]; }
     const float* GetGlobalBuffer(uint32_t buffer) const { return mGlobalBuffers[buffer]; }
+    // Idle voices: a voice that has had no key and an output below -120 dBFS
+    // for kFreezeSeconds, no change of its settings for kSettleSeconds (its
+    // mixer, gates and smoothed settings glide to new values), in a patch
+    // where nothing but a key can open it, is frozen: its modules are not run
+    // and its mix writes zeros. It resumes from where it stopped (oscillator
+    // phases, modulation states) at its next key, at any change of one of its
+    // settings or of the patch, or when the auxiliary signal it could pass
+    // arrives. Enabled by default.
+    static constexpr float kFreezeSeconds = 0.05f;
+    static constexpr float kSettleSeconds = 1.0f;
+    static constexpr float kSilenceLevel = 1e-6f;
+    void SetIdleVoiceFreezing(bool enabled);
+    bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
     // The module slot an id addresses (voice 0 for per-voice modules); null
     // for the engine-level ids.
     const dsp::ModuleParameter* GetParameterSlot(uint32_t id) const;
@@ -175,6 +188,16 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void AccumulateGravity();
     void AfterGravityKinds(const dsp::BlockContext& block);
     void QueueOutputParameter(uint32_t id, float value);
+    // Idle voices (see IsVoiceFrozen).
+    void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
+    void ThawVoices();
+    void UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive);
+    bool VoiceTouched(int32_t voice) const;
+    bool OnlyKeysOpen(int32_t voice) const;
+    bool KeyBoundSource(int32_t source, int32_t voice, int depth) const;
+    bool KeyBoundPulser(int32_t voice, int depth) const;
+    bool KeyBoundSequencer(int32_t voice, int depth) const;
+    bool KeyBoundTrigger(int32_t input, int32_t voice, int depth) const;
 
     template <class T> T& Voice(int32_t kind, int32_t voice) const
     {
@@ -224,6 +247,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     bool mProcessed[kKindCount] = {};
     bool mChain = true;
     float mSampleRate = 44100.0f;
+    bool mFreezing = true;
+    bool mFrozen[kVoiceCount] = {};
+    uint32_t mQuietFrames[kVoiceCount] = {};
+    uint32_t mSettledFrames[kVoiceCount] = {};
+    uint32_t mFreezeFrames = 2205;
+    uint32_t mSettleFrames = 44100;
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
     alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};

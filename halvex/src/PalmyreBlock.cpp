@@ -167,7 +167,7 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
             PolyVoice& pv = mPolyVoices[p];
-            std::memset(pv.pitch, 0, sizeof(pv.pitch));
+            // The glide writes the block's first pitch, the only one read.
             float* out[1] = {pv.pitch};
             dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
             result = pv.portamento.Process(b) && result;
@@ -178,12 +178,14 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             PolyVoice& pv = mPolyVoices[p];
             if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
                 continue;
-            std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
-            // The vibrato waits until a glide has arrived on the note.
-            if (pv.pitch[0] == static_cast<float>(pv.params.note)) {
+            // The vibrato waits until a glide has arrived on the note; it
+            // writes the whole buffer, which is otherwise silent.
+            if (frames > 0 && pv.pitch[0] == static_cast<float>(pv.params.note)) {
                 float* out[1] = {pv.vibratoBuffer};
                 dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
                 result = pv.vibrato.Process(b) && result;
+            } else {
+                std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
             }
         }
     }

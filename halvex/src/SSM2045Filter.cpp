@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Norvane::PalmyreEngine {
 
@@ -56,6 +57,7 @@ void SSM2045Filter::OnPrepare(float sampleRate, uint32_t /*blockSize*/)
     for (float& v : mState)
         v = 0.0f;
     mRate = sampleRate;
+    mLookedUp = std::numeric_limits<float>::quiet_NaN();
 }
 
 void SSM2045Filter::OnReset()
@@ -87,6 +89,11 @@ float SSM2045Filter::TableIndex(float cutoff, float sampleRate)
 
 void SSM2045Filter::LookUp(float cutoff)
 {
+    // The coefficients depend on the cutoff and the rate only; a held
+    // cutoff (most blocks) keeps them.
+    if (cutoff == mLookedUp)
+        return;
+    mLookedUp = cutoff;
     const float x = TableIndex(cutoff, mRate);
     const int r = static_cast<int>(x);
     if (r >= 19) {
@@ -99,13 +106,15 @@ void SSM2045Filter::LookUp(float cutoff)
         mCoefficients[k] = (1.0f - t) * kTable[r][k] + t * kTable[r + 1][k];
 }
 
-bool SSM2045Filter::UpdateParameters(dsp::BlockContext& /*block*/)
+bool SSM2045Filter::UpdateParameters(dsp::BlockContext& block)
 {
     const float target = 20.0f * std::exp2(9.0f * GetValue(kCutoff));
     if (target != mSmoothed)
         mSmoothed = mJump ? target : mSmoothed + (target - mSmoothed) * mSmoothing;
     mApplied = std::clamp(static_cast<float>(static_cast<double>(mSmoothed) * mCutoffMultiplier), 20.0f, 20000.0f);
-    LookUp(mApplied);
+    // With a cutoff offset input the block looks up the offset cutoff itself.
+    if (!(block.numInputs > 1 && block.inputs && block.inputs[1]))
+        LookUp(mApplied);
     return true;
 }
 

@@ -3,6 +3,8 @@
 // parameter set; the engine scales it per note by the playback ratio.
 #include "UnitBase.h"
 
+#include <limits>
+
 namespace Norvane::PalmyreEngine {
 
 class SSM2045Filter : public PolyVoiceUnit {
@@ -37,6 +39,8 @@ class SSM2045Filter : public PolyVoiceUnit {
     float mApplied = 0.0f;
     bool mJump = false;
     float mCoefficients[14] = {};
+    // The cutoff the coefficients were looked up for (NaN: none yet).
+    float mLookedUp = std::numeric_limits<float>::quiet_NaN();
     float mState[6] = {};
 };
 

@@ -138,7 +138,13 @@ void SamplePlayer::ComputePitchRatio(double inputOffset)
                          static_cast<double>(GetValue(kBendWidth)) * static_cast<double>(GetValue(kPitchBend)) +
                          inputOffset;
     const double base = static_cast<double>(GetValue(kKeyboardBaseInt)) + 1.0 + GetValue(kKeyboardBaseFrc);
-    mPitchRatio = std::pow(base, total * mKeyboardFactor);
+    const double exponent = total * mKeyboardFactor;
+    // A held pitch (most blocks) keeps its ratio.
+    if (base == mPowBase && exponent == mPowExponent)
+        return;
+    mPowBase = base;
+    mPowExponent = exponent;
+    mPitchRatio = std::pow(base, exponent);
 }
 
 void SamplePlayer::UpdateLoopBounds()
@@ -228,7 +234,7 @@ bool SamplePlayer::UpdateParameters(dsp::BlockContext& /*block*/)
     return true;
 }
 
-float SamplePlayer::FetchOne()
+inline float SamplePlayer::FetchOne()
 {
     mHistory[0] = mHistory[1];
     mHistory[1] = mHistory[2];
@@ -257,7 +263,7 @@ float SamplePlayer::FetchOne()
     return x;
 }
 
-void SamplePlayer::Fetch()
+inline void SamplePlayer::Fetch()
 {
     const bool looping = mLoopEnabled || mSegmentLoop;
     const bool bf = mBackAndForth && !mSegmentLoop;

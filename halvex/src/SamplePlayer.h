@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace Norvane::PalmyreEngine {
 
@@ -85,6 +86,9 @@ class SamplePlayer : public PolyVoiceUnit {
     float mOutputRate = 0.0f;
     double mPosition = 0.0;
     double mPitchRatio = 1.0;
+    // The arguments mPitchRatio was computed from (NaN: none yet).
+    double mPowBase = std::numeric_limits<double>::quiet_NaN();
+    double mPowExponent = std::numeric_limits<double>::quiet_NaN();
     double mRateRatio = 0.0;
     double mKeyboardFactor = 0.0;
     float mHalfLevels = 1.0f;

@@ -394,13 +394,21 @@ void VoiceParams::SetupHarmonicCyclePlayer(SamplePlayer& player, const float* cy
 // ---------------------------------------------------------------------------
 // PolyVoiceParams
 
-PolyVoiceParams::PolyVoiceParams() : mSlots(PolySlots()) {}
+PolyVoiceParams::PolyVoiceParams() : mSlots(PolySlots())
+{
+    mPositions.reserve(mSlots.size());
+    for (const dsp::ModuleParameter& slot : mSlots)
+        mPositions.push_back(slot.GetPosition());
+}
 
 bool PolyVoiceParams::SetParameter(uint32_t index, float position)
 {
     if (index >= mSlots.size() || !IsPosition(position))
         return false;
     mSlots[index].SetPosition(position);
+    // The position read back from the stored value, as the engine reads it
+    // several times per block.
+    mPositions[index] = mSlots[index].GetPosition();
     mObservers.Notify(index, position);
     return true;
 }
@@ -409,7 +417,7 @@ float PolyVoiceParams::GetParameter(uint32_t index) const
 {
     if (index >= mSlots.size())
         return -1.0f;
-    return mSlots[index].GetPosition();
+    return mPositions[index];
 }
 
 float PolyVoiceParams::GetParameterValue(uint32_t index) const

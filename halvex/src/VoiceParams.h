@@ -272,6 +272,9 @@ class PolyVoiceParams : public dsp::IModuleObserver, public VoiceInfo {
 
   private:
     std::vector<dsp::ModuleParameter> mSlots;
+    // Each slot's position for its stored value (kept by SetParameter, the
+    // only writer of the slots).
+    std::vector<float> mPositions;
     dsp::ObserverList mObservers;
 };
 
