@@ -129,13 +129,14 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
             // The curve of the times counted in samples is the one every
             // parameter table of this process shares (processor and controller
             // run in one process; a host runs its instances at one rate).
+            // Hosts ask for a value's text when they show it, so the host is
+            // not asked to read every value again: some hosts would send each
+            // of them back to the processor.
             auto* curve = dynamic_cast<MappingTools::DelaySampleTimeMapping*>(
                 MappingTools::GetPotardMapping(MappingTools::DelaySampleTimeMapping::kName));
             if (curve && curve->SampleRate() != static_cast<float>(rate)) {
                 NV_LOG("message", kLogNotice, "the processor runs at ", rate, " Hz: times in samples follow");
                 curve->SetSampleRate(static_cast<float>(rate));
-                // The texts of those values changed: the host reads them again.
-                RestartHost(Steinberg::Vst::kParamValuesChanged);
             }
             return Steinberg::kResultOk;
         }
