@@ -43,6 +43,7 @@ class BrowserHostMainPage : public BrowserHost {
         const XKeyboard keys;
         ClickAt(kSearchX, kSearchY);
         pvtest::PumpUntil([] { return false; }, 300);
+        keys.Press(XK_a, true); // a query typed before gives way to this one
         keys.Type(query);
         pvtest::PumpUntil([] { return false; }, 1500);
     }
@@ -206,9 +207,10 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
 }
 
 // On "Bass and Keys" the macros drive the mixer after the load: macro 1 takes
-// both slots' send 1 levels, the mixer's own destinations. With slot 1 chosen
-// for the macros it drives the preset's mapping there, the west-coast bass's
-// timbre offset, and the bass sounds brighter.
+// the bass's send 1 level (into the overdrive there), a destination of the
+// mixer's own. With slot 1 chosen for the macros it drives the preset's
+// mapping there, the west-coast bass's timbre offset, and the bass sounds
+// brighter.
 TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
 {
     using namespace pvtest;
@@ -226,7 +228,7 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     const float mixer = DragUntilChanged(kMacro1X, kMacro1Y, 60, [&] { return Macro1(); });
     ASSERT_GT(mixer, 0.05f);
     EXPECT_NEAR(Stored("SLOT1_SEND1"), mixer, 1e-6f);
-    EXPECT_NEAR(Stored("SLOT2_SEND1"), mixer, 1e-6f);
+    EXPECT_EQ(Stored("SLOT2_SEND1"), 0.0f) << "the piano stays out of the overdrive";
     EXPECT_EQ(Stored(timbre), offset) << "the mixer's macro leaves the bass alone";
 
     const double dark = KeyBrightness(kBassKey);
@@ -240,6 +242,70 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     EXPECT_EQ(Stored("SLOT1_SEND1"), sends) << "the sends stay where the mixer's macro left them";
     const double bright = KeyBrightness(kBassKey);
     EXPECT_GT(bright, dark * 1.1) << "the bass with its timbre offset at " << bite << " against " << offset;
+}
+
+// Each two-part factory preset names its macros after what they do where they
+// play after the load, the mixer: macro 1 turned up through the host changes
+// the sound the way its name says (before, the presets promised a brighter
+// sound or a bell's ring, and macro 1 took both slots' send 1 levels instead).
+TEST_F(BrowserHostMainPage, MacroOneOfEachTwoPartPresetDoesWhatItsNameSays)
+{
+    using namespace pvtest;
+    enum class Measure { kBrightness, kLevel, kEcho };
+    struct Promise {
+        const char* mPreset;
+        const char* mSearch;
+        const char* mMacro;
+        const char* mTarget; // the mixer parameter macro 1 moves
+        float mFrom, mTo;
+        Measure mMeasure;
+        int mKey;
+        double mRatio; // the least the measure grows by from mFrom to mTo
+    };
+    const Promise kPromises[] = {
+        {"Bass and Keys", "bass and keys", "Bass Bite", "SLOT1_SEND1", 0.0f, 1.0f, Measure::kBrightness, kBassKey,
+         1.1},
+        {"Bell Garden", "bell garden", "Bells", "SLOT1_GAIN", 0.3f, 0.84f, Measure::kLevel, 72, 1.3},
+        {"Pluck Duo", "pluck duo", "Echo", "SLOT1_SEND2", 0.0f, 0.8f, Measure::kEcho, 60, 1.15},
+        {"Tide and Tines", "tide and tines", "Brightness", "SLOT2_SEND2", 0.0f, 1.0f, Measure::kBrightness, 72, 1.1},
+    };
+    // What a short note leaves after it: the level from 0.4 s to 1.2 s after it starts.
+    const auto echo = [&](int key) {
+        const std::vector<PvHost::Note> note = {{0, static_cast<int>(kRate * 0.15), key, 0.8f}};
+        const juce::AudioBuffer<float> out = mHost->Render(note, static_cast<int>(kRate * 1.2), 512);
+        mHost->Render({}, static_cast<int>(kRate * 3.0), 512);
+        return Rms(out, static_cast<int>(kRate * 0.4), static_cast<int>(kRate * 1.2));
+    };
+    OpenOnTheLibrary();
+    for (const Promise& promise : kPromises) {
+        SCOPED_TRACE(promise.mPreset);
+        const Loaded loaded = LoadSearched(promise.mSearch);
+        ASSERT_EQ(loaded.mName, promise.mPreset);
+        RenderUntilTakenOver();
+        ASSERT_NE(mHost->FindParameter(promise.mMacro), nullptr) << "macro 1 is named " << promise.mMacro;
+        const auto measure = [&](float macro) {
+            EXPECT_TRUE(mHost->SetParameter(promise.mMacro, macro));
+            RenderUntilTakenOver();
+            EXPECT_NEAR(Stored(promise.mTarget), macro, 1e-6f) << "macro 1 at " << macro << " moves "
+                                                               << promise.mTarget;
+            mHost->Render({}, static_cast<int>(kRate * 0.3), 512);
+            switch (promise.mMeasure) {
+            case Measure::kBrightness:
+                return KeyBrightness(promise.mKey);
+            case Measure::kLevel:
+                return KeyLevel(promise.mKey);
+            case Measure::kEcho:
+                return echo(promise.mKey);
+            }
+            return 0.0;
+        };
+        const double from = measure(promise.mFrom);
+        const double to = measure(promise.mTo);
+        std::printf("[ MACRO 1  ] %-15s %-11s %.4f -> %.4f\n", promise.mPreset, promise.mMacro, from, to);
+        ASSERT_GT(from, 0.0);
+        EXPECT_GT(to, from * promise.mRatio) << promise.mMacro << " from " << promise.mFrom << " to " << promise.mTo
+                                             << ": " << from << " against " << to;
+    }
 }
 
 // "Glide Lead" dragged from the list, without a click on its row first, onto

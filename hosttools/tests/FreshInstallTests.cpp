@@ -115,8 +115,8 @@ std::vector<double> NoteLevels(const juce::AudioBuffer<float>& played, const std
 
 // An export of a new project: the phrase starts in the first block of an
 // offline render, and every part of the initial preset plays it as it does
-// once the instance has run for a while. The first note is left out: the
-// preset's load fades the mix in over its first moments.
+// once the instance has run for a while, its first note included (the mix
+// used to fade in over 0.3 s after the preset's load and took it down).
 TEST(FreshInstall, TheInitialPresetRendersEveryPartFromTheFirstBlock)
 {
     const juce::File installed = Install();
@@ -134,7 +134,7 @@ TEST(FreshInstall, TheInitialPresetRendersEveryPartFromTheFirstBlock)
     settled.LeadIn(2.0, kBlock);
     const std::vector<double> later = NoteLevels(settled.Render(phrase, frames, kBlock), phrase);
 
-    for (size_t k = 1; k < phrase.size(); ++k)
+    for (size_t k = 0; k < phrase.size(); ++k)
         EXPECT_NEAR(first[k], later[k], 3.0) << "note " << k + 1 << " of the phrase, dB RMS";
 }
 

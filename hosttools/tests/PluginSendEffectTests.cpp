@@ -312,3 +312,47 @@ TEST(SendEffectTexts, RatesReadInHertz)
             << row.mParameter << " at " << row.mValue;
     }
 }
+
+// The delay's free times are counts of samples at the rate the host runs (400
+// to 44100), so the host reads them in milliseconds at that rate: at 44.1 kHz
+// the knob's top reads a second, at 96 kHz the same knob reads 459 ms. The
+// analog delay's clock sets its time whatever the rate (48 ms to 1.55 s).
+TEST(SendEffectTexts, DelayTimesReadInMillisecondsAtTheRunningRate)
+{
+    struct Row {
+        const char* mParameter;
+        float mValue;
+        const char* mText;
+    };
+    const struct {
+        double mRate;
+        std::vector<Row> mRows;
+    } kRates[] = {
+        {44100.0,
+         {{"Send1_delay_time1", 0.0f, "9.07 ms"},
+          {"Send1_delay_time1", 0.5f, "145 ms"},
+          {"Send2_delay_time2", 1.0f, "1000 ms"},
+          {"Send1_AnalogDelay_delay", 0.0f, "48.2 ms"},
+          {"Send2_AnalogDelay_delay", 1.0f, "1552 ms"}}},
+        {96000.0,
+         {{"Send1_delay_time1", 0.0f, "4.17 ms"},
+          {"Send1_delay_time1", 0.5f, "66.7 ms"},
+          {"Send2_delay_time2", 1.0f, "459 ms"},
+          {"Send1_AnalogDelay_delay", 0.0f, "48.2 ms"},
+          {"Send2_AnalogDelay_delay", 1.0f, "1552 ms"}}},
+    };
+    for (const auto& rate : kRates) {
+        PvHost::PluginHost host;
+        juce::String error;
+        ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, rate.mRate, kMaxBlock, error)) << error;
+        // The processor tells the controller its rate through the host's message thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        for (const Row& row : rate.mRows) {
+            auto* parameter = host.FindParameter(row.mParameter);
+            ASSERT_NE(parameter, nullptr) << row.mParameter;
+            parameter->setValueNotifyingHost(row.mValue);
+            EXPECT_EQ(parameter->getCurrentValueAsText() + " " + parameter->getLabel(), juce::String(row.mText))
+                << row.mParameter << " at " << row.mValue << " and " << rate.mRate << " Hz";
+        }
+    }
+}

@@ -170,3 +170,34 @@ TEST(StateRestore, EveryOrderGivesBackEveryAutomatableValueAndTheSound)
         }
     }
 }
+
+// A note that comes shortly after its state (a session's restore, a program
+// change, then the first note of an export) sounds as loud as the same note
+// once the instance has settled: the restore clears the mixer, and nothing
+// there may fade the next note in (the mixer rose over 0.3 s, so a note
+// 150 ms after the restore started about 5 dB quieter, one right after it
+// 10 to 25 dB quieter).
+TEST(StateRestore, ANoteShortlyAfterARestoreSoundsAtItsSettledLevel)
+{
+    auto host = LoadInstance();
+    ASSERT_TRUE(host->ChooseInstrument(kDovetail));
+    const juce::MemoryBlock saved = host->GetState();
+    const int noteFrames = static_cast<int>(kRate * 0.3);
+    const std::vector<PvHost::Note> note = {{0, noteFrames, 57, 0.8f}};
+    // The level of the note's first 50 ms; then its tail dies away.
+    const auto firstLevel = [&] {
+        const juce::AudioBuffer<float> out = host->Render(note, noteFrames, 512);
+        host->Render({}, static_cast<int>(kRate * 2.0), 512);
+        return 20.0 * std::log10(std::max(Rms(out, 0, static_cast<int>(kRate * 0.05)), 1e-9));
+    };
+    host->Render({}, static_cast<int>(kRate * 1.0), 512);
+    const double settled = firstLevel();
+    ASSERT_GT(settled, -50.0) << "the instrument plays the note";
+    for (int restore = 0; restore < 2; ++restore) {
+        host->SetState(saved);
+        // The west-coast engine itself takes about 0.1 s after a restore to
+        // come up to its level.
+        host->Render({}, static_cast<int>(kRate * 0.15), 512);
+        EXPECT_NEAR(firstLevel(), settled, 1.5) << "dB of the note after restore " << restore + 1;
+    }
+}

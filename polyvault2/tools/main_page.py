@@ -45,13 +45,14 @@ SEND_TYPES = [
     ("Chorus", "teague-modular-chorus",
      [("rate", "Rate", "mapped"), ("amount", "Amount", "%"), ("stereo width", "Width", "%"), ("dry/wet", "Mix", "%")]),
     ("Delay", "delay",
-     [("feedback1", "Feedback L", "%"), ("feedback2", "Feedback R", "%"), ("damping", "Damping", "%"),
-      ("dry/wet", "Mix", "%")]),
+     [("time1", "Time L", "mapped0"), ("time2", "Time R", "mapped0"), ("feedback1", "Feed L", "%"),
+      ("feedback2", "Feed R", "%"), ("damping", "Damping", "%"), ("dry/wet", "Mix", "%")]),
     ("Reverb", "dattoro-reverb",
      [("decay", "Decay", "%"), ("damping", "Damping", "%"), ("brightness", "Brightness", "%"),
       ("dry/wet", "Mix", "%")]),
     ("Analog Delay", "AnalogDelay",
-     [("feedback", "Feedback", "%"), ("fb_tone", "Tone", "%"), ("depth", "Wobble", "%"), ("wet", "Wet", "%")]),
+     [("delay", "Time", "mapped0"), ("feedback", "Feedback", "%"), ("fb_tone", "Tone", "%"), ("depth", "Wobble", "%"),
+      ("wet", "Wet", "%")]),
     ("Overdrive", "TS808", [("drive", "Drive", "%"), ("tone", "Tone", "%"), ("level", "Level", "%")]),
     ("Auto Pan", "mda-round-panner", [("pan", "Pan", "mapped"), ("auto", "Motion", "%")]),
     ("Degrade", "mda-degrade",
@@ -280,7 +281,11 @@ def send(w, depth, bus, x, y, width, h):
             w.emit(depth + 2, '<label title=%s x="8" y="0" w="%d" h="40" text="No effect: choose one above." '
                    'fontsize="12" font="%s" text-justify="l" text-color="%s"/>'
                    % (w.title(page + " Empty"), area_w - 16, FONT, NAME_TEXT))
-        assert len(settings) * cell <= area_w, label
+        # Up to four settings take the return knob's cell each; more share the
+        # width (the page's children stay inside it).
+        step = min(cell, (area_w - 4) // max(len(settings), 1))
+        assert 4 + len(settings) * step <= area_w, label
+        knob = min(44, step - 12)
         for i, (name, text, display) in enumerate(settings):
             param = "%s%s_%s" % (p, module, name)
             if display == "%":
@@ -289,7 +294,7 @@ def send(w, depth, bus, x, y, width, h):
                 value = ("mapped", int(display[6:]) if display[6:] else 1)
             else:
                 value = INTEGER_SCALES[display]
-            w.knob(depth + 2, "%s %s" % (page, name), param, 4 + i * cell, 0, cell, 44, text, value,
+            w.knob(depth + 2, "%s %s" % (page, name), param, 4 + i * step, 0, step, knob, text, value,
                    bipolar=name.endswith("gain") or name == "pan")
         w.end(depth + 1)
     w.end(depth)

@@ -1,4 +1,5 @@
 #include "math/mapping/PotardMappingUtils.h"
+#include "math/mapping/PotardMappings.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,31 @@ TEST(MappingCurves, BipolarXFractionalExponentIsSymmetric)
     const IPotardMapping* curve = GetPotardMapping("BipolarX(1.5)");
     for (float p : {0.0f, 0.1f, 0.3f, 0.45f})
         EXPECT_NEAR(curve->PositionToValue(p), 1.0f - curve->PositionToValue(1.0f - p), 1e-6f) << p;
+}
+
+// The send delay's free time is a count of samples (400 to 44100) shown in
+// milliseconds at the rate it runs at: the same knob reads half the time at
+// twice the rate, a value maps back to its knob at any rate, and a rate that
+// is no rate changes nothing.
+TEST(MappingCurves, DelaySampleTimeFollowsTheRunningRate)
+{
+    DelaySampleTimeMapping curve;
+    EXPECT_TRUE(curve.IsAbsolute());
+    EXPECT_NE(dynamic_cast<DelaySampleTimeMapping*>(GetPotardMapping(DelaySampleTimeMapping::kName)), nullptr);
+    const struct {
+        float rate, position, ms;
+    } kPoints[] = {
+        {44100.0f, 0.0f, 400.0f / 44.1f},   {44100.0f, 0.5f, 6400.0f / 44.1f}, {44100.0f, 1.0f, 1000.0f},
+        {96000.0f, 0.0f, 400.0f / 96.0f},   {96000.0f, 0.5f, 6400.0f / 96.0f}, {96000.0f, 1.0f, 44100.0f / 96.0f},
+        {48000.0f, 0.9375f, 39050.0f / 48.0f},
+    };
+    for (const auto& point : kPoints) {
+        curve.SetSampleRate(point.rate);
+        EXPECT_NEAR(curve.PositionToValue(point.position), point.ms, 1e-3f * point.ms) << point.rate << " " << point.position;
+        EXPECT_NEAR(curve.ValueToPosition(point.ms), point.position, 1e-5f) << point.rate << " " << point.ms;
+    }
+    curve.SetSampleRate(96000.0f);
+    for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        curve.SetSampleRate(bad);
+    EXPECT_EQ(curve.SampleRate(), 96000.0f);
 }

@@ -14,8 +14,11 @@ void SynthOutput::Prepare()
 
 void SynthOutput::ClearState()
 {
-    // The volume ramps in from silence, as on a new output.
+    // The volume is taken as it stands with the next block rather than ramped
+    // up from silence: the output fader after this stage keeps a sound that is
+    // already there from clicking, and a new note sounds at its level.
     mGain = 0.0f;
+    mSettle = true;
     mPrevInput[0] = mPrevInput[1] = 0.0f;
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
     // The level of silence: an envelope of 0 dB would have the limiter pull a
@@ -39,6 +42,10 @@ void SynthOutput::Process(float* const* channels, const BlockRecord& block)
     float* right = channels[1];
     const int32_t frames = block.frames;
 
+    if (mSettle) {
+        mSettle = false;
+        mGain = volume;
+    }
     float gain = mGain;
     float xl = mPrevInput[0], yl = mPrevOutput[0];
     float xr = mPrevInput[1], yr = mPrevOutput[1];
@@ -98,8 +105,9 @@ int32_t SmoothFader::BindParameter(const char* name, int32_t id, const float* so
 
 void SmoothFader::SetSampleRate(float sampleRate)
 {
-    mStep = 3.3333333f / sampleRate;
-    mLevel = 0.0f;
+    mFallStep = 1.0f / (kFallSeconds * sampleRate);
+    mRiseStep = 1.0f / (kRiseSeconds * sampleRate);
+    SetLevel(0.0f);
 }
 
 void SmoothFader::Process(float* const* channels, const BlockRecord& block)
@@ -111,19 +119,27 @@ void SmoothFader::Process(float* const* channels, const BlockRecord& block)
     float* left = channels[0];
     float* right = channels[1];
     float level = mLevel;
-    const float step = mStep;
     if (target > level) {
+        const float step = mRiseStep;
+        int32_t quiet = mQuietRun;
         for (int32_t i = 0; i < block.frames; ++i) {
-            level = std::min(level + step, target);
+            // Silence scaled by any level is silence: after a run of it the
+            // level stands at its target for the first sound instead of
+            // ramping under it. A zero crossing is far shorter than the run.
+            quiet = std::fabs(left[i]) < kSilence && std::fabs(right[i]) < kSilence ? quiet + 1 : 0;
+            level = quiet >= kQuietRun ? target : std::min(level + step, target);
             left[i] *= level;
             right[i] *= level;
         }
+        mQuietRun = quiet;
     } else {
+        const float step = mFallStep;
         for (int32_t i = 0; i < block.frames; ++i) {
             level = std::max(level - step, target);
             left[i] *= level;
             right[i] *= level;
         }
+        mQuietRun = 0;
     }
     mLevel = level;
     mParams.mValues[kCurrent] = level;

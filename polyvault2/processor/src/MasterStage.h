@@ -21,8 +21,8 @@ class SynthOutput {
     // Clears values, sources, ids and every state (so the output fades in
     // from silence) and sets the ready flag.
     void Prepare();
-    // Clears the smoothed volume, the DC-blocker and limiter states (the
-    // limiter envelope to silence).
+    // Clears the DC-blocker and limiter states (the limiter envelope to
+    // silence); the smoothed volume takes the volume with the next block.
     void ClearState();
     // As ModuleParameters::Bind, except that the id kept is always 215.
     int32_t BindParameter(const char* name, int32_t id, const float* source);
@@ -40,6 +40,7 @@ class SynthOutput {
     float mPrevOutput[2] = {};
     float mEnvelope = 0.0f;      // dB
     float mGainReduction = 0.0f; // dB
+    bool mSettle = true;
     bool mReady = false;
 };
 
@@ -53,20 +54,37 @@ class SmoothFader {
     // until they are bound elsewhere.
     void BindToOwnValues();
     int32_t BindParameter(const char* name, int32_t id, const float* source);
-    // Step for a full move from 0 to 1 in 0.3 s; the level drops to 0.
+    // Steps for a full fall from 1 to 0 in 0.3 s and a full rise in 3 ms; the
+    // level drops to 0. The fall takes the old sound away gently; the rise only
+    // has to keep a sound that is already there from starting with a click.
     void SetSampleRate(float sampleRate);
-    void SetLevel(float level) { mLevel = level; }
-    // In place on the two channels of the master buffer.
+    void SetLevel(float level)
+    {
+        mLevel = level;
+        mQuietRun = 0;
+    }
+    // In place on the two channels of the master buffer. While the level is
+    // below its target and the signal has been silent (below -80 dBFS) for
+    // kQuietRun samples, it is at its target at once: a note that starts after
+    // a load or a panic sounds at its level from its first sample.
     void Process(float* const* channels, const BlockRecord& block);
 
+    static constexpr float kFallSeconds = 0.3f;
+    static constexpr float kRiseSeconds = 0.003f;
+    static constexpr float kSilence = 1e-4f;
+    static constexpr int32_t kQuietRun = 16;
+
     float Level() const { return mLevel; }
-    float Step() const { return mStep; }
+    float FallStep() const { return mFallStep; }
+    float RiseStep() const { return mRiseStep; }
     const ModuleParameters<2>& Parameters() const { return mParams; }
 
   private:
     ModuleParameters<2> mParams;
-    float mStep = 0.0f;
+    float mFallStep = 0.0f;
+    float mRiseStep = 0.0f;
     float mLevel = 0.0f;
+    int32_t mQuietRun = 0; // silent samples in a row while the level rises
 };
 
 // Instant rise, exponential fall of 20 dB in 1.7 s.

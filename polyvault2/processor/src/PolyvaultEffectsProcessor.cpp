@@ -81,6 +81,8 @@ void PolyvaultEffectsProcessor::Reset()
     mFader.BindToOwnValues();
     mFader.SetSampleRate(kStartRate);
     mRampStep = (static_cast<float>(kBlockFrames) / kStartRate) / mFadeTime;
+    for (bool& settle : mSlotSettle)
+        settle = true;
 }
 
 void PolyvaultEffectsProcessor::SetSampleRate(float sampleRate)
@@ -140,12 +142,11 @@ void PolyvaultEffectsProcessor::ClearState()
     for (PeakMeter& meter : mMeters)
         meter.ClearState();
     mFader.SetLevel(0.0f);
-    // The strips ramp to their settings from where a new mixer starts, not
-    // from the levels of the sound that was cleared.
-    for (int s = 0; s < kSlots; ++s) {
-        mSlotGain[s] = 0.0f;
-        mSlotPanGain[s][0] = mSlotPanGain[s][1] = 0.70710677f;
-    }
+    // The strips take their settings with the next block instead of ramping
+    // up to them (a note arriving with its preset would start quieter): what
+    // follows starts under the output fader, which keeps it from clicking.
+    for (bool& settle : mSlotSettle)
+        settle = true;
 }
 
 void PolyvaultEffectsProcessor::ResetModule(int32_t bus)
@@ -168,10 +169,16 @@ void PolyvaultEffectsProcessor::ProcessStrip(int slot, int32_t frames)
     // A ramp step is the most a gain moves in a 32-frame block; shorter
     // blocks move it proportionally less so the time stays the same.
     const float d = mRampStep * static_cast<float>(frames) / static_cast<float>(kBlockFrames);
+    const float p = mSlotPan[slot];
+    if (mSlotSettle[slot]) {
+        mSlotSettle[slot] = false;
+        mSlotGain[slot] = mSlotGainTarget[slot];
+        mSlotPanGain[slot][0] = std::sqrt(1.0f - p);
+        mSlotPanGain[slot][1] = std::sqrt(p);
+    }
     const float g = mSlotGain[slot];
     const float l = mSlotPanGain[slot][0];
     const float r = mSlotPanGain[slot][1];
-    const float p = mSlotPan[slot];
     const float g2 = g + ClampStep(mSlotGainTarget[slot] - g, d);
     const float l2 = l + ClampStep(std::sqrt(1.0f - p) - l, d);
     const float r2 = r + ClampStep(std::sqrt(p) - r, d);

@@ -86,6 +86,9 @@ class PolyvaultEffectsProcessor {
     float mSlotGain[kSlots];
     float mSlotPan[kSlots];
     float mSlotPanGain[kSlots][2];
+    // Set by Reset and ClearState: the strip stands at its settings from its
+    // next block on.
+    bool mSlotSettle[kSlots] = {false, false};
     float mSendLevel[kSlots][kBuses];
     float mReturnGain[kBuses];
     uint8_t mBypass[kBuses];

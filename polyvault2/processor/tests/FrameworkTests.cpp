@@ -233,7 +233,8 @@ TEST(EffectsProcessorTest, PreparationRatesAndSteps)
 
     fx.SetSampleRate(48000.0f);
     EXPECT_NEAR(fx.RampStep(), 0.013333333f, 1e-8f);
-    EXPECT_NEAR(fx.Fader().Step(), 0.000069444f, 1e-9f);
+    EXPECT_NEAR(fx.Fader().FallStep(), 0.000069444f, 1e-9f);
+    EXPECT_NEAR(fx.Fader().RiseStep(), 0.0069444f, 1e-7f);
     EXPECT_EQ(fx.Fader().Level(), 0.0f);
     EXPECT_EQ(Probe(fx, 1, kEffectParamEq).mRate, 48000.0f);
     // An unusable rate changes nothing.

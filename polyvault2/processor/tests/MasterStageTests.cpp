@@ -38,15 +38,24 @@ struct SynthOutputFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(SynthOutputFixture, FadesInWithAThousandSampleTimeConstant)
+// A cleared stage stands at its volume from its first block (the output fader
+// after it keeps a sound from clicking); later changes glide.
+TEST_F(SynthOutputFixture, TakesItsVolumeAfterAClearAndGlidesToChangesWithAThousandSampleTimeConstant)
 {
     EXPECT_TRUE(output.IsReady());
     EXPECT_EQ(output.Parameters().mIds[SynthOutput::kMasterVolume], 215); // whatever id it was given
+    RunStage(output, Stereo(32));
+    EXPECT_EQ(output.SmoothedGain(), 1.0f);
+    volume = 0.0f;
     RunStage(output, Stereo(1000));
-    EXPECT_NEAR(output.SmoothedGain(), 1.0f - std::pow(0.999f, 1000.0f), 1e-4f);
-    EXPECT_NEAR(output.SmoothedGain(), 1.0f - std::exp(-1.0f), 0.001f);
+    EXPECT_NEAR(output.SmoothedGain(), std::pow(0.999f, 1000.0f), 1e-4f);
+    EXPECT_NEAR(output.SmoothedGain(), std::exp(-1.0f), 0.001f);
     RunStage(output, Stereo(20000));
-    EXPECT_NEAR(output.SmoothedGain(), 1.0f, 1e-4f); // float steps stall a little short of the volume
+    EXPECT_NEAR(output.SmoothedGain(), 0.0f, 1e-4f);
+    volume = 0.5f;
+    output.ClearState();
+    RunStage(output, Stereo(32));
+    EXPECT_EQ(output.SmoothedGain(), 0.5f);
 }
 
 TEST_F(SynthOutputFixture, DcDecaysThroughTheBlockerAndTonesPass)
@@ -104,7 +113,8 @@ TEST_F(SynthOutputFixture, SoftClipIsTanh)
     EXPECT_LE(Peak(clipped.l), 1.0f);
 }
 
-TEST(SmoothFaderTest, FullRampTakesPointThreeSecondsAtAnyRateWithoutOvershoot)
+// Under a sound the level rises in 3 ms and falls in 0.3 s, at any rate.
+TEST(SmoothFaderTest, RisesInThreeMillisecondsAndFallsInPointThreeSecondsWithoutOvershoot)
 {
     for (float fs : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 110000.0f}) {
         SmoothFader fader;
@@ -112,20 +122,51 @@ TEST(SmoothFaderTest, FullRampTakesPointThreeSecondsAtAnyRateWithoutOvershoot)
         float target = 1.0f;
         fader.BindParameter("target", 209, &target);
         fader.SetSampleRate(fs);
-        const size_t expected = static_cast<size_t>(std::ceil(0.3f * fs));
-        const Stereo out = RunStage(fader, Stereo(expected + 64, 1.0f), fs);
-        size_t reached = 0;
-        while (reached < out.size() && out.l[reached] < 1.0f)
-            ++reached;
-        // Within a millisecond: the float steps add up slightly differently at each rate.
-        EXPECT_NEAR(static_cast<double>(reached + 1), static_cast<double>(expected), 0.001 * fs) << fs;
+        const auto reach = [&](const Stereo& out, float level, bool rising) {
+            size_t at = 0;
+            while (at < out.size() && (rising ? out.l[at] < level : out.l[at] > level))
+                ++at;
+            return static_cast<double>(at + 1);
+        };
+        const double rise = std::ceil(0.003 * fs);
+        const Stereo out = RunStage(fader, Stereo(static_cast<size_t>(rise) + 64, 1.0f), fs);
+        // Within a few samples: the float steps add up slightly differently at each rate.
+        EXPECT_NEAR(reach(out, 1.0f, true), rise, 2.0) << fs;
         EXPECT_LE(Peak(out.l), 1.0f) << fs;
         EXPECT_EQ(fader.Parameters().mValues[SmoothFader::kCurrent], 1.0f); // the level reached
 
         target = 0.25f; // down, stopping on the target
-        const Stereo down = RunStage(fader, Stereo(expected, 1.0f), fs);
+        const double fall = std::ceil(0.3 * 0.75 * fs);
+        const Stereo down = RunStage(fader, Stereo(static_cast<size_t>(fall) + 64, 1.0f), fs);
+        EXPECT_NEAR(reach(down, 0.25f, false), fall, 0.001 * fs) << fs;
         EXPECT_EQ(down.l.back(), 0.25f);
         EXPECT_GE(*std::min_element(down.l.begin(), down.l.end()), 0.25f);
+    }
+}
+
+// After a load or a panic the level is 0: while nothing sounds it stands at
+// its target at once, so the first note is not faded in; a sound already there
+// when the level rises still gets the short ramp.
+TEST(SmoothFaderTest, ANoteAfterSilenceSoundsAtItsLevelFromItsFirstSample)
+{
+    for (size_t onset : {size_t{0}, size_t{16}, size_t{100}, size_t{4410}}) {
+        SmoothFader fader;
+        fader.BindToOwnValues();
+        float target = 1.0f;
+        fader.BindParameter("target", 209, &target);
+        fader.SetSampleRate(44100.0f);
+        Stereo in(8820);
+        for (size_t i = onset; i < in.size(); ++i)
+            in.l[i] = in.r[i] = 0.5f * static_cast<float>(std::sin(0.0627 * static_cast<double>(i - onset) + 0.3));
+        const Stereo out = RunStage(fader, in);
+        if (onset == 0) {
+            EXPECT_LT(std::fabs(out.l[0]), 0.01f) << "a sound under a rising level is ramped";
+            EXPECT_EQ(out.l[200], in.l[200]);
+        } else {
+            for (size_t i = onset; i < onset + 64; ++i)
+                ASSERT_EQ(out.l[i], in.l[i]) << "onset " << onset << ", sample " << i;
+        }
+        EXPECT_EQ(fader.Level(), 1.0f);
     }
 }
 

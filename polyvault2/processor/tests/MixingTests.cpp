@@ -156,6 +156,7 @@ TEST_F(MixFixture, UnityMixEntersTheMasterAtRootTwoTimesTheSum)
 TEST_F(MixFixture, SlotGainRampsByAtMostOneStepPerBlockLinearlyInside)
 {
     PolyvaultEffectsProcessor& fx = engine.Effects();
+    host.Settle(32); // after the start the strips stand at their settings at once
     fx.mSlotGainTarget[0] = 0.0f;
     fx.mSlotGain[0] = 0.0f;
     fx.mSlotPanGain[0][0] = fx.mSlotPanGain[0][1] = std::sqrt(0.5f);
@@ -251,13 +252,17 @@ TEST_F(MixFixture, PresetLoadingFadesOutAndBackInFromSilence)
     EXPECT_GT(Peak(out.l, 0, 32), 0.3f);
     EXPECT_EQ(Peak(out.l, 13230 + 32), 0.0f);
 
-    // Loading ends: state cleared, TrigFade 1, the sound rises from silence over 0.3 s.
+    // Loading ends: state cleared, TrigFade 1; a sound that is already there
+    // rises from silence over 3 ms.
     host.Set(kPresetLoading, 0.0f);
     EXPECT_EQ(host.Get(kTrigFade), 1.0f);
     EXPECT_EQ(engine.Effects().Fader().Level(), 0.0f);
     out = host.Render(&tone, nullptr, 22050);
-    EXPECT_LT(Peak(out.l, 0, 32), 0.01f);
-    EXPECT_LT(Peak(out.l, 0, 4410), Peak(out.l, 13230, 22050) * 0.5f);
+    EXPECT_LT(std::fabs(out.l[0]), 0.01f);
+    EXPECT_LT(Peak(out.l, 0, 32), 0.5f * Peak(out.l, 13230, 22050));
+    // At its level after the ramp (the master stage's DC blocker lets the
+    // tone's start overshoot by about 1 %).
+    EXPECT_NEAR(Peak(out.l, 441, 4410), Peak(out.l, 13230, 22050), 0.02f);
 
     // Only the two transitions act.
     host.Set(kPresetLoading, 0.5f);
@@ -282,11 +287,48 @@ TEST_F(MixFixture, PanicSilencesAtOnceClearsStateAndRisesAgain)
     EXPECT_EQ(host.Get(kTrigFade), 1.0f);
     EXPECT_EQ(engine.Effects().Fader().Level(), 0.0f);
     const Stereo out = host.Render(&tone, nullptr, 22050);
-    const float step = 3.3333333f / 44100.0f;
+    const float step = engine.Effects().Fader().RiseStep();
     for (size_t i = 0; i < 32; ++i)
         EXPECT_LE(std::fabs(out.l[i]), 2.0f * 0.5f * 1.5f * step * static_cast<float>(i + 1)) << i;
-    EXPECT_LT(Peak(out.l, 0, 4410), 0.5f * Peak(out.l, 13230 + 441, 22050));
+    EXPECT_NEAR(Peak(out.l, 441, 4410), Peak(out.l, 13230 + 441, 22050), 0.02f);
     EXPECT_EQ(engine.Effects().Fader().Level(), 1.0f);
+}
+
+// A note that arrives with its preset (an export that starts with a load, a
+// program change followed by a note) sounds as loud as the same note played
+// once everything has settled: after the load nothing ramps up under it (the
+// output fader took 0.3 s, the strips 50 ms and the master volume about 50 ms
+// to come up from silence, which took 10 to 25 dB off a plucked note).
+TEST_F(MixFixture, ANoteArrivingWithItsPresetSoundsAtItsSettledLevel)
+{
+    // A plucked note: a sharp start and a 50 ms decay, on slot 1 and through
+    // a send to the first bus, as a preset's strip plays it.
+    Stereo pluck(44100);
+    for (size_t i = 0; i < 4410; ++i)
+        pluck.l[i] = pluck.r[i] = 0.5f * std::exp(-static_cast<float>(i) / 2205.0f) *
+                                  static_cast<float>(std::sin(2.0 * 3.14159265 * 330.0 * static_cast<double>(i) / 44100.0));
+    const auto notePeak = [&](size_t silenceBefore) {
+        host.Render(nullptr, nullptr, silenceBefore);
+        const Stereo out = host.Render(&pluck, nullptr, 4410);
+        return 20.0f * std::log10(Peak(out.l));
+    };
+    host.SetUnityMix();
+    host.Set(kSlot1Gain, 0.8f);
+    host.Settle();
+    const float settled = notePeak(0);
+    for (size_t delay : {size_t{0}, size_t{32}, size_t{441}}) {
+        host.Set(kPresetLoading, 1.0f);
+        host.Render(nullptr, nullptr, 64);
+        host.Set(kSlot1Gain, 0.8f); // the preset's values arrive while it loads
+        host.Set(kPresetLoading, 0.0f);
+        // A note in the very block of the load's end starts under the 3 ms
+        // ramp that keeps a sound already there from clicking.
+        EXPECT_NEAR(notePeak(delay), settled, delay == 0 ? 1.0f : 0.05f)
+            << "the note " << delay << " frames after the load";
+    }
+    // Nothing else changed: once settled, the same note plays the same again.
+    host.Settle();
+    EXPECT_NEAR(notePeak(0), settled, 0.01f);
 }
 
 TEST_F(MixFixture, MasterVolumeScalesTheOutput)
@@ -347,6 +389,7 @@ TEST_F(MixFixture, AnyBlockLengthGivesTheSameSettledOutput)
 TEST_F(MixFixture, GainRampTakesTheSameTimeWithShortBlocks)
 {
     PolyvaultEffectsProcessor& fx = engine.Effects();
+    host.Settle(32); // after the start the strips stand at their settings at once
     fx.mSlotGain[0] = 0.0f;
     fx.mSlotGainTarget[0] = 1.0f;
     size_t frames = 0;

@@ -249,7 +249,8 @@ TEST_F(ProcessorFixture, SampleRateRule)
         else
             EXPECT_EQ(out, "") << c.rate;
         EXPECT_FLOAT_EQ(engine.Effects().RampStep(), 32.0f / c.used / 0.05f) << c.rate;
-        EXPECT_FLOAT_EQ(engine.Effects().Fader().Step(), 3.3333333f / c.used) << c.rate;
+        EXPECT_FLOAT_EQ(engine.Effects().Fader().FallStep(), 1.0f / (0.3f * c.used)) << c.rate;
+        EXPECT_FLOAT_EQ(engine.Effects().Fader().RiseStep(), 1.0f / (0.003f * c.used)) << c.rate;
     }
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(engine.Setup(nullptr));
@@ -281,6 +282,7 @@ TEST_F(ProcessorFixture, TerminateClearsTheStateAndProcessingResumesWithAFadeIn)
     EXPECT_EQ(engine.Effects().Fader().Level(), 0.0f);
     EXPECT_EQ(host.Get(209), 1.0f);
     const Stereo out = host.Render(&tone, nullptr, 22050);
-    EXPECT_LT(Peak(out.l, 0, 32), 0.01f);
+    EXPECT_LT(std::fabs(out.l[0]), 0.01f);
+    EXPECT_LT(Peak(out.l, 0, 8), 0.5f * Peak(out.l, 13230 + 441));
     EXPECT_GT(Peak(out.l, 13230 + 441), 0.5f);
 }

@@ -3,6 +3,8 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "math/mapping/PotardMappingUtils.h"
+#include "math/mapping/PotardMappings.h"
 #include "Params/IParamMappingMgr.h"
 #include "Product/ProductTable.h"
 #include "VST3/ControllerLink.h"
@@ -120,6 +122,22 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
         if (GetLatencyFromMessage(message, latency)) {
             NV_LOG("message", kLogNotice, "the processor's latency is now ", latency, " samples");
             RestartHost(Steinberg::Vst::kLatencyChanged);
+            return Steinberg::kResultOk;
+        }
+        double rate = 0.0;
+        if (GetSampleRateFromMessage(message, rate)) {
+            // The curve of the times counted in samples is the one every
+            // parameter table of this process shares (processor and controller
+            // run in one process; a host runs its instances at one rate).
+            // Hosts ask for a value's text when they show it, so the host is
+            // not asked to read every value again: some hosts would send each
+            // of them back to the processor.
+            auto* curve = dynamic_cast<MappingTools::DelaySampleTimeMapping*>(
+                MappingTools::GetPotardMapping(MappingTools::DelaySampleTimeMapping::kName));
+            if (curve && curve->SampleRate() != static_cast<float>(rate)) {
+                NV_LOG("message", kLogNotice, "the processor runs at ", rate, " Hz: times in samples follow");
+                curve->SetSampleRate(static_cast<float>(rate));
+            }
             return Steinberg::kResultOk;
         }
         uint32_t id = 0;

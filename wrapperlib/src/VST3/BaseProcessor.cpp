@@ -104,6 +104,8 @@ bool BaseProcessor::AdoptControllerLink(uint64_t address)
         if (WaitForBlockEnd("controller link"))
             ControllerLink::LetGo(previous, self);
     }
+    // A controller that links after the set-up learns the rate now.
+    AnnounceSampleRate();
     return true;
 }
 
@@ -405,6 +407,16 @@ void BaseProcessor::AnnounceLatency()
     mHostLatency.store(latency);
 }
 
+void BaseProcessor::AnnounceSampleRate()
+{
+    if (!peerConnection)
+        return;
+    IPtr<IMessage> message = owned(new HostMessage());
+    if (!SetSampleRateOnMessage(processSetup.sampleRate, message) ||
+        HostCalls::Notify(this, peerConnection, message) != kResultOk)
+        NV_LOG("message", kLogError, "BP::could not tell the controller of the sample rate ", processSetup.sampleRate);
+}
+
 tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
 {
     const MessageThreadGuard onMessageThread;
@@ -431,6 +443,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
                 SendFeedbackStreamsToController(slot);
     }
     AnnounceLatency();
+    AnnounceSampleRate();
     return result;
 }
 

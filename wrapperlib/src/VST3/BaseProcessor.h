@@ -132,6 +132,8 @@ class BaseProcessor : public AudioEffectBase,
     // Control thread: when the latency differs from the one the host was
     // last given, the controller is told, so that the host asks again.
     void AnnounceLatency();
+    // Tells the controller the rate the processor is set up for.
+    void AnnounceSampleRate();
 
     // Observers for the host side and the tests.
     bool IsProcessing() const { return mProcessing.load(); }

@@ -6,6 +6,7 @@
 
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <cmath>
 #include <cstring>
 
 using Steinberg::kResultTrue;
@@ -70,6 +71,31 @@ bool GetLatencyFromMessage(IMessage* message, uint32_t& samples)
     if (!attributes || attributes->getInt(kLatencyAttribute, value) != kResultTrue || value < 0 || value > UINT32_MAX)
         return false;
     samples = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool SetSampleRateOnMessage(double sampleRate, IMessage* message)
+{
+    if (!message)
+        return false;
+    message->setMessageID(kNorvaneMessageId);
+    IAttributeList* attributes = message->getAttributes();
+    return attributes && attributes->setFloat(kSampleRateAttribute, sampleRate) == kResultTrue;
+}
+
+bool GetSampleRateFromMessage(IMessage* message, double& sampleRate)
+{
+    if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), kNorvaneMessageId) != 0)
+        return false;
+    IAttributeList* attributes = message->getAttributes();
+    double value = 0.0;
+    if (!attributes || attributes->getFloat(kSampleRateAttribute, value) != kResultTrue)
+        return false;
+    if (!std::isfinite(value) || value <= 0.0 || value > 1e7) {
+        NV_LOG("message", kLogError, "sample rate refused: ", value);
+        return false;
+    }
+    sampleRate = value;
     return true;
 }
 

@@ -15,6 +15,10 @@
 //   "LatencySamples"    processor to controller, an integer: the latency the
 //                       processor now answers differs from what the host was
 //                       last told; the controller asks the host to read it again.
+//   "SampleRate"        processor to controller, a float: the rate the host set
+//                       the processor up for (sent with each set-up and when a
+//                       controller links); values counted in samples show their
+//                       time at it.
 //
 // Because "ContToProc" (and the feedback-stream addresses sent as parameter
 // values) are raw addresses of this process, the processor and the controller
@@ -44,6 +48,12 @@ inline constexpr const char* kLatencyAttribute = "LatencySamples";
 bool SetLatencyOnMessage(uint32_t samples, Steinberg::Vst::IMessage* message);
 // False (quietly) for a message that carries no latency.
 bool GetLatencyFromMessage(Steinberg::Vst::IMessage* message, uint32_t& samples);
+
+inline constexpr const char* kSampleRateAttribute = "SampleRate";
+bool SetSampleRateOnMessage(double sampleRate, Steinberg::Vst::IMessage* message);
+// False (quietly) for a message that carries no rate; a rate that is not a
+// finite number above 0 and at most 10 MHz is refused.
+bool GetSampleRateFromMessage(Steinberg::Vst::IMessage* message, double& sampleRate);
 
 // Whether a received value's byte count fits its parameter: exactly 4 bytes
 // for a float parameter; for a data parameter at most the declared size,

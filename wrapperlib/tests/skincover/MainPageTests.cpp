@@ -176,6 +176,23 @@ TEST_F(MainPage, EveryGuiSizeShowsThePageLegiblyAndTheSlotsNameWhatTheyHold)
         for (const std::string& fault : LayoutFaults())
             ADD_FAILURE() << fault;
     }
+    // The delays show their times in milliseconds (the delay's at the running
+    // rate, 44.1 kHz until a processor says otherwise): a picture of both.
+    mController->SetParam(WL::kOriginController, types[0], WL::ParamValue(4 / 13.0f));
+    mController->SetParam(WL::kOriginController, types[1], WL::ParamValue(6 / 13.0f));
+    mController->SetParam(WL::kOriginController, Id(0, "Send1_delay_time1"), WL::ParamValue(1.0f));
+    Norvane::Test::RunDispatchLoopFor(100);
+    for (const char* value : {"Main Send 1 Page Delay time1 Value", "Main Send 2 Page Analog Delay delay Value"}) {
+        UI::SmartComponent* time = Find(value);
+        ASSERT_NE(time, nullptr) << value;
+        EXPECT_NE(time->GetText().find(" ms"), std::string::npos) << value << ": " << time->GetText();
+    }
+    EXPECT_EQ(Find("Main Send 1 Page Delay time1 Value")->GetText(), "1000 ms");
+    fs::create_directories(PV_UI_SNAPSHOT_DIR);
+    Norvane::Test::WritePng(
+        mController->GetViewComponent()->createComponentSnapshot(mController->GetViewComponent()->getLocalBounds()),
+        (fs::path(PV_UI_SNAPSHOT_DIR) / "main_page_delays.png").string());
+
     // The pictures show a reverb on send 1 and a degrader on send 2.
     mController->SetParam(WL::kOriginController, types[0], WL::ParamValue(5 / 13.0f));
     mController->SetParam(WL::kOriginController, types[1], WL::ParamValue(9 / 13.0f));

@@ -49,6 +49,8 @@ std::unique_ptr<IPotardMapping> CreatePotardMapping(const std::string& specifica
         return std::make_unique<MixerTimeMapping>(specification);
     if (type == "VuMeter")
         return std::make_unique<VuMeterMapping>(specification);
+    if (type == DelaySampleTimeMapping::kName)
+        return std::make_unique<DelaySampleTimeMapping>(specification);
 
     float order = 1.0f;
     float centre = 0.5f;

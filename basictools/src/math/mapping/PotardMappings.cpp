@@ -49,6 +49,9 @@ const float kEnveloppeTimeTable[] = {11,   22,   53,   98,   153,  231,   334,  
 
 const float kMixerTimeTable[] = {0, 57, 170, 348, 779, 1557, 3720, 11584, 22395, 40525};
 
+// Samples of the send delay's free time (twice the library's 200 to 22050).
+const float kDelaySampleTable[] = {400, 800, 1600, 3200, 6400, 12800, 25600, 34000, 44100};
+
 // Meter bands: above the gain limit g (and down to the next band's limit),
 // meter fraction m = slope * log10(gain) + offset. The bands meet, so m is
 // continuous and increasing in the gain; mAtLimit is m at the band's lower end.
@@ -243,6 +246,22 @@ float MixerTimeMapping::PositionToValue(float position) const
 float MixerTimeMapping::ValueToPosition(float value) const
 {
     return TableInverse(kMixerTimeTable, value);
+}
+
+float DelaySampleTimeMapping::PositionToValue(float position) const
+{
+    return TableForward(kDelaySampleTable, position) * 1000.0f / SampleRate();
+}
+
+float DelaySampleTimeMapping::ValueToPosition(float value) const
+{
+    return TableInverse(kDelaySampleTable, value * SampleRate() / 1000.0f);
+}
+
+void DelaySampleTimeMapping::SetSampleRate(float sampleRate)
+{
+    if (sampleRate > 0.0f && std::isfinite(sampleRate))
+        mSampleRate.store(sampleRate, std::memory_order_relaxed);
 }
 
 // Walks the bands of ValueToPosition backwards: from the meter fraction

@@ -3,6 +3,8 @@
 // single precision. The factory in PotardMappingUtils creates them by text.
 #include "math/mapping/IPotardMapping.h"
 
+#include <atomic>
+
 namespace Norvane::MappingTools {
 
 // v = p
@@ -110,6 +112,27 @@ public:
     explicit MixerTimeMapping(std::string name) : IPotardMapping(std::move(name)) {}
     float PositionToValue(float position) const override;
     float ValueToPosition(float value) const override;
+};
+
+// The free time of the send buses' delay in milliseconds. The delay counts it
+// in samples of the rate it runs at (400 to 44100, interpolated in a 9-point
+// table), so the milliseconds follow that rate: 44.1 kHz until SetSampleRate
+// tells another. The curve gives the value itself (no range to scale into).
+// Owners that know their running rate hold a curve of their own; any thread
+// may read it while the rate changes.
+class DelaySampleTimeMapping : public IPotardMapping {
+public:
+    static constexpr const char* kName = "DelaySampleTime";
+    explicit DelaySampleTimeMapping(std::string name = kName) : IPotardMapping(std::move(name)) {}
+    float PositionToValue(float position) const override;
+    float ValueToPosition(float value) const override;
+    bool IsAbsolute() const override { return true; }
+    // A rate that is not above 0 (or not a number) is ignored.
+    void SetSampleRate(float sampleRate);
+    float SampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> mSampleRate{44100.0f};
 };
 
 // Meter scale. The value v stands for the gain 10^(-3v) (v = 1 is -60 dB);
