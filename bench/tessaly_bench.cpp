@@ -21,6 +21,7 @@
 // core, all 32 under 65 %, no note 1 %); a whole SetState (at most 5 ms) and
 // the costliest single SetParameter, a mixer level of 160 commands (50 us).
 #include "BenchSummary.h"
+#include "LoadedProcessorBench.h"
 
 #include <Processor/IProcessor.h>
 
@@ -301,120 +302,22 @@ void LaneCommandBench(benchmark::State& state)
     }
 }
 
-// One processor from the built library, alive for the whole run.
-struct LoadedProcessor {
-    void* handle = nullptr;
-    Norvane::Processor::IProcessorFactory* factory = nullptr;
-    Norvane::Processor::IProcessor_V3* processor = nullptr;
-    std::vector<uint8_t> chunk;
-    std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
-    float* outs[2] = {nullptr, nullptr};
-    Norvane::Processor::ProcessData_V3 data;
-
-    LoadedProcessor()
-    {
-        handle = dlopen(PV_TESSALY_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        auto get = reinterpret_cast<Norvane::Processor::GetProcessorFactoryFunction>(
-            dlsym(handle, Norvane::Processor::kFactoryExportName));
-        factory = get ? get() : nullptr;
-        processor = factory ? dynamic_cast<Norvane::Processor::IProcessor_V3*>(factory->CreateProcessor()) : nullptr;
-        if (!processor)
-            return;
-        processor->Initialize(nullptr, false);
-        float rate = 48000.0f;
-        processor->Setup(&rate);
-        uint64_t size = 0;
-        processor->GetState(nullptr, &size);
-        chunk.resize(size);
-        processor->GetState(chunk.data(), &size);
-        processor->SetState(chunk.data(), size);
-        processor->SetParameter(142, 1.0f); // POLY_ON
-        processor->SetParameter(144, 1.0f); // NBR_VOIES: 32
-        processor->SetParameter(113, 1.0f); // ON_CHORUS
-        processor->SetParameter(11, 0.3f);  // DRY_WET_DELAI
-        size = chunk.size();
-        processor->GetState(chunk.data(), &size);
-        outs[0] = left.data();
-        outs[1] = right.data();
-        data.mOutputs = outs;
-        data.mNumSamples = kBlock;
-    }
-    ~LoadedProcessor()
-    {
-        delete processor;
-        delete factory;
-    }
-    void Keys(int32_t count, bool down)
-    {
-        for (int32_t k = 0; k < count; ++k) {
-            Norvane::Processor::NorvaneMIDIPacket m;
-            m.mStatus = down ? 0x90 : 0x80;
-            m.mData1 = static_cast<uint8_t>(40 + k);
-            m.mData2 = 100;
-            m.mSize = 3;
-            processor->ProcessMidiEvent(&m);
-        }
-    }
-    void Block()
-    {
-        processor->ProcessBlock(&data);
-        Norvane::Processor::NorvaneMIDIPacket* midi = nullptr;
-        int32_t count = 0;
-        processor->GetOutputMidiEvents(&midi, &count);
-    }
-};
-
-LoadedProcessor& Loaded()
+// The processor from the built library: poly with 32 voices, chorus and delay on.
+loadedbench::LoadedProcessor& Loaded()
 {
-    static LoadedProcessor loaded;
+    static loadedbench::LoadedProcessor loaded(PV_TESSALY_LIBRARY_PATH, "tessalyProcessor", kBlock,
+                                               [](Norvane::Processor::IProcessor_V3& p) {
+                                                   p.SetParameter(142, 1.0f); // POLY_ON
+                                                   p.SetParameter(144, 1.0f); // NBR_VOIES: 32
+                                                   p.SetParameter(113, 1.0f); // ON_CHORUS
+                                                   p.SetParameter(11, 0.3f);  // DRY_WET_DELAI
+                                               });
     return loaded;
 }
 
-void ProcessorBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("tessalyProcessor not loaded");
-        return;
-    }
-    const int32_t keys = static_cast<int32_t>(state.range(0));
-    l.processor->SetState(l.chunk.data(), l.chunk.size());
-    l.Keys(keys, true);
-    for (int32_t i = 0; i < 200; ++i)
-        l.Block();
-    for (auto _ : state) {
-        l.Block();
-        benchmark::ClobberMemory();
-    }
-    l.Keys(keys, false);
-}
-
-void SetStateBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("tessalyProcessor not loaded");
-        return;
-    }
-    for (auto _ : state)
-        l.processor->SetState(l.chunk.data(), l.chunk.size());
-}
-
-void MixerLevelBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("tessalyProcessor not loaded");
-        return;
-    }
-    float x = 0.0f;
-    for (auto _ : state) {
-        x = x > 0.9f ? 0.1f : x + 0.01f;
-        l.processor->SetParameter(18, x);
-    }
-}
+void ProcessorBench(benchmark::State& state) { loadedbench::Run(state, Loaded()); }
+void SetStateBench(benchmark::State& state) { loadedbench::SetState(state, Loaded()); }
+void MixerLevelBench(benchmark::State& state) { loadedbench::SweepParameter(state, Loaded(), 18); }
 
 BENCHMARK(ProcessorBench)->Name("Tessaly/processor_48k")->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(SetStateBench)->Name("Tessaly/set_state");

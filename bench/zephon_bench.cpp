@@ -20,6 +20,7 @@
 // ("Zephon/reference_block"). The summary gives the share of one core per
 // second of audio (limits: 0.33 % and 5 % for each).
 #include "BenchSummary.h"
+#include "LoadedProcessorBench.h"
 
 #include <Processor/IProcessor.h>
 
@@ -230,128 +231,30 @@ void ReferenceBlock(benchmark::State& state)
     }
 }
 
-// One processor from the built library, alive for the whole run.
-struct LoadedProcessor {
-    void* handle = nullptr;
-    Norvane::Processor::IProcessorFactory* factory = nullptr;
-    Norvane::Processor::IProcessor_V3* processor = nullptr;
-    std::vector<uint8_t> chunk;
-    std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
-    float* outs[2] = {nullptr, nullptr};
-    Norvane::Processor::ProcessData_V3 data;
-
-    LoadedProcessor()
-    {
-        handle = dlopen(PV_ZEPHON_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        auto get = reinterpret_cast<Norvane::Processor::GetProcessorFactoryFunction>(
-            dlsym(handle, Norvane::Processor::kFactoryExportName));
-        factory = get ? get() : nullptr;
-        processor = factory ? dynamic_cast<Norvane::Processor::IProcessor_V3*>(factory->CreateProcessor()) : nullptr;
-        if (!processor)
-            return;
-        processor->Initialize(nullptr, false);
-        float rate = 48000.0f;
-        processor->Setup(&rate);
-        uint64_t size = 0;
-        processor->GetState(nullptr, &size);
-        chunk.resize(size);
-        processor->GetState(chunk.data(), &size);
-        processor->SetState(chunk.data(), size);
-        processor->SetParameter(126, 1.0f); // CHOIX_TRIGG_ENVELOPPES: the keyboard
-        processor->SetParameter(172, 1.0f); // KEYBOARD_HOLD off
-        processor->SetParameter(118, 0.7f); // RANGE_OSC1
-        processor->SetParameter(253, 0.0f); // MONO_UNI_POLY: poly
-        processor->SetParameter(254, 1.0f); // NBR_VOICES: 32
-        processor->SetParameter(260, 1.0f); // TRAPPE_EFFETS
-        processor->SetParameter(88, 0.3f);  // DRY_WET_CHORUS
-        processor->SetParameter(91, 0.3f);  // DRY_WET_DELAY
-        processor->SetParameter(49, 0.5f);  // AMOUNT_LEFT_REVERB
-        processor->SetParameter(50, 0.5f);  // AMOUNT_RIGHT_REVERB
-        size = chunk.size();
-        processor->GetState(chunk.data(), &size);
-        outs[0] = left.data();
-        outs[1] = right.data();
-        data.mOutputs = outs;
-        data.mNumSamples = kBlock;
-    }
-    ~LoadedProcessor()
-    {
-        delete processor;
-        delete factory;
-    }
-    void Keys(int32_t count, bool down)
-    {
-        for (int32_t k = 0; k < count; ++k) {
-            Norvane::Processor::NorvaneMIDIPacket m;
-            m.mStatus = down ? 0x90 : 0x80;
-            m.mData1 = static_cast<uint8_t>(40 + k);
-            m.mData2 = 100;
-            m.mSize = 3;
-            processor->ProcessMidiEvent(&m);
-        }
-    }
-    void Block()
-    {
-        processor->ProcessBlock(&data);
-        Norvane::Processor::ParameterPacket* params = nullptr;
-        Norvane::Processor::NorvaneMIDIPacket* midi = nullptr;
-        int32_t count = 0;
-        processor->GetOutputParameters(&params, &count);
-        processor->GetOutputMidiEvents(&midi, &count);
-    }
-};
-
-LoadedProcessor& Loaded()
+// The processor from the built library: keyboard trigger, hold off, in tune,
+// poly with 32 voices, chorus, delay and spring reverb on.
+loadedbench::LoadedProcessor& Loaded()
 {
-    static LoadedProcessor loaded;
+    static loadedbench::LoadedProcessor loaded(PV_ZEPHON_LIBRARY_PATH, "zephonProcessor", kBlock,
+                                               [](Norvane::Processor::IProcessor_V3& p) {
+                                                   p.SetParameter(126, 1.0f); // CHOIX_TRIGG_ENVELOPPES: the keyboard
+                                                   p.SetParameter(172, 1.0f); // KEYBOARD_HOLD off
+                                                   p.SetParameter(118, 0.7f); // RANGE_OSC1
+                                                   p.SetParameter(253, 0.0f); // MONO_UNI_POLY: poly
+                                                   p.SetParameter(254, 1.0f); // NBR_VOICES: 32
+                                                   p.SetParameter(260, 1.0f); // TRAPPE_EFFETS
+                                                   p.SetParameter(88, 0.3f);  // DRY_WET_CHORUS
+                                                   p.SetParameter(91, 0.3f);  // DRY_WET_DELAY
+                                                   p.SetParameter(49, 0.5f);  // AMOUNT_LEFT_REVERB
+                                                   p.SetParameter(50, 0.5f);  // AMOUNT_RIGHT_REVERB
+                                               });
     return loaded;
 }
 
-void ProcessorBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("zephonProcessor not loaded");
-        return;
-    }
-    const int32_t keys = static_cast<int32_t>(state.range(0));
-    l.processor->SetState(l.chunk.data(), l.chunk.size());
-    l.Keys(keys, true);
-    for (int32_t i = 0; i < 200; ++i)
-        l.Block();
-    for (auto _ : state) {
-        l.Block();
-        benchmark::ClobberMemory();
-    }
-    l.Keys(keys, false);
-}
-
-void SetStateBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("zephonProcessor not loaded");
-        return;
-    }
-    for (auto _ : state)
-        l.processor->SetState(l.chunk.data(), l.chunk.size());
-}
-
-void VoltageProcessorBench(benchmark::State& state)
-{
-    LoadedProcessor& l = Loaded();
-    if (!l.processor) {
-        state.SkipWithError("zephonProcessor not loaded");
-        return;
-    }
-    float x = 0.0f;
-    for (auto _ : state) {
-        x = x > 0.9f ? 0.1f : x + 0.01f;
-        l.processor->SetParameter(58, x); // MIXE_1_2_VOLTAGE_PROCESSOR
-    }
-}
+void ProcessorBench(benchmark::State& state) { loadedbench::Run(state, Loaded()); }
+void SetStateBench(benchmark::State& state) { loadedbench::SetState(state, Loaded()); }
+// MIXE_1_2_VOLTAGE_PROCESSOR
+void VoltageProcessorBench(benchmark::State& state) { loadedbench::SweepParameter(state, Loaded(), 58); }
 
 BENCHMARK(ProcessorBench)->Name("Zephon/processor_48k")->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(SetStateBench)->Name("Zephon/set_state");
