@@ -201,16 +201,8 @@ TEST_F(PluginTest, TessalyOnSlotOnePlaysInTune)
     PvHost::PluginHost other;
     juce::String error;
     ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto start = std::chrono::steady_clock::now();
-    other.SetState(mHost.GetState());
-    bool sounding = false;
-    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
-        sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-2f;
-        if (!sounding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(sounding) << "the restored instance plays within a second";
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(other, mHost.GetState(), 1e-2f, 1.0f))
+        << "the restored instance plays within a second";
     EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
               PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
 }
@@ -324,18 +316,8 @@ TEST_P(InstrumentOnSlotOne, PlaysInTune)
     PvHost::PluginHost other;
     juce::String error;
     ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto start = std::chrono::steady_clock::now();
-    other.SetState(mHost.GetState());
-    // The slot's instrument may come up a little after the state: short
-    // notes until one sounds, within a second.
-    bool sounding = false;
-    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
-        sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-2f;
-        if (!sounding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(sounding) << "the restored instance plays within a second";
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(other, mHost.GetState(), 1e-2f, 1.0f))
+        << "the restored instance plays within a second";
     EXPECT_EQ(PvHost::PluginHost::ComponentState(other.GetState()).toString(),
               PvHost::PluginHost::ComponentState(mHost.GetState()).toString());
 }

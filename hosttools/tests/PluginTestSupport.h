@@ -238,6 +238,23 @@ inline bool FeatureWestCoastSolo()
     return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Solo"));
 }
 
+// Sets `state` on `host` and plays short notes (key 69 at `velocity`) until
+// one peaks above `floor`: whether one did within a second of wall time (the
+// slot's instrument may come up a little after the state).
+inline bool SoundsWithinASecondOfItsState(PvHost::PluginHost& host, const juce::MemoryBlock& state, float floor,
+                                          float velocity)
+{
+    const auto start = std::chrono::steady_clock::now();
+    host.SetState(state);
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        const std::vector<PvHost::Note> probe = {{0, 1024, 69, velocity}};
+        if (PvHost::PluginHost::Peak(host.Render(probe, 2048, 256)) > floor)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override

@@ -80,14 +80,7 @@ TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
     PvHost::PluginHost fresh;
     juce::String error;
     ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto start = std::chrono::steady_clock::now();
-    fresh.SetState(again);
-    bool sounding = false;
-    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 0.8f}};
-        sounding = PvHost::PluginHost::Peak(fresh.Render(probe, 2048, 256)) > 1e-3f;
-    }
-    EXPECT_TRUE(sounding);
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, again, 1e-3f, 0.8f));
     fresh.Render({}, frames, 256);
     playsA440(fresh);
 }

@@ -63,15 +63,7 @@ TEST_F(PluginTest, ZephonOnSlotOnePlaysTheKeyAnOctaveLowAndComesBackFromItsState
     PvHost::PluginHost other;
     juce::String error;
     ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    const auto start = std::chrono::steady_clock::now();
-    other.SetState(mHost.GetState());
-    bool sounding = false;
-    while (!sounding && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-        const std::vector<PvHost::Note> probe = {{0, 1024, 69, 1.0f}};
-        sounding = PvHost::PluginHost::Peak(other.Render(probe, 2048, 256)) > 1e-3f;
-        if (!sounding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(sounding) << "the restored instance plays within a second";
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(other, mHost.GetState(), 1e-3f, 1.0f))
+        << "the restored instance plays within a second";
     EXPECT_EQ(StateText(other.GetState()), StateText(mHost.GetState()));
 }
