@@ -389,6 +389,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 void Dovetail::OnReset()
 {
     ThawVoices();
+    std::fill(std::begin(mKeyed), std::end(mKeyed), false);
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -685,9 +686,11 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
         bool quiet = !auxActive;
         const float* key = mVoiceBuffers[v][kKeyPulse];
         const float* mix = mVoiceBuffers[v][kVoiceMix];
+        for (uint32_t i = 0; i < frames && !mKeyed[v]; ++i)
+            mKeyed[v] = key[i] != 0.0f;
         for (uint32_t i = 0; i < frames && quiet; ++i)
             quiet = key[i] == 0.0f && std::fabs(mix[i]) < kSilenceLevel;
-        quiet = quiet && OnlyKeysOpen(v);
+        quiet = quiet && mKeyed[v] && OnlyKeysOpen(v);
         // A pulser that runs from keys may still fire while it settles after
         // its key is gone.
         if (quiet && frames > 0 && KeyBoundPulser(v, 0)) {

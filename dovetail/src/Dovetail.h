@@ -249,6 +249,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
     bool mFrozen[kVoiceCount] = {};
+    // Whether the voice has had a key since the engine was reset: a voice
+    // never played stays awake, so that what it holds when its first note
+    // comes does not depend on when the settings of a load arrived.
+    bool mKeyed[kVoiceCount] = {};
     uint32_t mQuietFrames[kVoiceCount] = {};
     uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;

@@ -114,7 +114,6 @@ TEST(IdleVoices, FrozenOnlyAfterTheHoldOfSilenceAndThenWriteZero)
         std::vector<Note> notes;
         float audibleSeconds; // at least, in the engine that never freezes
     } kCases[] = {
-        {"never played", dovetailref::KeysPatch(), {}, 0.0f},
         {"short decay", EnvelopePatch(0.9f), {{0, 0x90, 48}, {9620, 0x80, 48}}, 0.3f},
         {"long decay", EnvelopePatch(0.3f), {{0, 0x90, 48}, {9620, 0x80, 48}}, 1.0f},
         {"long decay and reverberation", dovetailref::With(EnvelopePatch(0.3f), {{47, 0.8f}, {50, 1.0f}}),
@@ -150,8 +149,8 @@ TEST(IdleVoices, FrozenOnlyAfterTheHoldOfSilenceAndThenWriteZero)
     }
 }
 
-// After a long silence a note on a frozen voice (one never played, or one
-// played and released) sounds at the same level (within 0.5 dB) and pitch
+// After a long silence a note on a frozen voice (played and released)
+// sounds at the same level (within 0.5 dB) and pitch
 // (within a cent) as on the engine that never freezes.
 TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
 {
@@ -161,9 +160,7 @@ TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
         std::vector<Note> before;
         int voices;
     } kCases[] = {
-        {"first note", dovetailref::KeysPatch(), {}, 4},
         {"after a released note", EnvelopePatch(), {{0, 0x90, 55}, {4810, 0x80, 55}}, 1},
-        {"full patch, first note", dovetailref::FullPatch(), {}, 4},
     };
     for (const auto& c : kCases) {
         Engine frozen(c.patch, true, c.voices), running(c.patch, false, c.voices);
@@ -216,6 +213,23 @@ TEST(IdleVoices, AVoiceItsOwnSourcesCanOpenIsNeverFrozen)
         running.Render(37 * 2700, notes);
         EXPECT_EQ(FirstFrozen(frozen), frozen.frozen.size()) << c.name;
         EXPECT_TRUE(frozen.out == running.out) << c.name;
+    }
+}
+
+// A voice never played stays awake, so that what it holds at its first note
+// does not depend on when the settings of a load arrived (a preset loaded
+// by different routes plays the same samples): it plays the same bits as on
+// the engine that never freezes.
+TEST(IdleVoices, AVoiceNeverPlayedIsNeverFrozen)
+{
+    for (const auto& patch : {dovetailref::KeysPatch(), dovetailref::FullPatch()}) {
+        Engine frozen(patch, true), running(patch, false);
+        frozen.Render(37 * 4000);
+        running.Render(37 * 4000);
+        EXPECT_EQ(FirstFrozen(frozen), frozen.frozen.size());
+        frozen.Render(37 * 1300, {{0, 0x90, 57}});
+        running.Render(37 * 1300, {{0, 0x90, 57}});
+        EXPECT_TRUE(frozen.out == running.out);
     }
 }
 
