@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <functional>
 #include <sstream>
@@ -95,7 +96,16 @@ bool PrepareDataRoot()
             playlist << "<item idx=\"" << i << "\" path=\"" << kPlaylist[i].mPath << "\"/>";
         playlist << "</playlist></rootnode>";
         playlist.close();
-        return !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0;
+        // The toolkit asks for the system's file chooser, an outside program
+        // (zenity or kdialog) where one is installed: the folders holding one
+        // leave the search path, so the tests drive the toolkit's own dialog.
+        std::string kept;
+        std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+        for (std::string folder; std::getline(folders, folder, ':');)
+            if (!fs::exists(fs::path(folder) / "zenity", failed) && !fs::exists(fs::path(folder) / "kdialog", failed))
+                kept += (kept.empty() ? "" : ":") + folder;
+        return !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0 &&
+               setenv("PATH", kept.c_str(), 1) == 0;
     }();
     return prepared;
 }
@@ -224,6 +234,76 @@ class StrictHostTest : public ::testing::Test {
                 return true;
         return false;
     }
+    // The user presets' files below the data root: <product>/User/<bank>/<name>.
+    static int UserPresetFileCount()
+    {
+        int count = 0;
+        std::error_code failed;
+        const fs::path presets = fs::path(std::getenv("POLYVAULT_PROGRAMDATA")) / "Norvane" / "Presets";
+        for (auto it = fs::recursive_directory_iterator(presets, failed); !failed && it != fs::end(it);
+             it.increment(failed))
+            if (it->is_regular_file() && it.depth() == 3 &&
+                it->path().parent_path().parent_path().filename() == "User")
+                ++count;
+        return count;
+    }
+    // The top of the message popup's first button in editor coordinates, if it shows.
+    std::optional<int> PopupButtonTop() const
+    {
+        const std::vector<unsigned long> column =
+            mProbe.Grab(kEditorX + kPopupButtonColumn, kEditorY + kPopupScanY, 1, kPopupScanH);
+        for (size_t y = 0; y + 20 <= column.size(); ++y)
+            if (std::all_of(column.begin() + static_cast<std::ptrdiff_t>(y),
+                            column.begin() + static_cast<std::ptrdiff_t>(y) + 20,
+                            [](unsigned long p) { return p == kPopupButtonFace; }))
+                return kPopupScanY + static_cast<int>(y);
+        return std::nullopt;
+    }
+    // A copy of a factory preset's file imported through the settings menu's
+    // "Import..." and the toolkit's file dialog, whose path is typed into its
+    // file-name field; empty once the import has added a user preset's file
+    // and shown its message, else what did not happen. The message popup it
+    // ends in is closed.
+    std::string ImportThroughTheMenu(const std::string& factoryPath)
+    {
+        const fs::path documents = fs::path(std::getenv("HOME")) / "Documents";
+        std::error_code failed;
+        fs::create_directories(documents, failed);
+        const fs::path source = fs::path(PV_BUNDLE_PATH) / "Contents" / "preset" / factoryPath.substr(1);
+        const fs::path file = documents / source.filename();
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing, failed);
+        if (failed)
+            return "no copy of " + source.string() + " in the documents folder";
+        const int before = UserPresetFileCount();
+        ClickEditor(kSettingsX, kSettingsY);
+        mHost->Pump(600);
+        ClickEditor(kMenuX, kImportY);
+        std::optional<pvtest::ScreenArea> chooser;
+        if (!mHost->PumpUntil([&] { return (chooser = pvtest::FindWindowTitled("Import Presets")).has_value(); },
+                              10000 * kSlowdown))
+            return "the menu's \"Import...\" opened no file dialog";
+        mHost->Pump(500);
+        const int fieldX = chooser->x + kChooserFileX, fieldY = chooser->y + chooser->h - kChooserFileFromBottom;
+        mProbe.Click(fieldX, fieldY);
+        mHost->Pump(300);
+        mKeys.FocusAt(fieldX, fieldY);
+        mKeys.Press(XK_a, true);
+        mKeys.TypeText(file.string());
+        mKeys.Press(XK_Return);
+        mHost->Pump(500);
+        mKeys.Press(XK_Return);
+        const bool added = mHost->PumpUntil([&] { return UserPresetFileCount() > before; }, kPresetWaitMs);
+        std::optional<int> button;
+        mHost->PumpUntil([&] { return (button = PopupButtonTop()).has_value(); }, 3000 * kSlowdown);
+        if (button) {
+            ClickEditor(kPopupButtonColumn + 40, *button + 14);
+            mHost->PumpUntil([&] { return !PopupButtonTop(); }, 3000 * kSlowdown);
+        }
+        mHost->Pump(300);
+        if (!added)
+            return "no user preset's file was added";
+        return button ? std::string() : "no message popup showed";
+    }
     void ClickEditor(int x, int y) const { mProbe.Click(kEditorX + x, kEditorY + y); }
     int LightPixels(int x, int y, int w, int h) const
     {
@@ -297,12 +377,13 @@ class StrictHostTest : public ::testing::Test {
     }
 
     pvtest::XProbe mProbe;
+    pvtest::XKeys mKeys;
     std::unique_ptr<PvStrict::StrictHost> mHost;
 };
 
 // Row clicks, the toolbar's arrows, program changes, restored states,
-// instrument switches, Save As and an editor closed while its load runs, with the
-// editor open: each round loads,
+// instrument switches, Save As, an import and an editor closed while its load
+// runs, with the editor open: each round loads,
 // the audio thread keeps processing and no host call breaks the rules.
 TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
 {
@@ -368,6 +449,11 @@ TEST_F(StrictHostTest, BrowserFlowsWithTheEditorOpenKeepTheHostsThreadingRules)
             EXPECT_TRUE(mHost->PumpUntil([&] { return UserCopyExists(name); }, kPresetWaitMs))
                 << "round " << round << ": no user copy of " << name;
             mHost->Pump(300);
+        }
+
+        // A preset file imported through the menu and the file dialog becomes a user preset.
+        if (round % 20 == 14) {
+            EXPECT_EQ(ImportThroughTheMenu(kPlaylist[3].mPath), "") << "round " << round << ": the import";
         }
 
         if (round % 10 == 9) {

@@ -15,33 +15,13 @@ using namespace pvtest::browserhost;
 
 namespace {
 
-// A mapped top-level window of the display whose title starts with the text.
+// The window whose title starts with the text, in the toolkit's rectangle.
 std::optional<juce::Rectangle<int>> FindWindowTitled(const std::string& prefix)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    const auto area = pvtest::FindWindowTitled(prefix);
+    if (!area)
         return std::nullopt;
-    std::optional<juce::Rectangle<int>> found;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = count; i-- > 0 && !found;) {
-            XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            XTextProperty name{};
-            if (!XGetWMName(display, children[i], &name) || !name.value)
-                continue;
-            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
-            XFree(name.value);
-            if (title.rfind(prefix, 0) == 0)
-                found = juce::Rectangle<int>(attributes.x, attributes.y, attributes.width, attributes.height);
-        }
-        if (children)
-            XFree(children);
-    }
-    XCloseDisplay(display);
-    return found;
+    return juce::Rectangle<int>(area->x, area->y, area->w, area->h);
 }
 
 // The pointer moved and pressed without leaving the place: a popup menu opens
@@ -64,13 +44,6 @@ class HandPointer : private pvtest::XConnection {
     }
 };
 
-// The settings menu's entries (the menu opens below the settings button, each
-// submenu to the right of its entry), in editor coordinates.
-constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
-constexpr int kImportY = 91, kExportY = 112;
-constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
-// JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
-constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
 
 // JUCE asks for the system's chooser, which on Linux is an outside program
 // (zenity or kdialog) when one is installed; the folders holding one leave

@@ -9,9 +9,6 @@
 #include "PresetBrowser/Database.h"
 #include "Product/ProductTable.h"
 
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,13 +26,6 @@ constexpr int kOrmondDovetail = 27;
 constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
 constexpr unsigned long kWestCoastScreen = 0x1b2733;
-// The message popup is scanned down two columns: one through its title bar
-// left of the title, one through its first button ("Ok") left of the
-// button's text.
-constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
-constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
-// From the title's top to the button's with a message of one line, and a line of the message.
-constexpr int kOneLineSpan = 85, kLineH = 17;
 
 inline juce::File DataRoot()
 {
@@ -178,70 +168,11 @@ class BrowserHost : public pvtest::EditorTest {
 };
 
 
-// Keys sent through the X server on a connection of the test's own, spaced as
-// typing is. Each call returns once the server has sent its keys on: the
-// test's clicks go through another connection and come after them.
-class XKeyboard : private pvtest::XConnection {
+// The X keyboard (X11Probe.h), focused at points of the toolkit's screen.
+class XKeyboard : public pvtest::XKeys {
   public:
-    // A click into a toolkit's window gives that window the focus; this
-    // does the same without a click: the focus goes to the deepest window
-    // under the point that listens to keys. A drawing surface inside it (the
-    // OpenGL child window of the plug-in's view) listens to none, and the
-    // server drops the keys of a focus window nobody listens on.
-    void FocusAt(juce::Point<int> at) const
-    {
-        XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
-        const Window root = DefaultRootWindow(mDisplay);
-        Window from = root, child = 0, listening = 0;
-        int x = at.x, y = at.y;
-        while (XTranslateCoordinates(mDisplay, root, from, at.x, at.y, &x, &y, &child) && child) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(mDisplay, child, &attributes) && (attributes.all_event_masks & KeyPressMask))
-                listening = child;
-            from = child;
-        }
-        if (listening)
-            XSetInputFocus(mDisplay, listening, RevertToParent, CurrentTime);
-        XSync(mDisplay, False);
-    }
-    void Press(KeySym key, bool control = false) const
-    {
-        Send(key, control ? XK_Control_L : NoSymbol);
-        XSync(mDisplay, False);
-    }
-    // Lower-case letters, digits and spaces.
-    void Type(const std::string& text) const
-    {
-        for (const char c : text)
-            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), NoSymbol);
-        XSync(mDisplay, False);
-    }
-    // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
-    // the keyboard map puts the character on a shifted level.
-    void TypeText(const std::string& text) const
-    {
-        for (const char c : text) {
-            const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
-            const KeyCode code = XKeysymToKeycode(mDisplay, sym);
-            if (code)
-                Send(sym, XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym ? XK_Shift_L : NoSymbol);
-        }
-        XSync(mDisplay, False);
-    }
-
-  private:
-    // The key, held with the modifier key unless that is NoSymbol.
-    void Send(KeySym key, KeySym modifier) const
-    {
-        const KeyCode code = XKeysymToKeycode(mDisplay, key);
-        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(mDisplay, modifier);
-        if (held)
-            XTestFakeKeyEvent(mDisplay, held, True, 20);
-        XTestFakeKeyEvent(mDisplay, code, True, 20);
-        XTestFakeKeyEvent(mDisplay, code, False, 20);
-        if (held)
-            XTestFakeKeyEvent(mDisplay, held, False, 20);
-    }
+    using XKeys::FocusAt;
+    void FocusAt(juce::Point<int> at) const { FocusAt(at.x, at.y); }
 };
 
 

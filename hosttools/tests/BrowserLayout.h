@@ -23,5 +23,19 @@ constexpr int kSavePopupX = (pvtest::kEditorWidth - 440) / 2, kSavePopupY = (pvt
 constexpr int kSaveNameX = kSavePopupX + 20 + 95, kSaveNameY = kSavePopupY + 66 + 13;
 constexpr int kSaveOkX = kSavePopupX + 330 + 45, kSaveOkY = kSavePopupY + 340 + 15;
 constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
+// The settings menu's entries (the menu opens below the settings button, each
+// submenu to the right of its entry).
+constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
+constexpr int kImportY = 91, kExportY = 112;
+constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
+// JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
+constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
+// The message popup is scanned down two columns: one through its title bar
+// left of the title, one through its first button ("Ok") left of the
+// button's text.
+constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
+constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
+// From the title's top to the button's with a message of one line, and a line of the message.
+constexpr int kOneLineSpan = 85, kLineH = 17;
 
 } // namespace pvtest::browserhost

@@ -4,7 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pvtest {
@@ -98,6 +102,107 @@ inline bool ShowsSkinAt(const XProbe& probe, int x, int y)
         if (probe.Pixel(x + point.x, y + point.y) != point.rgb)
             return false;
     return true;
+}
+
+// Keys sent through the X server on a connection of the test's own, spaced as
+// typing is. Each call returns once the server has sent its keys on: the
+// test's clicks go through another connection and come after them.
+class XKeys : private XConnection {
+  public:
+    // A click into a toolkit's window gives that window the focus; this
+    // does the same without a click: the focus goes to the deepest window
+    // under the point that listens to keys. A drawing surface inside it (the
+    // OpenGL child window of the plug-in's view) listens to none, and the
+    // server drops the keys of a focus window nobody listens on.
+    void FocusAt(int atX, int atY) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, atX, atY, 30);
+        const Window root = DefaultRootWindow(mDisplay);
+        Window from = root, child = 0, listening = 0;
+        int x = atX, y = atY;
+        while (XTranslateCoordinates(mDisplay, root, from, atX, atY, &x, &y, &child) && child) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(mDisplay, child, &attributes) && (attributes.all_event_masks & KeyPressMask))
+                listening = child;
+            from = child;
+        }
+        if (listening)
+            XSetInputFocus(mDisplay, listening, RevertToParent, CurrentTime);
+        XSync(mDisplay, False);
+    }
+    void Press(KeySym key, bool control = false) const
+    {
+        Send(key, control ? XK_Control_L : NoSymbol);
+        XSync(mDisplay, False);
+    }
+    // Lower-case letters, digits and spaces.
+    void Type(const std::string& text) const
+    {
+        for (const char c : text)
+            Send(c == ' ' ? static_cast<KeySym>(XK_space) : static_cast<KeySym>(c), NoSymbol);
+        XSync(mDisplay, False);
+    }
+    // Printable ASCII (paths with capitals, "/", "_", "."), with Shift where
+    // the keyboard map puts the character on a shifted level.
+    void TypeText(const std::string& text) const
+    {
+        for (const char c : text) {
+            const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+            const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+            if (code)
+                Send(sym, XkbKeycodeToKeysym(mDisplay, code, 0, 0) != sym ? XK_Shift_L : NoSymbol);
+        }
+        XSync(mDisplay, False);
+    }
+
+  private:
+    // The key, held with the modifier key unless that is NoSymbol.
+    void Send(KeySym key, KeySym modifier) const
+    {
+        const KeyCode code = XKeysymToKeycode(mDisplay, key);
+        const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(mDisplay, modifier);
+        if (held)
+            XTestFakeKeyEvent(mDisplay, held, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, True, 20);
+        XTestFakeKeyEvent(mDisplay, code, False, 20);
+        if (held)
+            XTestFakeKeyEvent(mDisplay, held, False, 20);
+    }
+};
+
+// A screen rectangle.
+struct ScreenArea {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// A mapped top-level window of the display whose title starts with the text
+// (a dialog the plug-in opens as a window of its own).
+inline std::optional<ScreenArea> FindWindowTitled(const std::string& prefix)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    std::optional<ScreenArea> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0 && !found;) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            XTextProperty name{};
+            if (!XGetWMName(display, children[i], &name) || !name.value)
+                continue;
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            XFree(name.value);
+            if (title.rfind(prefix, 0) == 0)
+                found = ScreenArea{attributes.x, attributes.y, attributes.width, attributes.height};
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
 }
 
 } // namespace pvtest

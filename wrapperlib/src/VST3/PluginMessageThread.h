@@ -138,7 +138,10 @@ class HostCalls {
     // the object the call is made for (Forget drops its calls).
     static void Run(const void* owner, Call call);
     // Makes the queued calls, when this is the UI thread outside every guard
-    // (nothing otherwise). Calls queued meanwhile are made too.
+    // (nothing otherwise). Calls queued meanwhile are made too, for at most
+    // 40 ms: the rest wait in their order for the next drain (a run-loop
+    // tick, the host's next UI-thread call or a posted drain), so the host
+    // call that drains returns in a moment even after a large load.
     static void Drain();
     // Drops the queued calls of an owner that ends.
     static void Forget(const void* owner);
