@@ -179,9 +179,10 @@ void BM_ProductThroughTheHost(benchmark::State& state)
         "Scripted", StandaloneTest::ScriptedDevices{{"Card", card}}));
     HostIOManager manager(nullptr, product.mPlugin, nullptr, std::move(types),
                           std::make_unique<StandaloneTest::ScriptedMidiPorts>(juce::StringArray{}));
-    auto* device = manager.StartDefault() ? dynamic_cast<StandaloneTest::ScriptedDevice*>(
-                                                manager.GetAudioDeviceManager().getCurrentAudioDevice())
-                                          : nullptr;
+    auto* device =
+        manager.StartDefault()
+            ? dynamic_cast<StandaloneTest::ScriptedDevice*>(manager.GetAudioDeviceManager().getCurrentAudioDevice())
+            : nullptr;
     if (!device) {
         state.SkipWithError("the scripted device did not open");
         return;
