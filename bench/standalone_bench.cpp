@@ -1,7 +1,8 @@
 // The standalone program's audio streamer: one 512-frame block with 50 MIDI
 // events into the fixture plug-in (which does nothing), against the fixture's
 // process call made directly with the same events, in the same run; the
-// product's plug-in holding a chord, through the streamer and directly; and
+// product's plug-in holding a chord, through the device manager's callback
+// and the streamer (as the program runs it) and directly; and
 // the program's whole start-up and shut-down with "--valgrind-test" (needs
 // an X server: run under xvfb-run); a device change on scripted devices with
 // its DISCONNECT and RECONNECT.
@@ -158,36 +159,50 @@ struct Product {
 
 constexpr int kChord[] = {48, 55, 60, 64, 67, 72};
 
-// The product's blocks through the streamer: a held chord, nothing else.
-void BM_ProductThroughStreamer(benchmark::State& state)
+// The product's blocks as the program runs them: a scripted device's blocks
+// through the JUCE device manager's callback into the streamer, a held chord.
+void BM_ProductThroughTheHost(benchmark::State& state)
 {
+    juce::ScopedJuceInitialiser_GUI gui;
     Product product;
     if (!product.Load()) {
         state.SkipWithError(product.mError.c_str());
         return;
     }
-    HostStreamer streamer;
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    setup.sampleRate = 48000.0;
-    setup.bufferSize = kFrames;
-    streamer.SetDeviceSetup(setup);
-    streamer.SetPendingPlugin(product.mPlugin);
-    streamer.PostCommand(HostStreamer::CONNECT);
-    streamer.HandleCommands();
-    std::vector<float> left(kFrames), right(kFrames);
-    float* channels[2] = {left.data(), right.data()};
-    juce::AudioIODeviceCallbackContext context{};
+    StandaloneTest::ScriptedDeviceSpec card;
+    card.mRates = {48000.0};
+    card.mDefaultRate = 48000.0;
+    card.mSizes = {kFrames};
+    card.mDefaultSize = kFrames;
+    HostIOManager::DeviceTypes types;
+    types.push_back(std::make_unique<StandaloneTest::ScriptedDeviceType>(
+        "Scripted", StandaloneTest::ScriptedDevices{{"Card", card}}));
+    HostIOManager manager(nullptr, product.mPlugin, nullptr, std::move(types),
+                          std::make_unique<StandaloneTest::ScriptedMidiPorts>(juce::StringArray{}));
+    auto* device =
+        manager.StartDefault()
+            ? dynamic_cast<StandaloneTest::ScriptedDevice*>(manager.GetAudioDeviceManager().getCurrentAudioDevice())
+            : nullptr;
+    if (!device) {
+        state.SkipWithError("the scripted device did not open");
+        return;
+    }
+    manager.ConnectPlugin();
+    device->Pump(kFrames); // hands CONNECT over
+    HostStreamer& streamer = manager.GetStreamer();
+    if (!streamer.IsConnected()) {
+        state.SkipWithError("the product did not connect");
+        return;
+    }
     const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     for (const int key : kChord)
         streamer.handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, key, 0.7f).withTimeStamp(now));
     for (int i = 0; i < 20; ++i)
-        streamer.audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, kFrames, context);
+        device->Pump(kFrames);
     for (auto _ : state)
-        streamer.audioDeviceIOCallbackWithContext(nullptr, 0, channels, 2, kFrames, context);
-    streamer.PostCommand(HostStreamer::DISCONNECT);
-    streamer.HandleCommands();
+        device->Pump(kFrames);
 }
-BENCHMARK(BM_ProductThroughStreamer)->MinTime(1.0);
+BENCHMARK(BM_ProductThroughTheHost)->MinTime(1.0);
 
 // The same chord, the product's process call made directly.
 void BM_ReferenceProductDirect(benchmark::State& state)
@@ -300,7 +315,7 @@ int main(int argc, char** argv)
         std::printf("BM_StreamerBlock50Events: %.2f us per block\n", report.Seconds("BM_StreamerBlock50Events") * 1e6);
         if (report.Seconds("BM_ReferenceProductDirect") > 0.0) {
             const double added =
-                report.Seconds("BM_ProductThroughStreamer") / report.Seconds("BM_ReferenceProductDirect") - 1.0;
+                report.Seconds("BM_ProductThroughTheHost") / report.Seconds("BM_ReferenceProductDirect") - 1.0;
             std::printf("The host's share over the product's block: %+.2f %% (limit 2 %%)\n", added * 100.0);
         }
         std::printf("BM_DeviceChangeScripted: %.3f ms for two device changes (limit 500 ms each)\n",

@@ -90,49 +90,66 @@ void Vst3Plugin::AttachComponents()
 Vst3Plugin::~Vst3Plugin()
 {
     NV_LOG_LOC("exit", kLogDebug, "In : ");
-    try {
-        if (mComponent && mController) {
-            void* a = nullptr;
-            void* b = nullptr;
-            if (mComponent->queryInterface(IConnectionPoint::iid, &a) == kResultOk && a &&
-                mController->queryInterface(IConnectionPoint::iid, &b) == kResultOk && b) {
-                static_cast<IConnectionPoint*>(a)->disconnect(static_cast<IConnectionPoint*>(b));
-                static_cast<IConnectionPoint*>(b)->disconnect(static_cast<IConnectionPoint*>(a));
-            }
-            if (a)
-                static_cast<IConnectionPoint*>(a)->release();
-            if (b)
-                static_cast<IConnectionPoint*>(b)->release();
+    // Every step runs even when the plug-in threw in an earlier one: a failed
+    // save must not leave the plug-in unterminated.
+    ShutDownStep("disconnect", [this] {
+        if (!mComponent || !mController)
+            return;
+        void* a = nullptr;
+        void* b = nullptr;
+        if (mComponent->queryInterface(IConnectionPoint::iid, &a) == kResultOk && a &&
+            mController->queryInterface(IConnectionPoint::iid, &b) == kResultOk && b) {
+            static_cast<IConnectionPoint*>(a)->disconnect(static_cast<IConnectionPoint*>(b));
+            static_cast<IConnectionPoint*>(b)->disconnect(static_cast<IConnectionPoint*>(a));
         }
+        if (a)
+            static_cast<IConnectionPoint*>(a)->release();
+        if (b)
+            static_cast<IConnectionPoint*>(b)->release();
+    });
+    bool saved = false;
+    ShutDownStep("save", [this, &saved] {
         const std::string folder = StateFolder();
         NV_LOG_LOC("exit", kLogNotice, "ControllerStateFile = ", folder + kControllerStateFile);
         NV_LOG_LOC("exit", kLogNotice, "ProcessorStateFile = ", folder + kProcessorStateFile);
-        if (SaveStates())
-            NV_LOG_LOC("exit", kLogNotice, "save succeeded");
-        else
-            NV_LOG_LOC("exit", kLogError, "save failed");
+        saved = SaveStates();
+    });
+    if (saved)
+        NV_LOG_LOC("exit", kLogNotice, "save succeeded");
+    else
+        NV_LOG_LOC("exit", kLogError, "save failed");
 
-        mRunLoopPump.reset();
+    mRunLoopPump.reset();
+    ShutDownStep("view", [this] {
         if (mView) {
             DetachView();
             mView->release();
             mView = nullptr;
         }
-        NV_LOG_LOC("exit", kLogDebug, "TERMINATE PLUGIN");
+    });
+    NV_LOG_LOC("exit", kLogDebug, "TERMINATE PLUGIN");
+    ShutDownStep("terminate", [this] {
         if (mMidiMapping) {
             mMidiMapping->release();
             mMidiMapping = nullptr;
         }
         if (mLoader)
             mLoader->Terminate();
-    } catch (const std::exception& e) {
-        NV_LOG_LOC("exit", kLogError, "shut-down: ", e.what());
-    } catch (...) {
-        NV_LOG_LOC("exit", kLogError, "shut-down: unknown exception");
-    }
+    });
     mHandler->release();
     mLoader.reset();
     NV_LOG_LOC("exit", kLogDebug, "Out : ");
+}
+
+void Vst3Plugin::ShutDownStep(const char* step, const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("exit", kLogError, "shut-down, ", step, ": ", e.what());
+    } catch (...) {
+        NV_LOG_LOC("exit", kLogError, "shut-down, ", step, ": unknown exception");
+    }
 }
 
 tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** obj)
@@ -338,31 +355,62 @@ void Vst3Plugin::SetPluginWindow(IPluginWindow* window)
     if (!window)
         return;
     juce::Component& component = window->GetWindowComponent();
-    if (mController)
-        mView = mController->createView(kViewName);
-    if (mView) {
-        void* handle = nullptr;
-        if (auto* peer = component.getPeer())
-            handle = peer->getNativeHandle();
-        ViewRect rect{};
-        mView->getSize(&rect);
-        AdjustViewRect(rect);
-        component.setSize(rect.right - rect.left, rect.bottom - rect.top);
-        NV_LOG_LOC("init", kLogDebug, "In : ", " Attach View");
-        if (!mRunLoopPump)
-            mRunLoopPump = std::make_unique<RunLoopPump>(mRunLoop);
-        mRunLoop.MakeCurrent();
-        // The X11 id of the window, which the view embeds itself into.
-        mViewAttached = mView->attached(handle, kPlatformTypeX11EmbedWindowID) == kResultOk;
-        mView->setFrame(this);
-        rect = ViewRect{};
-        mView->getSize(&rect);
-        AdjustViewRect(rect);
-        component.setSize(rect.right - rect.left, rect.bottom - rect.top);
+    // What the editor throws leaves the window without it, as when there is no view.
+    try {
+        AttachView(component);
+    } catch (const std::exception& e) {
+        NV_LOG_LOC("init", kLogError, "HOST exception while attaching the view: ", e.what());
+        DropFailedView();
+    } catch (...) {
+        NV_LOG_LOC("init", kLogError, "HOST unknown exception while attaching the view");
+        DropFailedView();
     }
     NV_LOG_LOC("init", kLogDebug, "In : ", " set view visible");
     component.setVisible(true);
     window->SetPlugin(this);
+}
+
+void Vst3Plugin::AttachView(juce::Component& component)
+{
+    if (mController)
+        mView = mController->createView(kViewName);
+    if (!mView)
+        return;
+    void* handle = nullptr;
+    if (auto* peer = component.getPeer())
+        handle = peer->getNativeHandle();
+    ViewRect rect{};
+    mView->getSize(&rect);
+    AdjustViewRect(rect);
+    component.setSize(rect.right - rect.left, rect.bottom - rect.top);
+    NV_LOG_LOC("init", kLogDebug, "In : ", " Attach View");
+    if (!mRunLoopPump)
+        mRunLoopPump = std::make_unique<RunLoopPump>(mRunLoop);
+    mRunLoop.MakeCurrent();
+    // The X11 id of the window, which the view embeds itself into.
+    mViewAttached = mView->attached(handle, kPlatformTypeX11EmbedWindowID) == kResultOk;
+    mView->setFrame(this);
+    rect = ViewRect{};
+    mView->getSize(&rect);
+    AdjustViewRect(rect);
+    component.setSize(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void Vst3Plugin::DropFailedView()
+{
+    IPlugView* view = mView;
+    mView = nullptr;
+    const bool attached = mViewAttached;
+    mViewAttached = false;
+    if (!view)
+        return;
+    try {
+        if (attached)
+            view->removed();
+        view->release();
+    } catch (...) {
+        NV_LOG_LOC("init", kLogError, "HOST the failed view could not be let go");
+    }
 }
 
 tresult PLUGIN_API Vst3Plugin::resizeView(IPlugView*, ViewRect* newSize)

@@ -87,9 +87,14 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
 
   private:
     void AttachComponents();
+    void AttachView(juce::Component& component);
+    // After the view threw: let it go, so nothing later calls into it.
+    void DropFailedView();
     bool ConnectAndRestore();
     bool SaveStates();
     int TitleBarHeight() const;
+    // One step of the tear-down: what the plug-in throws is logged, and the next step runs.
+    static void ShutDownStep(const char* step, const std::function<void()>& run);
 
     std::atomic<Steinberg::uint32> mRefCount{1};
     Steinberg::Vst::IEditController* mController = nullptr;

@@ -277,7 +277,9 @@ TEST(HostStreamer, CommandLifeCycle)
     HostStreamer& s = rig.mStreamer;
     DeviceBuffers device(512);
 
-    // Not connected: the block is skipped and the device's outputs cleared.
+    // Not connected: the block is skipped, the device's outputs cleared and
+    // the MIDI that came in dropped (never played once connected).
+    s.handleIncomingMidiMessage(nullptr, Now(juce::MidiMessage::noteOn(1, 64, 0.5f)));
     rig.Block(device, 512);
     EXPECT_TRUE(device.Silent());
     EXPECT_EQ(rig.mEnv.Count("component process"), 0u);
@@ -305,6 +307,11 @@ TEST(HostStreamer, CommandLifeCycle)
     rig.Block(device, 512);
     EXPECT_EQ(rig.mEnv.Count("component process frames 512"), 1u);
     EXPECT_TRUE(device.Silent()) << "the fixture writes silence";
+    for (const std::string& line : rig.mEnv.Lines()) {
+        if (line.rfind("component process", 0) == 0) {
+            EXPECT_NE(line.find(" events context"), std::string::npos) << "no event: " << line;
+        }
+    }
 
     // A device change: disconnect, then reconnect the same plug-in, which stays active.
     rig.mEnv.ClearLog();

@@ -2,9 +2,14 @@
 #include "StandaloneSupport.h"
 #include "Vst3Plugin.h"
 
+#include <pluginterfaces/base/ibstream.h>
+#include <public.sdk/source/vst/vstcomponent.h>
+#include <public.sdk/source/vst/vsteditcontroller.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace Norvane::Standalone;
 using namespace Steinberg;
@@ -193,4 +198,202 @@ TEST(Vst3Plugin, AdjustViewRectAddsTheTitleBarAndUndoesTheDisplayScale)
         EXPECT_EQ(rect.bottom - rect.top, c.height) << c.scale;
     }
     delete plugin;
+}
+
+namespace {
+
+// A plug-in of the test's own that throws from one chosen call, and counts
+// what became of its two objects.
+enum class ThrowFrom {
+    kComponentInitialize,
+    kParameterCount,
+    kComponentHandler,
+    kParameterInfo,
+    kCreateView,
+    kControllerState
+};
+
+struct ThrowingPlugin {
+    ThrowFrom mWhere;
+    int mAlive = 0;
+    int mTerminated = 0;
+};
+
+const FUID kThrowingComponentId(0x50560001, 0x11, 0x22, 0x33);
+const FUID kThrowingControllerId(0x50560002, 0x11, 0x22, 0x33);
+
+class ThrowingComponent : public Component {
+  public:
+    explicit ThrowingComponent(ThrowingPlugin& plugin) : mPlugin(plugin)
+    {
+        ++mPlugin.mAlive;
+        setControllerClass(kThrowingControllerId);
+    }
+    ~ThrowingComponent() override { --mPlugin.mAlive; }
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kComponentInitialize)
+            throw std::runtime_error("thrown by initialize");
+        return Component::initialize(context);
+    }
+    tresult PLUGIN_API terminate() override
+    {
+        ++mPlugin.mTerminated;
+        return Component::terminate();
+    }
+    tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
+    tresult PLUGIN_API getState(IBStream* state) override
+    {
+        char bytes[] = "new-processor";
+        return state->write(bytes, 13, nullptr);
+    }
+
+  private:
+    ThrowingPlugin& mPlugin;
+};
+
+class ThrowingController : public EditController {
+  public:
+    explicit ThrowingController(ThrowingPlugin& plugin) : mPlugin(plugin) { ++mPlugin.mAlive; }
+    ~ThrowingController() override { --mPlugin.mAlive; }
+    tresult PLUGIN_API initialize(FUnknown* context) override
+    {
+        const tresult result = EditController::initialize(context);
+        parameters.addParameter(STR16("a"), nullptr, 0, 0.25, ParameterInfo::kCanAutomate, 1);
+        parameters.addParameter(STR16("b"), nullptr, 0, 0.75, ParameterInfo::kCanAutomate, 2);
+        return result;
+    }
+    tresult PLUGIN_API terminate() override
+    {
+        ++mPlugin.mTerminated;
+        return EditController::terminate();
+    }
+    int32 PLUGIN_API getParameterCount() override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kParameterCount)
+            throw std::runtime_error("thrown by getParameterCount");
+        return EditController::getParameterCount();
+    }
+    tresult PLUGIN_API getParameterInfo(int32 index, ParameterInfo& info) override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kParameterInfo)
+            throw std::runtime_error("thrown by getParameterInfo");
+        return EditController::getParameterInfo(index, info);
+    }
+    tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kComponentHandler)
+            throw std::runtime_error("thrown by setComponentHandler");
+        return EditController::setComponentHandler(handler);
+    }
+    IPlugView* PLUGIN_API createView(FIDString) override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kCreateView)
+            throw std::runtime_error("thrown by createView");
+        return nullptr;
+    }
+    tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
+    tresult PLUGIN_API getState(IBStream*) override
+    {
+        if (mPlugin.mWhere == ThrowFrom::kControllerState)
+            throw std::runtime_error("thrown by getState");
+        return kResultOk;
+    }
+
+  private:
+    ThrowingPlugin& mPlugin;
+};
+
+class ThrowingFactory : public IPluginFactory {
+  public:
+    explicit ThrowingFactory(ThrowingPlugin& plugin) : mPlugin(plugin) {}
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API getFactoryInfo(PFactoryInfo*) override { return kNotImplemented; }
+    int32 PLUGIN_API countClasses() override { return 1; }
+    tresult PLUGIN_API getClassInfo(int32, PClassInfo*) override { return kNotImplemented; }
+    tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override
+    {
+        FUnknown* made = nullptr;
+        if (FUnknownPrivate::iidEqual(cid, kThrowingComponentId.toTUID()))
+            made = static_cast<IComponent*>(new ThrowingComponent(mPlugin));
+        else if (FUnknownPrivate::iidEqual(cid, kThrowingControllerId.toTUID()))
+            made = static_cast<IEditController*>(new ThrowingController(mPlugin));
+        if (!made)
+            return kInvalidArgument;
+        const tresult result = made->queryInterface(iid, obj);
+        made->release();
+        return result;
+    }
+
+  private:
+    ThrowingPlugin& mPlugin;
+};
+
+// The part of the main window the instance uses, off the screen.
+class PlainWindow : public juce::Component, public IPluginWindow {
+  public:
+    juce::Component& GetWindowComponent() override { return *this; }
+    void SetPlugin(Vst3Plugin* plugin) override { mPlugin = plugin; }
+    Vst3Plugin* mPlugin = nullptr;
+};
+
+} // namespace
+
+TEST(Vst3Plugin, WhatThePluginThrowsIsLoggedAndStartUpRestartAndShutDownGoOn)
+{
+    const struct {
+        ThrowFrom where;
+        const char* logged;
+        int terminated; // objects terminated at the end
+    } cases[] = {
+        {ThrowFrom::kComponentInitialize, "HOST exception while creating the plug-in: thrown by initialize", 1},
+        {ThrowFrom::kParameterCount, "HOST exception while creating the plug-in: thrown by getParameterCount", 2},
+        {ThrowFrom::kComponentHandler, "exception while initialising the controller: thrown by setComponentHandler", 2},
+        {ThrowFrom::kParameterInfo, "restartComponent: thrown by getParameterInfo", 2},
+        {ThrowFrom::kCreateView, "HOST exception while attaching the view: thrown by createView", 2},
+        {ThrowFrom::kControllerState, "thrown by getState", 2},
+    };
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        FixtureEnv env(""); // only for its clean state files
+        StandaloneTest::WriteFile(kProcessorFile, "old-processor");
+        StandaloneTest::WriteFile(kControllerFile, "old-controller");
+        ThrowingPlugin thrower{c.where};
+        ThrowingFactory factory(thrower);
+        HostApplication host;
+        const PClassInfo info(kThrowingComponentId.toTUID(), PClassInfo::kManyInstances, kVstAudioEffectClass,
+                              "Thrower");
+        PlainWindow window;
+        Norvane::Test::LogCapture log;
+        EXPECT_NO_THROW({
+            auto* plugin =
+                new Vst3Plugin(std::make_unique<Vst3PluginLoader>(&factory, info, static_cast<FUnknown*>(&host)));
+            plugin->InitController();
+            plugin->SetPluginWindow(&window);
+            EXPECT_EQ(plugin->GetView(), nullptr);
+            plugin->GetHandler()->restartComponent(kParamValuesChanged);
+            delete plugin;
+        });
+        EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+        // The window is shown and has the instance, with or without an editor.
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_NE(window.mPlugin, nullptr);
+        // Torn down all the same: terminated and destroyed.
+        EXPECT_EQ(thrower.mTerminated, c.terminated);
+        EXPECT_EQ(thrower.mAlive, 0);
+        if (c.where == ThrowFrom::kControllerState) {
+            EXPECT_TRUE(log.Contains("save failed")) << log.All();
+            EXPECT_EQ(StandaloneTest::ReadFile(kProcessorFile), "old-processor");
+            EXPECT_EQ(StandaloneTest::ReadFile(kControllerFile), "old-controller");
+        } else if (c.where != ThrowFrom::kComponentInitialize) {
+            EXPECT_EQ(StandaloneTest::ReadFile(kProcessorFile), "new-processor");
+        }
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A device type for tests with scripted devices: their channel names, rates
 // and buffer sizes, defaults, and which names, rates and sizes they refuse
-// to open with. No thread runs: an open device calls no callback, so tests
-// drain the streamer's commands themselves. Message thread.
+// to open with. No thread runs: a started device calls its callback only
+// when a test runs one of its blocks (Pump), standing in for the device's
+// audio thread; otherwise tests drain the streamer's commands themselves.
+// Message thread.
 #include "HostIOManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -101,6 +103,21 @@ class ScriptedDevice : public juce::AudioIODevice {
             callback->audioDeviceStopped();
     }
     bool isPlaying() override { return mCallback != nullptr; }
+    // One block of the audio thread, through the callback the device was
+    // started with (the device manager's). False while the device is not
+    // running. The outputs are filled with a non-zero value beforehand.
+    bool Pump(int frames)
+    {
+        if (!mCallback || frames <= 0)
+            return false;
+        for (auto& channel : mBlock)
+            channel.assign(static_cast<size_t>(frames), 0.5f);
+        float* outputs[2] = {mBlock[0].data(), mBlock[1].data()};
+        const juce::AudioIODeviceCallbackContext context{};
+        mCallback->audioDeviceIOCallbackWithContext(nullptr, 0, outputs, 2, frames, context);
+        return true;
+    }
+    const std::vector<float>& PumpedOutput(int channel) const { return mBlock[static_cast<size_t>(channel)]; }
     juce::String getLastError() override { return mError; }
     int getCurrentBufferSizeSamples() override { return mSize; }
     double getCurrentSampleRate() override { return mRate; }
@@ -125,6 +142,7 @@ class ScriptedDevice : public juce::AudioIODevice {
     double mRate = 0.0;
     int mSize = 0;
     bool mOpen = false;
+    std::vector<float> mBlock[2];
 };
 
 // The devices of a type in their list order; the first is the default one.
