@@ -197,7 +197,8 @@ TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
     // The last instance has closed the file.
     const std::string text = log.Text();
     const std::string loaded = "[SYNCHRO] Processor state received";
-    ASSERT_EQ(Count(text, loaded), 2u) << text;
+    ASSERT_EQ(Count(text, loaded), 2u) << "the plug-in reads its logging set-up only when no other instance lives\n"
+                                       << text;
     const size_t change = text.rfind(loaded);
     for (int n = 1; n <= 4; ++n) {
         const std::string wave = " name:WAVE_OSC_TABLE" + std::to_string(n) + "\n";
