@@ -1,13 +1,15 @@
 // The poly synthesizer on slot 1 of the plug-in, hosted: loaded from its
 // content file and processor entry, its default values applied (the voices
 // get their architecture from them), note 69 at the default tuning's pitch,
-// and the instrument brought back into a fresh instance from the saved state.
+// and the instrument brought back into a fresh instance from the saved state;
+// the display waves reaching the controller with no editor open.
 #include "PluginTestSupport.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace pvtest;
 
@@ -25,6 +27,25 @@ double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, in
     const size_t n = static_cast<size_t>(to - from);
     return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
                                              kDefaultA, 100.0, 1.002, 40);
+}
+
+std::string StateText(const juce::MemoryBlock& saved)
+{
+    return Text(PvHost::PluginHost::ComponentState(saved));
+}
+
+// The component state with values of slot 1 replaced; empty when one is missing.
+std::string WithSlotOneValues(std::string state, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& [name, value] : values)
+        if (state = WithSlotOneValue(state, name, value); state.empty())
+            return {};
+    return state;
+}
+
+juce::MemoryBlock WithComponentText(const juce::MemoryBlock& saved, const std::string& text)
+{
+    return PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(text.data(), text.size()));
 }
 
 } // namespace
@@ -58,4 +79,132 @@ TEST_F(PluginTest, OrreryOnSlotOnePlaysItsDefaultsAndComesBackFromItsState)
     EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, saved, 1e-3f, 0.8f));
     fresh.Render({}, frames, 256);
     playsTheDefaultA(fresh);
+}
+
+// Values of every kind (a continuous one, stepped ones, a matrix line's code,
+// one voice's pan) come back exactly into a fresh instance, which plays them
+// within a second: the block the processor rebuilds from them is the one the
+// first instance held.
+TEST_F(PluginTest, OrreryEditedValuesComeBackExactlyIntoAFreshInstance)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kOrrery));
+    const juce::MemoryBlock saved = mHost.GetState();
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"CUTOFF_FILTER", "0.3"}, {"CHORUS_TYPE", "0.5"},    {"NBR_VOICES", "1"},         {"MODE_JEUX", "0.8"},
+        {"VS_VCA_PAN3", "0.1"},   {"WIDTH_OSC1", "0.55"},    {"MATRIX_LINE_4", "0.2734375"}, {"MATRIX_AMOUNT4", "1"}};
+    const std::string edited = WithSlotOneValues(StateText(saved), edits);
+    ASSERT_FALSE(edited.empty());
+    mHost.SetState(WithComponentText(saved, edited));
+    const int frames = static_cast<int>(kRate * 0.5);
+    EXPECT_GT(Rms(mHost.Render({{0, frames, 69, 0.8f}}, frames, 256), frames / 4, frames), 1e-3);
+    const juce::MemoryBlock played = mHost.GetState();
+    for (const auto& [name, value] : edits)
+        EXPECT_EQ(StoredValue(StateText(played), "_Slot1_" + name), std::stof(value)) << name;
+
+    PvHost::PluginHost fresh;
+    juce::String error;
+    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, played, 1e-3f, 0.8f));
+    EXPECT_EQ(StateText(fresh.GetState()), StateText(played));
+}
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A logging set-up for the plug-in instances created while it exists: the
+// processor's state loads and the controller's record of each value it takes
+// from the processor, in a file of the test's own. The plug-in reads it when
+// its first instance starts and closes the file when its last one ends.
+class ControllerLog {
+  public:
+    ControllerLog()
+    {
+        const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
+        mConf = juce::File(root).getChildFile("Norvane/polyvault2_vst3/log.conf");
+        mLog = juce::File::createTempFile(".log");
+        mReady = root.isNotEmpty() && mConf.getParentDirectory().createDirectory().wasOk() &&
+                 mConf.replaceWithText("OutputFile " + mLog.getFullPathName() +
+                                       "\nExtendedFilename 0\nparameters debug\ninternal notice\nstate notice\n");
+    }
+    ~ControllerLog()
+    {
+        mConf.deleteFile();
+        mLog.deleteFile();
+    }
+    bool Ready() const { return mReady; }
+    std::string Text() const { return mLog.loadFileAsString().toStdString(); }
+
+  private:
+    juce::File mConf, mLog;
+    bool mReady = false;
+};
+
+// Blocks of silence at about real time, for the plug-in's message thread.
+void Play(PvHost::PluginHost& host, double seconds)
+{
+    juce::AudioBuffer<float> block;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        host.RenderBlock(block, 0, 512, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The component state as the controller's part too, as a project holds the
+// preset in both: the controller takes the processor's values only for the
+// slots its own part names.
+juce::MemoryBlock OnBothParts(const juce::MemoryBlock& state, const std::string& component)
+{
+    const juce::MemoryBlock part(component.data(), component.size());
+    return PvHost::PluginHost::WithControllerState(PvHost::PluginHost::WithComponentState(state, part), part);
+}
+
+} // namespace
+
+// With no editor open and no host run loop, the plug-in's own message thread
+// hands the processor's output data to the controller: the patch's four
+// display waves once it is loaded, and four new ones after a width change of
+// the wave oscillators (a wave of another size than the controller's 512
+// bytes would be refused and logged).
+TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
+{
+    ControllerLog log;
+    ASSERT_TRUE(log.Ready());
+    {
+        PvHost::PluginHost host;
+        juce::String error;
+        ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+        const std::string chosen =
+            Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), kOrrery));
+        ASSERT_FALSE(chosen.empty());
+        host.SetState(OnBothParts(host.GetState(), chosen));
+        Play(host, 1.0);
+        const std::string widths = WithSlotOneValues(StateText(host.GetState()), {{"WIDTH_OSC_TABLE1", "0.9"},
+                                                                                   {"WIDTH_OSC_TABLE2", "0.1"},
+                                                                                   {"WIDTH_OSC_TABLE3", "0.3"},
+                                                                                   {"WIDTH_OSC_TABLE4", "0.7"}});
+        ASSERT_FALSE(widths.empty());
+        host.SetState(OnBothParts(host.GetState(), widths));
+        Play(host, 1.0);
+    }
+    // The last instance has closed the file.
+    const std::string text = log.Text();
+    const std::string loaded = "[SYNCHRO] Processor state received";
+    ASSERT_EQ(Count(text, loaded), 2u) << "the plug-in reads its logging set-up only when no other instance lives\n"
+                                       << text;
+    const size_t change = text.rfind(loaded);
+    for (int n = 1; n <= 4; ++n) {
+        const std::string wave = " name:WAVE_OSC_TABLE" + std::to_string(n) + "\n";
+        EXPECT_EQ(Count(text.substr(0, change), wave), 1u) << n << "\n" << text;
+        EXPECT_EQ(Count(text.substr(change), wave), 1u) << n << "\n" << text;
+    }
+    EXPECT_EQ(Count(text, "value refused"), 0u) << text;
+    EXPECT_EQ(Count(text, "not mapped"), 0u) << text;
 }

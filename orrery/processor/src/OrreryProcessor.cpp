@@ -483,6 +483,7 @@ bool OrreryProcessor::SetParameter(uint32_t id, float value)
             mBlock.Store(kVsVcaPan1 + static_cast<uint32_t>(k), v);
             p.SetVoicePan(k, v);
         }
+        mPansPending = true;
         break;
     case kRateChorus:
     case kDepthChorus:
@@ -877,16 +878,25 @@ void OrreryProcessor::PolyPressure(int32_t key, int32_t value)
 
 bool OrreryProcessor::GetOutputParameters(ParameterPacket** list, int32_t* count)
 {
-    if (!list || !count || !mOutParamsPending)
+    if (!list || !count || (!mOutParamsPending && !mPansPending))
         return false;
+    int32_t n = 0;
+    auto report = [&](uint32_t id) {
+        float v = 0.0f;
+        mBlock.GetParameter(id, &v);
+        mOutParams[static_cast<size_t>(n++)] = ParameterPacket{id, 0, v};
+    };
+    if (mOutParamsPending) {
+        report(kReleaseOn);
+        report(kKeyboardHold);
+    }
+    if (mPansPending)
+        for (uint32_t k = 0; k < 32; ++k)
+            report(kVsVcaPan1 + k);
     mOutParamsPending = false;
-    float v = 0.0f;
-    mBlock.GetParameter(kReleaseOn, &v);
-    mOutParams[0] = ParameterPacket{kReleaseOn, 0, v};
-    mBlock.GetParameter(kKeyboardHold, &v);
-    mOutParams[1] = ParameterPacket{kKeyboardHold, 0, v};
+    mPansPending = false;
     *list = mOutParams.data();
-    *count = 2;
+    *count = n;
     return true;
 }
 

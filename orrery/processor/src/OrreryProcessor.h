@@ -89,8 +89,12 @@ class OrreryProcessor : public Legacy::ILegacyProcessor<0, 2, 32>, private Orrer
     std::unique_ptr<Orrery::CPolyEngine> mEngine;
     Orrery::CParamInterface* mParams = nullptr;
     bool mEngineReady = false;
-    std::array<ParameterPacket, 2> mOutParams{};
+    // The pedal's two values, then the 32 voice pans when VS_VCA_PAN0 set
+    // them all: the host's copies follow the block, so the values it saves
+    // rebuild the same block.
+    std::array<ParameterPacket, 2 + 32> mOutParams{};
     bool mOutParamsPending = false;
+    bool mPansPending = false;
     std::array<ParamDataPacket, 5> mOutData{};
     std::array<int32_t, 4> mLastWave{{-1, -1, -1, -1}};
     std::array<float, 32> mScratch[2]{};

@@ -179,6 +179,44 @@ double NoteLevelDb(const std::map<uint32_t, float>& values, uint8_t velocity, ui
     return 20.0 * std::log10(Rms(out.left) + 1e-12);
 }
 
+
+// The processor parameters a project keeps, in the order the content file
+// declares them (the order the plug-in sends them back), with their defaults:
+// every "SAME_AS_VST_NAME" value that is not a command, a data block or
+// excluded from saving.
+std::vector<std::pair<uint32_t, float>> SavedParameters()
+{
+    std::ifstream in(PV_ORRERY_CONTENT_FILE);
+    EXPECT_TRUE(in.good());
+    std::vector<std::pair<uint32_t, float>> saved;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("<param name=\"") == std::string::npos ||
+            line.find("processor_paramname=\"SAME_AS_VST_NAME\"") == std::string::npos ||
+            line.find("notsetmodified=\"1\"") != std::string::npos ||
+            line.find("ignoreonload=\"1\"") != std::string::npos || line.find("datasize=") != std::string::npos)
+            continue;
+        const size_t from = line.find('"') + 1;
+        const std::string name = line.substr(from, line.find('"', from) - from);
+        uint32_t id = 0;
+        while (id < kParamCount && name != ParamName(id))
+            ++id;
+        EXPECT_LT(id, kParamCount) << name;
+        const std::string key = "defaultvalnorm=\"";
+        const size_t at = line.find(key);
+        EXPECT_NE(at, std::string::npos) << name;
+        if (id < kParamCount && at != std::string::npos)
+            saved.emplace_back(id, std::stof(line.substr(at + key.size())));
+    }
+    return saved;
+}
+
+std::vector<uint8_t> BlockOf(OrreryProcessor& p)
+{
+    std::vector<uint8_t> bytes(kPatchBlockSize);
+    uint64_t size = bytes.size();
+    EXPECT_TRUE(p.GetState(bytes.data(), &size));
+    return bytes;
+}
 } // namespace
 
 // ---------------------------------------------------------------- library
@@ -274,6 +312,63 @@ TEST(OrreryState, AShortChunkKeepsTheDefaultsAfterItAndNullDataLoadsTheDefaults)
     ASSERT_TRUE(p->SetState(nullptr, 1068));
     std::memcpy(expected.data(), golden.data(), 100);
     EXPECT_EQ(std::memcmp(block, expected.data(), 1068), 0);
+}
+
+// The plug-in keeps one value per host parameter (the content file's default,
+// then what the host set, then what the processor reported back after the
+// block) and a project gives those values back, in the content file's order,
+// to a fresh processor: for every edit history the block they rebuild is the
+// one the first processor held, byte for byte.
+TEST(OrreryState, TheValuesAProjectKeepsRebuildTheSameBlock)
+{
+    const std::vector<std::pair<uint32_t, float>> saved = SavedParameters();
+    ASSERT_GT(saved.size(), 200u);
+    auto fresh = [&] {
+        auto p = MakeProcessor(48000.0f);
+        for (const auto& [id, v] : saved)
+            EXPECT_TRUE(p->SetParameter(id, v)) << ParamName(id);
+        return p;
+    };
+    auto original = fresh();
+    std::map<uint32_t, float> host(saved.begin(), saved.end());
+    auto takeReports = [&] {
+        ParameterPacket* list = nullptr;
+        int32_t count = 0;
+        if (original->GetOutputParameters(&list, &count))
+            for (int32_t i = 0; i < count; ++i)
+                host[list[i].mId] = list[i].mValue;
+    };
+    takeReports();
+    const std::vector<std::pair<uint32_t, float>> edits = {
+        {kWidthOsc1, 0.55f},         {kCoarseTuneOsc1, 0.37f},     {kModeJeux, 0.8f},
+        {kNbrVoices, 1.0f},          {kSourceAudio3, 0.9f},        {kVsFilterType, 0.6f},
+        {kChorusType, 0.5f},         {kCutoffFilter, 0.3f},        {kCutoffFineFilter, 0.7f},
+        {kMatrixLine4, MatrixCodeToNormalised(35 << 17)},          {kMatrixAmount4, 1.0f},
+        {kSynchroDelay, 1.0f},       {kTimeLeftDelay, 0.45f},      {kVsVcaPan3, 0.1f},
+        // One knob for every voice's pan, after one voice's and before another's.
+        {kVsVcaPan0, 0.8f},          {kVsVcaPan7, 0.2f},
+        // The pedal pressed and let go moves the hold through the output list.
+        {kFootWheelControl, 1.0f},   {kFootWheelControl, 0.0f},    {kLegacySustain, 1.0f},
+        // Commands and queries leave no value behind.
+        {kTooltipUpdate, 17.0f},     {kPanic, 1.0f},               {kAllNotesOff, 1.0f},
+    };
+    for (const auto& [id, v] : edits) {
+        ASSERT_TRUE(original->SetParameter(id, v)) << ParamName(id);
+        host[id] = v;
+        Render(*original, 1);
+        takeReports();
+    }
+    const std::vector<uint8_t> before = BlockOf(*original);
+    ASSERT_NE(before, BlockOf(*fresh()));
+
+    auto restored = fresh();
+    for (const auto& [id, unused] : saved)
+        restored->SetParameter(id, host[id]);
+    const std::vector<uint8_t> after = BlockOf(*restored);
+    for (size_t at = 0; at < kPatchBlockSize; at += 4)
+        EXPECT_EQ(std::memcmp(before.data() + at, after.data() + at, 4), 0) << "offset " << at;
+    EXPECT_EQ(host[kVsVcaPan5], 0.8f);
+    EXPECT_EQ(host[kVsVcaPan7], 0.2f);
 }
 
 // ---------------------------------------------------------------- parameters
