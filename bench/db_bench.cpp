@@ -1,8 +1,11 @@
 // Cost of opening the preset database and checking its schema, for a library
 // of 10,000 presets, set against raw SQLite calls in the same run; the cost of
-// one round of the update lock (take and release); and the browser's text and
+// one round of the update lock (take and release); the browser's text and
 // characteristics queries (the filter query and the narrowing of the panes)
-// against the same statements stepped through raw SQLite.
+// against the same statements stepped through raw SQLite; and the first
+// population of 10,000 preset files, on the controller's update task as the
+// plug-in runs it and as direct steps, against a bulk insert of the same rows
+// in one transaction.
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -385,13 +388,29 @@ void BM_RawTextQuery(benchmark::State& state)
 {
     RawBrowserQuery(state, kSearchText, {});
 }
-BENCHMARK(BM_RawTextQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTextQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_BrowserTextQuery(benchmark::State& state)
 {
     ControllerBrowserQuery(state, kSearchText, {});
 }
-BENCHMARK(BM_BrowserTextQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserTextQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Texts that match some, none and every one of the 10,000 names (as a
+// first typed letter does), and no text: the whole list, for comparison.
+const char* const kSearchTexts[] = {"12", "zz", "e", ""};
+
+void BM_RawTextQueries(benchmark::State& state)
+{
+    RawBrowserQuery(state, kSearchTexts[state.range(0)], {});
+}
+BENCHMARK(BM_RawTextQueries)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_BrowserTextQueries(benchmark::State& state)
+{
+    ControllerBrowserQuery(state, kSearchTexts[state.range(0)], {});
+}
+BENCHMARK(BM_BrowserTextQueries)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_RawCharacteristicsQuery(benchmark::State& state)
 {
@@ -466,11 +485,10 @@ PresetFolderLibrary& FolderLibrary()
     return *FolderLibraryHolder();
 }
 
-// The same rows through raw prepared statements, compiled once: the name
-// tables, Preset_Id and the characteristic links. One transaction for every
-// row is the reference; a commit after every 31 presets shows what frequent
-// commits cost.
-void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
+// The reference of the first population: the same rows through raw prepared
+// statements, compiled once, in one transaction: the name tables, Preset_Id
+// and the characteristic links.
+void BM_RawBulkInsertInOneTransaction(benchmark::State& state)
 {
     PresetFolderLibrary& library = FolderLibrary();
     if (!Raw().Ok())
@@ -537,10 +555,6 @@ void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
                 Raw().bindInt64(link, 2, c);
                 run(link);
             }
-            if ((i + 1) % presetsPerTransaction == 0) {
-                Raw().exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-                Raw().exec(handle, "BEGIN", nullptr, nullptr, nullptr);
-            }
         }
         for (sqlite3_stmt* statement : {names[0], names[1], names[2], pack, preset, link})
             Raw().finalize(statement);
@@ -549,16 +563,6 @@ void RawBulkInsert(benchmark::State& state, size_t presetsPerTransaction)
     }
 }
 
-void BM_RawBulkInsertOfFolderRows(benchmark::State& state)
-{
-    RawBulkInsert(state, 31);
-}
-BENCHMARK(BM_RawBulkInsertOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-
-void BM_RawBulkInsertInOneTransaction(benchmark::State& state)
-{
-    RawBulkInsert(state, SIZE_MAX);
-}
 BENCHMARK(BM_RawBulkInsertInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Only reading the identifiers of the same files: the part of the population
@@ -577,6 +581,32 @@ void BM_ReadPresetIdentifiersOfFolderRows(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPresetIdentifiersOfFolderRows)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The first population as the plug-in runs it: a controller on a new database
+// file takes the update lock and runs the complete update on its task, while
+// the message thread runs its timers at the product's intervals; timed until
+// the task has released the lock.
+void BM_FirstPopulationOnUpdateTask(benchmark::State& state)
+{
+    PresetFolderLibrary& library = FolderLibrary();
+    for (auto _ : state) {
+        state.PauseTiming();
+        library.RemoveDatabase();
+        state.ResumeTiming();
+        SPresetBrowserControllerOptions options;
+        options.mProducts = &library.mCatalog;
+        auto controller = std::make_unique<PresetBrowserController>(library.DatabasePath(), nullptr,
+                                                                    library.mInstrumentNames, options);
+        while (controller->IsUpdatePending())
+            Norvane::Test::RunDispatchLoopFor(1);
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(controller->GetPopulationStats().mRowsAdded);
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPopulationOnUpdateTask)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The steps of the complete update called directly, without the task.
 void BM_PopulationFromFolders(benchmark::State& state)
 {
     PresetFolderLibrary& library = FolderLibrary();
@@ -621,11 +651,17 @@ int main(int argc, char** argv)
         report.PrintRatio("BM_BrowserCharacteristicsQuery", "BM_RawCharacteristicsQuery");
         report.PrintMilliseconds("BM_BrowserTextQuery");
         report.PrintMilliseconds("BM_BrowserCharacteristicsQuery");
+        for (int i = 0; i < 4; ++i) {
+            const std::string index = "/" + std::to_string(i);
+            std::printf("text \"%s\":\n", kSearchTexts[i]);
+            report.PrintRatio("BM_BrowserTextQueries" + index, "BM_RawTextQueries" + index);
+            report.PrintMilliseconds("BM_BrowserTextQueries" + index);
+        }
         std::printf("First population (median of 5), against the same rows through raw SQLite:\n");
+        report.PrintRatio("BM_FirstPopulationOnUpdateTask", "BM_RawBulkInsertInOneTransaction");
         report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction");
-        report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows");
         for (const char* name :
-             {"BM_PopulationFromFolders", "BM_RawBulkInsertOfFolderRows", "BM_RawBulkInsertInOneTransaction",
+             {"BM_FirstPopulationOnUpdateTask", "BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction",
               "BM_ReadPresetIdentifiersOfFolderRows", "BM_RescanOfUnchangedFolders"})
             report.PrintMilliseconds(name);
     });

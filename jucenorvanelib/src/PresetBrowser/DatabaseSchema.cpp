@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -262,6 +263,10 @@ void AddInstruments(Database& database, const std::vector<std::string>& instrume
 {
     if (!catalog)
         return;
+    // One commit for all the rows: each commit of its own would wait for the disk.
+    std::optional<Transaction> transaction;
+    if (!database.IsInTransaction())
+        transaction.emplace(database);
     for (const std::string& name : instrumentNames) {
         if (name.empty())
             continue;
@@ -274,6 +279,8 @@ void AddInstruments(Database& database, const std::vector<std::string>& instrume
         if (keys)
             keys->push_back(std::to_string(product.mProductId));
     }
+    if (transaction)
+        transaction->Commit();
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -102,6 +102,21 @@ class PresetBrowserController::LockKeeper {
     std::thread mThread;
 };
 
+// Runs the refresh that the update task asks for on the message thread.
+class PresetBrowserController::RefreshRequest : public juce::AsyncUpdater {
+  public:
+    explicit RefreshRequest(PresetBrowserController& owner) : mOwner(owner) {}
+    ~RefreshRequest() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override
+    {
+        if (mOwner.mDatabaseChanged)
+            mOwner.RefreshViews();
+    }
+
+  private:
+    PresetBrowserController& mOwner;
+};
+
 PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databasePath,
                                                       const std::vector<std::string>& instrumentNames,
                                                       const IProductCatalog* catalog)
@@ -124,6 +139,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
     // Before the first look-up by path: rows written with whole paths below
     // this root are found by their stored form from the start.
     StoreRowsBelowRootRelative(mModel.mDatabase);
+    mRefreshRequest = std::make_unique<RefreshRequest>(*this);
     StartUpdateUnderLock();
 }
 
@@ -132,7 +148,11 @@ PresetBrowserController::~PresetBrowserController()
     stopTimer(kUpdateWatchTimer);
     stopTimer(kDeferredSelectionTimer);
     if (mUpdateTask.valid()) {
-        mStopRequest.exchange(true);
+        {
+            const std::lock_guard<std::mutex> lock(mChangesShownMutex);
+            mStopRequest.exchange(true);
+        }
+        mChangesShown.notify_all();
         try {
             mUpdateTask.get();
         } catch (...) {
@@ -451,9 +471,31 @@ void PresetBrowserController::RunIdleChecks()
 void PresetBrowserController::RefreshViews()
 {
     Refilter(false);
-    mDatabaseChanged.exchange(false);
+    {
+        const std::lock_guard<std::mutex> lock(mChangesShownMutex);
+        mDatabaseChanged.exchange(false);
+    }
+    mChangesShown.notify_all();
     if (mBrowserView)
         mBrowserView->UpdateResults(true, true);
+}
+
+void PresetBrowserController::RequestRefresh()
+{
+    mDatabaseChanged.exchange(true);
+    if (OnUpdateTask() && mRefreshRequest)
+        mRefreshRequest->triggerAsyncUpdate();
+}
+
+void PresetBrowserController::WaitUntilChangesShown()
+{
+    if (!OnUpdateTask())
+        return;
+    std::unique_lock<std::mutex> lock(mChangesShownMutex);
+    // The timer of the message thread also clears the flag; the time-out
+    // only bounds each wait.
+    while (mDatabaseChanged && !mStopRequest)
+        mChangesShown.wait_for(lock, std::chrono::milliseconds(50));
 }
 
 void PresetBrowserController::OnDeferredSelection()

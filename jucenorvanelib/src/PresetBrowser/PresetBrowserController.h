@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -499,6 +500,11 @@ class PresetBrowserController : public juce::MultiTimer {
     void OnUpdateWatch();
     void RunIdleChecks();
     void RefreshViews();
+    // The update task, after a folder with changes: sets the changed flag and
+    // asks the message thread to show the changes at once, not at its next
+    // timer tick. The task's next folder waits until they are shown.
+    void RequestRefresh();
+    void WaitUntilChangesShown();
     void OnDeferredSelection();
 
     // Query helpers.
@@ -535,6 +541,11 @@ class PresetBrowserController : public juce::MultiTimer {
     std::future<void> mUpdateTask;
     std::atomic<bool> mDatabaseChanged{false};
     std::atomic<bool> mStopRequest{false};
+    // Wakes the update task when the changed flag clears or a stop is requested.
+    std::mutex mChangesShownMutex;
+    std::condition_variable mChangesShown;
+    class RefreshRequest;
+    std::unique_ptr<RefreshRequest> mRefreshRequest;
     std::string mLastSeenUpdateCounter = "0";
     std::atomic<bool> mUpdatePending{false};
     std::atomic<bool> mHoldsUpdateLock{false};

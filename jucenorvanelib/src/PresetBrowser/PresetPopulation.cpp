@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <thread>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -398,8 +397,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         return;
     }
     // Each folder's changes are shown before the next folder is scanned.
-    while (OnUpdateTask() && mDatabaseChanged && !mStopRequest)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WaitUntilChangesShown();
     if (mStopRequest)
         return;
     const auto start = std::chrono::high_resolution_clock::now();
@@ -521,7 +519,7 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     }
 
     IncrementUpdateCounter();
-    mDatabaseChanged.exchange(true);
+    RequestRefresh();
     LogScanTime(folder, start);
 }
 
@@ -537,7 +535,11 @@ void PresetBrowserController::LogScanTime(const std::string& folder,
 
 void PresetBrowserController::IncrementUpdateCounter()
 {
-    Norvane::JuceNorvaneLib::IncrementUpdateCounter(GetDatabase());
+    // On the update task the pages of its steps reach the database file with
+    // the passive checkpoint of the lock's release, and meanwhile through
+    // SQLite's automatic checkpoint of a long log: a checkpoint after every
+    // folder would wait for the disk twice per folder.
+    Norvane::JuceNorvaneLib::IncrementUpdateCounter(GetDatabase(), !OnUpdateTask());
 }
 
 void PresetBrowserController::populateFeatured()

@@ -54,7 +54,7 @@ int WriteStatus(Database& database, const std::string& name, const std::string& 
                                  {name, value, Database::CurrentUnixTimeText()});
 }
 
-int IncrementUpdateCounter(Database& database)
+int IncrementUpdateCounter(Database& database, bool checkpoint)
 {
     std::string value;
     uint64_t timestamp = 0;
@@ -67,7 +67,7 @@ int IncrementUpdateCounter(Database& database)
                                      : std::to_string(count + 1);
         result = WriteStatus(database, kStatusUpdateCounter, next);
     }
-    if (database.IsUsable())
+    if (checkpoint && database.IsUsable())
         database.Checkpoint(0);
     return result;
 }

@@ -27,8 +27,9 @@ inline constexpr int64_t kUpdateLockStaleSeconds = 121;
 int ReadStatus(Database& database, const std::string& name, std::string& value, uint64_t& timestamp);
 // Insert-or-replace with the current time.
 int WriteStatus(Database& database, const std::string& name, const std::string& value);
-// "UpdateCounter" + 1 ("0" when it holds no number), then a passive checkpoint.
-int IncrementUpdateCounter(Database& database);
+// "UpdateCounter" + 1 ("0" when it holds no number), then a passive
+// checkpoint unless checkpoint is false.
+int IncrementUpdateCounter(Database& database, bool checkpoint = true);
 
 namespace UpdateLock {
 

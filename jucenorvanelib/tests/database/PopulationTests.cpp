@@ -9,6 +9,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
+#include <thread>
+
 namespace DbTest {
 namespace {
 
@@ -410,6 +413,43 @@ TEST_F(PopulationTest, BackgroundUpdateFillsTheDatabaseAndReleasesTheLock)
     EXPECT_EQ(Value(Db(), "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
     EXPECT_EQ(Value(Db(), "SELECT value FROM Status WHERE name = 'UpdateCounter'"), "0");
     EXPECT_FALSE(Controller().IsUpdatePending());
+}
+
+// The update task goes on with its next folder as soon as the message thread
+// has shown the rows of the last one, without waiting for timer 0, which never
+// fires during this update; each folder's rows are shown before the next.
+TEST_F(PopulationTest, EachFolderIsShownBeforeTheNextWithoutWaitingForTheTimer)
+{
+    class RowCountingView : public FakeView {
+      public:
+        using FakeView::FakeView;
+        void UpdateResults(bool, bool) override
+        {
+            mCounts.push_back(Value(mController.GetDatabase(), "SELECT COUNT(*) FROM Preset_Id"));
+        }
+        std::vector<std::string> mCounts;
+    };
+    WriteLibrary();
+    mController.reset();
+    std::atomic<bool> viewAttached{false};
+    SPresetBrowserControllerOptions options;
+    options.mProducts = &mCatalog;
+    options.mUpdateWatchMs = 600000;
+    options.mIdleWatchMs = 600000;
+    options.mUpdateSteps = [&](PresetBrowserController& controller) {
+        while (!viewAttached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        KnownPresetFiles known;
+        for (const int32_t product : {kHost, kSynth})
+            controller.processPresetsFiles(
+                NormalizePresetPath((mRoot / ProductTableAccess::GetProductLabel(product)).string()), known, true);
+    };
+    mController = std::make_unique<PresetBrowserController>(mDatabasePath, &mManager, InstrumentNames(), options);
+    RowCountingView view(Controller());
+    viewAttached = true;
+    ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsUpdatePending(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(RunLoopUntil([&] { return !Controller().IsDatabaseChanged(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(view.mCounts, (std::vector<std::string>{"2", "4"}));
 }
 
 TEST_F(PopulationTest, FeaturedFileNumbersPresetsInOrder)
