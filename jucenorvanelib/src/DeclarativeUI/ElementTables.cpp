@@ -566,7 +566,7 @@ ActionElementTable StandardActionTable()
                                                        in.mContext);
                }});
     table.Add({"localpresetmanager", [](const ActionInputs& in) -> ISmartComponentListener* {
-                   return LocalPresetManager::Create(in.mNode, in.mTitle, in.mContext);
+                   return LocalPresetManager::Create(in.mNode, in.mTitle, in.mContext, in.mBuilder.GetRootView());
                }});
     table.Add({"discrete_signal_converter", [](const ActionInputs& in) -> ISmartComponentListener* {
                    return in.mBuilder.BuildDiscreteConverterNode(in.mNode, in.mTitle, false);

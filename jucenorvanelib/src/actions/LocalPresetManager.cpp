@@ -189,7 +189,8 @@ void LocalPresetManager::ReadControlledBlock(const XmlNode* node, const std::str
     }
 }
 
-LocalPresetManager* LocalPresetManager::Create(const XmlNode* node, const std::string& name, UIBuilderContext& context)
+LocalPresetManager* LocalPresetManager::Create(const XmlNode* node, const std::string& name, UIBuilderContext& context,
+                                              SmartComponent* screen)
 {
     std::vector<Block> blocks;
     std::vector<int32_t> names;
@@ -216,8 +217,9 @@ LocalPresetManager* LocalPresetManager::Create(const XmlNode* node, const std::s
     manager->SetPresetFolder(path);
 
     const std::string handlerName = GetMandatoryStringAttribute("handler", node, style, context.mConstants, name);
-    SmartComponent* component =
-        context.mViewComponent ? context.mViewComponent->GetChildComponent(handlerName, true, 0) : nullptr;
+    SmartComponent* component = screen ? screen->GetChildComponent(handlerName, true, 0) : nullptr;
+    if (!component && context.mViewComponent)
+        component = context.mViewComponent->GetChildComponent(handlerName, true, 0);
     auto* handler = dynamic_cast<GuiHandler*>(component);
     if (!handler)
         NV_THROW("Local Preset Manager : handler " + handlerName + " not found.");

@@ -75,9 +75,13 @@ class LocalPresetManager : public DeclarativeUI::IViewControlled, public Declara
     static constexpr uintmax_t kMaxPresetFileSize = 4u << 20;
 
     // Reads a "localpresetmanager" element; the caller owns the result.
-    // Throws CException on a malformed element or a missing handler.
+    // Throws CException on a malformed element or a missing handler. The
+    // handler is looked for in `screen` (the root of the skin being built:
+    // an instrument slot's screen joins the window's view only once built),
+    // then in the context's view.
     static LocalPresetManager* Create(const DeclarativeUI::XmlNode* node, const std::string& name,
-                                      DeclarativeUI::UIBuilderContext& context);
+                                      DeclarativeUI::UIBuilderContext& context,
+                                      DeclarativeUI::SmartComponent* screen = nullptr);
 
     // Binds every parameter of paramIds; takes the blocks and their name parameters.
     LocalPresetManager(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

@@ -1,18 +1,23 @@
 // The FM synthesizer on slot 1 of the plug-in's own edit controller (the
 // class the plug-in's entry creates), with the test product's content and a
-// fixture content file and skin for the FM synthesizer, which ships neither:
-// with the editor's view made, slot 1's screen is built by the FM
-// synthesizer's builder and holds its widgets; the same skin on a product
-// without a builder of its own fails on the first FM element.
+// fixture content file for the FM synthesizer, which ships none: with the
+// editor's view made, slot 1's screen is built by the FM synthesizer's
+// builder and holds its widgets, from a fixture skin and from the shipped one
+// (whose shape strip is the handler of a preset manager of the same skin);
+// the fixture skin on a product without a builder of its own fails on the
+// first FM element.
 #include "ControllerTestSupport.h"
 
 #include "LevelScalingDisplay.h"
+#include "MsegPresetBrowser.h"
+#include "OperonDadsr.h"
 #include "OperonUIBuilder.h"
 #include "PolyvaultController.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace CtrlTest;
 using namespace Norvane::WrapperLib;
@@ -34,16 +39,59 @@ const char* const kFmSkin = R"xml(<rootnode>
 </rootnode>
 )xml";
 
+// The parameters the shipped FM skin binds, with the item lists of its index parameters.
+const std::string kShippedItemLists = "<item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
+                                     "<item_list name=\"Points\"><item from=\"1\" to=\"8\"/></item_list>\n"
+                                     "<item_list name=\"Lengths\"><item from=\"4\" to=\"128\"/></item_list>\n"
+                                     "<item_list name=\"Curves\"><item from=\"1\" to=\"4\"/></item_list>\n"
+                                     "<item_list name=\"Targets\"><item from=\"0\" to=\"2\"/></item_list>\n";
+
+std::string ShippedSkinParams(const std::string& s)
+{
+    std::string params;
+    const auto add = [&](const std::string& name, const std::string& items = {}) {
+        params += "<param name=\"" + name + "\" " + s +
+                  (items.empty() ? "/>\n" : "><item_list name=\"" + items + "\"/></param>\n");
+    };
+    for (const int op : {1, 3}) {
+        const std::string prefix = "Op" + std::to_string(op) + " Env ";
+        for (int i = 0; i < 8; ++i) {
+            add(prefix + "X" + std::to_string(i));
+            add(prefix + "Y" + std::to_string(i));
+        }
+        for (const char* role : {"Point Count", "Edited Point", "Sustain Point", "Loop Start"})
+            add(prefix + role, "Points");
+        add(prefix + "Display Sust Point", "OffOn");
+        add(prefix + "Edited Rate");
+    }
+    add("Op1 Env Bipolar Mode", "OffOn");
+    add("Op3 Env Grid Length", "Lengths");
+    add("Op3 Env Grid Resolution", "Points");
+    add("Op3 Env Last Point In Grid", "Points");
+    for (int op = 1; op <= 3; ++op) {
+        add("Op" + std::to_string(op) + " Break Note", "Points");
+        add("Op" + std::to_string(op) + " Left Curve", "Curves");
+        add("Op" + std::to_string(op) + " Right Curve", "Curves");
+    }
+    for (const char* name : {"attack", "peak", "decay", "sustain", "release", "delay", "edited_point", "Output Level"})
+        add(name);
+    add("Shape Target", "Targets");
+    return params;
+}
+
 void WriteFmProduct()
 {
     const std::string s = "processor_instance=\"Synth\" processor_paramname=\"SAME_AS_VST_NAME\"";
     std::string params;
     for (const char* name : {"Level", "Break", "LeftType", "RightType"})
         params += std::string("<param name=\"") + name + "\" " + s + "/>\n";
+    // The shipped skin's too (a process reads a product's content once).
+    params += ShippedSkinParams(s);
     const std::string label = GetProductLabel(kOperon);
     WriteText(ResourcesFolder() + label + ".xml",
               "<?xml version=\"1.0\"?>\n<rootnode version=\"1.0.0\">\n"
-              "<processor instance=\"Ignored\" libname=\"ignored\" libpath=\"x\" libpath64=\"x\"/>\n<vst>\n" +
+              "<processor instance=\"Ignored\" libname=\"ignored\" libpath=\"x\" libpath64=\"x\"/>\n" +
+                  kShippedItemLists + "<vst>\n" +
                   params + "</vst>\n<internal>\n" + Mandatory("Synth") + "</internal>\n</rootnode>\n");
     WriteText(ResourcesFolder() + label + "_gui.xml", kFmSkin);
 }
@@ -141,6 +189,27 @@ TEST_F(FmSlotScreen, TheFmProductOnSlotOneGetsItsOwnBuilderAndWidgets)
     EXPECT_EQ(dynamic_cast<Norvane::Operon::OperonUIBuilder*>(mController->GetUIBuilder(1)), nullptr);
     EXPECT_NE(mController->GetUIBuilderError(1).find("Node not existing operonvumeter"), std::string::npos)
         << mController->GetUIBuilderError(1);
+    mController->RemoveSlotGui(1);
+    view->release();
+}
+
+TEST_F(FmSlotScreen, TheShippedFmSkinBuildsOnTheFmSlot)
+{
+    const std::string label = GetProductLabel(kOperon);
+    std::filesystem::copy_file(std::string(PV_OPERON_RESOURCES) + "/" + label + "_gui.xml",
+                               ResourcesFolder() + label + "_gui.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(std::string(PV_OPERON_RESOURCES) + "/fmshapes", ResourcesFolder() + "fmshapes",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    mController->SetSlotProduct(1, kOperon);
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    mController->RemoveSlotGui(1);
+    EXPECT_TRUE(mController->BuildSlotGui(1, label)) << mController->GetUIBuilderError(1);
+    JucedUIBuilder* builder = mController->GetUIBuilder(1);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_NE(dynamic_cast<Norvane::Operon::OperonDadsr*>(builder->FindComponent("Operon Dadsr")), nullptr);
+    EXPECT_NE(dynamic_cast<Norvane::Operon::MsegPresetBrowser*>(builder->FindComponent("Operon Shapes")), nullptr);
     mController->RemoveSlotGui(1);
     view->release();
 }

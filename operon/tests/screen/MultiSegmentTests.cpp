@@ -1,5 +1,6 @@
 // The FM screen's multi-segment envelope editor built from a fixture skin:
-// six points with durations of 0.16 of a 500-pixel width; the loop pins and
+// six points with durations of 0.16 of a 500-pixel width inside a 32-pixel
+// inset on each side (the points' ring radius); the loop pins and
 // the sustain point (dragging, parameter changes, inserts and removals), the
 // unipolar-only write-back, the edited rate on the first, an inner and the
 // last point, a dragged point's writes, and the four statuses.
@@ -16,6 +17,8 @@ using namespace Norvane::Test;
 using Norvane::Operon::OperonMultiSegmentEnvelope;
 
 constexpr int kMax = 6;
+// The editor is 564 wide: the first point stands 32 pixels in, a duration of 1 spans 500.
+constexpr int kInset = 32;
 constexpr int32_t kCount = 20;
 constexpr int32_t kEdited = 21;
 constexpr int32_t kSustain = 22;
@@ -65,16 +68,16 @@ class MultiSegmentTest : public OperonSkin {
         for (const char* name : {"EnvelopLastActivePointIndex", "Env1 Edited Point", "Env1 Sustain Point",
                                  "Env1 Loop Start", "Env1 Display Sust Point", "Env1 Edited Rate", "Env1 Bipolar Mode"})
             names.push_back(name);
-        return R"(<smartcomponent title="Panel" x="0" y="0" w="500" h="200" bg-color="ff11141a">
-            <smartcomponent title="Behind" x="0" y="0" w="500" h="200"/>
-            <operonmultisegment title="Env" x="0" y="0" w="500" h="200" index="1" max-points="6" min-points="2"
+        return R"(<smartcomponent title="Panel" x="0" y="0" w="564" h="200" bg-color="ff11141a">
+            <smartcomponent title="Behind" x="0" y="0" w="564" h="200"/>
+            <operonmultisegment title="Env" x="0" y="0" w="564" h="200" index="1" max-points="6" min-points="2"
              has-tension="0" segment-color="ff8fd0ff" display-color="ff7fcf6a" hl-color="ffe6d45a"
              pin-color="ffd8dce4" loop-color="40d8dce4" )" +
                extra + ">" + Params(names) + "</operonmultisegment></smartcomponent>";
     }
     OperonMultiSegmentEnvelope* BuildEditor(const std::string& extra = {})
     {
-        if (!Build(Editor(extra), {}, 500, 200)) {
+        if (!Build(Editor(extra), {}, 564, 200)) {
             ADD_FAILURE() << mBuilder->GetErrorText();
             return nullptr;
         }
@@ -99,15 +102,29 @@ TEST_F(MultiSegmentTest, PointsSitAtTheSumOfTheirDurations)
     auto* editor = BuildEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(editor->GetPointCount(), 6);
+    ASSERT_EQ(editor->InsetX(), kInset);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(editor->GetPointCentre(i).x, 80 * i) << i;
+        EXPECT_EQ(editor->GetPointCentre(i).x, kInset + 80 * i) << i;
     EXPECT_TRUE(editor->IsLoopDisplay());
     EXPECT_EQ(editor->GetLoopStart(), 1);
     EXPECT_EQ(editor->GetLoopEnd(), 2);
     // The start pin's left edge and the end pin's right edge on their points.
-    EXPECT_EQ(editor->GetPin(0)->getX(), 80);
-    EXPECT_EQ(editor->GetPin(1)->getRight(), 160);
+    EXPECT_EQ(editor->GetPin(0)->getX(), kInset + 80);
+    EXPECT_EQ(editor->GetPin(1)->getRight(), kInset + 160);
     EXPECT_TRUE(editor->GetPin(0)->isVisible());
+
+    // Every point's square (its ring with room for the hover growth) lies
+    // inside the editor, the first one on the left edge and a last one a
+    // whole width away on the right edge.
+    editor->SetSelectedPoint(0, true);
+    EXPECT_TRUE(editor->GetPoint(0)->mRinged);
+    mBuilder->SetValue(0, 10, 0.36f);
+    EXPECT_EQ(editor->GetPointCentre(5).x, kInset + 500);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(editor->getLocalBounds().contains(editor->GetPoint(i)->getBounds()))
+            << i << " " << editor->GetPoint(i)->getBounds().toString();
+    EXPECT_EQ(editor->GetPoint(0)->getX(), 0);
+    EXPECT_EQ(editor->GetPoint(5)->getRight(), 564);
 }
 
 TEST_F(MultiSegmentTest, DraggingThePinsKeepsTheLoopOnInnerPoints)
@@ -183,18 +200,18 @@ TEST_F(MultiSegmentTest, InsertingAndRemovingShiftTheLoopIndices)
         if (!loop)
             EXPECT_EQ(editor->GetSustainMarkedPoint(), 2);
         // A click between the first two points inserts point 1.
-        ASSERT_EQ(editor->AddPointAt(40, 100, true), 1);
+        ASSERT_EQ(editor->AddPointAt(kInset + 40, 100, true), 1);
         EXPECT_EQ(editor->GetPointCount(), 6);
         ExpectLoop(editor, 2, 3);
         EXPECT_EQ(editor->GetPin(0)->getX(), editor->GetPointCentre(2).x);
         if (!loop)
             EXPECT_EQ(editor->GetSustainMarkedPoint(), 3);
         // The point after the insert keeps its place: its duration shrank.
-        EXPECT_EQ(editor->GetPointCentre(2).x, 80);
+        EXPECT_EQ(editor->GetPointCentre(2).x, kInset + 80);
         editor->RemovePoint(1, true);
         EXPECT_EQ(editor->GetPointCount(), 5);
         ExpectLoop(editor, 1, 2);
-        EXPECT_EQ(editor->GetPointCentre(1).x, 80);
+        EXPECT_EQ(editor->GetPointCentre(1).x, kInset + 80);
         // A point after the loop leaves it alone.
         editor->RemovePoint(3, true);
         ExpectLoop(editor, 1, 2);
@@ -252,7 +269,7 @@ TEST_F(MultiSegmentTest, TheEditedRateMovesOnlyTheEditedPoint)
     EXPECT_NEAR(editor->Duration(3), 0.22f, 1e-6f);
     EXPECT_NEAR(Value(4), 0.1f, 1e-6f);
     EXPECT_NEAR(Value(6), 0.22f, 1e-6f);
-    EXPECT_EQ(editor->GetPointCentre(3).x, 240);
+    EXPECT_EQ(editor->GetPointCentre(3).x, kInset + 240);
     // Past the next point: the next duration reaches 0 and the rate is cut.
     mBuilder->SetValue(0, kRate, 0.5f);
     EXPECT_NEAR(editor->Duration(2), 0.32f, 1e-6f);
@@ -278,9 +295,9 @@ TEST_F(MultiSegmentTest, DraggingAPointWritesItsClampedDurationAndLevel)
         float mDuration;
         float mLevel;
     } rows[] = {
-        {120, 100, 0.08f, 0.5f}, // the middle of the usable height is level 0.5
-        {10, -50, 0.0f, 1.0f},   // before the previous point, above the top
-        {400, 500, 0.32f, 0.0f}, // past the next point (at 240): stops on it
+        {kInset + 120, 100, 0.08f, 0.5f}, // the middle of the usable height is level 0.5
+        {kInset + 10, -50, 0.0f, 1.0f},   // before the previous point, above the top
+        {kInset + 400, 500, 0.32f, 0.0f}, // past the next point (at 240): stops on it
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mX);
@@ -288,7 +305,7 @@ TEST_F(MultiSegmentTest, DraggingAPointWritesItsClampedDurationAndLevel)
         EXPECT_NEAR(Value(4), row.mDuration, 1e-6f);
         EXPECT_NEAR(Value(5), row.mLevel, 0.01f);
         // The next point keeps its place.
-        EXPECT_EQ(editor->GetPointCentre(3).x, 240);
+        EXPECT_EQ(editor->GetPointCentre(3).x, kInset + 240);
         EXPECT_NEAR(Value(6) + Value(4), 0.32f, 1e-5f);
     }
 }
@@ -342,7 +359,7 @@ namespace {
 // (PNG beside the test program).
 TEST_F(MultiSegmentTest, TheEditorRendersWithItsLoopAndSustainPoint)
 {
-    juce::Image sheet(juce::Image::ARGB, 500, 410, true);
+    juce::Image sheet(juce::Image::ARGB, 564, 410, true);
     juce::Graphics g(sheet);
     g.fillAll(juce::Colour(0xff181c24));
     for (const bool loop : {true, false}) {

@@ -1,5 +1,6 @@
 // The FM screen's tempo-synced multi-segment envelope editor built from a
-// fixture skin: 384 pixels (one pixel a tick), five points 8 steps apart at
+// fixture skin: 384 pixels (one pixel a tick) between two insets of 32 (the
+// points' ring radius; step 0 stands at x = 32), five points 8 steps apart at
 // 16 steps per bar, a grid of 48 steps. Step positions and the shared grid
 // flags for each resolution, snapping to the lines shown, a click landing on
 // a line, the grid length raised and written back, the last point inside the
@@ -30,6 +31,7 @@ constexpr int32_t kResolution = 27;
 constexpr int32_t kLastInGrid = 28;
 constexpr int kLengthItems = 125; // 4 ... 128 steps
 constexpr int kResolutionItems = 10;
+constexpr int kInset = 32;
 
 float Item(int index, int items)
 {
@@ -79,7 +81,7 @@ class SyncedMultiSegmentTest : public OperonSkin {
                                  "Env1 Loop Start", "Env1 Display Sust Point", "Env1 Edited Rate", "Env1 Grid Length",
                                  "Env1 Grid Resolution", "Env1 Last Point In Grid"})
             names.push_back(name);
-        const std::string w = std::to_string(width);
+        const std::string w = std::to_string(width + 2 * kInset);
         const std::string skin = R"(<smartcomponent title="Panel" x="0" y="0" w=")" + w +
                                  R"(" h="160" bg-color="ff11141a">
             <syncedoperonmultisegment title="Env" x="0" y="0" w=")" +
@@ -87,13 +89,15 @@ class SyncedMultiSegmentTest : public OperonSkin {
              has-tension="0" segment-color="ff8fd0ff" display-color="ff7fcf6a" hl-color="ffe6d45a"
              pin-color="ffd8dce4" loop-color="40d8dce4">)" +
                                  Params(names) + "</syncedoperonmultisegment></smartcomponent>";
-        if (!Build(skin, {}, width, 160)) {
+        if (!Build(skin, {}, width + 2 * kInset, 160)) {
             ADD_FAILURE() << mBuilder->GetErrorText();
             return nullptr;
         }
         auto* editor = Component<SyncedOperonMultiSegmentEnvelope>("Env");
-        if (editor)
+        if (editor) {
             editor->mTreatAsShowing = true;
+            EXPECT_EQ(editor->InsetX(), kInset);
+        }
         return editor;
     }
     int IndexOf(int32_t id, int items) { return std::clamp(static_cast<int>(Value(id) * items), 0, items - 1); }
@@ -108,8 +112,8 @@ TEST_F(SyncedMultiSegmentTest, PointsStandOnTheirSteps)
     EXPECT_EQ(editor->GetTotalSteps(), 64);
     EXPECT_EQ(editor->GetGridLength(), 48);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(editor->GetPointCentre(i).x, 48 * i) << i;
-    EXPECT_EQ(editor->GridEndX(), 288);
+        EXPECT_EQ(editor->GetPointCentre(i).x, kInset + 48 * i) << i;
+    EXPECT_EQ(editor->GridEndX(), kInset + 288);
 }
 
 TEST_F(SyncedMultiSegmentTest, StepOfXForEachResolution)
@@ -144,7 +148,7 @@ TEST_F(SyncedMultiSegmentTest, StepOfXForEachResolution)
         mBuilder->SetValue(0, kResolution, Item(row.mResolution, kResolutionItems));
         EXPECT_EQ(editor->GetStepsPerBar(), row.mStepsPerBar);
         EXPECT_EQ(editor->GetTotalSteps(), 4 * row.mStepsPerBar);
-        EXPECT_NEAR(editor->StepOfX(row.mX), row.mStep, 1e-5);
+        EXPECT_NEAR(editor->StepOfX(kInset + row.mX), row.mStep, 1e-5);
     }
 }
 
@@ -177,7 +181,7 @@ TEST_F(SyncedMultiSegmentTest, GridFlagsFollowTheRoomPerLine)
     auto* editor = BuildEditor(1000);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetGridFlags(), (StepLevelFlags{true, true, false, false, false}));
-    editor->setSize(600, 160);
+    editor->setSize(600 + 2 * kInset, 160);
     EXPECT_EQ(editor->GetGridFlags(), (StepLevelFlags{true, false, false, false, false}));
 }
 
@@ -195,7 +199,7 @@ TEST_F(SyncedMultiSegmentTest, SnappingGoesToTheNearestShownLine)
         {383, 384.0}, {400, 384.0} /* past the end: the right edge */, {-10, 0.0},
     };
     for (const auto& row : bars)
-        EXPECT_DOUBLE_EQ(editor->SnapXToGrid(row.mX), row.mSnapped) << row.mX;
+        EXPECT_DOUBLE_EQ(editor->SnapXToGrid(kInset + row.mX), kInset + row.mSnapped) << row.mX;
 
     // 768 pixels: beat lines every 4 steps.
     Reset();
@@ -231,12 +235,12 @@ TEST_F(SyncedMultiSegmentTest, SnappingForEachResolution)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.mResolution) + " x " + std::to_string(row.mWidth) + " step " +
                      std::to_string(row.mStep));
-        editor->setSize(row.mWidth, 160);
+        editor->setSize(row.mWidth + 2 * kInset, 160);
         mBuilder->SetValue(0, kResolution, Item(row.mResolution, kResolutionItems));
         EXPECT_EQ(editor->SnapStepToVisibleLine(row.mStep), row.mSnapped);
         const double perStep = row.mWidth * 0.25 / editor->GetStepsPerBar();
-        EXPECT_DOUBLE_EQ(editor->SnapXToGrid(static_cast<int>(std::lround(row.mStep * perStep))),
-                         row.mSnapped * perStep);
+        EXPECT_DOUBLE_EQ(editor->SnapXToGrid(kInset + static_cast<int>(std::lround(row.mStep * perStep))),
+                         kInset + row.mSnapped * perStep);
     }
 }
 
@@ -246,10 +250,10 @@ TEST_F(SyncedMultiSegmentTest, AClickAddsThePointOnAGridLine)
     ASSERT_NE(editor, nullptr);
     // Step 50 is nearest to the bar line at 48 steps (288 pixels).
     const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-    editor->mouseDown(MakeMouseEvent(*editor, {300, 80}, left));
-    editor->mouseUp(MakeMouseEvent(*editor, {300, 80}));
+    editor->mouseDown(MakeMouseEvent(*editor, {kInset + 300, 80}, left));
+    editor->mouseUp(MakeMouseEvent(*editor, {kInset + 300, 80}));
     ASSERT_EQ(editor->GetPointCount(), 6);
-    EXPECT_EQ(editor->GetPointCentre(5).x, 288);
+    EXPECT_EQ(editor->GetPointCentre(5).x, kInset + 288);
     EXPECT_NEAR(Value(10), 16.0f / 64.0f, 1e-6f);
 }
 
@@ -260,20 +264,20 @@ TEST_F(SyncedMultiSegmentTest, TheGridLengthFollowsTheLastPoint)
     Norvane::JuceNorvaneLib::DraggablePoint* last = editor->GetPoint(4);
     const juce::MouseEvent event = MakeMouseEvent(*last, {0, 0});
     // Past the grid: the length is raised to the point's step, rounded up.
-    editor->PointDragged(last, 4, 329, 80, event);
+    editor->PointDragged(last, 4, kInset + 329, 80, event);
     // Step 54.83 is within 0.2 of 55: the point lands on it.
-    EXPECT_EQ(editor->GetPointCentre(4).x, 330);
+    EXPECT_EQ(editor->GetPointCentre(4).x, kInset + 330);
     EXPECT_EQ(editor->GetGridLength(), 55);
     EXPECT_EQ(IndexOf(kGridLength, kLengthItems), 51);
-    EXPECT_EQ(editor->GridEndX(), 330);
+    EXPECT_EQ(editor->GridEndX(), kInset + 330);
     // Back inside: the length stays.
-    editor->PointDragged(last, 4, 200, 80, event);
+    editor->PointDragged(last, 4, kInset + 200, 80, event);
     EXPECT_EQ(editor->GetGridLength(), 55);
     // A length past the four bars is written back as the four bars.
     mBuilder->SetValue(0, kGridLength, Item(124, kLengthItems));
     EXPECT_EQ(editor->GetGridLength(), 64);
     EXPECT_EQ(IndexOf(kGridLength, kLengthItems), 60);
-    EXPECT_EQ(editor->GridEndX(), 384);
+    EXPECT_EQ(editor->GridEndX(), kInset + 384);
     // A length shorter than the envelope is raised again.
     mBuilder->SetValue(0, kGridLength, Item(0, kLengthItems));
     EXPECT_EQ(editor->GetGridLength(), 34);
@@ -324,7 +328,8 @@ TEST_F(SyncedMultiSegmentTest, TheAreaAfterTheGridIsDarkened)
     ASSERT_NE(editor, nullptr);
     UI::SmartComponent* panel = mBuilder->FindComponent("Panel");
     const juce::Image shot = panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f);
-    EXPECT_LT(shot.getPixelAt(350, 10).getBrightness(), shot.getPixelAt(250, 10).getBrightness());
+    EXPECT_LT(shot.getPixelAt(kInset + 350, 10).getBrightness(),
+              shot.getPixelAt(kInset + 250, 10).getBrightness());
     const juce::File png(std::string(PV_TEST_BINARY_DIR) + "/operon_synced_mseg.png");
     png.deleteFile();
     juce::FileOutputStream out(png);

@@ -162,18 +162,34 @@ void OperonDadsr::ResizeSmartComponent()
     Place();
 }
 
+int OperonDadsr::Margin() const
+{
+    return mPoints[0] ? mPoints[0]->getHeight() / 2 : 0;
+}
+
+float OperonDadsr::InnerWidth() const
+{
+    return static_cast<float>(std::max(getWidth() - 2 * Margin(), 1));
+}
+
+float OperonDadsr::InnerHeight() const
+{
+    return static_cast<float>(std::max(getHeight() - 2 * Margin(), 0));
+}
+
 void OperonDadsr::Place()
 {
-    const int h = getHeight();
+    const int m = Margin();
+    const int bottom = getHeight() - m;
     const auto x = [this](Role role) { return static_cast<int>(mGeometry[role]); };
-    const auto level = [this, h](Role role) { return h - static_cast<int>(mGeometry[role]); };
-    mPoints[0]->SetCentrePosition(0, h);
-    mPoints[1]->SetCentrePosition(x(kDelay), h);
-    mPoints[2]->SetCentrePosition(x(kDelay) + x(kAttack), level(kPeak));
-    mPoints[3]->SetCentrePosition(x(kDelay) + x(kAttack) + x(kDecay), level(kSustain));
-    const int sustainEnd = static_cast<int>(0.75f * static_cast<float>(getWidth()));
+    const auto level = [this, bottom](Role role) { return bottom - static_cast<int>(mGeometry[role]); };
+    mPoints[0]->SetCentrePosition(m, bottom);
+    mPoints[1]->SetCentrePosition(m + x(kDelay), bottom);
+    mPoints[2]->SetCentrePosition(m + x(kDelay) + x(kAttack), level(kPeak));
+    mPoints[3]->SetCentrePosition(m + x(kDelay) + x(kAttack) + x(kDecay), level(kSustain));
+    const int sustainEnd = m + static_cast<int>(0.75f * InnerWidth());
     mPoints[4]->SetCentrePosition(sustainEnd, level(kSustain));
-    mPoints[5]->SetCentrePosition(sustainEnd + x(kRelease), h);
+    mPoints[5]->SetCentrePosition(sustainEnd + x(kRelease), bottom);
     repaint();
 }
 
@@ -194,14 +210,13 @@ void OperonDadsr::UpdateViewFromModel(int32_t paramId)
     switch (role) {
     case kPeak:
     case kSustain:
-        mGeometry[slot] = std::clamp(v, 0.0f, 1.0f) *
-                          (static_cast<float>(getHeight()) - 0.5f * static_cast<float>(mPoints[0]->getHeight()));
+        mGeometry[slot] = std::clamp(v, 0.0f, 1.0f) * InnerHeight();
         break;
     case kAttack:
     case kDecay:
     case kRelease:
     case kDelay:
-        mGeometry[slot] = TimePosition(v) * 0.25f * static_cast<float>(getWidth());
+        mGeometry[slot] = TimePosition(v) * 0.25f * InnerWidth();
         break;
     case kPhase:
         mGeometry[slot] = static_cast<float>(IntegerValue(controller));
@@ -234,15 +249,13 @@ void OperonDadsr::PointDragged(DraggablePoint*, int index, int x, int y, const j
 {
     if (index != 1 && index != 2 && index != 3 && index != 5)
         return;
-    const int w = getWidth();
-    const int h = getHeight();
-    x = std::clamp(x, 0, w);
-    y = std::clamp(y, 0, h);
+    const int m = Margin();
+    const int bottom = getHeight() - m;
+    x = std::clamp(x, m, std::max(getWidth() - m, m));
     const int previous = PointCentre(index - 1).x;
-    const float f =
-        w > 0 ? std::clamp(static_cast<float>(x - previous) * 4.0f / static_cast<float>(w), 0.0f, 1.0f) : 0.0f;
-    const float usable = static_cast<float>(h) - 0.5f * static_cast<float>(mPoints[0]->getHeight());
-    const float level = usable > 0.0f ? std::clamp(static_cast<float>(h - y) / usable, 0.0f, 1.0f) : 0.0f;
+    const float f = std::clamp(static_cast<float>(x - previous) * 4.0f / InnerWidth(), 0.0f, 1.0f);
+    const float usable = InnerHeight();
+    const float level = usable > 0.0f ? std::clamp(static_cast<float>(bottom - y) / usable, 0.0f, 1.0f) : 0.0f;
     const float time = TimeValue(f);
     switch (index) {
     case 1:
@@ -323,9 +336,8 @@ void OperonDadsr::PaintComponent(juce::Graphics& g)
         g.strokePath(path, juce::PathStrokeType(4.0f * scale));
     }
     if (mStatus >= 1) {
+        // The path starts and ends on the baseline.
         juce::Path fill = path;
-        fill.lineTo(PointCentre(5).toFloat().withY(static_cast<float>(getHeight())));
-        fill.lineTo(0.0f, static_cast<float>(getHeight()));
         fill.closeSubPath();
         g.setColour((mStatus == 2 ? mHighlightColour : mForegroundColour).withAlpha(mStatus == 3 ? 0.1f : 0.2f));
         g.fillPath(fill);

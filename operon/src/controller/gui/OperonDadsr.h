@@ -65,6 +65,10 @@ class OperonDadsr : public UI::SmartComponent,
     int GetStatus() const { return mStatus; }
     JuceNorvaneLib::DraggablePoint* GetPoint(int point) const;
     juce::Point<int> PointCentre(int point) const;
+    // The points stand this far inside every edge, so their rings show whole
+    // (half a point's size): times take quarters of the width less two
+    // margins, levels the height less two margins.
+    int Margin() const;
     int32_t RoleId(Role role) const { return mRoles[role]; }
 
     juce::Colour mDefaultColour{juce::Colour(0x6551D0).withAlpha(0.3f)};
@@ -73,6 +77,8 @@ class OperonDadsr : public UI::SmartComponent,
 
   private:
     void Place();
+    float InnerWidth() const;
+    float InnerHeight() const;
     juce::Path BuildPath() const;
     void AddCurve(juce::Path& path, juce::Point<float> a, juce::Point<float> b) const;
     void Write(Role role, float value);

@@ -199,7 +199,7 @@ void OperonMultiSegmentEnvelope::SetSelectedPoint(int point, bool sendEdited)
 
 float OperonMultiSegmentEnvelope::PixelToX(int x, int previousPoint)
 {
-    const int width = mLayoutWidth > 0 ? mLayoutWidth : getWidth();
+    const int width = LayoutWidth();
     if (width <= 0 || mPointCount <= 0)
         return 0.0f;
     if (previousPoint < 0)
@@ -211,8 +211,8 @@ float OperonMultiSegmentEnvelope::PixelToX(int x, int previousPoint)
 
 int OperonMultiSegmentEnvelope::PointXToPixel(int point)
 {
-    const int width = mLayoutWidth > 0 ? mLayoutWidth : getWidth();
-    int x = 0;
+    const int width = LayoutWidth();
+    int x = InsetX();
     for (int k = 1; k <= point && k < static_cast<int>(mPointX.size()); ++k)
         x += static_cast<int>(static_cast<float>(width) * mPointX[static_cast<size_t>(k)]);
     return x;
@@ -220,11 +220,30 @@ int OperonMultiSegmentEnvelope::PointXToPixel(int point)
 
 int OperonMultiSegmentEnvelope::ClampPointX(int point, int x, bool keepLastInside)
 {
-    if (point > 0 && point == LastPoint()) {
+    if (point <= 0)
+        return InsetX();
+    if (point == LastPoint()) {
         const int previous = PointXToPixel(point - 1);
-        return std::clamp(x, previous, previous + (mLayoutWidth > 0 ? mLayoutWidth : getWidth()));
+        return std::clamp(x, previous, previous + LayoutWidth());
     }
     return BasicMultiPointEnvelopEditor::ClampPointX(point, x, keepLastInside);
+}
+
+void OperonMultiSegmentEnvelope::UpdatePointPosition(int point)
+{
+    if (point != 0) {
+        BasicMultiPointEnvelopEditor::UpdatePointPosition(point);
+        return;
+    }
+    // The first point stands one ring radius inside the left edge (the base
+    // class puts it on the edge, where half its ring would be cut).
+    JuceNorvaneLib::DraggablePoint* handle = GetPoint(0);
+    if (!handle || mPointCount <= 0)
+        return;
+    handle->SetCentrePosition(InsetX(), PointYToPixel(0));
+    if (mPointCount > 1)
+        UpdateSegment(0);
+    IMultiPointEnvelopeEditor::UpdatePointPosition(0);
 }
 
 // ---------------------------------------------------------------- statuses

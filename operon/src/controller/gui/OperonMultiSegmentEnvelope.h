@@ -1,8 +1,9 @@
 #pragma once
 // The FM screen's multi-segment envelope editor ("operonmultisegment"): the
 // parameter-bound multi-point editor with durations instead of positions
-// (point i sits at the previous point's centre plus its duration times the
-// width, so the envelope may run past the right edge), plus
+// (the first point stands a ring radius inside the left edge, point i at the
+// previous point's centre plus its duration times the width less that inset
+// on each side, so the envelope may run past the right edge), plus
 // - a loop made of a start and an end point, shown by two draggable pins
 //   while "Display Sust Point" is on; otherwise the end index is the sustain
 //   point, ringed in the pin colour. Signal "LastPtPositionAsked" (double):
@@ -19,6 +20,7 @@
 // Message thread only.
 #include "widgets/BasicMultiPointEnvelopEditor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -65,6 +67,7 @@ class OperonMultiSegmentEnvelope : public JuceNorvaneLib::BasicMultiPointEnvelop
     float PixelToX(int x, int previousPoint) override;
     int PointXToPixel(int point) override;
     int ClampPointX(int point, int x, bool keepLastInside) override;
+    void UpdatePointPosition(int point) override;
     void SendPointToParams(int point) override;
     void SetSelectedPoint(int point, bool sendEdited) override;
     int AddPoint(int x, int y, float leftTension, float rightTension, bool notify) override;
@@ -96,6 +99,9 @@ class OperonMultiSegmentEnvelope : public JuceNorvaneLib::BasicMultiPointEnvelop
     juce::Colour SegmentColour() const { return mSegmentColour; }
     bool IsGlowing() const { return mGlow; }
     bool IsFilled() const { return mDrawAlpha; }
+    // The points' rings show whole: the first point stands this far inside
+    // the left edge (the ring radius, as the vertical margin).
+    int InsetX() const { return VerticalMargin(); }
     // The point ringed as the sustain point; -1 when none is.
     int GetSustainMarkedPoint() const { return mSustainMarked; }
 
@@ -104,7 +110,8 @@ class OperonMultiSegmentEnvelope : public JuceNorvaneLib::BasicMultiPointEnvelop
     int IndexValue(int32_t bindingIndex);
     // The value of the binding as the editor uses it ("Edited Rate").
     virtual float ReadParamValue(int32_t bindingIndex) { return ValueAt(bindingIndex); }
-    int LayoutWidth() const { return mLayoutWidth > 0 ? mLayoutWidth : getWidth(); }
+    // A duration of 1 spans the width less an inset on each side.
+    int LayoutWidth() const { return std::max((mLayoutWidth > 0 ? mLayoutWidth : getWidth()) - 2 * InsetX(), 1); }
     void SendEditedRateToParam();
     void EditedRateChanged();
     void PlacePin(int pin);

@@ -63,7 +63,8 @@ double SyncedOperonMultiSegmentEnvelope::StepOfX(int x) const
     const int width = LayoutWidth();
     if (width <= 0)
         return 0.0;
-    const double ticks = std::round(static_cast<double>(x) * kViewTicks / static_cast<double>(width));
+    const double ticks =
+        std::round(static_cast<double>(x - InsetX()) * kViewTicks / static_cast<double>(width));
     double step = ticks * static_cast<double>(mStepsPerBar) / kTicksPerBar;
     const double whole = std::round(step);
     if (std::abs(step - whole) <= 0.2)
@@ -100,7 +101,7 @@ int SyncedOperonMultiSegmentEnvelope::SnapStepToVisibleLine(int step) const
 double SyncedOperonMultiSegmentEnvelope::SnapXToGrid(int x) const
 {
     const int n = static_cast<int>(std::lround(StepOfX(x)));
-    return SnapStepToVisibleLine(n) * PixelsPerStep();
+    return InsetX() + SnapStepToVisibleLine(n) * PixelsPerStep();
 }
 
 int SyncedOperonMultiSegmentEnvelope::GetLastPointInGrid() const
@@ -116,7 +117,7 @@ int SyncedOperonMultiSegmentEnvelope::GetLastPointInGrid() const
 
 int SyncedOperonMultiSegmentEnvelope::GridEndX() const
 {
-    const double x = 0.25 / mStepsPerBar * static_cast<double>(mGridLength) * LayoutWidth();
+    const double x = InsetX() + 0.25 / mStepsPerBar * static_cast<double>(mGridLength) * LayoutWidth();
     return x >= getWidth() ? getWidth() : static_cast<int>(x);
 }
 
@@ -186,7 +187,8 @@ float SyncedOperonMultiSegmentEnvelope::PixelToX(int x, int previousPoint)
         previousPoint = std::max(GetSegmentIndexAtX(x), 0);
     previousPoint = std::min(previousPoint, mPointCount - 1);
     const double m = StepOfX(x);
-    const double ticks = std::round(static_cast<double>(PointXToPixel(previousPoint)) * kViewTicks / width);
+    const double ticks =
+        std::round(static_cast<double>(PointXToPixel(previousPoint) - InsetX()) * kViewTicks / width);
     const double v = std::min(ticks * mStepsPerBar / kTicksPerBar, kMaxStep);
     return std::clamp(static_cast<float>((m - v) / mTotalSteps), 0.0f, 1.0f);
 }
@@ -194,7 +196,7 @@ float SyncedOperonMultiSegmentEnvelope::PixelToX(int x, int previousPoint)
 int SyncedOperonMultiSegmentEnvelope::PointXToPixel(int point)
 {
     const double perStep = PixelsPerStep();
-    int x = 0;
+    int x = InsetX();
     for (int k = 1; k <= point && k < static_cast<int>(mPointX.size()); ++k)
         x += static_cast<int>(std::lround(mTotalSteps * mPointX[static_cast<size_t>(k)] * perStep));
     return x;

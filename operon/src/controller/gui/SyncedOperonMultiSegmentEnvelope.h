@@ -53,8 +53,8 @@ class SyncedOperonMultiSegmentEnvelope : public OperonMultiSegmentEnvelope {
     void SetSustainPoint(int point, bool notify) override;
     void UpdateViewFromModel(int32_t paramId) override;
 
-    // The step of an x coordinate: the nearest tick in steps, on the whole
-    // step when within 0.2 of it, at most 128.
+    // The step of an x coordinate (step 0 stands at the inset): the nearest
+    // tick in steps, on the whole step when within 0.2 of it, at most 128.
     double StepOfX(int x) const;
     // The x of the grid line shown nearest to x (a tie goes to the lower one).
     double SnapXToGrid(int x) const;
