@@ -400,6 +400,13 @@ private:
     void ArpeggioNoteOn(TyndalVoice* v);
     void ArpeggioStep();
     void StopArpeggio();
+    // MIDI out of the arpeggio: a note-on (after a note-off for the voice that
+    // sent the last one) while ArpegMIDISend is on and the timbre arpeggiates,
+    // and the note-off of a voice that sent one.
+    void SendArpeggioNoteOn(TyndalVoice* v);
+    void SendNoteOff(TyndalVoice* v);
+    // Partial voices that moved to another key take its pitch, level and index.
+    void HandOverTargets(TyndalVoice* to);
     void ApplyVibrato(TyndalPartialVoice* pv);
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,

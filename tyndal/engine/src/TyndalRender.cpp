@@ -510,6 +510,12 @@ void CTyndalWorker::TriggerVoice(TyndalVoice* v)
 void CTyndalWorker::RestartVoice(TyndalVoice* v)
 {
     v->restartDue = INT32_MAX;
+    // Partial voices handed over by a mono arpeggio step take the new key as
+    // they start again, not while they are damped.
+    if (v->retarget) {
+        v->retarget = false;
+        HandOverTargets(v);
+    }
     // A partial restart of the damped ones: envelopes and frames begin again,
     // vibrato and tremolo run on.
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
@@ -527,6 +533,8 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
         StartPartialVoice(pv);
         pv = next;
     }
+    if (mTimbre.derived.arpeggiate)
+        SendArpeggioNoteOn(v);
 }
 
 void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
@@ -544,10 +552,17 @@ void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
         std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
         g.arpPlayed[v->note & 127] = true;
         g.arpRunning = g.arpClock.rate > 0.0;
+        if (v->mono)
+            g.arpMono = v;
+        SendArpeggioNoteOn(v);
         return; // it sounds at once
     }
     // A key joining a running arpeggio waits, silent, for its step.
     v->stamp = g.arpStep - 1;
+    // Up and down over two keys: the one playing now plays again at the turn.
+    const int pattern = mTimbre.derived.pattern;
+    if (g.held.count == 2 && (pattern == 3 || pattern == 4) && g.arpCurrent != nullptr && g.arpCurrent != v)
+        --g.arpCurrent->stamp;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
         pv->volumeEnvelope.value = 0.0f;
@@ -608,7 +623,31 @@ void CTyndalWorker::ArpeggioStep()
     }
     ++g.arpSteps;
     g.arpPlayed[next & 127] = true;
-    TriggerVoice(v);
+    SendNoteOff(v);
+    if (!v->mono || v == g.arpMono) {
+        TriggerVoice(v);
+    } else {
+        // Mono: the new key takes the sounding partial voices over.
+        TyndalVoice* from = g.arpMono != nullptr ? g.arpMono : (g.current != nullptr && g.current->mono ? g.current : nullptr);
+        if (from != nullptr && from != v) {
+            SendNoteOff(from);
+            MovePartialVoices(from, v, false);
+        }
+        if (v->partials.head == nullptr && v->finished.head == nullptr) {
+            // Nothing to take over (the voice that sounded was freed): a new start.
+            CreatePartialVoices(v);
+            SendArpeggioNoteOn(v);
+        } else if (v->legato) {
+            HandOverTargets(v);
+            SendArpeggioNoteOn(v);
+        } else {
+            v->retarget = true;
+            TriggerVoice(v);
+        }
+        g.arpMono = v;
+        g.current = v;
+        mDisplayedVoice = v;
+    }
     const bool movingUp = (pattern == 3 || pattern == 4) && !g.arpState.down;
     if (!movingUp)
         v->stamp = g.arpStep;

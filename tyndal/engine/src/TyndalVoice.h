@@ -73,6 +73,7 @@ struct TyndalVoice {
     bool legato = false;
     bool midiSent = false;
     bool displayed = false;
+    bool retarget = false; // partial voices handed over: new key targets at the restart
     int32_t clock = 0;
     // Repeat: the re-strike clock, and the voice-clock time of a scheduled restart.
     bool repeating = false;
@@ -103,6 +104,8 @@ struct TyndalVoiceGroup {
     bool arpRepeat = false;    // repeat on when the arpeggio started
     TyndalArpeggioState arpState;
     bool arpPlayed[128] = {};  // random pattern: keys played in this cycle
+    TyndalVoice* arpMono = nullptr;   // mono modes: the voice holding the sounding partial voices
+    TyndalVoice* midiVoice = nullptr; // the voice whose MIDI-out note-on was sent last
 };
 
 // Voice change-word bits.

@@ -281,10 +281,15 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     for (TyndalVoice* v = mGroup.keys[key].head; v != nullptr;) {
         TyndalVoice* next = KeyList::Next(v);
         if (v->keyState == TyndalVoice::kHeld) {
-            if (v->mono && v != mGroup.current)
+            if (v->mono && v != mGroup.current) {
                 FreeVoice(v);
-            else if (!(mode == 3 && Compatible(v)) && !(mode == 2 && v == mGroup.current && Compatible(v)))
+            } else if (mGroup.arpRunning) {
+                // The key already plays in the arpeggio: every held key is due again.
+                ++mGroup.arpStep;
+                return;
+            } else if (!(mode == 3 && Compatible(v)) && !(mode == 2 && v == mGroup.current && Compatible(v))) {
                 ReleaseVoice(v, false);
+            }
         }
         v = next;
     }
@@ -326,11 +331,36 @@ void CTyndalWorker::NoteOn(int key, int velocity)
         TyndalVoice* u = AllocateVoice(key, velocity, true, mode == 3);
         if (u == nullptr)
             return;
-        MovePartialVoices(t, u, mode == 2);
+        if (mTimbre.derived.arpeggiate) {
+            const bool joined = mGroup.arpRunning;
+            ArpeggioNoteOn(u);
+            if (joined)
+                return; // it waits, silent, for its step
+        }
+        if (mode == 3) {
+            SendNoteOff(t);
+            // A legato key runs on with the envelopes as they are, in the
+            // repeat's rhythm; what was releasing comes back softly.
+            if (t->repeating && u->repeating)
+                u->repeatClock.phase = t->repeatClock.phase;
+            MovePartialVoices(t, u, false);
+            for (TyndalPartialVoice* pv = u->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+                if (pv->volumeEnvelope.stage == TyndalEnvelope::kFinalDecay) {
+                    pv->volumeEnvelope.AttackFromCurrent();
+                    pv->indexEnvelope.AttackFromCurrent();
+                }
+            HandOverTargets(u);
+        } else {
+            MovePartialVoices(t, u, true);
+        }
+        if (mGroup.arpMono == t)
+            mGroup.arpMono = u;
         if (t->keyState == TyndalVoice::kReleased)
             FreeVoice(t);
         mGroup.current = u;
         mDisplayedVoice = u;
+        if (mode == 3 && mTimbre.derived.arpeggiate)
+            SendArpeggioNoteOn(u);
         return;
     }
 
@@ -340,7 +370,7 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     CreatePartialVoices(v);
     mGroup.current = v;
     mDisplayedVoice = v;
-    if (mTimbre.derived.arpeggiate && mode < 2)
+    if (mTimbre.derived.arpeggiate)
         ArpeggioNoteOn(v);
 }
 
@@ -369,10 +399,17 @@ void CTyndalWorker::NoteOff(int key, int velocity)
     if (v->mono) {
         TyndalVoice* other = NextHeld(v);
         if (other != nullptr && Compatible(other)) {
+            if (other->legato && v->repeating && other->repeating)
+                other->repeatClock.phase = v->repeatClock.phase;
             MovePartialVoices(v, other, false);
+            HandOverTargets(other);
+            if (mGroup.arpMono == v)
+                mGroup.arpMono = other;
             mGroup.current = other;
             mDisplayedVoice = other;
             FreeVoice(v);
+            if (mTimbre.derived.arpeggiate)
+                SendArpeggioNoteOn(other);
             return;
         }
     }
@@ -397,6 +434,9 @@ void CTyndalWorker::ReleaseVoice(TyndalVoice* v, bool forced)
         mGroup.current = NextHeld(v);
     v->keyState = TyndalVoice::kReleased;
     mGroup.held.Remove(v);
+    SendNoteOff(v);
+    if (mGroup.held.count == 0)
+        StopArpeggio();
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
         const auto& d = pv->record->derived;
@@ -418,6 +458,9 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
         mDisplayedVoice = nullptr;
     if (v == mGroup.arpCurrent)
         mGroup.arpCurrent = nullptr;
+    if (v == mGroup.arpMono)
+        mGroup.arpMono = nullptr;
+    SendNoteOff(v);
     if (v == mGroup.current)
         mGroup.current = NextHeld(v);
     if (v == mGroup.current)
@@ -440,6 +483,39 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
     v->group = nullptr;
     v->note = -1;
     mNotePool.Give(v);
+}
+
+void CTyndalWorker::HandOverTargets(TyndalVoice* to)
+{
+    to->changeWord.fetch_or(kVoiceVelocityChanged | kVoiceReleaseChanged | kVoicePressureChanged);
+    for (PartialList* list : {&to->partials, &to->finished})
+        for (TyndalPartialVoice* pv = list->head; pv != nullptr; pv = PartialList::Next(pv)) {
+            pv->keyFactor = WindowFactor(to->note, pv->record->derived.keyboard);
+            PartialTargets(pv, false, 0x80 | 0x100 | 0x200);
+        }
+}
+
+void CTyndalWorker::SendArpeggioNoteOn(TyndalVoice* v)
+{
+    if (v == nullptr || v->midiSent || mOverall == nullptr || !mOverall->derived.arpeggioMidiSend ||
+        !mTimbre.derived.arpeggiate)
+        return;
+    if (mGroup.midiVoice != nullptr && mGroup.midiVoice != v)
+        SendNoteOff(mGroup.midiVoice);
+    QueueMidiOut(0x90, static_cast<uint8_t>(v->note & 127), static_cast<uint8_t>(v->velocityInt & 127));
+    v->midiSent = true;
+    mGroup.midiVoice = v;
+}
+
+void CTyndalWorker::SendNoteOff(TyndalVoice* v)
+{
+    // Sent whatever the switch says now, so that no note hangs in the host.
+    if (v == nullptr || !v->midiSent)
+        return;
+    QueueMidiOut(0x80, static_cast<uint8_t>(v->note & 127), static_cast<uint8_t>(v->velocityInt & 127));
+    v->midiSent = false;
+    if (mGroup.midiVoice == v)
+        mGroup.midiVoice = nullptr;
 }
 
 } // namespace Tyndal

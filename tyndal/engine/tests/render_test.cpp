@@ -596,3 +596,27 @@ TEST(Render, VelocityReachesTheDestinationsItIsRoutedTo)
         }
     }
 }
+
+TEST(Render, MonoHandOverAndHandBackPlayTheKeyThatSounds)
+{
+    // Mode 2 restarts the partial voices on the new key; mode 3 keeps them
+    // running: both must play the key that now holds them.
+    for (float polyphony : {0.75f, 1.0f}) {
+        SCOPED_TRACE(polyphony == 1.0f ? "legato" : "mono");
+        Rig rig;
+        rig.Set("TimbrePolyphony", polyphony);
+        rig.Run(256);
+        const double f60 = 440.0 * std::pow(2.0, -9.0 / 12.0), f64 = 440.0 * std::pow(2.0, -5.0 / 12.0);
+        rig.Note(60);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f60, f60 * 0.003);
+        rig.Note(64);
+        rig.Run(512);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f64, f64 * 0.003) << "hand-over";
+        rig.Off(64);
+        rig.Run(512);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f60, f60 * 0.003) << "hand-back";
+    }
+}
