@@ -1030,6 +1030,8 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
 
     TyndalVibrato& vib = pv->vibrato;
     TyndalTremolo& trem = pv->tremolo;
+    // Cleared once: each span sets every field its kernel reads.
+    TyndalSpan s;
     int done = 0;
     while (done < m) {
         if (fs.active && fs.countdown <= 0)
@@ -1085,7 +1087,6 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             pitchMoved = FrameAdvance(fs, k);
         const float fv1 = fs.volume, fm1 = fs.modulation, wNew1 = fs.weightNew, wOld1 = fs.weightOld;
 
-        TyndalSpan s;
         s.k = k;
         s.left = mRingLeft + offset;
         s.right = mRingRight + offset;
@@ -1122,6 +1123,10 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             s.wB = wNew0;
             s.dwA = (wOld1 - wOld0) * inv;
             s.dwB = (wNew1 - wNew0) * inv;
+        } else {
+            s.carrierB = s.modulatorB = nullptr;
+            s.wA = 1.0f;
+            s.wB = s.dwA = s.dwB = 0.0f;
         }
         s.carrierMask = carrier->mask;
         s.modulatorMask = modulator->mask;
