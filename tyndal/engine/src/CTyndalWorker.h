@@ -331,6 +331,11 @@ private:
     void CreatePartialVoices(TyndalVoice* v);
     void StartPartialVoice(TyndalPartialVoice* pv);
     void MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger);
+    // A re-strike in place: silent partial voices start again; sounding ones
+    // keep their attack, decay or sustain; releasing ones come back softly
+    // (or, when `hard` or their attack is short, through a damp and a restart).
+    void ReattackPartialVoices(TyndalVoice* v, bool hard);
+    void ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind);
     TyndalVoice* NextHeld(TyndalVoice* v) const;
     // Sustain: the routed value of the timbre-wide Sustain destination.
     bool mSustain = false;

@@ -497,14 +497,26 @@ void CTyndalWorker::StartRepeat(TyndalVoice* v)
     v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
 }
 
+void CTyndalWorker::ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind)
+{
+    pv->restartAt = at;
+    pv->restartKind = kind;
+    if (at < v->restartDue)
+        v->restartDue = at;
+}
+
 void CTyndalWorker::TriggerVoice(TyndalVoice* v)
 {
     // Sounding partials are damped within 3 ms; everything restarts 5 ms after the trigger.
+    const int32_t at = v->clock + 5 * mRate.samplesPerMs;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
         pv->volumeEnvelope.QuickDamp();
         pv->indexEnvelope.QuickDamp();
+        ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartPartial);
     }
-    v->restartDue = v->clock + 5 * mRate.samplesPerMs;
+    for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+        ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartFull);
+    v->restartDue = at;
 }
 
 void CTyndalWorker::RestartVoice(TyndalVoice* v)
@@ -516,9 +528,32 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
         v->retarget = false;
         HandOverTargets(v);
     }
-    // A partial restart of the damped ones: envelopes and frames begin again,
-    // vibrato and tremolo run on.
+    // The restarts that are due; the next one pending stays scheduled.
+    int32_t later = INT32_MAX;
+    auto due = [&](TyndalPartialVoice* pv) {
+        if (pv->restartAt == INT32_MAX)
+            return false;
+        if (pv->restartAt - v->clock > 0) {
+            later = std::min(later, pv->restartAt);
+            return false;
+        }
+        pv->restartAt = INT32_MAX;
+        return true;
+    };
+    // Sounding ones: a partial restart (envelopes and frames begin again,
+    // vibrato and tremolo run on), or an attack from the level reached.
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        if (!due(pv))
+            continue;
+        if (pv->restartKind == TyndalPartialVoice::kRestartAttack) {
+            pv->volumeEnvelope.AttackFromCurrent();
+            pv->indexEnvelope.AttackFromCurrent();
+            continue;
+        }
+        if (pv->restartKind == TyndalPartialVoice::kRestartFull) {
+            StartPartialVoice(pv);
+            continue;
+        }
         ConfigureEnvelopes(pv, true, true);
         pv->volumeEnvelope.Start();
         pv->indexEnvelope.Start();
@@ -528,11 +563,14 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
     // A full restart of those that had finished.
     for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
-        v->finished.Remove(pv);
-        v->partials.PushBack(pv);
-        StartPartialVoice(pv);
+        if (due(pv)) {
+            v->finished.Remove(pv);
+            v->partials.PushBack(pv);
+            StartPartialVoice(pv);
+        }
         pv = next;
     }
+    v->restartDue = later;
     if (mTimbre.derived.arpeggiate)
         SendArpeggioNoteOn(v);
 }
@@ -660,6 +698,10 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
     if (v->repeating && v->keyState != TyndalVoice::kHeld) {
         v->repeating = false; // repeat stops when the key is released
         v->restartDue = INT32_MAX;
+        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
+        for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
     }
     int done = 0;
     while (done < n) {

@@ -43,6 +43,12 @@ struct TyndalPartialVoice {
     float keyFactor = 1.0f; // keyboard-envelope factor of the voice's key
     bool busy = false;
     bool forcedRelease = false;
+    // A scheduled restart (voice clock; INT32_MAX none): a full restart, or
+    // from the same envelopes (a repeat's partial restart, or an attack from
+    // the level a delayed re-attack reached).
+    enum RestartKind : int32_t { kRestartPartial = 0, kRestartFull, kRestartAttack };
+    int32_t restartAt = INT32_MAX;
+    int32_t restartKind = kRestartPartial;
     std::atomic<uint32_t> changeWord{0};
 };
 

@@ -123,6 +123,7 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
         pv->partial = k;
         pv->record = &p;
         pv->starts = 0;
+        pv->restartAt = INT32_MAX;
         // A route to the chorus destination detunes a second oscillator even
         // from a chorus offset of 0.
         const bool partialChorus = p.derived.chorusOffset != 0.0f ||
@@ -137,24 +138,7 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
 void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger)
 {
     if (from == to) {
-        // A re-strike in place: silent partial voices sound again.
-        while (from->finished.head != nullptr) {
-            TyndalPartialVoice* pv = from->finished.head;
-            from->finished.Remove(pv);
-            from->partials.PushBack(pv);
-            StartPartialVoice(pv);
-        }
-        for (TyndalPartialVoice* pv = from->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
-            TyndalEnvelope& env = pv->volumeEnvelope;
-            if (retrigger || env.stage == TyndalEnvelope::kDelay || env.stage == TyndalEnvelope::kDone ||
-                env.value <= 0.0f) {
-                StartPartialVoice(pv);
-            } else if (env.stage == TyndalEnvelope::kFinalDecay) {
-                // Releasing with a level: attack again from there.
-                env.AttackFromCurrent();
-                pv->indexEnvelope.AttackFromCurrent();
-            }
-        }
+        ReattackPartialVoices(from, retrigger);
         return;
     }
     for (PartialList* list : {&from->partials, &from->finished}) {
@@ -162,9 +146,48 @@ void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool r
             TyndalPartialVoice* pv = list->head;
             list->Remove(pv);
             pv->voice = to;
+            pv->restartAt = INT32_MAX; // scheduled on the other voice's clock
             to->partials.PushBack(pv);
             if (retrigger || list == &from->finished)
                 StartPartialVoice(pv);
+        }
+    }
+}
+
+void CTyndalWorker::ReattackPartialVoices(TyndalVoice* v, bool hard)
+{
+    // Silent partial voices start again at once.
+    while (v->finished.head != nullptr) {
+        TyndalPartialVoice* pv = v->finished.head;
+        v->finished.Remove(pv);
+        v->partials.PushBack(pv);
+        pv->restartAt = INT32_MAX;
+        StartPartialVoice(pv);
+    }
+    const int32_t soon = v->clock + 5 * mRate.samplesPerMs;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        TyndalEnvelope& env = pv->volumeEnvelope;
+        if (env.stage == TyndalEnvelope::kDelay || env.stage == TyndalEnvelope::kDone || env.value <= 0.0f) {
+            pv->restartAt = INT32_MAX;
+            StartPartialVoice(pv);
+            continue;
+        }
+        const bool releasing = env.stage == TyndalEnvelope::kFinalDecay;
+        if (!releasing && !hard)
+            continue; // attack, decay and sustain run on
+        // The envelopes' settings as they are now, then back up from the level reached.
+        ConfigureEnvelopes(pv, true, true);
+        if (hard || env.attackTime < 0.1f) {
+            // A short attack from a level would click: damp, and start again 5 ms later.
+            env.QuickDamp();
+            pv->indexEnvelope.QuickDamp();
+            ScheduleRestart(v, pv, soon, TyndalPartialVoice::kRestartFull);
+        } else if (env.delaySamples <= 0) {
+            env.AttackFromCurrent();
+            pv->indexEnvelope.AttackFromCurrent();
+        } else {
+            // The release runs on for the delay, then the attack starts from there.
+            ScheduleRestart(v, pv, v->clock + env.delaySamples, TyndalPartialVoice::kRestartAttack);
         }
     }
 }
@@ -323,8 +346,8 @@ void CTyndalWorker::NoteOn(int key, int velocity)
         if (t->note == key) {
             if (mode == 2 || t->keyState == TyndalVoice::kReleased) {
                 restrike(t);
-                if (mode == 2)
-                    MovePartialVoices(t, t, true);
+                // Mode 2 restarts hard; a released legato key comes back softly.
+                ReattackPartialVoices(t, mode == 2);
             }
             return;
         }
@@ -435,6 +458,10 @@ void CTyndalWorker::ReleaseVoice(TyndalVoice* v, bool forced)
     v->keyState = TyndalVoice::kReleased;
     mGroup.held.Remove(v);
     SendNoteOff(v);
+    v->restartDue = INT32_MAX;
+    for (PartialList* list : {&v->partials, &v->finished})
+        for (TyndalPartialVoice* pv = list->head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
     if (mGroup.held.count == 0)
         StopArpeggio();
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {

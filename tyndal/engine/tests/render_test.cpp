@@ -620,3 +620,79 @@ TEST(Render, MonoHandOverAndHandBackPlayTheKeyThatSounds)
         EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f60, f60 * 0.003) << "hand-back";
     }
 }
+
+TEST(Render, AReStrikeOfASoundingKeyComesBackWithoutAStep)
+{
+    struct Case {
+        const char* name;
+        float polyphony;
+        float attack; // seconds
+        float delay;  // seconds
+        bool release; // released before the re-strike
+        bool damped;  // damped now, full restart 5 ms later
+        bool attackNow;
+    };
+    const Case cases[] = {
+        {"short attack, released", 0.5f, 0.00065f, 0.0f, true, true, false},
+        {"slow attack, released", 0.5f, 0.5f, 0.0f, true, false, true},
+        {"slow attack and a delay, released", 0.5f, 0.5f, 0.2f, true, false, false},
+        {"mono retrigger of the held key", 0.75f, 0.5f, 0.0f, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        auto plain = [&](const char* name, float value) {
+            const int row = rig.e->FindParameter(name);
+            rig.e->SetParameterValue(row, rig.e->PlainToValue(row, value));
+        };
+        rig.Set("TimbrePolyphony", c.polyphony);
+        plain("PartialVEnvAttack 1", c.attack);
+        plain("PartialVEnvDelay 1", c.delay);
+        plain("PartialVEnvFDecay 1", 5.0f);
+        rig.Run(256);
+        rig.Note(60);
+        rig.Run(c.delay > 0.0f ? 44100 : 26460); // past the delay, well into the attack or sustain
+        const TyndalVoice* v = rig.e->voiceGroup().current;
+        ASSERT_NE(v, nullptr);
+        const TyndalPartialVoice* pv = v->partials.head;
+        ASSERT_NE(pv, nullptr);
+        if (c.release) {
+            rig.Off(60);
+            rig.Run(2205);
+            ASSERT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+        }
+        const float level = pv->volumeEnvelope.value;
+        const int starts = pv->starts;
+        ASSERT_GT(level, 0.05f);
+        rig.Note(60);
+        ASSERT_EQ(rig.e->voiceGroup().current, v) << "the same voice is re-struck";
+        EXPECT_EQ(pv->starts, starts) << "nothing restarts at once";
+        if (c.damped) {
+            EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+            EXPECT_FLOAT_EQ(pv->volumeEnvelope.increment, -level / (3.0f * 44.0f)) << "a 3 ms damp";
+            rig.Run(200); // 4.5 ms
+            EXPECT_EQ(pv->starts, starts);
+            rig.Run(44);
+            EXPECT_EQ(pv->starts, starts + 1) << "restarted 5 ms after the re-strike";
+            continue;
+        }
+        if (c.attackNow) {
+            EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kAttack);
+            EXPECT_FLOAT_EQ(pv->volumeEnvelope.value, level) << "from the level reached";
+            rig.Run(256);
+            EXPECT_GT(pv->volumeEnvelope.value, level);
+            continue;
+        }
+        // With a delay the release runs on for it, then the attack starts from there.
+        rig.Run(4410 * 2 - 1);
+        EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+        const float reached = pv->volumeEnvelope.value;
+        EXPECT_LT(reached, level);
+        rig.Run(300);
+        EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kAttack);
+        // Up from the level reached, at the attack's slope (about 0.014 in 300 samples).
+        EXPECT_GT(pv->volumeEnvelope.value, reached);
+        EXPECT_LT(pv->volumeEnvelope.value, reached + 0.02f);
+        EXPECT_EQ(pv->starts, starts);
+    }
+}
