@@ -943,12 +943,14 @@ void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint3
         const bool track = LoadValue(p.values[5]) == 1.0f;
         const float base = (track && v != nullptr ? v->pitch : kPitchA440) + p.derived.pitchOffset;
         pv->pitchTarget = Routed(pv, kDestTune, base, mTimbre.derived.bendDepth, 0.0f, true);
-        if (immediate || !pv->glide.active) {
+        if (immediate) {
             pv->glide.current = pv->glide.target = pv->pitchTarget;
             pv->glide.active = false;
             pv->glide.countdown = kNever;
             PartialFrequencies(pv);
         } else {
+            // A new pitch target (tuning, a bend or another tune route) is
+            // reached through the partial's exponential glide, one step per tick.
             pv->glide.Start(pv->pitchTarget, 0.0f);
         }
     }

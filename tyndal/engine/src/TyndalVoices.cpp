@@ -518,7 +518,9 @@ void CTyndalWorker::HandOverTargets(TyndalVoice* to)
     for (PartialList* list : {&to->partials, &to->finished})
         for (TyndalPartialVoice* pv = list->head; pv != nullptr; pv = PartialList::Next(pv)) {
             pv->keyFactor = WindowFactor(to->note, pv->record->derived.keyboard);
-            PartialTargets(pv, false, 0x80 | 0x100 | 0x200);
+            // Level and depth move smoothly; the key's pitch is taken at once.
+            PartialTargets(pv, false, 0x80 | 0x100);
+            PartialTargets(pv, true, 0x200);
         }
 }
 

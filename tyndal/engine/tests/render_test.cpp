@@ -696,3 +696,32 @@ TEST(Render, AReStrikeOfASoundingKeyComesBackWithoutAStep)
         EXPECT_EQ(pv->starts, starts);
     }
 }
+
+TEST(Render, ABendReachesThePitchThroughTheGlideWithoutASteppedJump)
+{
+    Rig rig;
+    rig.Note(69);
+    rig.Run(4410);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_FLOAT_EQ(pv->glide.current, 4864.0f);
+    // Full bend up through the default route to the tune.
+    const uint8_t bend[3] = {0xE0, 0x7F, 0x7F};
+    rig.e->MidiEvent(3, bend);
+    rig.Run(1);
+    const float target = pv->pitchTarget;
+    ASSERT_GT(target - 4864.0f, 100.0f) << "the bend moves the target";
+    EXPECT_TRUE(pv->glide.active);
+    rig.Run(44); // one 1 ms tick: one exponential step
+    EXPECT_NEAR(pv->glide.current - 4864.0f, (target - 4864.0f) * 0.0591f, 0.05f);
+    // Further targets while it glides keep its tick, and it settles exactly.
+    rig.e->MidiEvent(3, bend);
+    rig.Run(44 * 5);
+    EXPECT_GT(pv->glide.current - 4864.0f, (target - 4864.0f) * 0.2f);
+    rig.Run(13230); // 0.3 s
+    EXPECT_FALSE(pv->glide.active);
+    EXPECT_EQ(pv->glide.current, target);
+    rig.Run(8192);
+    const double expected = 440.0 * std::pow(2.0, (target - 4864.0) / 1024.0);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), expected, expected * 0.002);
+}
