@@ -387,6 +387,11 @@ private:
     void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch);
     void StartPartialSound(TyndalPartialVoice* pv);
     void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
+    // Envelope times of a partial voice: the timbre's offsets, the decay's key
+    // tracking (volume envelope) and the routes into them.
+    float EnvelopeTime(const TyndalPartialVoice* pv, bool volume, int which, float derived) const;
+    float DecayKeyFactor(const TyndalPartialVoice* pv) const;
+    float FinalDecayTime(const TyndalPartialVoice* pv, bool volume, bool forced) const;
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
     void PartialFrequencies(TyndalPartialVoice* pv);
     // Vibrato and tremolo of a partial voice.

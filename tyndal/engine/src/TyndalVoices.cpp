@@ -1,8 +1,10 @@
 // Notes: allocation without stealing, the four polyphony modes, release and free.
 #include "CTyndalWorker.h"
+#include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tyndal {
@@ -70,32 +72,71 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     return v;
 }
 
+namespace {
+constexpr float kShortestTime = 0.00065f;
+// Where each envelope's values and routes begin: its delay, then attack,
+// initial decay, final decay, peak and sustain.
+constexpr int kVolumeValues = 14, kIndexValues = 21;
+constexpr int kVolumeDestinations = 9, kIndexDestinations = 15;
+} // namespace
+
+float CTyndalWorker::EnvelopeTime(const TyndalPartialVoice* pv, bool volume, int which, float derived) const
+{
+    // which: 1 attack, 2 initial decay, 3 final decay. The timbre's offset,
+    // when set, moves the partial's value along the time curve.
+    const float offset = mTimbre.derived.envelopeScaling[(volume ? 0 : 3) + which - 1];
+    if (offset == 0.0f)
+        return derived;
+    float x = LoadValue(pv->record->values[(volume ? kVolumeValues : kIndexValues) + which]) + offset;
+    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return TimeCurveAt(x) + kShortestTime;
+}
+
+float CTyndalWorker::DecayKeyFactor(const TyndalPartialVoice* pv) const
+{
+    const float kd = pv->record->derived.volumeEnvelope.adjust;
+    if (kd == 0.0f)
+        return 1.0f;
+    const int key = pv->voice != nullptr ? pv->voice->note : 60;
+    return Exp2(static_cast<float>(96 - key) * kd);
+}
+
 void CTyndalWorker::ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope)
 {
     const TyndalPartial& p = *pv->record;
     const auto& d = p.derived;
-    if (volumeEnvelope) {
-        TyndalEnvelopeSettings volume;
-        volume.delay = d.volumeEnvelope.delay;
-        volume.attack = d.volumeEnvelope.attack;
-        volume.initialDecay = d.volumeEnvelope.initialDecay;
-        volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
-        volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
-        volume.exponential = d.volumeEnvelope.decayShapeZero;
-        volume.minimumLevel = 0.16f;
-        pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
-    }
-    if (indexEnvelope) {
-        TyndalEnvelopeSettings index;
-        index.delay = d.indexEnvelope.delay;
-        index.attack = d.indexEnvelope.attack;
-        index.initialDecay = d.indexEnvelope.initialDecay;
-        index.peak = d.indexEnvelope.peak;
-        index.sustain = d.indexEnvelope.sustain;
-        index.exponential = d.indexEnvelope.decayShapeZero;
-        index.minimumLevel = 0.02f;
-        pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
-    }
+    auto configure = [&](bool volume) {
+        const TyndalEnvelopeDerived& e = volume ? d.volumeEnvelope : d.indexEnvelope;
+        const int dest = volume ? kVolumeDestinations : kIndexDestinations;
+        TyndalEnvelopeSettings s;
+        s.delay = Routed(pv, dest, e.delay, 30.0f, 30.0f, false);
+        s.attack = std::max(kShortestTime, Routed(pv, dest + 1, EnvelopeTime(pv, volume, 1, e.attack), 30.0f, 30.0f, false));
+        float initialDecay = EnvelopeTime(pv, volume, 2, e.initialDecay);
+        if (volume)
+            initialDecay = std::min(initialDecay * DecayKeyFactor(pv), 60.0f);
+        s.initialDecay = std::max(kShortestTime, Routed(pv, dest + 2, initialDecay, 30.0f, 60.0f, false));
+        const float gain = volume ? pv->chorusGain : 1.0f;
+        s.peak = Routed(pv, dest + 4, e.peak * gain, 1.0f, 1.0f, false);
+        s.sustain = Routed(pv, dest + 5, e.sustain * gain, 1.0f, 1.0f, false);
+        s.exponential = e.decayShapeZero;
+        s.minimumLevel = volume ? 0.16f : 0.02f;
+        (volume ? pv->volumeEnvelope : pv->indexEnvelope).Configure(s, mRate.rate, mRate.samplesPerMs);
+    };
+    if (volumeEnvelope)
+        configure(true);
+    if (indexEnvelope)
+        configure(false);
+}
+
+float CTyndalWorker::FinalDecayTime(const TyndalPartialVoice* pv, bool volume, bool forced) const
+{
+    const TyndalEnvelopeDerived& e = volume ? pv->record->derived.volumeEnvelope : pv->record->derived.indexEnvelope;
+    float time = EnvelopeTime(pv, volume, 3, e.finalDecay);
+    if (volume)
+        time = std::min(time * DecayKeyFactor(pv), 60.0f);
+    time = std::max(kShortestTime, Routed(pv, (volume ? kVolumeDestinations : kIndexDestinations) + 3, time, 30.0f,
+                                          60.0f, false));
+    return ReleaseTime(time, forced && volume);
 }
 
 void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
@@ -466,9 +507,8 @@ void CTyndalWorker::ReleaseVoice(TyndalVoice* v, bool forced)
         StopArpeggio();
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
-        const auto& d = pv->record->derived;
-        const bool silent = pv->volumeEnvelope.Release(ReleaseTime(d.volumeEnvelope.finalDecay, forced));
-        pv->indexEnvelope.Release(ReleaseTime(d.indexEnvelope.finalDecay, false));
+        const bool silent = pv->volumeEnvelope.Release(FinalDecayTime(pv, true, forced));
+        pv->indexEnvelope.Release(FinalDecayTime(pv, false, false));
         if (silent) {
             v->partials.Remove(pv);
             v->finished.PushBack(pv);

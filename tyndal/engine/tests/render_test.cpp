@@ -725,3 +725,131 @@ TEST(Render, ABendReachesThePitchThroughTheGlideWithoutASteppedJump)
     const double expected = 440.0 * std::pow(2.0, (target - 4864.0) / 1024.0);
     EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), expected, expected * 0.002);
 }
+
+TEST(Render, TheModulationDepthFollowsTheKeyByTheAdjustPerOctave)
+{
+    // An adjust of 2 doubles the depth each octave above key 60 and halves it
+    // each octave below; an adjust of 1 leaves every key alike.
+    struct Case {
+        float adjust;
+        int key;
+        float ratio; // to key 60
+    };
+    const Case cases[] = {{2.0f, 72, 2.0f}, {2.0f, 48, 0.5f}, {2.0f, 84, 4.0f}, {1.0f, 84, 1.0f}, {0.5f, 72, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "adjust " << c.adjust << ", key " << c.key);
+        float depth[2] = {};
+        const int keys[2] = {60, c.key};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialMod 1", 0.4f);
+            const int row = rig.e->FindParameter("PartialIEnvAdjust 1");
+            rig.e->SetParameterValue(row, rig.e->PlainToValue(row, c.adjust));
+            ASSERT_NEAR(rig.e->ValueToPlain(row, rig.e->GetParameterValue(row)), c.adjust, 1e-3f);
+            rig.Run(256);
+            rig.Note(keys[k]);
+            rig.Run(256);
+            const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+            ASSERT_NE(pv, nullptr);
+            depth[k] = pv->index.target;
+        }
+        ASSERT_GT(depth[0], 0.0f);
+        EXPECT_NEAR(depth[1] / depth[0], c.ratio, c.ratio * 0.01f);
+    }
+}
+
+namespace {
+
+// A note's first partial voice after one offline block (the routing set built).
+const TyndalPartialVoice* StartedPartial(Rig& rig, int key, int velocity)
+{
+    std::vector<float> l(256), r(256);
+    for (int b = 0; b < 2; ++b) {
+        rig.e->BeginBlock(true);
+        rig.e->Render(l.data(), r.data(), 256);
+    }
+    rig.Note(key, velocity);
+    rig.e->BeginBlock(true);
+    rig.e->Render(l.data(), r.data(), 256);
+    const TyndalVoice* v = rig.e->voiceGroup().current;
+    return v != nullptr ? v->partials.head : nullptr;
+}
+
+void SetPlain(Rig& rig, const char* name, float plain)
+{
+    const int row = rig.e->FindParameter(name);
+    ASSERT_NE(row, 0) << name;
+    rig.e->SetParameterValue(row, rig.e->PlainToValue(row, plain));
+}
+
+} // namespace
+
+TEST(Render, EnvelopeTimesTakeTheTimbreOffsetsTheKeyAndTheirRoutes)
+{
+    {
+        SCOPED_TRACE("timbre offsets move the partial's values along the time curve");
+        Rig rig;
+        rig.Set("PartialVEnvAttack 1", 0.3f);
+        rig.Set("PartialVEnvIDecay 1", 0.6f);
+        rig.Set("PartialVEnvFDecay 1", 0.7f);
+        rig.Set("PartialVEnvSust 1", 0.5f);
+        rig.Set("PartialIEnvAttack 1", 0.3f);
+        rig.Set("TimbreVolEnvAttack", 0.75f);  // +0.5
+        rig.Set("TimbreVolEnvIDecay", 0.25f);  // -0.5
+        rig.Set("TimbreVolEnvFDecay", 1.0f);   // +1: the top of the curve
+        rig.Set("TimbreIndexEnvAttack", 0.0f); // -1: the bottom
+        const TyndalPartialVoice* pv = StartedPartial(rig, 60, 100);
+        ASSERT_NE(pv, nullptr);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.attackTime, TimeCurveAt(0.8f) + 0.00065f);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.idecayTime, TimeCurveAt(0.1f) + 0.00065f);
+        EXPECT_FLOAT_EQ(pv->indexEnvelope.attackTime, TimeCurveAt(0.0f) + 0.00065f);
+        rig.Off(60);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.fdecayTime, TimeCurveAt(1.0f) + 0.00065f);
+    }
+    {
+        SCOPED_TRACE("decays follow the key: an adjust of 2 doubles them each octave below key 96");
+        float idecay[3] = {}, fdecay[3] = {};
+        const int keys[3] = {96, 84, 108};
+        for (int k = 0; k < 3; ++k) {
+            Rig rig;
+            rig.Set("PartialVEnvIDecay 1", 0.5f);
+            rig.Set("PartialVEnvFDecay 1", 0.5f);
+            rig.Set("PartialVEnvSust 1", 0.5f);
+            SetPlain(rig, "PartialVEnvAdjust 1", 2.0f);
+            const TyndalPartialVoice* pv = StartedPartial(rig, keys[k], 100);
+            ASSERT_NE(pv, nullptr);
+            idecay[k] = pv->volumeEnvelope.idecayTime;
+            rig.Off(keys[k]);
+            fdecay[k] = pv->volumeEnvelope.fdecayTime;
+        }
+        EXPECT_NEAR(idecay[1] / idecay[0], 2.0f, 0.01f);
+        EXPECT_NEAR(idecay[2] / idecay[0], 0.5f, 0.01f);
+        EXPECT_NEAR(fdecay[1] / fdecay[0], 2.0f, 0.01f);
+        EXPECT_NEAR(fdecay[2] / fdecay[0], 0.5f, 0.01f);
+    }
+    {
+        SCOPED_TRACE("a velocity route adds to the attack, and one to the sustain scales it");
+        float attack[2] = {}, sustain[2] = {};
+        const int velocities[2] = {127, 1};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialVEnvSust 1", 0.8f);
+            rig.Set("Modulator_6_Source", 3.0f / 9.0f); // velocity
+            rig.Set("Modulator_6_Destination", 24.0f / 31.0f); // volume envelope attack (code 11)
+            rig.Set("Modulator_6_Curve", 0.0f);
+            rig.Set("Modulator_6_Style", 0.5f); // offset
+            rig.Set("Modulator_6_Partial_1", 0.51f); // +0.02 x 30 s
+            rig.Set("Modulator_7_Source", 3.0f / 9.0f);
+            rig.Set("Modulator_7_Destination", 26.0f / 31.0f); // volume envelope sustain (code 15)
+            rig.Set("Modulator_7_Curve", 0.0f);
+            rig.Set("Modulator_7_Style", 0.0f); // scaling
+            rig.Set("Modulator_7_Partial_1", 1.0f);
+            const TyndalPartialVoice* pv = StartedPartial(rig, 60, velocities[k]);
+            ASSERT_NE(pv, nullptr);
+            attack[k] = pv->volumeEnvelope.attackTime;
+            sustain[k] = pv->volumeEnvelope.sustain;
+        }
+        EXPECT_NEAR(attack[0] - attack[1], 0.6f * 126.0f / 127.0f, 0.01f);
+        EXPECT_NEAR(sustain[1] / sustain[0], 1.0f / 127.0f, 0.001f);
+    }
+}
