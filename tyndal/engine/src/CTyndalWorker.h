@@ -432,6 +432,17 @@ private:
                          float v1, float i0, float i1);
     int mCaptureMode = 0;
     bool mCaptureDirty[2] = {};
+    // Envelope capture of the last-played voice: per partial the two envelopes'
+    // stage codes and progress, the frame and the splice position. Written by
+    // the render, read by GetParameterData (relaxed per value) and reported
+    // through GetChangedTexts from a copy.
+    float mEnvelopeCapture[kPartials][6] = {};
+    float mEnvelopeReport[kPartials][6] = {};
+    bool mEnvelopeReady = false;
+    bool mEnvelopeCaptureOn = false;
+    void CaptureEnvelopes(const TyndalPartialVoice* pv);
+    void CaptureFinishedEnvelopes();
+    void CaptureDone(int partial);
 
     float mRingLeft[kNoiseRingSize] = {};
     float mRingRight[kNoiseRingSize] = {};

@@ -382,6 +382,13 @@ void CTyndalWorker::FetchChanges()
         if ((u & 0x40) && mOverall != nullptr) {
             mCaptureMode = mOverall->derived.captureMode;
             captureReady = mCaptureMode != 0 || mOverall->derived.envelopeCapture;
+            if (mEnvelopeCaptureOn != mOverall->derived.envelopeCapture) {
+                mEnvelopeCaptureOn = mOverall->derived.envelopeCapture;
+                for (auto& entry : mEnvelopeCapture)
+                    for (float& x : entry)
+                        StoreValue(x, 0.0f);
+                mEnvelopeReady = false;
+            }
         }
     }
     // Controllers that moved: the destinations their routes reach.
@@ -413,6 +420,8 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
         PendingWork(frames);
     }
     FetchChanges();
+    if (mEnvelopeCaptureOn)
+        CaptureFinishedEnvelopes();
     mNoise[0].AddTo(mRingLeft, mReadIndex, frames);
     mNoise[1].AddTo(mRingRight, mReadIndex, frames);
 
@@ -726,6 +735,8 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
             if (pv->volumeEnvelope.Done()) {
                 v->partials.Remove(pv);
                 v->finished.PushBack(pv);
+                if (mEnvelopeCaptureOn && v == mDisplayedVoice)
+                    CaptureDone(pv->partial);
             }
             pv = next;
         }
@@ -1254,6 +1265,75 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (ve.Done())
             break;
     }
+    if (mEnvelopeCaptureOn && pv->voice != nullptr && pv->voice == mDisplayedVoice)
+        CaptureEnvelopes(pv);
+}
+
+namespace {
+// Stage code and progress through the stage, for the screen.
+void EnvelopeStage(const TyndalEnvelope& e, float& code, float& progress)
+{
+    static constexpr float kCodes[6] = {1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 5.0f / 6.0f, 1.0f};
+    const int stage = e.stage >= 0 && e.stage <= 5 ? e.stage : 5;
+    code = kCodes[stage];
+    progress = 0.0f;
+    switch (stage) {
+    case TyndalEnvelope::kDelay:
+        if (e.delaySamples > 0 && e.countdown != kNever) {
+            const float p = 1.0f - static_cast<float>(e.countdown) / static_cast<float>(e.delaySamples);
+            progress = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+        }
+        break;
+    case TyndalEnvelope::kAttack:
+        progress = e.peak > 0.0f ? std::min(1.0f, e.value / e.peak) : 0.0f;
+        break;
+    case TyndalEnvelope::kInitialDecay:
+    case TyndalEnvelope::kFinalDecay: {
+        const float span = e.target - e.segmentStart;
+        const float p = span != 0.0f ? 1.0f - (e.target - e.value) / span : 1.0f;
+        progress = p >= 0.0f && p <= 1.0f ? p : 1.0f;
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+void CTyndalWorker::CaptureEnvelopes(const TyndalPartialVoice* pv)
+{
+    float values[6];
+    EnvelopeStage(pv->volumeEnvelope, values[0], values[1]);
+    EnvelopeStage(pv->indexEnvelope, values[2], values[3]);
+    const TyndalFrameState& fs = pv->frame;
+    values[4] = static_cast<float>(fs.current) * 0.02f;
+    values[5] = fs.active && fs.stage == TyndalFrameState::kSplice ? fs.weightNew : 0.0f;
+    float* entry = mEnvelopeCapture[pv->partial];
+    for (int i = 0; i < 6; ++i)
+        StoreValue(entry[i], values[i]);
+    mEnvelopeReady = true;
+}
+
+void CTyndalWorker::CaptureFinishedEnvelopes()
+{
+    // Partials of the last-played voice that have finished show as done.
+    if (mDisplayedVoice == nullptr)
+        return;
+    for (TyndalPartialVoice* pv = mDisplayedVoice->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+        CaptureDone(pv->partial);
+}
+
+void CTyndalWorker::CaptureDone(int partial)
+{
+    float* entry = mEnvelopeCapture[partial];
+    if (LoadValue(entry[0]) == 1.0f && LoadValue(entry[2]) == 1.0f && LoadValue(entry[1]) == 0.0f &&
+        LoadValue(entry[3]) == 0.0f)
+        return;
+    StoreValue(entry[0], 1.0f);
+    StoreValue(entry[1], 0.0f);
+    StoreValue(entry[2], 1.0f);
+    StoreValue(entry[3], 0.0f);
+    mEnvelopeReady = true;
 }
 
 void CTyndalWorker::CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k,

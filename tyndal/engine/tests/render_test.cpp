@@ -853,3 +853,61 @@ TEST(Render, EnvelopeTimesTakeTheTimbreOffsetsTheKeyAndTheirRoutes)
         EXPECT_NEAR(sustain[1] / sustain[0], 1.0f / 127.0f, 0.001f);
     }
 }
+
+TEST(Render, EnvelopeCaptureShowsTheLastPlayedVoicesStagesAndArrivesWhenSent)
+{
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "sent" : "not sent");
+        Rig rig;
+        rig.Set("EnvelopeCapture", 1.0f);
+        rig.Set("EnvelopeSend", send ? 1.0f : 0.0f);
+        SetPlain(rig, "PartialVEnvAttack 1", 0.5f);
+        SetPlain(rig, "PartialVEnvFDecay 1", 0.05f);
+        rig.Run(256);
+        const int row = rig.e->FindParameter("EnvelopeData");
+        auto read = [&] {
+            std::vector<float> block(72, -1.0f);
+            int size = 0;
+            EXPECT_FALSE(rig.e->GetParameterData(row, nullptr, &size));
+            EXPECT_EQ(size, 288);
+            EXPECT_TRUE(rig.e->GetParameterData(row, block.data(), &size));
+            return block;
+        };
+        auto reported = [&] {
+            int* ids = nullptr;
+            const char** data = nullptr;
+            int* sizes = nullptr;
+            const int n = rig.e->GetChangedTexts(&ids, &data, &sizes);
+            for (int i = 0; i < n; ++i)
+                if (ids[i] == row) {
+                    EXPECT_EQ(sizes[i], 288);
+                    return true;
+                }
+            return false;
+        };
+        reported();
+        rig.Note(60);
+        rig.Run(11025); // a quarter of a second into the half-second attack
+        std::vector<float> b = read();
+        EXPECT_FLOAT_EQ(b[0], 1.0f / 3.0f) << "attack";
+        EXPECT_NEAR(b[1], 0.5f, 0.02f) << "half way up";
+        EXPECT_GT(b[2], 0.0f) << "the index envelope's stage";
+        EXPECT_FLOAT_EQ(b[4], 0.0f) << "frame 0";
+        for (int i = 6; i < 72; ++i)
+            ASSERT_EQ(b[static_cast<size_t>(i)], 0.0f) << "a partial that does not sound: " << i;
+        EXPECT_EQ(reported(), send);
+        EXPECT_FALSE(reported()) << "nothing new until the render runs";
+        rig.Run(22050);
+        b = read();
+        EXPECT_FLOAT_EQ(b[0], 2.0f / 3.0f) << "sustain";
+        EXPECT_EQ(b[1], 0.0f);
+        rig.Off(60);
+        rig.Run(256);
+        EXPECT_FLOAT_EQ(read()[0], 5.0f / 6.0f) << "final decay";
+        rig.Run(22050);
+        b = read();
+        EXPECT_EQ(std::vector<float>(b.begin(), b.begin() + 4), (std::vector<float>{1.0f, 0.0f, 1.0f, 0.0f}))
+            << "a finished partial voice shows as done";
+        EXPECT_EQ(reported(), send);
+    }
+}
