@@ -519,13 +519,20 @@ void CTyndalWorker::TriggerVoice(TyndalVoice* v)
     // Sounding partials are damped within 3 ms; everything restarts 5 ms after the trigger.
     const int32_t at = v->clock + 5 * mRate.samplesPerMs;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        const TyndalEnvelope& env = pv->volumeEnvelope;
+        if (env.delaySamples > 0 && env.stage != TyndalEnvelope::kDelay && env.stage != TyndalEnvelope::kDone) {
+            // A delayed envelope: the note holds for the delay, then is damped.
+            ScheduleRestart(v, pv, v->clock + env.delaySamples, TyndalPartialVoice::kReleaseHeld);
+            continue;
+        }
         pv->volumeEnvelope.QuickDamp();
         pv->indexEnvelope.QuickDamp();
         ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartPartial);
     }
     for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
         ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartFull);
-    v->restartDue = at;
+    if (at < v->restartDue)
+        v->restartDue = at;
 }
 
 void CTyndalWorker::RestartVoice(TyndalVoice* v)
@@ -563,7 +570,19 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
             StartPartialVoice(pv);
             continue;
         }
+        if (pv->restartKind == TyndalPartialVoice::kReleaseHeld) {
+            // The delay has passed: damp now, and start again 5 ms later
+            // without waiting for the delay once more.
+            pv->volumeEnvelope.QuickDamp();
+            pv->indexEnvelope.QuickDamp();
+            pv->restartAt = v->clock + 5 * mRate.samplesPerMs;
+            pv->restartKind = TyndalPartialVoice::kRestartUndelayed;
+            later = std::min(later, pv->restartAt);
+            continue;
+        }
         ConfigureEnvelopes(pv, true, true);
+        if (pv->restartKind == TyndalPartialVoice::kRestartUndelayed)
+            pv->volumeEnvelope.delaySamples = 0;
         pv->volumeEnvelope.Start();
         pv->indexEnvelope.Start();
         FrameStart(pv->frame, FrameContext(pv));
@@ -573,9 +592,16 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
     for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
         if (due(pv)) {
+            const bool undelayed = pv->restartKind == TyndalPartialVoice::kRestartUndelayed ||
+                                   pv->restartKind == TyndalPartialVoice::kReleaseHeld;
             v->finished.Remove(pv);
             v->partials.PushBack(pv);
             StartPartialVoice(pv);
+            if (undelayed) {
+                // The delay was already waited.
+                pv->volumeEnvelope.delaySamples = 0;
+                pv->volumeEnvelope.Start();
+            }
         }
         pv = next;
     }

@@ -46,7 +46,9 @@ struct TyndalPartialVoice {
     // A scheduled restart (voice clock; INT32_MAX none): a full restart, or
     // from the same envelopes (a repeat's partial restart, or an attack from
     // the level a delayed re-attack reached).
-    enum RestartKind : int32_t { kRestartPartial = 0, kRestartFull, kRestartAttack };
+    // kReleaseHeld: a repeat's trigger that waits out the envelope delay,
+    // then damps and restarts 5 ms later without the delay.
+    enum RestartKind : int32_t { kRestartPartial = 0, kRestartFull, kRestartAttack, kReleaseHeld, kRestartUndelayed };
     int32_t restartAt = INT32_MAX;
     int32_t restartKind = kRestartPartial;
     std::atomic<uint32_t> changeWord{0};

@@ -408,3 +408,29 @@ TEST(Arpeggio, EachStepReachesMidiOutAsANoteOffThenANoteOn)
         EXPECT_EQ(events, expected);
     }
 }
+
+TEST(Repeat, ADelayedEnvelopeHoldsEachRepeatForItsDelayBeforeTheDamp)
+{
+    // 2 Hz and a 0.2 s volume delay: the note first sounds after the delay;
+    // each trigger lets it ring 0.2 s more, damps it and starts it again 5 ms
+    // later without waiting for the delay.
+    Rig rig;
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Plain("TimbreRepeatRate", 2.0f);
+    rig.Plain("PartialVEnvDelay 1", 0.2f);
+    rig.Run(256, 256);
+    rig.Note(69);
+    rig.Run(44100 * 2, 256);
+    const std::vector<long> onsets = Onsets(rig.left);
+    ASSERT_GE(onsets.size(), 4u);
+    EXPECT_NEAR(static_cast<double>(onsets[0]), 8820.0, 2.0) << "after the delay";
+    // The first trigger comes 5 ms early (at 21830), the damp 0.2 s after it,
+    // the restart 5 ms after the damp.
+    EXPECT_NEAR(static_cast<double>(onsets[1]), 21830.0 + 8820.0 + 220.0, 3.0);
+    float held = 0.0f; // from 10 ms after the trigger to 10 ms before the damp
+    for (long i = 21830 + 441; i < 21830 + 8820 - 441; ++i)
+        held = std::max(held, std::fabs(rig.left[static_cast<size_t>(i)]));
+    EXPECT_GT(held, 0.1f) << "the note rings on through the delay";
+    for (size_t i = 2; i < onsets.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[i - 1]), 22050.0, 2.0) << i;
+}
