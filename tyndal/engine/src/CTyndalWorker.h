@@ -417,6 +417,11 @@ private:
     void SendNoteOff(TyndalVoice* v);
     // Partial voices that moved to another key take its pitch, level and index.
     void HandOverTargets(TyndalVoice* to);
+    // Portamento: the voice's pitch glides from `from` to its key; each tick
+    // moves the pitch targets of its partial voices.
+    void StartPortamento(TyndalVoice* v, float from);
+    void PortamentoTick(TyndalVoice* v);
+    void RefreshPitchTarget(TyndalPartialVoice* pv);
     void ApplyVibrato(TyndalPartialVoice* pv);
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,

@@ -370,8 +370,11 @@ void CTyndalWorker::FetchChanges()
             mIntonation = QuantisedIntonation(*mOverall, mTimbre);
         if (u & 0x8) {
             for (TyndalVoice* v = mActiveVoices.head; v != nullptr; v = ActiveList::Next(v))
-                if (mOverall != nullptr)
-                    v->pitch = KeyPitch(v->note, *mOverall, mTimbre);
+                if (mOverall != nullptr) {
+                    v->keyTarget = v->pitch = KeyPitch(v->note, *mOverall, mTimbre);
+                    v->portamento.active = false;
+                    v->portamento.countdown = kNever;
+                }
         }
         if (u & 0x20000)
             mWaveTables.Request();
@@ -745,7 +748,11 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
             RestartVoice(v);
         if (v->repeating && v->repeatClock.Take())
             TriggerVoice(v);
+        if (v->portamento.active && v->portamento.countdown <= 0)
+            PortamentoTick(v);
         int k = n - done;
+        if (v->portamento.active && v->portamento.countdown < k)
+            k = v->portamento.countdown;
         if (v->repeating) {
             const int32_t t = v->repeatClock.SamplesToTrigger();
             if (t > 0 && t < k)
@@ -767,6 +774,8 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
             pv = next;
         }
         v->clock += k;
+        if (v->portamento.active)
+            v->portamento.countdown -= k;
         if (v->repeating)
             v->repeatClock.Advance(k);
         done += k;
@@ -991,6 +1000,22 @@ void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint3
             pv->glide.Start(pv->pitchTarget, 0.0f);
         }
     }
+}
+
+void CTyndalWorker::RefreshPitchTarget(TyndalPartialVoice* pv)
+{
+    // The portamento moved the voice's pitch: a partial whose own glide is
+    // idle takes the new target at once, a gliding one glides on to it.
+    const TyndalPartial& p = *pv->record;
+    if (LoadValue(p.values[5]) != 1.0f || pv->voice == nullptr)
+        return; // not tracking the key
+    pv->pitchTarget = Routed(pv, kDestTune, pv->voice->pitch + p.derived.pitchOffset, mTimbre.derived.bendDepth, 0.0f, true);
+    if (pv->glide.active) {
+        pv->glide.Start(pv->pitchTarget, 0.0f);
+        return;
+    }
+    pv->glide.current = pv->glide.target = pv->pitchTarget;
+    PartialFrequencies(pv);
 }
 
 void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)

@@ -88,7 +88,9 @@ struct TyndalVoice {
     TyndalRepeatClock repeatClock;
     int32_t restartDue = INT32_MAX;
     int32_t stamp = 0; // arpeggio pass the voice last played in
-    float pitch = 4864.0f; // key pitch, pitch units
+    float pitch = 4864.0f; // current key pitch (gliding under portamento), pitch units
+    float keyTarget = 4864.0f; // the key's own pitch
+    TyndalGlide portamento;
     int controlStep = 44;
     int controlBlock = 220;
     TyndalList<TyndalPartialVoice, 0> partials; // sounding
@@ -112,6 +114,8 @@ struct TyndalVoiceGroup {
     bool arpRepeat = false;    // repeat on when the arpeggio started
     TyndalArpeggioState arpState;
     bool arpPlayed[128] = {};  // random pattern: keys played in this cycle
+    float lastPitch = 0.0f; // the displayed voice's pitch: where portamento starts
+    bool hasLastPitch = false;
     TyndalVoice* arpMono = nullptr;   // mono modes: the voice holding the sounding partial voices
     TyndalVoice* midiVoice = nullptr; // the voice whose MIDI-out note-on was sent last
 };

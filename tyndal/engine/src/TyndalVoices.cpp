@@ -63,7 +63,10 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     v->legato = legato;
     v->midiSent = false;
     v->clock = 0;
-    v->pitch = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
+    v->keyTarget = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
+    StartPortamento(v, mGroup.hasLastPitch ? mGroup.lastPitch : v->keyTarget);
+    mGroup.lastPitch = v->pitch;
+    mGroup.hasLastPitch = true;
     mActiveVoices.PushFront(v);
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
@@ -562,6 +565,47 @@ void CTyndalWorker::HandOverTargets(TyndalVoice* to)
             PartialTargets(pv, false, 0x80 | 0x100);
             PartialTargets(pv, true, 0x200);
         }
+}
+
+void CTyndalWorker::StartPortamento(TyndalVoice* v, float from)
+{
+    TyndalGlide& g = v->portamento;
+    g.active = false;
+    g.countdown = kNever;
+    v->pitch = v->keyTarget;
+    const auto& d = mTimbre.derived;
+    if (d.portamentoMode == 0 || from == v->keyTarget)
+        return;
+    float seconds = d.portamentoTime;
+    if (mRoutingSets.current != nullptr && mRoutingSets.current->global[kDestPortRate].count > 0) {
+        TyndalRoute routes[kModulators];
+        const int n = RoutingSet::Routes(mRoutingSets.current->global[kDestPortRate], routes);
+        TyndalRouteSources sources;
+        for (int s = kSourceBend; s < kRouteSources; ++s)
+            sources.values[s] = mSources[s];
+        sources.voice = true;
+        sources.values[kSourceVelocity] = v->velocity;
+        seconds = EvaluateRoutes(routes, n, sources, seconds, 30.0f, 30.0f, false);
+    }
+    const TyndalPortamentoTick tick = Tyndal::PortamentoTick(seconds);
+    if (tick.milliseconds == 0)
+        return;
+    g.tick = tick.milliseconds * mRate.samplesPerMs;
+    g.mode = d.portamentoMode == 1 ? 0 : 1;
+    g.pole = tick.pole;
+    g.current = from;
+    v->pitch = from;
+    g.Start(v->keyTarget, (v->keyTarget - from) * tick.linearFactor);
+}
+
+void CTyndalWorker::PortamentoTick(TyndalVoice* v)
+{
+    v->portamento.Event();
+    v->pitch = v->portamento.current;
+    if (v == mDisplayedVoice)
+        mGroup.lastPitch = v->pitch;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+        RefreshPitchTarget(pv);
 }
 
 void CTyndalWorker::SendArpeggioNoteOn(TyndalVoice* v)

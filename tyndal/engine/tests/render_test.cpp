@@ -911,3 +911,49 @@ TEST(Render, EnvelopeCaptureShowsTheLastPlayedVoicesStagesAndArrivesWhenSent)
         EXPECT_EQ(reported(), send);
     }
 }
+
+TEST(Render, PortamentoGlidesFromTheLastNoteInItsTicks)
+{
+    struct Case {
+        float seconds;
+        bool on;
+        int tick; // samples at 44.1 kHz
+    };
+    const Case cases[] = {{0.005f, true, 44}, {1.0f, true, 220}, {1.0f, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s" << (c.on ? "" : ", off"));
+        Rig rig;
+        rig.Set("TimbrePortOnOff", c.on ? 1.0f : 0.0f);
+        rig.Set("TimbrePortLinExp", 0.0f); // linear
+        SetPlain(rig, "TimbrePortRate", c.seconds);
+        rig.Run(256);
+        rig.Note(60);
+        rig.Run(256);
+        const float from = rig.e->voiceGroup().current->pitch;
+        rig.Note(72);
+        const TyndalVoice* v = rig.e->voiceGroup().current;
+        ASSERT_EQ(v->note, 72);
+        const float to = v->keyTarget;
+        ASSERT_NEAR(to - from, 1024.0f, 0.5f);
+        if (!c.on) {
+            EXPECT_EQ(v->pitch, to);
+            EXPECT_FALSE(v->portamento.active);
+            continue;
+        }
+        const float seconds = rig.e->ValueToPlain(rig.e->FindParameter("TimbrePortRate"),
+                                                   rig.e->GetParameterValue(rig.e->FindParameter("TimbrePortRate")));
+        EXPECT_EQ(v->pitch, from) << "it starts at the last note";
+        EXPECT_EQ(v->portamento.tick, c.tick);
+        const int half = static_cast<int>(seconds * 44100.0f * 0.5f);
+        rig.Run(half);
+        // Within one tick's step of half way.
+        const float step = static_cast<float>(c.tick) / (seconds * 44100.0f);
+        EXPECT_NEAR(v->pitch - from, (to - from) * 0.5f, (to - from) * (step + 0.01f)) << "half way, linearly";
+        const TyndalPartialVoice* pv = v->partials.head;
+        ASSERT_NE(pv, nullptr);
+        EXPECT_EQ(pv->pitchTarget, v->pitch) << "the partial follows each tick";
+        rig.Run(half + c.tick * 2);
+        EXPECT_EQ(v->pitch, to);
+        EXPECT_FALSE(v->portamento.active);
+    }
+}
