@@ -301,10 +301,15 @@ bool CTyndalWorker::GetParameterData(int index, void* dst, int* size)
             *size = needed;
             return false;
         }
-        if (row.family == kFamilyFrameData)
+        if (row.family == kFamilyFrameData) {
             std::memcpy(dst, &PartialOf(row.owner).frames[row.index], sizeof(TyndalFrame));
-        else
-            std::memset(dst, 0, static_cast<size_t>(needed));
+        } else {
+            float values[kPartials * 6];
+            for (int p = 0; p < kPartials; ++p)
+                for (int i = 0; i < 6; ++i)
+                    values[p * 6 + i] = LoadValue(mEnvelopeCapture[p][i]);
+            std::memcpy(dst, values, sizeof(values));
+        }
         *size = needed;
         return true;
     }
@@ -640,6 +645,15 @@ int CTyndalWorker::GetChangedTexts(int** ids, const char*** data, int** sizes)
         for (bool& f : mCaptureChannel)
             f = false;
         mCaptureDirty[0] = mCaptureDirty[1] = false;
+    }
+    // The envelope capture, when it is sent and something new was captured.
+    if (captureReady && mEnvelopeReady && mRowEnvelopeData != 0 && mOverall != nullptr &&
+        mOverall->derived.envelopeCapture && mOverall->derived.envelopeSend && n < kReportCapacity) {
+        for (int p = 0; p < kPartials; ++p)
+            for (int i = 0; i < 6; ++i)
+                mEnvelopeReport[p][i] = LoadValue(mEnvelopeCapture[p][i]);
+        add(mRowEnvelopeData, mEnvelopeReport, static_cast<int>(sizeof(mEnvelopeReport)));
+        mEnvelopeReady = false;
     }
     if (n > 0) {
         if (ids != nullptr)

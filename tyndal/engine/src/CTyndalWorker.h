@@ -331,6 +331,11 @@ private:
     void CreatePartialVoices(TyndalVoice* v);
     void StartPartialVoice(TyndalPartialVoice* pv);
     void MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger);
+    // A re-strike in place: silent partial voices start again; sounding ones
+    // keep their attack, decay or sustain; releasing ones come back softly
+    // (or, when `hard` or their attack is short, through a damp and a restart).
+    void ReattackPartialVoices(TyndalVoice* v, bool hard);
+    void ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind);
     TyndalVoice* NextHeld(TyndalVoice* v) const;
     // Sustain: the routed value of the timbre-wide Sustain destination.
     bool mSustain = false;
@@ -382,6 +387,11 @@ private:
     void PartialStep(TyndalPartialVoice* pv, int m, int offset, uint32_t voiceBits, bool keyPitch);
     void StartPartialSound(TyndalPartialVoice* pv);
     void ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope);
+    // Envelope times of a partial voice: the timbre's offsets, the decay's key
+    // tracking (volume envelope) and the routes into them.
+    float EnvelopeTime(const TyndalPartialVoice* pv, bool volume, int which, float derived) const;
+    float DecayKeyFactor(const TyndalPartialVoice* pv) const;
+    float FinalDecayTime(const TyndalPartialVoice* pv, bool volume, bool forced) const;
     void PartialTargets(TyndalPartialVoice* pv, bool immediate, uint32_t bits);
     void PartialFrequencies(TyndalPartialVoice* pv);
     // Vibrato and tremolo of a partial voice.
@@ -400,6 +410,18 @@ private:
     void ArpeggioNoteOn(TyndalVoice* v);
     void ArpeggioStep();
     void StopArpeggio();
+    // MIDI out of the arpeggio: a note-on (after a note-off for the voice that
+    // sent the last one) while ArpegMIDISend is on and the timbre arpeggiates,
+    // and the note-off of a voice that sent one.
+    void SendArpeggioNoteOn(TyndalVoice* v);
+    void SendNoteOff(TyndalVoice* v);
+    // Partial voices that moved to another key take its pitch, level and index.
+    void HandOverTargets(TyndalVoice* to);
+    // Portamento: the voice's pitch glides from `from` to its key; each tick
+    // moves the pitch targets of its partial voices.
+    void StartPortamento(TyndalVoice* v, float from);
+    void PortamentoTick(TyndalVoice* v);
+    void RefreshPitchTarget(TyndalPartialVoice* pv);
     void ApplyVibrato(TyndalPartialVoice* pv);
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
@@ -415,6 +437,17 @@ private:
                          float v1, float i0, float i1);
     int mCaptureMode = 0;
     bool mCaptureDirty[2] = {};
+    // Envelope capture of the last-played voice: per partial the two envelopes'
+    // stage codes and progress, the frame and the splice position. Written by
+    // the render, read by GetParameterData (relaxed per value) and reported
+    // through GetChangedTexts from a copy.
+    float mEnvelopeCapture[kPartials][6] = {};
+    float mEnvelopeReport[kPartials][6] = {};
+    bool mEnvelopeReady = false;
+    bool mEnvelopeCaptureOn = false;
+    void CaptureEnvelopes(const TyndalPartialVoice* pv);
+    void CaptureFinishedEnvelopes();
+    void CaptureDone(int partial);
 
     float mRingLeft[kNoiseRingSize] = {};
     float mRingRight[kNoiseRingSize] = {};

@@ -65,8 +65,14 @@ void TyndalGlide::Start(float to, float linearStep)
 {
     target = to;
     step = linearStep;
+    const bool running = active;
     active = current != target;
-    countdown = active ? tick : kNever;
+    // A new target while gliding keeps the tick that runs: targets that move
+    // faster than the tick still reach the glide.
+    if (!active)
+        countdown = kNever;
+    else if (!running || countdown == kNever)
+        countdown = tick;
 }
 
 void TyndalGlide::Event()

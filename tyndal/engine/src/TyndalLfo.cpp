@@ -260,6 +260,7 @@ void TremoloConfigure(TyndalTremolo& t, const TyndalTremoloSettings& s, int samp
     t.ticksPerSecond = sampleRate / static_cast<double>(t.tick);
     t.attackInc = t.s.attack > 0.0f ? static_cast<float>(1.0 / (t.ticksPerSecond * t.s.attack)) : 1.0f;
     t.phaseInc = static_cast<double>(t.s.rate) * kCycle / t.ticksPerSecond;
+    t.perSample = t.phaseInc / static_cast<double>(t.tick);
 }
 
 void TremoloOff(TyndalTremolo& t)
@@ -321,7 +322,7 @@ void TremoloTick(TyndalTremolo& t, bool silent)
 {
     for (int c = 0; c < 2; ++c)
         t.previous[c] = t.target[c];
-    const double perSample = t.phaseInc / static_cast<double>(t.tick);
+    const double perSample = t.perSample;
     // The phase moves on by the samples of the tick that ended.
     t.phase = Wrap(t.phase + perSample * static_cast<double>(t.tickLength));
     if (t.attackLevel < 1.0f) {

@@ -62,6 +62,7 @@ struct TyndalTremolo {
     bool invert = false; // after the alternation
     float attackInc = 1.0f, attackLevel = 1.0f, shaped = 1.0f;
     double phase = 0.0, phaseInc = 0.0;
+    double perSample = 0.0; // phase per sample: phaseInc / tick
     float gain[2] = {1.0f, 1.0f}, target[2] = {1.0f, 1.0f}, previous[2] = {1.0f, 1.0f};
     float increment[2] = {0.0f, 0.0f};
     int32_t rampLeft[2] = {0, 0}; // samples until a gain reaches its tick's value

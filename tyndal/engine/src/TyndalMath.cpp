@@ -4,13 +4,18 @@
 
 namespace Tyndal {
 
+namespace detail {
+MathTables gMathTables;
+} // namespace detail
+
 namespace {
+
+using detail::InterpolatedFraction;
+MathTables& gTables = detail::gMathTables;
 
 constexpr CurvePoint kTimePoints[] = {{0, 0},     {250, 0.05}, {375, 0.1}, {475, 0.2},  {625, 0.5},  {750, 1},
                                       {850, 2},   {950, 4},    {1100, 10}, {1200, 20},  {1250, 30}};
 constexpr CurvePoint kLevelPoints[] = {{0, 0}, {320, 0.08}, {560, 0.2}, {800, 0.5}, {1000, 1.0}};
-
-MathTables gTables;
 
 struct TablesBuilder {
     TablesBuilder()
@@ -41,22 +46,7 @@ struct TablesBuilder {
 // Built at library load, before any engine exists.
 TablesBuilder gTablesBuilder;
 
-inline float InterpolatedFraction(const float* table, float r)
-{
-    int j = static_cast<int>(r);
-    if (j > 999) // r may round up to 1000 at the top of a range
-        j = 999;
-    else if (j < 0)
-        j = 0;
-    return table[j] + (table[j + 1] - table[j]) * (r - static_cast<float>(j));
-}
-
 } // namespace
-
-const MathTables& Tables()
-{
-    return gTables;
-}
 
 void FillPiecewise(float* out, const CurvePoint* points, int count)
 {
@@ -69,7 +59,7 @@ void FillPiecewise(float* out, const CurvePoint* points, int count)
     }
 }
 
-float Exp2(float x)
+float detail::Exp2Wide(float x)
 {
     // NaN compares false with everything: it takes the lowest clamp.
     if (!(x >= -150.0f))

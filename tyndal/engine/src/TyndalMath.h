@@ -28,12 +28,43 @@ struct MathTables {
     int32_t trailingZeros[kTrailingZerosSize]; // 12 for 0
 };
 
+namespace detail {
+extern MathTables gMathTables;
+// 2^x outside -16..17, and for non-finite arguments.
+float Exp2Wide(float x);
+inline float InterpolatedFraction(const float* table, float r)
+{
+    int j = static_cast<int>(r);
+    if (j > 999) // r may round up to 1000 at the top of a range
+        j = 999;
+    else if (j < 0)
+        j = 0;
+    return table[j] + (table[j + 1] - table[j]) * (r - static_cast<float>(j));
+}
+} // namespace detail
+
 // The process's one set of tables.
-const MathTables& Tables();
+inline const MathTables& Tables()
+{
+    return detail::gMathTables;
+}
 
 // 2^x. Non-finite and very large arguments are clamped to -150..127 first, so
-// the result is always finite (0 for the lowest arguments).
-float Exp2(float x);
+// the result is always finite (0 for the lowest arguments). The common range
+// is inline: vibrato asks for it at every tick of every partial voice.
+inline float Exp2(float x)
+{
+    if (x >= -16.0f && x < 17.0f) {
+        const float shifted = x + 16.0f;
+        int k = static_cast<int>(shifted);
+        if (k > 32)
+            k = 32;
+        const MathTables& t = detail::gMathTables;
+        return detail::InterpolatedFraction(t.exp2Fraction, (shifted - static_cast<float>(k)) * 1000.0f) *
+               t.exp2Integer[k];
+    }
+    return detail::Exp2Wide(x);
+}
 // log2(x); -100 for 0, negative values and NaN, 128 for +infinity.
 float Log2(float x);
 // 2 pi f / (2 pi f + s).

@@ -370,8 +370,11 @@ void CTyndalWorker::FetchChanges()
             mIntonation = QuantisedIntonation(*mOverall, mTimbre);
         if (u & 0x8) {
             for (TyndalVoice* v = mActiveVoices.head; v != nullptr; v = ActiveList::Next(v))
-                if (mOverall != nullptr)
-                    v->pitch = KeyPitch(v->note, *mOverall, mTimbre);
+                if (mOverall != nullptr) {
+                    v->keyTarget = v->pitch = KeyPitch(v->note, *mOverall, mTimbre);
+                    v->portamento.active = false;
+                    v->portamento.countdown = kNever;
+                }
         }
         if (u & 0x20000)
             mWaveTables.Request();
@@ -382,6 +385,13 @@ void CTyndalWorker::FetchChanges()
         if ((u & 0x40) && mOverall != nullptr) {
             mCaptureMode = mOverall->derived.captureMode;
             captureReady = mCaptureMode != 0 || mOverall->derived.envelopeCapture;
+            if (mEnvelopeCaptureOn != mOverall->derived.envelopeCapture) {
+                mEnvelopeCaptureOn = mOverall->derived.envelopeCapture;
+                for (auto& entry : mEnvelopeCapture)
+                    for (float& x : entry)
+                        StoreValue(x, 0.0f);
+                mEnvelopeReady = false;
+            }
         }
     }
     // Controllers that moved: the destinations their routes reach.
@@ -413,6 +423,8 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
         PendingWork(frames);
     }
     FetchChanges();
+    if (mEnvelopeCaptureOn)
+        CaptureFinishedEnvelopes();
     mNoise[0].AddTo(mRingLeft, mReadIndex, frames);
     mNoise[1].AddTo(mRingRight, mReadIndex, frames);
 
@@ -497,23 +509,83 @@ void CTyndalWorker::StartRepeat(TyndalVoice* v)
     v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
 }
 
+void CTyndalWorker::ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind)
+{
+    pv->restartAt = at;
+    pv->restartKind = kind;
+    if (at < v->restartDue)
+        v->restartDue = at;
+}
+
 void CTyndalWorker::TriggerVoice(TyndalVoice* v)
 {
     // Sounding partials are damped within 3 ms; everything restarts 5 ms after the trigger.
+    const int32_t at = v->clock + 5 * mRate.samplesPerMs;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        const TyndalEnvelope& env = pv->volumeEnvelope;
+        if (env.delaySamples > 0 && env.stage != TyndalEnvelope::kDelay && env.stage != TyndalEnvelope::kDone) {
+            // A delayed envelope: the note holds for the delay, then is damped.
+            ScheduleRestart(v, pv, v->clock + env.delaySamples, TyndalPartialVoice::kReleaseHeld);
+            continue;
+        }
         pv->volumeEnvelope.QuickDamp();
         pv->indexEnvelope.QuickDamp();
+        ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartPartial);
     }
-    v->restartDue = v->clock + 5 * mRate.samplesPerMs;
+    for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+        ScheduleRestart(v, pv, at, TyndalPartialVoice::kRestartFull);
+    if (at < v->restartDue)
+        v->restartDue = at;
 }
 
 void CTyndalWorker::RestartVoice(TyndalVoice* v)
 {
     v->restartDue = INT32_MAX;
-    // A partial restart of the damped ones: envelopes and frames begin again,
-    // vibrato and tremolo run on.
+    // Partial voices handed over by a mono arpeggio step take the new key as
+    // they start again, not while they are damped.
+    if (v->retarget) {
+        v->retarget = false;
+        HandOverTargets(v);
+    }
+    // The restarts that are due; the next one pending stays scheduled.
+    int32_t later = INT32_MAX;
+    auto due = [&](TyndalPartialVoice* pv) {
+        if (pv->restartAt == INT32_MAX)
+            return false;
+        if (pv->restartAt - v->clock > 0) {
+            later = std::min(later, pv->restartAt);
+            return false;
+        }
+        pv->restartAt = INT32_MAX;
+        return true;
+    };
+    // Sounding ones: a partial restart (envelopes and frames begin again,
+    // vibrato and tremolo run on), or an attack from the level reached.
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        if (!due(pv))
+            continue;
+        if (pv->restartKind == TyndalPartialVoice::kRestartAttack) {
+            pv->volumeEnvelope.AttackFromCurrent();
+            pv->indexEnvelope.AttackFromCurrent();
+            continue;
+        }
+        if (pv->restartKind == TyndalPartialVoice::kRestartFull) {
+            StartPartialVoice(pv);
+            continue;
+        }
+        if (pv->restartKind == TyndalPartialVoice::kReleaseHeld) {
+            // The delay has passed: damp now, and start again 5 ms later
+            // without waiting for the delay once more.
+            pv->volumeEnvelope.QuickDamp();
+            pv->indexEnvelope.QuickDamp();
+            pv->restartAt = v->clock + 5 * mRate.samplesPerMs;
+            pv->restartKind = TyndalPartialVoice::kRestartUndelayed;
+            later = std::min(later, pv->restartAt);
+            continue;
+        }
         ConfigureEnvelopes(pv, true, true);
+        if (pv->restartKind == TyndalPartialVoice::kRestartUndelayed)
+            pv->volumeEnvelope.delaySamples = 0;
         pv->volumeEnvelope.Start();
         pv->indexEnvelope.Start();
         FrameStart(pv->frame, FrameContext(pv));
@@ -522,11 +594,23 @@ void CTyndalWorker::RestartVoice(TyndalVoice* v)
     // A full restart of those that had finished.
     for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
-        v->finished.Remove(pv);
-        v->partials.PushBack(pv);
-        StartPartialVoice(pv);
+        if (due(pv)) {
+            const bool undelayed = pv->restartKind == TyndalPartialVoice::kRestartUndelayed ||
+                                   pv->restartKind == TyndalPartialVoice::kReleaseHeld;
+            v->finished.Remove(pv);
+            v->partials.PushBack(pv);
+            StartPartialVoice(pv);
+            if (undelayed) {
+                // The delay was already waited.
+                pv->volumeEnvelope.delaySamples = 0;
+                pv->volumeEnvelope.Start();
+            }
+        }
         pv = next;
     }
+    v->restartDue = later;
+    if (mTimbre.derived.arpeggiate)
+        SendArpeggioNoteOn(v);
 }
 
 void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
@@ -544,10 +628,17 @@ void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
         std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
         g.arpPlayed[v->note & 127] = true;
         g.arpRunning = g.arpClock.rate > 0.0;
+        if (v->mono)
+            g.arpMono = v;
+        SendArpeggioNoteOn(v);
         return; // it sounds at once
     }
     // A key joining a running arpeggio waits, silent, for its step.
     v->stamp = g.arpStep - 1;
+    // Up and down over two keys: the one playing now plays again at the turn.
+    const int pattern = mTimbre.derived.pattern;
+    if (g.held.count == 2 && (pattern == 3 || pattern == 4) && g.arpCurrent != nullptr && g.arpCurrent != v)
+        --g.arpCurrent->stamp;
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
         pv->volumeEnvelope.value = 0.0f;
@@ -608,7 +699,31 @@ void CTyndalWorker::ArpeggioStep()
     }
     ++g.arpSteps;
     g.arpPlayed[next & 127] = true;
-    TriggerVoice(v);
+    SendNoteOff(v);
+    if (!v->mono || v == g.arpMono) {
+        TriggerVoice(v);
+    } else {
+        // Mono: the new key takes the sounding partial voices over.
+        TyndalVoice* from = g.arpMono != nullptr ? g.arpMono : (g.current != nullptr && g.current->mono ? g.current : nullptr);
+        if (from != nullptr && from != v) {
+            SendNoteOff(from);
+            MovePartialVoices(from, v, false);
+        }
+        if (v->partials.head == nullptr && v->finished.head == nullptr) {
+            // Nothing to take over (the voice that sounded was freed): a new start.
+            CreatePartialVoices(v);
+            SendArpeggioNoteOn(v);
+        } else if (v->legato) {
+            HandOverTargets(v);
+            SendArpeggioNoteOn(v);
+        } else {
+            v->retarget = true;
+            TriggerVoice(v);
+        }
+        g.arpMono = v;
+        g.current = v;
+        mDisplayedVoice = v;
+    }
     const bool movingUp = (pattern == 3 || pattern == 4) && !g.arpState.down;
     if (!movingUp)
         v->stamp = g.arpStep;
@@ -621,6 +736,10 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
     if (v->repeating && v->keyState != TyndalVoice::kHeld) {
         v->repeating = false; // repeat stops when the key is released
         v->restartDue = INT32_MAX;
+        for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
+        for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
     }
     int done = 0;
     while (done < n) {
@@ -629,7 +748,11 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
             RestartVoice(v);
         if (v->repeating && v->repeatClock.Take())
             TriggerVoice(v);
+        if (v->portamento.active && v->portamento.countdown <= 0)
+            PortamentoTick(v);
         int k = n - done;
+        if (v->portamento.active && v->portamento.countdown < k)
+            k = v->portamento.countdown;
         if (v->repeating) {
             const int32_t t = v->repeatClock.SamplesToTrigger();
             if (t > 0 && t < k)
@@ -645,10 +768,14 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
             if (pv->volumeEnvelope.Done()) {
                 v->partials.Remove(pv);
                 v->finished.PushBack(pv);
+                if (mEnvelopeCaptureOn && v == mDisplayedVoice)
+                    CaptureDone(pv->partial);
             }
             pv = next;
         }
         v->clock += k;
+        if (v->portamento.active)
+            v->portamento.countdown -= k;
         if (v->repeating)
             v->repeatClock.Advance(k);
         done += k;
@@ -862,15 +989,33 @@ void CTyndalWorker::PartialTargets(TyndalPartialVoice* pv, bool immediate, uint3
         const bool track = LoadValue(p.values[5]) == 1.0f;
         const float base = (track && v != nullptr ? v->pitch : kPitchA440) + p.derived.pitchOffset;
         pv->pitchTarget = Routed(pv, kDestTune, base, mTimbre.derived.bendDepth, 0.0f, true);
-        if (immediate || !pv->glide.active) {
+        if (immediate) {
             pv->glide.current = pv->glide.target = pv->pitchTarget;
             pv->glide.active = false;
             pv->glide.countdown = kNever;
             PartialFrequencies(pv);
         } else {
+            // A new pitch target (tuning, a bend or another tune route) is
+            // reached through the partial's exponential glide, one step per tick.
             pv->glide.Start(pv->pitchTarget, 0.0f);
         }
     }
+}
+
+void CTyndalWorker::RefreshPitchTarget(TyndalPartialVoice* pv)
+{
+    // The portamento moved the voice's pitch: a partial whose own glide is
+    // idle takes the new target at once, a gliding one glides on to it.
+    const TyndalPartial& p = *pv->record;
+    if (LoadValue(p.values[5]) != 1.0f || pv->voice == nullptr)
+        return; // not tracking the key
+    pv->pitchTarget = Routed(pv, kDestTune, pv->voice->pitch + p.derived.pitchOffset, mTimbre.derived.bendDepth, 0.0f, true);
+    if (pv->glide.active) {
+        pv->glide.Start(pv->pitchTarget, 0.0f);
+        return;
+    }
+    pv->glide.current = pv->glide.target = pv->pitchTarget;
+    PartialFrequencies(pv);
 }
 
 void CTyndalWorker::StartPartialSound(TyndalPartialVoice* pv)
@@ -991,6 +1136,8 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
 
     TyndalVibrato& vib = pv->vibrato;
     TyndalTremolo& trem = pv->tremolo;
+    // Cleared once: each span sets every field its kernel reads.
+    TyndalSpan s;
     int done = 0;
     while (done < m) {
         if (fs.active && fs.countdown <= 0)
@@ -1046,7 +1193,6 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             pitchMoved = FrameAdvance(fs, k);
         const float fv1 = fs.volume, fm1 = fs.modulation, wNew1 = fs.weightNew, wOld1 = fs.weightOld;
 
-        TyndalSpan s;
         s.k = k;
         s.left = mRingLeft + offset;
         s.right = mRingRight + offset;
@@ -1083,6 +1229,10 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
             s.wB = wNew0;
             s.dwA = (wOld1 - wOld0) * inv;
             s.dwB = (wNew1 - wNew0) * inv;
+        } else {
+            s.carrierB = s.modulatorB = nullptr;
+            s.wA = 1.0f;
+            s.wB = s.dwA = s.dwB = 0.0f;
         }
         s.carrierMask = carrier->mask;
         s.modulatorMask = modulator->mask;
@@ -1166,6 +1316,75 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         if (ve.Done())
             break;
     }
+    if (mEnvelopeCaptureOn && pv->voice != nullptr && pv->voice == mDisplayedVoice)
+        CaptureEnvelopes(pv);
+}
+
+namespace {
+// Stage code and progress through the stage, for the screen.
+void EnvelopeStage(const TyndalEnvelope& e, float& code, float& progress)
+{
+    static constexpr float kCodes[6] = {1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 5.0f / 6.0f, 1.0f};
+    const int stage = e.stage >= 0 && e.stage <= 5 ? e.stage : 5;
+    code = kCodes[stage];
+    progress = 0.0f;
+    switch (stage) {
+    case TyndalEnvelope::kDelay:
+        if (e.delaySamples > 0 && e.countdown != kNever) {
+            const float p = 1.0f - static_cast<float>(e.countdown) / static_cast<float>(e.delaySamples);
+            progress = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
+        }
+        break;
+    case TyndalEnvelope::kAttack:
+        progress = e.peak > 0.0f ? std::min(1.0f, e.value / e.peak) : 0.0f;
+        break;
+    case TyndalEnvelope::kInitialDecay:
+    case TyndalEnvelope::kFinalDecay: {
+        const float span = e.target - e.segmentStart;
+        const float p = span != 0.0f ? 1.0f - (e.target - e.value) / span : 1.0f;
+        progress = p >= 0.0f && p <= 1.0f ? p : 1.0f;
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+void CTyndalWorker::CaptureEnvelopes(const TyndalPartialVoice* pv)
+{
+    float values[6];
+    EnvelopeStage(pv->volumeEnvelope, values[0], values[1]);
+    EnvelopeStage(pv->indexEnvelope, values[2], values[3]);
+    const TyndalFrameState& fs = pv->frame;
+    values[4] = static_cast<float>(fs.current) * 0.02f;
+    values[5] = fs.active && fs.stage == TyndalFrameState::kSplice ? fs.weightNew : 0.0f;
+    float* entry = mEnvelopeCapture[pv->partial];
+    for (int i = 0; i < 6; ++i)
+        StoreValue(entry[i], values[i]);
+    mEnvelopeReady = true;
+}
+
+void CTyndalWorker::CaptureFinishedEnvelopes()
+{
+    // Partials of the last-played voice that have finished show as done.
+    if (mDisplayedVoice == nullptr)
+        return;
+    for (TyndalPartialVoice* pv = mDisplayedVoice->finished.head; pv != nullptr; pv = PartialList::Next(pv))
+        CaptureDone(pv->partial);
+}
+
+void CTyndalWorker::CaptureDone(int partial)
+{
+    float* entry = mEnvelopeCapture[partial];
+    if (LoadValue(entry[0]) == 1.0f && LoadValue(entry[2]) == 1.0f && LoadValue(entry[1]) == 0.0f &&
+        LoadValue(entry[3]) == 0.0f)
+        return;
+    StoreValue(entry[0], 1.0f);
+    StoreValue(entry[1], 0.0f);
+    StoreValue(entry[2], 1.0f);
+    StoreValue(entry[3], 0.0f);
+    mEnvelopeReady = true;
 }
 
 void CTyndalWorker::CaptureAnalysis(TyndalPartialVoice* pv, const WaveSet& carrier, const WaveSet& modulator, int k,

@@ -43,6 +43,14 @@ struct TyndalPartialVoice {
     float keyFactor = 1.0f; // keyboard-envelope factor of the voice's key
     bool busy = false;
     bool forcedRelease = false;
+    // A scheduled restart (voice clock; INT32_MAX none): a full restart, or
+    // from the same envelopes (a repeat's partial restart, or an attack from
+    // the level a delayed re-attack reached).
+    // kReleaseHeld: a repeat's trigger that waits out the envelope delay,
+    // then damps and restarts 5 ms later without the delay.
+    enum RestartKind : int32_t { kRestartPartial = 0, kRestartFull, kRestartAttack, kReleaseHeld, kRestartUndelayed };
+    int32_t restartAt = INT32_MAX;
+    int32_t restartKind = kRestartPartial;
     std::atomic<uint32_t> changeWord{0};
 };
 
@@ -73,13 +81,16 @@ struct TyndalVoice {
     bool legato = false;
     bool midiSent = false;
     bool displayed = false;
+    bool retarget = false; // partial voices handed over: new key targets at the restart
     int32_t clock = 0;
     // Repeat: the re-strike clock, and the voice-clock time of a scheduled restart.
     bool repeating = false;
     TyndalRepeatClock repeatClock;
     int32_t restartDue = INT32_MAX;
     int32_t stamp = 0; // arpeggio pass the voice last played in
-    float pitch = 4864.0f; // key pitch, pitch units
+    float pitch = 4864.0f; // current key pitch (gliding under portamento), pitch units
+    float keyTarget = 4864.0f; // the key's own pitch
+    TyndalGlide portamento;
     int controlStep = 44;
     int controlBlock = 220;
     TyndalList<TyndalPartialVoice, 0> partials; // sounding
@@ -103,6 +114,10 @@ struct TyndalVoiceGroup {
     bool arpRepeat = false;    // repeat on when the arpeggio started
     TyndalArpeggioState arpState;
     bool arpPlayed[128] = {};  // random pattern: keys played in this cycle
+    float lastPitch = 0.0f; // the displayed voice's pitch: where portamento starts
+    bool hasLastPitch = false;
+    TyndalVoice* arpMono = nullptr;   // mono modes: the voice holding the sounding partial voices
+    TyndalVoice* midiVoice = nullptr; // the voice whose MIDI-out note-on was sent last
 };
 
 // Voice change-word bits.

@@ -1,8 +1,10 @@
 // Notes: allocation without stealing, the four polyphony modes, release and free.
 #include "CTyndalWorker.h"
+#include "TyndalMath.h"
 #include "TyndalPitch.h"
 #include "TyndalRoutes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tyndal {
@@ -61,7 +63,10 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     v->legato = legato;
     v->midiSent = false;
     v->clock = 0;
-    v->pitch = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
+    v->keyTarget = mOverall != nullptr ? KeyPitch(key, *mOverall, mTimbre) : kPitchA440;
+    StartPortamento(v, mGroup.hasLastPitch ? mGroup.lastPitch : v->keyTarget);
+    mGroup.lastPitch = v->pitch;
+    mGroup.hasLastPitch = true;
     mActiveVoices.PushFront(v);
     mGroup.all.PushFront(v);
     mGroup.held.PushFront(v);
@@ -70,32 +75,71 @@ TyndalVoice* CTyndalWorker::AllocateVoice(int key, int velocity, bool mono, bool
     return v;
 }
 
+namespace {
+constexpr float kShortestTime = 0.00065f;
+// Where each envelope's values and routes begin: its delay, then attack,
+// initial decay, final decay, peak and sustain.
+constexpr int kVolumeValues = 14, kIndexValues = 21;
+constexpr int kVolumeDestinations = 9, kIndexDestinations = 15;
+} // namespace
+
+float CTyndalWorker::EnvelopeTime(const TyndalPartialVoice* pv, bool volume, int which, float derived) const
+{
+    // which: 1 attack, 2 initial decay, 3 final decay. The timbre's offset,
+    // when set, moves the partial's value along the time curve.
+    const float offset = mTimbre.derived.envelopeScaling[(volume ? 0 : 3) + which - 1];
+    if (offset == 0.0f)
+        return derived;
+    float x = LoadValue(pv->record->values[(volume ? kVolumeValues : kIndexValues) + which]) + offset;
+    x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return TimeCurveAt(x) + kShortestTime;
+}
+
+float CTyndalWorker::DecayKeyFactor(const TyndalPartialVoice* pv) const
+{
+    const float kd = pv->record->derived.volumeEnvelope.adjust;
+    if (kd == 0.0f)
+        return 1.0f;
+    const int key = pv->voice != nullptr ? pv->voice->note : 60;
+    return Exp2(static_cast<float>(96 - key) * kd);
+}
+
 void CTyndalWorker::ConfigureEnvelopes(TyndalPartialVoice* pv, bool volumeEnvelope, bool indexEnvelope)
 {
     const TyndalPartial& p = *pv->record;
     const auto& d = p.derived;
-    if (volumeEnvelope) {
-        TyndalEnvelopeSettings volume;
-        volume.delay = d.volumeEnvelope.delay;
-        volume.attack = d.volumeEnvelope.attack;
-        volume.initialDecay = d.volumeEnvelope.initialDecay;
-        volume.peak = d.volumeEnvelope.peak * pv->chorusGain;
-        volume.sustain = d.volumeEnvelope.sustain * pv->chorusGain;
-        volume.exponential = d.volumeEnvelope.decayShapeZero;
-        volume.minimumLevel = 0.16f;
-        pv->volumeEnvelope.Configure(volume, mRate.rate, mRate.samplesPerMs);
-    }
-    if (indexEnvelope) {
-        TyndalEnvelopeSettings index;
-        index.delay = d.indexEnvelope.delay;
-        index.attack = d.indexEnvelope.attack;
-        index.initialDecay = d.indexEnvelope.initialDecay;
-        index.peak = d.indexEnvelope.peak;
-        index.sustain = d.indexEnvelope.sustain;
-        index.exponential = d.indexEnvelope.decayShapeZero;
-        index.minimumLevel = 0.02f;
-        pv->indexEnvelope.Configure(index, mRate.rate, mRate.samplesPerMs);
-    }
+    auto configure = [&](bool volume) {
+        const TyndalEnvelopeDerived& e = volume ? d.volumeEnvelope : d.indexEnvelope;
+        const int dest = volume ? kVolumeDestinations : kIndexDestinations;
+        TyndalEnvelopeSettings s;
+        s.delay = Routed(pv, dest, e.delay, 30.0f, 30.0f, false);
+        s.attack = std::max(kShortestTime, Routed(pv, dest + 1, EnvelopeTime(pv, volume, 1, e.attack), 30.0f, 30.0f, false));
+        float initialDecay = EnvelopeTime(pv, volume, 2, e.initialDecay);
+        if (volume)
+            initialDecay = std::min(initialDecay * DecayKeyFactor(pv), 60.0f);
+        s.initialDecay = std::max(kShortestTime, Routed(pv, dest + 2, initialDecay, 30.0f, 60.0f, false));
+        const float gain = volume ? pv->chorusGain : 1.0f;
+        s.peak = Routed(pv, dest + 4, e.peak * gain, 1.0f, 1.0f, false);
+        s.sustain = Routed(pv, dest + 5, e.sustain * gain, 1.0f, 1.0f, false);
+        s.exponential = e.decayShapeZero;
+        s.minimumLevel = volume ? 0.16f : 0.02f;
+        (volume ? pv->volumeEnvelope : pv->indexEnvelope).Configure(s, mRate.rate, mRate.samplesPerMs);
+    };
+    if (volumeEnvelope)
+        configure(true);
+    if (indexEnvelope)
+        configure(false);
+}
+
+float CTyndalWorker::FinalDecayTime(const TyndalPartialVoice* pv, bool volume, bool forced) const
+{
+    const TyndalEnvelopeDerived& e = volume ? pv->record->derived.volumeEnvelope : pv->record->derived.indexEnvelope;
+    float time = EnvelopeTime(pv, volume, 3, e.finalDecay);
+    if (volume)
+        time = std::min(time * DecayKeyFactor(pv), 60.0f);
+    time = std::max(kShortestTime, Routed(pv, (volume ? kVolumeDestinations : kIndexDestinations) + 3, time, 30.0f,
+                                          60.0f, false));
+    return ReleaseTime(time, forced && volume);
 }
 
 void CTyndalWorker::StartPartialVoice(TyndalPartialVoice* pv)
@@ -123,6 +167,7 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
         pv->partial = k;
         pv->record = &p;
         pv->starts = 0;
+        pv->restartAt = INT32_MAX;
         // A route to the chorus destination detunes a second oscillator even
         // from a chorus offset of 0.
         const bool partialChorus = p.derived.chorusOffset != 0.0f ||
@@ -137,24 +182,7 @@ void CTyndalWorker::CreatePartialVoices(TyndalVoice* v)
 void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool retrigger)
 {
     if (from == to) {
-        // A re-strike in place: silent partial voices sound again.
-        while (from->finished.head != nullptr) {
-            TyndalPartialVoice* pv = from->finished.head;
-            from->finished.Remove(pv);
-            from->partials.PushBack(pv);
-            StartPartialVoice(pv);
-        }
-        for (TyndalPartialVoice* pv = from->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
-            TyndalEnvelope& env = pv->volumeEnvelope;
-            if (retrigger || env.stage == TyndalEnvelope::kDelay || env.stage == TyndalEnvelope::kDone ||
-                env.value <= 0.0f) {
-                StartPartialVoice(pv);
-            } else if (env.stage == TyndalEnvelope::kFinalDecay) {
-                // Releasing with a level: attack again from there.
-                env.AttackFromCurrent();
-                pv->indexEnvelope.AttackFromCurrent();
-            }
-        }
+        ReattackPartialVoices(from, retrigger);
         return;
     }
     for (PartialList* list : {&from->partials, &from->finished}) {
@@ -162,9 +190,48 @@ void CTyndalWorker::MovePartialVoices(TyndalVoice* from, TyndalVoice* to, bool r
             TyndalPartialVoice* pv = list->head;
             list->Remove(pv);
             pv->voice = to;
+            pv->restartAt = INT32_MAX; // scheduled on the other voice's clock
             to->partials.PushBack(pv);
             if (retrigger || list == &from->finished)
                 StartPartialVoice(pv);
+        }
+    }
+}
+
+void CTyndalWorker::ReattackPartialVoices(TyndalVoice* v, bool hard)
+{
+    // Silent partial voices start again at once.
+    while (v->finished.head != nullptr) {
+        TyndalPartialVoice* pv = v->finished.head;
+        v->finished.Remove(pv);
+        v->partials.PushBack(pv);
+        pv->restartAt = INT32_MAX;
+        StartPartialVoice(pv);
+    }
+    const int32_t soon = v->clock + 5 * mRate.samplesPerMs;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv)) {
+        TyndalEnvelope& env = pv->volumeEnvelope;
+        if (env.stage == TyndalEnvelope::kDelay || env.stage == TyndalEnvelope::kDone || env.value <= 0.0f) {
+            pv->restartAt = INT32_MAX;
+            StartPartialVoice(pv);
+            continue;
+        }
+        const bool releasing = env.stage == TyndalEnvelope::kFinalDecay;
+        if (!releasing && !hard)
+            continue; // attack, decay and sustain run on
+        // The envelopes' settings as they are now, then back up from the level reached.
+        ConfigureEnvelopes(pv, true, true);
+        if (hard || env.attackTime < 0.1f) {
+            // A short attack from a level would click: damp, and start again 5 ms later.
+            env.QuickDamp();
+            pv->indexEnvelope.QuickDamp();
+            ScheduleRestart(v, pv, soon, TyndalPartialVoice::kRestartFull);
+        } else if (env.delaySamples <= 0) {
+            env.AttackFromCurrent();
+            pv->indexEnvelope.AttackFromCurrent();
+        } else {
+            // The release runs on for the delay, then the attack starts from there.
+            ScheduleRestart(v, pv, v->clock + env.delaySamples, TyndalPartialVoice::kRestartAttack);
         }
     }
 }
@@ -281,10 +348,15 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     for (TyndalVoice* v = mGroup.keys[key].head; v != nullptr;) {
         TyndalVoice* next = KeyList::Next(v);
         if (v->keyState == TyndalVoice::kHeld) {
-            if (v->mono && v != mGroup.current)
+            if (v->mono && v != mGroup.current) {
                 FreeVoice(v);
-            else if (!(mode == 3 && Compatible(v)) && !(mode == 2 && v == mGroup.current && Compatible(v)))
+            } else if (mGroup.arpRunning) {
+                // The key already plays in the arpeggio: every held key is due again.
+                ++mGroup.arpStep;
+                return;
+            } else if (!(mode == 3 && Compatible(v)) && !(mode == 2 && v == mGroup.current && Compatible(v))) {
                 ReleaseVoice(v, false);
+            }
         }
         v = next;
     }
@@ -318,19 +390,44 @@ void CTyndalWorker::NoteOn(int key, int velocity)
         if (t->note == key) {
             if (mode == 2 || t->keyState == TyndalVoice::kReleased) {
                 restrike(t);
-                if (mode == 2)
-                    MovePartialVoices(t, t, true);
+                // Mode 2 restarts hard; a released legato key comes back softly.
+                ReattackPartialVoices(t, mode == 2);
             }
             return;
         }
         TyndalVoice* u = AllocateVoice(key, velocity, true, mode == 3);
         if (u == nullptr)
             return;
-        MovePartialVoices(t, u, mode == 2);
+        if (mTimbre.derived.arpeggiate) {
+            const bool joined = mGroup.arpRunning;
+            ArpeggioNoteOn(u);
+            if (joined)
+                return; // it waits, silent, for its step
+        }
+        if (mode == 3) {
+            SendNoteOff(t);
+            // A legato key runs on with the envelopes as they are, in the
+            // repeat's rhythm; what was releasing comes back softly.
+            if (t->repeating && u->repeating)
+                u->repeatClock.phase = t->repeatClock.phase;
+            MovePartialVoices(t, u, false);
+            for (TyndalPartialVoice* pv = u->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+                if (pv->volumeEnvelope.stage == TyndalEnvelope::kFinalDecay) {
+                    pv->volumeEnvelope.AttackFromCurrent();
+                    pv->indexEnvelope.AttackFromCurrent();
+                }
+            HandOverTargets(u);
+        } else {
+            MovePartialVoices(t, u, true);
+        }
+        if (mGroup.arpMono == t)
+            mGroup.arpMono = u;
         if (t->keyState == TyndalVoice::kReleased)
             FreeVoice(t);
         mGroup.current = u;
         mDisplayedVoice = u;
+        if (mode == 3 && mTimbre.derived.arpeggiate)
+            SendArpeggioNoteOn(u);
         return;
     }
 
@@ -340,7 +437,7 @@ void CTyndalWorker::NoteOn(int key, int velocity)
     CreatePartialVoices(v);
     mGroup.current = v;
     mDisplayedVoice = v;
-    if (mTimbre.derived.arpeggiate && mode < 2)
+    if (mTimbre.derived.arpeggiate)
         ArpeggioNoteOn(v);
 }
 
@@ -369,10 +466,17 @@ void CTyndalWorker::NoteOff(int key, int velocity)
     if (v->mono) {
         TyndalVoice* other = NextHeld(v);
         if (other != nullptr && Compatible(other)) {
+            if (other->legato && v->repeating && other->repeating)
+                other->repeatClock.phase = v->repeatClock.phase;
             MovePartialVoices(v, other, false);
+            HandOverTargets(other);
+            if (mGroup.arpMono == v)
+                mGroup.arpMono = other;
             mGroup.current = other;
             mDisplayedVoice = other;
             FreeVoice(v);
+            if (mTimbre.derived.arpeggiate)
+                SendArpeggioNoteOn(other);
             return;
         }
     }
@@ -397,11 +501,17 @@ void CTyndalWorker::ReleaseVoice(TyndalVoice* v, bool forced)
         mGroup.current = NextHeld(v);
     v->keyState = TyndalVoice::kReleased;
     mGroup.held.Remove(v);
+    SendNoteOff(v);
+    v->restartDue = INT32_MAX;
+    for (PartialList* list : {&v->partials, &v->finished})
+        for (TyndalPartialVoice* pv = list->head; pv != nullptr; pv = PartialList::Next(pv))
+            pv->restartAt = INT32_MAX;
+    if (mGroup.held.count == 0)
+        StopArpeggio();
     for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr;) {
         TyndalPartialVoice* next = PartialList::Next(pv);
-        const auto& d = pv->record->derived;
-        const bool silent = pv->volumeEnvelope.Release(ReleaseTime(d.volumeEnvelope.finalDecay, forced));
-        pv->indexEnvelope.Release(ReleaseTime(d.indexEnvelope.finalDecay, false));
+        const bool silent = pv->volumeEnvelope.Release(FinalDecayTime(pv, true, forced));
+        pv->indexEnvelope.Release(FinalDecayTime(pv, false, false));
         if (silent) {
             v->partials.Remove(pv);
             v->finished.PushBack(pv);
@@ -418,6 +528,9 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
         mDisplayedVoice = nullptr;
     if (v == mGroup.arpCurrent)
         mGroup.arpCurrent = nullptr;
+    if (v == mGroup.arpMono)
+        mGroup.arpMono = nullptr;
+    SendNoteOff(v);
     if (v == mGroup.current)
         mGroup.current = NextHeld(v);
     if (v == mGroup.current)
@@ -440,6 +553,82 @@ void CTyndalWorker::FreeVoice(TyndalVoice* v)
     v->group = nullptr;
     v->note = -1;
     mNotePool.Give(v);
+}
+
+void CTyndalWorker::HandOverTargets(TyndalVoice* to)
+{
+    to->changeWord.fetch_or(kVoiceVelocityChanged | kVoiceReleaseChanged | kVoicePressureChanged);
+    for (PartialList* list : {&to->partials, &to->finished})
+        for (TyndalPartialVoice* pv = list->head; pv != nullptr; pv = PartialList::Next(pv)) {
+            pv->keyFactor = WindowFactor(to->note, pv->record->derived.keyboard);
+            // Level and depth move smoothly; the key's pitch is taken at once.
+            PartialTargets(pv, false, 0x80 | 0x100);
+            PartialTargets(pv, true, 0x200);
+        }
+}
+
+void CTyndalWorker::StartPortamento(TyndalVoice* v, float from)
+{
+    TyndalGlide& g = v->portamento;
+    g.active = false;
+    g.countdown = kNever;
+    v->pitch = v->keyTarget;
+    const auto& d = mTimbre.derived;
+    if (d.portamentoMode == 0 || from == v->keyTarget)
+        return;
+    float seconds = d.portamentoTime;
+    if (mRoutingSets.current != nullptr && mRoutingSets.current->global[kDestPortRate].count > 0) {
+        TyndalRoute routes[kModulators];
+        const int n = RoutingSet::Routes(mRoutingSets.current->global[kDestPortRate], routes);
+        TyndalRouteSources sources;
+        for (int s = kSourceBend; s < kRouteSources; ++s)
+            sources.values[s] = mSources[s];
+        sources.voice = true;
+        sources.values[kSourceVelocity] = v->velocity;
+        seconds = EvaluateRoutes(routes, n, sources, seconds, 30.0f, 30.0f, false);
+    }
+    const TyndalPortamentoTick tick = Tyndal::PortamentoTick(seconds);
+    if (tick.milliseconds == 0)
+        return;
+    g.tick = tick.milliseconds * mRate.samplesPerMs;
+    g.mode = d.portamentoMode == 1 ? 0 : 1;
+    g.pole = tick.pole;
+    g.current = from;
+    v->pitch = from;
+    g.Start(v->keyTarget, (v->keyTarget - from) * tick.linearFactor);
+}
+
+void CTyndalWorker::PortamentoTick(TyndalVoice* v)
+{
+    v->portamento.Event();
+    v->pitch = v->portamento.current;
+    if (v == mDisplayedVoice)
+        mGroup.lastPitch = v->pitch;
+    for (TyndalPartialVoice* pv = v->partials.head; pv != nullptr; pv = PartialList::Next(pv))
+        RefreshPitchTarget(pv);
+}
+
+void CTyndalWorker::SendArpeggioNoteOn(TyndalVoice* v)
+{
+    if (v == nullptr || v->midiSent || mOverall == nullptr || !mOverall->derived.arpeggioMidiSend ||
+        !mTimbre.derived.arpeggiate)
+        return;
+    if (mGroup.midiVoice != nullptr && mGroup.midiVoice != v)
+        SendNoteOff(mGroup.midiVoice);
+    QueueMidiOut(0x90, static_cast<uint8_t>(v->note & 127), static_cast<uint8_t>(v->velocityInt & 127));
+    v->midiSent = true;
+    mGroup.midiVoice = v;
+}
+
+void CTyndalWorker::SendNoteOff(TyndalVoice* v)
+{
+    // Sent whatever the switch says now, so that no note hangs in the host.
+    if (v == nullptr || !v->midiSent)
+        return;
+    QueueMidiOut(0x80, static_cast<uint8_t>(v->note & 127), static_cast<uint8_t>(v->velocityInt & 127));
+    v->midiSent = false;
+    if (mGroup.midiVoice == v)
+        mGroup.midiVoice = nullptr;
 }
 
 } // namespace Tyndal

@@ -596,3 +596,364 @@ TEST(Render, VelocityReachesTheDestinationsItIsRoutedTo)
         }
     }
 }
+
+TEST(Render, MonoHandOverAndHandBackPlayTheKeyThatSounds)
+{
+    // Mode 2 restarts the partial voices on the new key; mode 3 keeps them
+    // running: both must play the key that now holds them.
+    for (float polyphony : {0.75f, 1.0f}) {
+        SCOPED_TRACE(polyphony == 1.0f ? "legato" : "mono");
+        Rig rig;
+        rig.Set("TimbrePolyphony", polyphony);
+        rig.Run(256);
+        const double f60 = 440.0 * std::pow(2.0, -9.0 / 12.0), f64 = 440.0 * std::pow(2.0, -5.0 / 12.0);
+        rig.Note(60);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f60, f60 * 0.003);
+        rig.Note(64);
+        rig.Run(512);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f64, f64 * 0.003) << "hand-over";
+        rig.Off(64);
+        rig.Run(512);
+        rig.Run(4096);
+        EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), f60, f60 * 0.003) << "hand-back";
+    }
+}
+
+TEST(Render, AReStrikeOfASoundingKeyComesBackWithoutAStep)
+{
+    struct Case {
+        const char* name;
+        float polyphony;
+        float attack; // seconds
+        float delay;  // seconds
+        bool release; // released before the re-strike
+        bool damped;  // damped now, full restart 5 ms later
+        bool attackNow;
+    };
+    const Case cases[] = {
+        {"short attack, released", 0.5f, 0.00065f, 0.0f, true, true, false},
+        {"slow attack, released", 0.5f, 0.5f, 0.0f, true, false, true},
+        {"slow attack and a delay, released", 0.5f, 0.5f, 0.2f, true, false, false},
+        {"mono retrigger of the held key", 0.75f, 0.5f, 0.0f, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        auto plain = [&](const char* name, float value) {
+            const int row = rig.e->FindParameter(name);
+            rig.e->SetParameterValue(row, rig.e->PlainToValue(row, value));
+        };
+        rig.Set("TimbrePolyphony", c.polyphony);
+        plain("PartialVEnvAttack 1", c.attack);
+        plain("PartialVEnvDelay 1", c.delay);
+        plain("PartialVEnvFDecay 1", 5.0f);
+        rig.Run(256);
+        rig.Note(60);
+        rig.Run(c.delay > 0.0f ? 44100 : 26460); // past the delay, well into the attack or sustain
+        const TyndalVoice* v = rig.e->voiceGroup().current;
+        ASSERT_NE(v, nullptr);
+        const TyndalPartialVoice* pv = v->partials.head;
+        ASSERT_NE(pv, nullptr);
+        if (c.release) {
+            rig.Off(60);
+            rig.Run(2205);
+            ASSERT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+        }
+        const float level = pv->volumeEnvelope.value;
+        const int starts = pv->starts;
+        ASSERT_GT(level, 0.05f);
+        rig.Note(60);
+        ASSERT_EQ(rig.e->voiceGroup().current, v) << "the same voice is re-struck";
+        EXPECT_EQ(pv->starts, starts) << "nothing restarts at once";
+        if (c.damped) {
+            EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+            EXPECT_FLOAT_EQ(pv->volumeEnvelope.increment, -level / (3.0f * 44.0f)) << "a 3 ms damp";
+            rig.Run(200); // 4.5 ms
+            EXPECT_EQ(pv->starts, starts);
+            rig.Run(44);
+            EXPECT_EQ(pv->starts, starts + 1) << "restarted 5 ms after the re-strike";
+            continue;
+        }
+        if (c.attackNow) {
+            EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kAttack);
+            EXPECT_FLOAT_EQ(pv->volumeEnvelope.value, level) << "from the level reached";
+            rig.Run(256);
+            EXPECT_GT(pv->volumeEnvelope.value, level);
+            continue;
+        }
+        // With a delay the release runs on for it, then the attack starts from there.
+        rig.Run(4410 * 2 - 1);
+        EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kFinalDecay);
+        const float reached = pv->volumeEnvelope.value;
+        EXPECT_LT(reached, level);
+        rig.Run(300);
+        EXPECT_EQ(pv->volumeEnvelope.stage, TyndalEnvelope::kAttack);
+        // Up from the level reached, at the attack's slope (about 0.014 in 300 samples).
+        EXPECT_GT(pv->volumeEnvelope.value, reached);
+        EXPECT_LT(pv->volumeEnvelope.value, reached + 0.02f);
+        EXPECT_EQ(pv->starts, starts);
+    }
+}
+
+TEST(Render, ABendReachesThePitchThroughTheGlideWithoutASteppedJump)
+{
+    Rig rig;
+    rig.Note(69);
+    rig.Run(4410);
+    const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+    ASSERT_NE(pv, nullptr);
+    EXPECT_FLOAT_EQ(pv->glide.current, 4864.0f);
+    // Full bend up through the default route to the tune.
+    const uint8_t bend[3] = {0xE0, 0x7F, 0x7F};
+    rig.e->MidiEvent(3, bend);
+    rig.Run(1);
+    const float target = pv->pitchTarget;
+    ASSERT_GT(target - 4864.0f, 100.0f) << "the bend moves the target";
+    EXPECT_TRUE(pv->glide.active);
+    rig.Run(44); // one 1 ms tick: one exponential step
+    EXPECT_NEAR(pv->glide.current - 4864.0f, (target - 4864.0f) * 0.0591f, 0.05f);
+    // Further targets while it glides keep its tick, and it settles exactly.
+    rig.e->MidiEvent(3, bend);
+    rig.Run(44 * 5);
+    EXPECT_GT(pv->glide.current - 4864.0f, (target - 4864.0f) * 0.2f);
+    rig.Run(13230); // 0.3 s
+    EXPECT_FALSE(pv->glide.active);
+    EXPECT_EQ(pv->glide.current, target);
+    rig.Run(8192);
+    const double expected = 440.0 * std::pow(2.0, (target - 4864.0) / 1024.0);
+    EXPECT_NEAR(MeasuredFrequency(rig.left, 44100.0), expected, expected * 0.002);
+}
+
+TEST(Render, TheModulationDepthFollowsTheKeyByTheAdjustPerOctave)
+{
+    // An adjust of 2 doubles the depth each octave above key 60 and halves it
+    // each octave below; an adjust of 1 leaves every key alike.
+    struct Case {
+        float adjust;
+        int key;
+        float ratio; // to key 60
+    };
+    const Case cases[] = {{2.0f, 72, 2.0f}, {2.0f, 48, 0.5f}, {2.0f, 84, 4.0f}, {1.0f, 84, 1.0f}, {0.5f, 72, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "adjust " << c.adjust << ", key " << c.key);
+        float depth[2] = {};
+        const int keys[2] = {60, c.key};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialMod 1", 0.4f);
+            const int row = rig.e->FindParameter("PartialIEnvAdjust 1");
+            rig.e->SetParameterValue(row, rig.e->PlainToValue(row, c.adjust));
+            ASSERT_NEAR(rig.e->ValueToPlain(row, rig.e->GetParameterValue(row)), c.adjust, 1e-3f);
+            rig.Run(256);
+            rig.Note(keys[k]);
+            rig.Run(256);
+            const TyndalPartialVoice* pv = rig.e->firstActiveVoice()->partials.head;
+            ASSERT_NE(pv, nullptr);
+            depth[k] = pv->index.target;
+        }
+        ASSERT_GT(depth[0], 0.0f);
+        EXPECT_NEAR(depth[1] / depth[0], c.ratio, c.ratio * 0.01f);
+    }
+}
+
+namespace {
+
+// A note's first partial voice after one offline block (the routing set built).
+const TyndalPartialVoice* StartedPartial(Rig& rig, int key, int velocity)
+{
+    std::vector<float> l(256), r(256);
+    for (int b = 0; b < 2; ++b) {
+        rig.e->BeginBlock(true);
+        rig.e->Render(l.data(), r.data(), 256);
+    }
+    rig.Note(key, velocity);
+    rig.e->BeginBlock(true);
+    rig.e->Render(l.data(), r.data(), 256);
+    const TyndalVoice* v = rig.e->voiceGroup().current;
+    return v != nullptr ? v->partials.head : nullptr;
+}
+
+void SetPlain(Rig& rig, const char* name, float plain)
+{
+    const int row = rig.e->FindParameter(name);
+    ASSERT_NE(row, 0) << name;
+    rig.e->SetParameterValue(row, rig.e->PlainToValue(row, plain));
+}
+
+} // namespace
+
+TEST(Render, EnvelopeTimesTakeTheTimbreOffsetsTheKeyAndTheirRoutes)
+{
+    {
+        SCOPED_TRACE("timbre offsets move the partial's values along the time curve");
+        Rig rig;
+        rig.Set("PartialVEnvAttack 1", 0.3f);
+        rig.Set("PartialVEnvIDecay 1", 0.6f);
+        rig.Set("PartialVEnvFDecay 1", 0.7f);
+        rig.Set("PartialVEnvSust 1", 0.5f);
+        rig.Set("PartialIEnvAttack 1", 0.3f);
+        rig.Set("TimbreVolEnvAttack", 0.75f);  // +0.5
+        rig.Set("TimbreVolEnvIDecay", 0.25f);  // -0.5
+        rig.Set("TimbreVolEnvFDecay", 1.0f);   // +1: the top of the curve
+        rig.Set("TimbreIndexEnvAttack", 0.0f); // -1: the bottom
+        const TyndalPartialVoice* pv = StartedPartial(rig, 60, 100);
+        ASSERT_NE(pv, nullptr);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.attackTime, TimeCurveAt(0.8f) + 0.00065f);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.idecayTime, TimeCurveAt(0.1f) + 0.00065f);
+        EXPECT_FLOAT_EQ(pv->indexEnvelope.attackTime, TimeCurveAt(0.0f) + 0.00065f);
+        rig.Off(60);
+        EXPECT_FLOAT_EQ(pv->volumeEnvelope.fdecayTime, TimeCurveAt(1.0f) + 0.00065f);
+    }
+    {
+        SCOPED_TRACE("decays follow the key: an adjust of 2 doubles them each octave below key 96");
+        float idecay[3] = {}, fdecay[3] = {};
+        const int keys[3] = {96, 84, 108};
+        for (int k = 0; k < 3; ++k) {
+            Rig rig;
+            rig.Set("PartialVEnvIDecay 1", 0.5f);
+            rig.Set("PartialVEnvFDecay 1", 0.5f);
+            rig.Set("PartialVEnvSust 1", 0.5f);
+            SetPlain(rig, "PartialVEnvAdjust 1", 2.0f);
+            const TyndalPartialVoice* pv = StartedPartial(rig, keys[k], 100);
+            ASSERT_NE(pv, nullptr);
+            idecay[k] = pv->volumeEnvelope.idecayTime;
+            rig.Off(keys[k]);
+            fdecay[k] = pv->volumeEnvelope.fdecayTime;
+        }
+        EXPECT_NEAR(idecay[1] / idecay[0], 2.0f, 0.01f);
+        EXPECT_NEAR(idecay[2] / idecay[0], 0.5f, 0.01f);
+        EXPECT_NEAR(fdecay[1] / fdecay[0], 2.0f, 0.01f);
+        EXPECT_NEAR(fdecay[2] / fdecay[0], 0.5f, 0.01f);
+    }
+    {
+        SCOPED_TRACE("a velocity route adds to the attack, and one to the sustain scales it");
+        float attack[2] = {}, sustain[2] = {};
+        const int velocities[2] = {127, 1};
+        for (int k = 0; k < 2; ++k) {
+            Rig rig;
+            rig.Set("PartialVEnvSust 1", 0.8f);
+            rig.Set("Modulator_6_Source", 3.0f / 9.0f); // velocity
+            rig.Set("Modulator_6_Destination", 24.0f / 31.0f); // volume envelope attack (code 11)
+            rig.Set("Modulator_6_Curve", 0.0f);
+            rig.Set("Modulator_6_Style", 0.5f); // offset
+            rig.Set("Modulator_6_Partial_1", 0.51f); // +0.02 x 30 s
+            rig.Set("Modulator_7_Source", 3.0f / 9.0f);
+            rig.Set("Modulator_7_Destination", 26.0f / 31.0f); // volume envelope sustain (code 15)
+            rig.Set("Modulator_7_Curve", 0.0f);
+            rig.Set("Modulator_7_Style", 0.0f); // scaling
+            rig.Set("Modulator_7_Partial_1", 1.0f);
+            const TyndalPartialVoice* pv = StartedPartial(rig, 60, velocities[k]);
+            ASSERT_NE(pv, nullptr);
+            attack[k] = pv->volumeEnvelope.attackTime;
+            sustain[k] = pv->volumeEnvelope.sustain;
+        }
+        EXPECT_NEAR(attack[0] - attack[1], 0.6f * 126.0f / 127.0f, 0.01f);
+        EXPECT_NEAR(sustain[1] / sustain[0], 1.0f / 127.0f, 0.001f);
+    }
+}
+
+TEST(Render, EnvelopeCaptureShowsTheLastPlayedVoicesStagesAndArrivesWhenSent)
+{
+    for (bool send : {true, false}) {
+        SCOPED_TRACE(send ? "sent" : "not sent");
+        Rig rig;
+        rig.Set("EnvelopeCapture", 1.0f);
+        rig.Set("EnvelopeSend", send ? 1.0f : 0.0f);
+        SetPlain(rig, "PartialVEnvAttack 1", 0.5f);
+        SetPlain(rig, "PartialVEnvFDecay 1", 0.05f);
+        rig.Run(256);
+        const int row = rig.e->FindParameter("EnvelopeData");
+        auto read = [&] {
+            std::vector<float> block(72, -1.0f);
+            int size = 0;
+            EXPECT_FALSE(rig.e->GetParameterData(row, nullptr, &size));
+            EXPECT_EQ(size, 288);
+            EXPECT_TRUE(rig.e->GetParameterData(row, block.data(), &size));
+            return block;
+        };
+        auto reported = [&] {
+            int* ids = nullptr;
+            const char** data = nullptr;
+            int* sizes = nullptr;
+            const int n = rig.e->GetChangedTexts(&ids, &data, &sizes);
+            for (int i = 0; i < n; ++i)
+                if (ids[i] == row) {
+                    EXPECT_EQ(sizes[i], 288);
+                    return true;
+                }
+            return false;
+        };
+        reported();
+        rig.Note(60);
+        rig.Run(11025); // a quarter of a second into the half-second attack
+        std::vector<float> b = read();
+        EXPECT_FLOAT_EQ(b[0], 1.0f / 3.0f) << "attack";
+        EXPECT_NEAR(b[1], 0.5f, 0.02f) << "half way up";
+        EXPECT_GT(b[2], 0.0f) << "the index envelope's stage";
+        EXPECT_FLOAT_EQ(b[4], 0.0f) << "frame 0";
+        for (int i = 6; i < 72; ++i)
+            ASSERT_EQ(b[static_cast<size_t>(i)], 0.0f) << "a partial that does not sound: " << i;
+        EXPECT_EQ(reported(), send);
+        EXPECT_FALSE(reported()) << "nothing new until the render runs";
+        rig.Run(22050);
+        b = read();
+        EXPECT_FLOAT_EQ(b[0], 2.0f / 3.0f) << "sustain";
+        EXPECT_EQ(b[1], 0.0f);
+        rig.Off(60);
+        rig.Run(256);
+        EXPECT_FLOAT_EQ(read()[0], 5.0f / 6.0f) << "final decay";
+        rig.Run(22050);
+        b = read();
+        EXPECT_EQ(std::vector<float>(b.begin(), b.begin() + 4), (std::vector<float>{1.0f, 0.0f, 1.0f, 0.0f}))
+            << "a finished partial voice shows as done";
+        EXPECT_EQ(reported(), send);
+    }
+}
+
+TEST(Render, PortamentoGlidesFromTheLastNoteInItsTicks)
+{
+    struct Case {
+        float seconds;
+        bool on;
+        int tick; // samples at 44.1 kHz
+    };
+    const Case cases[] = {{0.005f, true, 44}, {1.0f, true, 220}, {1.0f, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s" << (c.on ? "" : ", off"));
+        Rig rig;
+        rig.Set("TimbrePortOnOff", c.on ? 1.0f : 0.0f);
+        rig.Set("TimbrePortLinExp", 0.0f); // linear
+        SetPlain(rig, "TimbrePortRate", c.seconds);
+        rig.Run(256);
+        rig.Note(60);
+        rig.Run(256);
+        const float from = rig.e->voiceGroup().current->pitch;
+        rig.Note(72);
+        const TyndalVoice* v = rig.e->voiceGroup().current;
+        ASSERT_EQ(v->note, 72);
+        const float to = v->keyTarget;
+        ASSERT_NEAR(to - from, 1024.0f, 0.5f);
+        if (!c.on) {
+            EXPECT_EQ(v->pitch, to);
+            EXPECT_FALSE(v->portamento.active);
+            continue;
+        }
+        const float seconds = rig.e->ValueToPlain(rig.e->FindParameter("TimbrePortRate"),
+                                                   rig.e->GetParameterValue(rig.e->FindParameter("TimbrePortRate")));
+        EXPECT_EQ(v->pitch, from) << "it starts at the last note";
+        EXPECT_EQ(v->portamento.tick, c.tick);
+        const int half = static_cast<int>(seconds * 44100.0f * 0.5f);
+        rig.Run(half);
+        // Within one tick's step of half way.
+        const float step = static_cast<float>(c.tick) / (seconds * 44100.0f);
+        EXPECT_NEAR(v->pitch - from, (to - from) * 0.5f, (to - from) * (step + 0.01f)) << "half way, linearly";
+        const TyndalPartialVoice* pv = v->partials.head;
+        ASSERT_NE(pv, nullptr);
+        EXPECT_EQ(pv->pitchTarget, v->pitch) << "the partial follows each tick";
+        rig.Run(half + c.tick * 2);
+        EXPECT_EQ(v->pitch, to);
+        EXPECT_FALSE(v->portamento.active);
+    }
+}

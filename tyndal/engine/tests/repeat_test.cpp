@@ -243,3 +243,194 @@ TEST(Arpeggio, TheEnginePlaysTheHeldKeysInPatternOrderAtTheRate)
         EXPECT_FALSE(g.arpRunning);
     }
 }
+
+namespace {
+
+// Frequency from the rising zero crossings of x[from, to), interpolated between samples.
+double FrequencyIn(const std::vector<float>& x, size_t from, size_t to, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double KeyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// The voices that hold partial voices, sounding or kept.
+int VoicesWithPartials(const TyndalVoiceGroup& g)
+{
+    int n = 0;
+    for (TyndalVoice* v = g.all.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotGroup>::Next(v))
+        n += v->partials.count + v->finished.count > 0 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(Arpeggio, MonoStepsHandTheSoundingPartialVoicesToTheNextKey)
+{
+    struct Case {
+        float polyphony;
+        const char* mode;
+    };
+    for (const Case& c : {Case{0.75f, "mono"}, Case{1.0f, "legato"}}) {
+        SCOPED_TRACE(c.mode);
+        Rig rig;
+        rig.Set("TimbrePolyphony", c.polyphony);
+        rig.Set("TimbreArpeggiate", 1.0f);
+        rig.Set("TimbreRepeat", 1.0f);
+        rig.Set("TimbrePattern", 0.2f); // up
+        rig.Plain("TimbreRepeatRate", 10.0f);
+        rig.Run(256, 256); // a new polyphony takes effect (and stops notes) at a block start
+        for (int key : {67, 60, 64})
+            rig.Note(key);
+        const TyndalVoiceGroup& g = rig.e->voiceGroup();
+        ASSERT_TRUE(g.arpRunning);
+        EXPECT_EQ(g.held.count, 3);
+        EXPECT_EQ(VoicesWithPartials(g), 1) << "one sounding voice";
+        // Each step: which key plays, that only it holds the partial voices,
+        // and its pitch in the middle of the step.
+        std::vector<int> played;
+        int steps = g.arpSteps;
+        for (int block = 0; block < 40 && played.size() < 5; ++block) {
+            rig.Run(441, 441);
+            if (g.arpSteps == steps)
+                continue;
+            steps = g.arpSteps;
+            played.push_back(g.arpCurrent->note);
+            EXPECT_EQ(g.current, g.arpCurrent);
+            EXPECT_EQ(VoicesWithPartials(g), 1) << "after a step to " << g.arpCurrent->note;
+            EXPECT_GT(g.arpCurrent->partials.count + g.arpCurrent->finished.count, 0);
+            rig.Run(3000, 256);
+            EXPECT_NEAR(FrequencyIn(rig.left, 500, 3000, 44100.0), KeyFrequency(g.arpCurrent->note),
+                        KeyFrequency(g.arpCurrent->note) * 0.003)
+                << "step to " << g.arpCurrent->note;
+        }
+        ASSERT_EQ(played, (std::vector<int>{60, 64, 67, 60, 64})) << "up from 67, the key that started it";
+        // Releasing the key that sounds hands the partial voices back to a held one.
+        rig.Note(g.arpCurrent->note, false);
+        EXPECT_EQ(VoicesWithPartials(g), 1);
+        EXPECT_EQ(g.held.count, 2);
+        for (int key : {60, 64, 67})
+            rig.Note(key, false);
+        rig.Run(512, 256);
+        EXPECT_FALSE(g.arpRunning);
+        EXPECT_EQ(g.held.count, 0);
+    }
+}
+
+TEST(Arpeggio, PressingAHeldKeyAgainStartsAnotherPass)
+{
+    Rig rig;
+    rig.Set("TimbreArpeggiate", 1.0f);
+    rig.Set("TimbreRepeat", 0.0f);
+    rig.Set("TimbrePattern", 0.2f);
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    for (int key : {60, 64, 67})
+        rig.Note(key);
+    const TyndalVoiceGroup& g = rig.e->voiceGroup();
+    std::vector<int> played;
+    int steps = g.arpSteps;
+    for (int block = 0; block < 200 && g.arpRunning; ++block) {
+        rig.Run(441, 441);
+        if (g.arpSteps == steps)
+            continue;
+        steps = g.arpSteps;
+        played.push_back(g.arpCurrent->note);
+        if (played.size() == 1)
+            rig.Note(64); // 64 is still held
+    }
+    EXPECT_EQ(played, (std::vector<int>{64, 67, 60, 64}));
+    EXPECT_FALSE(g.arpRunning);
+    EXPECT_EQ(g.held.count, 3) << "the second press made no voice";
+}
+
+TEST(Arpeggio, EachStepReachesMidiOutAsANoteOffThenANoteOn)
+{
+    struct Case {
+        float polyphony;
+        bool send;
+        const char* name;
+    };
+    const Case cases[] = {{0.25f, true, "poly"}, {0.75f, true, "mono"}, {1.0f, true, "legato"}, {0.25f, false, "off"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Set("ArpegMIDISend", c.send ? 1.0f : 0.0f);
+        rig.Set("TimbrePolyphony", c.polyphony);
+        rig.Set("TimbreArpeggiate", 1.0f);
+        rig.Set("TimbreRepeat", 1.0f);
+        rig.Set("TimbrePattern", 0.2f);
+        rig.Plain("TimbreRepeatRate", 10.0f);
+        rig.Run(256, 256);
+        std::vector<std::pair<int, int>> events;
+        auto collect = [&] {
+            const TyndalMidiOutEvent* list = nullptr;
+            const int n = rig.e->GetMidiOut(&list);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(list[i].length, 3);
+                events.emplace_back(list[i].bytes[0], list[i].bytes[1]);
+                if (list[i].bytes[0] == 0x90)
+                    EXPECT_EQ(list[i].bytes[2], 100);
+            }
+        };
+        for (int key : {60, 64, 67})
+            rig.Note(key);
+        collect();
+        for (int block = 0; block < 55; ++block) { // 0.55 s: the steps to 64, 67, 60, 64, 67
+            rig.Run(441, 441);
+            collect();
+        }
+        for (int key : {60, 64, 67})
+            rig.Note(key, false);
+        rig.Run(512, 256);
+        collect();
+        if (!c.send) {
+            EXPECT_TRUE(events.empty());
+            continue;
+        }
+        std::vector<std::pair<int, int>> expected{{0x90, 60}};
+        int last = 60;
+        for (int key : {64, 67, 60, 64, 67}) {
+            expected.emplace_back(0x80, last);
+            expected.emplace_back(0x90, key);
+            last = key;
+        }
+        expected.emplace_back(0x80, last); // the release of the key that sent the last note-on
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST(Repeat, ADelayedEnvelopeHoldsEachRepeatForItsDelayBeforeTheDamp)
+{
+    // 2 Hz and a 0.2 s volume delay: the note first sounds after the delay;
+    // each trigger lets it ring 0.2 s more, damps it and starts it again 5 ms
+    // later without waiting for the delay.
+    Rig rig;
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Plain("TimbreRepeatRate", 2.0f);
+    rig.Plain("PartialVEnvDelay 1", 0.2f);
+    rig.Run(256, 256);
+    rig.Note(69);
+    rig.Run(44100 * 2, 256);
+    const std::vector<long> onsets = Onsets(rig.left);
+    ASSERT_GE(onsets.size(), 4u);
+    EXPECT_NEAR(static_cast<double>(onsets[0]), 8820.0, 2.0) << "after the delay";
+    // The first trigger comes 5 ms early (at 21830), the damp 0.2 s after it,
+    // the restart 5 ms after the damp.
+    EXPECT_NEAR(static_cast<double>(onsets[1]), 21830.0 + 8820.0 + 220.0, 3.0);
+    float held = 0.0f; // from 10 ms after the trigger to 10 ms before the damp
+    for (long i = 21830 + 441; i < 21830 + 8820 - 441; ++i)
+        held = std::max(held, std::fabs(rig.left[static_cast<size_t>(i)]));
+    EXPECT_GT(held, 0.1f) << "the note rings on through the delay";
+    for (size_t i = 2; i < onsets.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[i - 1]), 22050.0, 2.0) << i;
+}

@@ -624,3 +624,37 @@ TEST_F(TyndalProcessor, VelocityRoutedToVolumeScalesTheNote)
     EXPECT_NEAR(cases[0].peak / cases[1].peak, 30.0f / 127.0f, 0.01f);
     EXPECT_NEAR(cases[2].peak / cases[1].peak, 64.0f / 127.0f, 0.01f);
 }
+
+TEST_F(TyndalProcessor, ArpeggioStepsReachTheOutgoingMidiList)
+{
+    OnePartial();
+    float rate = 48000.0f;
+    ASSERT_TRUE(p->Setup(&rate));
+    ASSERT_TRUE(p->SetParameter(Id("ArpegMIDISend"), 1.0f));
+    ASSERT_TRUE(p->SetParameter(Id("TimbreArpeggiate"), 1.0f));
+    ASSERT_TRUE(p->SetParameter(Id("TimbreRepeat"), 1.0f));
+    const int rateRow = p->Engine()->FindParameter("TimbreRepeatRate");
+    ASSERT_TRUE(p->SetParameter(Id("TimbreRepeatRate"), p->Engine()->PlainToValue(rateRow, 10.0f)));
+    OfflinePeak(*p, 256);
+    std::vector<std::pair<int, int>> events;
+    auto collect = [&] {
+        Processor::NorvaneMIDIPacket* list = nullptr;
+        int32_t count = -1;
+        ASSERT_TRUE(p->GetOutputMidiEvents(&list, &count));
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(list[i].mSize, 3u);
+            events.emplace_back(list[i].mStatus, list[i].mData1);
+        }
+    };
+    OfflinePeak(*p, 32, {Note(0x90, 60, 100), Note(0x90, 64, 100)});
+    collect();
+    for (int block = 0; block < 700; ++block) { // 0.47 s at 10 Hz: four steps
+        OfflinePeak(*p, 32);
+        collect();
+    }
+    OfflinePeak(*p, 32, {Note(0x80, 60, 0), Note(0x80, 64, 0)});
+    collect();
+    const std::vector<std::pair<int, int>> expected{{0x90, 60}, {0x80, 60}, {0x90, 64}, {0x80, 64}, {0x90, 60},
+                                                    {0x80, 60}, {0x90, 64}, {0x80, 64}, {0x90, 60}, {0x80, 60}};
+    EXPECT_EQ(events, expected);
+}
