@@ -3,9 +3,11 @@
 // 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the
 // tine piano, the modular, the poly synthesizer, the expander synth, the
 // semi-modular synthesizer or the digital workstation on slot 1 and a few
-// blocks played. The workstation is measured twice: with its content
-// defaults, and started on its largest factory preset (eleven partials of
-// one frame each, whose wave tables are built once it is loaded).
+// blocks played. The workstation is measured three times: with its content
+// defaults over slot 1, and started on a factory preset of its own with
+// slot 2 empty, its largest (eleven partials of one frame each, whose wave
+// tables are built once it is loaded) and its Init (one partial); the two
+// preset runs differ by what the partials' tables take.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
 // and the same with no instrument chosen: the instances then play what a
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -35,9 +38,11 @@ constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr const char* kMarker = "pv-resident-mb";
-// The workstation's factory preset with the most partials, in the featured
-// list's form (below the presets folder).
-constexpr const char* kWorkstationPreset = "/Tyndal Zorv/Factory/Factory/Choir Pad";
+// The workstation's factory presets the instances start on, in the featured
+// list's form (below the presets folder), by the negative numbers of their
+// runs: the one with the most partials, and Init.
+constexpr const char* kWorkstationPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
+                                               "/Tyndal Zorv/Factory/Factory/Init"};
 constexpr int kWorkstation = 15;
 
 // Resident set of the process, in megabytes.
@@ -83,11 +88,12 @@ bool StartOn(const std::string& listed)
 
 // The child: loads the instances one by one and prints the resident memory
 // before the first and after each. A negative instrument is the workstation
-// started on its factory preset (slot 2 empty).
+// started on one of its factory presets (slot 2 empty).
 int MeasureInstances(int instrument)
 {
-    const bool preset = instrument == -kWorkstation;
-    if (preset && !StartOn(kWorkstationPreset))
+    const bool preset = instrument < 0 && -instrument <= static_cast<int>(std::size(kWorkstationPresets));
+    const std::string listed = preset ? kWorkstationPresets[-instrument - 1] : "";
+    if (instrument < 0 && (!preset || !StartOn(listed)))
         return 1;
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<PvHost::PluginHost>> hosts;
@@ -101,8 +107,8 @@ int MeasureInstances(int instrument)
         juce::String error;
         if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
             (instrument > 0 && !host->ChooseInstrument(instrument)) ||
-            (preset && host->CurrentPresetName() !=
-                           juce::String(kWorkstationPreset).fromLastOccurrenceOf("/", false, false).toStdString()))
+            (preset &&
+             host->CurrentPresetName() != juce::String(listed).fromLastOccurrenceOf("/", false, false).toStdString()))
             return 1;
         Settle();
         host->Render(notes, kBlock * 16, kBlock);
@@ -172,8 +178,10 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("Memory/workstation", [](benchmark::State& st) { BM_Instances(st, kWorkstation); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Memory/workstation_preset",
-                                 [](benchmark::State& st) { BM_Instances(st, -kWorkstation); })
+    benchmark::RegisterBenchmark("Memory/workstation_preset", [](benchmark::State& st) { BM_Instances(st, -1); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/workstation_init", [](benchmark::State& st) { BM_Instances(st, -2); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/no_instrument", [](benchmark::State& st) { BM_Instances(st, 0); })
@@ -195,9 +203,10 @@ int main(int argc, char** argv)
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano",
-                                 "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/semi_modular",
-                                 "Memory/workstation", "Memory/workstation_preset", "Memory/no_instrument"}) {
+        for (const char* name :
+             {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular",
+              "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/workstation",
+              "Memory/workstation_preset", "Memory/workstation_init", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;
             std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",
