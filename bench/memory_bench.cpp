@@ -1,15 +1,21 @@
 // Resident memory of plug-in instances in one process, the way a host holds
 // them: the built bundle loaded through JUCE's VST3 hosting, prepared at
 // 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the
-// tine piano, the modular, the poly synthesizer, the expander synth or the
-// semi-modular synthesizer on
-// slot 1 and a few blocks played.
+// tine piano, the modular, the poly synthesizer, the expander synth, the
+// semi-modular synthesizer or the digital workstation on slot 1 and a few
+// blocks played. The workstation is measured three times: with its content
+// defaults over slot 1, and started on a factory preset of its own with
+// slot 2 empty, its largest (eleven partials of one frame each, whose wave
+// tables are built once it is loaded) and its Init (one partial); the two
+// preset runs differ by what the partials' tables take.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
-// and the same with no instrument loaded. The reference is the process itself
-// before the first instance (the host and its JUCE copy). Each count runs in
-// a child process of its own, so that one does not inherit the other's
-// libraries and freed memory.
+// and the same with no instrument chosen: the instances then play what a
+// fresh data root starts on, the first factory preset, which fills slots 1
+// and 2, so the steps of the other runs are against that. The reference is
+// the process itself before the first instance (the host and its JUCE
+// copy). Each count runs in a child process of its own, so that one does not
+// inherit the other's libraries and freed memory.
 #include "BenchSummary.h"
 #include "PluginHost.h"
 
@@ -20,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -31,6 +38,12 @@ constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr const char* kMarker = "pv-resident-mb";
+// The workstation's factory presets the instances start on, in the featured
+// list's form (below the presets folder), by the negative numbers of their
+// runs: the one with the most partials, and Init.
+constexpr const char* kWorkstationPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
+                                               "/Tyndal Zorv/Factory/Factory/Init"};
+constexpr int kWorkstation = 15;
 
 // Resident set of the process, in megabytes.
 double ResidentMegabytes()
@@ -50,10 +63,38 @@ void Settle()
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
 
+// Gives this process a data root of its own whose featured list names the
+// preset every instance starts on, with the factory library that holds it
+// copied there, as an install puts it.
+bool StartOn(const std::string& listed)
+{
+    const juce::File root =
+        juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {})).getChildFile("child");
+    root.deleteRecursively();
+    const juce::File presets = root.getChildFile("Norvane/Presets");
+    const juce::String library =
+        juce::String(listed).fromFirstOccurrenceOf("/", false, false).upToFirstOccurrenceOf("/", false, false);
+    if (!presets.createDirectory() ||
+        !juce::File(PV_BUNDLE_PATH)
+             .getChildFile("Contents/preset")
+             .getChildFile(library)
+             .copyDirectoryTo(presets.getChildFile(library)) ||
+        !presets.getChildFile("presets.featured.xml")
+             .replaceWithText(juce::String("<rootnode version=\"1000000\"><item path=\"") + listed + "\"/></rootnode>"))
+        return false;
+    setenv("POLYVAULT_PROGRAMDATA", root.getFullPathName().toRawUTF8(), 1);
+    return true;
+}
+
 // The child: loads the instances one by one and prints the resident memory
-// before the first and after each.
+// before the first and after each. A negative instrument is the workstation
+// started on one of its factory presets (slot 2 empty).
 int MeasureInstances(int instrument)
 {
+    const bool preset = instrument < 0 && -instrument <= static_cast<int>(std::size(kWorkstationPresets));
+    const std::string listed = preset ? kWorkstationPresets[-instrument - 1] : "";
+    if (instrument < 0 && (!preset || !StartOn(listed)))
+        return 1;
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<PvHost::PluginHost>> hosts;
     // Each figure on a line of its own behind a marker: a library may print
@@ -65,7 +106,9 @@ int MeasureInstances(int instrument)
         auto host = std::make_unique<PvHost::PluginHost>();
         juce::String error;
         if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
-            (instrument != 0 && !host->ChooseInstrument(instrument)))
+            (instrument > 0 && !host->ChooseInstrument(instrument)) ||
+            (preset &&
+             host->CurrentPresetName() != juce::String(listed).fromLastOccurrenceOf("/", false, false).toStdString()))
             return 1;
         Settle();
         host->Render(notes, kBlock * 16, kBlock);
@@ -132,6 +175,15 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("Memory/semi_modular", [](benchmark::State& st) { BM_Instances(st, 5); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/workstation", [](benchmark::State& st) { BM_Instances(st, kWorkstation); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/workstation_preset", [](benchmark::State& st) { BM_Instances(st, -1); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/workstation_init", [](benchmark::State& st) { BM_Instances(st, -2); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/no_instrument", [](benchmark::State& st) { BM_Instances(st, 0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -151,7 +203,10 @@ int main(int argc, char** argv)
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-        for (const char* name : {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular", "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/no_instrument"}) {
+        for (const char* name :
+             {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular",
+              "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/workstation",
+              "Memory/workstation_preset", "Memory/workstation_init", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;
             std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",

@@ -1,18 +1,31 @@
 // The digital workstation on slot 1 of the plug-in, hosted: loaded from its
 // content file and processor entry (the engine library found beside the
 // processor in the bundle), and silent with its default timbre (every
-// partial's volume at 0), whatever the keys play. That the engine is there
-// and plays in tune once a partial has its volume is the install test's
-// workstation row (its Init preset on a read-only bundle).
+// partial's volume at 0), whatever the keys play; one partial given its
+// volume through the plug-in's state plays note 69 at 440 Hz, and the state
+// saved and restored into a fresh instance brings the timbre back and plays
+// within a second. (A factory preset on a read-only bundle is the install
+// test's workstation row.)
 #include "PluginTestSupport.h"
+#include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace pvtest;
 
 namespace {
 
 inline constexpr int kTyndal = 15;
+
+double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
+{
+    const float* data = buffer.getReadPointer(channel, from);
+    const size_t n = static_cast<size_t>(to - from);
+    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
+                                             440.0, 100.0, 1.002, 40);
+}
 
 } // namespace
 
@@ -26,4 +39,41 @@ TEST_F(PluginTest, TyndalOnSlotOneLoadsAndIsSilentWithItsDefaultTimbre)
     const juce::AudioBuffer<float> quiet = mHost.Render({{0, frames, 69, 0.8f}}, frames, 256);
     EXPECT_LT(PvHost::PluginHost::Peak(quiet), 1e-3f) << "no partial has a volume by default";
     EXPECT_TRUE(AllFinite(quiet, frames));
+}
+
+TEST_F(PluginTest, TyndalPlaysOnePartialAt440AndComesBackFromItsState)
+{
+    ASSERT_TRUE(mHost.ChooseInstrument(kTyndal));
+    const juce::MemoryBlock saved = mHost.GetState();
+    std::string state = PvHost::PluginHost::ComponentState(saved).toString().toStdString();
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"PartialVolume 1", "1"},
+                                      {"DefaultIntonation", "0"},
+                                      {"OverallNoise", "0"}}) {
+        state = WithSlotOneValue(state, name, value);
+        ASSERT_FALSE(state.empty()) << name;
+    }
+    mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
+
+    const int frames = static_cast<int>(kRate * 0.5);
+    const std::vector<PvHost::Note> note = {{0, frames, 69, 0.8f}};
+    auto playsA440 = [&](PvHost::PluginHost& host) {
+        const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
+        host.Render({}, frames, 256);
+        EXPECT_TRUE(AllFinite(out, frames));
+        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
+        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
+    };
+    playsA440(mHost);
+
+    const juce::MemoryBlock again = mHost.GetState();
+    PvHost::PluginHost fresh;
+    juce::String error;
+    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, again, 1e-3f, 0.8f));
+    fresh.Render({}, frames, 256);
+    playsA440(fresh);
+    const std::string restored = PvHost::PluginHost::ComponentState(fresh.GetState()).toString().toStdString();
+    EXPECT_EQ(StoredValue(restored, "_Slot1_PartialVolume 1"), 1.0f) << "the timbre came back";
 }

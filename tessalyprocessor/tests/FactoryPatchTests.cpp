@@ -3,6 +3,8 @@
 // A quick, host-free reading of what the plug-in's sound check measures.
 #include "TessalyProcessor.h"
 
+#include "PatchPlayer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,41 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kRate = pvtest::kPatchRate;
 
-struct Patch {
-    std::string name, check;
-    std::vector<std::pair<std::string, std::string>> values;
-};
+using pvtest::Db;
+using pvtest::LoudestRms;
+using pvtest::PeakOf;
+using Patch = pvtest::PatchFile;
 
-Patch Read(const fs::path& path)
-{
-    Patch p;
-    std::ifstream in(path);
-    std::string line;
-    bool values = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (values) {
-            const size_t eq = line.find(" = ");
-            if (eq != std::string::npos)
-                p.values.emplace_back(line.substr(0, eq), line.substr(eq + 3));
-        } else if (line == "values:") {
-            values = true;
-        } else if (line.rfind("name: ", 0) == 0) {
-            p.name = line.substr(6);
-        } else if (line.rfind("check: ", 0) == 0) {
-            p.check = line.substr(7);
-        }
-    }
-    return p;
-}
-
-struct Player {
-    std::unique_ptr<TessalyProcessor> p = std::make_unique<TessalyProcessor>();
-    std::vector<float> l = std::vector<float>(44), r = std::vector<float>(44);
-
+struct Player : pvtest::PatchPlayer<TessalyProcessor> {
     explicit Player(const Patch& patch)
     {
         p->Initialize(nullptr, false);
@@ -87,56 +60,7 @@ struct Player {
             }
         }
     }
-    void Key(int key, int velocity)
-    {
-        Processor::NorvaneMIDIPacket m;
-        m.mStatus = velocity ? 0x90 : 0x80;
-        m.mData1 = static_cast<uint8_t>(key);
-        m.mData2 = static_cast<uint8_t>(velocity);
-        p->ProcessMidiEvent(&m);
-    }
-    std::vector<float> Render(double seconds)
-    {
-        std::vector<float> out;
-        Processor::ProcessData_V3 data;
-        float* outs[2] = {l.data(), r.data()};
-        data.mOutputs = outs;
-        data.mNumSamples = 44;
-        const int blocks = static_cast<int>(seconds * kRate / 44.0);
-        for (int b = 0; b < blocks; ++b) {
-            p->ProcessBlock(&data);
-            for (int i = 0; i < 44; ++i)
-                out.push_back(0.5f * (l[static_cast<size_t>(i)] + r[static_cast<size_t>(i)]));
-        }
-        return out;
-    }
 };
-
-double Db(double x)
-{
-    return 20.0 * std::log10(std::max(x, 1e-12));
-}
-
-double LoudestRms(const std::vector<float>& s)
-{
-    const size_t w = static_cast<size_t>(0.05 * kRate);
-    double best = 0;
-    for (size_t at = 0; at + w <= s.size(); at += w / 5) {
-        double sum = 0;
-        for (size_t i = at; i < at + w; ++i)
-            sum += static_cast<double>(s[i]) * s[i];
-        best = std::max(best, std::sqrt(sum / static_cast<double>(w)));
-    }
-    return best;
-}
-
-double PeakOf(const std::vector<float>& s)
-{
-    double m = 0;
-    for (float x : s)
-        m = std::max(m, std::fabs(static_cast<double>(x)));
-    return m;
-}
 
 std::vector<fs::path> Patches()
 {
@@ -159,7 +83,7 @@ TEST(TessalyFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
     const std::vector<fs::path> paths = Patches();
     ASSERT_GE(paths.size(), 12u);
     for (const fs::path& path : paths) {
-        const Patch patch = Read(path);
+        const Patch patch = pvtest::ReadPatchFile(path);
         const bool velocity = patch.check.find("velocity") != std::string::npos;
         Player soft(patch), hard(patch);
         soft.Key(60, 30);

@@ -6,6 +6,7 @@
 // headroom and the release ends in silence.
 #include "ZephonProcessor.h"
 
+#include "PatchPlayer.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,42 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kRate = pvtest::kPatchRate;
 
-struct Patch {
-    std::string name, check;
-    std::vector<std::pair<std::string, std::string>> values;
-    bool Has(const char* word) const { return check.find(word) != std::string::npos; }
-    double Number(const char* word, double otherwise) const
-    {
-        const size_t at = check.find(word);
-        return at == std::string::npos ? otherwise : std::stod(check.substr(at + std::strlen(word)));
-    }
-};
-
-Patch Read(const fs::path& path)
-{
-    Patch p;
-    std::ifstream in(path);
-    std::string line;
-    bool values = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (values) {
-            const size_t eq = line.find(" = ");
-            if (eq != std::string::npos)
-                p.values.emplace_back(line.substr(0, eq), line.substr(eq + 3));
-        } else if (line == "values:") {
-            values = true;
-        } else if (line.rfind("name: ", 0) == 0) {
-            p.name = line.substr(6);
-        } else if (line.rfind("check: ", 0) == 0) {
-            p.check = line.substr(7);
-        }
-    }
-    return p;
-}
+using pvtest::Db;
+using pvtest::LoudestRms;
+using pvtest::PeakOf;
+using Patch = pvtest::PatchFile;
 
 uint32_t IdOf(const std::string& name)
 {
@@ -72,10 +41,7 @@ uint32_t IdOf(const std::string& name)
     return kParameterCount;
 }
 
-struct Player {
-    std::unique_ptr<ZephonProcessor> p = std::make_unique<ZephonProcessor>();
-    std::vector<float> l = std::vector<float>(44), r = std::vector<float>(44);
-
+struct Player : pvtest::PatchPlayer<ZephonProcessor> {
     explicit Player(const Patch& patch)
     {
         p->Initialize(nullptr, false);
@@ -110,56 +76,7 @@ struct Player {
         p->GetParameter(172, &hold);
         p->SetParameter(172, hold);
     }
-    void Key(int key, int velocity)
-    {
-        Processor::NorvaneMIDIPacket m;
-        m.mStatus = velocity ? 0x90 : 0x80;
-        m.mData1 = static_cast<uint8_t>(key);
-        m.mData2 = static_cast<uint8_t>(velocity);
-        p->ProcessMidiEvent(&m);
-    }
-    std::vector<float> Render(double seconds)
-    {
-        std::vector<float> out;
-        Processor::ProcessData_V3 data;
-        float* outs[2] = {l.data(), r.data()};
-        data.mOutputs = outs;
-        data.mNumSamples = 44;
-        const int blocks = static_cast<int>(seconds * kRate / 44.0);
-        for (int b = 0; b < blocks; ++b) {
-            p->ProcessBlock(&data);
-            for (int i = 0; i < 44; ++i)
-                out.push_back(0.5f * (l[static_cast<size_t>(i)] + r[static_cast<size_t>(i)]));
-        }
-        return out;
-    }
 };
-
-double Db(double x)
-{
-    return 20.0 * std::log10(std::max(x, 1e-12));
-}
-
-double LoudestRms(const std::vector<float>& s)
-{
-    const size_t w = static_cast<size_t>(0.05 * kRate);
-    double best = 0;
-    for (size_t at = 0; at + w <= s.size(); at += w / 5) {
-        double sum = 0;
-        for (size_t i = at; i < at + w; ++i)
-            sum += static_cast<double>(s[i]) * s[i];
-        best = std::max(best, std::sqrt(sum / static_cast<double>(w)));
-    }
-    return best;
-}
-
-double PeakOf(const std::vector<float>& s, size_t from = 0)
-{
-    double m = 0;
-    for (size_t i = from; i < s.size(); ++i)
-        m = std::max(m, std::fabs(static_cast<double>(s[i])));
-    return m;
-}
 
 // The strongest frequency within 40 cents of f by the sum of its first
 // eight harmonics.
@@ -191,15 +108,16 @@ TEST(ZephonFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
     const std::vector<fs::path> paths = Patches();
     ASSERT_GE(paths.size(), 12u);
     for (const fs::path& path : paths) {
-        const Patch patch = Read(path);
+        const Patch patch = pvtest::ReadPatchFile(path);
         const double length = patch.Has("soft-attack") ? 0.8 : 0.3;
         Player soft(patch), hard(patch);
         soft.Key(60, 30);
         hard.Key(60, 127);
         const double softDb = Db(LoudestRms(soft.Render(length)));
         const double hardDb = Db(LoudestRms(hard.Render(length)));
-        if (patch.Has("velocity"))
+        if (patch.Has("velocity")) {
             EXPECT_GE(hardDb - softDb, 6.0) << patch.name;
+        }
         EXPECT_GT(hardDb, -40.0) << patch.name << " sounds";
 
         double worstCents = 0.0;
@@ -232,8 +150,9 @@ TEST(ZephonFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
         chord.Render(releaseSeconds);
         const double tailDb = Db(PeakOf(chord.Render(0.2)));
         EXPECT_LE(chordDb, -1.0) << patch.name;
-        if (!patch.Has("drone"))
+        if (!patch.Has("drone")) {
             EXPECT_LT(tailDb, -60.0) << patch.name << " silent after its release";
+        }
         std::printf("[ PATCH    ] %-20s velocity %+5.1f dB  level %6.1f dB  chord %5.1f dBFS  pitch %+5.1f c (key %d)  "
                     "tail %6.1f dB\n",
                     patch.name.c_str(), hardDb - softDb, hardDb, chordDb, worstCents, worstKey, tailDb);

@@ -10,6 +10,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+
 namespace DbTest {
 namespace {
 
@@ -69,6 +74,44 @@ TEST_F(FactoryLibraryTest, EveryPresetReadsBackAsItsDescriptionSays)
             EXPECT_EQ(preset.mChildrenIds.size(), size_t(d.mParts)) << file;
         }
     }
+}
+
+// A workstation preset holds each partial's first frame twice: as its
+// harmonic rows and as the frame's record (16 frame values, then the carrier
+// and modulator levels and phases, 24 each), which the plug-in loads after
+// the rows. An empty record stands for the default frame, a sine; a record
+// that disagrees with the rows would undo what they set.
+TEST_F(FactoryLibraryTest, WorkstationFrameRecordsCarryTheHarmonicsTheirRowsSet)
+{
+    const char* const families[4] = {"PartialCCoeff_", "PartialCPhase_", "PartialMCoeff_", "PartialMPhase_"};
+    int checked = 0;
+    for (const PatchDescription& d : Descriptions()) {
+        if (d.mProduct != "Tyndal")
+            continue;
+        const fs::path file = FileOf(d, kFactoryFolder);
+        PresetData preset;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file.string(), preset, true, true)) << file;
+        for (int p = 1; p <= 12; ++p) {
+            const auto record = preset.mStringValues.find("Partial " + std::to_string(p) + " Frame 0");
+            ASSERT_NE(record, preset.mStringValues.end()) << file;
+            ASSERT_EQ(record->second.size(), 448u) << file;
+            float floats[112];
+            std::memcpy(floats, record->second.data(), sizeof(floats));
+            const bool empty = std::all_of(std::begin(floats), std::end(floats), [](float f) { return f == 0.0f; });
+            for (int family = 0; family < 4; ++family) {
+                for (int k = 1; k <= 24; ++k) {
+                    const std::string row = families[family] + std::to_string(k) + " " + std::to_string(p);
+                    const auto set = preset.mFloatValues.find(row);
+                    ASSERT_NE(set, preset.mFloatValues.end()) << file << ": " << row;
+                    const float inRecord = empty ? (k == 1 && family % 2 == 0 ? 1.0f : 0.0f)
+                                                 : floats[16 + family * 24 + (k - 1)];
+                    EXPECT_NEAR(inRecord, set->second, 1e-6) << d.mName << ": " << row;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no workstation preset in the library";
 }
 
 TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndCharacteristics)
