@@ -212,6 +212,23 @@ void ProcessEffect(QuillonModule& m, const float* inLeft, const float* inRight, 
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
 }
 
+void IdleEffect(QuillonModule& m, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+{
+    const uint32_t kind = m.Kind();
+    QuillonKernelGlobals* g = m.owner;
+    if (!g || kind >= 128 || !g->routines.effectIdle[kind] || !g->routines.effect[kind]) {
+        ProcessEffect(m, inLeft, inRight, outLeft, outRight);
+        return;
+    }
+    const uint32_t needed = kind == Kind::Chorus ? 4u : kind == Kind::Delay ? 2u : 0u;
+    if (needed == 0 || HasAllRegions(m, *g, needed))
+        g->routines.effectIdle[kind](m);
+    std::memset(outLeft, 0, 32 * sizeof(float));
+    std::memset(outRight, 0, 32 * sizeof(float));
+    ++m.processCount;
+    m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
+}
+
 void ResetModule(QuillonModule& m, QuillonKernelGlobals& g)
 {
     for (SignalItem*& out : m.outputs) {

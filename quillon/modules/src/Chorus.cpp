@@ -25,7 +25,12 @@ struct ChorusState {
     int32_t writePosition;
     ChorusLine lines[4];
     float smoothedDelay;
+    uint32_t holds;   // the lines may hold non-zero samples
+    uint32_t cleared; // samples of each line cleared since it was switched off
 };
+
+// A switched-off chorus clears its 32 KB lines over four blocks.
+constexpr uint32_t kClearChunk = kLineLength / 4;
 
 void StartChorus(QuillonModule& m, bool)
 {
@@ -36,6 +41,9 @@ void StartChorus(QuillonModule& m, bool)
     }
     s.writePosition = 0;
     s.smoothedDelay = 0.0f;
+    // What a re-used slot holds is not known: cleared when first idle.
+    s.holds = 1;
+    s.cleared = 0;
 }
 
 float* Region(const QuillonModule& m, int i)
@@ -46,28 +54,17 @@ float* Region(const QuillonModule& m, int i)
     return slot && slot->region && slot->length >= kLineLength ? slot->region : nullptr;
 }
 
-void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+// The block-rate part, the same whether the chorus runs or idles: the
+// smoothed centre delay and the modulation moved on by one block, and the
+// four lines' delay targets for the block's end.
+void BlockTargets(QuillonModule& m, ChorusState& s, float target[4])
 {
-    ChorusState& s = StateOf<ChorusState>(m);
-    float* region[4];
-    for (int i = 0; i < 4; ++i) {
-        region[i] = Region(m, i);
-        if (!region[i]) {
-            std::memset(outL, 0, 32 * sizeof(float));
-            std::memset(outR, 0, 32 * sizeof(float));
-            return;
-        }
-    }
     const float fs = SampleRate(m);
     const float rate = ChorusRate(WordI(m, 15) != 0, Tempo(m), WordF(m, 6), WordF(m, 7));
     s.smoothedDelay += 0.005f * (WordF(m, 14) - s.smoothedDelay);
     const float D = s.smoothedDelay;
-    const float w = WordF(m, 13);
-    const float G = ChorusGain(w);
     const float spread = 0.85f * WordF(m, 12);
     const float depth = WordF(m, 8);
-    const float feedback = WordF(m, 10);
-    float target[4];
     if (WordI(m, 9) == 0) {
         const float offsets[4] = {0.0f, 3.14159265f * spread, 1.5707963f, 1.5707963f + 3.14159265f * spread};
         const float advance = 6.2831853f * 32.0f * rate / fs;
@@ -101,6 +98,30 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
         for (int i = 1; i < 4; ++i)
             target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
     }
+}
+
+void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    float* region[4];
+    for (int i = 0; i < 4; ++i) {
+        region[i] = Region(m, i);
+        if (!region[i]) {
+            std::memset(outL, 0, 32 * sizeof(float));
+            std::memset(outR, 0, 32 * sizeof(float));
+            return;
+        }
+    }
+    float target[4];
+    BlockTargets(m, s, target);
+    const float G = ChorusGain(WordF(m, 13));
+    const float feedback = WordF(m, 10);
+    if (s.holds && s.cleared > 0) {
+        // Switched on again before its lines were all cleared.
+        ClearLines(region, 4, kLineLength, s.cleared, kLineLength);
+        s.cleared = 0;
+    }
+    s.holds = 1;
     constexpr uint32_t mask = kLineLength - 1;
     float step[4], delay[4];
     for (int i = 0; i < 4; ++i) {
@@ -137,10 +158,33 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
         s.lines[i].delay = target[i];
 }
 
+// Switched off: the block-rate part and the write position move on, the
+// lines are cleared, no sample is read or written.
+void IdleChorus(QuillonModule& m)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    float* region[4];
+    for (int i = 0; i < 4; ++i)
+        if (!(region[i] = Region(m, i)))
+            return;
+    float target[4];
+    BlockTargets(m, s, target);
+    if (s.holds && ClearLines(region, 4, kLineLength, s.cleared, kClearChunk)) {
+        s.holds = 0;
+        s.cleared = 0;
+    }
+    s.writePosition += 32;
+    if (s.writePosition > static_cast<int32_t>(kLineLength - 1))
+        s.writePosition = 0;
+    for (int i = 0; i < 4; ++i)
+        s.lines[i].delay = target[i];
+}
+
 } // namespace
 
 void InstallChorus(ModuleRoutines& r)
 {
+    r.effectIdle[Kind::Chorus] = &IdleChorus;
     r.start[Kind::Chorus] = &StartChorus;
     r.effect[Kind::Chorus] = &ProcessChorus;
 }
