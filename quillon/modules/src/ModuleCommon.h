@@ -15,7 +15,25 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Norvane::Quillon::Modules {
+
+// Zeroes one block of 32 floats with plain vector stores (a zero-filled
+// local array or memset of this size becomes a string instruction whose
+// start-up costs more than the stores).
+inline void ZeroBlock(float* p)
+{
+#if defined(__SSE__)
+    const __m128 z = _mm_setzero_ps();
+    for (int i = 0; i < 32; i += 4)
+        _mm_storeu_ps(p + i, z);
+#else
+    std::memset(p, 0, 32 * sizeof(float));
+#endif
+}
 
 template <class T>
 T& StateOf(QuillonModule& m)
