@@ -184,7 +184,9 @@ inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t coun
     ModuleInputs part = in;
     if (part.inputCount > count)
         part.inputCount = count;
-    std::memset(sums, 0, sizeof(float) * 4 * count);
+    // The sums clear the inputs they cover; the rest is cleared here.
+    for (uint32_t i = 4 * part.inputCount; i < 4 * count; ++i)
+        sums[i] = 0.0f;
     return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly, unused);
 }
 
