@@ -85,6 +85,10 @@ TEST(NoiseModule, EachVoiceSoundsAsItDoesAlone)
 {
     const auto render = [](std::initializer_list<int32_t> sounding) {
         Engine g;
+        g.m.voiceCount = kVoices;
+        EngineCommand(g.e, g.m, kCmdVoiceCount);
+        g.m.polyMode = 2;
+        EngineCommand(g.e, g.m, kCmdPolyMode);
         SetCable(g.e, 88.0f, kDestinationNoiseLowPass);     // white 1 into the low-pass
         SetCable(g.e, 92.0f, kDestinationNoiseLowPass + 1); // the low-pass into the high-pass
         for (int32_t o = 0; o < 6; ++o)
@@ -115,6 +119,13 @@ TEST(NoiseModule, EachVoiceSoundsAsItDoesAlone)
     }
     for (int32_t v : {3, 9, 10, 30, 31})
         EXPECT_TRUE(some[v] == together[v]) << v;
+    // Every output of a sounding voice is heard.
+    for (int32_t o = 0; o < 6; ++o) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < kBlock; ++i)
+            peak = std::fmax(peak, std::fabs(together[31][static_cast<size_t>(19 * 6 * kBlock + o * kBlock + i)]));
+        EXPECT_GT(peak, 1e-4f) << o;
+    }
 }
 
 TEST(TriggerDelayModule, ModesCountPassesAndAnIdleModuleHoldsItsCounters)
