@@ -29,7 +29,6 @@ float* Begin(NoiseModule* m, int32_t output, int32_t v)
 // operations in the same order as one chain alone, so that their latencies
 // overlap. Voices are independent: a pass over all voices gives what one
 // voice after another gives.
-constexpr int32_t kLanes = 4;
 
 struct WhiteChain {
     double* state;

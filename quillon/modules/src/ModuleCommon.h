@@ -27,9 +27,16 @@ namespace Norvane::Quillon::Modules {
 inline void ZeroBlock(float* p)
 {
 #if defined(__SSE__)
+    // Written out: as a loop the compiler turns it back into a memset.
     const __m128 z = _mm_setzero_ps();
-    for (int i = 0; i < 32; i += 4)
-        _mm_storeu_ps(p + i, z);
+    _mm_storeu_ps(p, z);
+    _mm_storeu_ps(p + 4, z);
+    _mm_storeu_ps(p + 8, z);
+    _mm_storeu_ps(p + 12, z);
+    _mm_storeu_ps(p + 16, z);
+    _mm_storeu_ps(p + 20, z);
+    _mm_storeu_ps(p + 24, z);
+    _mm_storeu_ps(p + 28, z);
 #else
     std::memset(p, 0, 32 * sizeof(float));
 #endif
