@@ -48,23 +48,6 @@ bool DelayLine::SetSampleRate(float rate)
     return true;
 }
 
-bool DelayLine::Locate(float ms, int32_t& a, float& t) const
-{
-    if (!buffer)
-        return false;
-    double d = static_cast<double>(ms) * samplesPerMs;
-    if (!(d > 0.0))
-        d = 0.0; // also catches not-a-number
-    // The three-point read reaches two samples past k; stay inside the line.
-    const double limit = static_cast<double>(length - 2);
-    if (d > limit)
-        d = limit > 0.0 ? limit : 0.0;
-    const int32_t k = static_cast<int32_t>(d);
-    t = static_cast<float>(d - k);
-    a = Wrap(newest - k);
-    return true;
-}
-
 float DelayLine::ReadLinear(float ms) const
 {
     int32_t a;
@@ -72,19 +55,6 @@ float DelayLine::ReadLinear(float ms) const
     if (!Locate(ms, a, t))
         return 0.0f;
     return (1.0f - t) * buffer[a] + t * buffer[Wrap(a - 1)];
-}
-
-float DelayLine::ReadThreePoint(float ms) const
-{
-    int32_t a;
-    float t;
-    if (!Locate(ms, a, t))
-        return 0.0f;
-    const double u = t;
-    const int32_t a1 = Wrap(a - 1);
-    const int32_t a2 = Wrap(a1 - 1);
-    return static_cast<float>(0.5 * (u * u - u) * buffer[a] + (1.0 - u * u) * buffer[a1] +
-                              0.5 * (u + u * u) * buffer[a2]);
 }
 
 float DelayLine::Read(float ms)

@@ -55,12 +55,39 @@ struct DelayLine {
     // The line read ms milliseconds back with its mode.
     float Read(float ms);
     float ReadLinear(float ms) const;
-    float ReadThreePoint(float ms) const;
+    // Inline: the chorus and the delay read it several times per sample.
+    float ReadThreePoint(float ms) const
+    {
+        int32_t a;
+        float t;
+        if (!Locate(ms, a, t))
+            return 0.0f;
+        const double u = t;
+        const int32_t a1 = Wrap(a - 1);
+        const int32_t a2 = Wrap(a1 - 1);
+        return static_cast<float>(0.5 * (u * u - u) * buffer[a] + (1.0 - u * u) * buffer[a1] +
+                                  0.5 * (u + u * u) * buffer[a2]);
+    }
     void Clear();
 
   private:
     // Start index and fraction for a read ms back, limited to the length.
-    bool Locate(float ms, int32_t& a, float& t) const;
+    bool Locate(float ms, int32_t& a, float& t) const
+    {
+        if (!buffer)
+            return false;
+        double d = static_cast<double>(ms) * samplesPerMs;
+        if (!(d > 0.0))
+            d = 0.0; // also catches not-a-number
+        // The three-point read reaches two samples past k; stay inside the line.
+        const double limit = static_cast<double>(length - 2);
+        if (d > limit)
+            d = limit > 0.0 ? limit : 0.0;
+        const int32_t k = static_cast<int32_t>(d);
+        t = static_cast<float>(d - k);
+        a = Wrap(newest - k);
+        return true;
+    }
     int32_t Wrap(int32_t i) const { return i < 0 ? i + size : i; }
 };
 

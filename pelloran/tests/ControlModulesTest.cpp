@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,55 @@ TEST(NoiseModule, VoicesDifferAndCutoffsGlideToTheirCoefficients)
         whiteChange += std::fabs(a[i] - a[i - 1]);
     }
     EXPECT_LT(change, 0.3 * whiteChange);
+}
+
+// Voices are computed side by side in groups; each voice must come out as it
+// does when it sounds alone, whatever voices share its group.
+TEST(NoiseModule, EachVoiceSoundsAsItDoesAlone)
+{
+    const auto render = [](std::initializer_list<int32_t> sounding) {
+        Engine g;
+        g.m.voiceCount = kVoices;
+        EngineCommand(g.e, g.m, kCmdVoiceCount);
+        g.m.polyMode = 2;
+        EngineCommand(g.e, g.m, kCmdPolyMode);
+        SetCable(g.e, 88.0f, kDestinationNoiseLowPass);     // white 1 into the low-pass
+        SetCable(g.e, 92.0f, kDestinationNoiseLowPass + 1); // the low-pass into the high-pass
+        for (int32_t o = 0; o < 6; ++o)
+            SetCable(g.e, 88.0f + static_cast<float>(o), kDestinationMixer1 + o);
+        g.m.lowPassCutoff = 2000.0f;
+        g.m.highPassCutoff = 300.0f;
+        EngineCommand(g.e, g.m, kCmdNoise);
+        for (int32_t v : sounding)
+            g.e.noise.voiceState[v] = kVoiceSounding;
+        std::vector<float> out[kVoices];
+        for (int32_t b = 0; b < 20; ++b) {
+            NoiseRender(&g.e.noise);
+            for (int32_t v : sounding)
+                for (int32_t o = 0; o < 6; ++o) {
+                    const float* x = g.e.noise.signals[o * kVoices + v].samples;
+                    out[v].insert(out[v].end(), x, x + kBlock);
+                }
+        }
+        return std::vector<std::vector<float>>(out, out + kVoices);
+    };
+    std::initializer_list<int32_t> all = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const auto together = render(all);
+    const auto some = render({3, 9, 10, 30, 31});
+    for (int32_t v : {0, 5, 9, 17, 31}) {
+        const auto alone = render({v});
+        EXPECT_TRUE(alone[v] == together[v]) << v;
+    }
+    for (int32_t v : {3, 9, 10, 30, 31})
+        EXPECT_TRUE(some[v] == together[v]) << v;
+    // Every output of a sounding voice is heard.
+    for (int32_t o = 0; o < 6; ++o) {
+        float peak = 0.0f;
+        for (int32_t i = 0; i < kBlock; ++i)
+            peak = std::fmax(peak, std::fabs(together[31][static_cast<size_t>(19 * 6 * kBlock + o * kBlock + i)]));
+        EXPECT_GT(peak, 1e-4f) << o;
+    }
 }
 
 TEST(TriggerDelayModule, ModesCountPassesAndAnIdleModuleHoldsItsCounters)

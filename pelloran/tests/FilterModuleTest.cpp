@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,6 +179,36 @@ TEST(FilterModule, CouplerRejectSumsLowAndHighPass)
     EXPECT_GT(settle(15, nyquist), 0.5);         // the high-pass half
     EXPECT_LT(settle(14, dc), 0.01);             // band-pass: neither end
     EXPECT_LT(settle(14, nyquist), 0.05);
+}
+
+TEST(FilterModule, VoiceCountLimitsTheVoicesRendered)
+{
+    Filter f(6, 1000.0f);
+    for (const auto& [asked, kept] : {std::pair{3, 3}, {32, 32}, {64, 32}}) {
+        f.p.voiceCount = asked;
+        FilterSetParameter(&f.m, &f.p, 6);
+        EXPECT_EQ(f.m.voiceCount, kept) << asked;
+    }
+    f.audio.Fill(0.5f);
+    for (int32_t v = 0; v < 3; ++v) {
+        f.rows[4][v] = &f.audio.signal;
+        f.m.voiceState[v] = 16;
+        f.p.voice = v;
+        FilterSetParameter(&f.m, &f.p, 3);
+    }
+    // Voice 2 sounds but lies beyond two voices: it stays silent until the
+    // count takes it in.
+    f.p.voiceCount = 2;
+    FilterSetParameter(&f.m, &f.p, 6);
+    for (int32_t b = 0; b < 20; ++b)
+        FilterRender(&f.m);
+    EXPECT_GT(std::fabs(f.m.signals[1].samples[kBlock - 1]), 0.1f);
+    EXPECT_EQ(f.m.signals[2].samples[kBlock - 1], 0.0f);
+    f.p.voiceCount = 3;
+    FilterSetParameter(&f.m, &f.p, 6);
+    for (int32_t b = 0; b < 20; ++b)
+        FilterRender(&f.m);
+    EXPECT_GT(std::fabs(f.m.signals[2].samples[kBlock - 1]), 0.1f);
 }
 
 TEST(FilterModule, VoiceIndexOutsideTheVoicesIsIgnored)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -224,6 +225,47 @@ struct Vca {
             VcaRender(&m);
     }
 };
+
+TEST(EnvelopeModule, VoiceCountAndVoiceReset)
+{
+    Envelope env;
+    for (const auto& [asked, kept] : {std::pair{8, 8}, {32, 32}, {40, 32}}) {
+        env.p.voiceCount = asked;
+        EnvelopeSetParameter(&env.m, &env.p, 52);
+        EXPECT_EQ(env.m.voiceCount, kept) << asked;
+    }
+    env.p.voiceCount = 4;
+    EnvelopeSetParameter(&env.m, &env.p, 52);
+    env.p.attackTime = 20.0f;
+    env.Set();
+    env.gate.Set(1);
+    env.Blocks(300);
+    ASSERT_EQ(env.m.state[0], kEnvelopeSustain);
+    for (int32_t v = 1; v < 6; ++v) {
+        env.m.state[v] = kEnvelopeSustain;
+        env.m.loop[v] = 1;
+        env.m.previousGate[v] = 1;
+    }
+    // An index past the voices resets the last one, a negative one the first.
+    for (int32_t voice : {9, -2}) {
+        env.p.voice = voice;
+        EnvelopeSetParameter(&env.m, &env.p, 53);
+    }
+    for (int32_t v : {0, 3}) {
+        EXPECT_EQ(env.m.state[v], kEnvelopeIdle) << v;
+        EXPECT_EQ(env.m.loop[v], 0) << v;
+        EXPECT_EQ(env.m.previousGate[v], 0) << v;
+    }
+    for (int32_t v : {1, 2, 4, 5}) {
+        EXPECT_EQ(env.m.state[v], kEnvelopeSustain) << v;
+        EXPECT_EQ(env.m.loop[v], 1) << v;
+    }
+    // With its gate still held, the reset voice attacks again from where
+    // it stands, rising above its sustain.
+    env.Blocks(1);
+    EXPECT_EQ(env.m.state[0], kEnvelopeAttack);
+    EXPECT_GT(env.trace.back(), 0.51f);
+}
 
 TEST(VcaModule, GainAmDcAndClip)
 {

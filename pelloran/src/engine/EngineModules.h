@@ -330,6 +330,7 @@ struct FilterParameters {
     float gainAmount = 0.0f;
     float driftCoefficient = 0.0f;
     float driftAmount = 0.0f;
+    int32_t voiceCount = 0; // read by the voice-count call
 };
 
 inline constexpr int32_t kFilterLookBehind = 40;

@@ -11,6 +11,8 @@ struct EnvelopeParameters {
     float startLevel = 0.0f, peakLevel = 0.0f, slopeLevel = 0.0f, sustainLevel = 0.0f, endLevel = 0.0f;
     int32_t enabled = 0, loop = 0, retrigger = 0;
     int32_t noteHold = 0;
+    int32_t voiceCount = 0; // read by the voice-count call
+    int32_t voice = 0;      // the voice of a voice reset
 };
 
 struct MixerParameters {

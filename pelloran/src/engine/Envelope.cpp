@@ -228,7 +228,19 @@ void EnvelopeSetParameter(EnvelopeModule* m, const void* parameters, int32_t sub
     m->lastSubCode = subCode;
     m->lastParameters = parameters;
     const auto* p = static_cast<const EnvelopeParameters*>(parameters);
-    if (subCode == 54) {
+    if (!p)
+        return;
+    if (subCode == 52) {
+        m->voiceCount = p->voiceCount > kVoices ? kVoices : p->voiceCount;
+    } else if (subCode == 53) {
+        // A voice reset: the index is held to the voices in use.
+        const int32_t last = m->voiceCount - 1;
+        const int32_t v = p->voice > last ? last : p->voice;
+        const int32_t voice = v < 0 ? 0 : v;
+        m->loop[voice] = 0;
+        m->state[voice] = kEnvelopeIdle;
+        m->previousGate[voice] = 0;
+    } else if (subCode == 54) {
         m->slopeLevel = p->slopeLevel;
         m->sustainLevel = p->sustainLevel;
         m->attackTime = p->attackTime < 0.3f ? 0.3f : p->attackTime;

@@ -590,6 +590,10 @@ void FilterSetParameter(FilterModule* m, const void* parameters, int32_t subCode
         m->amount[3] = p->resonanceAmount;
         m->amount[4] = p->gainAmount;
         break;
+    case 6:
+        if (p)
+            m->voiceCount = p->voiceCount > kVoices ? kVoices : p->voiceCount;
+        break;
     case 9:
         m->renderAll = 1;
         break;

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Norvane::Pelloran {
 
 namespace {
@@ -36,6 +40,17 @@ bool Live(const MixerModule* m, int32_t j)
     return false;
 }
 
+// The limit at +-2 pi in the form of two compare-and-select steps that map
+// onto single min and max instructions: a NaN passes through as before.
+inline float Limit(float x)
+{
+    const float y = -kTwoPi > x ? -kTwoPi : x;
+    return kTwoPi < y ? kTwoPi : y;
+}
+
+// The channel's gain into `out`; with `limit` the +-2 pi limit is taken in
+// the same pass over the block.
+template <bool limit>
 void Gain(MixerModule* m, int32_t j, const float* in, const VoiceSignal* am, float& s, float* out)
 {
     const int32_t n = m->blockSize;
@@ -43,6 +58,7 @@ void Gain(MixerModule* m, int32_t j, const float* in, const VoiceSignal* am, flo
     const float d = m->amDepth[j];
     const float k = m->gainCoefficient;
     const bool linear = j >= 12;
+    const auto put = [](float x) { return limit ? Limit(x) : x; };
     if (am && !am->blockConstant) {
         for (int32_t i = 0; i < n; ++i) {
             const float target = linear ? (am->samples[i] * d + 1.0f) * 0.5f * g
@@ -50,7 +66,7 @@ void Gain(MixerModule* m, int32_t j, const float* in, const VoiceSignal* am, flo
             s = s - (s - target) * k;
             s += 1e-25f;
             s -= 1e-25f;
-            out[i] = s * in[i];
+            out[i] = put(s * in[i]);
         }
         return;
     }
@@ -60,14 +76,25 @@ void Gain(MixerModule* m, int32_t j, const float* in, const VoiceSignal* am, flo
         target = linear ? (d * a + 1.0f) * 0.5f * g : std::pow(10.0f, 2.0f * d * a) * g;
     }
     if (std::fabs(s - target) > 1e-4f) {
+        float state = s;
         for (int32_t i = 0; i < n; ++i) {
-            s = s - (s - target) * k;
-            out[i] = s * in[i];
+            state = state - (state - target) * k;
+            out[i] = put(state * in[i]);
         }
+        s = state;
     } else {
         s = target;
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = target * in[i];
+        int32_t i = 0;
+#if defined(__SSE__)
+        if constexpr (limit) {
+            // The same two selects, four samples at a time.
+            const __m128 g4 = _mm_set1_ps(target), high = _mm_set1_ps(kTwoPi), low = _mm_set1_ps(-kTwoPi);
+            for (; i + 4 <= n; i += 4)
+                _mm_storeu_ps(out + i, _mm_min_ps(high, _mm_max_ps(low, _mm_mul_ps(g4, _mm_loadu_ps(in + i)))));
+        }
+#endif
+        for (; i < n; ++i)
+            out[i] = put(target * in[i]);
     }
 }
 
@@ -201,13 +228,12 @@ void MixerRender(MixerModule* m)
                 head[v] = &out;
             else if (head[v]->blockConstant)
                 head[v]->blockConstant = audio->blockConstant;
-            Gain(m, j, audio->samples, am, m->gainState[j][v], out.samples);
             if (m->clip[j]) {
+                Gain<false>(m, j, audio->samples, am, m->gainState[j][v], out.samples);
                 if (!audio->blockConstant)
                     ClipperProcess(&m->clippers[j], out.samples, n, v);
             } else {
-                for (int32_t i = 0; i < n; ++i)
-                    out.samples[i] = out.samples[i] > kTwoPi ? kTwoPi : (out.samples[i] < -kTwoPi ? -kTwoPi : out.samples[i]);
+                Gain<true>(m, j, audio->samples, am, m->gainState[j][v], out.samples);
             }
             if (m->link[j])
                 for (int32_t i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Norvane::Pelloran {
 
@@ -23,64 +24,141 @@ float* Begin(NoiseModule* m, int32_t output, int32_t v)
     return s.samples;
 }
 
-void White(float* out, double& state, double rate, int32_t n)
+// Each generator and filter is one serial recursion per voice; the passes
+// below run up to four such chains side by side, lane by lane the same
+// operations in the same order as one chain alone, so that their latencies
+// overlap. Voices are independent: a pass over all voices gives what one
+// voice after another gives.
+
+struct WhiteChain {
+    double* state;
+    double rate;
+    float* out;
+};
+
+struct PinkChain {
+    double* poles; // the first of seven poles, kVoices apart
+    const float* white;
+    float* out;
+};
+
+struct FilterChain {
+    int32_t voice;
+    const float* in;
+    float* out;
+};
+
+// Runs `pass` over `count` chains in groups of 4, then 2, then 1.
+template <class Chain, class Pass>
+[[gnu::always_inline]] inline void InGroups(const Chain* chains, int32_t count, Pass&& pass)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        state = 4.0 * rate * state * (1.0 - state);
-        out[i] = static_cast<float>(2.0 * state - 1.0);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        pass(std::integral_constant<int32_t, 4>{}, chains + i);
+    if (i + 2 <= count) {
+        pass(std::integral_constant<int32_t, 2>{}, chains + i);
+        i += 2;
     }
+    if (i < count)
+        pass(std::integral_constant<int32_t, 1>{}, chains + i);
 }
 
-void Pink(float* out, const float* white, double* p, int32_t v, int32_t n)
+// W chains in the lanes of one vector (two lanes for a single chain, the
+// second unused): element by element the same IEEE operations as scalar code.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+template <int32_t W> struct LaneVector {
+    using Type = std::conditional_t<(W > 2), Lanes4, Lanes2>;
+};
+
+template <int32_t W> [[gnu::always_inline]] inline void WhiteLanes(const WhiteChain* c, int32_t n)
 {
-    double p0 = p[0 * kVoices + v], p1 = p[1 * kVoices + v], p2 = p[2 * kVoices + v], p3 = p[3 * kVoices + v],
-           p4 = p[4 * kVoices + v], p5 = p[5 * kVoices + v], p6 = p[6 * kVoices + v];
-    for (int32_t i = 0; i < n; ++i) {
-        const double w = white[i];
-        p1 = 0.99332 * p1 + 0.0750759 * w;
-        p0 = 0.99886 * p0 + 0.0555179 * w;
-        p2 = 0.969 * p2 + 0.153852 * w;
-        p3 = 0.8665 * p3 + 0.3104856 * w;
-        p4 = 0.55 * p4 + 0.5329522 * w;
-        p5 = -0.7616 * p5 - 0.016898 * w;
-        out[i] = static_cast<float>(0.25 * (p0 + p1 + p2 + p3 + p4 + p5 + p6 + 0.5362 * w));
-        p6 = 0.115926 * w;
+    using V = typename LaneVector<W>::Type;
+    V s{}, r{};
+    for (int32_t k = 0; k < W; ++k) {
+        s[k] = *c[k].state;
+        r[k] = 4.0 * c[k].rate;
     }
-    p[0 * kVoices + v] = p0, p[1 * kVoices + v] = p1, p[2 * kVoices + v] = p2, p[3 * kVoices + v] = p3;
-    p[4 * kVoices + v] = p4, p[5 * kVoices + v] = p5, p[6 * kVoices + v] = p6;
+    for (int32_t i = 0; i < n; ++i) {
+        s = r * s * (1.0 - s);
+        const V out = 2.0 * s - 1.0;
+        for (int32_t k = 0; k < W; ++k)
+            c[k].out[i] = static_cast<float>(out[k]);
+    }
+    for (int32_t k = 0; k < W; ++k)
+        *c[k].state = s[k];
 }
 
-// Both pink filters in one pass, so that their recursions overlap.
-void PinkPair(float* out1, float* out2, const float* white1, const float* white2, double* p, double* q, int32_t v,
-              int32_t n)
+template <int32_t W> [[gnu::always_inline]] inline void PinkLanes(const PinkChain* c, int32_t n)
 {
-    double a[7], b[7];
-    for (int32_t k = 0; k < 7; ++k) {
-        a[k] = p[k * kVoices + v];
-        b[k] = q[k * kVoices + v];
+    using V = typename LaneVector<W>::Type;
+    V p[7];
+    for (int32_t j = 0; j < 7; ++j) {
+        V pole{};
+        for (int32_t k = 0; k < W; ++k)
+            pole[k] = c[k].poles[j * kVoices];
+        p[j] = pole;
     }
     for (int32_t i = 0; i < n; ++i) {
-        const double w = white1[i], x = white2[i];
-        a[1] = 0.99332 * a[1] + 0.0750759 * w;
-        b[1] = 0.99332 * b[1] + 0.0750759 * x;
-        a[0] = 0.99886 * a[0] + 0.0555179 * w;
-        b[0] = 0.99886 * b[0] + 0.0555179 * x;
-        a[2] = 0.969 * a[2] + 0.153852 * w;
-        b[2] = 0.969 * b[2] + 0.153852 * x;
-        a[3] = 0.8665 * a[3] + 0.3104856 * w;
-        b[3] = 0.8665 * b[3] + 0.3104856 * x;
-        a[4] = 0.55 * a[4] + 0.5329522 * w;
-        b[4] = 0.55 * b[4] + 0.5329522 * x;
-        a[5] = -0.7616 * a[5] - 0.016898 * w;
-        b[5] = -0.7616 * b[5] - 0.016898 * x;
-        out1[i] = static_cast<float>(0.25 * (a[0] + a[1] + a[2] + a[3] + a[4] + a[5] + a[6] + 0.5362 * w));
-        out2[i] = static_cast<float>(0.25 * (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * x));
-        a[6] = 0.115926 * w;
-        b[6] = 0.115926 * x;
+        V x{};
+        for (int32_t k = 0; k < W; ++k)
+            x[k] = c[k].white[i];
+        p[1] = 0.99332 * p[1] + 0.0750759 * x;
+        p[0] = 0.99886 * p[0] + 0.0555179 * x;
+        p[2] = 0.969 * p[2] + 0.153852 * x;
+        p[3] = 0.8665 * p[3] + 0.3104856 * x;
+        p[4] = 0.55 * p[4] + 0.5329522 * x;
+        p[5] = -0.7616 * p[5] - 0.016898 * x;
+        const V out = 0.25 * (p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + 0.5362 * x);
+        for (int32_t k = 0; k < W; ++k)
+            c[k].out[i] = static_cast<float>(out[k]);
+        p[6] = 0.115926 * x;
     }
-    for (int32_t k = 0; k < 7; ++k) {
-        p[k * kVoices + v] = a[k];
-        q[k * kVoices + v] = b[k];
+    for (int32_t k = 0; k < W; ++k)
+        for (int32_t j = 0; j < 7; ++j)
+            c[k].poles[j * kVoices] = p[j][k];
+}
+
+template <int32_t W> [[gnu::always_inline]] inline void LowPassLanes(NoiseModule* m, const FilterChain* c, int32_t n)
+{
+    using V = typename LaneVector<W>::Type;
+    const double a = m->lowPassCurrent;
+    V y{};
+    for (int32_t k = 0; k < W; ++k)
+        y[k] = m->lowPassState[c[k].voice];
+    for (int32_t i = 0; i < n; ++i) {
+        V x{};
+        for (int32_t k = 0; k < W; ++k)
+            x[k] = c[k].in[i];
+        y = x - (x - y) * a;
+        for (int32_t k = 0; k < W; ++k)
+            c[k].out[i] = static_cast<float>(y[k]);
+    }
+    for (int32_t k = 0; k < W; ++k)
+        m->lowPassState[c[k].voice] = y[k];
+}
+
+template <int32_t W> [[gnu::always_inline]] inline void HighPassLanes(NoiseModule* m, const FilterChain* c, int32_t n)
+{
+    using V = typename LaneVector<W>::Type;
+    const double a = m->highPassCurrent;
+    V y{}, last{};
+    for (int32_t k = 0; k < W; ++k) {
+        y[k] = m->highPassState[c[k].voice];
+        last[k] = m->highPassLastInput[c[k].voice];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        V x{};
+        for (int32_t k = 0; k < W; ++k)
+            x[k] = c[k].in[i];
+        y = (x - last + y) * a;
+        last = x;
+        for (int32_t k = 0; k < W; ++k)
+            c[k].out[i] = static_cast<float>(y[k]);
+    }
+    for (int32_t k = 0; k < W; ++k) {
+        m->highPassState[c[k].voice] = y[k];
+        m->highPassLastInput[c[k].voice] = last[k];
     }
 }
 
@@ -89,6 +167,28 @@ const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
     if (!slots || !slots[v])
         return nullptr;
     return slots[0] && slots[0]->shared ? slots[0] : slots[v];
+}
+
+// The passes over the chains; where the processor has wider vector
+// registers a second copy of them uses those (the same operations lane by
+// lane, so both give the same samples).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx", "default")))
+#endif
+void RunChains(NoiseModule* m, int32_t n, WhiteChain* white, int32_t whites, PinkChain* pink, int32_t pinks,
+               FilterChain* lowPass, int32_t lowPasses, FilterChain* highPass, int32_t highPasses)
+{
+    InGroups(white, whites, [n](auto w, const WhiteChain* c) { WhiteLanes<decltype(w)::value>(c, n); });
+    InGroups(pink, pinks, [n](auto w, const PinkChain* c) { PinkLanes<decltype(w)::value>(c, n); });
+    // A filter's output history moves on only now, after the generators
+    // (its input may be its own output or the other filter's).
+    for (int32_t k = 0; k < lowPasses; ++k)
+        lowPass[k].out = Begin(m, kNoiseLowPass, lowPass[k].voice);
+    InGroups(lowPass, lowPasses, [m, n](auto w, const FilterChain* c) { LowPassLanes<decltype(w)::value>(m, c, n); });
+    for (int32_t k = 0; k < highPasses; ++k)
+        highPass[k].out = Begin(m, kNoiseHighPass, highPass[k].voice);
+    InGroups(highPass, highPasses,
+             [m, n](auto w, const FilterChain* c) { HighPassLanes<decltype(w)::value>(m, c, n); });
 }
 
 } // namespace
@@ -161,63 +261,31 @@ void NoiseRender(NoiseModule* m)
     m->lowPassCurrent = m->lowPassCurrent - (m->lowPassCurrent - m->lowPassTarget) * m->smoothing;
     m->highPassCurrent = m->highPassCurrent - (m->highPassCurrent - m->highPassTarget) * m->smoothing;
     const int32_t* need = m->outputUse;
+    const bool first = need[kNoiseWhite1] > 0 || need[kNoisePink1] > 0;
+    const bool second = need[kNoiseWhite2] > 0 || need[kNoisePink2] > 0;
+    WhiteChain white[2 * kVoices];
+    PinkChain pink[2 * kVoices];
+    FilterChain lowPass[kVoices], highPass[kVoices];
+    int32_t whites = 0, pinks = 0, lowPasses = 0, highPasses = 0;
     for (int32_t v = 0; v < m->voiceCount; ++v) {
         if (m->voiceState[v] != 16)
             continue;
         float* white1 = nullptr;
         float* white2 = nullptr;
-        const bool first = need[kNoiseWhite1] > 0 || need[kNoisePink1] > 0;
-        const bool second = need[kNoiseWhite2] > 0 || need[kNoisePink2] > 0;
-        if (first && second) {
-            // The two maps side by side: each is one serial chain.
-            white1 = Begin(m, kNoiseWhite1, v);
-            white2 = Begin(m, kNoiseWhite2, v);
-            double a = m->white1State[v], b = m->white2State[v];
-            const double ra = 4.0 * m->white1Rate[v], rb = 4.0 * m->white2Rate[v];
-            for (int32_t i = 0; i < n; ++i) {
-                a = ra * a * (1.0 - a);
-                b = rb * b * (1.0 - b);
-                white1[i] = static_cast<float>(2.0 * a - 1.0);
-                white2[i] = static_cast<float>(2.0 * b - 1.0);
-            }
-            m->white1State[v] = a;
-            m->white2State[v] = b;
-        } else if (first) {
-            White(white1 = Begin(m, kNoiseWhite1, v), m->white1State[v], m->white1Rate[v], n);
-        } else if (second) {
-            White(white2 = Begin(m, kNoiseWhite2, v), m->white2State[v], m->white2Rate[v], n);
-        }
-        if (need[kNoisePink1] > 0 && need[kNoisePink2] > 0) {
-            PinkPair(Begin(m, kNoisePink1, v), Begin(m, kNoisePink2, v), white1, white2, &m->pink1State[0][0],
-                     &m->pink2State[0][0], v, n);
-        } else if (need[kNoisePink1] > 0) {
-            Pink(Begin(m, kNoisePink1, v), white1, &m->pink1State[0][0], v, n);
-        } else if (need[kNoisePink2] > 0) {
-            Pink(Begin(m, kNoisePink2, v), white2, &m->pink2State[0][0], v, n);
-        }
-        if (const VoiceSignal* in = Source(m->lowPassInput, v); in && need[kNoiseLowPass] > 0) {
-            float* out = Begin(m, kNoiseLowPass, v);
-            double y = m->lowPassState[v];
-            for (int32_t i = 0; i < n; ++i) {
-                const double x = in->samples[i];
-                y = x - (x - y) * m->lowPassCurrent;
-                out[i] = static_cast<float>(y);
-            }
-            m->lowPassState[v] = y;
-        }
-        if (const VoiceSignal* in = Source(m->highPassInput, v); in && need[kNoiseHighPass] > 0) {
-            float* out = Begin(m, kNoiseHighPass, v);
-            double y = m->highPassState[v], last = m->highPassLastInput[v];
-            for (int32_t i = 0; i < n; ++i) {
-                const double x = in->samples[i];
-                y = (x - last + y) * m->highPassCurrent;
-                last = x;
-                out[i] = static_cast<float>(y);
-            }
-            m->highPassState[v] = y;
-            m->highPassLastInput[v] = last;
-        }
+        if (first)
+            white[whites++] = {&m->white1State[v], m->white1Rate[v], white1 = Begin(m, kNoiseWhite1, v)};
+        if (second)
+            white[whites++] = {&m->white2State[v], m->white2Rate[v], white2 = Begin(m, kNoiseWhite2, v)};
+        if (need[kNoisePink1] > 0)
+            pink[pinks++] = {&m->pink1State[0][v], white1, Begin(m, kNoisePink1, v)};
+        if (need[kNoisePink2] > 0)
+            pink[pinks++] = {&m->pink2State[0][v], white2, Begin(m, kNoisePink2, v)};
+        if (const VoiceSignal* in = Source(m->lowPassInput, v); in && need[kNoiseLowPass] > 0)
+            lowPass[lowPasses++] = {v, in->samples, nullptr};
+        if (const VoiceSignal* in = Source(m->highPassInput, v); in && need[kNoiseHighPass] > 0)
+            highPass[highPasses++] = {v, in->samples, nullptr};
     }
+    RunChains(m, n, white, whites, pink, pinks, lowPass, lowPasses, highPass, highPasses);
 }
 
 void NoiseRelease(NoiseModule* m)

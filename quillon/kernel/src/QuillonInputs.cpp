@@ -11,9 +11,12 @@ int32_t SumModuleInputs(const QuillonModule& module, const ModuleConnection* con
                         SignalItem* const* records, const int32_t* counts, uint32_t inputCount, float* result,
                         bool controlOnly, uint32_t unusedInputs)
 {
-    std::memset(result, 0, sizeof(float) * 4 * inputCount);
-    if (!counts || !connections || !records)
+    if (!counts || !connections || !records) {
+        std::memset(result, 0, sizeof(float) * 4 * inputCount);
         return 0;
+    }
+    // Below, every input's four sums are written once its connections are
+    // summed.
     const QuillonKernelGlobals* g = module.owner;
     int32_t visited = 0;
     float scale = 1.0f;

@@ -55,10 +55,17 @@ using ArpeggiatorTick = void (*)(void* storage, uint32_t channel, const uint8_t*
                                  float tempo, uint32_t events[2]);
 using ArpeggiatorStop = uint32_t (*)(void* storage, uint32_t channel);
 
+// An embedded effect's block while its switch is off, when nothing of it is
+// heard: it moves on what runs block by block (modulation, glides) so that
+// switching it on continues where a running effect would be, and lets go of
+// what its lines held.
+using EffectIdleRoutine = void (*)(QuillonModule& module);
+
 struct ModuleRoutines {
     ProcessRoutine process[128] = {};
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
+    EffectIdleRoutine effectIdle[128] = {};
     RateRoutine rate[128] = {};
     EventRoutine event[128] = {};
     PhaseEndRoutine endOfPhase[128] = {};
@@ -153,6 +160,9 @@ int32_t ProcessModule(QuillonModule& module, const ModuleInputs& inputs);
 // Runs an embedded effect or the synth output over buffers; a chorus or delay
 // line without its delay regions writes silence.
 void ProcessEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+// The block of an embedded effect whose switch is off: its idle routine when
+// it has one (the outputs then silent), else ProcessEffect.
+void IdleEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
 // Returns the module's pooled output records, re-points its outputs to the
 // shared silent record or none, and frees its delay slots.
 void ResetModule(QuillonModule& module, QuillonKernelGlobals& globals);

@@ -4,6 +4,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace Norvane::Quillon {
 
@@ -208,6 +213,40 @@ void ProcessEffect(QuillonModule& m, const float* inLeft, const float* inRight, 
         std::memcpy(outLeft, inLeft, 32 * sizeof(float));
         std::memcpy(outRight, inRight, 32 * sizeof(float));
     }
+    ++m.processCount;
+    m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
+}
+
+void IdleEffect(QuillonModule& m, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+{
+    const uint32_t kind = m.Kind();
+    QuillonKernelGlobals* g = m.owner;
+    if (!g || kind >= 128 || !g->routines.effectIdle[kind] || !g->routines.effect[kind]) {
+        ProcessEffect(m, inLeft, inRight, outLeft, outRight);
+        return;
+    }
+    const uint32_t needed = kind == Kind::Chorus ? 4u : kind == Kind::Delay ? 2u : 0u;
+    if (needed == 0 || HasAllRegions(m, *g, needed))
+        g->routines.effectIdle[kind](m);
+    // Plain vector stores: a memset of this size becomes a string
+    // instruction whose start-up costs more than the stores.
+#if defined(__SSE__)
+    const __m128 zero = _mm_setzero_ps();
+    for (float* out : {outLeft, outRight}) {
+        // Written out: as a loop the compiler turns it back into a memset.
+        _mm_storeu_ps(out, zero);
+        _mm_storeu_ps(out + 4, zero);
+        _mm_storeu_ps(out + 8, zero);
+        _mm_storeu_ps(out + 12, zero);
+        _mm_storeu_ps(out + 16, zero);
+        _mm_storeu_ps(out + 20, zero);
+        _mm_storeu_ps(out + 24, zero);
+        _mm_storeu_ps(out + 28, zero);
+    }
+#else
+    std::memset(outLeft, 0, 32 * sizeof(float));
+    std::memset(outRight, 0, 32 * sizeof(float));
+#endif
     ++m.processCount;
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
 }

@@ -2,6 +2,8 @@
 
 #include "QuillonPools.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace Norvane::Quillon {
@@ -14,6 +16,13 @@ constexpr uint8_t kHeaderIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14,
 inline float Flush(float v)
 {
     return (v + 1e-25f) - 1e-25f;
+}
+
+// True when a crossfade gain stands still: one step of its glide towards t
+// gives it back bit for bit, so every sample of the block has that gain.
+inline bool Settled(float gain, float t, float k)
+{
+    return std::bit_cast<uint32_t>(Flush(gain + (t - gain) * k)) == std::bit_cast<uint32_t>(gain);
 }
 
 } // namespace
@@ -413,10 +422,17 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
         const float s = effectSwitches[kDistortion];
         const float t = s * distortion.WordFloat(7);
         float gain = effectGains[kDistortion];
-        for (int n = 0; n < 32; ++n) {
-            gain = Flush(gain + (t - gain) * k);
-            mixL[n] = (1.0f - gain) * busLeft[n] + s * gain * wetL[n];
-            mixR[n] = s * gain * wetR[n] + (1.0f - gain) * busRight[n];
+        if (Settled(gain, t, k)) {
+            for (int n = 0; n < 32; ++n) {
+                mixL[n] = (1.0f - gain) * busLeft[n] + s * gain * wetL[n];
+                mixR[n] = s * gain * wetR[n] + (1.0f - gain) * busRight[n];
+            }
+        } else {
+            for (int n = 0; n < 32; ++n) {
+                gain = Flush(gain + (t - gain) * k);
+                mixL[n] = (1.0f - gain) * busLeft[n] + s * gain * wetL[n];
+                mixR[n] = s * gain * wetR[n] + (1.0f - gain) * busRight[n];
+            }
         }
         effectGains[kDistortion] = gain;
     }
@@ -426,14 +442,26 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
         uint32_t dryWetWord;
     } const stages[2] = {{&chorus, kChorus, 5}, {&delay, kDelay, 16}};
     for (const Stage& st : stages) {
-        ProcessEffect(*st.module, mixL, mixR, wetL, wetR);
+        // Switched off, the effect is not heard (its share below is 0 x its
+        // output), so it skips its samples.
+        if (effectSwitches[st.effect])
+            ProcessEffect(*st.module, mixL, mixR, wetL, wetR);
+        else
+            IdleEffect(*st.module, mixL, mixR, wetL, wetR);
         const float s = effectSwitches[st.effect];
         const float t = s * st.module->WordFloat(st.dryWetWord);
         float gain = effectGains[st.effect];
-        for (int n = 0; n < 32; ++n) {
-            gain = Flush(gain + (t - gain) * k);
-            mixL[n] = s * gain * wetL[n] + (1.0f - gain) * mixL[n];
-            mixR[n] = s * gain * wetR[n] + (1.0f - gain) * mixR[n];
+        if (Settled(gain, t, k)) {
+            for (int n = 0; n < 32; ++n) {
+                mixL[n] = s * gain * wetL[n] + (1.0f - gain) * mixL[n];
+                mixR[n] = s * gain * wetR[n] + (1.0f - gain) * mixR[n];
+            }
+        } else {
+            for (int n = 0; n < 32; ++n) {
+                gain = Flush(gain + (t - gain) * k);
+                mixL[n] = s * gain * wetL[n] + (1.0f - gain) * mixL[n];
+                mixR[n] = s * gain * wetR[n] + (1.0f - gain) * mixR[n];
+            }
         }
         effectGains[st.effect] = gain;
     }

@@ -21,11 +21,29 @@ struct ChorusLine {
     float x1, x2, y1, y2;
 };
 
+// What a block's delay targets are made of: the smoothed centre, the
+// spread and depth, and per line the modulation phases (sine) or the
+// filtered noise value.
+struct TargetInputs {
+    uint32_t noise;
+    float D, spread, depth;
+    float slowPhase[4], fastPhase[4], y[4];
+};
+
 struct ChorusState {
     int32_t writePosition;
     ChorusLine lines[4];
     float smoothedDelay;
+    uint32_t holds;   // the lines may hold non-zero samples
+    uint32_t cleared; // samples of each line cleared since it was switched off
+    // An idle block leaves the targets of its end to the block that next
+    // runs (only the last idle block's are read).
+    uint32_t targetsPending;
+    TargetInputs idleTargets;
 };
+
+// A switched-off chorus clears its 32 KB lines over four blocks.
+constexpr uint32_t kClearChunk = kLineLength / 4;
 
 void StartChorus(QuillonModule& m, bool)
 {
@@ -36,6 +54,10 @@ void StartChorus(QuillonModule& m, bool)
     }
     s.writePosition = 0;
     s.smoothedDelay = 0.0f;
+    // What a re-used slot holds is not known: cleared when first idle.
+    s.holds = 1;
+    s.cleared = 0;
+    s.targetsPending = 0;
 }
 
 float* Region(const QuillonModule& m, int i)
@@ -44,6 +66,68 @@ float* Region(const QuillonModule& m, int i)
         return nullptr;
     const DelaySlot* slot = m.owner->delay->Slot(m.delaySlots[i]);
     return slot && slot->region && slot->length >= kLineLength ? slot->region : nullptr;
+}
+
+// The block-rate part, the same whether the chorus runs or idles: the
+// smoothed centre delay and the modulation moved on by one block, with what
+// the block's delay targets are made of.
+void BlockStep(QuillonModule& m, ChorusState& s, TargetInputs& in)
+{
+    const float fs = SampleRate(m);
+    const float rate = ChorusRate(WordI(m, 15) != 0, Tempo(m), WordF(m, 6), WordF(m, 7));
+    s.smoothedDelay += 0.005f * (WordF(m, 14) - s.smoothedDelay);
+    in.D = s.smoothedDelay;
+    in.spread = 0.85f * WordF(m, 12);
+    in.depth = WordF(m, 8);
+    in.noise = WordI(m, 9) != 0 ? 1u : 0u;
+    if (!in.noise) {
+        const float advance = 6.2831853f * 32.0f * rate / fs;
+        for (int i = 0; i < 4; ++i) {
+            ChorusLine& l = s.lines[i];
+            in.slowPhase[i] = l.slowPhase;
+            in.fastPhase[i] = l.fastPhase;
+            l.slowPhase += advance;
+            l.fastPhase += 8.0f * advance;
+            l.slowPhase -= std::floor(l.slowPhase / 6.2831853f) * 6.2831853f;
+            l.fastPhase -= std::floor(l.fastPhase / 6.2831853f) * 6.2831853f;
+        }
+    } else {
+        // The noise is always filtered at g = 0.01.
+        const float h = 1.0f / std::tan(0.01f);
+        const float lnorm = 1.0f / (h * h + 8.0f * h + 1.0f);
+        const float b0 = lnorm, b1 = 2.0f * lnorm, b2 = lnorm;
+        const float a1 = 2.0f * (1.0f - h * h) * lnorm, a2 = (h * h - 8.0f * h + 1.0f) * lnorm;
+        for (int i = 0; i < 4; ++i) {
+            ChorusLine& l = s.lines[i];
+            const float x = static_cast<float>(static_cast<int32_t>(NoiseStep(l.noise))) * 4.656612873e-10f;
+            const float y = Flush(b0 * x + b1 * l.x1 + b2 * l.x2 - a1 * l.y1 - a2 * l.y2);
+            l.x2 = l.x1;
+            l.x1 = x;
+            l.y2 = l.y1;
+            l.y1 = y;
+            in.y[i] = y;
+        }
+    }
+}
+
+// The four lines' delay targets for a block's end.
+void Targets(const TargetInputs& in, float target[4])
+{
+    const float D = in.D, spread = in.spread, depth = in.depth;
+    if (!in.noise) {
+        const float offsets[4] = {0.0f, 3.14159265f * spread, 1.5707963f, 1.5707963f + 3.14159265f * spread};
+        for (int i = 0; i < 4; ++i) {
+            const float mod = std::sin(offsets[i] + in.slowPhase[i]) + 0.1f * std::sin(offsets[i] + in.fastPhase[i]);
+            target[i] = std::max(D + 140.0f * depth * mod, 40.0f);
+        }
+    } else {
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = D + 140.0f * std::tanh(100.0f * depth * in.y[i]);
+        target[0] = std::max(v[0], 30.0f);
+        for (int i = 1; i < 4; ++i)
+            target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
+    }
 }
 
 void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
@@ -58,49 +142,27 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
             return;
         }
     }
-    const float fs = SampleRate(m);
-    const float rate = ChorusRate(WordI(m, 15) != 0, Tempo(m), WordF(m, 6), WordF(m, 7));
-    s.smoothedDelay += 0.005f * (WordF(m, 14) - s.smoothedDelay);
-    const float D = s.smoothedDelay;
-    const float w = WordF(m, 13);
-    const float G = ChorusGain(w);
-    const float spread = 0.85f * WordF(m, 12);
-    const float depth = WordF(m, 8);
-    const float feedback = WordF(m, 10);
-    float target[4];
-    if (WordI(m, 9) == 0) {
-        const float offsets[4] = {0.0f, 3.14159265f * spread, 1.5707963f, 1.5707963f + 3.14159265f * spread};
-        const float advance = 6.2831853f * 32.0f * rate / fs;
-        for (int i = 0; i < 4; ++i) {
-            ChorusLine& l = s.lines[i];
-            const float mod = std::sin(offsets[i] + l.slowPhase) + 0.1f * std::sin(offsets[i] + l.fastPhase);
-            l.slowPhase += advance;
-            l.fastPhase += 8.0f * advance;
-            l.slowPhase -= std::floor(l.slowPhase / 6.2831853f) * 6.2831853f;
-            l.fastPhase -= std::floor(l.fastPhase / 6.2831853f) * 6.2831853f;
-            target[i] = std::max(D + 140.0f * depth * mod, 40.0f);
-        }
-    } else {
-        // The noise is always filtered at g = 0.01.
-        const float h = 1.0f / std::tan(0.01f);
-        const float lnorm = 1.0f / (h * h + 8.0f * h + 1.0f);
-        const float b0 = lnorm, b1 = 2.0f * lnorm, b2 = lnorm;
-        const float a1 = 2.0f * (1.0f - h * h) * lnorm, a2 = (h * h - 8.0f * h + 1.0f) * lnorm;
-        float v[4];
-        for (int i = 0; i < 4; ++i) {
-            ChorusLine& l = s.lines[i];
-            const float x = static_cast<float>(static_cast<int32_t>(NoiseStep(l.noise))) * 4.656612873e-10f;
-            const float y = Flush(b0 * x + b1 * l.x1 + b2 * l.x2 - a1 * l.y1 - a2 * l.y2);
-            l.x2 = l.x1;
-            l.x1 = x;
-            l.y2 = l.y1;
-            l.y1 = y;
-            v[i] = D + 140.0f * std::tanh(100.0f * depth * y);
-        }
-        target[0] = std::max(v[0], 30.0f);
-        for (int i = 1; i < 4; ++i)
-            target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
+    if (s.targetsPending) {
+        // The first block after idle ones starts from the targets the last
+        // of them would have set.
+        float last[4];
+        Targets(s.idleTargets, last);
+        for (int i = 0; i < 4; ++i)
+            s.lines[i].delay = last[i];
+        s.targetsPending = 0;
     }
+    TargetInputs inputs;
+    BlockStep(m, s, inputs);
+    float target[4];
+    Targets(inputs, target);
+    const float G = ChorusGain(WordF(m, 13));
+    const float feedback = WordF(m, 10);
+    if (s.holds && s.cleared > 0) {
+        // Switched on again before its lines were all cleared.
+        ClearLines(region, 4, kLineLength, s.cleared, kLineLength);
+        s.cleared = 0;
+    }
+    s.holds = 1;
     constexpr uint32_t mask = kLineLength - 1;
     float step[4], delay[4];
     for (int i = 0; i < 4; ++i) {
@@ -137,10 +199,32 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
         s.lines[i].delay = target[i];
 }
 
+// Switched off: the block-rate part and the write position move on, the
+// lines are cleared, no sample is read or written, and the delay targets
+// wait for the block that next runs.
+void IdleChorus(QuillonModule& m)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    float* region[4];
+    for (int i = 0; i < 4; ++i)
+        if (!(region[i] = Region(m, i)))
+            return;
+    BlockStep(m, s, s.idleTargets);
+    s.targetsPending = 1;
+    if (s.holds && ClearLines(region, 4, kLineLength, s.cleared, kClearChunk)) {
+        s.holds = 0;
+        s.cleared = 0;
+    }
+    s.writePosition += 32;
+    if (s.writePosition > static_cast<int32_t>(kLineLength - 1))
+        s.writePosition = 0;
+}
+
 } // namespace
 
 void InstallChorus(ModuleRoutines& r)
 {
+    r.effectIdle[Kind::Chorus] = &IdleChorus;
     r.start[Kind::Chorus] = &StartChorus;
     r.effect[Kind::Chorus] = &ProcessChorus;
 }

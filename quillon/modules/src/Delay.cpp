@@ -25,7 +25,13 @@ struct DelayState {
     float previousFeedback[2];
     float tempo1, tempo2;
     int32_t writePosition;
+    uint32_t holds;   // the lines may hold non-zero samples
+    uint32_t cleared; // samples of each line cleared since it was switched off
 };
+
+// A switched-off delay clears its two 1.9 MB lines 16 KB each per block
+// (in about 80 ms at 48 kHz), not all in one block.
+constexpr uint32_t kClearChunk = 4096;
 
 float* Region(const QuillonModule& m, int i)
 {
@@ -44,6 +50,8 @@ void StartDelay(QuillonModule& m, bool)
         s.readPosition[c] = -static_cast<double>(std::floor(s.time[c]));
     }
     s.tempo1 = s.tempo2 = 120.0f;
+    // What a re-used slot holds is not known: cleared when first idle.
+    s.holds = 1;
 }
 
 // Linear read at a position at most one line length outside the line.
@@ -62,6 +70,39 @@ float Read(const float* r, double position)
     return r[i] * (1.0f - f) + r[j] * f;
 }
 
+// The block-rate part, the same whether the delay runs or idles: the tempo
+// smoothing, the times (a change adds to the distance the heads glide) and
+// the block's feedback amounts.
+void BlockSettings(QuillonModule& m, DelayState& s, float feedback[2])
+{
+    s.tempo1 += 0.001f * (Tempo(m) - s.tempo1);
+    s.tempo2 += 0.001f * (s.tempo1 - s.tempo2);
+    const float fs = SampleRate(m);
+    const bool sync = WordI(m, 14) != 0;
+    const bool link = WordI(m, 13) != 0;
+    float times[2] = {DelayTime(sync, s.tempo2, fs, WordF(m, 4), WordF(m, 6)),
+                      DelayTime(sync, s.tempo2, fs, WordF(m, 5), WordF(m, 7))};
+    feedback[0] = WordF(m, 8);
+    feedback[1] = WordF(m, 9);
+    if (link) {
+        times[1] = times[0];
+        feedback[1] = feedback[0];
+    }
+    for (int c = 0; c < 2; ++c) {
+        s.pending[c] += static_cast<double>(s.time[c]) - static_cast<double>(times[c]);
+        s.time[c] = times[c];
+    }
+}
+
+// One sample's glide of a read head: it runs 1 + k samples per sample, so
+// the delay shrinks by k.
+inline void Glide(double& pending, double& readPosition)
+{
+    const double k = std::clamp(0.005 * pending, -0.4920635, 0.96875);
+    pending -= k;
+    readPosition += k;
+}
+
 void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
 {
     DelayState& s = StateOf<DelayState>(m);
@@ -73,25 +114,20 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     }
     const float p = WordI(m, 15) ? 1.0f : 0.0f;
     const float o = 1.0f - p;
-    s.tempo1 += 0.001f * (Tempo(m) - s.tempo1);
-    s.tempo2 += 0.001f * (s.tempo1 - s.tempo2);
     const float fs = SampleRate(m);
-    const bool sync = WordI(m, 14) != 0;
-    const bool link = WordI(m, 13) != 0;
-    float times[2] = {DelayTime(sync, s.tempo2, fs, WordF(m, 4), WordF(m, 6)),
-                      DelayTime(sync, s.tempo2, fs, WordF(m, 5), WordF(m, 7))};
-    float feedback[2] = {WordF(m, 8), WordF(m, 9)};
-    if (link) {
-        times[1] = times[0];
-        feedback[1] = feedback[0];
-    }
+    float feedback[2];
+    BlockSettings(m, s, feedback);
     float fb[2], fbStep[2];
     for (int c = 0; c < 2; ++c) {
         fb[c] = s.previousFeedback[c];
         fbStep[c] = (1.6f * feedback[c] - fb[c]) * 0.03125f;
-        s.pending[c] += static_cast<double>(s.time[c]) - static_cast<double>(times[c]);
-        s.time[c] = times[c];
     }
+    if (s.holds && s.cleared > 0) {
+        // Switched on again before its lines were all cleared.
+        ClearLines(line, 2, kLineLength, s.cleared, kLineLength);
+        s.cleared = 0;
+    }
+    s.holds = 1;
     const float w = 2.0f * std::sin(942.4778f / fs);
     const float u = p > 0.0f ? 0.0375f : 0.25f;
     const float G = 2.0f / u;
@@ -121,10 +157,7 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
             const float x = 0.9f * v * (0.5f * Q[c] + band[c]) + (1.0f - v) * Q[c];
             line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] =
                 G * FastTanh(u * x);
-            const double k = std::clamp(0.005 * pending[c], -0.4920635, 0.96875);
-            pending[c] -= k;
-            // The head runs 1 + k samples per sample, so the delay shrinks by k.
-            readPosition[c] += k;
+            Glide(pending[c], readPosition[c]);
             fb[c] += fbStep[c];
         }
         outL[n] = read[0];
@@ -142,10 +175,40 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
         s.previousFeedback[c] = 1.6f * feedback[c];
 }
 
+// Switched off: the block-rate part, the read heads' glides and the write
+// position move on; the lines are cleared, and with them what the feedback
+// path and its filter held.
+void IdleDelay(QuillonModule& m)
+{
+    DelayState& s = StateOf<DelayState>(m);
+    float* line[2] = {Region(m, 0), Region(m, 1)};
+    if (!line[0] || !line[1])
+        return;
+    float feedback[2];
+    BlockSettings(m, s, feedback);
+    for (int c = 0; c < 2; ++c) {
+        double pending = s.pending[c], readPosition = s.readPosition[c];
+        // A head with no distance left stays where it is.
+        if (pending != 0.0)
+            for (int n = 0; n < 32; ++n)
+                Glide(pending, readPosition);
+        s.pending[c] = pending;
+        s.readPosition[c] = readPosition;
+        s.low[c] = s.band[c] = s.feed[c] = 0.0f;
+        s.previousFeedback[c] = 1.6f * feedback[c];
+    }
+    if (s.holds && ClearLines(line, 2, kLineLength, s.cleared, kClearChunk)) {
+        s.holds = 0;
+        s.cleared = 0;
+    }
+    s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
+}
+
 } // namespace
 
 void InstallDelay(ModuleRoutines& r)
 {
+    r.effectIdle[Kind::Delay] = &IdleDelay;
     r.start[Kind::Delay] = &StartDelay;
     r.effect[Kind::Delay] = &ProcessDelay;
 }

@@ -2,6 +2,8 @@
 // The rate and time rules of the program's chorus and delay.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Norvane::Quillon::Modules {
 
@@ -25,6 +27,18 @@ inline float DelayTime(bool sync, float tempo, float sampleRate, float time, flo
         time = x > 0.0f ? sampleRate / x : kDelayMaxTime;
     }
     return std::clamp(time, kDelayMinTime, kDelayMaxTime);
+}
+
+// A switched-off effect lets go of its lines a part at a time: clears up to
+// `chunk` more samples of each of `count` lines of `length` samples, from
+// `cleared` on; answers true once the lines hold only zeros.
+inline bool ClearLines(float* const* lines, int count, uint32_t length, uint32_t& cleared, uint32_t chunk)
+{
+    const uint32_t end = length - cleared <= chunk ? length : cleared + chunk;
+    for (int i = 0; i < count; ++i)
+        std::memset(lines[i] + cleared, 0, (end - cleared) * sizeof(float));
+    cleared = end;
+    return end == length;
 }
 
 } // namespace Norvane::Quillon::Modules

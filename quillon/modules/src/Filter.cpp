@@ -240,15 +240,20 @@ void FinishFilter(FilterState& s, float fs, float* y)
     const float cosine = s.rippleCosine;
     float s_2 = std::sin(s.ripplePhase - 2.0f * J);
     float s_1 = std::sin(s.ripplePhase - J);
+    // The previous output in a local over the block (y could be the state
+    // for all the compiler knows).
+    float previous = s.previousOutput;
     for (int n = 0; n < 32; ++n) {
         const float S = cosine * s_1 - s_2;
         s_2 = s_1;
         s_1 = S;
         const float R = -0.025f - 0.025f * S;
-        const float value = y[n] + R * (y[n] - s.previousOutput);
-        s.previousOutput = y[n];
+        const float x = y[n];
+        const float value = x + R * (x - previous);
+        previous = x;
         y[n] = value;
     }
+    s.previousOutput = previous;
     s.ripplePhase += 32.0f * J;
     s.ripplePhase -= std::trunc(s.ripplePhase / 6.2831853f) * 6.2831853f;
     if (s.out)

@@ -55,7 +55,8 @@ int32_t ProcessMiniMixer(QuillonModule& m, const ModuleInputs& in)
     // Source by source over the block, each sample adding its sources in
     // the same order as one sample at a time (a loop the compiler runs four
     // samples at a time).
-    float y[32] = {};
+    float y[32];
+    ZeroBlock(y);
     for (int i = 0; i < 5; ++i) {
         const float gain = s.gains[i], gainStep = step[i];
         const float* const x = src[i];

@@ -15,7 +15,32 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace Norvane::Quillon::Modules {
+
+// Zeroes one block of 32 floats with plain vector stores (a zero-filled
+// local array or memset of this size becomes a string instruction whose
+// start-up costs more than the stores).
+inline void ZeroBlock(float* p)
+{
+#if defined(__SSE__)
+    // Written out: as a loop the compiler turns it back into a memset.
+    const __m128 z = _mm_setzero_ps();
+    _mm_storeu_ps(p, z);
+    _mm_storeu_ps(p + 4, z);
+    _mm_storeu_ps(p + 8, z);
+    _mm_storeu_ps(p + 12, z);
+    _mm_storeu_ps(p + 16, z);
+    _mm_storeu_ps(p + 20, z);
+    _mm_storeu_ps(p + 24, z);
+    _mm_storeu_ps(p + 28, z);
+#else
+    std::memset(p, 0, 32 * sizeof(float));
+#endif
+}
 
 template <class T>
 T& StateOf(QuillonModule& m)
@@ -166,7 +191,9 @@ inline int32_t Sum(const QuillonModule& m, const ModuleInputs& in, uint32_t coun
     ModuleInputs part = in;
     if (part.inputCount > count)
         part.inputCount = count;
-    std::memset(sums, 0, sizeof(float) * 4 * count);
+    // The sums clear the inputs they cover; the rest is cleared here.
+    for (uint32_t i = 4 * part.inputCount; i < 4 * count; ++i)
+        sums[i] = 0.0f;
     return SumModuleInputs(m, part.connections, part.records, part.counts, part.inputCount, sums, controlOnly, unused);
 }
 

@@ -95,8 +95,8 @@ void ClearPreviousBlock(OscillatorState& s)
     const int first = (s.writeIndex - 32) & 63;
     if (first <= 32) {
         // The usual case (the write index moves by whole blocks): one run of slots.
-        std::memset(s.saw + first, 0, 32 * sizeof(float));
-        std::memset(s.pulse + first, 0, 32 * sizeof(float));
+        ZeroBlock(s.saw + first);
+        ZeroBlock(s.pulse + first);
         return;
     }
     for (int k = 0; k < 32; ++k) {
@@ -241,12 +241,15 @@ int32_t ProcessOscillator(QuillonModule& m, const ModuleInputs& in)
         freq[k] = s.previousFrequency + static_cast<float>(k) * (s.frequency - s.previousFrequency) * 0.03125f;
     s.sampleFrequency = freq[31];
 
-    float syncOut[32] = {};
+    // Written whole by either generator.
+    float syncOut[32];
     const int32_t set = WordI(m, 9);
     if (set >= 0 && set <= 2)
         SawAndPulse(s, freq, fs, s.frequency, theta, first, sync ? syncSource->data : nullptr, syncOut);
     else if (set == 3)
         Sine(s, freq, fs, first, syncOut); // also with sync: the sine has no synced form
+    else
+        ZeroBlock(syncOut);
 
     const float A = s.mix;
     Path path;

@@ -24,17 +24,27 @@ void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, fl
     SynthOutputState& s = StateOf<SynthOutputState>(m);
     const float target = WordF(m, 4);
     const float p = 1.0f - 126.0f / SampleRate(m);
+    // The running values in locals over the block: the outputs are written
+    // through pointers the compiler cannot tell apart from the state.
+    float gain = s.gain, leftInput = s.leftInput, leftHigh = s.leftHigh;
+    float rightInput = s.rightInput, rightHigh = s.rightHigh;
     for (int k = 0; k < 32; ++k) {
-        s.gain += (target - s.gain) * 0.001f;
-        const float yl = Flush(Flush(inL[k] - s.leftInput) + p * s.leftHigh);
-        s.leftHigh = yl;
-        s.leftInput = inL[k];
-        const float yr = Flush(Flush(inR[k] - s.rightInput) + p * s.rightHigh);
-        s.rightHigh = yr;
-        s.rightInput = inR[k];
-        outL[k] = s.gain * yl;
-        outR[k] = s.gain * yr;
+        gain += (target - gain) * 0.001f;
+        const float l = inL[k], r = inR[k];
+        const float yl = Flush(Flush(l - leftInput) + p * leftHigh);
+        leftHigh = yl;
+        leftInput = l;
+        const float yr = Flush(Flush(r - rightInput) + p * rightHigh);
+        rightHigh = yr;
+        rightInput = r;
+        outL[k] = gain * yl;
+        outR[k] = gain * yr;
     }
+    s.gain = gain;
+    s.leftInput = leftInput;
+    s.leftHigh = leftHigh;
+    s.rightInput = rightInput;
+    s.rightHigh = rightHigh;
     const uint32_t bits = WordU(m, 5);
     if ((bits & 1u) && ((bits >> 2) & 3u) == 0) {
         for (int k = 0; k < 32; ++k) {

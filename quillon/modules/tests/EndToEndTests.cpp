@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Norvane::Quillon::Test {
@@ -262,6 +263,99 @@ TEST(QuillonEndToEnd, ChordsAndReleasesNeitherAllocateLockNorThrow)
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
     EXPECT_EQ(guard.Throws(), 0);
+}
+
+// The program's chorus and delay, their share of the mix and their settings
+// written into their running records.
+struct EffectKernel : PlayingKernel {
+    explicit EffectKernel(bool skipWhenOff = true)
+    {
+        QuillonProgram& p = kernel.MainProgram();
+        Set(p.chorus, 5, 0.6f);
+        Set(p.delay, 16, 0.5f);
+        if (!skipWhenOff) {
+            // The effects as they ran before: every block, switched on or not.
+            kernel.QGlobals().routines.effectIdle[Kind::Chorus] = nullptr;
+            kernel.QGlobals().routines.effectIdle[Kind::Delay] = nullptr;
+        }
+    }
+    static void Set(QuillonModule& m, uint32_t word, float value) { std::memcpy(m.record + 4 * word, &value, 4); }
+    static void Set(QuillonModule& m, uint32_t word, int32_t value) { std::memcpy(m.record + 4 * word, &value, 4); }
+    void Switch(bool on)
+    {
+        kernel.SetKernelSetting(QuillonSoftwareAudioKernel::kChorusOn, on ? 1 : 0);
+        kernel.SetKernelSetting(QuillonSoftwareAudioKernel::kDelayOn, on ? 1 : 0);
+    }
+};
+
+TEST(QuillonEndToEnd, EffectsSwitchedOnLaterSoundAsIfTheyHadRunAllAlong)
+{
+    const struct {
+        int32_t noiseModulation, delaySync;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "noise " << c.noiseModulation << ", sync " << c.delaySync);
+        EffectKernel skipping, running(false), dry;
+        std::vector<float> out[3][2];
+        int i = 0;
+        for (EffectKernel* k : {&skipping, &running, &dry}) {
+            QuillonProgram& p = k->kernel.MainProgram();
+            EffectKernel::Set(p.chorus, 9, c.noiseModulation);
+            EffectKernel::Set(p.delay, 14, c.delaySync);
+            // While switched off, nothing is played (the lines of a running
+            // effect hold zeros) and the settings move: the delay heads and
+            // the chorus centre glide.
+            k->Render(50, out[i][0], out[i][1]);
+            EffectKernel::Set(p.delay, 4, 20000.0f);
+            EffectKernel::Set(p.delay, 5, 9000.0f);
+            EffectKernel::Set(p.chorus, 14, 300.0f);
+            k->Render(300, out[i][0], out[i][1]);
+            if (k != &dry)
+                k->Switch(true);
+            k->Render(10, out[i][0], out[i][1]);
+            k->Render(300, out[i][0], out[i][1], 48);
+            k->Render(300, out[i][0], out[i][1], 0, 48);
+            ++i;
+        }
+        EXPECT_TRUE(out[0][0] == out[1][0]);
+        EXPECT_TRUE(out[0][1] == out[1][1]);
+        // The effects are heard: the same notes without them differ.
+        EXPECT_FALSE(out[0][0] == out[2][0]);
+    }
+}
+
+TEST(QuillonEndToEnd, ASwitchedOffDelayLetsGoOfWhatItHeld)
+{
+    // An echo 12000 samples (375 blocks) late without feedback. The note
+    // plays over blocks 150-200 (written past the part of the line that one
+    // idle block clears), the delay is switched off at block 210 and on
+    // again 1 or 170 blocks later. A delay that ran all along plays the
+    // note's echo over blocks 525-575; one switched off has let go of it.
+    for (int offBlocks : {1, 170}) {
+        SCOPED_TRACE(offBlocks);
+        double echo[2] = {};
+        int i = 0;
+        for (bool skip : {true, false}) {
+            EffectKernel k(skip);
+            uint8_t* delay = k.kernel.QGlobals().ProgramBlock(true) + RecordOffset(Id::Delay);
+            for (const auto& [word, value] : {std::pair{4u, 12000.0f}, {5u, 12000.0f}, {8u, 0.0f}, {9u, 0.0f}})
+                std::memcpy(delay + 4 * word, &value, 4);
+            k.Start();
+            EffectKernel::Set(k.kernel.MainProgram().delay, 16, 0.5f);
+            k.kernel.SetKernelSetting(QuillonSoftwareAudioKernel::kDelayOn, 1);
+            std::vector<float> left, right;
+            k.Render(150, left, right);
+            k.Render(50, left, right, 60);
+            k.Render(10, left, right, 0, 60);
+            k.kernel.SetKernelSetting(QuillonSoftwareAudioKernel::kDelayOn, 0);
+            k.Render(offBlocks, left, right);
+            k.kernel.SetKernelSetting(QuillonSoftwareAudioKernel::kDelayOn, 1);
+            k.Render(600 - 210 - offBlocks, left, right);
+            echo[i++] = Rms(left, 525 * 32, 575 * 32);
+        }
+        EXPECT_LT(echo[0], 1e-6);
+        EXPECT_GT(echo[1], 1e-3);
+    }
 }
 
 } // namespace
