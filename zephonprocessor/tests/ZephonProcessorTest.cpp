@@ -327,8 +327,9 @@ TEST_F(Fixture, SetupRefusesRatesItCannotRun)
     for (const Case& c : cases) {
         float rate = c.rate;
         EXPECT_EQ(p->Setup(&rate), c.accepted) << c.rate;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(p->Engine().sampleRate, c.runs) << c.rate;
+        }
     }
     EXPECT_EQ(log.Count("You're trying to set sample rate to 0"), 2u);
     EXPECT_FALSE(p->Setup(nullptr));
