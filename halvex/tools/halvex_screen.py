@@ -311,6 +311,10 @@ def main():
     for b in tab_buttons:
         body += b
     body += el("gui-loaded-notifier", "Halvex GUI Loaded", x=0, y=0, w=1, h=1)
+    # The engine's "GUILoaded", raised once the screen exists: the engine then
+    # publishes every voice's sample (a sample loaded before the screen was
+    # built would not show otherwise) and lowers it again.
+    body += el("buttoncontrolled", "Halvex GUI Loaded Flag", param="GUILoaded", x=0, y=0, w=1, h=1, hide=1)
     lines += ["    " + line for line in body]
     lines.append(POPUP)
     lines.append("  </components>")
@@ -322,6 +326,8 @@ def main():
     lines.append("    </tabbed_group>")
     lines.append('    <connect title="Halvex Drag Flashes The Drop" src="Halvex Browser Body" '
                  'signal="StartDraggingInstrument" dest="Halvex Drop" slot="StartDraggingInstrument"/>')
+    lines.append('    <connect title="Halvex Screen Tells The Engine" src="Halvex GUI Loaded" signal="GUILoaded" '
+                 'dest="Halvex GUI Loaded Flag" slot="SwitchOn"/>')
     lines.append('    <connect title="Halvex Portion Zooms" src="Halvex Portion" signal="PortionPicked" '
                  'dest="Halvex Waveform" slot="NewZoom"/>')
     lines.append('    <connect title="Halvex Drop Previews" src="Halvex Drop" signal="InstrumentDropped" '

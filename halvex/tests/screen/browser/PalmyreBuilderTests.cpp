@@ -481,6 +481,9 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
                              "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
 
+    // Once built, the screen tells the engine, which then publishes its samples.
+    EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("GUILoaded"))->mValue, 1.0f);
+
     Host(1000, 532);
     SineRecord sine;
     const WaveformRecord* address = &sine.record;
