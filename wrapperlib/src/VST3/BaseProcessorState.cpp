@@ -171,7 +171,7 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset, PresetDataForm fo
             const auto it = preset.mStringValues.find(name);
             if (it == preset.mStringValues.end()) {
                 if (preset.mFloatValues.count(name))
-                    NV_LOG("state", kLogNotice, "The state's number for ", name,
+                    NV_LOG("state", kLogWarning, "The state's number for ", name,
                            " is ignored: the parameter has become a data block");
                 continue;
             }
