@@ -2,8 +2,9 @@
 // VST3 hosting on the shared X display: with the workstation on slot 1 (a
 // factory preset with a sample on its first voice), the slot page shows the
 // screen built from "Halvex Zorv_gui.xml" (its sample panel and its keyboard
-// picture), and the first voice's level knob dragged with the X server's
-// mouse moves the processor's value.
+// picture, and the sample's markers), and the first voice's level knob and
+// the sample's start marker dragged with the X server's mouse move the
+// processor's values.
 #include "BrowserHostSupport.h"
 
 #include <cmath>
@@ -21,6 +22,10 @@ constexpr int kPanelX = kSlotViewX + 8, kPanelY = kSlotViewY + 8, kPanelW = 560;
 constexpr unsigned long kPanelFace = 0x1f2b36;
 constexpr int kLevelX = kPanelX + 260 + 24, kLevelY = kPanelY + 310 + 24;
 constexpr int kKeysX = kSlotViewX + 576 + 8, kKeysY = kSlotViewY + 8 + 60, kKeysW = 400, kKeysH = 162;
+// The waveform (and the markers over it), and the start marker's grip at
+// the top of its left edge while the sample starts at its first segment.
+constexpr int kWaveX = kPanelX + 8, kWaveY = kPanelY + 28, kWaveW = 544, kWaveH = 200;
+constexpr int kStartGripX = kWaveX + 4, kStartGripY = kWaveY + 8;
 
 // The factory library of the bundle copied into the presets folder (its
 // stamp kept), and one of its workstation presets with a sample on the first
@@ -83,7 +88,7 @@ class HalvexScreen : public EditorTest {
 
 } // namespace
 
-TEST_F(HalvexScreen, TheSlotPageShowsTheScreenAndAKnobDraggedThroughTheXServerMovesTheEngineValue)
+TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThroughTheXServerMoveTheEngine)
 {
     EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState())).first,
               kHalvex);
@@ -111,4 +116,29 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheScreenAndAKnobDraggedThroughTheXServerMo
     PumpUntil([] { return false; }, 300);
     EXPECT_GT(VoiceValue("Level"), before + 0.05f) << "the engine's level did not move";
     SaveEditorSnapshot("halvex_screen_hosted_level.png");
+
+    // The engine's record of the sample reaches the markers: its end marker
+    // (amber) stands at the right end of the wave area. The start marker
+    // dragged to the right moves the engine's sample start.
+    const auto endMarker = [&] {
+        return Count(kWaveX + kWaveW - 24, kWaveY, 24, kWaveH, [](unsigned long p) {
+                   return ((p >> 16) & 0xff) > 0xe0 && ((p >> 8) & 0xff) > 0x90 && ((p >> 8) & 0xff) < 0xe0 &&
+                          (p & 0xff) < 0x80;
+               }) > 20;
+    };
+    const bool shownRecord = PumpUntil(
+        [&] {
+            Settle();
+            return endMarker();
+        },
+        8000, 100);
+    SaveEditorSnapshot("halvex_screen_hosted_sample.png");
+    ASSERT_TRUE(shownRecord) << "the first voice's sample did not reach its markers";
+    const float start = VoiceValue("StartSeg");
+    ASSERT_FALSE(std::isnan(start));
+    XMouse().Drag(OnScreen(kStartGripX, kStartGripY), OnScreen(kStartGripX + 150, kStartGripY));
+    Settle();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_GT(VoiceValue("StartSeg"), start + 0.05f) << "the engine's sample start did not move";
+    SaveEditorSnapshot("halvex_screen_hosted_start.png");
 }

@@ -57,7 +57,7 @@ std::string ReadText(const std::string& path)
 // The parameters of the workstation's content file as the plug-in's content
 // loader reads them, by name: their kind (number, list of items, data block
 // and its size) and their default.
-std::map<std::string, Norvane::WrapperLib::ParamDescriptor> ContentParameters()
+std::map<std::string, Norvane::WrapperLib::ParamDescriptor> ContentParameters(std::set<std::string>* internal = nullptr)
 {
     using namespace Norvane::WrapperLib;
     const std::string resources = std::string(PV_SOURCE_DIR) + "/data/resources/";
@@ -71,8 +71,11 @@ std::map<std::string, Norvane::WrapperLib::ParamDescriptor> ContentParameters()
         return found;
     for (const ParamDescriptor& d : table->GetVstDescriptors())
         found.emplace(d.mName, d);
-    for (const ParamDescriptor& d : table->GetInternalDescriptors())
+    for (const ParamDescriptor& d : table->GetInternalDescriptors()) {
         found.emplace(d.mName, d);
+        if (internal)
+            internal->insert(d.mName);
+    }
     return found;
 }
 
@@ -100,7 +103,9 @@ class FixtureBuilder : public PalmyreUIBuilder {
         const auto found = mIds.find(name);
         if (found != mIds.end())
             return static_cast<uint32_t>(found->second);
-        const int32_t id = 1000 + static_cast<int32_t>(mIds.size());
+        // An internal parameter's id has the top bit set, as the plug-in's
+        // controller numbers it: negative as a signed id.
+        const int32_t id = static_cast<int32_t>((mInternal.count(name) ? 0x80000000u : 0u) | (1000u + mIds.size()));
         if (!mKnown.empty()) {
             const auto declared = mKnown.find(name);
             if (declared == mKnown.end())
@@ -152,6 +157,7 @@ class FixtureBuilder : public PalmyreUIBuilder {
     bool mLateExisted = false;
 
     std::map<std::string, Norvane::WrapperLib::ParamDescriptor> mKnown;
+    std::set<std::string> mInternal;
     std::map<std::string, int32_t> mIds;
     FakeParameterTable mTable;
     FakeControllerGenerator mGenerator{mTable};
@@ -464,9 +470,10 @@ struct SineRecord {
 
 TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteTheirParameters)
 {
-    mBuilder->mKnown = ContentParameters();
+    mBuilder->mKnown = ContentParameters(&mBuilder->mInternal);
     ASSERT_TRUE(mBuilder->mKnown.count("Voice1_Palmyre_Voice_StartSeg"));
     ASSERT_TRUE(mBuilder->mKnown.count("SampleUpdate"));
+    ASSERT_TRUE(mBuilder->mInternal.count("SampleUpdate") && mBuilder->mInternal.count("Chain_State"));
     const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
     const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
     // The pictures' size folder, as the plug-in's own skin sets it at 100 %.
