@@ -71,10 +71,27 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
         if (known >= 0)
             return static_cast<uint32_t>(known);
         const int32_t id = 1000 + static_cast<int32_t>(mTable.mParameters.size());
+        // The kinds the content file gives the parameters whose widgets check them.
+        const auto items = [](int n) {
+            std::vector<std::string> names;
+            for (int i = 1; i <= n; ++i)
+                names.push_back(std::to_string(i));
+            return names;
+        };
         if (name == "SampleUpdate")
             mTable.AddData(id, name, sizeof(void*));
         else if (name.find("AudioSamplePath") != std::string::npos)
             mTable.AddData(id, name, 260);
+        else if (name == "Chain_State")
+            mTable.AddData(id, name, 32);
+        else if (name == "Chain_CurrentSequencerEdited" || name == "Chain_SequencerNextToEdit")
+            mTable.AddDiscrete(id, name, items(8));
+        else if (name == "BeatGrid_Resolution")
+            mTable.AddDiscrete(id, name, items(5));
+        else if (name == "BeatGrid_ShowSync")
+            mTable.AddDiscrete(id, name, items(2), 1.0f);
+        else if (name == "AddSynthLastActivePoint")
+            mTable.AddDiscrete(id, name, items(128));
         else
             mTable.AddContinuous(id, name);
         return static_cast<uint32_t>(id);

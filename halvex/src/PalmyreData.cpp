@@ -159,6 +159,14 @@ bool Palmyre::GetParameterData(uint32_t id, void* buffer, uint32_t* size)
         *size = length;
         return true;
     }
+    if (id == Id::kChainState) {
+        const uint32_t offered = *size;
+        *size = PalmyreChain::kStateBytes;
+        if (!buffer || offered < *size)
+            return false;
+        std::memcpy(buffer, mChain.GetPatternWeights().data(), *size);
+        return true;
+    }
     if (InRange(id, Id::kChain, Id::kChainParams)) {
         if (!mChain.HasStepData())
             return true;

@@ -118,6 +118,8 @@ uint64_t PalmyreProcessor::DataSize(uint32_t id)
         return kPathSize;
     if (id == Id::kChainCurrentStepData || id == Id::kChainPositionInStepData)
         return 40;
+    if (id == Id::kChainState)
+        return PalmyreChain::kStateBytes;
     if (id >= Id::kPatterns && id < Id::kGlobals) {
         const uint32_t slot = (id - Id::kPatterns) % Id::kPatternParams;
         if (slot == PalmyreSequencer::kMatrixState || slot == PalmyreSequencer::kMatrixPitchState ||

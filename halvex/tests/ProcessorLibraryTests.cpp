@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -94,7 +95,7 @@ TEST(HalvexLibrary, NamesAndKindsAtSampleIds)
         {19028, "Voice99_AudioSamplePath", 260},
         {19039, "Voice99_WavetableVoicePath", 260},
         {19040, "Chain_OnOff", 0},
-        {19047, "Chain_State", 0},
+        {19047, "Chain_State", 32},
         {19049, "Chain_CurrentStepData", 40},
         {19050, "Chain_PositionInStepData", 40},
         {19051, "Voice1_AddSynthNbSegments", 0},
@@ -158,7 +159,9 @@ TEST(HalvexLibrary, EveryIdIsNamedAndOnlySpacersRepeat)
     }
     // 8 spacers in the base set of every slot, 5 more in an insert slot.
     EXPECT_EQ(spacers, 13u * 13 + 9u);
-    EXPECT_EQ(dataParameters, 352u + 1 + 22 + 2 + 8 * 3 + 3 + 1);
+    // Harmonic points, the points buffer, paths, the chain's layout and step
+    // data, the pattern grids, the sample records and the tooltip.
+    EXPECT_EQ(dataParameters, 352u + 1 + 22 + 1 + 2 + 8 * 3 + 3 + 1);
 }
 
 TEST(HalvexLibrary, ValuesRoundTripAndBadValuesAreRefused)
@@ -315,6 +318,15 @@ TEST(HalvexLibrary, DataParametersCheckTheSizeTheyAreGiven)
     EXPECT_TRUE(e.SetParameterData(19047, grid.data(), &size)) << "the chain's pattern list";
     size = 8;
     EXPECT_FALSE(e.SetParameterData(19047, grid.data(), &size));
+    // The list reads back whole, and only into a buffer that holds it.
+    std::array<float, 8> weights{};
+    size = 32;
+    ASSERT_TRUE(e.GetParameterData(19047, weights.data(), &size));
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(weights, (std::array<float, 8>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
+    size = 16;
+    EXPECT_FALSE(e.GetParameterData(19047, weights.data(), &size));
+    EXPECT_EQ(size, 32u);
 
     for (uint32_t id : {19049u, 19063u, 19509u, 19533u}) {
         size = 8;

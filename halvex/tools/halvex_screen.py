@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Writes the sampling workstation's screen, data/resources/Halvex Zorv_gui.xml.
 
-Left: the first voice's sample (waveform with its markers, the portion
-picker, the 3-D view and the voice's main controls).
-Right: the instrument library (search, sortable list, drop zone) and the
-keyboard picture whose letter keys play short factory sounds. Every
-control is bound to the engine's parameter of that name (strict names).
+Three pages, chosen by the tabs at the top right:
+- Sample: the first voice's sample (waveform with its markers, the portion
+  picker, the 3-D view and the voice's main controls) and the keyboard
+  picture whose letter keys play short factory sounds.
+- Sequencer: the pattern chain, the beat grid over a pattern's steps and
+  the time-synthesis envelope of the first voice's edited harmonic.
+- Library: the instrument library (search, sortable list, drop zone), at
+  the whole width so that every column title fits beside its sort arrow.
+Every control is bound to the parameter of that name (strict names).
 Run it again after changing it rather than editing the skin.
 """
 import os
@@ -23,8 +27,10 @@ VOICE = "Voice1_"
 # The two panels: the sample on the left, the library on the right.
 SAMPLE_W = 560
 INNER_W = SAMPLE_W - 16
-LIBRARY_X = 8 + SAMPLE_W + 8
-LIBRARY_W = W - LIBRARY_X - 8
+KEYS_X = 8 + SAMPLE_W + 8
+KEYS_W = W - KEYS_X - 8
+FULL_W = W - 16
+TAB_W = 84
 KNOB_STEP = 76
 DEPTH_W = INNER_W - 4 * KNOB_STEP - 8
 
@@ -125,8 +131,8 @@ def sample_panel():
               border_color=EDGE, rounded_corners=1, rounded_corners_size=5)
 
 
-def library_panel():
-    width = LIBRARY_W - 16
+def library_page():
+    width = FULL_W - 16
     usable = width - 8
     padding = int(usable * 0.01)
     edges = [0.25, 0.45, 0.55, 0.65, 0.85, 1.0]
@@ -136,37 +142,130 @@ def library_panel():
         sorts.append(el("button", f"Halvex Browser Header Sort Button {i + 1}", x=x, y=6, w=12, h=16,
                         font="Norvane.ttf", fontsize=10, text_color="ff8a99a8"))
     browser = el("instrumentsbrowser", "Halvex Browser", [
-        el("smartsearchbar", "Halvex Browser Searchbar", x=0, y=0, w=width - 70, h=26, empty_text="Search instruments",
+        el("smartsearchbar", "Halvex Browser Searchbar", x=0, y=0, w=360, h=26, empty_text="Search instruments",
            text_color=TEXT, bg_color=FIELD, fontsize=13, text_justify="l", border=1, border_color=EDGE),
-        el("button", "Halvex Browser clear_filter_button", x=width - 64, y=0, w=64, h=26, text="Clear", fontsize=12,
+        el("button", "Halvex Browser clear_filter_button", x=366, y=0, w=64, h=26, text="Clear", fontsize=12,
            text_color=TEXT, bg_color="ff2c3e50", rounded_corners=1, rounded_corners_size=4),
         el("instrumentsresultlistheader", "Halvex Browser Header", sorts, x=0, y=32, w=width, h=28),
         el("zoomablecomponent", "Halvex Browser View", [
             el("instrumentsresultlist", "Halvex Browser Body", x=0, y=0, w=width, h=24)],
-           x=0, y=60, w=width, h=170, attached_comp="Halvex Browser Body", scrollbar_width=8,
+           x=0, y=60, w=width, h=346, attached_comp="Halvex Browser Body", scrollbar_width=8,
            show_scrollbar="vertical", zooming=0),
-    ], x=8, y=26, w=width, h=230, bg_color="ff161b21")
-    # The keyboard picture at its width here (572 x 232 drawn at 400 x 162);
-    # its keys follow its size. Each key previews a factory sound on the
-    # preview voice.
-    keys_h = round(width * 232 / 572)
-    return el("smartcomponent", "Halvex Library Panel", [
+    ], x=8, y=36, w=width, h=406, bg_color="ff161b21")
+    return el("smartcomponent", "Halvex Library Page", [
         el("label", "Halvex Library Title", x=8, y=4, w=300, h=18, text="Instruments", fontsize=14,
            text_justify="l", text_color=TEXT),
         browser,
-        el("instrumentdroptarget", "Halvex Drop", x=8, y=262, w=width, h=34, fg_color_drag="801abc9c",
+        el("instrumentdroptarget", "Halvex Drop", x=8, y=450, w=width, h=34, fg_color_drag="801abc9c",
            drag_text="Release to hear it", text="Drag an instrument here to hear it", fontsize=12,
            text_color=DIM, fg_color="00000000", border=1, border_color=EDGE),
-        el("label", "Halvex Library Hint", x=8, y=298, w=width, h=16,
+        el("label", "Halvex Library Hint", x=8, y=490, w=width, h=16,
            text="Click to hear, double-click to load on this voice", fontsize=11, text_justify="l",
            text_color=DIM),
-        el("label", "Halvex Keyboard Title", x=8, y=322, w=width, h=14, text="Keys (each one plays a short sound)",
+    ], x=8, y=8, w=FULL_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
+        rounded_corners_size=5, hide=1)
+
+
+def keys_panel():
+    # The keyboard picture at its width here (572 x 232 drawn at 400 x 162);
+    # its keys follow its size. Each key previews a factory sound on the
+    # preview voice.
+    width = KEYS_W - 16
+    keys_h = round(width * 232 / 572)
+    return el("smartcomponent", "Halvex Keys Panel", [
+        el("label", "Halvex Keyboard Title", x=8, y=4, w=120, h=18, text="Keys", fontsize=14, text_justify="l",
+           text_color=TEXT),
+        el("label", "Halvex Keyboard Hint", x=8, y=40, w=width, h=14, text="Each letter plays a short sound",
            fontsize=11, text_justify="l", text_color=DIM),
         el("Halvex-keyboard", "Halvex Keyboard", params([("SamplePath", "Voice99_AudioSamplePath"),
                                                         ("TrigPreview", "Voice99_Palmyre_Voice_Trig")]),
-           x=8, y=340, w=width, h=keys_h, bg_image="bitmap/bmp/__SIZE__/hw_keyboard/keyboard.png"),
-    ], x=LIBRARY_X, y=8, w=LIBRARY_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
+           x=8, y=60, w=width, h=keys_h, bg_image="bitmap/bmp/__SIZE__/hw_keyboard/keyboard.png"),
+    ], x=KEYS_X, y=8, w=KEYS_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
         rounded_corners_size=5)
+
+
+def sample_page():
+    return el("smartcomponent", "Halvex Sample Page", [sample_panel(), keys_panel()], x=0, y=0, w=W, h=H)
+
+
+def sequencer_page():
+    """The pattern chain (eight patterns, a link between neighbours), the
+    beat grid over a pattern's 32 steps with its division and step-line
+    switch, and the time-synthesis envelope of the edited harmonic."""
+    inner = FULL_W - 16
+    chain = []
+    for k in range(8):
+        chain += el("button", f"Halvex Chain Pattern {k + 1}", x=k * 64, y=0, w=48, h=28, text=str(k + 1),
+                    fontsize=13, text_color=TEXT, text_color_active="ff10161c", border=1, rounded_corners=1,
+                    rounded_corners_size=4, tooltip=f"Edit pattern {k + 1}")
+        if k < 7:
+            chain += el("button", f"Halvex Chain Link {k + 1}", x=k * 64 + 51, y=9, w=10, h=10, border=1,
+                        tooltip=f"Chain patterns {k + 1} and {k + 2}")
+    chain_params = params([("EditedSeq", "Chain_CurrentSequencerEdited"), ("ChainState", "Chain_State"),
+                           ("IsRunning", "Chain_IsRunning"), ("NextToEdit", "Chain_SequencerNextToEdit")])
+    children = [
+        el("label", "Halvex Chain Title", x=8, y=4, w=300, h=18, text="Pattern chain", fontsize=14,
+           text_justify="l", text_color=TEXT),
+        el("label", "Halvex Chain Hint", x=8, y=26, w=600, h=14,
+           text="Click a pattern to edit it; link neighbours to play them one after the other", fontsize=11,
+           text_justify="l", text_color=DIM),
+        el("sequencerchainer", "Halvex Chainer", chain_params + [chain[i:i + 1] for i in range(len(chain))],
+           x=8, y=44, w=7 * 64 + 48, h=28, active_pattern_color="ffffc040", inactive_pattern_color="ff2c3e50",
+           inactive_border_color=EDGE),
+        el("label", "Halvex Grid Title", x=8, y=84, w=300, h=14, text="Beat grid of a pattern (32 steps)",
+           fontsize=11, text_justify="l", text_color=DIM),
+        el("smartcomponent", "Halvex Grid Frame", x=7, y=101, w=inner + 2, h=74, bg_color=FIELD, border=1,
+           border_color=EDGE),
+        el("beatgrid", "Halvex Beat Grid", params([("Resolution", "BeatGrid_Resolution"),
+                                                    ("ShowSync", "BeatGrid_ShowSync")]),
+           length=32, grid_color=ACCENT, x=8, y=102, w=inner, h=72),
+        el("label", "Halvex Grid Division Name", x=8, y=184, w=60, h=24, text="Division", fontsize=11,
+           text_justify="l", text_color=DIM),
+        el("combobox", "Halvex Grid Division", param="BeatGrid_Resolution", x=68, y=184, w=90, h=24, fontsize=12,
+           text_color=TEXT, bg_color="ff2c3e50", tooltip="Steps per bar the grid marks"),
+        el("buttoncontrolled", "Halvex Grid Lines", param="BeatGrid_ShowSync", x=170, y=184, w=100, h=24,
+           text="Step lines", fontsize=12, bg_color="ff2c3e50", bg_active_color=ACCENT, text_color=TEXT,
+           text_color_active="ff10161c", rounded_corners=1, rounded_corners_size=4,
+           tooltip="Show a line at every step"),
+    ]
+    # The envelope of one harmonic of the first voice: X and Y of each of its
+    # 128 points, then the number of points in use and the edited voice.
+    points = []
+    for n in range(1, 129):
+        points += [(f"X{n}", f"AddSynth_Point{n}_X"), (f"Y{n}", f"AddSynth_Point{n}_Y")]
+    points += [("EnvelopLastActivePointIndex", "AddSynthLastActivePoint"), ("Current Edit Voice", "CurrentEditVoice")]
+    ey = 222
+    edit_w = inner - 96
+    children += [
+        el("label", "Halvex Time Synth Title", x=8, y=ey, w=300, h=18, text="Time synthesis", fontsize=14,
+           text_justify="l", text_color=TEXT),
+        el("label", "Halvex Time Synth Hint", x=8, y=ey + 22, w=600, h=14,
+           text="Level of the edited harmonic of voice 1 over the sound: drag a point", fontsize=11,
+           text_justify="l", text_color=DIM),
+        el("smartcomponent", "Halvex Time Synth Frame", x=7, y=ey + 41, w=edit_w + 2, h=246, bg_color=FIELD,
+           border=1, border_color=EDGE),
+        el("timesyntheditor", "Halvex Time Synth", params(points), x=8, y=ey + 42, w=edit_w, h=244, max_points=128,
+           has_tension=0, min_points=2, segment_color=ACCENT),
+        el("label", "Halvex Harmonic Name", x=edit_w + 20, y=ey + 42, w=72, h=14, text="Harmonic", fontsize=11,
+           text_color=DIM),
+        el("softknob", "Halvex Harmonic", param="CurrentSynthesisEditIdx", x=edit_w + 32, y=ey + 58, w=48, h=48,
+           bg_color="ff2c3e50", fg_color=ACCENT, ring_thickness="0.28"),
+        el("param-label", "Halvex Harmonic Value", param="CurrentSynthesisEditIdx", x=edit_w + 20, y=ey + 108,
+           w=72, h=16, min_val=1, max_val=32, unit="", fontsize=11, text_color=TEXT),
+    ]
+    return el("smartcomponent", "Halvex Sequencer Page", children, x=8, y=8, w=FULL_W, h=516, bg_color=PANEL,
+              border=1, border_color=EDGE, rounded_corners=1, rounded_corners_size=5, hide=1)
+
+
+def tabs():
+    names = [("Sample", "Halvex Sample Page"), ("Sequencer", "Halvex Sequencer Page"),
+             ("Library", "Halvex Library Page")]
+    x0 = W - 16 - len(names) * (TAB_W + 4)
+    return [el("button", f"Halvex Tab {label}", x=x0 + i * (TAB_W + 4), y=11, w=TAB_W, h=22, text=label,
+               fontsize=12, bg_color="ff2c3e50", bg_active_color=ACCENT, text_color=TEXT,
+               text_color_active="ff10161c", rounded_corners=1, rounded_corners_size=4,
+               tooltip=f"Show the {label.lower()} page")
+            for i, (label, _) in enumerate(names)], names
 
 
 CONSTANTS = """  <constants>
@@ -199,20 +298,36 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "resources", "Halvex Zorv_gui.xml")
     lines = ['<?xml version="1.0" encoding="utf-8"?>',
-             "<!-- The sampling workstation's screen: the first voice's sample and its controls, and the",
-             "     instrument library. Written by halvex/tools/halvex_screen.py; change the tool and run it",
-             "     again rather than editing this file. -->",
+             "<!-- The sampling workstation's screen: the first voice's sample and its controls, the",
+             "     sequencer's pattern chain and the time-synthesis envelope, and the instrument library.",
+             "     Written by halvex/tools/halvex_screen.py; change the tool and run it again rather than",
+             "     editing this file. -->",
              "<rootnode>", CONSTANTS, f'  <components x="0" y="0" w="{W}" h="{H}" bg-color="ff1b2733">']
     body = []
-    body += sample_panel()
-    body += library_panel()
+    body += sample_page()
+    body += sequencer_page()
+    body += library_page()
+    tab_buttons, pages = tabs()
+    for b in tab_buttons:
+        body += b
     body += el("gui-loaded-notifier", "Halvex GUI Loaded", x=0, y=0, w=1, h=1)
+    # The engine's "GUILoaded", raised once the screen exists: the engine then
+    # publishes every voice's sample (a sample loaded before the screen was
+    # built would not show otherwise) and lowers it again.
+    body += el("buttoncontrolled", "Halvex GUI Loaded Flag", param="GUILoaded", x=0, y=0, w=1, h=1, hide=1)
     lines += ["    " + line for line in body]
     lines.append(POPUP)
     lines.append("  </components>")
     lines.append("  <actions>")
+    lines.append('    <tabbed_group title="Halvex Pages">')
+    for label, page in pages:
+        lines.append(f'      <controller control="Halvex Tab {label}" component="{page}"/>')
+    lines.append('      <default component="Halvex Sample Page"/>')
+    lines.append("    </tabbed_group>")
     lines.append('    <connect title="Halvex Drag Flashes The Drop" src="Halvex Browser Body" '
                  'signal="StartDraggingInstrument" dest="Halvex Drop" slot="StartDraggingInstrument"/>')
+    lines.append('    <connect title="Halvex Screen Tells The Engine" src="Halvex GUI Loaded" signal="GUILoaded" '
+                 'dest="Halvex GUI Loaded Flag" slot="SwitchOn"/>')
     lines.append('    <connect title="Halvex Portion Zooms" src="Halvex Portion" signal="PortionPicked" '
                  'dest="Halvex Waveform" slot="NewZoom"/>')
     lines.append('    <connect title="Halvex Drop Previews" src="Halvex Drop" signal="InstrumentDropped" '

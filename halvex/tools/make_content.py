@@ -65,6 +65,7 @@ FX_DEFAULTS = {"mda-leslie_crossover_filter_coeff": "0.724"}
 
 CHAIN_FLOATS = ["OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentSequencerEdited",
                 "State", "SequencerNextToEdit"]
+CHAIN_PATTERN_CHOICES = {"CurrentSequencerEdited", "SequencerNextToEdit"}
 PATTERN_FLOATS = ["OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "CurrentStep",
                   "PositionInStep", "CurrentStepData", "PositionInStepData", "TrackGateLength",
                   "TrackGateLengthRandom", "TrackLength", "TrackSwing", "Polyrhythm", "NbStepsBeforeReset"]
@@ -169,9 +170,20 @@ out(2, "</block>")
 param(2, "Voice99_Mixer_MainLevel")
 param(2, "Voice99_Mixer_Paning")
 out(2, '<block name="Chain" nbblock="1">')
-# The chain and its patterns start switched on.
+# The chain and its patterns start switched on. The edited and the next
+# pattern are one of eight. "State", the chain layout, is a data block among
+# the internal parameters; its place here stays taken by a parameter the
+# engine never hears, so that the host index of every later parameter (MIDI
+# assignments and macro targets stored by index) stays where it was.
 for n in CHAIN_FLOATS:
-    param(3, n, "1" if n == "OnOff" else "0")
+    if n == "State":
+        out(3, '<param name="Reserved" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE" '
+               'defaultvalnorm="0" notsetmodified="1" ignoreonload="1"/>' % INST)
+    elif n in CHAIN_PATTERN_CHOICES:
+        out(3, '<param name="%s" processor_instance="%s" processor_paramname="SAME_AS_VST_NAME" defaultvalnorm="0">'
+               '<item from="1" to="8" text="Pattern "/></param>' % (n, INST))
+    else:
+        param(3, n, "1" if n == "OnOff" else "0")
 out(2, "</block>")
 out(2, '<block name="Pattern" nbblock="8"><block name="Sequencer" nbblock="1">')
 for n in PATTERN_FLOATS:
@@ -238,7 +250,12 @@ for n in PATTERN_DATA:
     data(3, n, 1280)
 out(2, "</block></block>")
 for n in GLOBAL_COMMANDS:
-    param(2, n, "0", COMMAND)
+    if n == "AddSynthLastActivePoint":
+        # The edited envelope's last point: one of 128, shown as the number of points.
+        out(2, '<param name="%s" processor_instance="%s" processor_paramname="SAME_AS_VST_NAME" defaultvalnorm="0"%s>'
+               '<item from="1" to="128" text=""/></param>' % (n, INST, COMMAND))
+    else:
+        param(2, n, "0", COMMAND)
 param(2, "Preview Instrument", "1", LISTENER)
 for n in GLOBAL_REPORTED:
     param(2, n, "0", LISTENER)
@@ -246,6 +263,15 @@ data(2, "AddSynth_PointsBuffer", 1024, LISTENER)
 for n in ("SampleUpdate", "HarmonicSampleUpdate", "HarmonicOutputUpdate"):
     data(2, n, 56, LISTENER)
 data(2, "ToolTipText", 256, LISTENER)
+out(2, "<!-- The chain layout: one float per pattern (0 in no chain, 1 in the playing chain or playing")
+out(2, "     alone, 0.1 x (s + 1) in the waiting chain s). The first pattern starts alone, as in the engine. -->")
+data(2, "Chain_State", 32, ' datainitval="1 0 0 0 0 0 0 0"')
+out(2, "<!-- How the screen's beat grid divides a bar (16, 12, 8, 6 or 4 steps) and whether it shows")
+out(2, "     the step lines: settings of the screen only. -->")
+out(2, '<param name="BeatGrid_Resolution" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE">'
+       '<item text="1/16"/><item text="1/8T"/><item text="1/8"/><item text="1/4T"/><item text="1/4"/></param>' % INST)
+out(2, '<param name="BeatGrid_ShowSync" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE" '
+       'default_item="1"><item_list name="OffOn"/></param>' % INST)
 out(1, "</internal>")
 out(0, "</rootnode>")
 

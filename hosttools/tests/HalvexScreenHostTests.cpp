@@ -1,8 +1,10 @@
 // The sampling workstation's screen in the plug-in's editor, in JUCE's own
-// VST3 hosting on the shared X display: with the workstation on slot 1, the
-// slot page shows the screen built from "Halvex Zorv_gui.xml" (its sample
-// panel and its keyboard picture), and the first voice's level knob dragged
-// with the X server's mouse moves the processor's value.
+// VST3 hosting on the shared X display: with the workstation on slot 1 (a
+// factory preset with a sample on its first voice), the slot page shows the
+// screen built from "Halvex Zorv_gui.xml" (its sample panel and its keyboard
+// picture, and the sample's markers), and the first voice's level knob and
+// the sample's start marker dragged with the X server's mouse move the
+// processor's values.
 #include "BrowserHostSupport.h"
 
 #include <cmath>
@@ -19,18 +21,29 @@ using namespace pvtest::browserhost;
 constexpr int kPanelX = kSlotViewX + 8, kPanelY = kSlotViewY + 8, kPanelW = 560;
 constexpr unsigned long kPanelFace = 0x1f2b36;
 constexpr int kLevelX = kPanelX + 260 + 24, kLevelY = kPanelY + 310 + 24;
-constexpr int kKeysX = kSlotViewX + 576 + 8, kKeysY = kSlotViewY + 8 + 340, kKeysW = 400, kKeysH = 162;
+constexpr int kKeysX = kSlotViewX + 576 + 8, kKeysY = kSlotViewY + 8 + 60, kKeysW = 400, kKeysH = 162;
+// The waveform (and the markers over it), and the start marker's grip at
+// the top of its left edge while the sample starts at its first segment.
+constexpr int kWaveX = kPanelX + 8, kWaveY = kPanelY + 28, kWaveW = 544, kWaveH = 200;
+constexpr int kStartGripX = kWaveX + 4, kStartGripY = kWaveY + 8;
 
-// The workstation on slot 1 as the featured initial preset, so that
-// processor and controller both start with it.
-bool FeatureWorkstationSolo()
+// The factory library of the bundle copied into the presets folder (its
+// stamp kept), and one of its workstation presets with a sample on the first
+// voice named the initial preset: a preset file as the product writes it, so
+// that processor and controller both start with it, the sample's path
+// included.
+bool FeatureWorkstationWithSample()
 {
-    PvHost::PluginHost maker;
-    juce::String error;
-    if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kHalvex))
+    const juce::File source = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/preset/Halvex Zorv");
+    const juce::File target = PresetsFolder().getChildFile("Halvex Zorv");
+    if (!source.isDirectory() || !source.copyDirectoryTo(target))
         return false;
-    const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
-    return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Solo"));
+    if (!target.getChildFile("Factory/Factory/Felt Piano").existsAsFile())
+        return false;
+    return PresetsFolder()
+        .getChildFile("presets.featured.xml")
+        .replaceWithText("<rootnode version=\"1000000\"><item path=\"/Halvex Zorv/Factory/Factory/Felt Piano\"/>"
+                         "</rootnode>");
 }
 
 class HalvexScreen : public EditorTest {
@@ -40,7 +53,7 @@ class HalvexScreen : public EditorTest {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
         mPresets = std::make_unique<PresetsFolderGuard>();
-        ASSERT_TRUE(FeatureWorkstationSolo());
+        ASSERT_TRUE(FeatureWorkstationWithSample());
         EditorTest::SetUp();
     }
     void TearDown() override
@@ -63,11 +76,11 @@ class HalvexScreen : public EditorTest {
             count += is(pixel);
         return count;
     }
-    // The processor's own value of the first voice's level.
-    float Level()
+    // The processor's own value of a parameter of the first voice.
+    float VoiceValue(const std::string& name)
     {
         return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())),
-                           "_Slot1_Voice1_Palmyre_Voice_Level");
+                           "_Slot1_Voice1_Palmyre_Voice_" + name);
     }
 
     std::unique_ptr<PresetsFolderGuard> mPresets;
@@ -75,7 +88,7 @@ class HalvexScreen : public EditorTest {
 
 } // namespace
 
-TEST_F(HalvexScreen, TheSlotPageShowsTheScreenAndAKnobDraggedThroughTheXServerMovesTheEngineValue)
+TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThroughTheXServerMoveTheEngine)
 {
     EXPECT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState())).first,
               kHalvex);
@@ -91,16 +104,41 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheScreenAndAKnobDraggedThroughTheXServerMo
     const bool shown = PumpUntil(panel, 5000, 100);
     SaveEditorSnapshot("halvex_screen_hosted.png");
     ASSERT_TRUE(shown) << "no sampling-workstation screen in Slot 1 View";
-    // The keyboard picture under the library.
+    // The keyboard picture beside the sample panel.
     EXPECT_GT(Count(kKeysX, kKeysY, kKeysW, kKeysH, [](unsigned long p) { return p > 0xc0c0c0; }), 200)
         << "no key letters drawn";
 
     // The first voice's level knob dragged upwards with the X server's mouse.
-    const float before = Level();
+    const float before = VoiceValue("Level");
     ASSERT_FALSE(std::isnan(before));
     XMouse().Drag(OnScreen(kLevelX, kLevelY), OnScreen(kLevelX, kLevelY - 60));
     Settle();
     PumpUntil([] { return false; }, 300);
-    EXPECT_GT(Level(), before + 0.05f) << "the engine's level did not move";
+    EXPECT_GT(VoiceValue("Level"), before + 0.05f) << "the engine's level did not move";
     SaveEditorSnapshot("halvex_screen_hosted_level.png");
+
+    // The engine's record of the sample reaches the markers: its end marker
+    // (amber) stands at the right end of the wave area. The start marker
+    // dragged to the right moves the engine's sample start.
+    const auto endMarker = [&] {
+        return Count(kWaveX + kWaveW - 24, kWaveY, 24, kWaveH, [](unsigned long p) {
+                   return ((p >> 16) & 0xff) > 0xe0 && ((p >> 8) & 0xff) > 0x90 && ((p >> 8) & 0xff) < 0xe0 &&
+                          (p & 0xff) < 0x80;
+               }) > 20;
+    };
+    const bool shownRecord = PumpUntil(
+        [&] {
+            Settle();
+            return endMarker();
+        },
+        8000, 100);
+    SaveEditorSnapshot("halvex_screen_hosted_sample.png");
+    ASSERT_TRUE(shownRecord) << "the first voice's sample did not reach its markers";
+    const float start = VoiceValue("StartSeg");
+    ASSERT_FALSE(std::isnan(start));
+    XMouse().Drag(OnScreen(kStartGripX, kStartGripY), OnScreen(kStartGripX + 150, kStartGripY));
+    Settle();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_GT(VoiceValue("StartSeg"), start + 0.05f) << "the engine's sample start did not move";
+    SaveEditorSnapshot("halvex_screen_hosted_start.png");
 }

@@ -143,6 +143,13 @@ TEST_F(ParamReader, DataDefaultsAndFlags)
     std::memcpy(f, d.mData.Bytes(), 8);
     EXPECT_EQ(f[0], 0.25f);
     EXPECT_EQ(f[1], 0.25f);
+    d = Read(std::string(kDont) + "datasize=\"12\" datainitval=\"1 0 0.5\"", false);
+    ASSERT_EQ(d.mData.GetDataSize(), 12u);
+    float three[3];
+    std::memcpy(three, d.mData.Bytes(), 12);
+    EXPECT_EQ(three[0], 1.0f);
+    EXPECT_EQ(three[1], 0.0f);
+    EXPECT_EQ(three[2], 0.5f);
     d = Read(std::string(kDont) + "datasize=\"8\"", false);
     EXPECT_EQ(d.mData.GetDataSize(), 8u);
     EXPECT_EQ(d.mData.Bytes()[7], 0);
@@ -270,6 +277,7 @@ TEST_F(ParamReader, ConfigurationErrors)
          "N: variablesize param MUST have transmittedtoprocessor=\"0\""},
         {paramName + "datasize=\"10\" datainitval=\"1\"", false,
          "N: When using datainitval, the datasize should be a multiple of 4"},
+        {paramName + "datasize=\"12\" datainitval=\"1 0\"", false, "N: datainitval holds 2 values for 3 floats"},
         {paramName + "midiassignable=\"1\"", false, "An internal parameter cannot be midiassignable : N"},
         {paramName + "mappable=\"0\"", true, "Attribute (mapping_param) required not defined"},
         {paramName + "datasize=\"4\" is_mapping_param=\"1\" is_mapping_amount_param=\"1\"", false,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -111,8 +112,20 @@ ParamDescriptor ContentLoader::ReadParamAttributes(const XmlNode* node, const It
         if (const Attribute* init = Attr(node, "datainitval")) {
             if (size % 4 != 0)
                 CONTENT_THROW(fullName + ": When using datainitval, the datasize should be a multiple of " + "4");
-            const float value = ParseFloat(Text(init));
-            std::vector<float> floats(static_cast<size_t>(size / 4), value);
+            // One number fills every float; a list of numbers gives each float its own start.
+            const size_t count = static_cast<size_t>(size / 4);
+            std::vector<std::string> words;
+            std::istringstream list(Text(init));
+            for (std::string word; list >> word;)
+                words.push_back(word);
+            std::vector<float> floats(count, words.size() == 1 ? ParseFloat(words[0]) : 0.0f);
+            if (words.size() > 1) {
+                if (words.size() != count)
+                    CONTENT_THROW(fullName + ": datainitval holds " + std::to_string(words.size()) +
+                                  " values for " + std::to_string(count) + " floats");
+                for (size_t k = 0; k < count; ++k)
+                    floats[k] = ParseFloat(words[k]);
+            }
             desc.mData.SetData(floats.data(), static_cast<uint64_t>(size));
         } else {
             desc.mData.SetData(nullptr, static_cast<uint64_t>(size));

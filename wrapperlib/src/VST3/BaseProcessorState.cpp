@@ -169,8 +169,12 @@ bool BaseProcessor::ApplyStateValues(const PresetData& preset, PresetDataForm fo
                 continue;
             }
             const auto it = preset.mStringValues.find(name);
-            if (it == preset.mStringValues.end())
+            if (it == preset.mStringValues.end()) {
+                if (preset.mFloatValues.count(name))
+                    NV_LOG("state", kLogWarning, "The state's number for ", name,
+                           " is ignored: the parameter has become a data block");
                 continue;
+            }
             std::vector<uint8_t> bytes;
             if (form == PresetDataForm::kRawBytes) {
                 bytes.assign(it->second.begin(), it->second.end());

@@ -250,6 +250,11 @@ void PresetParamWrapper::ApplyData(const PresetData& preset, uint32_t id, const 
     const std::string key = KeyOf(id);
     const auto found = preset.mStringValues.find(key);
     if (found == preset.mStringValues.end()) {
+        // A preset saved when the parameter was a number: the number says
+        // nothing of the block, which takes its default.
+        if (preset.mFloatValues.count(key))
+            NV_LOG(kCategory, kLogNotice, "This preset [", preset.IdToString(), "] is deprecated. [", key,
+                   " has been changed from Float to Data: its value is ignored]");
         ApplyDefault(id, descriptor);
         return;
     }

@@ -461,6 +461,20 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
         EXPECT_EQ(stored.find('a'), std::string::npos);
     }
 
+    // A number saved when the block was a number: told, the block takes its
+    // default rather than keeping the last preset's bytes.
+    PresetData number = TwoSlotPreset("Number", "Bank");
+    number.mFloatValues["Blob"] = 0.5f;
+    ASSERT_TRUE(mManager->Load(number, 0));
+    EXPECT_TRUE(mLog.Contains("Blob has been changed from Float to Data: its value is ignored"));
+    {
+        int32_t size = 0;
+        const void* data = nullptr;
+        mController->GetInternalValue(kBlob, size, data);
+        ASSERT_EQ(size, 16);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), 16).find('b'), std::string::npos);
+    }
+
     // A list value saved by an older version is mapped by its item's text; an
     // item that is gone leaves the parameter as it is.
     const uint32_t wave = 3;

@@ -5,6 +5,7 @@
 
 #include "Params/IParamListener.h"
 #include "MessageLoop.h"
+#include <LogCapture.h>
 
 #include <gtest/gtest.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -245,6 +246,45 @@ TEST(InitialPreset, DataValuesOfThePresetFileReachTheProcessor)
     ASSERT_EQ(processor->initialize(nullptr), Steinberg::kResultOk);
     int32_t local = -1;
     ASSERT_TRUE(processor->GetParamDescProxy()->FindParamId(1, "VoltageSequencer_OctaveState", local));
+    int32_t size = 0;
+    const void* data = nullptr;
+    processor->GetInternalValue(WL::InstrumentParamDescProxy::MakeGlobalId(1, static_cast<uint32_t>(local)), size,
+                                data);
+    ASSERT_EQ(size, 128);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), 128), pads);
+    processor->terminate();
+    boost::filesystem::remove_all(PresetsRoot());
+}
+
+// A state saved when a data block was a number: the number is passed over
+// with its message, and the block keeps what it holds.
+TEST(InitialPreset, AStateNumberForADataBlockIsIgnoredAndTold)
+{
+    boost::filesystem::remove_all(PresetsRoot());
+    boost::filesystem::create_directories(PresetsRoot() + "/Polyvault 3/Factory/Factory");
+    PresetData preset = TwinsPreset();
+    preset.mId.mName = "Pads";
+    preset.mId.mPack = "Factory";
+    preset.mId.mIsFactory = true;
+    const std::string pads(128, '\x11');
+    preset.mStringValues["_Slot1_VoltageSequencer_OctaveState"] = pads;
+    ASSERT_TRUE(PresetData::WritePresetFile(PresetsRoot() + "/Polyvault 3/Factory/Factory/Pads", preset));
+    std::ofstream(PresetsRoot() + "/presets.featured.xml")
+        << "<rootnode version=\"1\"><item path=\"/Polyvault 3/Factory/Factory/Pads\"/></rootnode>";
+
+    auto processor = Steinberg::owned(new WL::BaseProcessor());
+    ASSERT_EQ(processor->initialize(nullptr), Steinberg::kResultOk);
+    int32_t local = -1;
+    ASSERT_TRUE(processor->GetParamDescProxy()->FindParamId(1, "VoltageSequencer_OctaveState", local));
+    PresetData old = preset;
+    old.mStringValues.clear();
+    old.mFloatValues["_Slot1_VoltageSequencer_OctaveState"] = 0.5f;
+    {
+        Norvane::Test::LogCapture log;
+        EXPECT_EQ(processor->setStateFromPresetData(old, true), Steinberg::kResultOk);
+        EXPECT_TRUE(log.Contains("_Slot1_VoltageSequencer_OctaveState is ignored: the parameter has become a data block"));
+    }
     int32_t size = 0;
     const void* data = nullptr;
     processor->GetInternalValue(WL::InstrumentParamDescProxy::MakeGlobalId(1, static_cast<uint32_t>(local)), size,

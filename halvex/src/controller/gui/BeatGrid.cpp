@@ -23,11 +23,11 @@ BeatGrid::BeatGrid(const std::string& name, UI::IParameterControllerGenerator* g
       length(length), gridColour(gridColour)
 {
     const int32_t id = GetParamIdByRole(kResolution);
-    if (id >= 0 && GetParameterController(id).GetItemCount() > static_cast<int32_t>(kResolutions.size()))
+    if (id != -1 && GetParameterController(id).GetItemCount() > static_cast<int32_t>(kResolutions.size()))
         throw CException("Inaccurate parameter for beat grid Resolution.", __FILE__, __LINE__);
     setInterceptsMouseClicks(false, false);
     for (size_t role = 0; role < 3; ++role)
-        if (GetParamIdByRole(role) >= 0)
+        if (GetParamIdByRole(role) != -1)
             UpdateViewFromModel(GetParamIdByRole(role));
 }
 
@@ -58,7 +58,7 @@ BeatGrid* BeatGrid::Create(UI::XmlNode* node, const std::string& name, UI::UIBui
 
 int BeatGrid::RoleOf(int32_t paramId) const
 {
-    if (paramId < 0)
+    if (paramId == -1)
         return -1;
     for (size_t role = 0; role < 3; ++role)
         if (GetParamIdByRole(role) == paramId)

@@ -146,12 +146,12 @@ void DezideKeyboard::PlaySound(const std::string& relative)
     presetReady(contentFolder + "other/Factory/Max Filter Max Level");
     if (!self.IsAlive())
         return;
-    if (pathId >= 0) {
+    if (pathId != -1) {
         std::vector<char> bytes(path.begin(), path.end());
         bytes.push_back('\0');
         SetParamData(pathId, JuceNorvaneLib::DataBlock{bytes.data(), static_cast<int32_t>(bytes.size())}, true);
     }
-    if (self.IsAlive() && GetParamIdByRole(kTrigPreview) >= 0)
+    if (self.IsAlive() && GetParamIdByRole(kTrigPreview) != -1)
         SetParamValue(GetParamIdByRole(kTrigPreview), 1.0f, false);
 }
 

@@ -138,7 +138,7 @@ void MarkersEditor::UpdateAfterChildrenLoading()
 void MarkersEditor::ReadValue(size_t role)
 {
     const int32_t id = GetParamIdByRole(role);
-    if (id < 0)
+    if (id == -1)
         return;
     const float n = Zoom().nbSegments;
     const double v = GetParameterController(id).GetValue();
@@ -276,7 +276,7 @@ void MarkersEditor::DragMarkerTo(MarkerType type, float x, bool fine)
             {"LoopLength", kLoopLength},     {"LoopLengthTrim", kLoopLengthTrim}};
         for (const auto& [parameter, role] : kRoles)
             if (write.parameter == parameter)
-                if (const int32_t id = GetParamIdByRole(role); id >= 0)
+                if (const int32_t id = GetParamIdByRole(role); id != -1)
                     GetParameterController(id).SetValue(write.value, write.notify);
     }
     Layout();

@@ -61,7 +61,7 @@ PalmyrePlayPosListener::PalmyrePlayPosListener(const std::string& name, UI::IPar
 
 int PalmyrePlayPosListener::RoleOf(int32_t paramId) const
 {
-    if (paramId < 0)
+    if (paramId == -1)
         return -1;
     for (size_t role = 0; role < roleCount; ++role)
         if (GetParamIdByRole(role) == paramId)

@@ -27,7 +27,7 @@ ElementReader ReaderOf(UI::XmlNode* node, UI::UIBuilder& builder)
 std::vector<uint32_t> IdsOf(const ParametersAttributes& attributes)
 {
     std::vector<uint32_t> ids(attributes.mParamIds.begin(), attributes.mParamIds.end());
-    if (ids.empty() && attributes.mParamId >= 0)
+    if (ids.empty() && attributes.mParamId != -1)
         ids.push_back(static_cast<uint32_t>(attributes.mParamId));
     return ids;
 }

@@ -192,7 +192,7 @@ void Sample3DViewer::OnWaveformChanged(bool resetView)
 void Sample3DViewer::ReadValue(size_t role)
 {
     const int32_t id = GetParamIdByRole(role);
-    if (id < 0)
+    if (id == -1)
         return;
     const float n = Zoom().nbSegments;
     const double nc = std::ceil(static_cast<double>(n));

@@ -23,11 +23,11 @@ SequencerChainer::SequencerChainer(const std::string& name, UI::IParameterContro
                                        paramIds, givenNames),
       UI::ISmartComponentListener(name)
 {
-    if (GetParamIdByRole(kEditedSeq) >= 0)
+    if (GetParamIdByRole(kEditedSeq) != -1)
         CheckParamNbDiscreteValues(GetParamIdByRole(kEditedSeq), kPatterns);
-    if (GetParamIdByRole(kNextToEdit) >= 0)
+    if (GetParamIdByRole(kNextToEdit) != -1)
         CheckParamNbDiscreteValues(GetParamIdByRole(kNextToEdit), kPatterns);
-    if (GetParamIdByRole(kChainState) >= 0)
+    if (GetParamIdByRole(kChainState) != -1)
         CheckParamIsData(GetParamIdByRole(kChainState));
 }
 
@@ -93,13 +93,13 @@ void SequencerChainer::UpdateAfterChildrenLoading()
         }
     // The buttons exist only now: show what the engine holds.
     for (size_t role : {kChainState, kEditedSeq, kIsRunning})
-        if (GetParamIdByRole(role) >= 0)
+        if (GetParamIdByRole(role) != -1)
             UpdateViewFromModel(GetParamIdByRole(role));
 }
 
 int SequencerChainer::RoleOf(int32_t paramId) const
 {
-    if (paramId < 0)
+    if (paramId == -1)
         return -1;
     for (size_t role = 0; role < 4; ++role)
         if (GetParamIdByRole(role) == paramId)
@@ -207,7 +207,7 @@ void SequencerChainer::ActivateOnlyChain(int32_t slot)
 void SequencerChainer::WriteSequence(size_t role, int32_t k)
 {
     const int32_t id = GetParamIdByRole(role);
-    if (id < 0)
+    if (id == -1)
         return;
     const int32_t n = GetParameterController(id).GetItemCount();
     const float value = n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1) : 0.0f;
@@ -270,7 +270,7 @@ void SequencerChainer::ReadChainState()
 void SequencerChainer::WriteChainState()
 {
     const int32_t id = GetParamIdByRole(kChainState);
-    if (id < 0)
+    if (id == -1)
         return;
     SetParamData(id, JuceNorvaneLib::DataBlock{patternState.data(), static_cast<int32_t>(sizeof(patternState))}, false);
 }

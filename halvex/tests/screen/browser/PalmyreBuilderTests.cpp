@@ -24,6 +24,9 @@
 #include "DeclarativeUI/BaseView.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "widgets/Button.h"
+#include "NorvaneProcessor/ContentLoader.h"
+#include "NorvaneProcessor/ProcessorDescriptors.h"
+#include "Params/InstrumentParamDesc.h"
 
 #include <gtest/gtest.h>
 
@@ -51,47 +54,29 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// The engine's parameter names as the content file declares them: top-level
-// parameters, and the direct parameters of each top-level block, numbered
-// ("Voice1_…", "Voice99_…" for a block renamed by blockN_name).
-std::set<std::string> ContentNames()
+// The parameters of the workstation's content file as the plug-in's content
+// loader reads them, by name: their kind (number, list of items, data block
+// and its size) and their default.
+std::map<std::string, Norvane::WrapperLib::ParamDescriptor> ContentParameters(std::set<std::string>* internal = nullptr)
 {
-    const std::string text = ReadText(std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv.xml");
-    std::set<std::string> names;
-    std::vector<std::vector<std::string>> prefixes{{""}};
-    const std::regex tag(R"(<(/?)(block|param)\b([^>]*?)(/?)>)");
-    const auto attribute = [](const std::string& attributes, const std::string& name) {
-        std::smatch found;
-        const std::regex pattern("\\b" + name + "=\"([^\"]*)\"");
-        return std::regex_search(attributes, found, pattern) ? found[1].str() : std::string();
-    };
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
-        const bool closing = !(*it)[1].str().empty();
-        const std::string kind = (*it)[2].str();
-        const std::string attributes = (*it)[3].str();
-        if (kind == "param") {
-            for (const std::string& prefix : prefixes.back())
-                names.insert(prefix + attribute(attributes, "name"));
-            continue;
-        }
-        if (closing) {
-            prefixes.pop_back();
-            continue;
-        }
-        const std::string name = attribute(attributes, "name");
-        const std::string countText = attribute(attributes, "nbblock");
-        const std::string firstText = attribute(attributes, "firstblock");
-        const int count = countText.empty() ? 1 : std::stoi(countText);
-        const int first = firstText.empty() ? 0 : std::stoi(firstText);
-        std::vector<std::string> next;
-        for (const std::string& outer : prefixes.back())
-            for (int k = first; k < first + count; ++k) {
-                const std::string renamed = attribute(attributes, "block" + std::to_string(k + 1) + "_name");
-                next.push_back(outer + (renamed.empty() ? name + std::to_string(k + 1) : renamed) + "_");
-            }
-        prefixes.push_back(next);
+    using namespace Norvane::WrapperLib;
+    const std::string resources = std::string(PV_SOURCE_DIR) + "/data/resources/";
+    ContentLoader product(0, {});
+    EXPECT_EQ(product.Load(resources + "polyvault2_vst3.xml", ""), 0);
+    ContentLoader loader(26, {});
+    EXPECT_EQ(loader.Load(resources + "Halvex Zorv.xml", ""), 0);
+    std::map<std::string, ParamDescriptor> found;
+    const InstrumentParamDesc* table = InstrumentParamDescArray::GetInstance().GetTable(26);
+    if (!table)
+        return found;
+    for (const ParamDescriptor& d : table->GetVstDescriptors())
+        found.emplace(d.mName, d);
+    for (const ParamDescriptor& d : table->GetInternalDescriptors()) {
+        found.emplace(d.mName, d);
+        if (internal)
+            internal->insert(d.mName);
     }
-    return names;
+    return found;
 }
 
 // The workstation's builder over the fake parameter layer: every name of
@@ -118,15 +103,32 @@ class FixtureBuilder : public PalmyreUIBuilder {
         const auto found = mIds.find(name);
         if (found != mIds.end())
             return static_cast<uint32_t>(found->second);
-        if (!mKnown.empty() && !mKnown.count(name))
-            throw Norvane::CException(component + ": unknown parameter " + name, __FILE__, __LINE__);
-        const int32_t id = 1000 + static_cast<int32_t>(mIds.size());
-        if (name == "SampleUpdate")
+        // An internal parameter's id has the top bit set, as the plug-in's
+        // controller numbers it: negative as a signed id.
+        const int32_t id = static_cast<int32_t>((mInternal.count(name) ? 0x80000000u : 0u) | (1000u + mIds.size()));
+        if (!mKnown.empty()) {
+            const auto declared = mKnown.find(name);
+            if (declared == mKnown.end())
+                throw Norvane::CException(component + ": unknown parameter " + name, __FILE__, __LINE__);
+            const Norvane::WrapperLib::ParamDescriptor& d = declared->second;
+            if (d.mData.IsData()) {
+                // The engine's record address travels in a block of a pointer's size.
+                const size_t size = name == "SampleUpdate" ? sizeof(void*) : static_cast<size_t>(d.mData.GetDataSize());
+                mTable.AddData(id, name, size);
+                if (size > 0 && d.mData.Bytes() && name != "SampleUpdate")
+                    mTable.SetData(0, id, d.mData.Bytes(), size);
+            } else if (d.mDiscrete) {
+                mTable.AddDiscrete(id, name, d.mValueNames, d.mData.GetFloat());
+            } else {
+                mTable.AddContinuous(id, name, d.mData.GetFloat());
+            }
+        } else if (name == "SampleUpdate") {
             mTable.AddData(id, name, sizeof(void*));
-        else if (name.find("AudioSamplePath") != std::string::npos)
+        } else if (name.find("AudioSamplePath") != std::string::npos) {
             mTable.AddData(id, name, 260);
-        else
+        } else {
             mTable.AddContinuous(id, name);
+        }
         mIds[name] = id;
         return static_cast<uint32_t>(id);
     }
@@ -154,7 +156,8 @@ class FixtureBuilder : public PalmyreUIBuilder {
     int mHeard = 0;
     bool mLateExisted = false;
 
-    std::set<std::string> mKnown;
+    std::map<std::string, Norvane::WrapperLib::ParamDescriptor> mKnown;
+    std::set<std::string> mInternal;
     std::map<std::string, int32_t> mIds;
     FakeParameterTable mTable;
     FakeControllerGenerator mGenerator{mTable};
@@ -467,9 +470,10 @@ struct SineRecord {
 
 TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteTheirParameters)
 {
-    mBuilder->mKnown = ContentNames();
+    mBuilder->mKnown = ContentParameters(&mBuilder->mInternal);
     ASSERT_TRUE(mBuilder->mKnown.count("Voice1_Palmyre_Voice_StartSeg"));
     ASSERT_TRUE(mBuilder->mKnown.count("SampleUpdate"));
+    ASSERT_TRUE(mBuilder->mInternal.count("SampleUpdate") && mBuilder->mInternal.count("Chain_State"));
     const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
     const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
     // The pictures' size folder, as the plug-in's own skin sets it at 100 %.
@@ -479,9 +483,13 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
 
     // Every element of the workstation the skin places, by its name.
     for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
-                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Drop",
-                             "Halvex GUI Loaded", "Halvex Keyboard", "MessagePopup"})
+                             "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Drop", "Halvex GUI Loaded",
+                             "Halvex Keyboard", "Halvex Chainer", "Halvex Beat Grid", "Halvex Time Synth",
+                             "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
+
+    // Once built, the screen tells the engine, which then publishes its samples.
+    EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("GUILoaded"))->mValue, 1.0f);
 
     Host(1000, 532);
     SineRecord sine;
@@ -568,6 +576,93 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     WriteSnapshot(image, "halvex_screen");
     if (const char* target = std::getenv("HALVEX_SCREEN_PNG"))
         WritePng(image, target);
+
+    // The sequencer page, through its tab: the sample page goes away.
+    auto* samplePage = mBuilder->FindComponent("Halvex Sample Page");
+    auto* sequencerPage = mBuilder->FindComponent("Halvex Sequencer Page");
+    auto* libraryPage = mBuilder->FindComponent("Halvex Library Page");
+    ASSERT_TRUE(samplePage && sequencerPage && libraryPage);
+    EXPECT_TRUE(samplePage->isVisible());
+    EXPECT_FALSE(sequencerPage->isVisible());
+    auto* sequencerTab = mBuilder->FindComponent("Halvex Tab Sequencer");
+    ASSERT_NE(sequencerTab, nullptr);
+    mouse.Click(*sequencerTab, sequencerTab->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(sequencerPage->isVisible());
+    EXPECT_FALSE(samplePage->isVisible());
+
+    // The chain layout starts as the content declares it (the first pattern
+    // alone); the link between patterns 2 and 3 makes them the playing chain
+    // and writes the whole 32-byte layout.
+    auto* chainer = dynamic_cast<Norvane::Palmyre::SequencerChainer*>(mBuilder->FindComponent("Halvex Chainer"));
+    ASSERT_NE(chainer, nullptr);
+    const int32_t stateId = mBuilder->Id("Chain_State");
+    auto layout = [&] {
+        std::array<float, 8> state{};
+        const auto& bytes = mBuilder->mTable.Find(stateId)->mData;
+        EXPECT_EQ(bytes.size(), sizeof(state));
+        std::memcpy(state.data(), bytes.data(), std::min(bytes.size(), sizeof(state)));
+        return state;
+    };
+    EXPECT_EQ(layout(), (std::array<float, 8>{1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(chainer->PatternButton(0)->GetToggleState());
+    Norvane::JuceNorvaneLib::Button* link = chainer->LinkButton(1);
+    ASSERT_NE(link, nullptr);
+    mouse.Click(*link, link->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(layout(), (std::array<float, 8>{0, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("Chain_CurrentSequencerEdited"))->mValue, 1.0f / 7.0f);
+    EXPECT_TRUE(chainer->PatternButton(1)->GetToggleState() && chainer->PatternButton(2)->GetToggleState());
+
+    // The grid follows its division and its step-line switch.
+    auto* grid = dynamic_cast<Norvane::Palmyre::BeatGrid*>(mBuilder->FindComponent("Halvex Beat Grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->resolution, 16);
+    EXPECT_TRUE(grid->showSync);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("BeatGrid_Resolution"), 0.5f); // the third of five: 8 a bar
+    auto* lines = mBuilder->FindComponent("Halvex Grid Lines");
+    ASSERT_NE(lines, nullptr);
+    mouse.Click(*lines, lines->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(grid->resolution, 8);
+    EXPECT_FALSE(grid->showSync);
+    mouse.Click(*lines, lines->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(grid->showSync);
+
+    // The envelope shows the edited harmonic's points; its middle point
+    // dragged down lowers that point's level.
+    auto* editor = dynamic_cast<Norvane::Palmyre::TimeSynthEditor*>(mBuilder->FindComponent("Halvex Time Synth"));
+    ASSERT_NE(editor, nullptr);
+    const std::array<std::pair<float, float>, 3> shape{{{0.0f, 0.2f}, {0.5f, 0.8f}, {1.0f, 0.3f}}};
+    for (size_t n = 0; n < shape.size(); ++n) {
+        mBuilder->mTable.SetValue(0, mBuilder->Id("AddSynth_Point" + std::to_string(n + 1) + "_X"), shape[n].first);
+        mBuilder->mTable.SetValue(0, mBuilder->Id("AddSynth_Point" + std::to_string(n + 1) + "_Y"), shape[n].second);
+    }
+    mBuilder->mTable.SetValue(0, mBuilder->Id("AddSynthLastActivePoint"), 2.0f / 127.0f);
+    RunLoopFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(editor->GetModelPointCount(), 3);
+    Norvane::JuceNorvaneLib::DraggablePoint* middle = editor->GetPoint(1);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_TRUE(editor->getLocalBounds().contains(middle->getBounds().getCentre()));
+    const juce::Point<int> handle = middle->getLocalBounds().getCentre();
+    mouse.MoveTo(*middle, handle);
+    mouse.Press();
+    for (int step = 1; step <= 5; ++step)
+        mouse.MoveTo(*middle, handle + juce::Point<int>(0, 12 * step));
+    mouse.Release();
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_LT(mBuilder->mTable.Find(mBuilder->Id("AddSynth_Point2_Y"))->mValue, 0.7f);
+    WriteSnapshot(mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f), "halvex_screen_sequencer");
+
+    // The library page: the list at the whole width.
+    auto* libraryTab = mBuilder->FindComponent("Halvex Tab Library");
+    ASSERT_NE(libraryTab, nullptr);
+    mouse.Click(*libraryTab, libraryTab->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(libraryPage->isVisible());
+    EXPECT_FALSE(sequencerPage->isVisible());
+    WriteSnapshot(mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f), "halvex_screen_library");
 }
 
 
