@@ -489,9 +489,10 @@ TEST_F(PresetFixture, BadPresetsAreReportedAndKeepWhatIsLoaded)
         old.mFloatValues["Wave"] = c.mSaved;
         ASSERT_TRUE(mManager->Load(old, 0));
         EXPECT_FLOAT_EQ(FloatOf(*mController, wave), c.mExpected) << c.mSaved;
-        if (c.mItem)
+        if (c.mItem) {
             EXPECT_TRUE(mLog.Contains(std::string("Had value ") + c.mItem +
                                       " for parameter [Wave] which does not exist anymore."));
+        }
     }
 
     // A preset file of a newer archive version is unreadable for the loader.
@@ -854,14 +855,18 @@ TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
         ASSERT_TRUE(LoadInitialPreset(root, bundle, c.writable, candidates, preset, &chosen));
         EXPECT_EQ(preset.mId.mName, c.expectedName);
         EXPECT_EQ(chosen.rfind(c.expectedFolder == "root" ? root : bundle, 0), 0u) << chosen;
-        if (c.writable && c.expectedFolder == "root" && c.name != std::string("a junk first item"))
+        if (c.writable && c.expectedFolder == "root" && c.name != std::string("a junk first item")) {
             EXPECT_EQ(ReadText(root + "/" + init), initBytes) << "the copy is replaced from the bundle";
-        if (!c.repairedDamage.empty())
+        }
+        if (!c.repairedDamage.empty()) {
             EXPECT_EQ(ReadText(root + "/Polyvault 3/Factory/Factory/.Init.damaged"), c.repairedDamage);
-        if (!c.writable && c.rootExists && c.rootFiles.count(init))
+        }
+        if (!c.writable && c.rootExists && c.rootFiles.count(init)) {
             EXPECT_EQ(ReadText(root + "/" + init), c.rootFiles.at(init)) << "nothing is written";
-        if (!c.rootExists)
+        }
+        if (!c.rootExists) {
             EXPECT_FALSE(fs::exists(root));
+        }
     }
     fs::remove_all(folder);
 }

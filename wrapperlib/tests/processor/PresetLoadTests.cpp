@@ -219,8 +219,9 @@ TEST_F(ConnectedPair, StateHandshakeEndsInEveryHostOrder)
         EXPECT_FALSE(mProcessor->IsStateLoading());
         EXPECT_FALSE(mController->IsSettingState());
         EXPECT_EQ(mProcessor->GetStateStep(), c.mStep);
-        if (c.mOrder != Order::kProcessorOnly)
+        if (c.mOrder != Order::kProcessorOnly) {
             EXPECT_EQ(mController->GetSynchronisationPhase(), 5);
+        }
     }
 }
 

@@ -274,8 +274,9 @@ TEST_F(PalmyreBuilderTest, EachElementNameBuildsItsClassAndOtherNamesNothing)
             continue;
         }
         EXPECT_TRUE(c.is(built.get())) << c.xml;
-        if (built)
+        if (built) {
             EXPECT_EQ(built->getName().toStdString(), std::string(mXml->Root()->first_attribute("title")->value()));
+        }
     }
     // The names are compared exactly; the framework's elements are not this builder's.
     for (const char* other : {"<InstrumentsBrowser title=\"x\"/>", "<Gui-Loaded-Notifier title=\"x\"/>",
@@ -765,8 +766,9 @@ TEST_F(SequencerChainerTest, LinkingTwoNeighboursMakesTheActiveChainAndEditsItsF
     EXPECT_EQ(StoredState(), (std::array<float, 8>{0, 0, 1, 1, 0, 0, 0, 0}));
     // Written without asking the chainer to refresh itself.
     for (const FakeEdit& edit : mBuilder->mTable.mEdits)
-        if (edit.mParamId == kState || edit.mParamId == kEdited)
+        if (edit.mParamId == kState || edit.mParamId == kEdited) {
             EXPECT_FALSE(edit.mFlag);
+        }
 }
 
 TEST_F(SequencerChainerTest, UnlinkingInsideAChainLeavesTheLeftPartActiveAndTheRightPartInactive)
