@@ -10,6 +10,7 @@
 // the DADSR editor's decay point dragged with the X server's mouse moves the
 // processor's sustain level.
 #include "BrowserHostSupport.h"
+#include "FixtureBundleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pvtest;
 using namespace pvtest::browserhost;
+using namespace pvtest::fixturebundle;
 
 constexpr int kOperon = 25;
 constexpr const char* kLabel = "Operon Zorv";
@@ -38,28 +40,6 @@ constexpr int kDadsrX = kSlotViewX + 510, kDadsrY = kSlotViewY + 32;
 constexpr int kDecayEndX = kDadsrX + 32 + 88, kDecayEndY = kDadsrY + 180 - 32 - 58;
 // The processor keeps the engine's sustain level under the content's name.
 constexpr const char* kSustainState = "_Slot1_sustain";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at == std::string::npos)
-        return false;
-    text.replace(at, from.size(), to);
-    return true;
-}
 
 // A parameter the engine never hears, with its default position.
 std::string Param(const std::string& name, double position, const std::string& items = {})
@@ -122,31 +102,16 @@ const char* const kItemLists =
 // The built bundle copied with the FM fixture product; empty on a failure.
 std::string InstallFixtureBundle()
 {
-    const fs::path bundle = fs::path(TestFolder().getFullPathName().toStdString()) / "fm_screen/Polyvault.vst3";
-    std::error_code failed;
-    fs::remove_all(bundle, failed);
-    fs::create_directories(bundle.parent_path());
-    fs::copy(PV_BUNDLE_PATH, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
-    if (failed)
+    const fs::path modules = CopyBundle("fm_screen");
+    if (modules.empty() || !fs::exists(modules / (std::string(kLabel) + "_gui.xml")) ||
+        !fs::is_directory(modules / "fmshapes/Factory"))
         return {};
-    const fs::path modules = bundle / "Contents/x86_64-linux";
-    if (!fs::exists(modules / (std::string(kLabel) + "_gui.xml")) || !fs::is_directory(modules / "fmshapes/Factory"))
-        return {};
-    std::string content = ReadFile(modules / "Tessaly Zorv3.xml");
+    std::string content = PolySynthContentAs(modules, kLabel, "Operon");
     std::string main = ReadFile(modules / "polyvault2_vst3.xml");
-    fs::create_directories(modules / kLabel);
-    fs::copy_file(modules / "Tessaly Zorv3/tessalyProcessor.so", modules / kLabel / "tessalyProcessor.so",
-                  fs::copy_options::overwrite_existing, failed);
     const std::string processor =
         std::string("processor instance=\"Operon\" libname=\"tessalyProcessor\" libpath=\"x86\" libpath64=\"") +
         kLabel + "\"";
-    bool ok = !failed && !content.empty() &&
-              ReplaceOnce(content,
-                          "processor instance=\"Tessaly\" libname=\"tessalyProcessor\" libpath=\"x86\" "
-                          "libpath64=\"Tessaly Zorv3\"",
-                          processor);
-    while (ReplaceOnce(content, "processor_instance=\"Tessaly\"", "processor_instance=\"Operon\""))
-        ;
+    bool ok = !content.empty();
     // The amplifier envelope under the DADSR editor's role names.
     for (const auto& [role, engine] : {std::pair<const char*, const char*>{"attack", "TEMPS_ATTAQUE_VCA"},
                                        {"decay", "TEMPS_DECAY_VCA"},
@@ -168,52 +133,18 @@ std::string InstallFixtureBundle()
         return {};
     WriteFile(modules / (std::string(kLabel) + ".xml"), content);
     WriteFile(modules / "polyvault2_vst3.xml", main);
-    return bundle.string();
+    return BundleOf(modules);
 }
 
-class FmScreenHost : public EditorTest {
+class FmScreenHost : public FixtureBundleTest<InstallFixtureBundle> {
   protected:
-    // One copy for the suite (the plug-in's module makes it large), removed after it.
-    static void SetUpTestSuite() { Bundle() = InstallFixtureBundle(); }
-    static void TearDownTestSuite()
-    {
-        std::error_code failed;
-        if (!Bundle().empty())
-            fs::remove_all(fs::path(Bundle()).parent_path(), failed);
-        Bundle().clear();
-    }
-    static std::string& Bundle()
-    {
-        static std::string path;
-        return path;
-    }
-
+    // Processor and controller both start with the FM synthesizer on slot 1.
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        mBundle = Bundle();
-        ASSERT_FALSE(mBundle.empty()) << "the fixture bundle was not installed";
-        mPresets = std::make_unique<PresetsFolderGuard>();
-        // Processor and controller both start with the FM synthesizer on
-        // slot 1 (the featured initial preset).
-        PvHost::PluginHost maker;
-        juce::String error;
-        ASSERT_TRUE(maker.Load(mBundle, kRate, kMaxBlock, error)) << error;
-        ASSERT_TRUE(maker.ChooseInstrument(kOperon));
-        ASSERT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(maker.GetState())).first,
-                  kOperon);
-        const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
-        ASSERT_FALSE(preset.empty());
-        ASSERT_TRUE(InstallFeaturedPreset(preset, "Bank", "Solo"));
-        EditorTest::SetUp();
+        FixtureBundleTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            StartWithInstrument(kOperon);
     }
-    void TearDown() override
-    {
-        EditorTest::TearDown();
-        mPresets.reset();
-    }
-    std::string BundlePath() override { return mBundle; }
 
     void Settle()
     {
@@ -231,9 +162,6 @@ class FmScreenHost : public EditorTest {
         return count;
     }
     float Sustain() { return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())), kSustainState); }
-
-    std::string mBundle;
-    std::unique_ptr<PresetsFolderGuard> mPresets;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 // only the product's own builder can build (its panel and its LFO display are
 // no elements of the plug-in's builder).
 #include "EditorTestSupport.h"
+#include "FixtureBundleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,34 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pvtest;
+using namespace pvtest::fixturebundle;
 
 constexpr int kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34;
 // The fixture skins' backgrounds: the matrix screen's, the LFO display's.
 constexpr unsigned long kMatrixScreenFace = 0x181c24;
 constexpr unsigned long kGalaxyFace = 0x10141c;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at == std::string::npos)
-        return false;
-    text.replace(at, from.size(), to);
-    return true;
-}
 
 std::string Param(const std::string& instance, const std::string& name, const std::string& items = {})
 {
@@ -105,33 +85,17 @@ FixtureProduct EightVoice()
 // The built bundle copied with both fixture products; empty on a failure.
 std::string InstallFixtureBundle()
 {
-    const fs::path bundle = fs::path(TestFolder().getFullPathName().toStdString()) / "matrix_screens/Polyvault.vst3";
-    std::error_code failed;
-    fs::remove_all(bundle, failed);
-    fs::create_directories(bundle.parent_path());
-    fs::copy(PV_BUNDLE_PATH, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
-    if (failed)
+    const fs::path modules = CopyBundle("matrix_screens");
+    if (modules.empty())
         return {};
-    const fs::path modules = bundle / "Contents/x86_64-linux";
     std::string main = ReadFile(modules / "polyvault2_vst3.xml");
-    const std::string polySynth = ReadFile(modules / "Tessaly Zorv3.xml");
-    if (polySynth.empty())
-        return {};
     for (const FixtureProduct& product : {Matrix(), EightVoice()}) {
-        fs::create_directories(modules / product.mLabel);
-        fs::copy_file(modules / "Tessaly Zorv3/tessalyProcessor.so", modules / product.mLabel / "tessalyProcessor.so",
-                      fs::copy_options::overwrite_existing, failed);
-        std::string content = polySynth;
-        bool ok = ReplaceOnce(content, "processor instance=\"Tessaly\" libname=\"tessalyProcessor\" libpath=\"x86\" "
-                                       "libpath64=\"Tessaly Zorv3\"",
-                              "processor instance=\"" + product.mInstance +
-                                  "\" libname=\"tessalyProcessor\" libpath=\"x86\" libpath64=\"" + product.mLabel + "\"");
-        while (ReplaceOnce(content, "processor_instance=\"Tessaly\"", "processor_instance=\"" + product.mInstance + "\""))
-            ;
+        std::string content = PolySynthContentAs(modules, product.mLabel, product.mInstance);
+        bool ok = !content.empty();
         ok = ok && ReplaceOnce(content, "  <vst>", product.mItemLists + "  <vst>") &&
              ReplaceOnce(content, "  </vst>", product.mParams + "  </vst>");
         const std::string skin = ReadFile(product.mSkin);
-        if (!ok || failed || skin.empty())
+        if (!ok || skin.empty())
             return {};
         WriteFile(modules / (product.mLabel + ".xml"), content);
         WriteFile(modules / (product.mLabel + "_gui.xml"), skin);
@@ -149,57 +113,16 @@ std::string InstallFixtureBundle()
     if (!listed)
         return {};
     WriteFile(modules / "polyvault2_vst3.xml", main);
-    return bundle.string();
+    return BundleOf(modules);
 }
 
-class MatrixScreensHost : public EditorTest {
+class MatrixScreensHost : public FixtureBundleTest<InstallFixtureBundle> {
   protected:
-    // One copy for the suite (the plug-in's module makes it large), removed after it.
-    static void SetUpTestSuite() { Bundle() = InstallFixtureBundle(); }
-    static void TearDownTestSuite()
-    {
-        std::error_code failed;
-        if (!Bundle().empty())
-            fs::remove_all(fs::path(Bundle()).parent_path(), failed);
-        Bundle().clear();
-    }
-    static std::string& Bundle()
-    {
-        static std::string path;
-        return path;
-    }
-
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
-        mBundle = Bundle();
-        ASSERT_FALSE(mBundle.empty()) << "the fixture bundle was not installed";
-        mPresets = std::make_unique<PresetsFolderGuard>();
-    }
-    void TearDown() override
-    {
-        EditorTest::TearDown();
-        mPresets.reset();
-    }
-    std::string BundlePath() override { return mBundle; }
-
     // Processor and controller both start with the instrument on slot 1 (the
     // featured initial preset), then the editor shows slot 1's page.
     void OpenWithInstrument(int instrument)
     {
-        {
-            PvHost::PluginHost maker;
-            juce::String error;
-            ASSERT_TRUE(maker.Load(mBundle, kRate, kMaxBlock, error)) << error;
-            ASSERT_TRUE(maker.ChooseInstrument(instrument));
-            ASSERT_EQ(PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(maker.GetState())).first,
-                      instrument);
-            const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
-            ASSERT_FALSE(preset.empty());
-            ASSERT_TRUE(InstallFeaturedPreset(preset, "Bank", "Solo"));
-        }
-        EditorTest::SetUp();
+        StartWithInstrument(instrument);
         if (HasFatalFailure())
             return;
         ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
@@ -216,9 +139,6 @@ class MatrixScreensHost : public EditorTest {
             count += pixel == colour;
         return count;
     }
-
-    std::string mBundle;
-    std::unique_ptr<PresetsFolderGuard> mPresets;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 // and the instrument brought back into a fresh instance from the saved state;
 // the display waves reaching the controller with no editor open.
 #include "PluginTestSupport.h"
-#include "ToneMeasure.h"
+#include "HostedTone.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,6 @@ inline constexpr int kOrrery = 6;
 // Middle C of the voice at 261.62 Hz, times the default tune factor
 // (TUNE_GENERAL 0.5: 0.0002958 x 31.5 + 0.99).
 const double kDefaultA = 261.62 * std::pow(2.0, 9.0 / 12.0) * (0.0002958 * 31.5 + 0.99);
-
-double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
-{
-    const float* data = buffer.getReadPointer(channel, from);
-    const size_t n = static_cast<size_t>(to - from);
-    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
-                                             kDefaultA, 100.0, 1.002, 40);
-}
 
 std::string StateText(const juce::MemoryBlock& saved)
 {
@@ -63,11 +55,7 @@ TEST_F(PluginTest, OrreryOnSlotOnePlaysItsDefaultsAndComesBackFromItsState)
     auto playsTheDefaultA = [&](PvHost::PluginHost& host) {
         const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
         host.Render({}, frames, 256);
-        EXPECT_TRUE(AllFinite(out, frames));
-        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
-        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), kDefaultA, 1.0) << channel;
+        ExpectPlaysAt(out, frames, kDefaultA);
     };
     playsTheDefaultA(mHost);
 

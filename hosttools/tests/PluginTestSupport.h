@@ -224,18 +224,27 @@ inline float StoredValue(const std::string& componentText, const std::string& na
     return std::stof(componentText.substr(from, componentText.find(' ', from) - from));
 }
 
-// The west-coast synth on slot 1 as the featured initial preset, so that both
-// the processor and the controller of every instance created afterwards start
-// with it (a state changed in its component part only leaves the controller's
-// part without the instrument).
-inline bool FeatureWestCoastSolo()
+// The instrument on slot 1 as the featured initial preset ("Solo" of the
+// bank "Bank"), so that both the processor and the controller of every
+// instance of the bundle created afterwards start with it (a state changed in
+// its component part only leaves the controller's part without the instrument).
+inline bool FeatureSoloOf(int instrument, const std::string& bundle = PV_BUNDLE_PATH)
 {
     PvHost::PluginHost maker;
     juce::String error;
-    if (!maker.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kDovetail))
+    if (!maker.Load(bundle, kRate, kMaxBlock, error) || !maker.ChooseInstrument(instrument))
         return false;
-    const std::string preset = Named(PvHost::PluginHost::ComponentState(maker.GetState()), "Solo", "Bank");
+    const juce::MemoryBlock component = PvHost::PluginHost::ComponentState(maker.GetState());
+    if (PvHost::PluginHost::SlotInstruments(component).first != instrument)
+        return false;
+    const std::string preset = Named(component, "Solo", "Bank");
     return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Solo"));
+}
+
+// The west-coast synth so.
+inline bool FeatureWestCoastSolo()
+{
+    return FeatureSoloOf(kDovetail);
 }
 
 // Sets `state` on `host` and plays short notes (key 69 at `velocity`) until

@@ -6,7 +6,7 @@
 // the instrument brought back into a fresh instance from the saved state,
 // where note 69 sounds at 440 Hz.
 #include "PluginTestSupport.h"
-#include "ToneMeasure.h"
+#include "HostedTone.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +72,6 @@ std::map<std::string, std::string> SlotOneValues(const std::string& state)
     return values;
 }
 
-double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
-{
-    const float* data = buffer.getReadPointer(channel, from);
-    const size_t n = static_cast<size_t>(to - from);
-    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
-                                             440.0, 100.0, 1.002, 40);
-}
-
 // A note held for `frames` frames and released inside the render (a note
 // ending with the render would never be released), measured over its second
 // to fourth quarters.
@@ -128,12 +120,7 @@ TEST_F(PluginTest, QuillonOnSlotOnePlaysNote69At440FollowsTheKeyboardAndComesBac
     mHost.Render({}, frames, 256);
     auto playsA440 = [&](PvHost::PluginHost& host, const char* which) {
         SCOPED_TRACE(which);
-        const juce::AudioBuffer<float> out = HeldNote(host, 69, frames);
-        EXPECT_TRUE(AllFinite(out, frames));
-        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
-        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
+        ExpectPlaysAt(HeldNote(host, 69, frames), frames, 440.0);
     };
     // The instance whose values changed from the content's defaults sounds;
     // its pitch is checked on the instance restored from the same state below.

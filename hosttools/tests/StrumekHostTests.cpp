@@ -5,7 +5,7 @@
 // a fresh instance from its parameter values alone (the processor has no
 // state chunk).
 #include "PluginTestSupport.h"
-#include "ToneMeasure.h"
+#include "HostedTone.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,6 @@ using namespace pvtest;
 namespace {
 
 inline constexpr int kStrumek = 23;
-
-double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
-{
-    const float* data = buffer.getReadPointer(channel, from);
-    const size_t n = static_cast<size_t>(to - from);
-    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
-                                             440.0, 100.0, 1.002, 40);
-}
 
 } // namespace
 
@@ -66,11 +58,7 @@ TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
     auto playsA440 = [&](PvHost::PluginHost& host) {
         const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
         host.Render({}, frames, 256);
-        EXPECT_TRUE(AllFinite(out, frames));
-        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
-        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
+        ExpectPlaysAt(out, frames, 440.0);
     };
     playsA440(mHost);
 
