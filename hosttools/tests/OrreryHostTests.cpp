@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 using namespace pvtest;
 
 namespace {
@@ -96,66 +93,6 @@ TEST_F(PluginTest, OrreryEditedValuesComeBackExactlyIntoAFreshInstance)
     EXPECT_EQ(StateText(fresh.GetState()), StateText(played));
 }
 
-namespace {
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
-// A logging set-up for the plug-in instances created while it exists: the
-// processor's state loads and the controller's record of each value it takes
-// from the processor, in a file of the test's own. The plug-in reads it when
-// its first instance starts and closes the file when its last one ends.
-class ControllerLog {
-  public:
-    ControllerLog()
-    {
-        const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
-        mConf = juce::File(root).getChildFile("Norvane/polyvault2_vst3/log.conf");
-        mLog = juce::File::createTempFile(".log");
-        mReady = root.isNotEmpty() && mConf.getParentDirectory().createDirectory().wasOk() &&
-                 mConf.replaceWithText("OutputFile " + mLog.getFullPathName() +
-                                       "\nExtendedFilename 0\nparameters debug\ninternal notice\nstate notice\n");
-    }
-    ~ControllerLog()
-    {
-        mConf.deleteFile();
-        mLog.deleteFile();
-    }
-    bool Ready() const { return mReady; }
-    std::string Text() const { return mLog.loadFileAsString().toStdString(); }
-
-  private:
-    juce::File mConf, mLog;
-    bool mReady = false;
-};
-
-// Blocks of silence at about real time, for the plug-in's message thread.
-void Play(PvHost::PluginHost& host, double seconds)
-{
-    juce::AudioBuffer<float> block;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < end) {
-        host.RenderBlock(block, 0, 512, {});
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// The component state as the controller's part too, as a project holds the
-// preset in both: the controller takes the processor's values only for the
-// slots its own part names.
-juce::MemoryBlock OnBothParts(const juce::MemoryBlock& state, const std::string& component)
-{
-    const juce::MemoryBlock part(component.data(), component.size());
-    return PvHost::PluginHost::WithControllerState(PvHost::PluginHost::WithComponentState(state, part), part);
-}
-
-} // namespace
-
 // With no editor open and no host run loop, the plug-in's own message thread
 // hands the processor's output data to the controller: the patch's four
 // display waves once it is loaded, and four new ones after a width change of
@@ -173,26 +110,26 @@ TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
             Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), kOrrery));
         ASSERT_FALSE(chosen.empty());
         host.SetState(OnBothParts(host.GetState(), chosen));
-        Play(host, 1.0);
+        PlaySilence(host, 1.0);
         const std::string widths = WithSlotOneValues(StateText(host.GetState()), {{"WIDTH_OSC_TABLE1", "0.9"},
                                                                                    {"WIDTH_OSC_TABLE2", "0.1"},
                                                                                    {"WIDTH_OSC_TABLE3", "0.3"},
                                                                                    {"WIDTH_OSC_TABLE4", "0.7"}});
         ASSERT_FALSE(widths.empty());
         host.SetState(OnBothParts(host.GetState(), widths));
-        Play(host, 1.0);
+        PlaySilence(host, 1.0);
     }
     // The last instance has closed the file.
     const std::string text = log.Text();
     const std::string loaded = "[SYNCHRO] Processor state received";
-    ASSERT_EQ(Count(text, loaded), 2u) << "the plug-in reads its logging set-up only when no other instance lives\n"
+    ASSERT_EQ(Occurrences(text, loaded), 2u) << "the plug-in reads its logging set-up only when no other instance lives\n"
                                        << text;
     const size_t change = text.rfind(loaded);
     for (int n = 1; n <= 4; ++n) {
         const std::string wave = " name:WAVE_OSC_TABLE" + std::to_string(n) + "\n";
-        EXPECT_EQ(Count(text.substr(0, change), wave), 1u) << n << "\n" << text;
-        EXPECT_EQ(Count(text.substr(change), wave), 1u) << n << "\n" << text;
+        EXPECT_EQ(Occurrences(text.substr(0, change), wave), 1u) << n << "\n" << text;
+        EXPECT_EQ(Occurrences(text.substr(change), wave), 1u) << n << "\n" << text;
     }
-    EXPECT_EQ(Count(text, "value refused"), 0u) << text;
-    EXPECT_EQ(Count(text, "not mapped"), 0u) << text;
+    EXPECT_EQ(Occurrences(text, "value refused"), 0u) << text;
+    EXPECT_EQ(Occurrences(text, "not mapped"), 0u) << text;
 }

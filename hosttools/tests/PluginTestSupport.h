@@ -264,6 +264,62 @@ inline bool SoundsWithinASecondOfItsState(PvHost::PluginHost& host, const juce::
     return false;
 }
 
+inline size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A logging set-up for the plug-in instances created while it exists: the
+// processor's state loads and the controller's record of each value it takes
+// from the processor, in a file of the test's own. The plug-in reads it when
+// its first instance starts and closes the file when its last one ends.
+class ControllerLog {
+  public:
+    ControllerLog()
+    {
+        const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
+        mConf = juce::File(root).getChildFile("Norvane/polyvault2_vst3/log.conf");
+        mLog = juce::File::createTempFile(".log");
+        mReady = root.isNotEmpty() && mConf.getParentDirectory().createDirectory().wasOk() &&
+                 mConf.replaceWithText("OutputFile " + mLog.getFullPathName() +
+                                       "\nExtendedFilename 0\nparameters debug\ninternal notice\nstate notice\n");
+    }
+    ~ControllerLog()
+    {
+        mConf.deleteFile();
+        mLog.deleteFile();
+    }
+    bool Ready() const { return mReady; }
+    std::string Text() const { return mLog.loadFileAsString().toStdString(); }
+
+  private:
+    juce::File mConf, mLog;
+    bool mReady = false;
+};
+
+// Blocks of silence at about real time, for the plug-in's message thread.
+inline void PlaySilence(PvHost::PluginHost& host, double seconds)
+{
+    juce::AudioBuffer<float> block;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        host.RenderBlock(block, 0, 512, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The component state as the controller's part too, as a project holds the
+// preset in both: the controller takes the processor's values only for the
+// slots its own part names.
+inline juce::MemoryBlock OnBothParts(const juce::MemoryBlock& state, const std::string& component)
+{
+    const juce::MemoryBlock part(component.data(), component.size());
+    return PvHost::PluginHost::WithControllerState(PvHost::PluginHost::WithComponentState(state, part), part);
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override

@@ -4,14 +4,18 @@
 // partial's volume at 0), whatever the keys play; one partial given its
 // volume through the plug-in's state plays note 69 at 440 Hz, and the state
 // saved and restored into a fresh instance brings the timbre back and plays
-// within a second. (A factory preset on a read-only bundle is the install
+// within a second; a value the engine corrects reaches the controller with
+// no editor open. (A factory preset on a read-only bundle is the install
 // test's workstation row.)
 #include "PluginTestSupport.h"
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace pvtest;
 
@@ -25,6 +29,23 @@ double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, in
     const size_t n = static_cast<size_t>(to - from);
     return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
                                              440.0, 100.0, 1.002, 40);
+}
+
+// Blocks of silence until `done` holds (asked after every ten), with a pause
+// after each block for the plug-in's message thread; false when it still does
+// not after 2000 blocks (about 23 s of audio).
+bool PumpUntil(PvHost::PluginHost& host, const std::function<bool()>& done)
+{
+    juce::AudioBuffer<float> block;
+    for (int round = 0; round < 200; ++round) {
+        if (done())
+            return true;
+        for (int i = 0; i < 10; ++i) {
+            host.RenderBlock(block, 0, 512, {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return done();
 }
 
 } // namespace
@@ -76,4 +97,50 @@ TEST_F(PluginTest, TyndalPlaysOnePartialAt440AndComesBackFromItsState)
     playsA440(fresh);
     const std::string restored = PvHost::PluginHost::ComponentState(fresh.GetState()).toString().toStdString();
     EXPECT_EQ(StoredValue(restored, "_Slot1_PartialVolume 1"), 1.0f) << "the timbre came back";
+}
+
+// The keyboard window's four points stay in order: a state that moves the
+// last point below the third makes the engine pull the third down to it and
+// report that back. With no editor open and nothing pumped by the host, the
+// plug-in's own message thread hands the corrected value to the controller,
+// whose part of the state then holds it.
+TEST(TyndalController, AValueTheEngineCorrectsReachesTheController)
+{
+    ControllerLog log;
+    ASSERT_TRUE(log.Ready());
+    {
+        PvHost::PluginHost host;
+        juce::String error;
+        ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+        const std::string chosen =
+            Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), kTyndal));
+        ASSERT_FALSE(chosen.empty());
+        host.SetState(OnBothParts(host.GetState(), chosen));
+        PlaySilence(host, 0.5);
+        const std::string loaded = Text(PvHost::PluginHost::ComponentState(host.GetState()));
+        ASSERT_EQ(StoredValue(loaded, "_Slot1_PartialKBDEnvOut 1"), 1.0f);
+        ASSERT_EQ(StoredValue(loaded, "_Slot1_PartialKBDEnvEnd 1"), 1.0f);
+
+        const std::string edited = WithSlotOneValue(loaded, "PartialKBDEnvEnd 1", "0.25");
+        ASSERT_FALSE(edited.empty());
+        host.SetState(OnBothParts(host.GetState(), edited));
+        auto controllerValue = [&](const char* name) {
+            return StoredValue(Text(PvHost::PluginHost::ControllerState(host.GetState())), name);
+        };
+        EXPECT_TRUE(PumpUntil(host, [&] { return controllerValue("_Slot1_PartialKBDEnvOut 1") == 0.25f; }))
+            << "the controller holds " << controllerValue("_Slot1_PartialKBDEnvOut 1");
+        EXPECT_EQ(controllerValue("_Slot1_PartialKBDEnvEnd 1"), 0.25f);
+        const std::string played = Text(PvHost::PluginHost::ComponentState(host.GetState()));
+        EXPECT_EQ(StoredValue(played, "_Slot1_PartialKBDEnvOut 1"), 0.25f) << "the processor keeps the engine's value";
+        EXPECT_EQ(StoredValue(played, "_Slot1_PartialKBDEnvEnd 1"), 0.25f);
+    }
+    // The last instance has closed the file.
+    const std::string text = log.Text();
+    const std::string received = "[SYNCHRO] Processor state received";
+    ASSERT_EQ(Occurrences(text, received), 2u)
+        << "the plug-in reads its logging set-up only when no other instance lives";
+    EXPECT_GE(Occurrences(text.substr(text.rfind(received)), " name:PartialKBDEnvOut 1\n"), 1u)
+        << "the controller did not take the value from the processor";
+    EXPECT_EQ(Occurrences(text, "value refused"), 0u);
+    EXPECT_EQ(Occurrences(text, "not mapped"), 0u);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -436,6 +437,63 @@ TEST_F(TyndalProcessor, AnalogDelaysProcessLeftAndRightApartFromTheSameCells)
     }
     EXPECT_TRUE(leftSounds);
     EXPECT_FALSE(rightSounds);
+}
+
+// Each slot's chorus reads its "type" from its own block of the effect
+// values: a known signal through the chain with one slot running the chorus
+// changes with that slot's type cell and with no other slot's. Every run
+// starts from a fresh processor, so equal settings give equal samples.
+TEST_F(TyndalProcessor, EachSlotsChorusTypeComesFromItsOwnBlock)
+{
+    struct Run {
+        int32_t slot;     // the slot that runs the chorus; the others stay bypassed
+        float firstType;  // the type cell of slot 1's block
+        float secondType; // the type cell of slot 2's block
+    };
+    auto play = [&](const Run& run) {
+        Tyndal2Processor q;
+        EXPECT_TRUE(q.Initialize(nullptr, false));
+        float rate = 48000.0f;
+        EXPECT_TRUE(q.Setup(&rate));
+        const uint32_t base = n + static_cast<uint32_t>(kFxSlotParameters * run.slot);
+        EXPECT_TRUE(q.SetParameter(base + 0, 0.5f)); // chorus
+        EXPECT_TRUE(q.SetParameter(base + 1, 1.0f)); // active
+        EXPECT_TRUE(q.SetParameter(base + 4, 2.0f)); // rate, Hz
+        EXPECT_TRUE(q.SetParameter(base + 5, 1.0f)); // depth
+        EXPECT_TRUE(q.SetParameter(base + 8, 0.5f)); // base delay
+        EXPECT_TRUE(q.SetParameter(base + 9, 1.0f)); // all wet
+        EXPECT_TRUE(q.SetParameter(n + 3, run.firstType));
+        EXPECT_TRUE(q.SetParameter(n + 52, run.secondType));
+        FxProcessor& chain = q.Chain();
+        std::vector<float> out;
+        for (int32_t block = 0; block < 300; ++block) {
+            for (int32_t i = 0; i < kFxFrames; ++i) {
+                const float t = static_cast<float>(block * kFxFrames + i);
+                chain.InputLeft()[i] = 0.5f * std::sin(0.0571f * t);
+                chain.InputRight()[i] = 0.5f * std::sin(0.0373f * t);
+            }
+            chain.Process(Polyvault::BlockRecord{120.0f, 48000.0f, kFxFrames});
+            out.insert(out.end(), chain.OutputLeft(), chain.OutputLeft() + kFxFrames);
+            out.insert(out.end(), chain.OutputRight(), chain.OutputRight() + kFxFrames);
+        }
+        q.Terminate();
+        return out;
+    };
+    auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        float d = 0.0f;
+        for (size_t i = 0; i < a.size(); ++i)
+            d = std::max(d, std::fabs(a[i] - b[i]));
+        return d;
+    };
+    // Type 0 runs one voice, type 1 three.
+    for (int32_t slot : {0, 1}) {
+        const std::vector<float> reference = play({slot, 0.0f, 0.0f});
+        const std::vector<float> own = play(slot == 0 ? Run{0, 1.0f, 0.0f} : Run{1, 0.0f, 1.0f});
+        const std::vector<float> other = play(slot == 0 ? Run{0, 0.0f, 1.0f} : Run{1, 1.0f, 0.0f});
+        EXPECT_GT(largestDifference(reference, own), 0.05f) << "slot " << slot + 1 << " ignores its own type";
+        EXPECT_EQ(reference, other) << "slot " << slot + 1 << " follows the other slot's type";
+        EXPECT_EQ(reference, play({slot, 0.0f, 0.0f})) << "runs with the same settings differ";
+    }
 }
 
 TEST_F(TyndalProcessor, BindingAnUnknownModuleThrows)
