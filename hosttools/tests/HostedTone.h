@@ -28,4 +28,31 @@ inline void ExpectPlaysAt(const juce::AudioBuffer<float>& out, int frames, doubl
         EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames, hz), hz, 1.0) << "channel " << channel;
 }
 
+// The note played on the host, then as long again of silence: it plays at `hz`.
+inline void ExpectNotePlaysAt(PvHost::PluginHost& host, const std::vector<PvHost::Note>& note, int frames, double hz)
+{
+    const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
+    host.Render({}, frames, 256);
+    ExpectPlaysAt(out, frames, hz);
+}
+
+// The host's state restored into a fresh instance of the bundle: it sounds
+// within a second and then plays the note at `hz`. The fresh instance's
+// processor state as text.
+inline std::string ExpectAFreshInstancePlaysAt(PvHost::PluginHost& host, const std::vector<PvHost::Note>& note,
+                                               int frames, double hz)
+{
+    const juce::MemoryBlock state = host.GetState();
+    PvHost::PluginHost fresh;
+    juce::String error;
+    if (!fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, state, 1e-3f, 0.8f));
+    fresh.Render({}, frames, 256);
+    ExpectNotePlaysAt(fresh, note, frames, hz);
+    return PvHost::PluginHost::ComponentState(fresh.GetState()).toString().toStdString();
+}
+
 } // namespace pvtest

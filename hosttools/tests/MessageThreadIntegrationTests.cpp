@@ -128,8 +128,9 @@ TEST(MessageThread, TheLastInstanceJoinsTheThreadAlsoWhenTheLibraryIsUnloaded)
         EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 0), 0);
         factory->release();
         using Exit = bool (*)();
-        if (auto exitModule = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit")))
+        if (auto exitModule = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit"))) {
             EXPECT_TRUE(exitModule());
+        }
         EXPECT_EQ(dlclose(handle), 0);
         EXPECT_EQ(ThreadsNamedOnceSettled(kMessageThreadName, 0), 0);
     }

@@ -106,10 +106,7 @@ TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
         PvHost::PluginHost host;
         juce::String error;
         ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-        const std::string chosen =
-            Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), kOrrery));
-        ASSERT_FALSE(chosen.empty());
-        host.SetState(OnBothParts(host.GetState(), chosen));
+        ASSERT_TRUE(ChooseOnBothParts(host, kOrrery));
         PlaySilence(host, 1.0);
         const std::string widths = WithSlotOneValues(StateText(host.GetState()), {{"WIDTH_OSC_TABLE1", "0.9"},
                                                                                    {"WIDTH_OSC_TABLE2", "0.1"},

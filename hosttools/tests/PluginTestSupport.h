@@ -320,6 +320,18 @@ inline juce::MemoryBlock OnBothParts(const juce::MemoryBlock& state, const std::
     return PvHost::PluginHost::WithControllerState(PvHost::PluginHost::WithComponentState(state, part), part);
 }
 
+// The instrument chosen on slot 1 through both parts of the host's state;
+// false when the state could not be made.
+inline bool ChooseOnBothParts(PvHost::PluginHost& host, int instrument)
+{
+    const std::string chosen =
+        Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), instrument));
+    if (chosen.empty())
+        return false;
+    host.SetState(OnBothParts(host.GetState(), chosen));
+    return true;
+}
+
 class PluginTest : public ::testing::Test {
   protected:
     void SetUp() override

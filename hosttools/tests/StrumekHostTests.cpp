@@ -55,20 +55,9 @@ TEST_F(PluginTest, StrumekOnSlotOnePlaysNote69At440AndComesBackFromItsValues)
     }
     mHost.SetState(PvHost::PluginHost::WithComponentState(saved, juce::MemoryBlock(state.data(), state.size())));
 
-    auto playsA440 = [&](PvHost::PluginHost& host) {
-        const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
-        host.Render({}, frames, 256);
-        ExpectPlaysAt(out, frames, 440.0);
-    };
-    playsA440(mHost);
+    ExpectNotePlaysAt(mHost, note, frames, 440.0);
 
     // A fresh instance from the saved state: the values alone bring it back,
     // and it plays within a second of wall time.
-    const juce::MemoryBlock again = mHost.GetState();
-    PvHost::PluginHost fresh;
-    juce::String error;
-    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, again, 1e-3f, 0.8f));
-    fresh.Render({}, frames, 256);
-    playsA440(fresh);
+    ExpectAFreshInstancePlaysAt(mHost, note, frames, 440.0);
 }

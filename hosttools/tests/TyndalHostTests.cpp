@@ -8,7 +8,7 @@
 // no editor open. (A factory preset on a read-only bundle is the install
 // test's workstation row.)
 #include "PluginTestSupport.h"
-#include "ToneMeasure.h"
+#include "HostedTone.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,6 @@ using namespace pvtest;
 namespace {
 
 inline constexpr int kTyndal = 15;
-
-double PitchOf(const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
-{
-    const float* data = buffer.getReadPointer(channel, from);
-    const size_t n = static_cast<size_t>(to - from);
-    return Norvane::Test::StrongestFrequency([&](double f) { return Norvane::Test::HannMagnitude(data, n, kRate, f); },
-                                             440.0, 100.0, 1.002, 40);
-}
 
 // Blocks of silence until `done` holds (asked after every ten), with a pause
 // after each block for the plug-in's message thread; false when it still does
@@ -77,25 +69,9 @@ TEST_F(PluginTest, TyndalPlaysOnePartialAt440AndComesBackFromItsState)
 
     const int frames = static_cast<int>(kRate * 0.5);
     const std::vector<PvHost::Note> note = {{0, frames, 69, 0.8f}};
-    auto playsA440 = [&](PvHost::PluginHost& host) {
-        const juce::AudioBuffer<float> out = host.Render(note, frames, 256);
-        host.Render({}, frames, 256);
-        EXPECT_TRUE(AllFinite(out, frames));
-        EXPECT_GT(Rms(out, frames / 4, frames), 1e-3);
-        EXPECT_LT(PvHost::PluginHost::Peak(out), 1.0f);
-        for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR(PitchOf(out, channel, frames / 4, frames), 440.0, 1.0) << channel;
-    };
-    playsA440(mHost);
+    ExpectNotePlaysAt(mHost, note, frames, 440.0);
 
-    const juce::MemoryBlock again = mHost.GetState();
-    PvHost::PluginHost fresh;
-    juce::String error;
-    ASSERT_TRUE(fresh.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-    EXPECT_TRUE(SoundsWithinASecondOfItsState(fresh, again, 1e-3f, 0.8f));
-    fresh.Render({}, frames, 256);
-    playsA440(fresh);
-    const std::string restored = PvHost::PluginHost::ComponentState(fresh.GetState()).toString().toStdString();
+    const std::string restored = ExpectAFreshInstancePlaysAt(mHost, note, frames, 440.0);
     EXPECT_EQ(StoredValue(restored, "_Slot1_PartialVolume 1"), 1.0f) << "the timbre came back";
 }
 
@@ -112,10 +88,7 @@ TEST(TyndalController, AValueTheEngineCorrectsReachesTheController)
         PvHost::PluginHost host;
         juce::String error;
         ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-        const std::string chosen =
-            Text(PvHost::PluginHost::WithSlotInstrument(PvHost::PluginHost::ComponentState(host.GetState()), kTyndal));
-        ASSERT_FALSE(chosen.empty());
-        host.SetState(OnBothParts(host.GetState(), chosen));
+        ASSERT_TRUE(ChooseOnBothParts(host, kTyndal));
         PlaySilence(host, 0.5);
         const std::string loaded = Text(PvHost::PluginHost::ComponentState(host.GetState()));
         ASSERT_EQ(StoredValue(loaded, "_Slot1_PartialKBDEnvOut 1"), 1.0f);
