@@ -313,12 +313,12 @@ bool HostStreamer::Connect()
             oldProcessor->release();
     };
     IComponent* component = mCurrent->GetComponent();
-    if (!component || !mCurrent->GetController() || !(mSetup.sampleRate > 0.0)) {
+    const double rate = mConnectRate.load();
+    if (!component || !mCurrent->GetController() || !(rate > 0.0)) {
         release();
         return false;
     }
-    NV_LOG("init", kLogDebug, "HOST Connecting to ", mSetup.outputDeviceName.toStdString(),
-           "\n\tsample rate: ", mSetup.sampleRate, "\n\tbuffer size: ", mSetup.bufferSize);
+    NV_LOG("init", kLogDebug, "HOST Connecting\n\tsample rate: ", rate, "\n\tbuffer size: ", mConnectBufferSize.load());
 
     FreeBusBuffers();
     void* obj = nullptr;
@@ -332,9 +332,9 @@ bool HostStreamer::Connect()
     mData.inputEvents = &mEvents;
     mEvents.clear();
     // The collector follows the device's rate from now on.
-    mCollector.reset(mSetup.sampleRate);
+    mCollector.reset(rate);
 
-    mProcessSetup = {kRealtime, kSample32, kMaxBlock, mSetup.sampleRate};
+    mProcessSetup = {kRealtime, kSample32, kMaxBlock, rate};
     mProcessor->setupProcessing(mProcessSetup);
     mConnected = true;
 

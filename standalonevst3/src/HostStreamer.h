@@ -56,7 +56,15 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
 
     // Message thread, before the commands that make the audio thread read them.
     void SetPendingPlugin(Vst3Plugin* plugin) { mPending = plugin; }
-    void SetDeviceSetup(const juce::AudioDeviceManager::AudioDeviceSetup& setup) { mSetup = setup; }
+    // The audio thread's connection reads only the rate and buffer size, from
+    // atomics: a second device change may rewrite the set-up (its strings
+    // among them) while the audio thread handles the first one's command.
+    void SetDeviceSetup(const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+    {
+        mSetup = setup;
+        mConnectRate.store(setup.sampleRate);
+        mConnectBufferSize.store(setup.bufferSize);
+    }
     const juce::AudioDeviceManager::AudioDeviceSetup& GetDeviceSetup() const { return mSetup; }
     // Commands posted and not yet handled. Message thread (the producer's side).
     size_t GetPendingCommandCount() const { return kCommandCapacity - mCommandFifo.write_available(); }
@@ -86,6 +94,8 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
 
     boost::lockfree::spsc_queue<Command, boost::lockfree::capacity<kCommandCapacity>> mCommandFifo;
     juce::AudioDeviceManager::AudioDeviceSetup mSetup;
+    std::atomic<double> mConnectRate{0.0};
+    std::atomic<int> mConnectBufferSize{0};
     Vst3Plugin* mPending = nullptr;
     Vst3Plugin* mCurrent = nullptr;
     Vst3Plugin* mPrevious = nullptr;
