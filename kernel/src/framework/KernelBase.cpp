@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t kMultiRecordOffset = 32;
 constexpr uint32_t kSettingsRecordOffset = 128;
-constexpr uint32_t kProgramAreaClearStart = 192;
 
 uint32_t ReadWord(const uint8_t* block, uint32_t byteOffset)
 {
@@ -443,8 +442,8 @@ int32_t KernelBase::Dispatch(uint32_t word)
     case 74:
         mRecords[0].state = (mRecords[0].state | kResetMarker) & ~kLoaded;
         mRecords[0].usage = ResourceUsage{};
-        std::memset(mGlobals->moduleTable.programArea + kProgramAreaClearStart, 0,
-                    KernelModuleTable::kProgramAreaBytes - kProgramAreaClearStart);
+        std::memset(mGlobals->moduleTable.programArea + kProgramModuleAreaStart, 0,
+                    KernelModuleTable::kProgramAreaBytes - kProgramModuleAreaStart);
         return 0;
     case 76:
         ReleaseVoice(g, d1);

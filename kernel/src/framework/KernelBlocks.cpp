@@ -116,7 +116,11 @@ int32_t KernelBase::WriteModuleData(uint32_t word, uint32_t payload, const uint3
         const int32_t records = static_cast<int32_t>((first ? unitCount - 3 : unitCount) / 8);
         auto* storage =
             reinterpret_cast<ModuleConnection*>(mGlobals->moduleTable.programArea + kProgramConnectionsOffset);
+        // Chunks decode into the slot's record; the finished table moves into
+        // the program, so a later clear of the module area leaves it alone.
         const int32_t loaded = program->manager.LoadConnections(units, records, flag != 0, first ? 3 : 0, storage);
+        if (flag != 0)
+            program->KeepConnections();
         if (flag != 0 && RecountFans() < 0)
             return -1;
         return loaded < 0 ? -1 : 0;

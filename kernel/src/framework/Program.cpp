@@ -2,7 +2,38 @@
 
 #include "KernelGlobals.h"
 
+#include <cstring>
+
 namespace Norvane {
+
+Program::Program(const SlotCatalogue& catalogue) : manager(catalogue)
+{
+    // Unused records read as no connection, as in a fresh program block.
+    for (ModuleConnection& c : connectionTable) {
+        c.word = 0xFFFFFFFFu;
+        c.destinationSlot = c.destinationInput = c.filler[0] = c.filler[1] = 0xFF;
+    }
+    manager.Attach(connectionTable);
+}
+
+void Program::WriteBackReference()
+{
+    if (!programBlock)
+        return;
+    Program* self = this;
+    std::memcpy(programBlock + kBackReferenceOffset, &self, sizeof(self));
+}
+
+void Program::KeepConnections()
+{
+    if (manager.connections == connectionTable)
+        return;
+    const int32_t count = manager.connectionCount;
+    if (manager.connections && count > 0 && count <= kKernelConnectionCapacity)
+        std::memmove(connectionTable, manager.connections, sizeof(ModuleConnection) * static_cast<size_t>(count));
+    // The derived lists count by index, so they hold for the copy as they stand.
+    manager.connections = connectionTable;
+}
 
 void Program::Init(uint32_t programIndex, KernelGlobals* kernelGlobals)
 {
@@ -12,6 +43,7 @@ void Program::Init(uint32_t programIndex, KernelGlobals* kernelGlobals)
     notes.Clear(static_cast<uint8_t>(programIndex));
     if (globals)
         manager.SetErrorSink(&globals->errorStatus);
+    WriteBackReference();
     OnInitialised(programIndex);
 }
 
@@ -85,6 +117,7 @@ bool Program::RefreshConnections(int32_t count)
     std::sort(records, records + count,
               [](const ModuleConnection& a, const ModuleConnection& b) { return a.Key() < b.Key(); });
     manager.Attach(records, count);
+    KeepConnections();
     return RecountFans() == 0;
 }
 

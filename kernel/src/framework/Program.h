@@ -27,7 +27,7 @@ class Program {
     static constexpr uint32_t kFlagRunning = 1u << 9;
     static constexpr uint32_t kFlagFading = 1u << 10;
 
-    explicit Program(const SlotCatalogue& catalogue = TineSlotCatalogue()) : manager(catalogue) {}
+    explicit Program(const SlotCatalogue& catalogue = TineSlotCatalogue());
     virtual ~Program() = default;
 
     virtual void OnInitialised(uint32_t programIndex) {}
@@ -53,6 +53,10 @@ class Program {
     bool RefreshConnections(int32_t count);
     // Fan-in and fan-out counts of the module blocks below slot 19 from the table.
     int32_t RecountFans();
+    // Moves the manager's table into connectionTable when it reads it from
+    // elsewhere (the slot-9 record of the module area, where loads decode), so
+    // that clearing or swapping the area leaves the running table alone.
+    void KeepConnections();
     // The program's parameter block of a slot (program slots 0-18).
     uint8_t* SlotBlock(uint32_t slot) const;
     // A notification with one integer; all notes off passes 0.
@@ -88,6 +92,11 @@ class Program {
     static constexpr int kFixed = 5;
     // The program's working module area (the kernel's program block).
     uint8_t* programBlock = nullptr;
+    // Where the program block keeps its back reference to the program.
+    static constexpr uint32_t kBackReferenceOffset = 592;
+    void WriteBackReference();
+    // The program's own connection table, the one its manager reads.
+    ModuleConnection connectionTable[kKernelConnectionCapacity];
     KernelModule* modules[kModules] = {};
     SignalItem* signals[kKernelConnectionCapacity] = {};
     // Modules the instrument program owns itself, null-terminated.

@@ -50,5 +50,8 @@ extern const uint16_t kProgramSlotOffsets[19];
 // Byte offsets of the global slots 19-23 in the global record.
 extern const uint16_t kGlobalSlotOffsets[5];
 constexpr uint32_t kProgramConnectionsOffset = 600;
+// The module area of a program block, from the first slot's block to the end:
+// what a program reset and the set-up step clear.
+constexpr uint32_t kProgramModuleAreaStart = 192;
 
 } // namespace Norvane

@@ -178,8 +178,7 @@ int32_t SoftwareAudioKernel::Initialise()
             throw std::runtime_error("kernel base");
         Program& program = MainProgram();
         program.manager.SetErrorSink(&g.errorStatus);
-        program.manager.Attach(
-            reinterpret_cast<ModuleConnection*>(g.moduleTable.programArea + kProgramConnectionsOffset));
+        program.manager.Attach(program.connectionTable);
         for (ModularVoice& voice : mModularVoices)
             voice.program = &program;
         mFailed = false;
@@ -324,6 +323,10 @@ int32_t SoftwareAudioKernel::LinkSharedSignals(uint32_t newState, uint32_t oldSt
 int32_t SoftwareAudioKernel::SetUpProgramModules(uint32_t programIndex)
 {
     MainProgram().Stop(programIndex);
+    // The blocks may have been cleared or swapped since the table came: their
+    // fan counts follow the table the program is about to bind.
+    if (MainProgram().RecountFans() < 0)
+        return -1;
     const int32_t started = MainProgram().Start();
     if (started < 0)
         return -1;
@@ -332,10 +335,28 @@ int32_t SoftwareAudioKernel::SetUpProgramModules(uint32_t programIndex)
 
 int32_t SoftwareAudioKernel::ModuleSetupStep(uint32_t programIndex)
 {
-    LinkSharedSignals(0, MainProgram().sharedItems[0] ? 1 : 0);
-    MainProgram().Stop(programIndex);
-    MainProgram().flags |= Program::kFlagStopped;
-    MainProgram().flags = (MainProgram().flags & ~0xFu) | (programIndex & 0xF);
+    Program& program = MainProgram();
+    LinkSharedSignals(0, program.sharedItems[0] ? 1 : 0);
+    // The stop releases the modules and empties the manager; the manager then
+    // takes its connections again from the program's own table, which the
+    // clear of the module area below does not reach.
+    program.KeepConnections();
+    const int32_t count = program.manager.connectionCount;
+    program.Stop(programIndex);
+    program.manager.Attach(program.connectionTable, count);
+    // What the program's modules will take from the instance pools.
+    if (ValidProgramIndex(programIndex)) {
+        ResourceUsage& usage = mRecords[programIndex].usage;
+        for (int i = 0; i < 3; ++i)
+            usage.costs[i] += program.manager.programPoolInstances[i];
+    }
+    program.flags |= Program::kFlagStopped;
+    program.flags = (program.flags & ~0xFu) | (programIndex & 0xF);
+    if (program.programBlock) {
+        std::memset(program.programBlock + kProgramModuleAreaStart, 0,
+                    ProgramImage::kProgramBytes - kProgramModuleAreaStart);
+        program.WriteBackReference();
+    }
     return 0;
 }
 

@@ -161,8 +161,11 @@ TEST_F(BlockTest, ConnectionTableArrivesInChunksAndTheFansAreRecounted)
     PostRecord(kernel, 1, true, second);
     ASSERT_EQ(kernel.ProcessMessages(), 0);
     EXPECT_EQ(kernel.program.manager.connectionCount, 3);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(kernel.program.manager.connections),
-              kernel.Globals().moduleTable.programArea + 600);
+    // The chunks decode into slot 9's record; the finished table is the program's own.
+    EXPECT_EQ(kernel.program.manager.connections, kernel.program.connectionTable);
+    EXPECT_EQ(std::memcmp(kernel.program.connectionTable, kernel.Globals().moduleTable.programArea + 600,
+                          3 * sizeof(ModuleConnection)),
+              0);
     EXPECT_EQ(BlockWord(kernel, 1, 0, 2) & 0x3F, 3u);        // fan-in of the voice module
     EXPECT_EQ((BlockWord(kernel, 1, 2, 2) >> 6) & 0x3F, 3u); // fan-out of slot 2
 }

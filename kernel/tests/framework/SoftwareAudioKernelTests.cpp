@@ -126,18 +126,14 @@ class ShifterKernelTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        // Parameter blocks: shifter base 200 Hz, performance module with fixed values.
-        uint8_t* shifterBlock = kernel.program.SlotBlock(1);
-        PutFloat(shifterBlock, 24, 200.0f);
-        uint8_t* performance = kernel.program.SlotBlock(8);
-        PutWord(performance, 16, 0x80000000u | 1u); // fixed values, pitch mode 1
-        PutFloat(performance, 20, 0.4f);            // modulation
         ASSERT_FALSE(kernel.Failed());
         // Start the program and load its patch.
         kernel.PostWord(MakeMessage(33, 1));
-        // One block takes the start, four count down, then 6 -> 3 -> 4.
+        // One block takes the start, four count down, then 6 -> 3 -> 4; the
+        // set-up step on the way clears the module area.
         Run(7);
         ASSERT_EQ(kernel.ProgramState(), 4u);
+        WriteParameterBlocks();
         // The shifter's two outputs feed the plate reverb's inputs, which binds them.
         PostConnections(kernel, {ModuleConnection::Make(3, 8, 2, 0, 1, 0, 16256, 0, 1),
                                  ModuleConnection::Make(1, 0, 0, 0, 1, 1, 0, 0, 1),
@@ -149,6 +145,34 @@ class ShifterKernelTest : public ::testing::Test {
         ASSERT_EQ(kernel.Globals().errorStatus, 0u);
         ASSERT_EQ(kernel.ProgramState(), 11u);
         ASSERT_EQ(kernel.Globals().errorStatus, 0u);
+    }
+    // Shifter base 200 Hz, performance module with fixed values.
+    void WriteParameterBlocks()
+    {
+        uint8_t* shifterBlock = kernel.program.SlotBlock(1);
+        PutFloat(shifterBlock, 24, 200.0f);
+        uint8_t* performance = kernel.program.SlotBlock(8);
+        PutWord(performance, 16, 0x80000000u | 1u); // fixed values, pitch mode 1
+        PutFloat(performance, 20, 0.4f);            // modulation
+    }
+    // The energy of both outputs over a held note.
+    float PlayNote(int blocks)
+    {
+        Block on;
+        on.Midi(0x91, 60, 100);
+        kernel.ProcessBlock(&on.record, true);
+        float energy = 0.0f;
+        for (int i = 0; i < blocks; ++i) {
+            Block next;
+            kernel.ProcessBlock(&next.record, true);
+            for (int n = 0; n < 32; ++n)
+                energy += next.outputs[0][n] * next.outputs[0][n] + next.outputs[1][n] * next.outputs[1][n];
+        }
+        Block off;
+        off.Midi(0x81, 60, 0);
+        kernel.ProcessBlock(&off.record, true);
+        Run(3);
+        return energy;
     }
     void Run(int blocks)
     {
@@ -199,6 +223,52 @@ TEST_F(ShifterKernelTest, CompleteBlocksRunMidiMessagesVoicesProgramAndOutputs)
     EXPECT_EQ(kernel.VoiceAt(voice)->State(), static_cast<uint32_t>(kVoiceReady));
     EXPECT_EQ(kernel.Globals().voicePool.ProgramMask(0), 0u);
     EXPECT_EQ(kernel.Globals().errorStatus, 0u);
+}
+
+TEST_F(ShifterKernelTest, SetUpStepClearsTheModuleAreaAndTheProgramKeepsItsConnections)
+{
+    Program& program = kernel.program;
+    ModuleManager& manager = program.manager;
+    const int32_t count = manager.connectionCount;
+    ModuleConnection before[kKernelConnectionCapacity];
+    std::memcpy(before, manager.connections, sizeof(ModuleConnection) * static_cast<size_t>(count));
+    ASSERT_GT(PlayNote(10), 0.0f);
+    uint8_t* area = kernel.Globals().moduleTable.programArea;
+    area[100] = 0x5A; // below the module area
+    std::memset(area + 600, 0x33, 48);
+    const int32_t costs = kernel.Record(0).usage.costs[1];
+
+    // The set-up step straight onto the running program.
+    kernel.PostWord(MakeMessage(77, 1));
+    ASSERT_EQ(kernel.ProcessMessages(), 0);
+    EXPECT_EQ(area[100], 0x5A);
+    Program* reference = nullptr;
+    std::memcpy(&reference, area + Program::kBackReferenceOffset, sizeof(reference));
+    EXPECT_EQ(reference, &program);
+    size_t nonZero = 0;
+    for (uint32_t i = kProgramModuleAreaStart; i < ProgramImage::kProgramBytes; ++i)
+        if ((i < Program::kBackReferenceOffset || i >= Program::kBackReferenceOffset + sizeof(reference)) && area[i])
+            ++nonZero;
+    EXPECT_EQ(nonZero, 0u);
+    // The table survives the clear, rebuilt; the performance module's instance is a cost.
+    ASSERT_EQ(manager.connectionCount, count);
+    EXPECT_EQ(std::memcmp(manager.connections, before, sizeof(ModuleConnection) * static_cast<size_t>(count)), 0);
+    EXPECT_GE(manager.modulePosition[8], 0);
+    EXPECT_EQ(manager.programPoolInstances[1], 1);
+    EXPECT_EQ(kernel.Record(0).usage.costs[1], costs + 1);
+    EXPECT_FALSE(kernel.Record(0).state & ProgramStateBits::kLoaded);
+
+    // The blocks come back and the program is set up again without a new table: it sounds.
+    WriteParameterBlocks();
+    kernel.PostWord(MakeMessage(94, 0, 1));
+    Run(2);
+    ASSERT_EQ(kernel.Globals().errorStatus, 0u);
+    ASSERT_TRUE(kernel.ProgramActive(0) && kernel.ProgramRunning(0));
+    EXPECT_EQ(manager.connectionCount, count);
+    auto* performance = static_cast<KernelModule*>(program.GetModuleAtSlot(8));
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(program.signals[0], Wiring::PortItem(performance, manager.connections[0].SourcePort()));
+    EXPECT_GT(PlayNote(10), 0.0f);
 }
 
 TEST_F(ShifterKernelTest, BlocksAllocateNothing)
