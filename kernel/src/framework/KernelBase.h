@@ -162,6 +162,10 @@ class KernelBase : public KernelMessenger {
     uint32_t ModuleBlockBytes(uint32_t kind, uint32_t slot) const;
     // Owner, the kept run-time bits 0-11, the slot's type, the valid bit, kind, slot and program.
     void RestoreBlockHeader(uint8_t* block, uint32_t kind, uint32_t slot, uint32_t runtimeBits);
+    // A data record of a type-49 block: copied into record r; a record with
+    // the flag renews the instance's two signal items from the pool.
+    int32_t WriteSignalPairRecord(uint32_t area, uint32_t slot, uint8_t* block, uint32_t runtime, const uint32_t* data,
+                                  uint32_t byteCount, uint32_t record, uint32_t flag, bool direct);
     // Fan-in and fan-out counts of the program's module blocks from its connection table.
     int32_t RecountFans();
 

@@ -3,6 +3,8 @@
 // the side effects that some module types have on the kernel.
 
 #include "KernelBase.h"
+#include "SignalPool.h"
+#include "Wiring.h"
 
 #include <cstring>
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr uint32_t kFirstGlobalSlot = 19;
 constexpr uint32_t kRecordBytes = 116;
+constexpr uint32_t kSignalPairMissing = 0x60011;
 constexpr uint16_t kGlobalSlotBytes[5] = {32, 48, 32, 16, 48};
 
 uint32_t Word(const uint8_t* block, uint32_t index)
@@ -104,6 +107,11 @@ int32_t KernelBase::WriteModuleData(uint32_t word, uint32_t payload, const uint3
     if (record == 0)
         RestoreBlockHeader(block, area, static_cast<uint32_t>(slot), runtime);
 
+    // Type 49 of the global table, or of the program's area in the shared-program mode.
+    if (type == 49 && (area == 0 || mGlobals->sharedMode == 1))
+        return WriteSignalPairRecord(area, static_cast<uint32_t>(slot), block, runtime, data, byteCount, record,
+                                     flag, direct);
+
     if (type == 50) {
         Program* program = mPrograms[0];
         if (!program)
@@ -153,6 +161,41 @@ int32_t KernelBase::WriteModuleData(uint32_t word, uint32_t payload, const uint3
         // The header comes back over whatever the record wrote; a direct copy clears the fan counts.
         RestoreBlockHeader(block, area, static_cast<uint32_t>(slot), direct ? 0 : runtime);
     }
+    return 0;
+}
+
+int32_t KernelBase::WriteSignalPairRecord(uint32_t area, uint32_t slot, uint8_t* block, uint32_t runtime,
+                                          const uint32_t* data, uint32_t byteCount, uint32_t record, uint32_t flag,
+                                          bool direct)
+{
+    const uint32_t offset = record * kRecordBytes;
+    if (offset + byteCount > ModuleBlockBytes(area, slot))
+        return Fail(KernelError::IndexOutOfRange);
+    block[12] |= 1;
+    auto* module = static_cast<KernelModule*>(direct ? nullptr : ModuleInstance(area, slot));
+    auto* pair = module && module->Type() == 49 ? static_cast<SignalPairModule*>(module) : nullptr;
+    // A new first record replaces what the instance held.
+    if (pair && record == 0)
+        Wiring::ReleaseModuleInstance(pair, *mGlobals);
+    std::memcpy(block + offset, data, byteCount);
+    if (record == 0)
+        RestoreBlockHeader(block, area, slot, direct ? 0 : runtime);
+    if (!pair || flag != 1)
+        return 0;
+    // Both items or neither: a half-renewed pair would read a stale signal.
+    for (SignalItem*& item : pair->signals)
+        if (item && item->FromPool())
+            mGlobals->signalPool->Release(item);
+    SignalItem* first = mGlobals->signalPool ? mGlobals->signalPool->AllocateAudioItem() : nullptr;
+    SignalItem* second = mGlobals->signalPool ? mGlobals->signalPool->AllocateAudioItem() : nullptr;
+    if (!first || !second) {
+        if (first)
+            mGlobals->signalPool->Release(first);
+        pair->signals[0] = pair->signals[1] = nullptr;
+        return Fail(kSignalPairMissing);
+    }
+    pair->signals[0] = first;
+    pair->signals[1] = second;
     return 0;
 }
 

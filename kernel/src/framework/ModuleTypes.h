@@ -130,6 +130,12 @@ struct ClearedStateModule : KernelModule { // type 37
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
 };
 
+// Type 49: a module with two signal items of its own, which its data
+// records renew (module blocks); its release returns them to the pool.
+struct SignalPairModule : KernelModule {
+    SignalItem* signals[2] = {};
+};
+
 struct BiquadCoefficients {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 };

@@ -219,6 +219,12 @@ void ReleaseModuleInstance(KernelModule* module, KernelGlobals& globals)
         static_cast<TimedChannels*>(module)->Release(*globals.sharedBuffer);
     if (type == 28 && globals.delayMemory)
         static_cast<PlateReverbLines*>(module)->Release(*globals.delayMemory);
+    if (type == 49)
+        for (SignalItem*& item : static_cast<SignalPairModule*>(module)->signals) {
+            if (item && item->FromPool() && globals.signalPool)
+                globals.signalPool->Release(item);
+            item = nullptr;
+        }
     if (!globals.aborting) {
         uint32_t count = 0;
         SignalItem** ports = PortArray(module, &count);

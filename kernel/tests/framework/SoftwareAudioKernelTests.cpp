@@ -556,3 +556,102 @@ TEST(SoftwareAudioKernel, ControllerPairSixteenFortyEightAppliesOnItsSecondHalfI
 
 } // namespace
 } // namespace Norvane
+
+namespace Norvane {
+namespace {
+
+// The tine slots with a type-49 module in global slot 21 and a voice slot of
+// type 7 at slot 0.
+const SlotCatalogue& TestCatalogue()
+{
+    static const SlotCatalogue catalogue = [] {
+        SlotCatalogue c = TineSlotCatalogue();
+        c.slots[21].type = 49;
+        c.slots[0].type = 7;
+        return c;
+    }();
+    return catalogue;
+}
+
+KernelConfig TestConfig()
+{
+    KernelConfig config;
+    config.catalogue = &TestCatalogue();
+    return config;
+}
+
+class SignalPairKernel : public SoftwareAudioKernel {
+  public:
+    SignalPairKernel() : SoftwareAudioKernel(TestConfig())
+    {
+        Initialise();
+        SetSampleRate(48000.0f);
+        pair.typeWord = 49u << 16;
+    }
+    ~SignalPairKernel() override { Shutdown(); }
+    void* GlobalModuleAtSlot(uint32_t slot) override { return slot == 21 ? &pair : nullptr; }
+    // A record of `units` 16-bit words for the type-49 block of global slot 21.
+    int32_t Write(uint32_t code, uint32_t record, uint32_t flag, uint32_t units, uint32_t fill)
+    {
+        std::vector<uint32_t> words = {MakeMessage(code, 1, 2, 49), (4u + units) << 8 | flag << 16 | record << 24};
+        for (uint32_t i = 0; i < (units + 1) / 2; ++i)
+            words.push_back(fill);
+        Post(words.data(), static_cast<uint32_t>(words.size()));
+        return ProcessMessages();
+    }
+    SignalPairModule pair;
+};
+
+TEST(SignalPairRecords, AFlaggedRecordRenewsBothItemsAndADirectOneOnlyCopies)
+{
+    SignalPairKernel kernel;
+    uint8_t* block = kernel.ModuleBlock(0, 21);
+    const int32_t free = kernel.Signals().AudioFree();
+
+    ASSERT_EQ(kernel.Write(71, 0, 1, 16, 0x11111111u), 0);
+    EXPECT_EQ(std::memcmp(block + 16, "\x11\x11\x11\x11", 4), 0);
+    EXPECT_EQ(block[12] & 1, 1);
+    SignalItem* first[2] = {kernel.pair.signals[0], kernel.pair.signals[1]};
+    ASSERT_NE(first[0], nullptr);
+    ASSERT_NE(first[1], nullptr);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(kernel.Signals().AudioFree(), free - 2);
+
+    // A new first record with the flag returns the old pair before taking two again.
+    ASSERT_EQ(kernel.Write(71, 0, 1, 16, 0x22222222u), 0);
+    EXPECT_EQ(kernel.Signals().AudioFree(), free - 2);
+    // Without the flag the instance lets its items go and takes none.
+    ASSERT_EQ(kernel.Write(71, 0, 0, 16, 0x33333333u), 0);
+    EXPECT_EQ(kernel.pair.signals[0], nullptr);
+    EXPECT_EQ(kernel.Signals().AudioFree(), free);
+
+    // A direct write copies and leaves the instance alone.
+    ASSERT_EQ(kernel.Write(71, 0, 1, 16, 0x44444444u), 0);
+    SignalItem* held = kernel.pair.signals[0];
+    ASSERT_EQ(kernel.Write(72, 0, 1, 16, 0x55555555u), 0);
+    EXPECT_EQ(kernel.pair.signals[0], held);
+    EXPECT_EQ(std::memcmp(block + 16, "\x55\x55\x55\x55", 4), 0);
+    EXPECT_EQ(kernel.Globals().errorStatus, 0u);
+}
+
+TEST(SignalPairRecords, AnEmptySignalPoolFailsTheWriteAndLeavesNoItemTaken)
+{
+    SignalPairKernel kernel;
+    std::vector<SignalItem*> taken;
+    while (kernel.Signals().AudioFree() > 1)
+        taken.push_back(kernel.Signals().AllocateAudioItem());
+    EXPECT_EQ(kernel.Write(71, 0, 1, 16, 0x11111111u), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, 0x60011u);
+    EXPECT_EQ(kernel.pair.signals[0], nullptr);
+    EXPECT_EQ(kernel.pair.signals[1], nullptr);
+    EXPECT_EQ(kernel.Signals().AudioFree(), 1);
+    // A record that does not fit the 32-byte block is refused before anything changes.
+    kernel.Globals().errorStatus = 0;
+    EXPECT_EQ(kernel.Write(71, 1, 1, 8, 0), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, KernelError::IndexOutOfRange);
+    for (SignalItem* item : taken)
+        kernel.Signals().Release(item);
+}
+
+} // namespace
+} // namespace Norvane
