@@ -528,6 +528,11 @@ namespace Norvane {
 
 namespace {
 
+// The module type of a voice destination that a live add must give an instance,
+// and the error when it cannot.
+constexpr uint8_t kDestinationInstanceType = 7;
+constexpr uint32_t kNoDestinationInstance = 0xC000D;
+
 void AdjustFans(uint8_t* block, int fanIn, int fanOut)
 {
     if (!block)
@@ -686,6 +691,22 @@ int32_t SoftwareAudioKernel::LiveAddConnection(const ModuleConnection& connectio
     const uint32_t source = connection.SourceSlot();
     if (!catalogue.ValidSlot(static_cast<int>(source)))
         return Fail(KernelError::IndexOutOfRange);
+    const uint32_t destination = connection.destinationSlot;
+    if (!catalogue.ValidSlot(static_cast<int>(destination)))
+        return Fail(KernelError::IndexOutOfRange);
+    // A voice module that no connection used yet and whose block names type 7
+    // needs an instance of its own in every voice that plays the program. No
+    // instance pool holds type 7, so while voices play such an add is refused
+    // before anything changes.
+    if (catalogue.slots[destination].kind == SlotKind::Voice && destination != source &&
+        manager.modulePosition[destination] < 0) {
+        const uint8_t* block = program.SlotBlock(destination);
+        bool voicesPlay = false;
+        for (const ModularVoice& voice : mModularVoices)
+            voicesPlay = voicesPlay || PlaysProgram(voice);
+        if (block && block[10] == kDestinationInstanceType && voicesPlay)
+            return Fail(kNoDestinationInstance);
+    }
     const bool sourceWasUsed = manager.modulePosition[source] >= 0;
     const int previousVoiceModules = manager.voiceModuleCount;
     int8_t remap[kKernelMaxSlots];

@@ -15,6 +15,7 @@ namespace {
 // parameter-only voice module (slot 0) feeds the shifter's second input.
 class ShifterProgram : public Program {
   public:
+    using Program::Program;
     void OnInitialised(uint32_t) override
     {
         // A module the program owns carries its type from the start.
@@ -53,9 +54,17 @@ class TestAudioKernel : public SoftwareAudioKernel {
 };
 
 // The same kernel with the shifter program in place of the base program.
+KernelConfig ConfigWith(const SlotCatalogue& catalogue)
+{
+    KernelConfig config;
+    config.catalogue = &catalogue;
+    return config;
+}
+
 class ShifterKernel : public SoftwareAudioKernel {
   public:
-    ShifterKernel()
+    explicit ShifterKernel(const SlotCatalogue& catalogue = TineSlotCatalogue())
+        : SoftwareAudioKernel(ConfigWith(catalogue)), program(catalogue)
     {
         Initialise();
         SetSampleRate(48000.0f);
@@ -651,6 +660,62 @@ TEST(SignalPairRecords, AnEmptySignalPoolFailsTheWriteAndLeavesNoItemTaken)
     EXPECT_EQ(kernel.Globals().errorStatus, KernelError::IndexOutOfRange);
     for (SignalItem* item : taken)
         kernel.Signals().Release(item);
+}
+
+// Message 15 adds a connection while the program plays.
+int32_t AddWhilePlaying(SoftwareAudioKernel& kernel, const ModuleConnection& connection)
+{
+    const ConnectionWireRecord wire = EncodeConnection(connection, TestCatalogue());
+    uint32_t words[12] = {MakeMessage(15, 1) | 0x80};
+    std::memcpy(words + 1, wire.bytes, 16);
+    kernel.Post(words, 12);
+    return kernel.ProcessMessages();
+}
+
+TEST(LiveAdd, AnUnusedTypeSevenVoiceDestinationIsRefusedWhileVoicesPlayTheProgram)
+{
+    ShifterKernel kernel(TestCatalogue());
+    auto run = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i) {
+            Block block;
+            kernel.ProcessBlock(&block.record, true);
+        }
+    };
+    kernel.PostWord(MakeMessage(33, 1));
+    run(7);
+    PutFloat(kernel.program.SlotBlock(1), 24, 200.0f);
+    PutWord(kernel.program.SlotBlock(0), 8, 7u << 16); // slot 0's block names type 7
+    PostConnections(kernel, {ModuleConnection::Make(3, 8, 2, 0, 1, 0, 16256, 0, 1),
+                             ModuleConnection::Make(1, 1, 0, 0, 2, 0, 16256, 0, 1),
+                             ModuleConnection::Make(1, 1, 1, 0, 2, 1, 16256, 0, 1)});
+    kernel.PostWord(MakeMessage(94, 0, 1));
+    run(3);
+    ASSERT_EQ(kernel.ProgramState(), 11u);
+    ModuleManager& manager = kernel.program.manager;
+    auto fans = [&](uint32_t slot) {
+        uint32_t w;
+        std::memcpy(&w, kernel.program.SlotBlock(slot) + 8, 4);
+        return w & 0xFFF;
+    };
+
+    // No voice plays: the destination needs no instance and the add goes through.
+    ASSERT_EQ(AddWhilePlaying(kernel, ModuleConnection::Make(3, 8, 0, 0, 0, 0, 8128, 0, 1)), 0);
+    ASSERT_EQ(manager.connectionCount, 4);
+    EXPECT_LT(manager.modulePosition[0], 0);
+    EXPECT_EQ(manager.firstConnection[0], 0);
+
+    // With a voice sounding every voice would need its own, and no pool holds type 7.
+    Block note;
+    note.Midi(0x91, 60, 100);
+    kernel.ProcessBlock(&note.record, true);
+    ASSERT_NE(kernel.Globals().voicePool.ProgramMask(0), 0u);
+    const uint32_t destinationFans = fans(0);
+    const uint32_t sourceFans = fans(8);
+    EXPECT_EQ(AddWhilePlaying(kernel, ModuleConnection::Make(3, 8, 1, 0, 0, 1, 8128, 0, 1)), -1);
+    EXPECT_EQ(kernel.Globals().errorStatus, 0xC000Du);
+    EXPECT_EQ(manager.connectionCount, 4);
+    EXPECT_EQ(fans(0), destinationFans);
+    EXPECT_EQ(fans(8), sourceFans);
 }
 
 } // namespace
