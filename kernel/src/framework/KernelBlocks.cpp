@@ -109,8 +109,8 @@ int32_t KernelBase::WriteModuleData(uint32_t word, uint32_t payload, const uint3
 
     // Type 49 of the global table, or of the program's area in the shared-program mode.
     if (type == 49 && (area == 0 || mGlobals->sharedMode == 1))
-        return WriteSignalPairRecord(area, static_cast<uint32_t>(slot), block, runtime, data, byteCount, record,
-                                     flag, direct);
+        return WriteSignalPairRecord(area, static_cast<uint32_t>(slot), block, runtime, data, byteCount, record, flag,
+                                     direct);
 
     if (type == 50) {
         Program* program = mPrograms[0];

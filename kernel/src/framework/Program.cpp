@@ -43,7 +43,6 @@ void Program::Init(uint32_t programIndex, KernelGlobals* kernelGlobals)
     notes.Clear(static_cast<uint8_t>(programIndex));
     if (globals)
         manager.SetErrorSink(&globals->errorStatus);
-    WriteBackReference();
     OnInitialised(programIndex);
 }
 

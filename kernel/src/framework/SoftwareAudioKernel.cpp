@@ -179,6 +179,7 @@ int32_t SoftwareAudioKernel::Initialise()
         Program& program = MainProgram();
         program.manager.SetErrorSink(&g.errorStatus);
         program.manager.Attach(program.connectionTable);
+        program.WriteBackReference();
         for (ModularVoice& voice : mModularVoices)
             voice.program = &program;
         mFailed = false;
