@@ -779,6 +779,10 @@ void CTyndalWorker::SetTempo(float bpm)
 {
     tempoBpm = bpm;
     tempoBps = bpm * 0.016666668f;
+    // Tempo-synchronised rates follow (called on the render's thread, which
+    // owns the installed routing set).
+    if (mRoutingSets.current != nullptr && mRoutingSets.current->sourceMasks[50] != 0)
+        mModulationChanges.fetch_or(mRoutingSets.current->sourceMasks[50]);
 }
 
 float CTyndalWorker::ValueToPlain(int index, float value)

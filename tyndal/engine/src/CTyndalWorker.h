@@ -403,7 +403,20 @@ private:
     // Repeat: the rate in use, the start of a voice's clock, a trigger (damp
     // now, restart 5 ms later) and the restart.
     double RepeatRate() const;
+    // The rate through the repeat-rate routes, read with the voice's own
+    // sources; whether such routes exist; whether the timbre repeats a voice
+    // at that rate.
+    double VoiceRepeatRate(const TyndalVoice* v) const;
+    bool RepeatRateRouted() const;
+    bool RepeatWanted(double rate) const;
     void StartRepeat(TyndalVoice* v);
+    // A new rate for a running clock (from 0 it triggers at once); a routed
+    // source moved; the repeat settings changed while the key is held; the
+    // arpeggio settings changed while keys are held.
+    void SetClockRate(TyndalRepeatClock& clock, double rate) const;
+    void UpdateRepeatRate(TyndalVoice* v);
+    void ReevaluateRepeat(TyndalVoice* v);
+    void ReevaluateArpeggio();
     void TriggerVoice(TyndalVoice* v);
     void RestartVoice(TyndalVoice* v);
     // The arpeggio: a note-on joins or starts it; a step plays the next key.

@@ -428,6 +428,14 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     mNoise[0].AddTo(mRingLeft, mReadIndex, frames);
     mNoise[1].AddTo(mRingRight, mReadIndex, frames);
 
+    // Repeat or arpeggio settings changed: held voices start, stop or take
+    // the new rate, and so does the arpeggio.
+    if (mRenderBits & 0x10) {
+        for (TyndalVoice* v = mGroup.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+            ReevaluateRepeat(v);
+        ReevaluateArpeggio();
+    }
+
     int offset = mReadIndex;
     int remaining = frames;
     bool first = true;
@@ -498,15 +506,115 @@ double CTyndalWorker::RepeatRate() const
     return d.repArpSync ? static_cast<double>(d.beatRatio) * tempoBps : static_cast<double>(d.repeatRate);
 }
 
-void CTyndalWorker::StartRepeat(TyndalVoice* v)
+bool CTyndalWorker::RepeatRateRouted() const
+{
+    return mRoutingSets.current != nullptr && mRoutingSets.current->global[kDestRepeatRate].count > 0;
+}
+
+double CTyndalWorker::VoiceRepeatRate(const TyndalVoice* v) const
+{
+    const double rate = RepeatRate();
+    if (!RepeatRateRouted())
+        return rate;
+    TyndalRoute routes[kModulators];
+    const int n = RoutingSet::Routes(mRoutingSets.current->global[kDestRepeatRate], routes);
+    TyndalRouteSources sources;
+    for (int s = kSourceBend; s < kRouteSources; ++s)
+        sources.values[s] = mSources[s];
+    sources.voice = true;
+    sources.values[kSourceVelocity] = v->velocity;
+    sources.values[kSourceRelease] = v->releaseVelocity;
+    sources.values[kSourcePolyPressure] = v->polyPressure;
+    const float total = mSources[kSourceChannelPressure] + v->polyPressure;
+    sources.values[kSourceTotalPressure] = total > 1.0f ? 1.0f : total;
+    return EvaluateRoutes(routes, n, sources, static_cast<float>(rate), 50.0f, 50.0f, false);
+}
+
+bool CTyndalWorker::RepeatWanted(double rate) const
 {
     const auto& d = mTimbre.derived;
-    const double rate = RepeatRate();
+    return d.repeat && !d.arpeggiate && (rate > 0.0 || RepeatRateRouted());
+}
+
+void CTyndalWorker::StartRepeat(TyndalVoice* v)
+{
+    const double rate = VoiceRepeatRate(v);
     v->restartDue = INT32_MAX;
-    v->repeating = d.repeat && !d.arpeggiate && rate > 0.0;
+    v->repeating = RepeatWanted(rate);
     v->repeatClock.Configure(rate, mRate.rateDouble);
     // The first trigger comes 5 ms of phase early, counted from note-on.
     v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
+}
+
+void CTyndalWorker::SetClockRate(TyndalRepeatClock& clock, double rate) const
+{
+    const bool wasStopped = clock.rate <= 0.0;
+    clock.Configure(rate, mRate.rateDouble);
+    // A rate that comes up from 0 triggers at once.
+    if (wasStopped && clock.rate > 0.0)
+        clock.phase = mRate.rateDouble;
+}
+
+void CTyndalWorker::UpdateRepeatRate(TyndalVoice* v)
+{
+    SetClockRate(v->repeatClock, VoiceRepeatRate(v));
+    if (mGroup.arpRunning && v == mGroup.arpCurrent)
+        SetClockRate(mGroup.arpClock, v->repeatClock.rate);
+}
+
+void CTyndalWorker::ReevaluateRepeat(TyndalVoice* v)
+{
+    const double rate = VoiceRepeatRate(v);
+    const bool wanted = RepeatWanted(rate);
+    if (wanted && !v->repeating) {
+        v->repeating = true;
+        v->repeatClock.Configure(rate, mRate.rateDouble);
+        v->repeatClock.phase = 5.0 * mRate.samplesPerMs * v->repeatClock.rate;
+    } else if (wanted) {
+        SetClockRate(v->repeatClock, rate);
+    } else {
+        // Restarts already scheduled still come, so no partial stays damped.
+        v->repeating = false;
+        v->repeatClock.Configure(rate, mRate.rateDouble);
+    }
+}
+
+void CTyndalWorker::ReevaluateArpeggio()
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (g.held.count == 0)
+        return;
+    if (!mTimbre.derived.arpeggiate) {
+        if (g.arpRunning) {
+            StopArpeggio();
+            g.arpCurrent = g.held.head;
+        }
+        return;
+    }
+    if (g.arpRunning) {
+        if (g.arpCurrent != nullptr)
+            SetClockRate(g.arpClock, g.arpCurrent->repeatClock.rate);
+        return;
+    }
+    // Switched on while keys are held: the current key starts it and the
+    // others are due in this pass; they sound on until their steps.
+    TyndalVoice* first = g.current != nullptr && g.current->keyState == TyndalVoice::kHeld ? g.current : g.held.head;
+    if (g.arpCurrent == nullptr)
+        ++g.arpStep;
+    g.arpCurrent = first;
+    first->stamp = g.arpStep;
+    for (TyndalVoice* v = g.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        if (v != first)
+            v->stamp = g.arpStep - 1;
+    g.arpClock.Configure(first->repeatClock.rate, mRate.rateDouble);
+    g.arpClock.phase = (first->legato ? 0.0 : 5.0 * mRate.samplesPerMs) * g.arpClock.rate;
+    g.arpRepeat = mTimbre.derived.repeat;
+    g.arpState.down = false;
+    std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
+    g.arpPlayed[first->note & 127] = true;
+    g.arpRunning = g.arpClock.rate > 0.0 || RepeatRateRouted();
+    if (first->mono)
+        g.arpMono = first;
 }
 
 void CTyndalWorker::ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind)
@@ -621,13 +729,14 @@ void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
             ++g.arpStep;
         g.arpCurrent = v;
         v->stamp = g.arpStep;
-        g.arpClock.Configure(RepeatRate(), mRate.rateDouble);
-        g.arpClock.phase = 5.0 * mRate.samplesPerMs * g.arpClock.rate;
+        g.arpClock.Configure(v->repeatClock.rate, mRate.rateDouble);
+        g.arpClock.phase = (v->legato ? 0.0 : 5.0 * mRate.samplesPerMs) * g.arpClock.rate;
         g.arpRepeat = mTimbre.derived.repeat;
         g.arpState.down = false;
         std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
         g.arpPlayed[v->note & 127] = true;
-        g.arpRunning = g.arpClock.rate > 0.0;
+        // With rate routes it runs from 0 and steps once a route brings the rate up.
+        g.arpRunning = g.arpClock.rate > 0.0 || RepeatRateRouted();
         if (v->mono)
             g.arpMono = v;
         SendArpeggioNoteOn(v);
@@ -693,6 +802,8 @@ void CTyndalWorker::ArpeggioStep()
         return;
     }
     g.arpCurrent = v;
+    // The arpeggio runs at its current voice's rate (its routes may read the velocity).
+    g.arpClock.Configure(v->repeatClock.rate, mRate.rateDouble);
     if (!g.arpRepeat && v->stamp == g.arpStep) {
         StopArpeggio(); // every key has played once: the pass is over
         return;
@@ -741,6 +852,9 @@ void CTyndalWorker::VoiceStep(TyndalVoice* v, int n, int offset, uint32_t voiceB
         for (TyndalPartialVoice* pv = v->finished.head; pv != nullptr; pv = PartialList::Next(pv))
             pv->restartAt = INT32_MAX;
     }
+    // A source routed to the repeat rate moved.
+    if ((voiceBits & 0x10) && v->keyState == TyndalVoice::kHeld)
+        UpdateRepeatRate(v);
     int done = 0;
     while (done < n) {
         // Repeat and arpeggio events on their exact samples.

@@ -48,10 +48,38 @@ struct Rig {
         ASSERT_NE(row, 0) << name;
         e->SetParameterValue(row, e->PlainToValue(row, plain));
     }
-    void Note(int key, bool on = true)
+    void Note(int key, bool on = true, int velocity = 100)
     {
-        const uint8_t m[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(key), 100};
+        const uint8_t m[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(key),
+                              static_cast<uint8_t>(velocity)};
         e->MidiEvent(3, m);
+    }
+    void Wheel(int value)
+    {
+        const uint8_t m[3] = {0xB0, 1, static_cast<uint8_t>(value)};
+        e->MidiEvent(3, m);
+    }
+    // Modulator 6 scales the repeat rate by a source (button position of 9):
+    // 3 velocity, 4 the modulation wheel.
+    void RouteRepeatRate(int sourcePosition)
+    {
+        Set("Modulator_6_Source", static_cast<float>(sourcePosition) / 9.0f);
+        Set("Modulator_6_Destination", 30.0f / 31.0f);
+        Set("Modulator_6_Curve", 0.0f);
+        Set("Modulator_6_Style", 0.0f);
+        Set("Modulator_6_Partial_1", 1.0f);
+        InstallRouting([](const RoutingSet& s) { return s.global[kDestRepeatRate].count > 0; });
+    }
+    // Offline blocks finish the routing set on this thread; until it shows `ready`.
+    template <typename Ready> void InstallRouting(Ready ready)
+    {
+        std::vector<float> l(256), r(256);
+        for (int b = 0; b < 8 && !(e->routingSet() != nullptr && ready(*e->routingSet())); ++b) {
+            e->BeginBlock(true);
+            e->Render(l.data(), r.data(), 256);
+        }
+        ASSERT_NE(e->routingSet(), nullptr);
+        ASSERT_TRUE(ready(*e->routingSet()));
     }
     void Run(int frames, int blockSize)
     {
@@ -433,4 +461,171 @@ TEST(Repeat, ADelayedEnvelopeHoldsEachRepeatForItsDelayBeforeTheDamp)
     EXPECT_GT(held, 0.1f) << "the note rings on through the delay";
     for (size_t i = 2; i < onsets.size(); ++i)
         EXPECT_NEAR(static_cast<double>(onsets[i] - onsets[i - 1]), 22050.0, 2.0) << i;
+}
+
+namespace {
+std::vector<long> Gaps(const std::vector<long>& onsets)
+{
+    std::vector<long> g;
+    for (size_t i = 1; i < onsets.size(); ++i)
+        g.push_back(onsets[i] - onsets[i - 1]);
+    return g;
+}
+} // namespace
+
+TEST(Repeat, TheRateFollowsItsRoutes)
+{
+    {
+        SCOPED_TRACE("velocity scales the rate of each note");
+        const struct {
+            int velocity;
+            long period; // 44100 / (10 Hz x velocity / 127)
+        } cases[] = {{127, 4410}, {64, 8751}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.velocity);
+            Rig rig;
+            rig.Set("TimbreRepeat", 1.0f);
+            rig.Plain("TimbreRepeatRate", 10.0f);
+            rig.RouteRepeatRate(3);
+            rig.Note(69, true, c.velocity);
+            rig.Run(44100, 256);
+            const std::vector<long> gaps = Gaps(Onsets(rig.left));
+            ASSERT_GE(gaps.size(), 3u);
+            for (long g : gaps)
+                EXPECT_NEAR(static_cast<double>(g), static_cast<double>(c.period), 1.0);
+        }
+    }
+    {
+        SCOPED_TRACE("a wheel at 0 holds the repeat; moved up, the next re-strike comes at once");
+        Rig rig;
+        rig.Set("TimbreRepeat", 1.0f);
+        rig.Plain("TimbreRepeatRate", 10.0f);
+        rig.RouteRepeatRate(4);
+        rig.Wheel(0);
+        rig.Note(69);
+        rig.Run(22050, 256);
+        ASSERT_TRUE(rig.e->firstActiveVoice() != nullptr && rig.e->firstActiveVoice()->repeating);
+        EXPECT_TRUE(Onsets(rig.left).empty());
+        rig.Wheel(127);
+        rig.Run(22050, 256);
+        const std::vector<long> onsets = Onsets(rig.left);
+        ASSERT_GE(onsets.size(), 4u);
+        // Damped at once, back 5 ms later.
+        EXPECT_NEAR(static_cast<double>(onsets[0]), 220.0, 5.0);
+        for (long g : Gaps(onsets))
+            EXPECT_NEAR(static_cast<double>(g), 4410.0, 1.0);
+    }
+}
+
+TEST(Repeat, SettingsChangedWhileTheKeyIsHeldTakeEffectAtOnce)
+{
+    Rig rig;
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    rig.Note(69);
+    rig.Run(8820, 256);
+    EXPECT_TRUE(Onsets(rig.left).empty());
+
+    rig.Set("TimbreRepeat", 1.0f); // starts: the first re-strike a period (less 5 ms) later
+    rig.Run(22050, 256);
+    std::vector<long> onsets = Onsets(rig.left);
+    ASSERT_GE(onsets.size(), 4u);
+    EXPECT_NEAR(static_cast<double>(onsets[0]), 4410.0, 10.0);
+    for (long g : Gaps(onsets))
+        EXPECT_NEAR(static_cast<double>(g), 4410.0, 1.0);
+
+    rig.Plain("TimbreRepeatRate", 5.0f); // the running clock takes the new rate
+    rig.Run(44100, 256);
+    onsets = Onsets(rig.left);
+    ASSERT_GE(onsets.size(), 4u);
+    for (long g : Gaps(onsets))
+        EXPECT_NEAR(static_cast<double>(g), 8820.0, 1.0);
+
+    rig.Set("TimbreRepeat", 0.0f); // stops
+    rig.Run(1000, 256);            // a restart already scheduled still comes
+    rig.Run(22050, 256);
+    EXPECT_TRUE(Onsets(rig.left).empty());
+    EXPECT_GT(*std::max_element(rig.left.begin(), rig.left.end()), 0.01f); // the note sounds on
+}
+
+TEST(Repeat, ATempoChangeMovesASynchronisedRate)
+{
+    Rig rig;
+    rig.e->SetTempo(120.0f);
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Set("TimbreRepArpSync", 1.0f);
+    rig.Plain("TimbreRepeatBPM", 4.0f); // four to a beat
+    rig.InstallRouting([](const RoutingSet& s) { return (s.sourceMasks[50] & 0x10) != 0; });
+    rig.Note(69);
+    rig.Run(22050, 256);
+    for (long g : Gaps(Onsets(rig.left)))
+        EXPECT_NEAR(static_cast<double>(g), 5512.5, 1.0);
+    rig.e->SetTempo(60.0f);
+    rig.Run(44100, 256);
+    const std::vector<long> gaps = Gaps(Onsets(rig.left));
+    ASSERT_GE(gaps.size(), 2u);
+    for (size_t i = 1; i < gaps.size(); ++i) // the first straddles the change
+        EXPECT_NEAR(static_cast<double>(gaps[i]), 11025.0, 1.0);
+}
+
+TEST(Arpeggio, StepsComeAtTheRateOfTheKeyThatPlays)
+{
+    Rig rig;
+    rig.Set("TimbreArpeggiate", 1.0f);
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Set("TimbrePattern", 0.2f); // up
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    rig.RouteRepeatRate(3);
+    rig.Note(60, true, 127); // 10 Hz
+    rig.Note(64, true, 64);  // 5.04 Hz
+    const TyndalVoiceGroup& g = rig.e->voiceGroup();
+    ASSERT_TRUE(g.arpRunning);
+    std::vector<int> played;
+    std::vector<long> at;
+    int steps = g.arpSteps;
+    std::vector<float> l(1), r(1);
+    for (long n = 0; n < 88200 && played.size() < 6; ++n) {
+        rig.e->Render(l.data(), r.data(), 1);
+        if (g.arpSteps != steps) {
+            steps = g.arpSteps;
+            played.push_back(g.arpCurrent->note);
+            at.push_back(n);
+        }
+    }
+    ASSERT_EQ(played, (std::vector<int>{64, 60, 64, 60, 64, 60}));
+    for (size_t i = 1; i < at.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The wait after a step is the period of the key it played.
+        EXPECT_NEAR(static_cast<double>(at[i] - at[i - 1]), played[i - 1] == 60 ? 4410.0 : 8751.5, 1.0);
+    }
+}
+
+TEST(Arpeggio, SwitchedWhileKeysAreHeldItStartsAndStops)
+{
+    Rig rig;
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Set("TimbrePattern", 0.2f);
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    for (int key : {60, 64, 67})
+        rig.Note(key);
+    rig.Run(2048, 256);
+    const TyndalVoiceGroup& g = rig.e->voiceGroup();
+    EXPECT_FALSE(g.arpRunning);
+
+    rig.Set("TimbreArpeggiate", 1.0f);
+    rig.Run(256, 256);
+    ASSERT_TRUE(g.arpRunning);
+    ASSERT_NE(g.arpCurrent, nullptr);
+    EXPECT_EQ(g.arpCurrent->note, 67); // the key playing last starts it
+    for (TyndalVoice* v = g.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        EXPECT_FALSE(v->repeating); // the arpeggio re-strikes now, not each key
+    const int before = g.arpSteps;
+    rig.Run(9000, 256);
+    EXPECT_EQ(g.arpSteps - before, 2);
+
+    rig.Set("TimbreArpeggiate", 0.0f);
+    rig.Run(256, 256);
+    EXPECT_FALSE(g.arpRunning);
+    EXPECT_EQ(g.arpCurrent, g.held.head);
+    for (TyndalVoice* v = g.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
+        EXPECT_TRUE(v->repeating); // each key repeats again
 }
