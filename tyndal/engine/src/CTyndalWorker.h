@@ -421,6 +421,8 @@ private:
     void RestartVoice(TyndalVoice* v);
     // The arpeggio: a note-on joins or starts it; a step plays the next key.
     void ArpeggioNoteOn(TyndalVoice* v);
+    // Starts a pass led by this key: its clock, its played mark, mono hand-over.
+    void BeginArpeggioOn(TyndalVoice* lead);
     void ArpeggioStep();
     void StopArpeggio();
     // MIDI out of the arpeggio: a note-on (after a note-off for the voice that

@@ -599,22 +599,29 @@ void CTyndalWorker::ReevaluateArpeggio()
     // Switched on while keys are held: the current key starts it and the
     // others are due in this pass; they sound on until their steps.
     TyndalVoice* first = g.current != nullptr && g.current->keyState == TyndalVoice::kHeld ? g.current : g.held.head;
-    if (g.arpCurrent == nullptr)
-        ++g.arpStep;
-    g.arpCurrent = first;
-    first->stamp = g.arpStep;
+    BeginArpeggioOn(first);
     for (TyndalVoice* v = g.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
         if (v != first)
             v->stamp = g.arpStep - 1;
-    g.arpClock.Configure(first->repeatClock.rate, mRate.rateDouble);
-    g.arpClock.phase = (first->legato ? 0.0 : 5.0 * mRate.samplesPerMs) * g.arpClock.rate;
+}
+
+void CTyndalWorker::BeginArpeggioOn(TyndalVoice* lead)
+{
+    TyndalVoiceGroup& g = mGroup;
+    if (g.arpCurrent == nullptr)
+        ++g.arpStep;
+    g.arpCurrent = lead;
+    lead->stamp = g.arpStep;
+    g.arpClock.Configure(lead->repeatClock.rate, mRate.rateDouble);
+    g.arpClock.phase = (lead->legato ? 0.0 : 5.0 * mRate.samplesPerMs) * g.arpClock.rate;
     g.arpRepeat = mTimbre.derived.repeat;
     g.arpState.down = false;
     std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
-    g.arpPlayed[first->note & 127] = true;
+    g.arpPlayed[lead->note & 127] = true;
+    // With rate routes it runs from 0 and steps once a route brings the rate up.
     g.arpRunning = g.arpClock.rate > 0.0 || RepeatRateRouted();
-    if (first->mono)
-        g.arpMono = first;
+    if (lead->mono)
+        g.arpMono = lead;
 }
 
 void CTyndalWorker::ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind)
@@ -725,20 +732,7 @@ void CTyndalWorker::ArpeggioNoteOn(TyndalVoice* v)
 {
     TyndalVoiceGroup& g = mGroup;
     if (!g.arpRunning) {
-        if (g.arpCurrent == nullptr)
-            ++g.arpStep;
-        g.arpCurrent = v;
-        v->stamp = g.arpStep;
-        g.arpClock.Configure(v->repeatClock.rate, mRate.rateDouble);
-        g.arpClock.phase = (v->legato ? 0.0 : 5.0 * mRate.samplesPerMs) * g.arpClock.rate;
-        g.arpRepeat = mTimbre.derived.repeat;
-        g.arpState.down = false;
-        std::fill(std::begin(g.arpPlayed), std::end(g.arpPlayed), false);
-        g.arpPlayed[v->note & 127] = true;
-        // With rate routes it runs from 0 and steps once a route brings the rate up.
-        g.arpRunning = g.arpClock.rate > 0.0 || RepeatRateRouted();
-        if (v->mono)
-            g.arpMono = v;
+        BeginArpeggioOn(v);
         SendArpeggioNoteOn(v);
         return; // it sounds at once
     }

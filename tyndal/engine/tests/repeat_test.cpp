@@ -406,8 +406,9 @@ TEST(Arpeggio, EachStepReachesMidiOutAsANoteOffThenANoteOn)
             for (int i = 0; i < n; ++i) {
                 EXPECT_EQ(list[i].length, 3);
                 events.emplace_back(list[i].bytes[0], list[i].bytes[1]);
-                if (list[i].bytes[0] == 0x90)
+                if (list[i].bytes[0] == 0x90) {
                     EXPECT_EQ(list[i].bytes[2], 100);
+                }
             }
         };
         for (int key : {60, 64, 67})

@@ -154,8 +154,9 @@ TEST(TimbreText, AnArrayIsTrimmedAfterItsLastChangedHarmonic)
     ASSERT_TRUE(Read(*back, text));
     const auto d = Defaults();
     for (int h = 0; h < kHarmonics; ++h)
-        if (h != 3)
+        if (h != 3) {
             EXPECT_EQ(back->partials[0].frames[0].carrierCoefficients[h], d->partials[0].frames[0].carrierCoefficients[h]) << h;
+        }
     EXPECT_NEAR(back->partials[0].frames[0].carrierCoefficients[3], 0.5f, 0.002f);
 }
 
