@@ -338,8 +338,9 @@ int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
         s.H = (s.bandBlend - s.E) * 0.03125f;
     }
     s.boost = f > 5000.0f ? (f - 5000.0f) * 0.0002f * 0.2f : 0.0f;
-    // The ripple's sine where this block starts, and its phase and the
-    // noise where the next one starts (the recursion draws no noise).
+    // The ripple's sine where this block starts, and its phase and the noise
+    // (moved on by the block's 64 substeps) where the next one starts: none
+    // of them depends on the recursion, which may run later.
     const float J = 314.15927f / fs;
     if (s.rippleRate != fs) {
         s.rippleCosine = 2.0f * std::cos(J);
