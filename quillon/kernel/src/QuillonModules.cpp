@@ -1,14 +1,10 @@
 #include "QuillonGlobals.h"
 #include "QuillonModule.h"
 #include "QuillonPools.h"
+#include "ZeroBlock.h"
 
 #include <chrono>
 #include <cstring>
-#include <initializer_list>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace Norvane::Quillon {
 
@@ -228,25 +224,8 @@ void IdleEffect(QuillonModule& m, const float* inLeft, const float* inRight, flo
     const uint32_t needed = kind == Kind::Chorus ? 4u : kind == Kind::Delay ? 2u : 0u;
     if (needed == 0 || HasAllRegions(m, *g, needed))
         g->routines.effectIdle[kind](m);
-    // Plain vector stores: a memset of this size becomes a string
-    // instruction whose start-up costs more than the stores.
-#if defined(__SSE__)
-    const __m128 zero = _mm_setzero_ps();
-    for (float* out : {outLeft, outRight}) {
-        // Written out: as a loop the compiler turns it back into a memset.
-        _mm_storeu_ps(out, zero);
-        _mm_storeu_ps(out + 4, zero);
-        _mm_storeu_ps(out + 8, zero);
-        _mm_storeu_ps(out + 12, zero);
-        _mm_storeu_ps(out + 16, zero);
-        _mm_storeu_ps(out + 20, zero);
-        _mm_storeu_ps(out + 24, zero);
-        _mm_storeu_ps(out + 28, zero);
-    }
-#else
-    std::memset(outLeft, 0, 32 * sizeof(float));
-    std::memset(outRight, 0, 32 * sizeof(float));
-#endif
+    ZeroBlock(outLeft);
+    ZeroBlock(outRight);
     ++m.processCount;
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
 }

@@ -35,8 +35,10 @@ struct FilterState {
     float x[32];
     float v, dv, w, dw, boost, t, o, E, H;
     SignalItem* out;
-    // The ripple's cosine term for the sample rate it was taken at.
+    // The ripple's cosine term for the sample rate it was taken at, and its
+    // sine's last two values before the block.
     float rippleRate, rippleCosine;
+    float rippleSine1, rippleSine2;
 };
 
 constexpr float kMinDamping = 0.036358833f;
@@ -55,209 +57,214 @@ void StartFilter(QuillonModule& m, bool)
     }
 }
 
-// Four filters' values, one per lane: SSE registers where there are, else
-// four floats through the same operations (each the same IEEE operation as
-// the one-filter form's).
+// The operations of the recursion on four filters' values at once, one per
+// lane (SSE registers where there are, else four floats through the same
+// operations), or on one filter's: each the same IEEE operation whatever the
+// width, so a filter sounds the same whichever filters share its pass.
 #if QUILLON_FILTER_SSE
-using Lanes = __m128;
-inline Lanes Set(float x) { return _mm_set1_ps(x); }
-inline Lanes Load(const float* p) { return _mm_load_ps(p); }
-inline void Store(float* p, Lanes x) { _mm_store_ps(p, x); }
-inline Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
-inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
-inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
-inline Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
-// Whether a lane's magnitude is above (below) the limit; NaN is neither.
-inline bool AnyAbove(Lanes x, float limit)
-{
-    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
-}
-inline bool AnyBelow(Lanes x, float limit)
-{
-    return _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
-}
-// x held to -1..1 as FastTanh holds it (NaN passes).
-inline Lanes Clamp(Lanes x) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), x)); }
-#else
-struct Lanes {
-    float v[4];
+struct Quad {
+    using V = __m128;
+    static constexpr int kWidth = 4;
+    static V Set(float x) { return _mm_set1_ps(x); }
+    static V Load(const float* p) { return _mm_load_ps(p); }
+    static void Store(float* p, V x) { _mm_store_ps(p, x); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Div(V a, V b) { return _mm_div_ps(a, b); }
+    // Whether a lane's magnitude is above (below) the limit; NaN is neither.
+    static bool AnyAbove(V x, float limit)
+    {
+        return _mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
+    }
+    static bool AnyBelow(V x, float limit)
+    {
+        return _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(limit))) != 0;
+    }
+    // x held to -1..1 as FastTanh holds it (NaN passes).
+    static V Clamp(V x) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), x)); }
 };
-template <class Op>
-inline Lanes Each(Lanes a, Lanes b, Op op)
-{
-    Lanes r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = op(a.v[i], b.v[i]);
-    return r;
-}
-inline Lanes Set(float x) { return {{x, x, x, x}}; }
-inline Lanes Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline void Store(float* p, Lanes x) { std::memcpy(p, x.v, sizeof(x.v)); }
-inline Lanes Add(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x + y; }); }
-inline Lanes Sub(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x - y; }); }
-inline Lanes Mul(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x * y; }); }
-inline Lanes Div(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x / y; }); }
-inline bool AnyAbove(Lanes x, float limit)
-{
-    return std::fabs(x.v[0]) > limit || std::fabs(x.v[1]) > limit || std::fabs(x.v[2]) > limit ||
-           std::fabs(x.v[3]) > limit;
-}
-inline bool AnyBelow(Lanes x, float limit)
-{
-    return std::fabs(x.v[0]) < limit || std::fabs(x.v[1]) < limit || std::fabs(x.v[2]) < limit ||
-           std::fabs(x.v[3]) < limit;
-}
-inline Lanes Clamp(Lanes x)
-{
-    for (float& v : x.v)
-        v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
-    return x;
-}
+#else
+struct Quad {
+    struct V {
+        float v[4];
+    };
+    static constexpr int kWidth = 4;
+    template <class Op>
+    static V Each(V a, V b, Op op)
+    {
+        V r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = op(a.v[i], b.v[i]);
+        return r;
+    }
+    static V Set(float x) { return {{x, x, x, x}}; }
+    static V Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static void Store(float* p, V x) { std::memcpy(p, x.v, sizeof(x.v)); }
+    static V Add(V a, V b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+    static V Sub(V a, V b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+    static V Mul(V a, V b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+    static V Div(V a, V b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+    static bool AnyAbove(V x, float limit)
+    {
+        return std::fabs(x.v[0]) > limit || std::fabs(x.v[1]) > limit || std::fabs(x.v[2]) > limit ||
+               std::fabs(x.v[3]) > limit;
+    }
+    static bool AnyBelow(V x, float limit)
+    {
+        return std::fabs(x.v[0]) < limit || std::fabs(x.v[1]) < limit || std::fabs(x.v[2]) < limit ||
+               std::fabs(x.v[3]) < limit;
+    }
+    static V Clamp(V x)
+    {
+        for (float& v : x.v)
+            v = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+        return x;
+    }
+};
 #endif
 
-// Flush on four lanes: the tiny value goes in and out only when a lane is
+// One filter alone: no lanes to gather and scatter.
+struct Single {
+    using V = float;
+    static constexpr int kWidth = 1;
+    static V Set(float x) { return x; }
+    static V Load(const float* p) { return *p; }
+    static void Store(float* p, V x) { *p = x; }
+    static V Add(V a, V b) { return a + b; }
+    static V Sub(V a, V b) { return a - b; }
+    static V Mul(V a, V b) { return a * b; }
+    static V Div(V a, V b) { return a / b; }
+    static bool AnyAbove(V x, float limit) { return std::fabs(x) > limit; }
+    static bool AnyBelow(V x, float limit) { return std::fabs(x) < limit; }
+    static V Clamp(V x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
+};
+
+// Flush on every lane: the tiny value goes in and out only when a lane is
 // small enough for it to matter, so the recursion's loop takes a predicted
 // branch instead of two additions (the clamp of the tanh below likewise).
-inline Lanes FlushLanes(Lanes x)
+template <class O>
+inline typename O::V FlushLanes(typename O::V x)
 {
-    if (AnyBelow(x, 1e-15f)) [[unlikely]]
-        x = Sub(Add(x, Set(1e-25f)), Set(1e-25f));
+    if (O::AnyBelow(x, 1e-15f)) [[unlikely]]
+        x = O::Sub(O::Add(x, O::Set(1e-25f)), O::Set(1e-25f));
     return x;
 }
 
-// The recursion of up to 4 * G filters side by side, one filter per SIMD
-// lane. Every lane computes exactly what the one-filter form computed, in the
-// same order of operations, so a filter sounds the same whichever filters
-// share its pass. Writes each filter's 32 outputs into y and its new states.
-template <int G>
-void RunRecursion(FilterState* const* lanes, int count, float (*y)[32])
+// The recursion of up to kWidth * G filters side by side, one filter per
+// lane, and after it the 50 Hz ripple stage, whose sine runs in the same loop
+// (it does not depend on the audio, so it fills the recursion's waits). Every
+// lane computes exactly what one filter computes alone, in the same order of
+// operations. Writes each filter's 32 outputs and its new states.
+template <class O, int G>
+void RunRecursion(FilterState* const* lanes, int count)
 {
-    constexpr int L = 4 * G;
+    using V = typename O::V;
+    constexpr int W = O::kWidth;
+    constexpr int L = W * G;
+    constexpr int kParameters = 13;
     alignas(16) float in[32][L];
-    alignas(16) float p[9][L];
-    alignas(16) float st[3][L];
+    alignas(16) float p[kParameters][L];
+    alignas(16) float st[4][L];
+    // Lanes without a filter of their own repeat the first one (not zeros:
+    // zero states would take the flush below at every step, and a repeat is
+    // small only when the first filter is).
     for (int l = 0; l < L; ++l) {
-        const FilterState* f = l < count ? lanes[l] : nullptr;
+        const FilterState* f = lanes[l < count ? l : 0];
         for (int n = 0; n < 32; ++n)
-            in[n][l] = f ? f->x[n] : 0.0f;
-        const float values[9] = {f ? f->v : 0.0f,     f ? f->dv : 0.0f, f ? f->w : 0.0f,
-                                 f ? f->dw : 0.0f,    f ? f->boost : 0.0f, f ? f->t : 0.0f,
-                                 f ? f->o : 0.0f,     f ? f->E : 0.0f,  f ? f->H : 0.0f};
-        for (int k = 0; k < 9; ++k)
+            in[n][l] = f->x[n];
+        const float values[kParameters] = {f->v, f->dv,          f->w,        f->dw,        f->boost,
+                                           f->t, f->o,           f->E,        f->H,         f->rippleCosine,
+                                           f->rippleSine1, f->rippleSine2, f->previousOutput};
+        for (int k = 0; k < kParameters; ++k)
             p[k][l] = values[k];
-        st[0][l] = f ? f->band : 0.0f;
-        st[1][l] = f ? f->low : 0.0f;
-        st[2][l] = f ? f->previousInput : 0.0f;
+        st[0][l] = f->band;
+        st[1][l] = f->low;
+        st[2][l] = f->previousInput;
     }
-    Lanes v[G], dv[G], w[G], dw[G], boost[G], t[G], o[G], E[G], H[G], s1[G], s2[G], prev[G];
+    V v[G], dv[G], w[G], dw[G], boost[G], t[G], o[G], E[G], H[G], s1[G], s2[G], prev[G];
+    V cosine[G], sine1[G], sine2[G], previous[G];
     for (int g = 0; g < G; ++g) {
-        v[g] = Load(p[0] + 4 * g);
-        dv[g] = Load(p[1] + 4 * g);
-        w[g] = Load(p[2] + 4 * g);
-        dw[g] = Load(p[3] + 4 * g);
-        boost[g] = Load(p[4] + 4 * g);
-        t[g] = Load(p[5] + 4 * g);
-        o[g] = Load(p[6] + 4 * g);
-        E[g] = Load(p[7] + 4 * g);
-        H[g] = Load(p[8] + 4 * g);
-        s1[g] = Load(st[0] + 4 * g);
-        s2[g] = Load(st[1] + 4 * g);
-        prev[g] = Load(st[2] + 4 * g);
+        v[g] = O::Load(p[0] + W * g);
+        dv[g] = O::Load(p[1] + W * g);
+        w[g] = O::Load(p[2] + W * g);
+        dw[g] = O::Load(p[3] + W * g);
+        boost[g] = O::Load(p[4] + W * g);
+        t[g] = O::Load(p[5] + W * g);
+        o[g] = O::Load(p[6] + W * g);
+        E[g] = O::Load(p[7] + W * g);
+        H[g] = O::Load(p[8] + W * g);
+        cosine[g] = O::Load(p[9] + W * g);
+        sine1[g] = O::Load(p[10] + W * g);
+        sine2[g] = O::Load(p[11] + W * g);
+        previous[g] = O::Load(p[12] + W * g);
+        s1[g] = O::Load(st[0] + W * g);
+        s2[g] = O::Load(st[1] + W * g);
+        prev[g] = O::Load(st[2] + W * g);
     }
-    const Lanes one = Set(1.0f), two = Set(2.0f);
-    const Lanes c135135 = Set(135135.0f), c17325 = Set(17325.0f), c378 = Set(378.0f);
-    const Lanes c62370 = Set(62370.0f), c3150 = Set(3150.0f), c28 = Set(28.0f);
+    const V one = O::Set(1.0f), two = O::Set(2.0f);
+    const V c135135 = O::Set(135135.0f), c17325 = O::Set(17325.0f), c378 = O::Set(378.0f);
+    const V c62370 = O::Set(62370.0f), c3150 = O::Set(3150.0f), c28 = O::Set(28.0f);
     alignas(16) float out[32][L];
     for (int n = 0; n < 32; ++n) {
         for (int g = 0; g < G; ++g) {
-            const Lanes x = Load(in[n] + 4 * g);
-            Lanes lowSum = Set(0.0f), bandSum = Set(0.0f), highSum = Set(0.0f);
+            const V x = O::Load(in[n] + W * g);
+            V lowSum = O::Set(0.0f), bandSum = O::Set(0.0f), highSum = O::Set(0.0f);
             for (int sub = 0; sub < 2; ++sub) {
-                const Lanes fi = Set(static_cast<float>(2 * n + sub));
-                const Lanes vi = Add(v[g], Mul(fi, dv[g]));
-                const Lanes wi = Add(w[g], Mul(fi, dw[g]));
-                const Lanes K = Add(boost[g], vi);
-                const Lanes Lc = Div(vi, Add(Mul(Add(wi, vi), vi), one));
-                const Lanes M = Div(K, Add(Mul(Add(K, wi), K), one));
+                const V fi = O::Set(static_cast<float>(2 * n + sub));
+                const V vi = O::Add(v[g], O::Mul(fi, dv[g]));
+                const V wi = O::Add(w[g], O::Mul(fi, dw[g]));
+                const V K = O::Add(boost[g], vi);
+                const V Lc = O::Div(vi, O::Add(O::Mul(O::Add(wi, vi), vi), one));
+                const V M = O::Div(K, O::Add(O::Mul(O::Add(K, wi), K), one));
                 // FastTanh
-                const Lanes u = Sub(Add(x, prev[g]), Mul(two, s2[g]));
-                const Lanes u2 = Mul(u, u);
-                const Lanes num = Mul(
-                    u, Add(c135135, Mul(u2, Add(c17325, Mul(u2, Add(c378, u2))))));
-                const Lanes den = Add(
-                    c135135, Mul(u2, Add(c62370, Mul(u2, Add(c3150, Mul(c28, u2))))));
-                Lanes N = Div(num, den);
-                if (AnyAbove(N, 1.0f)) [[unlikely]]
-                    N = Clamp(N);
+                const V u = O::Sub(O::Add(x, prev[g]), O::Mul(two, s2[g]));
+                const V u2 = O::Mul(u, u);
+                const V num = O::Mul(u, O::Add(c135135, O::Mul(u2, O::Add(c17325, O::Mul(u2, O::Add(c378, u2))))));
+                const V den = O::Add(c135135, O::Mul(u2, O::Add(c62370, O::Mul(u2, O::Add(c3150, O::Mul(c28, u2))))));
+                V N = O::Div(num, den);
+                if (O::AnyAbove(N, 1.0f)) [[unlikely]]
+                    N = O::Clamp(N);
                 prev[g] = x;
-                const Lanes s1old = s1[g];
-                const Lanes a = Add(Add(Mul(Mul(M, K), N),
-                                                       Mul(Mul(two, M), s1old)),
-                                            s2[g]);
-                s2[g] = FlushLanes(a);
-                const Lanes b = Add(
-                    Sub(Mul(N, Lc), Mul(Mul(Mul(two, Add(wi, vi)), Lc), s1old)),
-                    s1old);
-                s1[g] = FlushLanes(b);
-                lowSum = Add(lowSum, s2[g]);
-                bandSum = Add(bandSum, s1[g]);
-                highSum = Add(highSum, Sub(Sub(x, s2[g]), Mul(s1[g], wi)));
+                const V s1old = s1[g];
+                const V a = O::Add(O::Add(O::Mul(O::Mul(M, K), N), O::Mul(O::Mul(two, M), s1old)), s2[g]);
+                s2[g] = FlushLanes<O>(a);
+                const V b = O::Add(O::Sub(O::Mul(N, Lc), O::Mul(O::Mul(O::Mul(two, O::Add(wi, vi)), Lc), s1old)),
+                                   s1old);
+                s1[g] = FlushLanes<O>(b);
+                lowSum = O::Add(lowSum, s2[g]);
+                bandSum = O::Add(bandSum, s1[g]);
+                highSum = O::Add(highSum, O::Sub(O::Sub(x, s2[g]), O::Mul(s1[g], wi)));
             }
-            const Lanes lowHigh = Add(Mul(Sub(one, t[g]), lowSum), Mul(t[g], highSum));
-            const Lanes r = Mul(Set(1.25f), Add(Mul(Sub(one, E[g]), lowHigh),
-                                                                       Mul(E[g], bandSum)));
-            Store(out[n] + 4 * g, r);
-            t[g] = Add(t[g], o[g]);
-            E[g] = Add(E[g], H[g]);
+            const V lowHigh = O::Add(O::Mul(O::Sub(one, t[g]), lowSum), O::Mul(t[g], highSum));
+            const V r = O::Mul(O::Set(1.25f), O::Add(O::Mul(O::Sub(one, E[g]), lowHigh), O::Mul(E[g], bandSum)));
+            t[g] = O::Add(t[g], o[g]);
+            E[g] = O::Add(E[g], H[g]);
+            // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
+            const V S = O::Sub(O::Mul(cosine[g], sine1[g]), sine2[g]);
+            sine2[g] = sine1[g];
+            sine1[g] = S;
+            const V R = O::Sub(O::Set(-0.025f), O::Mul(O::Set(0.025f), S));
+            O::Store(out[n] + W * g, O::Add(r, O::Mul(R, O::Sub(r, previous[g]))));
+            previous[g] = r;
         }
     }
     for (int g = 0; g < G; ++g) {
-        Store(st[0] + 4 * g, s1[g]);
-        Store(st[1] + 4 * g, s2[g]);
-        Store(st[2] + 4 * g, prev[g]);
+        O::Store(st[0] + W * g, s1[g]);
+        O::Store(st[1] + W * g, s2[g]);
+        O::Store(st[2] + W * g, prev[g]);
+        O::Store(st[3] + W * g, previous[g]);
     }
     for (int l = 0; l < count && l < L; ++l) {
-        lanes[l]->band = st[0][l];
-        lanes[l]->low = st[1][l];
-        lanes[l]->previousInput = st[2][l];
-        for (int n = 0; n < 32; ++n)
-            y[l][n] = out[n][l];
+        FilterState& f = *lanes[l];
+        f.band = st[0][l];
+        f.low = st[1][l];
+        f.previousInput = st[2][l];
+        f.previousOutput = st[3][l];
+        if (f.out)
+            for (int n = 0; n < 32; ++n)
+                f.out->data[n] = out[n][l];
     }
-}
-
-// What follows the recursion: the noise draws of the block and the 50 Hz
-// ripple stage, then the output.
-void FinishFilter(FilterState& s, float fs, float* y)
-{
-    kNoise64.Apply(s.noise);
-
-    // Ripple: a 50 Hz sine moves a one-zero smoothing stage.
-    const float J = 314.15927f / fs;
-    if (s.rippleRate != fs) {
-        s.rippleCosine = 2.0f * std::cos(J);
-        s.rippleRate = fs;
-    }
-    const float cosine = s.rippleCosine;
-    float s_2 = std::sin(s.ripplePhase - 2.0f * J);
-    float s_1 = std::sin(s.ripplePhase - J);
-    // The previous output in a local over the block (y could be the state
-    // for all the compiler knows).
-    float previous = s.previousOutput;
-    for (int n = 0; n < 32; ++n) {
-        const float S = cosine * s_1 - s_2;
-        s_2 = s_1;
-        s_1 = S;
-        const float R = -0.025f - 0.025f * S;
-        const float x = y[n];
-        const float value = x + R * (x - previous);
-        previous = x;
-        y[n] = value;
-    }
-    s.previousOutput = previous;
-    s.ripplePhase += 32.0f * J;
-    s.ripplePhase -= std::trunc(s.ripplePhase / 6.2831853f) * 6.2831853f;
-    if (s.out)
-        std::memcpy(s.out->data, y, 32 * sizeof(float));
 }
 
 void FinishFilters(QuillonModule* const* modules, uint32_t count)
@@ -265,19 +272,15 @@ void FinishFilters(QuillonModule* const* modules, uint32_t count)
     uint32_t done = 0;
     while (done < count) {
         FilterState* lanes[8];
-        float fs[8];
         const int n = static_cast<int>(std::min<uint32_t>(count - done, 8u));
-        for (int l = 0; l < n; ++l) {
-            lanes[l] = &StateOf<FilterState>(*modules[done + static_cast<uint32_t>(l)]);
-            fs[l] = SampleRate(*modules[done + static_cast<uint32_t>(l)]);
-        }
-        float y[8][32];
-        if (n > 4)
-            RunRecursion<2>(lanes, n, y);
-        else
-            RunRecursion<1>(lanes, n, y);
         for (int l = 0; l < n; ++l)
-            FinishFilter(*lanes[l], fs[l], y[l]);
+            lanes[l] = &StateOf<FilterState>(*modules[done + static_cast<uint32_t>(l)]);
+        if (n > 4)
+            RunRecursion<Quad, 2>(lanes, n);
+        else if (n > 1)
+            RunRecursion<Quad, 1>(lanes, n);
+        else
+            RunRecursion<Single, 1>(lanes, n);
         done += static_cast<uint32_t>(n);
     }
 }
@@ -335,6 +338,19 @@ int32_t ProcessFilter(QuillonModule& m, const ModuleInputs& in)
         s.H = (s.bandBlend - s.E) * 0.03125f;
     }
     s.boost = f > 5000.0f ? (f - 5000.0f) * 0.0002f * 0.2f : 0.0f;
+    // The ripple's sine where this block starts, and its phase and the noise
+    // (moved on by the block's 64 substeps) where the next one starts: none
+    // of them depends on the recursion, which may run later.
+    const float J = 314.15927f / fs;
+    if (s.rippleRate != fs) {
+        s.rippleCosine = 2.0f * std::cos(J);
+        s.rippleRate = fs;
+    }
+    s.rippleSine2 = std::sin(s.ripplePhase - 2.0f * J);
+    s.rippleSine1 = std::sin(s.ripplePhase - J);
+    s.ripplePhase += 32.0f * J;
+    s.ripplePhase -= std::trunc(s.ripplePhase / 6.2831853f) * 6.2831853f;
+    kNoise64.Apply(s.noise);
     std::memcpy(s.x, source->data, sizeof(s.x));
     s.out = out;
     // Inside the kernel's voice pass the recursion waits for the other

@@ -57,9 +57,14 @@ int32_t ProcessMiniMixer(QuillonModule& m, const ModuleInputs& in)
     // samples at a time).
     float y[32];
     ZeroBlock(y);
+    const float* const silence = m.owner ? m.owner->silentAudio : nullptr;
     for (int i = 0; i < 5; ++i) {
         const float gain = s.gains[i], gainStep = step[i];
         const float* const x = src[i];
+        // An unconnected input at level 0 adds +0 to every sample, which
+        // leaves the sum as it is (a sum started at +0 is never -0).
+        if (x == silence && gain == 0.0f && gainStep == 0.0f)
+            continue;
         for (int n = 0; n < 32; ++n)
             y[n] += (gain + static_cast<float>(n + 1) * gainStep) * x[n];
     }

@@ -7,6 +7,7 @@
 #include "QuillonGlobals.h"
 #include "QuillonInputs.h"
 #include "QuillonModule.h"
+#include "ZeroBlock.h"
 
 #include <chrono>
 #include <cmath>
@@ -15,32 +16,7 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace Norvane::Quillon::Modules {
-
-// Zeroes one block of 32 floats with plain vector stores (a zero-filled
-// local array or memset of this size becomes a string instruction whose
-// start-up costs more than the stores).
-inline void ZeroBlock(float* p)
-{
-#if defined(__SSE__)
-    // Written out: as a loop the compiler turns it back into a memset.
-    const __m128 z = _mm_setzero_ps();
-    _mm_storeu_ps(p, z);
-    _mm_storeu_ps(p + 4, z);
-    _mm_storeu_ps(p + 8, z);
-    _mm_storeu_ps(p + 12, z);
-    _mm_storeu_ps(p + 16, z);
-    _mm_storeu_ps(p + 20, z);
-    _mm_storeu_ps(p + 24, z);
-    _mm_storeu_ps(p + 28, z);
-#else
-    std::memset(p, 0, 32 * sizeof(float));
-#endif
-}
 
 template <class T>
 T& StateOf(QuillonModule& m)

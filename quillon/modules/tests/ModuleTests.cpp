@@ -587,9 +587,10 @@ TEST(QuillonFilter, SilenceGivesSilenceAndAnUnconnectedFilterWritesSilence)
 
 TEST(QuillonFilter, FiltersRunSideBySideSoundAsEachAlone)
 {
-    // Filters of different settings and inputs, each run alone, then 1, 5 or
-    // 11 of them at once through the kernel's deferred list (one SIMD lane
-    // each, groups of four and eight): every output is bit for bit the same.
+    // Filters of different settings and inputs, each run alone (the one-lane
+    // form), then 1, 5 or 11 of them at once through the kernel's deferred
+    // list (one SIMD lane each, groups of four and eight, spare lanes
+    // filled): every output is bit for bit the same.
     constexpr int kFilters = 11, kBlocks = 40;
     auto settings = [](FilterRig& r, int i) {
         r.F(4, 200.0f + 700.0f * static_cast<float>(i));
