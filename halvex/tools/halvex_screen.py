@@ -219,6 +219,7 @@ def sequencer_page():
         el("smartcomponent", "Halvex Grid Frame", x=7, y=101, w=inner + 2, h=74, bg_color=FIELD, border=1,
            border_color=EDGE),
         el("beatgrid", "Halvex Beat Grid", params([("Resolution", "BeatGrid_Resolution"),
+                                                    ("Active", "BeatGrid_Active"),
                                                     ("ShowSync", "BeatGrid_ShowSync")]),
            length=32, grid_color=ACCENT, x=8, y=102, w=inner, h=72),
         el("label", "Halvex Grid Division Name", x=8, y=184, w=60, h=24, text="Division", fontsize=11,

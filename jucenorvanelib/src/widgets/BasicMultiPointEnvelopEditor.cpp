@@ -369,7 +369,7 @@ void BasicMultiPointEnvelopEditor::UpdatePointPosition(int point)
     DraggablePoint* handle = GetPoint(point);
     if (!handle || point >= mPointCount)
         return;
-    const int x = point == 0                                 ? HorizontalInset()
+    const int x = point == 0                                      ? HorizontalInset()
                   : point == LastPoint() && mConstrainedLastPoint ? getWidth() - HorizontalInset()
                                                                   : PointXToPixel(point);
     handle->SetCentrePosition(x, PointYToPixel(point));
