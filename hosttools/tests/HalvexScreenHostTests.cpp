@@ -7,6 +7,8 @@
 // X server's mouse move the processor's values.
 #include "BrowserHostSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -156,9 +158,13 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
         bool (*is)(unsigned long);
         int least;
     };
-    for (const View& view : {View{"waveform viewer", kWaveX, kWaveY, kWaveW, kWaveH, IsCurveCyan, 2000},
-                             View{"portion picker", kPortionX, kPortionY, kPortionW, kPortionH, IsCurveCyan, 500},
-                             View{"3-D view", kDepthX, kDepthY, kDepthW, kDepthH, IsCurveGreen, 1000}})
+    const std::array<View, 3> views{{{"waveform viewer", kWaveX, kWaveY, kWaveW, kWaveH, IsCurveCyan, 2000},
+                                     {"portion picker", kPortionX, kPortionY, kPortionW, kPortionH, IsCurveCyan, 500},
+                                     {"3-D view", kDepthX, kDepthY, kDepthW, kDepthH, IsCurveGreen, 1000}}};
+    const auto drawn = [&](const View& view) { return Count(view.x, view.y, view.w, view.h, view.is) > view.least; };
+    // The OpenGL pass follows the painted frame that showed the markers.
+    PumpUntil([&] { return std::all_of(views.begin(), views.end(), drawn); }, 2000, 100);
+    for (const View& view : views)
         EXPECT_GT(Count(view.x, view.y, view.w, view.h, view.is), view.least) << "the " << view.name << " is blank";
     const float start = VoiceValue("StartSeg");
     ASSERT_FALSE(std::isnan(start));
