@@ -96,11 +96,13 @@ def sample_panel():
         # No sample loader: the workstation's content declares no samples
         # manager, without which a loader can neither be built in the
         # plug-in nor load anything.
-        el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, bg_color=FIELD, border=1,
+        # The frame draws only its border: the sample views fill their own
+        # areas in the OpenGL pass, which anything painted would cover.
+        el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, border=1,
            border_color=EDGE),
         # The viewer hands its segment count and zoom on to the markers over it.
         el("palmyre-waveform-viewer", "Halvex Waveform", params(zoom + update), voice=0, curve_color=ACCENT,
-           transfer_zoom_to="Halvex Markers",
+           transfer_zoom_to="Halvex Markers", bg_color=FIELD,
            lighter_color="ffa8f0f4", **wave),
         el("markers-editor", "Halvex Markers", params(zoom + loop + trims), voice=0, darker_color="ffffc040",
            **wave),
@@ -111,7 +113,7 @@ def sample_panel():
         el("label", "Halvex 3D Name", x=8, y=294, w=DEPTH_W, h=14, text="Segments in depth", fontsize=11,
            text_justify="l", text_color=DIM),
         el("sample-3d-viewer", "Halvex 3D", params(zoom + update + loop[:3] + loop[4:5]), voice=0,
-           curve_color="ff30a070", x=8, y=310, w=DEPTH_W, h=166),
+           curve_color="ff30a070", bg_color=FIELD, x=8, y=310, w=DEPTH_W, h=166),
     ]
     x0, y0 = 8 + DEPTH_W + 8, 294
     row1 = [("Level", "Level", (0, 100, "%")), ("Octave", "Octave", (-3, 3, "")),
@@ -217,6 +219,7 @@ def sequencer_page():
         el("smartcomponent", "Halvex Grid Frame", x=7, y=101, w=inner + 2, h=74, bg_color=FIELD, border=1,
            border_color=EDGE),
         el("beatgrid", "Halvex Beat Grid", params([("Resolution", "BeatGrid_Resolution"),
+                                                    ("Active", "BeatGrid_Active"),
                                                     ("ShowSync", "BeatGrid_ShowSync")]),
            length=32, grid_color=ACCENT, x=8, y=102, w=inner, h=72),
         el("label", "Halvex Grid Division Name", x=8, y=184, w=60, h=24, text="Division", fontsize=11,

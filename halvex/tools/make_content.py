@@ -266,12 +266,14 @@ data(2, "ToolTipText", 256, LISTENER)
 out(2, "<!-- The chain layout: one float per pattern (0 in no chain, 1 in the playing chain or playing")
 out(2, "     alone, 0.1 x (s + 1) in the waiting chain s). The first pattern starts alone, as in the engine. -->")
 data(2, "Chain_State", 32, ' datainitval="1 0 0 0 0 0 0 0"')
-out(2, "<!-- How the screen's beat grid divides a bar (16, 12, 8, 6 or 4 steps) and whether it shows")
-out(2, "     the step lines: settings of the screen only. -->")
+out(2, "<!-- How the screen's beat grid divides a bar (16, 12, 8, 6 or 4 steps), whether it shows")
+out(2, "     the step lines, and whether the grid is on (first item: on): settings of the screen only. -->")
 out(2, '<param name="BeatGrid_Resolution" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE">'
        '<item text="1/16"/><item text="1/8T"/><item text="1/8"/><item text="1/4T"/><item text="1/4"/></param>' % INST)
 out(2, '<param name="BeatGrid_ShowSync" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE" '
        'default_item="1"><item_list name="OffOn"/></param>' % INST)
+out(2, '<param name="BeatGrid_Active" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE">'
+       '<item text="On"/><item text="Off"/></param>' % INST)
 out(1, "</internal>")
 out(0, "</rootnode>")
 

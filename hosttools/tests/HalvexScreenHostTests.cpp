@@ -2,11 +2,13 @@
 // VST3 hosting on the shared X display: with the workstation on slot 1 (a
 // factory preset with a sample on its first voice), the slot page shows the
 // screen built from "Halvex Zorv_gui.xml" (its sample panel and its keyboard
-// picture, and the sample's markers), and the first voice's level knob and
-// the sample's start marker dragged with the X server's mouse move the
-// processor's values.
+// picture, the sample's markers and the OpenGL views of its waveform), and
+// the first voice's level knob and the sample's start marker dragged with the
+// X server's mouse move the processor's values.
 #include "BrowserHostSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -26,6 +28,20 @@ constexpr int kKeysX = kSlotViewX + 576 + 8, kKeysY = kSlotViewY + 8 + 60, kKeys
 // the top of its left edge while the sample starts at its first segment.
 constexpr int kWaveX = kPanelX + 8, kWaveY = kPanelY + 28, kWaveW = 544, kWaveH = 200;
 constexpr int kStartGripX = kWaveX + 4, kStartGripY = kWaveY + 8;
+// The portion picker under the waveform and the 3-D view under it on the left.
+constexpr int kPortionX = kWaveX, kPortionY = kPanelY + 248, kPortionW = kWaveW, kPortionH = 40;
+constexpr int kDepthX = kWaveX, kDepthY = kPanelY + 310, kDepthW = 232, kDepthH = 166;
+
+// The waveform's cyan curve and glow, and the 3-D view's green curves.
+bool IsCurveCyan(unsigned long p)
+{
+    return ((p >> 16) & 0xff) < 0x80 && ((p >> 8) & 0xff) > 0x90 && (p & 0xff) > 0x90;
+}
+bool IsCurveGreen(unsigned long p)
+{
+    const unsigned long r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return g > 0x60 && g > r + 0x20 && g > b + 0x10;
+}
 
 // The factory library of the bundle copied into the presets folder (its
 // stamp kept), and one of its workstation presets with a sample on the first
@@ -96,10 +112,10 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
     Settle();
     ClickAt(kSlot1PageX, kPageY);
-    // The sample panel's face fills its part of the slot view.
+    // The sample panel's face fills its title row.
     const auto panel = [&] {
-        return Count(kPanelX, kPanelY + 240, kPanelW, 40, [](unsigned long p) { return p == kPanelFace; }) >
-               kPanelW * 40 / 4;
+        return Count(kPanelX, kPanelY + 2, kPanelW, 20, [](unsigned long p) { return p == kPanelFace; }) >
+               kPanelW * 20 / 2;
     };
     const bool shown = PumpUntil(panel, 5000, 100);
     SaveEditorSnapshot("halvex_screen_hosted.png");
@@ -134,6 +150,22 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
         8000, 100);
     SaveEditorSnapshot("halvex_screen_hosted_sample.png");
     ASSERT_TRUE(shownRecord) << "the first voice's sample did not reach its markers";
+    // The OpenGL views draw the same record: the painted interface over
+    // them leaves their areas to the OpenGL pass.
+    struct View {
+        const char* name;
+        int x, y, w, h;
+        bool (*is)(unsigned long);
+        int least;
+    };
+    const std::array<View, 3> views{{{"waveform viewer", kWaveX, kWaveY, kWaveW, kWaveH, IsCurveCyan, 2000},
+                                     {"portion picker", kPortionX, kPortionY, kPortionW, kPortionH, IsCurveCyan, 500},
+                                     {"3-D view", kDepthX, kDepthY, kDepthW, kDepthH, IsCurveGreen, 1000}}};
+    const auto drawn = [&](const View& view) { return Count(view.x, view.y, view.w, view.h, view.is) > view.least; };
+    // The OpenGL pass follows the painted frame that showed the markers.
+    PumpUntil([&] { return std::all_of(views.begin(), views.end(), drawn); }, 2000, 100);
+    for (const View& view : views)
+        EXPECT_GT(Count(view.x, view.y, view.w, view.h, view.is), view.least) << "the " << view.name << " is blank";
     const float start = VoiceValue("StartSeg");
     ASSERT_FALSE(std::isnan(start));
     XMouse().Drag(OnScreen(kStartGripX, kStartGripY), OnScreen(kStartGripX + 150, kStartGripY));

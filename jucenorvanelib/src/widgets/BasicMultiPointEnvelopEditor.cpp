@@ -225,7 +225,7 @@ float BasicMultiPointEnvelopEditor::GetModelRandomY(int point)
 
 float BasicMultiPointEnvelopEditor::PixelToX(int x, int)
 {
-    return getWidth() > 0 ? static_cast<float>(x) / static_cast<float>(getWidth()) : 0.0f;
+    return PixelToXWithin(x);
 }
 
 float BasicMultiPointEnvelopEditor::PixelToY(int y)
@@ -235,7 +235,7 @@ float BasicMultiPointEnvelopEditor::PixelToY(int y)
 
 int BasicMultiPointEnvelopEditor::PointXToPixel(int point)
 {
-    return static_cast<int>(static_cast<float>(getWidth()) * mPointX[static_cast<size_t>(point)]);
+    return XToPixelWithin(mPointX[static_cast<size_t>(point)]);
 }
 
 int BasicMultiPointEnvelopEditor::PointYToPixel(int point)
@@ -369,7 +369,9 @@ void BasicMultiPointEnvelopEditor::UpdatePointPosition(int point)
     DraggablePoint* handle = GetPoint(point);
     if (!handle || point >= mPointCount)
         return;
-    const int x = point == 0 ? 0 : point == LastPoint() && mConstrainedLastPoint ? getWidth() : PointXToPixel(point);
+    const int x = point == 0                                      ? HorizontalInset()
+                  : point == LastPoint() && mConstrainedLastPoint ? getWidth() - HorizontalInset()
+                                                                  : PointXToPixel(point);
     handle->SetCentrePosition(x, PointYToPixel(point));
     if (point > 0)
         UpdateSegment(point - 1);

@@ -154,6 +154,22 @@ float IMultiPointEnvelopeEditor::PixelToYWithin(int y, int top, int usable)
     return 1.0f - static_cast<float>(y - top) / static_cast<float>(usable);
 }
 
+int IMultiPointEnvelopeEditor::XToPixelWithin(float x) const
+{
+    const int inset = HorizontalInset();
+    return inset + static_cast<int>(static_cast<float>(getWidth() - 2 * inset) * x);
+}
+
+float IMultiPointEnvelopeEditor::PixelToXWithin(int pixel) const
+{
+    const int inset = HorizontalInset();
+    const int usable = getWidth() - 2 * inset;
+    if (usable <= 0)
+        return 0.0f;
+    const float x = static_cast<float>(pixel - inset) / static_cast<float>(usable);
+    return inset > 0 ? std::clamp(x, 0.0f, 1.0f) : x;
+}
+
 int IMultiPointEnvelopeEditor::Baseline() const
 {
     if (mBipolar)
@@ -464,12 +480,11 @@ void IMultiPointEnvelopeEditor::SetPointCount(int count)
         return;
     const int m = PointSize() / 2;
     const int usable = getHeight() - 2 * m;
-    const int width = getWidth();
     if (count > mPointCount) {
         float left = mPointCount > 0 ? GetModelSegmentTension(mPointCount - 1) : 0.5f;
         for (int q = mPointCount; q < count; ++q) {
             const float right = q < static_cast<int>(mSegmentTension.size()) ? GetModelSegmentTension(q) : 0.5f;
-            const int x = static_cast<int>(GetModelPointX(q) * static_cast<float>(width));
+            const int x = XToPixelWithin(GetModelPointX(q));
             const int y =
                 static_cast<int>((1.0f - GetModelPointY(q)) * static_cast<float>(usable) + static_cast<float>(m));
             if (AddPoint(x, y, left, right, false) < 0)
@@ -491,7 +506,7 @@ void IMultiPointEnvelopeEditor::SetPointCount(int count)
         mPointRandomX[slot] = GetModelRandomX(k);
         mPointRandomY[slot] = GetModelRandomY(k);
         mPoints[slot]->SetCentrePosition(
-            static_cast<int>(static_cast<float>(width) * mPointX[slot]),
+            XToPixelWithin(mPointX[slot]),
             static_cast<int>((1.0f - mPointY[slot]) * static_cast<float>(usable) + static_cast<float>(m)));
         UpdateMarker(k);
     }
@@ -530,15 +545,17 @@ void IMultiPointEnvelopeEditor::SetSelectedPoint(int point, bool)
 int IMultiPointEnvelopeEditor::ClampPointX(int point, int x, bool keepLastInside)
 {
     const int last = mPointCount - 1;
+    const int left = HorizontalInset();
+    const int right = getWidth() - HorizontalInset();
     if (point <= 0)
-        return 0;
+        return left;
     if (point == last && mConstrainedLastPoint)
-        return getWidth();
+        return right;
     int upper;
     if (point >= last)
-        upper = getWidth();
+        upper = right;
     else if (keepLastInside)
-        upper = GetPointCentre(point).x + (getWidth() - GetPointCentre(last).x);
+        upper = GetPointCentre(point).x + (right - GetPointCentre(last).x);
     else
         upper = GetPointCentre(point + 1).x;
     if (x >= upper)

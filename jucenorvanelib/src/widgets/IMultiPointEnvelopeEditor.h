@@ -156,6 +156,14 @@ class IMultiPointEnvelopeEditor : public DeclarativeUI::SmartComponent, public D
     int VerticalMargin() const;
     // 1 - (y - top) / usable, 0 when the usable height is zero or less.
     static float PixelToYWithin(int y, int top, int usable);
+    // The room kept free at the left and at the right border, so that the
+    // first and last points' handles draw whole: their centres stand that
+    // far inside. 0 here (the centres on the borders).
+    virtual int HorizontalInset() const { return 0; }
+    // A point's x (0 to 1) as a pixel over the width less the insets, and a
+    // pixel back (kept within 0 to 1 when there is an inset).
+    int XToPixelWithin(float x) const;
+    float PixelToXWithin(int pixel) const;
 
   protected:
     float HandleTension(int segment) const;

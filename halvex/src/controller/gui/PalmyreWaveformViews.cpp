@@ -28,6 +28,18 @@ void SetColour(juce::Colour colour, float alpha)
 
 } // namespace
 
+void OwnOpenGLArea(UI::SmartComponent& view)
+{
+    view.getProperties().set("openGLOwnsArea", true);
+}
+
+void FillOpenGLArea(juce::Colour colour)
+{
+    const juce::Colour fill = colour.isTransparent() ? juce::Colours::black : colour;
+    glClearColor(fill.getFloatRed(), fill.getFloatGreen(), fill.getFloatBlue(), fill.getFloatAlpha());
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 float PalmyreWaveformLoader::GetNbSegments() const
 {
     if (waveform && waveform->ready.load(std::memory_order_acquire) != 0)
@@ -151,6 +163,7 @@ PalmyreWaveformViewer::PalmyreWaveformViewer(const std::string& name, UI::IParam
 {
     RequireParams({kSampleUpdate});
     mOpenGLRendered = true;
+    OwnOpenGLArea(*this);
 }
 
 PalmyreWaveformViewer::~PalmyreWaveformViewer()
@@ -220,6 +233,7 @@ void PalmyreWaveformViewer::RenderOpenGLContent()
     const int h = getHeight();
     if (w < 2 || h < 1)
         return;
+    FillOpenGLArea(mBgColour);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -28,6 +28,15 @@ namespace Norvane {
 
 namespace UI = JuceNorvaneLib::DeclarativeUI;
 
+// The sample views draw their whole area in the view's OpenGL pass,
+// background included. JUCE lays the painted interface over that pass, so a
+// view marks its area as the pass's own (the painting of the view and of its
+// ancestors leaves it out) and fills it first in every pass.
+void OwnOpenGLArea(UI::SmartComponent& view);
+// Rendering thread: fills the current clip (the view's area) with the
+// colour; opaque black for a transparent one.
+void FillOpenGLArea(juce::Colour colour);
+
 class PalmyreWaveformLoader {
   public:
     virtual ~PalmyreWaveformLoader() = default;

@@ -115,19 +115,13 @@ void SamplePortionPicker::RenderOpenGLContent()
     const float h = static_cast<float>(getHeight());
     if (w < 2.0f || h < 1.0f)
         return;
+    FillOpenGLArea(mBgColour);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, w - 1.0, h, 0.0, -(w - 1.0), 0.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, 0.0f);
-    glVertex2f(w - 1.0f, 0.0f);
-    glVertex2f(w - 1.0f, h);
-    glVertex2f(0.0f, h);
-    glEnd();
     if (portion.hasPortion) {
         glColor4f(0.0f, 0.3f, 0.0f, 1.0f);
         glBegin(GL_QUADS);
@@ -158,6 +152,7 @@ Sample3DViewer::Sample3DViewer(const std::string& name, UI::IParameterController
 {
     RequireParams({kCurrentSegment, kIsPlaying, kSampleUpdate, kSegStart, kLoopActive, kLoopStart, kLoopLength});
     mOpenGLRendered = true;
+    OwnOpenGLArea(*this);
 }
 
 Sample3DViewer::~Sample3DViewer()
@@ -275,7 +270,10 @@ void Sample3DViewer::RenderOpenGLContent()
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    if (w < 2.0f || h < 1.0f || curves.empty())
+    if (w < 2.0f || h < 1.0f)
+        return;
+    FillOpenGLArea(mBgColour);
+    if (curves.empty())
         return;
     const auto& zoom = Zoom();
     const int step = PalmyreScreen::ThinStep(zoom.zoomWidth);

@@ -3,7 +3,8 @@
 // envelope editor that, whenever a point is released, tells the screen which
 // voice's envelope it edits through "EditedEnvelop" (the discrete index of
 // its "Current Edit Voice" parameter), so the envelope choice elsewhere
-// follows it. Message thread only.
+// follows it. Its points span the width less half a handle at each side.
+// Message thread only.
 #include "widgets/BasicMultiPointEnvelopEditor.h"
 
 #include <string>
@@ -24,6 +25,9 @@ class TimeSynthEditor : public JuceNorvaneLib::BasicMultiPointEnvelopEditor {
     static TimeSynthEditor* Create(UI::XmlNode* node, const std::string& name, UI::UIBuilder& builder);
 
     void PointReleased(JuceNorvaneLib::DraggablePoint* point, int index, int x, int y) override;
+    // Half a handle: the first and last handles draw whole inside the
+    // borders, as the top and bottom margins keep them vertically.
+    int HorizontalInset() const override { return PointSize() / 2; }
 
     int32_t editVoiceParamIndex = 0;
 

@@ -401,25 +401,35 @@ std::string TimeSynthNode(bool withVoice)
            "</timesyntheditor>";
 }
 
-TEST_F(PalmyreBuilderTest, TheTimeSynthEditorTellsTheEditedVoiceOnPointRelease)
-{
-    const std::vector<std::string> four = {"1", "2", "3", "4"};
-    for (int k = 1; k <= 4; ++k) {
-        mBuilder->mTable.AddContinuous(8000 + 2 * k, "TX" + std::to_string(k), 0.25f * static_cast<float>(k - 1));
-        mBuilder->mTable.AddContinuous(8001 + 2 * k, "TY" + std::to_string(k), 0.5f);
-        mBuilder->mIds["TX" + std::to_string(k)] = 8000 + 2 * k;
-        mBuilder->mIds["TY" + std::to_string(k)] = 8001 + 2 * k;
+class TimeSynthEditorTest : public PalmyreBuilderTest {
+  protected:
+    // Four points stored at x 0, 0.25, 0.5 and 0.75 (all four active), their
+    // tensions and the edited voice (the third of four).
+    void SetUp() override
+    {
+        PalmyreBuilderTest::SetUp();
+        const std::vector<std::string> four = {"1", "2", "3", "4"};
+        for (int k = 1; k <= 4; ++k) {
+            mBuilder->mTable.AddContinuous(8000 + 2 * k, "TX" + std::to_string(k), 0.25f * static_cast<float>(k - 1));
+            mBuilder->mTable.AddContinuous(8001 + 2 * k, "TY" + std::to_string(k), 0.5f);
+            mBuilder->mIds["TX" + std::to_string(k)] = 8000 + 2 * k;
+            mBuilder->mIds["TY" + std::to_string(k)] = 8001 + 2 * k;
+        }
+        for (int k = 1; k <= 3; ++k) {
+            mBuilder->mTable.AddContinuous(8050 + k, "TT" + std::to_string(k), 0.5f);
+            mBuilder->mIds["TT" + std::to_string(k)] = 8050 + k;
+        }
+        mBuilder->mTable.AddDiscrete(8100, "EnvelopLastActivePointIndex", four, 1.0f);
+        mBuilder->mIds["EnvelopLastActivePointIndex"] = 8100;
+        mBuilder->mTable.AddDiscrete(8101, "EditVoice", four, 1.0f);
+        mBuilder->mIds["EditVoice"] = 8101;
+        mBuilder->mTable.SetValue(0, 8101, 2.0f / 3.0f); // the third of four values: index 2
     }
-    for (int k = 1; k <= 3; ++k) {
-        mBuilder->mTable.AddContinuous(8050 + k, "TT" + std::to_string(k), 0.5f);
-        mBuilder->mIds["TT" + std::to_string(k)] = 8050 + k;
-    }
-    mBuilder->mTable.AddDiscrete(8100, "EnvelopLastActivePointIndex", four, 1.0f);
-    mBuilder->mIds["EnvelopLastActivePointIndex"] = 8100;
-    mBuilder->mTable.AddDiscrete(8101, "EditVoice", four, 1.0f);
-    mBuilder->mIds["EditVoice"] = 8101;
-    mBuilder->mTable.SetValue(0, 8101, 2.0f / 3.0f); // the third of four values: index 2
+    float X(int point) { return mBuilder->mTable.Find(8000 + 2 * point)->mValue; }
+};
 
+TEST_F(TimeSynthEditorTest, TellsTheEditedVoiceOnPointRelease)
+{
     std::unique_ptr<UI::SmartComponent> built(Make(TimeSynthNode(true)));
     auto* editor = dynamic_cast<Norvane::Palmyre::TimeSynthEditor*>(built.get());
     ASSERT_NE(editor, nullptr);
@@ -443,6 +453,45 @@ TEST_F(PalmyreBuilderTest, TheTimeSynthEditorTellsTheEditedVoiceOnPointRelease)
         ADD_FAILURE() << "built without its edit voice";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Parameter Current Edit Voice is mandatory for TimeSynthEditor");
+    }
+}
+
+// The points span the width less half a handle at each side: every handle
+// draws whole, and the values written still run from 0 at the first
+// handle's place to 1 at the right end.
+TEST_F(TimeSynthEditorTest, KeepsItsEndHandlesWholeInsideAndWritesTheFullRange)
+{
+    std::unique_ptr<UI::SmartComponent> built(Make(TimeSynthNode(true)));
+    auto* editor = dynamic_cast<Norvane::Palmyre::TimeSynthEditor*>(built.get());
+    ASSERT_NE(editor, nullptr);
+    editor->setBounds(0, 0, 400, 200);
+    editor->UpdateAfterChildrenLoading();
+    ASSERT_EQ(editor->GetPointCount(), 4);
+    const int inset = editor->HorizontalInset();
+    ASSERT_EQ(inset, editor->PointSize() / 2);
+    ASSERT_GT(inset, 0);
+    const int usable = 400 - 2 * inset;
+    // The last point stays at the right end whatever its stored x.
+    const std::array<int, 4> centres{inset, inset + usable / 4, inset + usable / 2, inset + usable};
+    for (int k = 0; k < 4; ++k) {
+        Norvane::JuceNorvaneLib::DraggablePoint* handle = editor->GetPoint(k);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(editor->getLocalBounds().contains(handle->getBounds())) << "handle " << k << " is cut";
+        EXPECT_EQ(editor->GetPointCentre(k).x, centres[static_cast<size_t>(k)]) << "handle " << k;
+    }
+
+    // Drags to editor positions, and the x each point writes.
+    struct Drag {
+        int point, x;
+        float written;
+    };
+    for (const Drag& drag : {Drag{0, 150, 0.0f}, Drag{1, inset + usable / 4, 0.25f}, Drag{1, inset, 0.0f},
+                             Drag{3, 399, 1.0f}, Drag{3, 500, 1.0f}, Drag{2, inset + usable / 2, 0.5f}}) {
+        Norvane::JuceNorvaneLib::DraggablePoint* handle = editor->GetPoint(drag.point);
+        editor->PointDragged(handle, drag.point, drag.x, 100, MakeMouseEvent(*handle, {0, 0}));
+        editor->PointReleased(handle, drag.point, drag.x, 100);
+        EXPECT_NEAR(X(drag.point + 1), drag.written, 1e-3f) << "point " << drag.point << " dragged to " << drag.x;
+        EXPECT_TRUE(editor->getLocalBounds().contains(handle->getBounds())) << "point " << drag.point;
     }
 }
 
@@ -615,11 +664,19 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     EXPECT_FLOAT_EQ(mBuilder->mTable.Find(mBuilder->Id("Chain_CurrentSequencerEdited"))->mValue, 1.0f / 7.0f);
     EXPECT_TRUE(chainer->PatternButton(1)->GetToggleState() && chainer->PatternButton(2)->GetToggleState());
 
-    // The grid follows its division and its step-line switch.
+    // The grid follows its division, its on/off setting (on by default) and
+    // its step-line switch.
     auto* grid = dynamic_cast<Norvane::Palmyre::BeatGrid*>(mBuilder->FindComponent("Halvex Beat Grid"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->resolution, 16);
     EXPECT_TRUE(grid->showSync);
+    EXPECT_TRUE(grid->gridOn);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("BeatGrid_Active"), 1.0f); // "Off"
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(grid->gridOn);
+    mBuilder->mTable.SetValue(0, mBuilder->Id("BeatGrid_Active"), 0.0f);
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(grid->gridOn);
     mBuilder->mTable.SetValue(0, mBuilder->Id("BeatGrid_Resolution"), 0.5f); // the third of five: 8 a bar
     auto* lines = mBuilder->FindComponent("Halvex Grid Lines");
     ASSERT_NE(lines, nullptr);
