@@ -6,6 +6,18 @@
 // ("x_idle") and to a plain biquad ("x_biquad"). "Halvex/no_key_every_voice"
 // is every instrument voice set up with its sample and 32 poly voices, no key
 // pressed. The summary gives the medians of the repetitions.
+//
+// Each case runs again as "<case>/screen_open" with the workstation's shipped
+// skin built, shown in a window and idle on a JUCE message thread of the same
+// process (over the fake parameter layer: the engine measured is not the
+// screen's), and the summary gives the ratio of the two figures. The screen
+// thread, and every thread it starts (the OpenGL renderer's among them), runs
+// on the second processor of the program's affinity when it has one, else on
+// the engine's: "taskset -c 3 halvex_bench" shares one core, "taskset -c 3,4
+// halvex_bench" gives the screen a core of its own. "other_threads_cpu" is
+// the processor time of the rest of the process per second of wall time
+// while a case runs. Without a display (DISPLAY unset) the screen cases are
+// skipped, with a message; run under xvfb-run for them.
 #include "BenchSummary.h"
 #include "PalmyreProcessor.h"
 #include "ParameterSlots.h"
@@ -13,9 +25,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#if PV_HALVEX_BENCH_SCREEN
+#include "HalvexSkin.h"
+
+#include "DeclarativeUI/BaseView.h"
+#include "LookAndFeel/NorvaneImageManager.h"
+#include "Resources.h"
+#include "WindowManagerAtoms.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 using namespace Norvane::PalmyreEngine;
 
@@ -136,34 +170,218 @@ double BiquadSecondsPerBlock()
     return seconds;
 }
 
-void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes)
+int64_t ProcessCpuNanoseconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The processors this program may run on, in order.
+std::vector<int> AllowedCores()
+{
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+    return cores;
+}
+
+bool PinCallingThread(int core)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
+}
+
+// The core of the engine's (the benchmark's) thread, and the screen's: -1
+// when the screen shares the program's affinity.
+int gScreenCore = -1;
+
+#if PV_HALVEX_BENCH_SCREEN
+namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
+
+// The shipped skin built on a message thread of its own, shown in a window of
+// the plug-in's slot size with the OpenGL context the plug-in's editor
+// attaches, then left idle until destroyed.
+class OpenScreen {
+  public:
+    explicit OpenScreen(int core) : mThread([this, core] { Run(core); })
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mReady; });
+    }
+    ~OpenScreen()
+    {
+        mStop = true;
+        juce::MessageManager::callAsync([] {});
+        mThread.join();
+    }
+    bool Built() const { return mBuilt; }
+    // The OpenGL context stayed attached (the driver gave OpenGL 2 or later).
+    bool OpenGL() const { return mOpenGL; }
+    const std::string& Error() const { return mError; }
+
+  private:
+    class Window : public juce::DocumentWindow {
+      public:
+        explicit Window(juce::Component& content)
+            : juce::DocumentWindow("halvex bench screen", juce::Colours::black, 0, false)
+        {
+            setUsingNativeTitleBar(false);
+            setTitleBarHeight(0);
+            setContentNonOwned(&content, true);
+            setTopLeftPosition(20, 20);
+            addToDesktop();
+            setVisible(true);
+        }
+        ~Window() override { clearContentComponent(); }
+    };
+
+    void Run(int core)
+    {
+        // Threads started from here inherit the screen's core.
+        if (core >= 0)
+            PinCallingThread(core);
+        std::string error;
+        bool built = false;
+        {
+            const Norvane::Test::ScopedWindowManagerAtoms atoms;
+            juce::ScopedJuceInitialiser_GUI gui;
+            Norvane::Resources::GetInstance().AddNewResourcesPath(std::string(PV_DATA_RESOURCES) + "/");
+            Norvane::Resources::GetInstance().AddNewResourcesPath(std::string(PV_HALVEX_RESOURCES) + "/");
+            Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
+            {
+                halvexskin::Presets presets;
+                halvexskin::FakeParameterTable table;
+                UI::ViewComp root("View Component");
+                halvexskin::SkinBuilder builder(&presets.manager, &root, table);
+                built = builder.BuildUI(halvexskin::kSkin, "Halvex Zorv", true);
+                if (!built)
+                    error = builder.GetErrorText();
+                UI::BaseView base(nullptr, &root, true);
+                base.setBounds(0, 0, 1000, 532);
+                root.AttachToHostComponent(&base);
+                auto window = std::make_unique<Window>(base);
+                root.InitRenderContext();
+                // The OpenGL version check and the first paints, then idle.
+                Norvane::Test::RunDispatchLoopFor(1000);
+                Tell(built, error, root.GetOpenGLContext() != nullptr);
+                while (!mStop)
+                    juce::dispatchNextMessageOnSystemQueue(false);
+                root.DetachOpenGLContext();
+                window.reset();
+                root.AttachToHostComponent(nullptr);
+            }
+        }
+    }
+
+    void Tell(bool built, const std::string& error, bool openGL)
+    {
+        const std::scoped_lock lock(mMutex);
+        mBuilt = built;
+        mOpenGL = openGL;
+        mError = error;
+        mReady = true;
+        mChanged.notify_all();
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mReady = false;
+    bool mBuilt = false;
+    bool mOpenGL = false;
+    std::string mError;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+std::unique_ptr<OpenScreen> gScreen;
+#endif
+
+const char* const kNoDisplay = "no display (DISPLAY unset): the screen case is skipped; run under xvfb-run";
+
+// Why this program cannot open the screen, or nullptr.
+const char* ScreenUnavailable()
+{
+#if PV_HALVEX_BENCH_SCREEN
+    return std::getenv("DISPLAY") ? nullptr : kNoDisplay;
+#else
+    return "this build has no screen (its libraries are built with the tests)";
+#endif
+}
+
+// Opens the screen once, for this case and the later ones; the reason the
+// case cannot run, or nullptr.
+const char* EnsureScreenOpen()
+{
+    if (const char* reason = ScreenUnavailable())
+        return reason;
+#if PV_HALVEX_BENCH_SCREEN
+    if (!gScreen) {
+        gScreen = std::make_unique<OpenScreen>(gScreenCore);
+        if (!gScreen->Built())
+            std::fprintf(stderr, "the shipped skin did not build: %s\n", gScreen->Error().c_str());
+    }
+    return gScreen->Built() ? nullptr : "the shipped skin did not build";
+#else
+    return nullptr;
+#endif
+}
+
+void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool screen = false)
+{
+    if (screen) {
+        if (const char* reason = EnsureScreenOpen()) {
+            state.SkipWithError(reason);
+            return;
+        }
+    }
     auto player = std::make_unique<Player>(voices, notes);
     uint32_t sounding = 0;
     for (uint32_t p = 0; p < kNumPolyVoices; ++p)
         sounding += player->processor.GetEngine().GetPolyVoice(p).params.active ? 1 : 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
+    const int64_t processStart = ProcessCpuNanoseconds();
+    const int64_t wallStart = Norvane::Platform::MonotonicNanoseconds();
     for (auto _ : state) {
         player->Run();
         benchmark::DoNotOptimize(player->left.data());
         benchmark::ClobberMemory();
     }
-    const double perBlock =
-        (Norvane::Platform::ThreadCpuNanoseconds() - start) * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
+    const int64_t own = Norvane::Platform::ThreadCpuNanoseconds() - start;
+    const int64_t others = ProcessCpuNanoseconds() - processStart - own;
+    const int64_t wall = Norvane::Platform::MonotonicNanoseconds() - wallStart;
+    const double perBlock = own * 1e-9 / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["cpu_per_audio_second"] = perBlock / kBlockSeconds;
     state.counters["realtime_factor"] = kBlockSeconds / perBlock;
     state.counters["x_idle"] = perBlock / IdleSecondsPerBlock();
     state.counters["x_biquad"] = perBlock / BiquadSecondsPerBlock();
     state.counters["poly_voices"] = sounding;
+    state.counters["other_threads_cpu"] = wall > 0 ? double(std::max<int64_t>(others, 0)) / double(wall) : 0.0;
 }
 
+const char* const kCases[] = {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"};
+
+// Every case without the screen first: the screen, once open, stays open.
 const int kRegistered = [] {
-    benchmark::RegisterBenchmark("Halvex/idle", [](benchmark::State& st) { BM_Engine(st, 0, 0); });
-    benchmark::RegisterBenchmark("Halvex/no_key_every_voice",
-                                 [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, 0); });
-    benchmark::RegisterBenchmark("Halvex/one_voice", [](benchmark::State& st) { BM_Engine(st, 1, 1); });
-    benchmark::RegisterBenchmark(
-        "Halvex/every_voice", [](benchmark::State& st) { BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice); });
+    for (const bool screen : {false, true}) {
+        const std::string suffix = screen ? "/screen_open" : "";
+        benchmark::RegisterBenchmark((std::string(kCases[0]) + suffix).c_str(),
+                                     [screen](benchmark::State& st) { BM_Engine(st, 0, 0, screen); });
+        benchmark::RegisterBenchmark((std::string(kCases[1]) + suffix).c_str(), [screen](benchmark::State& st) {
+            BM_Engine(st, kNumInstrumentVoices, 0, screen);
+        });
+        benchmark::RegisterBenchmark((std::string(kCases[2]) + suffix).c_str(),
+                                     [screen](benchmark::State& st) { BM_Engine(st, 1, 1, screen); });
+        benchmark::RegisterBenchmark((std::string(kCases[3]) + suffix).c_str(), [screen](benchmark::State& st) {
+            BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice, screen);
+        });
+    }
     return 0;
 }();
 
@@ -171,12 +389,43 @@ const int kRegistered = [] {
 
 int main(int argc, char** argv)
 {
-    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+    // The engine on the first allowed core, the screen on the second.
+    const std::vector<int> cores = AllowedCores();
+    if (cores.size() >= 2 && PinCallingThread(cores[0]))
+        gScreenCore = cores[1];
+    const int result = benchsummary::Main(argc, argv, 5, [&cores](const benchsummary::MedianReporter& report) {
+        if (gScreenCore >= 0)
+            std::printf("Engine thread on core %d, screen threads on core %d.\n", cores[0], gScreenCore);
+        else if (cores.size() == 1)
+            std::printf("Engine and screen threads on core %d.\n", cores[0]);
+#if PV_HALVEX_BENCH_SCREEN
+        if (gScreen && gScreen->Built())
+            std::printf("Screen: the shipped skin built and shown, %s.\n",
+                        gScreen->OpenGL() ? "with its OpenGL context" : "without OpenGL (the driver has none)");
+#endif
         std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
-        for (const char* name : {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"})
-            if (report.Has(name))
-                std::printf("  %-26s %.4f  (x_idle %.2f, x_biquad %.1f, %.0f poly voices)\n", name,
-                            report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_idle"),
-                            report.Counter(name, "x_biquad"), report.Counter(name, "poly_voices"));
+        bool anyScreen = false;
+        for (const char* name : kCases) {
+            const std::string open = std::string(name) + "/screen_open";
+            for (const std::string& run : {std::string(name), open})
+                if (report.Has(run))
+                    std::printf("  %-50s %.4f  (x_idle %.2f, x_biquad %.1f, %.0f poly voices, other threads %.4f)\n",
+                                run.c_str(), report.Counter(run, "cpu_per_audio_second"),
+                                report.Counter(run, "x_idle"), report.Counter(run, "x_biquad"),
+                                report.Counter(run, "poly_voices"), report.Counter(run, "other_threads_cpu"));
+            if (report.Has(name) && report.Has(open)) {
+                anyScreen = true;
+                std::printf("  %-50s %.3f\n", (std::string(name) + " screen open / no screen").c_str(),
+                            report.Counter(open, "cpu_per_audio_second") /
+                                report.Counter(name, "cpu_per_audio_second"));
+            }
+        }
+        if (!anyScreen)
+            std::printf("  (no screen case ran: %s)\n",
+                        ScreenUnavailable() ? ScreenUnavailable() : "filtered out, or the skin did not build");
     });
+#if PV_HALVEX_BENCH_SCREEN
+    gScreen.reset();
+#endif
+    return result;
 }
