@@ -10,7 +10,11 @@
 // Each case runs again as "<case>/screen_open" with the workstation's shipped
 // skin built, shown in a window and idle on a JUCE message thread of the same
 // process (over the fake parameter layer: the engine measured is not the
-// screen's), and the summary gives the ratio of the two figures. The screen
+// screen's), and the summary gives the ratio of the two figures. With a
+// display the message thread lives for the whole run and the cases without
+// the screen have no window; the repetitions of all cases run in a random
+// order, the screen shown before a "screen_open" repetition (and its first
+// paints let pass) and taken down before the others. The screen
 // thread, and every thread it starts (the OpenGL renderer's among them), runs
 // on the second processor of the program's affinity when it has one, else on
 // the engine's: "taskset -c 3 halvex_bench" shares one core, "taskset -c 3,4
@@ -32,6 +36,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,7 +52,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #endif
@@ -205,23 +213,63 @@ int gScreenCore = -1;
 #if PV_HALVEX_BENCH_SCREEN
 namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
 
-// The shipped skin built on a message thread of its own, shown in a window of
-// the plug-in's slot size with the OpenGL context the plug-in's editor
-// attaches, then left idle until destroyed.
-class OpenScreen {
+// A JUCE message thread of the process, as the plug-in's controller has one
+// with or without its editor, holding the preset manager; on demand it shows
+// the shipped skin in a window of the plug-in's slot size with the OpenGL
+// context the plug-in's editor attaches, and takes it down again.
+class ScreenThread {
   public:
-    explicit OpenScreen(int core) : mThread([this, core] { Run(core); })
+    explicit ScreenThread(int core) : mThread([this, core] { Run(core); })
     {
         std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mReady; });
+        mChanged.wait(lock, [this] { return mRunning; });
     }
-    ~OpenScreen()
+    ~ScreenThread()
     {
+        Close();
         mStop = true;
         juce::MessageManager::callAsync([] {});
         mThread.join();
     }
-    bool Built() const { return mBuilt; }
+
+    // Builds and shows the skin, then lets its OpenGL check and first paints
+    // pass; false when the skin did not build (Error() says why).
+    bool Open()
+    {
+        if (mScreen)
+            return true;
+        bool built = false;
+        OnMessageThread([&] {
+            auto screen = std::make_unique<Screen>();
+            screen->builder = std::make_unique<halvexskin::SkinBuilder>(&mPresets->manager, &screen->root, screen->table);
+            built = screen->builder->BuildUI(halvexskin::kSkin, "Halvex Zorv", true);
+            if (!built) {
+                mError = screen->builder->GetErrorText();
+                return;
+            }
+            screen->base = std::make_unique<UI::BaseView>(nullptr, &screen->root, true);
+            screen->base->setBounds(0, 0, 1000, 532);
+            screen->root.AttachToHostComponent(screen->base.get());
+            screen->window = std::make_unique<Window>(*screen->base);
+            screen->root.InitRenderContext();
+            mScreen = std::move(screen);
+        });
+        if (!built)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        OnMessageThread([&] { mOpenGL = mScreen->root.GetOpenGLContext() != nullptr; });
+        mOpened = true;
+        return true;
+    }
+
+    void Close()
+    {
+        if (mScreen)
+            OnMessageThread([&] { mScreen.reset(); });
+    }
+
+    // It was shown at least once.
+    bool Opened() const { return mOpened; }
     // The OpenGL context stayed attached (the driver gave OpenGL 2 or later).
     bool OpenGL() const { return mOpenGL; }
     const std::string& Error() const { return mError; }
@@ -242,65 +290,71 @@ class OpenScreen {
         ~Window() override { clearContentComponent(); }
     };
 
+    // Destroyed in the order the plug-in's editor goes: window, host, builder, root.
+    struct Screen {
+        ~Screen()
+        {
+            root.DetachOpenGLContext();
+            window.reset();
+            base.reset();
+            builder.reset();
+        }
+        halvexskin::FakeParameterTable table;
+        UI::ViewComp root{"View Component"};
+        std::unique_ptr<halvexskin::SkinBuilder> builder;
+        std::unique_ptr<UI::BaseView> base;
+        std::unique_ptr<Window> window;
+    };
+
+    template <typename F> void OnMessageThread(F&& work)
+    {
+        std::promise<void> done;
+        juce::MessageManager::callAsync([&] {
+            work();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
     void Run(int core)
     {
-        // Threads started from here inherit the screen's core.
+        // Threads started from here (the OpenGL renderer's, the database's)
+        // inherit the screen's core.
         if (core >= 0)
             PinCallingThread(core);
-        std::string error;
-        bool built = false;
         {
             const Norvane::Test::ScopedWindowManagerAtoms atoms;
             juce::ScopedJuceInitialiser_GUI gui;
             Norvane::Resources::GetInstance().AddNewResourcesPath(std::string(PV_DATA_RESOURCES) + "/");
             Norvane::Resources::GetInstance().AddNewResourcesPath(std::string(PV_HALVEX_RESOURCES) + "/");
             Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
+            mPresets = std::make_unique<halvexskin::Presets>();
             {
-                halvexskin::Presets presets;
-                halvexskin::FakeParameterTable table;
-                UI::ViewComp root("View Component");
-                halvexskin::SkinBuilder builder(&presets.manager, &root, table);
-                built = builder.BuildUI(halvexskin::kSkin, "Halvex Zorv", true);
-                if (!built)
-                    error = builder.GetErrorText();
-                UI::BaseView base(nullptr, &root, true);
-                base.setBounds(0, 0, 1000, 532);
-                root.AttachToHostComponent(&base);
-                auto window = std::make_unique<Window>(base);
-                root.InitRenderContext();
-                // The OpenGL version check and the first paints, then idle.
-                Norvane::Test::RunDispatchLoopFor(1000);
-                Tell(built, error, root.GetOpenGLContext() != nullptr);
-                while (!mStop)
-                    juce::dispatchNextMessageOnSystemQueue(false);
-                root.DetachOpenGLContext();
-                window.reset();
-                root.AttachToHostComponent(nullptr);
+                const std::scoped_lock lock(mMutex);
+                mRunning = true;
+                mChanged.notify_all();
             }
+            while (!mStop)
+                juce::dispatchNextMessageOnSystemQueue(false);
+            mScreen.reset();
+            mPresets.reset();
         }
-    }
-
-    void Tell(bool built, const std::string& error, bool openGL)
-    {
-        const std::scoped_lock lock(mMutex);
-        mBuilt = built;
-        mOpenGL = openGL;
-        mError = error;
-        mReady = true;
-        mChanged.notify_all();
     }
 
     std::mutex mMutex;
     std::condition_variable mChanged;
-    bool mReady = false;
-    bool mBuilt = false;
-    bool mOpenGL = false;
-    std::string mError;
+    bool mRunning = false;
     std::atomic<bool> mStop{false};
+    // Touched on the message thread, read by the benchmark's between its calls.
+    std::unique_ptr<halvexskin::Presets> mPresets;
+    std::unique_ptr<Screen> mScreen;
+    bool mOpenGL = false;
+    bool mOpened = false;
+    std::string mError;
     std::thread mThread;
 };
 
-std::unique_ptr<OpenScreen> gScreen;
+std::unique_ptr<ScreenThread> gScreen;
 #endif
 
 const char* const kNoDisplay = "no display (DISPLAY unset): the screen case is skipped; run under xvfb-run";
@@ -315,31 +369,32 @@ const char* ScreenUnavailable()
 #endif
 }
 
-// Opens the screen once, for this case and the later ones; the reason the
-// case cannot run, or nullptr.
-const char* EnsureScreenOpen()
+// Opens or closes the screen for the case about to run; the reason the case
+// cannot run, or nullptr.
+const char* SetScreen(bool open)
 {
-    if (const char* reason = ScreenUnavailable())
-        return reason;
 #if PV_HALVEX_BENCH_SCREEN
-    if (!gScreen) {
-        gScreen = std::make_unique<OpenScreen>(gScreenCore);
-        if (!gScreen->Built())
-            std::fprintf(stderr, "the shipped skin did not build: %s\n", gScreen->Error().c_str());
+    if (!gScreen)
+        return open ? ScreenUnavailable() : nullptr;
+    if (!open) {
+        gScreen->Close();
+        return nullptr;
     }
-    return gScreen->Built() ? nullptr : "the shipped skin did not build";
-#else
+    if (!gScreen->Open()) {
+        std::fprintf(stderr, "the shipped skin did not build: %s\n", gScreen->Error().c_str());
+        return "the shipped skin did not build";
+    }
     return nullptr;
+#else
+    return open ? ScreenUnavailable() : nullptr;
 #endif
 }
 
 void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool screen = false)
 {
-    if (screen) {
-        if (const char* reason = EnsureScreenOpen()) {
-            state.SkipWithError(reason);
-            return;
-        }
+    if (const char* reason = SetScreen(screen)) {
+        state.SkipWithError(reason);
+        return;
     }
     auto player = std::make_unique<Player>(voices, notes);
     uint32_t sounding = 0;
@@ -367,21 +422,21 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool sc
 
 const char* const kCases[] = {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"};
 
-// Every case without the screen first: the screen, once open, stays open.
+// Each case without and with the screen; the summary's ratios pair them.
 const int kRegistered = [] {
-    for (const bool screen : {false, true}) {
-        const std::string suffix = screen ? "/screen_open" : "";
-        benchmark::RegisterBenchmark((std::string(kCases[0]) + suffix).c_str(),
-                                     [screen](benchmark::State& st) { BM_Engine(st, 0, 0, screen); });
-        benchmark::RegisterBenchmark((std::string(kCases[1]) + suffix).c_str(), [screen](benchmark::State& st) {
-            BM_Engine(st, kNumInstrumentVoices, 0, screen);
-        });
-        benchmark::RegisterBenchmark((std::string(kCases[2]) + suffix).c_str(),
-                                     [screen](benchmark::State& st) { BM_Engine(st, 1, 1, screen); });
-        benchmark::RegisterBenchmark((std::string(kCases[3]) + suffix).c_str(), [screen](benchmark::State& st) {
-            BM_Engine(st, kNumInstrumentVoices, kPolyVoicesPerVoice, screen);
-        });
-    }
+    struct Load {
+        uint32_t voices, notes;
+    };
+    const Load loads[] = {{0, 0}, {kNumInstrumentVoices, 0}, {1, 1}, {kNumInstrumentVoices, kPolyVoicesPerVoice}};
+    static_assert(std::size(loads) == std::size(kCases));
+    for (size_t c = 0; c < std::size(kCases); ++c)
+        for (const bool screen : {false, true}) {
+            const Load load = loads[c];
+            benchmark::RegisterBenchmark((std::string(kCases[c]) + (screen ? "/screen_open" : "")).c_str(),
+                                         [load, screen](benchmark::State& st) {
+                                             BM_Engine(st, load.voices, load.notes, screen);
+                                         });
+        }
     return 0;
 }();
 
@@ -393,13 +448,29 @@ int main(int argc, char** argv)
     const std::vector<int> cores = AllowedCores();
     if (cores.size() >= 2 && PinCallingThread(cores[0]))
         gScreenCore = cores[1];
-    const int result = benchsummary::Main(argc, argv, 5, [&cores](const benchsummary::MedianReporter& report) {
+    // The references, before any screen is shown.
+    IdleSecondsPerBlock();
+    BiquadSecondsPerBlock();
+#if PV_HALVEX_BENCH_SCREEN
+    if (!ScreenUnavailable())
+        gScreen = std::make_unique<ScreenThread>(gScreenCore);
+#endif
+    // The repetitions of all cases in a random order, so that a drift of the
+    // machine's speed during the run weighs on both sides of each ratio.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!given)
+        args.push_back(interleave.data());
+    const int result = benchsummary::Main(static_cast<int>(args.size()), args.data(), 5, [&cores](const benchsummary::MedianReporter& report) {
         if (gScreenCore >= 0)
             std::printf("Engine thread on core %d, screen threads on core %d.\n", cores[0], gScreenCore);
         else if (cores.size() == 1)
             std::printf("Engine and screen threads on core %d.\n", cores[0]);
 #if PV_HALVEX_BENCH_SCREEN
-        if (gScreen && gScreen->Built())
+        if (gScreen && gScreen->Opened())
             std::printf("Screen: the shipped skin built and shown, %s.\n",
                         gScreen->OpenGL() ? "with its OpenGL context" : "without OpenGL (the driver has none)");
 #endif
