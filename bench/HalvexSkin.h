@@ -38,7 +38,7 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
     {
     }
     Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent* owner,
-                                                                            UI::IViewControlled* view) override
+                                                                             UI::IViewControlled* view) override
     {
         return mGenerator.CreateParameterController(id, owner, view);
     }

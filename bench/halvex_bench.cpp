@@ -241,7 +241,8 @@ class ScreenThread {
         bool built = false;
         OnMessageThread([&] {
             auto screen = std::make_unique<Screen>();
-            screen->builder = std::make_unique<halvexskin::SkinBuilder>(&mPresets->manager, &screen->root, screen->table);
+            screen->builder =
+                std::make_unique<halvexskin::SkinBuilder>(&mPresets->manager, &screen->root, screen->table);
             built = screen->builder->BuildUI(halvexskin::kSkin, "Halvex Zorv", true);
             if (!built) {
                 mError = screen->builder->GetErrorText();
@@ -432,10 +433,9 @@ const int kRegistered = [] {
     for (size_t c = 0; c < std::size(kCases); ++c)
         for (const bool screen : {false, true}) {
             const Load load = loads[c];
-            benchmark::RegisterBenchmark((std::string(kCases[c]) + (screen ? "/screen_open" : "")).c_str(),
-                                         [load, screen](benchmark::State& st) {
-                                             BM_Engine(st, load.voices, load.notes, screen);
-                                         });
+            benchmark::RegisterBenchmark(
+                (std::string(kCases[c]) + (screen ? "/screen_open" : "")).c_str(),
+                [load, screen](benchmark::State& st) { BM_Engine(st, load.voices, load.notes, screen); });
         }
     return 0;
 }();
@@ -464,37 +464,39 @@ int main(int argc, char** argv)
         given = given || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
     if (!given)
         args.push_back(interleave.data());
-    const int result = benchsummary::Main(static_cast<int>(args.size()), args.data(), 5, [&cores](const benchsummary::MedianReporter& report) {
-        if (gScreenCore >= 0)
-            std::printf("Engine thread on core %d, screen threads on core %d.\n", cores[0], gScreenCore);
-        else if (cores.size() == 1)
-            std::printf("Engine and screen threads on core %d.\n", cores[0]);
+    const int result = benchsummary::Main(
+        static_cast<int>(args.size()), args.data(), 5, [&cores](const benchsummary::MedianReporter& report) {
+            if (gScreenCore >= 0)
+                std::printf("Engine thread on core %d, screen threads on core %d.\n", cores[0], gScreenCore);
+            else if (cores.size() == 1)
+                std::printf("Engine and screen threads on core %d.\n", cores[0]);
 #if PV_HALVEX_BENCH_SCREEN
-        if (gScreen && gScreen->Opened())
-            std::printf("Screen: the shipped skin built and shown, %s.\n",
-                        gScreen->OpenGL() ? "with its OpenGL context" : "without OpenGL (the driver has none)");
+            if (gScreen && gScreen->Opened())
+                std::printf("Screen: the shipped skin built and shown, %s.\n",
+                            gScreen->OpenGL() ? "with its OpenGL context" : "without OpenGL (the driver has none)");
 #endif
-        std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
-        bool anyScreen = false;
-        for (const char* name : kCases) {
-            const std::string open = std::string(name) + "/screen_open";
-            for (const std::string& run : {std::string(name), open})
-                if (report.Has(run))
-                    std::printf("  %-50s %.4f  (x_idle %.2f, x_biquad %.1f, %.0f poly voices, other threads %.4f)\n",
-                                run.c_str(), report.Counter(run, "cpu_per_audio_second"),
-                                report.Counter(run, "x_idle"), report.Counter(run, "x_biquad"),
-                                report.Counter(run, "poly_voices"), report.Counter(run, "other_threads_cpu"));
-            if (report.Has(name) && report.Has(open)) {
-                anyScreen = true;
-                std::printf("  %-50s %.3f\n", (std::string(name) + " screen open / no screen").c_str(),
-                            report.Counter(open, "cpu_per_audio_second") /
-                                report.Counter(name, "cpu_per_audio_second"));
+            std::printf("Sampling workstation at 48 kHz, processor seconds per second of audio:\n");
+            bool anyScreen = false;
+            for (const char* name : kCases) {
+                const std::string open = std::string(name) + "/screen_open";
+                for (const std::string& run : {std::string(name), open})
+                    if (report.Has(run))
+                        std::printf(
+                            "  %-50s %.4f  (x_idle %.2f, x_biquad %.1f, %.0f poly voices, other threads %.4f)\n",
+                            run.c_str(), report.Counter(run, "cpu_per_audio_second"), report.Counter(run, "x_idle"),
+                            report.Counter(run, "x_biquad"), report.Counter(run, "poly_voices"),
+                            report.Counter(run, "other_threads_cpu"));
+                if (report.Has(name) && report.Has(open)) {
+                    anyScreen = true;
+                    std::printf("  %-50s %.3f\n", (std::string(name) + " screen open / no screen").c_str(),
+                                report.Counter(open, "cpu_per_audio_second") /
+                                    report.Counter(name, "cpu_per_audio_second"));
+                }
             }
-        }
-        if (!anyScreen)
-            std::printf("  (no screen case ran: %s)\n",
-                        ScreenUnavailable() ? ScreenUnavailable() : "filtered out, or the skin did not build");
-    });
+            if (!anyScreen)
+                std::printf("  (no screen case ran: %s)\n",
+                            ScreenUnavailable() ? ScreenUnavailable() : "filtered out, or the skin did not build");
+        });
 #if PV_HALVEX_BENCH_SCREEN
     gScreen.reset();
 #endif
