@@ -246,7 +246,7 @@ int main(int argc, char** argv)
             return;
         const bool slotPage = report.Counter(name, "slot1_page_shown") > 0.5;
         std::printf("%s: first open %.1f ms, later opens %.1f ms (slowest %.1f, under 300 expected), idle editor "
-                    "%.2f %% of one core (under 2 expected; host alone %.2f %%), %s\n",
+                    "%.2f %% of one core (under 1.5 expected; host alone %.2f %%), %s\n",
                     name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"),
                     report.Counter(name, "slowest_open_ms"), report.Counter(name, "idle_cpu_percent"),
                     report.Counter(name, "host_idle_cpu_percent"),

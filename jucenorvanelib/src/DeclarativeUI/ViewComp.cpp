@@ -45,7 +45,9 @@ class ViewComp::VersionWatch : public juce::Timer {
     explicit VersionWatch(ViewComp& view) : mView(view) { startTimer(kVersionPollMs); }
     ~VersionWatch() override { stopTimer(); }
 
-    void timerCallback() override
+    void timerCallback() override { Check(); }
+
+    void Check()
     {
         const int major = mView.mReportedGLVersion.load();
         if (major >= 0) {
@@ -294,6 +296,12 @@ void ViewComp::newOpenGLContextCreated()
     // The context is current here: the only place its version can be read.
     mReportedGLVersion = ParseGLMajorVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     mContextAnnouncePending = true;
+    // The message thread takes the report at once rather than at its next
+    // poll: the interface's first painted frame waits for it.
+    juce::MessageManager::callAsync([this, life = GetLifeWatch()] {
+        if (life.IsAlive() && mVersionWatch)
+            mVersionWatch->Check();
+    });
 }
 
 void ViewComp::renderOpenGL()

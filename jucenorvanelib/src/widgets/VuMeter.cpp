@@ -163,6 +163,21 @@ void VuMeter::UpdateViewFromModel(int32_t paramId)
     if (mShowPeak)
         mTargetLevel = ParameterPosition();
     Tick();
+    // A meter at rest ticks again once a level comes.
+    if ((mGoBackToZero || mShowPeak) && !IsAtRest() && !isTimerRunning())
+        startTimer(kTickMs);
+}
+
+bool VuMeter::IsAtRest() const
+{
+    return mCountdown < 0 && mLevel == 0.0f && mPeakLevel <= 0.0f && mTargetLevel <= 0.0f;
+}
+
+void VuMeter::StopWhenAtRest(float parameterPosition)
+{
+    // Nothing moves until the parameter changes, which notifies the meter.
+    if (parameterPosition <= 0.0f && IsAtRest() && isTimerRunning())
+        stopTimer();
 }
 
 void VuMeter::Tick()
@@ -209,8 +224,10 @@ void VuMeter::Tick()
             mCountdown = z;
             mFallStep = v / static_cast<float>(std::max(z, 1));
         }
-        if (mCountdown < 0)
+        if (mCountdown < 0) {
+            StopWhenAtRest(v);
             return;
+        }
         mLevel -= mFallStep;
         if (!(mLevel >= 0.0f)) {
             mLevel = 0.0f;
@@ -241,6 +258,7 @@ void VuMeter::Tick()
             repaint();
         }
     }
+    StopWhenAtRest(v);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 //
 // A tick that leaves the shown level, frame and peak as they were requests no
 // repaint; an idle meter's tick does no more than read the parameter, and
-// allocates nothing.
+// allocates nothing. A meter whose level, peak and parameter are all at zero
+// stops its timer; the next notification of its parameter starts it again.
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
@@ -83,6 +84,8 @@ class VuMeter : public DeclarativeUI::SmartComponent, public DeclarativeUI::IVie
     void LoadImages(const VuMeterAttributes& attributes);
     int32_t FrameIndex(float position) const;
     float ParameterPosition();
+    bool IsAtRest() const;
+    void StopWhenAtRest(float parameterPosition);
 
     bool mVertical;
     float mTargetLevel = 0.0f;

@@ -126,6 +126,31 @@ TEST_F(MeterTest, IdleTicksNeitherRepaintNorAllocate)
     EXPECT_EQ(repaints.mCount, 0) << "held at the same shown level";
 }
 
+TEST_F(MeterTest, AMeterAtRestStopsTickingUntilALevelComes)
+{
+    for (const char* mode : {"", "show-peak=\"1\" time-show-peak=\"80\" time-to-zero=\"80\""}) {
+        SCOPED_TRACE(mode);
+        VuMeter& meter = MakeMeter(mode);
+        Feed(1.0f);
+        EXPECT_TRUE(meter.isTimerRunning());
+        Feed(0.5f);
+        for (int tick = 0; tick < 40; ++tick)
+            meter.Tick();
+        EXPECT_TRUE(meter.isTimerRunning()) << "a level above zero keeps the meter ticking";
+        Feed(0.0f);
+        for (int tick = 0; tick < 40 && meter.isTimerRunning(); ++tick)
+            meter.Tick();
+        EXPECT_EQ(meter.GetLevel(), 0.0f);
+        EXPECT_EQ(meter.GetPeakLevel(), 0.0f);
+        EXPECT_FALSE(meter.isTimerRunning()) << "nothing left to move";
+        Feed(0.0f);
+        EXPECT_FALSE(meter.isTimerRunning()) << "a zero changes nothing";
+        Feed(1.0f);
+        EXPECT_TRUE(meter.isTimerRunning());
+        EXPECT_GT(meter.GetLevel(), 0.5f);
+    }
+}
+
 TEST_F(MeterTest, StripFramesRepaintOnlyOnAFrameChange)
 {
     mPictures->WriteStrip("vu.png", 11, 10, 50);

@@ -473,10 +473,13 @@ void BaseController::ApplyGuiSize(const std::string& resolution)
 
 void BaseController::ApplyAntiAliasing()
 {
-    if (!mViewComponent)
+    // Every refresh of the parameters repeats the setting (each open of the
+    // editor among them): only turning multisampling on makes a running
+    // context again; a view not rendering yet takes it when it starts.
+    if (!mViewComponent || mViewComponent->mMultisampling)
         return;
     mViewComponent->mMultisampling = true;
-    if (mViewComponent->GetHostComponent())
+    if (mViewComponent->GetHostComponent() && mViewComponent->GetOpenGLContext())
         mViewComponent->CheckOpenGLVersion();
 }
 

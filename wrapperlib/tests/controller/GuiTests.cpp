@@ -66,6 +66,7 @@ class GuiController : public TestController {
     using BaseController::BuildGui;
     using BaseController::BuildSlotGui;
     using BaseController::RemoveSlotGui;
+    using BaseController::ApplyAntiAliasing;
     // The controller's own preset manager in place of the double.
     bool mRealPresetManager = false;
 
@@ -705,6 +706,58 @@ TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
     view->release();
     view->release();
     mController = nullptr;
+}
+
+// Each open of the editor refreshes every parameter, the anti-aliasing one
+// among them: only turning multisampling on remakes a running OpenGL context,
+// and a view that does not render yet makes none before it is attached.
+TEST_F(GuiFixture, TheAntiAliasingSettingRemakesTheOpenGLContextOnlyWhenItTurnsOn)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    PvHost::PrepareX11();
+    juce::Component content;
+    content.setSize(400, 300);
+    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{1100, 80});
+    void* parent = host->getWindowHandle();
+    ASSERT_NE(parent, nullptr);
+
+    Steinberg::IPlugView* view = mController->createView("editor");
+    JucedViewComp* root = mController->GetViewComponent();
+    ASSERT_NE(root, nullptr);
+    ASSERT_FALSE(root->mMultisampling);
+    mController->ApplyAntiAliasing();
+    EXPECT_TRUE(root->mMultisampling);
+    EXPECT_EQ(root->GetOpenGLContext(), nullptr) << "no context before the view is attached";
+
+    LoopFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    const auto reported = [root] { return root->GetReportedGLVersion() >= 0; };
+    if (!root->GetOpenGLContext() || !Norvane::Test::RunDispatchLoopUntil(reported, 5000)) {
+        view->removed();
+        view->setFrame(nullptr);
+        view->release();
+        GTEST_SKIP() << "no OpenGL rendering on this display";
+    }
+    const juce::OpenGLContext* context = root->GetOpenGLContext();
+    mController->ApplyAntiAliasing();
+    mController->NotifyAllParameters(0);
+    EXPECT_EQ(root->GetOpenGLContext(), context);
+    EXPECT_GE(root->GetReportedGLVersion(), 0) << "the running context was kept";
+
+    // Turned on while the context runs: a context of its own is made.
+    root->mMultisampling = false;
+    mController->ApplyAntiAliasing();
+    EXPECT_TRUE(root->mMultisampling);
+    EXPECT_EQ(root->GetReportedGLVersion(), -1) << "a new context, whose thread has not reported yet";
+    EXPECT_TRUE(Norvane::Test::RunDispatchLoopUntil(reported, 5000));
+
+    ASSERT_EQ(view->removed(), Steinberg::kResultOk);
+    EXPECT_EQ(root->GetOpenGLContext(), nullptr);
+    view->setFrame(nullptr);
+    view->release();
 }
 
 class GuiPresetFixture : public GuiFixture {
