@@ -210,7 +210,13 @@ int BaseFx::ChosenType() const
 
 bool BaseFx::ReadyWithoutPreparation(int type) const
 {
-    return !GetModule(type) || type == mFreshType || (type == kRotary && IsHolding(kRotary));
+    // Decided without reading the module pointers, which the worker may be
+    // replacing during a hand-out (every held type other than 0 has a module).
+    if (type == 0 || !Holds(type))
+        return true;
+    if (mHandedOut && ((mHandOutRelease | TypeBit(mHandOutType)) & TypeBit(type)) != 0)
+        return false;
+    return type == mFreshType || (type == kRotary && IsHolding(kRotary));
 }
 
 uint32_t BaseFx::ReleasableTypes(int chosen) const
@@ -264,7 +270,7 @@ bool BaseFx::WantsPreparation() const
     if (!mDeferred || mHandedOut)
         return false;
     const int chosen = ChosenType();
-    if (!Holds(chosen) || ReadyWithoutPreparation(chosen))
+    if (ReadyWithoutPreparation(chosen))
         return false;
     return IsChanged(kType) || !mActive || chosen != mCurrentType;
 }
@@ -364,9 +370,10 @@ bool BaseFx::UpdateParameters(dsp::BlockContext& /*block*/)
     }
     if (!Holds(mCurrentType))
         return false;
-    dsp::UnitModule* m = GetModule(mCurrentType);
-    if (!m || !mActive)
+    // A module not active may be in the worker's hands: not even its pointer is read.
+    if (mCurrentType == 0 || !mActive)
         return true;
+    dsp::UnitModule* m = GetModule(mCurrentType);
     const bool pushAll = typeChanged || mPushAll;
     mPushAll = false;
     const TypeRange range = kTypeRanges[mCurrentType];
