@@ -4,7 +4,8 @@
 // tine piano, the modular, the poly synthesizer, the expander synth, the
 // semi-modular synthesizer, the sampling workstation or the digital
 // workstation on slot 1 and a few blocks played. The sampling workstation is
-// also measured alone, with slot 2 emptied. The digital workstation is
+// also measured alone, with slot 2 emptied, and started on its factory
+// "Tine Piano" with slot 2 empty. The digital workstation is
 // measured three times: with its content defaults over slot 1, and started on
 // a factory preset of its own with slot 2 empty, its largest (eleven partials
 // of one frame each, whose wave tables are built once it is loaded) and its
@@ -40,11 +41,13 @@ constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr const char* kMarker = "pv-resident-mb";
-// The workstation's factory presets the instances start on, in the featured
-// list's form (below the presets folder), by the negative numbers of their
-// runs: the one with the most partials, and Init.
+// The factory presets the instances start on, in the featured list's form
+// (below the presets folder), by the negative numbers of their runs: the
+// digital workstation's with the most partials and its Init, and the
+// sampling workstation's electric piano.
 constexpr const char* kWorkstationPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
-                                               "/Tyndal Zorv/Factory/Factory/Init"};
+                                               "/Tyndal Zorv/Factory/Factory/Init",
+                                               "/Halvex Zorv/Factory/Factory/Tine Piano"};
 constexpr int kWorkstation = 15;
 constexpr int kSamplingWorkstation = 26;
 
@@ -188,6 +191,9 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Instances(st, kSamplingWorkstation, true); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/sampling_workstation_preset", [](benchmark::State& st) { BM_Instances(st, -3); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/workstation", [](benchmark::State& st) { BM_Instances(st, kWorkstation); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -219,7 +225,7 @@ int main(int argc, char** argv)
         for (const char* name :
              {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular",
               "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/sampling_workstation",
-              "Memory/sampling_workstation_alone", "Memory/workstation",
+              "Memory/sampling_workstation_alone", "Memory/sampling_workstation_preset", "Memory/workstation",
               "Memory/workstation_preset", "Memory/workstation_init", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;
