@@ -134,8 +134,8 @@ void BM_Instances(benchmark::State& state, int instrument, bool alone = false)
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
         return state.SkipWithError("no path of the benchmark program");
     for (auto _ : state) {
-        const std::string command = std::string("'") + self + "' --instances-of " + std::to_string(instrument) +
-                                    (alone ? " --alone" : "");
+        const std::string command =
+            std::string("'") + self + "' --instances-of " + std::to_string(instrument) + (alone ? " --alone" : "");
         std::FILE* child = popen(command.c_str(), "r");
         if (!child)
             return state.SkipWithError("the child process did not start");
@@ -191,7 +191,8 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Instances(st, kSamplingWorkstation, true); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Memory/sampling_workstation_preset", [](benchmark::State& st) { BM_Instances(st, -3); })
+    benchmark::RegisterBenchmark("Memory/sampling_workstation_preset",
+                                 [](benchmark::State& st) { BM_Instances(st, -3); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/workstation", [](benchmark::State& st) { BM_Instances(st, kWorkstation); })
