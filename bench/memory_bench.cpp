@@ -2,12 +2,15 @@
 // them: the built bundle loaded through JUCE's VST3 hosting, prepared at
 // 48 kHz, with the west-coast synthesizer, the clavichord, the reed piano, the
 // tine piano, the modular, the poly synthesizer, the expander synth, the
-// semi-modular synthesizer or the digital workstation on slot 1 and a few
-// blocks played. The workstation is measured three times: with its content
-// defaults over slot 1, and started on a factory preset of its own with
-// slot 2 empty, its largest (eleven partials of one frame each, whose wave
-// tables are built once it is loaded) and its Init (one partial); the two
-// preset runs differ by what the partials' tables take.
+// semi-modular synthesizer, the sampling workstation or the digital
+// workstation on slot 1 and a few blocks played. The sampling workstation is
+// also measured alone, with slot 2 emptied, and started on its factory
+// "Tine Piano" with slot 2 empty. The digital workstation is
+// measured three times: with its content defaults over slot 1, and started on
+// a factory preset of its own with slot 2 empty, its largest (eleven partials
+// of one frame each, whose wave tables are built once it is loaded) and its
+// Init (one partial); the two preset runs differ by what the partials' tables
+// take.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
 // and the same with no instrument chosen: the instances then play what a
@@ -38,12 +41,15 @@ constexpr int kInstances = 8;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr const char* kMarker = "pv-resident-mb";
-// The workstation's factory presets the instances start on, in the featured
-// list's form (below the presets folder), by the negative numbers of their
-// runs: the one with the most partials, and Init.
+// The factory presets the instances start on, in the featured list's form
+// (below the presets folder), by the negative numbers of their runs: the
+// digital workstation's with the most partials and its Init, and the
+// sampling workstation's electric piano.
 constexpr const char* kWorkstationPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
-                                               "/Tyndal Zorv/Factory/Factory/Init"};
+                                               "/Tyndal Zorv/Factory/Factory/Init",
+                                               "/Halvex Zorv/Factory/Factory/Tine Piano"};
 constexpr int kWorkstation = 15;
+constexpr int kSamplingWorkstation = 26;
 
 // Resident set of the process, in megabytes.
 double ResidentMegabytes()
@@ -89,7 +95,8 @@ bool StartOn(const std::string& listed)
 // The child: loads the instances one by one and prints the resident memory
 // before the first and after each. A negative instrument is the workstation
 // started on one of its factory presets (slot 2 empty).
-int MeasureInstances(int instrument)
+// With `alone` slot 2 is emptied after the instrument is chosen.
+int MeasureInstances(int instrument, bool alone)
 {
     const bool preset = instrument < 0 && -instrument <= static_cast<int>(std::size(kWorkstationPresets));
     const std::string listed = preset ? kWorkstationPresets[-instrument - 1] : "";
@@ -106,7 +113,7 @@ int MeasureInstances(int instrument)
         auto host = std::make_unique<PvHost::PluginHost>();
         juce::String error;
         if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
-            (instrument > 0 && !host->ChooseInstrument(instrument)) ||
+            (instrument > 0 && !host->ChooseInstrument(instrument)) || (alone && !host->ChooseInstrument(0, 2)) ||
             (preset &&
              host->CurrentPresetName() != juce::String(listed).fromLastOccurrenceOf("/", false, false).toStdString()))
             return 1;
@@ -121,13 +128,14 @@ int MeasureInstances(int instrument)
     return 0;
 }
 
-void BM_Instances(benchmark::State& state, int instrument)
+void BM_Instances(benchmark::State& state, int instrument, bool alone = false)
 {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
         return state.SkipWithError("no path of the benchmark program");
     for (auto _ : state) {
-        const std::string command = std::string("'") + self + "' --instances-of " + std::to_string(instrument);
+        const std::string command =
+            std::string("'") + self + "' --instances-of " + std::to_string(instrument) + (alone ? " --alone" : "");
         std::FILE* child = popen(command.c_str(), "r");
         if (!child)
             return state.SkipWithError("the child process did not start");
@@ -175,6 +183,18 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("Memory/semi_modular", [](benchmark::State& st) { BM_Instances(st, 5); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/sampling_workstation",
+                                 [](benchmark::State& st) { BM_Instances(st, kSamplingWorkstation); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/sampling_workstation_alone",
+                                 [](benchmark::State& st) { BM_Instances(st, kSamplingWorkstation, true); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory/sampling_workstation_preset",
+                                 [](benchmark::State& st) { BM_Instances(st, -3); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/workstation", [](benchmark::State& st) { BM_Instances(st, kWorkstation); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
@@ -194,8 +214,8 @@ const int kRegistered = [] {
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--instances-of")
-        return MeasureInstances(std::atoi(argv[2]));
+    if ((argc == 3 || (argc == 4 && std::string(argv[3]) == "--alone")) && std::string(argv[1]) == "--instances-of")
+        return MeasureInstances(std::atoi(argv[2]), argc == 4);
     // The instances write their preferences and database under a data root of
     // their own.
     char root[] = "/tmp/pv_memory_bench_XXXXXX";
@@ -205,7 +225,8 @@ int main(int argc, char** argv)
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
         for (const char* name :
              {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular",
-              "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/workstation",
+              "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/sampling_workstation",
+              "Memory/sampling_workstation_alone", "Memory/sampling_workstation_preset", "Memory/workstation",
               "Memory/workstation_preset", "Memory/workstation_init", "Memory/no_instrument"}) {
             if (!report.Has(name))
                 continue;

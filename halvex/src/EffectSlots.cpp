@@ -127,28 +127,50 @@ BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::Mo
 {
     mInsert = count == InsertFx::kNumParams;
     mAux = count == AuxFx::kNumParams;
-    mModules[1] = std::make_unique<dsp::TeagueModularChorusModule>();
-    mModules[2] = std::make_unique<dsp::DelayModule>();
-    mModules[3] = std::make_unique<dsp::MDADubDelayModule>();
-    mModules[4] = std::make_unique<dsp::AnalogDualPhaserModule>();
-    mModules[5] = std::make_unique<dsp::MDADetuneModule>();
-    mModules[6] = std::make_unique<dsp::MDALeslieModule>();
-    mModules[7] = std::make_unique<dsp::FlangerStereoModule>();
-    mModules[kOverdrive] = std::make_unique<dsp::TubeScreamer808Module>();
-    mOverdriveRight = std::make_unique<dsp::TubeScreamer808Module>();
-    if (mInsert) {
-        mModules[kCompressor] = std::make_unique<dsp::CompressorModule>();
-        mModules[9] = std::make_unique<dsp::ParamEq3Module>();
-        mModules[kLimiter] = std::make_unique<dsp::LimiterModule>();
-        mModules[12] = std::make_unique<dsp::MDADegradeModule>();
-        mModules[13] = std::make_unique<dsp::MDARoundPannerModule>();
-    }
-    if (mAux)
-        mModules[kReverb] = std::make_unique<dsp::AlgoReverb>();
+    for (int type = 1; type < static_cast<int>(kNumTypes); ++type)
+        if (Holds(type))
+            mModules[static_cast<size_t>(type)] = MakeModule(type);
+    mOverdriveRight = MakeModule(kOverdrive);
     SetParameter(50, 0.724f);
 }
 
 BaseFx::~BaseFx() = default;
+
+std::unique_ptr<dsp::UnitModule> BaseFx::MakeModule(int type) const
+{
+    switch (type) {
+    case 1:
+        return std::make_unique<dsp::TeagueModularChorusModule>();
+    case 2:
+        return std::make_unique<dsp::DelayModule>();
+    case 3:
+        return std::make_unique<dsp::MDADubDelayModule>();
+    case 4:
+        return std::make_unique<dsp::AnalogDualPhaserModule>();
+    case 5:
+        return std::make_unique<dsp::MDADetuneModule>();
+    case 6:
+        return std::make_unique<dsp::MDALeslieModule>();
+    case 7:
+        return std::make_unique<dsp::FlangerStereoModule>();
+    case kOverdrive:
+        return std::make_unique<dsp::TubeScreamer808Module>();
+    case 9:
+        return std::make_unique<dsp::ParamEq3Module>();
+    case kCompressor:
+        return std::make_unique<dsp::CompressorModule>();
+    case kLimiter:
+        return std::make_unique<dsp::LimiterModule>();
+    case 12:
+        return std::make_unique<dsp::MDADegradeModule>();
+    case 13:
+        return std::make_unique<dsp::MDARoundPannerModule>();
+    case kReverb:
+        return std::make_unique<dsp::AlgoReverb>();
+    default:
+        return nullptr;
+    }
+}
 
 bool BaseFx::Holds(int type) const
 {
@@ -172,24 +194,149 @@ void BaseFx::PrepareType(int type)
         mOverdriveRight->Prepare(mRate, mBlockSize);
 }
 
+void BaseFx::ReleaseType(int type)
+{
+    if (!GetModule(type))
+        return;
+    mModules[static_cast<size_t>(type)] = MakeModule(type);
+    if (type == kOverdrive)
+        mOverdriveRight = MakeModule(kOverdrive);
+}
+
+int BaseFx::ChosenType() const
+{
+    return static_cast<int>(mParameters[kType].value);
+}
+
+bool BaseFx::ReadyWithoutPreparation(int type) const
+{
+    // Decided without reading the module pointers, which the worker may be
+    // replacing during a hand-out (every held type other than 0 has a module).
+    if (type == 0 || !Holds(type))
+        return true;
+    if (mHandedOut && ((mHandOutRelease | TypeBit(mHandOutType)) & TypeBit(type)) != 0)
+        return false;
+    return type == mFreshType || (type == kRotary && IsHolding(kRotary));
+}
+
+uint32_t BaseFx::ReleasableTypes(int chosen) const
+{
+    uint32_t keep = TypeBit(chosen) | TypeBit(kRotary);
+    if (mActive)
+        keep |= TypeBit(mCurrentType);
+    return mHolding & ~keep;
+}
+
 void BaseFx::OnPrepare(float sampleRate, uint32_t blockSize)
 {
+    // Off the audio thread, with no hand-out running (the engine waits for
+    // its worker first).
+    CompleteHandOut();
     mRate = sampleRate;
     mBlockSize = blockSize > 0 ? blockSize : mBlockSize;
-    OnReset();
+    const int chosen = ChosenType();
+    mHolding = 0;
+    mFreshType = -1;
+    for (int type = 1; type < static_cast<int>(kNumTypes); ++type) {
+        if (!GetModule(type))
+            continue;
+        if (type == chosen) {
+            PrepareType(type);
+            mHolding |= TypeBit(type);
+            mFreshType = type;
+        } else {
+            ReleaseType(type);
+        }
+    }
+    mActive = true;
+    mPushAll = false;
     SetAllChanged(1);
-    for (auto& m : mModules)
-        if (m)
-            m->Prepare(sampleRate, mBlockSize);
-    mOverdriveRight->Prepare(sampleRate, mBlockSize);
 }
 
 void BaseFx::OnReset()
 {
-    for (auto& m : mModules)
-        if (m)
-            m->Reset();
-    mOverdriveRight->Reset();
+    for (int type = 1; type < static_cast<int>(kNumTypes); ++type)
+        if (IsHolding(type))
+            mModules[static_cast<size_t>(type)]->Reset();
+    if (IsHolding(kOverdrive))
+        mOverdriveRight->Reset();
+    // A reset module starts over as a prepared one does.
+    if (mActive && IsHolding(mCurrentType))
+        mFreshType = mCurrentType;
+}
+
+bool BaseFx::WantsPreparation() const
+{
+    if (!mDeferred || mHandedOut)
+        return false;
+    const int chosen = ChosenType();
+    if (ReadyWithoutPreparation(chosen))
+        return false;
+    return IsChanged(kType) || !mActive || chosen != mCurrentType;
+}
+
+bool BaseFx::WantsWork() const
+{
+    return WantsPreparation() || (mDeferred && !mHandedOut && ReleasableTypes(ChosenType()) != 0);
+}
+
+bool BaseFx::HandOut()
+{
+    if (!mDeferred || mHandedOut)
+        return false;
+    const int chosen = ChosenType();
+    const int prepare = WantsPreparation() ? chosen : -1;
+    const uint32_t release = ReleasableTypes(chosen) & ~TypeBit(prepare);
+    if (prepare < 0 && release == 0)
+        return false;
+    mHandedOut = true;
+    mHandOutType = prepare;
+    mHandOutWasHeld = IsHolding(prepare);
+    mHandOutRelease = release;
+    mHolding &= ~(release | TypeBit(prepare));
+    if ((TypeBit(mFreshType) & (release | TypeBit(prepare))) != 0)
+        mFreshType = -1;
+    if (prepare == mCurrentType)
+        mActive = false;
+    return true;
+}
+
+void BaseFx::RunHandOut()
+{
+    if (mHandOutType > 0)
+        PrepareType(mHandOutType);
+    for (int type = 1; type < static_cast<int>(kNumTypes); ++type)
+        if ((mHandOutRelease & TypeBit(type)) != 0)
+            ReleaseType(type);
+}
+
+void BaseFx::CompleteHandOut()
+{
+    if (!mHandedOut)
+        return;
+    if (mHandOutType > 0) {
+        mHolding |= TypeBit(mHandOutType);
+        mFreshType = mHandOutType;
+        if (mCurrentType == mHandOutType && !mActive) {
+            mActive = true;
+            mPushAll = true;
+        }
+    }
+    mHandedOut = false;
+    mHandOutType = -1;
+    mHandOutRelease = 0;
+}
+
+void BaseFx::CancelHandOut()
+{
+    if (!mHandedOut)
+        return;
+    mHolding |= mHandOutRelease;
+    if (mHandOutWasHeld)
+        mHolding |= TypeBit(mHandOutType);
+    mHandedOut = false;
+    mHandOutType = -1;
+    mHandOutRelease = 0;
 }
 
 bool BaseFx::PassThrough(dsp::BlockContext& block)
@@ -206,17 +353,29 @@ bool BaseFx::UpdateParameters(dsp::BlockContext& /*block*/)
 {
     const bool typeChanged = IsChanged(kType);
     if (typeChanged) {
-        mCurrentType = static_cast<int>(mParameters[kType].value);
+        mCurrentType = ChosenType();
         if (!Holds(mCurrentType))
             return false;
-        if (mCurrentType != 0 && mCurrentType != 6)
-            PrepareType(mCurrentType);
+        if (mDeferred) {
+            // A type that needs a preparation passes the signal until the
+            // worker has prepared it.
+            mActive = ReadyWithoutPreparation(mCurrentType);
+        } else {
+            if (mCurrentType != 0 && (mCurrentType != kRotary || !IsHolding(kRotary))) {
+                PrepareType(mCurrentType);
+                mHolding |= TypeBit(mCurrentType);
+            }
+            mActive = true;
+        }
     }
     if (!Holds(mCurrentType))
         return false;
-    dsp::UnitModule* m = GetModule(mCurrentType);
-    if (!m)
+    // A module not active may be in the worker's hands: not even its pointer is read.
+    if (mCurrentType == 0 || !mActive)
         return true;
+    dsp::UnitModule* m = GetModule(mCurrentType);
+    const bool pushAll = typeChanged || mPushAll;
+    mPushAll = false;
     const TypeRange range = kTypeRanges[mCurrentType];
     if (mCurrentType != kReverb && m->GetNumParameters() != range.count)
         return false;
@@ -224,7 +383,7 @@ bool BaseFx::UpdateParameters(dsp::BlockContext& /*block*/)
     if (mCurrentType == 4 && mParameters[kPhaserFeedback2].value != mParameters[kPhaserFeedback1].value)
         SetParameter(kPhaserFeedback2, mParameters[kPhaserFeedback1].value);
     for (uint32_t i = 0; i < range.count; ++i) {
-        if (!typeChanged && !IsChanged(range.first + i))
+        if (!pushAll && !IsChanged(range.first + i))
             continue;
         const float v = mParameters[range.first + i].value;
         m->SetParameter(i, v);
@@ -237,6 +396,8 @@ bool BaseFx::UpdateParameters(dsp::BlockContext& /*block*/)
 bool BaseFx::RunModule(int type, dsp::BlockContext& block)
 {
     dsp::UnitModule* m = GetModule(type);
+    if (mFreshType == type)
+        mFreshType = -1;
     if (type <= kOverdrive) {
         if (block.numInputs < 2 || block.numOutputs < 2)
             return false;
@@ -271,7 +432,7 @@ bool BaseFx::RunModule(int type, dsp::BlockContext& block)
 
 bool BaseFx::OnProcess(dsp::BlockContext& block)
 {
-    if (mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !GetModule(mCurrentType))
+    if (mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !mActive || !GetModule(mCurrentType))
         return Holds(mCurrentType) && PassThrough(block);
     if (!RunModule(mCurrentType, block))
         return false;

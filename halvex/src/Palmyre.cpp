@@ -96,6 +96,7 @@ Palmyre::Palmyre()
     for (auto& voice : mVoices)
         voice.changedSources = (1u << kNumSources) - 1u;
 
+    ForEachEffectSlot([](BaseFx& slot) { slot.SetDeferredPreparation(true); });
     mWorker = std::make_unique<SampleWorker>();
     mWorker->SetAnalysisFunction(&RunTimeSynthesisAnalysis, nullptr);
     mVoiceParams[kPreviewVoice].SetPreviewLock(true);
@@ -138,6 +139,13 @@ void Palmyre::OnPrepare(float sampleRate, uint32_t blockSize)
         sampleRate = 44100.0f;
     }
     mSampleRate = sampleRate;
+    // The slots are prepared here; a hand-out of theirs still on the worker
+    // finishes first.
+    if (mEffectsJobPending) {
+        while (!mWorker->WaitIdle(1000)) {
+        }
+        CompleteEffectsJob();
+    }
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
         PolyVoice& pv = mPolyVoices[p];
         pv.params.Detach();

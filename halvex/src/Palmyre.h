@@ -2,7 +2,8 @@
 // The sampling-workstation engine: ten instrument voices and a preview voice,
 // 322 poly voices, effect slots, two mixers, the pattern chain and the output
 // lists through which it reports to the host. Every part is built with the
-// engine; nothing is allocated while it processes.
+// engine; nothing is allocated while it processes (the effect slots prepare
+// the modules of the types they play through the worker).
 #include "EffectSlots.h"
 #include "Envelope.h"
 #include "HarmonicProfiles.h"
@@ -189,6 +190,14 @@ class Palmyre : public dsp::Module {
     float GetMasterMeter(uint32_t side) const { return mMasterMeter[side]; }
     int32_t GetPreviewCountdown() const { return mPreviewCountdown; }
 
+    // With false the effect slots prepare a newly chosen type inside the
+    // block instead of through the worker: the reference the tests compare
+    // against. Set before the set-up.
+    void SetDeferredEffectPreparation(bool deferred)
+    {
+        ForEachEffectSlot([deferred](BaseFx& slot) { slot.SetDeferredPreparation(deferred); });
+    }
+
     // Marks a voice's sample load as done: its sample buffers hold the sound.
     // Tests inject samples with it instead of loading a file.
     void CompleteSampleLoad(uint32_t voice);
@@ -314,6 +323,13 @@ class Palmyre : public dsp::Module {
     void StartWavetableJob(uint32_t voice);
     void StartComputeJob(uint32_t voice);
     void StartTimeSynthesisJob(uint32_t voice);
+    // The effect slots' preparations and releases, handed to the worker as
+    // one task; false when no slot had any.
+    template <class F> void ForEachEffectSlot(F f);
+    bool StartEffectsJob();
+    void CompleteEffectsJob();
+    bool EffectsWantPreparation() const;
+    static void RunEffectsJob(void* engine);
 
     // Block steps (PalmyreBlock.cpp).
     void RenderPolyVoices(uint32_t frames, bool& result);
@@ -375,6 +391,7 @@ class Palmyre : public dsp::Module {
     bool mPreviewTriggered = false;
     int32_t mPreviewCountdown = 0;
     bool mJobPending = false;
+    bool mEffectsJobPending = false;
     // Frames rendered since construction: the clock of the waiting notes.
     uint64_t mFrameClock = 0;
     uint64_t mNoteOrder = 0;
@@ -402,5 +419,14 @@ class Palmyre : public dsp::Module {
     // Last: stopped and joined before anything its jobs read is destroyed.
     std::unique_ptr<SampleWorker> mWorker;
 };
+
+template <class F> void Palmyre::ForEachEffectSlot(F f)
+{
+    for (auto& voice : mVoices)
+        f(static_cast<BaseFx&>(voice.insertFx));
+    f(static_cast<BaseFx&>(mAuxFx));
+    for (auto& fx : mMasterFx)
+        f(static_cast<BaseFx&>(fx));
+}
 
 } // namespace Norvane::PalmyreEngine

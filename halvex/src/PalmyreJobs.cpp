@@ -15,10 +15,49 @@
 
 namespace Norvane::PalmyreEngine {
 
+bool Palmyre::EffectsWantPreparation() const
+{
+    for (const auto& voice : mVoices)
+        if (voice.insertFx.WantsPreparation())
+            return true;
+    return mAuxFx.WantsPreparation() || mMasterFx[0].WantsPreparation() || mMasterFx[1].WantsPreparation();
+}
+
+// The slots' modules are prepared and released on the worker, so that the
+// audio thread neither allocates nor frees when a preset changes an effect.
+bool Palmyre::StartEffectsJob()
+{
+    if (mJobPending || mEffectsJobPending || mWorker->GetState() != SampleWorker::kIdle)
+        return false;
+    bool any = false;
+    ForEachEffectSlot([&any](BaseFx& slot) { any = slot.HandOut() || any; });
+    if (!any)
+        return false;
+    if (mWorker->RequestTask(&Palmyre::RunEffectsJob, this) != SampleWorker::kIdle) {
+        ForEachEffectSlot([](BaseFx& slot) { slot.CancelHandOut(); });
+        return false;
+    }
+    mEffectsJobPending = true;
+    return true;
+}
+
+void Palmyre::RunEffectsJob(void* engine)
+{
+    static_cast<Palmyre*>(engine)->ForEachEffectSlot([](BaseFx& slot) { slot.RunHandOut(); });
+}
+
+void Palmyre::CompleteEffectsJob()
+{
+    mEffectsJobPending = false;
+    ForEachEffectSlot([](BaseFx& slot) { slot.CompleteHandOut(); });
+}
+
 void Palmyre::DispatchJobs()
 {
     if (mWorker->IsBusy())
         return;
+    if (mEffectsJobPending)
+        CompleteEffectsJob();
     bool skipped = false;
     if (mJobPending) {
         // The job's voice is still sounding: take its result in a later block.
@@ -37,7 +76,7 @@ void Palmyre::DispatchJobs()
                 PlayPreview();
         }
     }
-    if (!skipped)
+    if (!skipped && !StartEffectsJob())
         StartNextJob();
 }
 
@@ -45,12 +84,14 @@ bool Palmyre::HasPreparationStep() const
 {
     if (IsGated())
         return false;
-    if (mWorker->IsBusy())
+    if (mWorker->IsBusy() || mEffectsJobPending)
         return true;
     // A result that waits for its voice to fall silent holds the jobs after
     // it: nothing more can be done until that voice ends.
     if (mJobPending && IsVoiceSounding(mWorker->GetVoiceIndex()))
         return false;
+    if (EffectsWantPreparation())
+        return true;
     if (mJobPending || mWorkPending)
         return true;
     return std::any_of(mVoices.begin(), mVoices.end(), [](const VoiceChannel& v) { return v.pendingWork != 0; });

@@ -128,6 +128,20 @@ int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceP
     return mState.exchange(kBusy);
 }
 
+int32_t SampleWorker::RequestTask(TaskFunction task, void* context)
+{
+    const int32_t state = mState.load();
+    if (state != kIdle)
+        return state;
+    mJob = kJobTask;
+    mVoiceIndex = kNumVoices;
+    mVoice = nullptr;
+    mTask = task;
+    mTaskContext = context;
+    mTaken = 0;
+    return mState.exchange(kBusy);
+}
+
 bool SampleWorker::WaitIdle(int timeoutMs) const
 {
     for (int waited = 0; waited <= timeoutMs; waited += 5) {
@@ -274,6 +288,10 @@ void SampleWorker::RunJob()
         case kJobTimeSynthesis:
             if (mVoice)
                 SynthesiseHarmonics(mVoice->GetHarmonicCycles());
+            break;
+        case kJobTask:
+            if (mTask)
+                mTask(mTaskContext);
             break;
         default:
             LoadSample();

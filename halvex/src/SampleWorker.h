@@ -32,6 +32,7 @@ class SampleWorker {
         kJobClear = 32,
         kJobScale = 64,
         kJobTimeSynthesis = 128,
+        kJobTask = 256,
     };
     enum Resampling : int { kBandLimited = 0, kNearest = 1, kLinear = 2, kHighest = 3 };
 
@@ -62,6 +63,11 @@ class SampleWorker {
     // normalise flag for 4 and 128, the segment count for 32 and 64.
     int32_t RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceParams* voice, float tempo, const char* name,
                        size_t length, bool normalise, int64_t segments);
+
+    // A job of the engine's own that belongs to no voice (its voice index is
+    // kNumVoices): `task(context)` runs on the worker thread.
+    using TaskFunction = void (*)(void* context);
+    int32_t RequestTask(TaskFunction task, void* context);
 
     // Ends the thread after its current job or sleep; requests are refused
     // from then on.
@@ -181,6 +187,8 @@ class SampleWorker {
     float mLastActive[kNumHarmonics] = {};
     bool mHasPoints = false;
     AnalysisFunction mAnalysis = nullptr;
+    TaskFunction mTask = nullptr;
+    void* mTaskContext = nullptr;
     void* mAnalysisContext = nullptr;
     std::thread mThread; // last: started once every field is set
 };

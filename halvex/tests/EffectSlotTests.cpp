@@ -1,6 +1,10 @@
 // Effect slots: type choice per slot kind, bypass, dry/wet and the linked
-// phaser feedback.
+// phaser feedback; the modules a slot holds and their preparation through
+// the engine's worker.
 #include "EffectSlots.h"
+#include "PalmyreProcessor.h"
+#include "ParameterSlots.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +176,174 @@ TEST(EffectSlots, FormerlyPassingTypesChangeTheSignal)
     for (int b = 0; b < 10; ++b)
         rig.Run(slot);
     EXPECT_GT(slot.GetParameter(103), 0.1f);
+}
+
+TEST(EffectSlots, OnlyTheChosenTypeHoldsBuffersAndAHandOutPassesDryUntilItCompletes)
+{
+    InsertFx slot;
+    slot.SetDeferredPreparation(true);
+    slot.SetParameter(BaseFx::kType, TypeValue(2)); // delay, chosen before the set-up
+    slot.Prepare(44100.0f, kFrames);
+    for (int type = 1; type < 14; ++type)
+        EXPECT_EQ(slot.IsHolding(type), type == 2) << type;
+    EXPECT_FALSE(slot.WantsWork()) << "the set-up prepared what the slot plays";
+
+    // A new type waits for the worker: nothing to prepare in the block, the
+    // signal passes dry, then the hand-out prepares the overdrive and
+    // releases the delay.
+    SlotRig rig;
+    slot.SetParameter(BaseFx::kType, TypeValue(BaseFx::kOverdrive));
+    slot.SetParameter(InsertFx::kDryWet, 1.0f);
+    for (uint32_t i = 73; i < 76; ++i)
+        slot.SetParameter(i, 1.0f);
+    ASSERT_TRUE(rig.Run(slot));
+    EXPECT_TRUE(rig.PassedThrough());
+    EXPECT_TRUE(slot.WantsPreparation());
+    ASSERT_TRUE(slot.HandOut());
+    EXPECT_FALSE(slot.HandOut()) << "one hand-out at a time";
+    ASSERT_TRUE(rig.Run(slot));
+    EXPECT_TRUE(rig.PassedThrough()) << "the audio thread leaves a handed-out module alone";
+    slot.RunHandOut();
+    slot.CompleteHandOut();
+    EXPECT_TRUE(slot.IsHolding(BaseFx::kOverdrive));
+    EXPECT_FALSE(slot.IsHolding(2)) << "released on the worker";
+    EXPECT_FALSE(slot.WantsWork());
+
+    // It now plays what a slot that prepared the overdrive in its block plays.
+    InsertFx inline_;
+    inline_.Prepare(44100.0f, kFrames);
+    inline_.SetParameter(BaseFx::kType, TypeValue(BaseFx::kOverdrive));
+    inline_.SetParameter(InsertFx::kDryWet, 1.0f);
+    for (uint32_t i = 73; i < 76; ++i)
+        inline_.SetParameter(i, 1.0f);
+    SlotRig reference;
+    for (int b = 0; b < 50; ++b) {
+        ASSERT_TRUE(rig.Run(slot));
+        ASSERT_TRUE(reference.Run(inline_));
+        for (uint32_t c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < kFrames; ++i)
+                ASSERT_EQ(rig.out[c][i], reference.out[c][i]) << b;
+    }
+    EXPECT_FALSE(rig.PassedThrough());
+
+    // A hand-out the worker never ran is taken back as it was.
+    slot.SetParameter(BaseFx::kType, TypeValue(3));
+    ASSERT_TRUE(slot.HandOut());
+    slot.CancelHandOut();
+    EXPECT_TRUE(slot.IsHolding(BaseFx::kOverdrive));
+    EXPECT_FALSE(slot.IsHolding(3));
+    EXPECT_TRUE(slot.WantsPreparation());
+}
+
+namespace {
+
+// An engine playing a sine on voice 1 offline, whose effect slots prepare
+// through the worker or, as the reference, inside the block.
+struct EffectEngine {
+    Norvane::PalmyreEngine::PalmyreProcessor processor;
+    Palmyre& engine = processor.GetEngine();
+    halvextest::EngineBlock block{32, 44100.0f};
+
+    explicit EffectEngine(bool deferred)
+    {
+        engine.SetDeferredEffectPreparation(deferred);
+        processor.Initialize(nullptr, false);
+        float rate = 44100.0f;
+        processor.Setup(&rate);
+        block.record.mHeader.mOffline = 1;
+        block.record.mHeaderV3.mOffline = 1;
+        Send({{Id::kPresetLoading, 1.0f}, {Id::kPresetLoading, 0.0f}});
+        Send({{448 + VoiceSlot::kFs, 1.0f}, {448 + VoiceSlot::kBitDepth, 1.0f}});
+        VoiceParams& vp = engine.GetVoiceParams(0);
+        vp.GetLeftSample().assign(44100, 0.0f);
+        for (size_t i = 0; i < vp.GetLeftSample().size(); ++i)
+            vp.GetLeftSample()[i] = 0.5f * std::sin(0.0627f * static_cast<float>(i));
+        vp.GetRightSample() = vp.GetLeftSample();
+        const char path[] = "Samples/test/sine.wav";
+        uint32_t size = sizeof(path);
+        engine.SetParameterData(Id::kAudioSamplePath, path, &size);
+        engine.CompleteSampleLoad(0);
+        Send({{448 + VoiceSlot::kHighNote, 1.0f}});
+    }
+
+    void Send(std::initializer_list<std::pair<uint32_t, float>> params)
+    {
+        processor.BeginBlock();
+        for (const auto& [id, v] : params)
+            processor.SetParameter(id, v);
+        processor.EndParameterChanges();
+    }
+
+    // Plays a note and, four blocks into it, sets the types of voice 1's
+    // insert and of both master inserts, fully wet; renders the blocks (left
+    // and right by block).
+    void Play(int voiceType, int master1, int master2, int blocks, std::vector<float>& out)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            std::fill(block.left.begin(), block.left.end(), 0.0f);
+            std::fill(block.right.begin(), block.right.end(), 0.0f);
+            processor.BeginBlock();
+            if (b == 4) {
+                const std::pair<uint32_t, float> types[] = {
+                    {Id::kVoiceFx + BaseFx::kType, TypeValue(voiceType)},
+                    {Id::kVoiceFx + InsertFx::kDryWet, 1.0f},
+                    {Id::kMasterFx + BaseFx::kType, TypeValue(master1)},
+                    {Id::kMasterFx + InsertFx::kDryWet, 1.0f},
+                    {Id::kMasterFx + Id::kInsertFxParams + BaseFx::kType, TypeValue(master2)},
+                    {Id::kMasterFx + Id::kInsertFxParams + InsertFx::kDryWet, 1.0f}};
+                for (const auto& [id, v] : types)
+                    processor.SetParameter(id, v);
+            }
+            processor.EndParameterChanges();
+            if (b == 0) {
+                Norvane::Processor::NorvaneMIDIPacket on{0x90, 60, 100, 0, 0, 0, 0};
+                processor.ProcessMidiEvent(&on);
+            }
+            processor.ProcessBlock(&block.record);
+            Norvane::Processor::ParameterPacket* params = nullptr;
+            Norvane::Processor::ParamDataPacket* data = nullptr;
+            int32_t count = 0;
+            processor.GetOutputParameters(&params, &count);
+            while (processor.GetOutputParamData(&data, &count) && count > 0) {
+            }
+            out.insert(out.end(), block.left.begin(), block.left.end());
+            out.insert(out.end(), block.right.begin(), block.right.end());
+        }
+    }
+};
+
+} // namespace
+
+// Offline, a render does not depend on who prepares the effects: the worker's
+// preparation gives the same bits as the one inside the block, type change
+// after type change (the rotary speaker keeps its state when it comes back),
+// and a slot holds only the module it plays.
+TEST(EffectSlots, WorkerPreparedTypesRenderTheSameBitsOffline)
+{
+    const struct {
+        int voice, master1, master2, blocks;
+    } steps[] = {
+        {1, 2, 10, 60}, {4, 7, 11, 40}, {6, 3, 9, 40}, {0, 0, 0, 10}, {6, 5, 12, 40}, {8, 13, 8, 40},
+    };
+    EffectEngine worker(true);
+    EffectEngine reference(false);
+    std::vector<float> a, b, dry;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.voice);
+        worker.Play(step.voice, step.master1, step.master2, step.blocks, a);
+        reference.Play(step.voice, step.master1, step.master2, step.blocks, b);
+        ASSERT_EQ(a, b);
+        InsertFx& voiceSlot = worker.engine.GetVoiceChannel(0).insertFx;
+        for (int type = 1; type < 14; ++type) {
+            if (type == step.voice)
+                EXPECT_TRUE(voiceSlot.IsHolding(type)) << type;
+            else if (type != BaseFx::kRotary)
+                EXPECT_FALSE(voiceSlot.IsHolding(type)) << type << " was released";
+        }
+        EXPECT_TRUE(step.master1 == 0 || worker.engine.GetMasterFx(0).IsHolding(step.master1));
+    }
+    EffectEngine plain(true);
+    for (const auto& step : steps)
+        plain.Play(0, 0, 0, step.blocks, dry);
+    EXPECT_NE(a, dry) << "the effects did play";
 }

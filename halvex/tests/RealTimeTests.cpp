@@ -4,7 +4,9 @@
 #include "PalmyreProcessor.h"
 #include "TestSupport.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace halvextest;
 using namespace Norvane::Processor;
@@ -35,6 +37,17 @@ std::vector<std::pair<uint32_t, float>> BlockParameters()
     list.push_back({19531, 1.0f});
     list.push_back({19532, 448 + 960 * 3 + 51});
     return list;
+}
+
+// Every effect slot (ten voices and the preview, the aux slot, two master
+// slots) gets another type: the modules are prepared and released on the
+// worker, never in the block sequence.
+void SetEffectTypes(IProcessor_V3& e, int round)
+{
+    for (uint32_t slot = 0; slot < 14; ++slot) {
+        const uint32_t typeId = slot < 11 ? 11008 + 116 * slot : slot == 11 ? 12284 : 12369 + 116 * (slot - 12);
+        e.SetParameter(typeId, (static_cast<float>((round * 5 + slot) % 15) + 0.5f) / 15.0f);
+    }
 }
 
 } // namespace
@@ -81,6 +94,7 @@ TEST(HalvexRealTime, NoAllocationLockOrThrowInTheBlockSequence)
         e.SetParameterData(19322 + 19 * round + 14, grid.data(), &size);
         for (const auto& [id, value] : parameters)
             e.SetParameter(id, value * static_cast<float>(round % 3) * 0.5f);
+        SetEffectTypes(e, round);
         e.EndParameterChanges();
         for (int i = 0; i < 300; ++i)
             e.ProcessMidiEvent(i % 2 ? &off : &note);
@@ -98,6 +112,23 @@ TEST(HalvexRealTime, NoAllocationLockOrThrowInTheBlockSequence)
         e.GetParameter(19515, &value);
         size = 1024;
         e.GetParameterData(5, points.data(), &size);
+    }
+    // Type changes while the worker prepares and releases the modules: the
+    // slots wait, take the prepared modules and play them.
+    for (int round = 0; round < 40; ++round) {
+        e.BeginBlock();
+        if (round % 4 == 0)
+            SetEffectTypes(e, round / 4 + 6);
+        e.EndParameterChanges();
+        e.ProcessMidiEvent(round % 2 ? &off : &note);
+        e.ProcessBlock(&block.record);
+        int32_t count = 0;
+        ParameterPacket* params = nullptr;
+        ParamDataPacket* data = nullptr;
+        e.GetOutputParameters(&params, &count);
+        while (e.GetOutputParamData(&data, &count) && count > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);

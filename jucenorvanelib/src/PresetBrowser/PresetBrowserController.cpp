@@ -122,8 +122,9 @@ PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databas
                                                       const IProductCatalog* catalog)
     : mDatabase(databasePath), mDatabasePath(databasePath)
 {
+    // The result rows are reserved for the count a query finds when it runs,
+    // not for a full library up front in every instance.
     ApplySchema(mDatabase, instrumentNames, catalog, &mConfiguredInstrumentKeys);
-    mResultRows.reserve(10000);
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IBrowserPresetManager* presetManager,
