@@ -390,6 +390,10 @@ void Dovetail::OnReset()
 {
     ThawVoices();
     std::fill(std::begin(mKeyed), std::end(mKeyed), false);
+    // Every voice starts settling from its reset state.
+    std::fill(std::begin(mUnplayed), std::end(mUnplayed), Unplayed::kSettling);
+    std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mSettleFrames);
+    mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -541,6 +545,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
     WakeFrozenVoices(voices, frames, auxActive);
+    UpdateUnplayedVoices(voices, frames);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -549,7 +554,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
             continue;
         if (mPerVoice[kind]) {
             for (int32_t v = 0; v < voices; ++v) {
-                if (mFrozen[v])
+                if (Idle(v))
                     continue;
                 dsp::UnitModule* module = mVoiceModules[4 * kind + v];
                 ChannelList& inputs = mVoiceInputs[4 * kind + v];
@@ -570,7 +575,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 
     // 15-16. The voice mixers and their sum.
     for (int32_t v = 0; v < voices; ++v)
-        if (!mFrozen[v])
+        if (!Idle(v))
             Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
                 nullptr, nullptr, block);
     float* sum = mGlobalBuffers[kVoiceSum];
@@ -625,6 +630,7 @@ void Dovetail::WireRouting(const Routing& routing)
     mWiredRouting = routing;
     // A new patch may let something else than a key open a voice.
     ThawVoices();
+    mSettingsMoved = true;
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
@@ -680,7 +686,7 @@ void Dovetail::WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive)
 void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive)
 {
     for (int32_t v = 0; v < voices; ++v) {
-        if (mFrozen[v])
+        if (Idle(v))
             continue;
         mSettledFrames[v] = std::min(mSettledFrames[v] + frames, mSettleFrames);
         bool quiet = !auxActive;
@@ -708,6 +714,51 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
             std::memset(mVoiceBuffers[v][kVoiceMix], 0, sizeof(mVoiceBuffers[v][kVoiceMix]));
         }
     }
+}
+
+void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
+{
+    // The keyboard has run: a key pulse in this block is the voice's first.
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        const float* key = mVoiceBuffers[v][kKeyPulse];
+        for (uint32_t i = 0; i < frames && !mKeyed[v]; ++i)
+            mKeyed[v] = key[i] != 0.0f;
+        Unplayed& state = mUnplayed[v];
+        if (!mFreezing || mKeyed[v] || !OnlyKeysOpen(v)) {
+            state = Unplayed::kRunning;
+            continue;
+        }
+        // A setting that arrives later, or a voice that ran on its own,
+        // settles again from its reset state: the same history whatever
+        // came before.
+        if (mSettingsMoved || state == Unplayed::kRunning) {
+            ResetVoice(v);
+            state = Unplayed::kSettling;
+            mSettleLeft[v] = mSettleFrames;
+        }
+        // Voices above the polyphony do not run and keep what is left.
+        if (state == Unplayed::kSettling && v < voices) {
+            if (mSettleLeft[v] == 0)
+                state = Unplayed::kHeld;
+            else
+                mSettleLeft[v] -= std::min(mSettleLeft[v], frames);
+        }
+    }
+    mSettingsMoved = false;
+}
+
+void Dovetail::ResetVoice(int32_t voice)
+{
+    // What it held while it ran must not reach its first note. The
+    // keyboard's outputs for the voice are rewritten every block and kept.
+    for (int32_t kind = 0; kind < kKindCount; ++kind)
+        if (mPerVoice[kind] && mVoiceModules[4 * kind + voice])
+            mVoiceModules[4 * kind + voice]->Reset();
+    for (uint32_t b = 0; b < kVoiceBufferCount; ++b)
+        if (b != kKeyFollow && b != kVelocity && b != kKeyPulse)
+            std::memset(mVoiceBuffers[voice][b], 0, sizeof(mVoiceBuffers[voice][b]));
+    mQuietFrames[voice] = 0;
+    mSettledFrames[voice] = 0;
 }
 
 bool Dovetail::VoiceTouched(int32_t voice) const

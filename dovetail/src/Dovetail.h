@@ -151,6 +151,21 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     static constexpr float kSilenceLevel = 1e-6f;
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
+    // A voice that has had no key since the engine was reset, in a patch
+    // where nothing but a key can reach what it computes (its mixer is muted
+    // until its first key), settles and is then held: from its reset state,
+    // or from a reset at the last change of the engine's settings or patch,
+    // it runs for kSettleSeconds (its glides, its mix resistor and folder
+    // reach where the settings put them), then its modules stop until its
+    // first key. What it holds at its first note then depends only on the
+    // settings, not on how many blocks passed or when a load's settings
+    // arrived (unless the note comes while it settles). A held voice whose
+    // patch lets its own sources matter runs on from where it stands. Part
+    // of idle freezing (off when that is off).
+    bool IsVoiceHeld(int32_t voice) const
+    {
+        return voice >= 0 && voice < kVoiceCount && mUnplayed[voice] == Unplayed::kHeld;
+    }
     // The module slot an id addresses (voice 0 for per-voice modules); null
     // for the engine-level ids.
     const dsp::ModuleParameter* GetParameterSlot(uint32_t id) const;
@@ -190,6 +205,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void QueueOutputParameter(uint32_t id, float value);
     // Idle voices (see IsVoiceFrozen).
     void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
+    void UpdateUnplayedVoices(int32_t voices, uint32_t frames);
+    void ResetVoice(int32_t voice);
+    bool Idle(int32_t voice) const { return mFrozen[voice] || mUnplayed[voice] == Unplayed::kHeld; }
     void ThawVoices();
     void UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive);
     bool VoiceTouched(int32_t voice) const;
@@ -253,6 +271,13 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // never played stays awake, so that what it holds when its first note
     // comes does not depend on when the settings of a load arrived.
     bool mKeyed[kVoiceCount] = {};
+    // A voice not yet played: running as any other (played, or its own
+    // sources matter), settling from a reset (with the frames left) or held.
+    enum class Unplayed : uint8_t { kRunning, kSettling, kHeld };
+    Unplayed mUnplayed[kVoiceCount] = {};
+    uint32_t mSettleLeft[kVoiceCount] = {};
+    // A host setting, a data block or the patch changed since the last block.
+    bool mSettingsMoved = false;
     uint32_t mQuietFrames[kVoiceCount] = {};
     uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;

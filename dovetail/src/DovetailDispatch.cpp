@@ -67,6 +67,8 @@ bool Dovetail::SetParameter(uint32_t id, float value)
 {
     if (id >= kCachedParameterCount || !(value >= 0.0f && value <= 1.0f))
         return false;
+    if (mCache[id] != value)
+        mSettingsMoved = true;
     mCache[id] = value;
     return Dispatch(id, value);
 }
@@ -341,6 +343,7 @@ bool Dovetail::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
     if (!size)
         return false;
+    mSettingsMoved = true;
     switch (id) {
     case kGuiCommandId:
         return mGravity->ApplyGuiCommand(data, *size);
