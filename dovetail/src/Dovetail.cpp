@@ -563,6 +563,19 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                     return false;
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
+                if (mUnplayed[v] == Unplayed::kSettling) {
+                    // The sources that run on their own since the engine's
+                    // reset would make what it settles to depend on when the
+                    // settling began.
+                    ChannelList quiet = inputs;
+                    for (uint32_t c = 0; c < quiet.count; ++c)
+                        if (quiet.channels[c] == mGlobalBuffers[kClockOut] ||
+                            quiet.channels[c] == mGlobalBuffers[kPreampMain] ||
+                            quiet.channels[c] == mGlobalBuffers[kEnvelopeFollower])
+                            quiet.channels[c] = mGlobalBuffers[kZero];
+                    Run(*module, quiet, outputs, hostEvents, nullptr, block);
+                    continue;
+                }
                 Run(*module, inputs, outputs, hostEvents, nullptr, block);
             }
         } else if (dsp::UnitModule* module = mGlobalModules[kind]) {

@@ -159,7 +159,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // reach where the settings put them), then its modules stop until its
     // first key. What it holds at its first note then depends only on the
     // settings, not on how many blocks passed or when a load's settings
-    // arrived (unless the note comes while it settles). A held voice whose
+    // arrived (unless the note comes while it settles). While it settles it
+    // reads zero for the clock, the auxiliary preamp and its envelope
+    // follower, which run on their own from the engine's reset. A held voice whose
     // patch lets its own sources matter runs on from where it stands. Part
     // of idle freezing (off when that is off).
     bool IsVoiceHeld(int32_t voice) const
@@ -267,9 +269,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
     bool mFrozen[kVoiceCount] = {};
-    // Whether the voice has had a key since the engine was reset: a voice
-    // never played stays awake, so that what it holds when its first note
-    // comes does not depend on when the settings of a load arrived.
+    // Whether the voice has had a key since the engine was reset: only a
+    // voice played freezes; one never played settles and is held instead
+    // (see IsVoiceHeld), so that what it holds when its first note comes does
+    // not depend on when the settings of a load arrived.
     bool mKeyed[kVoiceCount] = {};
     // A voice not yet played: running as any other (played, or its own
     // sources matter), settling from a reset (with the frames left) or held.
