@@ -363,6 +363,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
     mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
+    mUnplayedSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kUnplayedSettleSeconds * sampleRate + 0.5f));
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Prepare(sampleRate, blockSize);
@@ -392,7 +393,7 @@ void Dovetail::OnReset()
     std::fill(std::begin(mKeyed), std::end(mKeyed), false);
     // Every voice starts settling from its reset state.
     std::fill(std::begin(mUnplayed), std::end(mUnplayed), Unplayed::kSettling);
-    std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mSettleFrames);
+    std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mUnplayedSettleFrames);
     mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
@@ -747,7 +748,7 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
         if (mSettingsMoved || state == Unplayed::kRunning) {
             ResetVoice(v);
             state = Unplayed::kSettling;
-            mSettleLeft[v] = mSettleFrames;
+            mSettleLeft[v] = mUnplayedSettleFrames;
         }
         // Voices above the polyphony do not run and keep what is left.
         if (state == Unplayed::kSettling && v < voices) {

@@ -148,6 +148,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // arrives. Enabled by default.
     static constexpr float kFreezeSeconds = 0.05f;
     static constexpr float kSettleSeconds = 1.0f;
+    // Shorter than the freeze's settle wait: a load's first note often comes
+    // a second after it, and should find its voices held.
+    static constexpr float kUnplayedSettleSeconds = 0.5f;
     static constexpr float kSilenceLevel = 1e-6f;
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
@@ -155,7 +158,7 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // where nothing but a key can reach what it computes (its mixer is muted
     // until its first key), settles and is then held: from its reset state,
     // or from a reset at the last change of the engine's settings or patch,
-    // it runs for kSettleSeconds (its glides, its mix resistor and folder
+    // it runs for kUnplayedSettleSeconds (its glides, its mix resistor and folder
     // reach where the settings put them), then its modules stop until its
     // first key. What it holds at its first note then depends only on the
     // settings, not on how many blocks passed or when a load's settings
@@ -285,6 +288,7 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;
     uint32_t mSettleFrames = 44100;
+    uint32_t mUnplayedSettleFrames = 22050;
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
     alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};
