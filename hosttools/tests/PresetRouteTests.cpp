@@ -35,13 +35,12 @@ constexpr double kSameSampleDb = -90.0;
 
 // Presets whose phrase is the same samples on every route, the program change
 // and the state restore included, which reach the preset from another one
-// after another history: the sampling workstation's part is, and so is the
-// west-coast part whose voices have not been played (they settle from the
-// load's last setting, then hold until their first key). In the other
-// two-slot presets the west-coast part still differs on those two routes
-// (the workstation's part alone is the same samples): their west-coast
-// presets use the output section's reverberation or an insert delay, which
-// always run and which "Bass and Keys" does not use.
+// after another history. In the other two-slot presets the west-coast part
+// differs on those two routes (with the west-coast slot muted, the
+// workstation's part alone is the same samples on every route); their
+// west-coast presets use the output section's reverberation or an insert
+// delay, which always run and keep the instance's history, and "Bass and
+// Keys" uses neither.
 const char* const kSameSamplesOnEveryRoute[] = {"Bass and Keys"};
 
 std::vector<PatchDescription> TwoSlotFactoryPresets()
