@@ -67,8 +67,15 @@ bool Dovetail::SetParameter(uint32_t id, float value)
 {
     if (id >= kCachedParameterCount || !(value >= 0.0f && value <= 1.0f))
         return false;
-    if (mCache[id] != value)
-        mSettingsMoved = true;
+    // What a voice never played settles to depends on its own modules, the
+    // keyboard's outputs and the patch, not on the global modules' settings
+    // (automating the volume or the reverb does not restart its settling).
+    if (mCache[id] != value) {
+        const int32_t kind = mOwnerKind[id];
+        const bool voiceSide = mPerVoice[kind] && kind != kInsertEffects && kind != kEngineLevel;
+        if (voiceSide || kind == kKeyboard || kind == kKeyboardPreset)
+            mSettingsMoved = true;
+    }
     mCache[id] = value;
     return Dispatch(id, value);
 }
