@@ -635,16 +635,24 @@ void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)
 void Dovetail::ApplyRouting(const Scheduler::Result& result)
 {
     mAppliedRouting = result.routing;
+    // Another order changes what a voice computes; the same one arriving
+    // from the worker, at a moment of its own, does not.
+    if (result.order.count != mOrder.count ||
+        !std::equal(result.order.kinds, result.order.kinds + result.order.count, mOrder.kinds))
+        mSettingsMoved = true;
     mOrder = result.order;
     WireRouting(result.routing);
 }
 
 void Dovetail::WireRouting(const Routing& routing)
 {
+    // The worker's order for a patch already wired arrives when the worker
+    // is done, a moment that must not restart voices never played.
+    if (!std::equal(std::begin(routing.source), std::end(routing.source), std::begin(mWiredRouting.source)))
+        mSettingsMoved = true;
     mWiredRouting = routing;
     // A new patch may let something else than a key open a voice.
     ThawVoices();
-    mSettingsMoved = true;
     for (uint32_t i = 0; i < kRoutingInputCount; ++i) {
         const int32_t target = kRoutingInputs[i].targetKind;
         const int32_t slot = RoutedInputSlot(target);
