@@ -69,7 +69,6 @@ struct Engine {
             Norvane::dsp::BlockContext context = block.Context(&events, false);
             context.playing = true;
             frozen.insert(frozen.end(), kFrames, engine.IsVoiceFrozen(0));
-            held.insert(held.end(), kFrames, engine.IsVoiceHeld(0));
             ASSERT_TRUE(engine.Process(context));
             out.insert(out.end(), block.left.begin(), block.left.end());
             const float* mix = engine.GetVoiceBuffer(0, Dovetail::kVoiceMix);
@@ -79,7 +78,7 @@ struct Engine {
 
     Dovetail engine;
     std::vector<float> out, voiceMix;
-    std::vector<bool> frozen, held;
+    std::vector<bool> frozen;
 };
 
 bool Idle(const Dovetail& engine, int32_t voice)
