@@ -33,6 +33,16 @@ const char* const kOtherPreset = "/Ormond Dovetail Zorv/Factory/Factory/Round Ba
 // Differences below this are the same sample.
 constexpr double kSameSampleDb = -90.0;
 
+// Presets whose phrase is the same samples on every route, the program change
+// and the state restore included, which reach the preset from another one
+// after another history. In the other two-slot presets the west-coast part
+// differs on those two routes (with the west-coast slot muted, the
+// workstation's part alone is the same samples on every route); their
+// west-coast presets use the output section's reverberation or an insert
+// delay, which always run and keep the instance's history, and "Bass and
+// Keys" uses neither.
+const char* const kSameSamplesOnEveryRoute[] = {"Bass and Keys"};
+
 std::vector<PatchDescription> TwoSlotFactoryPresets()
 {
     std::vector<PatchDescription> presets;
@@ -163,7 +173,7 @@ double Db(double x)
 
 // Every host parameter holds the initial preset's value, and the phrase
 // sounds as it does there: sample for sample (to -90 dB) when the engines
-// went through the same blocks (`sameHistory`), else at the same RMS level
+// start it from the same state (`sameHistory`), else at the same RMS level
 // in every tenth of a second above -60 dBFS (within 1 dB). Engines that run
 // free (oscillators and modulators that never stop) are at another phase
 // when they were created or kept at another moment.
@@ -226,6 +236,9 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
     const PatchDescription& d = GetParam();
     PresetsFolderGuard guard;
     juce::String error;
+    const bool sameOnEveryRoute =
+        std::find(std::begin(kSameSamplesOnEveryRoute), std::end(kSameSamplesOnEveryRoute), d.mName) !=
+        std::end(kSameSamplesOnEveryRoute);
 
     // The initial preset of a new install.
     InstallLibrary(ListedPath(d), ListedPath(d));
@@ -255,7 +268,7 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
         host.RenderMidi(block, kBlock, midi);
         ASSERT_TRUE(RenderUntilHeld(host, d, std::chrono::seconds(30)))
             << "after the program change the plug-in holds " << host.CurrentPresetName();
-        ExpectSame(initial, Take(host, d), "program change", false);
+        ExpectSame(initial, Take(host, d), "program change", sameOnEveryRoute);
     }
 
     // The project state of the first instance, restored into an instance
@@ -265,7 +278,7 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
         ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
         host.SetState(state);
         ASSERT_TRUE(RenderUntilHeld(host, d, std::chrono::seconds(10))) << host.CurrentPresetName();
-        ExpectSame(initial, Take(host, d), "state restore", false);
+        ExpectSame(initial, Take(host, d), "state restore", sameOnEveryRoute);
     }
 
     // The VST2 entry, starting on the same initial preset.
@@ -294,6 +307,15 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
                 vst2.mAudio.push_back(audio[static_cast<size_t>(c)][static_cast<size_t>(i)]);
         ExpectSame(initial, vst2, "VST2 entry", true);
     }
+}
+
+// A renamed preset would silently leave the stricter comparison.
+TEST(PresetRoutes, ThePresetsHeldToTheSameSamplesOnEveryRouteExist)
+{
+    const std::vector<PatchDescription> presets = TwoSlotFactoryPresets();
+    for (const char* name : kSameSamplesOnEveryRoute)
+        EXPECT_TRUE(std::any_of(presets.begin(), presets.end(), [&](const PatchDescription& d) { return d.mName == name; }))
+            << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetRoutes, ::testing::ValuesIn(TwoSlotFactoryPresets()),
