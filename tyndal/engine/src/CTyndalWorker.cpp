@@ -524,8 +524,9 @@ void CTyndalWorker::FinishJob(bool ok)
     mJobOutcome.completedAt.store(Norvane::Platform::NowTicks100ns());
     mJobOutcome.status.store(ok ? 2 : 11);
     mJobOutcome.showOutcome.store(1);
+    // The render thread raises the report flag at its next block start: the
+    // flag is its own, so this thread only leaves word of the flash.
     mFlashPending.store(true);
-    paramsChanged = true;
     mJobOutcome.finished.fetch_add(1);
 }
 

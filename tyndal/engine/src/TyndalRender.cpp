@@ -127,6 +127,10 @@ bool CTyndalWorker::StorageStep()
 void CTyndalWorker::BeginBlock(bool offline)
 {
     mSynchronous.store(offline);
+    // A storage job that finished flashes the entry lamps: the processor
+    // collects the changes that start it.
+    if (mFlashPending.load())
+        paramsChanged = true;
     if (!mReady.load())
         return;
     PendingVoices();

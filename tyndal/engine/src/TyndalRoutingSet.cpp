@@ -20,7 +20,9 @@ T* Exchange(T*& p, T* v)
     return std::atomic_ref<T*>(p).exchange(v, std::memory_order_seq_cst);
 }
 
-int Code(float x, float scale)
+// Takes the shared value by reference: a copy made to pass it would read it
+// without the atomic load.
+int Code(const float& x, float scale)
 {
     return static_cast<int>(std::floor(LoadValue(x) * scale + 0.5f));
 }

@@ -193,6 +193,14 @@ void JucedViewComp::UpdateSize()
 void JucedViewComp::CheckOpenGLVersion()
 {
     mRecordedScale = 0.0f;
+    // The framework's OpenGL thread reads the message thread's id without a
+    // lock, and the hand-over from the library's own thread to the host's run
+    // loop changes it: no context exists while the own thread has the role.
+    // The view starts rendering once the host's loop has taken it over.
+    if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread) {
+        DetachOpenGLContext();
+        return;
+    }
     InitRenderContext();
 }
 
@@ -247,6 +255,11 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
         NV_LOG("gui", kLogWarning, "a view whose controller terminated was attached: it stays empty");
         return Steinberg::kResultOk;
     }
+    // A context made while the host's loop had the role would start
+    // rendering as the view shows.
+    if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread)
+        if (JucedViewComp* view = ViewCompOf())
+            view->DetachOpenGLContext();
     setOpaque(true);
     setVisible(false);
     addToDesktop(0, parent);

@@ -85,7 +85,12 @@ class DisplayEvents : public ::testing::TestWithParam<bool> {
         XSync(display, False);
         ASSERT_GT(XEventsQueued(display, QueuedAlready), 0);
     }
-    bool Resized() const { return mWindow->getWidth() == kNewWidth && mWindow->getHeight() == kNewHeight; }
+    // The window's bounds belong to the message thread: read as it.
+    bool Resized() const
+    {
+        const MessageThreadGuard guard;
+        return mWindow->getWidth() == kNewWidth && mWindow->getHeight() == kNewHeight;
+    }
 
     ::Display* mOther = nullptr;
     std::optional<MessageThreadUser> mUser;
