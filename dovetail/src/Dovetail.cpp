@@ -394,6 +394,7 @@ void Dovetail::OnReset()
     // Every voice starts settling from its reset state.
     std::fill(std::begin(mUnplayed), std::end(mUnplayed), Unplayed::kSettling);
     std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mUnplayedSettleFrames);
+    std::fill(std::begin(mResetPending), std::end(mResetPending), false);
     mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
@@ -462,6 +463,11 @@ bool Dovetail::Process(dsp::BlockContext& block)
     piece.inputs = inputs;
     piece.outputs = outputs;
     const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    // A host changes its values between its calls: for the voices never
+    // played the settings moved in every piece of this one, so that an
+    // automation arriving once per call holds off their reset until a call
+    // without a change.
+    const bool moved = mSettingsMoved;
     for (uint32_t done = 0; done < block.frames;) {
         const uint32_t frames = std::min(kEngineBufferFrames, block.frames - done);
         for (uint32_t c = 0; c < 2; ++c) {
@@ -471,6 +477,7 @@ bool Dovetail::Process(dsp::BlockContext& block)
         piece.frames = frames;
         piece.eventsIn = done == 0 ? block.eventsIn : nullptr;
         piece.position = static_cast<float>(block.position + quartersPerFrame * done);
+        mSettingsMoved = mSettingsMoved || moved;
         result = OnProcess(piece) && result;
         done += frames;
     }
@@ -748,18 +755,27 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
         Unplayed& state = mUnplayed[v];
         if (!mFreezing || mKeyed[v] || !OnlyKeysOpen(v)) {
             state = Unplayed::kRunning;
+            mResetPending[v] = false;
             continue;
         }
         // A setting that arrives later, or a voice that ran on its own,
         // settles again from its reset state: the same history whatever
-        // came before.
-        if (mSettingsMoved || state == Unplayed::kRunning) {
+        // came before. While the settings keep moving (a host automating
+        // one), the voice runs on from where it stands, its glides following
+        // them, and is reset in the first block after they stop: a first
+        // note during the changes never finds a voice reset a block ago,
+        // whose smoothed settings still rise from zero.
+        if (state == Unplayed::kRunning || (mResetPending[v] && !mSettingsMoved)) {
             ResetVoice(v);
             state = Unplayed::kSettling;
             mSettleLeft[v] = mUnplayedSettleFrames;
+            mResetPending[v] = false;
+        } else if (mSettingsMoved) {
+            state = Unplayed::kSettling;
+            mResetPending[v] = true;
         }
         // Voices above the polyphony do not run and keep what is left.
-        if (state == Unplayed::kSettling && v < voices) {
+        if (state == Unplayed::kSettling && v < voices && !mResetPending[v]) {
             if (mSettleLeft[v] == 0)
                 state = Unplayed::kHeld;
             else

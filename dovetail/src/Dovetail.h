@@ -157,8 +157,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // A voice that has had no key since the engine was reset, in a patch
     // where nothing but a key can reach what it computes (its mixer is muted
     // until its first key), settles and is then held: from its reset state,
-    // or from a reset at the last change of a voice's, the keyboard's or the
-    // patch's settings,
+    // or from a reset in the first block after the last change of a voice's,
+    // the keyboard's or the patch's settings (while they change block after
+    // block it runs on from where it stands, following them),
     // it runs for kUnplayedSettleSeconds (its glides, its mix resistor and folder
     // reach where the settings put them), then its modules stop until its
     // first key. What it holds at its first note then depends only on the
@@ -283,6 +284,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     enum class Unplayed : uint8_t { kRunning, kSettling, kHeld };
     Unplayed mUnplayed[kVoiceCount] = {};
     uint32_t mSettleLeft[kVoiceCount] = {};
+    // The settings moved in the last block: the voice runs on and is reset
+    // (and settles) in the first block without a change.
+    bool mResetPending[kVoiceCount] = {};
     // A host setting of a voice module, the keyboard or the patch, a data
     // block, or the wired patch changed since the last block.
     bool mSettingsMoved = false;

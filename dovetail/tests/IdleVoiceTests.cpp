@@ -45,37 +45,39 @@ struct Note {
 
 // An engine playing a patch on four voices, with or without idle freezing.
 struct Engine {
-    Engine(const std::vector<Setting>& patch, bool freezing, int polyphony = 4)
+    Engine(const std::vector<Setting>& patch, bool freezing, int polyphony = 4, uint32_t blockFrames = kFrames)
+        : blockFrames(blockFrames)
     {
         engine.SetIdleVoiceFreezing(freezing);
         for (const Setting& s : patch)
             engine.SetParameter(s.id, s.value);
         engine.SetParameter(635, Step(polyphony - 1, 4));
-        engine.Prepare(kRate, kFrames);
+        engine.Prepare(kRate, blockFrames);
     }
 
-    // Renders `frames` (whole blocks) with the notes at their blocks (frames
-    // counted from the start of this call); keeps
+    // Renders `frames` (whole blocks of blockFrames) with the notes at their
+    // blocks (frames counted from the start of this call); keeps
     // the left output, voice 0's mix and whether voice 0 was frozen during
     // each block.
     void Render(uint32_t frames, const std::vector<Note>& notes = {})
     {
-        Block block(kFrames);
-        for (uint32_t done = 0; done < frames; done += kFrames) {
+        Block block(blockFrames);
+        for (uint32_t done = 0; done < frames; done += blockFrames) {
             EngineMidiQueue events;
             for (const Note& n : notes)
-                if (n.frame >= done && n.frame < done + kFrames)
+                if (n.frame >= done && n.frame < done + blockFrames)
                     events.AppendMidi(n.status, n.key, n.status == 0x90 ? 100 : 0);
             Norvane::dsp::BlockContext context = block.Context(&events, false);
             context.playing = true;
-            frozen.insert(frozen.end(), kFrames, engine.IsVoiceFrozen(0));
+            frozen.insert(frozen.end(), blockFrames, engine.IsVoiceFrozen(0));
             ASSERT_TRUE(engine.Process(context));
             out.insert(out.end(), block.left.begin(), block.left.end());
             const float* mix = engine.GetVoiceBuffer(0, Dovetail::kVoiceMix);
-            voiceMix.insert(voiceMix.end(), mix, mix + kFrames);
+            voiceMix.insert(voiceMix.end(), mix, mix + blockFrames);
         }
     }
 
+    uint32_t blockFrames;
     Dovetail engine;
     std::vector<float> out, voiceMix;
     std::vector<bool> frozen;
@@ -311,6 +313,51 @@ TEST(IdleVoices, AFirstNoteDependsOnlyOnTheSettings)
         // follows the block count, far below -120 dBFS.
         EXPECT_LT(largestDifference(early, play(c.patch, true, true)), 1e-6) << c.name;
         EXPECT_GT(largestDifference(play(c.patch, false, false), play(c.patch, false, true)), 1e-2) << c.name;
+    }
+}
+
+// A voice setting the host moves every block, then a first note while it
+// still moves: the note's first 20 ms sound at the level of the engine that
+// never freezes (the voice must not start from a reset whose smoothed
+// settings still glide from zero). The moving setting is gate 1's level or
+// channel A's amount, which also scales the mixer.
+TEST(IdleVoices, AFirstNoteDuringAutomationStartsAtItsLevel)
+{
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+        uint32_t id;
+        float from, step;
+        uint32_t blockFrames;
+    } kCases[] = {
+        {"gate open, channel A's amount", dovetailref::KeysPatch(), 710, 0.8f, 1e-4f, kFrames},
+        {"envelope, gate 1's level", EnvelopePatch(), 28, 0.9f, -1e-4f, kFrames},
+        {"full patch, channel A's amount", dovetailref::FullPatch(), 710, 0.9f, 1e-4f, kFrames},
+        // Longer than the engine's pieces: the change comes once per call.
+        {"gate open, calls of 1024 frames", dovetailref::KeysPatch(), 710, 0.8f, 1e-3f, 1024},
+    };
+    for (const auto& c : kCases) {
+        Engine frozen(c.patch, true, 4, c.blockFrames), running(c.patch, false, 4, c.blockFrames);
+        const uint32_t second = 48000 / c.blockFrames * c.blockFrames;
+        frozen.Render(second);
+        running.Render(second);
+        ASSERT_TRUE(frozen.engine.IsVoiceHeld(0)) << c.name;
+        float value = c.from;
+        const auto automate = [&](uint32_t blocks, std::vector<Note> notes) {
+            for (uint32_t b = 0; b < blocks; ++b) {
+                value += c.step;
+                frozen.engine.SetParameter(c.id, value);
+                running.engine.SetParameter(c.id, value);
+                frozen.Render(c.blockFrames, b == 0 ? notes : std::vector<Note>{});
+                running.Render(c.blockFrames, b == 0 ? notes : std::vector<Note>{});
+            }
+        };
+        automate(12000 / c.blockFrames, {});
+        const size_t from = frozen.out.size();
+        automate(2048 / c.blockFrames + 1, {{0, 0x90, 57}});
+        const double a = Rms(frozen.out, from, 960), b = Rms(running.out, from, 960);
+        ASSERT_GT(b, 1e-4) << c.name;
+        EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, 0.5) << c.name;
     }
 }
 
