@@ -243,6 +243,29 @@ PictureKind ReadPictureKind(const std::string& path)
     return PictureKind::kUnknown;
 }
 
+// The framework allocates the whole picture before it decodes a line of it, at
+// the size the header claims (a PNG header of 68 bytes may claim 40000 x 40000
+// pixels, 6.4 GB). Interface pictures stay far below these bounds.
+constexpr int64_t kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+
+// False, logged, for a PNG or JPEG file whose size cannot be read from its
+// header or is out of bounds: such a file is not handed to the decoder.
+bool HasDecodableSize(const std::string& path, const char* what)
+{
+    int width = 0, height = 0;
+    if (!NorvaneImageManager::ReadImageFileSize(path, width, height)) {
+        NV_LOG("gui", kLogError, what, " ", path, " not loaded: its size cannot be read from its header");
+        return false;
+    }
+    const int64_t w = width, h = height;
+    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+        NV_LOG("gui", kLogError, what, " ", path, " not loaded: its size ", width, " x ", height, " is out of bounds");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
@@ -256,6 +279,8 @@ juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
             NV_LOG("gui", kLogError, "Image ", path, " not loaded: it is neither a PNG nor a JPEG file");
         return {};
     }
+    if (!HasDecodableSize(path, "Image"))
+        return {};
     return juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
 }
 
@@ -268,9 +293,14 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         const std::string path = ResolveImagePath(name);
         if (path.empty())
             return nullptr;
-        if (ReadPictureKind(path) == PictureKind::kUnknown) {
+        const PictureKind kind = ReadPictureKind(path);
+        if (kind == PictureKind::kUnknown) {
             if (IsRegularFile(path))
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not a PNG, JPEG or SVG file");
+            mDrawables.emplace(name, nullptr);
+            return nullptr;
+        }
+        if (kind != PictureKind::kSvg && !HasDecodableSize(path, "Drawable")) {
             mDrawables.emplace(name, nullptr);
             return nullptr;
         }
