@@ -21,11 +21,70 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 namespace {
+
+// True for well-formed UTF-8 (no overlong form, surrogate or code point past
+// U+10FFFF). The framework's strings copy a malformed sequence past the end
+// of the text they allocated for it, so a skin's texts must be well-formed.
+bool IsWellFormedUtf8(const std::string& text)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at != end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80)
+            continue;
+        int more = 0;
+        uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (end - at < more)
+            return false;
+        for (int i = 0; i < more; ++i, ++at) {
+            if ((*at & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (*at & 0x3Fu);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+    }
+    return true;
+}
+
+// Every name and value of the parsed document, character references decoded.
+void CheckSkinText(const rapidxml::xml_node<char>* node)
+{
+    const auto check = [](const char* text, size_t size) {
+        if (!IsWellFormedUtf8(std::string(text, size)))
+            // The text itself stays out of the message, which the log and the screen show.
+            throw CException("The skin holds a text that is not well-formed UTF-8",
+                             "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::SkinDocument", __LINE__);
+    };
+    check(node->name(), node->name_size());
+    check(node->value(), node->value_size());
+    for (const auto* attribute = node->first_attribute(); attribute; attribute = attribute->next_attribute()) {
+        check(attribute->name(), attribute->name_size());
+        check(attribute->value(), attribute->value_size());
+    }
+    for (const auto* child = node->first_node(); child; child = child->next_sibling())
+        CheckSkinText(child);
+}
 
 constexpr const char* kParentConstants[] = {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"};
 // Reserved for the parameter block selector.
@@ -402,7 +461,27 @@ bool UIBuilder::SkinDocument::ReadFile(const std::string& path, bool keepComment
     mBuilder.ReleaseDocumentStyles(&mDocument);
     mDocument.clear();
     mText.clear();
-    return ReadFileToString(path, mDocument, mText, keepComments);
+    // Read as the other XML readers read (lines joined without their breaks),
+    // then checked before any text of it reaches the framework.
+    std::ifstream file(path);
+    if (!file.is_open())
+        return false;
+    std::string text;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += line;
+    }
+    if (text.empty())
+        return false;
+    mText = std::move(text);
+    XmlTools::CheckXmlDepth(mText.data(), mText.size());
+    if (keepComments)
+        mDocument.parse<rapidxml::parse_full>(mText.data());
+    else
+        mDocument.parse<rapidxml::parse_default>(mText.data());
+    CheckSkinText(&mDocument);
+    return true;
 }
 
 void UIBuilder::SkinDocument::Parse(std::string text)
@@ -412,6 +491,7 @@ void UIBuilder::SkinDocument::Parse(std::string text)
     mText = std::move(text);
     XmlTools::CheckXmlDepth(mText.data(), mText.size());
     mDocument.parse<rapidxml::parse_default>(mText.data());
+    CheckSkinText(&mDocument);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

@@ -6,6 +6,8 @@
 #include "Resources.h"
 #include "platform/Platform.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -266,6 +268,57 @@ bool HasDecodableSize(const std::string& path, const char* what)
     return true;
 }
 
+// The framework's PNG reader, over the system's libpng in this build, returns
+// from libpng's error callback where it must leave it, so libpng then jumps
+// into a frame that is gone: a damaged file (a wrong checksum, a broken
+// stream) brings the process down. PNG files are decoded here instead, with
+// libpng's simplified reader, which catches its own errors.
+juce::Image DecodePng(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.getData(), bytes.getSize())) {
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", png.message);
+        png_image_free(&png);
+        return {};
+    }
+    // 8-bit blue, green, red, alpha: the byte order of the framework's pixels.
+    png.format = PNG_FORMAT_BGRA;
+    juce::Image image(juce::Image::ARGB, static_cast<int>(png.width), static_cast<int>(png.height), false);
+    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    if (pixels.pixelStride != 4 ||
+        !png_image_finish_read(&png, nullptr, pixels.data, static_cast<png_int_32>(pixels.lineStride), nullptr)) {
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", png.message);
+        png_image_free(&png);
+        return {};
+    }
+    // The framework keeps colours premultiplied by their alpha.
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))->premultiply();
+    return image;
+}
+
+// A PNG or JPEG file through the framework's image cache, PNG decoded as above.
+juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
+{
+    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    if (kind != PictureKind::kPng)
+        return juce::ImageCache::getFromFile(file);
+    // The cache's key of a file, as the framework forms it.
+    const juce::int64 key = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
+    juce::Image image = juce::ImageCache::getFromHashCode(key);
+    if (image.isNull()) {
+        image = DecodePng(file);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, key);
+    }
+    return image;
+}
+
 } // namespace
 
 juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
@@ -281,7 +334,7 @@ juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
     }
     if (!HasDecodableSize(path, "Image"))
         return {};
-    return juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
+    return LoadRasterImage(path, kind);
 }
 
 juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
@@ -304,8 +357,14 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             mDrawables.emplace(name, nullptr);
             return nullptr;
         }
-        std::unique_ptr<juce::Drawable> drawable =
-            juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+        std::unique_ptr<juce::Drawable> drawable;
+        if (kind == PictureKind::kSvg) {
+            drawable = juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+        } else if (const juce::Image image = LoadRasterImage(path, kind); image.isValid()) {
+            auto picture = std::make_unique<juce::DrawableImage>();
+            picture->setImage(image);
+            drawable = std::move(picture);
+        }
         juce::Drawable* result = drawable.get();
         mDrawables.emplace(name, std::move(drawable));
         return result;

@@ -291,6 +291,19 @@ TEST_F(ImageManagerTest, APictureClaimingAHugeSizeIsNotDecoded)
     }
 }
 
+// A PNG whose pixel data no longer matches its checksum (the framework's own
+// reader let libpng jump into a finished frame on it) is refused, logged.
+TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
+{
+    std::string bytes = PngClaiming(2, 2);
+    bytes[8 + 25 + 8 + 10] ^= 0x40; // a pixel byte of the IDAT chunk
+    const std::string damaged = mTree.WriteBytes("damaged.png", bytes);
+    LogCapture log;
+    EXPECT_FALSE(Images().LoadImage(damaged).isValid());
+    EXPECT_EQ(Images().GetDrawable(damaged), nullptr);
+    EXPECT_EQ(log.Count("damaged.png not loaded"), 2u);
+}
+
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
 {
     juce::Image clear(juce::Image::ARGB, 3, 3, true);
