@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -360,6 +361,17 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         std::unique_ptr<juce::Drawable> drawable;
         if (kind == PictureKind::kSvg) {
             drawable = juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+            // Fitted into a widget, a drawing that spans more than this is
+            // scaled so far down that the framework's clip bounds, mapped back
+            // to it, overflow their integers.
+            constexpr float kMaxDrawingExtent = 1.0e6f;
+            const juce::Rectangle<float> bounds = drawable ? drawable->getDrawableBounds() : juce::Rectangle<float>();
+            if (drawable && !(std::abs(bounds.getX()) <= kMaxDrawingExtent && std::abs(bounds.getY()) <= kMaxDrawingExtent &&
+                              std::abs(bounds.getRight()) <= kMaxDrawingExtent &&
+                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent)) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: its drawing lies out of bounds");
+                drawable.reset();
+            }
         } else if (const juce::Image image = LoadRasterImage(path, kind); image.isValid()) {
             auto picture = std::make_unique<juce::DrawableImage>();
             picture->setImage(image);
