@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -303,6 +305,39 @@ juce::Image DecodePng(const juce::File& file)
     return image;
 }
 
+// The framework's SVG reader turns coordinates into integer bounds while it
+// reads them, without a range check: a number written into a drawing beyond
+// this magnitude is refused before the reader sees it. Numbers inside names
+// and colours ("a1e9", "#1e9999") are skipped.
+constexpr double kMaxSvgNumber = 1.0e6;
+
+bool HasModestSvgNumbers(const juce::File& file)
+{
+    const std::string text = file.loadFileAsString().toStdString();
+    size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const bool startsNumber =
+            std::isdigit(c) || (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])));
+        const unsigned char before = at > 0 ? static_cast<unsigned char>(text[at - 1]) : ' ';
+        if (!startsNumber) {
+            ++at;
+            continue;
+        }
+        if (std::isalnum(before) || before == '#' || before == '_') {
+            while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '.'))
+                ++at;
+            continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str() + at, &end);
+        if (!(std::abs(value) <= kMaxSvgNumber))
+            return false;
+        at = end > text.c_str() + at ? static_cast<size_t>(end - text.c_str()) : at + 1;
+    }
+    return true;
+}
+
 // A PNG or JPEG file through the framework's image cache, PNG decoded as above.
 juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
 {
@@ -360,7 +395,13 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         }
         std::unique_ptr<juce::Drawable> drawable;
         if (kind == PictureKind::kSvg) {
-            drawable = juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+            const juce::File file(juce::String::fromUTF8(path.c_str()));
+            if (!HasModestSvgNumbers(file)) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: a number of its drawing is out of bounds");
+                mDrawables.emplace(name, nullptr);
+                return nullptr;
+            }
+            drawable = juce::Drawable::createFromImageFile(file);
             // Fitted into a widget, a drawing that spans more than this is
             // scaled so far down that the framework's clip bounds, mapped back
             // to it, overflow their integers.

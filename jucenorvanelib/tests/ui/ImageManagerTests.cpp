@@ -304,6 +304,20 @@ TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
     EXPECT_EQ(log.Count("damaged.png not loaded"), 2u);
 }
 
+// The framework's SVG reader makes integer bounds of the coordinates it reads,
+// unchecked: a drawing with a coordinate of enormous size is refused unread.
+TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
+{
+    const std::string far = mTree.WriteBytes(
+        "far.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\">"
+                   "<path d=\"M0 0 L1e30 0 L1e30 1e30 Z\"/></svg>");
+    LogCapture log;
+    EXPECT_EQ(Images().GetDrawable(far), nullptr);
+    EXPECT_TRUE(log.Contains("far.svg not loaded: a number of its drawing is out of bounds"));
+    mTree.WriteBlackSvg("near.svg", 4, 4);
+    EXPECT_NE(Images().GetDrawable(mTree.Path("near.svg")), nullptr);
+}
+
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
 {
     juce::Image clear(juce::Image::ARGB, 3, 3, true);
