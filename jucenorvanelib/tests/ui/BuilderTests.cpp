@@ -262,6 +262,10 @@ TEST(BuildUITest, FailuresEndTheBuildWithTheirMessage)
          "<rootnode><components BOX><xmlfile_component title=\"I\" filename=\"inc.xml\"/></components></rootnode>",
          "<rootnode><components BOX><label title=\"L\" text=\"\xC3\" BOX/></components></rootnode>",
          "The skin holds a text that is not well-formed UTF-8", 0},
+        {"bounds beyond any screen",
+         "<rootnode><components BOX><label title=\"Wide\" x=\"0\" y=\"0\" w=\"99999999\" h=\"10\" "
+         "check-bounds=\"0\"/></components></rootnode>",
+         nullptr, "Bounds out of range for component Wide", 0},
         {"array item without components",
          "<rootnode><components BOX><array><replace src=\"ITEM\" from=\"1\" to=\"2\"/></array></components>"
          "</rootnode>",
