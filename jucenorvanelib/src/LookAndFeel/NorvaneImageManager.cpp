@@ -1,6 +1,7 @@
 #include "LookAndFeel/NorvaneImageManager.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/Utf8Check.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -311,9 +313,8 @@ juce::Image DecodePng(const juce::File& file)
 // and colours ("a1e9", "#1e9999") are skipped.
 constexpr double kMaxSvgNumber = 1.0e6;
 
-bool HasModestSvgNumbers(const juce::File& file)
+bool HasModestSvgNumbers(const std::string& text)
 {
-    const std::string text = file.loadFileAsString().toStdString();
     size_t at = 0;
     while (at < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
@@ -396,8 +397,13 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         std::unique_ptr<juce::Drawable> drawable;
         if (kind == PictureKind::kSvg) {
             const juce::File file(juce::String::fromUTF8(path.c_str()));
-            if (!HasModestSvgNumbers(file)) {
-                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: a number of its drawing is out of bounds");
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
+                                  : !HasModestSvgNumbers(text)            ? "a number of its drawing is out of bounds"
+                                                                          : nullptr;
+            if (refusal) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", refusal);
                 mDrawables.emplace(name, nullptr);
                 return nullptr;
             }

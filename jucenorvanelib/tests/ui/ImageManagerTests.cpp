@@ -305,7 +305,8 @@ TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
 }
 
 // The framework's SVG reader makes integer bounds of the coordinates it reads,
-// unchecked: a drawing with a coordinate of enormous size is refused unread.
+// unchecked: a drawing with a coordinate of enormous size, or a text that is
+// not well-formed UTF-8, is refused unread.
 TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
 {
     const std::string far = mTree.WriteBytes(
@@ -316,6 +317,13 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
     EXPECT_TRUE(log.Contains("far.svg not loaded: a number of its drawing is out of bounds"));
     mTree.WriteBlackSvg("near.svg", 4, 4);
     EXPECT_NE(Images().GetDrawable(mTree.Path("near.svg")), nullptr);
+
+    // The reader's strings copy a malformed UTF-8 sequence past their end.
+    const std::string malformed = mTree.WriteBytes(
+        "malformed.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\">"
+                         "<path d=\"M0 0 L4 0 L4 4 Z\xF0\x9F\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(malformed), nullptr);
+    EXPECT_TRUE(log.Contains("malformed.svg not loaded: its text is not well-formed UTF-8"));
 }
 
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
