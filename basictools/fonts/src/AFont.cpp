@@ -39,7 +39,8 @@ bool StaysInFontsFolder(const std::string& name)
 
 // JUCE's FreeType typeface dereferences the face (and its first character
 // map) without checking, so data that FreeType cannot open must be refused
-// before it gets there.
+// before it gets there. It also scales every glyph by 1 / (ascender -
+// descender): a face without that height would lay text out at NaN.
 bool IsUsableFontData(const juce::MemoryBlock& data)
 {
     FT_Library library = nullptr;
@@ -48,7 +49,7 @@ bool IsUsableFontData(const juce::MemoryBlock& data)
     FT_Face face = nullptr;
     const bool usable = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()),
                                            static_cast<FT_Long>(data.getSize()), 0, &face) == 0 &&
-                        face->num_charmaps > 0;
+                        face->num_charmaps > 0 && face->ascender > face->descender;
     if (face)
         FT_Done_Face(face);
     FT_Done_FreeType(library);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using Norvane::JuceNorvaneLib::AFont;
 namespace fs = boost::filesystem;
 
@@ -127,6 +130,28 @@ TEST_F(FontsTest, BadFontFilesThrowAndAreNotKept)
     ResTest::WriteFile(FontPath(garbage), std::string(4096, '\x5A'));
     const std::string empty = UniqueName("PvEmpty");
     ResTest::WriteFile(FontPath(empty), "");
+    // The fixture with its line height made 0 (ascender = descender in its
+    // "hhea" table): text would be laid out at NaN.
+    const std::string flat = UniqueName("PvFlat");
+    {
+        std::ifstream in(kFixtureFont, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto u16 = [&](size_t at) {
+            return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
+        };
+        const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+        bool patched = false;
+        for (size_t table = 0; table < u16(4); ++table) {
+            const size_t record = 12 + 16 * table;
+            if (bytes.compare(record, 4, "hhea") != 0)
+                continue;
+            const size_t hhea = u32(record + 8);
+            bytes.replace(hhea + 4, 4, std::string("\x00\x64\x00\x64", 4));
+            patched = true;
+        }
+        ASSERT_TRUE(patched);
+        ResTest::WriteFile(FontPath(flat), bytes);
+    }
 
     const struct {
         std::string name;
@@ -136,6 +161,7 @@ TEST_F(FontsTest, BadFontFilesThrowAndAreNotKept)
         {folderName, "Failed to open file " + FontPath(folderName) + Where(70)},
         {garbage, "Font file " + FontPath(garbage) + " is not a valid font"},
         {empty, "Font file " + FontPath(empty) + " is not a valid font"},
+        {flat, "Font file " + FontPath(flat) + " is not a valid font"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ThrownText([&] { fonts.GetTypeface(c.name); }).substr(0, c.text.size()), c.text) << c.name;

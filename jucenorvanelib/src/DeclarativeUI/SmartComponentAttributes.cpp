@@ -168,6 +168,13 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
             NV_THROW("Vertical Bounds Failure: " + name + " (y:" + FormatFixed(y) + ",h:" + FormatFixed(h) + ")" +
                      " Parent : " + parentName + " (h:" + std::to_string(parent->getHeight()) + ")" + "\n");
     }
+    // Positions and sizes become pixels: an expression's infinity or a number
+    // beyond any screen fails the build instead of an undefined conversion.
+    constexpr double kMaxPixels = 1 << 20;
+    for (const double value : {x, y, w, h})
+        if (!(std::abs(value) <= kMaxPixels))
+            NV_THROW("Bounds out of range for component " + name + " (x=" + FormatFixed(x) + ",y=" + FormatFixed(y) +
+                     ",w=" + FormatFixed(w) + ",h=" + FormatFixed(h) + ")");
     component->setBounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
 
     component->mNoAlphaHitTest = !read.Bool("alpha-hit-test", true);

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/Utf8Check.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "LookAndFeel/NorvaneImageManager.h"
 #include "Midi/IMidiAssignmentManager.h"
@@ -21,11 +22,31 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 namespace {
+
+// Every name and value of the parsed document, character references decoded.
+void CheckSkinText(const rapidxml::xml_node<char>* node)
+{
+    const auto check = [](const char* text, size_t size) {
+        if (!IsWellFormedUtf8(std::string(text, size)))
+            // The text itself stays out of the message, which the log and the screen show.
+            throw CException("The skin holds a text that is not well-formed UTF-8",
+                             "Norvane::JuceNorvaneLib::DeclarativeUI::UIBuilder::SkinDocument", __LINE__);
+    };
+    check(node->name(), node->name_size());
+    check(node->value(), node->value_size());
+    for (const auto* attribute = node->first_attribute(); attribute; attribute = attribute->next_attribute()) {
+        check(attribute->name(), attribute->name_size());
+        check(attribute->value(), attribute->value_size());
+    }
+    for (const auto* child = node->first_node(); child; child = child->next_sibling())
+        CheckSkinText(child);
+}
 
 constexpr const char* kParentConstants[] = {"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"};
 // Reserved for the parameter block selector.
@@ -402,7 +423,27 @@ bool UIBuilder::SkinDocument::ReadFile(const std::string& path, bool keepComment
     mBuilder.ReleaseDocumentStyles(&mDocument);
     mDocument.clear();
     mText.clear();
-    return ReadFileToString(path, mDocument, mText, keepComments);
+    // Read as the other XML readers read (lines joined without their breaks),
+    // then checked before any text of it reaches the framework.
+    std::ifstream file(path);
+    if (!file.is_open())
+        return false;
+    std::string text;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += line;
+    }
+    if (text.empty())
+        return false;
+    mText = std::move(text);
+    XmlTools::CheckXmlDepth(mText.data(), mText.size());
+    if (keepComments)
+        mDocument.parse<rapidxml::parse_full>(mText.data());
+    else
+        mDocument.parse<rapidxml::parse_default>(mText.data());
+    CheckSkinText(&mDocument);
+    return true;
 }
 
 void UIBuilder::SkinDocument::Parse(std::string text)
@@ -412,6 +453,7 @@ void UIBuilder::SkinDocument::Parse(std::string text)
     mText = std::move(text);
     XmlTools::CheckXmlDepth(mText.data(), mText.size());
     mDocument.parse<rapidxml::parse_default>(mText.data());
+    CheckSkinText(&mDocument);
 }
 
 } // namespace Norvane::JuceNorvaneLib::DeclarativeUI

@@ -1,4 +1,5 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/Utf8Check.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
@@ -368,6 +369,42 @@ float GetConstFloatAlias(const DeclarativeUI::UIBuilderContext& context, const s
         throw CException("Font size constant is missing : " + name, "Norvane::JuceNorvaneLib::GetConstFloatAlias",
                          __LINE__);
     return static_cast<float>(found->second);
+}
+
+bool IsWellFormedUtf8(const std::string& text)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at != end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80)
+            continue;
+        int more = 0;
+        uint32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (end - at < more)
+            return false;
+        for (int i = 0; i < more; ++i, ++at) {
+            if ((*at & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (*at & 0x3Fu);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace Norvane::JuceNorvaneLib

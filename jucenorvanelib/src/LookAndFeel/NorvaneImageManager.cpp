@@ -1,15 +1,22 @@
 #include "LookAndFeel/NorvaneImageManager.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/Utf8Check.h"
 
 #include "CLog.h"
 #include "Resources.h"
 #include "platform/Platform.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -243,6 +250,112 @@ PictureKind ReadPictureKind(const std::string& path)
     return PictureKind::kUnknown;
 }
 
+// The framework allocates the whole picture before it decodes a line of it, at
+// the size the header claims (a PNG header of 68 bytes may claim 40000 x 40000
+// pixels, 6.4 GB). Interface pictures stay far below these bounds.
+constexpr int64_t kMaxPictureSide = 16384;
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+
+// False, logged, for a PNG or JPEG file whose size cannot be read from its
+// header or is out of bounds: such a file is not handed to the decoder.
+bool HasDecodableSize(const std::string& path, const char* what)
+{
+    int width = 0, height = 0;
+    if (!NorvaneImageManager::ReadImageFileSize(path, width, height)) {
+        NV_LOG("gui", kLogError, what, " ", path, " not loaded: its size cannot be read from its header");
+        return false;
+    }
+    const int64_t w = width, h = height;
+    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+        NV_LOG("gui", kLogError, what, " ", path, " not loaded: its size ", width, " x ", height, " is out of bounds");
+        return false;
+    }
+    return true;
+}
+
+// The framework's PNG reader, over the system's libpng in this build, returns
+// from libpng's error callback where it must leave it, so libpng then jumps
+// into a frame that is gone: a damaged file (a wrong checksum, a broken
+// stream) brings the process down. PNG files are decoded here instead, with
+// libpng's simplified reader, which catches its own errors.
+juce::Image DecodePng(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.getData(), bytes.getSize())) {
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", png.message);
+        png_image_free(&png);
+        return {};
+    }
+    // 8-bit blue, green, red, alpha: the byte order of the framework's pixels.
+    png.format = PNG_FORMAT_BGRA;
+    juce::Image image(juce::Image::ARGB, static_cast<int>(png.width), static_cast<int>(png.height), false);
+    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    if (pixels.pixelStride != 4 ||
+        !png_image_finish_read(&png, nullptr, pixels.data, static_cast<png_int_32>(pixels.lineStride), nullptr)) {
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", png.message);
+        png_image_free(&png);
+        return {};
+    }
+    // The framework keeps colours premultiplied by their alpha.
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))->premultiply();
+    return image;
+}
+
+// The framework's SVG reader turns coordinates into integer bounds while it
+// reads them, without a range check: a number written into a drawing beyond
+// this magnitude is refused before the reader sees it. Numbers inside names
+// and colours ("a1e9", "#1e9999") are skipped.
+constexpr double kMaxSvgNumber = 1.0e6;
+
+bool HasModestSvgNumbers(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const bool startsNumber =
+            std::isdigit(c) || (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])));
+        const unsigned char before = at > 0 ? static_cast<unsigned char>(text[at - 1]) : ' ';
+        if (!startsNumber) {
+            ++at;
+            continue;
+        }
+        if (std::isalnum(before) || before == '#' || before == '_') {
+            while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '.'))
+                ++at;
+            continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str() + at, &end);
+        if (!(std::abs(value) <= kMaxSvgNumber))
+            return false;
+        at = end > text.c_str() + at ? static_cast<size_t>(end - text.c_str()) : at + 1;
+    }
+    return true;
+}
+
+// A PNG or JPEG file through the framework's image cache, PNG decoded as above.
+juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
+{
+    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    if (kind != PictureKind::kPng)
+        return juce::ImageCache::getFromFile(file);
+    // The cache's key of a file, as the framework forms it.
+    const juce::int64 key = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
+    juce::Image image = juce::ImageCache::getFromHashCode(key);
+    if (image.isNull()) {
+        image = DecodePng(file);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache(image, key);
+    }
+    return image;
+}
+
 } // namespace
 
 juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
@@ -256,7 +369,9 @@ juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
             NV_LOG("gui", kLogError, "Image ", path, " not loaded: it is neither a PNG nor a JPEG file");
         return {};
     }
-    return juce::ImageCache::getFromFile(juce::File(juce::String::fromUTF8(path.c_str())));
+    if (!HasDecodableSize(path, "Image"))
+        return {};
+    return LoadRasterImage(path, kind);
 }
 
 juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
@@ -268,14 +383,47 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         const std::string path = ResolveImagePath(name);
         if (path.empty())
             return nullptr;
-        if (ReadPictureKind(path) == PictureKind::kUnknown) {
+        const PictureKind kind = ReadPictureKind(path);
+        if (kind == PictureKind::kUnknown) {
             if (IsRegularFile(path))
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not a PNG, JPEG or SVG file");
             mDrawables.emplace(name, nullptr);
             return nullptr;
         }
-        std::unique_ptr<juce::Drawable> drawable =
-            juce::Drawable::createFromImageFile(juce::File(juce::String::fromUTF8(path.c_str())));
+        if (kind != PictureKind::kSvg && !HasDecodableSize(path, "Drawable")) {
+            mDrawables.emplace(name, nullptr);
+            return nullptr;
+        }
+        std::unique_ptr<juce::Drawable> drawable;
+        if (kind == PictureKind::kSvg) {
+            const juce::File file(juce::String::fromUTF8(path.c_str()));
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
+                                  : !HasModestSvgNumbers(text)            ? "a number of its drawing is out of bounds"
+                                                                          : nullptr;
+            if (refusal) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", refusal);
+                mDrawables.emplace(name, nullptr);
+                return nullptr;
+            }
+            drawable = juce::Drawable::createFromImageFile(file);
+            // Fitted into a widget, a drawing that spans more than this is
+            // scaled so far down that the framework's clip bounds, mapped back
+            // to it, overflow their integers.
+            constexpr float kMaxDrawingExtent = 1.0e6f;
+            const juce::Rectangle<float> bounds = drawable ? drawable->getDrawableBounds() : juce::Rectangle<float>();
+            if (drawable && !(std::abs(bounds.getX()) <= kMaxDrawingExtent && std::abs(bounds.getY()) <= kMaxDrawingExtent &&
+                              std::abs(bounds.getRight()) <= kMaxDrawingExtent &&
+                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent)) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: its drawing lies out of bounds");
+                drawable.reset();
+            }
+        } else if (const juce::Image image = LoadRasterImage(path, kind); image.isValid()) {
+            auto picture = std::make_unique<juce::DrawableImage>();
+            picture->setImage(image);
+            drawable = std::move(picture);
+        }
         juce::Drawable* result = drawable.get();
         mDrawables.emplace(name, std::move(drawable));
         return result;

@@ -91,6 +91,10 @@ std::vector<std::string> FindMissingSchemaParts(Database& database)
 
 namespace {
 
+// RebuildTables' result when the statements ran but the tables are still not
+// the current ones (SQLite's SQLITE_SCHEMA).
+constexpr int kSchemaNotRebuilt = 17;
+
 int AppendName(void* context, int columnCount, char** values, char**)
 {
     if (columnCount == 1 && values[0])
@@ -109,16 +113,25 @@ int RebuildTables(Database& database)
         return transaction.GetBeginResult();
     if (FindMissingSchemaParts(database).empty())
         return transaction.Commit(); // rebuilt by another instance meanwhile
+    // Views go too: one under a table's name would keep that table from being
+    // created (CREATE TABLE IF NOT EXISTS passes over it).
+    std::vector<std::string> views;
     std::vector<std::string> tables;
-    int result = database.Execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+    int result = database.Execute("SELECT name FROM sqlite_master WHERE type = 'view'", &AppendName, &views);
+    if (result == 0)
+        result = database.Execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
                                   &AppendName, &tables);
-    for (const std::string& table : tables) {
+    const auto drop = [&](const char* kind, const std::string& name) {
         std::string quoted = "\"";
-        for (char c : table)
+        for (char c : name)
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         if (result == 0)
-            result = database.Execute("DROP TABLE " + quoted + "\"");
-    }
+            result = database.Execute(std::string("DROP ") + kind + " " + quoted + "\"");
+    };
+    for (const std::string& view : views)
+        drop("VIEW", view);
+    for (const std::string& table : tables)
+        drop("TABLE", table);
     std::string sequence;
     database.Execute("SELECT name FROM sqlite_master WHERE name = 'sqlite_sequence'", &Database::StoreSingleValue,
                      &sequence);
@@ -129,6 +142,10 @@ int RebuildTables(Database& database)
             result = database.Execute(table.mStatement);
     if (result == 0)
         result = database.Execute("PRAGMA user_version = " + std::to_string(kDatabaseSchemaVersion));
+    // Whatever else in the file still stands in the tables' way makes the
+    // caller start an empty file instead.
+    if (result == 0 && !FindMissingSchemaParts(database).empty())
+        result = kSchemaNotRebuilt;
     if (result != 0)
         return result; // rolled back
     return transaction.Commit();
@@ -148,9 +165,10 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
         database.SetUserVersion();
     }
 
+    // Views count: a file of views only is no empty file.
     uint64_t tableCount = 0;
-    database.Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", &Database::StoreUnsignedValue,
-                     &tableCount);
+    database.Execute("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view')",
+                     &Database::StoreUnsignedValue, &tableCount);
     // A file of this version (or without one) that lacks tables or columns is
     // rebuilt like a damaged one: the complete update fills it again from the
     // preset folders and the playlist file.

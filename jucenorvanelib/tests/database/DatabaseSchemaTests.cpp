@@ -125,6 +125,12 @@ TEST_F(SchemaTest, AFileThatLacksPartsOfTheSchemaIsRebuilt)
          {"Preset_Metadata.value"},
          true},
         {"an index dropped", 20, {"DROP INDEX Preset_Id_browse"}, {}, false},
+        // CREATE TABLE IF NOT EXISTS passes over a view of the table's name.
+        {"a view in a table's place",
+         20,
+         {"DROP TABLE Status", "CREATE VIEW Status AS SELECT 1 AS name"},
+         {"Status.value", "Status.timestamp"},
+         true},
         {"a later product's file", 25, {"DROP TABLE Status"}, {"Status"}, false},
     };
     for (const Case& c : cases) {
@@ -153,4 +159,18 @@ TEST_F(SchemaTest, AFileThatLacksPartsOfTheSchemaIsRebuilt)
                   "1");
         EXPECT_EQ(database.Execute("SELECT value FROM Status"), 0);
     }
+}
+
+// A file holding nothing but a view of a table's name is no empty file: the
+// view goes and the tables come.
+TEST_F(SchemaTest, AFileOfViewsOnlyGetsTheTables)
+{
+    {
+        Database database(mPath);
+        ASSERT_EQ(database.Execute("CREATE VIEW Status AS SELECT 1 AS name"), 0);
+    }
+    Database database(mPath);
+    ApplySchema(database, mNames, &mCatalog, nullptr);
+    EXPECT_TRUE(FindMissingSchemaParts(database).empty());
+    EXPECT_EQ(database.Execute("SELECT value, timestamp FROM Status"), 0);
 }

@@ -254,6 +254,18 @@ TEST(BuildUITest, FailuresEndTheBuildWithTheirMessage)
          "<rootnode><components BOX><xmlfile_component title=\"Inc\" filename=\"inc.xml\"><label/>"
          "</xmlfile_component></components></rootnode>",
          "<rootnode><components/></rootnode>", "XML File component Inc Should not have children", 0},
+        // The framework's strings write a malformed sequence past their end.
+        {"a title not well-formed UTF-8",
+         "<rootnode><components BOX><label title=\"Cut\xF0\x9F\" BOX/></components></rootnode>", nullptr,
+         "The skin holds a text that is not well-formed UTF-8", 0},
+        {"an included text not well-formed UTF-8",
+         "<rootnode><components BOX><xmlfile_component title=\"I\" filename=\"inc.xml\"/></components></rootnode>",
+         "<rootnode><components BOX><label title=\"L\" text=\"\xC3\" BOX/></components></rootnode>",
+         "The skin holds a text that is not well-formed UTF-8", 0},
+        {"bounds beyond any screen",
+         "<rootnode><components BOX><label title=\"Wide\" x=\"0\" y=\"0\" w=\"99999999\" h=\"10\" "
+         "check-bounds=\"0\"/></components></rootnode>",
+         nullptr, "Bounds out of range for component Wide", 0},
         {"array item without components",
          "<rootnode><components BOX><array><replace src=\"ITEM\" from=\"1\" to=\"2\"/></array></components>"
          "</rootnode>",

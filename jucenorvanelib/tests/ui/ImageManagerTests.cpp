@@ -232,6 +232,100 @@ TEST_F(ImageManagerTest, OnlyPngJpegAndSvgReachTheDecoders)
     }
 }
 
+namespace {
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// A well-formed PNG header (chunk checksums right) claiming the size, over a
+// few bytes of pixels.
+std::string PngClaiming(uint32_t width, uint32_t height)
+{
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        return BigEndian(static_cast<uint32_t>(data.size())) + type + data + BigEndian(Crc32(type + data));
+    };
+    const std::string header = BigEndian(width) + BigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    // The 2 x 2 picture's rows (a filter byte and 8 zero bytes each) in one
+    // stored deflate block, with its checksum.
+    const std::string pixels = std::string("\x78\x01\x01\x12\x00\xed\xff", 7) + std::string(18, '\0') +
+                               std::string("\x00\x12\x00\x01", 4);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", pixels) + chunk("IEND", "");
+}
+
+} // namespace
+
+// The framework allocates a picture at the size its header claims before
+// decoding it: a header beyond any screen's size keeps the file from the
+// decoder.
+TEST_F(ImageManagerTest, APictureClaimingAHugeSizeIsNotDecoded)
+{
+    const std::string fine = mTree.WriteBytes("claims_fine.png", PngClaiming(2, 2));
+    int width = 0, height = 0;
+    ASSERT_TRUE(NorvaneImageManager::ReadImageFileSize(fine, width, height));
+    EXPECT_TRUE(Images().LoadImage(fine).isValid()) << "the same file at a small size decodes";
+    EXPECT_EQ(width, 2);
+    for (const std::string& huge :
+         {mTree.WriteBytes("claims_huge.png", PngClaiming(40000, 40000)),
+          mTree.WriteBytes("claims_wide.png", PngClaiming(0x80000000u, 1)),
+          mTree.WriteJpegHeader("claims_huge.jpg", 65000, 65000, 1)}) {
+        SCOPED_TRACE(huge);
+        LogCapture log;
+        EXPECT_FALSE(Images().LoadImage(huge).isValid());
+        EXPECT_TRUE(log.Contains("is out of bounds"));
+        EXPECT_EQ(Images().GetDrawable(huge), nullptr);
+        EXPECT_EQ(log.Count("is out of bounds"), 2u);
+    }
+}
+
+// A PNG whose pixel data no longer matches its checksum (the framework's own
+// reader let libpng jump into a finished frame on it) is refused, logged.
+TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
+{
+    std::string bytes = PngClaiming(2, 2);
+    bytes[8 + 25 + 8 + 10] ^= 0x40; // a pixel byte of the IDAT chunk
+    const std::string damaged = mTree.WriteBytes("damaged.png", bytes);
+    LogCapture log;
+    EXPECT_FALSE(Images().LoadImage(damaged).isValid());
+    EXPECT_EQ(Images().GetDrawable(damaged), nullptr);
+    EXPECT_EQ(log.Count("damaged.png not loaded"), 2u);
+}
+
+// The framework's SVG reader makes integer bounds of the coordinates it reads,
+// unchecked: a drawing with a coordinate of enormous size, or a text that is
+// not well-formed UTF-8, is refused unread.
+TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
+{
+    const std::string far = mTree.WriteBytes(
+        "far.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\">"
+                   "<path d=\"M0 0 L1e30 0 L1e30 1e30 Z\"/></svg>");
+    LogCapture log;
+    EXPECT_EQ(Images().GetDrawable(far), nullptr);
+    EXPECT_TRUE(log.Contains("far.svg not loaded: a number of its drawing is out of bounds"));
+    mTree.WriteBlackSvg("near.svg", 4, 4);
+    EXPECT_NE(Images().GetDrawable(mTree.Path("near.svg")), nullptr);
+
+    // The reader's strings copy a malformed UTF-8 sequence past their end.
+    const std::string malformed = mTree.WriteBytes(
+        "malformed.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\">"
+                         "<path d=\"M0 0 L4 0 L4 4 Z\xF0\x9F\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(malformed), nullptr);
+    EXPECT_TRUE(log.Contains("malformed.svg not loaded: its text is not well-formed UTF-8"));
+}
+
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
 {
     juce::Image clear(juce::Image::ARGB, 3, 3, true);
