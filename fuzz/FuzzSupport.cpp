@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace Norvane::Fuzz {
 
@@ -100,6 +101,20 @@ void KeepLibrariesMapped(const std::string& bundleBinaryDir, const std::string& 
         if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
             std::fprintf(stderr, "fuzz: %s stays unloaded until the product loads it: %s\n", path.c_str(), dlerror());
     }
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 } // namespace Norvane::Fuzz

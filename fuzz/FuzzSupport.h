@@ -16,6 +16,18 @@ const std::string& ScratchFolder();
 // Writes the bytes to ScratchFolder() + name (replacing it) and returns the path.
 std::string WriteInput(const std::string& name, const uint8_t* data, size_t size);
 
+// The whole file as bytes ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
+
+// Writes the text to the file, replacing it, making its folders first.
+void Write(const std::string& path, const std::string& text);
+
+// A small preset file in the product's archive form: one "Volume" value and
+// a three-byte data block.
+inline constexpr const char* kSmallPreset =
+    "22 serialization::archive 10 0 7 0 7 6 Single 4 Bank 27 7 Someone 4 Keys 0 0 0 0 0 0 0  0 0  0 0 0 0 -1 0 0 "
+    "0  0 0 0 0 0 0 0 7 0 0 0 0 0 0 1 0 0 0 6 Volume 0.69999999 1 0 0 0 4 Blob 3  \n";
+
 // Points the data root at the scratch folder and routes log lines to standard
 // error when POLYVAULT_FUZZ_LOG is set. Every target calls it first.
 void Prepare();

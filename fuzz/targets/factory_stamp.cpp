@@ -17,24 +17,11 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr const char* kPreset =
-    "22 serialization::archive 10 0 7 0 7 6 Single 4 Bank 27 7 Someone 4 Keys 0 0 0 0 0 0 0  0 0  0 0 0 0 -1 0 0 "
-    "0  0 0 0 0 0 0 0 7 0 0 0 0 0 0 1 0 0 0 6 Volume 0.69999999 1 0 0 0 4 Blob 3  \n";
+constexpr const char* kPreset = Fuzz::kSmallPreset;
 constexpr const char* kVersion = "3.2.0.1509";
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using Fuzz::ReadAll;
+using Fuzz::Write;
 
 struct Folders {
     std::string mBundle = Fuzz::ScratchFolder() + "bundle-presets";
