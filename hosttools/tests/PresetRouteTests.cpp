@@ -141,11 +141,24 @@ Outcome Take(PluginHost& host, const PatchDescription& d)
     return outcome;
 }
 
-bool HoldsPreset(PluginHost& host, const PatchDescription& d)
+// The plug-in's own flag of a preset load under way (its engines still taking
+// the preset's values and samples).
+bool StillLoading(PluginHost& host)
+{
+    for (auto* parameter : host.Instance()->getParameters())
+        if (parameter->getName(200) == "VST_PresetLoading")
+            return parameter->getValue() > 0.5f;
+    return false;
+}
+
+// The preset's name and instruments are shown, and (with `ended`) its load
+// has ended.
+bool HoldsPreset(PluginHost& host, const PatchDescription& d, bool ended = true)
 {
     const auto slots = PluginHost::SlotInstruments(PluginHost::ComponentState(host.GetState()));
     return host.CurrentPresetName() == d.mName &&
-           slots == std::make_pair(ProductOfSlot(d.mSlots[0]), ProductOfSlot(d.mSlots[1]));
+           slots == std::make_pair(ProductOfSlot(d.mSlots[0]), ProductOfSlot(d.mSlots[1])) &&
+           (!ended || !StillLoading(host));
 }
 
 // Real-time blocks of silence until the host holds the preset, at most
@@ -248,7 +261,9 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
     {
         PluginHost host;
         ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
-        ASSERT_TRUE(HoldsPreset(host, d)) << host.CurrentPresetName();
+        // Its lead-in is the reference the VST2 entry's must match block for
+        // block, so nothing waits here for the load's end.
+        ASSERT_TRUE(HoldsPreset(host, d, false)) << host.CurrentPresetName();
         initial = Take(host, d);
         state = host.GetState();
     }

@@ -339,6 +339,49 @@ bool HasModestSvgNumbers(const std::string& text)
     return true;
 }
 
+// The framework's path reader steps one character past a horizontal or
+// vertical line command whose coordinate is missing, which at the end of the
+// path data is past the end of the text. Path data ("d" attributes) where such
+// a command has nothing after it but separators is refused, and so is path
+// data written with character references, which could spell one.
+bool HasCompletePathData(const std::string& text)
+{
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; };
+    size_t at = 0;
+    while ((at = text.find('d', at)) != std::string::npos) {
+        const size_t name = at++;
+        if (name == 0 || !(separator(text[name - 1]) || text[name - 1] == '\v'))
+            continue;
+        size_t i = at;
+        while (i < text.size() && separator(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            continue;
+        ++i;
+        while (i < text.size() && separator(text[i]))
+            ++i;
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            continue;
+        const char quote = text[i];
+        const size_t begin = i + 1;
+        const size_t end = text.find(quote, begin);
+        const std::string value = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (value.find('&') != std::string::npos)
+            return false;
+        for (size_t c = 0; c < value.size(); ++c) {
+            if (value[c] != 'H' && value[c] != 'h' && value[c] != 'V' && value[c] != 'v')
+                continue;
+            size_t rest = c + 1;
+            while (rest < value.size() && (separator(value[rest]) || value[rest] == '\v'))
+                ++rest;
+            if (rest == value.size())
+                return false;
+        }
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return true;
+}
+
 // A PNG or JPEG file through the framework's image cache, PNG decoded as above.
 juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
 {
@@ -401,6 +444,7 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
                                   : !HasModestSvgNumbers(text)            ? "a number of its drawing is out of bounds"
+                                  : !HasCompletePathData(text)            ? "a line of its drawing has no coordinate"
                                                                           : nullptr;
             if (refusal) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", refusal);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -324,6 +327,23 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
                          "<path d=\"M0 0 L4 0 L4 4 Z\xF0\x9F\"/></svg>");
     EXPECT_EQ(Images().GetDrawable(malformed), nullptr);
     EXPECT_TRUE(log.Contains("malformed.svg not loaded: its text is not well-formed UTF-8"));
+
+    // The reader's path parser steps past the end of path data whose last
+    // horizontal or vertical line has no coordinate.
+    for (const auto& [file, d, loads] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"h-last.svg", "M0 0 L4 0 H", false},
+             {"v-spaces.svg", "M0 0 L4 4 v , ", false},
+             {"reference.svg", "M0 0 L4 4 &#86;", false},
+             {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
+             {"h-then-z.svg", "M0 0 H4 V Z", true}}) {
+        const std::string path = mTree.WriteBytes(
+            file, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><path fill=\"#000\" d=\"" + d +
+                      "\"/></svg>");
+        EXPECT_EQ(Images().GetDrawable(path) != nullptr, loads) << d;
+        if (!loads) {
+            EXPECT_TRUE(log.Contains(file + " not loaded: a line of its drawing has no coordinate")) << d;
+        }
+    }
 }
 
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
