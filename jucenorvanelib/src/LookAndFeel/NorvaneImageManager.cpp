@@ -343,7 +343,8 @@ bool HasModestSvgNumbers(const std::string& text)
 // vertical line command whose coordinate is missing, which at the end of the
 // path data is past the end of the text. Path data ("d" attributes) where such
 // a command has nothing after it but separators is refused, and so is path
-// data written with character references, which could spell one.
+// data written with character references, which could spell one, or holding a
+// number beyond the bound above.
 bool HasCompletePathData(const std::string& text)
 {
     const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; };
@@ -368,6 +369,20 @@ bool HasCompletePathData(const std::string& text)
         const std::string value = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (value.find('&') != std::string::npos)
             return false;
+        // Numbers follow the command letters directly here ("M3e30"), so the
+        // whole-document check, which skips numbers inside names, misses them.
+        for (size_t c = 0; c < value.size();) {
+            const unsigned char ch = static_cast<unsigned char>(value[c]);
+            if (!std::isdigit(ch) && ch != '.') {
+                ++c;
+                continue;
+            }
+            char* after = nullptr;
+            const double number = std::strtod(value.c_str() + c, &after);
+            if (!(std::abs(number) <= kMaxSvgNumber))
+                return false;
+            c = after > value.c_str() + c ? static_cast<size_t>(after - value.c_str()) : c + 1;
+        }
         for (size_t c = 0; c < value.size(); ++c) {
             if (value[c] != 'H' && value[c] != 'h' && value[c] != 'V' && value[c] != 'v')
                 continue;
@@ -444,7 +459,7 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
                                   : !HasModestSvgNumbers(text)            ? "a number of its drawing is out of bounds"
-                                  : !HasCompletePathData(text)            ? "a line of its drawing has no coordinate"
+                                  : !HasCompletePathData(text)            ? "a path of its drawing is incomplete or out of bounds"
                                                                           : nullptr;
             if (refusal) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", refusal);

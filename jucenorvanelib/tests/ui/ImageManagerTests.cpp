@@ -334,6 +334,7 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              {"h-last.svg", "M0 0 L4 0 H", false},
              {"v-spaces.svg", "M0 0 L4 4 v , ", false},
              {"reference.svg", "M0 0 L4 4 &#86;", false},
+             {"huge-after-letter.svg", "M36666666666666666666666 13.5 L17.98 13.33 Z", false},
              {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
              {"h-then-z.svg", "M0 0 H4 V Z", true}}) {
         const std::string path = mTree.WriteBytes(
@@ -341,7 +342,7 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
                       "\"/></svg>");
         EXPECT_EQ(Images().GetDrawable(path) != nullptr, loads) << d;
         if (!loads) {
-            EXPECT_TRUE(log.Contains(file + " not loaded: a line of its drawing has no coordinate")) << d;
+            EXPECT_TRUE(log.Contains(file + " not loaded: a path of its drawing is incomplete or out of bounds")) << d;
         }
     }
 }
