@@ -383,13 +383,20 @@ bool HasCompletePathData(const std::string& text)
                 return false;
             c = after > value.c_str() + c ? static_cast<size_t>(after - value.c_str()) : c + 1;
         }
-        for (size_t c = 0; c < value.size(); ++c) {
-            if (value[c] != 'H' && value[c] != 'h' && value[c] != 'V' && value[c] != 'v')
-                continue;
-            size_t rest = c + 1;
-            while (rest < value.size() && (separator(value[rest]) || value[rest] == '\v'))
-                ++rest;
-            if (rest == value.size())
+        // The command in force at the end is the last command letter. When it
+        // is a horizontal or vertical line, the reader fails on the last
+        // character that is not a number and steps on; separators after that
+        // character (or after the letter itself) take it past the end.
+        const size_t last = value.find_last_of("MmLlHhVvCcSsQqTtAaZz");
+        if (last != std::string::npos && std::string("HhVv").find(value[last]) != std::string::npos) {
+            size_t tail = value.size();
+            while (tail > last + 1 && (separator(value[tail - 1]) || value[tail - 1] == '\v'))
+                --tail;
+            const bool separatorsAtEnd = tail < value.size();
+            const char final = value[tail - 1];
+            const bool endsANumber = std::isdigit(static_cast<unsigned char>(final)) || final == '.' || final == '+' ||
+                                     final == '-';
+            if (tail == last + 1 || (separatorsAtEnd && !endsANumber))
                 return false;
         }
         at = end == std::string::npos ? text.size() : end + 1;

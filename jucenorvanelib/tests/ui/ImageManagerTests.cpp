@@ -335,6 +335,10 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              {"v-spaces.svg", "M0 0 L4 4 v , ", false},
              {"reference.svg", "M0 0 L4 4 &#86;", false},
              {"huge-after-letter.svg", "M36666666666666666666666 13.5 L17.98 13.33 Z", false},
+             {"junk-after-v.svg", "M3 21 L3 3 v> ", false},
+             {"exponent-after-h.svg", "M0 0 H5e ", false},
+             {"spaces-after-h.svg", "M0 0 H5 V4 ", true},
+             {"junk-no-spaces.svg", "M0 0 H5 x", true},
              {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
              {"h-then-z.svg", "M0 0 H4 V Z", true}}) {
         const std::string path = mTree.WriteBytes(
