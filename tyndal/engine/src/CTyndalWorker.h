@@ -423,6 +423,8 @@ private:
     void ArpeggioNoteOn(TyndalVoice* v);
     // Starts a pass led by this key: its clock, its played mark, mono hand-over.
     void BeginArpeggioOn(TyndalVoice* lead);
+    // The route sources a voice brings: its velocities and pressures.
+    void TakeVoiceSources(TyndalRouteSources& sources, const TyndalVoice& v) const;
     void ArpeggioStep();
     void StopArpeggio();
     // MIDI out of the arpeggio: a note-on (after a note-off for the voice that

@@ -525,12 +525,7 @@ double CTyndalWorker::VoiceRepeatRate(const TyndalVoice* v) const
     TyndalRouteSources sources;
     for (int s = kSourceBend; s < kRouteSources; ++s)
         sources.values[s] = mSources[s];
-    sources.voice = true;
-    sources.values[kSourceVelocity] = v->velocity;
-    sources.values[kSourceRelease] = v->releaseVelocity;
-    sources.values[kSourcePolyPressure] = v->polyPressure;
-    const float total = mSources[kSourceChannelPressure] + v->polyPressure;
-    sources.values[kSourceTotalPressure] = total > 1.0f ? 1.0f : total;
+    TakeVoiceSources(sources, *v);
     return EvaluateRoutes(routes, n, sources, static_cast<float>(rate), 50.0f, 50.0f, false);
 }
 
@@ -626,6 +621,16 @@ void CTyndalWorker::BeginArpeggioOn(TyndalVoice* lead)
     g.arpRunning = g.arpClock.rate > 0.0 || RepeatRateRouted();
     if (lead->mono)
         g.arpMono = lead;
+}
+
+void CTyndalWorker::TakeVoiceSources(TyndalRouteSources& sources, const TyndalVoice& v) const
+{
+    sources.voice = true;
+    sources.values[kSourceVelocity] = v.velocity;
+    sources.values[kSourceRelease] = v.releaseVelocity;
+    sources.values[kSourcePolyPressure] = v.polyPressure;
+    const float total = mSources[kSourceChannelPressure] + v.polyPressure;
+    sources.values[kSourceTotalPressure] = total > 1.0f ? 1.0f : total;
 }
 
 void CTyndalWorker::ScheduleRestart(TyndalVoice* v, TyndalPartialVoice* pv, int32_t at, int32_t kind)
@@ -918,14 +923,8 @@ float CTyndalWorker::Routed(const TyndalPartialVoice* pv, int destination, float
     sources.values[kSourceKeyboardEnvelope] = pv->keyFactor;
     sources.values[kSourceCrossfade] = 0.0f;
     sources.partialVoice = true;
-    if (v != nullptr) {
-        sources.voice = true;
-        sources.values[kSourceVelocity] = v->velocity;
-        sources.values[kSourceRelease] = v->releaseVelocity;
-        sources.values[kSourcePolyPressure] = v->polyPressure;
-        const float total = mSources[kSourceChannelPressure] + v->polyPressure;
-        sources.values[kSourceTotalPressure] = total > 1.0f ? 1.0f : total;
-    }
+    if (v != nullptr)
+        TakeVoiceSources(sources, *v);
     return EvaluateRoutes(routes, count, sources, base, scale, limit, bipolar);
 }
 
