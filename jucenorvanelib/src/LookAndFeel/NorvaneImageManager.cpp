@@ -404,6 +404,20 @@ bool HasCompletePathData(const std::string& text)
     return true;
 }
 
+// The framework's XML reader can loop for ever on a processing instruction
+// ("<?") among the elements of a damaged document; a drawing has at most the
+// XML declaration, at its very start.
+bool HasNoInnerProcessingInstruction(const std::string& text)
+{
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    const size_t first = text.find("<?");
+    if (first == std::string::npos)
+        return true;
+    return first == start && text.find("<?", first + 2) == std::string::npos;
+}
+
 // A PNG or JPEG file through the framework's image cache, PNG decoded as above.
 juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
 {
@@ -467,6 +481,7 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
                                   : !HasModestSvgNumbers(text)            ? "a number of its drawing is out of bounds"
                                   : !HasCompletePathData(text)            ? "a path of its drawing is incomplete or out of bounds"
+                                  : !HasNoInnerProcessingInstruction(text) ? "it holds a processing instruction after its start"
                                                                           : nullptr;
             if (refusal) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", refusal);

@@ -349,6 +349,17 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
             EXPECT_TRUE(log.Contains(file + " not loaded: a path of its drawing is incomplete or out of bounds")) << d;
         }
     }
+
+    // The framework's XML reader can loop for ever on a processing
+    // instruction among the elements; the XML declaration at the start is fine.
+    const std::string declared = mTree.WriteBytes(
+        "declared.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                        "<path fill=\"#000\" d=\"M0 0 H4 V4 Z\"/></svg>");
+    EXPECT_NE(Images().GetDrawable(declared), nullptr);
+    const std::string inner = mTree.WriteBytes("inner.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><?pi here?>"
+                                       "<path fill=\"#000\" d=\"M0 0 H4 V4 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(inner), nullptr);
+    EXPECT_TRUE(log.Contains("inner.svg not loaded: it holds a processing instruction after its start"));
 }
 
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
