@@ -72,6 +72,15 @@ void NextVibratoTick(TyndalVibrato& v)
     v.tickAttackInc = v.attackInc * static_cast<float>(length) * v.tickInv;
 }
 
+// A tick that would leave both factors at exactly 1 and draw nothing from the
+// generator: both depths 0, neither the intonation jitter nor the random wave
+// (which draw at every tick or cycle), and no factor or step still away from 1.
+bool VibratoAtRest(const TyndalVibrato& v, const TyndalVibratoContext& c)
+{
+    return v.s.depthC == 0.0f && v.s.depthM == 0.0f && v.s.wave != 5 && !(c.intonation && v.s.rate > 0.0f) &&
+           v.carrierFactor == 1.0f && v.modulatorFactor == 1.0f && v.carrierSteps == 0 && v.modulatorSteps == 0;
+}
+
 // Offsets and factors at the current phase; true when a factor changed.
 bool VibratoEvaluate(TyndalVibrato& v, const TyndalVibratoContext& c)
 {
@@ -219,6 +228,14 @@ bool VibratoTick(TyndalVibrato& v, const TyndalVibratoContext& c)
             v.attackLevel = 1.0f;
     }
     v.shaped = Shape(v.attackLevel, v.s.curve);
+    if (VibratoAtRest(v, c)) {
+        // Depth 0 (after its routes), no jitter and factors already at 1: the
+        // wave would give offsets of exactly 0, so only the phase, the attack
+        // and the next tick move on, as a full tick would move them.
+        v.lastDraw = Wrap(v.phase + v.halfSampleInc);
+        NextVibratoTick(v);
+        return false;
+    }
     const bool changed = VibratoEvaluate(v, c);
     NextVibratoTick(v);
     return changed;
