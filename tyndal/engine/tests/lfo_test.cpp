@@ -296,6 +296,61 @@ TEST(Vibrato, QuantisedStepsFollowTheScale)
     }
 }
 
+TEST(Vibrato, TurnedDownToDepthZeroItRestsAtOneAndComesBackInStep)
+{
+    // One vibrato is turned to depth 0 for a while and back; its twin keeps
+    // its depth. Resting returns the factors to exactly 1 at once, and back at
+    // depth both give the same factors and ticks: resting kept phase and time.
+    struct Case {
+        int wave;
+        bool quant;
+        float attack;
+    };
+    const Case cases[] = {{0, false, 0.0f}, {4, false, 0.0f}, {1, true, 0.0f}, {0, false, 0.3f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.wave);
+        TyndalVibratoSettings s;
+        s.wave = k.wave;
+        s.rate = 12.0f; // a 1 ms tick at every depth
+        s.depthC = 2.0f * kSemitone;
+        s.depthM = 1.0f * kSemitone;
+        s.quant = k.quant;
+        s.attack = k.attack;
+        TyndalVibratoContext c;
+        TyndalVibrato a, b;
+        VibratoStart(a, s, 44, 44100.0, 3u, c);
+        VibratoStart(b, s, 44, 44100.0, 3u, c);
+        auto run = [&](int ticks) {
+            for (int i = 0; i < ticks; ++i) {
+                ASSERT_EQ(a.countdown, b.countdown);
+                VibratoTick(a, c);
+                VibratoTick(b, c);
+            }
+        };
+        run(130);
+        for (int i = 0; i < 200 && a.carrierFactor == 1.0f; ++i)
+            run(1);
+        ASSERT_NE(a.carrierFactor, 1.0f);
+        TyndalVibratoSettings rest = s;
+        rest.depthC = rest.depthM = 0.0f;
+        VibratoConfigure(a, rest, 44, 44100.0);
+        VibratoTick(a, c);
+        VibratoTick(b, c);
+        EXPECT_EQ(a.carrierFactor, 1.0f);
+        EXPECT_EQ(a.modulatorFactor, 1.0f);
+        run(97);
+        EXPECT_EQ(a.carrierFactor, 1.0f);
+        VibratoConfigure(a, s, 44, 44100.0);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(a.countdown, b.countdown);
+            VibratoTick(a, c);
+            VibratoTick(b, c);
+            ASSERT_EQ(a.carrierFactor, b.carrierFactor) << i;
+            ASSERT_EQ(a.modulatorFactor, b.modulatorFactor) << i;
+        }
+    }
+}
+
 TEST(Tremolo, DepthMeasuredOnARenderedNote)
 {
     struct Case {
