@@ -774,8 +774,15 @@ void CTyndalWorker::ArpeggioStep()
         StopArpeggio(); // the last key was released
         return;
     }
-    if (!g.arpClock.Take())
+    // A clock stopped at rate 0 by a key that is no longer held would wait for
+    // ever: the step to the next held key comes at once, and that key's rate
+    // counts from there.
+    const bool stranded = g.arpClock.rate <= 0.0 &&
+                          (g.arpCurrent == nullptr || g.arpCurrent->keyState != TyndalVoice::kHeld);
+    if (!stranded && !g.arpClock.Take())
         return;
+    if (stranded)
+        g.arpClock.phase = 0.0;
     // The held keys in pressing order, oldest first.
     int keys[128];
     TyndalVoice* voices[128] = {};

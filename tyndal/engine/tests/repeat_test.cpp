@@ -54,13 +54,18 @@ struct Rig {
                               static_cast<uint8_t>(velocity)};
         e->MidiEvent(3, m);
     }
+    void PolyPressure(int key, int value)
+    {
+        const uint8_t m[3] = {0xA0, static_cast<uint8_t>(key), static_cast<uint8_t>(value)};
+        e->MidiEvent(3, m);
+    }
     void Wheel(int value)
     {
         const uint8_t m[3] = {0xB0, 1, static_cast<uint8_t>(value)};
         e->MidiEvent(3, m);
     }
     // Modulator 6 scales the repeat rate by a source (button position of 9):
-    // 3 velocity, 4 the modulation wheel.
+    // 3 velocity, 4 the modulation wheel, 5 the key's total pressure.
     void RouteRepeatRate(int sourcePosition)
     {
         Set("Modulator_6_Source", static_cast<float>(sourcePosition) / 9.0f);
@@ -629,4 +634,40 @@ TEST(Arpeggio, SwitchedWhileKeysAreHeldItStartsAndStops)
     EXPECT_EQ(g.arpCurrent, g.held.head);
     for (TyndalVoice* v = g.held.head; v != nullptr; v = TyndalList<TyndalVoice, kVoiceSlotHeld>::Next(v))
         EXPECT_TRUE(v->repeating); // each key repeats again
+}
+
+TEST(Arpeggio, ReleasingAKeyWhoseRateIsZeroStepsAtOnceToAKeyWithARate)
+{
+    // The key's pressure scales the rate: the first key, pressed without
+    // pressure, holds the arpeggio; the second, pressed hard, waits its turn.
+    Rig rig;
+    rig.Set("TimbreArpeggiate", 1.0f);
+    rig.Set("TimbreRepeat", 1.0f);
+    rig.Set("TimbrePattern", 0.2f); // up
+    rig.Plain("TimbreRepeatRate", 10.0f);
+    rig.RouteRepeatRate(5);
+    rig.Note(60);
+    rig.Note(64);
+    rig.PolyPressure(64, 127);
+    rig.Run(8820, 256);
+    const TyndalVoiceGroup& g = rig.e->voiceGroup();
+    ASSERT_TRUE(g.arpRunning);
+    ASSERT_NE(g.arpCurrent, nullptr);
+    EXPECT_EQ(g.arpCurrent->note, 60);
+    const int steps = g.arpSteps;
+
+    // Released, the key at rate 0 gives way in the next block; the key that
+    // plays then re-strikes at its own 10 Hz.
+    rig.Note(60, false);
+    rig.Run(256, 256);
+    ASSERT_TRUE(g.arpRunning);
+    EXPECT_EQ(g.arpSteps, steps + 1);
+    ASSERT_NE(g.arpCurrent, nullptr);
+    EXPECT_EQ(g.arpCurrent->note, 64);
+    rig.Run(22050, 256);
+    const std::vector<long> onsets = Onsets(rig.left);
+    ASSERT_GE(onsets.size(), 4u);
+    for (long gap : Gaps(onsets))
+        EXPECT_NEAR(static_cast<double>(gap), 4410.0, 1.0);
+    EXPECT_EQ(g.arpSteps, steps + 1 + static_cast<int>(onsets.size()));
 }
