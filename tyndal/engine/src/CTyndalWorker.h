@@ -440,6 +440,9 @@ private:
     void PortamentoTick(TyndalVoice* v);
     void RefreshPitchTarget(TyndalPartialVoice* pv);
     void ApplyVibrato(TyndalPartialVoice* pv);
+    TyndalSpan mSpan;             // the span record of the partial step
+    TyndalFactorMemo mFactorMemo; // the render's vibrato ticks
+    TyndalGainMemo mGainMemo;     // the render's tremolo ticks
     double mTremoloShared[kPartials] = {kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,
                                         kTremoloPhaseUnset, kTremoloPhaseUnset, kTremoloPhaseUnset,

@@ -81,6 +81,23 @@ bool VibratoAtRest(const TyndalVibrato& v, const TyndalVibratoContext& c)
            v.carrierFactor == 1.0f && v.modulatorFactor == 1.0f && v.carrierSteps == 0 && v.modulatorSteps == 0;
 }
 
+// The factor of an offset in pitch units, from the memo when it holds that
+// offset (the same function of the same input: the same bits).
+inline float Factor(float offset, TyndalFactorMemo* memo)
+{
+    if (memo == nullptr)
+        return Exp2(offset * (1.0f / 1024.0f));
+    for (int i = 0; i < TyndalFactorMemo::kSize; ++i)
+        if (memo->in[i] == offset)
+            return memo->out[i];
+    const float f = Exp2(offset * (1.0f / 1024.0f));
+    const int at = memo->next;
+    memo->in[at] = offset;
+    memo->out[at] = f;
+    memo->next = (at + 1) & (TyndalFactorMemo::kSize - 1);
+    return f;
+}
+
 // Offsets and factors at the current phase; true when a factor changed.
 bool VibratoEvaluate(TyndalVibrato& v, const TyndalVibratoContext& c)
 {
@@ -142,8 +159,8 @@ bool VibratoEvaluate(TyndalVibrato& v, const TyndalVibratoContext& c)
     } else {
         // The interpolated table power of two: within a millionth, and cheap
         // enough for every tick of every partial voice.
-        v.carrierFactor = offC == 0.0f ? 1.0f : Exp2(offC * (1.0f / 1024.0f));
-        v.modulatorFactor = offM == offC ? v.carrierFactor : (offM == 0.0f ? 1.0f : Exp2(offM * (1.0f / 1024.0f)));
+        v.carrierFactor = offC == 0.0f ? 1.0f : Factor(offC, c.memo);
+        v.modulatorFactor = offM == offC ? v.carrierFactor : (offM == 0.0f ? 1.0f : Factor(offM, c.memo));
     }
     return v.carrierFactor != oldC || v.modulatorFactor != oldM;
 }
@@ -335,7 +352,39 @@ void TremoloResync(TyndalTremolo& t, const TyndalTremoloSettings& s, int samples
     t.countdown = 0;
 }
 
-void TremoloTick(TyndalTremolo& t, bool silent)
+namespace {
+
+// The gains of a tick at a phase, from the memo when it holds the same inputs
+// (the same function of the same inputs: the same bits).
+void TickGains(const TyndalTremolo& t, double phase, TyndalGainMemo* memo, float* left, float* right)
+{
+    if (memo == nullptr) {
+        TremoloGains(t, phase, left, right);
+        return;
+    }
+    for (const TyndalGainMemo::Entry& e : memo->entries)
+        if (e.phase == phase && e.shaped == t.shaped && e.depth == t.s.depth && e.phaseOffset == t.s.phaseOffset &&
+            e.wave == t.s.wave && e.invert == t.invert) {
+            *left = e.left;
+            *right = e.right;
+            return;
+        }
+    TremoloGains(t, phase, left, right);
+    TyndalGainMemo::Entry& e = memo->entries[memo->next];
+    memo->next = (memo->next + 1) & (TyndalGainMemo::kSize - 1);
+    e.phase = phase;
+    e.shaped = t.shaped;
+    e.depth = t.s.depth;
+    e.phaseOffset = t.s.phaseOffset;
+    e.wave = t.s.wave;
+    e.invert = t.invert;
+    e.left = *left;
+    e.right = *right;
+}
+
+} // namespace
+
+void TremoloTick(TyndalTremolo& t, bool silent, TyndalGainMemo* memo)
 {
     for (int c = 0; c < 2; ++c)
         t.previous[c] = t.target[c];
@@ -353,7 +402,7 @@ void TremoloTick(TyndalTremolo& t, bool silent)
     // samples); the smooth waves at the end of the coming tick, which the
     // gains ramp towards.
     const double at = square ? t.phase + 0.5 * perSample : t.phase + perSample * static_cast<double>(t.tick);
-    TremoloGains(t, at, &t.target[0], &t.target[1]);
+    TickGains(t, at, memo, &t.target[0], &t.target[1]);
     bool atTargets = true;
     for (int c = 0; c < 2; ++c) {
         const float diff = t.target[c] - t.gain[c];

@@ -6,6 +6,7 @@
 
 #include "TyndalEnvelope.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Tyndal {
@@ -19,13 +20,25 @@ struct TyndalVibratoSettings {
     bool invert = false, quant = false, unipolar = false, curve = false;
 };
 
+// The last powers of two that vibrato ticks asked for, with their values:
+// partials that share their vibrato settings ask for the same ones at the
+// same tick. Owned by one thread.
+struct TyndalFactorMemo {
+    static constexpr int kSize = 4;
+    float in[kSize] = {NAN, NAN, NAN, NAN};
+    float out[kSize] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int next = 0;
+};
+
 // What a vibrato tick reads: the jitter switch and, for the quantised wave,
-// the key pitch of a key (the voice's key plus the step).
+// the key pitch of a key (the voice's key plus the step); and a memo of
+// factors it may use (none: each factor is computed).
 struct TyndalVibratoContext {
     bool intonation = false;
     int key = 60;
     float (*keyPitch)(const void* engine, int key) = nullptr;
     const void* engine = nullptr;
+    TyndalFactorMemo* memo = nullptr;
 };
 
 struct TyndalVibrato {
@@ -44,6 +57,22 @@ struct TyndalVibrato {
     uint32_t rng = 1;
     float carrierFactor = 1.0f, modulatorFactor = 1.0f;
     int carrierSteps = 0, modulatorSteps = 0;
+};
+
+// The last tremolo gains that ticks computed, with what they were computed
+// from: partials that share their tremolo settings and phase ask for the same
+// ones at the same tick. Owned by one thread.
+struct TyndalGainMemo {
+    static constexpr int kSize = 4;
+    struct Entry {
+        double phase = NAN;
+        float shaped = 0.0f, depth = 0.0f, phaseOffset = 0.0f;
+        int wave = 0;
+        bool invert = false;
+        float left = 1.0f, right = 1.0f;
+    };
+    Entry entries[kSize];
+    int next = 0;
 };
 
 struct TyndalTremoloSettings {
@@ -91,8 +120,9 @@ void TremoloOff(TyndalTremolo& t);
 // New settings while sounding: the unspent part of the tick is taken back,
 // then a tick runs at once with the new settings.
 void TremoloResync(TyndalTremolo& t, const TyndalTremoloSettings& s, int samplesPerMs, double sampleRate, int parity);
-// Runs the tick that is due; `silent` when the volume envelope is at 0.
-void TremoloTick(TyndalTremolo& t, bool silent);
+// Runs the tick that is due; `silent` when the volume envelope is at 0. A
+// memo, when given, may supply the gains.
+void TremoloTick(TyndalTremolo& t, bool silent, TyndalGainMemo* memo = nullptr);
 // Gains of the two channels at a phase.
 void TremoloGains(const TyndalTremolo& t, double phase, float* left, float* right);
 // Gain of a channel after k samples of the ramp, and the ramp moved on.

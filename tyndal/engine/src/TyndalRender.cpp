@@ -1254,18 +1254,22 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
 
     TyndalVibrato& vib = pv->vibrato;
     TyndalTremolo& trem = pv->tremolo;
-    // Cleared once: each span sets every field its kernel reads.
-    TyndalSpan s;
+    // Ticks run on the render thread only: they may share the memos.
+    TyndalVibratoContext tickContext = VibratoContextOf(pv);
+    tickContext.memo = &mFactorMemo;
+    // Each span sets every field its kernel reads (those of a table transition
+    // only while one runs, its two flags always): the record is never cleared.
+    TyndalSpan& s = mSpan;
     int done = 0;
     while (done < m) {
         if (fs.active && fs.countdown <= 0)
             if (FrameEvent(fs, context))
                 PartialFrequencies(pv);
         if (vib.on && vib.countdown <= 0)
-            if (VibratoTick(vib, VibratoContextOf(pv)))
+            if (VibratoTick(vib, tickContext))
                 ApplyVibrato(pv);
         if (trem.on && trem.countdown <= 0) {
-            TremoloTick(trem, ve.value <= 0.0f);
+            TremoloTick(trem, ve.value <= 0.0f, &mGainMemo);
             mTremoloShared[p] = trem.phase;
         }
         int32_t k = m - done;
@@ -1358,6 +1362,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         s.modulatorLength = modulator->lengthF;
         s.deviation = 3.90625f * carrier->lengthF;
         s.interpolate = interpolate;
+        s.carrierTransition = s.modulatorTransition = false;
         if (pending != nullptr) {
             const int blockOffset = (offset - mBlockStart) & (kNoiseRingSize - 1);
             s.transition = mTransitionRing + blockOffset;
