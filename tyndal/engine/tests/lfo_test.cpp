@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -486,5 +487,74 @@ TEST(Tremolo, ARateOfZeroHoldsTheGains)
         TremoloTick(t, false);
         TremoloAdvance(t, t.countdown);
         EXPECT_EQ(t.gain[0], g);
+    }
+}
+
+TEST(Lfo, ShareableMemosGiveEachOscillatorItsOwnValues)
+{
+    // Oscillators that differ in one input each tick through one memo, in
+    // turn, beside twins that compute everything: every value must match.
+    {
+        SCOPED_TRACE("tremolo gains");
+        TyndalTremoloSettings base;
+        base.wave = 0;
+        base.rate = 6.0f;
+        base.depth = 0.7f;
+        base.phaseOffset = 0.25f;
+        std::vector<TyndalTremoloSettings> variants(6, base);
+        variants[0].depth = 0.4f;
+        variants[1].phaseOffset = 0.5f;
+        variants[2].wave = 1;
+        variants[3].invert = true;
+        variants[4].attack = 0.2f;
+        variants[5].alternate = true; // parity 1 below: inverted by the alternation
+        for (size_t v = 0; v < variants.size(); ++v) {
+            SCOPED_TRACE(v);
+            // The base ticks first and fills the memo; the variant must not take its gains.
+            const TyndalTremoloSettings pair[2] = {base, variants[v]};
+            TyndalTremolo shared[2], own[2];
+            TyndalGainMemo memo;
+            for (int i = 0; i < 2; ++i) {
+                double phase = kTremoloPhaseUnset;
+                TremoloStart(shared[i], pair[i], 44, 44100.0, 1, phase);
+                phase = kTremoloPhaseUnset;
+                TremoloStart(own[i], pair[i], 44, 44100.0, 1, phase);
+            }
+            shared[1].phase = own[1].phase = own[0].phase; // the waves start elsewhere
+            for (int tick = 0; tick < 400; ++tick)
+                for (int i = 0; i < 2; ++i) {
+                    TremoloTick(shared[i], false, &memo);
+                    TremoloTick(own[i], false);
+                    ASSERT_EQ(shared[i].target[0], own[i].target[0]) << i << " at " << tick;
+                    ASSERT_EQ(shared[i].target[1], own[i].target[1]) << i << " at " << tick;
+                    TremoloAdvance(shared[i], shared[i].countdown);
+                    TremoloAdvance(own[i], own[i].countdown);
+                }
+        }
+    }
+    {
+        SCOPED_TRACE("vibrato factors");
+        const float depths[] = {30.0f, 30.0f, 31.0f, -30.0f, 200.0f};
+        const size_t n = std::size(depths);
+        std::vector<TyndalVibrato> shared(n), own(n);
+        TyndalVibratoContext plain, withMemo;
+        plain.intonation = withMemo.intonation = true; // the jitter draws ±2 on some ticks
+        TyndalFactorMemo memo;
+        withMemo.memo = &memo;
+        for (size_t i = 0; i < n; ++i) {
+            TyndalVibratoSettings s;
+            s.rate = 12.0f;
+            s.depthC = depths[i];
+            s.depthM = 0.5f * depths[i];
+            VibratoStart(shared[i], s, 44, 44100.0, 11u + static_cast<uint32_t>(i), withMemo);
+            VibratoStart(own[i], s, 44, 44100.0, 11u + static_cast<uint32_t>(i), plain);
+        }
+        for (int tick = 0; tick < 400; ++tick)
+            for (size_t i = 0; i < n; ++i) {
+                VibratoTick(shared[i], withMemo);
+                VibratoTick(own[i], plain);
+                ASSERT_EQ(shared[i].carrierFactor, own[i].carrierFactor) << i << " at " << tick;
+                ASSERT_EQ(shared[i].modulatorFactor, own[i].modulatorFactor) << i << " at " << tick;
+            }
     }
 }
