@@ -26,6 +26,24 @@ using PartialList = TyndalList<TyndalPartialVoice, 0>;
 constexpr int kClockStep = 64;
 constexpr int32_t kTransitionLength = 1000;
 
+// 1/k for the span lengths of one clock step, the same quotients as the
+// division (made once, at compile time): a span needs one, and a division
+// costs more than the rest of a short span's set-up.
+struct SpanReciprocals {
+    float v[kClockStep + 1] = {};
+    constexpr SpanReciprocals()
+    {
+        for (int k = 1; k <= kClockStep; ++k)
+            v[k] = 1.0f / static_cast<float>(k);
+    }
+};
+constexpr SpanReciprocals kSpanReciprocals;
+
+inline float SpanReciprocal(int32_t k)
+{
+    return k >= 1 && k <= kClockStep ? kSpanReciprocals.v[k] : 1.0f / static_cast<float>(k);
+}
+
 void Fence()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -1318,7 +1336,7 @@ void CTyndalWorker::PartialStep(TyndalPartialVoice* pv, int m, int offset, uint3
         s.k = k;
         s.left = mRingLeft + offset;
         s.right = mRingRight + offset;
-        const float inv = 1.0f / static_cast<float>(k);
+        const float inv = SpanReciprocal(k);
         float tl0 = 1.0f, tl1 = 1.0f, tr0 = 1.0f, tr1 = 1.0f;
         if (trem.on) {
             tl0 = trem.gain[0];
