@@ -115,6 +115,10 @@ bool VibratoEvaluate(TyndalVibrato& v, const TyndalVibratoContext& c)
             v.lastRandom = value;
         }
         w = static_cast<double>(v.lastRandom) / 32768.0;
+    } else if (v.s.depthC == 0.0f && v.s.depthM == 0.0f) {
+        // At depth 0 the wave moves neither offset (0 whatever it reads), so
+        // it is not read: only the intonation jitter below still can.
+        w = 0.0;
     } else {
         w = VibratoWave(v, position);
     }

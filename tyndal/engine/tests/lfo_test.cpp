@@ -350,6 +350,21 @@ TEST(Vibrato, TurnedDownToDepthZeroItRestsAtOneAndComesBackInStep)
             ASSERT_EQ(a.modulatorFactor, b.modulatorFactor) << i;
         }
     }
+    // The intonation jitter rides on the vibrato's ticks: at depth 0 it still
+    // moves the factors, on about one tick in ten.
+    TyndalVibratoSettings s;
+    s.rate = 5.0f;
+    TyndalVibratoContext jitter;
+    jitter.intonation = true;
+    TyndalVibrato v;
+    VibratoStart(v, s, 44, 44100.0, 5u, jitter);
+    int moved = 0;
+    for (int i = 0; i < 1000; ++i) {
+        VibratoTick(v, jitter);
+        moved += v.carrierFactor != 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(moved, 50);
+    EXPECT_LT(moved, 200);
 }
 
 TEST(Tremolo, DepthMeasuredOnARenderedNote)
