@@ -395,6 +395,7 @@ void Dovetail::OnReset()
     std::fill(std::begin(mUnplayed), std::end(mUnplayed), Unplayed::kSettling);
     std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mUnplayedSettleFrames);
     std::fill(std::begin(mResetPending), std::end(mResetPending), false);
+    std::fill(std::begin(mRunsForOutside), std::end(mRunsForOutside), false);
     mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
@@ -553,7 +554,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
     WakeFrozenVoices(voices, frames, auxActive);
-    UpdateUnplayedVoices(voices, frames);
+    UpdateUnplayedVoices(voices, frames, auxActive);
+    const bool modulationRuns = mFreezing && ModulationRunsUnplayed();
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -562,7 +564,11 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
             continue;
         if (mPerVoice[kind]) {
             for (int32_t v = 0; v < voices; ++v) {
-                if (Idle(v))
+                // A voice never played keeps its modulation oscillator going
+                // on what it reads (see IsVoiceHeld).
+                const bool freeModulation =
+                    kind == kModulationOscillator && modulationRuns && mUnplayed[v] != Unplayed::kRunning;
+                if (Idle(v) && !freeModulation)
                     continue;
                 dsp::UnitModule* module = mVoiceModules[4 * kind + v];
                 ChannelList& inputs = mVoiceInputs[4 * kind + v];
@@ -571,7 +577,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                     return false;
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
-                if (mUnplayed[v] == Unplayed::kSettling) {
+                if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
                     // The sources that run on their own since the engine's
                     // reset would make what it settles to depend on when the
                     // settling began.
@@ -745,8 +751,11 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
     }
 }
 
-void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
+void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive)
 {
+    // What reaches every voice from outside: while it sounds the voices run
+    // on it, as the engine that never holds them does.
+    const bool outside = mFreezing && (auxActive || FollowerHeard(frames));
     // The keyboard has run: a key pulse in this block is the voice's first.
     for (int32_t v = 0; v < kVoiceCount; ++v) {
         const float* key = mVoiceBuffers[v][kKeyPulse];
@@ -756,7 +765,23 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
         if (!mFreezing || mKeyed[v] || !OnlyKeysOpen(v)) {
             state = Unplayed::kRunning;
             mResetPending[v] = false;
+            mRunsForOutside[v] = false;
             continue;
+        }
+        if (outside) {
+            if (state != Unplayed::kRunning)
+                mRunsForOutside[v] = true;
+            state = Unplayed::kRunning;
+            mResetPending[v] = false;
+            continue;
+        }
+        // The signal from outside is gone: the voice that ran on it settles
+        // from where it stands (a reset would glide its settings up from
+        // zero for a note that comes soon after).
+        if (mRunsForOutside[v]) {
+            mRunsForOutside[v] = false;
+            state = Unplayed::kSettling;
+            mSettleLeft[v] = mUnplayedSettleFrames;
         }
         // A setting that arrives later, or a voice that ran on its own,
         // settles again from its reset state: the same history whatever
@@ -785,15 +810,52 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames)
     mSettingsMoved = false;
 }
 
+bool Dovetail::FollowerHeard(uint32_t frames) const
+{
+    bool read = false;
+    for (uint32_t i = 0; i < kRoutingInputCount && !read; ++i)
+        read = mWiredRouting.source[i] == 13;
+    if (!read)
+        return false;
+    const float* follower = mGlobalBuffers[kEnvelopeFollower];
+    for (uint32_t i = 0; i < frames; ++i)
+        if (std::fabs(follower[i]) >= kSilenceLevel)
+            return true;
+    return false;
+}
+
+// The modulation oscillator's frequency input reads nothing a held voice
+// stops computing: none, a global source or one of the keyboard's.
+bool Dovetail::ModulationRunsUnplayed() const
+{
+    constexpr uint32_t kModOscFrequencyIn = 1;
+    switch (mWiredRouting.source[kModOscFrequencyIn]) {
+    case 0:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+    case 16:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Dovetail::ResetVoice(int32_t voice)
 {
     // What it held while it ran must not reach its first note. The
-    // keyboard's outputs for the voice are rewritten every block and kept.
+    // keyboard's outputs for the voice are rewritten every block and kept,
+    // and so is a modulation oscillator that runs on through the hold.
+    const bool modulationRuns = ModulationRunsUnplayed();
     for (int32_t kind = 0; kind < kKindCount; ++kind)
-        if (mPerVoice[kind] && mVoiceModules[4 * kind + voice])
+        if (mPerVoice[kind] && mVoiceModules[4 * kind + voice] && !(modulationRuns && kind == kModulationOscillator))
             mVoiceModules[4 * kind + voice]->Reset();
     for (uint32_t b = 0; b < kVoiceBufferCount; ++b)
-        if (b != kKeyFollow && b != kVelocity && b != kKeyPulse)
+        if (b != kKeyFollow && b != kVelocity && b != kKeyPulse &&
+            !(modulationRuns && (b == kModulationOsc1 || b == kModulationOsc2)))
             std::memset(mVoiceBuffers[voice][b], 0, sizeof(mVoiceBuffers[voice][b]));
     mQuietFrames[voice] = 0;
     mSettledFrames[voice] = 0;

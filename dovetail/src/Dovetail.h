@@ -167,8 +167,15 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // arrived (unless the note comes while it settles). While it settles it
     // reads zero for the clock, the auxiliary preamp and its envelope
     // follower, which run on their own from the engine's reset. A held voice whose
-    // patch lets its own sources matter runs on from where it stands. Part
-    // of idle freezing (off when that is off).
+    // patch lets its own sources matter runs on from where it stands, and so
+    // does every voice never played while the auxiliary preamp, or the
+    // envelope follower the patch reads, carries a signal: it is then settled
+    // again from where it stands, not from a reset. Its modulation
+    // oscillator, when what sets its frequency is no voice module's output,
+    // runs through the settling and the hold and is never reset by them, so
+    // that a slow sweep it drives stands at a first note where it would on
+    // an engine that never holds. Part of idle freezing (off when that is
+    // off).
     bool IsVoiceHeld(int32_t voice) const
     {
         return voice >= 0 && voice < kVoiceCount && mUnplayed[voice] == Unplayed::kHeld;
@@ -212,7 +219,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void QueueOutputParameter(uint32_t id, float value);
     // Idle voices (see IsVoiceFrozen).
     void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
-    void UpdateUnplayedVoices(int32_t voices, uint32_t frames);
+    void UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive);
+    bool FollowerHeard(uint32_t frames) const;
+    bool ModulationRunsUnplayed() const;
     void ResetVoice(int32_t voice);
     bool Idle(int32_t voice) const { return mFrozen[voice] || mUnplayed[voice] == Unplayed::kHeld; }
     void ThawVoices();
@@ -287,6 +296,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // The settings moved in the last block: the voice runs on and is reset
     // (and settles) in the first block without a change.
     bool mResetPending[kVoiceCount] = {};
+    // The voice runs because a signal reaches it from outside (the auxiliary
+    // preamp, the envelope follower): when that ends it settles from where it
+    // stands.
+    bool mRunsForOutside[kVoiceCount] = {};
     // A host setting of a voice module, the keyboard or the patch, a data
     // block, or the wired patch changed since the last block.
     bool mSettingsMoved = false;

@@ -67,7 +67,9 @@ struct Engine {
             for (const Note& n : notes)
                 if (n.frame >= done && n.frame < done + blockFrames)
                     events.AppendMidi(n.status, n.key, n.status == 0x90 ? 100 : 0);
-            Norvane::dsp::BlockContext context = block.Context(&events, false);
+            for (float& x : block.input)
+                x = auxLevel * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 * double(auxFrame++) / kRate));
+            Norvane::dsp::BlockContext context = block.Context(&events, auxLevel != 0.0f);
             context.playing = true;
             frozen.insert(frozen.end(), blockFrames, engine.IsVoiceFrozen(0));
             ASSERT_TRUE(engine.Process(context));
@@ -78,6 +80,9 @@ struct Engine {
     }
 
     uint32_t blockFrames;
+    // A sine on the host input (the auxiliary input) when not zero.
+    float auxLevel = 0.0f;
+    uint64_t auxFrame = 0;
     Dovetail engine;
     std::vector<float> out, voiceMix;
     std::vector<bool> frozen;
@@ -268,15 +273,18 @@ TEST(IdleVoices, AVoiceNeverPlayedIsHeldUnlessItsSourcesReachTheKeyboard)
 // engine given its patch before its set-up and one given it in two parts,
 // blocks apart, after other values and after another length of silence play
 // the same samples; the engine that never freezes does not (its oscillators
-// ran for another number of blocks).
+// ran for another number of blocks). The modulation oscillator's frequency
+// comes from the envelope, so that the hold stops it too (a free one runs on
+// as on the engine that never holds).
 TEST(IdleVoices, AFirstNoteDependsOnlyOnTheSettings)
 {
     const struct {
         const char* name;
         std::vector<Setting> patch;
     } kCases[] = {
-        {"envelope", EnvelopePatch()},
-        {"gate open, reverberation", dovetailref::With(dovetailref::KeysPatch(), {{47, 0.8f}, {50, 1.0f}})},
+        {"envelope", dovetailref::With(EnvelopePatch(), {Route(652, 2)})},
+        {"gate open, reverberation",
+         dovetailref::With(dovetailref::KeysPatch(), {{47, 0.8f}, {50, 1.0f}, Route(652, 2)})},
     };
     const auto play = [](const std::vector<Setting>& patch, bool freezing, bool late) {
         std::vector<Setting> first(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(patch.size() / 2));
@@ -358,6 +366,67 @@ TEST(IdleVoices, AFirstNoteDuringAutomationStartsAtItsLevel)
         const double a = Rms(frozen.out, from, 960), b = Rms(running.out, from, 960);
         ASSERT_GT(b, 1e-4) << c.name;
         EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, 0.5) << c.name;
+    }
+}
+
+// The auxiliary input (what a send into the part plays) carries a signal
+// through the silence and the note: the first note of a voice never played
+// sounds, over its first 50 ms and from there on, at the level of the engine
+// that never freezes. The preamp reaches the voice through the balanced
+// modulator's pass-through into gate 2, or its envelope follower moves the
+// timbre.
+TEST(IdleVoices, AFirstNoteWithTheAuxiliaryInputSoundingIsAsBefore)
+{
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+    } kCases[] = {
+        {"preamp into gate 2", dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {17, Step(0, 3)}, {19, Step(2, 3)}, {42, 1.0f}, {711, 1.0f}})},
+        {"follower on the timbre",
+         dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {614, 1.0f}, Route(655, 13)})},
+    };
+    for (const auto& c : kCases) {
+        Engine frozen(c.patch, true), running(c.patch, false);
+        frozen.auxLevel = running.auxLevel = 0.3f;
+        const uint32_t silence = 37 * 4000;
+        frozen.Render(silence);
+        running.Render(silence);
+        frozen.Render(37 * 1300, {{0, 0x90, 57}});
+        running.Render(37 * 1300, {{0, 0x90, 57}});
+        for (const size_t count : {size_t(2400), size_t(36000)}) {
+            const double a = Rms(frozen.out, silence, count), b = Rms(running.out, silence, count);
+            ASSERT_GT(b, 1e-3) << c.name;
+            EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, 0.5) << c.name << " over " << count << " frames";
+        }
+    }
+}
+
+// A slow sweep of the modulation oscillator on the timbre (a pad whose fold
+// breathes): the first note of a voice never played stands where it would
+// on the engine that never holds, in how bright it sounds (the level of its
+// slope against its own) over its first half second, within 5 % (a voice
+// whose oscillator stood still is 20-70 % off, whenever the note comes).
+TEST(IdleVoices, AFirstNoteFindsAFreeModulationOscillatorWhereItWouldBe)
+{
+    const auto brightness = [](const std::vector<float>& x, size_t from, size_t count) {
+        double level = 0.0, slope = 0.0;
+        for (size_t i = from + 1; i < from + count; ++i) {
+            level += double(x[i]) * x[i];
+            slope += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        }
+        return std::sqrt(slope / level);
+    };
+    const std::vector<Setting> patch =
+        dovetailref::With(dovetailref::KeysPatch(), {{3, 0.12f}, {614, 0.6f}, {616, 0.1f}, Route(655, 14)});
+    for (const uint32_t silence : {37u * 2000, 37u * 3000, 37u * 4000}) {
+        Engine frozen(patch, true), running(patch, false);
+        frozen.Render(silence);
+        running.Render(silence);
+        ASSERT_TRUE(frozen.engine.IsVoiceHeld(0));
+        frozen.Render(37 * 700, {{0, 0x90, 72}});
+        running.Render(37 * 700, {{0, 0x90, 72}});
+        const double a = brightness(frozen.out, silence, 24000), b = brightness(running.out, silence, 24000);
+        EXPECT_NEAR(a / b, 1.0, 0.05) << "after " << silence << " frames";
     }
 }
 
