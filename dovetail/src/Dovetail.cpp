@@ -580,12 +580,12 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                 if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
                     // The sources that run on their own since the engine's
                     // reset would make what it settles to depend on when the
-                    // settling began.
+                    // settling began. (The envelope follower, when the patch
+                    // reads it, settles at rest or keeps the voice running.)
                     ChannelList quiet = inputs;
                     for (uint32_t c = 0; c < quiet.count; ++c)
                         if (quiet.channels[c] == mGlobalBuffers[kClockOut] ||
-                            quiet.channels[c] == mGlobalBuffers[kPreampMain] ||
-                            quiet.channels[c] == mGlobalBuffers[kEnvelopeFollower])
+                            quiet.channels[c] == mGlobalBuffers[kPreampMain])
                             quiet.channels[c] = mGlobalBuffers[kZero];
                     Run(*module, quiet, outputs, hostEvents, nullptr, block);
                     continue;
@@ -772,12 +772,14 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxAct
             if (state != Unplayed::kRunning)
                 mRunsForOutside[v] = true;
             state = Unplayed::kRunning;
-            mResetPending[v] = false;
+            // A setting that moved meanwhile still resets it afterwards.
+            mResetPending[v] = mResetPending[v] || (mRunsForOutside[v] && mSettingsMoved);
             continue;
         }
         // The signal from outside is gone: the voice that ran on it settles
         // from where it stands (a reset would glide its settings up from
-        // zero for a note that comes soon after).
+        // zero for a note that comes soon after), unless a setting moved
+        // while it ran.
         if (mRunsForOutside[v]) {
             mRunsForOutside[v] = false;
             state = Unplayed::kSettling;
@@ -817,11 +819,13 @@ bool Dovetail::FollowerHeard(uint32_t frames) const
         read = mWiredRouting.source[i] == 13;
     if (!read)
         return false;
+    // At rest the follower stands at a value of its own: what counts is that
+    // it moves.
     const float* follower = mGlobalBuffers[kEnvelopeFollower];
-    for (uint32_t i = 0; i < frames; ++i)
-        if (std::fabs(follower[i]) >= kSilenceLevel)
-            return true;
-    return false;
+    if (frames == 0)
+        return false;
+    const auto [low, high] = std::minmax_element(follower, follower + frames);
+    return *high - *low >= kSilenceLevel;
 }
 
 // The modulation oscillator's frequency input reads nothing a held voice

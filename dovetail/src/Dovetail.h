@@ -165,17 +165,17 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // first key. What it holds at its first note then depends only on the
     // settings, not on how many blocks passed or when a load's settings
     // arrived (unless the note comes while it settles). While it settles it
-    // reads zero for the clock, the auxiliary preamp and its envelope
-    // follower, which run on their own from the engine's reset. A held voice whose
-    // patch lets its own sources matter runs on from where it stands, and so
-    // does every voice never played while the auxiliary preamp, or the
-    // envelope follower the patch reads, carries a signal: it is then settled
-    // again from where it stands, not from a reset. Its modulation
-    // oscillator, when what sets its frequency is no voice module's output,
-    // runs through the settling and the hold and is never reset by them, so
-    // that a slow sweep it drives stands at a first note where it would on
-    // an engine that never holds. Part of idle freezing (off when that is
-    // off).
+    // reads zero for the clock and the auxiliary preamp, which run on their
+    // own from the engine's reset. A held voice whose patch lets its own
+    // sources matter runs on from where it stands, and so does every voice
+    // never played while the auxiliary preamp carries a signal or the
+    // envelope follower the patch reads moves: it then settles again from
+    // where it stands, not from a reset (unless a setting moved meanwhile).
+    // Its modulation oscillator, when what sets its frequency is no voice
+    // module's output, runs through the settling and the hold and is never
+    // reset by them, so that a slow sweep it drives stands at a first note
+    // where it would on an engine that never holds. Part of idle freezing
+    // (off when that is off).
     bool IsVoiceHeld(int32_t voice) const
     {
         return voice >= 0 && voice < kVoiceCount && mUnplayed[voice] == Unplayed::kHeld;

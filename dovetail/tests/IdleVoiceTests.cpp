@@ -68,7 +68,8 @@ struct Engine {
                 if (n.frame >= done && n.frame < done + blockFrames)
                     events.AppendMidi(n.status, n.key, n.status == 0x90 ? 100 : 0);
             for (float& x : block.input)
-                x = auxLevel * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 * double(auxFrame++) / kRate));
+                x = auxLevel *
+                    static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 * double(auxFrame++) / kRate));
             Norvane::dsp::BlockContext context = block.Context(&events, auxLevel != 0.0f);
             context.playing = true;
             frozen.insert(frozen.end(), blockFrames, engine.IsVoiceFrozen(0));
@@ -249,6 +250,8 @@ TEST(IdleVoices, AVoiceNeverPlayedIsHeldUnlessItsSourcesReachTheKeyboard)
     } kCases[] = {
         {"keys", dovetailref::KeysPatch(), true},
         {"full patch", dovetailref::FullPatch(), true},
+        // Its follower at rest (no signal on the auxiliary input).
+        {"follower on the timbre", dovetailref::With(dovetailref::KeysPatch(), {{614, 1.0f}, Route(655, 13)}), true},
         {"arpeggio rate from the modulation oscillator",
          dovetailref::With(dovetailref::KeysPatch(), {{0, 0.3f}, Route(660, 14)}), false},
     };
@@ -370,29 +373,37 @@ TEST(IdleVoices, AFirstNoteDuringAutomationStartsAtItsLevel)
 }
 
 // The auxiliary input (what a send into the part plays) carries a signal
-// through the silence and the note: the first note of a voice never played
-// sounds, over its first 50 ms and from there on, at the level of the engine
-// that never freezes. The preamp reaches the voice through the balanced
-// modulator's pass-through into gate 2, or its envelope follower moves the
-// timbre.
-TEST(IdleVoices, AFirstNoteWithTheAuxiliaryInputSoundingIsAsBefore)
+// through the silence and the note, stops a tenth of a second before the
+// note, or stays silent: the first note of a voice never played sounds, over
+// its first 50 ms and its first 0.75 s, at the level of the engine that never
+// freezes. The preamp reaches the voice through the balanced modulator's
+// pass-through into gate 2, or its envelope follower moves the timbre.
+TEST(IdleVoices, AFirstNoteWithTheAuxiliaryInputIsAsBefore)
 {
+    const std::vector<Setting> intoGate2 = dovetailref::With(
+        dovetailref::KeysPatch(), {{22, Step(0, 3)}, {17, Step(0, 3)}, {19, Step(2, 3)}, {42, 1.0f}, {711, 1.0f}});
+    const std::vector<Setting> onTimbre =
+        dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {614, 1.0f}, Route(655, 13)});
+    const uint32_t silence = 37 * 4000, stop = silence - 37 * 130;
     const struct {
         const char* name;
         std::vector<Setting> patch;
+        uint32_t auxFrames; // of the silence with the signal; the note has it when it is all
     } kCases[] = {
-        {"preamp into gate 2", dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {17, Step(0, 3)}, {19, Step(2, 3)}, {42, 1.0f}, {711, 1.0f}})},
-        {"follower on the timbre",
-         dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {614, 1.0f}, Route(655, 13)})},
+        {"preamp into gate 2", intoGate2, silence},
+        {"follower on the timbre", onTimbre, silence},
+        {"follower on the timbre, the signal stopped before the note", onTimbre, stop},
+        {"follower on the timbre at rest", onTimbre, 0},
     };
     for (const auto& c : kCases) {
         Engine frozen(c.patch, true), running(c.patch, false);
-        frozen.auxLevel = running.auxLevel = 0.3f;
-        const uint32_t silence = 37 * 4000;
-        frozen.Render(silence);
-        running.Render(silence);
-        frozen.Render(37 * 1300, {{0, 0x90, 57}});
-        running.Render(37 * 1300, {{0, 0x90, 57}});
+        for (Engine* e : {&frozen, &running}) {
+            e->auxLevel = c.auxFrames > 0 ? 0.3f : 0.0f;
+            e->Render(c.auxFrames);
+            e->auxLevel = c.auxFrames == silence ? 0.3f : 0.0f;
+            e->Render(silence - c.auxFrames);
+            e->Render(37 * 1300, {{0, 0x90, 57}});
+        }
         for (const size_t count : {size_t(2400), size_t(36000)}) {
             const double a = Rms(frozen.out, silence, count), b = Rms(running.out, silence, count);
             ASSERT_GT(b, 1e-3) << c.name;
