@@ -7,8 +7,9 @@
 // one voice, no note) and a plain biquad over the block ("x_biquad"), which
 // follows the machine's speed and load and so makes runs comparable.
 //
-// The no-key cases run with the engine's idle voices frozen (its default);
-// "..._never_frozen" is the same patch with freezing off, as before it
+// The no-key cases run with idle freezing on (the engine's default): their
+// voices, never played, settle for half a second and are then held until a
+// key; "..._never_frozen" is the same patch with freezing off, as before it
 // existed.
 //
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the

@@ -363,6 +363,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
     mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
+    mUnplayedSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kUnplayedSettleSeconds * sampleRate + 0.5f));
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Prepare(sampleRate, blockSize);
@@ -390,6 +391,12 @@ void Dovetail::OnReset()
 {
     ThawVoices();
     std::fill(std::begin(mKeyed), std::end(mKeyed), false);
+    // Every voice starts settling from its reset state.
+    std::fill(std::begin(mUnplayed), std::end(mUnplayed), Unplayed::kSettling);
+    std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mUnplayedSettleFrames);
+    std::fill(std::begin(mResetPending), std::end(mResetPending), false);
+    std::fill(std::begin(mRunsForOutside), std::end(mRunsForOutside), false);
+    mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -457,6 +464,11 @@ bool Dovetail::Process(dsp::BlockContext& block)
     piece.inputs = inputs;
     piece.outputs = outputs;
     const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    // A host changes its values between its calls: for the voices never
+    // played the settings moved in every piece of this one, so that an
+    // automation arriving once per call holds off their reset until a call
+    // without a change.
+    const bool moved = mSettingsMoved;
     for (uint32_t done = 0; done < block.frames;) {
         const uint32_t frames = std::min(kEngineBufferFrames, block.frames - done);
         for (uint32_t c = 0; c < 2; ++c) {
@@ -466,6 +478,7 @@ bool Dovetail::Process(dsp::BlockContext& block)
         piece.frames = frames;
         piece.eventsIn = done == 0 ? block.eventsIn : nullptr;
         piece.position = static_cast<float>(block.position + quartersPerFrame * done);
+        mSettingsMoved = mSettingsMoved || moved;
         result = OnProcess(piece) && result;
         done += frames;
     }
@@ -541,6 +554,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
     WakeFrozenVoices(voices, frames, auxActive);
+    UpdateUnplayedVoices(voices, frames, auxActive);
+    const bool modulationRuns = mFreezing && ModulationRunsUnplayed();
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -549,7 +564,11 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
             continue;
         if (mPerVoice[kind]) {
             for (int32_t v = 0; v < voices; ++v) {
-                if (mFrozen[v])
+                // A voice never played keeps its modulation oscillator going
+                // on what it reads (see IsVoiceHeld).
+                const bool freeModulation =
+                    kind == kModulationOscillator && modulationRuns && mUnplayed[v] != Unplayed::kRunning;
+                if (Idle(v) && !freeModulation)
                     continue;
                 dsp::UnitModule* module = mVoiceModules[4 * kind + v];
                 ChannelList& inputs = mVoiceInputs[4 * kind + v];
@@ -558,6 +577,19 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                     return false;
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
+                if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
+                    // The sources that run on their own since the engine's
+                    // reset would make what it settles to depend on when the
+                    // settling began. (The envelope follower, when the patch
+                    // reads it, settles at rest or keeps the voice running.)
+                    ChannelList quiet = inputs;
+                    for (uint32_t c = 0; c < quiet.count; ++c)
+                        if (quiet.channels[c] == mGlobalBuffers[kClockOut] ||
+                            quiet.channels[c] == mGlobalBuffers[kPreampMain])
+                            quiet.channels[c] = mGlobalBuffers[kZero];
+                    Run(*module, quiet, outputs, hostEvents, nullptr, block);
+                    continue;
+                }
                 Run(*module, inputs, outputs, hostEvents, nullptr, block);
             }
         } else if (dsp::UnitModule* module = mGlobalModules[kind]) {
@@ -570,7 +602,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 
     // 15-16. The voice mixers and their sum.
     for (int32_t v = 0; v < voices; ++v)
-        if (!mFrozen[v])
+        if (!Idle(v))
             Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
                 nullptr, nullptr, block);
     float* sum = mGlobalBuffers[kVoiceSum];
@@ -616,12 +648,21 @@ void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)
 void Dovetail::ApplyRouting(const Scheduler::Result& result)
 {
     mAppliedRouting = result.routing;
+    // Another order changes what a voice computes; the same one arriving
+    // from the worker, at a moment of its own, does not.
+    if (result.order.count != mOrder.count ||
+        !std::equal(result.order.kinds, result.order.kinds + result.order.count, mOrder.kinds))
+        mSettingsMoved = true;
     mOrder = result.order;
     WireRouting(result.routing);
 }
 
 void Dovetail::WireRouting(const Routing& routing)
 {
+    // The worker's order for a patch already wired arrives when the worker
+    // is done, a moment that must not restart voices never played.
+    if (!std::equal(std::begin(routing.source), std::end(routing.source), std::begin(mWiredRouting.source)))
+        mSettingsMoved = true;
     mWiredRouting = routing;
     // A new patch may let something else than a key open a voice.
     ThawVoices();
@@ -680,7 +721,7 @@ void Dovetail::WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive)
 void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive)
 {
     for (int32_t v = 0; v < voices; ++v) {
-        if (mFrozen[v])
+        if (Idle(v))
             continue;
         mSettledFrames[v] = std::min(mSettledFrames[v] + frames, mSettleFrames);
         bool quiet = !auxActive;
@@ -708,6 +749,120 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
             std::memset(mVoiceBuffers[v][kVoiceMix], 0, sizeof(mVoiceBuffers[v][kVoiceMix]));
         }
     }
+}
+
+void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive)
+{
+    // What reaches every voice from outside: while it sounds the voices run
+    // on it, as the engine that never holds them does.
+    const bool outside = mFreezing && (auxActive || FollowerHeard(frames));
+    // The keyboard has run: a key pulse in this block is the voice's first.
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        const float* key = mVoiceBuffers[v][kKeyPulse];
+        for (uint32_t i = 0; i < frames && !mKeyed[v]; ++i)
+            mKeyed[v] = key[i] != 0.0f;
+        Unplayed& state = mUnplayed[v];
+        if (!mFreezing || mKeyed[v] || !OnlyKeysOpen(v)) {
+            state = Unplayed::kRunning;
+            mResetPending[v] = false;
+            mRunsForOutside[v] = false;
+            continue;
+        }
+        if (outside) {
+            if (state != Unplayed::kRunning)
+                mRunsForOutside[v] = true;
+            state = Unplayed::kRunning;
+            // A setting that moved meanwhile still resets it afterwards.
+            mResetPending[v] = mResetPending[v] || (mRunsForOutside[v] && mSettingsMoved);
+            continue;
+        }
+        // The signal from outside is gone: the voice that ran on it settles
+        // from where it stands (a reset would glide its settings up from
+        // zero for a note that comes soon after), unless a setting moved
+        // while it ran.
+        if (mRunsForOutside[v]) {
+            mRunsForOutside[v] = false;
+            state = Unplayed::kSettling;
+            mSettleLeft[v] = mUnplayedSettleFrames;
+        }
+        // A setting that arrives later, or a voice that ran on its own,
+        // settles again from its reset state: the same history whatever
+        // came before. While the settings keep moving (a host automating
+        // one), the voice runs on from where it stands, its glides following
+        // them, and is reset in the first block after they stop: a first
+        // note during the changes never finds a voice reset a block ago,
+        // whose smoothed settings still rise from zero.
+        if (state == Unplayed::kRunning || (mResetPending[v] && !mSettingsMoved)) {
+            ResetVoice(v);
+            state = Unplayed::kSettling;
+            mSettleLeft[v] = mUnplayedSettleFrames;
+            mResetPending[v] = false;
+        } else if (mSettingsMoved) {
+            state = Unplayed::kSettling;
+            mResetPending[v] = true;
+        }
+        // Voices above the polyphony do not run and keep what is left.
+        if (state == Unplayed::kSettling && v < voices && !mResetPending[v]) {
+            if (mSettleLeft[v] == 0)
+                state = Unplayed::kHeld;
+            else
+                mSettleLeft[v] -= std::min(mSettleLeft[v], frames);
+        }
+    }
+    mSettingsMoved = false;
+}
+
+bool Dovetail::FollowerHeard(uint32_t frames) const
+{
+    bool read = false;
+    for (uint32_t i = 0; i < kRoutingInputCount && !read; ++i)
+        read = mWiredRouting.source[i] == 13;
+    if (!read)
+        return false;
+    // At rest the follower stands at a value of its own: what counts is that
+    // it moves.
+    const float* follower = mGlobalBuffers[kEnvelopeFollower];
+    if (frames == 0)
+        return false;
+    const auto [low, high] = std::minmax_element(follower, follower + frames);
+    return *high - *low >= kSilenceLevel;
+}
+
+// The modulation oscillator's frequency input reads nothing a held voice
+// stops computing: none, a global source or one of the keyboard's.
+bool Dovetail::ModulationRunsUnplayed() const
+{
+    constexpr uint32_t kModOscFrequencyIn = 1;
+    switch (mWiredRouting.source[kModOscFrequencyIn]) {
+    case 0:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+    case 16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Dovetail::ResetVoice(int32_t voice)
+{
+    // What it held while it ran must not reach its first note. The
+    // keyboard's outputs for the voice are rewritten every block and kept,
+    // and so is a modulation oscillator that runs on through the hold.
+    const bool modulationRuns = ModulationRunsUnplayed();
+    for (int32_t kind = 0; kind < kKindCount; ++kind)
+        if (mPerVoice[kind] && mVoiceModules[4 * kind + voice] && !(modulationRuns && kind == kModulationOscillator))
+            mVoiceModules[4 * kind + voice]->Reset();
+    for (uint32_t b = 0; b < kVoiceBufferCount; ++b)
+        if (b != kKeyFollow && b != kVelocity && b != kKeyPulse &&
+            !(modulationRuns && (b == kModulationOsc1 || b == kModulationOsc2)))
+            std::memset(mVoiceBuffers[voice][b], 0, sizeof(mVoiceBuffers[voice][b]));
+    mQuietFrames[voice] = 0;
+    mSettledFrames[voice] = 0;
 }
 
 bool Dovetail::VoiceTouched(int32_t voice) const

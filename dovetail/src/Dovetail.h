@@ -148,9 +148,38 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // arrives. Enabled by default.
     static constexpr float kFreezeSeconds = 0.05f;
     static constexpr float kSettleSeconds = 1.0f;
+    // Shorter than the freeze's settle wait: a load's first note often comes
+    // a second after it, and should find its voices held.
+    static constexpr float kUnplayedSettleSeconds = 0.5f;
     static constexpr float kSilenceLevel = 1e-6f;
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
+    // A voice that has had no key since the engine was reset, in a patch
+    // where nothing but a key can reach what it computes (its mixer is muted
+    // until its first key), settles and is then held: from its reset state,
+    // or from a reset in the first block after the last change of a voice's,
+    // the keyboard's or the patch's settings (while they change block after
+    // block it runs on from where it stands, following them),
+    // it runs for kUnplayedSettleSeconds (its glides, its mix resistor and folder
+    // reach where the settings put them), then its modules stop until its
+    // first key. What it holds at its first note then depends only on the
+    // settings, not on how many blocks passed or when a load's settings
+    // arrived (unless the note comes while it settles). While it settles it
+    // reads zero for the clock and the auxiliary preamp, which run on their
+    // own from the engine's reset. A held voice whose patch lets its own
+    // sources matter runs on from where it stands, and so does every voice
+    // never played while the auxiliary preamp carries a signal or the
+    // envelope follower the patch reads moves: it then settles again from
+    // where it stands, not from a reset (unless a setting moved meanwhile).
+    // Its modulation oscillator, when what sets its frequency is no voice
+    // module's output, runs through the settling and the hold and is never
+    // reset by them, so that a slow sweep it drives stands at a first note
+    // where it would on an engine that never holds. Part of idle freezing
+    // (off when that is off).
+    bool IsVoiceHeld(int32_t voice) const
+    {
+        return voice >= 0 && voice < kVoiceCount && mUnplayed[voice] == Unplayed::kHeld;
+    }
     // The module slot an id addresses (voice 0 for per-voice modules); null
     // for the engine-level ids.
     const dsp::ModuleParameter* GetParameterSlot(uint32_t id) const;
@@ -190,6 +219,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void QueueOutputParameter(uint32_t id, float value);
     // Idle voices (see IsVoiceFrozen).
     void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
+    void UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive);
+    bool FollowerHeard(uint32_t frames) const;
+    bool ModulationRunsUnplayed() const;
+    void ResetVoice(int32_t voice);
+    bool Idle(int32_t voice) const { return mFrozen[voice] || mUnplayed[voice] == Unplayed::kHeld; }
     void ThawVoices();
     void UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive);
     bool VoiceTouched(int32_t voice) const;
@@ -249,14 +283,31 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
     bool mFrozen[kVoiceCount] = {};
-    // Whether the voice has had a key since the engine was reset: a voice
-    // never played stays awake, so that what it holds when its first note
-    // comes does not depend on when the settings of a load arrived.
+    // Whether the voice has had a key since the engine was reset: only a
+    // voice played freezes; one never played settles and is held instead
+    // (see IsVoiceHeld), so that what it holds when its first note comes does
+    // not depend on when the settings of a load arrived.
     bool mKeyed[kVoiceCount] = {};
+    // A voice not yet played: running as any other (played, or its own
+    // sources matter), settling from a reset (with the frames left) or held.
+    enum class Unplayed : uint8_t { kRunning, kSettling, kHeld };
+    Unplayed mUnplayed[kVoiceCount] = {};
+    uint32_t mSettleLeft[kVoiceCount] = {};
+    // The settings moved in the last block: the voice runs on and is reset
+    // (and settles) in the first block without a change.
+    bool mResetPending[kVoiceCount] = {};
+    // The voice runs because a signal reaches it from outside (the auxiliary
+    // preamp, the envelope follower): when that ends it settles from where it
+    // stands.
+    bool mRunsForOutside[kVoiceCount] = {};
+    // A host setting of a voice module, the keyboard or the patch, a data
+    // block, or the wired patch changed since the last block.
+    bool mSettingsMoved = false;
     uint32_t mQuietFrames[kVoiceCount] = {};
     uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;
     uint32_t mSettleFrames = 44100;
+    uint32_t mUnplayedSettleFrames = 22050;
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
     alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};

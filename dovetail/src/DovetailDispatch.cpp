@@ -67,6 +67,15 @@ bool Dovetail::SetParameter(uint32_t id, float value)
 {
     if (id >= kCachedParameterCount || !(value >= 0.0f && value <= 1.0f))
         return false;
+    // What a voice never played settles to depends on its own modules, the
+    // keyboard's outputs and the patch, not on the global modules' settings
+    // (automating the volume or the reverb does not restart its settling).
+    if (mCache[id] != value) {
+        const int32_t kind = mOwnerKind[id];
+        const bool voiceSide = mPerVoice[kind] && kind != kInsertEffects && kind != kEngineLevel;
+        if (voiceSide || kind == kKeyboard || kind == kKeyboardPreset)
+            mSettingsMoved = true;
+    }
     mCache[id] = value;
     return Dispatch(id, value);
 }
@@ -341,6 +350,7 @@ bool Dovetail::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
     if (!size)
         return false;
+    mSettingsMoved = true;
     switch (id) {
     case kGuiCommandId:
         return mGravity->ApplyGuiCommand(data, *size);

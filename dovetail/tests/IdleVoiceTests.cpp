@@ -3,6 +3,9 @@
 // its next note sounds at the level and pitch of the engine that never
 // freezes; a voice that is still audible, or that its own sources can open
 // without a key, is never frozen; a parameter change wakes a frozen voice.
+// A voice never played settles from its reset state and is then held, so
+// that its first note is the same whenever and in whatever order the
+// settings arrived.
 #include "ReferencePatches.h"
 #include "TestSupport.h"
 #include "ToneMeasure.h"
@@ -42,41 +45,54 @@ struct Note {
 
 // An engine playing a patch on four voices, with or without idle freezing.
 struct Engine {
-    Engine(const std::vector<Setting>& patch, bool freezing, int polyphony = 4)
+    Engine(const std::vector<Setting>& patch, bool freezing, int polyphony = 4, uint32_t blockFrames = kFrames)
+        : blockFrames(blockFrames)
     {
         engine.SetIdleVoiceFreezing(freezing);
         for (const Setting& s : patch)
             engine.SetParameter(s.id, s.value);
         engine.SetParameter(635, Step(polyphony - 1, 4));
-        engine.Prepare(kRate, kFrames);
+        engine.Prepare(kRate, blockFrames);
     }
 
-    // Renders `frames` (whole blocks) with the notes at their blocks (frames
-    // counted from the start of this call); keeps
+    // Renders `frames` (whole blocks of blockFrames) with the notes at their
+    // blocks (frames counted from the start of this call); keeps
     // the left output, voice 0's mix and whether voice 0 was frozen during
     // each block.
     void Render(uint32_t frames, const std::vector<Note>& notes = {})
     {
-        Block block(kFrames);
-        for (uint32_t done = 0; done < frames; done += kFrames) {
+        Block block(blockFrames);
+        for (uint32_t done = 0; done < frames; done += blockFrames) {
             EngineMidiQueue events;
             for (const Note& n : notes)
-                if (n.frame >= done && n.frame < done + kFrames)
+                if (n.frame >= done && n.frame < done + blockFrames)
                     events.AppendMidi(n.status, n.key, n.status == 0x90 ? 100 : 0);
-            Norvane::dsp::BlockContext context = block.Context(&events, false);
+            for (float& x : block.input)
+                x = auxLevel *
+                    static_cast<float>(std::sin(2.0 * 3.141592653589793 * 330.0 * double(auxFrame++) / kRate));
+            Norvane::dsp::BlockContext context = block.Context(&events, auxLevel != 0.0f);
             context.playing = true;
-            frozen.insert(frozen.end(), kFrames, engine.IsVoiceFrozen(0));
+            frozen.insert(frozen.end(), blockFrames, engine.IsVoiceFrozen(0));
             ASSERT_TRUE(engine.Process(context));
             out.insert(out.end(), block.left.begin(), block.left.end());
             const float* mix = engine.GetVoiceBuffer(0, Dovetail::kVoiceMix);
-            voiceMix.insert(voiceMix.end(), mix, mix + kFrames);
+            voiceMix.insert(voiceMix.end(), mix, mix + blockFrames);
         }
     }
 
+    uint32_t blockFrames;
+    // A sine on the host input (the auxiliary input) when not zero.
+    float auxLevel = 0.0f;
+    uint64_t auxFrame = 0;
     Dovetail engine;
     std::vector<float> out, voiceMix;
     std::vector<bool> frozen;
 };
+
+bool Idle(const Dovetail& engine, int32_t voice)
+{
+    return engine.IsVoiceFrozen(voice) || engine.IsVoiceHeld(voice);
+}
 
 double Rms(const std::vector<float>& x, size_t from, size_t count)
 {
@@ -149,9 +165,10 @@ TEST(IdleVoices, FrozenOnlyAfterTheHoldOfSilenceAndThenWriteZero)
     }
 }
 
-// After a long silence a note on a frozen voice (played and released)
-// sounds at the same level (within 0.5 dB) and pitch
-// (within a cent) as on the engine that never freezes.
+// After a long silence a note on a frozen voice (played and released) or on
+// a held one (never played: settled from its reset state) sounds at the
+// same level (within 0.5 dB) and pitch (within a cent) as on the engine that
+// never freezes.
 TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
 {
     const struct {
@@ -160,7 +177,10 @@ TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
         std::vector<Note> before;
         int voices;
     } kCases[] = {
+        {"first note", EnvelopePatch(), {}, 1},
+        {"first note, gate open", dovetailref::KeysPatch(), {}, 1},
         {"after a released note", EnvelopePatch(), {{0, 0x90, 55}, {4810, 0x80, 55}}, 1},
+        {"full patch's first note", dovetailref::FullPatch(), {}, 4},
     };
     for (const auto& c : kCases) {
         Engine frozen(c.patch, true, c.voices), running(c.patch, false, c.voices);
@@ -168,13 +188,14 @@ TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
         frozen.Render(silence, c.before);
         running.Render(silence, c.before);
         for (int32_t v = 0; v < c.voices; ++v)
-            ASSERT_TRUE(frozen.engine.IsVoiceFrozen(v)) << c.name << " voice " << v;
+            ASSERT_TRUE(c.before.empty() ? frozen.engine.IsVoiceHeld(v) : frozen.engine.IsVoiceFrozen(v))
+                << c.name << " voice " << v;
         const uint32_t played = 37 * 2700;
         frozen.Render(played, {{0, 0x90, 57}});
         running.Render(played, {{0, 0x90, 57}});
         int32_t awake = 0;
         for (int32_t v = 0; v < c.voices; ++v)
-            awake += frozen.engine.IsVoiceFrozen(v) ? 0 : 1;
+            awake += Idle(frozen.engine, v) ? 0 : 1;
         EXPECT_EQ(awake, 1) << c.name;
         // A tenth of a second in, over two seconds: the full patch's pulser
         // and sequencer run on their own, and the level averages over their
@@ -216,20 +237,207 @@ TEST(IdleVoices, AVoiceItsOwnSourcesCanOpenIsNeverFrozen)
     }
 }
 
-// A voice never played stays awake, so that what it holds at its first note
-// does not depend on when the settings of a load arrived (a preset loaded
-// by different routes plays the same samples): it plays the same bits as on
-// the engine that never freezes.
-TEST(IdleVoices, AVoiceNeverPlayedIsNeverFrozen)
+// A voice never played is held once it has settled and writes zeros; it is
+// not held when what it computes reaches the keyboard (a free-running
+// modulation oscillator on the arpeggio rate), and then plays the same bits
+// as on the engine that never freezes.
+TEST(IdleVoices, AVoiceNeverPlayedIsHeldUnlessItsSourcesReachTheKeyboard)
 {
-    for (const auto& patch : {dovetailref::KeysPatch(), dovetailref::FullPatch()}) {
-        Engine frozen(patch, true), running(patch, false);
-        frozen.Render(37 * 4000);
-        running.Render(37 * 4000);
-        EXPECT_EQ(FirstFrozen(frozen), frozen.frozen.size());
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+        bool held;
+    } kCases[] = {
+        {"keys", dovetailref::KeysPatch(), true},
+        {"full patch", dovetailref::FullPatch(), true},
+        // Its follower at rest (no signal on the auxiliary input).
+        {"follower on the timbre", dovetailref::With(dovetailref::KeysPatch(), {{614, 1.0f}, Route(655, 13)}), true},
+        {"arpeggio rate from the modulation oscillator",
+         dovetailref::With(dovetailref::KeysPatch(), {{0, 0.3f}, Route(660, 14)}), false},
+    };
+    for (const auto& c : kCases) {
+        Engine frozen(c.patch, true), running(c.patch, false);
+        frozen.Render(37 * 2000);
+        running.Render(37 * 2000);
+        for (int32_t v = 0; v < 4; ++v)
+            EXPECT_EQ(frozen.engine.IsVoiceHeld(v), c.held) << c.name << " voice " << v;
+        if (c.held) {
+            EXPECT_TRUE(std::all_of(frozen.voiceMix.begin(), frozen.voiceMix.end(), [](float x) { return x == 0.0f; }))
+                << c.name;
+            continue;
+        }
         frozen.Render(37 * 1300, {{0, 0x90, 57}});
         running.Render(37 * 1300, {{0, 0x90, 57}});
-        EXPECT_TRUE(frozen.out == running.out);
+        EXPECT_TRUE(frozen.out == running.out) << c.name;
+    }
+}
+
+// The first note of a voice never played depends only on the settings: an
+// engine given its patch before its set-up and one given it in two parts,
+// blocks apart, after other values and after another length of silence play
+// the same samples; the engine that never freezes does not (its oscillators
+// ran for another number of blocks). The modulation oscillator's frequency
+// comes from the envelope, so that the hold stops it too (a free one runs on
+// as on the engine that never holds).
+TEST(IdleVoices, AFirstNoteDependsOnlyOnTheSettings)
+{
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+    } kCases[] = {
+        {"envelope", dovetailref::With(EnvelopePatch(), {Route(652, 2)})},
+        {"gate open, reverberation",
+         dovetailref::With(dovetailref::KeysPatch(), {{47, 0.8f}, {50, 1.0f}, Route(652, 2)})},
+    };
+    const auto play = [](const std::vector<Setting>& patch, bool freezing, bool late) {
+        std::vector<Setting> first(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(patch.size() / 2));
+        std::vector<Setting> second(patch.begin() + static_cast<std::ptrdiff_t>(patch.size() / 2), patch.end());
+        second.push_back({635, Step(3, 4)});
+        Engine e(late ? std::vector<Setting>{{603, 0.7f}, {51, 0.4f}} : patch, freezing);
+        if (late) {
+            e.Render(37 * 100);
+            for (const Setting& s : first)
+                e.engine.SetParameter(s.id, s.value);
+            e.Render(37 * 250);
+            for (const Setting& s : second)
+                e.engine.SetParameter(s.id, s.value);
+            e.Render(37 * 1500);
+        } else {
+            e.Render(37 * 1400);
+        }
+        for (int32_t v = 0; v < 4; ++v)
+            EXPECT_EQ(e.engine.IsVoiceHeld(v), freezing) << "voice " << v;
+        const size_t from = e.out.size();
+        e.Render(37 * 1300, {{0, 0x90, 57}, {37 * 600, 0x80, 57}});
+        return std::vector<float>(e.out.begin() + static_cast<std::ptrdiff_t>(from), e.out.end());
+    };
+    const auto largestDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double worst = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+        return worst;
+    };
+    for (const auto& c : kCases) {
+        const std::vector<float> early = play(c.patch, true, false);
+        ASSERT_GT(Rms(early, 0, early.size()), 1e-3) << c.name;
+        // The output section always runs: its reverberation's rounding
+        // follows the block count, far below -120 dBFS.
+        EXPECT_LT(largestDifference(early, play(c.patch, true, true)), 1e-6) << c.name;
+        EXPECT_GT(largestDifference(play(c.patch, false, false), play(c.patch, false, true)), 1e-2) << c.name;
+    }
+}
+
+// A voice setting the host moves every block, then a first note while it
+// still moves: the note's first 20 ms sound at the level of the engine that
+// never freezes (the voice must not start from a reset whose smoothed
+// settings still glide from zero). The moving setting is gate 1's level or
+// channel A's amount, which also scales the mixer.
+TEST(IdleVoices, AFirstNoteDuringAutomationStartsAtItsLevel)
+{
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+        uint32_t id;
+        float from, step;
+        uint32_t blockFrames;
+    } kCases[] = {
+        {"gate open, channel A's amount", dovetailref::KeysPatch(), 710, 0.8f, 1e-4f, kFrames},
+        {"envelope, gate 1's level", EnvelopePatch(), 28, 0.9f, -1e-4f, kFrames},
+        {"full patch, channel A's amount", dovetailref::FullPatch(), 710, 0.9f, 1e-4f, kFrames},
+        // Longer than the engine's pieces: the change comes once per call.
+        {"gate open, calls of 1024 frames", dovetailref::KeysPatch(), 710, 0.8f, 1e-3f, 1024},
+    };
+    for (const auto& c : kCases) {
+        Engine frozen(c.patch, true, 4, c.blockFrames), running(c.patch, false, 4, c.blockFrames);
+        const uint32_t second = 48000 / c.blockFrames * c.blockFrames;
+        frozen.Render(second);
+        running.Render(second);
+        ASSERT_TRUE(frozen.engine.IsVoiceHeld(0)) << c.name;
+        float value = c.from;
+        const auto automate = [&](uint32_t blocks, std::vector<Note> notes) {
+            for (uint32_t b = 0; b < blocks; ++b) {
+                value += c.step;
+                frozen.engine.SetParameter(c.id, value);
+                running.engine.SetParameter(c.id, value);
+                frozen.Render(c.blockFrames, b == 0 ? notes : std::vector<Note>{});
+                running.Render(c.blockFrames, b == 0 ? notes : std::vector<Note>{});
+            }
+        };
+        automate(12000 / c.blockFrames, {});
+        const size_t from = frozen.out.size();
+        automate(2048 / c.blockFrames + 1, {{0, 0x90, 57}});
+        const double a = Rms(frozen.out, from, 960), b = Rms(running.out, from, 960);
+        ASSERT_GT(b, 1e-4) << c.name;
+        EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, 0.5) << c.name;
+    }
+}
+
+// The auxiliary input (what a send into the part plays) carries a signal
+// through the silence and the note, stops a tenth of a second before the
+// note, or stays silent: the first note of a voice never played sounds, over
+// its first 50 ms and its first 0.75 s, at the level of the engine that never
+// freezes. The preamp reaches the voice through the balanced modulator's
+// pass-through into gate 2, or its envelope follower moves the timbre.
+TEST(IdleVoices, AFirstNoteWithTheAuxiliaryInputIsAsBefore)
+{
+    const std::vector<Setting> intoGate2 = dovetailref::With(
+        dovetailref::KeysPatch(), {{22, Step(0, 3)}, {17, Step(0, 3)}, {19, Step(2, 3)}, {42, 1.0f}, {711, 1.0f}});
+    const std::vector<Setting> onTimbre =
+        dovetailref::With(dovetailref::KeysPatch(), {{22, Step(0, 3)}, {614, 1.0f}, Route(655, 13)});
+    const uint32_t silence = 37 * 4000, stop = silence - 37 * 130;
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+        uint32_t auxFrames; // of the silence with the signal; the note has it when it is all
+    } kCases[] = {
+        {"preamp into gate 2", intoGate2, silence},
+        {"follower on the timbre", onTimbre, silence},
+        {"follower on the timbre, the signal stopped before the note", onTimbre, stop},
+        {"follower on the timbre at rest", onTimbre, 0},
+    };
+    for (const auto& c : kCases) {
+        Engine frozen(c.patch, true), running(c.patch, false);
+        for (Engine* e : {&frozen, &running}) {
+            e->auxLevel = c.auxFrames > 0 ? 0.3f : 0.0f;
+            e->Render(c.auxFrames);
+            e->auxLevel = c.auxFrames == silence ? 0.3f : 0.0f;
+            e->Render(silence - c.auxFrames);
+            e->Render(37 * 1300, {{0, 0x90, 57}});
+        }
+        for (const size_t count : {size_t(2400), size_t(36000)}) {
+            const double a = Rms(frozen.out, silence, count), b = Rms(running.out, silence, count);
+            ASSERT_GT(b, 1e-3) << c.name;
+            EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, 0.5) << c.name << " over " << count << " frames";
+        }
+    }
+}
+
+// A slow sweep of the modulation oscillator on the timbre (a pad whose fold
+// breathes): the first note of a voice never played stands where it would
+// on the engine that never holds, in how bright it sounds (the level of its
+// slope against its own) over its first half second, within 5 % (a voice
+// whose oscillator stood still is 20-70 % off, whenever the note comes).
+TEST(IdleVoices, AFirstNoteFindsAFreeModulationOscillatorWhereItWouldBe)
+{
+    const auto brightness = [](const std::vector<float>& x, size_t from, size_t count) {
+        double level = 0.0, slope = 0.0;
+        for (size_t i = from + 1; i < from + count; ++i) {
+            level += double(x[i]) * x[i];
+            slope += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        }
+        return std::sqrt(slope / level);
+    };
+    const std::vector<Setting> patch =
+        dovetailref::With(dovetailref::KeysPatch(), {{3, 0.12f}, {614, 0.6f}, {616, 0.1f}, Route(655, 14)});
+    for (const uint32_t silence : {37u * 2000, 37u * 3000, 37u * 4000}) {
+        Engine frozen(patch, true), running(patch, false);
+        frozen.Render(silence);
+        running.Render(silence);
+        ASSERT_TRUE(frozen.engine.IsVoiceHeld(0));
+        frozen.Render(37 * 700, {{0, 0x90, 72}});
+        running.Render(37 * 700, {{0, 0x90, 72}});
+        const double a = brightness(frozen.out, silence, 24000), b = brightness(running.out, silence, 24000);
+        EXPECT_NEAR(a / b, 1.0, 0.05) << "after " << silence << " frames";
     }
 }
 
