@@ -169,6 +169,10 @@ int32_t CFakeHostVST3::GetParameterCount()
 
 bool CFakeHostVST3::GetParameterInfo(int32_t inParamIndex, std::string& outName, float& value, bool& automatable)
 {
+    // The AAX host calls this from any of its threads (its parameter updates
+    // too), while the shell's loop may be handing the processor's values to
+    // the controller: the controller is called by one thread at a time.
+    auto token = MainThreadService::Instance().HoldToken();
     // The AAX host calls this while it builds its parameters: nothing may escape towards it.
     try {
         return ReadParameterInfo(inParamIndex, outName, value, automatable);
@@ -220,6 +224,8 @@ void CFakeHostVST3::AddInputChangeForProcessing(int32_t id, double value)
 
 void CFakeHostVST3::UpdateControllerParameter(int32_t id, double value)
 {
+    // A host update on whatever thread the host makes it (see GetParameterInfo).
+    auto token = MainThreadService::Instance().HoldToken();
     if (mVst3Loader)
         if (IEditController* controller = mVst3Loader->GetController())
             controller->setParamNormalized(static_cast<ParamID>(id), value);
@@ -229,6 +235,9 @@ void CFakeHostVST3::TimerWakeup()
 {
     // The host's GUI timer is a main-thread call: the shell's loop runs here now.
     MainThreadService::Instance().HostTick();
+    // The controller takes the values of the MIDI controllers under the token
+    // too: the host's parameter updates may come on another thread meanwhile.
+    auto token = MainThreadService::Instance().HoldToken();
     mMidi.TimerWakeup(mVst3Loader ? mVst3Loader->GetController() : nullptr);
 }
 

@@ -172,7 +172,18 @@ const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
 // The passes over the chains; where the processor has wider vector
 // registers a second copy of them uses those (the same operations lane by
 // lane, so both give the same samples).
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// ThreadSanitizer instruments the copy chooser as well, and the loader runs
+// that when it binds a program linking this engine, before the sanitizer's
+// runtime has started (a crash at start-up): its builds keep one copy.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PV_NOISE_ONE_COPY 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PV_NOISE_ONE_COPY 1
+#endif
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(PV_NOISE_ONE_COPY)
 __attribute__((target_clones("avx", "default")))
 #endif
 void RunChains(NoiseModule* m, int32_t n, WhiteChain* white, int32_t whites, PinkChain* pink, int32_t pinks,

@@ -261,19 +261,21 @@ TEST(QuillonKernel, ReceiveChannelFiltersNotes)
     }
 }
 
+// The address and thread sanitizers' allocators report a refused
+// allocation themselves and end the program.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLON_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLON_TEST_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLON_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLON_TEST_SANITIZER_ALLOCATOR 1
 #endif
 
 TEST(QuillonKernel, AKernelThatCouldNotBeBuiltIsSilent)
 {
-#if defined(QUILLON_TEST_ASAN)
-    GTEST_SKIP() << "the address sanitizer reports the refused allocation itself";
+#if defined(QUILLON_TEST_SANITIZER_ALLOCATOR)
+    GTEST_SKIP() << "the sanitizer reports the refused allocation itself";
 #endif
     QuillonKernelOptions options;
     options.moduleMemoryBytes = size_t{1} << 60;
