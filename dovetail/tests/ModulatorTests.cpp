@@ -101,8 +101,9 @@ TEST(BalancedModulator, ModesRouteTheInputsAndTheModulator)
             EXPECT_EQ(last1, 1.5f) << c.mode;
         else
             EXPECT_GT(std::fabs(last1 - 1.5f), 1e-3f) << c.mode;
-        if (c.vcaGate1 == 0 && c.out0Passes)
+        if (c.vcaGate1 == 0 && c.out0Passes) {
             EXPECT_FLOAT_EQ(run.out[0][0], -0.9705882f * 0.7f);
+        }
     }
 }
 
