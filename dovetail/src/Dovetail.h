@@ -169,6 +169,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
         void Add(float* buffer) { channels[count++] = buffer; }
     };
 
+    // At the end of a preset load: every state that carries history back to
+    // its start, the parameter values kept (audio thread; no allocation).
+    void ResetForLoad();
     void CreateModules();
     void WireChannels();
     void InstallCurves();
@@ -248,6 +251,8 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     bool mChain = true;
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
+    // Between the rise and the fall of "PresetLoading".
+    bool mPresetLoading = false;
     bool mFrozen[kVoiceCount] = {};
     // Whether the voice has had a key since the engine was reset: a voice
     // never played stays awake, so that what it holds when its first note
