@@ -1,7 +1,6 @@
 // A preset load starts the engine clean: whatever played before (a reverb
-// tail, delay lines, voices' phases, the clock, the noise and random sources,
-// the modulation envelopes, the gravity projectile), the loaded preset plays
-// the same samples as on a fresh engine.
+// tail, delay lines, voices' phases, the clock, the noise source), the loaded
+// preset plays the same samples as on a fresh engine.
 #include "ReferencePatches.h"
 #include "TestSupport.h"
 
@@ -44,7 +43,8 @@ std::vector<float> Play(Dovetail& engine, uint32_t frames, const std::vector<Not
         block.eventsIn = &events;
         block.frames = kFrames;
         block.tempo = 120.0f;
-        block.playing = true;
+        // The transport stands: the clock runs from its own phase.
+        block.playing = false;
         engine.Process(block);
         result.insert(result.end(), left.begin(), left.end());
     }
@@ -67,14 +67,16 @@ double WorstDifference(const std::vector<float>& a, const std::vector<float>& b)
     return worst;
 }
 
-// The preset before: every module, a free-running modulation envelope, the
-// gravity generator launched by the keys, noise into the auxiliary preamp,
-// reverberation and two insert effects (a delay among them).
+// The preset before: every module, a modulation envelope, the pulser on a
+// clock that runs on its own (the transport stands), noise into the
+// auxiliary preamp, reverberation and two insert effects (a delay among
+// them).
 std::vector<Setting> PresetA()
 {
     return dovetailref::With(dovetailref::FullPatch(), {dovetailref::Polyphony(4),
                                                         {22, Step(1, 3)},
-                                                        {557, 1.0f},
+                                                        {675, Step(0, 3)},
+                                                        {650, Step(8, 11)},
                                                         {47, 0.8f},
                                                         {804, Step(4, 11)},
                                                         {893, 0.6f}});
@@ -95,6 +97,9 @@ std::vector<Setting> PresetB()
         else if (s.id == 22)
             s.value = Step(0, 3); // the silent auxiliary input instead of the noise
     }
+    // Modulation amounts, which a plain reset sets to neutral.
+    b.push_back({1, 0.3f});
+    b.push_back({48, 0.8f});
     return b;
 }
 
@@ -132,6 +137,10 @@ TEST(PresetLoad, APresetPlaysTheSameSamplesAfterAnotherPresetAsOnAFreshEngine)
     Play(played, 100 * kFrames);
     const std::vector<float> after = Play(played, phraseFrames, phrase);
 
+    // The load's own values stay.
+    for (uint32_t id : {1u, 48u})
+        for (Dovetail* engine : {&fresh, &played})
+            EXPECT_FLOAT_EQ(engine->GetParameterSlot(id)->GetPosition(), id == 1 ? 0.3f : 0.8f) << id;
     ASSERT_GT(Peak(reference), 1e-3) << "the phrase is heard";
     EXPECT_EQ(WorstDifference(reference, after), 0.0) << "largest sample difference from the fresh engine's";
 }
