@@ -181,8 +181,8 @@ bool DovetailVProcessor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
 {
     if (!packet || mMidiQueue.count >= kMaxMidiEvents)
         return false;
-    // Each event plays at its own frame of the block (a negative offset at
-    // its start; one past its end at its last frame, in ProcessBlock).
+    // Each event plays at its own frame of the block: an offset below 0
+    // counts as its first frame, one at or past its end as its last.
     mMidiOffsets[mMidiQueue.count] = packet->mSampleOffset > 0 ? static_cast<uint32_t>(packet->mSampleOffset) : 0u;
     return mMidiQueue.Append(EngineMidiEvent{dsp::kEventMidi, 0, packet->mStatus, packet->mData1, packet->mData2});
 }
