@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace Norvane::DovetailEngine {
 
@@ -411,6 +412,35 @@ void Dovetail::OnReset()
             else
                 mGlobalModules[entry.kind]->SetValue(entry.slots[i], 0.0f);
         }
+    }
+    // The modulation envelopes' random offsets are drawn anew from the start.
+    mRandom.seed(std::mt19937::default_seed);
+}
+
+void Dovetail::ResetForLoad()
+{
+    // Everything that carries the instance's history starts over, as on a
+    // fresh engine: the modules' states (voices, clock, noise, random
+    // sources, envelopes, sequencers, gravity, the reverberation and the
+    // insert effects' lines). The values the preset has just set stay: the
+    // modulation amounts that a plain reset sets to neutral are put back.
+    float amounts[std::size(kModulationAmounts)][11][kVoiceCount] = {};
+    for (size_t e = 0; e < std::size(kModulationAmounts); ++e) {
+        const ResetSlots& entry = kModulationAmounts[e];
+        for (uint32_t i = 0; i < entry.count; ++i)
+            for (int32_t v = 0; v < (mPerVoice[entry.kind] ? kVoiceCount : 1); ++v)
+                amounts[e][i][v] = (mPerVoice[entry.kind] ? mVoiceModules[4 * entry.kind + v]
+                                                          : mGlobalModules[entry.kind])
+                                       ->GetParameterSlot(entry.slots[i])
+                                       .value;
+    }
+    OnReset();
+    for (size_t e = 0; e < std::size(kModulationAmounts); ++e) {
+        const ResetSlots& entry = kModulationAmounts[e];
+        for (uint32_t i = 0; i < entry.count; ++i)
+            for (int32_t v = 0; v < (mPerVoice[entry.kind] ? kVoiceCount : 1); ++v)
+                (mPerVoice[entry.kind] ? mVoiceModules[4 * entry.kind + v] : mGlobalModules[entry.kind])
+                    ->SetValue(entry.slots[i], amounts[e][i][v]);
     }
 }
 

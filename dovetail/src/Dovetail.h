@@ -198,6 +198,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
         void Add(float* buffer) { channels[count++] = buffer; }
     };
 
+    // At the end of a preset load: every state that carries history back to
+    // its start, the parameter values kept (audio thread; no allocation).
+    void ResetForLoad();
     void CreateModules();
     void WireChannels();
     void InstallCurves();
@@ -282,6 +285,8 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     bool mChain = true;
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
+    // Between the rise and the fall of "PresetLoading".
+    bool mPresetLoading = false;
     bool mFrozen[kVoiceCount] = {};
     // Whether the voice has had a key since the engine was reset: only a
     // voice played freezes; one never played settles and is held instead

@@ -231,6 +231,13 @@ bool Dovetail::Dispatch(uint32_t id, float v)
         }
         return true;
     case kPresetLoadingId:
+        // The end of a load (its values all set) starts the engine clean.
+        if (v >= 0.5f) {
+            mPresetLoading = true;
+        } else if (mPresetLoading) {
+            mPresetLoading = false;
+            ResetForLoad();
+        }
         return true;
     default:
         return false;

@@ -181,7 +181,9 @@ bool DovetailVProcessor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
 {
     if (!packet || mMidiQueue.count >= kMaxMidiEvents)
         return false;
-    // Every event plays at the start of the engine block.
+    // Each event plays at its own frame of the block: an offset below 0
+    // counts as its first frame, one at or past its end as its last.
+    mMidiOffsets[mMidiQueue.count] = packet->mSampleOffset > 0 ? static_cast<uint32_t>(packet->mSampleOffset) : 0u;
     return mMidiQueue.Append(EngineMidiEvent{dsp::kEventMidi, 0, packet->mStatus, packet->mData1, packet->mData2});
 }
 
@@ -293,12 +295,63 @@ bool DovetailVProcessor::ProcessBlock(ProcessData_V3* data)
     bool result = false;
     try {
         Platform::ScopedDenormalFlush flush;
-        result = mEngine.Process(block);
+        result = ProcessAtEventFrames(block);
     } catch (...) {
         result = false;
     }
     if (!result)
         ClearOutputs(data);
+    return result;
+}
+
+// A note sounds at its own frame, not at the start of the block that holds
+// it: the engine runs up to each event's frame, then from there with the
+// events of that frame. Where the engine's blocks fall in the host's time
+// (which depends on when the engine was created) thus never moves a note.
+bool DovetailVProcessor::ProcessAtEventFrames(dsp::BlockContext& block)
+{
+    const uint32_t count = std::min<uint32_t>(mMidiQueue.count, kMaxMidiEvents);
+    const uint32_t frames = block.frames;
+    bool later = false;
+    for (uint32_t i = 0; i < count && !later; ++i)
+        later = mMidiOffsets[i] > 0 && frames > 1;
+    if (!later)
+        return mEngine.Process(block);
+
+    // The events in frame order (the arrival order kept within a frame).
+    uint32_t order[kMaxMidiEvents];
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = std::min(mMidiOffsets[i], frames - 1);
+        uint32_t j = i;
+        while (j > 0 && std::min(mMidiOffsets[order[j - 1]], frames - 1) > at) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = i;
+    }
+    const float* inputs[2] = {};
+    float* outputs[2] = {};
+    dsp::BlockContext piece = block;
+    piece.inputs = inputs;
+    piece.outputs = outputs;
+    const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    bool result = true;
+    uint32_t next = 0;
+    for (uint32_t start = 0; start < frames;) {
+        mPieceQueue.Clear();
+        while (next < count && std::min(mMidiOffsets[order[next]], frames - 1) <= start)
+            mPieceQueue.Append(mMidiQueue.events[order[next++]]);
+        const uint32_t end = next < count ? std::min(mMidiOffsets[order[next]], frames - 1) : frames;
+        for (uint32_t c = 0; c < 2; ++c) {
+            inputs[c] = (block.inputs && c < block.numInputs && block.inputs[c]) ? block.inputs[c] + start : nullptr;
+            outputs[c] = block.outputs[c] + start;
+        }
+        piece.frames = end - start;
+        piece.eventsIn = &mPieceQueue;
+        piece.position = static_cast<float>(block.position + quartersPerFrame * start);
+        result = mEngine.Process(piece) && result;
+        start = end;
+    }
     return result;
 }
 

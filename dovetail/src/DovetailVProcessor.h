@@ -66,11 +66,17 @@ class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection {
 
   private:
     void AppendOutputData(uint32_t id, uint64_t size, const uint8_t* data);
+    // Runs the engine over the block in pieces that start at the frames of
+    // its MIDI events (one run when they all sit at its start).
+    bool ProcessAtEventFrames(dsp::BlockContext& block);
 
     uint64_t mOutDataCount = 0;
     ParamDataPacket mOutData[kOutputDataCapacity];
     uint8_t mGravityState[DovetailEngine::kGravityStateSize] = {};
     DovetailEngine::EngineMidiQueue mMidiQueue;
+    // The frame of each queued event within the block.
+    uint32_t mMidiOffsets[kMaxMidiEvents] = {};
+    DovetailEngine::EngineMidiQueue mPieceQueue;
     DovetailEngine::Dovetail mEngine;
     bool mReady = false;
     char mToolTipText[DovetailEngine::kToolTipTextSize] = {};

@@ -47,6 +47,10 @@ TEST_F(LoadedDovetail, AudioCallsNeitherAllocateNorLockNorThrow)
                 engine->SetParameter(894, 1.0f); // panic
                 engine->SetParameter(635, 0.9f); // polyphony, with its reset
             }
+            if (block % 50 == 25) {
+                engine->SetParameter(903, 1.0f); // a preset load, with its reset at the end
+                engine->SetParameter(903, 0.0f);
+            }
             engine->SetParameter(904, static_cast<float>(block % 906));
             engine->EndParameterChanges();
             engine->ProcessMidiEvent(&note);

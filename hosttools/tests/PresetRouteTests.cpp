@@ -37,10 +37,11 @@ constexpr double kSameSampleDb = -90.0;
 // and the state restore included, which reach the preset from another one
 // after another history. In the other two-slot presets the west-coast part
 // differs on those two routes (with the west-coast slot muted, the
-// workstation's part alone is the same samples on every route); their
-// west-coast presets use the output section's reverberation or an insert
-// delay, which always run and keep the instance's history, and "Bass and
-// Keys" uses neither.
+// workstation's part alone is the same samples on every route): its voices
+// that no key has played yet run free from the load on, so their phases at
+// the phrase's first note depend on how long before it the load ended, which
+// differs between the routes. "Bass and Keys" plays no note on its
+// west-coast part.
 const char* const kSameSamplesOnEveryRoute[] = {"Bass and Keys"};
 
 std::vector<PatchDescription> TwoSlotFactoryPresets()

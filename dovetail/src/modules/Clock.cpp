@@ -48,7 +48,11 @@ void Clock::OnPrepare(float sampleRate, uint32_t)
     mPeriodSamples = PeriodSeconds(std::clamp(mParameters[kRateUnSynced].value, 0.1f, 0.9f)) * sampleRate;
 }
 
-void Clock::OnReset() {}
+void Clock::OnReset()
+{
+    mBeatPosition = 0.0;
+    mCounter = 0.0f;
+}
 
 bool Clock::OnProcess(dsp::BlockContext& block)
 {

@@ -346,7 +346,15 @@ void GravityGenerator::OnPrepare(float sampleRate, uint32_t)
 
 void GravityGenerator::OnReset()
 {
-    mGateTimer = 0.0f;
+    // The obstacles are the preset's; the flight and its random directions
+    // start over.
+    mProjectile = Projectile{};
+    mLoopPhase = 0.0;
+    mWasPlaying = false;
+    mRestartRequest = false;
+    mRandom[0] = 0x67452301u;
+    mRandom[1] = 0xefcdab89u;
+    StopGate();
 }
 
 bool GravityGenerator::OnProcess(dsp::BlockContext& block)

@@ -371,6 +371,8 @@ void Keyboard::OnPrepare(float sampleRate, uint32_t)
 
 void Keyboard::OnReset()
 {
+    mRandom[0] = 0x67452301u;
+    mRandom[1] = 0xefcdab89u;
     for (NoteRecord& record : mNotes)
         record = NoteRecord{};
     for (TreeNode& node : mTree)

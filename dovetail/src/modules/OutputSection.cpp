@@ -64,6 +64,8 @@ void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void OutputSection::OnReset()
 {
+    // The reverberation's lines are emptied (no tail of what played before).
+    mReverb->Reset();
     mReverb->SetParameter(dsp::ConvolutionReverb::kDry, 0.0f);
     mReverb->SetParameter(dsp::ConvolutionReverb::kWet, 1.0f);
     for (auto& insert : mInserts)
