@@ -121,6 +121,13 @@ class SamplesManager : public ISlotSamplesManager {
     const std::string& GetSamplesFolder() const { return mSamplesFolder; }
     const std::string& GetFactorySamplesFolder() const { return mFactorySamplesFolder; }
     AudioSample GetSample(uint32_t sampleParamId);
+    // The file an engine path names: an absolute path as it is, a relative one
+    // inside the samples folder, else where the resource search finds it (as
+    // the engine does). outPath is the path given when nothing is found.
+    uint32_t LocateEnginePath(const std::string& enginePath, std::string& outPath) const;
+    // ResolveSample of the parameter's record; a parameter without a record
+    // whose engine path is set gives LocateEnginePath of that path.
+    uint32_t ResolveSampleParam(uint32_t sampleParamId, std::string& outPath);
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
     void SetExtensions(std::vector<std::string> extensions);
 
