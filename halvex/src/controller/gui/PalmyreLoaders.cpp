@@ -158,6 +158,7 @@ SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesMana
     const fs::path destinationFolder = fs::u8path(samplesManager.GetSamplesFolder()) / factoryOrUser / fs::u8path(bank);
     if (!GiveRecordsToEnginePaths(preset, samplesManager, outcome.failedPath)) {
         outcome.saved = false;
+        outcome.missing = true;
         return outcome;
     }
     std::vector<std::pair<std::string, std::string>> enginePaths;
@@ -168,16 +169,22 @@ SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesMana
         if (sample.GetPath().empty())
             continue;
         std::string located;
-        // A sample that cannot be found abandons the save: a preset is never
-        // stored naming a sample that is not there.
-        if (samplesManager.ResolveSample(sample, located) != WrapperLib::kSampleSuccess || located.empty()) {
+        const uint32_t status = samplesManager.ResolveSample(sample, located);
+        // A sample whose file is not there abandons the save: a preset is never
+        // stored naming a sample that is missing. A reference the manager cannot
+        // place at all stays as it is.
+        if (status == WrapperLib::kSampleFileMissing || status == WrapperLib::kSampleFolderMissing) {
             outcome.saved = false;
-            outcome.failedPath = located.empty() ? sample.GetPath() : located;
+            outcome.missing = true;
+            outcome.failedPath = located;
             return outcome;
         }
+        if (status != WrapperLib::kSampleSuccess || located.empty())
+            continue;
         const fs::path source = fs::u8path(located);
         if (!Exists(source)) {
             outcome.saved = false;
+            outcome.missing = true;
             outcome.failedPath = located;
             return outcome;
         }
@@ -273,7 +280,7 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
             if (!outcome.saved) {
                 NV_LOG(kPresetCategory, kLogError, "the preset ", id.mName,
                        " was not saved: its sample cannot be read: ", outcome.failedPath);
-                ShowSampleError(outcome.failedPath);
+                ShowSampleError(outcome);
                 return;
             }
         }
@@ -298,9 +305,10 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
         newPresetSaved();
 }
 
-void PalmyrePresetMultiLoader::ShowSampleError(const std::string& path)
+void PalmyrePresetMultiLoader::ShowSampleError(const SampleSaveOutcome& outcome)
 {
-    const std::string text = "Failed to locate sample " + path;
+    const std::string text =
+        (outcome.missing ? "Failed to locate sample " : "Failed to read sample ") + outcome.failedPath;
     MessagePopup* popup = mMessagePopup.Get();
     if (!popup) {
         mPresetManager.ShowUserMessage(text);

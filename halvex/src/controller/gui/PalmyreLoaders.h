@@ -36,6 +36,7 @@ namespace UI = JuceNorvaneLib::DeclarativeUI;
 struct SampleSaveOutcome {
     bool saved = true;      // false: abandoned, nothing to save
     std::string failedPath; // the sample that abandoned it
+    bool missing = false;   // that sample cannot be found (else: not read)
     int64_t durationMs = 0; // of the last measured sample (variation 0)
 };
 
@@ -66,8 +67,9 @@ class PalmyrePresetMultiLoader : public JuceNorvaneLib::PresetMultiLoaderCompone
     SoundFileHandle soundFile;
 
   private:
-    // "Failed to locate sample " and the path, in the "Error" popup.
-    void ShowSampleError(const std::string& path);
+    // "Failed to locate sample " (or "Failed to read sample ") and the path,
+    // in the "Error" popup.
+    void ShowSampleError(const SampleSaveOutcome& outcome);
 
     UI::Signal<void()> newPresetSaved;
 };
