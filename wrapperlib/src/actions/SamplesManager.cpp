@@ -609,22 +609,25 @@ void SamplesManager::OnParamChanged(uint32_t id)
     const uint32_t sampleId = mSampleParamIds[static_cast<size_t>(found - mProcessorParamIds.begin())];
     bool present = false;
     std::string text = ReadParamText(id, present);
+    const bool inSamplesFolder =
+        !text.empty() && !fs::path(text).is_absolute() && Exists(fs::path(mSamplesFolder) / text);
+    // An engine path that is not the samples folder's own (a preset of the
+    // old form, a factory sample found in the resource folders, the engine's
+    // report of the path it holds): the engine keeps it as given and the voice
+    // has no record. Nothing is written while it already has none.
+    if (!text.empty() && !inSamplesFolder && (!fs::path(text).is_absolute() || GetSample(sampleId).GetPath().empty())) {
+        std::string located;
+        const uint32_t status = LocateEnginePath(text, located);
+        if (!GetSample(sampleId).GetPath().empty())
+            StoreSampleRecord(AudioSample(), sampleId);
+        Notify(sampleId, status, located);
+        mUpdating = false;
+        return;
+    }
     bool relative = false;
     if (!fs::path(text).is_absolute()) {
-        if (!text.empty()) {
-            if (!Exists(fs::path(mSamplesFolder) / text)) {
-                // Not in the samples folder: a path the engine looks up in the
-                // resource folders (the factory presets name their samples
-                // so). The engine keeps it as given and the sample has no record.
-                std::string located;
-                const uint32_t status = LocateEnginePath(text, located);
-                StoreSampleRecord(AudioSample(), sampleId);
-                Notify(sampleId, status, located);
-                mUpdating = false;
-                return;
-            }
+        if (!text.empty())
             text = mSamplesFolder + "/" + text;
-        }
         relative = true;
     }
     std::string resolved;
