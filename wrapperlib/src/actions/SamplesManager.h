@@ -4,6 +4,9 @@
 // processor-path parameter next to it holds the absolute path the engine opens,
 // and the file-indexer parameters hold the folder tables the records refer to.
 // Also rewrites sample references when presets travel inside bundles.
+// A sample parameter with an empty record beside a set engine path (a preset
+// stored before records, a path the engine finds in the resource folders)
+// leaves that path to the engine: nothing is written for it.
 #include "Samples/AudioSample.h"
 #include "Samples/FilePathIndexer.h"
 #include "VST3/ControllerServices.h"
