@@ -39,7 +39,7 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
         : PalmyreUIBuilder(presets, nullptr, root, 1), mTable(table), mGenerator(table)
     {
         // The sample loader works through the slot's samples manager.
-        GetContext().mSamplesManager = &mSamples;
+        GetContext().mSamplesManager = &Samples();
     }
     Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent* owner,
                                                                              UI::IViewControlled* view) override
@@ -85,9 +85,16 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
 
     FakeParameterTable& mTable;
     FakeControllerGenerator mGenerator;
-    Norvane::Test::FakeSamplesHost mSamplesHost;
-    Norvane::WrapperLib::SamplesManager mSamples{&mSamplesHost, {5445}, {5441}, {5444},
-                                                 fs::temp_directory_path().string()};
+
+    // The screen's components outlive the builder: the manager they listen
+    // to lives as long as the process.
+    static Norvane::WrapperLib::SamplesManager& Samples()
+    {
+        static Norvane::Test::FakeSamplesHost host;
+        static Norvane::WrapperLib::SamplesManager manager{&host, {5445}, {5441}, {5444},
+                                                           fs::temp_directory_path().string()};
+        return manager;
+    }
 };
 
 // A preset manager whose browser controller holds an empty database, in a

@@ -111,6 +111,11 @@ bool SameSizeAndDigest(const fs::path& file, const std::string& data)
 
 } // namespace
 
+bool ISamplesManagerHost::FindResourceFile(const std::string& relativeName, std::string& outFolder)
+{
+    return Resources::GetInstance().FindFile(relativeName, outFolder, false);
+}
+
 const char* GetSampleStatusText(uint32_t status)
 {
     static const char* const texts[] = {"Success",
@@ -478,7 +483,7 @@ uint32_t SamplesManager::LocateEnginePath(const std::string& enginePath, std::st
         return kSampleSuccess;
     }
     std::string folder;
-    if (Resources::GetInstance().FindFile(relative, folder, false) && !folder.empty()) {
+    if (mHost->FindResourceFile(relative, folder) && !folder.empty()) {
         const fs::path found = fs::path(folder) / relative;
         if (IsRegularFile(found)) {
             outPath = found.string();

@@ -55,6 +55,9 @@ class ISamplesManagerHost {
     // The next free change-origin number (the counter advances by 2).
     virtual int32_t TakeOriginId() = 0;
     virtual std::string GetParamName(uint32_t id) = 0;
+    // Where the product's resources hold a file named relative to them (as
+    // the engine looks up such sample paths); false when none does.
+    virtual bool FindResourceFile(const std::string& relativeName, std::string& outFolder);
 };
 
 // Names of a product's sample parameters, for presets of any product.
