@@ -91,8 +91,8 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
     static Norvane::WrapperLib::SamplesManager& Samples()
     {
         static Norvane::Test::FakeSamplesHost host;
-        static Norvane::WrapperLib::SamplesManager manager{&host, {5445}, {5441}, {5444},
-                                                           fs::temp_directory_path().string()};
+        static Norvane::WrapperLib::SamplesManager manager{
+            &host, {5445}, {5441}, {5444}, fs::temp_directory_path().string()};
         return manager;
     }
 };

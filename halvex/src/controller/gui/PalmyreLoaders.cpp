@@ -119,12 +119,14 @@ bool GiveRecordsToEnginePaths(PresetData& preset, WrapperLib::SamplesManager& sa
         const std::string enginePath = TextOf(value);
         if (enginePath.empty())
             continue;
-        const std::string recordName = name.substr(0, name.size() - std::strlen(kEnginePathName)) + kSampleReferenceName;
+        const std::string recordName =
+            name.substr(0, name.size() - std::strlen(kEnginePathName)) + kSampleReferenceName;
         // Only voices the samples manager keeps have records.
         if (std::find(kept.begin(), kept.end(), recordName) == kept.end())
             continue;
         const auto record = preset.mStringValues.find(recordName);
-        if (record != preset.mStringValues.end() && !WrapperLib::DeserializeAudioSample(record->second).GetPath().empty())
+        if (record != preset.mStringValues.end() &&
+            !WrapperLib::DeserializeAudioSample(record->second).GetPath().empty())
             continue;
         std::string located;
         if (samplesManager.LocateEnginePath(enginePath, located) != WrapperLib::kSampleSuccess) {

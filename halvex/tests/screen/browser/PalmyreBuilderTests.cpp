@@ -10,17 +10,17 @@
 
 #include "BeatGrid.h"
 #include "DezideKeyboard.h"
-#include "SequencerChainer.h"
-#include "widgets/BeatSubdivision.h"
 #include "GLTestKit.h"
-#include "LogCapture.h"
 #include "GUILoadedNotifier.h"
+#include "LogCapture.h"
 #include "MarkersEditor.h"
 #include "PalmyreLoaders.h"
-#include "PresetBrowser/PresetLoaderComponent.h"
 #include "PalmyreUIBuilder.h"
+#include "PresetBrowser/PresetLoaderComponent.h"
 #include "SampleViews.h"
+#include "SequencerChainer.h"
 #include "TimeSynthEditor.h"
+#include "widgets/BeatSubdivision.h"
 
 #include "CException.h"
 #include "DeclarativeUI/BaseView.h"
@@ -733,7 +733,8 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
         SoundFileBinding binding;
         const fs::path take = mFolder / "takes" / "kick.wav";
         WriteWave(take, 800);
-        auto* load = dynamic_cast<Norvane::Palmyre::PalmyreSampleLoader*>(mBuilder->FindComponent("Halvex Load Sample"));
+        auto* load =
+            dynamic_cast<Norvane::Palmyre::PalmyreSampleLoader*>(mBuilder->FindComponent("Halvex Load Sample"));
         ASSERT_NE(load, nullptr);
         load->LoadFile(take.string());
         EXPECT_EQ(samplesHost.Text(300), take.string());

@@ -165,14 +165,13 @@ class OldFormSaveTest : public SaveStepTest {
             host.mNames[200 + v] = "Voice" + std::to_string(v) + "_AudioSampleObject";
             host.mNames[300 + v] = "Voice" + std::to_string(v) + "_AudioSamplePath";
         }
-        manager = std::make_unique<SamplesManager>(&host, std::vector<uint32_t>{100},
-                                                   std::vector<uint32_t>{201, 202, 203},
-                                                   std::vector<uint32_t>{301, 302, 303}, samplesFolder.string());
+        manager =
+            std::make_unique<SamplesManager>(&host, std::vector<uint32_t>{100}, std::vector<uint32_t>{201, 202, 203},
+                                             std::vector<uint32_t>{301, 302, 303}, samplesFolder.string());
         WriteWave(skin.Root() + "/Samples/Factory/Marimba C4.wav", 400);
         resources = std::make_unique<ScopedResourcesFolder>(skin.Root());
-        ASSERT_TRUE(PresetData::ReadPresetFile(std::string(PV_SOURCE_DIR) +
-                                                   "/halvex/tests/screen/browser/data/Old Form Kit",
-                                               oldForm, false, false));
+        ASSERT_TRUE(PresetData::ReadPresetFile(
+            std::string(PV_SOURCE_DIR) + "/halvex/tests/screen/browser/data/Old Form Kit", oldForm, false, false));
     }
     static std::string EnginePath(const std::string& text)
     {
@@ -186,7 +185,7 @@ class OldFormSaveTest : public SaveStepTest {
     {
         for (const uint32_t id : {301u, 302u, 303u, 201u, 202u, 203u}) {
             const auto found = preset.mStringValues.find(host.mNames[id]);
-            host.mData[id] = found != preset.mStringValues.end()          ? found->second
+            host.mData[id] = found != preset.mStringValues.end() ? found->second
                              : id < 300 ? Norvane::WrapperLib::SerializeAudioSample(AudioSample())
                                         : std::string(260, '\0');
             manager->OnParamChanged(id);
