@@ -4,6 +4,7 @@
 // name of the skin known, data parameters by their names) and a preset
 // manager whose browser controller holds an empty database. Message thread.
 #include "FakeParameters.h"
+#include "FakeSamplesHost.h"
 
 #include "PalmyreUIBuilder.h"
 
@@ -11,6 +12,7 @@
 #include "MessageLoop.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "actions/SamplesManager.h"
 
 #include <chrono>
 #include <filesystem>
@@ -36,6 +38,8 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
     SkinBuilder(Norvane::JuceNorvaneLib::IPresetManager* presets, UI::ViewComp* root, FakeParameterTable& table)
         : PalmyreUIBuilder(presets, nullptr, root, 1), mTable(table), mGenerator(table)
     {
+        // The sample loader works through the slot's samples manager.
+        GetContext().mSamplesManager = &Samples();
     }
     Norvane::JuceNorvaneLib::IParameterController* CreateParameterController(int32_t id, UI::SmartComponent* owner,
                                                                              UI::IViewControlled* view) override
@@ -81,6 +85,16 @@ class SkinBuilder : public Norvane::PalmyreUIBuilder {
 
     FakeParameterTable& mTable;
     FakeControllerGenerator mGenerator;
+
+    // The screen's components outlive the builder: the manager they listen
+    // to lives as long as the process.
+    static Norvane::WrapperLib::SamplesManager& Samples()
+    {
+        static Norvane::Test::FakeSamplesHost host;
+        static Norvane::WrapperLib::SamplesManager manager{
+            &host, {5445}, {5441}, {5444}, fs::temp_directory_path().string()};
+        return manager;
+    }
 };
 
 // A preset manager whose browser controller holds an empty database, in a

@@ -9,6 +9,9 @@ Three pages, chosen by the tabs at the top right:
   the time-synthesis envelope of the first voice's edited harmonic.
 - Library: the instrument library (search, sortable list, drop zone), at
   the whole width so that every column title fits beside its sort arrow.
+- Voices: the preset of each of the ten voices, with a button that saves a
+  voice as an instrument of its own (its samples copied into the bank's
+  sample folder) through the save popup.
 Every control is bound to the parameter of that name (strict names).
 Run it again after changing it rather than editing the skin.
 """
@@ -30,7 +33,7 @@ INNER_W = SAMPLE_W - 16
 KEYS_X = 8 + SAMPLE_W + 8
 KEYS_W = W - KEYS_X - 8
 FULL_W = W - 16
-TAB_W = 84
+TAB_W = 78
 KNOB_STEP = 76
 DEPTH_W = INNER_W - 4 * KNOB_STEP - 8
 
@@ -93,9 +96,11 @@ def sample_panel():
     children = [
         el("label", "Halvex Sample Title", x=8, y=4, w=300, h=18, text="Voice 1 sample", fontsize=14,
            text_justify="l", text_color=TEXT),
-        # No sample loader: the workstation's content declares no samples
-        # manager, without which a loader can neither be built in the
-        # plug-in nor load anything.
+        # Loads a file into voice 1 through the samples manager (a click
+        # opens the file chooser; files are dropped on it too).
+        el("palmyresampleloader", "Halvex Load Sample", param=VOICE + "AudioSampleObject", x=SAMPLE_W - 182, y=2,
+           w=172, h=22, text="Load a sample", fontsize=12, text_color=TEXT, bg_color="ff2c3e50", border=1,
+           border_color=EDGE, rounded_corners=1, rounded_corners_size=4, tooltip="Load a sound file into voice 1"),
         # The frame draws only its border: the sample views fill their own
         # areas in the OpenGL pass, which anything painted would cover.
         el("smartcomponent", "Halvex Wave Frame", x=7, y=27, w=INNER_W + 2, h=202, border=1,
@@ -168,6 +173,35 @@ def library_page():
         rounded_corners_size=5, hide=1)
 
 
+def voices_page():
+    """The multi-loader: a row per voice with its preset and a save button.
+    Rows are usable while the slot's preset holds a preset per voice."""
+    rows = []
+    for n in range(1, 11):
+        y = 8 + (n - 1) * 40
+        rows += [
+            el("label", f"Halvex Voice Name {n}", x=0, y=y, w=70, h=30, text=f"Voice {n}", fontsize=13,
+               text_justify="l", text_color=DIM),
+            el("presetloader", f"PresetMultiLoader_Preset_Single{n}", x=76, y=y, w=360, h=30, mode="single",
+               display_multi_child=1, display_preset_name=1, text="-", fontsize=13, text_color=TEXT,
+               text_justify="l", text_x=6, bg_color=FIELD, border=1, border_color=EDGE, rounded_corners=1,
+               rounded_corners_size=4, tooltip=f"The preset of voice {n}"),
+            el("button", f"PresetMultiLoader_Button_save{n}", x=444, y=y, w=64, h=30, text="Save", fontsize=12,
+               text_color=TEXT, bg_color="ff2c3e50", rounded_corners=1, rounded_corners_size=4,
+               tooltip=f"Save voice {n} as an instrument, with its samples"),
+        ]
+    return el("smartcomponent", "Halvex Voices Page", [
+        el("label", "Halvex Voices Title", x=8, y=4, w=300, h=18, text="Voices", fontsize=14, text_justify="l",
+           text_color=TEXT),
+        el("palmyrepresetmultiloader", "Halvex Voices", rows, x=8, y=36, w=520, h=410, nb_child=10,
+           single_type="voice"),
+        el("label", "Halvex Voices Hint", x=8, y=490, w=FULL_W - 16, h=16,
+           text="Saving a voice copies its samples into the bank's sample folder", fontsize=11,
+           text_justify="l", text_color=DIM),
+    ], x=8, y=8, w=FULL_W, h=516, bg_color=PANEL, border=1, border_color=EDGE, rounded_corners=1,
+        rounded_corners_size=5, hide=1)
+
+
 def keys_panel():
     # The keyboard picture at its width here (572 x 232 drawn at 400 x 162);
     # its keys follow its size. Each key previews a factory sound on the
@@ -175,7 +209,7 @@ def keys_panel():
     width = KEYS_W - 16
     keys_h = round(width * 232 / 572)
     return el("smartcomponent", "Halvex Keys Panel", [
-        el("label", "Halvex Keyboard Title", x=8, y=4, w=120, h=18, text="Keys", fontsize=14, text_justify="l",
+        el("label", "Halvex Keyboard Title", x=8, y=4, w=60, h=18, text="Keys", fontsize=14, text_justify="l",
            text_color=TEXT),
         el("label", "Halvex Keyboard Hint", x=8, y=40, w=width, h=14, text="Each letter plays a short sound",
            fontsize=11, text_justify="l", text_color=DIM),
@@ -262,7 +296,7 @@ def sequencer_page():
 
 def tabs():
     names = [("Sample", "Halvex Sample Page"), ("Sequencer", "Halvex Sequencer Page"),
-             ("Library", "Halvex Library Page")]
+             ("Library", "Halvex Library Page"), ("Voices", "Halvex Voices Page")]
     x0 = W - 16 - len(names) * (TAB_W + 4)
     return [el("button", f"Halvex Tab {label}", x=x0 + i * (TAB_W + 4), y=11, w=TAB_W, h=22, text=label,
                fontsize=12, bg_color="ff2c3e50", bg_active_color=ACCENT, text_color=TEXT,
@@ -297,12 +331,40 @@ POPUP = """    <message-popup title="MessagePopup" x="340" y="196" w="320" h="14
     </message-popup>"""
 
 
+SAVE_POPUP = """    <preset-save-popup title="PresetSavePopup" x="280" y="76" w="440" h="380" hide="1" bg-color="ff1f2a36" border="1" border-color="ff34495e" rounded-corners="1" rounded-corners-size="6">
+      <button title="Toolbar_Save_Title" x="0" y="0" w="440" h="36" text="Save voice as" fontsize="16" text-color="ffe8edf2" bg-color="ff26313d"/>
+      <label title="Save Preset Name Caption" x="20" y="46" w="190" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Name"/>
+      <textbox title="Save Preset Name Editor" x="20" y="64" w="190" h="26" editable="1" fontsize="13" text-color="ffe8edf2" bg-color="ff0f1318" border="1" border-color="ff34495e" focused-border-color="ff3fc1c9" text-justify="l" text-x="6" empty-text="Preset name"/>
+      <label title="Save Author Name Caption" x="230" y="46" w="190" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Author"/>
+      <textbox title="Save Author Name Editor" x="230" y="64" w="190" h="26" editable="1" fontsize="13" text-color="ffe8edf2" bg-color="ff0f1318" border="1" border-color="ff34495e" focused-border-color="ff3fc1c9" text-justify="l" text-x="6" empty-text="Author"/>
+      <label title="Save Pack Caption" x="20" y="100" w="190" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Bank"/>
+      <browsercombobox title="Save Pack Selector" x="20" y="118" w="190" h="26" item-type="Packs" bg-color="ff0f1318">
+        <textbox title="Save Pack Selector text" x="0" y="0" w="164" h="26" editable="1" empty-text="Bank" bg-color="ff0f1318" text-color="ffe8edf2" fontsize="13" text-justify="l" text-x="6" ellipsize="1"/>
+        <icon-button title="Save Pack Selector button" x="164" y="0" w="26" h="26" icon-text="&#xF078;" icon-fontsize="12" bg-color="ff26313d" text-color="ffc9d3dc"/>
+      </browsercombobox>
+      <label title="Save Type Caption" x="230" y="100" w="190" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Type"/>
+      <browsercombobox title="Save Type Selector" x="230" y="118" w="190" h="26" item-type="Types" bg-color="ff0f1318">
+        <textbox title="Save Type Selector text" x="0" y="0" w="164" h="26" editable="1" empty-text="Type" bg-color="ff0f1318" text-color="ffe8edf2" fontsize="13" text-justify="l" text-x="6" ellipsize="1"/>
+        <icon-button title="Save Type Selector button" x="164" y="0" w="26" h="26" icon-text="&#xF078;" icon-fontsize="12" bg-color="ff26313d" text-color="ffc9d3dc"/>
+      </browsercombobox>
+      <label title="Save Characteristics Caption" x="20" y="154" w="400" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Characteristics"/>
+      <zoomablecomponent title="Save Characteristics View" x="20" y="172" w="400" h="70" attached_comp="Save Viewer Characteristics" scrollbar-width="6" show-scrollbar="vertical" zooming="0">
+        <editablesmartfilledcomponent title="Save Viewer Characteristics" x="0" y="0" w="392" item-h="22" elem-by-row="4" padding="2" table="Characteristics" column="c0.name" font="RobotoCondensed-Regular.ttf" fontsize="12" text-color="ffc9d3dc" item-bg-color="ff26313d" item-active-color="ff1f6f8b" text-color-active="ffffffff"/>
+      </zoomablecomponent>
+      <label title="Save Comment Caption" x="20" y="246" w="400" h="16" fontsize="12" text-color="ff9fb0c2" text-justify="l" text="Comment"/>
+      <textbox title="Save Comment Name Editor" x="20" y="264" w="400" h="56" multiline="1" editable="1" fontsize="13" text-color="ffe8edf2" bg-color="ff0f1318" border="1" border-color="ff34495e" focused-border-color="ff3fc1c9" text-justify="l" text-x="6" empty-text="Comment"/>
+      <button title="Save Buttons Cancel" x="230" y="334" w="90" h="30" text="Cancel" fontsize="13" bg-color="ff3d566e" text-color="ffe8edf2" rounded-corners="1" rounded-corners-size="4"/>
+      <button title="Save Buttons Ok" x="330" y="334" w="90" h="30" text="Save" fontsize="13" bg-color="ff3fc1c9" text-color="ff10161c" rounded-corners="1" rounded-corners-size="4"/>
+    </preset-save-popup>"""
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "data", "resources", "Halvex Zorv_gui.xml")
     lines = ['<?xml version="1.0" encoding="utf-8"?>',
              "<!-- The sampling workstation's screen: the first voice's sample and its controls, the",
-             "     sequencer's pattern chain and the time-synthesis envelope, and the instrument library.",
+             "     sequencer's pattern chain and the time-synthesis envelope, the instrument library and",
+             "     the presets of the voices.",
              "     Written by halvex/tools/halvex_screen.py; change the tool and run it again rather than",
              "     editing this file. -->",
              "<rootnode>", CONSTANTS, f'  <components x="0" y="0" w="{W}" h="{H}" bg-color="ff1b2733">']
@@ -310,6 +372,7 @@ def main():
     body += sample_page()
     body += sequencer_page()
     body += library_page()
+    body += voices_page()
     tab_buttons, pages = tabs()
     for b in tab_buttons:
         body += b
@@ -319,6 +382,7 @@ def main():
     # built would not show otherwise) and lowers it again.
     body += el("buttoncontrolled", "Halvex GUI Loaded Flag", param="GUILoaded", x=0, y=0, w=1, h=1, hide=1)
     lines += ["    " + line for line in body]
+    lines.append(SAVE_POPUP)
     lines.append(POPUP)
     lines.append("  </components>")
     lines.append("  <actions>")

@@ -274,6 +274,15 @@ out(2, '<param name="BeatGrid_ShowSync" processor_instance="%s" processor_paramn
        'default_item="1"><item_list name="OffOn"/></param>' % INST)
 out(2, '<param name="BeatGrid_Active" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE">'
        '<item text="On"/><item text="Off"/></param>' % INST)
+out(2, "<!-- The samples manager's parameters (the actions file names them): the table of sample folders,")
+out(2, "     and per voice the record of its sample, a file relative to a folder of that table. The engine")
+out(2, "     hears neither; it reads the voice's AudioSamplePath, which the manager writes from the record. -->")
+out(2, '<param name="SamplesIndexer" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE" '
+       'transmittedtoprocessor="0" is_file_indexer="1"/>' % INST)
+out(2, '<block name="Voice" nbblock="10">')
+out(3, '<param name="AudioSampleObject" processor_instance="%s" processor_paramname="DONT_TRANSMIT_TO_ENGINE" '
+       'is_audio_sample_object="1"/>' % INST)
+out(2, "</block>")
 out(1, "</internal>")
 out(0, "</rootnode>")
 

@@ -27,7 +27,11 @@ class FakeSamplesHost : public Norvane::WrapperLib::ISamplesManagerHost {
         return true;
     }
     int32_t TakeOriginId() override { return mOrigin += 2; }
-    std::string GetParamName(uint32_t id) override { return "p" + std::to_string(id); }
+    std::string GetParamName(uint32_t id) override
+    {
+        const auto named = mNames.find(id);
+        return named == mNames.end() ? "p" + std::to_string(id) : named->second;
+    }
     // The parameter's data up to its first zero byte.
     std::string Text(uint32_t id) const
     {
@@ -36,6 +40,8 @@ class FakeSamplesHost : public Norvane::WrapperLib::ISamplesManagerHost {
     }
 
     std::map<uint32_t, std::string> mData;
+    // Names given to parameters; the others are "p" and their id.
+    std::map<uint32_t, std::string> mNames;
     int32_t mOrigin = 6;
 };
 

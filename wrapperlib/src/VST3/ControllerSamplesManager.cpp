@@ -75,6 +75,11 @@ std::string ControllerSamplesManager::GetParamName(uint32_t id)
     return parameter ? parameter->GetName() : std::string();
 }
 
+bool ControllerSamplesManager::FindResourceFile(const std::string& relativeName, std::string& outFolder)
+{
+    return BaseController::FindProductFile(relativeName, outFolder);
+}
+
 void ControllerSamplesManager::OnParamChanged(uint32_t id, const ParamValue&, uint32_t origin)
 {
     if (mManager && static_cast<int32_t>(origin) != mOrigin)

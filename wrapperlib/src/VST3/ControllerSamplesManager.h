@@ -31,6 +31,8 @@ class ControllerSamplesManager : public ISlotSamplesManager, public ISamplesMana
     bool SetParamData(uint32_t id, const void* data, int32_t size, int32_t origin) override;
     int32_t TakeOriginId() override;
     std::string GetParamName(uint32_t id) override;
+    // The resources of every product, as the engines search them.
+    bool FindResourceFile(const std::string& relativeName, std::string& outFolder) override;
 
     // IParamListener
     void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin) override;

@@ -111,6 +111,11 @@ bool SameSizeAndDigest(const fs::path& file, const std::string& data)
 
 } // namespace
 
+bool ISamplesManagerHost::FindResourceFile(const std::string& relativeName, std::string& outFolder)
+{
+    return Resources::GetInstance().FindFile(relativeName, outFolder, false);
+}
+
 const char* GetSampleStatusText(uint32_t status)
 {
     static const char* const texts[] = {"Success",
@@ -412,8 +417,8 @@ uint32_t SamplesManager::ResolveSample(const AudioSample& sample, std::string& o
     outPath = sample.GetPath();
     if (outPath.empty())
         return kSampleEmpty;
-    if (sample.mPathIndex == -1 && Exists(outPath))
-        return kSampleSuccess;
+    if (sample.mPathIndex == -1)
+        return Exists(outPath) ? kSampleSuccess : kSampleFileMissing;
     const FilePathIndexer* indexer = FindIndexer(sample.mIndexerId);
     if (!indexer)
         return kSampleIndexerNotFound;
@@ -462,6 +467,32 @@ uint32_t SamplesManager::StoreSampleRecord(const AudioSample& sample, uint32_t s
     return kSampleSuccess;
 }
 
+uint32_t SamplesManager::LocateEnginePath(const std::string& enginePath, std::string& outPath) const
+{
+    outPath = enginePath;
+    if (enginePath.empty())
+        return kSampleEmpty;
+    const fs::path given(enginePath);
+    if (given.is_absolute())
+        return IsRegularFile(given) ? kSampleSuccess : kSampleFileMissing;
+    const std::string relative = ConfinedRelative(enginePath);
+    if (relative.empty())
+        return kSampleBadFileName;
+    if (!mSamplesFolder.empty() && IsRegularFile(fs::path(mSamplesFolder) / relative)) {
+        outPath = (fs::path(mSamplesFolder) / relative).string();
+        return kSampleSuccess;
+    }
+    std::string folder;
+    if (mHost->FindResourceFile(relative, folder) && !folder.empty()) {
+        const fs::path found = fs::path(folder) / relative;
+        if (IsRegularFile(found)) {
+            outPath = found.string();
+            return kSampleSuccess;
+        }
+    }
+    return kSampleFileMissing;
+}
+
 uint32_t SamplesManager::ApplySample(const AudioSample& sample, uint32_t sampleParamId, bool store,
                                      std::string& outPath)
 {
@@ -471,6 +502,14 @@ uint32_t SamplesManager::ApplySample(const AudioSample& sample, uint32_t sampleP
         return kSampleInternalError;
     const uint32_t processor = mProcessorParamIds[static_cast<size_t>(k)];
     const uint32_t status = ResolveSample(sample, outPath);
+    if (status == kSampleEmpty) {
+        // No record but an engine path: a preset stored before sample records
+        // (or the engine's own reference). The engine keeps that path.
+        bool present = false;
+        const std::string enginePath = ReadParamText(processor, present);
+        if (!enginePath.empty())
+            return LocateEnginePath(enginePath, outPath);
+    }
     if (status != kSampleSuccess) {
         WriteParam(processor, nullptr, 0);
         return status;
@@ -575,6 +614,21 @@ void SamplesManager::OnParamChanged(uint32_t id)
     const uint32_t sampleId = mSampleParamIds[static_cast<size_t>(found - mProcessorParamIds.begin())];
     bool present = false;
     std::string text = ReadParamText(id, present);
+    const bool inSamplesFolder =
+        !text.empty() && !fs::path(text).is_absolute() && Exists(fs::path(mSamplesFolder) / text);
+    // An engine path that is not the samples folder's own (a preset of the
+    // old form, a factory sample found in the resource folders, the engine's
+    // report of the path it holds): the engine keeps it as given and the voice
+    // has no record. Nothing is written while it already has none.
+    if (!text.empty() && !inSamplesFolder && (!fs::path(text).is_absolute() || GetSample(sampleId).GetPath().empty())) {
+        std::string located;
+        const uint32_t status = LocateEnginePath(text, located);
+        if (!GetSample(sampleId).GetPath().empty())
+            StoreSampleRecord(AudioSample(), sampleId);
+        Notify(sampleId, status, located);
+        mUpdating = false;
+        return;
+    }
     bool relative = false;
     if (!fs::path(text).is_absolute()) {
         if (!text.empty())
@@ -592,9 +646,20 @@ void SamplesManager::RefreshAllSamples()
 {
     for (const uint32_t id : mSampleParamIds) {
         std::string path;
-        const uint32_t status = ResolveSample(GetSample(id), path);
+        const uint32_t status = ResolveSampleParam(id, path);
         Notify(id, status, path);
     }
+}
+
+uint32_t SamplesManager::ResolveSampleParam(uint32_t sampleParamId, std::string& outPath)
+{
+    const uint32_t status = ResolveSample(GetSample(sampleParamId), outPath);
+    const int k = FindSampleIndex(sampleParamId);
+    if (status != kSampleEmpty || k < 0)
+        return status;
+    bool present = false;
+    const std::string enginePath = ReadParamText(mProcessorParamIds[static_cast<size_t>(k)], present);
+    return enginePath.empty() ? status : LocateEnginePath(enginePath, outPath);
 }
 
 void SamplesManager::SetSampleFromData(uint32_t id, const void* data, int32_t size, bool notify)

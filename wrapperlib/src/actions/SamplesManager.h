@@ -4,6 +4,9 @@
 // processor-path parameter next to it holds the absolute path the engine opens,
 // and the file-indexer parameters hold the folder tables the records refer to.
 // Also rewrites sample references when presets travel inside bundles.
+// A sample parameter with an empty record beside a set engine path (a preset
+// stored before records, a path the engine finds in the resource folders)
+// leaves that path to the engine: nothing is written for it.
 #include "Samples/AudioSample.h"
 #include "Samples/FilePathIndexer.h"
 #include "VST3/ControllerServices.h"
@@ -52,6 +55,9 @@ class ISamplesManagerHost {
     // The next free change-origin number (the counter advances by 2).
     virtual int32_t TakeOriginId() = 0;
     virtual std::string GetParamName(uint32_t id) = 0;
+    // Where the product's resources hold a file named relative to them (as
+    // the engine looks up such sample paths); false when none does.
+    virtual bool FindResourceFile(const std::string& relativeName, std::string& outFolder);
 };
 
 // Names of a product's sample parameters, for presets of any product.
@@ -121,6 +127,13 @@ class SamplesManager : public ISlotSamplesManager {
     const std::string& GetSamplesFolder() const { return mSamplesFolder; }
     const std::string& GetFactorySamplesFolder() const { return mFactorySamplesFolder; }
     AudioSample GetSample(uint32_t sampleParamId);
+    // The file an engine path names: an absolute path as it is, a relative one
+    // inside the samples folder, else where the resource search finds it (as
+    // the engine does). outPath is the path given when nothing is found.
+    uint32_t LocateEnginePath(const std::string& enginePath, std::string& outPath) const;
+    // ResolveSample of the parameter's record; a parameter without a record
+    // whose engine path is set gives LocateEnginePath of that path.
+    uint32_t ResolveSampleParam(uint32_t sampleParamId, std::string& outPath);
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
     void SetExtensions(std::vector<std::string> extensions);
 

@@ -91,6 +91,22 @@ TEST_F(ControllerFixture, SamplesManagerElementGivesTheSlotItsManager)
     ASSERT_EQ(events.mEvents.size(), 2u);
     EXPECT_EQ(events.mEvents[1].mStatus, kSampleFileMissing);
     EXPECT_EQ(TextOf(*mController, path), "");
+
+    // A preset of the old form: no record, an engine path relative to the
+    // product's resources. The engine keeps that path and the sample shows found.
+    const std::string shipped = WriteText(ResourcesFolder() + "Samples/Factory/pad.aif", "FORM");
+    const std::string empty = SerializeAudioSample(AudioSample());
+    ASSERT_TRUE(mController->SetInternalValue(sample, static_cast<uint32_t>(empty.size()), empty.data(), 2));
+    const std::string old = "Samples/Factory/pad.aif";
+    ASSERT_TRUE(mController->SetInternalValue(path, static_cast<uint32_t>(old.size() + 1), old.c_str(), 2));
+    EXPECT_EQ(TextOf(*mController, path), old);
+    EXPECT_EQ(manager->GetSample(sample).GetPath(), "");
+    ASSERT_FALSE(events.mEvents.empty());
+    EXPECT_EQ(events.mEvents.back().mStatus, kSampleSuccess);
+    EXPECT_EQ(boost::filesystem::canonical(events.mEvents.back().mPath), boost::filesystem::canonical(shipped));
+    // The connection's resend leaves it to the engine as well.
+    manager->SetSampleFromData(sample, empty.data(), static_cast<int32_t>(empty.size()), true);
+    EXPECT_EQ(TextOf(*mController, path), old);
     manager->mListeners.erase(&events);
 
     // Another product in the slot: the manager goes, and no listener is left behind.

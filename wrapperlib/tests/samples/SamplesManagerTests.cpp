@@ -2,6 +2,7 @@
 
 #include "FakeSamplesHost.h"
 #include "LogCapture.h"
+#include "Resources.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -222,6 +223,72 @@ TEST_F(SamplesManagerTest, RelativeProcessorPathIsMadeAbsolute)
     manager->OnParamChanged(kPath);
     EXPECT_EQ(manager->GetSample(kSample).GetPath(), "Kit/kick.wav");
     EXPECT_EQ(mHost.mData[kPath], mUser + "/Kit/kick.wav" + std::string(1, '\0'));
+}
+
+// Presets stored before sample records name a voice's sample only by the
+// engine's path: an absolute one, or one the engine finds in the resource
+// folders. Whatever reaches the manager (a preset, the engine's echo, the
+// resend on connection), that path stays the engine's and is reported.
+TEST_F(SamplesManagerTest, AVoiceWithoutARecordKeepsItsEnginePath)
+{
+    const fs::path resources = mRoot / "res";
+    WriteFile(resources / "Samples/Factory/Marimba C4.wav", "marimba");
+    WriteFile(mRoot / "loose/kick.wav", "kick");
+    Norvane::Resources& search = Norvane::Resources::GetInstance();
+    const std::string previousResources = search.GetResourcesFolder();
+    search.SetResourcesFolder(resources.string());
+    const std::string emptyRecord = SerializeAudioSample(AudioSample());
+
+    struct Case {
+        std::string enginePath;
+        uint32_t status;
+        std::string shown;
+    } cases[] = {
+        {(mRoot / "loose/kick.wav").string(), kSampleSuccess, (mRoot / "loose/kick.wav").string()},
+        {"Samples/Factory/Marimba C4.wav", kSampleSuccess, (resources / "Samples/Factory/Marimba C4.wav").string()},
+        {"Samples/Factory/Gone.wav", kSampleFileMissing, "Samples/Factory/Gone.wav"},
+        {(mRoot / "loose/gone.wav").string(), kSampleFileMissing, (mRoot / "loose/gone.wav").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enginePath);
+        mHost.mData.clear();
+        mHost.mData[kSample] = emptyRecord;
+        mHost.mData[kPath] = c.enginePath + std::string(260 - c.enginePath.size(), '\0');
+        auto manager = Make();
+        Recorder recorder;
+        manager->mListeners.insert(&recorder);
+        manager->OnPresetChanged();
+        EXPECT_EQ(ProcessorPath(), c.enginePath);
+        EXPECT_EQ(recorder.mStatus, c.status);
+        EXPECT_EQ(recorder.mPath, c.shown);
+        std::string path;
+        EXPECT_EQ(manager->ResolveSampleParam(kSample, path), c.status);
+        EXPECT_EQ(path, c.shown);
+
+        manager->SetSampleFromData(kSample, emptyRecord.data(), static_cast<int32_t>(emptyRecord.size()), true);
+        EXPECT_EQ(ProcessorPath(), c.enginePath);
+        manager->OnParamChanged(kSample);
+        EXPECT_EQ(ProcessorPath(), c.enginePath);
+        // The engine reports the path it holds.
+        manager->OnParamChanged(kPath);
+        EXPECT_EQ(ProcessorPath(), c.enginePath);
+        manager->RefreshAllSamples();
+        EXPECT_EQ(recorder.mStatus, c.status);
+        manager->mListeners.erase(&recorder);
+    }
+
+    // A record, once there, rules again: a sample loaded by the user replaces the path.
+    WriteFile(fs::path(mUser) / "Kit/snare.wav", "snare");
+    auto manager = Make();
+    EXPECT_EQ(manager->LoadSampleFile(mUser + "/Kit/snare.wav", kSample, true), kSampleSuccess);
+    EXPECT_EQ(manager->GetSample(kSample).GetPath(), "Kit/snare.wav");
+    EXPECT_EQ(ProcessorPath(), mUser + "/Kit/snare.wav");
+    // A factory preset's path coming after it takes the record away, not the path.
+    mHost.mData[kPath] = std::string("Samples/Factory/Marimba C4.wav");
+    manager->OnParamChanged(kPath);
+    EXPECT_EQ(manager->GetSample(kSample).GetPath(), "");
+    EXPECT_EQ(ProcessorPath(), "Samples/Factory/Marimba C4.wav");
+    search.SetResourcesFolder(previousResources);
 }
 
 TEST_F(SamplesManagerTest, ExportThenImportRestoresTheSample)

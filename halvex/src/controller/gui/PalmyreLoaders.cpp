@@ -13,12 +13,16 @@
 #include "widgets/Button.h"
 #include "widgets/ElementReader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace Norvane::Palmyre {
 
@@ -34,6 +38,8 @@ constexpr const char* kPresetCategory = "preset";
 constexpr const char* kSampleReferenceName = "AudioSampleObject";
 constexpr const char* kOriginalTimeKey = "Halvex_ORIGINAL_TS";
 constexpr const char* kUnmeasuredExtension = ".VC";
+constexpr const char* kEnginePathName = "AudioSamplePath";
+constexpr size_t kEnginePathBytes = 260;
 
 bool Exists(const fs::path& path)
 {
@@ -77,7 +83,71 @@ std::string CopyIntoBank(const fs::path& source, const fs::path& destinationFold
     return relativeFolder + "/" + name.string();
 }
 
+// The engine path of a record's voice: "Voice3_AudioSampleObject" gives
+// "Voice3_AudioSamplePath"; empty for a name of another form.
+std::string EnginePathName(const std::string& recordName)
+{
+    const size_t at = recordName.rfind(kSampleReferenceName);
+    if (at == std::string::npos || at + std::strlen(kSampleReferenceName) != recordName.size())
+        return {};
+    return recordName.substr(0, at) + kEnginePathName;
+}
+
+std::string TextOf(const std::string& bytes)
+{
+    return std::string(bytes.c_str());
+}
+
+// The engine's fixed-size path block holding text.
+std::string EnginePathBytes(const std::string& text)
+{
+    std::string bytes = text;
+    bytes.resize(kEnginePathBytes, '\0');
+    return bytes;
+}
+
 } // namespace
+
+bool GiveRecordsToEnginePaths(PresetData& preset, WrapperLib::SamplesManager& samplesManager, std::string& failedPath)
+{
+    const std::string suffix = std::string("_") + kEnginePathName;
+    const std::vector<std::string> kept = samplesManager.GetParameterNames().mSampleParams;
+    std::vector<std::pair<std::string, WrapperLib::AudioSample>> records;
+    for (const auto& [name, value] : preset.mStringValues) {
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string enginePath = TextOf(value);
+        if (enginePath.empty())
+            continue;
+        const std::string recordName =
+            name.substr(0, name.size() - std::strlen(kEnginePathName)) + kSampleReferenceName;
+        // Only voices the samples manager keeps have records.
+        if (std::find(kept.begin(), kept.end(), recordName) == kept.end())
+            continue;
+        const auto record = preset.mStringValues.find(recordName);
+        if (record != preset.mStringValues.end() &&
+            !WrapperLib::DeserializeAudioSample(record->second).GetPath().empty())
+            continue;
+        std::string located;
+        if (samplesManager.LocateEnginePath(enginePath, located) != WrapperLib::kSampleSuccess) {
+            failedPath = enginePath;
+            return false;
+        }
+        // A path the engine finds in the resource folders names a shipped
+        // sample: it stays as it is. A whole path gets a record, so the
+        // sample is copied like any other.
+        if (!fs::u8path(enginePath).has_root_directory())
+            continue;
+        WrapperLib::AudioSample sample;
+        sample.SetPath(enginePath);
+        sample.mIndexerId = 0;
+        sample.mPathIndex = -1;
+        records.emplace_back(recordName, sample);
+    }
+    for (const auto& [name, sample] : records)
+        preset.mStringValues[name] = WrapperLib::SerializeAudioSample(sample);
+    return true;
+}
 
 SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesManager& samplesManager,
                                      bool soundDesignMode, SoundFileHandle& soundFile)
@@ -88,16 +158,35 @@ SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesMana
     const std::string bank = JuceNorvaneLib::MakeSafePresetPathComponent(preset.mId.mPack);
     const std::string relativeFolder = factoryOrUser + "/" + bank;
     const fs::path destinationFolder = fs::u8path(samplesManager.GetSamplesFolder()) / factoryOrUser / fs::u8path(bank);
+    if (!GiveRecordsToEnginePaths(preset, samplesManager, outcome.failedPath)) {
+        outcome.saved = false;
+        outcome.missing = true;
+        return outcome;
+    }
+    std::vector<std::pair<std::string, std::string>> enginePaths;
     for (auto& [name, value] : preset.mStringValues) {
         if (name.find(kSampleReferenceName) == std::string::npos)
             continue;
         const WrapperLib::AudioSample sample = WrapperLib::DeserializeAudioSample(value);
+        if (sample.GetPath().empty())
+            continue;
         std::string located;
-        if (samplesManager.ResolveSample(sample, located) != WrapperLib::kSampleSuccess || located.empty())
+        const uint32_t status = samplesManager.ResolveSample(sample, located);
+        // A sample whose file is not there abandons the save: a preset is never
+        // stored naming a sample that is missing. A reference the manager cannot
+        // place at all stays as it is.
+        if (status == WrapperLib::kSampleFileMissing || status == WrapperLib::kSampleFolderMissing) {
+            outcome.saved = false;
+            outcome.missing = true;
+            outcome.failedPath = located;
+            return outcome;
+        }
+        if (status != WrapperLib::kSampleSuccess || located.empty())
             continue;
         const fs::path source = fs::u8path(located);
         if (!Exists(source)) {
             outcome.saved = false;
+            outcome.missing = true;
             outcome.failedPath = located;
             return outcome;
         }
@@ -126,10 +215,19 @@ SampleSaveOutcome StorePresetSamples(PresetData& preset, WrapperLib::SamplesMana
             stored.mIndexerId = 0;
             stored.mPathIndex = 0;
             value = WrapperLib::SerializeAudioSample(stored);
+            // The engine path follows the copy, so that the preset names the
+            // same file when read without its records.
+            const std::string copied = (fs::u8path(samplesManager.GetSamplesFolder()) / fs::u8path(relative)).string();
+            const std::string pathName = EnginePathName(name);
+            if (!pathName.empty() && copied.size() <= WrapperLib::kMaxSamplePathLength)
+                enginePaths.emplace_back(pathName, copied);
         } catch (const std::exception& e) {
             NV_LOG(kPresetCategory, kLogError, "copying the sample ", located, " failed: ", e.what());
         }
     }
+    for (const auto& [name, path] : enginePaths)
+        if (preset.mStringValues.count(name))
+            preset.mStringValues[name] = EnginePathBytes(path);
     std::string& duration = preset.mId.mMetadata[std::string(JuceNorvaneLib::kSampleDurationKey)];
     if (variation == 1) {
         const auto found = preset.mFloatValues.find("Voice1_AddSynthNbSegments");
@@ -184,6 +282,7 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
             if (!outcome.saved) {
                 NV_LOG(kPresetCategory, kLogError, "the preset ", id.mName,
                        " was not saved: its sample cannot be read: ", outcome.failedPath);
+                ShowSampleError(outcome);
                 return;
             }
         }
@@ -206,6 +305,23 @@ void PalmyrePresetMultiLoader::PopupSaveOk(const PresetDataId& id)
     RefreshFromPresetManager();
     if (self.IsAlive())
         newPresetSaved();
+}
+
+void PalmyrePresetMultiLoader::ShowSampleError(const SampleSaveOutcome& outcome)
+{
+    const std::string text =
+        (outcome.missing ? "Failed to locate sample " : "Failed to read sample ") + outcome.failedPath;
+    MessagePopup* popup = mMessagePopup.Get();
+    if (!popup) {
+        mPresetManager.ShowUserMessage(text);
+        return;
+    }
+    popup->Reset();
+    if (JuceNorvaneLib::Button* title = popup->GetTitle())
+        title->SetText("Error");
+    popup->SetMessage(text);
+    popup->UpdateLayout(text);
+    popup->Open("");
 }
 
 // ---------------------------------------------------------------- sample loader

@@ -6,7 +6,9 @@
 // absolute path into <samples folder>/Factory|User/<bank>/ (a name already
 // taken by another file gets "_1", "_2", ...), rewrites the reference as
 // relative to the samples folder, sets "SampleDuration" and emits
-// "NewPresetSaved". A missing or unreadable sample abandons the save (logged).
+// "NewPresetSaved". A missing or unreadable sample abandons the save: nothing
+// is written and the "Error" popup names the sample. A voice named only by its
+// engine path (a preset stored before sample records) is saved the same way.
 //
 // PalmyreSampleLoader ("palmyresampleloader"): the sample loader that
 // measures a file first and refuses, with the "Error" popup, a file it cannot
@@ -34,12 +36,20 @@ namespace UI = JuceNorvaneLib::DeclarativeUI;
 struct SampleSaveOutcome {
     bool saved = true;      // false: abandoned, nothing to save
     std::string failedPath; // the sample that abandoned it
+    bool missing = false;   // that sample cannot be found (else: not read)
     int64_t durationMs = 0; // of the last measured sample (variation 0)
 };
 
 // Copies and rewrites the sample references of preset (see above) and sets
 // its "SampleDuration". Throws what the sound-file binding throws when the
 // library is missing.
+// A voice of preset whose sample is named only by its engine path (a preset
+// stored before sample records) gets a record when the path is whole, so the
+// save copies it; a path the resource search finds stays as it is. False,
+// with the path, when a voice's sample cannot be found.
+bool GiveRecordsToEnginePaths(JuceNorvaneLib::PresetData& preset, WrapperLib::SamplesManager& samplesManager,
+                              std::string& failedPath);
+
 SampleSaveOutcome StorePresetSamples(JuceNorvaneLib::PresetData& preset, WrapperLib::SamplesManager& samplesManager,
                                      bool soundDesignMode, SoundFileHandle& soundFile);
 
@@ -57,6 +67,10 @@ class PalmyrePresetMultiLoader : public JuceNorvaneLib::PresetMultiLoaderCompone
     SoundFileHandle soundFile;
 
   private:
+    // "Failed to locate sample " (or "Failed to read sample ") and the path,
+    // in the "Error" popup.
+    void ShowSampleError(const SampleSaveOutcome& outcome);
+
     UI::Signal<void()> newPresetSaved;
 };
 

@@ -10,15 +10,17 @@
 
 #include "BeatGrid.h"
 #include "DezideKeyboard.h"
-#include "SequencerChainer.h"
-#include "widgets/BeatSubdivision.h"
 #include "GLTestKit.h"
-#include "LogCapture.h"
 #include "GUILoadedNotifier.h"
+#include "LogCapture.h"
 #include "MarkersEditor.h"
+#include "PalmyreLoaders.h"
 #include "PalmyreUIBuilder.h"
+#include "PresetBrowser/PresetLoaderComponent.h"
 #include "SampleViews.h"
+#include "SequencerChainer.h"
 #include "TimeSynthEditor.h"
+#include "widgets/BeatSubdivision.h"
 
 #include "CException.h"
 #include "DeclarativeUI/BaseView.h"
@@ -526,6 +528,9 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     ASSERT_TRUE(mBuilder->mInternal.count("SampleUpdate") && mBuilder->mInternal.count("Chain_State"));
     const std::string shipped = std::string(PV_SOURCE_DIR) + "/data/resources/Halvex Zorv_gui.xml";
     const std::string path = skin.Write("Halvex Zorv_gui.xml", ReadText(shipped));
+    // Voice 1's sample record is the samples manager's sample parameter.
+    mBuilder->mIds["Voice1_AudioSampleObject"] = 200;
+    mBuilder->mTable.AddData(200, "Voice1_AudioSampleObject", 512);
     // The pictures' size folder, as the plug-in's own skin sets it at 100 %.
     Norvane::JuceNorvaneLib::NorvaneImageManager::GetInstance().SetSizeFolder("100%");
     ASSERT_TRUE(BuildSkin(path)) << mBuilder->GetErrorText();
@@ -535,7 +540,7 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     for (const char* name : {"Halvex Browser", "Halvex Browser Body", "Halvex Browser Header", "Halvex Waveform",
                              "Halvex Markers", "Halvex Portion", "Halvex 3D", "Halvex Drop", "Halvex GUI Loaded",
                              "Halvex Keyboard", "Halvex Chainer", "Halvex Beat Grid", "Halvex Time Synth",
-                             "MessagePopup"})
+                             "Halvex Load Sample", "Halvex Voices", "PresetSavePopup", "MessagePopup"})
         EXPECT_NE(mBuilder->FindComponent(name), nullptr) << name;
 
     // Once built, the screen tells the engine, which then publishes its samples.
@@ -721,6 +726,58 @@ TEST_F(PalmyreBuilderTest, TheShippedSkinBuildsShowsASampleAndItsMarkersWriteThe
     EXPECT_TRUE(libraryPage->isVisible());
     EXPECT_FALSE(sequencerPage->isVisible());
     WriteSnapshot(mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f), "halvex_screen_library");
+
+    // "Load a sample" loads a file into voice 1 through the samples manager:
+    // the record and the engine's path.
+    {
+        SoundFileBinding binding;
+        const fs::path take = mFolder / "takes" / "kick.wav";
+        WriteWave(take, 800);
+        auto* load =
+            dynamic_cast<Norvane::Palmyre::PalmyreSampleLoader*>(mBuilder->FindComponent("Halvex Load Sample"));
+        ASSERT_NE(load, nullptr);
+        load->LoadFile(take.string());
+        EXPECT_EQ(samplesHost.Text(300), take.string());
+        EXPECT_EQ(samples->GetSample(200).GetPath(), take.string());
+    }
+
+    // The voices page: a row per voice, usable once the slot's preset holds
+    // a preset per voice; a row's save button opens the save popup for it.
+    auto* voicesTab = mBuilder->FindComponent("Halvex Tab Voices");
+    auto* voicesPage = mBuilder->FindComponent("Halvex Voices Page");
+    ASSERT_TRUE(voicesTab && voicesPage);
+    mouse.Click(*voicesTab, voicesTab->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(voicesPage->isVisible());
+    EXPECT_FALSE(libraryPage->isVisible());
+    auto* multi = dynamic_cast<Norvane::Palmyre::PalmyrePresetMultiLoader*>(mBuilder->FindComponent("Halvex Voices"));
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->samplesManager, samples.get());
+    ASSERT_EQ(multi->GetParts().size(), 10u);
+    const auto& row3 = multi->GetParts()[2];
+    ASSERT_TRUE(row3.mLoader && row3.mSave);
+    EXPECT_FALSE(row3.mLoader->isEnabled()) << "no preset per voice yet";
+    EXPECT_FALSE(row3.mSave->isVisible());
+    Store("Kick Kit", 0, {}, "Kits");
+    PresetDataId kit;
+    for (const PresetDataId& id : browser->SelectPresets(0, kSampler))
+        if (id.mName == "Kick Kit")
+            kit = id;
+    PresetData& current = presets.GetPresetState().mPresetData;
+    current.mChildrenIds = {kit};
+    current.mGrandChildrenIds = {std::vector<PresetDataId>(10, kit)};
+    multi->RefreshFromPresetManager();
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(row3.mLoader->isEnabled());
+    ASSERT_TRUE(row3.mSave->isVisible());
+    auto* savePopup = mBuilder->FindComponent("PresetSavePopup");
+    ASSERT_NE(savePopup, nullptr);
+    EXPECT_FALSE(savePopup->isVisible());
+    mouse.Click(*row3.mSave, row3.mSave->getLocalBounds().getCentre());
+    RunLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(multi->GetSavingPart(), 2);
+    EXPECT_TRUE(savePopup->isVisible());
+    WriteSnapshot(mBase->createComponentSnapshot(mBase->getLocalBounds(), true, 1.0f), "halvex_screen_voices");
 }
 
 

@@ -22,6 +22,7 @@ using Norvane::Palmyre::PalmyrePresetMultiLoader;
 using Norvane::Palmyre::PalmyreSampleLoader;
 using Norvane::Palmyre::SampleSaveOutcome;
 using Norvane::Palmyre::StorePresetSamples;
+using Norvane::Test::FakeSamplesHost;
 
 std::string PathOf(const std::string& serialized)
 {
@@ -152,6 +153,131 @@ TEST_F(SaveStepTest, AMissingLibraryEndsTheSaveWithItsText)
     EXPECT_FALSE(fs::exists(samplesFolder / "User"));
 }
 
+// A preset stored before sample records names its voices' samples only by
+// their engine paths ("Voice<n>_AudioSamplePath"): the fixture's voice 1 a
+// sample shipped in the resources, voice 2 a whole path on a drive that is gone.
+class OldFormSaveTest : public SaveStepTest {
+  protected:
+    void SetUp() override
+    {
+        SaveStepTest::SetUp();
+        for (uint32_t v = 1; v <= 3; ++v) {
+            host.mNames[200 + v] = "Voice" + std::to_string(v) + "_AudioSampleObject";
+            host.mNames[300 + v] = "Voice" + std::to_string(v) + "_AudioSamplePath";
+        }
+        manager =
+            std::make_unique<SamplesManager>(&host, std::vector<uint32_t>{100}, std::vector<uint32_t>{201, 202, 203},
+                                             std::vector<uint32_t>{301, 302, 303}, samplesFolder.string());
+        WriteWave(skin.Root() + "/Samples/Factory/Marimba C4.wav", 400);
+        resources = std::make_unique<ScopedResourcesFolder>(skin.Root());
+        ASSERT_TRUE(PresetData::ReadPresetFile(
+            std::string(PV_SOURCE_DIR) + "/halvex/tests/screen/browser/data/Old Form Kit", oldForm, false, false));
+    }
+    static std::string EnginePath(const std::string& text)
+    {
+        std::string bytes = text;
+        bytes.resize(260, '\0');
+        return bytes;
+    }
+    // The preset's values reach the parameters the way a preset load sets
+    // them, engine paths before records, then the manager hears the change.
+    void Apply(const PresetData& preset)
+    {
+        for (const uint32_t id : {301u, 302u, 303u, 201u, 202u, 203u}) {
+            const auto found = preset.mStringValues.find(host.mNames[id]);
+            host.mData[id] = found != preset.mStringValues.end() ? found->second
+                             : id < 300 ? Norvane::WrapperLib::SerializeAudioSample(AudioSample())
+                                        : std::string(260, '\0');
+            manager->OnParamChanged(id);
+        }
+        manager->OnPresetChanged();
+    }
+
+    FakeSamplesHost host;
+    std::unique_ptr<SamplesManager> manager;
+    PresetData oldForm;
+};
+
+TEST_F(OldFormSaveTest, LoadsAsItWasAndSavesWithItsSamplesThenLoadsTheSameAgain)
+{
+    ASSERT_EQ(oldForm.mStringValues.count("Voice1_AudioSampleObject"), 0u) << "a fixture of the old form";
+    const std::string gone = oldForm.mStringValues.at("Voice2_AudioSamplePath");
+
+    // Loaded, every engine path stays what the preset says.
+    Apply(oldForm);
+    EXPECT_EQ(host.mData[301], EnginePath("Samples/Factory/Marimba C4.wav"));
+    EXPECT_EQ(host.mData[302], gone);
+    std::string located;
+    EXPECT_EQ(manager->ResolveSampleParam(201, located), Norvane::WrapperLib::kSampleSuccess);
+    EXPECT_EQ(fs::path(located), fs::path(skin.Root()) / "Samples/Factory/Marimba C4.wav");
+
+    // Saved as it is: the sample on the drive that is gone abandons the save.
+    PresetData preset = oldForm;
+    SampleSaveOutcome outcome = StorePresetSamples(preset, *manager, false, soundFile);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(outcome.missing);
+    EXPECT_EQ(outcome.failedPath, std::string(gone.c_str()));
+    EXPECT_EQ(preset.mStringValues, oldForm.mStringValues) << "nothing rewritten";
+    EXPECT_FALSE(fs::exists(samplesFolder / "User"));
+
+    // With voice 2 on a file that is there, voice 3 on a sample of the samples folder.
+    WriteWave(outside / "Takes/kick.wav", 300);
+    WriteWave(samplesFolder / "User/Kits/snare.wav", 200);
+    preset = oldForm;
+    preset.mId.mPack = "Kits";
+    preset.mStringValues["Voice2_AudioSamplePath"] = EnginePath((outside / "Takes/kick.wav").string());
+    preset.mStringValues["Voice3_AudioSamplePath"] = EnginePath((samplesFolder / "User/Kits/snare.wav").string());
+    outcome = StorePresetSamples(preset, *manager, false, soundFile);
+    ASSERT_TRUE(outcome.saved) << outcome.failedPath;
+    const fs::path copy = samplesFolder / "User/Kits/kick.wav";
+    EXPECT_EQ(ReadFile(copy), ReadFile(outside / "Takes/kick.wav"));
+    EXPECT_EQ(PathOf(preset.mStringValues.at("Voice2_AudioSampleObject")), "User/Kits/kick.wav");
+    EXPECT_EQ(preset.mStringValues.at("Voice2_AudioSamplePath"), EnginePath(copy.string()));
+    // Already in the bank's folder: the same file, not copied again.
+    EXPECT_EQ(PathOf(preset.mStringValues.at("Voice3_AudioSampleObject")),
+              (samplesFolder / "User/Kits/snare.wav").string());
+    EXPECT_FALSE(fs::exists(samplesFolder / "User/Kits/snare_1.wav"));
+    // The shipped sample is left to the resources.
+    EXPECT_EQ(preset.mStringValues.count("Voice1_AudioSampleObject"), 0u);
+    EXPECT_EQ(preset.mStringValues.at("Voice1_AudioSamplePath"), EnginePath("Samples/Factory/Marimba C4.wav"));
+
+    // Written and read again, the preset gives the engine the same files.
+    const fs::path file = mFolder / "saved" / "Old Form Kit";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(PresetData::WritePresetFile(file.string(), preset));
+    PresetData reread;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file.string(), reread, false, false));
+    Apply(reread);
+    EXPECT_EQ(host.mData[301], EnginePath("Samples/Factory/Marimba C4.wav"));
+    EXPECT_EQ(fs::path(host.Text(302)), copy);
+    EXPECT_EQ(fs::path(host.Text(303)), samplesFolder / "User/Kits/snare.wav");
+    // On another machine the copy is found in that machine's samples folder.
+    const fs::path elsewhere = mFolder / "elsewhere" / "Samples";
+    fs::create_directories(elsewhere / "User/Kits");
+    fs::copy_file(copy, elsewhere / "User/Kits/kick.wav");
+    FakeSamplesHost otherHost;
+    otherHost.mNames = host.mNames;
+    std::swap(host.mData, otherHost.mData);
+    manager = std::make_unique<SamplesManager>(&host, std::vector<uint32_t>{100}, std::vector<uint32_t>{201, 202, 203},
+                                               std::vector<uint32_t>{301, 302, 303}, elsewhere.string());
+    Apply(reread);
+    EXPECT_EQ(fs::path(host.Text(302)), elsewhere / "User/Kits/kick.wav");
+}
+
+TEST_F(OldFormSaveTest, AMissingRecordedSampleAbandonsTheSave)
+{
+    WriteWave(samplesFolder / "User/Kits/hat.wav", 100);
+    PresetData preset = oldForm;
+    preset.mStringValues.erase("Voice2_AudioSamplePath");
+    preset.mStringValues["Voice3_AudioSampleObject"] = Reference("User/Kits/gone.wav", 0, 0);
+    const PresetData before = preset;
+    const SampleSaveOutcome outcome = StorePresetSamples(preset, *manager, false, soundFile);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(outcome.missing);
+    EXPECT_EQ(fs::path(outcome.failedPath), samplesFolder / "User/Kits/gone.wav");
+    EXPECT_EQ(preset.mStringValues, before.mStringValues);
+}
+
 // ---------------------------------------------------------------- the multi-loader
 
 class MultiLoaderTest : public ScreenFixture {
@@ -270,6 +396,20 @@ TEST_F(MultiLoaderTest, ASavedVoiceTakesItsSampleAlongAndFillsTheVoicesOfItsGrou
     EXPECT_TRUE(presets.loads.empty());
     PresetDataId notStored = Identity("Snare Solo", "Mine");
     notStored.mMode = 0;
+    EXPECT_TRUE(browser->GetPresetFilePath(notStored).empty());
+    auto* popup = Find<MessagePopup>("MessagePopup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetTitle()->GetText(), "Error");
+    EXPECT_EQ(popup->GetMessage()->GetText(), "Failed to read sample " + broken.string());
+    popup->Close({});
+    // A sample that is gone says so.
+    presets.voices->samples[2] = Reference((mFolder / "takes" / "gone.wav").string());
+    PressSave(2);
+    multi->PopupSaveOk(Identity("Snare Solo", "Mine"));
+    EXPECT_EQ(newPresets, 1);
+    EXPECT_EQ(popup->GetMessage()->GetText(), "Failed to locate sample " + (mFolder / "takes" / "gone.wav").string());
+    popup->Close({});
     EXPECT_TRUE(browser->GetPresetFilePath(notStored).empty());
     bool recorded = false;
     for (const std::string& line : log.Lines())
