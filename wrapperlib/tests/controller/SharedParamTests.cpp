@@ -78,19 +78,17 @@ TEST_F(ControllerFixture, TheHostIsToldEachParameterAsTheContentDescribesIt)
     EXPECT_EQ(mController->setParamNormalized(2100, 0.5), Steinberg::kResultFalse);
 }
 
-TEST(SharedParameterDescriptions, InstancesShareDescriptionsAndKeepTheirOwnValuesTitlesAndFlags)
+// A second instance beside the fixture's (whose table is the test product's
+// only while this suite runs: other products' fixtures replace it later).
+TEST_F(ControllerFixture, InstancesShareDescriptionsAndKeepTheirOwnValuesTitlesAndFlags)
 {
-    PrepareProduct();
-    RemoveUserFiles();
-    LogCapture log;
-    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
-    auto a = Steinberg::owned(new TestController());
     auto b = Steinberg::owned(new TestController());
-    ASSERT_EQ(a->initialize(host.get()), Steinberg::kResultOk);
-    ASSERT_EQ(b->initialize(host.get()), Steinberg::kResultOk);
-    RecordingPeer peerA, peerB;
-    ASSERT_EQ(a->connect(&peerA), Steinberg::kResultOk);
+    ASSERT_EQ(b->initialize(mHost.get()), Steinberg::kResultOk);
+    RecordingHandler handlerB;
+    RecordingPeer peerB;
+    b->setComponentHandler(&handlerB);
     ASSERT_EQ(b->connect(&peerB), Steinberg::kResultOk);
+    TestController* a = mController.get();
     a->SetSlotProduct(1, 2);
     b->SetSlotProduct(1, 2);
 
@@ -133,9 +131,7 @@ TEST(SharedParameterDescriptions, InstancesShareDescriptionsAndKeepTheirOwnValue
     a->SetParamName(kGain, "Gain");
     EXPECT_EQ(TitleOf(*a, kGain), "Gain");
 
-    a->disconnect(&peerA);
     b->disconnect(&peerB);
-    a->terminate();
     b->terminate();
 }
 
