@@ -142,11 +142,12 @@ class VstParam : public BaseParameter {
     const MappingTools::Mapping& GetMapping() const { return mInfo->mMapping; }
 
   private:
-    double mNormalized = 0.0;
-    std::atomic<double> mPublished{0.0};
+    // The four-byte fields first: they take the base's tail padding.
     float mHostDefault;
     int32_t mFlags;
     int32_t mUnitId;
+    double mNormalized = 0.0;
+    std::atomic<double> mPublished{0.0};
 };
 
 } // namespace Norvane::WrapperLib
