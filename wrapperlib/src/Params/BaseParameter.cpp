@@ -190,6 +190,7 @@ void BaseParameter::NotifyListenersWithValue(const ParamValue& value, uint32_t o
 void BaseParameter::SetParamValue(const ParamValue& value, uint32_t origin)
 {
     mValue = value;
+    mOwnValue = true;
     ApplyValue(value, origin);
     NotifyListeners(origin);
 }
@@ -222,7 +223,10 @@ InternalParam::InternalParam(int32_t id, std::shared_ptr<const SharedParamInfo> 
 {
     const ParamValue& defaultValue = mInfo->mDefault;
     mDefaultNormalized = defaultValue.IsFloat() ? defaultValue.GetFloat() : 0.0f;
-    mValue = defaultValue;
+    if (defaultValue.IsFloat())
+        mValue = defaultValue;
+    else
+        mOwnValue = false;
 }
 
 InternalParam::InternalParam(int32_t id, bool discrete, const std::string& name, const std::string& unit,

@@ -87,17 +87,21 @@ class BaseParameter : public ParamInterface {
     int32_t mId;
     float mDefaultNormalized;
     bool mNotifying = false;
+    // False while an internal parameter still reads its data default from the
+    // shared description (no copy per instance until a value is set).
+    bool mOwnValue = true;
 };
 
 class InternalParam : public BaseParameter {
   public:
-    // Starts on the description's default value.
+    // Starts on the description's default value; a data default is read from
+    // the description until the first value is set.
     InternalParam(int32_t id, std::shared_ptr<const SharedParamInfo> info);
     // A parameter with a description of its own.
     InternalParam(int32_t id, bool discrete, const std::string& name, const std::string& unit,
                   const ParamValue& defaultValue, const std::vector<std::string>& valueNames);
 
-    const ParamValue& GetValue() override { return mValue; }
+    const ParamValue& GetValue() override { return mOwnValue ? mValue : mInfo->mDefault; }
     void ApplyValue(const ParamValue&, uint32_t) override {}
 };
 

@@ -170,6 +170,19 @@ TEST(SharedParameterDescriptions, ALayoutFollowsTheTableContentAndLivesWhileUsed
     table.AddDescriptor(extra, false);
     EXPECT_EQ(GetSharedParamLayout(table)->mVst.size(), 2u);
 
+    // Internal parameters read a data default from the description until a value of their own is set.
+    {
+        InternalParam dataA(static_cast<int32_t>(kInternalParamBit), ShareParamInfo(first, false, 0));
+        InternalParam dataB(static_cast<int32_t>(kInternalParamBit), ShareParamInfo(first, false, 0));
+        EXPECT_EQ(&dataA.GetValue(), &first->mInternal[0].mDefault);
+        ParamValue other;
+        other.SetData("xyz!", 4);
+        dataA.SetParamValue(other, kOriginController);
+        EXPECT_TRUE(dataA.GetValue() == other);
+        EXPECT_TRUE(dataB.GetValue() == first->mInternal[0].mDefault);
+        EXPECT_EQ(first->mInternal[0].mDefault.GetDataSize(), 3u);
+    }
+
     // A parameter holds its layout; the process lets it go with the last one.
     auto parameter = std::make_unique<VstParam>(0, ShareParamInfo(second, true, 0), 0.25f);
     second.reset();
