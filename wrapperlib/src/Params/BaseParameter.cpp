@@ -1,5 +1,6 @@
 #include "Params/BaseParameter.h"
 #include "Params/HostText.h"
+#include "Params/ParamDescriptor.h"
 
 #include "CLog.h"
 
@@ -16,12 +17,13 @@ namespace {
 
 constexpr size_t kMaxHostText = 127;
 
-// UTF-8 to UTF-16, at most maxUnits code units; invalid bytes become U+FFFD.
-std::u16string Utf8ToUtf16(const std::string& text, size_t maxUnits)
+// UTF-8 to UTF-16 into out, at most maxUnits code units followed by a 0 (out
+// holds maxUnits + 1); invalid bytes become U+FFFD. Allocates nothing.
+void Utf8ToHostString(const std::string& text, Steinberg::Vst::TChar* out, size_t maxUnits)
 {
-    std::u16string out;
+    size_t n = 0;
     size_t i = 0;
-    while (i < text.size() && out.size() < maxUnits) {
+    while (i < text.size() && n < maxUnits) {
         const auto c = static_cast<unsigned char>(text[i]);
         uint32_t cp = 0xFFFD;
         size_t len = 1;
@@ -57,24 +59,21 @@ std::u16string Utf8ToUtf16(const std::string& text, size_t maxUnits)
         }
         i += len;
         if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            if (out.size() + 2 > maxUnits)
+            if (n + 2 > maxUnits)
                 break;
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            out[n++] = static_cast<Steinberg::Vst::TChar>(0xD800 + (cp >> 10));
+            out[n++] = static_cast<Steinberg::Vst::TChar>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+            out[n++] = static_cast<Steinberg::Vst::TChar>(cp > 0xFFFF ? 0xFFFD : cp);
         }
     }
-    return out;
+    out[n] = 0;
 }
 
-void CopyToHostString(const std::u16string& text, Steinberg::Vst::String128 out)
+void CopyToHostString(const std::string& text, Steinberg::Vst::String128 out)
 {
-    const size_t n = std::min(text.size(), kMaxHostText);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<Steinberg::Vst::TChar>(text[i]);
-    out[n] = 0;
+    Utf8ToHostString(text, out, kMaxHostText);
 }
 
 size_t HostStringLength(const Steinberg::Vst::TChar* text)
@@ -89,7 +88,7 @@ size_t HostStringLength(const Steinberg::Vst::TChar* text)
 
 void CopyUtf8ToHostString(const std::string& text, Steinberg::Vst::String128 out)
 {
-    CopyToHostString(Utf8ToUtf16(text, kMaxHostText), out);
+    CopyToHostString(text, out);
 }
 
 std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
@@ -124,12 +123,31 @@ std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
 }
 
 // ---------------------------------------------------------------------------
-BaseParameter::BaseParameter(const int32_t& id, const std::string& name, bool discrete,
-                             const std::vector<std::string>& valueNames, const std::string& unit,
-                             float defaultNormalized)
-    : mId(id), mName(name), mDiscrete(discrete), mValueNames(valueNames), mUnit(unit),
-      mDefaultNormalized(defaultNormalized)
+SharedParamInfo::SharedParamInfo(const ParamDescriptor& descriptor)
+    : mName(descriptor.mName), mUnit(descriptor.mUnitText), mValueNames(descriptor.mValueNames),
+      mMapping(descriptor.mMapping), mDefault(descriptor.mData), mVstFlags(descriptor.mVstFlags),
+      mVstUnitId(descriptor.mVstUnitId), mDiscrete(descriptor.mDiscrete)
 {
+}
+
+Steinberg::int32 SharedParamInfo::StepCount() const
+{
+    const int64_t steps = static_cast<int64_t>(mValueNames.size()) - 1;
+    return steps > 0 ? static_cast<Steinberg::int32>(steps) : 0;
+}
+
+// ---------------------------------------------------------------------------
+BaseParameter::BaseParameter(int32_t id, std::shared_ptr<const SharedParamInfo> info, float defaultNormalized)
+    : mInfo(std::move(info)), mId(id), mDefaultNormalized(defaultNormalized)
+{
+}
+
+void BaseParameter::SetName(const std::string& name)
+{
+    if (mNameOverride)
+        *mNameOverride = name;
+    else if (name != mInfo->mName)
+        mNameOverride = std::make_unique<std::string>(name);
 }
 
 void BaseParameter::AddListener(IParamListener* listener)
@@ -172,54 +190,92 @@ void BaseParameter::NotifyListenersWithValue(const ParamValue& value, uint32_t o
 void BaseParameter::SetParamValue(const ParamValue& value, uint32_t origin)
 {
     mValue = value;
+    mOwnValue = true;
     ApplyValue(value, origin);
     NotifyListeners(origin);
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+std::shared_ptr<const SharedParamInfo> OwnInfo(bool discrete, const std::string& name, const std::string& unit,
+                                               const ParamValue& defaultValue,
+                                               const std::vector<std::string>& valueNames, int32_t flags,
+                                               int32_t unitId, const MappingTools::Mapping* mapping)
+{
+    auto info = std::make_shared<SharedParamInfo>();
+    info->mName = name;
+    info->mUnit = unit;
+    info->mValueNames = valueNames;
+    if (mapping)
+        info->mMapping = *mapping;
+    info->mDefault = defaultValue;
+    info->mVstFlags = flags;
+    info->mVstUnitId = unitId;
+    info->mDiscrete = discrete;
+    return info;
+}
+
+} // namespace
+
+InternalParam::InternalParam(int32_t id, std::shared_ptr<const SharedParamInfo> info)
+    : BaseParameter(id, std::move(info), 0.0f)
+{
+    const ParamValue& defaultValue = mInfo->mDefault;
+    mDefaultNormalized = defaultValue.IsFloat() ? defaultValue.GetFloat() : 0.0f;
+    if (defaultValue.IsFloat())
+        mValue = defaultValue;
+    else
+        mOwnValue = false;
+}
+
 InternalParam::InternalParam(int32_t id, bool discrete, const std::string& name, const std::string& unit,
                              const ParamValue& defaultValue, const std::vector<std::string>& valueNames)
-    : BaseParameter(id, name, discrete, valueNames, unit, defaultValue.IsFloat() ? defaultValue.GetFloat() : 0.0f)
+    : InternalParam(id, OwnInfo(discrete, name, unit, defaultValue, valueNames, 0, 0, nullptr))
 {
-    mValue = defaultValue;
 }
 
 // ---------------------------------------------------------------------------
+VstParam::VstParam(int32_t id, std::shared_ptr<const SharedParamInfo> info, float defaultNormalized)
+    : BaseParameter(id, std::move(info), defaultNormalized), mHostDefault(defaultNormalized),
+      mFlags(mInfo->mVstFlags), mUnitId(mInfo->mVstUnitId)
+{
+    mValue = ParamValue(defaultNormalized);
+    mNormalized = std::clamp<double>(defaultNormalized, 0.0, 1.0);
+    mPublished.store(mNormalized, std::memory_order_relaxed);
+}
+
 VstParam::VstParam(const int32_t& id, bool discrete, const std::string& name, const std::string& unit,
                    float defaultNormalized, int32_t flags, const std::vector<std::string>& valueNames, int32_t unitId,
                    const MappingTools::Mapping& mapping)
-    : Steinberg::Vst::Parameter(), BaseParameter(id, name, discrete, valueNames, unit, defaultNormalized),
-      mMapping(mapping)
+    : VstParam(id, OwnInfo(discrete, name, unit, ParamValue(defaultNormalized), valueNames, flags, unitId, &mapping),
+               defaultNormalized)
 {
-    info.id = static_cast<Steinberg::Vst::ParamID>(id);
-    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.title);
-    CopyToHostString(Utf8ToUtf16(unit, kMaxHostText), info.units);
-    info.defaultNormalizedValue = defaultNormalized;
-    const int64_t steps = static_cast<int64_t>(valueNames.size()) - 1;
-    info.stepCount = steps > 0 ? static_cast<Steinberg::int32>(steps) : 0;
-    info.flags = flags;
+}
+
+void VstParam::FillInfo(Steinberg::Vst::ParameterInfo& info, const std::string& title, double hostDefault,
+                        int32_t flags, int32_t unitId) const
+{
+    info.id = static_cast<Steinberg::Vst::ParamID>(mId);
+    CopyToHostString(title, info.title);
+    CopyToHostString(title, info.shortTitle);
+    CopyToHostString(mInfo->mUnit, info.units);
+    info.stepCount = mInfo->StepCount();
+    info.defaultNormalizedValue = hostDefault;
     info.unitId = unitId;
-    mValue = ParamValue(defaultNormalized);
-    valueNormalized = std::clamp<double>(defaultNormalized, 0.0, 1.0);
-    mPublished.store(valueNormalized, std::memory_order_relaxed);
-    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.shortTitle);
+    info.flags = flags;
 }
 
-void VstParam::SetTitles(const std::string& name)
+Steinberg::Vst::ParameterInfo VstParam::GetInfo() const
 {
-    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.title);
-    CopyToHostString(Utf8ToUtf16(name, kMaxHostText), info.shortTitle);
-}
-
-void VstParam::SetName(const std::string& name)
-{
-    BaseParameter::SetName(name);
-    SetTitles(name);
+    Steinberg::Vst::ParameterInfo info{};
+    FillInfo(info, GetName(), mHostDefault, mFlags, mUnitId);
+    return info;
 }
 
 const ParamValue& VstParam::GetValue()
 {
-    mValue.SetFloat(static_cast<float>(getNormalized()));
+    mValue.SetFloat(static_cast<float>(mNormalized));
     return mValue;
 }
 
@@ -227,8 +283,8 @@ void VstParam::ApplyValue(const ParamValue& value, uint32_t origin)
 {
     const float x = value.GetFloat();
     if (origin <= 1) {
-        valueNormalized = x;
-        mPublished.store(valueNormalized, std::memory_order_relaxed);
+        mNormalized = x;
+        mPublished.store(mNormalized, std::memory_order_relaxed);
     } else {
         setNormalized(x);
     }
@@ -236,15 +292,22 @@ void VstParam::ApplyValue(const ParamValue& value, uint32_t origin)
 
 bool VstParam::setNormalized(Steinberg::Vst::ParamValue value)
 {
-    const bool changed = Steinberg::Vst::Parameter::setNormalized(value);
-    mPublished.store(valueNormalized, std::memory_order_relaxed);
+    if (value > 1.0)
+        value = 1.0;
+    else if (value < 0.0)
+        value = 0.0;
+    const bool changed = value != mNormalized;
+    if (changed) {
+        mNormalized = value;
+        mPublished.store(mNormalized, std::memory_order_relaxed);
+    }
     return changed;
 }
 
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue x) const
 {
-    if (mDiscrete) {
-        const auto n = static_cast<int64_t>(mValueNames.size());
+    if (mInfo->mDiscrete) {
+        const auto n = static_cast<int64_t>(mInfo->mValueNames.size());
         if (n <= 0)
             return 0.0;
         const float scaled = static_cast<float>(n) * static_cast<float>(x);
@@ -252,18 +315,18 @@ Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue x) const
         i = std::clamp<int64_t>(i, 0, n - 1);
         return static_cast<double>(i);
     }
-    return mMapping.PositionToValue(static_cast<float>(x));
+    return mInfo->mMapping.PositionToValue(static_cast<float>(x));
 }
 
 Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue p) const
 {
-    if (mDiscrete) {
-        const float d = static_cast<float>(static_cast<int64_t>(mValueNames.size()) - 1);
+    if (mInfo->mDiscrete) {
+        const float d = static_cast<float>(static_cast<int64_t>(mInfo->mValueNames.size()) - 1);
         if (d == 0.0f)
             return 0.0;
         return std::trunc(p) / d;
     }
-    return mMapping.ValueToPosition(static_cast<float>(p));
+    return mInfo->mMapping.ValueToPosition(static_cast<float>(p));
 }
 
 void VstParam::toString(Steinberg::Vst::ParamValue x, Steinberg::Vst::String128 out) const
@@ -272,10 +335,10 @@ void VstParam::toString(Steinberg::Vst::ParamValue x, Steinberg::Vst::String128 
         return;
     out[0] = 0;
     const double p = toPlain(x);
-    if (mDiscrete) {
+    if (mInfo->mDiscrete) {
         const auto index = static_cast<size_t>(p);
-        if (index < mValueNames.size())
-            CopyToHostString(Utf8ToUtf16(mValueNames[index], kMaxHostText), out);
+        if (index < mInfo->mValueNames.size())
+            CopyToHostString(mInfo->mValueNames[index], out);
         return;
     }
     const double magnitude = std::fabs(p);
@@ -293,7 +356,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::Par
     if (!text)
         return false;
     const size_t length = HostStringLength(text);
-    if (!mDiscrete) {
+    if (!mInfo->mDiscrete) {
         double number = 0.0;
         Steinberg::UString scanned(const_cast<Steinberg::Vst::TChar*>(text), static_cast<Steinberg::int32>(length + 1));
         if (!scanned.scanFloat(number))
@@ -303,9 +366,9 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::Par
     }
     if (length == 0)
         return false;
-    const int64_t lastIndex = info.stepCount;
-    for (int64_t i = 0; i <= lastIndex && i < static_cast<int64_t>(mValueNames.size()); ++i) {
-        const std::string& name = mValueNames[static_cast<size_t>(i)];
+    const int64_t lastIndex = mInfo->StepCount();
+    for (int64_t i = 0; i <= lastIndex && i < static_cast<int64_t>(mInfo->mValueNames.size()); ++i) {
+        const std::string& name = mInfo->mValueNames[static_cast<size_t>(i)];
         if (name.size() != length)
             continue;
         bool same = true;

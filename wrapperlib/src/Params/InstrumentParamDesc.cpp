@@ -6,10 +6,19 @@
 #include "Product/ProductHeader.h"
 #include "Product/ProductTable.h"
 
+#include <atomic>
+
 namespace Norvane::WrapperLib {
+
+uint64_t InstrumentParamDesc::NextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
 
 void InstrumentParamDesc::AddDescriptor(const ParamDescriptor& descriptor, bool isMidiCCHelper)
 {
+    Touch();
     const auto index = static_cast<int32_t>(mVstParamDescriptors.size());
     if (isMidiCCHelper && mFirstMIDIHelper == kNoMidiHelper)
         mFirstMIDIHelper = static_cast<uint32_t>(index);
@@ -19,6 +28,7 @@ void InstrumentParamDesc::AddDescriptor(const ParamDescriptor& descriptor, bool 
 
 int32_t InstrumentParamDesc::AddInternalDescriptor(const ParamDescriptor& descriptor)
 {
+    Touch();
     const auto id = static_cast<int32_t>(kInternalParamBit | static_cast<uint32_t>(mInternalParamDescriptors.size()));
     mNameIndex[descriptor.mName] = id;
     mInternalParamDescriptors.push_back(descriptor);
@@ -45,6 +55,7 @@ const ParamDescriptor& InstrumentParamDesc::GetDescriptor(uint32_t localId) cons
 
 ParamDescriptor* InstrumentParamDesc::FindMutableDescriptor(uint32_t localId)
 {
+    Touch();
     if (localId & kInternalParamBit) {
         const uint32_t index = localId & ~kInternalParamBit;
         return index < mInternalParamDescriptors.size() ? &mInternalParamDescriptors[index] : nullptr;
@@ -88,6 +99,7 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& name, int32_
         return;
     }
     mControllerLinks[controller] = id;
+    Touch();
     if (checked) {
         int32_t unused = -1;
         const std::string slot1 = std::string(kOnlySlot1Prefix) + name;

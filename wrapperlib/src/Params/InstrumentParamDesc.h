@@ -22,6 +22,11 @@ class InstrumentParamDesc {
   public:
     InstrumentParamDesc() = default;
 
+    // Names the content: a new number, unique in the process, whenever a
+    // descriptor is added or may be changed; a copy keeps the number of its
+    // source. Shared parameter descriptions are kept by it.
+    uint64_t GetSerial() const { return mSerial; }
+
     // Appends a VST descriptor; the first MIDI CC helper added records its index.
     void AddDescriptor(const ParamDescriptor& descriptor, bool isMidiCCHelper);
     // Appends an internal descriptor; returns its local id (index | bit 31).
@@ -66,6 +71,10 @@ class InstrumentParamDesc {
     std::set<int32_t> mReadBackParameters;
 
   private:
+    static uint64_t NextSerial();
+    void Touch() { mSerial = NextSerial(); }
+
+    uint64_t mSerial = NextSerial();
     std::vector<ParamDescriptor> mVstParamDescriptors;
     std::map<int32_t, int32_t> mControllerLinks;
     std::vector<ParamDescriptor> mInternalParamDescriptors;

@@ -344,9 +344,11 @@ void BaseController::CreateUnitsAndProgramList()
         list->addProgram(name);
     }
     addProgramList(list);
-    if (programChange != -1)
-        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(static_cast<uint32_t>(programChange)))
-            parameter->getInfo().unitId = Steinberg::Vst::kRootUnitId;
+    if (programChange != -1) {
+        const auto& hostParameters = *mSlots[0].mVstParameters;
+        if (static_cast<size_t>(programChange) < hostParameters.size())
+            hostParameters[static_cast<size_t>(programChange)]->SetUnitId(Steinberg::Vst::kRootUnitId);
+    }
 }
 
 void BaseController::RegisterReservedListeners(bool add)
@@ -437,24 +439,27 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
 // ---------------------------------------------------------------------------
 int64_t BaseController::PublishedParameters::Find(Steinberg::Vst::ParamID id) const
 {
-    const auto it = mIndex.find(id);
-    return it == mIndex.end() ? -1 : static_cast<int64_t>(it->second);
+    return id < mEntries.size() ? static_cast<int64_t>(id) : -1;
 }
 
 void BaseController::PublishParameters()
 {
     mParametersChanged = false;
     auto list = std::make_unique<PublishedParameters>();
-    const Steinberg::int32 count = parameters.getParameterCount();
-    list->mInfos.reserve(static_cast<size_t>(count));
-    for (Steinberg::int32 i = 0; i < count; ++i) {
-        Steinberg::Vst::Parameter* parameter = parameters.getParameterByIndex(i);
-        if (!parameter)
-            continue;
-        list->mIndex.emplace(parameter->getInfo().id, list->mInfos.size());
-        list->mInfos.push_back(parameter->getInfo());
-        list->mParameters.emplace_back(parameter);
-        list->mValues.push_back(dynamic_cast<const VstParam*>(parameter));
+    list->mParameters = mSlots[0].mVstParameters;
+    const auto& hostParameters = *list->mParameters;
+    list->mEntries.reserve(hostParameters.size());
+    for (size_t i = 0; i < hostParameters.size(); ++i) {
+        const VstParam& parameter = *hostParameters[i];
+        // Host ids of slot 0 are the positions.
+        NV_LOG_ASSERT("internal", parameter.GetId() == i, NV_LOG_WATCH(parameter.GetId()), NV_LOG_WATCH(i));
+        const std::string* title = &parameter.GetSharedInfo().mName;
+        if (parameter.HasOwnName()) {
+            list->mTitles.push_back(std::make_unique<const std::string>(parameter.GetName()));
+            title = list->mTitles.back().get();
+        }
+        list->mEntries.push_back(
+            {&parameter, title, parameter.GetHostDefault(), parameter.GetFlags(), parameter.GetUnitId()});
     }
     mPublished.store(list.get());
     mPublishedLists.push_back(std::move(list));
@@ -469,7 +474,7 @@ Steinberg::int32 PLUGIN_API BaseController::getParameterCount()
 {
     HostCalls::Drain();
     return ReadPublished([](const PublishedParameters* list) {
-        return list ? static_cast<Steinberg::int32>(list->mInfos.size()) : 0;
+        return list ? static_cast<Steinberg::int32>(list->mEntries.size()) : 0;
     });
 }
 
@@ -478,9 +483,11 @@ Steinberg::tresult PLUGIN_API BaseController::getParameterInfo(Steinberg::int32 
 {
     HostCalls::Drain();
     return ReadPublished([&](const PublishedParameters* list) {
-        if (!list || index < 0 || static_cast<size_t>(index) >= list->mInfos.size())
+        if (!list || index < 0 || static_cast<size_t>(index) >= list->mEntries.size())
             return Steinberg::kResultFalse;
-        info = list->mInfos[static_cast<size_t>(index)];
+        const PublishedParameters::Entry& entry = list->mEntries[static_cast<size_t>(index)];
+        info = {};
+        entry.mParameter->FillInfo(info, *entry.mTitle, entry.mDefault, entry.mFlags, entry.mUnitId);
         return Steinberg::kResultTrue;
     });
 }
@@ -493,7 +500,7 @@ Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::V
         const int64_t at = list ? list->Find(id) : -1;
         if (at < 0)
             return Steinberg::kResultFalse;
-        list->mParameters[static_cast<size_t>(at)]->toString(value, text);
+        list->mEntries[static_cast<size_t>(at)].mParameter->toString(value, text);
         return Steinberg::kResultTrue;
     });
 }
@@ -506,7 +513,7 @@ Steinberg::tresult PLUGIN_API BaseController::getParamValueByString(Steinberg::V
         const int64_t at = list ? list->Find(id) : -1;
         if (at < 0)
             return Steinberg::kResultFalse;
-        return list->mParameters[static_cast<size_t>(at)]->fromString(text, value) ? Steinberg::kResultTrue
+        return list->mEntries[static_cast<size_t>(at)].mParameter->fromString(text, value) ? Steinberg::kResultTrue
                                                                                   : Steinberg::kResultFalse;
     });
 }
@@ -516,7 +523,7 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Ste
 {
     return ReadPublished([&](const PublishedParameters* list) {
         const int64_t at = list ? list->Find(id) : -1;
-        return at < 0 ? value : list->mParameters[static_cast<size_t>(at)]->toPlain(value);
+        return at < 0 ? value : list->mEntries[static_cast<size_t>(at)].mParameter->toPlain(value);
     });
 }
 
@@ -525,7 +532,7 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Ste
 {
     return ReadPublished([&](const PublishedParameters* list) {
         const int64_t at = list ? list->Find(id) : -1;
-        return at < 0 ? plain : list->mParameters[static_cast<size_t>(at)]->toNormalized(plain);
+        return at < 0 ? plain : list->mEntries[static_cast<size_t>(at)].mParameter->toNormalized(plain);
     });
 }
 

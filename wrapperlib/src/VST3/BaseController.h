@@ -14,6 +14,7 @@
 #include "Params/IParamManager.h"
 #include "Params/IParametersModifier.h"
 #include "Params/Preferences.h"
+#include "Params/SharedParamLayout.h"
 #include "Preset/PresetData.h"
 #include "VST3/ControllerParamListener.h"
 #include "VST3/ControllerServices.h"
@@ -121,8 +122,12 @@ class BaseController : public IBaseController,
     struct SlotRecord {
         int32_t mProductId = 0;
         std::string mProductLabel;
+        // The descriptions the slot's parameters share with other instances.
+        std::shared_ptr<const SharedParamLayout> mLayout;
         std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
-        std::vector<Steinberg::IPtr<VstParam>> mVstParameters; // slots 1 and 2 only
+        // By position; slot 0's are the host's, and its published lists keep them alive.
+        std::shared_ptr<const std::vector<std::unique_ptr<VstParam>>> mVstParameters =
+            std::make_shared<const std::vector<std::unique_ptr<VstParam>>>();
         std::vector<std::unique_ptr<IParamAction>> mParamActions;
         std::unique_ptr<ISlotSamplesManager> mSamplesManager;
         // Label of the product whose skin is built in the slot; empty when none.
@@ -235,17 +240,26 @@ class BaseController : public IBaseController,
     void PostParameterChange(int32_t kind, int32_t origin, int32_t id, const ParamValue& value);
 
     // The host-visible parameter list as the any-thread queries read it:
-    // copied from the parameter container on the message thread whenever the
-    // list, a title, a default or a flag changed, and published atomically.
+    // made from slot 0's parameters on the message thread whenever the list,
+    // a title or a flag changed, and published atomically. It holds what may
+    // change per instance as it was then; the rest the host is told comes
+    // from the shared descriptions, read when asked.
     struct PublishedParameters {
-        std::vector<Steinberg::Vst::ParameterInfo> mInfos;
-        std::vector<Steinberg::IPtr<Steinberg::Vst::Parameter>> mParameters;
-        std::vector<const VstParam*> mValues; // null for a parameter that is no VstParam
-        std::unordered_map<Steinberg::Vst::ParamID, size_t> mIndex;
+        struct Entry {
+            const VstParam* mParameter;
+            const std::string* mTitle; // the shared name, or one of mTitles
+            double mDefault;
+            int32_t mFlags;
+            int32_t mUnitId;
+        };
+        // Keeps the parameter objects alive while a reader may use them.
+        std::shared_ptr<const std::vector<std::unique_ptr<VstParam>>> mParameters;
+        std::vector<Entry> mEntries; // by position, which is the id
+        std::vector<std::unique_ptr<const std::string>> mTitles; // the titles of renamed parameters
         // The position of the parameter, -1 when the list has none.
         int64_t Find(Steinberg::Vst::ParamID id) const;
     };
-    // Message thread: publishes the container as it is now.
+    // Message thread: publishes slot 0's parameters as they are now.
     void PublishParameters();
     // Message thread: the list is published again before the host is next told.
     void MarkParametersChanged() { mParametersChanged = true; }

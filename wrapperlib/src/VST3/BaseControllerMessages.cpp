@@ -300,10 +300,10 @@ void BaseController::MonoReaction(uint32_t slot)
         const uint32_t id = slot * kParamsPerSlot + i;
         if (!mParamDescriptors.GetDescriptorFromId(id).HasFlag(kFlagHideOnMono) || !FindParameter(id))
             continue;
-        if (Steinberg::Vst::Parameter* parameter = parameters.getParameter(id)) {
-            auto& info = parameter->getInfo();
-            info.flags = (info.flags & ~Steinberg::Vst::ParameterInfo::kCanAutomate) |
-                         Steinberg::Vst::ParameterInfo::kIsReadOnly;
+        if (slot == 0 && id < mSlots[0].mVstParameters->size()) {
+            VstParam& parameter = *(*mSlots[0].mVstParameters)[id];
+            parameter.SetFlags((parameter.GetFlags() & ~Steinberg::Vst::ParameterInfo::kCanAutomate) |
+                               Steinberg::Vst::ParameterInfo::kIsReadOnly);
         }
     }
     const uint64_t internalCount = mParamDescriptors.GetInternalParamCount(slot);

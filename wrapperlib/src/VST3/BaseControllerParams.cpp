@@ -30,30 +30,28 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
                                            ? nullptr
                                            : mParamDescriptors.FindInstrumentParamDesc(slot);
 
+    // The descriptions come from the process's shared layout of the table;
+    // each instance makes only its own parameter objects.
+    std::shared_ptr<const SharedParamLayout> layout = table ? GetSharedParamLayout(*table) : nullptr;
     record.mInternalParameters.clear();
-    if (table) {
+    if (layout) {
         const auto& descriptors = table->GetInternalDescriptors();
         record.mInternalParameters.reserve(descriptors.size());
         for (size_t i = 0; i < descriptors.size(); ++i) {
-            const ParamDescriptor& descriptor = descriptors[i];
             const auto id =
                 static_cast<int32_t>(kInternalParamBit | (slot * kParamsPerSlot + static_cast<uint32_t>(i)));
-            if (descriptor.mName.empty())
+            if (descriptors[i].mName.empty())
                 NV_LOG("internal", kLogError, "descriptor is not initialized");
             record.mInternalParameters.push_back(
-                std::make_unique<InternalParam>(id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText,
-                                                descriptor.mData, descriptor.mValueNames));
+                std::make_unique<InternalParam>(id, ShareParamInfo(layout, false, i)));
         }
     }
 
-    if (slot == 0)
-        parameters.removeAll();
-    else
-        record.mVstParameters.clear();
-
+    auto vstParameters = std::make_shared<std::vector<std::unique_ptr<VstParam>>>();
     const std::string hostName = GetHostName();
-    if (table) {
+    if (layout) {
         const auto& descriptors = table->GetVstDescriptors();
+        vstParameters->reserve(descriptors.size());
         for (size_t i = 0; i < descriptors.size(); ++i) {
             const ParamDescriptor& descriptor = descriptors[i];
             const auto id = static_cast<int32_t>(slot * kParamsPerSlot + static_cast<uint32_t>(i));
@@ -65,19 +63,15 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
                 if (it != mInitialPresetValues.end())
                     defaultValue = it->second;
             }
-            auto* parameter =
-                new VstParam(id, descriptor.mDiscrete, descriptor.mName, descriptor.mUnitText, defaultValue,
-                             descriptor.mVstFlags, descriptor.mValueNames, descriptor.mVstUnitId, descriptor.mMapping);
-            if (slot == 0)
-                parameters.addParameter(parameter);
-            else
-                record.mVstParameters.push_back(Steinberg::owned(parameter));
+            vstParameters->push_back(std::make_unique<VstParam>(id, ShareParamInfo(layout, true, i), defaultValue));
         }
     }
+    record.mVstParameters = std::move(vstParameters);
+    record.mLayout = std::move(layout);
     if (slot == 0)
         PublishParameters();
 
-    if (mInitialised && !mSettingState && parameters.getParameterCount() > 0) {
+    if (mInitialised && !mSettingState && !mSlots[0].mVstParameters->empty()) {
         const std::string prefix = "Part" + std::to_string(slot);
         const uint64_t count = mParamDescriptors.GetVstParamCount(0);
         bool reset = false;
@@ -112,17 +106,14 @@ BaseParameter* BaseController::FindParameter(uint32_t inParamId)
             if (!mParamDescriptors.IsInvalidIndex(slot, position, false) && position < list.size())
                 return list[position].get();
         } else if (!mParamDescriptors.IsInvalidIndex(slot, position, true)) {
-            if (slot == 0) {
-                if (auto* parameter = dynamic_cast<VstParam*>(parameters.getParameter(inParamId)))
-                    return parameter;
-            } else if (position < mSlots[slot].mVstParameters.size()) {
-                return mSlots[slot].mVstParameters[position].get();
-            }
+            const auto& list = *mSlots[slot].mVstParameters;
+            if (position < list.size())
+                return list[position].get();
         }
     }
     NV_LOG("internal", kLogError, "Error on read parameters ", NV_LOG_WATCH(inParamId),
            NV_LOG_WATCH(InternalParamIds::GetParamIndex(inParamId)), NV_LOG_WATCH(mSlots[0].mInternalParameters.size()),
-           NV_LOG_WATCH(parameters.getParameterCount()));
+           NV_LOG_WATCH(mSlots[0].mVstParameters->size()));
     return nullptr;
 }
 

@@ -358,8 +358,8 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
     try {
         const uint32_t first = mParamDescriptors.GetFirstMIDICCHelperVstIndex();
         if (first != kNoMidiHelper && IsMidiHelperParam(first, id)) {
-            if (Steinberg::Vst::Parameter* helper = parameters.getParameter(id))
-                helper->setNormalized(value);
+            if (id < mSlots[0].mVstParameters->size())
+                (*mSlots[0].mVstParameters)[id]->setNormalized(value);
             const auto channel = static_cast<int32_t>((id - first) / kMidiHelperControllers);
             const auto number = static_cast<int32_t>((id - first) % kMidiHelperControllers);
             NV_LOG_LOC("midi", kLogInfo, "] MidiAssignment Parameter: midi cc ", number, " chan ", channel, " val ",
@@ -442,8 +442,9 @@ Steinberg::tresult PLUGIN_API BaseController::setParamNormalized(Steinberg::Vst:
         // value moves none of its destinations, which the restored state set.
         const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
         const bool resent = descriptor.mMappable && static_cast<float>(getParamNormalized(id)) == static_cast<float>(value);
-        if (EditControllerEx1::setParamNormalized(id, value) != Steinberg::kResultOk)
+        if (id >= mSlots[0].mVstParameters->size())
             return Steinberg::kResultFalse;
+        (*mSlots[0].mVstParameters)[id]->setNormalized(value);
         if (resent)
             return Steinberg::kResultOk;
         PostParameterChange(PostParamMessage::kSetParam, kOriginHost, static_cast<int32_t>(id),
@@ -564,9 +565,7 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinbe
         const int64_t at = list ? list->Find(id) : -1;
         if (at < 0)
             return 0.0;
-        if (const VstParam* value = list->mValues[static_cast<size_t>(at)])
-            return value->GetPublishedNormalized();
-        return 0.0;
+        return list->mEntries[static_cast<size_t>(at)].mParameter->GetPublishedNormalized();
     });
 }
 

@@ -31,20 +31,10 @@ Norvane::MappingTools::Mapping Range(float lo, float hi)
     return mapping;
 }
 
-Steinberg::IPtr<VstParam> Discrete(std::vector<std::string> names)
+std::unique_ptr<VstParam> Discrete(std::vector<std::string> names)
 {
-    return Steinberg::owned(new VstParam(3, true, "Mode", "", 0.0f, 1, names, 0, Range(0, 1)));
+    return std::make_unique<VstParam>(3, true, "Mode", "", 0.0f, 1, names, 0, Range(0, 1));
 }
-
-class DependentCounter : public Steinberg::FObject {
-  public:
-    void PLUGIN_API update(Steinberg::FUnknown*, Steinberg::int32 message) override
-    {
-        if (message == kChanged)
-            ++mChanges;
-    }
-    int mChanges = 0;
-};
 
 } // namespace
 
@@ -109,7 +99,7 @@ TEST(ParamObjects, DiscreteConversions)
     }
 
     auto single = Discrete({"Only"});
-    EXPECT_EQ(single->getInfo().stepCount, 0);
+    EXPECT_EQ(single->GetInfo().stepCount, 0);
     EXPECT_EQ(single->toNormalized(5), 0.0);
     EXPECT_EQ(single->toPlain(0.9), 0.0);
 }
@@ -140,17 +130,16 @@ TEST(ParamObjects, VstApplyValueByOrigin)
 {
     VstParam p(1, false, "Gain", "", 0.5f, 1, {}, 0, Range(0, 1));
     EXPECT_EQ(p.getNormalized(), 0.5);
-    auto counter = Steinberg::owned(new DependentCounter());
-    p.addDependent(counter);
+    // Origins 0 and 1 store the value as given; the others go through the clamping setter.
     p.ApplyValue(ParamValue(1.5f), 1);
     EXPECT_EQ(p.getNormalized(), 1.5);
-    EXPECT_EQ(counter->mChanges, 0);
+    EXPECT_EQ(p.GetPublishedNormalized(), 1.5);
     p.ApplyValue(ParamValue(1.5f), 2);
     EXPECT_EQ(p.getNormalized(), 1.0);
-    EXPECT_EQ(counter->mChanges, 1);
-    p.ApplyValue(ParamValue(1.0f), 2);
-    EXPECT_EQ(counter->mChanges, 1);
-    p.removeDependent(counter);
+    EXPECT_EQ(p.GetPublishedNormalized(), 1.0);
+    EXPECT_FALSE(p.setNormalized(1.0));
+    EXPECT_TRUE(p.setNormalized(-3.0));
+    EXPECT_EQ(p.GetPublishedNormalized(), 0.0);
     p.setNormalized(0.25);
     EXPECT_FLOAT_EQ(p.GetValue().GetFloat(), 0.25f); // the host's value is the truth
 }
@@ -162,9 +151,9 @@ TEST(ParamObjects, LongTextsAreCutFor128CharacterHostStrings)
     Steinberg::Vst::String128 text;
     p->toString(0.0, text);
     EXPECT_EQ(Text(text).size(), 127u);
-    EXPECT_EQ(Text(p->getInfo().title).size(), 0u + Text(p->getInfo().title).size());
+    EXPECT_EQ(Text(p->GetInfo().title), "Mode");
     p->SetName(longName);
-    EXPECT_EQ(Text(p->getInfo().title).size(), 127u);
-    EXPECT_EQ(Text(p->getInfo().shortTitle).size(), 127u);
+    EXPECT_EQ(Text(p->GetInfo().title).size(), 127u);
+    EXPECT_EQ(Text(p->GetInfo().shortTitle).size(), 127u);
     EXPECT_EQ(p->GetName(), longName);
 }
