@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <sstream>
-#include <unordered_set>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace Norvane::dsp {
 
@@ -61,12 +62,29 @@ struct DescriptionEqual {
     }
 };
 
-// The process's descriptions. Records are only ever added, so a pointer handed
-// out stays valid while the library is loaded.
+// The process's descriptions, by index: chunks of records that are only ever
+// added to, so a record stays where it is while the library is loaded. A
+// chunk's pointer is published before any index into it is handed out.
+constexpr uint32_t kChunkBits = 10;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kMaxChunks = 4096;
+std::atomic<ParameterDescription*> gChunks[kMaxChunks] = {};
+
+const ParameterDescription& Record(uint32_t index)
+{
+    return gChunks[index >> kChunkBits].load(std::memory_order_acquire)[index & (kChunkSize - 1)];
+}
+
 struct DescriptionPool {
+    ~DescriptionPool()
+    {
+        for (auto& chunk : gChunks)
+            delete[] chunk.exchange(nullptr);
+    }
+
     std::mutex lock;
-    std::unordered_set<const ParameterDescription*, DescriptionHash, DescriptionEqual> index;
-    std::deque<ParameterDescription> records;
+    std::unordered_map<const ParameterDescription*, uint32_t, DescriptionHash, DescriptionEqual> index;
+    uint32_t count = 0;
 };
 
 DescriptionPool& Pool()
@@ -75,9 +93,9 @@ DescriptionPool& Pool()
     return pool;
 }
 
-const ParameterDescription* DefaultDescription()
+uint32_t DefaultDescription()
 {
-    static const ParameterDescription* const shared = ParameterDescription::Shared(ParameterDescription{});
+    static const uint32_t shared = ParameterDescription::Shared(ParameterDescription{});
     return shared;
 }
 
@@ -90,29 +108,45 @@ ParameterDescription Named(std::string name)
 
 } // namespace
 
-const ParameterDescription* ParameterDescription::Shared(const ParameterDescription& description)
+uint32_t ParameterDescription::Shared(const ParameterDescription& description)
 {
     DescriptionPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
     const auto found = pool.index.find(&description);
     if (found != pool.index.end())
-        return *found;
-    const ParameterDescription* record = &pool.records.emplace_back(description);
-    pool.index.insert(record);
-    return record;
+        return found->second;
+    const uint32_t at = pool.count;
+    const uint32_t chunk = at >> kChunkBits;
+    if (chunk >= kMaxChunks)
+        throw std::length_error("too many parameter descriptions");
+    ParameterDescription* records = gChunks[chunk].load(std::memory_order_relaxed);
+    if (!records) {
+        records = new ParameterDescription[kChunkSize];
+        gChunks[chunk].store(records, std::memory_order_release);
+    }
+    ParameterDescription& record = records[at & (kChunkSize - 1)];
+    record = description;
+    pool.index.emplace(&record, at);
+    pool.count = at + 1;
+    return at;
+}
+
+const ParameterDescription& ParameterDescription::At(uint32_t index)
+{
+    return Record(index);
 }
 
 size_t ParameterDescription::SharedCount()
 {
     DescriptionPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    return pool.records.size();
+    return pool.count;
 }
 
-ModuleParameter::ModuleParameter() : mDescription(DefaultDescription()) {}
+ModuleParameter::ModuleParameter() : mIndex(DefaultDescription()) {}
 
 ModuleParameter::ModuleParameter(const ParameterDescription& description)
-    : mDescription(ParameterDescription::Shared(description))
+    : mIndex(ParameterDescription::Shared(description))
 {
 }
 
@@ -132,18 +166,18 @@ ModuleParameter::ModuleParameter(std::string parameterName, float minimum, float
 void ModuleParameter::SetStepped(int count)
 {
     ParameterDescription d;
-    d.name = mDescription->name;
+    d.name = Record(mIndex).name;
     d.curve = kCurveStepped;
     d.max = static_cast<float>(count - 1);
-    mDescription = ParameterDescription::Shared(d);
+    mIndex = ParameterDescription::Shared(d);
     value = 0.0f;
 }
 
 void ModuleParameter::SetName(std::string parameterName)
 {
-    ParameterDescription d = *mDescription;
+    ParameterDescription d = Record(mIndex);
     d.name = std::move(parameterName);
-    mDescription = ParameterDescription::Shared(d);
+    mIndex = ParameterDescription::Shared(d);
 }
 
 std::string ModuleParameter::CurveText(int32_t kind, float a)
@@ -210,7 +244,7 @@ void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float
 
 void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float a, float b)
 {
-    ParameterDescription d = *mDescription;
+    ParameterDescription d = Record(mIndex);
     d.curve = kind;
     d.min = minimum;
     d.max = maximum;
@@ -220,7 +254,7 @@ void ModuleParameter::SetCurve(int32_t kind, float minimum, float maximum, float
         d.mapping.mMax = maximum;
         d.mapping.mPrecision = -1;
     }
-    mDescription = ParameterDescription::Shared(d);
+    mIndex = ParameterDescription::Shared(d);
     value = minimum;
 }
 
@@ -231,7 +265,7 @@ void ModuleParameter::SetPosition(float p)
 
 float ModuleParameter::ValueAt(float p) const
 {
-    const ParameterDescription& d = *mDescription;
+    const ParameterDescription& d = Record(mIndex);
     if (d.curve == kCurveRaw)
         return p;
     if (d.curve == kCurveStepped) {
@@ -253,7 +287,7 @@ float ModuleParameter::GetPosition() const
 
 float ModuleParameter::PositionOf(float v) const
 {
-    const ParameterDescription& d = *mDescription;
+    const ParameterDescription& d = Record(mIndex);
     if (d.curve == kCurveRaw)
         return v;
     if (d.curve == kCurveStepped)

@@ -29,8 +29,8 @@ enum ModuleCurve : int32_t {
 // What a parameter slot is, apart from its value: its name, curve kind, range
 // and knob curve. Descriptions are held once per process in a pool and never
 // change once made, so every slot of the same kind, in every module and every
-// plug-in instance, points to one record; a slot itself is that pointer and
-// its value.
+// plug-in instance, refers to one record; a slot itself is that record's index
+// and its value.
 struct ParameterDescription {
     std::string name;
     int32_t curve = kCurveRaw;
@@ -38,10 +38,12 @@ struct ParameterDescription {
     float max = 1.0f;
     MappingTools::Mapping mapping{0.0f, 1.0f, -1, -1, nullptr};
 
-    // The pooled record equal to `description` (the same bits in every
-    // number), made on first use. Locks the pool: never call on the audio
-    // thread.
-    static const ParameterDescription* Shared(const ParameterDescription& description);
+    // The index of the pooled record equal to `description` (the same bits in
+    // every number), made on first use. Locks the pool: never call on the
+    // audio thread.
+    static uint32_t Shared(const ParameterDescription& description);
+    // The pooled record at an index Shared gave; never locks.
+    static const ParameterDescription& At(uint32_t index);
     // How many distinct descriptions the pool holds.
     static size_t SharedCount();
 };
@@ -74,13 +76,13 @@ class ModuleParameter {
     // The position that GetPosition() would give for a stored value v.
     float PositionOf(float v) const;
 
-    const std::string& Name() const { return mDescription->name; }
-    int32_t Curve() const { return mDescription->curve; }
-    float Min() const { return mDescription->min; }
-    float Max() const { return mDescription->max; }
-    const MappingTools::Mapping& GetMapping() const { return mDescription->mapping; }
-    // The shared record this slot points to.
-    const ParameterDescription& Description() const { return *mDescription; }
+    const std::string& Name() const { return Description().name; }
+    int32_t Curve() const { return Description().curve; }
+    float Min() const { return Description().min; }
+    float Max() const { return Description().max; }
+    const MappingTools::Mapping& GetMapping() const { return Description().mapping; }
+    // The shared record this slot refers to.
+    const ParameterDescription& Description() const { return ParameterDescription::At(mIndex); }
 
     // The curve text given to the curve factory for a kind and argument;
     // empty for kinds that build no curve.
@@ -92,7 +94,7 @@ class ModuleParameter {
   private:
     explicit ModuleParameter(const ParameterDescription& description);
 
-    const ParameterDescription* mDescription;
+    uint32_t mIndex;
 };
 
 } // namespace Norvane::dsp

@@ -64,8 +64,8 @@ TEST(FunctionGenerator, ParametersAfterConstruction)
 
 TEST(FunctionGenerator, InstancesShareTheirParameterDescriptionsAndKeepTheirOwnValues)
 {
-    // A slot is its shared description and its value, nothing more.
-    static_assert(sizeof(Norvane::dsp::ModuleParameter) <= 2 * sizeof(void*));
+    // A slot is its shared description's index and its value, nothing more.
+    static_assert(sizeof(Norvane::dsp::ModuleParameter) <= 8);
     FG a;
     const size_t pooled = Norvane::dsp::ParameterDescription::SharedCount();
     FG b;
