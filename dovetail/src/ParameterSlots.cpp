@@ -26,11 +26,7 @@ dsp::ModuleParameter CurveSlot(std::string name, int32_t kind, float minimum, fl
 
 void MakeStepped(dsp::ModuleParameter& slot, int positions)
 {
-    slot.curve = dsp::kCurveStepped;
-    slot.min = 0.0f;
-    slot.max = static_cast<float>(positions - 1);
-    slot.mapping = MappingTools::Mapping(0.0f, 1.0f, -1, -1, nullptr);
-    slot.value = 0.0f;
+    slot.SetStepped(positions);
 }
 
 void MakeLinear(dsp::ModuleParameter& slot, float minimum, float maximum)
@@ -45,13 +41,7 @@ void MakeCurve(dsp::ModuleParameter& slot, int32_t kind, float minimum, float ma
 
 float ValueToPosition(const dsp::ModuleParameter& slot, float value)
 {
-    dsp::ModuleParameter probe;
-    probe.curve = slot.curve;
-    probe.min = slot.min;
-    probe.max = slot.max;
-    probe.mapping = slot.mapping;
-    probe.value = value;
-    return probe.GetPosition();
+    return slot.PositionOf(value);
 }
 
 } // namespace Norvane::DovetailEngine

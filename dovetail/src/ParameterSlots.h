@@ -27,7 +27,7 @@ void MakeCurve(dsp::ModuleParameter& slot, int32_t kind, float minimum, float ma
 // True for a stepped slot.
 inline bool IsStepped(const dsp::ModuleParameter& slot)
 {
-    return slot.curve == dsp::kCurveStepped;
+    return slot.Curve() == dsp::kCurveStepped;
 }
 
 // The normalised position of a plain value through the slot's own curve,

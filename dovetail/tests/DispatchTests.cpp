@@ -113,12 +113,12 @@ TEST_F(PreparedEngine, SlotKindsOfTheTable)
         const Norvane::dsp::ModuleParameter* slot = engine.GetParameterSlot(s.id);
         ASSERT_NE(slot, nullptr) << s.id;
         if (s.positions) {
-            ASSERT_EQ(slot->curve, Norvane::dsp::kCurveStepped) << s.id;
-            EXPECT_EQ(slot->max, static_cast<float>(s.positions - 1)) << s.id;
+            ASSERT_EQ(slot->Curve(), Norvane::dsp::kCurveStepped) << s.id;
+            EXPECT_EQ(slot->Max(), static_cast<float>(s.positions - 1)) << s.id;
         } else {
-            EXPECT_NE(slot->curve, Norvane::dsp::kCurveStepped) << s.id;
-            EXPECT_FLOAT_EQ(slot->mapping.mMin, s.minimum) << s.id;
-            EXPECT_FLOAT_EQ(slot->mapping.mMax, s.maximum) << s.id;
+            EXPECT_NE(slot->Curve(), Norvane::dsp::kCurveStepped) << s.id;
+            EXPECT_FLOAT_EQ(slot->GetMapping().mMin, s.minimum) << s.id;
+            EXPECT_FLOAT_EQ(slot->GetMapping().mMax, s.maximum) << s.id;
         }
     }
     // Curved slots: "X(5)", "X(2)", "Exp(5)", "X(3)".
@@ -146,7 +146,7 @@ TEST_F(PreparedEngine, SteppedPositionsAndReadBack)
         ASSERT_TRUE(engine.SetParameter(c.id, c.value));
         const Norvane::dsp::ModuleParameter* slot = engine.GetParameterSlot(c.id);
         EXPECT_EQ(slot->value, c.step) << c.id << " " << c.value;
-        EXPECT_FLOAT_EQ(slot->GetPosition(), c.step / slot->max);
+        EXPECT_FLOAT_EQ(slot->GetPosition(), c.step / slot->Max());
         EXPECT_EQ(engine.GetParameter(c.id), c.value); // the host's value
     }
     EXPECT_EQ(AllVoices(engine, kModulationOscillator, 6), 2.0f);

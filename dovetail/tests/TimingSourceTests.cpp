@@ -97,7 +97,7 @@ template <typename M> void PrepareModule(M& module, float sampleRate)
 {
     module.Prepare(sampleRate, 32);
     for (uint32_t i = 0; i < module.GetNumParameters(); ++i) {
-        const std::string& name = module.GetParameterSlot(i).name;
+        const std::string& name = module.GetParameterSlot(i).Name();
         if (name.size() > 10 && name.compare(name.size() - 10, 10, "Modulation") == 0)
             module.SetParameter(i, 0.5f);
     }

@@ -92,7 +92,7 @@ float DefaultValue(Dovetail& engine, uint32_t id)
     const dsp::ModuleParameter* slot = engine.GetParameterSlot(id);
     if (!slot)
         return 0.0f;
-    if (slot->curve == dsp::kCurveLinear && slot->min == -slot->max)
+    if (slot->Curve() == dsp::kCurveLinear && slot->Min() == -slot->Max())
         return 0.5f;
     const float p = slot->GetPosition();
     return std::isfinite(p) ? p : 0.0f;

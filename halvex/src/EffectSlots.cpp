@@ -76,7 +76,7 @@ void NameRanges(std::vector<dsp::ModuleParameter>& parameters, const std::vector
 {
     for (const EffectRange& range : ranges)
         for (size_t i = 0; i < range.names.size(); ++i)
-            parameters[range.first + i].name = std::string(range.moduleId) + "_" + range.names[i];
+            parameters[range.first + i].SetName(std::string(range.moduleId) + "_" + range.names[i]);
 }
 
 // The parameter list of a slot kind, built once and copied into every slot.
@@ -91,7 +91,7 @@ std::vector<dsp::ModuleParameter> BuildSlotParameters(uint32_t count)
     NameRanges(p, BaseRanges());
     if (count == InsertFx::kNumParams) {
         NameRanges(p, InsertRanges());
-        p[InsertFx::kDryWet].name = "Dry/Wet";
+        p[InsertFx::kDryWet].SetName("Dry/Wet");
     } else if (count == AuxFx::kNumParams) {
         NameRanges(p, AuxRanges());
     }

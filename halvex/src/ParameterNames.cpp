@@ -114,9 +114,9 @@ std::string Palmyre::GetParameterFullName(uint32_t id)
         return "Voice" + std::to_string(e % Id::kMixerChannels + 1) + "_" + mMainMixer.GetParameterFullName(e);
     }
     if (id == Id::kPreviewLevel)
-        return mPreviewLevel.name;
+        return mPreviewLevel.Name();
     if (id == Id::kPreviewPan)
-        return mPreviewPan.name;
+        return mPreviewPan.Name();
     if (id < Id::kCurrentEditVoice) {
         const uint32_t f = id - Id::kGenerators;
         const uint32_t k = f / Id::kGeneratorsPerVoice;

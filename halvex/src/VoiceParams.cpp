@@ -98,7 +98,7 @@ std::vector<dsp::ModuleParameter> BuildVoiceSlots()
             stepped(("OnOffDst" + std::to_string(d) + "_Src" + std::to_string(src) + "_MapOverride").c_str(), 2);
     for (uint32_t n = 1; n <= kNumHarmonics; ++n) {
         plain(("AddSynthLastActivePoint_Harmonic" + std::to_string(n)).c_str());
-        s.back() = SteppedSlot(s.back().name, 128);
+        s.back() = SteppedSlot(s.back().Name(), 128);
     }
     for (uint32_t d = 1; d <= kNumDestinations; ++d)
         linear(("Dst" + std::to_string(d) + "_MapFeedback").c_str(), 0.0f, 1.0f);
@@ -266,8 +266,8 @@ std::string VoiceParams::GetParameterFullName(uint32_t index) const
     if (index >= mSlots.size())
         return {};
     if (index >= VoiceSlot::kFunctionPoly && index < VoiceSlot::kMapAmount)
-        return mSlots[index].name;
-    return "Palmyre_Voice_" + mSlots[index].name;
+        return mSlots[index].Name();
+    return "Palmyre_Voice_" + mSlots[index].Name();
 }
 
 uint32_t VoiceParams::GetPolyphony() const

@@ -43,9 +43,9 @@ TEST(VoiceParams, SlotsNamesAndStartValues)
     EXPECT_EQ(vp->GetParameter(960), -1.0f);
     EXPECT_EQ(vp->GetParameterValue(960), -1.0f);
 
-    EXPECT_EQ(vp->GetSlot(53).mapping.mCurve->GetName(), "BipolarVariableCenterInvPow(0.5,0.921053)");
-    EXPECT_EQ(vp->GetSlot(42).mapping.mCurve->GetName(), "Exp(5.21589)");
-    EXPECT_EQ(vp->GetSlot(46).mapping.mCurve->GetName(), "Exp(5.0292)");
+    EXPECT_EQ(vp->GetSlot(53).GetMapping().mCurve->GetName(), "BipolarVariableCenterInvPow(0.5,0.921053)");
+    EXPECT_EQ(vp->GetSlot(42).GetMapping().mCurve->GetName(), "Exp(5.21589)");
+    EXPECT_EQ(vp->GetSlot(46).GetMapping().mCurve->GetName(), "Exp(5.0292)");
     EXPECT_EQ(vp->GetParameterValue(1), 2100.0f) << "curves start at their minimum";
     EXPECT_EQ(vp->GetParameterValue(130), 0.0f) << "amounts start at 0";
     EXPECT_FLOAT_EQ(vp->GetParameter(130), 0.5f);

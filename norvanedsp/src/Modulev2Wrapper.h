@@ -88,7 +88,7 @@ template <class MT, uint32_t In, uint32_t Out> class alignas(16) Modulev2Wrapper
     {
         for (uint32_t i = 0; i < mParameters.size(); ++i) {
             for (size_t j = 0; j < MT::kNumParams; ++j) {
-                if (mParameters[i].name == MT::kParamNames[j]) {
+                if (mParameters[i].Name() == MT::kParamNames[j]) {
                     MT::mBinding[j] = &mParameters[i].value;
                     MT::mBindingIndex[j] = static_cast<int32_t>(i);
                     break;

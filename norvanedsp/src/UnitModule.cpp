@@ -74,7 +74,7 @@ float UnitModule::GetParameter(uint32_t index)
 
 std::string UnitModule::GetParameterFullName(uint32_t index)
 {
-    return mName + "_" + mParameters[index].name;
+    return mName + "_" + mParameters[index].Name();
 }
 
 bool UnitModule::Process(BlockContext& block)

@@ -130,7 +130,7 @@ TEST(ModuleFramework, ReadySlotsWithTheirOwnChannelCounts)
     EXPECT_EQ(m.GetNumInputs(), 1u);
     EXPECT_EQ(m.GetNumOutputs(), 3u);
     ASSERT_EQ(m.GetNumParameters(), 2u);
-    EXPECT_EQ(m.GetParameterSlot(0).curve, kCurveStepped);
+    EXPECT_EQ(m.GetParameterSlot(0).Curve(), kCurveStepped);
     EXPECT_EQ(m.GetParameterSlot(1).value, -1.0f);
     EXPECT_FALSE(m.IsChanged(0));
     EXPECT_FALSE(m.IsChanged(1));
@@ -354,7 +354,7 @@ TEST(ModuleFramework, CurvedParametersMapThroughTheFoundationCurves)
     ModuleParameter exp("cutoff");
     exp.SetCurve(kCurveExponential, 20.0f, 20000.0f, 4.0f);
     EXPECT_EQ(exp.value, 20.0f);
-    EXPECT_EQ(exp.mapping.mCurve->GetName().empty(), false);
+    EXPECT_EQ(exp.GetMapping().mCurve->GetName().empty(), false);
     exp.SetPosition(0.5f);
     const float expected = 20.0f + (20000.0f - 20.0f) * (std::exp(2.0f) - 1.0f) / (std::exp(4.0f) - 1.0f);
     EXPECT_NEAR(exp.value, expected, 0.05f);

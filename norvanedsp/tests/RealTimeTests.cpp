@@ -107,7 +107,7 @@ TEST(RealTime, SilenceAfterALoudBlockGivesNoSubnormals)
                 m->SetParameter(p, setting);
             for (const char* wet : {"dry/wet", "wet", "level"})
                 for (uint32_t p = 0; p < m->GetNumParameters(); ++p)
-                    if (m->GetParameterSlot(p).name == wet)
+                    if (m->GetParameterSlot(p).Name() == wet)
                         m->SetParameter(p, 1.0f);
             Blocks b;
             std::mt19937 random(7);
@@ -164,7 +164,7 @@ TEST(RealTime, OutputDoesNotDependOnTheBlockSize)
                 m.SetParameter(p, 0.6f);
             for (const char* wet : {"dry/wet", "wet"})
                 for (uint32_t p = 0; p < m.GetNumParameters(); ++p)
-                    if (m.GetParameterSlot(p).name == wet)
+                    if (m.GetParameterSlot(p).Name() == wet)
                         m.SetParameter(p, 1.0f);
         };
         auto reference = Make(std::string(id).c_str());

@@ -116,7 +116,7 @@ inline std::unique_ptr<UnitModule> Make(const char* id, float fs = 48000.0f, uin
 inline void Set(UnitModule& m, const char* name, float position)
 {
     for (uint32_t i = 0; i < m.GetNumParameters(); ++i)
-        if (m.GetParameterSlot(i).name == name) {
+        if (m.GetParameterSlot(i).Name() == name) {
             m.SetParameter(i, position);
             return;
         }

@@ -92,7 +92,7 @@ TEST(ModuleWrappers, FactoryKnowsEveryModuleAndItsParameters)
         ASSERT_EQ(m->GetNumParameters(), c.parameters) << c.id;
         EXPECT_EQ(m->GetParameterFullName(c.parameters - 1), c.lastName);
         for (uint32_t i = 0; i < c.parameters; ++i) {
-            EXPECT_EQ(m->GetParameterSlot(i).curve, kCurveRaw);
+            EXPECT_EQ(m->GetParameterSlot(i).Curve(), kCurveRaw);
             EXPECT_EQ(m->GetParameter(i), 0.0f);
         }
         EXPECT_EQ(reinterpret_cast<uintptr_t>(m.get()) % 16, 0u) << "wrappers sit on 16-byte boundaries";

@@ -260,7 +260,7 @@ void Sequencer::UpdateTrack(int t, float step, float position, bool force)
 
     if (mNoteCounter[t] == 0.0f) {
         const ModuleParameter& gate = mParameters[kTrackGateLength];
-        const float g = std::min(std::max(mGateOffset[t] + mGateLength[t], gate.min), gate.max);
+        const float g = std::min(std::max(mGateOffset[t] + mGateLength[t], gate.Min()), gate.Max());
         if (position >= g) {
             mPendingNoteOff.Set(t, true);
             mNoteCounter[t] = -1.0f;

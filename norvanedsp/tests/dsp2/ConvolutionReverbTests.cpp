@@ -57,8 +57,8 @@ TEST(ConvolutionReverb, ParametersAfterConstruction)
     EXPECT_EQ(m.GetParameterFullName(0), "ConvolutionReverb_Dry");
     EXPECT_EQ(m.GetParameterFullName(1), "ConvolutionReverb_Wet");
     EXPECT_EQ(m.GetParameterFullName(2), "ConvolutionReverb_Impulse");
-    EXPECT_EQ(m.GetParameterSlot(2).curve, Norvane::dsp::kCurveStepped);
-    EXPECT_EQ(m.GetParameterSlot(2).max, 1.0f);
+    EXPECT_EQ(m.GetParameterSlot(2).Curve(), Norvane::dsp::kCurveStepped);
+    EXPECT_EQ(m.GetParameterSlot(2).Max(), 1.0f);
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(m.GetParameterSlot(i).value, 0.0f);
     EXPECT_EQ(m.GetSelectedSlot(), ConvolutionReverb::kNoSlot);

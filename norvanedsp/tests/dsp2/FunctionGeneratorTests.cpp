@@ -56,10 +56,42 @@ TEST(FunctionGenerator, ParametersAfterConstruction)
     EXPECT_EQ(g.GetParameterSlot(FG::kRandomAmount).value, 1.0f);
     EXPECT_FLOAT_EQ(g.GetParameterSlot(FG::kSmooth).value, 0.00001f);
     EXPECT_EQ(g.GetParameterSlot(FG::kAmount).value, -1.0f);
-    EXPECT_EQ(g.GetParameterSlot(FG::kLastActivePointIndex).max, 15.0f);
+    EXPECT_EQ(g.GetParameterSlot(FG::kLastActivePointIndex).Max(), 15.0f);
     EXPECT_EQ(g.GetNumInputs(), 1u);
     EXPECT_EQ(g.GetNumOutputs(), 0u);
     EXPECT_EQ(g.GetCurrent(), -1.0f);
+}
+
+TEST(FunctionGenerator, InstancesShareTheirParameterDescriptionsAndKeepTheirOwnValues)
+{
+    // A slot is its shared description's index and its value, nothing more.
+    static_assert(sizeof(Norvane::dsp::ModuleParameter) <= 8);
+    FG a;
+    const size_t pooled = Norvane::dsp::ParameterDescription::SharedCount();
+    FG b;
+    EXPECT_EQ(Norvane::dsp::ParameterDescription::SharedCount(), pooled) << "a further generator adds no description";
+    for (uint32_t i = 0; i < a.GetNumParameters(); ++i)
+        EXPECT_EQ(&a.GetParameterSlot(i).Description(), &b.GetParameterSlot(i).Description()) << i;
+
+    a.SetParameter(FG::kPointY1 + 3, 0.25f);
+    b.SetParameter(FG::kPointY1 + 3, 0.75f);
+    EXPECT_FLOAT_EQ(a.GetParameter(FG::kPointY1 + 3), 0.25f);
+    EXPECT_FLOAT_EQ(b.GetParameter(FG::kPointY1 + 3), 0.75f);
+
+    // An owner giving one instance's slot another curve changes that instance
+    // only; the next instance given the same curve shares the new record.
+    a.GetParameterSlot(FG::kRateUnSynced).SetCurve(Norvane::dsp::kCurvePower, 0.1f, 20.0f, 5.0f);
+    EXPECT_EQ(b.GetParameterSlot(FG::kRateUnSynced).Curve(), Norvane::dsp::kCurveRaw);
+    EXPECT_EQ(b.GetParameterSlot(FG::kRateUnSynced).Name(), "RateUnSynced");
+    FG c;
+    c.GetParameterSlot(FG::kRateUnSynced).SetCurve(Norvane::dsp::kCurvePower, 0.1f, 20.0f, 5.0f);
+    EXPECT_EQ(&c.GetParameterSlot(FG::kRateUnSynced).Description(), &a.GetParameterSlot(FG::kRateUnSynced).Description());
+    EXPECT_NE(&c.GetParameterSlot(FG::kRateUnSynced).Description(), &b.GetParameterSlot(FG::kRateUnSynced).Description());
+    a.SetParameter(FG::kRateUnSynced, 1.0f);
+    c.SetParameter(FG::kRateUnSynced, 0.0f);
+    EXPECT_FLOAT_EQ(a.GetParameterSlot(FG::kRateUnSynced).value, 20.0f);
+    EXPECT_FLOAT_EQ(c.GetParameterSlot(FG::kRateUnSynced).value, 0.1f);
+    EXPECT_EQ(b.GetParameterSlot(FG::kRateUnSynced).value, 0.0f);
 }
 
 TEST(FunctionGenerator, FreeRunningRampRisesAndStartsAgain)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
@@ -52,6 +53,78 @@ ProcessorInfo GetProcessorInfo(IProcessor* engine, bool legacyInfo)
     return copy;
 }
 
+namespace {
+
+struct ReportedParam {
+    uint32_t mId = 0;
+    ParamInfo mInfo;
+};
+
+bool SameInfo(const ParamInfo& a, const ParamInfo& b)
+{
+    return std::memcmp(&a, &b, sizeof(ParamInfo)) == 0;
+}
+
+// True when `table` is what `reported` builds: the same ids in the same order,
+// each with the table's record for it.
+bool Matches(const EngineParamTable& table, const std::vector<ReportedParam>& reported)
+{
+    if (!table.mShareable || table.mOrder.size() != reported.size())
+        return false;
+    for (size_t i = 0; i < reported.size(); ++i) {
+        if (table.mOrder[i] != reported[i].mId)
+            return false;
+        const auto it = table.mInfos.find(reported[i].mId);
+        if (it == table.mInfos.end() || !SameInfo(it->second, reported[i].mInfo))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const EngineParamTable> Build(const std::vector<ReportedParam>& reported)
+{
+    auto table = std::make_shared<EngineParamTable>();
+    table->mOrder.reserve(reported.size());
+    for (const ReportedParam& p : reported) {
+        table->mIds[p.mInfo.mName] = p.mId;
+        if (!table->mInfos.emplace(p.mId, p.mInfo).second) {
+            table->mInfos[p.mId] = p.mInfo;
+            table->mShareable = false;
+        }
+        table->mOrder.push_back(p.mId);
+    }
+    return table;
+}
+
+// The table of an engine, shared with the live handlers of the same name that
+// read the same one; only the latest table of each name is offered.
+std::shared_ptr<const EngineParamTable> SharedTable(const std::string& name, const std::vector<ReportedParam>& reported)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<const EngineParamTable>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    std::weak_ptr<const EngineParamTable>& entry = tables[name];
+    if (std::shared_ptr<const EngineParamTable> shared = entry.lock(); shared && Matches(*shared, reported))
+        return shared;
+    std::shared_ptr<const EngineParamTable> table = Build(reported);
+    if (table->mShareable)
+        entry = table;
+    return table;
+}
+
+const EngineParamTable& EmptyTable()
+{
+    static const EngineParamTable empty;
+    return empty;
+}
+
+} // namespace
+
+const EngineParamTable& PlugInHandler::Table() const
+{
+    return mParamTable ? *mParamTable : EmptyTable();
+}
+
 PlugInHandler::PlugInHandler(const std::string& name, IProcessorFactory* factory) : mName(name)
 {
     if (factory)
@@ -74,8 +147,7 @@ PlugInHandler::~PlugInHandler()
     mFeedbackChannels.clear();
     mFeedbackBuffers.clear();
     mRebufferizer.Terminate();
-    mParamIds.clear();
-    mParamInfos.clear();
+    mParamTable.reset();
     mBlockProcessor = nullptr;
     mProcessor.reset();
 }
@@ -102,19 +174,19 @@ bool PlugInHandler::Initialize(bool legacyInfo)
     mEngineInitialized = true;
 
     try {
-        mParamIds.clear();
-        mParamInfos.clear();
-        for (uint32_t i = 0; i < mProcessor->GetInfo()->mParameterNumber; ++i) {
-            uint32_t id = 0xFFFFFFFFu;
-            ParamInfo info;
-            if (!mProcessor->GetParameterInfoByIndex(i, &id, &info)) {
+        mParamTable.reset();
+        const uint32_t count = mProcessor->GetInfo()->mParameterNumber;
+        std::vector<ReportedParam> reported(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            ReportedParam& p = reported[i];
+            p.mId = 0xFFFFFFFFu;
+            if (!mProcessor->GetParameterInfoByIndex(i, &p.mId, &p.mInfo)) {
                 NV_LOG("process", kLogError, "ERROR : Processor Parameters info can not be accessed for idx ", i);
                 return false;
             }
-            info.mName[kTextLength - 1] = '\0';
-            mParamIds[info.mName] = id;
-            mParamInfos[id] = info;
+            p.mInfo.mName[kTextLength - 1] = '\0';
         }
+        mParamTable = SharedTable(mName, reported);
         if (mProcessor->GetInfo()->mParameterNumber == 0)
             NV_LOG("process", kLogError, "assert fail  => ", "mProcessor->GetInfo().mParameterNumber!=0", "\n",
                    "at file : ", Norvane::LogTools::SourceFileName(__FILE__), " +", __LINE__, "\n",
@@ -167,8 +239,7 @@ bool PlugInHandler::Terminate()
     }
     if (!done)
         return false;
-    mParamIds.clear();
-    mParamInfos.clear();
+    mParamTable.reset();
     mEngineInitialized = false;
     mInitialized.store(false, std::memory_order_release);
     return true;
@@ -325,8 +396,9 @@ bool PlugInHandler::CreateParameterPacket(const ParamScaling& desc, float value,
         NV_LOG_LOC("internal", kLogError, " The Pluginhandler is not initialized ");
         return false;
     }
-    const auto it = mParamInfos.find(packet.mId);
-    if (it == mParamInfos.end()) {
+    const auto& infos = Table().mInfos;
+    const auto it = infos.find(packet.mId);
+    if (it == infos.end()) {
         NV_LOG_LOC("internal", kLogError, "processor param id ", packet.mId, " not found on audio engine");
         return false;
     }
@@ -381,8 +453,9 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamScaling& inDesc, flo
     if (!inDesc.mDiscrete)
         return engineValue;
     const uint32_t id = static_cast<uint32_t>(inDesc.mEngineParamId);
-    const auto it = mParamInfos.find(id);
-    if (it == mParamInfos.end()) {
+    const auto& infos = Table().mInfos;
+    const auto it = infos.find(id);
+    if (it == infos.end()) {
         NV_LOG_LOC("internal", kLogError, "processor param id ", id, " not found on audio engine");
         return 0.0f;
     }

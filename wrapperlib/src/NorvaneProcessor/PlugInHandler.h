@@ -43,6 +43,17 @@ uint32_t GetInterfaceLevel(Processor::IProcessor* engine);
 // only the first three.
 Processor::ProcessorInfo GetProcessorInfo(Processor::IProcessor* engine, bool legacyInfo);
 
+// The parameter table an engine reports, by id and by name. Every instance of
+// one engine reports the same table, so instances share one copy.
+struct EngineParamTable {
+    std::map<uint32_t, Processor::ParamInfo> mInfos;
+    std::map<std::string, uint32_t> mIds;
+    // The ids in the order the engine reported them.
+    std::vector<uint32_t> mOrder;
+    // No id was reported twice: only then is the table shared.
+    bool mShareable = true;
+};
+
 class PlugInHandler : public Processor::IProcessorHandler {
   public:
     // Creates the engine from the factory (none without factory). Not initialized.
@@ -101,8 +112,12 @@ class PlugInHandler : public Processor::IProcessorHandler {
     }
 
     const std::string& GetName() const { return mName; }
-    const std::map<std::string, uint32_t>& GetParamIds() const { return mParamIds; }
-    const std::map<uint32_t, Processor::ParamInfo>& GetParamInfos() const { return mParamInfos; }
+    const std::map<std::string, uint32_t>& GetParamIds() const { return Table().mIds; }
+    const std::map<uint32_t, Processor::ParamInfo>& GetParamInfos() const { return Table().mInfos; }
+    // The table read at Initialize; an empty one before and after.
+    const EngineParamTable& Table() const;
+    // Number of handlers holding the same table as this one (itself included).
+    long ParamTableUsers() const { return mParamTable.use_count(); }
     bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
     Processor::IProcessor* GetProcessor() const { return mProcessor.get(); }
     // Samples by which the slot's output trails its input: the block the
@@ -116,8 +131,7 @@ class PlugInHandler : public Processor::IProcessorHandler {
     Processor::IProcessor_V3* mBlockProcessor = nullptr; // the engine, when it runs block-wise
     std::mutex mMutex;
     std::string mName;
-    std::map<uint32_t, Processor::ParamInfo> mParamInfos;
-    std::map<std::string, uint32_t> mParamIds;
+    std::shared_ptr<const EngineParamTable> mParamTable;
     std::atomic<bool> mInitialized{false};
     bool mEngineInitialized = false; // the engine's own Initialize succeeded
     Processor::ProcessorInfo mProcessorInfo;

@@ -92,6 +92,30 @@ TEST_F(PlugInHandlerTest, ParameterTableComesFromTheEnumeration)
     EXPECT_EQ(packet.mValue, 0.3f);
 }
 
+TEST_F(PlugInHandlerTest, HandlersOfOneEngineShareItsParameterTableUntilTheTablesDiffer)
+{
+    ASSERT_TRUE(Open("TestProcL3B32"));
+    PlugInHandler second(mFactory->Get()->mName, mFactory->Get());
+    ASSERT_TRUE(second.Initialize(false));
+    EXPECT_EQ(&second.GetParamInfos(), &mHandler->GetParamInfos());
+    EXPECT_EQ(&second.GetParamIds(), &mHandler->GetParamIds());
+    EXPECT_EQ(second.ParamTableUsers(), 2);
+
+    // An engine reporting another table gets its own; the others keep theirs.
+    mRecorder.Control().mParameterCount = 3;
+    PlugInHandler third(mFactory->Get()->mName, mFactory->Get());
+    ASSERT_TRUE(third.Initialize(false));
+    EXPECT_NE(&third.GetParamInfos(), &mHandler->GetParamInfos());
+    EXPECT_EQ(third.GetParamInfos().size(), 3u);
+    EXPECT_EQ(mHandler->GetParamInfos().size(), TP::kParameterCount);
+    EXPECT_EQ(mHandler->GetParamIds().at("Gain"), TP::kGainId);
+
+    ASSERT_TRUE(second.Terminate());
+    EXPECT_TRUE(second.GetParamInfos().empty());
+    EXPECT_EQ(mHandler->ParamTableUsers(), 1);
+    EXPECT_EQ(mHandler->GetParamInfos().size(), TP::kParameterCount);
+}
+
 TEST_F(PlugInHandlerTest, EngineWithoutParametersStillInitializes)
 {
     mRecorder.Control().mParameterCount = 0;
