@@ -7,6 +7,7 @@
 // list onto slot 2's drop target plays there.
 #include "BrowserHostSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -25,6 +26,8 @@ constexpr int kSend1TypeX = 8 + 80 + 75, kSend1TypeY = 44 + 414 + 4 + 12;
 // Macro 1's knob and the choice of the part the macros drive (a menu opens below it).
 constexpr int kMacro1X = 8 + 4 + 35 + 26, kMacro1Y = 44 + 6 + 50 + 26;
 constexpr int kMacroPartX = 8 + 864 + 55, kMacroPartY = 44 + 6 + 2 + 10;
+constexpr int kMacroPartFieldX = 8 + 864 + 4, kMacroPartFieldY = 44 + 6 + 2 + 3, kMacroPartFieldW = 102,
+              kMacroPartFieldH = 14;
 // Mute of slot 2 and solo of slot 1, in the title rows of the slot strips.
 constexpr int kSlot2MuteX = 504 + 344 + 32, kSlot1SoloX = 8 + 414 + 32, kSlotSwitchY = 44 + 142 + 1 + 10;
 // The browser's drop target of slot 2, and the area of its preset's name.
@@ -32,6 +35,31 @@ constexpr int kBrowserDrop2X = 502 + 115, kBrowserDrop2Y = 44 + 548 + 22;
 constexpr int kBrowserDrop2NameX = 502 + 8, kBrowserDrop2NameY = 44 + 548 + 4, kDropNameW = 214, kDropNameH = 20;
 // Keys of "Bass and Keys": the bass below the split at C3 (48), the piano from it up.
 constexpr int kBassKey = 36, kPianoKey = 64, kAboveTheSplit = 50;
+
+// Counts the edit gestures the plug-in closes on a host parameter: a drag of
+// its knob has reached the plug-in in full once the gesture the press opened
+// is closed by the release.
+class GestureWatch : private juce::AudioProcessorParameter::Listener {
+  public:
+    explicit GestureWatch(juce::AudioProcessorParameter& parameter) : mParameter(parameter)
+    {
+        mParameter.addListener(this);
+    }
+    ~GestureWatch() override { mParameter.removeListener(this); }
+    GestureWatch(const GestureWatch&) = delete;
+    GestureWatch& operator=(const GestureWatch&) = delete;
+    int Ended() const { return mEnded.load(); }
+
+  private:
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override
+    {
+        if (!starting)
+            ++mEnded;
+    }
+    juce::AudioProcessorParameter& mParameter;
+    std::atomic<int> mEnded{0};
+};
 
 class BrowserHostMainPage : public BrowserHost {
   protected:
@@ -82,16 +110,27 @@ class BrowserHostMainPage : public BrowserHost {
         }
         return level > 0.0 ? std::sqrt(slope / level) : 0.0;
     }
-    // Opens the menu of a combobox and takes its entry of that index with the keys.
-    void ChooseEntry(int x, int y, int index)
+    // Opens the menu of a combobox and takes its entry of that index with the
+    // keys, then waits for the field (as `field` grabs it) to show a picture
+    // it showed neither before nor with the menu open: the entry is applied.
+    // False when it does not.
+    bool ChooseEntry(int x, int y, int index, const std::function<std::vector<unsigned long>()>& field)
     {
+        const std::vector<unsigned long> before = field();
         ClickAt(x, y);
         pvtest::PumpUntil([] { return false; }, 800);
+        const std::vector<unsigned long> open = field();
         const XKeyboard keys;
         keys.FocusAt(OnScreen(x, y + 40));
         for (int i = 0; i <= index; ++i)
             keys.Press(XK_Down);
         keys.Press(XK_Return);
+        return !before.empty() && pvtest::PumpUntil(
+                                      [&] {
+                                          const std::vector<unsigned long> now = field();
+                                          return now != before && now != open;
+                                      },
+                                      5000, 50);
     }
     // Drags vertically from a point of the editor and renders until the value
     // read moves; the value then.
@@ -115,14 +154,49 @@ class BrowserHostMainPage : public BrowserHost {
     {
         return DragUntilChanged(x, y, lift, [&] { return Stored(parameter); });
     }
-    // The value of the product's first macro as the host sees it (its title
-    // is the name the preset gives it).
-    float Macro1()
+    // The product's first macro as the host sees it (its title is the name
+    // the preset gives it), and its value.
+    juce::AudioProcessorParameter* Macro1Parameter()
     {
         for (const char* name : {"Bass Bite", "Macro 1", "Macro1"})
-            if (const auto* macro = mHost->FindParameter(name))
-                return macro->getValue();
-        return std::nanf("");
+            if (auto* macro = mHost->FindParameter(name))
+                return macro;
+        return nullptr;
+    }
+    float Macro1()
+    {
+        const auto* macro = Macro1Parameter();
+        return macro ? macro->getValue() : std::nanf("");
+    }
+    // Drags macro 1's knob up and renders until the release has reached the
+    // plug-in (the knob's gesture is closed), then once more so that the
+    // processor has taken every step of the drag: the X server spaces a drag's
+    // events as it goes, and under load its last steps come long after the
+    // first. Macro 1's value then.
+    float DragMacro1(int lift)
+    {
+        auto* macro = Macro1Parameter();
+        if (!macro) {
+            ADD_FAILURE() << "no macro 1";
+            return std::nanf("");
+        }
+        const GestureWatch gesture(*macro);
+        const XMouse mouse;
+        mouse.Drag(OnScreen(kMacro1X, kMacro1Y), OnScreen(kMacro1X, kMacro1Y - lift), 16);
+        EXPECT_TRUE(pvtest::PumpUntil(
+            [&] {
+                mHost->Render({}, 512, 512);
+                return gesture.Ended() > 0;
+            },
+            10000, 50))
+            << "the release of macro 1's knob does not reach the plug-in";
+        mHost->Render({}, 512, 512);
+        return Macro1();
+    }
+    std::vector<unsigned long> MacroPartField() const
+    {
+        const auto at = OnScreen(kMacroPartFieldX, kMacroPartFieldY);
+        return mProbe.Grab(at.x, at.y, kMacroPartFieldW, kMacroPartFieldH);
     }
 };
 
@@ -225,18 +299,23 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     ASSERT_FALSE(std::isnan(offset));
     ASSERT_FALSE(std::isnan(Macro1()));
 
-    const float mixer = DragUntilChanged(kMacro1X, kMacro1Y, 60, [&] { return Macro1(); });
+    const float mixer = DragMacro1(60);
     ASSERT_GT(mixer, 0.05f);
     EXPECT_NEAR(Stored("SLOT1_SEND1"), mixer, 1e-6f);
     EXPECT_EQ(Stored("SLOT2_SEND1"), 0.0f) << "the piano stays out of the overdrive";
     EXPECT_EQ(Stored(timbre), offset) << "the mixer's macro leaves the bass alone";
 
     const double dark = KeyBrightness(kBassKey);
-    ChooseEntry(kMacroPartX, kMacroPartY, 1);
-    PumpUntil([] { return false; }, 800);
+    // The drag waits for the part field to name slot 1 (the menu takes its
+    // keys in a later turn of the loop).
+    ASSERT_TRUE(ChooseEntry(kMacroPartX, kMacroPartY, 1, [&] { return MacroPartField(); }))
+        << "the part field keeps showing the mixer";
+    PumpUntil([] { return false; }, 300);
     SaveEditorSnapshot("browser_host_macros_on_slot1.png");
+    mHost->Render({}, 512, 512);
     const float sends = Stored("SLOT1_SEND1");
-    const float bite = DragUntilChanged(kMacro1X, kMacro1Y, 120, [&] { return Macro1(); });
+    EXPECT_NEAR(sends, mixer, 1e-6f) << "the part switch moves no send";
+    const float bite = DragMacro1(120);
     ASSERT_GT(bite, mixer + 0.05f);
     EXPECT_NEAR(Stored(timbre), bite, 1e-6f) << "the preset maps macro 1 to the bass's timbre offset";
     EXPECT_EQ(Stored("SLOT1_SEND1"), sends) << "the sends stay where the mixer's macro left them";
