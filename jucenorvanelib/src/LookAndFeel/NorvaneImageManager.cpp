@@ -8,6 +8,10 @@
 #include "platform/Platform.h"
 
 #include <png.h>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <array>
@@ -307,6 +311,108 @@ juce::Image DecodePng(const juce::File& file)
     return image;
 }
 
+// The framework's JPEG reader, over the system's libjpeg, returns from
+// libjpeg's fatal-error handler, which libjpeg requires never to return:
+// libjpeg then carries on past the error (a Huffman table claiming more codes
+// than it may hold is copied over the stack) and a damaged file brings the
+// process down. JPEG files are decoded here instead, with an error handler
+// that jumps back out of libjpeg.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void LeaveJpeg(j_common_ptr info)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (data that ends early, a restart marker out of place) leave a
+// picture libjpeg can still finish, as the framework's reader accepted; they
+// are not printed.
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// Nothing with a destructor lives in the two functions that set the jump
+// point: libjpeg's errors come back to them through longjmp.
+bool StartJpeg(jpeg_decompress_struct& info, JpegErrors& errors, const unsigned char* bytes, size_t size)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    const int64_t width = info.output_width, height = info.output_height;
+    if (info.output_components != 3 || width == 0 || height == 0 || width > kMaxPictureSide ||
+        height > kMaxPictureSide || width * height > kMaxPicturePixels) {
+        std::snprintf(errors.message, sizeof(errors.message), "its frame of %u x %u pixels is out of bounds",
+                      static_cast<unsigned>(info.output_width), static_cast<unsigned>(info.output_height));
+        return false;
+    }
+    return jpeg_start_decompress(&info) == TRUE;
+}
+
+bool ReadJpegRows(jpeg_decompress_struct& info, JpegErrors& errors, juce::Image::BitmapData& pixels,
+                  unsigned char* row)
+{
+    if (setjmp(errors.jump))
+        return false;
+    JSAMPROW rows[1] = {row};
+    const bool withAlpha = pixels.pixelFormat == juce::Image::ARGB;
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            return false;
+        const unsigned char* source = row;
+        for (int x = 0; x < pixels.width; ++x, source += 3) {
+            if (withAlpha)
+                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))
+                    ->setARGB(0xFF, source[0], source[1], source[2]);
+            else
+                reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(x, y))
+                    ->setARGB(0xFF, source[0], source[1], source[2]);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+juce::Image DecodeJpeg(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = LeaveJpeg;
+    errors.manager.output_message = IgnoreJpegMessage;
+    std::snprintf(errors.message, sizeof(errors.message), "it is not a complete JPEG file");
+    juce::Image image;
+    if (StartJpeg(info, errors, static_cast<const unsigned char*>(bytes.getData()), bytes.getSize())) {
+        // Opaque, as the framework's reader makes JPEG pictures.
+        image = juce::Image(juce::Image::RGB, static_cast<int>(info.output_width),
+                            static_cast<int>(info.output_height), false);
+        std::vector<unsigned char> row(static_cast<size_t>(info.output_width) * 3);
+        bool read = false;
+        {
+            juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+            read = ReadJpegRows(info, errors, pixels, row.data());
+        }
+        if (!read)
+            image = {};
+    }
+    jpeg_destroy_decompress(&info);
+    if (image.isNull())
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", errors.message);
+    return image;
+}
+
 // The framework's SVG reader turns coordinates into integer bounds while it
 // reads them, without a range check: a number written into a drawing beyond
 // this magnitude is refused before the reader sees it. Numbers inside names
@@ -418,17 +524,15 @@ bool HasNoInnerProcessingInstruction(const std::string& text)
     return first == start && text.find("<?", first + 2) == std::string::npos;
 }
 
-// A PNG or JPEG file through the framework's image cache, PNG decoded as above.
+// A PNG or JPEG file through the framework's image cache, decoded as above.
 juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
 {
     const juce::File file(juce::String::fromUTF8(path.c_str()));
-    if (kind != PictureKind::kPng)
-        return juce::ImageCache::getFromFile(file);
     // The cache's key of a file, as the framework forms it.
     const juce::int64 key = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
     juce::Image image = juce::ImageCache::getFromHashCode(key);
     if (image.isNull()) {
-        image = DecodePng(file);
+        image = kind == PictureKind::kPng ? DecodePng(file) : DecodeJpeg(file);
         if (image.isValid())
             juce::ImageCache::addImageToCache(image, key);
     }

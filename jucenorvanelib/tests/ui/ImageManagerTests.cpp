@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -305,6 +306,69 @@ TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
     EXPECT_FALSE(Images().LoadImage(damaged).isValid());
     EXPECT_EQ(Images().GetDrawable(damaged), nullptr);
     EXPECT_EQ(log.Count("damaged.png not loaded"), 2u);
+}
+
+namespace {
+
+// A baseline JPEG of one colour, as libjpeg writes it: the frame header comes
+// before the Huffman tables and the scan.
+std::string JpegOf(int width, int height, juce::Colour colour)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    image.clear(image.getBounds(), colour);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat format;
+    format.setQuality(0.9f);
+    if (!format.writeImageToStream(image, out))
+        return {};
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+size_t MarkerAt(const std::string& bytes, unsigned char marker)
+{
+    return bytes.find(std::string{'\xFF', static_cast<char>(marker)});
+}
+
+} // namespace
+
+// libjpeg carries on past a fatal error when its handler returns, as the
+// framework's reader lets it: a damaged JPEG is refused, logged, and a whole
+// one decodes.
+TEST_F(ImageManagerTest, ADamagedJpegIsRefusedWithAnError)
+{
+    const std::string whole = JpegOf(6, 4, kPlain);
+    ASSERT_NE(MarkerAt(whole, 0xC4), std::string::npos);
+    ASSERT_LT(MarkerAt(whole, 0xC0), MarkerAt(whole, 0xC4));
+    const juce::Image image = Images().LoadImage(mTree.WriteBytes("whole.jpg", whole));
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 6, 4));
+    const juce::Colour pixel = image.getPixelAt(5, 3);
+    EXPECT_LE(std::abs(pixel.getGreen() - kPlain.getGreen()) + std::abs(pixel.getRed() - kPlain.getRed()) +
+                  std::abs(pixel.getBlue() - kPlain.getBlue()),
+              12)
+        << pixel.toDisplayString(true);
+    EXPECT_NE(Images().GetDrawable(mTree.Path("whole.jpg")), nullptr);
+
+    std::string huffman = whole;
+    // Sixteen code lengths of 255 codes each, 4080 values over a table of 256
+    // (libjpeg copied them over its stack once its handler returned).
+    const size_t table = MarkerAt(huffman, 0xC4);
+    huffman.replace(table + 5, 16, std::string(16, '\xFF'));
+    huffman.insert(table + 21, std::string(4100, '\0'));
+    std::string component = whole;
+    component[MarkerAt(component, 0xDA) + 5] = '\x7F'; // a scan of a component the frame lacks
+    std::string precision = whole;
+    precision[MarkerAt(precision, 0xC0) + 4] = '\x0C'; // samples of 12 bits
+
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"huffman.jpg", huffman}, {"component.jpg", component}, {"precision.jpg", precision}}) {
+        SCOPED_TRACE(name);
+        const std::string path = mTree.WriteBytes(name, bytes);
+        LogCapture log;
+        EXPECT_FALSE(Images().LoadImage(path).isValid());
+        EXPECT_EQ(Images().GetDrawable(path), nullptr);
+        EXPECT_EQ(log.Count(name + " not loaded"), 2u);
+    }
 }
 
 // The framework's SVG reader makes integer bounds of the coordinates it reads,
