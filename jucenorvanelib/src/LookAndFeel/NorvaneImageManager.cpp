@@ -416,8 +416,18 @@ juce::Image DecodeJpeg(const juce::File& file)
 // The framework's SVG reader turns coordinates into integer bounds while it
 // reads them, without a range check: a number written into a drawing beyond
 // this magnitude is refused before the reader sees it. Numbers inside names
-// and colours ("a1e9", "#1e9999") are skipped.
+// and colours ("a1e9", "#1e9999") are skipped, but not a number that follows
+// another number's unit ("5mm1e30"): the reader takes that as the next
+// coordinate.
 constexpr double kMaxSvgNumber = 1.0e6;
+
+bool FollowsAUnit(const std::string& text, size_t at)
+{
+    size_t start = at;
+    while (start > 0 && std::isalpha(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    return start < at && start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.');
+}
 
 bool HasModestSvgNumbers(const std::string& text)
 {
@@ -431,7 +441,7 @@ bool HasModestSvgNumbers(const std::string& text)
             ++at;
             continue;
         }
-        if (std::isalnum(before) || before == '#' || before == '_') {
+        if ((std::isalnum(before) || before == '#' || before == '_') && !FollowsAUnit(text, at)) {
             while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '.'))
                 ++at;
             continue;
@@ -579,7 +589,6 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         }
         std::unique_ptr<juce::Drawable> drawable;
         if (kind == PictureKind::kSvg) {
-            const juce::File file(juce::String::fromUTF8(path.c_str()));
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
@@ -592,7 +601,17 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
                 mDrawables.emplace(name, nullptr);
                 return nullptr;
             }
-            drawable = juce::Drawable::createFromImageFile(file);
+            // Parsed as SVG directly: the framework's drawable loader first
+            // offers the bytes to its image decoders, and text such as "<PNG"
+            // passes its PNG reader's check and reaches that reader.
+            const juce::String svgText = juce::String::createStringFromData(text.data(), static_cast<int>(text.size()));
+            if (const auto svg = juce::parseXMLIfTagMatches(svgText, "svg"))
+                drawable = juce::Drawable::createFromSVG(*svg);
+            if (!drawable) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not an SVG drawing");
+                mDrawables.emplace(name, nullptr);
+                return nullptr;
+            }
             // Fitted into a widget, a drawing that spans more than this is
             // scaled so far down that the framework's clip bounds, mapped back
             // to it, overflow their integers.

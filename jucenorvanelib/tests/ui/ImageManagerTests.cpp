@@ -234,6 +234,14 @@ TEST_F(ImageManagerTest, OnlyPngJpegAndSvgReachTheDecoders)
         EXPECT_EQ(Images().GetDrawable(bad), nullptr);
         EXPECT_TRUE(log.Contains("it is not a PNG, JPEG or SVG file"));
     }
+
+    // Text the framework's drawable loader offered its PNG reader first (it
+    // passes that reader's check on "PNG" at its second byte), which crashed.
+    const std::string pngText = mTree.WriteBytes(
+        "png-text.svg", std::string("<PNG\r\n\x1a\nns0 \x08le5\r'\r\r\r\r\r\r\r\r\">&14 L", 33));
+    LogCapture log;
+    EXPECT_EQ(Images().GetDrawable(pngText), nullptr);
+    EXPECT_TRUE(log.Contains("png-text.svg not loaded: it is not an SVG drawing"));
 }
 
 namespace {
@@ -384,6 +392,16 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
     EXPECT_TRUE(log.Contains("far.svg not loaded: a number of its drawing is out of bounds"));
     mTree.WriteBlackSvg("near.svg", 4, 4);
     EXPECT_NE(Images().GetDrawable(mTree.Path("near.svg")), nullptr);
+    // The reader takes a number right after another's unit as the next one.
+    const std::string afterUnit = mTree.WriteBytes(
+        "after-unit.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 5.50mm" + std::string(44, '5') +
+                              "\"><path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(afterUnit), nullptr);
+    EXPECT_TRUE(log.Contains("after-unit.svg not loaded: a number of its drawing is out of bounds"));
+    const std::string colour = mTree.WriteBytes(
+        "colour.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4mm\" height=\"4mm\" viewBox=\"0 0 4 4\">"
+                      "<path id=\"p12e3456789\" fill=\"#1e9999\" d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_NE(Images().GetDrawable(colour), nullptr) << "names and colours keep their digits";
 
     // The reader's strings copy a malformed UTF-8 sequence past their end.
     const std::string malformed = mTree.WriteBytes(
