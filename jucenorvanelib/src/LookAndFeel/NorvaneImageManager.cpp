@@ -421,6 +421,29 @@ juce::Image DecodeJpeg(const juce::File& file)
 // coordinate.
 constexpr double kMaxSvgNumber = 1.0e6;
 
+// Reads the number at text[at] and moves at past it (one character at least);
+// false when it lies beyond the bound or its exponent has more digits than the
+// framework's reader, which sums them into an int, can hold ("0e22000000000"
+// is zero, but overflows that int).
+bool ReadModestNumber(const std::string& text, size_t& at)
+{
+    char* end = nullptr;
+    const char* start = text.c_str() + at;
+    const double value = std::strtod(start, &end);
+    at = end > start ? static_cast<size_t>(end - text.c_str()) : at + 1;
+    if (!(std::abs(value) <= kMaxSvgNumber))
+        return false;
+    const char* exponent = std::find_if(start, static_cast<const char*>(end), [](char c) { return c == 'e' || c == 'E'; });
+    if (exponent == end)
+        return true;
+    ++exponent;
+    if (exponent < end && (*exponent == '+' || *exponent == '-'))
+        ++exponent;
+    while (exponent < end && *exponent == '0')
+        ++exponent;
+    return end - exponent <= 4;
+}
+
 bool FollowsAUnit(const std::string& text, size_t at)
 {
     size_t start = at;
@@ -446,11 +469,8 @@ bool HasModestSvgNumbers(const std::string& text)
                 ++at;
             continue;
         }
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str() + at, &end);
-        if (!(std::abs(value) <= kMaxSvgNumber))
+        if (!ReadModestNumber(text, at))
             return false;
-        at = end > text.c_str() + at ? static_cast<size_t>(end - text.c_str()) : at + 1;
     }
     return true;
 }
@@ -493,11 +513,8 @@ bool HasCompletePathData(const std::string& text)
                 ++c;
                 continue;
             }
-            char* after = nullptr;
-            const double number = std::strtod(value.c_str() + c, &after);
-            if (!(std::abs(number) <= kMaxSvgNumber))
+            if (!ReadModestNumber(value, c))
                 return false;
-            c = after > value.c_str() + c ? static_cast<size_t>(after - value.c_str()) : c + 1;
         }
         // The command in force at the end is the last command letter. When it
         // is a horizontal or vertical line, the reader fails on the last

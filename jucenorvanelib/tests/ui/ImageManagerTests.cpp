@@ -419,6 +419,8 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              {"huge-after-letter.svg", "M36666666666666666666666 13.5 L17.98 13.33 Z", false},
              {"junk-after-v.svg", "M3 21 L3 3 v> ", false},
              {"exponent-after-h.svg", "M0 0 H5e ", false},
+             {"long-exponent.svg", "M3 21 L000e2200000000000.50 18.87 L1 Z", false},
+             {"short-exponent.svg", "M0 0 L4e0 0 L4 4e+00 Z", true},
              {"spaces-after-h.svg", "M0 0 H5 V4 ", true},
              {"junk-no-spaces.svg", "M0 0 H5 x", true},
              {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
