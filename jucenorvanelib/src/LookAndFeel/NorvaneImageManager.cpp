@@ -566,6 +566,25 @@ juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
     return image;
 }
 
+// True when the content area of every drawing in the tree (the viewBox of the
+// drawing and of those nested in it) lies within the bound. The framework's
+// reader takes a run of letters in a viewBox for a number with units, so a
+// number right after it ("RR8888888888") escapes the number check above; a
+// drawing mapped from so large an area overflows the framework's clip bounds.
+bool ContentAreasWithin(const juce::Component& component, float limit)
+{
+    if (const auto* composite = dynamic_cast<const juce::DrawableComposite*>(&component)) {
+        const juce::Rectangle<float> area = composite->getContentArea();
+        if (!(std::abs(area.getX()) <= limit && std::abs(area.getY()) <= limit && std::abs(area.getRight()) <= limit &&
+              std::abs(area.getBottom()) <= limit))
+            return false;
+    }
+    for (const juce::Component* child : component.getChildren())
+        if (!ContentAreasWithin(*child, limit))
+            return false;
+    return true;
+}
+
 } // namespace
 
 juce::Image NorvaneImageManager::LoadImage(const std::string& name) const
@@ -636,7 +655,8 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             const juce::Rectangle<float> bounds = drawable ? drawable->getDrawableBounds() : juce::Rectangle<float>();
             if (drawable && !(std::abs(bounds.getX()) <= kMaxDrawingExtent && std::abs(bounds.getY()) <= kMaxDrawingExtent &&
                               std::abs(bounds.getRight()) <= kMaxDrawingExtent &&
-                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent)) {
+                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent &&
+                              ContentAreasWithin(*drawable, kMaxDrawingExtent))) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: its drawing lies out of bounds");
                 drawable.reset();
             }

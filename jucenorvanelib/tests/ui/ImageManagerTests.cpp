@@ -398,6 +398,13 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
                               "\"><path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
     EXPECT_EQ(Images().GetDrawable(afterUnit), nullptr);
     EXPECT_TRUE(log.Contains("after-unit.svg not loaded: a number of its drawing is out of bounds"));
+    // It also takes a run of letters there for a number, and the one after it
+    // as the next.
+    const std::string afterLetters = mTree.WriteBytes(
+        "after-letters.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"48\" viewBox=\"RR8888888888R8 7\">"
+                             "<path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(afterLetters), nullptr);
+    EXPECT_TRUE(log.Contains("after-letters.svg not loaded: its drawing lies out of bounds"));
     const std::string colour = mTree.WriteBytes(
         "colour.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4mm\" height=\"4mm\" viewBox=\"0 0 4 4\">"
                       "<path id=\"p12e3456789\" fill=\"#1e9999\" d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
