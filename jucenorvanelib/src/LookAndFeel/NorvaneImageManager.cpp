@@ -487,7 +487,10 @@ bool HasCompletePathData(const std::string& text)
     size_t at = 0;
     while ((at = text.find('d', at)) != std::string::npos) {
         const size_t name = at++;
-        if (name == 0 || !(separator(text[name - 1]) || text[name - 1] == '\v'))
+        // The framework's XML reader also takes an attribute right after the
+        // closing quote of the one before it.
+        if (name == 0 || !(separator(text[name - 1]) || text[name - 1] == '\v' || text[name - 1] == '"' ||
+                           text[name - 1] == '\''))
             continue;
         size_t i = at;
         while (i < text.size() && separator(text[i]))

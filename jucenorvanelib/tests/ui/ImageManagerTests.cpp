@@ -441,6 +441,12 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
         }
     }
 
+    const std::string joined = mTree.WriteBytes(
+        "joined.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><path fill=\"#000\"d=\"M0 0 "
+                      "L22e000000000000800 1 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(joined), nullptr) << "path data right after another attribute's quote";
+    EXPECT_TRUE(log.Contains("joined.svg not loaded: a path of its drawing is incomplete or out of bounds"));
+
     // The framework's XML reader can loop for ever on a processing
     // instruction among the elements; the XML declaration at the start is fine.
     const std::string declared = mTree.WriteBytes(
