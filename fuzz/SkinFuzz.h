@@ -4,6 +4,7 @@
 // the fuzzed skins use. One per input; the GUI framework is set up once.
 #include "FuzzSupport.h"
 #include "UITestKit.h"
+#include "WindowManagerAtoms.h"
 
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/ViewComp.h"
@@ -57,6 +58,10 @@ inline void PrepareScreens()
 {
     Prepare();
     static const bool done = [] {
+        // Interned before JUCE opens the display: a bare X server lacks the
+        // window manager's atoms, and JUCE sets the properties of a window a
+        // skin opens with them unchecked (the X library would end the process).
+        static const Test::ScopedWindowManagerAtoms atoms;
         // Never shut down: the process ends with JUCE still up.
         juce::initialiseJuce_GUI();
         JuceNorvaneLib::StartGuiFramework();

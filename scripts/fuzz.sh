@@ -34,7 +34,7 @@ CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_
   -DPOLYVAULT_SANITIZE=address,undefined -DPOLYVAULT_FUZZ=ON -DPOLYVAULT_BUILD_BENCH=OFF -DPOLYVAULT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "${JOBS:-8}" --target "${TARGETS[@]/#/fuzz_}"
 
-export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="detect_leaks=1:suppressions=$PWD/scripts/sanitizers/asan.supp:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export TMPDIR=${TMPDIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )}

@@ -8,6 +8,10 @@
 #include "platform/Platform.h"
 
 #include <png.h>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <array>
@@ -307,11 +311,146 @@ juce::Image DecodePng(const juce::File& file)
     return image;
 }
 
+// The framework's JPEG reader, over the system's libjpeg, returns from
+// libjpeg's fatal-error handler, which libjpeg requires never to return:
+// libjpeg then carries on past the error (a Huffman table claiming more codes
+// than it may hold is copied over the stack) and a damaged file brings the
+// process down. JPEG files are decoded here instead, with an error handler
+// that jumps back out of libjpeg.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void LeaveJpeg(j_common_ptr info)
+{
+    JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (data that ends early, a restart marker out of place) leave a
+// picture libjpeg can still finish, as the framework's reader accepted; they
+// are not printed.
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// Nothing with a destructor lives in the two functions that set the jump
+// point: libjpeg's errors come back to them through longjmp.
+bool StartJpeg(jpeg_decompress_struct& info, JpegErrors& errors, const unsigned char* bytes, size_t size)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    const int64_t width = info.output_width, height = info.output_height;
+    if (info.output_components != 3 || width == 0 || height == 0 || width > kMaxPictureSide ||
+        height > kMaxPictureSide || width * height > kMaxPicturePixels) {
+        std::snprintf(errors.message, sizeof(errors.message), "its frame of %u x %u pixels is out of bounds",
+                      static_cast<unsigned>(info.output_width), static_cast<unsigned>(info.output_height));
+        return false;
+    }
+    return jpeg_start_decompress(&info) == TRUE;
+}
+
+bool ReadJpegRows(jpeg_decompress_struct& info, JpegErrors& errors, juce::Image::BitmapData& pixels,
+                  unsigned char* row)
+{
+    if (setjmp(errors.jump))
+        return false;
+    JSAMPROW rows[1] = {row};
+    const bool withAlpha = pixels.pixelFormat == juce::Image::ARGB;
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            return false;
+        const unsigned char* source = row;
+        for (int x = 0; x < pixels.width; ++x, source += 3) {
+            if (withAlpha)
+                reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))
+                    ->setARGB(0xFF, source[0], source[1], source[2]);
+            else
+                reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(x, y))
+                    ->setARGB(0xFF, source[0], source[1], source[2]);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+juce::Image DecodeJpeg(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = LeaveJpeg;
+    errors.manager.output_message = IgnoreJpegMessage;
+    std::snprintf(errors.message, sizeof(errors.message), "it is not a complete JPEG file");
+    juce::Image image;
+    if (StartJpeg(info, errors, static_cast<const unsigned char*>(bytes.getData()), bytes.getSize())) {
+        // Opaque, as the framework's reader makes JPEG pictures.
+        image = juce::Image(juce::Image::RGB, static_cast<int>(info.output_width),
+                            static_cast<int>(info.output_height), false);
+        std::vector<unsigned char> row(static_cast<size_t>(info.output_width) * 3);
+        bool read = false;
+        {
+            juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+            read = ReadJpegRows(info, errors, pixels, row.data());
+        }
+        if (!read)
+            image = {};
+    }
+    jpeg_destroy_decompress(&info);
+    if (image.isNull())
+        NV_LOG("gui", kLogError, "Image ", file.getFullPathName().toStdString(), " not loaded: ", errors.message);
+    return image;
+}
+
 // The framework's SVG reader turns coordinates into integer bounds while it
 // reads them, without a range check: a number written into a drawing beyond
 // this magnitude is refused before the reader sees it. Numbers inside names
-// and colours ("a1e9", "#1e9999") are skipped.
+// and colours ("a1e9", "#1e9999") are skipped, but not a number that follows
+// another number's unit ("5mm1e30"): the reader takes that as the next
+// coordinate.
 constexpr double kMaxSvgNumber = 1.0e6;
+
+// Reads the number at text[at] and moves at past it (one character at least);
+// false when it lies beyond the bound or its exponent has more digits than the
+// framework's reader, which sums them into an int, can hold ("0e22000000000"
+// is zero, but overflows that int).
+bool ReadModestNumber(const std::string& text, size_t& at)
+{
+    char* end = nullptr;
+    const char* start = text.c_str() + at;
+    const double value = std::strtod(start, &end);
+    at = end > start ? static_cast<size_t>(end - text.c_str()) : at + 1;
+    if (!(std::abs(value) <= kMaxSvgNumber))
+        return false;
+    const char* exponent = std::find_if(start, static_cast<const char*>(end), [](char c) { return c == 'e' || c == 'E'; });
+    if (exponent == end)
+        return true;
+    ++exponent;
+    if (exponent < end && (*exponent == '+' || *exponent == '-'))
+        ++exponent;
+    while (exponent < end && *exponent == '0')
+        ++exponent;
+    return end - exponent <= 4;
+}
+
+bool FollowsAUnit(const std::string& text, size_t at)
+{
+    size_t start = at;
+    while (start > 0 && std::isalpha(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    return start < at && start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '.');
+}
 
 bool HasModestSvgNumbers(const std::string& text)
 {
@@ -325,16 +464,13 @@ bool HasModestSvgNumbers(const std::string& text)
             ++at;
             continue;
         }
-        if (std::isalnum(before) || before == '#' || before == '_') {
+        if ((std::isalnum(before) || before == '#' || before == '_') && !FollowsAUnit(text, at)) {
             while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '.'))
                 ++at;
             continue;
         }
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str() + at, &end);
-        if (!(std::abs(value) <= kMaxSvgNumber))
+        if (!ReadModestNumber(text, at))
             return false;
-        at = end > text.c_str() + at ? static_cast<size_t>(end - text.c_str()) : at + 1;
     }
     return true;
 }
@@ -351,7 +487,10 @@ bool HasCompletePathData(const std::string& text)
     size_t at = 0;
     while ((at = text.find('d', at)) != std::string::npos) {
         const size_t name = at++;
-        if (name == 0 || !(separator(text[name - 1]) || text[name - 1] == '\v'))
+        // The framework's XML reader also takes an attribute right after the
+        // closing quote of the one before it.
+        if (name == 0 || !(separator(text[name - 1]) || text[name - 1] == '\v' || text[name - 1] == '"' ||
+                           text[name - 1] == '\''))
             continue;
         size_t i = at;
         while (i < text.size() && separator(text[i]))
@@ -377,11 +516,8 @@ bool HasCompletePathData(const std::string& text)
                 ++c;
                 continue;
             }
-            char* after = nullptr;
-            const double number = std::strtod(value.c_str() + c, &after);
-            if (!(std::abs(number) <= kMaxSvgNumber))
+            if (!ReadModestNumber(value, c))
                 return false;
-            c = after > value.c_str() + c ? static_cast<size_t>(after - value.c_str()) : c + 1;
         }
         // The command in force at the end is the last command letter. When it
         // is a horizontal or vertical line, the reader fails on the last
@@ -418,21 +554,38 @@ bool HasNoInnerProcessingInstruction(const std::string& text)
     return first == start && text.find("<?", first + 2) == std::string::npos;
 }
 
-// A PNG or JPEG file through the framework's image cache, PNG decoded as above.
+// A PNG or JPEG file through the framework's image cache, decoded as above.
 juce::Image LoadRasterImage(const std::string& path, PictureKind kind)
 {
     const juce::File file(juce::String::fromUTF8(path.c_str()));
-    if (kind != PictureKind::kPng)
-        return juce::ImageCache::getFromFile(file);
     // The cache's key of a file, as the framework forms it.
     const juce::int64 key = file.hashCode64() + file.getLastModificationTime().toMilliseconds();
     juce::Image image = juce::ImageCache::getFromHashCode(key);
     if (image.isNull()) {
-        image = DecodePng(file);
+        image = kind == PictureKind::kPng ? DecodePng(file) : DecodeJpeg(file);
         if (image.isValid())
             juce::ImageCache::addImageToCache(image, key);
     }
     return image;
+}
+
+// True when the content area of every drawing in the tree (the viewBox of the
+// drawing and of those nested in it) lies within the bound. The framework's
+// reader takes a run of letters in a viewBox for a number with units, so a
+// number right after it ("RR8888888888") escapes the number check above; a
+// drawing mapped from so large an area overflows the framework's clip bounds.
+bool ContentAreasWithin(const juce::Component& component, float limit)
+{
+    if (const auto* composite = dynamic_cast<const juce::DrawableComposite*>(&component)) {
+        const juce::Rectangle<float> area = composite->getContentArea();
+        if (!(std::abs(area.getX()) <= limit && std::abs(area.getY()) <= limit && std::abs(area.getRight()) <= limit &&
+              std::abs(area.getBottom()) <= limit))
+            return false;
+    }
+    for (const juce::Component* child : component.getChildren())
+        if (!ContentAreasWithin(*child, limit))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -475,7 +628,6 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
         }
         std::unique_ptr<juce::Drawable> drawable;
         if (kind == PictureKind::kSvg) {
-            const juce::File file(juce::String::fromUTF8(path.c_str()));
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             const char* refusal = !IsWellFormedUtf8(text) ? "its text is not well-formed UTF-8"
@@ -488,7 +640,17 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
                 mDrawables.emplace(name, nullptr);
                 return nullptr;
             }
-            drawable = juce::Drawable::createFromImageFile(file);
+            // Parsed as SVG directly: the framework's drawable loader first
+            // offers the bytes to its image decoders, and text such as "<PNG"
+            // passes its PNG reader's check and reaches that reader.
+            const juce::String svgText = juce::String::createStringFromData(text.data(), static_cast<int>(text.size()));
+            if (const auto svg = juce::parseXMLIfTagMatches(svgText, "svg"))
+                drawable = juce::Drawable::createFromSVG(*svg);
+            if (!drawable) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not an SVG drawing");
+                mDrawables.emplace(name, nullptr);
+                return nullptr;
+            }
             // Fitted into a widget, a drawing that spans more than this is
             // scaled so far down that the framework's clip bounds, mapped back
             // to it, overflow their integers.
@@ -496,7 +658,8 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             const juce::Rectangle<float> bounds = drawable ? drawable->getDrawableBounds() : juce::Rectangle<float>();
             if (drawable && !(std::abs(bounds.getX()) <= kMaxDrawingExtent && std::abs(bounds.getY()) <= kMaxDrawingExtent &&
                               std::abs(bounds.getRight()) <= kMaxDrawingExtent &&
-                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent)) {
+                              std::abs(bounds.getBottom()) <= kMaxDrawingExtent &&
+                              ContentAreasWithin(*drawable, kMaxDrawingExtent))) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: its drawing lies out of bounds");
                 drawable.reset();
             }

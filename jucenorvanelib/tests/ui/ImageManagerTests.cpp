@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -233,6 +234,14 @@ TEST_F(ImageManagerTest, OnlyPngJpegAndSvgReachTheDecoders)
         EXPECT_EQ(Images().GetDrawable(bad), nullptr);
         EXPECT_TRUE(log.Contains("it is not a PNG, JPEG or SVG file"));
     }
+
+    // Text the framework's drawable loader offered its PNG reader first (it
+    // passes that reader's check on "PNG" at its second byte), which crashed.
+    const std::string pngText = mTree.WriteBytes(
+        "png-text.svg", std::string("<PNG\r\n\x1a\nns0 \x08le5\r'\r\r\r\r\r\r\r\r\">&14 L", 33));
+    LogCapture log;
+    EXPECT_EQ(Images().GetDrawable(pngText), nullptr);
+    EXPECT_TRUE(log.Contains("png-text.svg not loaded: it is not an SVG drawing"));
 }
 
 namespace {
@@ -307,6 +316,69 @@ TEST_F(ImageManagerTest, ADamagedPngIsRefusedWithAnError)
     EXPECT_EQ(log.Count("damaged.png not loaded"), 2u);
 }
 
+namespace {
+
+// A baseline JPEG of one colour, as libjpeg writes it: the frame header comes
+// before the Huffman tables and the scan.
+std::string JpegOf(int width, int height, juce::Colour colour)
+{
+    juce::Image image(juce::Image::RGB, width, height, false);
+    image.clear(image.getBounds(), colour);
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat format;
+    format.setQuality(0.9f);
+    if (!format.writeImageToStream(image, out))
+        return {};
+    return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+}
+
+size_t MarkerAt(const std::string& bytes, unsigned char marker)
+{
+    return bytes.find(std::string{'\xFF', static_cast<char>(marker)});
+}
+
+} // namespace
+
+// libjpeg carries on past a fatal error when its handler returns, as the
+// framework's reader lets it: a damaged JPEG is refused, logged, and a whole
+// one decodes.
+TEST_F(ImageManagerTest, ADamagedJpegIsRefusedWithAnError)
+{
+    const std::string whole = JpegOf(6, 4, kPlain);
+    ASSERT_NE(MarkerAt(whole, 0xC4), std::string::npos);
+    ASSERT_LT(MarkerAt(whole, 0xC0), MarkerAt(whole, 0xC4));
+    const juce::Image image = Images().LoadImage(mTree.WriteBytes("whole.jpg", whole));
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 6, 4));
+    const juce::Colour pixel = image.getPixelAt(5, 3);
+    EXPECT_LE(std::abs(pixel.getGreen() - kPlain.getGreen()) + std::abs(pixel.getRed() - kPlain.getRed()) +
+                  std::abs(pixel.getBlue() - kPlain.getBlue()),
+              12)
+        << pixel.toDisplayString(true);
+    EXPECT_NE(Images().GetDrawable(mTree.Path("whole.jpg")), nullptr);
+
+    std::string huffman = whole;
+    // Sixteen code lengths of 255 codes each, 4080 values over a table of 256
+    // (libjpeg copied them over its stack once its handler returned).
+    const size_t table = MarkerAt(huffman, 0xC4);
+    huffman.replace(table + 5, 16, std::string(16, '\xFF'));
+    huffman.insert(table + 21, std::string(4100, '\0'));
+    std::string component = whole;
+    component[MarkerAt(component, 0xDA) + 5] = '\x7F'; // a scan of a component the frame lacks
+    std::string precision = whole;
+    precision[MarkerAt(precision, 0xC0) + 4] = '\x0C'; // samples of 12 bits
+
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"huffman.jpg", huffman}, {"component.jpg", component}, {"precision.jpg", precision}}) {
+        SCOPED_TRACE(name);
+        const std::string path = mTree.WriteBytes(name, bytes);
+        LogCapture log;
+        EXPECT_FALSE(Images().LoadImage(path).isValid());
+        EXPECT_EQ(Images().GetDrawable(path), nullptr);
+        EXPECT_EQ(log.Count(name + " not loaded"), 2u);
+    }
+}
+
 // The framework's SVG reader makes integer bounds of the coordinates it reads,
 // unchecked: a drawing with a coordinate of enormous size, or a text that is
 // not well-formed UTF-8, is refused unread.
@@ -320,6 +392,23 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
     EXPECT_TRUE(log.Contains("far.svg not loaded: a number of its drawing is out of bounds"));
     mTree.WriteBlackSvg("near.svg", 4, 4);
     EXPECT_NE(Images().GetDrawable(mTree.Path("near.svg")), nullptr);
+    // The reader takes a number right after another's unit as the next one.
+    const std::string afterUnit = mTree.WriteBytes(
+        "after-unit.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 5.50mm" + std::string(44, '5') +
+                              "\"><path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(afterUnit), nullptr);
+    EXPECT_TRUE(log.Contains("after-unit.svg not loaded: a number of its drawing is out of bounds"));
+    // It also takes a run of letters there for a number, and the one after it
+    // as the next.
+    const std::string afterLetters = mTree.WriteBytes(
+        "after-letters.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"48\" viewBox=\"RR8888888888R8 7\">"
+                             "<path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(afterLetters), nullptr);
+    EXPECT_TRUE(log.Contains("after-letters.svg not loaded: its drawing lies out of bounds"));
+    const std::string colour = mTree.WriteBytes(
+        "colour.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4mm\" height=\"4mm\" viewBox=\"0 0 4 4\">"
+                      "<path id=\"p12e3456789\" fill=\"#1e9999\" d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
+    EXPECT_NE(Images().GetDrawable(colour), nullptr) << "names and colours keep their digits";
 
     // The reader's strings copy a malformed UTF-8 sequence past their end.
     const std::string malformed = mTree.WriteBytes(
@@ -337,6 +426,8 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              {"huge-after-letter.svg", "M36666666666666666666666 13.5 L17.98 13.33 Z", false},
              {"junk-after-v.svg", "M3 21 L3 3 v> ", false},
              {"exponent-after-h.svg", "M0 0 H5e ", false},
+             {"long-exponent.svg", "M3 21 L000e2200000000000.50 18.87 L1 Z", false},
+             {"short-exponent.svg", "M0 0 L4e0 0 L4 4e+00 Z", true},
              {"spaces-after-h.svg", "M0 0 H5 V4 ", true},
              {"junk-no-spaces.svg", "M0 0 H5 x", true},
              {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
@@ -349,6 +440,12 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
             EXPECT_TRUE(log.Contains(file + " not loaded: a path of its drawing is incomplete or out of bounds")) << d;
         }
     }
+
+    const std::string joined = mTree.WriteBytes(
+        "joined.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><path fill=\"#000\"d=\"M0 0 "
+                      "L22e000000000000800 1 Z\"/></svg>");
+    EXPECT_EQ(Images().GetDrawable(joined), nullptr) << "path data right after another attribute's quote";
+    EXPECT_TRUE(log.Contains("joined.svg not loaded: a path of its drawing is incomplete or out of bounds"));
 
     // The framework's XML reader can loop for ever on a processing
     // instruction among the elements; the XML declaration at the start is fine.
