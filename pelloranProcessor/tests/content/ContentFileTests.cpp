@@ -74,8 +74,9 @@ TEST(PelloranContent, BindsEveryProcessorParameterByItsName)
         EXPECT_EQ(host, stored) << d.mName;
         EXPECT_EQ(saved, stored) << d.mName;
         EXPECT_EQ(d.mEngineListener, id >= 802 && id <= 826) << d.mName;
-        if (stored)
+        if (stored) {
             EXPECT_NEAR(d.mData.GetFloat(), defaults[id], 1e-6f) << d.mName;
+        }
         if (id == 826) {
             EXPECT_TRUE(d.mData.IsData());
             EXPECT_EQ(d.mData.GetDataSize(), 256u);

@@ -74,8 +74,9 @@ TEST_F(HostMidiMapping, TheModWheelGoesToThePartsThatListen)
         mController->Set("Slot2_MidiChannel", c.mPart2);
         Steinberg::Vst::ParamID id = 0;
         EXPECT_EQ(mController->getMidiControllerAssignment(0, 2, 1, id), c.mResult) << c.mPart1 << " " << c.mPart2;
-        if (c.mParam)
+        if (c.mParam) {
             EXPECT_EQ(id, mController->Id(c.mParam)) << c.mParam;
+        }
     }
     // One part listens but has no parameter of its own for the breath controller: refused.
     mController->Set("Slot1_MidiChannel", Channel(3));
@@ -102,8 +103,9 @@ TEST_F(HostMidiMapping, ControllersOutsideTheTableAreRefused)
         Steinberg::Vst::ParamID id = 0;
         const auto result = mController->getMidiControllerAssignment(c.mBus, c.mChannel, c.mNumber, id);
         EXPECT_EQ(result, c.mMapped ? kResultOk : kResultFalse) << c.mBus << " " << c.mChannel << " " << c.mNumber;
-        if (c.mMapped)
+        if (c.mMapped) {
             EXPECT_EQ(id, mController->Helper(static_cast<uint32_t>(c.mChannel), static_cast<uint32_t>(c.mNumber)));
+        }
     }
 }
 

@@ -94,8 +94,9 @@ TEST(ParamObjects, DiscreteConversions)
         double x = -5.0;
         const std::u16string w = Wide(c.text);
         EXPECT_EQ(p->fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(w.c_str()), x), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(x, c.value) << c.text;
+        }
     }
 
     auto single = Discrete({"Only"});

@@ -217,8 +217,9 @@ TEST_F(HardwareListener, EncodersBrowseOneRowAndReturnToRest)
             EXPECT_EQ(calls, std::vector<std::string>{c.mCall});
         else
             EXPECT_TRUE(calls.empty());
-        if (c.mValue != 0.0f)
+        if (c.mValue != 0.0f) {
             EXPECT_EQ(mController->Float("Browse Preset"), ControllerParamListener::kEncoderRest);
+        }
     }
     mController->Set("Browse Preset", 70.0f / 127.0f, kOriginMidiLearn);
     EXPECT_EQ(mController->DisplayText(), "Preset:\n*Warm Pad");

@@ -369,10 +369,12 @@ TEST_F(MappingFixture, AudioPathAndControllerAgreeBitForBit)
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.mName);
-        if (std::string(step.mName) == "two macros on one destination")
+        if (std::string(step.mName) == "two macros on one destination") {
             ASSERT_TRUE(mMapping.SetMappingByName("Macro2", "Cutoff", 0, 1));
-        if (std::string(step.mName) == "a single mapping beside the macros")
+        }
+        if (std::string(step.mName) == "a single mapping beside the macros") {
             ASSERT_TRUE(mMapping.SetMappingByName("Knob1", "Cutoff", 0, 1));
+        }
         if (*step.mSetting)
             Set(step.mSettingOnInstrument ? Inst(step.mSetting) : Id(step.mSetting), step.mSettingValue,
                 kOriginController);

@@ -182,8 +182,9 @@ TEST_F(MappingFile, EveryErrorGivesItsMessage)
         EXPECT_FALSE(mapping.LoadConfig());
         EXPECT_TRUE(mLog.Contains(c.mMessage)) << mLog.All();
         EXPECT_EQ(mapping.GetMappingFamilies().size(), c.mFamilies);
-        if (at != std::string::npos && !mapping.GetMappingFamilies().empty())
+        if (at != std::string::npos && !mapping.GetMappingFamilies().empty()) {
             EXPECT_EQ(mapping.GetMappingFamilies().front().mName, "Kept");
+        }
     }
 }
 

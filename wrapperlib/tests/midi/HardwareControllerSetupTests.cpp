@@ -210,9 +210,10 @@ TEST(HardwareControllerSetup, TheShippedMidiFilesLoadWithoutAnErrorOnBothSides)
                 Norvane::JuceNorvaneLib::MidiCCAssignment assignment;
                 if (model.ResolveMidiAssignment(controller, channel, assignment))
                     ++assigned;
-                if (controller == 7)
+                if (controller == 7) {
                     EXPECT_FALSE(model.ResolveMidiAssignment(controller, channel, assignment))
                         << side << " channel " << channel;
+                }
             }
         EXPECT_EQ(assigned, 6) << side;
         Norvane::JuceNorvaneLib::MidiCCAssignment knob;
