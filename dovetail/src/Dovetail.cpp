@@ -442,6 +442,13 @@ void Dovetail::ResetForLoad()
                 (mPerVoice[entry.kind] ? mVoiceModules[4 * entry.kind + v] : mGlobalModules[entry.kind])
                     ->SetValue(entry.slots[i], amounts[e][i][v]);
     }
+    // A free modulation oscillator of a voice no key has played would stand,
+    // at the first note, where the time since the load put it: the load's
+    // routes (program change, restored state, initial preset) reach the
+    // first note after different times. It settles and is held with the
+    // rest of the voice until the first key after the load, then runs on
+    // from there.
+    mModulationHeldUntilKey = true;
 }
 
 void Dovetail::Disconnect()
@@ -840,6 +847,8 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxAct
         }
     }
     mSettingsMoved = false;
+    if (mModulationHeldUntilKey)
+        mModulationHeldUntilKey = std::none_of(std::begin(mKeyed), std::end(mKeyed), [](bool k) { return k; });
 }
 
 bool Dovetail::FollowerHeard(uint32_t frames) const
@@ -859,9 +868,12 @@ bool Dovetail::FollowerHeard(uint32_t frames) const
 }
 
 // The modulation oscillator's frequency input reads nothing a held voice
-// stops computing: none, a global source or one of the keyboard's.
+// stops computing: none, a global source or one of the keyboard's. After a
+// preset load it is held until the first key.
 bool Dovetail::ModulationRunsUnplayed() const
 {
+    if (mModulationHeldUntilKey)
+        return false;
     constexpr uint32_t kModOscFrequencyIn = 1;
     switch (mWiredRouting.source[kModOscFrequencyIn]) {
     case 0:

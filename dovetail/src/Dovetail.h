@@ -305,6 +305,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // preamp, the envelope follower): when that ends it settles from where it
     // stands.
     bool mRunsForOutside[kVoiceCount] = {};
+    // From a preset load to the first key after it: never-played voices hold
+    // their modulation oscillator too, so the first note finds it at the
+    // same phase however long after the load it comes.
+    bool mModulationHeldUntilKey = false;
     // A host setting of a voice module, the keyboard or the patch, a data
     // block, or the wired patch changed since the last block.
     bool mSettingsMoved = false;

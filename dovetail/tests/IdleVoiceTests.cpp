@@ -97,8 +97,9 @@ bool Idle(const Dovetail& engine, int32_t voice)
 double Rms(const std::vector<float>& x, size_t from, size_t count)
 {
     double sum = 0.0;
+    // at(): a window past the rendered frames reads no stray memory.
     for (size_t i = from; i < from + count; ++i)
-        sum += double(x[i]) * x[i];
+        sum += double(x.at(i)) * x.at(i);
     return std::sqrt(sum / double(count));
 }
 
@@ -190,7 +191,7 @@ TEST(IdleVoices, ANoteAfterALongSilenceSoundsAsBefore)
         for (int32_t v = 0; v < c.voices; ++v)
             ASSERT_TRUE(c.before.empty() ? frozen.engine.IsVoiceHeld(v) : frozen.engine.IsVoiceFrozen(v))
                 << c.name << " voice " << v;
-        const uint32_t played = 37 * 2700;
+        const uint32_t played = 37 * 2800;
         frozen.Render(played, {{0, 0x90, 57}});
         running.Render(played, {{0, 0x90, 57}});
         int32_t awake = 0;

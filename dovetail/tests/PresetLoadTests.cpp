@@ -144,3 +144,28 @@ TEST(PresetLoad, APresetPlaysTheSameSamplesAfterAnotherPresetAsOnAFreshEngine)
     ASSERT_GT(Peak(reference), 1e-3) << "the phrase is heard";
     EXPECT_EQ(WorstDifference(reference, after), 0.0) << "largest sample difference from the fresh engine's";
 }
+
+// The load's routes reach the first note after different times. A slow sweep
+// of the modulation oscillator on the timbre, on voices no key has played:
+// the first note after a load is the same samples whether it comes one,
+// two or three seconds after it (with the oscillator running free from the
+// load, the sweep stood elsewhere each time).
+TEST(PresetLoad, TheFirstNoteAfterALoadIsTheSameSamplesHoweverLongAfterItComes)
+{
+    const std::vector<Setting> preset = dovetailref::With(
+        dovetailref::KeysPatch(), {{3, 0.12f}, {614, 0.6f}, {616, 0.1f}, dovetailref::Route(655, 14)});
+    std::vector<float> first;
+    for (const uint32_t silence : {37u * 1200, 37u * 2400, 37u * 3600}) {
+        Dovetail engine;
+        engine.Prepare(kRate, kFrames);
+        Play(engine, 37 * 300, {{0, 0x90, 48, 100}});
+        Load(engine, preset);
+        Play(engine, silence);
+        const std::vector<float> note = Play(engine, 37 * 700, {{0, 0x90, 72, 100}});
+        ASSERT_GT(Peak(note), 1e-2);
+        if (first.empty())
+            first = note;
+        else
+            EXPECT_LE(WorstDifference(note, first), 1e-6 * Peak(first)) << "after " << silence << " frames";
+    }
+}

@@ -33,17 +33,6 @@ const char* const kOtherPreset = "/Ormond Dovetail Zorv/Factory/Factory/Round Ba
 // Differences below this are the same sample.
 constexpr double kSameSampleDb = -90.0;
 
-// Presets whose phrase is the same samples on every route, the program change
-// and the state restore included, which reach the preset from another one
-// after another history. In the other two-slot presets the west-coast part
-// differs on those two routes (with the west-coast slot muted, the
-// workstation's part alone is the same samples on every route): its voices
-// that no key has played yet run free from the load on, so their phases at
-// the phrase's first note depend on how long before it the load ended, which
-// differs between the routes. "Bass and Keys" plays no note on its
-// west-coast part.
-const char* const kSameSamplesOnEveryRoute[] = {"Bass and Keys"};
-
 std::vector<PatchDescription> TwoSlotFactoryPresets()
 {
     std::vector<PatchDescription> presets;
@@ -186,12 +175,10 @@ double Db(double x)
 }
 
 // Every host parameter holds the initial preset's value, and the phrase
-// sounds as it does there: sample for sample (to -90 dB) when the engines
-// start it from the same state (`sameHistory`), else at the same RMS level
-// in every tenth of a second above -60 dBFS (within 1 dB). Engines that run
-// free (oscillators and modulators that never stop) are at another phase
-// when they were created or kept at another moment.
-void ExpectSame(const Outcome& reference, const Outcome& other, const std::string& route, bool sameHistory)
+// sounds as it does there, sample for sample (to -90 dB): whichever route
+// loaded it, and after whatever history the instance had, the load starts
+// the engines from the same state.
+void ExpectSame(const Outcome& reference, const Outcome& other, const std::string& route)
 {
     std::string differing;
     int count = 0;
@@ -214,31 +201,7 @@ void ExpectSame(const Outcome& reference, const Outcome& other, const std::strin
         peak = std::max(peak, std::fabs(static_cast<double>(reference.mAudio[i])));
     }
     EXPECT_GT(Db(peak), -40.0) << route << ": the phrase is heard";
-    if (sameHistory) {
-        EXPECT_LE(Db(worst), kSameSampleDb) << route << ": largest sample difference from the initial preset's";
-        return;
-    }
-    std::string levels;
-    double worstLevel = 0.0;
-    const size_t window = static_cast<size_t>(kRate / 10) * 2;
-    for (size_t from = 0; from + window <= reference.mAudio.size(); from += window) {
-        double a = 0.0, b = 0.0;
-        for (size_t i = from; i < from + window; ++i) {
-            a += static_cast<double>(reference.mAudio[i]) * reference.mAudio[i];
-            b += static_cast<double>(other.mAudio[i]) * other.mAudio[i];
-        }
-        a = std::sqrt(a / static_cast<double>(window));
-        b = std::sqrt(b / static_cast<double>(window));
-        levels += " " + std::to_string(static_cast<int>(std::lround(Db(a)))) + "/" +
-                  std::to_string(static_cast<int>(std::lround(Db(b))));
-        if (Db(a) > -60.0 || Db(b) > -60.0)
-            worstLevel = std::max(worstLevel, std::fabs(Db(a) - Db(b)));
-    }
-    // Engines that run free (kept from the preset before, or started at
-    // another moment) start the same values from another state: a slow
-    // pad's first second may sit a few dB apart, never more.
-    EXPECT_LE(worstLevel, 4.0) << route << ": RMS in dBFS of each tenth of a second, initial/" << route << ":"
-                               << levels;
+    EXPECT_LE(Db(worst), kSameSampleDb) << route << ": largest sample difference from the initial preset's";
 }
 
 class PresetRoutes : public ::testing::TestWithParam<PatchDescription> {};
@@ -250,9 +213,6 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
     const PatchDescription& d = GetParam();
     PresetsFolderGuard guard;
     juce::String error;
-    const bool sameOnEveryRoute =
-        std::find(std::begin(kSameSamplesOnEveryRoute), std::end(kSameSamplesOnEveryRoute), d.mName) !=
-        std::end(kSameSamplesOnEveryRoute);
 
     // The initial preset of a new install.
     InstallLibrary(ListedPath(d), ListedPath(d));
@@ -284,7 +244,7 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
         host.RenderMidi(block, kBlock, midi);
         ASSERT_TRUE(RenderUntilHeld(host, d, std::chrono::seconds(30)))
             << "after the program change the plug-in holds " << host.CurrentPresetName();
-        ExpectSame(initial, Take(host, d), "program change", sameOnEveryRoute);
+        ExpectSame(initial, Take(host, d), "program change");
     }
 
     // The project state of the first instance, restored into an instance
@@ -294,7 +254,7 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
         ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
         host.SetState(state);
         ASSERT_TRUE(RenderUntilHeld(host, d, std::chrono::seconds(10))) << host.CurrentPresetName();
-        ExpectSame(initial, Take(host, d), "state restore", sameOnEveryRoute);
+        ExpectSame(initial, Take(host, d), "state restore");
     }
 
     // The VST2 entry, starting on the same initial preset.
@@ -321,17 +281,8 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
         for (int i = 0; i < frames; ++i)
             for (int c = 0; c < 2; ++c)
                 vst2.mAudio.push_back(audio[static_cast<size_t>(c)][static_cast<size_t>(i)]);
-        ExpectSame(initial, vst2, "VST2 entry", true);
+        ExpectSame(initial, vst2, "VST2 entry");
     }
-}
-
-// A renamed preset would silently leave the stricter comparison.
-TEST(PresetRoutes, ThePresetsHeldToTheSameSamplesOnEveryRouteExist)
-{
-    const std::vector<PatchDescription> presets = TwoSlotFactoryPresets();
-    for (const char* name : kSameSamplesOnEveryRoute)
-        EXPECT_TRUE(std::any_of(presets.begin(), presets.end(), [&](const PatchDescription& d) { return d.mName == name; }))
-            << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetRoutes, ::testing::ValuesIn(TwoSlotFactoryPresets()),
