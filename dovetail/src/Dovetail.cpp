@@ -495,12 +495,7 @@ bool Dovetail::Process(dsp::BlockContext& block)
     // Longer blocks run in pieces that fit the engine's buffers. The MIDI
     // events all sit at the block's start, so the first piece takes them.
     bool result = true;
-    const float* inputs[2] = {};
-    float* outputs[2] = {};
-    dsp::BlockContext piece = block;
-    piece.inputs = inputs;
-    piece.outputs = outputs;
-    const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    BlockPiece piece(block, mSampleRate);
     // A host changes its values between its calls: for the voices never
     // played the settings moved in every piece of this one, so that an
     // automation arriving once per call holds off their reset until a call
@@ -508,18 +503,31 @@ bool Dovetail::Process(dsp::BlockContext& block)
     const bool moved = mSettingsMoved;
     for (uint32_t done = 0; done < block.frames;) {
         const uint32_t frames = std::min(kEngineBufferFrames, block.frames - done);
-        for (uint32_t c = 0; c < 2; ++c) {
-            inputs[c] = (block.inputs && c < block.numInputs && block.inputs[c]) ? block.inputs[c] + done : nullptr;
-            outputs[c] = block.outputs[c] + done;
-        }
-        piece.frames = frames;
-        piece.eventsIn = done == 0 ? block.eventsIn : nullptr;
-        piece.position = static_cast<float>(block.position + quartersPerFrame * done);
         mSettingsMoved = mSettingsMoved || moved;
-        result = OnProcess(piece) && result;
+        result = OnProcess(piece.At(done, frames, done == 0 ? block.eventsIn : nullptr)) && result;
         done += frames;
     }
     return result;
+}
+
+BlockPiece::BlockPiece(const dsp::BlockContext& block, float sampleRate)
+    : mBlock(block), mPiece(block),
+      mQuartersPerFrame(sampleRate > 0.0f ? block.tempo / 60.0 / sampleRate : 0.0)
+{
+    mPiece.inputs = mInputs;
+    mPiece.outputs = mOutputs;
+}
+
+dsp::BlockContext& BlockPiece::At(uint32_t start, uint32_t frames, const dsp::EventList* events)
+{
+    for (uint32_t c = 0; c < 2; ++c) {
+        mInputs[c] = (mBlock.inputs && c < mBlock.numInputs && mBlock.inputs[c]) ? mBlock.inputs[c] + start : nullptr;
+        mOutputs[c] = mBlock.outputs[c] + start;
+    }
+    mPiece.frames = frames;
+    mPiece.eventsIn = events;
+    mPiece.position = static_cast<float>(mBlock.position + mQuartersPerFrame * start);
+    return mPiece;
 }
 
 bool Dovetail::OnProcess(dsp::BlockContext& block)

@@ -34,6 +34,22 @@ class NoteSequencer;
 class OutputSection;
 class LowPassGate;
 
+// A stretch of a host block run on its own: the block's buffers from a frame
+// on, its song position there, and the events given for that stretch; the
+// block's other fields as they are.
+class BlockPiece {
+public:
+    BlockPiece(const dsp::BlockContext& block, float sampleRate);
+    dsp::BlockContext& At(uint32_t start, uint32_t frames, const dsp::EventList* events);
+
+private:
+    const dsp::BlockContext& mBlock;
+    const float* mInputs[2] = {};
+    float* mOutputs[2] = {};
+    dsp::BlockContext mPiece;
+    double mQuartersPerFrame;
+};
+
 class Dovetail : public dsp::Module, private IModulationTarget {
   public:
     static constexpr uint32_t kVoiceBufferCount = 25;

@@ -329,12 +329,7 @@ bool DovetailVProcessor::ProcessAtEventFrames(dsp::BlockContext& block)
         }
         order[j] = i;
     }
-    const float* inputs[2] = {};
-    float* outputs[2] = {};
-    dsp::BlockContext piece = block;
-    piece.inputs = inputs;
-    piece.outputs = outputs;
-    const double quartersPerFrame = mSampleRate > 0.0f ? block.tempo / 60.0 / mSampleRate : 0.0;
+    DovetailEngine::BlockPiece piece(block, mSampleRate);
     bool result = true;
     uint32_t next = 0;
     for (uint32_t start = 0; start < frames;) {
@@ -342,14 +337,7 @@ bool DovetailVProcessor::ProcessAtEventFrames(dsp::BlockContext& block)
         while (next < count && std::min(mMidiOffsets[order[next]], frames - 1) <= start)
             mPieceQueue.Append(mMidiQueue.events[order[next++]]);
         const uint32_t end = next < count ? std::min(mMidiOffsets[order[next]], frames - 1) : frames;
-        for (uint32_t c = 0; c < 2; ++c) {
-            inputs[c] = (block.inputs && c < block.numInputs && block.inputs[c]) ? block.inputs[c] + start : nullptr;
-            outputs[c] = block.outputs[c] + start;
-        }
-        piece.frames = end - start;
-        piece.eventsIn = &mPieceQueue;
-        piece.position = static_cast<float>(block.position + quartersPerFrame * start);
-        result = mEngine.Process(piece) && result;
+        result = mEngine.Process(piece.At(start, end - start, &mPieceQueue)) && result;
         start = end;
     }
     return result;
