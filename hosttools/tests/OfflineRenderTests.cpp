@@ -4,7 +4,9 @@
 // level, and the same state and notes render to the same samples every time.
 // One row per factory preset. And in real time, a note held from the first
 // block after a state load sounds once the preset's samples are ready, and
-// one released before then never does. Runs on a data root of its own.
+// one released before then never does; the digital workstation's presets
+// played live render the same samples as their export. Runs on a data root
+// of its own.
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
 
@@ -233,4 +235,71 @@ TEST(RealTimeFactoryLoad, NoteHeldFromTheFirstBlockSoundsOnceTheSamplesAreReady)
     for (int b = 0; b < blocks / 2; ++b)
         peak = std::max(peak, released.Block(b * kBlock, tap));
     EXPECT_LT(peak, 1e-4f) << "a note released before its samples were ready never sounds";
+}
+
+namespace {
+
+// A fresh instance restored from `state` and played in real time, blocks
+// paced like an audio device's, the note starting in the first block.
+juce::AudioBuffer<float> RenderInRealTime(const juce::MemoryBlock& state, int pitch, juce::String& error)
+{
+    RealTimeHost live;
+    if (!live.Load(error))
+        return {};
+    live.host.SetState(state);
+    const std::vector<PvHost::Note> notes = {{0, kNoteFrames, pitch, 110.0f / 127.0f}};
+    juce::AudioBuffer<float> result(2, kTotalFrames);
+    for (int at = 0; at < kTotalFrames; at += kBlock) {
+        live.Block(at, notes);
+        for (int c = 0; c < 2; ++c)
+            result.copyFrom(c, at, live.block, std::min(c, live.block.getNumChannels() - 1), 0,
+                            std::min(kBlock, kTotalFrames - at));
+    }
+    return result;
+}
+
+// The first frame where two renders differ (-1 when none) and the largest difference.
+std::pair<int, float> FirstDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    int at = -1;
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kTotalFrames; ++i) {
+            const float d = std::fabs(a.getSample(c, i) - b.getSample(c, i));
+            if (d > 0.0f && (at < 0 || i < at))
+                at = i;
+            largest = std::max(largest, d);
+        }
+    return {at, largest};
+}
+
+} // namespace
+
+// The digital workstation's presets played live after a state load sound as
+// their export does: the same samples every time, equal to the offline render.
+TEST(RealTimeFactoryLoad, DigitalWorkstationPlaysLiveAsItsExportRenders)
+{
+    ASSERT_TRUE(InstallFactoryLibrary());
+    int checked = 0;
+    for (const PatchDescription& d : Descriptions()) {
+        if (d.mProduct != "Tyndal")
+            continue;
+        const std::string listed = ListedPath(d);
+        ASSERT_FALSE(listed.empty()) << d.mSource << ": no factory preset built";
+        juce::String error;
+        const juce::MemoryBlock state = PresetState(listed, error);
+        ASSERT_FALSE(state.isEmpty()) << error;
+        const int pitch = d.mCheck.mNotes.empty() ? 60 : d.mCheck.mNotes.front();
+        const juce::AudioBuffer<float> offline = RenderFromFirstBlock(state, pitch, error);
+        ASSERT_EQ(offline.getNumSamples(), kTotalFrames) << error;
+        for (int run = 0; run < 2; ++run) {
+            const juce::AudioBuffer<float> live = RenderInRealTime(state, pitch, error);
+            ASSERT_EQ(live.getNumSamples(), kTotalFrames) << error;
+            const auto [at, size] = FirstDifference(live, offline);
+            EXPECT_EQ(at, -1) << d.mName << ", live render " << run + 1
+                              << ": differs from the export, first at frame " << at << ", by up to " << size;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no preset of the digital workstation";
 }

@@ -76,10 +76,7 @@ CTyndalWorker::CTyndalWorker(TyndalOverallBlock* overall) : mOverall(overall)
     SetFlag(detached, false);
     midiOutCount = 0;
 
-    // The noise generators are seeded from the engine's identity.
-    const uintptr_t identity = reinterpret_cast<uintptr_t>(this);
-    mNoise[0] = TyndalNoise(static_cast<int32_t>(identity >> 4));
-    mNoise[1] = TyndalNoise(static_cast<int32_t>((identity >> 4) * 2654435761u + 1));
+    RestartNoise();
     mOutputGain[0].Set(0.0f);
     mOutputGain[1].Set(0.0f);
 
@@ -765,6 +762,7 @@ void CTyndalWorker::ApplyTimbre(const TyndalTimbre& loaded)
         p.header.version.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     mRenderChanges.fetch_or(0x60002);
+    mRestartNoise.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     mPartialsChanged = 1;
     RefreshMirrors();
@@ -850,6 +848,20 @@ void CTyndalWorker::QueueMidiOut(uint8_t status, uint8_t data1, uint8_t data2)
     ++midiOutCount;
 }
 
+void CTyndalWorker::RestartNoise()
+{
+    // Two fixed seeds, one per channel, keep left and right apart; the
+    // smoothed gains and the filter coefficient stay.
+    constexpr uint32_t kSeed = 0x2545F491u;
+    for (int c = 0; c < 2; ++c) {
+        const TyndalSmoother gain = mNoise[c].gain;
+        const float coefficient = mNoise[c].coefficient;
+        mNoise[c] = TyndalNoise(static_cast<int32_t>(c == 0 ? kSeed : kSeed * 2654435761u + 1u));
+        mNoise[c].gain = gain;
+        mNoise[c].coefficient = coefficient;
+    }
+}
+
 void CTyndalWorker::SetSampleRate(float rate)
 {
     // A rate that cannot be one keeps the engine as it is.
@@ -858,6 +870,7 @@ void CTyndalWorker::SetSampleRate(float rate)
     mReady.store(false);
     SetRateConstants(rate);
     mRenderChanges.fetch_or(kRenderChangesRate);
+    mRestartNoise.store(true);
     Fence();
     mKillAll.store(true);
     Fence();

@@ -287,6 +287,11 @@ private:
     std::atomic<bool> mPendingWork{false};
 
     TyndalNoise mNoise[2];
+    // Set by a rate change and a timbre load: the render restarts the noise
+    // generators from their fixed seeds at its next block, so the same
+    // timbre and notes give the same noise in every instance and every run.
+    std::atomic<bool> mRestartNoise{true};
+    void RestartNoise();
     TyndalSmoother mOutputGain[2];
 
     int mSourcePositions[kPositionMapSize] = {};

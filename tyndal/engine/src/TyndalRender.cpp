@@ -447,6 +447,8 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     FetchChanges();
     if (mEnvelopeCaptureOn)
         CaptureFinishedEnvelopes();
+    if (mRestartNoise.exchange(false))
+        RestartNoise();
     mNoise[0].AddTo(mRingLeft, mReadIndex, frames);
     mNoise[1].AddTo(mRingRight, mReadIndex, frames);
 

@@ -90,7 +90,19 @@ bool Tyndal2Processor::Setup(float* sampleRate)
     if (mEngine)
         mEngine->SetSampleRate(mSampleRate);
     mChain->SetSampleRate(mSampleRate);
+    PrepareEngine();
     return true;
+}
+
+void Tyndal2Processor::PrepareEngine()
+{
+    // What an offline block does at its start, done here on the caller's
+    // thread while no block runs: the tables and routes the rate or the
+    // loaded timbre asks for are built and installed now, so a note in the
+    // next block sounds from its first sample in real time as in an export,
+    // whatever the worker thread's timing.
+    if (mEngine && mBeginBlock)
+        mBeginBlock(mEngine, 1);
 }
 
 bool Tyndal2Processor::Initialize(Processor::IProcessorHandler* handler, bool /*legacyInfo*/)
@@ -147,6 +159,7 @@ bool Tyndal2Processor::SetState(const void* data, uint64_t size)
         Log("Tyndal: the engine refused the state (not a timbre text it can read)");
         return false;
     }
+    PrepareEngine();
     return true;
 }
 

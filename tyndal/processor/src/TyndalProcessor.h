@@ -14,8 +14,9 @@
 // from the block. The block path takes no lock and does not allocate: the
 // outgoing lists are fixed arrays reused every block. The engine renders on
 // the caller's audio thread. When the host renders offline (an export) the
-// engine finishes its tables on that thread at the block start, so a note
-// right after a load sounds from its first block.
+// engine finishes its tables on that thread at the block start, and Setup and
+// SetState finish them on their own thread, so a note right after a load
+// sounds from its first block, live as in an export.
 #include "CTyndal.h"
 #include "FxProcessor.h"
 
@@ -82,6 +83,8 @@ class Tyndal2Processor : public Processor::IProcessor_V3 {
 
   private:
     void Log(const char* text) const;
+    // Builds what the engine's rate or loaded state needs before the next block.
+    void PrepareEngine();
 
     uint32_t mParameterCount = 0;
     uint32_t mEngineParameters = 0;

@@ -716,3 +716,56 @@ TEST_F(TyndalProcessor, ArpeggioStepsReachTheOutgoingMidiList)
                                                     {0x80, 60}, {0x90, 64}, {0x80, 64}, {0x90, 60}, {0x80, 60}};
     EXPECT_EQ(events, expected);
 }
+
+namespace {
+
+// The left channel of a fresh instance set up, restored from `state` and
+// rendered at once in 32-frame blocks, live or offline, a note in the first block.
+std::vector<float> RenderAfterLoad(RecordingHandler& handler, const std::vector<char>& state, bool offline)
+{
+    Tyndal2Processor q;
+    EXPECT_TRUE(q.Initialize(&handler, false));
+    float rate = 48000.0f;
+    EXPECT_TRUE(q.Setup(&rate));
+    EXPECT_TRUE(q.SetState(state.data(), state.size()));
+    std::vector<float> left;
+    for (uint32_t done = 0; done < 9600; done += 32) {
+        Block b(32);
+        b.data.mHeaderV3.mOffline = offline ? 1 : 0;
+        if (done == 0)
+            b.Midi({Note(0x90, 57, 110), Note(0x90, 64, 90)});
+        q.ProcessBlock(&b.data);
+        left.insert(left.end(), b.left.begin(), b.left.end());
+    }
+    q.Terminate();
+    return left;
+}
+
+} // namespace
+
+TEST_F(TyndalProcessor, LiveANoteRightAfterAStateLoadSoundsAsOffline)
+{
+    // Two partials an octave apart with a vibrato, so every table and route
+    // counts, and the timbre's noise floor as it is by default.
+    OnePartial();
+    ASSERT_TRUE(p->SetParameter(Id("PartialVolume 2"), 0.8f));
+    ASSERT_TRUE(p->SetParameter(Id("PartialOctave 2"), 0.875f));
+    ASSERT_TRUE(p->SetParameter(Id("PartialVibratoRate 1"), 0.4f));
+    ASSERT_TRUE(p->SetParameter(Id("PartialVibratoCDepth 1"), 0.3f));
+    uint64_t size = 0;
+    ASSERT_TRUE(p->GetState(nullptr, &size));
+    std::vector<char> state(size);
+    ASSERT_TRUE(p->GetState(state.data(), &size));
+
+    const std::vector<float> offline = RenderAfterLoad(handler, state, true);
+    float first = 0.0f;
+    for (int i = 0; i < 32; ++i)
+        first = std::max(first, std::fabs(offline[static_cast<size_t>(i)]));
+    ASSERT_GT(first, 0.0f) << "the export sounds from its first block";
+    for (int run = 0; run < 2; ++run) {
+        const std::vector<float> live = RenderAfterLoad(handler, state, false);
+        const auto diff = std::mismatch(live.begin(), live.end(), offline.begin());
+        EXPECT_TRUE(diff.first == live.end()) << "live render " << run + 1 << " differs from the export from frame "
+                                              << diff.first - live.begin();
+    }
+}
