@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -540,6 +542,127 @@ bool HasCompletePathData(const std::string& text)
     return true;
 }
 
+// The framework's path reader steps one character on after a horizontal or
+// vertical line whose coordinate does not read, without looking for the end of
+// the text. This walks path data the way that reader does (its commands, the
+// numbers, flags and separators it takes, the characters it skips) and tells
+// whether every step stays inside. Path data is ASCII; anything else is
+// refused, since the reader's character classes beyond ASCII depend on the
+// locale.
+bool PathReaderStaysInside(const std::string& s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
+            return false;
+    const size_t n = s.size();
+    const auto at = [&](size_t i) { return i < n ? s[i] : '\0'; };
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto startsNumber = [&](char c) { return digit(c) || c == '-' || c == '+'; };
+    const auto number = [&](size_t& text) {
+        size_t p = text;
+        while (space(at(p)) || at(p) == ',')
+            ++p;
+        const size_t start = p;
+        if (startsNumber(at(p)))
+            ++p;
+        while (digit(at(p)))
+            ++p;
+        if (at(p) == '.') {
+            ++p;
+            while (digit(at(p)))
+                ++p;
+        }
+        if ((at(p) == 'e' || at(p) == 'E') && startsNumber(at(p + 1))) {
+            p += 2;
+            while (digit(at(p)))
+                ++p;
+        }
+        if (p == start) {
+            text = p;
+            return false;
+        }
+        while (space(at(p)) || at(p) == ',')
+            ++p;
+        text = p;
+        return true;
+    };
+    const auto coordsOrSkip = [&](size_t& text) {
+        if (number(text) && number(text))
+            return true;
+        if (text < n)
+            ++text;
+        return false;
+    };
+    const auto flag = [&](size_t& text) {
+        while (space(at(text)) || at(text) == ',')
+            ++text;
+        if (at(text) != '0' && at(text) != '1')
+            return false;
+        ++text;
+        while (space(at(text)) || at(text) == ',')
+            ++text;
+        return true;
+    };
+    size_t d = 0;
+    while (space(at(d)))
+        ++d;
+    char command = 0;
+    while (d < n) {
+        if (std::string_view("MmLlHhVvCcSsQqTtAaZz").find(s[d]) != std::string_view::npos)
+            command = s[d++];
+        switch (command) {
+        case 'M': case 'm': case 'L': case 'l':
+            if (coordsOrSkip(d) && (command == 'M' || command == 'm'))
+                command = 'l';
+            break;
+        case 'H': case 'h': case 'V': case 'v':
+            if (!number(d)) {
+                if (d >= n)
+                    return false;
+                ++d;
+            }
+            break;
+        case 'C': case 'c':
+            (void)(coordsOrSkip(d) && coordsOrSkip(d) && coordsOrSkip(d));
+            break;
+        case 'S': case 's': case 'Q': case 'q':
+            (void)(coordsOrSkip(d) && coordsOrSkip(d));
+            break;
+        case 'T': case 't':
+            coordsOrSkip(d);
+            break;
+        case 'A': case 'a':
+            (void)(coordsOrSkip(d) && number(d) && flag(d) && flag(d) && coordsOrSkip(d));
+            break;
+        case 'Z': case 'z':
+            while (space(at(d)))
+                ++d;
+            command = 'M';
+            break;
+        default:
+            return true; // the reader stops here
+        }
+    }
+    return true;
+}
+
+// Every "d" attribute of a parsed drawing, as the framework's reader will see
+// it (after its XML reader has taken the document apart), walked as above.
+bool EveryPathStaysInside(const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending{&root};
+    while (!pending.empty()) {
+        const juce::XmlElement* element = pending.back();
+        pending.pop_back();
+        if (element->hasAttribute("d") && !PathReaderStaysInside(element->getStringAttribute("d").toStdString()))
+            return false;
+        for (const juce::XmlElement* child = element->getFirstChildElement(); child; child = child->getNextElement())
+            pending.push_back(child);
+    }
+    return true;
+}
+
 // The framework's XML reader can loop for ever on a processing instruction
 // ("<?") among the elements of a damaged document; a drawing has at most the
 // XML declaration, at its very start.
@@ -644,7 +767,13 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             // offers the bytes to its image decoders, and text such as "<PNG"
             // passes its PNG reader's check and reaches that reader.
             const juce::String svgText = juce::String::createStringFromData(text.data(), static_cast<int>(text.size()));
-            if (const auto svg = juce::parseXMLIfTagMatches(svgText, "svg"))
+            const auto svg = juce::parseXMLIfTagMatches(svgText, "svg");
+            if (svg && !EveryPathStaysInside(*svg)) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: a path of its drawing is incomplete or out of bounds");
+                mDrawables.emplace(name, nullptr);
+                return nullptr;
+            }
+            if (svg)
                 drawable = juce::Drawable::createFromSVG(*svg);
             if (!drawable) {
                 NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: it is not an SVG drawing");

@@ -426,6 +426,12 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              {"huge-after-letter.svg", "M36666666666666666666666 13.5 L17.98 13.33 Z", false},
              {"junk-after-v.svg", "M3 21 L3 3 v> ", false},
              {"exponent-after-h.svg", "M0 0 H5e ", false},
+             // The reader skips the letters after a failed line one by one, so
+             // the "h" of a word becomes a command and the "t" after it its
+             // skipped character: the last command letter is not the one in force.
+             {"word-after-line.svg", "M3 21 L17NG\nheight ", false},
+             {"not-ascii.svg", "M0 0 L4 4 \xC2\xA0", false},
+             {"word-after-line-ends.svg", "M3 21 L17NG\nheight4", true},
              {"long-exponent.svg", "M3 21 L000e2200000000000.50 18.87 L1 Z", false},
              {"short-exponent.svg", "M0 0 L4e0 0 L4 4e+00 Z", true},
              {"spaces-after-h.svg", "M0 0 H5 V4 ", true},
