@@ -296,6 +296,8 @@ TEST_F(SliderFeatureTest, FaderThumbSizeJumpAndSensitivity)
     fader.mouseUp(At(fader, {20, 50}, {20, 40}));
     EXPECT_TRUE(WritesBracketed());
     EXPECT_EQ(Begins(), (std::vector<int32_t>{kMain, kMain})) << "one edit per gesture";
+    // Read while this fader lives: each slider made below replaces the one before.
+    EXPECT_FLOAT_EQ(fader.GetSensitivity(At(fader, {0, 0}, {0, 0}), kMain), 0.004f) << "continuous";
 
     auto& still = MakeAs<FaderISlider>(
         R"(<slider type="fader" param="Cutoff" fader-size="20" jump-to-mouse="0" x="0" y="0" w="40" h="200"/>)");
@@ -319,7 +321,6 @@ TEST_F(SliderFeatureTest, FaderThumbSizeJumpAndSensitivity)
     auto& flat = MakeAs<FaderISlider>(
         R"(<slider type="fader" param="Steps" fader-size="20" horizontal="1" x="0" y="0" w="200" h="40"/>)");
     EXPECT_FLOAT_EQ(flat.GetSensitivity(At(flat, {0, 0}, {0, 0}), kSteps), 0.004f);
-    EXPECT_FLOAT_EQ(fader.GetSensitivity(At(fader, {0, 0}, {0, 0}), kMain), 0.004f) << "continuous";
 }
 
 TEST_F(SliderFeatureTest, FaderCapIsDrawnAtTheValueAndScaled)
