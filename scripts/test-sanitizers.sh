@@ -9,8 +9,10 @@
 #   scripts/test-sanitizers.sh --readers
 # builds only what the readers of outside data need (every fuzz target, the
 # test programs of the readers; no interface tests, host tools or standalone
-# program) and runs the replay of every fuzz corpus, then those test programs.
-# CI runs this one after scripts/test.sh.
+# program) and runs the replay of every fuzz corpus, then those test programs,
+# then the test programs of every top-level folder changed since the commit in
+# scripts/sanitizers/changes-since (the hosted plug-in tests of hosttools/ are
+# left to the whole run). CI runs this one after scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 READERS=0
@@ -46,7 +48,18 @@ CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DPOLYVAULT_SANITIZE="$SANITIZE" -DPOLYVAULT_BUILD_BENCH=OFF
 if [ "$READERS" = 1 ]; then
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_targets "${READER_TESTS[@]}"
+  # The tests the change touched, as "<test> <target>" lines.
+  mapfile -t TOUCHED < <(python3 scripts/sanitizers/touched_tests.py "$BUILD_DIR" --exclude hosttools)
+  TOUCHED_TESTS=()
+  TOUCHED_TARGETS=()
+  for line in "${TOUCHED[@]}"; do
+    case " ${READER_TESTS[*]} " in
+      *" ${line%% *} "*) continue ;;
+    esac
+    TOUCHED_TESTS+=("${line%% *}")
+    TOUCHED_TARGETS+=("${line##* }")
+  done
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_targets "${READER_TESTS[@]}" "${TOUCHED_TARGETS[@]}"
 else
   cmake --build "$BUILD_DIR" -j "$JOBS"
 fi
@@ -72,6 +85,11 @@ if [ "$READERS" = 1 ]; then
   run_ctest --no-tests=error -R '^fuzz_.*_corpus$' "$@" || status=$?
   names=$(IFS='|'; echo "${READER_TESTS[*]}")
   run_ctest --no-tests=error -R "^($names)\$" "$@" || status=$?
+  if [ "${#TOUCHED_TESTS[@]}" -gt 0 ]; then
+    touched=$(IFS='|'; echo "${TOUCHED_TESTS[*]}")
+    echo "The tests of the folders changed since $(grep -v '^#' "$supp/changes-since" | head -1): ${TOUCHED_TESTS[*]}"
+    run_ctest --no-tests=error -R "^($touched)\$" "$@" || status=$?
+  fi
   exit "$status"
 fi
 run_ctest "$@"
