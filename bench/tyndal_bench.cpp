@@ -325,8 +325,11 @@ void BM_TyndalRender(benchmark::State& state)
 // No notes, one, 16, and every one of the 1000 partial voices (83 notes).
 BENCHMARK(BM_TyndalRender)->Arg(0)->Arg(1)->Arg(16)->Arg(83)->Unit(benchmark::kMillisecond);
 
-// The same with vibrato, tremolo and repeat on every partial: x_plain is the
-// ratio to the plain render of as many notes (limit 1.1).
+// The same with vibrato, tremolo and repeat on every partial, for no notes,
+// one, 16 and every partial voice: core_percent stays within a tenth over the
+// plain render's budgets (1, 2, 20 and 100 % of a core); x_plain is the ratio
+// to the plain render of as many notes, most of it the vibrato's and the
+// tremolo's millisecond ticks, each of which starts a new span.
 void BM_TyndalRenderModulated(benchmark::State& state)
 {
     RenderRig rig(static_cast<int>(state.range(0)), true);
@@ -340,7 +343,7 @@ void BM_TyndalRenderModulated(benchmark::State& state)
     pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false, gRenderSeconds[state.range(0)],
                                "x_plain");
 }
-BENCHMARK(BM_TyndalRenderModulated)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TyndalRenderModulated)->Arg(0)->Arg(1)->Arg(16)->Arg(83)->Unit(benchmark::kMillisecond);
 
 // A worst-case timbre's tables at the default format (8 bits, oversampling 6):
 // every frame of every partial enabled with its own 24 harmonics, against
