@@ -266,6 +266,12 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
     // one that a hand-over starts after that adds silence (its gain still
     // slews).
     bool filtered[kNumPolyVoices] = {};
+    // The filters run side by side, a group of lanes at a time, once each
+    // has taken its block's parameters.
+    SSM2045Filter* group[SSM2045Filter::kLanes];
+    const float* groupIn[SSM2045Filter::kLanes];
+    float* groupOut[SSM2045Filter::kLanes];
+    uint32_t grouped = 0;
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const VoiceParams& vp = mVoiceParams[k];
         const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && vp.GetStep(VoiceSlot::kEditMode) == 0;
@@ -281,10 +287,22 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                 const float* in[2] = {pv.raw[c], offset};
                 float* out[1] = {pv.filtered[c]};
                 dsp::BlockContext b = StereoBlock(host, in, 2, out, 1, frames);
-                result = pv.filters[c].Process(b) && result;
+                if (!pv.filters[c].BeginBlock(b)) {
+                    result = false;
+                    continue;
+                }
+                group[grouped] = &pv.filters[c];
+                groupIn[grouped] = pv.raw[c];
+                groupOut[grouped] = pv.filtered[c];
+                if (++grouped == SSM2045Filter::kLanes) {
+                    SSM2045Filter::RunTogether(group, groupIn, groupOut, grouped, frames);
+                    grouped = 0;
+                }
             }
         }
     }
+    if (grouped > 0)
+        SSM2045Filter::RunTogether(group, groupIn, groupOut, grouped, frames);
 
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         VoiceChannel& voice = mVoices[k];
