@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Norvane::PalmyreEngine {
 
@@ -303,10 +304,83 @@ inline void SamplePlayer::Fetch()
     }
 }
 
+inline float SamplePlayer::Step(double step)
+{
+    if (mLoopEnabled || mSegmentLoop) {
+        const double start = static_cast<double>(mActiveStart);
+        const double end = static_cast<double>(mActiveEnd);
+        if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
+            mWrapPending = true;
+            if (!(mBackAndForth && !mSegmentLoop)) {
+                mPosition -= (end - start) * mDirection;
+                // A loop shorter than the step would leave the position
+                // behind for good; it is brought back into the loop.
+                if (end > start && mDirection > 0 && mPosition >= end)
+                    mPosition = start + std::fmod(mPosition - start, end - start);
+                else if (end > start && mDirection < 0 && mPosition <= start)
+                    mPosition = end - std::fmod(end - mPosition, end - start);
+            }
+        }
+    }
+    const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);
+    mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
+    Fetch();
+    mPosition += mDirection * step;
+    return mHistory[3];
+}
+
+uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
+{
+    // Forward play with no wrap under way, while every read of a step lies
+    // inside the span (and before the end of a loop that wraps): Step's work
+    // with nothing to check but the bounds, on local copies of the state.
+    // The first step that may leave that case is left to Step.
+    if (mDirection <= 0 || mWrapPending)
+        return 0;
+    const bool looping = mLoopEnabled || mSegmentLoop;
+    const bool turns = mBackAndForth && !mSegmentLoop;
+    uint64_t limit = std::min<uint64_t>(mEnd, mSpanLength);
+    if (looping && !turns && mActiveEnd >= mActiveStart)
+        limit = std::min(limit, mActiveEnd);
+    const double wrapAt = looping ? static_cast<double>(mActiveEnd) : std::numeric_limits<double>::infinity();
+    // Reads per step, well under Fetch's guard.
+    constexpr uint64_t kMaxReads = 1024;
+    const float* data = mSpanData;
+    double position = mPosition;
+    uint64_t read = mReadIndex;
+    uint64_t target = mTargetIndex;
+    float h0 = mHistory[0], h1 = mHistory[1], h2 = mHistory[2], h3 = mHistory[3];
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        if (position >= wrapAt)
+            break;
+        const uint64_t next = static_cast<uint64_t>(std::max(std::floor(position) + 2.0, 0.0));
+        if (next >= limit || (read <= next && next - read >= kMaxReads))
+            break;
+        target = next;
+        for (; read <= target; ++read) {
+            h0 = h1;
+            h1 = h2;
+            h2 = h3;
+            h3 = data[read];
+        }
+        position += step;
+        x[i] = h3;
+    }
+    mPosition = position;
+    mReadIndex = read;
+    mTargetIndex = target;
+    mHistory[0] = h0;
+    mHistory[1] = h1;
+    mHistory[2] = h2;
+    mHistory[3] = h3;
+    return i;
+}
+
 bool SamplePlayer::OnProcess(dsp::BlockContext& block)
 {
     float* out = block.outputs[0];
-    if (mSpanLength == 0 || !mSpanData || GetParameterSlot(kPlay).GetPosition() < 0.5f) {
+    if (mSpanLength == 0 || !mSpanData || GetValue(kPlay) < 0.5f) {
         for (uint32_t i = 0; i < block.frames; ++i)
             out[i] = 0.0f;
         return true;
@@ -332,35 +406,26 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
         step = 0.0;
     else if (step > kMaxStep)
         step = kMaxStep;
-    for (uint32_t i = 0; i < block.frames; ++i) {
-        if (mLoopEnabled || mSegmentLoop) {
-            const double start = static_cast<double>(mActiveStart);
-            const double end = static_cast<double>(mActiveEnd);
-            if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
-                mWrapPending = true;
-                if (!(mBackAndForth && !mSegmentLoop)) {
-                    mPosition -= (end - start) * mDirection;
-                    // A loop shorter than the step would leave the position
-                    // behind for good; it is brought back into the loop.
-                    if (end > start && mDirection > 0 && mPosition >= end)
-                        mPosition = start + std::fmod(mPosition - start, end - start);
-                    else if (end > start && mDirection < 0 && mPosition <= start)
-                        mPosition = end - std::fmod(end - mPosition, end - start);
-                }
+    const float halfLevels = mHalfLevels, twoOverLevels = mTwoOverLevels, invLevels = mInvLevels;
+    constexpr uint32_t kChunk = 64;
+    float x[kChunk];
+    for (uint32_t start = 0; start < block.frames; start += kChunk) {
+        const uint32_t n = std::min(kChunk, block.frames - start);
+        // The stored samples each output sample reads, then their depth.
+        for (uint32_t i = 0; i < n;) {
+            i += StepForward(step, x + i, n - i);
+            if (i < n)
+                x[i++] = Step(step);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            float y = 0.0f;
+            if (!(x[i] > -kSilence && x[i] < kSilence)) {
+                const float q = std::trunc(x[i] * halfLevels);
+                y = x[i] > 0.0f ? q * twoOverLevels + invLevels : q * twoOverLevels - invLevels;
+                y = std::clamp(y, -1.0f, 1.0f);
             }
+            out[start + i] = y;
         }
-        const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);
-        mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
-        Fetch();
-        mPosition += mDirection * step;
-        const float x = mHistory[3];
-        float y = 0.0f;
-        if (!(x > -kSilence && x < kSilence)) {
-            const float q = std::trunc(x * mHalfLevels);
-            y = x > 0.0f ? q * mTwoOverLevels + mInvLevels : q * mTwoOverLevels - mInvLevels;
-            y = std::clamp(y, -1.0f, 1.0f);
-        }
-        out[i] = y;
     }
     return true;
 }

@@ -77,6 +77,11 @@ class SamplePlayer : public PolyVoiceUnit {
     void UpdateLoopBounds();
     float FetchOne();
     void Fetch();
+    // One output sample's reads: the stored sample it plays.
+    float Step(double step);
+    // Up to `count` output samples' reads into x while play runs forward
+    // well inside the span; how many it made.
+    uint32_t StepForward(double step, float* x, uint32_t count);
 
     const float* mSpanData = nullptr;
     size_t mSpanLength = 0;
