@@ -104,8 +104,7 @@ void SamplePlayer::Restart()
     mPosition = static_cast<double>(mStart);
     mDirection = 1;
     mWrapPending = false;
-    for (float& h : mHistory)
-        h = 0.0f;
+    mLast = 0.0f;
     mLoopEnabled = GetValue(kLoopActive) > 0.0f && mStart <= mLoopEnd;
     mBackAndForth = mLoopEnabled && GetValue(kBFLoop) != 0.0f;
     UpdateLoopBounds();
@@ -237,10 +236,7 @@ bool SamplePlayer::UpdateParameters(dsp::BlockContext& /*block*/)
 
 inline float SamplePlayer::FetchOne()
 {
-    mHistory[0] = mHistory[1];
-    mHistory[1] = mHistory[2];
-    mHistory[2] = mHistory[3];
-    const float previous = mHistory[2];
+    const float previous = mLast;
     const bool looping = mLoopEnabled || mSegmentLoop;
     uint64_t index = mReadIndex;
     // Reads ahead of a forward wrap come from the loop's start. A
@@ -259,7 +255,7 @@ inline float SamplePlayer::FetchOne()
     } else {
         x = previous * 0.9f;
     }
-    mHistory[3] = x;
+    mLast = x;
     mReadIndex += static_cast<uint64_t>(static_cast<int64_t>(mDirection));
     return x;
 }
@@ -326,7 +322,7 @@ inline float SamplePlayer::Step(double step)
     mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
     Fetch();
     mPosition += mDirection * step;
-    return mHistory[3];
+    return mLast;
 }
 
 uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
@@ -343,37 +339,37 @@ uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
     if (looping && !turns && mActiveEnd >= mActiveStart)
         limit = std::min(limit, mActiveEnd);
     const double wrapAt = looping ? static_cast<double>(mActiveEnd) : std::numeric_limits<double>::infinity();
-    // Reads per step, well under Fetch's guard.
+    // Reads per step, well under Fetch's guard. A step plays the last
+    // sample it reads, so only that one is read.
     constexpr uint64_t kMaxReads = 1024;
+    const double limitAt = static_cast<double>(limit);
     const float* data = mSpanData;
     double position = mPosition;
     uint64_t read = mReadIndex;
     uint64_t target = mTargetIndex;
-    float h0 = mHistory[0], h1 = mHistory[1], h2 = mHistory[2], h3 = mHistory[3];
+    float last = mLast;
     uint32_t i = 0;
     for (; i < count; ++i) {
         if (position >= wrapAt)
             break;
-        const uint64_t next = static_cast<uint64_t>(std::max(std::floor(position) + 2.0, 0.0));
-        if (next >= limit || (read <= next && next - read >= kMaxReads))
+        // A whole number at or above zero (or NaN, left to Step).
+        const double next = std::max(std::floor(position) + 2.0, 0.0);
+        if (!(next < limitAt))
             break;
-        target = next;
-        for (; read <= target; ++read) {
-            h0 = h1;
-            h1 = h2;
-            h2 = h3;
-            h3 = data[read];
+        target = static_cast<uint64_t>(static_cast<int64_t>(next));
+        if (read <= target) {
+            if (target - read >= kMaxReads)
+                break;
+            last = data[target];
+            read = target + 1;
         }
         position += step;
-        x[i] = h3;
+        x[i] = last;
     }
     mPosition = position;
     mReadIndex = read;
     mTargetIndex = target;
-    mHistory[0] = h0;
-    mHistory[1] = h1;
-    mHistory[2] = h2;
-    mHistory[3] = h3;
+    mLast = last;
     return i;
 }
 
@@ -417,14 +413,17 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
             if (i < n)
                 x[i++] = Step(step);
         }
+        // Without branches, as a sample's sign and level change all the
+        // time: below 2^23 a float's integer part is its conversion's (the
+        // sign of a zero part is lost, and adding or subtracting the half
+        // level makes that the same number), above it the float itself.
         for (uint32_t i = 0; i < n; ++i) {
-            float y = 0.0f;
-            if (!(x[i] > -kSilence && x[i] < kSilence)) {
-                const float q = std::trunc(x[i] * halfLevels);
-                y = x[i] > 0.0f ? q * twoOverLevels + invLevels : q * twoOverLevels - invLevels;
-                y = std::clamp(y, -1.0f, 1.0f);
-            }
-            out[start + i] = y;
+            const float v = x[i];
+            const float scaled = v * halfLevels;
+            const float q = std::fabs(scaled) < 8388608.0f ? static_cast<float>(static_cast<int32_t>(scaled)) : scaled;
+            float y = q * twoOverLevels + (v > 0.0f ? invLevels : -invLevels);
+            y = std::clamp(y, -1.0f, 1.0f);
+            out[start + i] = v > -kSilence && v < kSilence ? 0.0f : y;
         }
     }
     return true;

@@ -113,7 +113,8 @@ class SamplePlayer : public PolyVoiceUnit {
     bool mWrapPending = false;
     bool mSegmentLoop = false;
     bool mRestartPending = false;
-    float mHistory[4] = {};
+    // The last stored sample read: what plays, and where an ending tail decays from.
+    float mLast = 0.0f;
 };
 
 } // namespace Norvane::PalmyreEngine
