@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Norvane::PalmyreEngine {
 
@@ -373,6 +378,49 @@ uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
     return i;
 }
 
+void SamplePlayer::Quantise(const float* x, float* y, uint32_t count) const
+{
+    // Without branches, as a sample's sign and level change all the time:
+    // below 2^23 a float's integer part is its conversion's (the sign of a
+    // zero part is lost, and adding or subtracting the half level makes that
+    // the same number), above it the float itself. The clamps keep a NaN as
+    // std::clamp does.
+    const float halfLevels = mHalfLevels, twoOverLevels = mTwoOverLevels, invLevels = mInvLevels;
+    uint32_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 half = _mm_set1_ps(halfLevels), two = _mm_set1_ps(twoOverLevels);
+    const __m128 up = _mm_set1_ps(invLevels), down = _mm_set1_ps(-invLevels);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 whole = _mm_set1_ps(8388608.0f);
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    const __m128 quietLow = _mm_set1_ps(-kSilence), quietHigh = _mm_set1_ps(kSilence);
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        const __m128 scaled = _mm_mul_ps(v, half);
+        const __m128 small = _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), whole);
+        const __m128 part = _mm_cvtepi32_ps(_mm_cvttps_epi32(scaled));
+        const __m128 q = _mm_or_ps(_mm_and_ps(small, part), _mm_andnot_ps(small, scaled));
+        const __m128 positive = _mm_cmpgt_ps(v, zero);
+        const __m128 offset = _mm_or_ps(_mm_and_ps(positive, up), _mm_andnot_ps(positive, down));
+        __m128 level = _mm_add_ps(_mm_mul_ps(q, two), offset);
+        level = _mm_max_ps(low, level);
+        level = _mm_min_ps(high, level);
+        const __m128 quiet = _mm_and_ps(_mm_cmpgt_ps(v, quietLow), _mm_cmplt_ps(v, quietHigh));
+        _mm_storeu_ps(y + i, _mm_andnot_ps(quiet, level));
+    }
+#endif
+    for (; i < count; ++i) {
+        const float v = x[i];
+        const float scaled = v * halfLevels;
+        const float q = std::fabs(scaled) < 8388608.0f ? static_cast<float>(static_cast<int32_t>(scaled)) : scaled;
+        float level = q * twoOverLevels + (v > 0.0f ? invLevels : -invLevels);
+        level = level < -1.0f ? -1.0f : level;
+        level = level > 1.0f ? 1.0f : level;
+        y[i] = v > -kSilence && v < kSilence ? 0.0f : level;
+    }
+}
+
 bool SamplePlayer::OnProcess(dsp::BlockContext& block)
 {
     float* out = block.outputs[0];
@@ -402,8 +450,7 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
         step = 0.0;
     else if (step > kMaxStep)
         step = kMaxStep;
-    const float halfLevels = mHalfLevels, twoOverLevels = mTwoOverLevels, invLevels = mInvLevels;
-    constexpr uint32_t kChunk = 64;
+    constexpr uint32_t kChunk = 32;
     float x[kChunk];
     for (uint32_t start = 0; start < block.frames; start += kChunk) {
         const uint32_t n = std::min(kChunk, block.frames - start);
@@ -413,18 +460,7 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
             if (i < n)
                 x[i++] = Step(step);
         }
-        // Without branches, as a sample's sign and level change all the
-        // time: below 2^23 a float's integer part is its conversion's (the
-        // sign of a zero part is lost, and adding or subtracting the half
-        // level makes that the same number), above it the float itself.
-        for (uint32_t i = 0; i < n; ++i) {
-            const float v = x[i];
-            const float scaled = v * halfLevels;
-            const float q = std::fabs(scaled) < 8388608.0f ? static_cast<float>(static_cast<int32_t>(scaled)) : scaled;
-            float y = q * twoOverLevels + (v > 0.0f ? invLevels : -invLevels);
-            y = std::clamp(y, -1.0f, 1.0f);
-            out[start + i] = v > -kSilence && v < kSilence ? 0.0f : y;
-        }
+        Quantise(x, out + start, n);
     }
     return true;
 }

@@ -82,6 +82,9 @@ class SamplePlayer : public PolyVoiceUnit {
     // Up to `count` output samples' reads into x while play runs forward
     // well inside the span; how many it made.
     uint32_t StepForward(double step, float* x, uint32_t count);
+    // Stored samples at the bit depth, into the output's range; silence
+    // below the player's floor.
+    void Quantise(const float* x, float* y, uint32_t count) const;
 
     const float* mSpanData = nullptr;
     size_t mSpanLength = 0;
