@@ -343,11 +343,15 @@ uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
     uint64_t limit = std::min<uint64_t>(mEnd, mSpanLength);
     if (looping && !turns && mActiveEnd >= mActiveStart)
         limit = std::min(limit, mActiveEnd);
-    const double wrapAt = looping ? static_cast<double>(mActiveEnd) : std::numeric_limits<double>::infinity();
+    // Positions from zero to below 2^52 (and below the end of a loop that
+    // wraps): there floor(position) + 2, at or above zero, is the position's
+    // whole part plus two, exactly.
+    double upper = 4503599627370496.0;
+    if (looping)
+        upper = std::min(upper, static_cast<double>(mActiveEnd));
     // Reads per step, well under Fetch's guard. A step plays the last
     // sample it reads, so only that one is read.
     constexpr uint64_t kMaxReads = 1024;
-    const double limitAt = static_cast<double>(limit);
     const float* data = mSpanData;
     double position = mPosition;
     uint64_t read = mReadIndex;
@@ -355,13 +359,12 @@ uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
     float last = mLast;
     uint32_t i = 0;
     for (; i < count; ++i) {
-        if (position >= wrapAt)
+        if (!(position >= 0.0 && position < upper))
             break;
-        // A whole number at or above zero (or NaN, left to Step).
-        const double next = std::max(std::floor(position) + 2.0, 0.0);
-        if (!(next < limitAt))
+        const uint64_t next = static_cast<uint64_t>(static_cast<int64_t>(position)) + 2;
+        if (next >= limit)
             break;
-        target = static_cast<uint64_t>(static_cast<int64_t>(next));
+        target = next;
         if (read <= target) {
             if (target - read >= kMaxReads)
                 break;
