@@ -427,6 +427,7 @@ void SamplePlayer::Quantise(const float* x, float* y, uint32_t count) const
 bool SamplePlayer::OnProcess(dsp::BlockContext& block)
 {
     float* out = block.outputs[0];
+    // Play is a two-step switch: its value is its position.
     if (mSpanLength == 0 || !mSpanData || GetValue(kPlay) < 0.5f) {
         for (uint32_t i = 0; i < block.frames; ++i)
             out[i] = 0.0f;
