@@ -11,13 +11,15 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 
-// True when every sample is zero (of either sign).
+// True when no sample is above zero in size (every one a zero of either
+// sign, or NaN). Each sample is tested on its own, so the tests overlap
+// instead of waiting on a running maximum.
 bool IsSilent(const float* x, uint32_t frames)
 {
-    float any = 0.0f;
+    bool loud = false;
     for (uint32_t i = 0; i < frames; ++i)
-        any = std::fabs(x[i]) > any ? std::fabs(x[i]) : any;
-    return any == 0.0f;
+        loud |= std::fabs(x[i]) > 0.0f;
+    return !loud;
 }
 
 float DbToGain(float dB)

@@ -19,6 +19,25 @@ void Clear(float (&buffer)[2][kEngineBlock])
     std::memset(buffer, 0, sizeof(buffer));
 }
 
+// The envelope over a voice's two filtered channels.
+void ApplyEnvelope(float* __restrict left, float* __restrict right, const float* __restrict env)
+{
+    for (uint32_t i = 0; i < kEngineBlock; ++i) {
+        left[i] *= env[i];
+        right[i] *= env[i];
+    }
+}
+
+// A poly voice into its voice's mix at its level and vibrato gain.
+void AddToMix(float* __restrict mixLeft, float* __restrict mixRight, const float* left, const float* right, float a,
+              float g)
+{
+    for (uint32_t i = 0; i < kEngineBlock; ++i) {
+        mixLeft[i] += left[i] * a * g;
+        mixRight[i] += right[i] * a * g;
+    }
+}
+
 dsp::BlockContext StereoBlock(const dsp::BlockContext& host, const float* const* inputs, uint32_t numInputs,
                               float* const* outputs, uint32_t numOutputs, uint32_t frames)
 {
@@ -201,7 +220,6 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             const int state = pv.envelope.GetState();
             if (state == Envelope::kIdle)
                 continue;
-            Clear(pv.raw);
             if (state == Envelope::kDampingState && pv.envelope.GetValue(Envelope::kTrigMode) != 0.0f) {
                 pv.players[0].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
                 pv.players[1].SetParameter(SamplePlayer::kFinishLoop, 1.0f);
@@ -228,9 +246,13 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                     recomputed = true;
                 }
             }
+            // A player that plays writes the block's frames; the filters read
+            // no more than those.
             if (pv.players[0].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, left, 1, frames);
                 result = pv.players[0].Process(b) && result;
+            } else {
+                std::memset(pv.raw[0], 0, sizeof(pv.raw[0]));
             }
             if (mode == 2) {
                 std::memcpy(pv.raw[1], pv.raw[0], sizeof(pv.raw[0]));
@@ -241,6 +263,8 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             } else if (stereo && pv.players[1].GetValue(SamplePlayer::kPlay) != 0.0f) {
                 dsp::BlockContext b = StereoBlock(host, in, 1, right, 1, frames);
                 result = pv.players[1].Process(b) && result;
+            } else if (stereo) {
+                std::memset(pv.raw[1], 0, sizeof(pv.raw[1]));
             }
         }
     }
@@ -266,6 +290,12 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
     // one that a hand-over starts after that adds silence (its gain still
     // slews).
     bool filtered[kNumPolyVoices] = {};
+    // The filters run side by side, a group of lanes at a time, once each
+    // has taken its block's parameters.
+    SSM2045Filter* group[SSM2045Filter::kLanes];
+    const float* groupIn[SSM2045Filter::kLanes];
+    float* groupOut[SSM2045Filter::kLanes];
+    uint32_t grouped = 0;
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const VoiceParams& vp = mVoiceParams[k];
         const bool stereo = vp.GetParameterValue(VoiceSlot::kStereo) > 0.0f && vp.GetStep(VoiceSlot::kEditMode) == 0;
@@ -273,7 +303,12 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             PolyVoice& pv = mPolyVoices[p];
             if (pv.envelope.GetState() == Envelope::kIdle)
                 continue;
-            Clear(pv.filtered);
+            // The mix reads the whole engine block of what the filters write;
+            // a mono voice's right channel stays silent.
+            if (frames < kEngineBlock)
+                Clear(pv.filtered);
+            else if (!stereo)
+                std::memset(pv.filtered[1], 0, sizeof(pv.filtered[1]));
             filtered[p] = true;
             float offset[1] = {pv.params.GetParameter(PolySlot::kVibratoToFilter) * 64.0f * (pv.vibratoBuffer[0] - 0.5f)};
             for (uint32_t c = 0; c < (stereo ? 2u : 1u); ++c) {
@@ -281,10 +316,22 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                 const float* in[2] = {pv.raw[c], offset};
                 float* out[1] = {pv.filtered[c]};
                 dsp::BlockContext b = StereoBlock(host, in, 2, out, 1, frames);
-                result = pv.filters[c].Process(b) && result;
+                if (!pv.filters[c].BeginBlock(b)) {
+                    result = false;
+                    continue;
+                }
+                group[grouped] = &pv.filters[c];
+                groupIn[grouped] = pv.raw[c];
+                groupOut[grouped] = pv.filtered[c];
+                if (++grouped == SSM2045Filter::kLanes) {
+                    SSM2045Filter::RunTogether(group, groupIn, groupOut, grouped, frames);
+                    grouped = 0;
+                }
             }
         }
     }
+    if (grouped > 0)
+        SSM2045Filter::RunTogether(group, groupIn, groupOut, grouped, frames);
 
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         VoiceChannel& voice = mVoices[k];
@@ -294,14 +341,15 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
             const int s0 = pv.envelope.GetState();
             if (s0 == Envelope::kIdle)
                 continue;
-            float env[kEngineBlock] = {};
+            // The envelope writes the block's frames; the rest of the engine
+            // block is silent.
+            float env[kEngineBlock];
+            for (uint32_t i = frames; i < kEngineBlock; ++i)
+                env[i] = 0.0f;
             float* out[1] = {env};
             dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
             result = pv.envelope.Process(b) && result;
-            for (uint32_t i = 0; i < frames; ++i) {
-                pv.filtered[0][i] *= env[i];
-                pv.filtered[1][i] *= env[i];
-            }
+            ApplyEnvelope(pv.filtered[0], pv.filtered[1], env);
             pv.lastEnvelope = env[frames - 1];
             const int s1 = pv.envelope.GetState();
             if (s1 == Envelope::kIdle || s1 == Envelope::kDampingState) {
@@ -360,11 +408,7 @@ void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
                 g = mMainMixer.SlewedGain(params.GetParameterValue(PolySlot::kTargetLevel), pv.gain);
             pv.gain = g;
             const float a = t * pv.vibratoBuffer[0] + (1.0f - t);
-            const float* right = stereo ? pv.filtered[1] : pv.filtered[0];
-            for (uint32_t i = 0; i < kEngineBlock; ++i) {
-                voice.mix[0][i] += pv.filtered[0][i] * a * g;
-                voice.mix[1][i] += right[i] * a * g;
-            }
+            AddToMix(voice.mix[0], voice.mix[1], pv.filtered[0], stereo ? pv.filtered[1] : pv.filtered[0], a, g);
         }
     }
 }

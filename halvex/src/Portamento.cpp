@@ -207,21 +207,29 @@ bool Vibrato::UpdateParameters(dsp::BlockContext& /*block*/)
 
 bool Vibrato::OnProcess(dsp::BlockContext& block)
 {
+    // The phase and counter in locals: the output may be any float, so the
+    // members would be stored and read back around every sample's write.
     float* out = block.outputs[0];
+    float phase = mPhase;
+    uint32_t counter = mCounter;
+    const float increment = mIncrement;
+    const uint32_t delay = mDelayLength, attack = mAttackLength;
     for (uint32_t i = 0; i < block.frames; ++i) {
-        if (mPhase >= 0.25f)
-            mPhase -= 1.0f;
+        if (phase >= 0.25f)
+            phase -= 1.0f;
         float value = 0.5f;
-        if (mCounter >= mDelayLength) {
-            value = std::fabs(2.0f * mPhase + 0.5f);
-            mPhase += mIncrement;
-            const uint32_t since = mCounter - mDelayLength;
-            if (since < mAttackLength)
-                value = 0.5f + (value - 0.5f) * static_cast<float>(since) / static_cast<float>(mAttackLength);
+        if (counter >= delay) {
+            value = std::fabs(2.0f * phase + 0.5f);
+            phase += increment;
+            const uint32_t since = counter - delay;
+            if (since < attack)
+                value = 0.5f + (value - 0.5f) * static_cast<float>(since) / static_cast<float>(attack);
         }
         out[i] = value;
-        ++mCounter;
+        ++counter;
     }
+    mPhase = phase;
+    mCounter = counter;
     return true;
 }
 

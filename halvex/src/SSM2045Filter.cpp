@@ -118,11 +118,99 @@ bool SSM2045Filter::UpdateParameters(dsp::BlockContext& block)
     return true;
 }
 
-bool SSM2045Filter::OnProcess(dsp::BlockContext& block)
+void SSM2045Filter::StartFiltering(const dsp::BlockContext& block)
 {
     mJump = false;
     if (block.numInputs > 1 && block.inputs[1])
         LookUp(mApplied * std::exp2(block.inputs[1][0] / 12.0f));
+}
+
+bool SSM2045Filter::BeginBlock(dsp::BlockContext& block)
+{
+    // Process's order of work, without the filtering itself.
+    if (!UpdateParameters(block))
+        return false;
+    SetBlockSize(block.frames);
+    const bool fits = block.numInputs <= mNumInputs && block.numOutputs <= mNumOutputs;
+    if (fits)
+        StartFiltering(block);
+    SetAllChanged(0);
+    return fits;
+}
+
+void SSM2045Filter::RunTogether(SSM2045Filter* const* filters, const float* const* inputs, float* const* outputs,
+                                uint32_t count, uint32_t frames)
+{
+    // Each filter's recursion is one serial chain of dependent operations
+    // per sample; interleaving independent filters lane by lane lets the
+    // processor overlap them (and the compiler vectorise them). Every lane
+    // does exactly the operations of OnProcess's loop, in the same order.
+    constexpr uint32_t kChunk = 32;
+    for (uint32_t first = 0; first < count; first += kLanes) {
+        const uint32_t n = std::min(kLanes, count - first);
+        SSM2045Filter* const* f = filters + first;
+        // Unused lanes filter silence with zero coefficients.
+        alignas(32) float c[14][kLanes] = {};
+        alignas(32) float xp[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {}, y1p[kLanes] = {}, s3[kLanes] = {},
+                          s4[kLanes] = {};
+        for (uint32_t l = 0; l < n; ++l) {
+            for (int k = 0; k < 14; ++k)
+                c[k][l] = f[l]->mCoefficients[k];
+            xp[l] = f[l]->mState[0];
+            s1[l] = f[l]->mState[1];
+            s2[l] = f[l]->mState[2];
+            y1p[l] = f[l]->mState[3];
+            s3[l] = f[l]->mState[4];
+            s4[l] = f[l]->mState[5];
+        }
+        for (uint32_t start = 0; start < frames; start += kChunk) {
+            const uint32_t m = std::min(kChunk, frames - start);
+            alignas(32) float x[kChunk][kLanes] = {};
+            alignas(32) float y[kChunk][kLanes];
+            for (uint32_t l = 0; l < n; ++l) {
+                const float* in = inputs[first + l] + start;
+                for (uint32_t i = 0; i < m; ++i)
+                    x[i][l] = in[i];
+            }
+            for (uint32_t i = 0; i < m; ++i) {
+                for (uint32_t l = 0; l < kLanes; ++l) {
+                    const float xi = x[i][l];
+                    const float j = xi + xp[l] - 2.0f * s2[l];
+                    const float s1n = s1[l] + c[0][l] * j - c[1][l] * s1[l];
+                    const float s2n = s2[l] + c[2][l] * j + c[3][l] * s1[l];
+                    const float y1 = c[4][l] * xi + c[5][l] * s1n + c[6][l] * s2n;
+                    const float k = y1 + y1p[l] - 2.0f * s4[l];
+                    const float s3n = s3[l] + c[7][l] * k - c[8][l] * s3[l];
+                    const float s4n = s4[l] + c[9][l] * k + c[10][l] * s3[l];
+                    y[i][l] = c[11][l] * y1 + c[12][l] * s3n + c[13][l] * s4n;
+                    xp[l] = xi;
+                    y1p[l] = y1;
+                    s1[l] = s1n;
+                    s2[l] = s2n;
+                    s3[l] = s3n;
+                    s4[l] = s4n;
+                }
+            }
+            for (uint32_t l = 0; l < n; ++l) {
+                float* out = outputs[first + l] + start;
+                for (uint32_t i = 0; i < m; ++i)
+                    out[i] = y[i][l];
+            }
+        }
+        for (uint32_t l = 0; l < n; ++l) {
+            f[l]->mState[0] = xp[l];
+            f[l]->mState[1] = s1[l];
+            f[l]->mState[2] = s2[l];
+            f[l]->mState[3] = y1p[l];
+            f[l]->mState[4] = s3[l];
+            f[l]->mState[5] = s4[l];
+        }
+    }
+}
+
+bool SSM2045Filter::OnProcess(dsp::BlockContext& block)
+{
+    StartFiltering(block);
     const float* in = block.inputs[0];
     float* out = block.outputs[0];
     const float* c = mCoefficients;

@@ -17,6 +17,18 @@ class SSM2045Filter : public PolyVoiceUnit {
     void SetCutoffMultiplier(double multiplier) { mCutoffMultiplier = multiplier; }
     double GetCutoffMultiplier() const { return mCutoffMultiplier; }
 
+    // A block in two steps, so that many voices' filters run side by side:
+    // BeginBlock takes the block's parameters and coefficients as Process
+    // does (false when the block does not fit the filter, which then writes
+    // nothing), and RunTogether filters the input of every filter that began
+    // its block. The output is the same, sample for sample, as each filter's
+    // Process.
+    bool BeginBlock(dsp::BlockContext& block);
+    static void RunTogether(SSM2045Filter* const* filters, const float* const* inputs, float* const* outputs,
+                            uint32_t count, uint32_t frames);
+    // How many filters RunTogether interleaves in one pass.
+    static constexpr uint32_t kLanes = 8;
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
@@ -31,6 +43,8 @@ class SSM2045Filter : public PolyVoiceUnit {
 
   private:
     void LookUp(float cutoff);
+    // The block's coefficients, once its parameters are applied.
+    void StartFiltering(const dsp::BlockContext& block);
 
     double mCutoffMultiplier = 1.0;
     float mRate = 44100.0f;

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Norvane::PalmyreEngine {
 
@@ -103,8 +109,7 @@ void SamplePlayer::Restart()
     mPosition = static_cast<double>(mStart);
     mDirection = 1;
     mWrapPending = false;
-    for (float& h : mHistory)
-        h = 0.0f;
+    mLast = 0.0f;
     mLoopEnabled = GetValue(kLoopActive) > 0.0f && mStart <= mLoopEnd;
     mBackAndForth = mLoopEnabled && GetValue(kBFLoop) != 0.0f;
     UpdateLoopBounds();
@@ -236,10 +241,7 @@ bool SamplePlayer::UpdateParameters(dsp::BlockContext& /*block*/)
 
 inline float SamplePlayer::FetchOne()
 {
-    mHistory[0] = mHistory[1];
-    mHistory[1] = mHistory[2];
-    mHistory[2] = mHistory[3];
-    const float previous = mHistory[2];
+    const float previous = mLast;
     const bool looping = mLoopEnabled || mSegmentLoop;
     uint64_t index = mReadIndex;
     // Reads ahead of a forward wrap come from the loop's start. A
@@ -258,7 +260,7 @@ inline float SamplePlayer::FetchOne()
     } else {
         x = previous * 0.9f;
     }
-    mHistory[3] = x;
+    mLast = x;
     mReadIndex += static_cast<uint64_t>(static_cast<int64_t>(mDirection));
     return x;
 }
@@ -303,10 +305,130 @@ inline void SamplePlayer::Fetch()
     }
 }
 
+inline float SamplePlayer::Step(double step)
+{
+    if (mLoopEnabled || mSegmentLoop) {
+        const double start = static_cast<double>(mActiveStart);
+        const double end = static_cast<double>(mActiveEnd);
+        if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
+            mWrapPending = true;
+            if (!(mBackAndForth && !mSegmentLoop)) {
+                mPosition -= (end - start) * mDirection;
+                // A loop shorter than the step would leave the position
+                // behind for good; it is brought back into the loop.
+                if (end > start && mDirection > 0 && mPosition >= end)
+                    mPosition = start + std::fmod(mPosition - start, end - start);
+                else if (end > start && mDirection < 0 && mPosition <= start)
+                    mPosition = end - std::fmod(end - mPosition, end - start);
+            }
+        }
+    }
+    const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);
+    mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
+    Fetch();
+    mPosition += mDirection * step;
+    return mLast;
+}
+
+uint32_t SamplePlayer::StepForward(double step, float* x, uint32_t count)
+{
+    // Forward play with no wrap under way, while every read of a step lies
+    // inside the span (and before the end of a loop that wraps): Step's work
+    // with nothing to check but the bounds, on local copies of the state.
+    // The first step that may leave that case is left to Step.
+    if (mDirection <= 0 || mWrapPending)
+        return 0;
+    const bool looping = mLoopEnabled || mSegmentLoop;
+    const bool turns = mBackAndForth && !mSegmentLoop;
+    uint64_t limit = std::min<uint64_t>(mEnd, mSpanLength);
+    if (looping && !turns && mActiveEnd >= mActiveStart)
+        limit = std::min(limit, mActiveEnd);
+    // Positions from zero to below 2^52 (and below the end of a loop that
+    // wraps): there floor(position) + 2, at or above zero, is the position's
+    // whole part plus two, exactly.
+    double upper = 4503599627370496.0;
+    if (looping)
+        upper = std::min(upper, static_cast<double>(mActiveEnd));
+    // Reads per step, well under Fetch's guard. A step plays the last
+    // sample it reads, so only that one is read.
+    constexpr uint64_t kMaxReads = 1024;
+    const float* data = mSpanData;
+    double position = mPosition;
+    uint64_t read = mReadIndex;
+    uint64_t target = mTargetIndex;
+    float last = mLast;
+    uint32_t i = 0;
+    for (; i < count; ++i) {
+        if (!(position >= 0.0 && position < upper))
+            break;
+        const uint64_t next = static_cast<uint64_t>(static_cast<int64_t>(position)) + 2;
+        if (next >= limit)
+            break;
+        target = next;
+        if (read <= target) {
+            if (target - read >= kMaxReads)
+                break;
+            last = data[target];
+            read = target + 1;
+        }
+        position += step;
+        x[i] = last;
+    }
+    mPosition = position;
+    mReadIndex = read;
+    mTargetIndex = target;
+    mLast = last;
+    return i;
+}
+
+void SamplePlayer::Quantise(const float* x, float* y, uint32_t count) const
+{
+    // Without branches, as a sample's sign and level change all the time:
+    // below 2^23 a float's integer part is its conversion's (the sign of a
+    // zero part is lost, and adding or subtracting the half level makes that
+    // the same number), above it the float itself. The clamps keep a NaN as
+    // std::clamp does.
+    const float halfLevels = mHalfLevels, twoOverLevels = mTwoOverLevels, invLevels = mInvLevels;
+    uint32_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 half = _mm_set1_ps(halfLevels), two = _mm_set1_ps(twoOverLevels);
+    const __m128 up = _mm_set1_ps(invLevels), down = _mm_set1_ps(-invLevels);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 whole = _mm_set1_ps(8388608.0f);
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    const __m128 quietLow = _mm_set1_ps(-kSilence), quietHigh = _mm_set1_ps(kSilence);
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        const __m128 scaled = _mm_mul_ps(v, half);
+        const __m128 small = _mm_cmplt_ps(_mm_and_ps(scaled, magnitude), whole);
+        const __m128 part = _mm_cvtepi32_ps(_mm_cvttps_epi32(scaled));
+        const __m128 q = _mm_or_ps(_mm_and_ps(small, part), _mm_andnot_ps(small, scaled));
+        const __m128 positive = _mm_cmpgt_ps(v, zero);
+        const __m128 offset = _mm_or_ps(_mm_and_ps(positive, up), _mm_andnot_ps(positive, down));
+        __m128 level = _mm_add_ps(_mm_mul_ps(q, two), offset);
+        level = _mm_max_ps(low, level);
+        level = _mm_min_ps(high, level);
+        const __m128 quiet = _mm_and_ps(_mm_cmpgt_ps(v, quietLow), _mm_cmplt_ps(v, quietHigh));
+        _mm_storeu_ps(y + i, _mm_andnot_ps(quiet, level));
+    }
+#endif
+    for (; i < count; ++i) {
+        const float v = x[i];
+        const float scaled = v * halfLevels;
+        const float q = std::fabs(scaled) < 8388608.0f ? static_cast<float>(static_cast<int32_t>(scaled)) : scaled;
+        float level = q * twoOverLevels + (v > 0.0f ? invLevels : -invLevels);
+        level = level < -1.0f ? -1.0f : level;
+        level = level > 1.0f ? 1.0f : level;
+        y[i] = v > -kSilence && v < kSilence ? 0.0f : level;
+    }
+}
+
 bool SamplePlayer::OnProcess(dsp::BlockContext& block)
 {
     float* out = block.outputs[0];
-    if (mSpanLength == 0 || !mSpanData || GetParameterSlot(kPlay).GetPosition() < 0.5f) {
+    // Play is a two-step switch: its value is its position.
+    if (mSpanLength == 0 || !mSpanData || GetValue(kPlay) < 0.5f) {
         for (uint32_t i = 0; i < block.frames; ++i)
             out[i] = 0.0f;
         return true;
@@ -332,35 +454,17 @@ bool SamplePlayer::OnProcess(dsp::BlockContext& block)
         step = 0.0;
     else if (step > kMaxStep)
         step = kMaxStep;
-    for (uint32_t i = 0; i < block.frames; ++i) {
-        if (mLoopEnabled || mSegmentLoop) {
-            const double start = static_cast<double>(mActiveStart);
-            const double end = static_cast<double>(mActiveEnd);
-            if ((mDirection > 0 && mPosition >= end) || (mDirection < 0 && mPosition <= start)) {
-                mWrapPending = true;
-                if (!(mBackAndForth && !mSegmentLoop)) {
-                    mPosition -= (end - start) * mDirection;
-                    // A loop shorter than the step would leave the position
-                    // behind for good; it is brought back into the loop.
-                    if (end > start && mDirection > 0 && mPosition >= end)
-                        mPosition = start + std::fmod(mPosition - start, end - start);
-                    else if (end > start && mDirection < 0 && mPosition <= start)
-                        mPosition = end - std::fmod(end - mPosition, end - start);
-                }
-            }
+    constexpr uint32_t kChunk = 32;
+    float x[kChunk];
+    for (uint32_t start = 0; start < block.frames; start += kChunk) {
+        const uint32_t n = std::min(kChunk, block.frames - start);
+        // The stored samples each output sample reads, then their depth.
+        for (uint32_t i = 0; i < n;) {
+            i += StepForward(step, x + i, n - i);
+            if (i < n)
+                x[i++] = Step(step);
         }
-        const double index = mDirection > 0 ? std::floor(mPosition) : std::ceil(mPosition);
-        mTargetIndex = static_cast<uint64_t>(std::max(index + 2.0 * mDirection, 0.0));
-        Fetch();
-        mPosition += mDirection * step;
-        const float x = mHistory[3];
-        float y = 0.0f;
-        if (!(x > -kSilence && x < kSilence)) {
-            const float q = std::trunc(x * mHalfLevels);
-            y = x > 0.0f ? q * mTwoOverLevels + mInvLevels : q * mTwoOverLevels - mInvLevels;
-            y = std::clamp(y, -1.0f, 1.0f);
-        }
-        out[i] = y;
+        Quantise(x, out + start, n);
     }
     return true;
 }

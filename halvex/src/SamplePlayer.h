@@ -77,6 +77,14 @@ class SamplePlayer : public PolyVoiceUnit {
     void UpdateLoopBounds();
     float FetchOne();
     void Fetch();
+    // One output sample's reads: the stored sample it plays.
+    float Step(double step);
+    // Up to `count` output samples' reads into x while play runs forward
+    // well inside the span; how many it made.
+    uint32_t StepForward(double step, float* x, uint32_t count);
+    // Stored samples at the bit depth, into the output's range; silence
+    // below the player's floor.
+    void Quantise(const float* x, float* y, uint32_t count) const;
 
     const float* mSpanData = nullptr;
     size_t mSpanLength = 0;
@@ -108,7 +116,8 @@ class SamplePlayer : public PolyVoiceUnit {
     bool mWrapPending = false;
     bool mSegmentLoop = false;
     bool mRestartPending = false;
-    float mHistory[4] = {};
+    // The last stored sample read: what plays, and where an ending tail decays from.
+    float mLast = 0.0f;
 };
 
 } // namespace Norvane::PalmyreEngine

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 using Norvane::PalmyreEngine::SamplePlayer;
@@ -235,4 +239,42 @@ TEST(SamplePlayer, LoopMovesWithItsStartAndTheDepthQuantises)
     y = q.Run(8);
     for (size_t i = 0; i < 250; ++i)
         ASSERT_EQ(std::fabs(y[i]), 0.5f) << i;
+}
+
+TEST(SamplePlayer, EachDepthSetsEverySampleAsTheRoundingRuleSays)
+{
+    // The rule: below the silence floor (2^-16) nothing; else the integer
+    // part of the sample at 2^(depth + 1) levels, half a level away from zero
+    // toward the sample's sign, held to -1..1. Values around the floor, the
+    // levels, the clamps and far past 2^23 levels, of both signs.
+    const float kValues[] = {0.0f,     -0.0f,     1.0f / 131072.0f, -1.0f / 131072.0f, 1.0f / 65536.0f,
+                             -1.0f / 65536.0f, 0.3f, -0.3f, 0.25f, -0.25f, 0.49999f, -0.5f, 0.999f,
+                             1.0f, -1.0f, 1.7f, -3.0f, 300.0f, -1e9f, 1e30f, 0.0078125f, -0.0078124f,
+                             std::numeric_limits<float>::quiet_NaN()};
+    constexpr size_t kCount = std::size(kValues);
+    for (const int depth : {0, 3, 7, 15}) {
+        // Read at the buffer's pitch, each output sample two places ahead.
+        std::vector<float> x(256, 0.0f);
+        for (size_t i = 0; i + 2 < x.size(); ++i)
+            x[i + 2] = kValues[i % kCount] * (i / kCount % 2 ? 1.0f : 0.75f);
+        Player p(x);
+        p.Set(SamplePlayer::kBitDepth, (static_cast<float>(depth) + 0.5f) / 16.0f);
+        p.Start();
+        const std::vector<float> y = p.Run(6);
+        const float a = std::ldexp(1.0f, depth + 1);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const float v = x[i + 2];
+            float expected = 0.0f;
+            if (!(v > -1.0f / 65536.0f && v < 1.0f / 65536.0f)) {
+                const float q = std::trunc(v * (a * 0.5f));
+                expected = std::clamp(v > 0.0f ? q * (2.0f / a) + 1.0f / a : q * (2.0f / a) - 1.0f / a, -1.0f, 1.0f);
+            }
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(y[i])) << "depth " << depth << ", sample " << i;
+                continue;
+            }
+            EXPECT_EQ(std::memcmp(&expected, &y[i], sizeof(float)), 0)
+                << "depth " << depth << ", sample " << i << " (" << v << "): " << y[i] << " for " << expected;
+        }
+    }
 }

@@ -276,6 +276,56 @@ TEST(Units, FilterTableIndexAndCutoffClamp)
     EXPECT_FLOAT_EQ(f.GetAppliedCutoff(), 20000.0f);
 }
 
+TEST(Units, FiltersRunTogetherGiveEachFiltersOwnOutput)
+{
+    // Eleven filters (a full group of lanes and a partial one), each with its
+    // own cutoff, playback ratio, offset input and signal, once through
+    // Process and once side by side; blocks of 32 frames and a short one.
+    constexpr uint32_t kCount = 11;
+    SSM2045Filter alone[kCount], together[kCount];
+    for (SSM2045Filter* set : {alone, together})
+        for (uint32_t f = 0; f < kCount; ++f) {
+            set[f].Prepare(48000.0f, 32);
+            set[f].SetParameter(SSM2045Filter::kCutoff, 0.1f + 0.08f * static_cast<float>(f));
+            set[f].SetCutoffMultiplier(0.5 + 0.25 * f);
+        }
+    uint32_t phase = 1;
+    for (const uint32_t frames : {32u, 32u, 7u, 32u}) {
+        float in[kCount][32], offset[kCount], outAlone[kCount][32] = {}, outTogether[kCount][32] = {};
+        SSM2045Filter* group[kCount];
+        const float* groupIn[kCount];
+        float* groupOut[kCount];
+        for (uint32_t f = 0; f < kCount; ++f) {
+            for (uint32_t i = 0; i < 32; ++i) {
+                phase = phase * 1664525u + 1013904223u;
+                in[f][i] = static_cast<float>(phase >> 8) / 8388608.0f - 1.0f;
+            }
+            offset[f] = f % 3 == 0 ? 0.0f : static_cast<float>(f) - 5.0f;
+            const float* inputs[2] = {in[f], offset + f};
+            float* a[1] = {outAlone[f]};
+            float* t[1] = {outTogether[f]};
+            Norvane::dsp::BlockContext b;
+            b.inputs = inputs;
+            b.numInputs = f == 4 ? 1 : 2; // one without the offset input
+            b.numOutputs = 1;
+            b.frames = frames;
+            b.outputs = a;
+            ASSERT_TRUE(alone[f].Process(b));
+            b.outputs = t;
+            ASSERT_TRUE(together[f].BeginBlock(b));
+            group[f] = &together[f];
+            groupIn[f] = in[f];
+            groupOut[f] = outTogether[f];
+        }
+        SSM2045Filter::RunTogether(group, groupIn, groupOut, kCount, frames);
+        for (uint32_t f = 0; f < kCount; ++f)
+            for (uint32_t i = 0; i < 32; ++i)
+                ASSERT_EQ(std::memcmp(&outAlone[f][i], &outTogether[f][i], sizeof(float)), 0)
+                    << "filter " << f << " frame " << i << " of a block of " << frames << ": " << outAlone[f][i]
+                    << " alone, " << outTogether[f][i] << " together";
+    }
+}
+
 TEST(Units, GlissandoStepsThroughTheSemitones)
 {
     Portamento porta;
