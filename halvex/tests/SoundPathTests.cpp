@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace Norvane::PalmyreEngine;
@@ -204,6 +205,43 @@ TEST_P(PlayingNote, NoteOnAVoicePlaysAtItsPitchAndStopsAfterTheRelease)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostRates, PlayingNote, ::testing::Values(48000.0f, 96000.0f));
+
+// A voice holds poly voices only while it can play: the worker builds them
+// while its first note waits, and they go once it can no longer play.
+TEST_F(SoundPath, PolyVoicesExistWhileTheirVoiceCanPlay)
+{
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
+        EXPECT_EQ(engine->GetPolyVoiceCapacity(k), 0u) << k;
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(kPreviewVoice), 2u);
+
+    // Computed sound: the voice can play without a sample file.
+    Send({{VoiceId(1, VoiceSlot::kEditMode), 0.5f}, {VoiceId(1, VoiceSlot::kHighNote), 1.0f}});
+    Midi(0x90, 60, 100);
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 1u) << "the note waits for the poly voices";
+    for (int b = 0; b < 20000 && engine->GetWaitingNoteCount() > 0; ++b) {
+        Render(1);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(engine->GetWaitingNoteCount(), 0u);
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(1), kPolyVoicesPerVoice);
+    EXPECT_TRUE(engine->HasPolyVoice(2 * kPolyVoicesPerVoice - 1));
+    EXPECT_GE(engine->GetVoiceChannel(1).currentPolyVoice, int64_t{kPolyVoicesPerVoice}) << "the note sounds";
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(0), 0u) << "other voices get none";
+
+    // Back to the sample, which it has none of: released once silent.
+    Midi(0x80, 60, 0);
+    Send({{VoiceId(1, VoiceSlot::kEditMode), 0.0f}});
+    for (int b = 0; b < 20000 && engine->GetPolyVoiceCapacity(1) > 0; ++b) {
+        Render(1);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(1), 0u);
+    EXPECT_FALSE(engine->HasPolyVoice(kPolyVoicesPerVoice));
+    Midi(0x90, 60, 100);
+    Render(2);
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 0u) << "a voice that cannot play keeps no note";
+    EXPECT_EQ(engine->GetVoiceChannel(1).currentPolyVoice, -1);
+}
 
 TEST_F(SoundPath, NinthKeyOnAnEightVoiceVoiceStealsTheOldestHeld)
 {

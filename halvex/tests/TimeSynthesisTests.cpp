@@ -425,6 +425,8 @@ TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
         }
         return energy / (blocks * 32);
     };
+    // The voice now plays: its poly voices are built on the worker first.
+    ASSERT_TRUE(engine.FinishPreparation(5000));
     run(4);
     double energy = 0.0;
     {
