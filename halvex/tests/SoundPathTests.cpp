@@ -215,11 +215,15 @@ TEST_F(SoundPath, PolyVoicesExistWhileTheirVoiceCanPlay)
     EXPECT_EQ(engine->GetPolyVoiceCapacity(kPreviewVoice), 2u);
 
     // Computed sound: the voice can play without a sample file.
+    // The blocks neither allocate nor free nor lock: the worker does.
+    std::vector<float> out;
+    out.reserve(2 * 20000 * 32);
+    RealTimeGuard guard;
     Send({{VoiceId(1, VoiceSlot::kEditMode), 0.5f}, {VoiceId(1, VoiceSlot::kHighNote), 1.0f}});
     Midi(0x90, 60, 100);
     EXPECT_EQ(engine->GetWaitingNoteCount(), 1u) << "the note waits for the poly voices";
     for (int b = 0; b < 20000 && engine->GetWaitingNoteCount() > 0; ++b) {
-        Render(1);
+        Render(1, out);
         std::this_thread::yield();
     }
     ASSERT_EQ(engine->GetWaitingNoteCount(), 0u);
@@ -232,10 +236,12 @@ TEST_F(SoundPath, PolyVoicesExistWhileTheirVoiceCanPlay)
     Midi(0x80, 60, 0);
     Send({{VoiceId(1, VoiceSlot::kEditMode), 0.0f}});
     for (int b = 0; b < 20000 && engine->GetPolyVoiceCapacity(1) > 0; ++b) {
-        Render(1);
+        Render(1, out);
         std::this_thread::yield();
     }
     EXPECT_EQ(engine->GetPolyVoiceCapacity(1), 0u);
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
     EXPECT_FALSE(engine->HasPolyVoice(kPolyVoicesPerVoice));
     Midi(0x90, 60, 100);
     Render(2);
