@@ -147,9 +147,7 @@ uint32_t Palmyre::NeededPolyVoices(uint32_t k) const
     const VoiceParams& vp = mVoiceParams[k];
     if (vp.GetStep(VoiceSlot::kEditMode) == 0 && mVoices[k].audioSamplePath[0] == '\0')
         return 0;
-    // The whole range, so that a change of "Poly" (which stops the voice's
-    // notes anyway) never waits for poly voices to be built.
-    return kPolyVoicesPerVoice;
+    return std::min(vp.GetPolyphony(), kPolyVoicesPerVoice);
 }
 
 uint32_t Palmyre::UsablePolyVoices(uint32_t k) const

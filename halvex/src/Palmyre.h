@@ -209,11 +209,18 @@ class Palmyre : public dsp::Module {
     bool HasPolyVoice(uint32_t p) const { return mPolyVoices.Has(p); }
     // Poly voices built for voice k.
     uint32_t GetPolyVoiceCapacity(uint32_t k) const { return k < kNumVoices ? mPolyCapacity[k] : 0u; }
-    // Poly voices voice k needs now: its 32 while it can play (it has a
-    // sample or computes its sound), none otherwise; the preview voice always
-    // its two.
+    // Poly voices voice k needs now: its polyphony ("Poly") while it can play
+    // (it has a sample or computes its sound), none otherwise; the preview
+    // voice always its two.
     uint32_t NeededPolyVoices(uint32_t k) const;
     bool IsPolyVoiceJobPending() const { return mPolyJobPending; }
+    // Builds and releases poly voices at once, as set-up does: for callers off
+    // the audio thread (tests, tools) that change what the voices need.
+    void PreparePolyVoices()
+    {
+        WaitForTaskJobs();
+        ResizePolyVoicesNow();
+    }
     MainMixer& GetMainMixer() { return mMainMixer; }
     AuxSendMixer& GetAuxSendMixer() { return mAuxMixer; }
     InsertFx& GetMasterFx(uint32_t i) { return mMasterFx[i]; }

@@ -361,10 +361,16 @@ TEST_F(EngineTest, MixerParametersReachTheirMixers)
             GiveSample(k);
         ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kPoly), 1.0f / 3.0f));
         ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kLevel), 0.6f));
+        engine->PreparePolyVoices();
         if (k == 5) {
             EXPECT_FALSE(engine->HasPolyVoice(k * 32)) << "no poly voice before the voice can play";
             GiveSample(k);
         }
+        EXPECT_FLOAT_EQ(engine->GetPolyVoice(k * 32 + 7).params.GetParameter(PolySlot::kTargetLevel), 0.6f) << k;
+        EXPECT_FALSE(engine->HasPolyVoice(k * 32 + 8)) << "eight poly voices for eight notes";
+        // More of them later: the ones "Level" did not reach keep their own.
+        ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kPoly), 1.0f));
+        engine->PreparePolyVoices();
         EXPECT_FLOAT_EQ(engine->GetPolyVoice(k * 32 + 7).params.GetParameter(PolySlot::kTargetLevel), 0.6f) << k;
         EXPECT_EQ(engine->GetPolyVoice(k * 32 + 8).params.GetParameter(PolySlot::kTargetLevel), 0.0f) << k;
     }
@@ -449,6 +455,8 @@ TEST_F(EngineTest, GeneratorFeedbackFollowsTheCurrentPolyVoice)
     const uint32_t outputId = Id::kGenerators + Id::kGeneratorsPerVoice * 2 + 96 * 1 + 87;
     const uint32_t pointId = Id::kGenerators + Id::kGeneratorsPerVoice * 2 + 96 * 1 + 8;
     GiveSample(2);
+    ASSERT_TRUE(engine->SetParameter(VoiceParamId(2, VoiceSlot::kPoly), 1.0f));
+    engine->PreparePolyVoices();
     engine->GetVoiceChannel(2).generators[1].SetParameter(87, 0.25f);
     EXPECT_FLOAT_EQ(engine->GetParameter(outputId), 0.25f);
     engine->GetVoiceChannel(2).currentPolyVoice = 70;
