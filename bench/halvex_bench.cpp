@@ -104,6 +104,8 @@ struct Player {
             Set(VoiceParamId(k, VoiceSlot::kLevel), kLevelCentre);
             Set(Id::kMixer + k, kLevelCentre);
         }
+        // The voices' poly voices, which the worker would build: at once.
+        engine.PreparePolyVoices();
         for (uint32_t k = 0; k < voices; ++k) {
             for (uint32_t n = 0; n < notes; ++n) {
                 const Norvane::Processor::NorvaneMIDIPacket on{
@@ -400,7 +402,10 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool sc
     auto player = std::make_unique<Player>(voices, notes);
     uint32_t sounding = 0;
     for (uint32_t p = 0; p < kNumPolyVoices; ++p)
-        sounding += player->processor.GetEngine().GetPolyVoice(p).params.active ? 1 : 0;
+        sounding += player->processor.GetEngine().HasPolyVoice(p) &&
+                            player->processor.GetEngine().GetPolyVoice(p).params.active
+                        ? 1
+                        : 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     const int64_t processStart = ProcessCpuNanoseconds();
     const int64_t wallStart = Norvane::Platform::MonotonicNanoseconds();

@@ -5,7 +5,9 @@
 #include "ParameterSlots.h"
 #include "TimeSynthesisJob.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Norvane::PalmyreEngine {
 
@@ -54,7 +56,7 @@ void ClearPackets(std::array<Processor::ParameterPacket, Palmyre::kMaxOutputPara
 
 Palmyre::Palmyre()
     : dsp::Module("Palmyre", 0, 2), mProfiles(std::make_unique<HarmonicProfiles>()), mRandom(5489u),
-      mPolyVoices(std::make_unique<PolyVoice[]>(kNumPolyVoices)), mMasterVolume(LevelSlot("master_volume_param")),
+      mPolyBuild(std::make_unique<PolyVoiceBuild>()), mMasterVolume(LevelSlot("master_volume_param")),
       mPreviewLevel(LevelSlot("Voice99_Mixer_MainLevel")), mPreviewPan(LinearSlot("Voice99_Mixer_Paning", -0.5f, 0.5f))
 {
     ClearPackets(mOutParams, mOutData);
@@ -64,14 +66,13 @@ Palmyre::Palmyre()
             DefineGeneratorSlots(g);
             g.SetRandomGenerator(&mRandom);
         }
-    for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
-        PolyVoice& pv = mPolyVoices[p];
-        for (uint32_t g = 0; g < kNumGenerators; ++g) {
-            DefineGeneratorSlots(pv.generators[g]);
-            pv.generators[g].SetRandomGenerator(&mRandom);
-            pv.generatorRefs[g] = &pv.generators[g];
-        }
-    }
+    // Instrument voices get their poly voices once they can play; the
+    // preview voice's two are built with the engine.
+    mPolyTargetLevel.fill(std::numeric_limits<float>::quiet_NaN());
+    mPolyBuild->random = &mRandom;
+    for (uint32_t p = kPreviewPolyVoice; p < kPreviewPolyVoice + 2; ++p)
+        mPolyVoices.Slot(p) = BuildPolyVoice(*mPolyBuild);
+    mPolyCapacity[kPreviewVoice] = 2;
     DefineRunSlots(mChain);
     SetStepped(mChain, PalmyreChain::kCurrentSequencerEdited, 8);
     SetStepped(mChain, PalmyreChain::kSequencerNextToEdit, 8);
@@ -115,19 +116,209 @@ Palmyre::~Palmyre()
 
 void Palmyre::Disconnect()
 {
-    for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
-        PolyVoice& pv = mPolyVoices[p];
-        pv.params.Detach();
-        pv.params.GetObservers().DetachAll();
-        pv.portamento.Detach();
-        pv.vibrato.Detach();
-        pv.players[0].Detach();
-        pv.players[1].Detach();
-        pv.envelope.Detach();
-        pv.filters[0].Detach();
-        pv.filters[1].Detach();
-        mProfiles->PolyNotifier(p).Detach();
+    for (uint32_t p = 0; p < kNumPolyVoices; ++p)
+        if (mPolyVoices.Has(p))
+            DetachPolyVoice(p);
+}
+
+void Palmyre::DetachPolyVoice(uint32_t p)
+{
+    PolyVoice& pv = mPolyVoices[p];
+    pv.params.Detach();
+    pv.params.GetObservers().DetachAll();
+    pv.portamento.Detach();
+    pv.vibrato.Detach();
+    pv.players[0].Detach();
+    pv.players[1].Detach();
+    pv.envelope.Detach();
+    pv.filters[0].Detach();
+    pv.filters[1].Detach();
+    for (auto& g : pv.generators)
+        g.Detach();
+    mProfiles->PolyNotifier(p).Detach();
+}
+
+uint32_t Palmyre::NeededPolyVoices(uint32_t k) const
+{
+    if (k == kPreviewVoice)
+        return 2;
+    if (k >= kNumVoices)
+        return 0;
+    const VoiceParams& vp = mVoiceParams[k];
+    if (vp.GetStep(VoiceSlot::kEditMode) == 0 && mVoices[k].audioSamplePath[0] == '\0')
+        return 0;
+    return std::min(vp.GetPolyphony(), kPolyVoicesPerVoice);
+}
+
+uint32_t Palmyre::UsablePolyVoices(uint32_t k) const
+{
+    return std::min(mVoiceParams[k].GetPolyphony(), mPolyCapacity[k]);
+}
+
+// A poly voice in the state the engine's set-up and reset leave one in.
+std::unique_ptr<PolyVoice> Palmyre::BuildPolyVoice(const PolyVoiceBuild& build)
+{
+    auto pv = std::make_unique<PolyVoice>();
+    for (uint32_t g = 0; g < kNumGenerators; ++g) {
+        DefineGeneratorSlots(pv->generators[g]);
+        pv->generators[g].SetRandomGenerator(build.random);
+        pv->generatorRefs[g] = &pv->generators[g];
     }
+    if (build.prepare) {
+        for (auto& g : pv->generators)
+            g.Prepare(build.sampleRate, build.blockSize);
+        for (auto& f : pv->filters)
+            f.Prepare(build.sampleRate, build.blockSize);
+        pv->envelope.Prepare(build.sampleRate, build.blockSize);
+        pv->portamento.Prepare(build.sampleRate, build.blockSize);
+        pv->vibrato.Prepare(build.sampleRate, build.blockSize);
+        for (auto& player : pv->players)
+            player.Prepare(build.sampleRate, build.blockSize);
+    } else if (build.reset) {
+        for (auto& g : pv->generators)
+            g.Reset();
+        pv->portamento.Reset();
+        pv->vibrato.Reset();
+        pv->envelope.Reset();
+        for (auto& f : pv->filters)
+            f.Reset();
+        for (auto& player : pv->players)
+            player.Reset();
+    }
+    return pv;
+}
+
+// Poly voices of a voice beyond `keep` may go once none of them sounds or is
+// followed by the voice.
+bool Palmyre::MayRetirePolyVoices(uint32_t k, uint32_t keep) const
+{
+    const uint32_t start = k * kPolyVoicesPerVoice;
+    const VoiceChannel& voice = mVoices[k];
+    if (voice.currentPolyVoice >= static_cast<int64_t>(start + keep))
+        return false;
+    for (uint32_t i = 0; i < voice.heldCount; ++i)
+        if (voice.heldNotes[i].polyVoice >= static_cast<int64_t>(start + keep))
+            return false;
+    for (uint32_t p = start + keep; p < start + mPolyCapacity[k]; ++p)
+        if (mPolyVoices[p].params.active || mPolyVoices[p].envelope.GetState() != Envelope::kIdle)
+            return false;
+    return true;
+}
+
+bool Palmyre::PolyVoicesWanted() const
+{
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
+        if (NeededPolyVoices(k) > mPolyCapacity[k])
+            return true;
+    return false;
+}
+
+bool Palmyre::StartPolyVoiceJob()
+{
+    if (mJobPending || mEffectsJobPending || mPolyJobPending || mWorker->GetState() != SampleWorker::kIdle)
+        return false;
+    PolyVoiceBuild& build = *mPolyBuild;
+    std::array<uint32_t, kNumVoices> before = mPolyCapacity;
+    bool any = false;
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const uint32_t need = NeededPolyVoices(k);
+        const uint32_t capacity = mPolyCapacity[k];
+        build.from[k] = build.to[k] = capacity;
+        if (need > capacity) {
+            build.to[k] = need;
+            any = true;
+        } else if (need < capacity && MayRetirePolyVoices(k, need)) {
+            const uint32_t start = k * kPolyVoicesPerVoice;
+            for (uint32_t p = start + need; p < start + capacity; ++p) {
+                DetachPolyVoice(p);
+                build.retired[p] = std::move(mPolyVoices.Slot(p));
+            }
+            mPolyCapacity[k] = build.from[k] = build.to[k] = need;
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    build.sampleRate = mSampleRate;
+    build.blockSize = mBlockSize;
+    build.prepare = mPrepared;
+    build.reset = mWasReset;
+    if (mWorker->RequestTask(&Palmyre::RunPolyVoiceJob, this) != SampleWorker::kIdle) {
+        for (uint32_t p = 0; p < kNumPolyVoices; ++p)
+            if (build.retired[p])
+                mPolyVoices.Slot(p) = std::move(build.retired[p]);
+        mPolyCapacity = before;
+        return false;
+    }
+    mPolyJobPending = true;
+    return true;
+}
+
+void Palmyre::RunPolyVoiceJob(void* engine)
+{
+    PolyVoiceBuild& build = *static_cast<Palmyre*>(engine)->mPolyBuild;
+    for (auto& retired : build.retired)
+        retired.reset();
+    for (uint32_t k = 0; k < kNumVoices; ++k)
+        for (uint32_t i = build.from[k]; i < build.to[k]; ++i)
+            build.built[k * kPolyVoicesPerVoice + i] = BuildPolyVoice(build);
+}
+
+void Palmyre::CompletePolyVoiceJob()
+{
+    mPolyJobPending = false;
+    PolyVoiceBuild& build = *mPolyBuild;
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const uint32_t start = k * kPolyVoicesPerVoice;
+        for (uint32_t i = build.from[k]; i < build.to[k]; ++i) {
+            const uint32_t p = start + i;
+            mPolyVoices.Slot(p) = std::move(build.built[p]);
+            if (!std::isnan(mPolyTargetLevel[p]))
+                mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
+        }
+        if (build.to[k] > build.from[k])
+            mPolyCapacity[k] = build.to[k];
+        build.from[k] = build.to[k] = 0;
+    }
+}
+
+// Set-up may allocate: the voices get what they need at once.
+void Palmyre::ResizePolyVoicesNow()
+{
+    PolyVoiceBuild& build = *mPolyBuild;
+    build.sampleRate = mSampleRate;
+    build.blockSize = mBlockSize;
+    build.prepare = mPrepared;
+    build.reset = mWasReset;
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const uint32_t need = NeededPolyVoices(k);
+        const uint32_t start = k * kPolyVoicesPerVoice;
+        if (need < mPolyCapacity[k] && MayRetirePolyVoices(k, need)) {
+            for (uint32_t p = start + need; p < start + mPolyCapacity[k]; ++p) {
+                DetachPolyVoice(p);
+                mPolyVoices.Slot(p).reset();
+            }
+            mPolyCapacity[k] = need;
+        }
+        for (uint32_t p = start + mPolyCapacity[k]; p < start + need; ++p) {
+            mPolyVoices.Slot(p) = BuildPolyVoice(build);
+            if (!std::isnan(mPolyTargetLevel[p]))
+                mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
+        }
+        mPolyCapacity[k] = std::max(mPolyCapacity[k], need);
+    }
+}
+
+void Palmyre::WaitForTaskJobs()
+{
+    if (!mEffectsJobPending && !mPolyJobPending)
+        return;
+    while (!mWorker->WaitIdle(1000)) {
+    }
+    if (mEffectsJobPending)
+        CompleteEffectsJob();
+    if (mPolyJobPending)
+        CompletePolyVoiceJob();
 }
 
 void Palmyre::OnPrepare(float sampleRate, uint32_t blockSize)
@@ -139,14 +330,12 @@ void Palmyre::OnPrepare(float sampleRate, uint32_t blockSize)
         sampleRate = 44100.0f;
     }
     mSampleRate = sampleRate;
-    // The slots are prepared here; a hand-out of theirs still on the worker
-    // finishes first.
-    if (mEffectsJobPending) {
-        while (!mWorker->WaitIdle(1000)) {
-        }
-        CompleteEffectsJob();
-    }
+    // The slots and poly voices are prepared here; a hand-out of theirs
+    // still on the worker finishes first.
+    WaitForTaskJobs();
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
+        if (!mPolyVoices.Has(p))
+            continue;
         PolyVoice& pv = mPolyVoices[p];
         pv.params.Detach();
         pv.players[0].Detach();
@@ -158,6 +347,8 @@ void Palmyre::OnPrepare(float sampleRate, uint32_t blockSize)
         voice.insertFx.Prepare(sampleRate, blockSize);
     }
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
+        if (!mPolyVoices.Has(p))
+            continue;
         PolyVoice& pv = mPolyVoices[p];
         for (auto& g : pv.generators)
             g.Prepare(sampleRate, blockSize);
@@ -183,6 +374,9 @@ void Palmyre::OnPrepare(float sampleRate, uint32_t blockSize)
     mDcB = sampleRate / (sampleRate + kPi);
     mDcA = (sampleRate - kPi) / (sampleRate + kPi);
     mDcState[0] = mDcState[1] = 0.0f;
+    mPrepared = true;
+    mBlockSize = blockSize;
+    ResizePolyVoicesNow();
 }
 
 void Palmyre::OnReset()
@@ -192,7 +386,10 @@ void Palmyre::OnReset()
             g.Reset();
         voice.insertFx.Reset();
     }
+    mWasReset = true;
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
+        if (!mPolyVoices.Has(p))
+            continue;
         PolyVoice& pv = mPolyVoices[p];
         for (auto& g : pv.generators)
             g.Reset();

@@ -1,9 +1,10 @@
 #pragma once
 // The sampling-workstation engine: ten instrument voices and a preview voice,
-// 322 poly voices, effect slots, two mixers, the pattern chain and the output
-// lists through which it reports to the host. Every part is built with the
-// engine; nothing is allocated while it processes (the effect slots prepare
-// the modules of the types they play through the worker).
+// up to 322 poly voices, effect slots, two mixers, the pattern chain and the
+// output lists through which it reports to the host. Nothing is allocated
+// while it processes: the effect slots prepare the modules of the types they
+// play through the worker, and a voice's poly voices are built there once a
+// preset makes the voice playable (see PolyVoiceTable).
 #include "EffectSlots.h"
 #include "Envelope.h"
 #include "HarmonicProfiles.h"
@@ -108,6 +109,37 @@ struct PolyVoice {
     int64_t trackedOffset = 0;
 };
 
+// The poly voices by their fixed index: voice k owns k x 32 to k x 32 + 31
+// (the preview voice two). Only the first `capacity` of a voice are built;
+// the others are empty until the voice needs them.
+class PolyVoiceTable {
+  public:
+    PolyVoice& operator[](size_t p) { return *mSlots[p]; }
+    const PolyVoice& operator[](size_t p) const { return *mSlots[p]; }
+    bool Has(size_t p) const { return p < kNumPolyVoices && mSlots[p] != nullptr; }
+    std::unique_ptr<PolyVoice>& Slot(size_t p) { return mSlots[p]; }
+
+  private:
+    std::array<std::unique_ptr<PolyVoice>, kNumPolyVoices> mSlots;
+};
+
+// The hand-over of poly voices between the engine and its worker: the
+// engine fills it and moves the poly voices it gives up into `retired`
+// before it requests the job; the worker frees those and builds the ones of
+// [from, to) of each voice into `built`; the engine takes them when it
+// completes the job. Neither touches it while the other may.
+struct PolyVoiceBuild {
+    std::array<uint32_t, kNumVoices> from{};
+    std::array<uint32_t, kNumVoices> to{};
+    std::array<std::unique_ptr<PolyVoice>, kNumPolyVoices> built;
+    std::array<std::unique_ptr<PolyVoice>, kNumPolyVoices> retired;
+    std::mt19937* random = nullptr;
+    float sampleRate = 0.0f;
+    uint32_t blockSize = 0;
+    bool prepare = false;
+    bool reset = false;
+};
+
 class Palmyre : public dsp::Module {
   public:
     static constexpr uint32_t kMaxOutputParameters = 300;
@@ -173,6 +205,22 @@ class Palmyre : public dsp::Module {
     VoiceParams& GetVoiceParams(uint32_t voice) { return mVoiceParams[voice]; }
     VoiceChannel& GetVoiceChannel(uint32_t voice) { return mVoices[voice]; }
     PolyVoice& GetPolyVoice(uint32_t p) { return mPolyVoices[p]; }
+    // Whether poly voice p is built (its voice's capacity reaches it).
+    bool HasPolyVoice(uint32_t p) const { return mPolyVoices.Has(p); }
+    // Poly voices built for voice k.
+    uint32_t GetPolyVoiceCapacity(uint32_t k) const { return k < kNumVoices ? mPolyCapacity[k] : 0u; }
+    // Poly voices voice k needs now: its polyphony ("Poly") while it can play
+    // (it has a sample or computes its sound), none otherwise; the preview
+    // voice always its two.
+    uint32_t NeededPolyVoices(uint32_t k) const;
+    bool IsPolyVoiceJobPending() const { return mPolyJobPending; }
+    // Builds and releases poly voices at once, as set-up does: for callers off
+    // the audio thread (tests, tools) that change what the voices need.
+    void PreparePolyVoices()
+    {
+        WaitForTaskJobs();
+        ResizePolyVoicesNow();
+    }
     MainMixer& GetMainMixer() { return mMainMixer; }
     AuxSendMixer& GetAuxSendMixer() { return mAuxMixer; }
     InsertFx& GetMasterFx(uint32_t i) { return mMasterFx[i]; }
@@ -199,7 +247,8 @@ class Palmyre : public dsp::Module {
     }
 
     // Marks a voice's sample load as done: its sample buffers hold the sound.
-    // Tests inject samples with it instead of loading a file.
+    // Tests inject samples with it instead of loading a file; called off the
+    // audio thread, it also builds the poly voices the voices need.
     void CompleteSampleLoad(uint32_t voice);
 
     // The background worker. Its job bodies hand rendered frames over with
@@ -330,6 +379,18 @@ class Palmyre : public dsp::Module {
     void CompleteEffectsJob();
     bool EffectsWantPreparation() const;
     static void RunEffectsJob(void* engine);
+    // Poly voices built and released to follow what the voices need (the
+    // worker's task job), or at once where allocation is allowed (set-up).
+    uint32_t UsablePolyVoices(uint32_t k) const;
+    bool MayRetirePolyVoices(uint32_t k, uint32_t keep) const;
+    void DetachPolyVoice(uint32_t p);
+    bool StartPolyVoiceJob();
+    void CompletePolyVoiceJob();
+    bool PolyVoicesWanted() const;
+    void ResizePolyVoicesNow();
+    void WaitForTaskJobs();
+    static std::unique_ptr<PolyVoice> BuildPolyVoice(const PolyVoiceBuild& build);
+    static void RunPolyVoiceJob(void* engine);
 
     // Block steps (PalmyreBlock.cpp).
     void RenderPolyVoices(uint32_t frames, bool& result);
@@ -354,7 +415,16 @@ class Palmyre : public dsp::Module {
     // repeats exactly.
     std::mt19937 mRandom;
     std::array<VoiceChannel, kNumVoices> mVoices;
-    std::unique_ptr<PolyVoice[]> mPolyVoices;
+    PolyVoiceTable mPolyVoices;
+    std::array<uint32_t, kNumVoices> mPolyCapacity{};
+    // The last "Level" position each poly voice index was given as its
+    // target level (NaN: never), kept for poly voices built later.
+    std::array<float, kNumPolyVoices> mPolyTargetLevel{};
+    std::unique_ptr<PolyVoiceBuild> mPolyBuild;
+    bool mPolyJobPending = false;
+    bool mPrepared = false;
+    bool mWasReset = false;
+    uint32_t mBlockSize = 0;
     AuxFx mAuxFx;
     float mAuxSend[2][kEngineBlock] = {};
     float mAuxReturn[2][kEngineBlock] = {};

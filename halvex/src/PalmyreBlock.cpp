@@ -94,11 +94,11 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
 
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const uint32_t start = k * kPolyVoicesPerVoice;
-        const uint32_t n = mVoiceParams[k].GetPolyphony();
+        const uint32_t n = UsablePolyVoices(k);
         mRangeEnd[k] = start;
-        for (uint32_t p = start; p < start + n && p < kNumPolyVoices; ++p) {
+        for (uint32_t p = start; p < start + n; ++p) {
             if (mPolyVoices[p].params.active) {
-                mRangeEnd[k] = std::min(start + n, kNumPolyVoices);
+                mRangeEnd[k] = start + n;
                 break;
             }
         }

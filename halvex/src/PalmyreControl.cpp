@@ -276,8 +276,11 @@ bool Palmyre::SetVoiceParameter(uint32_t k, uint32_t s, float v)
     case VoiceSlot::kLevel: {
         const uint32_t first = k * kPolyVoicesPerVoice;
         const uint32_t used = std::min(vp.GetPolyphony(), k == kPreviewVoice ? 2u : kPolyVoicesPerVoice);
-        for (uint32_t p = first; p < first + used; ++p)
-            mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, v);
+        for (uint32_t p = first; p < first + used; ++p) {
+            mPolyTargetLevel[p] = v;
+            if (mPolyVoices.Has(p))
+                mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, v);
+        }
         break;
     }
     case VoiceSlot::kAuxLevel:

@@ -58,6 +58,8 @@ void Palmyre::DispatchJobs()
         return;
     if (mEffectsJobPending)
         CompleteEffectsJob();
+    if (mPolyJobPending)
+        CompletePolyVoiceJob();
     bool skipped = false;
     if (mJobPending) {
         // The job's voice is still sounding: take its result in a later block.
@@ -76,7 +78,7 @@ void Palmyre::DispatchJobs()
                 PlayPreview();
         }
     }
-    if (!skipped && !StartEffectsJob())
+    if (!skipped && !StartEffectsJob() && !StartPolyVoiceJob())
         StartNextJob();
 }
 
@@ -84,13 +86,13 @@ bool Palmyre::HasPreparationStep() const
 {
     if (IsGated())
         return false;
-    if (mWorker->IsBusy() || mEffectsJobPending)
+    if (mWorker->IsBusy() || mEffectsJobPending || mPolyJobPending)
         return true;
     // A result that waits for its voice to fall silent holds the jobs after
     // it: nothing more can be done until that voice ends.
     if (mJobPending && IsVoiceSounding(mWorker->GetVoiceIndex()))
         return false;
-    if (EffectsWantPreparation())
+    if (EffectsWantPreparation() || PolyVoicesWanted())
         return true;
     if (mJobPending || mWorkPending)
         return true;
@@ -130,8 +132,7 @@ bool Palmyre::IsVoiceSounding(uint32_t v) const
     if (mVoices[v].currentPolyVoice >= 0)
         return true;
     const uint32_t first = v * kPolyVoicesPerVoice;
-    const uint32_t count = v == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
-    for (uint32_t p = first; p < first + count; ++p)
+    for (uint32_t p = first; p < first + mPolyCapacity[v]; ++p)
         if (mPolyVoices[p].envelope.GetState() != Envelope::kIdle)
             return true;
     return false;
@@ -361,8 +362,7 @@ void Palmyre::StartTimeSynthesisJob(uint32_t k)
 {
     VoiceParams& vp = mVoiceParams[k];
     const uint32_t first = k * kPolyVoicesPerVoice;
-    const uint32_t count = k == kPreviewVoice ? 2u : kPolyVoicesPerVoice;
-    for (uint32_t p = first; p < first + count; ++p)
+    for (uint32_t p = first; p < first + mPolyCapacity[k]; ++p)
         ReleasePolyVoice(p, kReleaseShort, true);
     RenderVoiceHarmonics(k);
     const bool normalise =

@@ -125,7 +125,7 @@ void Palmyre::UpdateModulation()
         if (mask == 0)
             continue;
         const uint32_t start = k * kPolyVoicesPerVoice;
-        const uint32_t n = std::min(mVoiceParams[k].GetPolyphony(), k == kPreviewVoice ? 2u : kPolyVoicesPerVoice);
+        const uint32_t n = std::min(UsablePolyVoices(k), k == kPreviewVoice ? 2u : kPolyVoicesPerVoice);
         for (uint32_t p = start; p < start + n; ++p) {
             if (!mPolyVoices[p].params.active)
                 continue;
@@ -147,7 +147,7 @@ void Palmyre::RecomputeDestination(uint32_t k, uint32_t d)
     if (k >= kNumInstrumentVoices)
         return;
     const uint32_t start = k * kPolyVoicesPerVoice;
-    const uint32_t n = mVoiceParams[k].GetPolyphony();
+    const uint32_t n = UsablePolyVoices(k);
     for (uint32_t p = start; p < start + n; ++p) {
         if (!mPolyVoices[p].params.active)
             continue;

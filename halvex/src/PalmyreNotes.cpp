@@ -78,6 +78,9 @@ bool Palmyre::IsVoicePreparing(uint32_t k) const
 {
     if (mPresetLoading || mVoices[k].pendingWork != 0)
         return true;
+    // Its poly voices are still being built.
+    if (mPolyCapacity[k] < NeededPolyVoices(k))
+        return true;
     if (!mJobPending || mWorker->GetVoiceIndex() != k)
         return false;
     // A job of the voice not taken yet: while a preset's voices are prepared
@@ -264,7 +267,9 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     if (vp.GetStep(VoiceSlot::kEditMode) == 0 && voice.audioSamplePath[0] == '\0')
         return;
     const uint32_t start = k * kPolyVoicesPerVoice;
-    const uint32_t n = std::min(vp.GetPolyphony(), RangeCount(k));
+    const uint32_t n = std::min(UsablePolyVoices(k), RangeCount(k));
+    if (n == 0)
+        return;
     const bool mono = vp.GetStep(VoiceSlot::kPoly) == 0;
     bool held = retrigger;
     for (uint32_t p = start; p < start + n && !held; ++p) {
@@ -446,7 +451,7 @@ void Palmyre::NoteOff(uint32_t k, uint8_t note)
     if (k >= kNumVoices)
         return;
     const uint32_t start = k * kPolyVoicesPerVoice;
-    const uint32_t n = std::min(mVoiceParams[k].GetPolyphony(), RangeCount(k));
+    const uint32_t n = std::min(UsablePolyVoices(k), RangeCount(k));
     for (uint32_t p = start; p < start + n; ++p) {
         const PolyVoice& pv = mPolyVoices[p];
         const int s = pv.envelope.GetState();
@@ -464,12 +469,14 @@ void Palmyre::NoteOff(uint32_t k, uint8_t note)
 void Palmyre::ReleaseVoice(uint32_t voice, int kind)
 {
     const uint32_t first = voice * kPolyVoicesPerVoice;
-    for (uint32_t p = first; p < first + RangeCount(voice); ++p)
+    for (uint32_t p = first; p < first + mPolyCapacity[voice]; ++p)
         ReleasePolyVoice(p, kind, false);
 }
 
 void Palmyre::ReleasePolyVoice(uint32_t p, int kind, bool notifyVoiceGenerators)
 {
+    if (!mPolyVoices.Has(p))
+        return;
     const uint32_t k = p / kPolyVoicesPerVoice;
     PolyVoice& pv = mPolyVoices[p];
     Envelope& env = pv.envelope;
@@ -543,10 +550,12 @@ void Palmyre::ResetAllVoices()
 {
     for (uint32_t k = 0; k < kNumVoices; ++k) {
         const uint32_t first = k * kPolyVoicesPerVoice;
-        for (uint32_t p = first; p < first + RangeCount(k); ++p)
+        for (uint32_t p = first; p < first + mPolyCapacity[k]; ++p)
             ReleasePolyVoice(p, kReleaseStop, true);
     }
     for (uint32_t p = 0; p < kNumPolyVoices; ++p) {
+        if (!mPolyVoices.Has(p))
+            continue;
         PolyVoice& pv = mPolyVoices[p];
         pv.players[0].SetValue(SamplePlayer::kPlay, 0.0f);
         pv.players[1].SetValue(SamplePlayer::kPlay, 0.0f);
@@ -569,8 +578,11 @@ void Palmyre::ResetAllVoices()
 
 void Palmyre::CompleteSampleLoad(uint32_t voice)
 {
-    if (voice < kNumVoices)
-        mVoices[voice].pendingWork &= ~(Work::kLoadSample | Work::kReloadSample);
+    if (voice >= kNumVoices)
+        return;
+    mVoices[voice].pendingWork &= ~(Work::kLoadSample | Work::kReloadSample);
+    WaitForTaskJobs();
+    ResizePolyVoicesNow();
 }
 
 } // namespace Norvane::PalmyreEngine

@@ -27,6 +27,14 @@ class EngineTest : public ::testing::Test {
         ASSERT_TRUE(engine->SetParameter(Id::kPresetLoading, 1.0f));
         ASSERT_TRUE(engine->SetParameter(Id::kPresetLoading, 0.0f));
     }
+    // A sample path whose load the test marks done: the voice can play.
+    void GiveSample(uint32_t k)
+    {
+        const char path[] = "Samples/test/sine.wav";
+        uint32_t size = sizeof(path);
+        ASSERT_TRUE(engine->SetParameterData(Id::kAudioSamplePath + k, path, &size));
+        engine->CompleteSampleLoad(k);
+    }
     void Drain()
     {
         engine->ClearOutputParameters();
@@ -346,11 +354,26 @@ TEST_F(EngineTest, MixerParametersReachTheirMixers)
     // A voice's own "AuxLevel" reaches its send while no poly voice is followed.
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(6, VoiceSlot::kAuxLevel), 0.3f));
     EXPECT_FLOAT_EQ(engine->GetParameter(12612 + 6), 0.3f);
-    // "Level" becomes "TargetLevel" of the voice's poly voices in use.
-    ASSERT_TRUE(engine->SetParameter(VoiceParamId(6, VoiceSlot::kPoly), 1.0f / 3.0f));
-    ASSERT_TRUE(engine->SetParameter(VoiceParamId(6, VoiceSlot::kLevel), 0.6f));
-    EXPECT_FLOAT_EQ(engine->GetPolyVoice(6 * 32 + 7).params.GetParameter(PolySlot::kTargetLevel), 0.6f);
-    EXPECT_EQ(engine->GetPolyVoice(6 * 32 + 8).params.GetParameter(PolySlot::kTargetLevel), 0.0f);
+    // "Level" becomes "TargetLevel" of the voice's poly voices in use, also
+    // of those built only once the voice can play.
+    for (const uint32_t k : {6u, 5u}) {
+        if (k == 6)
+            GiveSample(k);
+        ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kPoly), 1.0f / 3.0f));
+        ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kLevel), 0.6f));
+        engine->PreparePolyVoices();
+        if (k == 5) {
+            EXPECT_FALSE(engine->HasPolyVoice(k * 32)) << "no poly voice before the voice can play";
+            GiveSample(k);
+        }
+        EXPECT_FLOAT_EQ(engine->GetPolyVoice(k * 32 + 7).params.GetParameter(PolySlot::kTargetLevel), 0.6f) << k;
+        EXPECT_FALSE(engine->HasPolyVoice(k * 32 + 8)) << "eight poly voices for eight notes";
+        // More of them later: the ones "Level" did not reach keep their own.
+        ASSERT_TRUE(engine->SetParameter(VoiceParamId(k, VoiceSlot::kPoly), 1.0f));
+        engine->PreparePolyVoices();
+        EXPECT_FLOAT_EQ(engine->GetPolyVoice(k * 32 + 7).params.GetParameter(PolySlot::kTargetLevel), 0.6f) << k;
+        EXPECT_EQ(engine->GetPolyVoice(k * 32 + 8).params.GetParameter(PolySlot::kTargetLevel), 0.0f) << k;
+    }
 }
 
 TEST_F(EngineTest, VoiceReportsAndProfiles)
@@ -431,6 +454,9 @@ TEST_F(EngineTest, GeneratorFeedbackFollowsTheCurrentPolyVoice)
 {
     const uint32_t outputId = Id::kGenerators + Id::kGeneratorsPerVoice * 2 + 96 * 1 + 87;
     const uint32_t pointId = Id::kGenerators + Id::kGeneratorsPerVoice * 2 + 96 * 1 + 8;
+    GiveSample(2);
+    ASSERT_TRUE(engine->SetParameter(VoiceParamId(2, VoiceSlot::kPoly), 1.0f));
+    engine->PreparePolyVoices();
     engine->GetVoiceChannel(2).generators[1].SetParameter(87, 0.25f);
     EXPECT_FLOAT_EQ(engine->GetParameter(outputId), 0.25f);
     engine->GetVoiceChannel(2).currentPolyVoice = 70;

@@ -242,6 +242,12 @@ TEST(Preparation, TheVoiceANoteWaitsForIsPreparedFirst)
         w.processor.SetParameter(id, v);
     w.Midi(0x90, 72);
     w.Render();
+    // The voices that can now play get their poly voices first (a task of
+    // no voice); the first voice job is that of the note's voice.
+    for (int b = 0; b < 100000 && w.engine.GetSampleWorker().GetVoiceIndex() == kNumVoices; ++b) {
+        w.Silence();
+        std::this_thread::yield();
+    }
     EXPECT_EQ(w.engine.GetSampleWorker().GetVoiceIndex(), 2u) << "the first job is that of the note's voice";
 
     bool startedWhileTheOtherPrepared = false;

@@ -119,6 +119,11 @@ TEST(HalvexRealTime, NoAllocationLockOrThrowInTheBlockSequence)
         e.BeginBlock();
         if (round % 4 == 0)
             SetEffectTypes(e, round / 4 + 6);
+        if (round == 20) {
+            // Voice 2 can no longer play: its poly voices go back to the worker.
+            uint32_t none = 1;
+            e.SetParameterData(19019, "", &none);
+        }
         e.EndParameterChanges();
         e.ProcessMidiEvent(round % 2 ? &off : &note);
         e.ProcessBlock(&block.record);

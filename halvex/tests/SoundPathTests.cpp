@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace Norvane::PalmyreEngine;
@@ -47,12 +48,17 @@ struct SoundPath : ::testing::Test {
         Send({{Id::kPresetLoading, 1.0f}, {Id::kPresetLoading, 0.0f}});
     }
 
-    void Send(std::initializer_list<std::pair<uint32_t, float>> params)
+    // Parameters as a host block brings them; by default the poly voices the
+    // voices then need are built at once, so that a note can follow
+    // (`asTheHostDoes` leaves that to the worker).
+    void Send(std::initializer_list<std::pair<uint32_t, float>> params, bool asTheHostDoes = false)
     {
         processor.BeginBlock();
         for (const auto& [id, v] : params)
             processor.SetParameter(id, v);
         processor.EndParameterChanges();
+        if (!asTheHostDoes)
+            engine->PreparePolyVoices();
     }
 
     // A sine of `hz` at the voice's sample rate "Fs" (44100), one second, at
@@ -204,6 +210,62 @@ TEST_P(PlayingNote, NoteOnAVoicePlaysAtItsPitchAndStopsAfterTheRelease)
 }
 
 INSTANTIATE_TEST_SUITE_P(HostRates, PlayingNote, ::testing::Values(48000.0f, 96000.0f));
+
+// A voice holds poly voices only while it can play: the worker builds them
+// while its first note waits, and they go once it can no longer play.
+TEST_F(SoundPath, PolyVoicesExistWhileTheirVoiceCanPlay)
+{
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
+        EXPECT_EQ(engine->GetPolyVoiceCapacity(k), 0u) << k;
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(kPreviewVoice), 2u);
+
+    // Computed sound: the voice can play without a sample file.
+    // The blocks neither allocate nor free nor lock: the worker does.
+    std::vector<float> out;
+    out.reserve(2 * 20000 * 32);
+    RealTimeGuard guard;
+    Send({{VoiceId(1, VoiceSlot::kEditMode), 0.5f}, {VoiceId(1, VoiceSlot::kHighNote), 1.0f}}, true);
+    Midi(0x90, 60, 100);
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 1u) << "the note waits for the poly voices";
+    for (int b = 0; b < 20000 && engine->GetWaitingNoteCount() > 0; ++b) {
+        Render(1, out);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(engine->GetWaitingNoteCount(), 0u);
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(1), 2u) << "as many as its polyphony";
+    EXPECT_FALSE(engine->HasPolyVoice(kPolyVoicesPerVoice + 2));
+    EXPECT_GE(engine->GetVoiceChannel(1).currentPolyVoice, int64_t{kPolyVoicesPerVoice}) << "the note sounds";
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(0), 0u) << "other voices get none";
+
+    // More polyphony: the next note waits for the poly voices added.
+    Send({{VoiceId(1, VoiceSlot::kPoly), 1.0f}}, true);
+    Midi(0x90, 62, 100);
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 1u);
+    for (int b = 0; b < 20000 && engine->GetWaitingNoteCount() > 0; ++b) {
+        Render(1, out);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(engine->GetWaitingNoteCount(), 0u);
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(1), kPolyVoicesPerVoice);
+    EXPECT_TRUE(engine->HasPolyVoice(2 * kPolyVoicesPerVoice - 1));
+    EXPECT_GE(engine->GetVoiceChannel(1).currentPolyVoice, int64_t{kPolyVoicesPerVoice});
+
+    // Back to the sample, which it has none of: released once silent.
+    Midi(0x80, 62, 0);
+    Send({{VoiceId(1, VoiceSlot::kEditMode), 0.0f}}, true);
+    for (int b = 0; b < 20000 && engine->GetPolyVoiceCapacity(1) > 0; ++b) {
+        Render(1, out);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(engine->GetPolyVoiceCapacity(1), 0u);
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_FALSE(engine->HasPolyVoice(kPolyVoicesPerVoice));
+    Midi(0x90, 60, 100);
+    Render(2);
+    EXPECT_EQ(engine->GetWaitingNoteCount(), 0u) << "a voice that cannot play keeps no note";
+    EXPECT_EQ(engine->GetVoiceChannel(1).currentPolyVoice, -1);
+}
 
 TEST_F(SoundPath, NinthKeyOnAnEightVoiceVoiceStealsTheOldestHeld)
 {

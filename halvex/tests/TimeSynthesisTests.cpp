@@ -366,6 +366,8 @@ TEST(TimeSynthesis, AnalysedVoicePublishesAndPlaysItsComputedSample)
     EXPECT_EQ(engine.GetSampleView(0).samples, samples);
     EXPECT_EQ(engine.GetSampleView(0).count, 64 * 128);
 
+    // The voice now plays: its poly voices are built on the worker first.
+    ASSERT_TRUE(engine.FinishPreparation(5000));
     ASSERT_TRUE(engine.HandleMidiEvent(0x90, 60, 100));
     ASSERT_TRUE(engine.GetPolyVoice(0).params.active);
     EXPECT_EQ(engine.GetPolyVoice(0).players[0].GetSpanData(), samples) << "the player reads the computed sample";
@@ -423,6 +425,8 @@ TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
         }
         return energy / (blocks * 32);
     };
+    // The voice now plays: its poly voices are built on the worker first.
+    ASSERT_TRUE(engine.FinishPreparation(5000));
     run(4);
     double energy = 0.0;
     {
