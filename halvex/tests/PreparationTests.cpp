@@ -250,6 +250,17 @@ TEST(Preparation, TheVoiceANoteWaitsForIsPreparedFirst)
     }
     EXPECT_EQ(w.engine.GetSampleWorker().GetVoiceIndex(), 2u) << "the first job is that of the note's voice";
 
+    // Work queued behind the note's voice, held until the note has started:
+    // however fast the worker gets through the other voice's load, the
+    // engine is still preparing when the note's own voice is ready.
+    std::atomic<bool> hold{true};
+    w.engine.GetSampleWorker().SetAnalysisFunction(
+        [](void* context, SampleWorker&, const VoiceParams&, float) {
+            while (static_cast<std::atomic<bool>*>(context)->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        &hold);
+    w.engine.GetVoiceChannel(1).pendingWork |= Work::kAnalyse;
     bool startedWhileTheOtherPrepared = false;
     for (int b = 0; b < 100000 && w.engine.GetWaitingNoteCount() > 0; ++b) {
         w.Silence();
@@ -257,9 +268,12 @@ TEST(Preparation, TheVoiceANoteWaitsForIsPreparedFirst)
             startedWhileTheOtherPrepared = w.engine.IsPreparing();
         std::this_thread::yield();
     }
+    hold.store(false);
     EXPECT_EQ(w.engine.GetWaitingNoteCount(), 0u);
     EXPECT_TRUE(startedWhileTheOtherPrepared) << "the note did not wait for the other voice";
     EXPECT_GE(w.engine.GetVoiceChannel(2).currentPolyVoice, 0);
+    float meanwhile = 0.0f;
+    BlocksUntilPrepared(w, meanwhile);
 }
 
 TEST(Preparation, NoteReleasedBeforeItsSampleIsReadyNeverSounds)
