@@ -38,7 +38,10 @@ uint8_t* ProcessDataManager::OutputArena::Reserve(size_t n, uint64_t& end) noexc
     return chunk;
 }
 
-ProcessDataManager::ProcessDataManager() : mQueues(std::make_unique<QueueBlock>())
+// Default-initialised, not value-initialised: make_unique<QueueBlock>() would
+// zero the whole block first (about 1 MB of rings per slot), making every page
+// of it resident although a ring's storage is written only as values pass.
+ProcessDataManager::ProcessDataManager() : mQueues(new QueueBlock)
 {
     mMacroBaseValues.reserve(kScratchReserve);
     mMacroTargets.reserve(kScratchReserve);
