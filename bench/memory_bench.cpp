@@ -63,6 +63,27 @@ double ResidentMegabytes()
     return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0.0;
 }
 
+// With PV_MEMORY_SMAPS naming a folder, the child also copies its memory map
+// there after each figure (smaps-0 before the first instance, smaps-N after
+// the Nth), for telling what each instance's resident memory is made of.
+void CopyMemoryMap(int instances)
+{
+    const char* folder = std::getenv("PV_MEMORY_SMAPS");
+    if (!folder || !*folder)
+        return;
+    // Read in chunks: a file under /proc reports no size.
+    std::FILE* in = std::fopen("/proc/self/smaps", "r");
+    std::FILE* out = std::fopen((std::string(folder) + "/smaps-" + std::to_string(instances)).c_str(), "w");
+    char chunk[65536];
+    size_t n = 0;
+    while (in && out && (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0)
+        std::fwrite(chunk, 1, n, out);
+    if (in)
+        std::fclose(in);
+    if (out)
+        std::fclose(out);
+}
+
 void Settle()
 {
     for (int i = 0; i < 4; ++i)
@@ -108,8 +129,13 @@ int MeasureInstances(int instrument, bool alone)
     // on standard output too (the tine piano's logger reports a missing
     // configuration file there).
     std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
+    CopyMemoryMap(0);
     const std::vector<PvHost::Note> notes = {{0, kBlock * 8, 48, 0.8f}};
-    for (int i = 0; i < kInstances; ++i) {
+    // PV_MEMORY_INSTANCES sets another count for a child run by hand (under a
+    // heap profiler, one instance shows what the first one loads).
+    const char* count = std::getenv("PV_MEMORY_INSTANCES");
+    const int instances = count && std::atoi(count) > 0 ? std::atoi(count) : kInstances;
+    for (int i = 0; i < instances; ++i) {
         auto host = std::make_unique<PvHost::PluginHost>();
         juce::String error;
         if (!host->Load(PV_BUNDLE_PATH, kRate, kBlock, error) ||
@@ -122,6 +148,7 @@ int MeasureInstances(int instrument, bool alone)
         Settle();
         hosts.push_back(std::move(host));
         std::printf("\n%s %.3f\n", kMarker, ResidentMegabytes());
+        CopyMemoryMap(static_cast<int>(hosts.size()));
     }
     std::fflush(stdout);
     hosts.clear();

@@ -114,6 +114,13 @@ class PresetData {
     std::vector<std::vector<PresetDataId>> mGrandChildrenIds;
 };
 
+// A preset holding nothing, for readers of a preset that may not be there.
+inline const PresetData& EmptyPresetData()
+{
+    static const PresetData empty;
+    return empty;
+}
+
 // The favourite mark of a factory preset, kept in a side file apart from the
 // read-only factory file.
 struct PresetDataFactoryModified {

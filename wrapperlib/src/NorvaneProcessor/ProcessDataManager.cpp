@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "Params/IParametersModifier.h"
+#include "NorvaneProcessor/PlugInsManager.h"
 #include "Params/InstrumentParamDescProxy.h"
 
 #include <cstring>
@@ -38,7 +39,14 @@ uint8_t* ProcessDataManager::OutputArena::Reserve(size_t n, uint64_t& end) noexc
     return chunk;
 }
 
-ProcessDataManager::ProcessDataManager() : mQueues(std::make_unique<QueueBlock>())
+// Values for a slot without an engine would wait in its rings for good.
+static_assert(ProcessDataManager::kSlotCount == PlugInsManager::kMaxSlots, "one set of rings per engine slot");
+static_assert(ProcessDataManager::kSlotCount == kSlotCount, "one set of rings per slot of parameter tables");
+
+// Default-initialised, not value-initialised: make_unique<QueueBlock>() would
+// zero the whole block first (about 1 MB of rings per slot), making every page
+// of it resident although a ring's storage is written only as values pass.
+ProcessDataManager::ProcessDataManager() : mQueues(new QueueBlock)
 {
     mMacroBaseValues.reserve(kScratchReserve);
     mMacroTargets.reserve(kScratchReserve);

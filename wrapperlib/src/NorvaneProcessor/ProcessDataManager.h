@@ -55,8 +55,10 @@ struct ParamDescriptor;
 
 class ProcessDataManager : public juce::Timer {
   public:
-    static constexpr uint32_t kSlotCount = 4;
-    static constexpr uint32_t kDrainedSlots = 3;
+    // One set of rings per engine slot: slot 0 (the product's own engine)
+    // and the two instrument slots; each set holds about 1.5 MB.
+    static constexpr uint32_t kSlotCount = 3;
+    static constexpr uint32_t kDrainedSlots = kSlotCount;
     static constexpr uint32_t kParamListSize = 16384;
     static constexpr uint32_t kDataListSize = 4096;
     static constexpr uint32_t kMidiListSize = 1024;

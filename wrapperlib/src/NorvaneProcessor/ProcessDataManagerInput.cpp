@@ -64,7 +64,7 @@ const ParamDescriptor* ProcessDataManager::FindDescriptor(const InstrumentParamD
     const uint32_t number = globalId & ~kInternalParamBit;
     const uint32_t slot = number / kParamsPerSlot;
     const uint32_t index = number % kParamsPerSlot;
-    if (slot >= kSlotCount - 1 || proxy.GetInstrumentIndexForSlot(slot) < 0)
+    if (slot >= kSlotCount || proxy.GetInstrumentIndexForSlot(slot) < 0)
         return nullptr;
     const InstrumentParamDesc* table = proxy.FindInstrumentParamDesc(slot);
     if (!table)

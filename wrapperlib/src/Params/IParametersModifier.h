@@ -125,8 +125,6 @@ class IParametersModifier {
     std::array<std::array<int32_t, kReservedInterfaceCount>, kSlotCount> mReservedInterfaceIds;
     std::array<std::array<int32_t, kMidiControllerCount>, kSlotCount> mMidiControllerIds;
     InstrumentParamDescProxy mParamDescriptors;
-    // Float values of the initial preset by parameter name (filled by the preset model).
-    std::map<std::string, float> mInitialPresetValues;
 };
 
 } // namespace Norvane::WrapperLib

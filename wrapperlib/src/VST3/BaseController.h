@@ -370,14 +370,25 @@ class BaseController : public IBaseController,
     // modified mark.
     virtual Steinberg::tresult setStateFromPresetData(const JuceNorvaneLib::PresetData& preset, bool clearSettingState,
                                                       bool checkModified);
+    // The same for a preset held elsewhere too (the state read, the initial
+    // preset every instance shares): the preset waiting to be applied is that
+    // one, not a copy.
+    Steinberg::tresult setStateFromSharedPreset(std::shared_ptr<const JuceNorvaneLib::PresetData> preset,
+                                                bool clearSettingState, bool checkModified);
     static bool WritePresetToStream(Steinberg::IBStream* stream, const JuceNorvaneLib::PresetData& preset);
     // The bytes from the position to the end, at most kMaxStateBytes (more throws);
     // false when fewer arrive than the stream announced.
     static bool ReadStreamBytes(Steinberg::IBStream* stream, std::string& bytes);
     static void DebugDumpState(const JuceNorvaneLib::PresetData& preset, const std::string& fileName);
-    const JuceNorvaneLib::PresetData& GetStatePreset() const { return mStatePreset; }
+    const JuceNorvaneLib::PresetData& GetStatePreset() const
+    {
+        return mStatePreset ? *mStatePreset : JuceNorvaneLib::EmptyPresetData();
+    }
     bool IsStatePresetValid() const { return mStatePresetValid; }
-    const JuceNorvaneLib::PresetData& GetInitialPreset() const { return mInitialPreset; }
+    const JuceNorvaneLib::PresetData& GetInitialPreset() const
+    {
+        return mInitialPreset ? *mInitialPreset : JuceNorvaneLib::EmptyPresetData();
+    }
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
     // The marks of the two slots' parts ("01": slot 2 edited since its load).
     static constexpr const char* kSlotModifiedMarksName = "__STATE__RESERVED__MODIFIED_SLOTS";
@@ -481,7 +492,7 @@ class BaseController : public IBaseController,
     void ReleaseGui();
     virtual void CreateUnitsAndProgramList();
     // The preset model's start-up steps: reading the initial preset of the
-    // featured-presets list (its values go to mInitialPresetValues) and applying it.
+    // featured-presets list (shared by the instances of the process) and applying it.
     virtual bool LoadFeaturedPresets();
     virtual void ApplyInitialPreset();
 
@@ -580,9 +591,9 @@ class BaseController : public IBaseController,
     mutable std::atomic<int32_t> mPublishedReaders{0};
     bool mParametersChanged = false;
     // Controller state (BaseControllerState.cpp).
-    JuceNorvaneLib::PresetData mStatePreset;
+    std::shared_ptr<const JuceNorvaneLib::PresetData> mStatePreset;
     bool mStatePresetValid = false;
-    JuceNorvaneLib::PresetData mInitialPreset;
+    std::shared_ptr<const JuceNorvaneLib::PresetData> mInitialPreset;
     // Ends the "StateSynchronisation" handshake: 0.2 to the processor.
     void FinishStateSynchronisation();
     // The processor reported its state applied (0.4) while this one was applied.

@@ -58,9 +58,9 @@ void BaseController::CreateAndAddAllParameters(uint32_t slot, int32_t descriptor
             if (descriptor.mName.empty())
                 NV_LOG("internal", kLogError, "descriptor is not initialized");
             float defaultValue = descriptor.mData.IsFloat() ? descriptor.mData.GetFloat() : 0.0f;
-            if (slot == 0 && hostName == kAaxShellName) {
-                const auto it = mInitialPresetValues.find(descriptor.mName);
-                if (it != mInitialPresetValues.end())
+            if (slot == 0 && hostName == kAaxShellName && mInitialPreset) {
+                const auto it = mInitialPreset->mFloatValues.find(descriptor.mName);
+                if (it != mInitialPreset->mFloatValues.end())
                     defaultValue = it->second;
             }
             vstParameters->push_back(std::make_unique<VstParam>(id, ShareParamInfo(layout, true, i), defaultValue));

@@ -161,18 +161,18 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 
         // Read into a fresh preset: the state preset changes only once the
         // whole stream has been read.
-        PresetData received;
+        auto received = std::make_shared<PresetData>();
         std::istringstream text(bytes);
-        JuceNorvaneLib::LoadPresetDataFromStream(received, text);
-        received.UpdateTypeNames();
+        JuceNorvaneLib::LoadPresetDataFromStream(*received, text);
+        received->UpdateTypeNames();
         mStatePreset = std::move(received);
         mStatePresetValid = true;
-        DebugDumpState(mStatePreset,
+        DebugDumpState(*mStatePreset,
                        "debug_setStateController" + std::to_string(gStateDumpCounter.fetch_add(1)) + ".bin");
 
         const int32_t sync = GetReservedInternalParamId(kRI_StateSynchronisation, 0);
         if (sync == -1)
-            return setStateFromPresetData(mStatePreset, true, true);
+            return setStateFromSharedPreset(mStatePreset, true, true);
 
         NV_LOG("state", kLogNotice, "[SYNCHRO] Controller state received host= ", GetHostName());
         mStateSyncFallback.stopTimer();
@@ -184,7 +184,7 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
         tresult result = kResultFalse;
         bool applied = false;
         try {
-            result = setStateFromPresetData(mStatePreset, false, true);
+            result = setStateFromSharedPreset(mStatePreset, false, true);
             applied = true;
         } catch (const std::exception& e) {
             // The processor was told that a state comes: it is told the end too.
@@ -236,6 +236,13 @@ void BaseController::StateSyncFallback::timerCallback()
 
 tresult BaseController::setStateFromPresetData(const PresetData& preset, bool clearSettingState, bool checkModified)
 {
+    return setStateFromSharedPreset(std::make_shared<const PresetData>(preset), clearSettingState, checkModified);
+}
+
+tresult BaseController::setStateFromSharedPreset(std::shared_ptr<const PresetData> shared, bool clearSettingState,
+                                                 bool checkModified)
+{
+    const PresetData& preset = *shared;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     // Changes still on their way from before are replaced by these values.
     mStateGeneration.fetch_add(1);
@@ -250,7 +257,7 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
         presets->SetPresetLoading(false, 0);
     }
     if (presets) {
-        presets->SetPendingPreset(preset);
+        presets->SetPendingPreset(shared);
         if (GetHostProductId() == 1)
             presets->Preload(preset, 0);
     }
@@ -282,20 +289,17 @@ tresult BaseController::setStateFromPresetData(const PresetData& preset, bool cl
 // ---------------------------------------------------------------------------
 bool BaseController::LoadFeaturedPresets()
 {
-    mInitialPreset = PresetData();
-    if (!LoadFeaturedInitialPreset(mInitialPreset))
-        return false;
-    mInitialPresetValues = mInitialPreset.mFloatValues;
-    return true;
+    mInitialPreset.reset();
+    return LoadFeaturedInitialPreset(mInitialPreset);
 }
 
 void BaseController::ApplyInitialPreset()
 {
-    if (mInitialPreset.mId.mName.empty() || mInitialPreset.mId.mPack.empty())
+    if (!mInitialPreset || mInitialPreset->mId.mName.empty() || mInitialPreset->mId.mPack.empty())
         return;
     NV_LOG("description", kLogNotice, "[Controller] Preset Initialization");
     try {
-        setStateFromPresetData(mInitialPreset, true, false);
+        setStateFromSharedPreset(mInitialPreset, true, false);
     } catch (const std::exception& e) {
         // The plug-in starts without its initial preset rather than not at all.
         NV_LOG_LOC("init", kLogError, "initial preset not applied: ", e.what());

@@ -158,7 +158,7 @@ bool PresetManager::Preload(const PresetData& preset, int32_t slot)
             return false;
         mPreloading = false;
         NV_LOG(kEngine, kLogDebug, "[Controller] Preload done.");
-        if (SameInstruments(mPendingPreset, preset, slot))
+        if (SameInstruments(GetPendingPreset(), preset, slot))
             return true;
         NV_LOG(kEngine, kLogNotice, "[Controller] Another preload has been asked.");
     } else if (mPresetLoading) {
@@ -182,7 +182,9 @@ bool PresetManager::Preload(const PresetData& preset, int32_t slot)
 void PresetManager::StartPreload(const PresetData& preset, int32_t slot)
 {
     NV_LOG(kEngine, kLogNotice, "[Controller] Preload on preset ", preset.IdToString());
-    mPendingPreset = preset;
+    // The preset a restored state preloads is the one already waiting: it is not copied again.
+    if (!mPendingPreset || mPendingPreset.get() != &preset)
+        mPendingPreset = std::make_shared<const PresetData>(preset);
     mPresetLoading = true;
     mPreloading = true;
     const int32_t engineLoading = SlotZeroInternal(kRI_EngineLoading);
@@ -484,20 +486,24 @@ void PresetManager::ApplyPendingPreset(float value)
     wrapper->SelectStateParameters();
     SetPresetLoading(true, 0);
     mApplying = true;
+    // Held here: a preset set while this one is applied does not take it away mid-way.
+    const std::shared_ptr<const PresetData> applying = mPendingPreset;
     try {
-        wrapper->ApplyPresetData(mPendingPreset, 0);
+        wrapper->ApplyPresetData(applying ? *applying : JuceNorvaneLib::EmptyPresetData(), 0);
     } catch (const std::exception& e) {
         NV_LOG_LOC("preset", kLogError, "state not applied whole: ", e.what());
     }
     mApplying = false;
-    if (value == 1.0f && !mPendingPreset.mId.mName.empty() && !mPendingPreset.mId.mPack.empty()) {
+    const PresetData& pending = GetPendingPreset();
+    if (value == 1.0f && !pending.mId.mName.empty() && !pending.mId.mPack.empty()) {
         // The state's own mark does not belong to the preset.
-        PresetData applied = mPendingPreset;
+        PresetData applied = pending;
         applied.mStringValues.erase(BaseController::kModifiedMarkName);
         applied.mStringValues.erase(BaseController::kSlotModifiedMarksName);
         LoadPresetOnSlot(applied, 0);
-        mPresetState.mPresetData.mChildrenIds = mPendingPreset.mChildrenIds;
-        mPresetState.mPresetData.mGrandChildrenIds = mPendingPreset.mGrandChildrenIds;
+        const PresetData& waiting = GetPendingPreset();
+        mPresetState.mPresetData.mChildrenIds = waiting.mChildrenIds;
+        mPresetState.mPresetData.mGrandChildrenIds = waiting.mGrandChildrenIds;
     }
     SetPresetLoading(false, 0);
 }

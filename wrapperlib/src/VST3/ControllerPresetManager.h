@@ -79,8 +79,13 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     void AddPresetListener(IPresetListener* listener) override;
     void RemovePresetListener(IPresetListener* listener) override;
 
-    const PresetData& GetPendingPreset() const { return mPendingPreset; }
-    void SetPendingPreset(const PresetData& preset) { mPendingPreset = preset; }
+    const PresetData& GetPendingPreset() const
+    {
+        return mPendingPreset ? *mPendingPreset : JuceNorvaneLib::EmptyPresetData();
+    }
+    void SetPendingPreset(const PresetData& preset) { mPendingPreset = std::make_shared<const PresetData>(preset); }
+    // A preset held elsewhere too waits as it is, without a copy.
+    void SetPendingPreset(std::shared_ptr<const PresetData> preset) { mPendingPreset = std::move(preset); }
     PresetParamWrapper* GetParamWrapper() const { return static_cast<PresetParamWrapper*>(GetPresetParamWrapper()); }
     BaseController* GetController() const { return mController; }
     // The last texts shown to the user. With a view open the interface shows
@@ -112,7 +117,7 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     bool mSoundDesignMode = false;
     bool mPresetLoading = false;
     bool mPreloading = false;
-    PresetData mPendingPreset;
+    std::shared_ptr<const PresetData> mPendingPreset;
     std::unique_ptr<IPresetBrowserFrontEnd> mFrontEnd;
     std::vector<std::string> mUserMessages;
     std::deque<std::string> mUnshownMessages;

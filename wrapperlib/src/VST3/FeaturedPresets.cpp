@@ -14,6 +14,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -181,9 +187,10 @@ std::string FindInitPresetPath(const std::string& productLabel, const std::strin
 }
 
 bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bundlePresets, bool folderWritable,
-                       const std::vector<std::string>& candidates, PresetData& preset, std::string* chosen)
+                       const std::vector<std::string>& candidates, std::shared_ptr<const PresetData>& preset,
+                       std::string* chosen)
 {
-    PresetData intact;
+    std::shared_ptr<const PresetData> intact;
     for (const std::string& candidate : candidates) {
         if (presetsFolder.empty())
             break;
@@ -215,7 +222,50 @@ bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bund
     return false;
 }
 
-bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedPath, PresetData& preset)
+bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bundlePresets, bool folderWritable,
+                       const std::vector<std::string>& candidates, PresetData& preset, std::string* chosen)
+{
+    std::shared_ptr<const PresetData> shared;
+    if (!LoadInitialPreset(presetsFolder, bundlePresets, folderWritable, candidates, shared, chosen))
+        return false;
+    preset = *shared;
+    return true;
+}
+
+namespace {
+
+// What a read preset follows from: the file's bytes (by length and two
+// independent 64-bit hashes) and the product it is read for (a product of its
+// own converts an instrument's preset into slot 1). The path does not count:
+// two files with the same bytes give the same preset.
+using InitPresetKey = std::tuple<size_t, uint64_t, uint64_t, int32_t>;
+
+InitPresetKey MakeInitPresetKey(const std::string& bytes)
+{
+    uint64_t fnv = 14695981039346656037ull;
+    for (const char c : bytes)
+        fnv = (fnv ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return InitPresetKey(bytes.size(), std::hash<std::string>()(bytes), fnv, GetHostProductId());
+}
+
+// The presets read; an entry goes once nobody holds its preset. Instances
+// start on whichever thread the host creates them from, so the cache is taken
+// under a lock; nothing here runs on the audio thread.
+struct InitPresetCache {
+    std::mutex mLock;
+    std::map<InitPresetKey, std::weak_ptr<const PresetData>> mPresets;
+};
+
+InitPresetCache& GetInitPresetCache()
+{
+    static InitPresetCache cache;
+    return cache;
+}
+
+} // namespace
+
+bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedPath,
+                    std::shared_ptr<const PresetData>& preset)
 {
     // The list's paths are appended to the presets folder (the database reads
     // them the same way), so "/Polyvault 3/..." and "Polyvault 3/..." name one file.
@@ -240,22 +290,75 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedP
                "\n[LOG] ## path = ", path);
         return false;
     }
-    PresetData read;
+    std::string bytes;
     try {
-        JuceNorvaneLib::LoadPresetDataFromStream(read, file);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     } catch (const std::exception& e) {
         NV_LOG("init", kLogError, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", listedPath,
                "\n[LOG] ## path = ", path);
         return false;
     }
-    if (GetHostProductId() == 1 && read.mId.mInstrumentId != 1)
-        read.ConvertPresetToPolyvaultSlot(1, 0);
-    read.UpdateTypeNames();
-    preset = std::move(read);
+    if (file.bad()) {
+        NV_LOG("init", kLogError, "Read preset failed [Read error] \n[LOG] ## initPresetPath = ", listedPath,
+               "\n[LOG] ## path = ", path);
+        return false;
+    }
+    const InitPresetKey key = MakeInitPresetKey(bytes);
+    InitPresetCache& cache = GetInitPresetCache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mLock);
+        const auto found = cache.mPresets.find(key);
+        if (found != cache.mPresets.end()) {
+            if (auto held = found->second.lock()) {
+                preset = std::move(held);
+                return true;
+            }
+            cache.mPresets.erase(found);
+        }
+    }
+    auto read = std::make_shared<PresetData>();
+    try {
+        std::istringstream text(std::move(bytes));
+        JuceNorvaneLib::LoadPresetDataFromStream(*read, text);
+    } catch (const std::exception& e) {
+        NV_LOG("init", kLogError, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", listedPath,
+               "\n[LOG] ## path = ", path);
+        return false;
+    }
+    if (GetHostProductId() == 1 && read->mId.mInstrumentId != 1)
+        read->ConvertPresetToPolyvaultSlot(1, 0);
+    read->UpdateTypeNames();
+    std::shared_ptr<const PresetData> result = std::move(read);
+    {
+        const std::lock_guard<std::mutex> lock(cache.mLock);
+        // Entries whose preset nobody holds any longer go with each new one.
+        for (auto it = cache.mPresets.begin(); it != cache.mPresets.end();)
+            it = it->second.expired() ? cache.mPresets.erase(it) : std::next(it);
+        cache.mPresets[key] = result;
+    }
+    preset = std::move(result);
+    return true;
+}
+
+bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedPath, PresetData& preset)
+{
+    std::shared_ptr<const PresetData> shared;
+    if (!LoadInitPreset(presetsFolder, listedPath, shared))
+        return false;
+    preset = *shared;
     return true;
 }
 
 bool LoadFeaturedInitialPreset(PresetData& preset)
+{
+    std::shared_ptr<const PresetData> shared;
+    if (!LoadFeaturedInitialPreset(shared))
+        return false;
+    preset = *shared;
+    return true;
+}
+
+bool LoadFeaturedInitialPreset(std::shared_ptr<const PresetData>& preset)
 {
     std::string presetsFolder;
     try {

@@ -7,6 +7,7 @@
 // bundle's file is read as it is.
 #include "Preset/PresetData.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,23 @@ std::vector<std::string> FindInitPresetPaths(const std::string& productLabel, co
 bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bundlePresets, bool folderWritable,
                        const std::vector<std::string>& candidates, JuceNorvaneLib::PresetData& preset,
                        std::string* chosen);
+// The same, handing out the preset read as the one every instance of the
+// process shares while the file stays as it was (see LoadInitPreset).
+bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bundlePresets, bool folderWritable,
+                       const std::vector<std::string>& candidates,
+                       std::shared_ptr<const JuceNorvaneLib::PresetData>& preset, std::string* chosen);
 // Reads presets folder / relative path; false, logged, when it cannot be read.
 bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativePath,
                     JuceNorvaneLib::PresetData& preset);
+// The same, read once per process: while a file keeps its size and time of
+// change, every caller gets the one preset read from it (the instances of a
+// product start on the same file, and each copy of a preset's value maps
+// costs megabytes). The preset lives while a caller holds it.
+bool LoadInitPreset(const std::string& presetsFolder, const std::string& relativePath,
+                    std::shared_ptr<const JuceNorvaneLib::PresetData>& preset);
 
 // Both steps with the product's label and presets folder.
 bool LoadFeaturedInitialPreset(JuceNorvaneLib::PresetData& preset);
+bool LoadFeaturedInitialPreset(std::shared_ptr<const JuceNorvaneLib::PresetData>& preset);
 
 } // namespace Norvane::WrapperLib

@@ -787,6 +787,68 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
               "Polyvault 3/Factory/Factory/Other");
 }
 
+// Every instance starts on the same featured preset: it is read once and held
+// by all of them (its value maps cost megabytes per copy), the waiting preset
+// of a load is that one and not a copy, and a file whose bytes change is read
+// again while the instances on the old preset keep theirs.
+TEST(FeaturedPresets, InstancesShareTheInitialPresetReadFromOneFile)
+{
+    WritePresetProduct();
+    boost::filesystem::remove_all(PresetsRoot());
+    const std::string listed = "Polyvault 3/Factory/Factory/Init";
+    const auto writePreset = [&](float gain) {
+        PresetData initial = TwoSlotPreset("Init", "Factory");
+        initial.mFloatValues["Gain"] = gain;
+        std::ostringstream text;
+        Norvane::JuceNorvaneLib::SavePresetDataToStream(text, initial);
+        WriteText(PresetsRoot() + "/" + listed, text.str());
+    };
+    writePreset(0.25f);
+    WriteText(PresetsRoot() + "/presets.featured.xml",
+              "<rootnode version=\"2\"><item path=\"" + listed + "\"/></rootnode>");
+
+    std::shared_ptr<const PresetData> first, second;
+    ASSERT_TRUE(LoadInitPreset(PresetsRoot(), listed, first));
+    ASSERT_TRUE(LoadInitPreset(PresetsRoot(), "/" + listed, second));
+    EXPECT_EQ(first.get(), second.get());
+    PresetData copy;
+    ASSERT_TRUE(LoadInitPreset(PresetsRoot(), listed, copy));
+    EXPECT_EQ(copy.mFloatValues, first->mFloatValues);
+    EXPECT_EQ(copy.mId, first->mId);
+
+    auto host = std::make_unique<Steinberg::Vst::HostApplication>();
+    std::vector<Steinberg::IPtr<PresetController>> controllers;
+    for (int i = 0; i < 2; ++i) {
+        controllers.push_back(Steinberg::owned(new PresetController()));
+        ASSERT_EQ(controllers.back()->initialize(host.get()), Steinberg::kResultOk);
+        EXPECT_EQ(&controllers.back()->GetInitialPreset(), first.get());
+        EXPECT_EQ(FloatOf(*controllers.back(), kGain), 0.25f);
+        auto* manager = dynamic_cast<PresetManager*>(controllers.back()->GetPresetManager());
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(&manager->GetPendingPreset(), first.get());
+        EXPECT_EQ(manager->GetCurrentPresetId().mName, "Init");
+    }
+
+    // A restored state waits as the state read, not as a copy of it.
+    const std::string state = StateOf(*controllers[0]);
+    Steinberg::MemoryStream stream(const_cast<char*>(state.data()), static_cast<Steinberg::TSize>(state.size()));
+    ASSERT_EQ(controllers[1]->setState(&stream), Steinberg::kResultOk);
+    auto* manager = dynamic_cast<PresetManager*>(controllers[1]->GetPresetManager());
+    EXPECT_EQ(&manager->GetPendingPreset(), &controllers[1]->GetStatePreset());
+    EXPECT_EQ(controllers[1]->GetStatePreset().mFloatValues.at("Gain"), 0.25f);
+
+    // Same length, another value: the file is read again; the preset held stays as it was.
+    writePreset(0.75f);
+    std::shared_ptr<const PresetData> changed;
+    ASSERT_TRUE(LoadInitPreset(PresetsRoot(), listed, changed));
+    EXPECT_NE(changed.get(), first.get());
+    EXPECT_EQ(changed->mFloatValues.at("Gain"), 0.75f);
+    EXPECT_EQ(first->mFloatValues.at("Gain"), 0.25f);
+    EXPECT_EQ(controllers[0]->GetInitialPreset().mFloatValues.at("Gain"), 0.25f);
+    for (auto& controller : controllers)
+        controller->terminate();
+}
+
 // The initial preset plays whenever one can be read: a damaged or missing copy
 // in the presets folder is replaced from the bundle, a featured item that no
 // copy can give is passed over, and a folder that cannot be written starts
