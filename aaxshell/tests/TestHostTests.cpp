@@ -93,8 +93,9 @@ TEST_P(TestHostSession, RendersChunksOpensTheGuiAndTearsDown)
     ASSERT_NE(instance, nullptr);
     ASSERT_NE(instance->mPrivate, nullptr);
     EXPECT_FALSE(mHost.CanUnloadNow());
-    if (pump)
+    if (pump) {
         ASSERT_TRUE(mHost.OpenGUI(*instance));
+    }
     instance->mTransport.mPlaying = true;
 
     // The first block starts processing (the plug-in may allocate there).
