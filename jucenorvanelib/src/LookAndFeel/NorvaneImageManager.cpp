@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -663,6 +665,286 @@ bool EveryPathStaysInside(const juce::XmlElement& root)
     return true;
 }
 
+// The drawings the interface takes from outside files are checked against the
+// plain part of SVG that skins use, before the framework's reader sees them:
+// shapes and groups with their colours, strokes and opacities, numbers written
+// in full, lengths in absolute units, and a content area that the drawing maps
+// with a bounded scale. The framework's reader composes sizes, content areas
+// and coordinates in floats and rounds its bounds to int as it builds, so a
+// drawing made of modest numbers can still overflow through a scale or a long
+// run of relative moves; anything beyond this part of SVG (transforms, styles,
+// references, gradients, text, pictures) is refused rather than read.
+class PlainDrawing {
+public:
+    // Null when the drawing keeps to that part, else why it does not.
+    const char* Check(const juce::XmlElement& root)
+    {
+        return root.hasTagName("svg") ? Element(root, 0) : kNotPlain;
+    }
+
+private:
+    static constexpr const char* kNotPlain = "it uses parts of SVG the interface does not draw";
+    static constexpr const char* kBadValue = "a value of its drawing does not read or is out of bounds";
+    static constexpr const char* kBadPath = "a path of its drawing is incomplete or out of bounds";
+    static constexpr const char* kScaled = "it is scaled beyond the bound";
+    // Coordinates, lengths and every point a path reaches.
+    static constexpr double kMaxValue = 1.0e6;
+    // The scale from content area to drawing.
+    static constexpr double kMaxScale = 64.0;
+    static constexpr int kMaxDepth = 32;
+
+    static bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // A number written in full at s[at] ("-1.5", ".5", "2e-3"), within the
+    // bound; moves at past it.
+    static bool Number(std::string_view s, size_t& at, double& value)
+    {
+        size_t p = at;
+        if (p < s.size() && (s[p] == '+' || s[p] == '-'))
+            ++p;
+        const size_t mantissa = p;
+        while (p < s.size() && Digit(s[p]))
+            ++p;
+        bool digits = p > mantissa;
+        if (p < s.size() && s[p] == '.') {
+            ++p;
+            const size_t fraction = p;
+            while (p < s.size() && Digit(s[p]))
+                ++p;
+            digits = digits || p > fraction;
+        }
+        if (!digits)
+            return false;
+        if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+            size_t e = p + 1;
+            if (e < s.size() && (s[e] == '+' || s[e] == '-'))
+                ++e;
+            const size_t exponent = e;
+            while (e < s.size() && Digit(s[e]))
+                ++e;
+            // An exponent the framework's reader, which sums its digits into
+            // an int, can hold.
+            if (e == exponent || e - exponent > 4)
+                return false;
+            p = e;
+        }
+        value = std::strtod(std::string(s.substr(at, p - at)).c_str(), nullptr);
+        at = p;
+        return std::abs(value) <= kMaxValue;
+    }
+
+    static void SkipSeparator(std::string_view s, size_t& at)
+    {
+        while (at < s.size() && Space(s[at]))
+            ++at;
+        if (at < s.size() && s[at] == ',')
+            ++at;
+        while (at < s.size() && Space(s[at]))
+            ++at;
+    }
+
+    // Numbers separated by spaces or a comma, and nothing else.
+    static bool NumberList(std::string_view s, std::vector<double>& values)
+    {
+        size_t at = 0;
+        while (at < s.size() && Space(s[at]))
+            ++at;
+        while (at < s.size()) {
+            double value = 0;
+            if (!Number(s, at, value))
+                return false;
+            values.push_back(value);
+            SkipSeparator(s, at);
+        }
+        return true;
+    }
+
+    // A length: a number, with an absolute unit or none, in pixels.
+    static bool Length(std::string_view s, double& pixels)
+    {
+        size_t at = 0;
+        if (!Number(s, at, pixels))
+            return false;
+        const std::string_view unit = s.substr(at);
+        const double scale = unit.empty() || unit == "px" || unit == "pt" ? 1.0
+                             : unit == "in"                              ? 96.0
+                             : unit == "mm"                              ? 96.0 / 25.4
+                             : unit == "cm"                              ? 96.0 / 2.54
+                             : unit == "pc"                              ? 15.0
+                                                                         : -1.0;
+        pixels *= scale;
+        return scale > 0 && std::abs(pixels) <= kMaxValue;
+    }
+
+    static bool Word(std::string_view s, std::string_view extra = {})
+    {
+        if (s.empty() || s.size() > 64)
+            return false;
+        return std::all_of(s.begin(), s.end(), [&](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || extra.find(c) != std::string_view::npos;
+        });
+    }
+
+    static bool Colour(std::string_view s)
+    {
+        if (!s.empty() && s[0] == '#')
+            return (s.size() == 4 || s.size() == 7 || s.size() == 9) &&
+                   std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        return Word(s);
+    }
+
+    // Path data in the grammar of SVG, every point it reaches (control points
+    // included) within the bound.
+    static bool PathData(std::string_view s)
+    {
+        size_t at = 0;
+        while (at < s.size() && Space(s[at]))
+            ++at;
+        double x = 0, y = 0, startX = 0, startY = 0;
+        const auto inside = [](double a, double b) { return std::abs(a) <= kMaxValue && std::abs(b) <= kMaxValue; };
+        bool first = true;
+        while (at < s.size()) {
+            const char command = s[at++];
+            const std::string_view kinds = "MmLlHhVvCcSsQqTtAaZz";
+            if (kinds.find(command) == std::string_view::npos || (first && command != 'M' && command != 'm'))
+                return false;
+            first = false;
+            const bool relative = command >= 'a';
+            const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+            while (at < s.size() && Space(s[at]))
+                ++at;
+            if (upper == 'Z') {
+                x = startX;
+                y = startY;
+                continue;
+            }
+            const int count = upper == 'H' || upper == 'V' ? 1 : upper == 'C' ? 6 : upper == 'S' || upper == 'Q' ? 4 : upper == 'A' ? 7 : 2;
+            bool moved = false;
+            // One set of arguments at least, then more while a number follows.
+            do {
+                double v[7] = {};
+                for (int i = 0; i < count; ++i) {
+                    if (upper == 'A' && (i == 3 || i == 4)) {
+                        if (at >= s.size() || (s[at] != '0' && s[at] != '1'))
+                            return false;
+                        v[i] = s[at++] - '0';
+                    } else if (!Number(s, at, v[i])) {
+                        return false;
+                    }
+                    SkipSeparator(s, at);
+                }
+                const double baseX = relative ? x : 0, baseY = relative ? y : 0;
+                switch (upper) {
+                case 'H': x = baseX + v[0]; break;
+                case 'V': y = baseY + v[0]; break;
+                case 'A':
+                    x = baseX + v[5];
+                    y = baseY + v[6];
+                    break;
+                default:
+                    for (int i = 0; i + 1 < count; i += 2)
+                        if (!inside(baseX + v[i], baseY + v[i + 1]))
+                            return false;
+                    x = baseX + v[count - 2];
+                    y = baseY + v[count - 1];
+                }
+                if (!inside(x, y))
+                    return false;
+                if (upper == 'M' && !moved) {
+                    startX = x;
+                    startY = y;
+                    moved = true;
+                }
+            } while (at < s.size() && (Digit(s[at]) || s[at] == '-' || s[at] == '+' || s[at] == '.'));
+        }
+        return true;
+    }
+
+    static bool Allowed(std::string_view name, std::initializer_list<std::string_view> names)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    const char* Attribute(std::string_view element, std::string_view name, std::string_view value) const
+    {
+        double number = 0;
+        std::vector<double> numbers;
+        if (Allowed(name, {"fill", "stroke"}))
+            return Colour(value) ? nullptr : kBadValue;
+        if (Allowed(name, {"opacity", "fill-opacity", "stroke-opacity", "stroke-miterlimit"})) {
+            size_t at = 0;
+            return Number(value, at, number) && at == value.size() ? nullptr : kBadValue;
+        }
+        if (name == "stroke-width")
+            return Length(value, number) && number >= 0 ? nullptr : kBadValue;
+        if (Allowed(name, {"fill-rule", "clip-rule", "stroke-linecap", "stroke-linejoin"}))
+            return Word(value) ? nullptr : kBadValue;
+        if (name == "id")
+            return Word(value, "0123456789_-.:") ? nullptr : kBadValue;
+        if (element == "svg") {
+            if (name == "xmlns" || name.substr(0, 6) == "xmlns:" || name == "version")
+                return nullptr;
+            if (Allowed(name, {"width", "height"}))
+                return Length(value, number) ? nullptr : kBadValue;
+            if (name == "viewBox")
+                return NumberList(value, numbers) && numbers.size() == 4 ? nullptr : kBadValue;
+            if (name == "preserveAspectRatio")
+                return Word(value, " ") ? nullptr : kBadValue;
+        }
+        if (element == "path" && name == "d")
+            return PathData(value) ? nullptr : kBadPath;
+        const bool lengths = (element == "rect" && Allowed(name, {"x", "y", "width", "height", "rx", "ry"})) ||
+                             (element == "circle" && Allowed(name, {"cx", "cy", "r"})) ||
+                             (element == "ellipse" && Allowed(name, {"cx", "cy", "rx", "ry"})) ||
+                             (element == "line" && Allowed(name, {"x1", "y1", "x2", "y2"}));
+        if (lengths)
+            return Length(value, number) ? nullptr : kBadValue;
+        if ((element == "polyline" || element == "polygon") && name == "points")
+            return NumberList(value, numbers) ? nullptr : kBadValue;
+        return kNotPlain;
+    }
+
+    // A drawing is one svg element, nothing nested in it.
+    const char* Element(const juce::XmlElement& element, int depth) const
+    {
+        const std::string tag = element.getTagName().toStdString();
+        if (depth > kMaxDepth || (tag == "svg") != (depth == 0) ||
+            !Allowed(tag, {"svg", "g", "path", "rect", "circle", "ellipse", "line", "polyline", "polygon", "title", "desc"}))
+            return kNotPlain;
+        for (int i = 0; i < element.getNumAttributes(); ++i) {
+            const std::string name = element.getAttributeName(i).toStdString();
+            const std::string value = element.getAttributeValue(i).toStdString();
+            if (const char* refusal = Attribute(tag, name, value))
+                return refusal;
+        }
+        if (tag == "svg" && element.hasAttribute("viewBox")) {
+            // The framework's reader's own size when none is given, and its
+            // choice for a size it cannot use.
+            double width = 512, height = 512;
+            if (element.hasAttribute("width"))
+                Length(element.getStringAttribute("width").toStdString(), width);
+            if (element.hasAttribute("height"))
+                Length(element.getStringAttribute("height").toStdString(), height);
+            width = width > 0 ? width : 100.0;
+            height = height > 0 ? height : 100.0;
+            std::vector<double> box;
+            NumberList(element.getStringAttribute("viewBox").toStdString(), box);
+            if (!(box[2] > 0 && box[3] > 0))
+                return kBadValue;
+            if (!(std::max(width / box[2], height / box[3]) <= kMaxScale))
+                return kScaled;
+        }
+        for (const juce::XmlElement* child = element.getFirstChildElement(); child; child = child->getNextElement()) {
+            if (child->isTextElement())
+                continue;
+            if (const char* refusal = Element(*child, depth + 1))
+                return refusal;
+        }
+        return nullptr;
+    }
+};
+
 // The framework's XML reader can loop for ever on a processing instruction
 // ("<?") among the elements of a damaged document; a drawing has at most the
 // XML declaration, at its very start.
@@ -768,8 +1050,11 @@ juce::Drawable* NorvaneImageManager::GetDrawable(const std::string& name)
             // passes its PNG reader's check and reaches that reader.
             const juce::String svgText = juce::String::createStringFromData(text.data(), static_cast<int>(text.size()));
             const auto svg = juce::parseXMLIfTagMatches(svgText, "svg");
-            if (svg && !EveryPathStaysInside(*svg)) {
-                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: a path of its drawing is incomplete or out of bounds");
+            const char* notPlain = svg ? PlainDrawing().Check(*svg) : nullptr;
+            if (!notPlain && svg && !EveryPathStaysInside(*svg))
+                notPlain = "a path of its drawing is incomplete or out of bounds";
+            if (notPlain) {
+                NV_LOG("gui", kLogError, "Drawable ", path, " not loaded: ", notPlain);
                 mDrawables.emplace(name, nullptr);
                 return nullptr;
             }

@@ -404,7 +404,7 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
         "after-letters.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" height=\"48\" viewBox=\"RR8888888888R8 7\">"
                              "<path d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
     EXPECT_EQ(Images().GetDrawable(afterLetters), nullptr);
-    EXPECT_TRUE(log.Contains("after-letters.svg not loaded: its drawing lies out of bounds"));
+    EXPECT_TRUE(log.Contains("after-letters.svg not loaded: a value of its drawing does not read or is out of bounds"));
     const std::string colour = mTree.WriteBytes(
         "colour.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4mm\" height=\"4mm\" viewBox=\"0 0 4 4\">"
                       "<path id=\"p12e3456789\" fill=\"#1e9999\" d=\"M0 0 L4 0 L4 4 Z\"/></svg>");
@@ -431,13 +431,19 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
              // skipped character: the last command letter is not the one in force.
              {"word-after-line.svg", "M3 21 L17NG\nheight ", false},
              {"not-ascii.svg", "M0 0 L4 4 \xC2\xA0", false},
-             {"word-after-line-ends.svg", "M3 21 L17NG\nheight4", true},
+             // Path data keeps to the grammar: letters that are no command,
+             // and commands without their numbers, are refused.
+             {"word-after-line-ends.svg", "M3 21 L17NG\nheight4", false},
              {"long-exponent.svg", "M3 21 L000e2200000000000.50 18.87 L1 Z", false},
              {"short-exponent.svg", "M0 0 L4e0 0 L4 4e+00 Z", true},
              {"spaces-after-h.svg", "M0 0 H5 V4 ", true},
-             {"junk-no-spaces.svg", "M0 0 H5 x", true},
+             {"junk-no-spaces.svg", "M0 0 H5 x", false},
              {"h-done.svg", "M0 0 H4 V4 h-4 Z", true},
-             {"h-then-z.svg", "M0 0 H4 V Z", true}}) {
+             {"h-then-z.svg", "M0 0 H4 V Z", false},
+             {"compact.svg", "M.5-.5l1.5.5a1 1 0 01 2 0c1,1 2,2 3,3s1 1 2 2Q1 1 2 2t1 1z", true},
+             // Relative moves, each modest, that run far out.
+             {"relative-run.svg", "M0 0 l900000 0 900000 0 0 900000", false},
+             {"no-move-first.svg", "L4 4 Z", false}}) {
         const std::string path = mTree.WriteBytes(
             file, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><path fill=\"#000\" d=\"" + d +
                       "\"/></svg>");
@@ -463,6 +469,49 @@ TEST_F(ImageManagerTest, ADrawingOfEnormousExtentIsRefused)
                                        "<path fill=\"#000\" d=\"M0 0 H4 V4 Z\"/></svg>");
     EXPECT_EQ(Images().GetDrawable(inner), nullptr);
     EXPECT_TRUE(log.Contains("inner.svg not loaded: it holds a processing instruction after its start"));
+}
+
+// The framework's reader rounds its bounds to int as it builds a drawing, so
+// a scale of its content area, or a part of SVG beyond shapes and groups,
+// reaches it with values it overflows on.
+TEST_F(ImageManagerTest, OnlyPlainBoundedDrawingsReachTheReader)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+    const std::string triangle = "<path d=\"M0 0 L900000 0 L900000 900000 Z\"/>";
+    LogCapture log;
+    for (const auto& [file, text, refusal] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"scaled.svg", svg + "width=\"24\" height=\"24\" viewBox=\"0 0 0.001 0.001\">" + triangle + "</svg>",
+              "it is scaled beyond the bound"},
+             {"box-words.svg", svg + "width=\"24\" height=\"24\" viewBox=\"1g/2000/svg\">" + triangle + "</svg>",
+              "a value of its drawing does not read or is out of bounds"},
+             {"empty-box.svg", svg + "width=\"24\" height=\"24\" viewBox=\"0 0 0 24\">" + triangle + "</svg>",
+              "a value of its drawing does not read or is out of bounds"},
+             {"percent.svg", svg + "width=\"100%\" height=\"24\">" + triangle + "</svg>",
+              "a value of its drawing does not read or is out of bounds"},
+             {"nested.svg", svg + "width=\"24\" height=\"24\"><svg viewBox=\"0 0 1 1\">" + triangle + "</svg></svg>",
+              "it uses parts of SVG the interface does not draw"},
+             {"transform.svg", svg + "width=\"24\" height=\"24\"><g transform=\"scale(5000)\">" + triangle + "</g></svg>",
+              "it uses parts of SVG the interface does not draw"},
+             {"style.svg", svg + "width=\"24\" height=\"24\"><path style=\"fill:red\" d=\"M0 0 H4 V4 Z\"/></svg>",
+              "it uses parts of SVG the interface does not draw"},
+             {"use.svg", svg + "width=\"24\" height=\"24\"><path id=\"p\" d=\"M0 0 H4 V4 Z\"/><use href=\"#p\"/></svg>",
+              "it uses parts of SVG the interface does not draw"},
+             {"colour-call.svg", svg + "width=\"24\" height=\"24\"><path fill=\"rgb(1,2\" d=\"M0 0 H4 V4 Z\"/></svg>",
+              "a value of its drawing does not read or is out of bounds"},
+             {"plain.svg",
+              svg + "width=\"4mm\" height=\"24\" viewBox=\"-2 -2 12 12\" preserveAspectRatio=\"xMidYMid meet\">"
+                    "<title>Plain</title><g id=\"all\" fill=\"#102030\" stroke=\"black\" stroke-width=\"0.5px\" opacity=\".5\">"
+                    "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" rx=\"0.5\"/><circle cx=\"5\" cy=\"5\" r=\"1\"/>"
+                    "<ellipse cx=\"5\" cy=\"2\" rx=\"2\" ry=\"1\"/><line x1=\"0\" y1=\"0\" x2=\"8\" y2=\"8\"/>"
+                    "<polyline points=\"0,0 1,1 2,0\"/><polygon fill-rule=\"evenodd\" points=\"3 3 4 4 3 4\"/>"
+                    "<path stroke-linecap=\"round\" d=\"M1 7 h2 v1 h-2 z\"/></g></svg>",
+              ""}}) {
+        const std::string path = mTree.WriteBytes(file, text);
+        EXPECT_EQ(Images().GetDrawable(path) != nullptr, refusal.empty()) << text;
+        if (!refusal.empty()) {
+            EXPECT_TRUE(log.Contains(file + " not loaded: " + refusal)) << text;
+        }
+    }
 }
 
 TEST_F(ImageManagerTest, TransparencyAndSvgNames)
