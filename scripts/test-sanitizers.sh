@@ -70,12 +70,34 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 
+# The software OpenGL driver that the virtual display's GLX hands out is
+# loaded with a program's first context and unloaded when its display closes;
+# what the driver keeps in its own globals is then lost, and LeakSanitizer
+# reports it from a module it can no longer name. Preloaded, the driver stays
+# mapped for the life of each test program, so those blocks stay reachable
+# and every leak report names its module.
+preload=
+case ",$SANITIZE," in
+  *,address,*|*,leak,*)
+    for dri in "${LIBGL_DRIVERS_PATH:-}" "$(pkg-config --variable=dridriverdir dri 2>/dev/null || true)" \
+        /usr/lib/x86_64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri; do
+      if [ -n "$dri" ] && [ -f "$dri/swrast_dri.so" ]; then
+        preload="$dri/swrast_dri.so"
+        break
+      fi
+    done ;;
+esac
+
 cd "$BUILD_DIR"
 run_ctest() {
+  local with_driver=()
+  if [ -n "$preload" ]; then
+    with_driver=(env "LD_PRELOAD=$preload${LD_PRELOAD:+:$LD_PRELOAD}")
+  fi
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "$JOBS" "$@"
+    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
   else
-    ctest --output-on-failure -j "$JOBS" "$@"
+    "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
   fi
 }
 if [ "$READERS" = 1 ]; then

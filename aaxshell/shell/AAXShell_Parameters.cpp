@@ -78,10 +78,13 @@ AAXShell_Parameters::AAXShell_Parameters(const AAXShell_Discovery& discovery)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (vendor != "norvane") {
         NV_LOG("fakehost", kLogError, "WARNING !!! Plugins not enabled, coming from ", vendor);
+        // The effect the entry made is closed before its library goes.
+        mFakeHost->Quit();
         mFakeHost.reset();
     } else if (uniqueId != 0 && uniqueId != cWrapper_ProductID) {
         NV_LOG("fakehost", kLogError, "WARNING !!! AAX Plugins product ID different of VST unique id ",
                "\n[LOG] ## VSTUniqueID = ", uniqueId, "\n[LOG] ## cWrapper_ProductID = ", cWrapper_ProductID);
+        mFakeHost->Quit();
         mFakeHost.reset();
     } else {
         mFakeHost->CreateEffect();

@@ -95,6 +95,8 @@ TEST(Vst2Shell, FindsTheMainEntryAndChecksTheUniqueId)
         }
         shell.mHost.DestroyInstance(instance);
         EXPECT_TRUE(shell.mHost.CanUnloadNow());
+        // A refused effect is closed as well before its library goes.
+        EXPECT_EQ(shell.Lines("close").size(), 1u) << c.uniqueId;
     }
     EXPECT_EQ(Norvane::AAXShell::CFakeHostVST2::VersionText(0x010203), "V1.2.3");
     EXPECT_EQ(Norvane::AAXShell::CFakeHostVST2::VersionText(0), "");

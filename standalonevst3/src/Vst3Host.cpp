@@ -261,8 +261,9 @@ void Vst3Host::quit()
     stopTimer(kSuicideTimer);
     mWindow.reset();
     mSettings.reset();
-    if (mOptions.mValgrindTest) {
+    if (mOptions.mValgrindTest && !mStoppedAtExit) {
         // At once: nothing of the plug-in is torn down and no state is written.
+        mStoppedAtExit = true;
         CLog::GetInstance().FlushBuffers();
         std::fflush(nullptr);
         if (mExitProcess)

@@ -46,6 +46,9 @@ class Vst3Host : public juce::MultiTimer,
     int commandLineRun(const std::string& commandLine);
     int run();
     int startup();
+    // With "--valgrind-test" the first call ends the process at once. When a
+    // replaced process exit returns instead, a second call tears down what
+    // that exit left.
     void quit();
     void timerCallback(int timerID) override;
 
@@ -102,6 +105,7 @@ class Vst3Host : public juce::MultiTimer,
     std::unique_ptr<juce::Timer> mRunLoopPump;
     std::function<void()> mQuitAction;
     std::function<void(int)> mExitProcess;
+    bool mStoppedAtExit = false;
 };
 
 } // namespace Norvane::Standalone

@@ -54,7 +54,10 @@ class HostRun {
     ~HostRun()
     {
         if (mHost) {
-            if (!mQuit)
+            // A host stopped at the "--valgrind-test" exit still has its
+            // plug-in, which holds references to the host until it is
+            // terminated.
+            if (!mQuit || mHost->GetPlugin())
                 mHost->quit();
             mHost->release();
         }

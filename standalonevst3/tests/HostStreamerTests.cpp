@@ -241,8 +241,10 @@ TEST(HostStreamer, TempoFromScriptedMidiClockAndStartStop)
     ASSERT_NE(rig.mPlugin, nullptr) << rig.mLibrary.mError;
     HostStreamer& s = rig.mStreamer;
     EXPECT_FLOAT_EQ(s.GetTempo(), 120.0f);
-    // 24 ticks per 0.25 s from 1000 s after start-up.
-    const double start = 1000.0;
+    // 24 ticks per 0.25 s, on the framework's clock as a device stamps them:
+    // the collector turns a message's distance from the present into a sample
+    // position, which has to fit an int. They end a second ago.
+    const double start = juce::Time::getMillisecondCounterHiRes() * 0.001 - 7.0;
     const float expected[] = {90.0f, 120.0f, 150.0f, 180.0f, 240.0f, 240.0f};
     int tick = 0;
     for (const float tempo : expected) {

@@ -160,7 +160,7 @@ TEST(TessalyEngine, CoreCommandRules)
     EXPECT_EQ(e.glideTime20, 2000.0f);
 
     for (auto [in, stored] : {std::pair{1.0f, 0.99f}, {-0.3f, 0.0f}, {0.4f, 0.4f}}) {
-        a.Send(17, [&](EngineCommand& c) {
+        a.Send(17, [&, in = in](EngineCommand& c) {
             c.voice = 3;
             c.width = in;
         });

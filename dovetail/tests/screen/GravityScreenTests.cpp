@@ -511,9 +511,15 @@ TEST(GravityBodies, AnimationsAndRings)
     for (int i = 0; i < 49; ++i) {
         repeller.Update(20.0f);
         planet.Update(20.0f);
-        outward.push_back(repeller.mRings.front().mOtherEdgeRadius);
+        // The repeller's first ring, made as it began to appear, ends within
+        // the loop, and its next one is not due before the loop ends.
+        if (!repeller.mRings.empty())
+            outward.push_back(repeller.mRings.front().mOtherEdgeRadius);
+        ASSERT_FALSE(planet.mRings.empty());
         inward.push_back(planet.mRings.front().mOtherEdgeRadius);
     }
+    ASSERT_GT(outward.size(), 1u);
+    EXPECT_LT(outward.size(), 49u);
     EXPECT_GT(outward.back(), outward.front());
     EXPECT_LT(inward.back(), inward.front());
     EXPECT_NEAR(planet.mRings.front().mCurrentColour.getFloatAlpha(), 2.0f * 0.02f, 0.01f);

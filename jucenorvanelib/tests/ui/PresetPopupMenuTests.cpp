@@ -184,7 +184,6 @@ TEST_F(PopupMenuFixture, TheMultiOnlyInstrumentListsMultiPresetsWithTheirParts)
 
 TEST_F(PopupMenuFixture, APickUnderFilterIsAWholePresetOfTheResults)
 {
-    Controller();
     mBrowser->filterPresetList("", false, 2, 1, false, 0, false);
     ASSERT_FALSE(mBrowser->GetResultRows().empty());
     PresetPopupMenu menu(mPresets, 0, true);

@@ -60,13 +60,16 @@ float Stored(const PelloranStateBlock& block, uint32_t index)
 }
 
 // Whole part toward zero as a 32-bit integer; out-of-range values (a corrupt
-// chunk) are held at the ends instead of converting undefinedly.
+// chunk) are held at plus or minus a billion instead of converting
+// undefinedly, which leaves room for the offsets and the sign change the texts
+// apply to the result.
 int32_t Trunc(float value)
 {
-    if (!(value > -2147483648.0f))
-        return value != value ? 0 : INT32_MIN;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
+    constexpr int32_t kEnd = 1000000000;
+    if (!(value > -static_cast<float>(kEnd)))
+        return value != value ? 0 : -kEnd;
+    if (value >= static_cast<float>(kEnd))
+        return kEnd;
     return static_cast<int32_t>(value);
 }
 

@@ -187,6 +187,9 @@ class PalmyreBuilderTest : public ScreenFixture {
         mRootView.DetachOpenGLContext();
         mWindow.reset();
         mBase.reset();
+        // The built screen's views unregister from the builder's parameters as
+        // they go, so they go first.
+        mRootView.ClearChildComponents();
         mXml.reset();
         mBuilder.reset();
         ScreenFixture::TearDown();
