@@ -11,8 +11,9 @@
 # test programs of the readers; no interface tests, host tools or standalone
 # program) and runs the replay of every fuzz corpus, then those test programs,
 # then the test programs of every top-level folder changed since the commit in
-# scripts/sanitizers/changes-since (the hosted plug-in tests of hosttools/ are
-# left to the whole run). CI runs this one after scripts/test.sh.
+# scripts/sanitizers/changes-since (the hosted plug-in tests of hosttools/ and
+# the programs listed in scripts/sanitizers/ci-leave-out are left to the whole
+# run). CI runs this one after scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 READERS=0

@@ -6,12 +6,14 @@ scripts/sanitizers/changes-since lies in the top-level folder whose
 CMakeLists defined the test. Prints one "<test> <build target>" line per
 touched test that runs a program of the build (tests run through a shell
 script are left to the whole suite), and nothing when the commit is unknown
-(a shallow clone) or nothing a test covers changed.
+(a shallow clone) or nothing a test covers changed. The tests named in
+scripts/sanitizers/ci-leave-out are left to the whole run.
 
 usage: touched_tests.py <configured build dir> [--exclude folder,folder]
 """
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -41,6 +43,20 @@ def read_base(repo):
     return None
 
 
+def read_left_out(repo):
+    path = os.path.join(repo, "scripts", "sanitizers", "ci-leave-out")
+    patterns = []
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line and not line.startswith("#"):
+                    patterns.append(re.compile(line))
+    except OSError:
+        pass
+    return patterns
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -53,6 +69,7 @@ def main():
     base = read_base(repo)
     if not base:
         return 0
+    left_out = read_left_out(repo)
     folders = changed_folders(repo, base) - exclude
     if not folders:
         return 0
@@ -80,7 +97,7 @@ def main():
         if not program.startswith(build + os.sep):
             continue
         folder = origin(test.get("backtrace")).split(os.sep, 1)[0]
-        if folder in folders:
+        if folder in folders and not any(p.search(test["name"]) for p in left_out):
             print(test["name"], os.path.basename(program))
     return 0
 
