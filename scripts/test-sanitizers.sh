@@ -54,6 +54,10 @@ if [ "$READERS" = 1 ]; then
   TOUCHED_TESTS=()
   TOUCHED_TARGETS=()
   for line in "${TOUCHED[@]}"; do
+    # The corpus replays and the readers' programs run anyway.
+    case "${line%% *}" in
+      fuzz_*_corpus) continue ;;
+    esac
     case " ${READER_TESTS[*]} " in
       *" ${line%% *} "*) continue ;;
     esac

@@ -57,6 +57,21 @@ def read_left_out(repo):
     return patterns
 
 
+def registered_programs(build):
+    """The program each test of the build runs, as its test files give it."""
+    found = {}
+    pattern = re.compile(r'^add_test\(\[=\[(.+?)\]=\] "([^"]+)"')
+    for root, _, names in os.walk(build):
+        if "CTestTestfile.cmake" not in names:
+            continue
+        with open(os.path.join(root, "CTestTestfile.cmake"), encoding="utf-8") as f:
+            for line in f:
+                m = pattern.match(line)
+                if m:
+                    found[m.group(1)] = m.group(2)
+    return found
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
@@ -89,11 +104,14 @@ def main():
             node = nodes[node].get("parent")
         return ""
 
+    programs = registered_programs(build)
     for test in data.get("tests", []):
+        # ctest names the program only once it is built; the test files name
+        # it from the start.
         command = test.get("command") or []
-        if not command:
+        program = os.path.abspath(command[0]) if command else programs.get(test["name"], "")
+        if not program:
             continue
-        program = os.path.abspath(command[0])
         if not program.startswith(build + os.sep):
             continue
         folder = origin(test.get("backtrace")).split(os.sep, 1)[0]
