@@ -2,11 +2,14 @@
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
 //          [--instrument id] [--save-state file] [--load-state file]
-//          [--lead-in S]
+//          [--lead-in S] [--hold-until file]
 // The plug-in plays the state it starts in (its initial preset); a test can
 // put an instrument (product id) onto slot 1 first with --instrument. The
 // phrase starts in the first block, as a DAW's export of a new project does;
 // --lead-in renders that many seconds of silence first (not written).
+// --hold-until keeps the instance loaded after the render, as a host left
+// open does, until the file exists (at most two minutes): a test can wait for
+// the plug-in's background work and then let it unload.
 #include "PluginHost.h"
 
 #include <iostream>
@@ -16,7 +19,8 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
-                 " [--instrument id] [--save-state file] [--load-state file] [--lead-in S]\n";
+                 " [--instrument id] [--save-state file] [--load-state file] [--lead-in S]"
+                 " [--hold-until file]\n";
     return 2;
 }
 
@@ -33,7 +37,7 @@ int main(int argc, char** argv)
     double seconds = 1.2;
     double leadIn = 0.0;
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
-    juce::String saveState, loadState;
+    juce::String saveState, loadState, holdUntil;
     int instrument = 0;
     for (int i = 2; i < argc; ++i) {
         const juce::String arg = argv[i];
@@ -56,6 +60,8 @@ int main(int argc, char** argv)
             loadState = value;
         else if (arg == "--lead-in")
             leadIn = value.getDoubleValue();
+        else if (arg == "--hold-until")
+            holdUntil = value;
         else
             return Usage();
     }
@@ -101,6 +107,14 @@ int main(int argc, char** argv)
             std::cerr << "pvhost: cannot write state " << saveState << "\n";
             return 1;
         }
+    }
+    if (holdUntil.isNotEmpty()) {
+        const juce::File release = juce::File::getCurrentWorkingDirectory().getChildFile(holdUntil);
+        const juce::uint32 limit = juce::Time::getMillisecondCounter() + 120000;
+        while (!release.exists() && juce::Time::getMillisecondCounter() < limit)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        if (!release.exists())
+            std::cerr << "pvhost: " << release.getFullPathName() << " did not appear within two minutes\n";
     }
     const auto slots = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(host.GetState()));
     std::cout << "pvhost: played preset \"" << host.CurrentPresetName() << "\" (pack \"" << host.CurrentPresetPack()

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 
@@ -274,20 +276,29 @@ TEST_F(ReadOnlyInstall, TwoDataRootsKeepTheirOwnPreferencesConfigurationsPresets
                              "\t<param name=\"FirstUsersSetting\" value=\"0.250000\"/>\n</rootnode>\n");
     WriteBytes(MidiConfigs(first), "<rootnode><midiconfig name=\"FirstUsersConfig\"/>"
                                    "<defaultmidiconfig name=\"FirstUsersConfig\"/></rootnode>");
-    for (const fs::path& root : {first, second}) {
-        const PvhostRun run = RunPvhost(sReadOnly, root, Work(root.filename().string()), "");
-        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
-        EXPECT_GT(run.mPeak, 1e-3f);
+    // The database mirrors the preset files in a background update, which an
+    // unload stops wherever it got to (the next start goes on). The first
+    // root's instance stays loaded until its database records the user's
+    // preset, as a host left open would.
+    const fs::path firstWork = Work(first.filename().string());
+    const fs::path release = firstWork / "release";
+    fs::remove(release);
+    auto held = std::async(std::launch::async, [&] {
+        return RunPvhost(sReadOnly, first, firstWork, "--hold-until '" + release.string() + "'");
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (RecordedPresets(first, "OnlyInTheFirstRoot") != 1 && std::chrono::steady_clock::now() < limit &&
+           held.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
     }
-    // The database mirrors the preset files in a background update that
-    // hands each folder's rows to the message thread before it scans the next
-    // folder; on a busy machine a short run can end before the update got to
-    // the user's folder, and the next start goes on. Further starts on the
-    // first root, until one update recorded its preset.
-    int starts = 1;
-    for (; starts < 10 && RecordedPresets(first, "OnlyInTheFirstRoot") == 0; ++starts)
-        ASSERT_EQ(RunPvhost(sReadOnly, first, Work(first.filename().string()), "").mExitCode, 0);
-    EXPECT_EQ(RecordedPresets(first, "OnlyInTheFirstRoot"), 1) << "after " << starts << " starts";
+    EXPECT_EQ(RecordedPresets(first, "OnlyInTheFirstRoot"), 1) << "while the first root's instance was loaded";
+    WriteBytes(release, "");
+    const PvhostRun firstRun = held.get();
+    ASSERT_EQ(firstRun.mExitCode, 0) << firstRun.mOutput;
+    EXPECT_GT(firstRun.mPeak, 1e-3f);
+    const PvhostRun secondRun = RunPvhost(sReadOnly, second, Work(second.filename().string()), "");
+    ASSERT_EQ(secondRun.mExitCode, 0) << secondRun.mOutput;
+    EXPECT_GT(secondRun.mPeak, 1e-3f);
+    EXPECT_EQ(RecordedPresets(first, "OnlyInTheFirstRoot"), 1) << "after the instance unloaded";
     const auto has = [](const fs::path& file, const std::string& text) {
         return ReadBytes(file).find(text) != std::string::npos;
     };

@@ -7,6 +7,7 @@
 
 #include "ImageProbes.h"
 #include "MessageLoop.h"
+#include "RepaintCounter.h"
 
 #include "LogCapture.h"
 
@@ -50,62 +51,25 @@ TEST_F(SliderTest, StripFramesFollowTheValue)
               "The slider attribute discrete-value-offset can be used only for discrete parameters.");
 }
 
-// Counts the paints of a strip knob on the screen.
-class CountingKnob : public Slider {
-  public:
-    using Slider::Slider;
-    void PaintComponent(juce::Graphics& g) override
-    {
-        ++mPaints;
-        Slider::PaintComponent(g);
-    }
-    int mPaints = 0;
-};
-
+// A change that keeps the knob on its frame asks for no repaint; the next
+// frame does. The knob's own repaint requests are counted, so the window
+// system's exposures and late paints on a busy machine play no part.
 TEST_F(SliderTest, AChangeInsideOneFrameRepaintsNothing)
 {
     mPictures->WriteStrip("knob_64.png", 64, 24, 24);
-    SliderAttributes attributes;
-    attributes.mImagePath = "knob_64.png";
-    attributes.mImageNb = 64;
     SetValue(kLevel, 0.5f);
-    CountingKnob knob("Counted", attributes, &mBuilder, kLevel);
-    Slider::LoadSliderImage(knob, attributes, "slider");
-    knob.setBounds(10, 10, 24, 24);
-    UI::SmartComponent ground("ground");
-    ground.setSize(60, 60);
-    ground.addAndMakeVisible(knob);
-    TestWindow window("knob", ground, {60, 60});
-    RunDispatchLoopUntil([&] { return knob.mPaints > 0; }, 2000);
-    // The window's own first paints (mapping, exposure, focus) settle first:
-    // only what the value changes cause is counted.
-    for (int tries = 0, before = -1; tries < 20 && before != knob.mPaints; ++tries) {
-        before = knob.mPaints;
-        RunDispatchLoopFor(150);
-    }
+    Slider& knob = Make(R"(<knob x="10" y="10" w="24" h="24" param="Level" image="knob_64.png"/>)");
+    ASSERT_EQ(knob.GetCurrentFrame(), 33);
+    RepaintCounter& counter = RepaintCounter::On(knob);
 
-    // On a loaded machine the window may still paint late by itself: a take
-    // counts only when quiet windows come before and after it.
-    int paints = -1;
-    for (int take = 0; take < 5 && paints != 0; ++take) {
-        knob.mPaints = 0;
-        RunDispatchLoopFor(80);
-        const bool quietBefore = knob.mPaints == 0;
-        knob.mPaints = 0;
-        SetValue(kLevel, take % 2 == 0 ? 0.505f : 0.51f);
-        SetValue(kLevel, take % 2 == 0 ? 0.51f : 0.505f);
-        RunDispatchLoopFor(80);
-        const int during = knob.mPaints;
-        knob.mPaints = 0;
-        RunDispatchLoopFor(80);
-        if (quietBefore && knob.mPaints == 0)
-            paints = during;
-    }
+    SetValue(kLevel, 0.505f);
+    SetValue(kLevel, 0.51f);
+    RunDispatchLoopFor(50);
     EXPECT_EQ(knob.GetCurrentFrame(), 33);
-    EXPECT_EQ(paints, 0) << "frame 33 covers 0.5 to 0.515";
+    EXPECT_EQ(counter.mCount, 0) << "frame 33 covers 0.5 to 0.515";
 
     SetValue(kLevel, 0.52f);
-    EXPECT_TRUE(RunDispatchLoopUntil([&] { return knob.mPaints > 0; }, 2000));
+    EXPECT_TRUE(RunDispatchLoopUntil([&] { return counter.mCount > 0; }, 2000));
     EXPECT_EQ(knob.GetCurrentFrame(), 34);
 }
 
