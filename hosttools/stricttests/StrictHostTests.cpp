@@ -502,12 +502,14 @@ TEST_F(StrictHostTest, MidiLearnFromTheEditorKeepsTheHostsThreadingRules)
     constexpr unsigned long kLearnOff = 0x253240, kLearnOn = 0xf39c12;
     constexpr int kSliderX = 832 + 77, kSliderY = 18 + 10;
     const auto learnFace = [&] { return mProbe.Pixel(kEditorX + kLearnX, kEditorY + kLearnY); };
+    // One click, then the face must follow.
     const auto setLearn = [&](bool on) {
-        for (int attempt = 0; attempt < 3 && learnFace() != (on ? kLearnOn : kLearnOff); ++attempt) {
+        const unsigned long face = on ? kLearnOn : kLearnOff;
+        if (learnFace() != face) {
             ClickEditor(kLearnX, kLearnY);
-            mHost->PumpUntil([&] { return learnFace() == (on ? kLearnOn : kLearnOff); }, 3000);
+            mHost->PumpUntil([&] { return learnFace() == face; }, 10000);
         }
-        return learnFace() == (on ? kLearnOn : kLearnOff);
+        return learnFace() == face;
     };
     // Nothing follows controller 20 before it is learnt (7 drives the volume already).
     const double before = mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));

@@ -159,20 +159,15 @@ class MidiLearnEditor : public EditorTest {
     void Pump(int milliseconds) const { PumpUntil([] { return false; }, milliseconds); }
     // Waits for what the screen shows, looking at it ten times a second.
     bool Await(const std::function<bool()>& done, int milliseconds) const { return PumpUntil(done, milliseconds, 100); }
-    // Clicks the MIDI learn button until its face shows the state: a click that
-    // arrives before the window takes input is sent again.
+    // Clicks the MIDI learn button once its face shows the other state, and
+    // waits for the face to show this one.
     bool SetLearnButton(bool on) const
     {
         const unsigned long face = on ? kLearnOn : kLearnOff;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!Await([&] { return PixelAt(kLearnButton.x, kLearnButton.y) == (on ? kLearnOff : kLearnOn); },
-                           2000))
-                return PixelAt(kLearnButton.x, kLearnButton.y) == face;
-            Click(kLearnButton.x, kLearnButton.y);
-            if (Await([&] { return PixelAt(kLearnButton.x, kLearnButton.y) == face; }, 3000))
-                return true;
-        }
-        return false;
+        if (!Await([&] { return PixelAt(kLearnButton.x, kLearnButton.y) == (on ? kLearnOff : kLearnOn); }, 5000))
+            return PixelAt(kLearnButton.x, kLearnButton.y) == face;
+        Click(kLearnButton.x, kLearnButton.y);
+        return Await([&] { return PixelAt(kLearnButton.x, kLearnButton.y) == face; }, 10000);
     }
 
 };
