@@ -188,6 +188,23 @@ std::unique_ptr<PolyVoice> Palmyre::BuildPolyVoice(const PolyVoiceBuild& build)
     return pv;
 }
 
+// What a poly voice built now must be prepared or reset for.
+void Palmyre::SetBuildState(PolyVoiceBuild& build) const
+{
+    build.sampleRate = mSampleRate;
+    build.blockSize = mBlockSize;
+    build.prepare = mPrepared;
+    build.reset = mWasReset;
+}
+
+// Puts a built poly voice in its slot with the last level that slot was given.
+void Palmyre::InstallPolyVoice(uint32_t p, std::unique_ptr<PolyVoice> pv)
+{
+    mPolyVoices.Slot(p) = std::move(pv);
+    if (!std::isnan(mPolyTargetLevel[p]))
+        mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
+}
+
 // Poly voices of a voice beyond `keep` may go once none of them sounds or is
 // followed by the voice.
 bool Palmyre::MayRetirePolyVoices(uint32_t k, uint32_t keep) const
@@ -239,10 +256,7 @@ bool Palmyre::StartPolyVoiceJob()
     }
     if (!any)
         return false;
-    build.sampleRate = mSampleRate;
-    build.blockSize = mBlockSize;
-    build.prepare = mPrepared;
-    build.reset = mWasReset;
+    SetBuildState(build);
     if (mWorker->RequestTask(&Palmyre::RunPolyVoiceJob, this) != SampleWorker::kIdle) {
         for (uint32_t p = 0; p < kNumPolyVoices; ++p)
             if (build.retired[p])
@@ -272,9 +286,7 @@ void Palmyre::CompletePolyVoiceJob()
         const uint32_t start = k * kPolyVoicesPerVoice;
         for (uint32_t i = build.from[k]; i < build.to[k]; ++i) {
             const uint32_t p = start + i;
-            mPolyVoices.Slot(p) = std::move(build.built[p]);
-            if (!std::isnan(mPolyTargetLevel[p]))
-                mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
+            InstallPolyVoice(p, std::move(build.built[p]));
         }
         if (build.to[k] > build.from[k])
             mPolyCapacity[k] = build.to[k];
@@ -286,10 +298,7 @@ void Palmyre::CompletePolyVoiceJob()
 void Palmyre::ResizePolyVoicesNow()
 {
     PolyVoiceBuild& build = *mPolyBuild;
-    build.sampleRate = mSampleRate;
-    build.blockSize = mBlockSize;
-    build.prepare = mPrepared;
-    build.reset = mWasReset;
+    SetBuildState(build);
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
         const uint32_t need = NeededPolyVoices(k);
         const uint32_t start = k * kPolyVoicesPerVoice;
@@ -301,9 +310,7 @@ void Palmyre::ResizePolyVoicesNow()
             mPolyCapacity[k] = need;
         }
         for (uint32_t p = start + mPolyCapacity[k]; p < start + need; ++p) {
-            mPolyVoices.Slot(p) = BuildPolyVoice(build);
-            if (!std::isnan(mPolyTargetLevel[p]))
-                mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
+            InstallPolyVoice(p, BuildPolyVoice(build));
         }
         mPolyCapacity[k] = std::max(mPolyCapacity[k], need);
     }

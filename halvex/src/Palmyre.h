@@ -390,6 +390,8 @@ class Palmyre : public dsp::Module {
     void ResizePolyVoicesNow();
     void WaitForTaskJobs();
     static std::unique_ptr<PolyVoice> BuildPolyVoice(const PolyVoiceBuild& build);
+    void SetBuildState(PolyVoiceBuild& build) const;
+    void InstallPolyVoice(uint32_t p, std::unique_ptr<PolyVoice> pv);
     static void RunPolyVoiceJob(void* engine);
 
     // Block steps (PalmyreBlock.cpp).
